@@ -365,4 +365,21 @@ TEST_F(TilemapCollider2DTest, OnlyGeometryChangesReachTheCollider)
     RunLateUpdate();
     EXPECT_EQ(ShapeCount(), 0u);
 }
+TEST_F(TilemapCollider2DTest, RemovingItsTilemapResetsTheCollidersFields)
+{
+    SetRow(MakeTile(MakeSquareSprite()), 0, 1);
+    AddCollider();
+    m_Collider->SetOffset(Vector2f(0.5f, 0.25f));
+    m_Collider->SetIsTrigger(true);
+    ASSERT_EQ(m_Collider->GetTilemap(), m_Tilemap);
+    for (int32_t i = 0; i < m_Node->GetComponentCount(); ++i)
+        if (m_Node->GetComponentPtrAtIndex(i) == m_Tilemap)
+            m_Node->RemoveComponentAtIndex(i);
+    EXPECT_EQ(m_Collider->GetTilemap(), nullptr);
+    EXPECT_EQ(m_Collider->GetOffset().x, 0.0f);
+    EXPECT_FALSE(m_Collider->IsTrigger());
+    // Without a tilemap a rebuild has nothing to build.
+    m_Collider->RecreateShapes(nullptr);
+    EXPECT_EQ(ShapeCount(), 0u);
+}
 } // namespace

@@ -1,0 +1,473 @@
+// A tilemap and its tilemap collider from untrusted bytes, on a static body in a fresh 2D world,
+// in both collider modes (the collider's own shapes, and feeding a composite), then 32 fuzzed tile
+// edits and one late update. The same input runs once with the job queue at 0 workers and once at
+// 3. Checked on every input:
+// - every read is refused, or every fixture is a valid solver shape: a convex piece of 3 to 8
+//   points around a positive, finite area, or a closed chain of finite points;
+// - with its own shapes, the collider's cell ranges cover its fixtures exactly once, after the
+//   build and after the late update;
+// - the composite answers nothing for a path index outside its paths;
+// - the same input gives the same shapes on 0 and on 3 workers;
+// - "Physics2D" and "Tilemap" memory are back where they were after each run.
+// Reads outside an array are the sanitizers' to catch.
+//
+// Input: byte 0 bit 0 picks the type-checked read (else binary). Then a 32-bit length and that
+// many bytes of the tilemap's stored form, a 32-bit length and the collider's stored form; the
+// rest gives the edits, 4 bytes each (operation, cell x, cell y, value), repeated when short.
+//
+// Run with QUELT_FUZZ_WRITE_SEEDS=<folder> to write the seeds from the classes' own writers. The
+// seeds name the tile assets the state makes first, so the tile host answers for them.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzTransfers.h"
+#include "Runtime/2D/Grid/Grid.h"
+#include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
+#include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
+#include "Runtime/2D/Physics/Module/Physics2DModule.h"
+#include "Runtime/2D/Solver/Dynamics/Fixture.h"
+#include "Runtime/2D/Solver/Shapes/ChainShape.h"
+#include "Runtime/2D/Solver/Shapes/PolygonShape.h"
+#include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
+#include "Runtime/2D/Tilemaps/TileScriptHost.h"
+#include "Runtime/2D/Tilemaps/Tilemap.h"
+#include "Runtime/2D/Tilemaps/TilemapModule.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+
+namespace
+{
+constexpr uint8_t kCollideTypeChecked = 1;
+constexpr int kCollideTileAssets = 5;
+constexpr int kCollideEdits = 32;
+// Reads that announce more bytes than this are refused unread.
+constexpr uint32_t kCollideMaxRecord = 1u << 20;
+
+// What each known tile shows: asset i takes sprite i % 3 (a square, an L with a hole, nothing
+// opaque) and collider types Sprite, Sprite, Grid, 3 (no outline), None; an odd row turns it.
+class CollideTileScriptHost final : public TileScriptHost
+{
+public:
+    std::vector<int32_t> assets;
+    std::vector<int32_t> sprites;
+
+    int Find(int32_t asset) const
+    {
+        for (size_t i = 0; i < assets.size(); ++i)
+            if (assets[i] == asset)
+                return int(i);
+        return -1;
+    }
+    bool RefreshTile(int32_t asset, const Vector3Int& cell, Tilemap& tilemap) override
+    {
+        if (Find(asset) < 0)
+            return false;
+        tilemap.RefreshTile(cell);
+        return true;
+    }
+    bool GetTileData(int32_t asset, const Vector3Int& cell, Tilemap&, TileDataRecord& data) override
+    {
+        const int index = Find(asset);
+        if (index < 0)
+            return false;
+        static const int32_t kTypes[kCollideTileAssets] = {1, 1, 2, 3, 0};
+        data.sprite = sprites.empty() ? 0 : sprites[size_t(index) % sprites.size()];
+        data.colliderType = kTypes[index];
+        data.transform = Matrix4x4f::identity;
+        if ((cell.y & 1) != 0)
+        {
+            data.transform.Get(0, 0) = 0.0f;
+            data.transform.Get(0, 1) = -1.0f;
+            data.transform.Get(1, 0) = 1.0f;
+            data.transform.Get(1, 1) = 0.0f;
+        }
+        return true;
+    }
+    bool StartUp(int32_t asset, const Vector3Int&, Tilemap&, int32_t) override { return Find(asset) >= 0; }
+    bool GetTileAnimationData(int32_t asset, const Vector3Int& cell, Tilemap&, TileAnimationDataRecord& data) override
+    {
+        if (Find(asset) < 0 || sprites.empty() || (cell.x & 3) != 3)
+            return false;
+        data.sprites.push_back(sprites[0]);
+        data.sprites.push_back(sprites[1]);
+        return true;
+    }
+};
+
+struct CollideFuzzState
+{
+    CollideTileScriptHost host;
+    // Made once, never freed: the process ends with them.
+    TypeTree* tilemapLayout = nullptr;
+    TypeTree* colliderLayout = nullptr;
+    int64_t idlePhysics2D = 0;
+    int64_t idleTilemap = 0;
+
+    CollideFuzzState()
+    {
+        EnsureAllClassesRegistered();
+        RegisterBuiltinTypeConverters();
+        DestroyPhysics2DModule();
+        for (int i = 0; i < kCollideTileAssets; ++i)
+            host.assets.push_back(CreateObjectOfType(GameObject::GetClassTypeRecord())->GetInstanceID());
+        SetTileScriptHost(&host);
+        tilemapLayout = BuildFuzzClassLayout<Tilemap>("Tilemap");
+        colliderLayout = BuildFuzzClassLayout<TilemapCollider2D>("TilemapCollider2D");
+        idlePhysics2D = GetMemoryLabelLiveBytes(kMemPhysics2D);
+        idleTilemap = GetMemoryLabelLiveBytes(kMemTilemap);
+    }
+};
+
+void RegisterCollideHandlers(MessageHandlerTable&)
+{
+    Texture::InitializeClass();
+    InitializeTilemapClass();
+    TilemapCollider2D::InitializeClass();
+}
+
+// A 16 x 16 sprite at 16 pixels per unit whose texel (x, y) is opaque where `opaque` says.
+int32_t MakeCollideSprite(Physics2DTestScope& scope, bool (*opaque)(int, int))
+{
+    auto* texture = static_cast<Texture2D*>(scope.MakeObject(Texture2D::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(texture->CreatePixelStorage(16, 16, kTexFormatRGBA32, 0, 1, 1, 0), "a sprite texture could not be made");
+    std::vector<ByteColorRGBA> colors(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            colors[size_t(y * 16 + x)] = ByteColorRGBA{255, 255, 255, uint8_t(opaque(x, y) ? 255 : 0)};
+    texture->SetPixels32(0, colors.data(), int64_t(colors.size()));
+    auto* sprite = static_cast<Sprite*>(scope.MakeObject(Sprite::GetClassTypeRecord()));
+    sprite->ApplyLoadedState(4);
+    sprite->Initialize(*texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, 16.0f, -1.0f, Vector4f(0, 0, 0, 0));
+    return sprite->GetInstanceID();
+}
+
+void MakeCollideSprites(Physics2DTestScope& scope, CollideTileScriptHost& host)
+{
+    host.sprites.clear();
+    host.sprites.push_back(MakeCollideSprite(scope, [](int, int) { return true; }));
+    host.sprites.push_back(MakeCollideSprite(scope, [](int x, int y) { return (x < 8 || y < 8) && !(x >= 2 && x < 5 && y >= 2 && y < 5); }));
+    host.sprites.push_back(MakeCollideSprite(scope, [](int, int) { return false; }));
+}
+
+template<class T>
+T* ReadCollideRecord(const TypeTree& layout, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
+{
+    T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(object != nullptr, "a component to read into could not be made");
+    object->Reset();
+    const bool read = typeChecked ? ReadTypeCheckedFuzzRoot(layout, *object, rootName, data, size, 0, GetFieldRenameRegistry())
+                                  : ReadFuzzRoot(*object, rootName, data, size);
+    // A read reference may name any object: the component joins only the GameObject given it.
+    object->SetGameObjectInternal(nullptr);
+    if (!read)
+    {
+        DestroyObjectInstance(object);
+        return nullptr;
+    }
+    object->CheckConsistency();
+    return object;
+}
+
+template<class T>
+T& AppendNew(GameObject& gameObject)
+{
+    T* component = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(component != nullptr, "a component could not be made");
+    component->Reset();
+    gameObject.AppendComponent(*component);
+    return *component;
+}
+
+void CheckShape(const solver2d::b2Shape& shape)
+{
+    if (shape.m_type == solver2d::kShapePolygon)
+    {
+        const auto& polygon = static_cast<const solver2d::b2PolygonShape&>(shape);
+        QUELT_FUZZ_CHECK(polygon.m_pointCount >= 3 && polygon.m_pointCount <= 8, "a piece outside 3 to 8 points");
+        double twice = 0.0;
+        for (int32_t i = 0; i < polygon.m_pointCount; ++i)
+        {
+            const auto& a = polygon.m_points[i];
+            const auto& b = polygon.m_points[(i + 1) % polygon.m_pointCount];
+            twice += double(a.x) * b.y - double(b.x) * a.y;
+        }
+        QUELT_FUZZ_CHECK(std::isfinite(twice) && twice > 0.0, "a piece without a positive area");
+        return;
+    }
+    QUELT_FUZZ_CHECK(shape.m_type == solver2d::kShapeChain, "a shape neither a piece nor a chain");
+    const auto& chain = static_cast<const solver2d::b2ChainShape&>(shape);
+    QUELT_FUZZ_CHECK(chain.m_pointCount >= 3, "a chain of fewer than 2 segments");
+    for (int32_t i = 0; i < chain.m_pointCount; ++i)
+        QUELT_FUZZ_CHECK(std::isfinite(chain.m_points[i].x) && std::isfinite(chain.m_points[i].y), "a chain point that is not finite");
+}
+
+// Every fixture checked and its points appended to the signature.
+void CheckAndSign(const Collider2D& collider, std::vector<float>& signature)
+{
+    signature.push_back(float(collider.GetShapes().size()));
+    for (const solver2d::b2Fixture* fixture : collider.GetShapes())
+    {
+        const solver2d::b2Shape& shape = *fixture->GetShape();
+        CheckShape(shape);
+        if (shape.m_type == solver2d::kShapePolygon)
+        {
+            const auto& polygon = static_cast<const solver2d::b2PolygonShape&>(shape);
+            signature.insert(signature.end(), {polygon.m_center.x, polygon.m_center.y});
+            for (int32_t i = 0; i < polygon.m_pointCount; ++i)
+                signature.insert(signature.end(), {polygon.m_points[i].x, polygon.m_points[i].y});
+        }
+        else
+        {
+            const auto& chain = static_cast<const solver2d::b2ChainShape&>(shape);
+            for (int32_t i = 0; i < chain.m_pointCount; ++i)
+                signature.insert(signature.end(), {chain.m_points[i].x, chain.m_points[i].y});
+        }
+    }
+}
+
+void CheckRanges(const TilemapCollider2D& collider)
+{
+    const size_t count = collider.GetShapes().size();
+    std::vector<uint8_t> covered(count, 0);
+    for (const auto& [cell, range] : collider.GetCellShapeRanges())
+    {
+        QUELT_FUZZ_CHECK(range.first >= 0 && range.first <= range.last && size_t(range.last) < count,
+            "a cell range outside the fixtures");
+        for (int32_t i = range.first; i <= range.last; ++i)
+        {
+            QUELT_FUZZ_CHECK(covered[size_t(i)] == 0, "a fixture in two cell ranges");
+            covered[size_t(i)] = 1;
+        }
+    }
+    for (uint8_t c : covered)
+        QUELT_FUZZ_CHECK(c == 1, "a fixture in no cell range");
+}
+
+void CheckComposite(const CompositeCollider2D& composite, std::vector<float>& signature)
+{
+    CheckAndSign(composite, signature);
+    Vector2f buffer[4];
+    const int32_t count = int32_t(composite.GetPathCount());
+    QUELT_FUZZ_CHECK(composite.GetPathPointCount(count) == 0 && composite.GetPathPointCount(-1) == 0,
+        "a path index outside the paths answered points");
+    QUELT_FUZZ_CHECK(composite.GetPath(count, buffer, 4) == 0, "a path outside the paths was read");
+}
+
+uint32_t ReadLength(const uint8_t*& data, size_t& size)
+{
+    uint32_t length = 0;
+    if (size >= 4)
+    {
+        std::memcpy(&length, data, 4);
+        data += 4;
+        size -= 4;
+    }
+    if (length > size || length > kCollideMaxRecord)
+        length = uint32_t(size < kCollideMaxRecord ? size : kCollideMaxRecord);
+    return length;
+}
+
+Matrix4x4f EditMatrix(uint8_t value)
+{
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    if (value == 255)
+        matrix.Get(0, 3) = std::nanf("");
+    else if (value == 254)
+        matrix.Get(1, 3) = 1e30f;
+    else
+    {
+        matrix.Get(0, 3) = float(int(value & 15) - 8) * 0.25f;
+        matrix.Get(0, 0) = (value & 16) != 0 ? -1.0f : 1.0f;
+        matrix.Get(1, 1) = (value & 32) != 0 ? 0.5f : 1.0f;
+    }
+    return matrix;
+}
+
+void ApplyEdits(Tilemap& tilemap, const CollideTileScriptHost& host, const uint8_t* edits, size_t size)
+{
+    uint8_t edit[4] = {};
+    for (int i = 0; i < kCollideEdits; ++i)
+    {
+        for (int b = 0; b < 4; ++b)
+            edit[b] = size > 0 ? edits[(size_t(i) * 4 + size_t(b)) % size] : uint8_t(i * 4 + b);
+        const Vector3Int cell(int8_t(edit[1]) / 8, int8_t(edit[2]) / 8, 0);
+        switch (edit[0] & 3)
+        {
+        case 0:
+            tilemap.SetTileAsset(cell, edit[3] % 6 == 5 ? 0 : host.assets[edit[3] % 6 % kCollideTileAssets]);
+            break;
+        case 1:
+            tilemap.SetColliderType(cell, int8_t(edit[3]) / 32);
+            break;
+        case 2:
+            tilemap.SetTransformMatrix(cell, EditMatrix(edit[3]));
+            break;
+        default:
+            if ((edit[3] & 0x80) != 0 && !host.sprites.empty())
+                tilemap.SetAnimatedSprite(cell, host.sprites[edit[3] % host.sprites.size()]);
+            else
+                tilemap.SetTileFlags(cell, edit[3]);
+            break;
+        }
+    }
+}
+
+// One collider mode in a fresh world; the shapes' signature of each step goes to `signature`.
+void RunCollideMode(CollideFuzzState& state, bool composite, bool typeChecked, const uint8_t* tilemapBytes,
+    size_t tilemapSize, const uint8_t* colliderBytes, size_t colliderSize, const uint8_t* edits, size_t editSize,
+    std::vector<float>& signature)
+{
+        Physics2DTestScope scope(&RegisterCollideHandlers);
+        MakeCollideSprites(scope, state.host);
+        Tilemap* tilemap = ReadCollideRecord<Tilemap>(*state.tilemapLayout, "Tilemap", typeChecked, tilemapBytes, tilemapSize);
+        TilemapCollider2D* collider = ReadCollideRecord<TilemapCollider2D>(*state.colliderLayout, "TilemapCollider2D",
+            typeChecked, colliderBytes, colliderSize);
+        if (tilemap == nullptr || collider == nullptr)
+        {
+            if (tilemap != nullptr)
+                DestroyObjectInstance(tilemap);
+            if (collider != nullptr)
+                DestroyObjectInstance(collider);
+            signature.push_back(-1.0f);
+            return;
+        }
+        // The grid on the tilemap's own GameObject lays the cells out.
+        GameObject& node = CreateGameObjectWithHideFlags("tilemap", true, 0, {"Transform"});
+        AppendNew<Grid>(node);
+        AppendNew<Rigidbody2D>(node).SetBodyType(Rigidbody2D::kStatic, false);
+        node.AppendComponent(*tilemap);
+        tilemap->UpdateParentGrid();
+        tilemap->RefreshAllTiles();
+        node.AppendComponent(*collider);
+        collider->SetUsedByComposite(composite);
+        CompositeCollider2D* united = nullptr;
+        if (composite)
+        {
+            united = &AppendNew<CompositeCollider2D>(node);
+            united->ApplyLoadedState(4);
+            QUELT_FUZZ_CHECK(collider->GetShapes().empty(), "a contributor kept fixtures of its own");
+            CheckComposite(*united, signature);
+        }
+        else
+        {
+            CheckAndSign(*collider, signature);
+            CheckRanges(*collider);
+        }
+
+        ApplyEdits(*tilemap, state.host, edits, editSize);
+        GetLateUpdateBehaviourManager()->Update();
+        if (composite)
+        {
+            CheckComposite(*united, signature);
+        }
+        else
+        {
+            CheckAndSign(*collider, signature);
+            CheckRanges(*collider);
+        }
+        DestroyGameObject(node);
+}
+
+// Both collider modes, each in its own world.
+std::vector<float> RunCollide(CollideFuzzState& state, bool typeChecked, const uint8_t* tilemapBytes, size_t tilemapSize,
+    const uint8_t* colliderBytes, size_t colliderSize, const uint8_t* edits, size_t editSize)
+{
+    std::vector<float> signature;
+    for (bool composite : {false, true})
+    {
+        RunCollideMode(state, composite, typeChecked, tilemapBytes, tilemapSize, colliderBytes, colliderSize, edits,
+            editSize, signature);
+        CleanupTilemapClass();
+    }
+    return signature;
+}
+
+void WriteSeeds(CollideFuzzState& state, const std::string& folder)
+{
+    Physics2DTestScope scope(&RegisterCollideHandlers);
+    MakeCollideSprites(scope, state.host);
+    GameObject& node = *scope.MakeNode("seed");
+    auto* tilemap = scope.Add<Tilemap>(node);
+    auto* collider = scope.Add<TilemapCollider2D>(node);
+    const std::vector<int32_t>& assets = state.host.assets;
+    for (int x = -3; x < 9; ++x)
+        tilemap->SetTileAsset(Vector3Int(x, (x * 7) % 3, 0), assets[size_t(x + 3) % assets.size()]);
+    tilemap->SetTileAsset(Vector3Int(20, 20, 0), assets[0]);
+    tilemap->SetAnimatedSprite(Vector3Int(1, 1, 0), state.host.sprites[1]);
+    collider->SetOffset(Vector2f(0.25f, -0.5f));
+    const uint8_t edits[] = {0, 8, 0, 5, 0, 16, 0, 1, 1, 24, 8, 64, 2, 0, 0, 255, 2, 8, 0, 17, 3, 16, 0, 0x81, 3, 0, 0, 8};
+    for (uint8_t selector : {uint8_t(0), kCollideTypeChecked})
+    {
+        std::vector<uint8_t> bytes;
+        for (const std::vector<uint8_t>& record : {WriteFuzzRoot(*tilemap, "Tilemap"), WriteFuzzRoot(*collider, "TilemapCollider2D")})
+        {
+            const uint32_t length = uint32_t(record.size());
+            const uint8_t* at = reinterpret_cast<const uint8_t*>(&length);
+            bytes.insert(bytes.end(), at, at + 4);
+            bytes.insert(bytes.end(), record.begin(), record.end());
+        }
+        bytes.insert(bytes.end(), std::begin(edits), std::end(edits));
+        WriteFuzzSeedFile(folder, selector == 0 ? "row-binary" : "row-type-checked", selector, bytes);
+    }
+    CleanupTilemapClass();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CollideFuzzState* s_State = new CollideFuzzState;
+    CollideFuzzState& state = *s_State;
+    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
+    {
+        WriteSeeds(state, folder);
+        std::_Exit(0);
+    }
+    if (size == 0)
+        return 0;
+    const bool typeChecked = (data[0] & kCollideTypeChecked) != 0;
+    const uint8_t* rest = data + 1;
+    size_t left = size - 1;
+    const uint32_t tilemapSize = ReadLength(rest, left);
+    const uint8_t* tilemapBytes = rest;
+    rest += tilemapSize;
+    left -= tilemapSize;
+    const uint32_t colliderSize = ReadLength(rest, left);
+    const uint8_t* colliderBytes = rest;
+    rest += colliderSize;
+    left -= colliderSize;
+
+    std::vector<float> signatures[2];
+    const int32_t workers[2] = {0, 3};
+    for (int run = 0; run < 2; ++run)
+    {
+        if (workers[run] > 0)
+            CreateJobQueue("Tilemap Fuzz Jobs", "Tilemap Fuzz Worker", workers[run]);
+        signatures[run] = RunCollide(state, typeChecked, tilemapBytes, tilemapSize, colliderBytes, colliderSize, rest, left);
+        if (workers[run] > 0)
+            DestroyJobQueue();
+        QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics2D) == state.idlePhysics2D, "2D physics memory outlived a run");
+        QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTilemap) == state.idleTilemap, "tilemap memory outlived a run");
+    }
+    // Compared bit for bit: NaN never reaches a shape, so equal runs compare equal.
+    QUELT_FUZZ_CHECK(signatures[0].size() == signatures[1].size() &&
+            std::memcmp(signatures[0].data(), signatures[1].data(), signatures[0].size() * sizeof(float)) == 0,
+        "0 and 3 workers gave different shapes");
+    return 0;
+}
