@@ -2,6 +2,7 @@
 
 #include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -83,6 +84,9 @@ void RegisterTilemapModule()
 {
     RegisterCatalogueClass(Tilemap::GetClassTypeRecord()->persistentTypeID, &Tilemap::CreateInstance,
         int32_t(sizeof(Tilemap)), ClassCallbacks{&InitializeTilemapClass, nullptr, &CleanupTilemapClass});
+    RegisterCatalogueClass(TilemapRenderer::GetClassTypeRecord()->persistentTypeID, &TilemapRenderer::CreateInstance,
+        int32_t(sizeof(TilemapRenderer)),
+        ClassCallbacks{&TilemapRenderer::InitializeClass, nullptr, &TilemapRenderer::CleanupClass});
     RegisterCatalogueClass(TilemapCollider2D::GetClassTypeRecord()->persistentTypeID, &TilemapCollider2D::CreateInstance,
         int32_t(sizeof(TilemapCollider2D)), ClassCallbacks{&TilemapCollider2D::InitializeClass, nullptr, nullptr});
     ModuleCallbacks& callbacks = GetModuleCallbacks();

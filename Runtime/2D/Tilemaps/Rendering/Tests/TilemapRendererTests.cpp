@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/2D/Tilemaps/Rendering/Tests/TilemapRendererTestSupport.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapChunk.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapRenderNodes.h"
+#include "Runtime/2D/Tilemaps/Tilemap.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+
+namespace
+{
+constexpr uint32_t kQuadVertices = 4;
+constexpr uint32_t kQuadIndices = 6;
+
+class TilemapRendererChunks : public TilemapRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        TilemapRendererTest::SetUp();
+        m_Texture = MakeTexture();
+        m_Sprite = MakeQuadSprite(*m_Texture);
+        m_TileAsset = MakeSpriteTile(m_Sprite);
+    }
+
+    /// The chunk coordinates of the node's chunks, in the node's order.
+    std::vector<std::pair<int32_t, int32_t>> NodeChunkOrder(uint32_t node)
+    {
+        const auto* data = static_cast<const TilemapRenderNodeData*>(m_Queue.GetNode(node).m_CustomData);
+        std::vector<std::pair<int32_t, int32_t>> order;
+        for (int32_t i = 0; i < data->m_ChunkCount; ++i)
+            for (const auto& [key, chunk] : m_Renderer->GetChunkCache())
+                if (chunk.m_Data == data->m_Chunks[i])
+                    order.emplace_back(int32_t(key >> 32), int32_t(uint32_t(key)));
+        return order;
+    }
+
+    /// Advances the time manager's frame count to at least `frame`.
+    void AdvanceFrameTo(int32_t frame)
+    {
+        while (m_Time->GetFrameCount() < frame)
+            m_Time->Update();
+    }
+
+    Texture2D* m_Texture = nullptr;
+    int32_t m_Sprite = 0;
+    int32_t m_TileAsset = 0;
+};
+} // namespace
+
+TEST_F(TilemapRendererChunks, CellsAndRectanglesMapToTheChunksHoldingThem)
+{
+    struct Case
+    {
+        Vector3Int cell;
+        Vector3Int chunk;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}}, {{31, 31, 0}, {0, 0, 0}}, {{32, -1, 0}, {1, -1, 0}}, {{-1, -33, 0}, {-1, -2, 0}},
+        {{-32, -32, 0}, {-1, -1, 0}}, {{-33, 64, 0}, {-2, 2, 0}}};
+    for (const Case& c : cases)
+    {
+        const Vector3Int chunk = m_Renderer->CellToChunk(c.cell.x, c.cell.y);
+        EXPECT_EQ(chunk.x, c.chunk.x) << c.cell.x << ", " << c.cell.y;
+        EXPECT_EQ(chunk.y, c.chunk.y) << c.cell.x << ", " << c.cell.y;
+    }
+    const TilemapChunkRange range = m_Renderer->GetChunkRange(0.0f, 0.0f, 63.0f, 40.0f);
+    EXPECT_EQ(range.minX, 0);
+    EXPECT_EQ(range.minY, 0);
+    EXPECT_EQ(range.maxX, 1);
+    EXPECT_EQ(range.maxY, 1);
+    EXPECT_EQ(range.GetCount(), 4);
+    EXPECT_EQ(m_Renderer->GetChunkRange(40.0f, 5.0f, 4.0f, 6.0f).GetCount(), 0) << "a maximum below its minimum";
+}
+
+TEST_F(TilemapRendererChunks, VisibleChunksAreEmittedInTheSortOrder)
+{
+    FillCells(0, 0, 64, 41, m_TileAsset);
+    ViewCells(0.0f, 0.0f, 63.0f, 40.0f);
+    using Order = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case
+    {
+        int32_t sortOrder;
+        Order order;
+    };
+    const Case cases[] = {
+        {kTilemapSortBottomLeft, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {kTilemapSortBottomRight, {{1, 0}, {0, 0}, {1, 1}, {0, 1}}},
+        {kTilemapSortTopLeft, {{0, 1}, {1, 1}, {0, 0}, {1, 0}}},
+        {kTilemapSortTopRight, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}},
+        {7, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sortOrder);
+        m_Renderer->SetSortOrder(c.sortOrder);
+        UpdateChunks(1);
+        const TilemapChunkRange visible = m_Renderer->GetVisibleChunkRange();
+        EXPECT_EQ(visible.GetCount(), 4);
+        const uint32_t node = QueueNode();
+        ASSERT_NE(node, kNoRenderNode);
+        EXPECT_EQ(NodeChunkOrder(node), c.order);
+        CleanQueue();
+    }
+}
+
+TEST_F(TilemapRendererChunks, TilesOfARowAreWrittenRightToLeftForTheRightHandOrders)
+{
+    // Three tiles of one row, each a different colour, so that the mesh order shows in the colours.
+    const ColorRGBAf colors[3] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1)};
+    for (int32_t x = 0; x < 3; ++x)
+    {
+        m_Tilemap->SetTileAsset(Vector3Int(x, 0, 0), m_TileAsset);
+        m_Tilemap->SetTileColor(Vector3Int(x, 0, 0), colors[x]);
+    }
+    m_Tilemap->SetTileAsset(Vector3Int(0, 1, 0), m_TileAsset);
+    struct Case
+    {
+        int32_t sortOrder;
+        float firstX;
+    };
+    // The first vertex block is the first tile emitted: x 0 for the left orders, x 2 for the right.
+    for (const Case& c : {Case{kTilemapSortBottomLeft, 0.0f}, Case{kTilemapSortTopRight, 2.0f}, Case{kTilemapSortBottomRight, 2.0f}})
+    {
+        SCOPED_TRACE(c.sortOrder);
+        m_Renderer->SetSortOrder(c.sortOrder);
+        AdvanceFrameTo(m_Time->GetFrameCount() + 1);
+        m_Renderer->SetSortOrder(c.sortOrder == 0 ? 3 : 0);
+        m_Renderer->SetSortOrder(c.sortOrder);
+        UpdateChunks(m_Time->GetFrameCount());
+        ASSERT_EQ(MeshesOf(0, 0).size(), 1u);
+        const TilemapChunkMesh& mesh = m_Renderer->GetChunkCache().at(TilemapChunkKey(0, 0)).m_Data->m_Meshes[0];
+        const VertexData& vertices = mesh.m_Geometry->m_VertexData;
+        const uint32_t stride = vertices.GetStream(0).stride;
+        // Rows bottom to top for order 0 and 1, top to bottom for 3: the row y 0 starts the mesh
+        // unless the order walks downwards.
+        const bool downwards = c.sortOrder == kTilemapSortTopRight;
+        const uint32_t firstOfRow0 = downwards ? kQuadVertices : 0;
+        Vector3f first;
+        std::memcpy(&first, vertices.GetDataPtr() + size_t(firstOfRow0) * stride, sizeof(first));
+        // The quad's corners lie half a cell around the cell's centre.
+        EXPECT_NEAR(first.x, c.firstX, 1e-4f);
+    }
+}
+
+TEST_F(TilemapRendererChunks, OneQuadSpriteOverAFullChunkMakesTwoMeshesWithinTheIndexLimit)
+{
+    FillCells(0, 0, 32, 32, m_TileAsset);
+    UpdateChunks(1);
+    const std::vector<ChunkMeshSize> expected = {{666 * kQuadVertices, 666 * kQuadIndices}, {358 * kQuadVertices, 358 * kQuadIndices}};
+    EXPECT_EQ(MeshesOf(0, 0), expected);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 1);
+}
+
+TEST_F(TilemapRendererChunks, TrimmingEvictsOnlyChunksPastTheirFrameAge)
+{
+    // 16 chunks drawn at frame 100 and 4 at frame 90.
+    TilemapChunkCache& cache = m_Renderer->GetChunkCache();
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        TilemapChunk chunk = CreateTilemapChunk();
+        chunk.m_LastUsedFrame = i < 16 ? 100 : 90;
+        cache.emplace(TilemapChunkKey(i, 0), chunk);
+    }
+    m_Renderer->EvictChunks(105);
+    EXPECT_EQ(cache.size(), 20u) << "90 + 16 is not below 105";
+    m_Renderer->EvictChunks(120);
+    ASSERT_EQ(cache.size(), 16u);
+    for (const auto& [key, chunk] : cache)
+        EXPECT_EQ(chunk.m_LastUsedFrame, 100);
+    m_Renderer->SetMaxChunkCount(10);
+    m_Renderer->EvictChunks(116);
+    EXPECT_EQ(cache.size(), 16u) << "chunks younger than the frame age stay above the maximum";
+}
+
+TEST_F(TilemapRendererChunks, TheSameSortOrderKeepsTheChangeFrameAndAnotherRebuildsEveryVisibleChunk)
+{
+    FillCells(0, 0, 64, 64, m_TileAsset);
+    ViewCells(0.0f, 0.0f, 63.0f, 63.0f);
+    UpdateChunks(0);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 4);
+    AdvanceFrameTo(3);
+    m_Renderer->SetSortOrder(kTilemapSortBottomLeft);
+    EXPECT_EQ(m_Renderer->GetChangeFrame(), 0);
+    UpdateChunks(3);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 0);
+    m_Renderer->SetSortOrder(kTilemapSortTopRight);
+    EXPECT_EQ(m_Renderer->GetChangeFrame(), 3);
+    UpdateChunks(3);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 4);
+}
+
+TEST_F(TilemapRendererChunks, ANewMaterialFingerprintRebuildsEveryVisibleChunk)
+{
+    Material* material = m_Material;
+    FillCells(0, 0, 40, 40, m_TileAsset);
+    ViewCells(0.0f, 0.0f, 39.0f, 39.0f);
+    AdvanceFrameTo(2);
+    UpdateChunks(2);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 4);
+    UpdateChunks(3);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 0) << "the same fingerprint";
+    // Any saved property counts, by name id.
+    material->GetSavedProperties().m_Floats[7001] = 2.0f;
+    UpdateChunks(4);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 4);
+    EXPECT_EQ(m_Renderer->GetChangeFrame(), 4);
+    EXPECT_EQ(m_Renderer->GetMaterialFingerprint(), material->ComputeCRC());
+}
+
+TEST_F(TilemapRendererChunks, TilemapChangesMoveTheChangeFrameAsTheirValueSays)
+{
+    FillCells(0, 0, 2, 2, m_TileAsset);
+    AdvanceFrameTo(5);
+    const int32_t before = m_Renderer->GetChangeFrame();
+    m_Renderer->OnTilemapChanged(kTilemapChangeCleared);
+    EXPECT_EQ(m_Renderer->GetChangeFrame(), before) << "clearing every tile alone changes nothing";
+    struct Case
+    {
+        int32_t change;
+        bool movesChangeFrame;
+    };
+    for (const Case& c : {Case{0x10000, false}, Case{0x20, false}, Case{kTilemapChangeColor, true},
+             Case{kTilemapChangeBounds, true}, Case{kTilemapChangeGrid, true}})
+    {
+        SCOPED_TRACE(c.change);
+        AdvanceFrameTo(m_Time->GetFrameCount() + 1);
+        const int32_t frame = m_Renderer->GetChangeFrame();
+        m_Renderer->OnTilemapChanged(c.change);
+        EXPECT_EQ(m_Renderer->GetChangeFrame(), c.movesChangeFrame ? m_Time->GetFrameCount() : frame);
+    }
+    // Through the tilemap itself: a colour change reaches the renderer as a message.
+    AdvanceFrameTo(m_Time->GetFrameCount() + 1);
+    m_Tilemap->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(m_Renderer->GetChangeFrame(), m_Time->GetFrameCount());
+}
+
+TEST_F(TilemapRendererChunks, AChunkAQueuedDrawHoldsIsRebuiltIntoANewBlockAndTheDrawUsesTheOldOne)
+{
+    FillCells(0, 0, 2, 1, m_TileAsset);
+    UpdateChunks(1);
+    TilemapChunkData* old = m_Renderer->GetChunkCache().at(TilemapChunkKey(0, 0)).m_Data;
+    ASSERT_NE(QueueNode(), kNoRenderNode);
+    // A third tile after the node was queued: the chunk is built again, into a fresh block.
+    m_Tilemap->SetTileAsset(Vector3Int(2, 0, 0), m_TileAsset);
+    UpdateChunks(2);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 1);
+    TilemapChunkData* rebuilt = m_Renderer->GetChunkCache().at(TilemapChunkKey(0, 0)).m_Data;
+    EXPECT_NE(rebuilt, old);
+    EXPECT_EQ(MeshesOf(0, 0), (std::vector<ChunkMeshSize>{{3 * kQuadVertices, 3 * kQuadIndices}}));
+    m_Device.GetTransientBuffer().m_Released.clear();
+    DrawQueued();
+    const auto& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].m_VertexCount, 2 * kQuadVertices) << "the queued draw keeps the old meshes";
+    EXPECT_EQ(released[0].m_IndexCount, 2 * kQuadIndices);
+    CleanQueue();
+}
+
+TEST_F(TilemapRendererChunks, AnAnimationFrameOfNoSpriteDrawsNothingUntilTheFlagIsCleared)
+{
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), m_TileAsset);
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), m_TileAsset);
+    // Flag 8 with animated sprite index -1.
+    m_Tilemap->SetAnimatedSprite(Vector3Int(0, 0, 0), 0);
+    ASSERT_EQ(m_Tilemap->GetTileFlags(Vector3Int(0, 0, 0)) & kTileFlagShowsAnimationFrame, kTileFlagShowsAnimationFrame);
+    UpdateChunks(1);
+    EXPECT_EQ(MeshesOf(0, 0), (std::vector<ChunkMeshSize>{{kQuadVertices, kQuadIndices}})) << "the neighbour still draws";
+    // A refresh takes the tile's data again, which clears the flag.
+    m_Tilemap->RefreshTile(Vector3Int(0, 0, 0));
+    ASSERT_EQ(m_Tilemap->GetTileFlags(Vector3Int(0, 0, 0)) & kTileFlagShowsAnimationFrame, 0);
+    UpdateChunks(2);
+    EXPECT_EQ(MeshesOf(0, 0), (std::vector<ChunkMeshSize>{{2 * kQuadVertices, 2 * kQuadIndices}}));
+}
+
+TEST_F(TilemapRendererChunks, AChunkSizeOfZeroOrLessFromAScriptBuildsWithOne)
+{
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), m_TileAsset);
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), m_TileAsset);
+    for (const Vector3Int& size : {Vector3Int(0, 0, 0), Vector3Int(-5, 0, -1)})
+    {
+        m_Renderer->SetChunkSize(size);
+        EXPECT_EQ(m_Renderer->GetChunkSize().x, 1);
+        EXPECT_EQ(m_Renderer->GetChunkSize().y, 1);
+        EXPECT_EQ(m_Renderer->GetChunkSize().z, 1);
+    }
+    UpdateChunks(1);
+    // The candidate chunks run from the tilemap's origin to origin + size inclusive: 3 x 2.
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 6);
+    EXPECT_EQ(MeshesOf(2, 0), std::vector<ChunkMeshSize>());
+    EXPECT_EQ(MeshesOf(0, 0), (std::vector<ChunkMeshSize>{{kQuadVertices, kQuadIndices}}));
+    EXPECT_EQ(MeshesOf(1, 0), (std::vector<ChunkMeshSize>{{kQuadVertices, kQuadIndices}}));
+    // A tile change finds its chunk with the size in force.
+    m_Renderer->OnTileChanged(Vector3Int(1, 0, 0));
+    EXPECT_EQ(m_Renderer->GetChunkCache().at(TilemapChunkKey(1, 0)).m_BuildFrame, -1);
+}
+
+TEST_F(TilemapRendererChunks, AnEmptyCullRangeIsNoRegionAndBuildsNothing)
+{
+    FillCells(0, 0, 4, 4, m_TileAsset);
+    ViewCells(500.0f, 500.0f, 520.0f, 520.0f);
+    UpdateChunks(1);
+    EXPECT_TRUE(m_Renderer->GetVisibleChunkRange().IsEmpty());
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 0);
+    EXPECT_TRUE(m_Renderer->GetChunkCache().empty());
+    EXPECT_EQ(QueueNode(), kNoRenderNode);
+}
+
+TEST_F(TilemapRendererChunks, ASpriteWithMoreVerticesThanIndicesFlushesItsDrawGroupOnTheVertexLimit)
+{
+    // 30000 vertices, one triangle: two tiles fill a batch, the third starts another; drawn
+    // together they would pass the 16-bit offsets although their indices stay far below the limit.
+    const int32_t sprite = MakeMeshSprite(*m_Texture, 30000, {0, 1, 2});
+    const int32_t tile = MakeSpriteTile(sprite);
+    FillCells(0, 0, 3, 1, tile);
+    UpdateChunks(1);
+    EXPECT_EQ(MeshesOf(0, 0), (std::vector<ChunkMeshSize>{{60000, 6}, {30000, 3}}));
+    ASSERT_NE(QueueNode(), kNoRenderNode);
+    m_Device.GetTransientBuffer().m_Released.clear();
+    DrawQueued();
+    const auto& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0].m_VertexCount, 60000u);
+    EXPECT_EQ(released[1].m_VertexCount, 30000u);
+    EXPECT_EQ(GetTilemapDrawCounters().drawGroups.load(), 2);
+}
+
+TEST_F(TilemapRendererChunks, FrameCountersFollowRebuildsNodesAndDrawGroups)
+{
+    const int32_t otherSprite = MakeQuadSprite(*MakeTexture(32, 32));
+    const int32_t otherTile = MakeSpriteTile(otherSprite);
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), m_TileAsset);
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), otherTile);
+    Frame(1);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 1);
+    EXPECT_EQ(GetTilemapDrawCounters().nodes.load(), 1);
+    EXPECT_EQ(GetTilemapDrawCounters().drawGroups.load(), 2) << "one per texture";
+    ResetTilemapDrawCounters();
+    Frame(2);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 0);
+    m_Tilemap->SetTileAsset(Vector3Int(2, 0, 0), m_TileAsset);
+    Frame(3);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 1);
+}
+
+TEST_F(TilemapRendererChunks, DrawnVerticesAreTheTilesMovedToWorldSpace)
+{
+    m_Tilemap->SetTileAsset(Vector3Int(2, 3, 0), m_TileAsset);
+    m_TilemapNode->GetTransform()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    m_Renderer->UpdateTransformInfo();
+    UpdateChunks(1);
+    ASSERT_NE(QueueNode(), kNoRenderNode);
+    m_Device.GetTransientBuffer().m_Released.clear();
+    DrawQueued(0x0D);
+    const auto& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_VertexCount, kQuadVertices);
+    // Position, colour, texture coordinate: 24 bytes a vertex.
+    const auto* bytes = static_cast<const uint8_t*>(released[0].m_Chunk.m_Vertices);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (uint32_t v = 0; v < kQuadVertices; ++v)
+    {
+        Vector3f position;
+        std::memcpy(&position, bytes + v * 24, sizeof(position));
+        minX = std::min(minX, position.x);
+        maxX = std::max(maxX, position.x);
+        minY = std::min(minY, position.y);
+        maxY = std::max(maxY, position.y);
+        // A material without passes asks for no colour channel: the copy fills white.
+        uint32_t color;
+        std::memcpy(&color, bytes + v * 24 + 12, sizeof(color));
+        EXPECT_EQ(color, 0xFFFFFFFFu);
+    }
+    // The cell (2, 3) spans [2, 3) x [3, 4), moved 10 along x by the tilemap's transform.
+    EXPECT_NEAR(minX, 12.0f, 1e-4f);
+    EXPECT_NEAR(maxX, 13.0f, 1e-4f);
+    EXPECT_NEAR(minY, 3.0f, 1e-4f);
+    EXPECT_NEAR(maxY, 4.0f, 1e-4f);
+    CleanQueue();
+}
+
+TEST_F(TilemapRendererChunks, TwoMaterialsGiveNoNodeAndTheSingleNodePathWarns)
+{
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), m_TileAsset);
+    UpdateChunks(1);
+    m_Renderer->SetMaterialCount(2);
+    LogCapture log;
+    EXPECT_EQ(QueueNode(), kNoRenderNode);
+    EXPECT_EQ(log.CountContaining("tilemap has more than 1 material attached to its TilemapRenderer. Use Debug Inspector "
+                                  "to reset the TilemapRenderer's material list."),
+        1u);
+}
+
+TEST_F(TilemapRendererChunks, MaskInteractionReachesThePropertyBlockTheNodeAndTheStencil)
+{
+    int32_t name = -1;
+    InternPropertyName(name, "_MaskInteraction");
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), m_TileAsset);
+    for (int32_t mode : {1, 2, 0})
+    {
+        SCOPED_TRACE(mode);
+        m_Renderer->SetMaskInteraction(mode);
+        const ShaderParameterSheet* block = m_Renderer->GetPropertyBlock();
+        ASSERT_NE(block, nullptr);
+        const int32_t index = block->Find(kShaderParamFloat, name);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(block->GetFloatAt(index), float(mode));
+        UpdateChunks(1);
+        const uint32_t node = QueueNode();
+        ASSERT_NE(node, kNoRenderNode);
+        EXPECT_EQ(static_cast<const TilemapRenderNodeData*>(m_Queue.GetNode(node).m_CustomData)->m_MaskInteraction, mode);
+        m_Device.GetTrace().Clear();
+        DrawQueued();
+        EXPECT_EQ(m_Device.GetTrace().WasCalled(20), mode != 0) << "a masked mode sets its stencil state";
+        CleanQueue();
+    }
+}
