@@ -1,22 +1,26 @@
-// A tilemap and its tilemap collider from untrusted bytes, on a static body in a fresh 2D world,
-// in both collider modes (the collider's own shapes, and feeding a composite), then 32 fuzzed tile
-// edits and one late update. The same input runs once with the job queue at 0 workers and once at
-// 3. Checked on every input:
-// - every read is refused, or every fixture is a valid solver shape: a convex piece of 3 to 8
-//   points around a positive, finite area, or a closed chain of finite points;
+// A tilemap, its tilemap renderer and its tilemap collider from untrusted bytes, on a static body in
+// a fresh 2D world: the renderer's chunks built without a device, the collider's shapes in both
+// collider modes (its own shapes, and feeding a composite), then 32 fuzzed tile edits, one late
+// update and the chunks built again. The same input runs once with the job queue at 0 workers and
+// once at 3. Checked on every input:
+// - every read is refused, or every chunk mesh holds at most 65534 vertices and 3999 indices, each
+//   index below its vertex count, and every fixture is a valid solver shape: a convex piece of 3
+//   to 8 points around a positive, finite area, or a closed chain of finite points;
 // - with its own shapes, the collider's cell ranges cover its fixtures exactly once, after the
 //   build and after the late update;
 // - the composite answers nothing for a path index outside its paths;
-// - the same input gives the same shapes on 0 and on 3 workers;
-// - "Physics2D" and "Tilemap" memory are back where they were after each run.
+// - the same input gives the same meshes and shapes on 0 and on 3 workers;
+// - "Physics2D", "Tilemap", "VertexData" and "TempJobAlloc" memory are back where they were after
+//   each run.
 // Reads outside an array are the sanitizers' to catch.
 //
-// Input: byte 0 bit 0 picks the type-checked read (else binary). Then a 32-bit length and that
-// many bytes of the tilemap's stored form, a 32-bit length and the collider's stored form; the
-// rest gives the edits, 4 bytes each (operation, cell x, cell y, value), repeated when short.
+// Input: byte 0 bit 0 picks the type-checked read (else binary). Then, each behind a 32-bit
+// length, the stored forms of the tilemap, the collider and the renderer; the rest gives the
+// edits, 4 bytes each (operation, cell x, cell y, value), repeated when short.
 //
 // Run with QUELT_FUZZ_WRITE_SEEDS=<folder> to write the seeds from the classes' own writers. The
 // seeds name the tile assets the state makes first, so the tile host answers for them.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -36,15 +40,22 @@
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapChunk.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Math/Geometry/Frustum.h"
+#include "Runtime/Math/Geometry/Plane.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -117,8 +128,11 @@ struct CollideFuzzState
     // Made once, never freed: the process ends with them.
     TypeTree* tilemapLayout = nullptr;
     TypeTree* colliderLayout = nullptr;
+    TypeTree* rendererLayout = nullptr;
     int64_t idlePhysics2D = 0;
     int64_t idleTilemap = 0;
+    int64_t idleVertexData = 0;
+    int64_t idleTempJob = 0;
 
     CollideFuzzState()
     {
@@ -130,16 +144,28 @@ struct CollideFuzzState
         SetTileScriptHost(&host);
         tilemapLayout = BuildFuzzClassLayout<Tilemap>("Tilemap");
         colliderLayout = BuildFuzzClassLayout<TilemapCollider2D>("TilemapCollider2D");
+        rendererLayout = BuildFuzzClassLayout<TilemapRenderer>("TilemapRenderer");
         idlePhysics2D = GetMemoryLabelLiveBytes(kMemPhysics2D);
         idleTilemap = GetMemoryLabelLiveBytes(kMemTilemap);
+        idleVertexData = GetMemoryLabelLiveBytes(kMemVertexData);
+        idleTempJob = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     }
 };
 
 void RegisterCollideHandlers(MessageHandlerTable&)
 {
+    Renderer::InitializeClass();
     Texture::InitializeClass();
     InitializeTilemapClass();
+    TilemapRenderer::InitializeClass();
     TilemapCollider2D::InitializeClass();
+}
+
+void CleanupCollideClasses()
+{
+    TilemapRenderer::CleanupClass();
+    Renderer::CleanupClass();
+    CleanupTilemapClass();
 }
 
 // A 16 x 16 sprite at 16 pixels per unit whose texel (x, y) is opaque where `opaque` says.
@@ -270,6 +296,56 @@ void CheckComposite(const CompositeCollider2D& composite, std::vector<float>& si
     QUELT_FUZZ_CHECK(composite.GetPath(count, buffer, 4) == 0, "a path outside the paths was read");
 }
 
+// The chunks of cells [-64, 63] on both axes built at `frame`; every mesh checked and signed, in
+// chunk order.
+void BuildAndSignChunks(TilemapRenderer& renderer, int32_t frame, std::vector<float>& signature)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(-63.99f, 63.99f, -63.99f, 63.99f, -100.0f, 100.0f);
+    Plane planes[6];
+    ExtractProjectionPlanes(projection, planes);
+    renderer.UpdateChunks(planes, frame);
+    std::vector<uint64_t> keys;
+    for (const auto& entry : renderer.GetChunkCache())
+        keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    signature.push_back(float(keys.size()));
+    for (uint64_t key : keys)
+    {
+        TilemapChunkData* data = renderer.GetChunkCache().find(key)->second.m_Data;
+        QUELT_FUZZ_CHECK(data != nullptr, "a cached chunk without data");
+        SyncChunkData(*data);
+        signature.push_back(float(data->m_Meshes.size()));
+        for (const TilemapChunkMesh& mesh : data->m_Meshes)
+        {
+            const SharedMeshGeometry& geometry = *mesh.m_Geometry;
+            const uint32_t vertices = geometry.m_VertexData.GetVertexCount();
+            const size_t indexCount = geometry.m_IndexBuffer.size() / 2;
+            QUELT_FUZZ_CHECK(geometry.m_IndexBuffer.size() % 2 == 0, "an odd index buffer");
+            QUELT_FUZZ_CHECK(vertices <= kTilemapMaxBatchVertices, "a chunk mesh past the vertex limit");
+            QUELT_FUZZ_CHECK(indexCount <= kTilemapMaxBatchIndices, "a chunk mesh past the index limit");
+            for (size_t i = 0; i < indexCount; ++i)
+            {
+                uint16_t index = 0;
+                std::memcpy(&index, geometry.m_IndexBuffer.data() + 2 * i, 2);
+                QUELT_FUZZ_CHECK(index < vertices, "an index past its mesh's vertices");
+                signature.push_back(float(index));
+            }
+            signature.push_back(float(vertices));
+            signature.push_back(float(mesh.m_TextureID));
+            const uint8_t* bytes = geometry.m_VertexData.GetDataPtr();
+            for (size_t b = 0; b + 4 <= geometry.m_VertexData.GetDataSize(); b += 4)
+            {
+                uint32_t word = 0;
+                std::memcpy(&word, bytes + b, 4);
+                // The vertex words as exact values: compared bit for bit below.
+                signature.push_back(float(word >> 16));
+                signature.push_back(float(word & 0xFFFF));
+            }
+        }
+    }
+}
+
 uint32_t ReadLength(const uint8_t*& data, size_t& size)
 {
     uint32_t length = 0;
@@ -330,21 +406,35 @@ void ApplyEdits(Tilemap& tilemap, const CollideTileScriptHost& host, const uint8
 }
 
 // One collider mode in a fresh world; the shapes' signature of each step goes to `signature`.
-void RunCollideMode(CollideFuzzState& state, bool composite, bool typeChecked, const uint8_t* tilemapBytes,
-    size_t tilemapSize, const uint8_t* colliderBytes, size_t colliderSize, const uint8_t* edits, size_t editSize,
-    std::vector<float>& signature)
+struct CollideRecords
+{
+    bool typeChecked = false;
+    const uint8_t* tilemap = nullptr;
+    size_t tilemapSize = 0;
+    const uint8_t* collider = nullptr;
+    size_t colliderSize = 0;
+    const uint8_t* renderer = nullptr;
+    size_t rendererSize = 0;
+    const uint8_t* edits = nullptr;
+    size_t editSize = 0;
+};
+
+void RunCollideMode(CollideFuzzState& state, bool composite, const CollideRecords& in, std::vector<float>& signature)
 {
         Physics2DTestScope scope(&RegisterCollideHandlers);
         MakeCollideSprites(scope, state.host);
-        Tilemap* tilemap = ReadCollideRecord<Tilemap>(*state.tilemapLayout, "Tilemap", typeChecked, tilemapBytes, tilemapSize);
+        Tilemap* tilemap = ReadCollideRecord<Tilemap>(*state.tilemapLayout, "Tilemap", in.typeChecked, in.tilemap, in.tilemapSize);
         TilemapCollider2D* collider = ReadCollideRecord<TilemapCollider2D>(*state.colliderLayout, "TilemapCollider2D",
-            typeChecked, colliderBytes, colliderSize);
-        if (tilemap == nullptr || collider == nullptr)
+            in.typeChecked, in.collider, in.colliderSize);
+        // The chunks are built once, beside the collider's own shapes.
+        TilemapRenderer* renderer = composite ? nullptr
+                                              : ReadCollideRecord<TilemapRenderer>(*state.rendererLayout, "TilemapRenderer",
+                                                    in.typeChecked, in.renderer, in.rendererSize);
+        if (tilemap == nullptr || collider == nullptr || (!composite && renderer == nullptr))
         {
-            if (tilemap != nullptr)
-                DestroyObjectInstance(tilemap);
-            if (collider != nullptr)
-                DestroyObjectInstance(collider);
+            for (Object* object : {static_cast<Object*>(tilemap), static_cast<Object*>(collider), static_cast<Object*>(renderer)})
+                if (object != nullptr)
+                    DestroyObjectInstance(object);
             signature.push_back(-1.0f);
             return;
         }
@@ -355,6 +445,11 @@ void RunCollideMode(CollideFuzzState& state, bool composite, bool typeChecked, c
         node.AppendComponent(*tilemap);
         tilemap->UpdateParentGrid();
         tilemap->RefreshAllTiles();
+        if (renderer != nullptr)
+        {
+            node.AppendComponent(*renderer);
+            BuildAndSignChunks(*renderer, 1, signature);
+        }
         node.AppendComponent(*collider);
         collider->SetUsedByComposite(composite);
         CompositeCollider2D* united = nullptr;
@@ -371,8 +466,10 @@ void RunCollideMode(CollideFuzzState& state, bool composite, bool typeChecked, c
             CheckRanges(*collider);
         }
 
-        ApplyEdits(*tilemap, state.host, edits, editSize);
+        ApplyEdits(*tilemap, state.host, in.edits, in.editSize);
         GetLateUpdateBehaviourManager()->Update();
+        if (renderer != nullptr)
+            BuildAndSignChunks(*renderer, 2, signature);
         if (composite)
         {
             CheckComposite(*united, signature);
@@ -386,15 +483,13 @@ void RunCollideMode(CollideFuzzState& state, bool composite, bool typeChecked, c
 }
 
 // Both collider modes, each in its own world.
-std::vector<float> RunCollide(CollideFuzzState& state, bool typeChecked, const uint8_t* tilemapBytes, size_t tilemapSize,
-    const uint8_t* colliderBytes, size_t colliderSize, const uint8_t* edits, size_t editSize)
+std::vector<float> RunCollide(CollideFuzzState& state, const CollideRecords& in)
 {
     std::vector<float> signature;
     for (bool composite : {false, true})
     {
-        RunCollideMode(state, composite, typeChecked, tilemapBytes, tilemapSize, colliderBytes, colliderSize, edits,
-            editSize, signature);
-        CleanupTilemapClass();
+        RunCollideMode(state, composite, in, signature);
+        CleanupCollideClasses();
     }
     return signature;
 }
@@ -406,6 +501,7 @@ void WriteSeeds(CollideFuzzState& state, const std::string& folder)
     GameObject& node = *scope.MakeNode("seed");
     auto* tilemap = scope.Add<Tilemap>(node);
     auto* collider = scope.Add<TilemapCollider2D>(node);
+    auto* renderer = scope.Add<TilemapRenderer>(node);
     const std::vector<int32_t>& assets = state.host.assets;
     for (int x = -3; x < 9; ++x)
         tilemap->SetTileAsset(Vector3Int(x, (x * 7) % 3, 0), assets[size_t(x + 3) % assets.size()]);
@@ -416,7 +512,10 @@ void WriteSeeds(CollideFuzzState& state, const std::string& folder)
     for (uint8_t selector : {uint8_t(0), kCollideTypeChecked})
     {
         std::vector<uint8_t> bytes;
-        for (const std::vector<uint8_t>& record : {WriteFuzzRoot(*tilemap, "Tilemap"), WriteFuzzRoot(*collider, "TilemapCollider2D")})
+        renderer->SetChunkSize(selector == 0 ? Vector3Int(32, 32, 32) : Vector3Int(4, 2, 1));
+        renderer->SetSortOrder(selector == 0 ? 0 : 3);
+        for (const std::vector<uint8_t>& record : {WriteFuzzRoot(*tilemap, "Tilemap"),
+                 WriteFuzzRoot(*collider, "TilemapCollider2D"), WriteFuzzRoot(*renderer, "TilemapRenderer")})
         {
             const uint32_t length = uint32_t(record.size());
             const uint8_t* at = reinterpret_cast<const uint8_t*>(&length);
@@ -426,7 +525,7 @@ void WriteSeeds(CollideFuzzState& state, const std::string& folder)
         bytes.insert(bytes.end(), std::begin(edits), std::end(edits));
         WriteFuzzSeedFile(folder, selector == 0 ? "row-binary" : "row-type-checked", selector, bytes);
     }
-    CleanupTilemapClass();
+    CleanupCollideClasses();
 }
 } // namespace
 
@@ -452,6 +551,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* colliderBytes = rest;
     rest += colliderSize;
     left -= colliderSize;
+    const uint32_t rendererSize = ReadLength(rest, left);
+    const uint8_t* rendererBytes = rest;
+    rest += rendererSize;
+    left -= rendererSize;
+    const CollideRecords records{typeChecked, tilemapBytes, tilemapSize, colliderBytes, colliderSize, rendererBytes,
+        rendererSize, rest, left};
 
     std::vector<float> signatures[2];
     const int32_t workers[2] = {0, 3};
@@ -459,15 +564,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (workers[run] > 0)
             CreateJobQueue("Tilemap Fuzz Jobs", "Tilemap Fuzz Worker", workers[run]);
-        signatures[run] = RunCollide(state, typeChecked, tilemapBytes, tilemapSize, colliderBytes, colliderSize, rest, left);
+        signatures[run] = RunCollide(state, records);
         if (workers[run] > 0)
             DestroyJobQueue();
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics2D) == state.idlePhysics2D, "2D physics memory outlived a run");
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTilemap) == state.idleTilemap, "tilemap memory outlived a run");
+        QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemVertexData) == state.idleVertexData, "mesh memory outlived a run");
+        QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == state.idleTempJob, "job memory outlived a run");
     }
     // Compared bit for bit: NaN never reaches a shape, so equal runs compare equal.
     QUELT_FUZZ_CHECK(signatures[0].size() == signatures[1].size() &&
             std::memcmp(signatures[0].data(), signatures[1].data(), signatures[0].size() * sizeof(float)) == 0,
-        "0 and 3 workers gave different shapes");
+        "0 and 3 workers gave different meshes or shapes");
     return 0;
 }
