@@ -382,4 +382,20 @@ TEST_F(TilemapCollider2DTest, RemovingItsTilemapResetsTheCollidersFields)
     m_Collider->RecreateShapes(nullptr);
     EXPECT_EQ(ShapeCount(), 0u);
 }
+TEST_F(TilemapCollider2DTest, ATilemapThatStartedEmptyPlacesItsFirstTilesWhereAFullBuildWould)
+{
+    // No body: the shapes sit on the ground body in world space, so the Transform's place counts.
+    m_GridNode->GetTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    const int32_t tile = MakeTile(MakeSquareSprite());
+    AddCollider();
+    ASSERT_EQ(ShapeCount(), 0u);
+    m_Tilemap->SetTileAsset(Vector3Int(2, 0, 0), tile);
+    RunLateUpdate();
+    ASSERT_EQ(ShapeCount(), 1u);
+    const float incremental = FixtureCenterX(0);
+    m_Collider->RecreateShapes(nullptr);
+    ASSERT_EQ(ShapeCount(), 1u);
+    EXPECT_NEAR(FixtureCenterX(0), 7.5f, 1e-4f);
+    EXPECT_NEAR(incremental, 7.5f, 1e-4f);
+}
 } // namespace
