@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzCollider2DChecks.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/2D/Grid/Grid.h"
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
@@ -38,7 +39,7 @@
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Shapes/ChainShape.h"
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
-#include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Tilemaps/Collision/Tests/TileSpriteSupport.h"
 #include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/Rendering/TilemapChunk.h"
 #include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
@@ -49,16 +50,13 @@
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Rendering/Textures/TexelAccess.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
@@ -168,28 +166,25 @@ void CleanupCollideClasses()
     CleanupTilemapClass();
 }
 
-// A 16 x 16 sprite at 16 pixels per unit whose texel (x, y) is opaque where `opaque` says.
-int32_t MakeCollideSprite(Physics2DTestScope& scope, bool (*opaque)(int, int))
+bool CollideSpriteL(int32_t x, int32_t y)
 {
-    auto* texture = static_cast<Texture2D*>(scope.MakeObject(Texture2D::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(texture->CreatePixelStorage(16, 16, kTexFormatRGBA32, 0, 1, 1, 0), "a sprite texture could not be made");
-    std::vector<ByteColorRGBA> colors(16 * 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            colors[size_t(y * 16 + x)] = ByteColorRGBA{255, 255, 255, uint8_t(opaque(x, y) ? 255 : 0)};
-    texture->SetPixels32(0, colors.data(), int64_t(colors.size()));
-    auto* sprite = static_cast<Sprite*>(scope.MakeObject(Sprite::GetClassTypeRecord()));
-    sprite->ApplyLoadedState(4);
-    sprite->Initialize(*texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, 16.0f, -1.0f, Vector4f(0, 0, 0, 0));
-    return sprite->GetInstanceID();
+    return (x < 8 || y < 8) && !(x >= 2 && x < 5 && y >= 2 && y < 5);
+}
+
+bool CollideSpriteClear(int32_t, int32_t)
+{
+    return false;
 }
 
 void MakeCollideSprites(Physics2DTestScope& scope, CollideTileScriptHost& host)
 {
     host.sprites.clear();
-    host.sprites.push_back(MakeCollideSprite(scope, [](int, int) { return true; }));
-    host.sprites.push_back(MakeCollideSprite(scope, [](int x, int y) { return (x < 8 || y < 8) && !(x >= 2 && x < 5 && y >= 2 && y < 5); }));
-    host.sprites.push_back(MakeCollideSprite(scope, [](int, int) { return false; }));
+    // A square, an L with a hole, nothing opaque.
+    for (bool (*opaque)(int32_t, int32_t) : {&TileSpriteFullyOpaque, &CollideSpriteL, &CollideSpriteClear})
+    {
+        host.sprites.push_back(MakeTileSprite(scope, opaque));
+        QUELT_FUZZ_CHECK(host.sprites.back() != 0, "a tile sprite could not be made");
+    }
 }
 
 template<class T>
@@ -221,29 +216,6 @@ T& AppendNew(GameObject& gameObject)
     return *component;
 }
 
-void CheckShape(const solver2d::b2Shape& shape)
-{
-    if (shape.m_type == solver2d::kShapePolygon)
-    {
-        const auto& polygon = static_cast<const solver2d::b2PolygonShape&>(shape);
-        QUELT_FUZZ_CHECK(polygon.m_pointCount >= 3 && polygon.m_pointCount <= 8, "a piece outside 3 to 8 points");
-        double twice = 0.0;
-        for (int32_t i = 0; i < polygon.m_pointCount; ++i)
-        {
-            const auto& a = polygon.m_points[i];
-            const auto& b = polygon.m_points[(i + 1) % polygon.m_pointCount];
-            twice += double(a.x) * b.y - double(b.x) * a.y;
-        }
-        QUELT_FUZZ_CHECK(std::isfinite(twice) && twice > 0.0, "a piece without a positive area");
-        return;
-    }
-    QUELT_FUZZ_CHECK(shape.m_type == solver2d::kShapeChain, "a shape neither a piece nor a chain");
-    const auto& chain = static_cast<const solver2d::b2ChainShape&>(shape);
-    QUELT_FUZZ_CHECK(chain.m_pointCount >= 3, "a chain of fewer than 2 segments");
-    for (int32_t i = 0; i < chain.m_pointCount; ++i)
-        QUELT_FUZZ_CHECK(std::isfinite(chain.m_points[i].x) && std::isfinite(chain.m_points[i].y), "a chain point that is not finite");
-}
-
 // Every fixture checked and its points appended to the signature.
 void CheckAndSign(const Collider2D& collider, std::vector<float>& signature)
 {
@@ -251,7 +223,7 @@ void CheckAndSign(const Collider2D& collider, std::vector<float>& signature)
     for (const solver2d::b2Fixture* fixture : collider.GetShapes())
     {
         const solver2d::b2Shape& shape = *fixture->GetShape();
-        CheckShape(shape);
+        CheckFuzzSolverShape(shape);
         if (shape.m_type == solver2d::kShapePolygon)
         {
             const auto& polygon = static_cast<const solver2d::b2PolygonShape&>(shape);
@@ -288,12 +260,8 @@ void CheckRanges(const TilemapCollider2D& collider)
 
 void CheckComposite(const CompositeCollider2D& composite, std::vector<float>& signature)
 {
+    CheckFuzzCompositeAnswers(composite);
     CheckAndSign(composite, signature);
-    Vector2f buffer[4];
-    const int32_t count = int32_t(composite.GetPathCount());
-    QUELT_FUZZ_CHECK(composite.GetPathPointCount(count) == 0 && composite.GetPathPointCount(-1) == 0,
-        "a path index outside the paths answered points");
-    QUELT_FUZZ_CHECK(composite.GetPath(count, buffer, 4) == 0, "a path outside the paths was read");
 }
 
 // The chunks of cells [-64, 63] on both axes built at `frame`; every mesh checked and signed, in

@@ -18,18 +18,16 @@
 #include "Runtime/2D/Physics/Colliders/IntegerPaths2D.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Tilemaps/Collision/Tests/TileSpriteSupport.h"
 #include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Math/Polygons/Polygon2D.h"
-#include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Rendering/Textures/TexelAccess.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
 {
@@ -71,14 +69,7 @@ struct TilemapColliderScene
         : scope(&RegisterTilemapColliderBenchmarkHandlers)
     {
         SetTileScriptHost(&host);
-        auto* texture = static_cast<Texture2D*>(scope.MakeObject(Texture2D::GetClassTypeRecord()));
-        texture->CreatePixelStorage(16, 16, kTexFormatRGBA32, 0, 1, 1, 0);
-        std::vector<ByteColorRGBA> colors(16 * 16, ByteColorRGBA{255, 255, 255, 255});
-        texture->SetPixels32(0, colors.data(), int64_t(colors.size()));
-        auto* sprite = static_cast<Sprite*>(scope.MakeObject(Sprite::GetClassTypeRecord()));
-        sprite->ApplyLoadedState(4);
-        sprite->Initialize(*texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, 16.0f, -1.0f, Vector4f(0, 0, 0, 0));
-        host.sprite = sprite->GetInstanceID();
+        host.sprite = MakeTileSprite(scope);
         // Any object that resolves serves as the tile asset.
         asset = scope.MakeObject(Sprite::GetClassTypeRecord())->GetInstanceID();
 

@@ -16,18 +16,15 @@
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
-#include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Tilemaps/Collision/Tests/TileSpriteSupport.h"
 #include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
-#include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Rendering/Textures/TexelAccess.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -64,17 +61,12 @@ protected:
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTilemap), m_TilemapBytes) << "every Tilemap block came back";
     }
 
-    // A fully opaque 16 x 16 sprite at 16 pixels per unit: its traced outline is the unit square.
+    // Its traced outline is the unit square.
     int32_t MakeSquareSprite()
     {
-        auto* texture = static_cast<Texture2D*>(scope->MakeObject(Texture2D::GetClassTypeRecord()));
-        EXPECT_TRUE(texture->CreatePixelStorage(16, 16, kTexFormatRGBA32, 0, 1, 1, 0));
-        std::vector<ByteColorRGBA> colors(16 * 16, ByteColorRGBA{255, 0, 0, 255});
-        texture->SetPixels32(0, colors.data(), int64_t(colors.size()));
-        auto* sprite = static_cast<Sprite*>(scope->MakeObject(Sprite::GetClassTypeRecord()));
-        sprite->ApplyLoadedState(4);
-        sprite->Initialize(*texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, 16.0f, -1.0f, Vector4f(0, 0, 0, 0));
-        return sprite->GetInstanceID();
+        const int32_t sprite = MakeTileSprite(*scope);
+        EXPECT_NE(sprite, 0);
+        return sprite;
     }
     int32_t MakeTile(int32_t sprite, int32_t colliderType = TilemapCollider2D::kColliderSprite)
     {
