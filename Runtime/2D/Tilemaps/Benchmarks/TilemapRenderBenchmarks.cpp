@@ -3,7 +3,7 @@
 // - a full rebuild of every chunk (culling, sprite table, both job stages, waited for) on 1 and on
 //   3 workers, against the memory-write floor: memcpy of the bytes the chunk meshes hold (aim: the
 //   1-worker rebuild within 5x; the 1 / 3 ratio is the speed-up);
-// - a steady frame (culling, no rebuild, the node, the draw groups copied into the transient
+// - a steady frame on 1 and 3 workers (culling, no rebuild, the node, the draw groups copied into the transient
 //   buffer by the device's geometry jobs) against memcpy of the bytes the frame copies (aim:
 //   within 4x), with the heap allocations per frame on every thread after a warming frame (aim 0);
 // - a one-tile edit and the update that follows (exactly one chunk rebuilt) against the rebuild of
@@ -25,6 +25,8 @@
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
@@ -233,6 +235,8 @@ void DrawFrame(RenderBenchScene& scene, RenderNodeQueue& queue)
     if (node != kNoRenderNode)
         DrawTilemapNode(queue.GetNodes(), node, 0x0D, 0);
     queue.Cleanup();
+    // The frame ends as a player's does: the transient buffer reuses its chunks' memory.
+    GetGfxDevice()->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
 }
 
 void BM_TilemapSteadyFrame(benchmark::State& state)
@@ -259,7 +263,7 @@ void BM_TilemapSteadyFrame(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.meshBytes));
     WithWorkers(0);
 }
-BENCHMARK(BM_TilemapSteadyFrame)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TilemapSteadyFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TilemapFrameCopyMemcpyPeer(benchmark::State& state)
 {
@@ -275,11 +279,14 @@ void OneChunkUpdate(benchmark::State& state, bool edit)
     scene.renderer->UpdateChunks(scene.planes, 1);
     SyncAllChunks(*scene.renderer);
     const Vector3Int cell(100, 100, 0);
-    int32_t flip = 0;
     for (auto _ : state)
     {
         if (edit)
-            scene.tilemap->SetTileAsset(cell, scene.host.assets[++flip & 1]);
+        {
+            // The other asset than the cell holds: each edit changes the tile.
+            const int32_t current = scene.tilemap->GetTileAsset(cell);
+            scene.tilemap->SetTileAsset(cell, current == scene.host.assets[0] ? scene.host.assets[1] : scene.host.assets[0]);
+        }
         else
             scene.renderer->OnTileChanged(cell);
         scene.renderer->UpdateChunks(scene.planes, 1);
@@ -305,6 +312,7 @@ BENCHMARK(BM_TilemapSingleChunkRebuildPeer)->Unit(benchmark::kMicrosecond)->UseR
 const bool s_TilemapRenderRatios = BenchmarkTimesReporter::RegisterRatio("BM_TilemapFullRebuild/1/real_time",
                                        "BM_TilemapMeshBytesMemcpyPeer") &&
     BenchmarkTimesReporter::RegisterRatio("BM_TilemapFullRebuild/1/real_time", "BM_TilemapFullRebuild/3/real_time") &&
-    BenchmarkTimesReporter::RegisterRatio("BM_TilemapSteadyFrame", "BM_TilemapFrameCopyMemcpyPeer") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_TilemapSteadyFrame/1/real_time", "BM_TilemapFrameCopyMemcpyPeer") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_TilemapSteadyFrame/3/real_time", "BM_TilemapFrameCopyMemcpyPeer") &&
     BenchmarkTimesReporter::RegisterRatio("BM_TilemapOneTileEdit", "BM_TilemapSingleChunkRebuildPeer");
 } // namespace

@@ -96,7 +96,8 @@ bool ScheduleChunkCulling(const TilemapChunkRange& range, const Vector3Int& chun
     const int64_t count = range.GetCount();
     if (count <= 0 || chunkSize.x <= 0 || chunkSize.y <= 0)
         return false;
-    void* memory = AllocateMemory(kCullingJobBlockBytes, alignof(CullingJobBlock), kMemTempJobAlloc);
+    // One block per thread: the caller waits for the jobs, so a steady frame allocates nothing.
+    alignas(CullingJobBlock) thread_local uint8_t memory[kCullingJobBlockBytes];
     auto* block = new (memory) CullingJobBlock();
     for (int i = 0; i < 6; ++i)
         block->planes[i] = planes[i];
@@ -121,7 +122,6 @@ bool ScheduleChunkCulling(const TilemapChunkRange& range, const Vector3Int& chun
         merged.maxY = std::max(merged.maxY, seen.maxY);
     }
     block->~CullingJobBlock();
-    FreeMemory(memory, kMemTempJobAlloc);
     // Nothing visible: no region, rather than the empty range's sentinels taken for cells.
     if (merged.maxX < merged.minX || merged.maxY < merged.minY)
         return false;

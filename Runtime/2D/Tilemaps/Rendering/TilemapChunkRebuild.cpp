@@ -37,6 +37,9 @@ struct SpriteEntry
     SharedMeshGeometry* geometry = nullptr;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
+    /// The vertex transform of this sprite into a chunk mesh, but for its destination, matrix,
+    /// colour and stride; filled once the extra channels are known.
+    BatchVertexTransform transform;
 };
 
 // The tilemap's sprites, then its animation frames, resolved once per rebuild.
@@ -47,11 +50,17 @@ struct SpriteTable
     uint32_t extraChannels = 0;
 };
 
+// What stage two needs of a tile: the matrix and colour are shared entries (most tiles use a
+// few), the tile's own part is its place.
 struct TileEntry
 {
     uint32_t sprite;
-    Matrix4x4f matrix;
-    ColorRGBAf color;
+    /// Index into the rebuild's combined matrices (orientation times the tile's matrix).
+    uint32_t matrix;
+    /// The packed device colour of tile colour times tilemap colour.
+    uint32_t color;
+    /// Cell position plus anchor offset, added to the matrix's translation.
+    Vector3f offset;
 };
 
 // The tiles of one texture run of a chunk, within the 16-bit limits.
@@ -104,9 +113,14 @@ struct RebuildShared
     SpriteTable table;
     Vector3Int chunkSize;
     int32_t sortOrder = 0;
-    ColorRGBAf color;
-    Matrix4x4f orientation;
     Vector3f anchorOffset;
+    /// Orientation times each entry of the tilemap's matrix array, then the orientation alone (a
+    /// tile whose index lies outside the array).
+    dynamic_array<Matrix4x4f> matrices{kMemTempJobAlloc};
+    /// Each entry of the colour array times the tilemap colour, packed, then white times it.
+    dynamic_array<uint32_t> colors{kMemTempJobAlloc};
+    /// Tiles a batch reserves room for.
+    size_t batchReserve = 0;
     dynamic_array<ChunkJob> chunks{kMemTempJobAlloc};
 };
 
@@ -177,12 +191,22 @@ void BuildSpriteTable(const Tilemap& tilemap, Material* material, SpriteTable& t
     table.animatedStart = uint32_t(sprites.size());
     for (size_t i = 0; i < animated.size(); ++i)
         table.entries.push_back(animated[i].m_RefCount != 0 ? ResolveSpriteEntry(animated[i].m_Data) : SpriteEntry());
-    if (material == nullptr)
-        return;
-    GlobalShaderState& state = GetGlobalShaderState();
-    const int32_t passes = material->GetPassCount();
-    for (int32_t pass = 0; pass < passes; ++pass)
-        table.extraChannels |= material->SetPass(pass, state) & kTilemapExtraChannelMask;
+    if (material != nullptr)
+    {
+        GlobalShaderState& state = GetGlobalShaderState();
+        const int32_t passes = material->GetPassCount();
+        for (int32_t pass = 0; pass < passes; ++pass)
+            table.extraChannels |= material->SetPass(pass, state) & kTilemapExtraChannelMask;
+    }
+    for (SpriteEntry& entry : table.entries)
+    {
+        if (entry.geometry == nullptr)
+            continue;
+        const MeshVertexDataInfo source = DescribeTilemapVertices(entry.geometry->m_VertexData);
+        const uint32_t channels = source.m_ChannelMask | table.extraChannels | kTilemapPositionBit;
+        FillBatchVertexTransform(entry.transform, source, 0, entry.vertexCount, source.m_ChannelMask | kTilemapPositionBit);
+        entry.transform.m_Flags = TilemapSynthesisFlags(channels & ~source.m_ChannelMask);
+    }
 }
 
 // The table entry a tile draws; outside the table when none.
@@ -196,11 +220,10 @@ uint32_t TileSpriteEntry(const Tile& tile, const SpriteTable& table, size_t anim
     return kNoTilemapEntry;
 }
 
-void AddTile(const RebuildShared& shared, ChunkJob& job, const Vector3Int& cell, const Tile& tile, size_t reserve)
+void AddTile(const RebuildShared& shared, ChunkJob& job, const Vector3Int& cell, const Tile& tile)
 {
-    const Tilemap& tilemap = *shared.tilemap;
     const SpriteTable& table = shared.table;
-    const uint32_t index = TileSpriteEntry(tile, table, tilemap.GetAnimatedSpriteArray().size());
+    const uint32_t index = TileSpriteEntry(tile, table, shared.tilemap->GetAnimatedSpriteArray().size());
     if (index >= table.entries.size())
         return;
     const SpriteEntry& sprite = table.entries[index];
@@ -222,23 +245,20 @@ void AddTile(const RebuildShared& shared, ChunkJob& job, const Vector3Int& cell,
         if (job.batches.size() == job.batches.capacity() && !job.batches.reserve(std::max<size_t>(4, job.batches.size() * 2)))
             return;
         batch = job.batches.emplace_back();
-        batch->tiles.reserve(reserve);
+        batch->tiles.reserve(shared.batchReserve);
         batch->textureID = sprite.textureID;
         batch->texelSize = sprite.texelSize;
         batch->channels = sprite.geometry->m_VertexData.GetChannelMask() | table.extraChannels;
         batch->rowStart = 0;
     }
-    const TilemapMatrixArray& matrices = tilemap.GetTileMatrixArray();
-    const TilemapColorArray& colors = tilemap.GetTileColorArray();
+    const size_t matrixCount = shared.matrices.size() - 1;
+    const size_t colorCount = shared.colors.size() - 1;
     TileEntry entry;
     entry.sprite = index;
-    const Matrix4x4f& tileMatrix = matrices.IsValidIndex(tile.m_TileMatrixIndex) ? matrices[tile.m_TileMatrixIndex].m_Data
-                                                                                  : Matrix4x4f::identity;
-    entry.matrix = shared.orientation * tileMatrix;
+    entry.matrix = tile.m_TileMatrixIndex < matrixCount ? tile.m_TileMatrixIndex : uint32_t(matrixCount);
+    entry.color = shared.colors[tile.m_TileColorIndex < colorCount ? tile.m_TileColorIndex : colorCount];
     const Vector3f cellLocal = shared.layout != nullptr ? shared.layout->CellToLocal(cell) : Vector3f(0.0f, 0.0f, 0.0f);
-    entry.matrix.SetPosition(entry.matrix.GetPosition() + cellLocal + shared.anchorOffset);
-    entry.color = colors.IsValidIndex(tile.m_TileColorIndex) ? colors[tile.m_TileColorIndex].m_Data
-                                                             : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    entry.offset = cellLocal + shared.anchorOffset;
     if (!batch->tiles.push_back(entry))
         return;
     batch->vertexTotal += sprite.vertexCount;
@@ -302,23 +322,19 @@ void BuildBatches(void* userData, uint32_t index)
     const bool downwards = shared.sortOrder == kTilemapSortTopLeft || shared.sortOrder == kTilemapSortTopRight;
     const bool rightToLeft = shared.sortOrder == kTilemapSortBottomRight || shared.sortOrder == kTilemapSortTopRight;
 
-    // A batch reserves for the tiles the chunk really has, never for a script's huge chunk size.
-    size_t chunkTiles = 0;
-    WalkRows(tiles, y0, y1, false, [&](int32_t y) {
-        WalkRow(tiles, y, x0, x1, [&](const Vector3Int&, const Tile&) { ++chunkTiles; });
-    });
-    const size_t reserve = std::min<int64_t>(chunkTiles, int64_t(size.x) * int64_t(size.y));
-
     WalkRows(tiles, y0, y1, downwards, [&](int32_t y) {
         for (Batch& batch : job.batches)
             batch.rowStart = batch.tiles.size();
-        WalkRow(tiles, y, x0, x1, [&](const Vector3Int& cell, const Tile& tile) { AddTile(shared, job, cell, tile, reserve); });
+        WalkRow(tiles, y, x0, x1, [&](const Vector3Int& cell, const Tile& tile) { AddTile(shared, job, cell, tile); });
         if (!rightToLeft)
             return;
         for (Batch& batch : job.batches)
             std::reverse(batch.tiles.begin() + batch.rowStart, batch.tiles.end());
     });
 }
+
+// Tiles transformed per call of the run transform: its set-up is shared across them.
+constexpr uint32_t kTransformRunLength = 64;
 
 // One chunk mesh from a batch: vertices in the batch's channels (one interleaved stream, laid out
 // as the batch transform writes them) and the indices re-based onto them.
@@ -334,32 +350,37 @@ SharedMeshGeometry* WriteBatchMesh(const RebuildShared& shared, const Batch& bat
     auto* indices = reinterpret_cast<uint16_t*>(mesh->m_IndexBuffer.data());
     uint32_t written = 0;
     uint32_t indexWritten = 0;
-    for (const TileEntry& entry : batch.tiles)
+    Matrix4x4f matrices[kTransformRunLength];
+    BatchVertexTransform transforms[kTransformRunLength];
+    const size_t count = batch.tiles.size();
+    for (size_t first = 0; first < count; first += kTransformRunLength)
     {
-        const SpriteEntry& sprite = shared.table.entries[entry.sprite];
-        const SharedMeshGeometry& geometry = *sprite.geometry;
-        const MeshVertexDataInfo source = DescribeTilemapVertices(geometry.m_VertexData);
-        const uint32_t kept = (source.m_ChannelMask & channels) | kTilemapPositionBit;
-        BatchVertexTransform transform;
-        FillBatchVertexTransform(transform, source, 0, sprite.vertexCount, kept);
-        transform.m_Destination = vertexBytes + size_t(written) * stride;
-        transform.m_WorldMatrix = &entry.matrix;
-        transform.m_Flags |= TilemapSynthesisFlags(channels & ~source.m_ChannelMask);
-        const ColorRGBAf tint(entry.color.r * shared.color.r, entry.color.g * shared.color.g,
-            entry.color.b * shared.color.b, entry.color.a * shared.color.a);
-        transform.m_Color = ToDeviceColor32(tint);
-        transform.m_OutputStride = stride;
-        if (TransformVerticesForBatch(transform) != sprite.vertexCount)
-            continue;
-        CopyIndicesWithBaseVertex(indices + indexWritten, geometry.m_IndexBuffer.data(), 0, sprite.indexCount, 0, written,
-            false, true);
-        written += sprite.vertexCount;
-        indexWritten += sprite.indexCount;
+        const uint32_t run = uint32_t(std::min<size_t>(kTransformRunLength, count - first));
+        uint32_t runVertices = 0;
+        for (uint32_t i = 0; i < run; ++i)
+        {
+            const TileEntry& entry = batch.tiles[first + i];
+            const SpriteEntry& sprite = shared.table.entries[entry.sprite];
+            matrices[i] = shared.matrices[entry.matrix];
+            matrices[i].SetPosition(matrices[i].GetPosition() + entry.offset);
+            BatchVertexTransform& transform = transforms[i];
+            transform = sprite.transform;
+            transform.m_Destination = vertexBytes + size_t(written + runVertices) * stride;
+            transform.m_WorldMatrix = &matrices[i];
+            transform.m_Color = entry.color;
+            transform.m_OutputStride = stride;
+            runVertices += sprite.vertexCount;
+        }
+        TransformVertexRunForBatch(transforms, run);
+        for (uint32_t i = 0; i < run; ++i)
+        {
+            const SpriteEntry& sprite = shared.table.entries[batch.tiles[first + i].sprite];
+            CopyIndicesWithBaseVertex(indices + indexWritten, sprite.geometry->m_IndexBuffer.data(), 0, sprite.indexCount, 0,
+                written, false, true);
+            written += sprite.vertexCount;
+            indexWritten += sprite.indexCount;
+        }
     }
-    // A tile the transform refused leaves its room unused at the end.
-    if (written != batch.vertexTotal)
-        mesh->m_VertexData.Resize(written, 0, 0, streams, kDefaultChannelFormats);
-    mesh->m_IndexBuffer.resize_uninitialized(size_t(indexWritten) * 2);
     SubMesh& subMesh = mesh->m_SubMeshes[0];
     subMesh.firstByte = 0;
     subMesh.indexCount = indexWritten;
@@ -401,8 +422,28 @@ int32_t RebuildDirtyChunks(const TilemapChunkRange& range, const Vector3Int& chu
     shared->layout = tilemap.GetParentGrid();
     shared->chunkSize = chunkSize;
     shared->sortOrder = sortOrder;
-    shared->color = tilemap.GetColor();
-    shared->orientation = tilemap.GetOrientationMatrix();
+    const ColorRGBAf& tint = tilemap.GetColor();
+    const Matrix4x4f& orientation = tilemap.GetOrientationMatrix();
+    const TilemapMatrixArray& matrices = tilemap.GetTileMatrixArray();
+    const TilemapColorArray& colors = tilemap.GetTileColorArray();
+    if (!shared->matrices.reserve(matrices.size() + 1) || !shared->colors.reserve(colors.size() + 1))
+    {
+        DropShared(shared);
+        return 0;
+    }
+    for (size_t i = 0; i < matrices.size(); ++i)
+        shared->matrices.push_back(orientation * matrices[i].m_Data);
+    shared->matrices.push_back(orientation);
+    for (size_t i = 0; i < colors.size(); ++i)
+    {
+        const ColorRGBAf& c = colors[i].m_Data;
+        shared->colors.push_back(ToDeviceColor32(ColorRGBAf(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a)));
+    }
+    shared->colors.push_back(ToDeviceColor32(tint));
+    // A batch holds at most one tile per index it may take, and never more tiles than the map has:
+    // a script's huge chunk size reserves no more than that.
+    shared->batchReserve = std::min<int64_t>(std::min<int64_t>(int64_t(chunkSize.x) * chunkSize.y,
+        int64_t(tilemap.GetTiles().size())), kTilemapMaxBatchIndices);
     shared->anchorOffset = shared->layout != nullptr ? shared->layout->CellToLocalInterpolated(tilemap.GetTileAnchorInCellUnits())
                                                      : Vector3f(0.0f, 0.0f, 0.0f);
 

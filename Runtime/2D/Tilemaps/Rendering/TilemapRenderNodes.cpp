@@ -7,6 +7,7 @@
 #include "Runtime/2D/Tilemaps/Rendering/TilemapMeshVertices.h"
 #include "Runtime/2D/Tilemaps/Rendering/TilemapChunkRebuild.h"
 #include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/Batching/BatchIndices.h"
 #include "Runtime/GfxDevice/Batching/MeshBatching.h"
 #include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
@@ -92,7 +93,66 @@ struct alignas(16) CopyJobHeader
     uint32_t kept;
     uint32_t flags;
     uint32_t stride;
+    /// The block's byte size (a power of two), for the pool.
+    size_t capacity;
 };
+
+// Copy-job blocks go back to a small pool when their job is done, so that a steady frame takes
+// them again instead of allocating; the pool is emptied with the renderer class. The completion
+// returning a block may run on a worker: the pool is locked.
+struct CopyBlockPool
+{
+    static constexpr int kCapacity = 16;
+    Mutex lock;
+    void* blocks[kCapacity] = {};
+    size_t sizes[kCapacity] = {};
+    int count = 0;
+};
+
+CopyBlockPool& GetCopyBlockPool()
+{
+    static CopyBlockPool s_Pool;
+    return s_Pool;
+}
+
+void* TakeCopyBlock(size_t bytes, size_t& capacity)
+{
+    CopyBlockPool& pool = GetCopyBlockPool();
+    {
+        MutexAutoLock lock(pool.lock);
+        for (int i = 0; i < pool.count; ++i)
+        {
+            if (pool.sizes[i] < bytes)
+                continue;
+            void* block = pool.blocks[i];
+            capacity = pool.sizes[i];
+            --pool.count;
+            pool.blocks[i] = pool.blocks[pool.count];
+            pool.sizes[i] = pool.sizes[pool.count];
+            return block;
+        }
+    }
+    capacity = 256;
+    while (capacity < bytes)
+        capacity *= 2;
+    return AllocateMemory(capacity, alignof(CopyJobHeader), kMemTempJobAlloc);
+}
+
+void ReturnCopyBlock(void* block, size_t capacity)
+{
+    CopyBlockPool& pool = GetCopyBlockPool();
+    {
+        MutexAutoLock lock(pool.lock);
+        if (pool.count < CopyBlockPool::kCapacity)
+        {
+            pool.blocks[pool.count] = block;
+            pool.sizes[pool.count] = capacity;
+            ++pool.count;
+            return;
+        }
+    }
+    FreeMemory(block, kMemTempJobAlloc);
+}
 
 CopyJobHeader& HeaderOf(void* records)
 {
@@ -124,7 +184,7 @@ void ReleaseCopyJob(void* records)
     CopyJobHeader& header = HeaderOf(records);
     for (uint32_t i = 0; i < header.count; ++i)
         ReleaseChunkData(header.items[i].data);
-    FreeMemory(&header, kMemTempJobAlloc);
+    ReturnCopyBlock(&header, header.capacity);
 }
 
 ShaderParameterSheet& GroupSheet()
@@ -134,10 +194,19 @@ ShaderParameterSheet& GroupSheet()
     return sheet;
 }
 
+// The stencil mode the groups of the current draw call left on the device; the pass's own state
+// tests no stencil.
+thread_local int32_t t_AppliedMaskInteraction = 0;
+
+// A masked group leaves its test on the device: an unmasked group after it within the same call
+// turns the test off again, or it would draw only where the mask's test passes.
 void ApplyGroupMaskInteraction(int32_t interaction)
 {
-    if (interaction == 1 || interaction == 2)
-        ApplyStencilState(GetTilemapMaskInteractionStencilStates().Get(interaction));
+    const int32_t mode = interaction == 1 || interaction == 2 ? interaction : 0;
+    if (mode == t_AppliedMaskInteraction)
+        return;
+    ApplyStencilState(GetTilemapMaskInteractionStencilStates().Get(mode));
+    t_AppliedMaskInteraction = mode;
 }
 
 void DrawGroupNow(GfxDevice& device, DrawGroup& group, uint32_t channelMask)
@@ -157,8 +226,10 @@ void DrawGroupNow(GfxDevice& device, DrawGroup& group, uint32_t channelMask)
 
     const uint32_t count = uint32_t(group.items.size());
     const size_t bytes = sizeof(CopyJobHeader) + count * (sizeof(TransientGeometryJobData) + sizeof(DrawItem));
-    auto* block = static_cast<uint8_t*>(AllocateMemory(bytes, alignof(CopyJobHeader), kMemTempJobAlloc));
+    size_t capacity = 0;
+    auto* block = static_cast<uint8_t*>(TakeCopyBlock(bytes, capacity));
     auto* header = new (block) CopyJobHeader();
+    header->capacity = capacity;
     auto* records = reinterpret_cast<TransientGeometryJobData*>(block + sizeof(CopyJobHeader));
     auto* items = reinterpret_cast<DrawItem*>(records + count);
     header->items = items;
@@ -229,6 +300,12 @@ void DrawAllGroups(GfxDevice& device, DrawGroups& groups, uint32_t channelMask)
     for (size_t i = 0; i < groups.used; ++i)
         DrawGroupNow(device, groups.groups[i], channelMask);
     groups.used = 0;
+}
+
+void ApplyNodeProperties(GfxDevice& device, const RenderNode& node)
+{
+    if (node.m_RendererData.m_CustomProperties != nullptr)
+        device.ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
 }
 
 void AddNodeMeshes(GfxDevice& device, DrawGroups& groups, const RenderNode& node, uint32_t channelMask)
@@ -342,8 +419,10 @@ void DrawTilemapNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t chann
         return;
     // Chunk meshes are in the tilemap's space; the copy moves them to world space.
     device->SetWorldMatrix(Matrix4x4f::identity);
+    t_AppliedMaskInteraction = 0;
     DrawGroups& groups = ThreadDrawGroups();
     groups.used = 0;
+    ApplyNodeProperties(*device, nodes[nodeIndex]);
     AddNodeMeshes(*device, groups, nodes[nodeIndex], channelMask);
     DrawAllGroups(*device, groups, channelMask);
 }
@@ -354,6 +433,7 @@ void DrawTilemapNodes(const RenderNode* nodes, const RenderNodeList& list, uint3
     if (device == nullptr || list.m_Count == 0)
         return;
     device->SetWorldMatrix(Matrix4x4f::identity);
+    t_AppliedMaskInteraction = 0;
     DrawGroups& groups = ThreadDrawGroups();
     groups.used = 0;
     int32_t mask = -1;
@@ -365,6 +445,9 @@ void DrawTilemapNodes(const RenderNode* nodes, const RenderNodeList& list, uint3
             continue;
         if (mask != -1 && data->m_MaskInteraction != mask)
             DrawAllGroups(*device, groups, channelMask);
+        // The renderer's block ("_MaskInteraction") is the same for every node of one mode.
+        if (data->m_MaskInteraction != mask)
+            ApplyNodeProperties(*device, node);
         mask = data->m_MaskInteraction;
         AddNodeMeshes(*device, groups, node, channelMask);
     }
@@ -380,9 +463,19 @@ void ReleaseTilemapNode(RenderNodeQueue& queue, uint32_t nodeIndex)
         return;
     for (int32_t i = 0; i < data->m_ChunkCount; ++i)
         ReleaseChunkData(data->m_Chunks[i]);
-    FreeMemory(data->m_Chunks, kMemTempJobAlloc);
+    if (data->m_ChunksOnHeap)
+        FreeMemory(data->m_Chunks, kMemTempJobAlloc);
     data->m_Chunks = nullptr;
     data->m_ChunkCount = 0;
+}
+
+void FreeTilemapCopyBlocks()
+{
+    CopyBlockPool& pool = GetCopyBlockPool();
+    MutexAutoLock lock(pool.lock);
+    for (int i = 0; i < pool.count; ++i)
+        FreeMemory(pool.blocks[i], kMemTempJobAlloc);
+    pool.count = 0;
 }
 
 MaskInteractionStencilStates& GetTilemapMaskInteractionStencilStates()

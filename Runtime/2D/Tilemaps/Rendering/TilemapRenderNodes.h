@@ -16,12 +16,14 @@ struct RenderNode;
 struct RenderNodeList;
 struct TilemapChunkData;
 
-/// What a tilemap node draws; in the queue's page memory, the chunk array under "TempJobAlloc".
+/// What a tilemap node draws; in the queue's page memory, the chunk array too unless it is too
+/// long for a page (then under "TempJobAlloc").
 struct TilemapRenderNodeData
 {
     int32_t m_ChunkCount = 0;
     int32_t m_MaskInteraction = 0;
     TilemapChunkData** m_Chunks = nullptr;
+    bool m_ChunksOnHeap = false;
 };
 
 /// Nodes made and draw groups drawn since the last reset, over every tilemap renderer (the frame
@@ -44,6 +46,9 @@ void DrawTilemapNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t chann
 void DrawTilemapNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);
 /// Drops the node's chunk references and frees its chunk array.
 void ReleaseTilemapNode(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+/// Frees the draws' pooled copy blocks (renderer class clean-up).
+void FreeTilemapCopyBlocks();
 
 /// The tilemaps' stencil states by mask interaction (made with the graphics, forgotten with the
 /// device's objects).

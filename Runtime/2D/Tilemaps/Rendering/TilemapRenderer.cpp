@@ -188,6 +188,7 @@ void TilemapRenderer::CleanupClass()
     // States kept past the clean-up could outlive their device.
     GetTilemapMaskInteractionStencilStates().Forget();
     RegisterRenderNodeCallbacks(kRendererTypeTilemap, nullptr, nullptr);
+    FreeTilemapCopyBlocks();
 }
 
 int32_t TilemapRenderer::GetCurrentFrame()
@@ -441,8 +442,17 @@ void TilemapRenderer::FillRenderNode(RenderNode& node, PageAllocatorCursor& curs
             cached += m_Chunks.find(TilemapChunkKey(int32_t(x), int32_t(y))) != m_Chunks.end() ? 1 : 0;
     if (cached == 0)
         return;
-    data->m_Chunks = static_cast<TilemapChunkData**>(
-        AllocateMemory(size_t(cached) * sizeof(TilemapChunkData*), alignof(TilemapChunkData*), kMemTempJobAlloc));
+    // The frame's page memory holds the array, a steady frame allocating nothing; a view of more
+    // chunks than a page holds takes it from the heap.
+    data->m_Chunks = cached <= int64_t(kPageAllocatorPageSize / sizeof(TilemapChunkData*)) / 2
+        ? AllocateFromPageCursor<TilemapChunkData*>(cursor, uint32_t(cached))
+        : nullptr;
+    if (data->m_Chunks == nullptr)
+    {
+        data->m_Chunks = static_cast<TilemapChunkData**>(
+            AllocateMemory(size_t(cached) * sizeof(TilemapChunkData*), alignof(TilemapChunkData*), kMemTempJobAlloc));
+        data->m_ChunksOnHeap = true;
+    }
     const bool downwards = m_SortOrder == kTilemapSortTopLeft || m_SortOrder == kTilemapSortTopRight;
     const bool rightToLeft = m_SortOrder == kTilemapSortBottomRight || m_SortOrder == kTilemapSortTopRight;
     const int64_t rows = int64_t(range.maxY) - range.minY + 1;

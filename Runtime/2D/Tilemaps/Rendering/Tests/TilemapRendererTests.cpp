@@ -10,9 +10,12 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -307,7 +310,11 @@ TEST_F(TilemapRendererChunks, AnEmptyCullRangeIsNoRegionAndBuildsNothing)
 {
     FillCells(0, 0, 4, 4, m_TileAsset);
     ViewCells(500.0f, 500.0f, 520.0f, 520.0f);
+    // Visible regions are queued only while the world plays.
+    SetWorldPlaying(true);
     UpdateChunks(1);
+    SetWorldPlaying(false);
+    EXPECT_TRUE(m_Tilemap->GetVisibleRegions().empty()) << "no region reaches the tilemap";
     EXPECT_TRUE(m_Renderer->GetVisibleChunkRange().IsEmpty());
     EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 0);
     EXPECT_TRUE(m_Renderer->GetChunkCache().empty());
@@ -348,6 +355,12 @@ TEST_F(TilemapRendererChunks, FrameCountersFollowRebuildsNodesAndDrawGroups)
     EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 0);
     m_Tilemap->SetTileAsset(Vector3Int(2, 0, 0), m_TileAsset);
     Frame(3);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 1);
+    // An edit inside the bounds reaches the renderer as a tile change alone.
+    Frame(4);
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), m_TileAsset);
+    EXPECT_EQ(m_Renderer->GetChunkCache().at(TilemapChunkKey(0, 0)).m_BuildFrame, -1);
+    Frame(5);
     EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 1);
 }
 
@@ -418,8 +431,112 @@ TEST_F(TilemapRendererChunks, MaskInteractionReachesThePropertyBlockTheNodeAndTh
         ASSERT_NE(node, kNoRenderNode);
         EXPECT_EQ(static_cast<const TilemapRenderNodeData*>(m_Queue.GetNode(node).m_CustomData)->m_MaskInteraction, mode);
         m_Device.GetTrace().Clear();
+        m_Device.m_Sheets.clear();
         DrawQueued();
         EXPECT_EQ(m_Device.GetTrace().WasCalled(20), mode != 0) << "a masked mode sets its stencil state";
+        bool blockApplied = false;
+        for (const AppliedTestSheet& sheet : m_Device.m_Sheets)
+            blockApplied = blockApplied || (sheet.m_Shared && sheet.Values(name) == std::vector<float>{float(mode)});
+        EXPECT_TRUE(blockApplied) << "the draw applies the renderer's block";
         CleanQueue();
     }
+}
+
+TEST_F(TilemapRendererChunks, TheJobBuilderDefersAnOverfullCacheAndTheMainThreadBuilderTrimsIt)
+{
+    // The fallback material flattens on a job: only the cache decides.
+    m_Renderer->SetMaterial(0, 0);
+    FillCells(0, 0, 32, 32, m_TileAsset);
+    UpdateChunks(1);
+    {
+        RenderBatchItem item;
+        item.m_Renderer = m_Renderer;
+        RenderBatchBuilder builder;
+        builder.m_Queue = &m_Queue;
+        builder.m_FirstNode = uint32_t(m_Queue.AddNodes(1));
+        builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+        builder.m_Items = &item;
+        builder.m_ItemCount = 1;
+        BuildTilemapRenderNodesJob(builder);
+        EXPECT_EQ(builder.m_NodeCount, 1u) << "a cache within its maximum is prepared on the job";
+        CleanQueue();
+    }
+    // 20 cached chunks beyond the visible one, last drawn long ago.
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        TilemapChunk chunk = CreateTilemapChunk();
+        chunk.m_LastUsedFrame = 1;
+        m_Renderer->GetChunkCache().emplace(TilemapChunkKey(100 + i, 100), chunk);
+    }
+    AdvanceFrameTo(40);
+    RenderBatchItem item;
+    item.m_Renderer = m_Renderer;
+    for (bool mainThread : {false, true})
+    {
+        SCOPED_TRACE(mainThread);
+        RenderBatchBuilder builder;
+        builder.m_Queue = &m_Queue;
+        builder.m_FirstNode = uint32_t(m_Queue.AddNodes(1));
+        builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+        builder.m_Items = &item;
+        builder.m_ItemCount = 1;
+        if (mainThread)
+            BuildTilemapRenderNodesMainThread(builder);
+        else
+            BuildTilemapRenderNodesJob(builder);
+        EXPECT_EQ(builder.m_NodeCount, mainThread ? 1u : 0u);
+        EXPECT_EQ(builder.m_Deferred.size(), mainThread ? 0u : 1u);
+        EXPECT_EQ(m_Renderer->GetChunkCache().size(), mainThread ? 16u : 21u);
+        if (mainThread)
+        {
+            EXPECT_EQ(m_Renderer->GetChunkCache().at(TilemapChunkKey(0, 0)).m_LastUsedFrame, 40) << "the drawn chunk stays";
+        }
+        m_Queue.TruncateNodes(builder.m_FirstNode + builder.m_NodeCount);
+    }
+    CleanQueue();
+}
+
+TEST_F(TilemapRendererChunks, TheRendererFollowsTheTilemapOfItsGameObjectAndItsBounds)
+{
+    EXPECT_EQ(m_Renderer->GetTilemap(), m_Tilemap);
+    FillCells(-2, 3, 4, 2, m_TileAsset);
+    m_Renderer->OnTilemapChanged(kTilemapChangeBounds);
+    const AABB& bounds = m_Renderer->GetRendererData().m_LocalBounds;
+    const AABB expected = m_Tilemap->GetLocalBounds();
+    EXPECT_EQ(bounds.m_Center, expected.m_Center);
+    EXPECT_EQ(bounds.m_Extent, expected.m_Extent);
+    EXPECT_GT(bounds.m_Extent.x, 1.0f) << "the cells' box, not an empty one";
+    // A renderer whose GameObject has no tilemap builds and draws nothing.
+    GameObject* bare = MakeNode("bare", m_GridNode);
+    TilemapRenderer* lonely = Add<TilemapRenderer>(*bare);
+    EXPECT_EQ(lonely->GetTilemap(), nullptr);
+    lonely->UpdateChunks(m_Planes, 1);
+    EXPECT_TRUE(lonely->GetChunkCache().empty());
+    RenderNodeFlattenContext context;
+    context.m_Renderer = lonely;
+    context.m_NodeIndex = uint32_t(m_Queue.AddNode());
+    EXPECT_EQ(lonely->AddAsRenderNode(m_Queue, context), kNoRenderNode);
+    CleanQueue();
+}
+
+TEST_F(TilemapRendererChunks, AnUnmaskedNodeAfterAMaskedOneInARunTurnsTheStencilTestOff)
+{
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), m_TileAsset);
+    UpdateChunks(1);
+    m_Renderer->SetMaskInteraction(1);
+    const uint32_t masked = QueueNode();
+    m_Renderer->SetMaskInteraction(0);
+    const uint32_t unmasked = QueueNode();
+    ASSERT_NE(masked, kNoRenderNode);
+    ASSERT_NE(unmasked, kNoRenderNode);
+    const RenderNodeQueueEntry entries[2] = {{masked, 0}, {unmasked, 0}};
+    RenderNodeList list;
+    list.m_Entries = entries;
+    list.m_Count = 2;
+    m_Device.GetTrace().Clear();
+    m_Device.GetTransientBuffer().m_Released.clear();
+    DrawTilemapNodes(m_Queue.GetNodes(), list, 0x0D);
+    EXPECT_EQ(m_Device.GetTransientBuffer().m_Released.size(), 2u) << "one group per mask interaction";
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(20), 2) << "the mask's test on, then off again";
+    CleanQueue();
 }
