@@ -3,7 +3,7 @@
 // - a full rebuild of every chunk (culling, sprite table, both job stages, waited for) on 1 and on
 //   3 workers, against the memory-write floor: memcpy of the bytes the chunk meshes hold (aim: the
 //   1-worker rebuild within 5x; the 1 / 3 ratio is the speed-up);
-// - a steady frame (culling, no rebuild, the node, the draw groups copied into the transient
+// - a steady frame on 1 and 3 workers (culling, no rebuild, the node, the draw groups copied into the transient
 //   buffer by the device's geometry jobs) against memcpy of the bytes the frame copies (aim:
 //   within 4x), with the heap allocations per frame on every thread after a warming frame (aim 0);
 // - a one-tile edit and the update that follows (exactly one chunk rebuilt) against the rebuild of
@@ -263,7 +263,7 @@ void BM_TilemapSteadyFrame(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.meshBytes));
     WithWorkers(0);
 }
-BENCHMARK(BM_TilemapSteadyFrame)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TilemapSteadyFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TilemapFrameCopyMemcpyPeer(benchmark::State& state)
 {
@@ -312,6 +312,7 @@ BENCHMARK(BM_TilemapSingleChunkRebuildPeer)->Unit(benchmark::kMicrosecond)->UseR
 const bool s_TilemapRenderRatios = BenchmarkTimesReporter::RegisterRatio("BM_TilemapFullRebuild/1/real_time",
                                        "BM_TilemapMeshBytesMemcpyPeer") &&
     BenchmarkTimesReporter::RegisterRatio("BM_TilemapFullRebuild/1/real_time", "BM_TilemapFullRebuild/3/real_time") &&
-    BenchmarkTimesReporter::RegisterRatio("BM_TilemapSteadyFrame", "BM_TilemapFrameCopyMemcpyPeer") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_TilemapSteadyFrame/1/real_time", "BM_TilemapFrameCopyMemcpyPeer") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_TilemapSteadyFrame/3/real_time", "BM_TilemapFrameCopyMemcpyPeer") &&
     BenchmarkTimesReporter::RegisterRatio("BM_TilemapOneTileEdit", "BM_TilemapSingleChunkRebuildPeer");
 } // namespace

@@ -302,6 +302,12 @@ void DrawAllGroups(GfxDevice& device, DrawGroups& groups, uint32_t channelMask)
     groups.used = 0;
 }
 
+void ApplyNodeProperties(GfxDevice& device, const RenderNode& node)
+{
+    if (node.m_RendererData.m_CustomProperties != nullptr)
+        device.ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
+}
+
 void AddNodeMeshes(GfxDevice& device, DrawGroups& groups, const RenderNode& node, uint32_t channelMask)
 {
     const auto* data = static_cast<const TilemapRenderNodeData*>(node.m_CustomData);
@@ -416,6 +422,7 @@ void DrawTilemapNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t chann
     t_AppliedMaskInteraction = 0;
     DrawGroups& groups = ThreadDrawGroups();
     groups.used = 0;
+    ApplyNodeProperties(*device, nodes[nodeIndex]);
     AddNodeMeshes(*device, groups, nodes[nodeIndex], channelMask);
     DrawAllGroups(*device, groups, channelMask);
 }
@@ -438,6 +445,9 @@ void DrawTilemapNodes(const RenderNode* nodes, const RenderNodeList& list, uint3
             continue;
         if (mask != -1 && data->m_MaskInteraction != mask)
             DrawAllGroups(*device, groups, channelMask);
+        // The renderer's block ("_MaskInteraction") is the same for every node of one mode.
+        if (data->m_MaskInteraction != mask)
+            ApplyNodeProperties(*device, node);
         mask = data->m_MaskInteraction;
         AddNodeMeshes(*device, groups, node, channelMask);
     }

@@ -431,8 +431,13 @@ TEST_F(TilemapRendererChunks, MaskInteractionReachesThePropertyBlockTheNodeAndTh
         ASSERT_NE(node, kNoRenderNode);
         EXPECT_EQ(static_cast<const TilemapRenderNodeData*>(m_Queue.GetNode(node).m_CustomData)->m_MaskInteraction, mode);
         m_Device.GetTrace().Clear();
+        m_Device.m_Sheets.clear();
         DrawQueued();
         EXPECT_EQ(m_Device.GetTrace().WasCalled(20), mode != 0) << "a masked mode sets its stencil state";
+        bool blockApplied = false;
+        for (const AppliedTestSheet& sheet : m_Device.m_Sheets)
+            blockApplied = blockApplied || (sheet.m_Shared && sheet.Values(name) == std::vector<float>{float(mode)});
+        EXPECT_TRUE(blockApplied) << "the draw applies the renderer's block";
         CleanQueue();
     }
 }
