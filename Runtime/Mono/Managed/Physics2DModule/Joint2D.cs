@@ -57,9 +57,6 @@ namespace QueltEngine
 
     public partial class Joint2D : Behaviour
     {
-        public Vector2 reactionForce { get { return GetReactionForce(Time.fixedDeltaTime); } }
-        public float reactionTorque { get { return GetReactionTorque(Time.fixedDeltaTime); } }
-
         public Vector2 GetReactionForce(float timeStep)
         {
             Vector2 value;

@@ -74,12 +74,6 @@ namespace QueltEngine
             get { Vector2 value; INTERNAL_get_worldCenterOfMass(out value); return value; }
         }
 
-        public bool isKinematic
-        {
-            get { return bodyType == RigidbodyType2D.Kinematic; }
-            set { bodyType = value ? RigidbodyType2D.Kinematic : RigidbodyType2D.Dynamic; }
-        }
-
         public void MovePosition(Vector2 position) { INTERNAL_CALL_MovePosition(this, ref position); }
         public void MoveRotation(float angle) { INTERNAL_CALL_MoveRotation(this, angle); }
 
@@ -109,7 +103,6 @@ namespace QueltEngine
         }
 
         public bool IsTouching(ContactFilter2D contactFilter) { return INTERNAL_CALL_IsTouching(this, ref contactFilter); }
-        public bool IsTouchingLayers() { return IsTouchingLayers(Physics2D.AllLayers); }
         public bool OverlapPoint(Vector2 point) { return INTERNAL_CALL_OverlapPoint(this, ref point); }
 
         public int OverlapCollider(ContactFilter2D contactFilter, Collider2D[] results)

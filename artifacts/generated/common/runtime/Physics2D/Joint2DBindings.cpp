@@ -19,11 +19,15 @@
 #include "Runtime/2D/Physics/Joints/TargetJoint2D.h"
 #include "Runtime/2D/Physics/Joints/WheelJoint2D.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 
 ScriptingObjectPtr Joint2D_get_connectedBody(ScriptingObjectPtr self)
 {
-    // Loaded from its file when the body is not in memory yet.
-    return GetManagedWrapperForInstanceID(NativeOrRaise<Joint2D>(self).GetConnectedBody());
+    // Loaded from its file when the body is not in memory yet; a stored reference to an object of
+    // another class answers null, never a wrapper that scripts would take for a Rigidbody2D.
+    const int32_t instanceID = NativeOrRaise<Joint2D>(self).GetConnectedBody();
+    Object* body = instanceID != 0 ? DereferencePPtr(instanceID) : nullptr;
+    return body != nullptr && body->IsDerivedFrom(*Rigidbody2D::GetClassTypeRecord()) ? GetOrCreateManagedWrapper(body) : nullptr;
 }
 
 void Joint2D_set_connectedBody(ScriptingObjectPtr self, ScriptingObjectPtr value)

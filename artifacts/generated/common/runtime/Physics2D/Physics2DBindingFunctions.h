@@ -425,3 +425,100 @@ void PhysicsMaterial2D_set_friction(ScriptingObjectPtr self, float value);
 float PhysicsMaterial2D_get_bounciness(ScriptingObjectPtr self);
 void PhysicsMaterial2D_set_bounciness(ScriptingObjectPtr self, float value);
 void PhysicsMaterial2D_Internal_Create(ScriptingObjectPtr material, ScriptingStringPtr name);
+
+// ConstantForce2D
+void ConstantForce2D_INTERNAL_get_force(ScriptingObjectPtr self, Vector2f* value);
+void ConstantForce2D_INTERNAL_set_force(ScriptingObjectPtr self, const Vector2f* value);
+void ConstantForce2D_INTERNAL_get_relativeForce(ScriptingObjectPtr self, Vector2f* value);
+void ConstantForce2D_INTERNAL_set_relativeForce(ScriptingObjectPtr self, const Vector2f* value);
+float ConstantForce2D_get_torque(ScriptingObjectPtr self);
+void ConstantForce2D_set_torque(ScriptingObjectPtr self, float value);
+
+// Effector2D
+bool Effector2D_get_useColliderMask(ScriptingObjectPtr self);
+void Effector2D_set_useColliderMask(ScriptingObjectPtr self, uint8_t value);
+int32_t Effector2D_get_colliderMask(ScriptingObjectPtr self);
+void Effector2D_set_colliderMask(ScriptingObjectPtr self, int32_t value);
+bool Effector2D_get_requiresCollider(ScriptingObjectPtr self);
+bool Effector2D_get_designedForTrigger(ScriptingObjectPtr self);
+bool Effector2D_get_designedForNonTrigger(ScriptingObjectPtr self);
+
+// AreaEffector2D
+float AreaEffector2D_get_forceAngle(ScriptingObjectPtr self);
+void AreaEffector2D_set_forceAngle(ScriptingObjectPtr self, float value);
+bool AreaEffector2D_get_useGlobalAngle(ScriptingObjectPtr self);
+void AreaEffector2D_set_useGlobalAngle(ScriptingObjectPtr self, uint8_t value);
+float AreaEffector2D_get_forceMagnitude(ScriptingObjectPtr self);
+void AreaEffector2D_set_forceMagnitude(ScriptingObjectPtr self, float value);
+float AreaEffector2D_get_forceVariation(ScriptingObjectPtr self);
+void AreaEffector2D_set_forceVariation(ScriptingObjectPtr self, float value);
+float AreaEffector2D_get_drag(ScriptingObjectPtr self);
+void AreaEffector2D_set_drag(ScriptingObjectPtr self, float value);
+float AreaEffector2D_get_angularDrag(ScriptingObjectPtr self);
+void AreaEffector2D_set_angularDrag(ScriptingObjectPtr self, float value);
+int32_t AreaEffector2D_get_forceTarget(ScriptingObjectPtr self);
+void AreaEffector2D_set_forceTarget(ScriptingObjectPtr self, int32_t value);
+
+// BuoyancyEffector2D
+float BuoyancyEffector2D_get_surfaceLevel(ScriptingObjectPtr self);
+void BuoyancyEffector2D_set_surfaceLevel(ScriptingObjectPtr self, float value);
+float BuoyancyEffector2D_get_density(ScriptingObjectPtr self);
+void BuoyancyEffector2D_set_density(ScriptingObjectPtr self, float value);
+float BuoyancyEffector2D_get_linearDrag(ScriptingObjectPtr self);
+void BuoyancyEffector2D_set_linearDrag(ScriptingObjectPtr self, float value);
+float BuoyancyEffector2D_get_angularDrag(ScriptingObjectPtr self);
+void BuoyancyEffector2D_set_angularDrag(ScriptingObjectPtr self, float value);
+float BuoyancyEffector2D_get_flowAngle(ScriptingObjectPtr self);
+void BuoyancyEffector2D_set_flowAngle(ScriptingObjectPtr self, float value);
+float BuoyancyEffector2D_get_flowMagnitude(ScriptingObjectPtr self);
+void BuoyancyEffector2D_set_flowMagnitude(ScriptingObjectPtr self, float value);
+float BuoyancyEffector2D_get_flowVariation(ScriptingObjectPtr self);
+void BuoyancyEffector2D_set_flowVariation(ScriptingObjectPtr self, float value);
+
+// PointEffector2D
+float PointEffector2D_get_forceMagnitude(ScriptingObjectPtr self);
+void PointEffector2D_set_forceMagnitude(ScriptingObjectPtr self, float value);
+float PointEffector2D_get_forceVariation(ScriptingObjectPtr self);
+void PointEffector2D_set_forceVariation(ScriptingObjectPtr self, float value);
+float PointEffector2D_get_distanceScale(ScriptingObjectPtr self);
+void PointEffector2D_set_distanceScale(ScriptingObjectPtr self, float value);
+float PointEffector2D_get_drag(ScriptingObjectPtr self);
+void PointEffector2D_set_drag(ScriptingObjectPtr self, float value);
+float PointEffector2D_get_angularDrag(ScriptingObjectPtr self);
+void PointEffector2D_set_angularDrag(ScriptingObjectPtr self, float value);
+int32_t PointEffector2D_get_forceSource(ScriptingObjectPtr self);
+void PointEffector2D_set_forceSource(ScriptingObjectPtr self, int32_t value);
+int32_t PointEffector2D_get_forceTarget(ScriptingObjectPtr self);
+void PointEffector2D_set_forceTarget(ScriptingObjectPtr self, int32_t value);
+int32_t PointEffector2D_get_forceMode(ScriptingObjectPtr self);
+void PointEffector2D_set_forceMode(ScriptingObjectPtr self, int32_t value);
+
+// PlatformEffector2D
+bool PlatformEffector2D_get_useOneWay(ScriptingObjectPtr self);
+void PlatformEffector2D_set_useOneWay(ScriptingObjectPtr self, uint8_t value);
+bool PlatformEffector2D_get_useOneWayGrouping(ScriptingObjectPtr self);
+void PlatformEffector2D_set_useOneWayGrouping(ScriptingObjectPtr self, uint8_t value);
+bool PlatformEffector2D_get_useSideFriction(ScriptingObjectPtr self);
+void PlatformEffector2D_set_useSideFriction(ScriptingObjectPtr self, uint8_t value);
+bool PlatformEffector2D_get_useSideBounce(ScriptingObjectPtr self);
+void PlatformEffector2D_set_useSideBounce(ScriptingObjectPtr self, uint8_t value);
+float PlatformEffector2D_get_surfaceArc(ScriptingObjectPtr self);
+void PlatformEffector2D_set_surfaceArc(ScriptingObjectPtr self, float value);
+float PlatformEffector2D_get_sideArc(ScriptingObjectPtr self);
+void PlatformEffector2D_set_sideArc(ScriptingObjectPtr self, float value);
+float PlatformEffector2D_get_rotationalOffset(ScriptingObjectPtr self);
+void PlatformEffector2D_set_rotationalOffset(ScriptingObjectPtr self, float value);
+
+// SurfaceEffector2D
+float SurfaceEffector2D_get_speed(ScriptingObjectPtr self);
+void SurfaceEffector2D_set_speed(ScriptingObjectPtr self, float value);
+float SurfaceEffector2D_get_speedVariation(ScriptingObjectPtr self);
+void SurfaceEffector2D_set_speedVariation(ScriptingObjectPtr self, float value);
+float SurfaceEffector2D_get_forceScale(ScriptingObjectPtr self);
+void SurfaceEffector2D_set_forceScale(ScriptingObjectPtr self, float value);
+bool SurfaceEffector2D_get_useContactForce(ScriptingObjectPtr self);
+void SurfaceEffector2D_set_useContactForce(ScriptingObjectPtr self, uint8_t value);
+bool SurfaceEffector2D_get_useFriction(ScriptingObjectPtr self);
+void SurfaceEffector2D_set_useFriction(ScriptingObjectPtr self, uint8_t value);
+bool SurfaceEffector2D_get_useBounce(ScriptingObjectPtr self);
+void SurfaceEffector2D_set_useBounce(ScriptingObjectPtr self, uint8_t value);

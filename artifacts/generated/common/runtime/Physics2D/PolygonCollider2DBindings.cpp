@@ -1,14 +1,12 @@
-// The path members of the polygon and composite colliders that scripts call: the polygon's paths
-// read and replaced whole or one at a time, its primitive shapes and tiling; the composite's
-// settings, its united paths read into script arrays, and its rebuild on request. Path indices
-// from scripts are checked before any path is touched.
+// The members of the polygon collider that scripts call: its paths read and replaced whole or one
+// at a time, its primitive shapes and its tiling. Path indices from scripts are checked before any
+// path is touched.
 #include <algorithm>
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/Physics2D/ComponentPropertyBindings2D.h"
 #include "artifacts/generated/common/runtime/Physics2D/Physics2DBindingFunctions.h"
-#include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -119,40 +117,4 @@ void PolygonCollider2D_INTERNAL_CALL_CreatePrimitive(ScriptingObjectPtr self, in
         return;
     }
     NativeOrRaise<PolygonCollider2D>(self).CreatePrimitive(sides, *scale, *offset, true);
-}
-
-QUELT_COMPONENT2D_PROPERTY(CompositeCollider2D, geometryType, int32_t, GetGeometryType, SetGeometryType)
-QUELT_COMPONENT2D_PROPERTY(CompositeCollider2D, generationType, int32_t, GetGenerationType, SetGenerationType)
-QUELT_COMPONENT2D_PROPERTY(CompositeCollider2D, vertexDistance, float, GetVertexDistance, SetVertexDistance)
-QUELT_COMPONENT2D_PROPERTY(CompositeCollider2D, edgeRadius, float, GetEdgeRadius, SetEdgeRadius)
-
-int32_t CompositeCollider2D_get_pathCount(ScriptingObjectPtr self)
-{
-    return static_cast<int32_t>(NativeOrRaise<CompositeCollider2D>(self).GetPathCount());
-}
-
-int32_t CompositeCollider2D_get_pointCount(ScriptingObjectPtr self)
-{
-    return static_cast<int32_t>(NativeOrRaise<CompositeCollider2D>(self).GetPointCount());
-}
-
-// An index outside the united paths answers 0: the script's index never reaches the path list.
-int32_t CompositeCollider2D_Internal_GetPathPointCount(ScriptingObjectPtr self, int32_t index)
-{
-    return static_cast<int32_t>(NativeOrRaise<CompositeCollider2D>(self).GetPathPointCount(index));
-}
-
-int32_t CompositeCollider2D_Internal_GetPath(ScriptingObjectPtr self, int32_t index, ScriptingArrayPtr points)
-{
-    const CompositeCollider2D& composite = NativeOrRaise<CompositeCollider2D>(self);
-    int32_t capacity = 0;
-    Vector2f* elements = ScriptingArrayElements<Vector2f>(points, capacity);
-    if (elements == nullptr || capacity <= 0)
-        return 0;
-    return static_cast<int32_t>(composite.GetPath(index, elements, static_cast<size_t>(capacity)));
-}
-
-void CompositeCollider2D_INTERNAL_CALL_GenerateGeometry(ScriptingObjectPtr self)
-{
-    NativeOrRaise<CompositeCollider2D>(self).GenerateGeometry();
 }
