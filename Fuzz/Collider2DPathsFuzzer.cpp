@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzCollider2DChecks.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
@@ -81,51 +82,6 @@ PathsFuzzState& FuzzState()
     return *state;
 }
 
-// Every fixture a convex piece of 3 to 8 points around a positive, finite area, or a closed chain.
-void CheckBuiltShapes(const Collider2D& collider)
-{
-    for (const solver2d::b2Fixture* fixture : collider.GetShapes())
-    {
-        const solver2d::b2Shape& shape = *fixture->GetShape();
-        if (shape.m_type == solver2d::kShapePolygon)
-        {
-            const auto& polygon = static_cast<const solver2d::b2PolygonShape&>(shape);
-            QUELT_FUZZ_CHECK(polygon.m_pointCount >= 3 && polygon.m_pointCount <= 8, "a piece outside 3 to 8 points");
-            double twice = 0.0;
-            for (int32_t i = 0; i < polygon.m_pointCount; ++i)
-            {
-                const auto& a = polygon.m_points[i];
-                const auto& b = polygon.m_points[(i + 1) % polygon.m_pointCount];
-                twice += double(a.x) * b.y - double(b.x) * a.y;
-            }
-            QUELT_FUZZ_CHECK(std::isfinite(twice) && twice > 0.0, "a piece without a positive area");
-        }
-        else
-        {
-            QUELT_FUZZ_CHECK(shape.m_type == solver2d::kShapeChain, "a collider built neither pieces nor chains");
-            const auto& chain = static_cast<const solver2d::b2ChainShape&>(shape);
-            QUELT_FUZZ_CHECK(chain.m_pointCount >= 3, "a chain of fewer than 2 segments");
-            for (int32_t i = 0; i < chain.m_pointCount; ++i)
-                QUELT_FUZZ_CHECK(std::isfinite(chain.m_points[i].x) && std::isfinite(chain.m_points[i].y),
-                    "a chain point that is not finite");
-        }
-    }
-}
-
-void CheckCompositeAnswers(const CompositeCollider2D& composite)
-{
-    CheckBuiltShapes(composite);
-    Vector2f buffer[4];
-    const int32_t count = int32_t(composite.GetPathCount());
-    QUELT_FUZZ_CHECK(composite.GetPathPointCount(count) == 0 && composite.GetPathPointCount(-1) == 0,
-        "a path index outside the paths answered points");
-    QUELT_FUZZ_CHECK(composite.GetPath(count, buffer, 4) == 0, "a path outside the paths was read");
-    size_t points = 0;
-    for (int32_t p = 0; p < count; ++p)
-        points += composite.GetPath(p, buffer, 4) <= 4 ? composite.GetPathPointCount(p) : 0;
-    QUELT_FUZZ_CHECK(points == composite.GetPointCount(), "the point count disagrees with the paths");
-}
-
 template<class T>
 T* ReadPathsCollider(const TypeTree& layout, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
 {
@@ -166,12 +122,12 @@ void BuildFuzzedColliders(const PathsFuzzState& state, uint8_t selector, const u
                 typeChecked, data, size))
         {
             gameObject.AppendComponent(*composite);
-            CheckCompositeAnswers(*composite);
+            CheckFuzzCompositeAnswers(*composite);
             composite->GenerateGeometry();
-            CheckCompositeAnswers(*composite);
+            CheckFuzzCompositeAnswers(*composite);
             composite->SetGeometryType(composite->GetGeometryType() == 0 ? 1 : 0);
             composite->GenerateGeometry();
-            CheckCompositeAnswers(*composite);
+            CheckFuzzCompositeAnswers(*composite);
         }
     }
     else
@@ -180,16 +136,16 @@ void BuildFuzzedColliders(const PathsFuzzState& state, uint8_t selector, const u
         if (auto* polygon = ReadPathsCollider<PolygonCollider2D>(layout, "PolygonCollider2D", typeChecked, data, size))
         {
             gameObject.AppendComponent(*polygon);
-            CheckBuiltShapes(*polygon);
+            CheckFuzzColliderShapes(*polygon);
             if ((selector & kPathsContributes) != 0)
             {
                 polygon->SetUsedByComposite(true);
                 auto& composite = AppendNew<CompositeCollider2D>(gameObject);
                 composite.ApplyLoadedState(4);
                 QUELT_FUZZ_CHECK(polygon->GetShapes().empty(), "a contributor kept fixtures of its own");
-                CheckCompositeAnswers(composite);
+                CheckFuzzCompositeAnswers(composite);
                 composite.SetGeometryType(CompositeCollider2D::kConvexPolygons);
-                CheckCompositeAnswers(composite);
+                CheckFuzzCompositeAnswers(composite);
             }
         }
     }

@@ -71,3 +71,11 @@ void GameFileObjects::AddToFile()
         if (pathID != 0)
             m_Fixture.AddObject(*object, pathID);
 }
+
+std::vector<Object*> GameFileObjects::Made() const
+{
+    std::vector<Object*> made;
+    for (const auto& [object, pathID] : m_Made)
+        made.push_back(object);
+    return made;
+}

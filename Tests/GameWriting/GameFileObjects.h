@@ -66,6 +66,9 @@ public:
     /// file added in the order made.
     void AddToFile();
 
+    /// Every object made, in the order made (the managers' objects too).
+    std::vector<Object*> Made() const;
+
 private:
     void Keep(Object& object, bool inFile);
 

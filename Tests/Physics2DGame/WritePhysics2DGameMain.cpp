@@ -1,6 +1,9 @@
-// The build's tool that writes the 2D physics game:
+// The build's tool that writes the 2D physics game, or with --tilemap its tilemap level:
 //
-//     QueltPhysics2DGameWriter DATA_FOLDER
+//     QueltPhysics2DGameWriter [--tilemap] DATA_FOLDER
+#include <cstring>
+#include <vector>
+
 #include "Tests/GameWriting/GameWriterTool.h"
 #include "Tests/Physics2DGame/Physics2DGame.h"
 
@@ -17,5 +20,16 @@ bool RefuseTable(const std::string&, std::string* error)
 
 int main(int argc, char** argv)
 {
-    return RunGameWriterTool(argc, argv, "QueltPhysics2DGameWriter", &WritePhysics2DGame, &RefuseTable);
+    // The level is chosen here; every other argument is the tool's.
+    std::vector<char*> arguments;
+    bool tilemap = false;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (i > 0 && std::strcmp(argv[i], "--tilemap") == 0)
+            tilemap = true;
+        else
+            arguments.push_back(argv[i]);
+    }
+    return RunGameWriterTool(int(arguments.size()), arguments.data(), "QueltPhysics2DGameWriter",
+        tilemap ? &WritePhysics2DTilemapGame : &WritePhysics2DGame, &RefuseTable);
 }

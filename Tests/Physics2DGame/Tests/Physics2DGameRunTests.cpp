@@ -15,73 +15,14 @@
 #include <vector>
 
 #include "Runtime/2D/Solver/TestSupport/PeerWorld.h"
-#include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
 #include "Tests/Physics2DGame/Physics2DGame.h"
+#include "Tests/Physics2DGame/Tests/Physics2DGameLog.h"
 
 namespace
 {
-// One recorder line: its step, what it reports and its name=value fields.
-struct Physics2DRecord
-{
-    int step = -1;
-    std::string what;
-    std::map<std::string, std::string> fields;
-};
-
-struct Physics2DPlay
-{
-    ProgramRun run;
-    std::string log;
-    std::string recordText;
-    std::vector<Physics2DRecord> records;
-    // What the log holds besides the recorder's lines, one entry per message.
-    std::vector<std::string> otherMessages;
-};
-
-Physics2DRecord ParseRecord(const std::string& line)
-{
-    Physics2DRecord record;
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    record.step = std::atoi(word.c_str() + std::string(kPhysics2DGameRecordStart).size());
-    words >> record.what;
-    while (words >> word)
-    {
-        const size_t equals = word.find('=');
-        if (equals != std::string::npos)
-            record.fields[word.substr(0, equals)] = word.substr(equals + 1);
-    }
-    return record;
-}
-
 Physics2DPlay PlayPhysics2DGame()
 {
-    Physics2DPlay play;
-    const HeadlessGamePlay headless = PlayHeadlessGame("Physics2DGame/QueltPlayer_Data", "QueltPhysics2DGameRun", 120);
-    play.run = headless.run;
-    play.log = headless.log;
-    // Every message ends with its "(Filename: ...)" line; the recorder's come from the debug
-    // bindings.
-    std::istringstream lines(play.log);
-    std::string message;
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (line.rfind("(Filename: ", 0) == 0)
-        {
-            if (message.rfind(kPhysics2DGameRecordStart, 0) == 0 && line.find("DebugBindings") != std::string::npos)
-            {
-                play.recordText += message + "\n";
-                play.records.push_back(ParseRecord(message));
-            }
-            else
-                play.otherMessages.push_back(message);
-            message.clear();
-        }
-        else if (line != " " && !line.empty())
-            message = line;
-    }
-    return play;
+    return PlayPhysics2DLevel("Physics2DGame/QueltPlayer_Data", "QueltPhysics2DGameRun", 120);
 }
 
 const Physics2DPlay& Play()
@@ -92,8 +33,7 @@ const Physics2DPlay& Play()
 
 float FieldNumber(const Physics2DRecord& record, const char* name)
 {
-    const auto found = record.fields.find(name);
-    return found != record.fields.end() ? std::strtof(found->second.c_str(), nullptr) : std::nanf("");
+    return Physics2DFieldNumber(record, name);
 }
 
 // What the test expects, from the scene's constants and the solver's rules, not from any run.

@@ -51,10 +51,20 @@ void ForwardToColliderHandler(Object* receiver, int32_t messageIndex, MessageDat
         handler(receiver, messageIndex, data);
 }
 
+// One more (empty) path. The list doubles: the polygon's own SetPathCount reserves exactly, which
+// appending the outlines of a whole tilemap one by one would make quadratic.
+void AddOnePath(Polygon2D& paths)
+{
+    const size_t count = paths.GetPathCount();
+    if (count == paths.GetPathCapacity())
+        paths.GetPaths().reserve(count < 4 ? 4 : count * 2);
+    paths.SetPathCount(count + 1);
+}
+
 // Appends a copy of the points as a new path of `paths`; a path that cannot grow stays empty.
 void AppendPathCopy(Polygon2D& paths, const Vector2f* points, size_t count)
 {
-    paths.SetPathCount(paths.GetPathCount() + 1);
+    AddOnePath(paths);
     Polygon2D::Path& path = paths.GetPath(paths.GetPathCount() - 1);
     if (path.resize_uninitialized(count))
         std::copy(points, points + count, path.begin());
@@ -270,7 +280,7 @@ bool TilemapCollider2D::AppendTilePaths(Polygon2D& paths, const Vector3Int& cell
         if (vertices == nullptr || count < 2)
             return false;
         const Vector3f cellSize = m_Tilemap->GetCellSize();
-        paths.SetPathCount(paths.GetPathCount() + 1);
+        AddOnePath(paths);
         Polygon2D::Path& path = paths.GetPath(paths.GetPathCount() - 1);
         if (path.resize_uninitialized(size_t(count)))
             for (int32_t i = 0; i < count; ++i)

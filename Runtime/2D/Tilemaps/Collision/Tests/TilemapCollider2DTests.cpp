@@ -16,18 +16,15 @@
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
-#include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Tilemaps/Collision/Tests/TileSpriteSupport.h"
 #include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
-#include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Rendering/Textures/TexelAccess.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -64,17 +61,12 @@ protected:
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTilemap), m_TilemapBytes) << "every Tilemap block came back";
     }
 
-    // A fully opaque 16 x 16 sprite at 16 pixels per unit: its traced outline is the unit square.
+    // Its traced outline is the unit square.
     int32_t MakeSquareSprite()
     {
-        auto* texture = static_cast<Texture2D*>(scope->MakeObject(Texture2D::GetClassTypeRecord()));
-        EXPECT_TRUE(texture->CreatePixelStorage(16, 16, kTexFormatRGBA32, 0, 1, 1, 0));
-        std::vector<ByteColorRGBA> colors(16 * 16, ByteColorRGBA{255, 0, 0, 255});
-        texture->SetPixels32(0, colors.data(), int64_t(colors.size()));
-        auto* sprite = static_cast<Sprite*>(scope->MakeObject(Sprite::GetClassTypeRecord()));
-        sprite->ApplyLoadedState(4);
-        sprite->Initialize(*texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 0, 0, 16.0f, -1.0f, Vector4f(0, 0, 0, 0));
-        return sprite->GetInstanceID();
+        const int32_t sprite = MakeTileSprite(*scope);
+        EXPECT_NE(sprite, 0);
+        return sprite;
     }
     int32_t MakeTile(int32_t sprite, int32_t colliderType = TilemapCollider2D::kColliderSprite)
     {
@@ -364,5 +356,38 @@ TEST_F(TilemapCollider2DTest, OnlyGeometryChangesReachTheCollider)
     EXPECT_TRUE(m_Collider->NeedsFullRebuild());
     RunLateUpdate();
     EXPECT_EQ(ShapeCount(), 0u);
+}
+TEST_F(TilemapCollider2DTest, RemovingItsTilemapResetsTheCollidersFields)
+{
+    SetRow(MakeTile(MakeSquareSprite()), 0, 1);
+    AddCollider();
+    m_Collider->SetOffset(Vector2f(0.5f, 0.25f));
+    m_Collider->SetIsTrigger(true);
+    ASSERT_EQ(m_Collider->GetTilemap(), m_Tilemap);
+    for (int32_t i = 0; i < m_Node->GetComponentCount(); ++i)
+        if (m_Node->GetComponentPtrAtIndex(i) == m_Tilemap)
+            m_Node->RemoveComponentAtIndex(i);
+    EXPECT_EQ(m_Collider->GetTilemap(), nullptr);
+    EXPECT_EQ(m_Collider->GetOffset().x, 0.0f);
+    EXPECT_FALSE(m_Collider->IsTrigger());
+    // Without a tilemap a rebuild has nothing to build.
+    m_Collider->RecreateShapes(nullptr);
+    EXPECT_EQ(ShapeCount(), 0u);
+}
+TEST_F(TilemapCollider2DTest, ATilemapThatStartedEmptyPlacesItsFirstTilesWhereAFullBuildWould)
+{
+    // No body: the shapes sit on the ground body in world space, so the Transform's place counts.
+    m_GridNode->GetTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    const int32_t tile = MakeTile(MakeSquareSprite());
+    AddCollider();
+    ASSERT_EQ(ShapeCount(), 0u);
+    m_Tilemap->SetTileAsset(Vector3Int(2, 0, 0), tile);
+    RunLateUpdate();
+    ASSERT_EQ(ShapeCount(), 1u);
+    const float incremental = FixtureCenterX(0);
+    m_Collider->RecreateShapes(nullptr);
+    ASSERT_EQ(ShapeCount(), 1u);
+    EXPECT_NEAR(FixtureCenterX(0), 7.5f, 1e-4f);
+    EXPECT_NEAR(incremental, 7.5f, 1e-4f);
 }
 } // namespace
