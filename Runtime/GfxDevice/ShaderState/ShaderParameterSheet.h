@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -165,20 +166,44 @@ namespace SheetNameSearch
     const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + from)), wanted);
     return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(equal)));
 }
+
+/// One bit per name of the eight at `at`, in order: the compare lanes narrowed to bytes, so that
+/// a single movemask gives the whole window's mask and no block's bits need shifting into place.
+[[gnu::always_inline]] inline uint32_t WindowMask8(const int32_t* at, __m128i wanted)
+{
+    const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
+    const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4)), wanted);
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128())));
+}
+
+/// The same for the sixteen names at `at`.
+[[gnu::always_inline]] inline uint32_t WindowMask16(const int32_t* at, __m128i wanted)
+{
+    const auto block = [at, wanted](int32_t from) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + from)), wanted);
+    };
+    const __m128i first = _mm_packs_epi32(block(0), block(4));
+    const __m128i second = _mm_packs_epi32(block(8), block(12));
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(first, second)));
+}
 } // namespace SheetNameSearch
 
 // The first index in [begin, end) holding `nameID`, or -1. A section is a few dozen names at most
 // and is scanned on every parameter of every pass applied, so names are compared four at a time
-// and each block's four compare bits are shifted to the positions of its names in one mask, whose
-// lowest set bit is then the first match. A section of up to 64 names is scanned to its end
+// and the compare bits gathered into one mask, whose lowest set bit is then the first match. A section of up to 64 names is scanned to its end
 // instead of leaving at the match: the work is then the same for every name of a sheet and its
 // branches predicted, where an exit at a varying position was a mispredicted branch per lookup.
-// Loads stay inside [begin, end): a block that would pass the end starts at end - 4 instead,
-// overlapping the ones before it; its bits land on positions they cover too, where they stand for
-// the same names. Inline wherever a sheet is searched.
+// Loads stay inside [0, end) of the names array, which holds every section. A section of up to 8
+// or 16 names with at least that many names before its end is read as one window of 8 or 16
+// ending at its end, its bits gathered by narrowing the compare lanes to bytes for one movemask.
+// Any other block that would pass the end starts at end - 4 instead, overlapping the ones before
+// it; its bits land on positions they cover too, where they stand for the same names. Inline
+// wherever a sheet is searched.
 [[gnu::always_inline]] inline int32_t FindSheetName(const int32_t* names, int32_t begin, int32_t end, int32_t nameID)
 {
     using SheetNameSearch::BlockMask;
+    using SheetNameSearch::WindowMask16;
+    using SheetNameSearch::WindowMask8;
     const int32_t count = end - begin;
     if (count < 4)
     {
@@ -188,6 +213,26 @@ namespace SheetNameSearch
         return -1;
     }
     const __m128i wanted = _mm_set1_epi32(nameID);
+    if (count == 4)
+    {
+        const uint32_t mask = BlockMask(names, begin, wanted);
+        return mask == 0 ? -1 : begin + int32_t(__builtin_ctz(mask));
+    }
+    // A section with at least a window's width of names before its end is compared as the window
+    // ending where it ends; the bits of the earlier sections' names in it are cleared, since
+    // another section may hold the same name.
+    if (count <= 8 && end >= 8)
+    {
+        const int32_t from = end - 8;
+        const uint32_t mask = WindowMask8(names + from, wanted) & (~0u << (begin - from));
+        return mask == 0 ? -1 : from + int32_t(__builtin_ctz(mask));
+    }
+    if (count <= 16 && end >= 16)
+    {
+        const int32_t from = end - 16;
+        const uint32_t mask = WindowMask16(names + from, wanted) & (~0u << (begin - from));
+        return mask == 0 ? -1 : from + int32_t(__builtin_ctz(mask));
+    }
     const int32_t* at = names + begin;
     const int32_t last = count - 4;
     // Most sections of a material's sheet: the blocks at 0 and `last` cover them.
@@ -373,7 +418,12 @@ public:
     {
         if (type < 0 || type >= kShaderParamTypeCount)
             return -1;
-        return FindSheetName(m_Names, GetSectionBegin(type), GetSectionEnd(type), nameID);
+        if (type == 0)
+            return FindSheetName(m_Names, 0, m_SectionEnds[0], nameID);
+        // Both bounds in one load: the search is bound by its loads, one a name block.
+        uint64_t bounds;
+        std::memcpy(&bounds, &m_SectionEnds[type - 1], sizeof(bounds));
+        return FindSheetName(m_Names, int32_t(uint32_t(bounds)), int32_t(uint32_t(bounds >> 32)), nameID);
     }
     /// True when any section holds `nameID`.
     bool HasProperty(int32_t nameID) const;

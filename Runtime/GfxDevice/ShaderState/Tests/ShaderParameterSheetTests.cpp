@@ -105,35 +105,39 @@ TEST(ShaderParameterSheetTest, EveryNameIsFoundAtItsIndexInSectionsOfAnyLength)
 }
 
 // The section search against a name-by-name scan of the same names: every section length up to
-// past the 64 names it scans without leaving early, at two section starts, with the wanted name at every pair
-// of positions (the first answers) and around the section (a search reading outside it would find
-// it there), and absent.
+// past the 64 names it scans without leaving early, with from none to more than a window's width
+// of other names before and after it, with the wanted name at every pair of positions (the first
+// answers) and all around the section (a search reading outside it would find it there), and
+// absent.
 TEST(ShaderParameterSheetTest, TheSectionSearchAnswersAsANameByNameScan)
 {
     constexpr int32_t kWanted = 77;
-    for (int32_t begin : {0, 3})
+    for (int32_t begin : {0, 3, 5, 12, 20})
     {
-        for (int32_t count = 0; count <= 70; ++count)
+        for (int32_t after : {0, 2, 9, 17})
         {
-            SCOPED_TRACE(testing::Message() << "begin " << begin << " count " << count);
-            std::vector<int32_t> names(size_t(begin + count + 2), kWanted);
-            const int32_t end = begin + count;
-            for (int32_t i = begin; i < end; ++i)
-                names[size_t(i)] = 1000 + i;
-            EXPECT_EQ(FindSheetName(names.data(), begin, end, kWanted), -1);
-            for (int32_t first = 0; first < count; ++first)
+            for (int32_t count = 0; count <= 70; ++count)
             {
-                for (int32_t second = first; second < count; ++second)
+                SCOPED_TRACE(testing::Message() << "begin " << begin << " count " << count << " after " << after);
+                std::vector<int32_t> names(size_t(begin + count + after), kWanted);
+                const int32_t end = begin + count;
+                for (int32_t i = begin; i < end; ++i)
+                    names[size_t(i)] = 1000 + i;
+                EXPECT_EQ(FindSheetName(names.data(), begin, end, kWanted), -1);
+                for (int32_t first = 0; first < count; ++first)
                 {
-                    names[size_t(begin + first)] = kWanted;
-                    names[size_t(begin + second)] = kWanted;
-                    int32_t scanned = -1;
-                    for (int32_t i = begin; i < end && scanned < 0; ++i)
-                        if (names[size_t(i)] == kWanted)
-                            scanned = i;
-                    ASSERT_EQ(FindSheetName(names.data(), begin, end, kWanted), scanned) << first << ", " << second;
-                    names[size_t(begin + first)] = 1000 + begin + first;
-                    names[size_t(begin + second)] = 1000 + begin + second;
+                    for (int32_t second = first; second < count; ++second)
+                    {
+                        names[size_t(begin + first)] = kWanted;
+                        names[size_t(begin + second)] = kWanted;
+                        int32_t scanned = -1;
+                        for (int32_t i = begin; i < end && scanned < 0; ++i)
+                            if (names[size_t(i)] == kWanted)
+                                scanned = i;
+                        ASSERT_EQ(FindSheetName(names.data(), begin, end, kWanted), scanned) << first << ", " << second;
+                        names[size_t(begin + first)] = 1000 + begin + first;
+                        names[size_t(begin + second)] = 1000 + begin + second;
+                    }
                 }
             }
         }
