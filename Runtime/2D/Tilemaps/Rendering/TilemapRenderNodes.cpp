@@ -240,6 +240,11 @@ void DrawGroupNow(GfxDevice& device, DrawGroup& group, uint32_t channelMask)
     BatchChannelFormats formats;
     GetChannelFormats(DescribeTilemapVertices(first.mesh->m_VertexData), formats);
     header->stride = GetBatchOutputLayout(header->kept, formats, synthesis, outputLayout);
+    // The chunk is drawn by its own range: a threaded device's recording side sees no counts in
+    // the chunk record (the geometry is written by the copy job on the worker). Counted here, as
+    // the records belong to the copy job once scheduled.
+    TransientGeometryDrawRange range;
+    range.m_Stride = int32_t(header->stride);
     for (uint32_t i = 0; i < count; ++i)
     {
         new (&items[i]) DrawItem(group.items[i]);
@@ -247,6 +252,8 @@ void DrawGroupNow(GfxDevice& device, DrawGroup& group, uint32_t channelMask)
         records[i].m_VertexCount = items[i].vertexCount;
         records[i].m_IndexCount = items[i].indexCount;
         records[i].m_VertexStride = header->stride;
+        range.m_VertexCount += int32_t(items[i].vertexCount);
+        range.m_IndexCount += int32_t(items[i].indexCount);
     }
     // The block and the items' references belong to the copy job's completion from here on.
     group.items.clear();
@@ -269,7 +276,7 @@ void DrawGroupNow(GfxDevice& device, DrawGroup& group, uint32_t channelMask)
         return;
     // The copy jobs may still be writing: the device waits for them and closes the chunk first.
     device.SyncAllGeometryJobs();
-    buffer->DrawChunk(chunk, channelMask, drawn, GetStaticLayoutDeclaration(device, layout, channelMask), nullptr, 0);
+    buffer->DrawChunk(chunk, channelMask, drawn, GetStaticLayoutDeclaration(device, layout, channelMask), &range, 1);
 }
 
 DrawGroups& ThreadDrawGroups()

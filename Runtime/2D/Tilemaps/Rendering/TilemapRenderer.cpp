@@ -366,6 +366,26 @@ void TilemapRenderer::UpdateChunks(const Plane* planes, int32_t frame)
     candidates.minY = FloorDivide(float(origin.y), m_ChunkSize.y);
     candidates.maxX = FloorDivide(float(int64_t(origin.x) + size.x), m_ChunkSize.x);
     candidates.maxY = FloorDivide(float(int64_t(origin.y) + size.y), m_ChunkSize.y);
+    // Bounds come from files and scripts: an axis without cells has nothing to draw, and a span of
+    // more chunks than any view draws would be culled and built for ever, so it draws nothing (and
+    // says so once while the bounds stay so).
+    if (size.x <= 0 || size.y <= 0 || candidates.GetCount() > kTilemapMaxCandidateChunks)
+    {
+        if (size.x > 0 && size.y > 0 && !m_ReportedOversizedBounds)
+        {
+            m_ReportedOversizedBounds = true;
+            const char* name = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetName() : "";
+            ReportFixedPlace(FormatString("The tilemap of %s spans %lld chunks, more than the %lld its TilemapRenderer "
+                                          "draws: it draws none.",
+                                 name, static_cast<long long>(candidates.GetCount()),
+                                 static_cast<long long>(kTilemapMaxCandidateChunks))
+                                 .c_str(),
+                kTilemapRendererWarningMode, "", 0, GetInstanceID());
+        }
+        m_HasVisibleRect = false;
+        return;
+    }
+    m_ReportedOversizedBounds = false;
     float region[4];
     m_HasVisibleRect = ScheduleChunkCulling(candidates, m_ChunkSize, planes, *m_Tilemap, region);
     if (!m_HasVisibleRect)

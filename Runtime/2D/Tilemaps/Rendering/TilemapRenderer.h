@@ -34,6 +34,9 @@ enum TilemapSortOrder : int32_t
 };
 
 /// An inclusive range of chunk coordinates; empty when a maximum lies below its minimum.
+/// The most chunks a renderer culls and builds: a tilemap whose bounds span more draws nothing.
+constexpr int64_t kTilemapMaxCandidateChunks = int64_t(1) << 18;
+
 struct TilemapChunkRange
 {
     int32_t minX = 0;
@@ -159,6 +162,7 @@ private:
     /// Visible cells of the last update (min x, min y, max x, max y); no region while empty.
     float m_VisibleRect[4] = {0.0f, 0.0f, -1.0f, -1.0f};
     bool m_HasVisibleRect = false;
+    bool m_ReportedOversizedBounds = false;
     TilemapChunkCache m_Chunks;
     int32_t m_ChangeFrame = 0;
     uint32_t m_MaterialFingerprint = 0;

@@ -321,6 +321,42 @@ TEST_F(TilemapRendererChunks, AnEmptyCullRangeIsNoRegionAndBuildsNothing)
     EXPECT_EQ(QueueNode(), kNoRenderNode);
 }
 
+TEST_F(TilemapRendererChunks, BoundsWithoutCellsOrSpanningTooManyChunksDrawNothing)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3Int size;
+        int32_t chunkSide;
+        int32_t warnings;
+    };
+    // The second span is the fuzzer's: 12.5 million chunks of 4 x 2 cells in a row.
+    const Case cases[] = {{"no rows", Vector3Int(64, 0, 1), 32, 0}, {"no columns", Vector3Int(0, 64, 1), 32, 0},
+        {"a row of 2^30 chunks", Vector3Int(1 << 30, 1, 1), 1, 1}, {"the fuzzer's span", Vector3Int(50331648, 1, 1), 4, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FillCells(0, 0, 4, 4, m_TileAsset);
+        ViewCells(0.0f, 0.0f, 20.0f, 20.0f);
+        m_Renderer->SetChunkSize(Vector3Int(c.chunkSide, c.chunkSide == 4 ? 2 : c.chunkSide, 1));
+        m_Tilemap->SetSize(c.size);
+        LogCapture log;
+        UpdateChunks(1);
+        UpdateChunks(2);
+        EXPECT_TRUE(m_Renderer->GetVisibleChunkRange().IsEmpty());
+        EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 0);
+        EXPECT_EQ(QueueNode(), kNoRenderNode);
+        EXPECT_EQ(log.CountContaining("chunks, more than the 262144 its TilemapRenderer draws: it draws none."), c.warnings)
+            << "warned once while the bounds stay too large, not every frame";
+        // Bounds that fit draw again.
+        m_Tilemap->SetSize(Vector3Int(4, 4, 1));
+        UpdateChunks(3);
+        EXPECT_FALSE(m_Renderer->GetVisibleChunkRange().IsEmpty());
+        EXPECT_NE(QueueNode(), kNoRenderNode);
+        m_Renderer->SetChunkSize(Vector3Int(32, 32, 32));
+    }
+}
+
 TEST_F(TilemapRendererChunks, ASpriteWithMoreVerticesThanIndicesFlushesItsDrawGroupOnTheVertexLimit)
 {
     // 30000 vertices, one triangle: two tiles fill a batch, the third starts another; drawn
