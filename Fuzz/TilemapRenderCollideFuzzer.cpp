@@ -408,7 +408,7 @@ void RunCollideMode(CollideFuzzState& state, bool composite, const CollideRecord
         }
         // The grid on the tilemap's own GameObject lays the cells out.
         GameObject& node = CreateGameObjectWithHideFlags("tilemap", true, 0, {"Transform"});
-        AppendNew<Grid>(node);
+        AppendNew<Grid>(node).SetEnabled(true);
         AppendNew<Rigidbody2D>(node).SetBodyType(Rigidbody2D::kStatic, false);
         node.AppendComponent(*tilemap);
         tilemap->UpdateParentGrid();

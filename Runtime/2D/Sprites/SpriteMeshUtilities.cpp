@@ -26,7 +26,10 @@ struct SpriteLayoutRegistration
 
 uint8_t SpriteColorByte(float value)
 {
-    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    // A NaN channel (a colour read from a file) is no byte at all: it becomes 0.
+    if (!(value > 0.0f))
+        return 0;
+    return static_cast<uint8_t>(std::min(value, 1.0f) * 255.0f + 0.5f);
 }
 } // namespace
 

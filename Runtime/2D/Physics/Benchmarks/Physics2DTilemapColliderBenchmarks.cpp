@@ -153,13 +153,17 @@ void RunTilemapColliderEditFrames(benchmark::State& state, bool composite)
         const int32_t value = (frame++ % 2) == 0 ? 0 : scene.asset;
         for (int32_t i = 0; i < kColliderEdits; ++i)
         {
-            const int32_t cell = i * 65537 % (kColliderMapSide * kColliderMapSide);
-            scene.tilemap->SetTileAsset(Vector3Int(cell % kColliderMapSide, cell / kColliderMapSide, 0), value);
+            // Distinct interior cells spread over the map: each cleared one is a hole of its own.
+            const int32_t x = 13 + i * 37 % 230;
+            const int32_t y = 13 + i * 101 % 230;
+            scene.tilemap->SetTileAsset(Vector3Int(x, y, 0), value);
         }
         late.Update();
         benchmark::DoNotOptimize(scene.collider->GetShapes().size());
     }
     state.counters["shapes"] = double(composite ? scene.composite->GetShapes().size() : scene.collider->GetShapes().size());
+    if (composite)
+        state.counters["paths"] = double(scene.composite->GetPathCount());
 }
 
 void BM_TilemapCollider100EditsAFrameShapes(benchmark::State& state)

@@ -3,6 +3,8 @@
 // device colour.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 #include "Runtime/2D/Sprites/SpriteMeshUtilities.h"
@@ -151,6 +153,7 @@ TEST(SpriteMeshUtilities, TheDeviceColourIsClampedRoundedAndOrderedForTheDevice)
         {0, true, {1.2f, 0.5f, -0.1f, 1.0f}, 0xFFFF8000u},   // red and blue trade places
         {1, false, {1.0f, 0.5f, 0.0f, 0.5f}, 0x800037FFu},   // linear: 0.5 becomes 0.214 (55); alpha stays
         {-1, false, {0.25f, 0.25f, 0.25f, 0.25f}, 0x40404040u},  // no player settings: gamma
+        {0, false, {std::nanf(""), 1.0f, std::nanf(""), std::nanf("")}, 0x0000FF00u},  // NaN channels: 0
     };
     GpuCapabilities& caps = GetGpuCapabilities();
     const bool savedSwap = caps.swapRedBlueInColors;

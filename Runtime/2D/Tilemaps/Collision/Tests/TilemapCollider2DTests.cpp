@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/2D/Grid/Grid.h"
@@ -24,10 +25,12 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 namespace
 {
@@ -390,4 +393,26 @@ TEST_F(TilemapCollider2DTest, ATilemapThatStartedEmptyPlacesItsFirstTilesWhereAF
     EXPECT_NEAR(FixtureCenterX(0), 7.5f, 1e-4f);
     EXPECT_NEAR(incremental, 7.5f, 1e-4f);
 }
+TEST_F(TilemapCollider2DTest, ItStoresTheCollider2DFieldsAndNothingElse)
+{
+    AddCollider();
+    m_Collider->SetOffset(Vector2f(0.5f, -0.25f));
+    m_Collider->SetIsTrigger(true);
+    TypeTree tree;
+    BuildStoredTree(tree, *m_Collider, "TilemapCollider2D");
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Density", "m_Material", "m_IsTrigger",
+                         "m_UsedByEffector", "m_UsedByComposite", "m_Offset"}));
+
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*m_Collider);
+    auto* copy = static_cast<TilemapCollider2D*>(scope->MakeObject(TilemapCollider2D::GetClassTypeRecord()));
+    ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *copy);
+    EXPECT_EQ(copy->GetOffset().x, 0.5f);
+    EXPECT_EQ(copy->GetOffset().y, -0.25f);
+    EXPECT_TRUE(copy->IsTrigger());
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*copy), bytes);
+}
 } // namespace
+
