@@ -33,7 +33,7 @@ const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.
 // Classes of the module assemblies, which declare these calls themselves (their modules' tests
 // bind and call them on the real runtime): bound here, declared outside the core module.
 const char* const kModuleAssemblyClasses[] = {
-    "QueltEngine.Tilemaps.Tilemap::", "QueltEngine.GridLayout::", "QueltEngine.Grid::", "QueltEngine.AI.NavMeshAgent::",
+    "QueltEngine.Tilemaps.Tilemap::", "QueltEngine.Tilemaps.TilemapRenderer::", "QueltEngine.GridLayout::", "QueltEngine.Grid::", "QueltEngine.AI.NavMeshAgent::",
     "QueltEngine.AI.NavMeshPath::", "QueltEngine.AI.NavMeshObstacle::", "QueltEngine.AI.OffMeshLink::",
     "QueltEngine.AI.OffMeshLinkData::", "QueltEngine.AI.NavMeshData::", "QueltEngine.AI.NavMesh::",
     "QueltEngine.AI.NavMeshBuildSettings::", "QueltEngine.AI.NavMeshBuildSource::", "QueltEngine.AI.NavMeshBuildMarkup::",
