@@ -1,8 +1,9 @@
-// The internal calls of the managed Tilemap: the wrapper first, a cell by address, struct results
-// through an out pointer. A null wrapper, or one whose tilemap is gone, raises the managed
-// null-reference exception and changes nothing. Tiles travel as their instance IDs (a null or
-// destroyed tile is 0); objects come back as the wrappers of the IDs the tilemap holds, null where
-// the object cannot be found or loaded.
+// The internal calls of the managed Tilemap and TilemapRenderer: the wrapper first, a cell by
+// address, struct results through an out pointer. A null wrapper, or one whose component is gone,
+// raises the managed null-reference exception and changes nothing. Tiles travel as their instance
+// IDs (a null or destroyed tile is 0); objects come back as the wrappers of the IDs the tilemap
+// holds, null where the object cannot be found or loaded.
+#include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -16,12 +17,23 @@
 
 namespace
 {
-Tilemap& TilemapOrRaise(ScriptingObjectPtr self)
+template <class Component>
+Component& ComponentOrRaise(ScriptingObjectPtr self)
 {
     void* native = GetWrapperNativePointer(self);
     if (native == nullptr)
         RaiseNullReferenceException();
-    return *static_cast<Tilemap*>(static_cast<Object*>(native));
+    return *static_cast<Component*>(static_cast<Object*>(native));
+}
+
+Tilemap& TilemapOrRaise(ScriptingObjectPtr self)
+{
+    return ComponentOrRaise<Tilemap>(self);
+}
+
+TilemapRenderer& RendererOrRaise(ScriptingObjectPtr self)
+{
+    return ComponentOrRaise<TilemapRenderer>(self);
 }
 
 bool ObjectResolves(int32_t instanceID)
@@ -326,61 +338,122 @@ void Tilemap_INTERNAL_CALL_CompressBounds(ScriptingObjectPtr self)
     TilemapOrRaise(self).CompressBounds();
 }
 
+void TilemapRenderer_INTERNAL_get_chunkSize(ScriptingObjectPtr self, Vector3Int* value)
+{
+    *value = RendererOrRaise(self).GetChunkSize();
+}
+
+void TilemapRenderer_INTERNAL_set_chunkSize(ScriptingObjectPtr self, const Vector3Int* value)
+{
+    RendererOrRaise(self).SetChunkSize(*value);
+}
+
+// The counts are unsigned in the renderer; scripts see them as int, bit for bit.
+int32_t TilemapRenderer_get_maxChunkCount(ScriptingObjectPtr self)
+{
+    return int32_t(RendererOrRaise(self).GetMaxChunkCount());
+}
+
+void TilemapRenderer_set_maxChunkCount(ScriptingObjectPtr self, int32_t value)
+{
+    RendererOrRaise(self).SetMaxChunkCount(uint32_t(value));
+}
+
+int32_t TilemapRenderer_get_maxFrameAge(ScriptingObjectPtr self)
+{
+    return int32_t(RendererOrRaise(self).GetMaxFrameAge());
+}
+
+void TilemapRenderer_set_maxFrameAge(ScriptingObjectPtr self, int32_t value)
+{
+    RendererOrRaise(self).SetMaxFrameAge(uint32_t(value));
+}
+
+int32_t TilemapRenderer_get_sortOrder(ScriptingObjectPtr self)
+{
+    return RendererOrRaise(self).GetSortOrder();
+}
+
+void TilemapRenderer_set_sortOrder(ScriptingObjectPtr self, int32_t value)
+{
+    RendererOrRaise(self).SetSortOrder(value);
+}
+
+int32_t TilemapRenderer_get_maskInteraction(ScriptingObjectPtr self)
+{
+    return RendererOrRaise(self).GetMaskInteraction();
+}
+
+void TilemapRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t value)
+{
+    RendererOrRaise(self).SetMaskInteraction(value);
+}
+
 struct TilemapCall
 {
     const char* name;
     const void* function;
 };
 
-#define QUELT_TILEMAP_CALL(managedName, function) {"QueltEngine.Tilemaps.Tilemap::" managedName, reinterpret_cast<const void*>(&function)}
+#define QUELT_TILEMAP_CALL(managedName, function) {"QueltEngine.Tilemaps." managedName, reinterpret_cast<const void*>(&function)}
 
-// In registration order.
+// In registration order: the tilemap's, then its renderer's.
 const TilemapCall kTilemapCalls[] = {
-    QUELT_TILEMAP_CALL("get_layoutGrid", Tilemap_get_layoutGrid),
-    QUELT_TILEMAP_CALL("INTERNAL_get_localBounds", Tilemap_INTERNAL_get_localBounds),
-    QUELT_TILEMAP_CALL("get_animationFrameRate", Tilemap_get_animationFrameRate),
-    QUELT_TILEMAP_CALL("set_animationFrameRate", Tilemap_set_animationFrameRate),
-    QUELT_TILEMAP_CALL("INTERNAL_get_color", Tilemap_INTERNAL_get_color),
-    QUELT_TILEMAP_CALL("INTERNAL_set_color", Tilemap_INTERNAL_set_color),
-    QUELT_TILEMAP_CALL("INTERNAL_get_origin", Tilemap_INTERNAL_get_origin),
-    QUELT_TILEMAP_CALL("INTERNAL_set_origin", Tilemap_INTERNAL_set_origin),
-    QUELT_TILEMAP_CALL("INTERNAL_get_size", Tilemap_INTERNAL_get_size),
-    QUELT_TILEMAP_CALL("INTERNAL_set_size", Tilemap_INTERNAL_set_size),
-    QUELT_TILEMAP_CALL("INTERNAL_get_tileAnchor", Tilemap_INTERNAL_get_tileAnchor),
-    QUELT_TILEMAP_CALL("INTERNAL_set_tileAnchor", Tilemap_INTERNAL_set_tileAnchor),
-    QUELT_TILEMAP_CALL("get_orientation", Tilemap_get_orientation),
-    QUELT_TILEMAP_CALL("set_orientation", Tilemap_set_orientation),
-    QUELT_TILEMAP_CALL("INTERNAL_get_orientationMatrix", Tilemap_INTERNAL_get_orientationMatrix),
-    QUELT_TILEMAP_CALL("INTERNAL_set_orientationMatrix", Tilemap_INTERNAL_set_orientationMatrix),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_GetTileAsset", Tilemap_INTERNAL_CALL_GetTileAsset),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_SetTileAsset", Tilemap_INTERNAL_CALL_SetTileAsset),
-    QUELT_TILEMAP_CALL("SetTileAssets", Tilemap_SetTileAssets),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_SetTileAssetsBlock", Tilemap_INTERNAL_CALL_SetTileAssetsBlock),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_GetTileAssetsBlock", Tilemap_INTERNAL_CALL_GetTileAssetsBlock),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_HasTile", Tilemap_INTERNAL_CALL_HasTile),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_RefreshTile", Tilemap_INTERNAL_CALL_RefreshTile),
-    QUELT_TILEMAP_CALL("RefreshAllTiles", Tilemap_RefreshAllTiles),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_SwapTileAsset", Tilemap_INTERNAL_CALL_SwapTileAsset),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_ContainsTileAsset", Tilemap_INTERNAL_CALL_ContainsTileAsset),
-    QUELT_TILEMAP_CALL("GetUsedTilesCount", Tilemap_GetUsedTilesCount),
-    QUELT_TILEMAP_CALL("GetUsedTilesNonAlloc", Tilemap_GetUsedTilesNonAlloc),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_GetSprite", Tilemap_INTERNAL_CALL_GetSprite),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_GetTransformMatrix", Tilemap_INTERNAL_CALL_GetTransformMatrix),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_SetTransformMatrix", Tilemap_INTERNAL_CALL_SetTransformMatrix),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_GetTileColor", Tilemap_INTERNAL_CALL_GetTileColor),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_SetTileColor", Tilemap_INTERNAL_CALL_SetTileColor),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_GetTileFlags", Tilemap_INTERNAL_CALL_GetTileFlags),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_SetTileFlags", Tilemap_INTERNAL_CALL_SetTileFlags),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_AddTileFlags", Tilemap_INTERNAL_CALL_AddTileFlags),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_RemoveTileFlags", Tilemap_INTERNAL_CALL_RemoveTileFlags),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_GetInstantiatedObject", Tilemap_INTERNAL_CALL_GetInstantiatedObject),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_SetColliderType", Tilemap_INTERNAL_CALL_SetColliderType),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_GetColliderType", Tilemap_INTERNAL_CALL_GetColliderType),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_FloodFill", Tilemap_INTERNAL_CALL_FloodFill),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_BoxFill", Tilemap_INTERNAL_CALL_BoxFill),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_ClearAllTiles", Tilemap_INTERNAL_CALL_ClearAllTiles),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_ResizeBounds", Tilemap_INTERNAL_CALL_ResizeBounds),
-    QUELT_TILEMAP_CALL("INTERNAL_CALL_CompressBounds", Tilemap_INTERNAL_CALL_CompressBounds),
+    QUELT_TILEMAP_CALL("Tilemap::get_layoutGrid", Tilemap_get_layoutGrid),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_get_localBounds", Tilemap_INTERNAL_get_localBounds),
+    QUELT_TILEMAP_CALL("Tilemap::get_animationFrameRate", Tilemap_get_animationFrameRate),
+    QUELT_TILEMAP_CALL("Tilemap::set_animationFrameRate", Tilemap_set_animationFrameRate),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_get_color", Tilemap_INTERNAL_get_color),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_set_color", Tilemap_INTERNAL_set_color),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_get_origin", Tilemap_INTERNAL_get_origin),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_set_origin", Tilemap_INTERNAL_set_origin),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_get_size", Tilemap_INTERNAL_get_size),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_set_size", Tilemap_INTERNAL_set_size),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_get_tileAnchor", Tilemap_INTERNAL_get_tileAnchor),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_set_tileAnchor", Tilemap_INTERNAL_set_tileAnchor),
+    QUELT_TILEMAP_CALL("Tilemap::get_orientation", Tilemap_get_orientation),
+    QUELT_TILEMAP_CALL("Tilemap::set_orientation", Tilemap_set_orientation),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_get_orientationMatrix", Tilemap_INTERNAL_get_orientationMatrix),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_set_orientationMatrix", Tilemap_INTERNAL_set_orientationMatrix),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_GetTileAsset", Tilemap_INTERNAL_CALL_GetTileAsset),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_SetTileAsset", Tilemap_INTERNAL_CALL_SetTileAsset),
+    QUELT_TILEMAP_CALL("Tilemap::SetTileAssets", Tilemap_SetTileAssets),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_SetTileAssetsBlock", Tilemap_INTERNAL_CALL_SetTileAssetsBlock),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_GetTileAssetsBlock", Tilemap_INTERNAL_CALL_GetTileAssetsBlock),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_HasTile", Tilemap_INTERNAL_CALL_HasTile),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_RefreshTile", Tilemap_INTERNAL_CALL_RefreshTile),
+    QUELT_TILEMAP_CALL("Tilemap::RefreshAllTiles", Tilemap_RefreshAllTiles),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_SwapTileAsset", Tilemap_INTERNAL_CALL_SwapTileAsset),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_ContainsTileAsset", Tilemap_INTERNAL_CALL_ContainsTileAsset),
+    QUELT_TILEMAP_CALL("Tilemap::GetUsedTilesCount", Tilemap_GetUsedTilesCount),
+    QUELT_TILEMAP_CALL("Tilemap::GetUsedTilesNonAlloc", Tilemap_GetUsedTilesNonAlloc),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_GetSprite", Tilemap_INTERNAL_CALL_GetSprite),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_GetTransformMatrix", Tilemap_INTERNAL_CALL_GetTransformMatrix),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_SetTransformMatrix", Tilemap_INTERNAL_CALL_SetTransformMatrix),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_GetTileColor", Tilemap_INTERNAL_CALL_GetTileColor),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_SetTileColor", Tilemap_INTERNAL_CALL_SetTileColor),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_GetTileFlags", Tilemap_INTERNAL_CALL_GetTileFlags),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_SetTileFlags", Tilemap_INTERNAL_CALL_SetTileFlags),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_AddTileFlags", Tilemap_INTERNAL_CALL_AddTileFlags),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_RemoveTileFlags", Tilemap_INTERNAL_CALL_RemoveTileFlags),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_GetInstantiatedObject", Tilemap_INTERNAL_CALL_GetInstantiatedObject),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_SetColliderType", Tilemap_INTERNAL_CALL_SetColliderType),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_GetColliderType", Tilemap_INTERNAL_CALL_GetColliderType),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_FloodFill", Tilemap_INTERNAL_CALL_FloodFill),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_BoxFill", Tilemap_INTERNAL_CALL_BoxFill),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_ClearAllTiles", Tilemap_INTERNAL_CALL_ClearAllTiles),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_ResizeBounds", Tilemap_INTERNAL_CALL_ResizeBounds),
+    QUELT_TILEMAP_CALL("Tilemap::INTERNAL_CALL_CompressBounds", Tilemap_INTERNAL_CALL_CompressBounds),
+    QUELT_TILEMAP_CALL("TilemapRenderer::INTERNAL_get_chunkSize", TilemapRenderer_INTERNAL_get_chunkSize),
+    QUELT_TILEMAP_CALL("TilemapRenderer::INTERNAL_set_chunkSize", TilemapRenderer_INTERNAL_set_chunkSize),
+    QUELT_TILEMAP_CALL("TilemapRenderer::get_maxChunkCount", TilemapRenderer_get_maxChunkCount),
+    QUELT_TILEMAP_CALL("TilemapRenderer::set_maxChunkCount", TilemapRenderer_set_maxChunkCount),
+    QUELT_TILEMAP_CALL("TilemapRenderer::get_maxFrameAge", TilemapRenderer_get_maxFrameAge),
+    QUELT_TILEMAP_CALL("TilemapRenderer::set_maxFrameAge", TilemapRenderer_set_maxFrameAge),
+    QUELT_TILEMAP_CALL("TilemapRenderer::get_sortOrder", TilemapRenderer_get_sortOrder),
+    QUELT_TILEMAP_CALL("TilemapRenderer::set_sortOrder", TilemapRenderer_set_sortOrder),
+    QUELT_TILEMAP_CALL("TilemapRenderer::get_maskInteraction", TilemapRenderer_get_maskInteraction),
+    QUELT_TILEMAP_CALL("TilemapRenderer::set_maskInteraction", TilemapRenderer_set_maskInteraction),
 };
 #undef QUELT_TILEMAP_CALL
 } // namespace

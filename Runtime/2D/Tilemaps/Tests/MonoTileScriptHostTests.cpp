@@ -1,15 +1,20 @@
-// The tile script host on the real managed runtime: compiled C# tiles (QueltTests, TileScripts.cs)
-// placed on a tilemap under a grid. What a tile's script is asked, and what of its answer reaches
-// the cell, is read from the script's own log and from the tilemap.
+// The tile script host and the grid and tilemap script calls on the real managed runtime:
+// compiled C# tiles and callers (QueltTests, TileScripts.cs) on a tilemap under a grid. What a
+// tile's script is asked, and what of its answer reaches the cell, is read from the script's own
+// log and from the tilemap; what a call answers, from the string its caller returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/2D/Grid/Grid.h"
+#include "Runtime/2D/Grid/GridModule.h"
+#include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/TilemapScriptingClasses.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 #include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
@@ -238,8 +243,9 @@ TEST_F(MonoTileScriptTest, ARefreshTileScriptRefreshesTheCellsItNamesThroughITil
     EXPECT_EQ(m_Tilemap->GetColliderType(Vector3Int(0, 0, 0)), 2);
 }
 
-// The grid's and the tilemap's wrappers come from their modules' classes, both grid layouts; the
-// class cache finds the tilemap module's classes again after the domain's tables are cleared.
+// The grid's, the tilemap's, its renderer's and its collider's wrappers come from their modules'
+// classes, the first two grid layouts; the class cache finds the tilemap module's classes again
+// after the domain's tables are cleared.
 TEST_F(MonoTileScriptTest, TheGridAndTilemapWrappersAndTheClassCacheComeFromTheirModules)
 {
     ScriptingClassPtr gridLayout = FindScriptingClass("QueltEngine.GridModule.dll", "QueltEngine", "GridLayout");
@@ -250,6 +256,13 @@ TEST_F(MonoTileScriptTest, TheGridAndTilemapWrappersAndTheClassCacheComeFromThei
     EXPECT_EQ(tilemap, FindScriptingClass("QueltEngine.TilemapModule.dll", "QueltEngine.Tilemaps", "Tilemap"));
     EXPECT_TRUE(IsScriptingSubclassOf(grid, gridLayout));
     EXPECT_TRUE(IsScriptingSubclassOf(tilemap, gridLayout));
+    ScriptingClassPtr renderer = GetManagedObjectClass(GetOrCreateManagedWrapper(Add<TilemapRenderer>(*m_TilemapNode)));
+    EXPECT_EQ(renderer, FindScriptingClass("QueltEngine.TilemapModule.dll", "QueltEngine.Tilemaps", "TilemapRenderer"));
+    EXPECT_TRUE(IsScriptingSubclassOf(renderer, FindScriptingClass("QueltEngine.CoreModule.dll", "QueltEngine", "Renderer")));
+    // The collider's wrapper, a 2D collider of the physics module; no GameObject, so no world.
+    ScriptingClassPtr collider = GetManagedObjectClass(GetOrCreateManagedWrapper(MakeObject(TilemapCollider2D::GetClassTypeRecord())));
+    EXPECT_EQ(collider, FindScriptingClass("QueltEngine.TilemapModule.dll", "QueltEngine.Tilemaps", "TilemapCollider2D"));
+    EXPECT_TRUE(IsScriptingSubclassOf(collider, FindScriptingClass("QueltEngine.Physics2DModule.dll", "QueltEngine", "Collider2D")));
 
     const TilemapScriptingClasses first = GetTilemapScriptingClasses();
     for (ScriptingClassPtr klass : {first.iTilemap, first.tile, first.tileAnimationData, first.tileBase, first.tileData})
@@ -351,19 +364,25 @@ TEST_F(MonoTileScriptTest, TheListAndReadCallsCheckTheirArraysAndAnswerFromTheTi
     ScriptingObjectPtr firstTile = GetManagedWrapperForInstanceID(first);
     ScriptingObjectPtr secondTile = GetManagedWrapperForInstanceID(second);
 
-    for (int32_t tileCount : {1, 3})
+    struct Mismatch
     {
-        SCOPED_TRACE(tileCount);
+        int32_t positions;
+        int32_t tiles;
+    };
+    for (Mismatch row : {Mismatch{2, 1}, Mismatch{3, 2}, Mismatch{2, 3}, Mismatch{0, 2}})
+    {
+        SCOPED_TRACE(testing::Message() << row.positions << " positions, " << row.tiles << " tiles");
         LogCapture capture;
-        void* arguments[] = {tilemap, firstTile, secondTile, &tileCount};
-        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", arguments)), "set");
+        void* arguments[] = {tilemap, firstTile, secondTile, &row.positions, &row.tiles};
+        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetCells", arguments)), "set");
         ASSERT_EQ(capture.Entries().size(), 1u);
         EXPECT_EQ(capture.Entries()[0].message, "Number of positions and number of tiles do not match.");
+        EXPECT_EQ(capture.Entries()[0].mode, uint32_t(kLogModeError));
         EXPECT_TRUE(m_Tilemap->GetTiles().empty());
     }
     int32_t two = 2;
-    void* setArguments[] = {tilemap, firstTile, secondTile, &two};
-    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", setArguments)), "set");
+    void* setArguments[] = {tilemap, firstTile, secondTile, &two, &two};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetCells", setArguments)), "set");
     EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(0, 0, 0)), first);
     EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(1, 0, 0)), second);
 
@@ -392,12 +411,42 @@ TEST_F(MonoTileScriptTest, TheListAndReadCallsCheckTheirArraysAndAnswerFromTheTi
     {
         LogCapture capture;
         int32_t three = 3;
-        void* arguments[] = {goneWrapper, firstTile, secondTile, &three};
-        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", arguments)), "set");
+        void* arguments[] = {goneWrapper, firstTile, secondTile, &two, &three};
+        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetCells", arguments)), "set");
         EXPECT_EQ(capture.Entries().size(), 1u);
     }
-    void* goneArguments[] = {goneWrapper, firstTile, secondTile, &two};
-    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", goneArguments)), "NullReferenceException");
+    void* goneArguments[] = {goneWrapper, firstTile, secondTile, &two, &two};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetCells", goneArguments)), "NullReferenceException");
+}
+
+// The used tiles are those of the tile-asset array whose object still resolves: an array shorter
+// than their number takes its length of them in the array's order, no array at all is refused, and
+// a destroyed tile is neither counted nor handed out, nor is it a cell's tile any more.
+TEST_F(MonoTileScriptTest, TheUsedTilesFillAnArrayOnlyToItsLengthAndSkipDestroyedTiles)
+{
+    std::vector<int32_t> tiles;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+    {
+        tiles.push_back(MakeScriptTile("DataOnlyTile"));
+        FindRegisteredObject(tiles.back())->SetName(name);
+        m_Tilemap->SetTileAsset(Vector3Int(int(tiles.size()) - 1, 0, 0), tiles.back());
+    }
+    ScriptingObjectPtr tilemap = GetOrCreateManagedWrapper(m_Tilemap);
+    const auto used = [&](int32_t capacity) {
+        void* arguments[] = {tilemap, &capacity};
+        return ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "UsedOfCount", arguments));
+    };
+    EXPECT_EQ(used(2), "used 2 of 5: a b");
+    EXPECT_EQ(used(5), "used 5 of 5: a b c d e");
+    EXPECT_EQ(used(7), "used 5 of 5: a b c d e");
+    EXPECT_EQ(used(-1), "ArgumentNullException usedTiles");
+
+    DestroyNow(FindRegisteredObject(tiles[1]));
+    EXPECT_EQ(used(2), "used 2 of 4: a c");
+    EXPECT_EQ(used(5), "used 4 of 4: a c d e");
+    int32_t capacity = 0;
+    void* arguments[] = {tilemap, &capacity};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "Read", arguments)), "used 0: block: a - c has True,True");
 }
 
 // The used tiles go only into an array that takes their class: an array of the plain tile class
@@ -448,4 +497,142 @@ TEST_F(MonoTileScriptTest, TheGridCallsAnswerThroughTheLayoutAndRaiseForAGoneGri
     void* goneArguments[] = {GetOrCreateManagedWrapper(m_Tilemap), GetOrCreateManagedWrapper(other)};
     DestroyNow(other);
     EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "GridValues", goneArguments)), "NullReferenceException");
+}
+
+// A tilemap with no grid above it answers every GridLayout call with the no-grid values, raising
+// nothing: cell size one, the rest zero, but the world conversions through its own Transform. With
+// a grid the same calls answer the grid's values.
+TEST_F(MonoTileScriptTest, TheLayoutCallsOfATilemapWithoutAGridGiveTheNoGridAnswers)
+{
+    GameObject* loneNode = MakeNode("lone");
+    loneNode->GetTransform()->SetPosition(Vector3f(10.0f, 20.0f, 0.0f));
+    auto* lone = Add<Tilemap>(*loneNode);
+    lone->SetTileAsset(Vector3Int(1, 1, 0), MakeSprite());
+    void* loneArguments[] = {GetOrCreateManagedWrapper(lone)};
+    EXPECT_STREQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "LayoutValues", loneArguments)).c_str(),
+        "grid none size 1,1,1 gap 0,0,0 layout 0 swizzle 0 toLocal 0,0,0 toCell (0,0,0) toLocalInterpolated 0,0,0 "
+        "toCellInterpolated 0,0,0 toWorld 10,20,0 worldToCell (0,0,0) localToWorld 11,22,0 worldToLocal -9,-18,0 "
+        "bounds 0,0,0/0,0,0 localBounds 0,0,0/0,0,0 center 0,0,0");
+
+    m_GridNode->SetName("grid");
+    m_Tilemap->SetTileAsset(Vector3Int(1, 1, 0), MakeSprite());
+    void* arguments[] = {GetOrCreateManagedWrapper(m_Tilemap)};
+    EXPECT_STREQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "LayoutValues", arguments)).c_str(),
+        "grid grid size 1,1,1 gap 0,0,0 layout 0 swizzle 0 toLocal 1,2,0 toCell (1,2,0) toLocalInterpolated 1,2,0 "
+        "toCellInterpolated 1,2,0 toWorld 1,2,0 worldToCell (1,2,0) localToWorld 1,2,0 worldToLocal 1,2,0 "
+        "bounds 1,2,0/0.5,0.5,0.5 localBounds 1,1,0.5/1,1,0.5 center 0.5,0.5,0.5");
+}
+
+// The renderer's settings from a script: each reads back as set, but a chunk size component below
+// 1 reads 1 (a 0 would divide every chunk lookup by zero), and the counts, unsigned in the
+// renderer, cross bit for bit. A gone renderer raises.
+TEST_F(MonoTileScriptTest, TheRendererSettingsOfAScriptReadBackWithChunkSizesOfAtLeastOne)
+{
+    auto* renderer = Add<TilemapRenderer>(*m_TilemapNode);
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(renderer);
+    struct Row
+    {
+        int32_t values[7];  // chunk x, y, z, max chunk count, max frame age, sort order, mask interaction
+        const char* read;
+    };
+    const Row rows[] = {
+        {{8, 4, 2, 3, 5, 3, 2}, "chunk 8,4,2 count 3 age 5 order TopRight mask VisibleOutsideMask"},
+        {{0, -3, 1, -1, 0, 0, 0}, "chunk 1,1,1 count -1 age 0 order BottomLeft mask None"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.read);
+        int32_t values[7];
+        std::copy(std::begin(row.values), std::end(row.values), values);
+        void* arguments[] = {wrapper, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6]};
+        EXPECT_STREQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapRendererCalls", "SetAndRead", arguments)).c_str(), row.read);
+        EXPECT_EQ(renderer->GetChunkSize(), Vector3Int(std::max(values[0], 1), std::max(values[1], 1), std::max(values[2], 1)));
+        EXPECT_EQ(renderer->GetMaxChunkCount(), uint32_t(values[3]));
+        EXPECT_EQ(renderer->GetMaxFrameAge(), uint32_t(values[4]));
+        EXPECT_EQ(renderer->GetSortOrder(), values[5]);
+        EXPECT_EQ(renderer->GetMaskInteraction(), values[6]);
+    }
+
+    int32_t values[7] = {8, 4, 2, 3, 5, 3, 2};
+    void* goneArguments[] = {wrapper, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6]};
+    DestroyNow(renderer);
+    EXPECT_STREQ(
+        ScriptingObjectToUTF8IfString(CallTestScript("TilemapRendererCalls", "SetAndRead", goneArguments)).c_str(), "NullReferenceException");
+}
+
+namespace
+{
+std::vector<std::string>& CapturedCallNames()
+{
+    static std::vector<std::string> s_Names;
+    return s_Names;
+}
+
+void CaptureCallName(const char* name, const void* function)
+{
+    EXPECT_NE(function, nullptr) << name;
+    CapturedCallNames().push_back(name);
+}
+
+/// The names a registrar binds, in its order.
+std::vector<std::string> RegisteredCallNames(void (*registrar)())
+{
+    CapturedCallNames().clear();
+    const InternalCallSink previous = ExchangeInternalCallSink(&CaptureCallName);
+    registrar();
+    ExchangeInternalCallSink(previous);
+    return CapturedCallNames();
+}
+
+std::vector<std::string> Qualified(const char* prefix, std::initializer_list<const char*> members)
+{
+    std::vector<std::string> names;
+    for (const char* member : members)
+        names.push_back(std::string(prefix) + member);
+    return names;
+}
+} // namespace
+
+// Each module binds its calls under their managed names in its fixed order, and binds exactly
+// what the managed classes declare: a declared call left unbound would fail only when a script
+// first made it.
+TEST_F(MonoTileScriptTest, TheModulesBindEveryCallTheManagedClassesDeclareInTheirOrder)
+{
+    std::vector<std::string> grid = Qualified("QueltEngine.GridLayout::",
+        {"INTERNAL_get_cellSize", "INTERNAL_get_cellGap", "get_cellLayout", "get_cellSwizzle", "INTERNAL_CALL_CellToLocal",
+            "INTERNAL_CALL_LocalToCell", "INTERNAL_CALL_CellToLocalInterpolated", "INTERNAL_CALL_LocalToCellInterpolated",
+            "INTERNAL_CALL_CellToWorld", "INTERNAL_CALL_WorldToCell", "INTERNAL_CALL_LocalToWorld", "INTERNAL_CALL_WorldToLocal",
+            "INTERNAL_CALL_GetBoundsLocal", "INTERNAL_CALL_GetLayoutCellCenter"});
+    for (const std::string& name : Qualified("QueltEngine.Grid::",
+             {"INTERNAL_get_cellSize", "INTERNAL_set_cellSize", "INTERNAL_get_cellGap", "INTERNAL_set_cellGap", "get_cellLayout",
+                 "set_cellLayout", "get_cellSwizzle", "set_cellSwizzle", "INTERNAL_CALL_Swizzle", "INTERNAL_CALL_InverseSwizzle"}))
+        grid.push_back(name);
+    std::vector<std::string> tilemap = Qualified("QueltEngine.Tilemaps.Tilemap::",
+        {"get_layoutGrid", "INTERNAL_get_localBounds", "get_animationFrameRate", "set_animationFrameRate", "INTERNAL_get_color",
+            "INTERNAL_set_color", "INTERNAL_get_origin", "INTERNAL_set_origin", "INTERNAL_get_size", "INTERNAL_set_size",
+            "INTERNAL_get_tileAnchor", "INTERNAL_set_tileAnchor", "get_orientation", "set_orientation",
+            "INTERNAL_get_orientationMatrix", "INTERNAL_set_orientationMatrix", "INTERNAL_CALL_GetTileAsset",
+            "INTERNAL_CALL_SetTileAsset", "SetTileAssets", "INTERNAL_CALL_SetTileAssetsBlock", "INTERNAL_CALL_GetTileAssetsBlock",
+            "INTERNAL_CALL_HasTile", "INTERNAL_CALL_RefreshTile", "RefreshAllTiles", "INTERNAL_CALL_SwapTileAsset",
+            "INTERNAL_CALL_ContainsTileAsset", "GetUsedTilesCount", "GetUsedTilesNonAlloc", "INTERNAL_CALL_GetSprite",
+            "INTERNAL_CALL_GetTransformMatrix", "INTERNAL_CALL_SetTransformMatrix", "INTERNAL_CALL_GetTileColor",
+            "INTERNAL_CALL_SetTileColor", "INTERNAL_CALL_GetTileFlags", "INTERNAL_CALL_SetTileFlags", "INTERNAL_CALL_AddTileFlags",
+            "INTERNAL_CALL_RemoveTileFlags", "INTERNAL_CALL_GetInstantiatedObject", "INTERNAL_CALL_SetColliderType",
+            "INTERNAL_CALL_GetColliderType", "INTERNAL_CALL_FloodFill", "INTERNAL_CALL_BoxFill", "INTERNAL_CALL_ClearAllTiles",
+            "INTERNAL_CALL_ResizeBounds", "INTERNAL_CALL_CompressBounds"});
+    for (const std::string& name : Qualified("QueltEngine.Tilemaps.TilemapRenderer::",
+             {"INTERNAL_get_chunkSize", "INTERNAL_set_chunkSize", "get_maxChunkCount", "set_maxChunkCount", "get_maxFrameAge",
+                 "set_maxFrameAge", "get_sortOrder", "set_sortOrder", "get_maskInteraction", "set_maskInteraction"}))
+        tilemap.push_back(name);
+    EXPECT_EQ(RegisteredCallNames(&RegisterGridScriptBindings), grid);
+    EXPECT_EQ(RegisteredCallNames(&RegisterTilemapScriptBindings), tilemap);
+
+    std::vector<std::string> bound = grid;
+    bound.insert(bound.end(), tilemap.begin(), tilemap.end());
+    std::sort(bound.begin(), bound.end());
+    std::string expected;
+    for (const std::string& name : bound)
+        expected += (expected.empty() ? "" : "\n") + name;
+    EXPECT_EQ(std::string(ScriptingObjectToUTF8IfString(CallTestScript("TilemapRendererCalls", "DeclaredInternalCalls", nullptr)).c_str()),
+        expected);
 }

@@ -171,15 +171,19 @@ namespace QueltTests
             return "origin=" + Cell(tilemap.origin) + " size=" + Cell(tilemap.size) + " used=" + tilemap.GetUsedTilesCount();
         }
 
-        // Two positions and as many tiles as given (the first tile, then the second, repeated).
-        public static string SetTwoCells(Tilemap tilemap, TileBase first, TileBase second, int tileCount)
+        // Cells (0, 0, 0), (1, 0, 0) and on, as many as given, and as many tiles as given (the
+        // first tile, then the second, repeated).
+        public static string SetCells(Tilemap tilemap, TileBase first, TileBase second, int positionCount, int tileCount)
         {
+            Vector3Int[] positions = new Vector3Int[positionCount];
+            for (int i = 0; i < positionCount; ++i)
+                positions[i] = new Vector3Int(i, 0, 0);
             TileBase[] tiles = new TileBase[tileCount];
             for (int i = 0; i < tileCount; ++i)
                 tiles[i] = i % 2 == 0 ? first : second;
             try
             {
-                tilemap.SetTileAssets(new Vector3Int[] {new Vector3Int(0, 0, 0), new Vector3Int(1, 0, 0)}, tiles);
+                tilemap.SetTileAssets(positions, tiles);
                 return "set";
             }
             catch (System.Exception exception)
@@ -202,6 +206,25 @@ namespace QueltTests
                 text += " " + (tile != null ? tile.name : "-");
             text += " has " + tilemap.HasTile(new Vector3Int(0, 0, 0)) + "," + tilemap.HasTile(new Vector3Int(2, 0, 0));
             return text;
+        }
+
+        // The used tiles written into an array of the capacity given (none for a negative one), by
+        // name, against the count of every used tile; the exception's class and parameter.
+        public static string UsedOfCount(Tilemap tilemap, int capacity)
+        {
+            TileBase[] used = capacity >= 0 ? new TileBase[capacity] : null;
+            try
+            {
+                int written = tilemap.GetUsedTilesNonAlloc(used);
+                string text = "used " + written + " of " + tilemap.GetUsedTilesCount() + ":";
+                for (int i = 0; i < written; ++i)
+                    text += " " + used[i].name;
+                return text;
+            }
+            catch (System.ArgumentException exception)
+            {
+                return exception.GetType().Name + " " + exception.ParamName;
+            }
         }
 
         // The used tiles written into an array of two, of the plain tile class (which passes as a
@@ -238,6 +261,83 @@ namespace QueltTests
                 return "size " + tilemap.cellSize.x + " local " + local.x + "," + local.y + " swizzle " + swizzled.x + "," +
                     swizzled.y + "," + swizzled.z + " back " + back.x + "," + back.y + "," + back.z + " cell " +
                     Cell(tilemap.LocalToCell(new Vector3(2.0f, 1.5f, 0.0f)));
+            }
+            catch (System.Exception exception)
+            {
+                return exception.GetType().Name;
+            }
+        }
+
+        static string Vector(Vector3 value)
+        {
+            return value.x + "," + value.y + "," + value.z;
+        }
+
+        // Every GridLayout call of a tilemap, which may have no grid: the grid, the cell values,
+        // the conversions of cell (1, 2, 0) and of the point (1, 2, 0), a cell's bounds and the
+        // tilemap's local bounds; the exception's class should one be raised.
+        public static string LayoutValues(Tilemap tilemap)
+        {
+            try
+            {
+                Vector3Int cell = new Vector3Int(1, 2, 0);
+                Vector3 point = new Vector3(1.0f, 2.0f, 0.0f);
+                Bounds bounds = tilemap.GetBoundsLocal(cell);
+                Bounds local = tilemap.localBounds;
+                return "grid " + (tilemap.layoutGrid != null ? tilemap.layoutGrid.name : "none") + " size " +
+                    Vector(tilemap.cellSize) + " gap " + Vector(tilemap.cellGap) + " layout " + (int)tilemap.cellLayout +
+                    " swizzle " + (int)tilemap.cellSwizzle + " toLocal " + Vector(tilemap.CellToLocal(cell)) + " toCell " +
+                    Cell(tilemap.LocalToCell(point)) + " toLocalInterpolated " + Vector(tilemap.CellToLocalInterpolated(point)) +
+                    " toCellInterpolated " + Vector(tilemap.LocalToCellInterpolated(point)) + " toWorld " +
+                    Vector(tilemap.CellToWorld(cell)) + " worldToCell " + Cell(tilemap.WorldToCell(point)) + " localToWorld " +
+                    Vector(tilemap.LocalToWorld(point)) + " worldToLocal " + Vector(tilemap.WorldToLocal(point)) + " bounds " +
+                    Vector(bounds.center) + "/" + Vector(bounds.extents) + " localBounds " + Vector(local.center) + "/" +
+                    Vector(local.extents) + " center " + Vector(tilemap.GetLayoutCellCenter());
+            }
+            catch (System.Exception exception)
+            {
+                return exception.GetType().Name;
+            }
+        }
+    }
+
+    public static class TilemapRendererCalls
+    {
+        // Every internal call the grid and tilemap classes declare, as "Namespace.Class::Method",
+        // sorted, one a line.
+        public static string DeclaredInternalCalls()
+        {
+            var names = new System.Collections.Generic.List<string>();
+            const System.Reflection.BindingFlags all = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic |
+                System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.DeclaredOnly;
+            foreach (System.Type type in new System.Type[] {typeof(GridLayout), typeof(Grid), typeof(Tilemap), typeof(TilemapRenderer),
+                typeof(TilemapCollider2D)})
+            {
+                foreach (System.Reflection.MethodInfo method in type.GetMethods(all))
+                {
+                    if ((method.GetMethodImplementationFlags() & System.Reflection.MethodImplAttributes.InternalCall) != 0)
+                        names.Add(type.FullName + "::" + method.Name);
+                }
+            }
+            names.Sort(System.StringComparer.Ordinal);
+            return string.Join("\n", names.ToArray());
+        }
+
+        // Sets every setting of the renderer and reads them back; the exception's class when the
+        // renderer is gone.
+        public static string SetAndRead(TilemapRenderer renderer, int chunkX, int chunkY, int chunkZ, int maxChunkCount,
+            int maxFrameAge, int sortOrder, int maskInteraction)
+        {
+            try
+            {
+                renderer.chunkSize = new Vector3Int(chunkX, chunkY, chunkZ);
+                renderer.maxChunkCount = maxChunkCount;
+                renderer.maxFrameAge = maxFrameAge;
+                renderer.sortOrder = (TilemapRenderer.SortOrder)sortOrder;
+                renderer.maskInteraction = (SpriteMaskInteraction)maskInteraction;
+                Vector3Int chunk = renderer.chunkSize;
+                return "chunk " + chunk.x + "," + chunk.y + "," + chunk.z + " count " + renderer.maxChunkCount + " age " +
+                    renderer.maxFrameAge + " order " + renderer.sortOrder + " mask " + renderer.maskInteraction;
             }
             catch (System.Exception exception)
             {
