@@ -107,7 +107,8 @@ constexpr float kPhysics2DTilemapCameraCentre[2] = {0.0f, -2.0f};
 constexpr float kPhysics2DTilemapCameraSize = 11.0f;
 constexpr float kPhysics2DTilemapCameraNear = 0.3f;
 constexpr float kPhysics2DTilemapCameraFar = 1000.0f;
-constexpr float kPhysics2DTilemapBackground[4] = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f};
+/// The camera's clear colour, opaque as the window's screenshot reads it.
+constexpr float kPhysics2DTilemapBackground[4] = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 1.0f};
 
 /// The pendulum's start: the anchor's point 1.5 below it, turned about the anchor.
 void Physics2DPendulumStart(float* x, float* y);
