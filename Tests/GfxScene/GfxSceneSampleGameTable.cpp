@@ -539,6 +539,15 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
             material.texture = t[2];
             materials.push_back(material);
         }
+        else if (kind == "orthographic")
+        {
+            double size = 0;
+            if (t.size() != 2 || !SampleGameNumbers(t, 1, 1, &size) || !(size > 0 && size < 1e6))
+                return fail("orthographic wants SIZE (0 < SIZE < 1e6)");
+            if (table.orthographicSize > 0)
+                return fail("a second orthographic");
+            table.orthographicSize = size;
+        }
         else if (kind == "viewport")
         {
             int32_t values[4] = {};
@@ -901,10 +910,21 @@ void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t
             const double length = std::sqrt(out.normal[0] * out.normal[0] + out.normal[1] * out.normal[1] + out.normal[2] * out.normal[2]);
             for (double& value : out.normal)
                 value /= length > 0 ? length : 1.0;
-            out.clip[0] = inView[0] * cotangent / aspect;
-            out.clip[1] = inView[1] * cotangent;
-            out.clip[2] = inView[2] * (f + n) / (n - f) + 2.0 * f * n / (n - f);
-            out.clip[3] = -inView[2];
+            if (table.orthographicSize > 0)
+            {
+                const double size = table.orthographicSize;
+                out.clip[0] = inView[0] / (size * aspect);
+                out.clip[1] = inView[1] / size;
+                out.clip[2] = (2.0 * inView[2] + f + n) / (f - n);
+                out.clip[3] = 1.0;
+            }
+            else
+            {
+                out.clip[0] = inView[0] * cotangent / aspect;
+                out.clip[1] = inView[1] * cotangent;
+                out.clip[2] = inView[2] * (f + n) / (n - f) + 2.0 * f * n / (n - f);
+                out.clip[3] = -inView[2];
+            }
             out.clip[0] = out.clip[0] * scaleX + out.clip[3] * offsetX;
             out.clip[1] = out.clip[1] * scaleY + out.clip[3] * offsetY;
             std::copy_n(vertex.uv, 2, out.uv);
@@ -987,6 +1007,35 @@ SampleGameSurfaces RasterizeSampleGameSurfaces(const SampleGameClipScene& scene)
         }
     });
     return surfaces;
+}
+
+ComparedImage SampleGameMeshOutlines(const SampleGameClipScene& clip)
+{
+    const SampleGameSurfaces surfaces = RasterizeSampleGameSurfaces(clip);
+    ComparedImage outlines = ComparedImage::Filled(uint32_t(clip.width), uint32_t(clip.height), 0, 0, 0);
+    for (int32_t y = 0; y < clip.height; ++y)
+    {
+        for (int32_t x = 0; x < clip.width; ++x)
+        {
+            const size_t mesh = surfaces.mesh[size_t(y) * size_t(clip.width) + size_t(x)];
+            bool outline = false;
+            for (int32_t dy = -1; dy <= 1 && !outline; ++dy)
+            {
+                for (int32_t dx = -1; dx <= 1 && !outline; ++dx)
+                {
+                    const int32_t nx = x + dx, ny = y + dy;
+                    outline = nx >= 0 && ny >= 0 && nx < clip.width && ny < clip.height &&
+                              surfaces.mesh[size_t(ny) * size_t(clip.width) + size_t(nx)] != mesh;
+                }
+            }
+            if (outline)
+            {
+                uint8_t* pixel = outlines.rgba.data() + (size_t(y) * size_t(clip.width) + size_t(x)) * 4;
+                pixel[0] = pixel[1] = pixel[2] = 255;
+            }
+        }
+    }
+    return outlines;
 }
 
 ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGameClipScene& scene, const ComparedImage& edges,

@@ -10,6 +10,8 @@
 // whitespace:
 //
 //     camera FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A NODE
+//     orthographic SIZE                                    (optional: the camera sees SIZE up and down from its
+//                                                          centre, FOV unused)
 //     node INDEX NAME PARENT PX PY PZ QX QY QZ QW          (local pose; PARENT -1 for a root)
 //     mesh NODE KIND SIZE                                  (KIND plane: SIDE x SIDE on y = 0, centred; cube: SIDE)
 //     vertex NODE X Y Z U V [NX NY NZ]                     (optional: the mesh's own vertices ...)
@@ -154,6 +156,8 @@ struct SampleGameTable
     double fieldOfView = 60;
     double nearClip = 0.3;
     double farClip = 1000;
+    /// Half the height the camera sees, in world units; 0 for a perspective camera.
+    double orthographicSize = 0;
     float clear[4] = {0, 0, 0, 1};
     /// Row in `nodes` of the camera's node.
     size_t cameraNode = 0;
@@ -254,6 +258,12 @@ struct SampleGameSurfaces
     const double* At(size_t pixel) const { return attributes.data() + pixel * kAttributes; }
 };
 SampleGameSurfaces RasterizeSampleGameSurfaces(const SampleGameClipScene& scene);
+
+/// White where a pixel centre within one pixel of this one (the eight around it) shows another mesh
+/// or the background: where check pixels keep clear of. Unlike the edge mask it leaves the edges
+/// inside one mesh alone, which cannot change the colour of a mesh drawn in one colour, so that
+/// small tessellated shapes, and the centres of quads, have check pixels too.
+ComparedImage SampleGameMeshOutlines(const SampleGameClipScene& clip);
 
 /// The texture sampled bilinearly with repeat at (u, v), times the colour, per channel (0..1 for
 /// colours of 0..1).

@@ -314,39 +314,6 @@ bool BuildPhysicsSceneTable(const PhysicsGameScene& scene, const PhysicsScenePos
     return true;
 }
 
-// White where a pixel centre within one pixel of this one (the eight around it) shows another mesh
-// or the background: where the check pixels keep clear of. Unlike the edge mask it leaves the
-// edges inside one mesh alone, which cannot change the colour of a mesh drawn in one colour, so
-// that the small tessellated shapes have check pixels too.
-ComparedImage PhysicsSceneOutlines(const SampleGameClipScene& clip)
-{
-    const SampleGameSurfaces surfaces = RasterizeSampleGameSurfaces(clip);
-    ComparedImage outlines = ComparedImage::Filled(uint32_t(clip.width), uint32_t(clip.height), 0, 0, 0);
-    for (int32_t y = 0; y < clip.height; ++y)
-    {
-        for (int32_t x = 0; x < clip.width; ++x)
-        {
-            const size_t mesh = surfaces.mesh[size_t(y) * size_t(clip.width) + size_t(x)];
-            bool outline = false;
-            for (int32_t dy = -1; dy <= 1 && !outline; ++dy)
-            {
-                for (int32_t dx = -1; dx <= 1 && !outline; ++dx)
-                {
-                    const int32_t nx = x + dx, ny = y + dy;
-                    outline = nx >= 0 && ny >= 0 && nx < clip.width && ny < clip.height &&
-                              surfaces.mesh[size_t(ny) * size_t(clip.width) + size_t(nx)] != mesh;
-                }
-            }
-            if (outline)
-            {
-                uint8_t* pixel = outlines.rgba.data() + (size_t(y) * size_t(clip.width) + size_t(x)) * 4;
-                pixel[0] = pixel[1] = pixel[2] = 255;
-            }
-        }
-    }
-    return outlines;
-}
-
 struct PhysicsSceneState
 {
     SampleGameTable table;
@@ -383,7 +350,7 @@ bool RunPhysicsScene(GfxSceneContext& context)
     state.vertices = SampleGameGPUVertices(state.clip, false);
     const ComparedImage edges = SampleGameEdgeMask(state.clip);
     std::vector<SampleGameCheckPixel> checks;
-    state.rasterized = RasterizeSampleGame(state.table, state.clip, PhysicsSceneOutlines(state.clip), checks);
+    state.rasterized = RasterizeSampleGame(state.table, state.clip, SampleGameMeshOutlines(state.clip), checks);
     context.Log("physics-scene: %zu nodes, %zu meshes, %zu triangles at %dx%d\n", state.table.nodes.size(), state.table.meshes.size(),
         state.clip.vertices.size() / 3, context.width, context.height);
     if (!WriteSceneImage(context.outFolder + "/edges.png", edges) ||

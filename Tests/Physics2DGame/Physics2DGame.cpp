@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
@@ -358,6 +362,10 @@ bool MakePhysics2DTilemapLevel(GameFileObjects& objects, std::string* error)
     Camera& camera = objects.Add<Camera>(cameraNode);
     camera.SetOrthographic(true);
     camera.SetOrthographicSize(kPhysics2DTilemapCameraSize);
+    camera.SetNear(kPhysics2DTilemapCameraNear);
+    camera.SetFar(kPhysics2DTilemapCameraFar);
+    camera.SetBackgroundColor(ColorRGBAf(kPhysics2DTilemapBackground[0], kPhysics2DTilemapBackground[1],
+        kPhysics2DTilemapBackground[2], kPhysics2DTilemapBackground[3]));
     camera.SetEnabled(true);
     return true;
 }
@@ -397,4 +405,80 @@ bool WritePhysics2DTilemapGame(const std::string& dataFolder, std::string* error
     files.emplace_back("level0", std::move(level));
     files.emplace_back(kPhysics2DGameSharedAssetsFile, std::move(sharedAssets));
     return WriteGameDataFolder(dataFolder, QUELT_PHYSICS2D_GAME_SCRIPT_ASSEMBLY, Physics2DTilemapScripts(), files, error);
+}
+
+namespace
+{
+std::string TableNumbers(std::initializer_list<double> values)
+{
+    std::string text;
+    char number[32];
+    for (double value : values)
+    {
+        std::snprintf(number, sizeof(number), " %.9g", value);
+        text += number;
+    }
+    return text;
+}
+
+// One node holding a quad of half extents (hx, hy) about its origin, coloured `rgb`.
+void AddTableQuad(std::string& text, int32_t node, const std::string& name, int32_t parent, double x, double y, double hx,
+    double hy, const double (&rgb)[3])
+{
+    const std::string index = std::to_string(node);
+    text += "node " + index + " " + name + " " + std::to_string(parent) + TableNumbers({x, y, 0, 0, 0, 0, 1}) + "\n";
+    text += "mesh " + index + " plane 1\n";
+    const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& corner : corners)
+        text += "vertex " + index + TableNumbers({corner[0] * hx, corner[1] * hy, 0, 0.5 + 0.5 * corner[0], 0.5 + 0.5 * corner[1]}) + "\n";
+    text += "triangle " + index + " 0 1 2\ntriangle " + index + " 0 2 3\n";
+    text += "material " + index + " White" + TableNumbers({rgb[0], rgb[1], rgb[2], 1}) + "\n";
+}
+} // namespace
+
+bool WritePhysics2DTilemapTable(const std::string& path, std::string* error)
+{
+    const std::filesystem::path table(path);
+    std::string text = "# The 2D tilemap level as drawn: the orthographic camera, the tiles and the bodies' sprites.\n";
+    text += "node 0 " + std::string(kPhysics2DTilemapCamera) + " -1"
+        + TableNumbers({kPhysics2DTilemapCameraCentre[0], kPhysics2DTilemapCameraCentre[1], -10, 0, 0, 0, 1}) + "\n";
+    text += "camera" + TableNumbers({60, kPhysics2DTilemapCameraNear, kPhysics2DTilemapCameraFar, kPhysics2DTilemapBackground[0],
+        kPhysics2DTilemapBackground[1], kPhysics2DTilemapBackground[2], kPhysics2DTilemapBackground[3]}) + " 0\n";
+    text += "orthographic" + TableNumbers({kPhysics2DTilemapCameraSize}) + "\n";
+    text += "node 1 " + std::string(kPhysics2DTilemapTilemap) + " -1" + TableNumbers({0, 0, 0, 0, 0, 0, 1}) + "\n";
+    const double red[3] = {1, 0, 0}, blue[3] = {0, 0, 1}, white[3] = {1, 1, 1};
+    // A tile's sprite fills its cell (its pixels per unit are its side), pivot at the cell's centre.
+    const double tileHalf = 0.5 * kPhysics2DTilemapTilePixels / kPhysics2DTilemapPixelsPerUnit;
+    int32_t node = 2;
+    for (int32_t i = 0; i < kPhysics2DTilemapCellCount; ++i, ++node)
+    {
+        const int32_t cell = kPhysics2DTilemapFirstCell + i;
+        AddTableQuad(text, node, "Tile " + std::to_string(cell), 1, cell + 0.5, 0.5, tileHalf, tileHalf, i % 2 == 0 ? red : blue);
+    }
+    // The bodies' sprites: the unit square, and the capsule's half as wide.
+    struct DrawnBody
+    {
+        const char* name;
+        const float* start;
+        double halfWidth;
+    };
+    const DrawnBody bodies[] = {{kPhysics2DTilemapBox, kPhysics2DTilemapBoxStart, 0.5},
+        {kPhysics2DTilemapCircle, kPhysics2DTilemapCircleStart, 0.5}, {kPhysics2DTilemapCapsule, kPhysics2DTilemapCapsuleStart, 0.25},
+        {kPhysics2DTilemapFloater, kPhysics2DFloaterStart, 0.5}, {kPhysics2DTilemapRider, kPhysics2DRiderStart, 0.5}};
+    for (const DrawnBody& body : bodies)
+        AddTableQuad(text, node++, body.name, -1, body.start[0], body.start[1], body.halfWidth, 0.5, white);
+
+    const std::string file = table.stem().string() + ".White.rgba";
+    const std::vector<uint8_t> texels(size_t(kPhysics2DTilemapTilePixels) * kPhysics2DTilemapTilePixels * 4, 255);
+    std::ofstream texture(table.parent_path() / file, std::ios::binary);
+    texture.write(reinterpret_cast<const char*>(texels.data()), std::streamsize(texels.size()));
+    if (!texture)
+        return GameWritingFail(error, "cannot write " + (table.parent_path() / file).string());
+    text += "texture White " + std::to_string(kPhysics2DTilemapTilePixels) + " " + std::to_string(kPhysics2DTilemapTilePixels) + " "
+        + file + "\n";
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out)
+        return GameWritingFail(error, "cannot write " + path);
+    return true;
 }

@@ -105,6 +105,10 @@ constexpr float kPhysics2DBeltSpeed = 2.0f;
 constexpr float kPhysics2DRiderStart[2] = {-11.0f, -10.9f};
 constexpr float kPhysics2DTilemapCameraCentre[2] = {0.0f, -2.0f};
 constexpr float kPhysics2DTilemapCameraSize = 11.0f;
+constexpr float kPhysics2DTilemapCameraNear = 0.3f;
+constexpr float kPhysics2DTilemapCameraFar = 1000.0f;
+/// The camera's clear colour, opaque as the window's screenshot reads it.
+constexpr float kPhysics2DTilemapBackground[4] = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 1.0f};
 
 /// The pendulum's start: the anchor's point 1.5 below it, turned about the anchor.
 void Physics2DPendulumStart(float* x, float* y);
@@ -118,3 +122,10 @@ bool MakePhysics2DTilemapLevel(GameFileObjects& objects, std::string* error);
 
 /// Writes the tilemap level's game into the data folder, as WritePhysics2DGame does.
 bool WritePhysics2DTilemapGame(const std::string& dataFolder, std::string* error);
+
+/// Writes the tilemap level's drawn part as the plain table the harness's references read
+/// (Tests/GfxScene/GfxSceneSampleGameTable.h, with its orthographic camera): one node and quad per
+/// tile ("Tile X" for cell X, under "Tilemap", the tile's colour on a white texture) and per drawn
+/// body (named as the body, at its start; the reference puts it at a logged pose), the white
+/// texture's bytes beside the table. False with the reason when a file cannot be written.
+bool WritePhysics2DTilemapTable(const std::string& path, std::string* error);

@@ -1,6 +1,8 @@
 // The build's tool that writes the 2D physics game, or with --tilemap its tilemap level:
 //
-//     QueltPhysics2DGameWriter [--tilemap] DATA_FOLDER
+//     QueltPhysics2DGameWriter [--tilemap] [DATA_FOLDER] [--export-table FILE]
+//
+// Only the tilemap level has a table to export.
 #include <cstring>
 #include <vector>
 
@@ -9,7 +11,7 @@
 
 namespace
 {
-// The game has no table to export: its test computes what it expects from the scene's constants.
+// The first game has no table to export: its test computes what it expects from the scene's constants.
 bool RefuseTable(const std::string&, std::string* error)
 {
     if (error != nullptr)
@@ -31,5 +33,5 @@ int main(int argc, char** argv)
             arguments.push_back(argv[i]);
     }
     return RunGameWriterTool(int(arguments.size()), arguments.data(), "QueltPhysics2DGameWriter",
-        tilemap ? &WritePhysics2DTilemapGame : &WritePhysics2DGame, &RefuseTable);
+        tilemap ? &WritePhysics2DTilemapGame : &WritePhysics2DGame, tilemap ? &WritePhysics2DTilemapTable : &RefuseTable);
 }

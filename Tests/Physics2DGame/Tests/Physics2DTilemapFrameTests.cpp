@@ -6,16 +6,21 @@
 // validation message, and the
 // test's own projection of the orthographic camera (double precision, from the level's numbers)
 // finds each drawn body's sprite at the pose logged for that step and each tile's centre pure red
-// or blue.
+// or blue. Each device's direct screenshot also equals, within 1 a channel away from the drawn
+// edges, the scene harness's reference drawn without the engine from the writer's exported table
+// and the step's logged poses (--scene tilemap, raw GL or the harness's own Vulkan path), and the
+// tile centres the harness names are pure red or blue there.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/Physics2DGame/Physics2DGame.h"
 #include "Tests/Physics2DGame/Tests/Physics2DGameLog.h"
@@ -28,8 +33,11 @@ constexpr uint32_t kFrameHeight = 480;
 constexpr const char* kScreenshotName = "TilemapFrame.png";
 constexpr int kScreenshotStep = 100;
 
+constexpr int kReferenceTolerance = 1;
+
 struct FrameDevice
 {
+    /// The player's device and the harness's.
     const char* name;
     std::vector<std::string> arguments;
     bool vulkan;
@@ -168,8 +176,49 @@ protected:
         }
     }
 
-    // The device's direct and threaded frames: the bodies where the log puts them, and the two
-    // screenshots the same bytes. Answers the direct one.
+    // The harness's reference of the shot from the exported table and the shot's step's pose
+    // lines, drawn on the device's own path: the shot equals it outside its edge mask and at the
+    // pixels it names, and the tile centres it names are pure red or blue, one per tile.
+    void ExpectTheHarnessReference(const FrameDevice& device, const Shot& shot, const std::string& shotName)
+    {
+        const std::string poses = m_Frames.Path() + "/" + shotName + "-poses.txt";
+        {
+            std::ofstream file(poses, std::ios::binary);
+            std::istringstream lines(shot.run.log);
+            const std::string stepPose = "step=" + std::to_string(kScreenshotStep) + " pose ";
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind(stepPose, 0) == 0)
+                    file << line << "\n";
+            ASSERT_TRUE(file.good()) << poses;
+        }
+        const GfxSceneRun reference = RunGfxScene("tilemap", std::string("--device ") + device.name + " --size 640x480 --table " +
+                                                                 TestProgramPath("Physics2DTilemap/Physics2DTilemap.table") +
+                                                                 " --poses " + poses);
+        ASSERT_EQ(reference.status, 0) << reference.Report();
+        const std::vector<GfxSceneCheckPixel> checks = ReadPlayerFrameReferenceChecks(reference, device.vulkan);
+        ExpectPlayerFrameMatchesReference(m_Frames.WriteImage(shotName + ".png", shot.image), shot.image, reference, checks,
+            kReferenceTolerance);
+        int tiles = 0;
+        for (const GfxSceneCheckPixel& check : checks)
+        {
+            if (check.node.rfind("Tile ", 0) != 0 || check.x >= shot.image.width || check.y >= shot.image.height)
+                continue;
+            ++tiles;
+            SCOPED_TRACE(check.node);
+            const bool red = check.rgba[0] == 255 && check.rgba[1] == 0 && check.rgba[2] == 0;
+            const bool blue = check.rgba[0] == 0 && check.rgba[1] == 0 && check.rgba[2] == 255;
+            EXPECT_TRUE(red || blue) << "the harness names " << check.rgba[0] << ", " << check.rgba[1] << ", " << check.rgba[2];
+            const uint8_t* pixel = shot.image.Pixel(check.x, check.y);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_EQ(int(pixel[channel]), check.rgba[channel]) << "channel " << channel << " at " << check.x << ", " << check.y;
+        }
+        EXPECT_EQ(tiles, kPhysics2DTilemapCellCount) << reference.Report();
+        if (!HasFailure())
+            RemoveGfxSceneRun(reference);
+    }
+
+    // The device's direct and threaded frames: the bodies where the log puts them, the two
+    // screenshots the same bytes and the direct one the harness's reference. Answers the direct one.
     ComparedImage CheckDevice(const FrameDevice& device)
     {
         const Shot direct = RunPlayer(device, false);
@@ -179,18 +228,19 @@ protected:
         ExpectBodiesAtTheirLoggedPoses(direct);
         ExpectTileCentres(direct.image);
         EXPECT_TRUE(threaded.image.rgba == direct.image.rgba) << "the threaded device's screenshot differs from the direct one's";
+        ExpectTheHarnessReference(device, direct, std::string(device.name) + "-direct");
         return direct.image;
     }
 
     PlayerFrameFolder m_Frames;
 };
 
-TEST_F(Physics2DTilemapFrameTest, TheOpenGLFrameShowsTheBodiesAtTheStepsPosesDirectAndThreaded)
+TEST_F(Physics2DTilemapFrameTest, TheOpenGLFrameShowsTheBodiesAtTheStepsPosesDirectAndThreadedAndEqualsTheReference)
 {
     CheckDevice(kFrameGL);
 }
 
-TEST_F(Physics2DTilemapFrameTest, TheVulkanFrameShowsTheBodiesAtTheStepsPosesAndIsWithinOneOfOpenGLs)
+TEST_F(Physics2DTilemapFrameTest, TheVulkanFrameShowsTheBodiesAtTheStepsPosesEqualsTheReferenceAndIsWithinOneOfOpenGLs)
 {
     const ComparedImage vulkan = CheckDevice(kFrameVulkan);
     ASSERT_FALSE(vulkan.rgba.empty());
