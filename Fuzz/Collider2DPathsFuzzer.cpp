@@ -22,6 +22,7 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzCollider2DChecks.h"
+#include "Fuzz/FuzzComponentRecords.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
@@ -82,43 +83,14 @@ PathsFuzzState& FuzzState()
     return *state;
 }
 
-template<class T>
-T* ReadPathsCollider(const TypeTree& layout, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
-{
-    T* collider = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(collider != nullptr, "a collider to read into could not be made");
-    collider->Reset();
-    const bool read = typeChecked ? ReadTypeCheckedFuzzRoot(layout, *collider, rootName, data, size, 0, GetFieldRenameRegistry())
-                                  : ReadFuzzRoot(*collider, rootName, data, size);
-    // A read reference may name any object: the collider joins only the GameObject given it.
-    collider->SetGameObjectInternal(nullptr);
-    if (!read)
-    {
-        DestroyObjectInstance(collider);
-        return nullptr;
-    }
-    collider->CheckConsistency();
-    return collider;
-}
-
-template<class T>
-T& AppendNew(GameObject& gameObject)
-{
-    T* component = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(component != nullptr, "a component could not be made");
-    component->Reset();
-    gameObject.AppendComponent(*component);
-    return *component;
-}
-
 void BuildFuzzedColliders(const PathsFuzzState& state, uint8_t selector, const uint8_t* data, size_t size)
 {
     const bool typeChecked = (selector & kPathsTypeChecked) != 0;
     GameObject& gameObject = CreateGameObjectWithHideFlags("paths", true, 0, {"Transform"});
-    AppendNew<Rigidbody2D>(gameObject).SetBodyType(Rigidbody2D::kStatic, false);
+    AppendFuzzComponent<Rigidbody2D>(gameObject).SetBodyType(Rigidbody2D::kStatic, false);
     if ((selector & kPathsComposite) != 0)
     {
-        if (auto* composite = ReadPathsCollider<CompositeCollider2D>(*state.compositeLayout, "CompositeCollider2D",
+        if (auto* composite = ReadFuzzComponent<CompositeCollider2D>(*state.compositeLayout, "CompositeCollider2D",
                 typeChecked, data, size))
         {
             gameObject.AppendComponent(*composite);
@@ -133,14 +105,14 @@ void BuildFuzzedColliders(const PathsFuzzState& state, uint8_t selector, const u
     else
     {
         const TypeTree& layout = (selector & kPathsOldName) != 0 ? *state.oldPolygonLayout : *state.polygonLayout;
-        if (auto* polygon = ReadPathsCollider<PolygonCollider2D>(layout, "PolygonCollider2D", typeChecked, data, size))
+        if (auto* polygon = ReadFuzzComponent<PolygonCollider2D>(layout, "PolygonCollider2D", typeChecked, data, size))
         {
             gameObject.AppendComponent(*polygon);
             CheckFuzzColliderShapes(*polygon);
             if ((selector & kPathsContributes) != 0)
             {
                 polygon->SetUsedByComposite(true);
-                auto& composite = AppendNew<CompositeCollider2D>(gameObject);
+                auto& composite = AppendFuzzComponent<CompositeCollider2D>(gameObject);
                 composite.ApplyLoadedState(4);
                 QUELT_FUZZ_CHECK(polygon->GetShapes().empty(), "a contributor kept fixtures of its own");
                 CheckFuzzCompositeAnswers(composite);

@@ -30,6 +30,7 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzCollider2DChecks.h"
+#include "Fuzz/FuzzComponentRecords.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/2D/Grid/Grid.h"
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
@@ -185,35 +186,6 @@ void MakeCollideSprites(Physics2DTestScope& scope, CollideTileScriptHost& host)
         host.sprites.push_back(MakeTileSprite(scope, opaque));
         QUELT_FUZZ_CHECK(host.sprites.back() != 0, "a tile sprite could not be made");
     }
-}
-
-template<class T>
-T* ReadCollideRecord(const TypeTree& layout, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
-{
-    T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(object != nullptr, "a component to read into could not be made");
-    object->Reset();
-    const bool read = typeChecked ? ReadTypeCheckedFuzzRoot(layout, *object, rootName, data, size, 0, GetFieldRenameRegistry())
-                                  : ReadFuzzRoot(*object, rootName, data, size);
-    // A read reference may name any object: the component joins only the GameObject given it.
-    object->SetGameObjectInternal(nullptr);
-    if (!read)
-    {
-        DestroyObjectInstance(object);
-        return nullptr;
-    }
-    object->CheckConsistency();
-    return object;
-}
-
-template<class T>
-T& AppendNew(GameObject& gameObject)
-{
-    T* component = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(component != nullptr, "a component could not be made");
-    component->Reset();
-    gameObject.AppendComponent(*component);
-    return *component;
 }
 
 // Every fixture checked and its points appended to the signature.
@@ -391,12 +363,12 @@ void RunCollideMode(CollideFuzzState& state, bool composite, const CollideRecord
 {
         Physics2DTestScope scope(&RegisterCollideHandlers);
         MakeCollideSprites(scope, state.host);
-        Tilemap* tilemap = ReadCollideRecord<Tilemap>(*state.tilemapLayout, "Tilemap", in.typeChecked, in.tilemap, in.tilemapSize);
-        TilemapCollider2D* collider = ReadCollideRecord<TilemapCollider2D>(*state.colliderLayout, "TilemapCollider2D",
+        Tilemap* tilemap = ReadFuzzComponent<Tilemap>(*state.tilemapLayout, "Tilemap", in.typeChecked, in.tilemap, in.tilemapSize);
+        TilemapCollider2D* collider = ReadFuzzComponent<TilemapCollider2D>(*state.colliderLayout, "TilemapCollider2D",
             in.typeChecked, in.collider, in.colliderSize);
         // The chunks are built once, beside the collider's own shapes.
         TilemapRenderer* renderer = composite ? nullptr
-                                              : ReadCollideRecord<TilemapRenderer>(*state.rendererLayout, "TilemapRenderer",
+                                              : ReadFuzzComponent<TilemapRenderer>(*state.rendererLayout, "TilemapRenderer",
                                                     in.typeChecked, in.renderer, in.rendererSize);
         if (tilemap == nullptr || collider == nullptr || (!composite && renderer == nullptr))
         {
@@ -408,8 +380,8 @@ void RunCollideMode(CollideFuzzState& state, bool composite, const CollideRecord
         }
         // The grid on the tilemap's own GameObject lays the cells out.
         GameObject& node = CreateGameObjectWithHideFlags("tilemap", true, 0, {"Transform"});
-        AppendNew<Grid>(node).SetEnabled(true);
-        AppendNew<Rigidbody2D>(node).SetBodyType(Rigidbody2D::kStatic, false);
+        AppendFuzzComponent<Grid>(node).SetEnabled(true);
+        AppendFuzzComponent<Rigidbody2D>(node).SetBodyType(Rigidbody2D::kStatic, false);
         node.AppendComponent(*tilemap);
         tilemap->UpdateParentGrid();
         tilemap->RefreshAllTiles();
@@ -423,7 +395,7 @@ void RunCollideMode(CollideFuzzState& state, bool composite, const CollideRecord
         CompositeCollider2D* united = nullptr;
         if (composite)
         {
-            united = &AppendNew<CompositeCollider2D>(node);
+            united = &AppendFuzzComponent<CompositeCollider2D>(node);
             united->ApplyLoadedState(4);
             QUELT_FUZZ_CHECK(collider->GetShapes().empty(), "a contributor kept fixtures of its own");
             CheckComposite(*united, signature);

@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/SampleGame/SampleGame.h"
+#include "Tests/SampleGame/Tests/SampleGameFrameTest.h"
 #include "Tests/SampleGame/Tests/SampleGamePlayerLog.h"
 
 namespace
@@ -44,34 +43,16 @@ const GIShot kGIShots[] = {
     {kSampleGameGILitScreenshotName, "lit panel "},
 };
 
-class SampleGIFrameTest : public testing::Test
+class SampleGIFrameTest : public SampleGameFrameTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltGIFrame"));
-        EnsureAllClassesRegistered();
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
         SampleGameOptions options;
         options.withScripts = true;
         options.withGI = true;
-        std::string error;
-        ASSERT_TRUE(WriteSampleGame(m_Frames.Path() + "/game", options, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(WriteGame("QueltGIFrame", options));
     }
-    void TearDown() override
-    {
-        // A failed run's frames stay for a look.
-        m_Frames.Close(HasFailure());
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
-    }
-
-    PlayerFrameFolder m_Frames;
-    bool m_MadeFileSystem = false;
 };
 
 void ExpectGIShotMatchesChecks(const ComparedImage& shot, const std::vector<GfxSceneCheckPixel>& checks, const std::string& prefix)

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/SampleGame/SampleGame.h"
+#include "Tests/SampleGame/Tests/SampleGameFrameTest.h"
 #include "Tests/SampleGame/Tests/SampleTerrainFrameReference.h"
 
 namespace
@@ -38,30 +37,15 @@ struct TerrainRun
     ComparedImage later;
 };
 
-class SampleTerrainFrameTest : public testing::Test
+class SampleTerrainFrameTest : public SampleGameFrameTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltTerrainFrame"));
-        EnsureAllClassesRegistered();
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
         SampleGameOptions options;
         options.withScripts = true;
         options.withTerrain = true;
-        std::string error;
-        ASSERT_TRUE(WriteSampleGame(m_Frames.Path() + "/game", options, &error)) << error;
-    }
-    void TearDown() override
-    {
-        // A failed run's frames stay for a look.
-        m_Frames.Close(HasFailure());
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        ASSERT_NO_FATAL_FAILURE(WriteGame("QueltTerrainFrame", options));
     }
 
     // One device's run in a folder of its own, its screenshot read.
@@ -78,9 +62,6 @@ protected:
         ASSERT_TRUE(run.ReadScreenshot(kSampleGameTerrainScreenshotName, uint32_t(kFrameWidth), uint32_t(kFrameHeight), result.frame)) << name;
         ASSERT_TRUE(run.ReadScreenshot(kSampleGameTerrainLaterScreenshotName, uint32_t(kFrameWidth), uint32_t(kFrameHeight), result.later)) << name;
     }
-
-    PlayerFrameFolder m_Frames;
-    bool m_MadeFileSystem = false;
 };
 } // namespace
 

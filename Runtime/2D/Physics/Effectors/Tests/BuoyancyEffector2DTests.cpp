@@ -249,17 +249,7 @@ TEST_F(BuoyancyEffector2DTest, FlowTakesOneDrawPerStepWhateverTheRecordCount)
 
 TEST_F(BuoyancyEffector2DTest, SettersClampAndKeepTheOldValueForOneThatIsNotFinite)
 {
-    using Setter = void (BuoyancyEffector2D::*)(float);
-    using Getter = float (BuoyancyEffector2D::*)() const;
-    struct Case
-    {
-        const char* name;
-        Setter set;
-        Getter get;
-        float low;
-        float high;
-    };
-    const Case cases[] = {
+    const EffectorFloatSetting<BuoyancyEffector2D> settings[] = {
         {"surface level", &BuoyancyEffector2D::SetSurfaceLevel, &BuoyancyEffector2D::GetSurfaceLevel, -1000000.0f, 1000000.0f},
         {"density", &BuoyancyEffector2D::SetDensity, &BuoyancyEffector2D::GetDensity, 0.0f, 1000000.0f},
         {"linear drag", &BuoyancyEffector2D::SetLinearDrag, &BuoyancyEffector2D::GetLinearDrag, 0.0f, 1000000.0f},
@@ -269,19 +259,7 @@ TEST_F(BuoyancyEffector2DTest, SettersClampAndKeepTheOldValueForOneThatIsNotFini
         {"flow variation", &BuoyancyEffector2D::SetFlowVariation, &BuoyancyEffector2D::GetFlowVariation, -1000000.0f, 1000000.0f},
     };
     BuoyancyEffector2D& fluid = Fluid();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        (fluid.*c.set)(3.0f);
-        (fluid.*c.set)(std::numeric_limits<float>::quiet_NaN());
-        EXPECT_EQ((fluid.*c.get)(), 3.0f);
-        (fluid.*c.set)(std::numeric_limits<float>::infinity());
-        EXPECT_EQ((fluid.*c.get)(), 3.0f);
-        (fluid.*c.set)(-2e7f);
-        EXPECT_EQ((fluid.*c.get)(), c.low);
-        (fluid.*c.set)(2e7f);
-        EXPECT_EQ((fluid.*c.get)(), c.high);
-    }
+    ExpectSettersClampAndKeepTheOldValueWhenNotFinite<BuoyancyEffector2D>(fluid, settings, 3.0f);
 }
 
 TEST_F(BuoyancyEffector2DTest, TheStoredFormIsReadBackAndRepaired)

@@ -7,7 +7,9 @@
 // it.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <span>
 
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Effectors/SubmergedShapePart2D.h"
@@ -86,3 +88,37 @@ protected:
         body.m_Torque = 0.0f;
     }
 };
+
+/// A float setting of an effector kind: its setter and getter and the range the setter clamps to.
+template <class Kind>
+struct EffectorFloatSetting
+{
+    const char* name;
+    void (Kind::*set)(float);
+    float (Kind::*get)() const;
+    float low;
+    float high;
+};
+
+/// Each setting keeps `inRange` (a value inside every range) when given NaN or infinity, and clamps
+/// values far below and above its range to its ends.
+template <class Kind>
+void ExpectSettersClampAndKeepTheOldValueWhenNotFinite(Kind& effector, std::span<const EffectorFloatSetting<Kind>> settings,
+    float inRange)
+{
+    for (const EffectorFloatSetting<Kind>& setting : settings)
+    {
+        SCOPED_TRACE(setting.name);
+        (effector.*setting.set)(inRange);
+        (effector.*setting.set)(std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ((effector.*setting.get)(), inRange);
+        (effector.*setting.set)(std::numeric_limits<float>::infinity());
+        EXPECT_EQ((effector.*setting.get)(), inRange);
+        (effector.*setting.set)(-std::numeric_limits<float>::infinity());
+        EXPECT_EQ((effector.*setting.get)(), inRange);
+        (effector.*setting.set)(-2e7f);
+        EXPECT_EQ((effector.*setting.get)(), setting.low);
+        (effector.*setting.set)(2e7f);
+        EXPECT_EQ((effector.*setting.get)(), setting.high);
+    }
+}

@@ -190,36 +190,14 @@ TEST_F(PlatformEffector2DTest, ContactsAgainstTheSidesLoseFrictionAndBounceUnles
 
 TEST_F(PlatformEffector2DTest, SettersClampAndKeepTheOldValueForOneThatIsNotFinite)
 {
-    using Setter = void (PlatformEffector2D::*)(float);
-    using Getter = float (PlatformEffector2D::*)() const;
-    struct Case
-    {
-        const char* name;
-        Setter set;
-        Getter get;
-        float low;
-        float high;
-    };
-    const Case cases[] = {
+    const EffectorFloatSetting<PlatformEffector2D> settings[] = {
         {"surface arc", &PlatformEffector2D::SetSurfaceArc, &PlatformEffector2D::GetSurfaceArc, 0.0f, 360.0f},
         {"side arc", &PlatformEffector2D::SetSideArc, &PlatformEffector2D::GetSideArc, 0.0f, 180.0f},
         {"rotational offset", &PlatformEffector2D::SetRotationalOffset, &PlatformEffector2D::GetRotationalOffset,
             -359.9999f, 359.9999f},
     };
     PlatformEffector2D& platform = Platform();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        (platform.*c.set)(30.0f);
-        (platform.*c.set)(std::numeric_limits<float>::quiet_NaN());
-        EXPECT_EQ((platform.*c.get)(), 30.0f);
-        (platform.*c.set)(-std::numeric_limits<float>::infinity());
-        EXPECT_EQ((platform.*c.get)(), 30.0f);
-        (platform.*c.set)(-1000.0f);
-        EXPECT_EQ((platform.*c.get)(), c.low);
-        (platform.*c.set)(1000.0f);
-        EXPECT_EQ((platform.*c.get)(), c.high);
-    }
+    ExpectSettersClampAndKeepTheOldValueWhenNotFinite<PlatformEffector2D>(platform, settings, 30.0f);
 }
 
 TEST_F(PlatformEffector2DTest, TheStoredFormIsReadBackAndRepaired)

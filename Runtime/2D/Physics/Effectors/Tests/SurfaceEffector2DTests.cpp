@@ -145,36 +145,14 @@ TEST_F(SurfaceEffector2DTest, TheFrictionAndBounceSwitchesRewriteTheCurrentConta
 
 TEST_F(SurfaceEffector2DTest, SettersClampAndKeepTheOldValueForOneThatIsNotFinite)
 {
-    using Setter = void (SurfaceEffector2D::*)(float);
-    using Getter = float (SurfaceEffector2D::*)() const;
-    struct Case
-    {
-        const char* name;
-        Setter set;
-        Getter get;
-        float low;
-        float high;
-    };
-    const Case cases[] = {
+    const EffectorFloatSetting<SurfaceEffector2D> settings[] = {
         {"speed", &SurfaceEffector2D::SetSpeed, &SurfaceEffector2D::GetSpeed, -1000000.0f, 1000000.0f},
         {"speed variation", &SurfaceEffector2D::SetSpeedVariation, &SurfaceEffector2D::GetSpeedVariation, -1000000.0f,
             1000000.0f},
         {"force scale", &SurfaceEffector2D::SetForceScale, &SurfaceEffector2D::GetForceScale, 0.0f, 1.0f},
     };
     SurfaceEffector2D& belt = Belt();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        (belt.*c.set)(0.5f);
-        (belt.*c.set)(std::numeric_limits<float>::quiet_NaN());
-        EXPECT_EQ((belt.*c.get)(), 0.5f);
-        (belt.*c.set)(std::numeric_limits<float>::infinity());
-        EXPECT_EQ((belt.*c.get)(), 0.5f);
-        (belt.*c.set)(-2e7f);
-        EXPECT_EQ((belt.*c.get)(), c.low);
-        (belt.*c.set)(2e7f);
-        EXPECT_EQ((belt.*c.get)(), c.high);
-    }
+    ExpectSettersClampAndKeepTheOldValueWhenNotFinite<SurfaceEffector2D>(belt, settings, 0.5f);
 }
 
 TEST_F(SurfaceEffector2DTest, TheStoredFormIsReadBackAndRepaired)
