@@ -17,7 +17,7 @@ namespace
 /// Every chunk's meshes as bytes: texture, vertex bytes and index bytes, by chunk key.
 using MeshBytes = std::map<uint64_t, std::vector<uint8_t>>;
 
-class TilemapChunkWorkers : public TilemapRendererTest
+class TilemapChunkWorkersConcurrency : public TilemapRendererTest
 {
 protected:
     void TearDown() override
@@ -49,7 +49,7 @@ protected:
 };
 } // namespace
 
-TEST_F(TilemapChunkWorkers, EveryWorkerCountBuildsTheSameMeshes)
+TEST_F(TilemapChunkWorkersConcurrency, EveryWorkerCountBuildsTheSameMeshes)
 {
     // A checker of two textures with rotated and tinted tiles over 3 x 3 chunks and part of a row.
     const int32_t red = MakeSpriteTile(MakeQuadSprite(*MakeTexture(16, 16)));
