@@ -39,7 +39,6 @@
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
-#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
 namespace
@@ -56,14 +55,7 @@ constexpr Physics2DClassRow Built(PersistentTypeID id, ClassCallback initialize,
     return {id, &Class::CreateInstance, int32_t(sizeof(Class)), initialize, cleanup};
 }
 
-constexpr Physics2DClassRow Later(PersistentTypeID id)
-{
-    return {id, nullptr, 0, nullptr, nullptr};
-}
-
-// The order of registration is fixed. Rows marked Later are classes whose components are built by
-// later work (the buoyancy, platform and surface effectors): the
-// registry gets the catalogue's record for them, which cannot be instantiated.
+// The order of registration is fixed.
 const Physics2DClassRow kPhysics2DClasses[] = {
     Built<Physics2DSettings>(19, &InitializePhysics2DSettingsAndWorld, &CleanupPhysics2DSettingsAndWorld),
     Built<Rigidbody2D>(50, &Rigidbody2D::InitializeClass, &Rigidbody2D::CleanupClass),
@@ -124,14 +116,8 @@ const Physics2DClassRow* GetPhysics2DClassTable(size_t& outCount)
 
 void RegisterPhysics2DModule()
 {
-    TypeRegistry* registry = GetTypeRegistry();
     for (const Physics2DClassRow& row : kPhysics2DClasses)
-    {
-        if (row.factory != nullptr)
-            RegisterCatalogueClass(row.id, row.factory, row.size, ClassCallbacks{row.initialize, nullptr, row.cleanup});
-        else if (registry != nullptr && registry->FindTypeByPersistentID(row.id) == nullptr)
-            RegisterCatalogueClass(row.id, &CreateNoObjectInstance, -1, ClassCallbacks{nullptr, nullptr, nullptr});
-    }
+        RegisterCatalogueClass(row.id, row.factory, row.size, ClassCallbacks{row.initialize, nullptr, row.cleanup});
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&CreatePhysics2DModule);
     callbacks.cleanup.Register(&DestroyPhysics2DModule);

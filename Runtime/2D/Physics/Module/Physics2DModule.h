@@ -9,10 +9,7 @@
 
 #include "Runtime/Objects/Types/TypeRecord.h"
 
-/// One row of the module's class table: a class built here brings its factory, size and class
-/// callbacks; a row whose class is built elsewhere later has no factory and is registered only as
-/// the least record the registry needs (the catalogue's, refusing instantiation) unless its own
-/// registration came first.
+/// One row of the module's class table: the class's factory, size and class callbacks.
 struct Physics2DClassRow
 {
     PersistentTypeID id;

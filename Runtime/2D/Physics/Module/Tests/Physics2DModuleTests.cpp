@@ -59,8 +59,7 @@ const ExpectedClass kExpectedClasses[] = {
     {252, "SurfaceEffector2D", "Effector2D", false},
 };
 
-// The classes whose components this module builds already; the rest are registered as records
-// that cannot be instantiated until their components exist.
+// The concrete classes; the abstract rest refuse instantiation.
 const PersistentTypeID kBuiltClasses[] = {19, 50, 62, 58, 70, 60, 61, 68, 66, 232, 256, 233, 254, 234, 231, 257, 255, 235,
     247, 249, 253, 250, 251, 252};
 
