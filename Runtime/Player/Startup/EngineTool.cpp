@@ -5,6 +5,7 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Startup/EngineCore.h"
@@ -15,6 +16,9 @@ int RunEngineToolWork(int argc, char** argv, const char* name, EngineToolWork wo
     InitializeEngineCore();
     RegisterAllClasses();
     GetTypeRegistry()->InitializeTypeIndices();
+    // As in the player: a manager that takes its slot while it is built (the script manager does)
+    // finds the slot's class known.
+    FillGlobalManagerTableTypes();
 
     std::string error;
     const bool done = work(data, error);
