@@ -39,12 +39,11 @@ struct Physics2DBindingRegistration
 };
 Physics2DBindingRegistration s_Physics2DBindingRegistration;
 
-// The test runtime with its scene, then a 2D world with the three boxes. Kept to the end of the
-// process: the runtime starts once per process.
+// The test runtime with its scene, kept to the end of the process: the runtime starts once per
+// process.
 struct RaycastBindingFixture
 {
     std::unique_ptr<BehaviourTestScene> scripts;
-    std::unique_ptr<Physics2DTestScope> world;
     ScriptingMethodPtr castRays = nullptr;
 };
 
@@ -55,15 +54,7 @@ RaycastBindingFixture* StartRaycastBindingFixture()
     if (!fixture.scripts->Start())
         return nullptr;
     InstallScriptMessageHandlers();
-    fixture.world = std::make_unique<Physics2DTestScope>();
     RebuildScriptingClassMaps();
-    for (int32_t i = 0; i < kRaycastHitsPerCall; ++i)
-    {
-        GameObject* node = fixture.world->MakeNode("Ray target");
-        node->GetTransform()->SetPosition(Vector3f(2.0f + 2.0f * float(i), 0.0f, 0.0f));
-        fixture.world->Add<BoxCollider2D>(*node);
-    }
-    fixture.world->Manager().SyncTransforms();
     fixture.castRays = FindScriptingClassMethod(kRaycastScripts, "QueltTests", "Physics2DScriptCalls", "CastRaysNonAlloc");
     return fixture.castRays != nullptr ? &fixture : nullptr;
 }
@@ -74,11 +65,29 @@ RaycastBindingFixture* RaycastBindings()
     return fixture;
 }
 
+// The 2D world with the three boxes, made for each run: the program interleaves the runs of all
+// its benchmarks, and the others' worlds replace the process's one world while they run.
+struct RaycastTargets
+{
+    RaycastTargets()
+    {
+        for (int32_t i = 0; i < kRaycastHitsPerCall; ++i)
+        {
+            GameObject* node = world.MakeNode("Ray target");
+            node->GetTransform()->SetPosition(Vector3f(2.0f + 2.0f * float(i), 0.0f, 0.0f));
+            world.Add<BoxCollider2D>(*node);
+        }
+        world.Manager().SyncTransforms();
+    }
+    Physics2DTestScope world;
+};
+
 void BM_Physics2DRaycastNonAlloc_CSharp(benchmark::State& state)
 {
     RaycastBindingFixture* fixture = RaycastBindings();
     if (fixture == nullptr)
         return state.SkipWithError("the test runtime, its scene or the 2D ray loop did not start");
+    RaycastTargets targets;
     int32_t count = kRaycastCallsPerRun;
     void* arguments[] = {&count};
     // One call warms the script's array, the wrappers and the method up.
@@ -111,6 +120,7 @@ void BM_Physics2DRaycast_Native(benchmark::State& state)
     RaycastBindingFixture* fixture = RaycastBindings();
     if (fixture == nullptr)
         return state.SkipWithError("the test runtime, its scene or the 2D ray loop did not start");
+    RaycastTargets targets;
     const QueryFilter2D filter;
     RaycastHit2D hits[kRaycastHitsPerCall];
     const Vector2f origin(0.0f, 0.0f);
