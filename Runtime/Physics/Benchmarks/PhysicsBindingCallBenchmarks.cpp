@@ -43,13 +43,11 @@ struct PhysicsInternalCallRegistration
 };
 PhysicsInternalCallRegistration s_PhysicsInternalCallRegistration;
 
-// The test runtime and its scene, then the physics module with a body to read and a box the rays
-// hit. Kept to the end of the process: the runtime starts once per process.
+// The test runtime and its scene, kept to the end of the process: the runtime starts once per
+// process.
 struct PhysicsBindingCallFixture
 {
     std::unique_ptr<BehaviourTestScene> scripts;
-    std::unique_ptr<PhysicsManagerBenchmarkScene> physics;
-    ScriptingObjectPtr body = nullptr;
     ScriptingMethodPtr readVelocities = nullptr;
     ScriptingMethodPtr castRays = nullptr;
     ScriptingMethodPtr callEmpty = nullptr;
@@ -62,17 +60,11 @@ PhysicsBindingCallFixture* StartPhysicsBindingCallFixture()
     if (!fixture.scripts->Start())
         return nullptr;
     InstallScriptMessageHandlers();
-    fixture.physics = std::make_unique<PhysicsManagerBenchmarkScene>([](MessageHandlerTable&) {});
-    GameObject& body = fixture.physics->Make("Measured body", {"Rigidbody", "SphereCollider"}, Vector3f(0.0f, 10.0f, 0.0f));
-    fixture.physics->Make("Ray target", {"BoxCollider"}, Vector3f(0.0f, 0.0f, 5.0f));
-    fixture.physics->manager->SyncTransforms();
-    fixture.body = GetOrCreateManagedWrapper(FindComponentOfType(body, *Rigidbody::GetClassTypeRecord()));
     fixture.readVelocities =
         FindScriptingClassMethod(kPhysicsBindingCallScripts, "QueltTests", "PhysicsBindingCalls", "ReadVelocities");
     fixture.castRays = FindScriptingClassMethod(kPhysicsBindingCallScripts, "QueltTests", "PhysicsBindingCalls", "CastRays");
     fixture.callEmpty = FindScriptingClassMethod(kPhysicsBindingCallScripts, "QueltTests", "BindingCalls", "CallEmpty");
-    const bool complete =
-        fixture.body != nullptr && fixture.readVelocities != nullptr && fixture.castRays != nullptr && fixture.callEmpty != nullptr;
+    const bool complete = fixture.readVelocities != nullptr && fixture.castRays != nullptr && fixture.callEmpty != nullptr;
     return complete ? &fixture : nullptr;
 }
 
@@ -81,6 +73,22 @@ PhysicsBindingCallFixture* PhysicsBindingCalls()
     static PhysicsBindingCallFixture* fixture = StartPhysicsBindingCallFixture();
     return fixture;
 }
+
+// The physics module with a body to read and a box the rays hit, made for each run: the program
+// interleaves the runs of all its benchmarks, and the others' scenes replace the process's one
+// physics manager while they run.
+struct PhysicsBindingTargets
+{
+    PhysicsBindingTargets() : physics([](MessageHandlerTable&) {})
+    {
+        GameObject& measured = physics.Make("Measured body", {"Rigidbody", "SphereCollider"}, Vector3f(0.0f, 10.0f, 0.0f));
+        physics.Make("Ray target", {"BoxCollider"}, Vector3f(0.0f, 0.0f, 5.0f));
+        physics.manager->SyncTransforms();
+        body = GetOrCreateManagedWrapper(FindComponentOfType(measured, *Rigidbody::GetClassTypeRecord()));
+    }
+    PhysicsManagerBenchmarkScene physics;
+    ScriptingObjectPtr body = nullptr;
+};
 
 void BM_PhysicsBinding_EmptyCall(benchmark::State& state)
 {
@@ -97,8 +105,11 @@ void BM_RigidbodyVelocityGet_Binding(benchmark::State& state)
     PhysicsBindingCallFixture* fixture = PhysicsBindingCalls();
     if (fixture == nullptr)
         return state.SkipWithError("the test runtime, its scene or the physics loops did not start");
+    PhysicsBindingTargets targets;
+    if (targets.body == nullptr)
+        return state.SkipWithError("the measured body has no script wrapper");
     int32_t count = kPhysicsBindingCallsPerRun;
-    void* arguments[] = {fixture->body, &count};
+    void* arguments[] = {targets.body, &count};
     RunBindingCallLoop(state, fixture->readVelocities, arguments, kPhysicsBindingCallsPerRun);
 }
 
@@ -107,6 +118,7 @@ void BM_PhysicsRaycast_Binding(benchmark::State& state)
     PhysicsBindingCallFixture* fixture = PhysicsBindingCalls();
     if (fixture == nullptr)
         return state.SkipWithError("the test runtime, its scene or the physics loops did not start");
+    PhysicsBindingTargets targets;
     int32_t count = kPhysicsBindingCallsPerRun;
     void* arguments[] = {&count};
     for (auto _ : state)
