@@ -67,8 +67,11 @@ BenchmarkTileHost g_Host;
 int32_t g_Asset = 0;
 TimeManager* g_Time = nullptr;
 
+// Each run installs the host again: the program interleaves its benchmarks' runs, and the render
+// benchmarks' scene installs a host of its own.
 Tilemap& NewTilemap()
 {
+    SetTileScriptHost(&g_Host);
     auto* tilemap = static_cast<Tilemap*>(CreateObjectOfType(Tilemap::GetClassTypeRecord()));
     tilemap->Reset();
     tilemap->PostReset();

@@ -178,6 +178,8 @@ RenderBenchScene& GetScene()
         made->meshBytes = CountMeshBytes(*made->renderer);
         return made;
     }();
+    // The program's other benchmarks install their own host between runs.
+    SetTileScriptHost(&scene->host);
     return *scene;
 }
 
