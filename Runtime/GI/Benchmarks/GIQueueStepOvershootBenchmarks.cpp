@@ -13,7 +13,8 @@
 // empty. A hand-over costs about a microsecond, so 200 of them fit the budget: the step reaches it
 // only when the main thread loses the core meanwhile, and only such a frame (one that left systems
 // queued) counts an overshoot, its whole frame less the budget (the frame's lights, uploads and
-// solve command count against the step). Peer: one system's hand-over.
+// solve command count against the step). Peer: one system's hand-over. The ratio is printed only
+// when some frame reached the budget; "framesStoppedByBudget" counts them.
 //
 // Measured on two cores (taskset -c 1,2): pinned to one, the kit's command thread and the
 // rasteriser's threads share the main thread's core.
@@ -25,6 +26,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GI/Benchmarks/GIMetaQuadWorld.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GI/Enlighten/Containers/GuidContainers.h"
 #include "Runtime/GI/Enlighten/HandOver/GIAlbedoHandOver.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
@@ -129,17 +131,41 @@ struct OvershootScene
     LightmapSettings* settings = nullptr;
 };
 
-OvershootScene& GetOvershootScene()
+// The scene made current for one benchmark run: its settings are the ones the manager reads and
+// the GL device draws; the settings and devices of the benchmarks interleaved with it come back
+// afterwards. Made before the run's manager, so that it goes after it.
+class OvershootSceneUse
 {
-    static OvershootScene s_Scene;
-    // The scene's settings are the ones the manager reads; other benchmarks install their own.
-    if (s_Scene.failure.empty())
+public:
+    OvershootSceneUse()
+        : m_Device(GetGfxDevice())
+        , m_ExecutingDevice(GetExecutingGfxDevice())
+        , m_Settings(GetGlobalManagerByIndex(kGlobalManagerLightmapSettings))
     {
-        GetGIMetaQuadWorld();
-        SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, s_Scene.settings);
+        static OvershootScene s_Scene;
+        m_Scene = &s_Scene;
+        if (s_Scene.failure.empty())
+        {
+            GetGIMetaQuadWorld();
+            SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, s_Scene.settings);
+        }
     }
-    return s_Scene;
-}
+    ~OvershootSceneUse()
+    {
+        SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_Settings);
+        SetGfxDevice(m_Device);
+        SetExecutingGfxDevice(m_ExecutingDevice);
+    }
+    OvershootSceneUse(const OvershootSceneUse&) = delete;
+    OvershootSceneUse& operator=(const OvershootSceneUse&) = delete;
+    OvershootScene& Scene() { return *m_Scene; }
+
+private:
+    GfxDevice* m_Device;
+    GfxDevice* m_ExecutingDevice;
+    GameManager* m_Settings;
+    OvershootScene* m_Scene = nullptr;
+};
 
 // A manager holding the 200 systems with both queues empty and nothing left to solve.
 std::unique_ptr<EnlightenRuntimeManager> MakeOvershootManager(OvershootScene& scene)
@@ -158,16 +184,17 @@ std::unique_ptr<EnlightenRuntimeManager> MakeOvershootManager(OvershootScene& sc
     return gi;
 }
 
-double SecondsSince(OvershootClock::time_point start)
+double OvershootSecondsSince(OvershootClock::time_point start)
 {
     return std::chrono::duration<double>(OvershootClock::now() - start).count();
 }
 
-constexpr double kBudgetSeconds = double(kGIQueueStepBudgetNs) * 1e-9;
+constexpr double kOvershootBudgetSeconds = double(kGIQueueStepBudgetNs) * 1e-9;
 
 void BM_GIMaterialStepOvershoot200(benchmark::State& state)
 {
-    OvershootScene& scene = GetOvershootScene();
+    OvershootSceneUse use;
+    OvershootScene& scene = use.Scene();
     if (!scene.failure.empty())
     {
         state.SkipWithError(scene.failure.c_str());
@@ -190,7 +217,7 @@ void BM_GIMaterialStepOvershoot200(benchmark::State& state)
         gi->GetMaterialUpdates().PendingAlbedoUpdates().Clear();
         const OvershootClock::time_point start = OvershootClock::now();
         gi->Update();
-        const double frame = SecondsSince(start);
+        const double frame = OvershootSecondsSince(start);
         const size_t left = materials.Guids().size();
         if (left == 0)
         {
@@ -199,8 +226,8 @@ void BM_GIMaterialStepOvershoot200(benchmark::State& state)
         }
         const double systems = double(kOvershootSystems - int(left));
         rendered += systems;
-        overshootInSystems += (frame - kBudgetSeconds) / (frame / systems);
-        state.SetIterationTime(frame - kBudgetSeconds);
+        overshootInSystems += (frame - kOvershootBudgetSeconds) / (frame / systems);
+        state.SetIterationTime(frame - kOvershootBudgetSeconds);
     }
     device.EndFrame();
     state.counters["systemsPerFrame"] = rendered / double(state.iterations());
@@ -211,7 +238,8 @@ void BM_GIMaterialStepOvershoot200(benchmark::State& state)
 
 void BM_GIMaterialStepOneSystem(benchmark::State& state)
 {
-    OvershootScene& scene = GetOvershootScene();
+    OvershootSceneUse use;
+    OvershootScene& scene = use.Scene();
     if (!scene.failure.empty())
     {
         state.SkipWithError(scene.failure.c_str());
@@ -237,7 +265,8 @@ void BM_GIMaterialStepOneSystem(benchmark::State& state)
 
 void BM_GIAlbedoStepOvershoot200(benchmark::State& state)
 {
-    OvershootScene& scene = GetOvershootScene();
+    OvershootSceneUse use;
+    OvershootScene& scene = use.Scene();
     if (!scene.failure.empty())
     {
         state.SkipWithError(scene.failure.c_str());
@@ -254,7 +283,7 @@ void BM_GIAlbedoStepOvershoot200(benchmark::State& state)
             gi->GetMaterialUpdates().QueueAlbedoUpdate(guid);
         const OvershootClock::time_point start = OvershootClock::now();
         gi->Update();
-        const double frame = SecondsSince(start);
+        const double frame = OvershootSecondsSince(start);
         const size_t left = albedo.Guids().size();
         handedOver += double(kOvershootSystems - int(left));
         frames += frame;
@@ -262,7 +291,7 @@ void BM_GIAlbedoStepOvershoot200(benchmark::State& state)
         // however long the rest of the frame took.
         const bool budgetReached = left > 0;
         stopped += budgetReached ? 1.0 : 0.0;
-        state.SetIterationTime(budgetReached && frame > kBudgetSeconds ? frame - kBudgetSeconds : 0.0);
+        state.SetIterationTime(budgetReached && frame > kOvershootBudgetSeconds ? frame - kOvershootBudgetSeconds : 0.0);
         // The solve queued at the frame's end finishes before the next frame, as on a frame that
         // is not skipped.
         gi->FlushUpdateManager();
@@ -275,7 +304,8 @@ void BM_GIAlbedoStepOvershoot200(benchmark::State& state)
 
 void BM_GIAlbedoStepOneSystem(benchmark::State& state)
 {
-    OvershootScene& scene = GetOvershootScene();
+    OvershootSceneUse use;
+    OvershootScene& scene = use.Scene();
     if (!scene.failure.empty())
     {
         state.SkipWithError(scene.failure.c_str());
