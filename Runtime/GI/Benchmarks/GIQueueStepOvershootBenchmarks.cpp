@@ -25,14 +25,14 @@
 #include <string>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Benchmarks/GIMetaQuadWorld.h"
-#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GI/Enlighten/Containers/GuidContainers.h"
 #include "Runtime/GI/Enlighten/HandOver/GIAlbedoHandOver.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/Materials/GIApplyAlbedo.h"
 #include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
-#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
@@ -167,18 +167,19 @@ private:
     OvershootScene* m_Scene = nullptr;
 };
 
-// A manager holding the 200 systems with both queues empty and nothing left to solve.
+// A manager holding the 200 systems with both queues empty and nothing left to solve; null when
+// they did not all load.
 std::unique_ptr<EnlightenRuntimeManager> MakeOvershootManager(OvershootScene& scene)
 {
     auto gi = std::make_unique<EnlightenRuntimeManager>(2);
     gi->LoadSceneGIDataFromFolder(0, false, scene.folder, false);
     gi->GetMaterialUpdates().Clear();
-    if (HLRTManager* kit = gi->GetUpdateManager())
-    {
-        kit->EnqueueSetUpdateCount(0);
-        gi->FlushUpdateManager();
-    }
-    // The frames below keep the update manager the first one built.
+    HLRTManager* kit = gi->GetUpdateManager();
+    if (kit == nullptr || gi->GetSystems().size() != size_t(kOvershootSystems))
+        return nullptr;
+    kit->EnqueueSetUpdateCount(0);
+    // The first frame rebuilds the kit for the graphics settings' worker count; the measured
+    // frames find it as it is.
     gi->Update();
     gi->FlushUpdateManager();
     return gi;
@@ -201,7 +202,7 @@ void BM_GIMaterialStepOvershoot200(benchmark::State& state)
         return;
     }
     std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(scene);
-    if (gi->GetSystems().size() != size_t(kOvershootSystems))
+    if (gi == nullptr)
     {
         state.SkipWithError("the 200 systems did not load");
         return;
@@ -246,6 +247,11 @@ void BM_GIMaterialStepOneSystem(benchmark::State& state)
         return;
     }
     std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(scene);
+    if (gi == nullptr)
+    {
+        state.SkipWithError("the 200 systems did not load");
+        return;
+    }
     const EnlightenSceneMapping& mapping = scene.settings->GetEnlightenSceneMapping();
     GfxDevice& device = *scene.world->device;
     device.BeginFrame();
@@ -273,6 +279,11 @@ void BM_GIAlbedoStepOvershoot200(benchmark::State& state)
         return;
     }
     std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(scene);
+    if (gi == nullptr)
+    {
+        state.SkipWithError("the 200 systems did not load");
+        return;
+    }
     SortedGuidVector& albedo = gi->GetMaterialUpdates().PendingAlbedoUpdates();
     double handedOver = 0.0;
     double frames = 0.0;
@@ -312,6 +323,11 @@ void BM_GIAlbedoStepOneSystem(benchmark::State& state)
         return;
     }
     std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(scene);
+    if (gi == nullptr)
+    {
+        state.SkipWithError("the 200 systems did not load");
+        return;
+    }
     int s = 0;
     int64_t sinceFlush = 0;
     for (auto _ : state)
