@@ -488,6 +488,10 @@ void EnlightenRuntimeManager::AlbedoStep()
     if (queue.Guids().empty())
         return;
     const int64_t startUs = s_QueueStepClock();
+    // A refused hand-over stays queued for the next frame but is not tried again in this one:
+    // nothing it needs changes within the step, so it would only be refused again, for the whole
+    // budget, while the systems queued behind it waited.
+    size_t next = 0;
     for (;;)
     {
         if (queue.Guids().empty())
@@ -496,11 +500,21 @@ void EnlightenRuntimeManager::AlbedoStep()
             ++m_AlbedoUpdateCount;
             return;
         }
-        const Geo::GeoGuid guid = queue.Guids()[0];
+        if (next == queue.Guids().size())
+        {
+            ++m_AlbedoUpdateCount;
+            return;
+        }
+        const Geo::GeoGuid guid = queue.Guids()[next];
         if (ApplyAlbedo(*this, guid))
+        {
             queue.Erase(guid);
+        }
         else
+        {
             ReportError("Failed to issue albedo update.");
+            ++next;
+        }
         if (QueueStepBudgetSpent(startUs))
         {
             if (queue.Guids().empty())

@@ -525,18 +525,29 @@ TEST_F(RuntimeManagerTest, EachQueueStepLooksAtItsBudgetAfterEverySystem)
     }
     EXPECT_TRUE(queues.PendingAlbedoUpdates().Guids().empty());
     EXPECT_EQ(gi.GetAlbedoUpdateCount(), albedoSteps + 2);
+}
 
-    // A hand-over the kit refuses is tried again until the budget is spent, and not past it: 3 ms a
-    // read gives three tries (3, 6, then 9 ms after the start).
-    queues.Clear();
-    queues.QueueAlbedoUpdate({0x1234, 0x5678});
-    LogCapture log;
+TEST_F(RuntimeManagerTest, ARefusedHandOverWaitsForTheNextFrameWithoutHoldingUpTheSystemsBehindIt)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    GIMaterialUpdateQueues& queues = gi.GetMaterialUpdates();
+    Step();
+    // A system without data sorts first and is refused; the loaded ones behind it go over.
+    const Geo::GeoGuid unknown = {0, 1};
+    QueueAlbedoOfEverySystem();
+    queues.QueueAlbedoUpdate(unknown);
+    ASSERT_EQ(queues.PendingAlbedoUpdates().Guids()[0], unknown);
+    const int32_t albedoSteps = gi.GetAlbedoUpdateCount();
+    for (int32_t frame = 1; frame <= 2; ++frame)
     {
-        SteppingQueueStepClock clock(3000);
+        LogCapture log;
         Step();
+        EXPECT_EQ(log.CountContaining("Failed to issue albedo update."), 1u) << "tried once a frame, frame " << frame;
+        ASSERT_EQ(queues.PendingAlbedoUpdates().Guids().size(), 1u);
+        EXPECT_EQ(queues.PendingAlbedoUpdates().Guids()[0], unknown) << "it stays queued for the next frame";
+        EXPECT_EQ(gi.GetAlbedoUpdateCount(), albedoSteps + frame);
     }
-    EXPECT_EQ(log.CountContaining("Failed to issue albedo update."), 3u);
-    EXPECT_EQ(queues.PendingAlbedoUpdates().Guids().size(), 1u) << "it stays queued for the next frame";
     queues.Clear();
 }
 
