@@ -112,6 +112,7 @@ MetaPassWorld* GetMetaPassWorld()
 
 void BM_GIMetaPassAlbedo256(benchmark::State& state)
 {
+    GIMetaQuadDeviceUse devices;
     MetaPassWorld* world = GetMetaPassWorld();
     if (!world->failure.empty())
     {
@@ -143,6 +144,7 @@ void BM_GIMetaPassAlbedo256(benchmark::State& state)
 
 void BM_RawGLQuadDrawAndReadback256(benchmark::State& state)
 {
+    GIMetaQuadDeviceUse devices;
     MetaPassWorld* world = GetMetaPassWorld();
     if (!world->failure.empty())
     {

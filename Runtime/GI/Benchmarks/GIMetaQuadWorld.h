@@ -3,11 +3,13 @@
 // llvmpipe context, the fixture file's "Test/Meta" shader, and one MeshRenderer whose red material's
 // Meta pass draws a unit quad over the whole lightmap square (its object-space corners are
 // lightmap coordinates). Made on first use and kept for the program (the device is process-wide);
-// `failure` says why it could not be.
+// `failure` says why it could not be. A benchmark run that uses it holds a GIMetaQuadDeviceUse,
+// so that the benchmarks interleaved with it find their own devices again.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/opengles/Device/GfxDeviceGLES.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -126,3 +128,25 @@ inline GIMetaQuadWorld* GetGIMetaQuadWorld()
             world.rendererID = renderer->GetInstanceID();
     return &world;
 }
+
+/// The calling thread's and the executing device of before, put back when the run ends.
+class GIMetaQuadDeviceUse
+{
+public:
+    GIMetaQuadDeviceUse()
+        : m_Device(GetGfxDevice())
+        , m_ExecutingDevice(GetExecutingGfxDevice())
+    {
+    }
+    ~GIMetaQuadDeviceUse()
+    {
+        SetGfxDevice(m_Device);
+        SetExecutingGfxDevice(m_ExecutingDevice);
+    }
+    GIMetaQuadDeviceUse(const GIMetaQuadDeviceUse&) = delete;
+    GIMetaQuadDeviceUse& operator=(const GIMetaQuadDeviceUse&) = delete;
+
+private:
+    GfxDevice* m_Device;
+    GfxDevice* m_ExecutingDevice;
+};

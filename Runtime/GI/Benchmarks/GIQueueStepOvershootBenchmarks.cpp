@@ -32,7 +32,6 @@
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/Materials/GIApplyAlbedo.h"
 #include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
-#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
@@ -138,9 +137,7 @@ class OvershootSceneUse
 {
 public:
     OvershootSceneUse()
-        : m_Device(GetGfxDevice())
-        , m_ExecutingDevice(GetExecutingGfxDevice())
-        , m_Settings(GetGlobalManagerByIndex(kGlobalManagerLightmapSettings))
+        : m_Settings(GetGlobalManagerByIndex(kGlobalManagerLightmapSettings))
     {
         static OvershootScene s_Scene;
         m_Scene = &s_Scene;
@@ -153,16 +150,13 @@ public:
     ~OvershootSceneUse()
     {
         SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_Settings);
-        SetGfxDevice(m_Device);
-        SetExecutingGfxDevice(m_ExecutingDevice);
     }
     OvershootSceneUse(const OvershootSceneUse&) = delete;
     OvershootSceneUse& operator=(const OvershootSceneUse&) = delete;
     OvershootScene& Scene() { return *m_Scene; }
 
 private:
-    GfxDevice* m_Device;
-    GfxDevice* m_ExecutingDevice;
+    GIMetaQuadDeviceUse m_Devices;
     GameManager* m_Settings;
     OvershootScene* m_Scene = nullptr;
 };
