@@ -10,33 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/GI/Benchmarks/GIMetaQuadWorld.h"
 #include "Runtime/GI/Enlighten/Meta/GIMetaPass.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
-#include "Runtime/Math/Vector3.h"
-#include "Runtime/Math/Vector4.h"
-#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
-#include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
-#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
-#include "Runtime/Rendering/Materials/Material.h"
-#include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Renderers/MeshRenderer.h"
-#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
-#include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
-#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
-#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
-#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
-#include "Tests/ShaderFixtures/BuiltinResourceLoadingServices.h"
-#include "Tests/ShaderFixtures/GfxSceneCubeObjects.h"
-#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
 {
@@ -53,7 +34,6 @@ const char kMetaPeerFragment[] = R"(#version 450 core
 layout(location = 0) out vec4 SV_Target0;
 void main() { SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0); }
 )";
-const float kMetaQuadCorners[4][3] = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
 
 struct MetaPassPeer
 {
@@ -65,53 +45,6 @@ struct MetaPassPeer
     GLuint framebuffer = 0;
     bool ready = false;
 };
-
-/// The GL device, the fixture shader, the quad's renderer and the peer: made on first use and kept
-/// for the program (the device is process-wide).
-struct MetaPassWorld
-{
-    bool made = false;
-    std::string failure;
-    GfxDeviceGLES* device = nullptr;
-    BuiltinResourceLoadingServices services;
-    Material* material = nullptr;
-    Mesh* quad = nullptr;
-    GameObject* object = nullptr;
-    int32_t rendererID = 0;
-    MetaPassPeer peer;
-};
-
-Shader* LoadMetaShader(MetaPassWorld& world)
-{
-    world.services.Make();
-    char pattern[] = "/tmp/QueltGIMetaPassXXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-    {
-        world.failure = "no scratch folder for the shader fixture";
-        return nullptr;
-    }
-    const std::string path = std::string(pattern) + "/" + kShaderFixtureFileName;
-    std::string error;
-    if (!WriteShaderFixtureFile(path, error))
-    {
-        world.failure = error;
-        return nullptr;
-    }
-    StoredObjectManager* manager = GetStoredObjectManager();
-    if (manager == nullptr)
-    {
-        world.failure = "no stored-object manager";
-        return nullptr;
-    }
-    const int32_t id = manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), kShaderFixtureMeta);
-    auto* shader = dynamic_cast<Shader*>(LoadObjectForInstanceID(id));
-    if (shader == nullptr || !shader->IsSupported())
-    {
-        world.failure = "Test/Meta did not load or is not supported";
-        return nullptr;
-    }
-    return shader;
-}
 
 bool MakeMetaPassPeer(MetaPassPeer& peer)
 {
@@ -133,7 +66,7 @@ bool MakeMetaPassPeer(MetaPassPeer& peer)
     gl.glGenVertexArrays(1, &peer.vertexArray);
     gl.glBindVertexArray(peer.vertexArray);
     gl.glBindBuffer(GL_ARRAY_BUFFER, peer.buffer);
-    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kMetaQuadCorners), kMetaQuadCorners, GL_STATIC_DRAW);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kGIMetaQuadCorners), kGIMetaQuadCorners, GL_STATIC_DRAW);
     gl.glEnableVertexAttribArray(0);
     gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     gl.glBindVertexArray(0);
@@ -150,72 +83,48 @@ bool MakeMetaPassPeer(MetaPassPeer& peer)
     return peer.ready;
 }
 
+/// The shared quad world with the peer's GL objects made once beside it.
+struct MetaPassWorld
+{
+    GIMetaQuadWorld* quad = nullptr;
+    std::string failure;
+    MetaPassPeer peer;
+};
+
 MetaPassWorld* GetMetaPassWorld()
 {
     static MetaPassWorld world;
-    if (world.made)
-        return &world;
-    world.made = true;
-    // The rest of the program times the kit and plain data: only this file needs the classes.
-    EnsureAllClassesRegistered();
-    world.device = StartCoreBenchmarkGLDevice();
-    if (world.device == nullptr)
+    if (world.quad != nullptr)
     {
-        world.failure = "no GL device on an offscreen context";
+        GetGIMetaQuadWorld();
         return &world;
     }
-    Shader* shader = LoadMetaShader(world);
-    if (shader == nullptr)
+    world.quad = GetGIMetaQuadWorld();
+    world.failure = world.quad->failure;
+    if (!world.failure.empty())
         return &world;
-    CreateRenderSurfaceRegistry();
-    if (GetTempRenderTexturePool() == nullptr)
-        CreateTempRenderTexturePool();
-    CreateActiveGameObjectLists();
-    PrepareRendererClassesMessageTable().Build();
-
-    world.material = Material::CreateMaterial(shader, 0);
-    world.material->SetColor(PropertyNameToId("_Color"), Vector4f(1.0f, 0.0f, 0.0f, 1.0f));
-    world.material->SetFloat(PropertyNameToId("_Cull"), 0.0f);
-    world.quad = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    Vector3f corners[4];
-    for (int32_t i = 0; i < 4; ++i)
-        corners[i] = Vector3f(kMetaQuadCorners[i][0], kMetaQuadCorners[i][1], kMetaQuadCorners[i][2]);
-    world.quad->SetVertices(corners, 4);
-    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    world.quad->SetIndices16(indices, 6, 0, 0, true);
-    const GfxSceneCubePose pose = {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0, 1.0};
-    core::string error;
-    world.object = MakeGfxSceneCubeObject("GI Meta quad", 0, pose, *world.quad, *world.material, error);
-    if (world.object == nullptr)
-    {
-        world.failure = std::string("the quad's components did not attach: ") + error.c_str();
-        return &world;
-    }
-    for (int32_t i = 0; i < world.object->GetComponentCount(); ++i)
-        if (auto* renderer = dynamic_cast<MeshRenderer*>(world.object->GetComponentPtrAtIndex(i)))
-            world.rendererID = renderer->GetInstanceID();
     if (!MakeMetaPassPeer(world.peer))
         world.failure = "the peer's program did not link or its framebuffer is incomplete";
     // The device's GL state cache knows nothing of the peer's binds.
-    world.device->InvalidateState();
+    world.quad->device->InvalidateState();
     return &world;
 }
 
 void BM_GIMetaPassAlbedo256(benchmark::State& state)
 {
+    GIMetaQuadDeviceUse devices;
     MetaPassWorld* world = GetMetaPassWorld();
     if (!world->failure.empty())
     {
         state.SkipWithError(world->failure.c_str());
         return;
     }
-    StartCoreBenchmarkGLDevice();
     dynamic_array<GIRendererRecord> records(kMemTempAlloc);
     GIRendererRecord record;
-    record.instanceID = world->rendererID;
+    record.instanceID = world->quad->rendererID;
     records.push_back(record);
     std::vector<uint8_t> albedo(size_t(kMetaSystemSide) * kMetaSystemSide * 4);
-    GfxDevice& device = *world->device;
+    GfxDevice& device = *world->quad->device;
     device.BeginFrame();
     for (auto _ : state)
     {
@@ -235,13 +144,13 @@ void BM_GIMetaPassAlbedo256(benchmark::State& state)
 
 void BM_RawGLQuadDrawAndReadback256(benchmark::State& state)
 {
+    GIMetaQuadDeviceUse devices;
     MetaPassWorld* world = GetMetaPassWorld();
     if (!world->failure.empty())
     {
         state.SkipWithError(world->failure.c_str());
         return;
     }
-    StartCoreBenchmarkGLDevice();
     GLApiWrapper& gl = *gGL;
     const MetaPassPeer& peer = world->peer;
     std::vector<uint8_t> pixels(size_t(kMetaRenderSide) * kMetaRenderSide * 4);
@@ -263,7 +172,7 @@ void BM_RawGLQuadDrawAndReadback256(benchmark::State& state)
     gl.glBindVertexArray(0);
     gl.glUseProgram(0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    world->device->InvalidateState();
+    world->quad->device->InvalidateState();
     const size_t centre = (size_t(kMetaRenderSide / 2) * kMetaRenderSide + kMetaRenderSide / 2) * 4;
     if (pixels[centre] != 255 || pixels[centre + 1] != 0)
         state.SkipWithError("the peer did not draw the quad");

@@ -38,12 +38,18 @@ constexpr size_t kStackRemovedLights = 125;
 
 int32_t s_GIOutputTextureFormat = kGIOutputFormatRGB9e5;
 
-using Clock = std::chrono::steady_clock;
-
-int64_t ElapsedNs(Clock::time_point start)
+// Microsecond resolution, as the budgets are meant.
+int64_t SteadyClockMicroseconds()
 {
-    // Microsecond resolution, as the budgets are meant.
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() * 1000;
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+GIQueueStepClock s_QueueStepClock = &SteadyClockMicroseconds;
+
+bool QueueStepBudgetSpent(int64_t startUs)
+{
+    return (s_QueueStepClock() - startUs) * 1000 > kGIQueueStepBudgetNs;
 }
 
 const GISettings* CurrentGISettings()
@@ -65,6 +71,11 @@ int32_t CurrentLightmapsMode()
 }
 
 } // namespace
+
+void SetGIQueueStepClock(GIQueueStepClock clock)
+{
+    s_QueueStepClock = clock != nullptr ? clock : &SteadyClockMicroseconds;
+}
 
 int32_t GetGIOutputTextureFormat()
 {
@@ -405,7 +416,7 @@ bool EnlightenRuntimeManager::MaterialStep()
     const LightmapSettings* settings = GetLightmapSettings();
     if (settings == nullptr)
         return true;
-    const Clock::time_point start = Clock::now();
+    const int64_t startUs = s_QueueStepClock();
     while (!queue.Guids().empty())
     {
         const Geo::GeoGuid guid = queue.Guids()[0];
@@ -413,7 +424,7 @@ bool EnlightenRuntimeManager::MaterialStep()
                 settings->GetGISettings().enableRealtimeLightmaps))
             m_MaterialUpdates.QueueAlbedoUpdate(guid);
         queue.Erase(guid);
-        if (ElapsedNs(start) > kGIQueueStepBudgetNs)
+        if (QueueStepBudgetSpent(startUs))
             return false;
     }
     return true;
@@ -476,7 +487,11 @@ void EnlightenRuntimeManager::AlbedoStep()
     SortedGuidVector& queue = m_MaterialUpdates.PendingAlbedoUpdates();
     if (queue.Guids().empty())
         return;
-    const Clock::time_point start = Clock::now();
+    const int64_t startUs = s_QueueStepClock();
+    // A refused hand-over stays queued for the next frame but is not tried again in this one:
+    // nothing it needs changes within the step, so it would only be refused again, for the whole
+    // budget, while the systems queued behind it waited.
+    size_t next = 0;
     for (;;)
     {
         if (queue.Guids().empty())
@@ -485,12 +500,22 @@ void EnlightenRuntimeManager::AlbedoStep()
             ++m_AlbedoUpdateCount;
             return;
         }
-        const Geo::GeoGuid guid = queue.Guids()[0];
+        if (next == queue.Guids().size())
+        {
+            ++m_AlbedoUpdateCount;
+            return;
+        }
+        const Geo::GeoGuid guid = queue.Guids()[next];
         if (ApplyAlbedo(*this, guid))
+        {
             queue.Erase(guid);
+        }
         else
+        {
             ReportError("Failed to issue albedo update.");
-        if (ElapsedNs(start) > kGIQueueStepBudgetNs)
+            ++next;
+        }
+        if (QueueStepBudgetSpent(startUs))
         {
             if (queue.Guids().empty())
                 m_UpdateManager->EnqueueFullUpdate();

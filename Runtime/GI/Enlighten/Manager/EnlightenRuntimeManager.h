@@ -55,6 +55,10 @@ inline bool IsAdditiveGILoadMode(int32_t loadMode)
 
 /// Each of the two queue steps of Update stops once more than this has passed (wall clock).
 constexpr int64_t kGIQueueStepBudgetNs = 7999999;
+/// The clock the two queue steps measure their budget with, in microseconds: the steady clock
+/// unless a test puts its own in (null puts the steady clock back). Main thread.
+using GIQueueStepClock = int64_t (*)();
+void SetGIQueueStepClock(GIQueueStepClock clock);
 /// Face size of the environment cube and floats of a scripted environment (6 faces, RGBA).
 constexpr int32_t kGIEnvironmentResolution = 8;
 constexpr int32_t kGIEnvironmentFloatCount = 24 * kGIEnvironmentResolution * kGIEnvironmentResolution;

@@ -461,6 +461,96 @@ TEST_F(RuntimeManagerTest, SynchronousModeReturnsOnlyWhenNoSystemHasSolvesLeft)
     EXPECT_EQ(gi.GetAlbedoUpdateCount(), 1);
 }
 
+namespace
+{
+// A queue-step clock that moves on by a set step at every read, so a step's budget is spent after a
+// known number of systems whatever they cost.
+int64_t g_SteppingClockUs = 0;
+int64_t g_SteppingClockStepUs = 0;
+
+int64_t ReadSteppingClock()
+{
+    g_SteppingClockUs += g_SteppingClockStepUs;
+    return g_SteppingClockUs;
+}
+
+class SteppingQueueStepClock
+{
+public:
+    explicit SteppingQueueStepClock(int64_t stepUs)
+    {
+        g_SteppingClockStepUs = stepUs;
+        SetGIQueueStepClock(&ReadSteppingClock);
+    }
+    ~SteppingQueueStepClock() { SetGIQueueStepClock(nullptr); }
+};
+} // namespace
+
+TEST_F(RuntimeManagerTest, EachQueueStepLooksAtItsBudgetAfterEverySystem)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    GIMaterialUpdateQueues& queues = gi.GetMaterialUpdates();
+    Step();
+
+    // 9 ms a read: the first system spends the material budget, and the frame's GI step ends there.
+    queues.Clear();
+    queues.QueueMaterialUpdate(SystemGuid(0));
+    queues.QueueMaterialUpdate(SystemGuid(1));
+    queues.QueueAlbedoUpdate(SystemGuid(0));
+    int64_t solves = gi.GetSolveStepCount();
+    int32_t albedoSteps = gi.GetAlbedoUpdateCount();
+    {
+        SteppingQueueStepClock clock(9000);
+        Step();
+    }
+    EXPECT_EQ(queues.PendingMaterialUpdates().Guids().size(), 1u);
+    EXPECT_EQ(queues.PendingAlbedoUpdates().Guids().size(), 1u) << "no albedo step after a spent material step";
+    EXPECT_EQ(gi.GetAlbedoUpdateCount(), albedoSteps);
+    EXPECT_EQ(gi.GetSolveStepCount(), solves) << "no solve after a spent material step";
+
+    // The albedo step stops after one hand-over too, but the frame goes on to its solve.
+    queues.Clear();
+    QueueAlbedoOfEverySystem();
+    {
+        SteppingQueueStepClock clock(9000);
+        Step();
+    }
+    EXPECT_EQ(queues.PendingAlbedoUpdates().Guids().size(), 1u);
+    EXPECT_EQ(gi.GetAlbedoUpdateCount(), albedoSteps + 1);
+    EXPECT_EQ(gi.GetSolveStepCount(), solves + 1);
+    {
+        SteppingQueueStepClock clock(9000);
+        Step();
+    }
+    EXPECT_TRUE(queues.PendingAlbedoUpdates().Guids().empty());
+    EXPECT_EQ(gi.GetAlbedoUpdateCount(), albedoSteps + 2);
+}
+
+TEST_F(RuntimeManagerTest, ARefusedHandOverWaitsForTheNextFrameWithoutHoldingUpTheSystemsBehindIt)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    GIMaterialUpdateQueues& queues = gi.GetMaterialUpdates();
+    Step();
+    // A system without data sorts first and is refused; the loaded ones behind it go over.
+    const Geo::GeoGuid unknown = {0, 1};
+    QueueAlbedoOfEverySystem();
+    queues.QueueAlbedoUpdate(unknown);
+    ASSERT_EQ(queues.PendingAlbedoUpdates().Guids()[0], unknown);
+    const int32_t albedoSteps = gi.GetAlbedoUpdateCount();
+    for (int32_t frame = 1; frame <= 2; ++frame)
+    {
+        LogCapture log;
+        Step();
+        EXPECT_EQ(log.CountContaining("Failed to issue albedo update."), 1u) << "tried once a frame, frame " << frame;
+        ASSERT_EQ(queues.PendingAlbedoUpdates().Guids().size(), 1u);
+        EXPECT_EQ(queues.PendingAlbedoUpdates().Guids()[0], unknown) << "it stays queued for the next frame";
+        EXPECT_EQ(gi.GetAlbedoUpdateCount(), albedoSteps + frame);
+    }
+    queues.Clear();
+}
+
 TEST_F(RuntimeManagerTest, UpdateUntilConvergedConvergesAndRestoresTheMode)
 {
     Load();
