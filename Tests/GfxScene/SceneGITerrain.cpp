@@ -21,7 +21,7 @@
 // rounded to 8 bits, their sum shifted right by 2. "edges.png" leaves out the charts' borders.
 // Log lines, checked by the tests:
 //   "gi-terrain: systems 6 of WxH, layout matches 1"
-//   "gi-terrain: rendered 1 after U updates, queues empty 1"
+//   "gi-terrain: rendered 1 after U updates, queues empty 1, emission bytes not 0: 0"
 //   "gi-terrain: zero-width rectangle on a chunk border queued N, zero-height queued M"
 //   "gi-terrain: middle column queued N (chunks a b), rendered 1"
 #include <algorithm>
@@ -310,17 +310,23 @@ bool RenderQueuedChunks(GfxDevice& device, EnlightenRuntimeManager& gi, int32_t&
     return done;
 }
 
-bool ReadChunkAlbedo(EnlightenRuntimeManager& gi, std::vector<uint8_t> (&albedo)[kGITerrainChunks])
+/// Each chunk's albedo texels as handed over; `emissive` counts the bytes of their emission that
+/// are not 0 (the base-map material is not emissive, so its emission pass draws nothing).
+bool ReadChunkAlbedo(EnlightenRuntimeManager& gi, std::vector<uint8_t> (&albedo)[kGITerrainChunks], size_t& emissive)
 {
+    emissive = 0;
     for (int32_t j = 0; j < kGITerrainChunks; ++j)
     {
         RadiosityData* data = gi.GetRadiosityData().FindSystem(s_GITerrain.systems[size_t(j)]);
         int32_t width = 0, height = 0;
         if (data == nullptr || !data->GetTextureSize(width, height) || width != kGITerrainSystemSide ||
-            height != kGITerrainSystemSide || data->GetAlbedoTextureData() == nullptr)
+            height != kGITerrainSystemSide || data->GetAlbedoTextureData() == nullptr || data->GetEmissiveTextureData() == nullptr)
             return false;
-        const uint8_t* texels = data->GetAlbedoTextureData();
-        albedo[j].assign(texels, texels + size_t(width) * size_t(height) * 4);
+        const size_t texels = size_t(width) * size_t(height);
+        const uint8_t* colours = data->GetAlbedoTextureData();
+        albedo[j].assign(colours, colours + texels * 4);
+        const uint8_t* emission = data->GetEmissiveTextureData();
+        emissive += size_t(std::count_if(emission, emission + texels * 8, [](uint8_t byte) { return byte != 0; }));
     }
     return true;
 }
@@ -413,9 +419,11 @@ bool RunGITerrain(GfxSceneContext& context)
     const GfxSceneGIConvergence loaded =
         ConvergeGfxSceneGI(device, gi, kGITerrainSceneHandle, folder, size_t(kGITerrainChunks), kGITerrainMaxUpdates);
     int32_t updates = loaded.updates;
-    const bool rendered = loaded.converged && RenderQueuedChunks(device, gi, updates) && ReadChunkAlbedo(gi, scene.albedo[0]);
-    context.Log("%s: rendered %d after %d updates, queues empty %d\n", kGITerrainTag, rendered ? 1 : 0, updates,
-        QueuesEmpty(gi) ? 1 : 0);
+    size_t emissive = 0;
+    const bool rendered =
+        loaded.converged && RenderQueuedChunks(device, gi, updates) && ReadChunkAlbedo(gi, scene.albedo[0], emissive);
+    context.Log("%s: rendered %d after %d updates, queues empty %d, emission bytes not 0: %zu\n", kGITerrainTag,
+        rendered ? 1 : 0, updates, QueuesEmpty(gi) ? 1 : 0, emissive);
     if (!rendered)
         return false;
 
@@ -444,7 +452,7 @@ bool RunGITerrain(GfxSceneContext& context)
         if (chunk >= 0)
             scene.drawnFrom[chunk] = 1;
     }
-    const bool repainted = RenderQueuedChunks(device, gi, updates) && ReadChunkAlbedo(gi, scene.albedo[1]);
+    const bool repainted = RenderQueuedChunks(device, gi, updates) && ReadChunkAlbedo(gi, scene.albedo[1], emissive);
     context.Log("%s: middle column queued %zu (chunks %s), rendered %d\n", kGITerrainTag, queued.size(), names.c_str(),
         repainted ? 1 : 0);
     if (!repainted)

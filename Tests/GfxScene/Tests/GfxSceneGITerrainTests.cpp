@@ -3,8 +3,9 @@
 // hand-over gives the kit is within 2 of the base map filtered on the CPU over the chunk's
 // rectangle (1/3, 1/2, (j mod 3)/3, (j div 3)/2) and reduced from twice the size, first for all
 // chunks and again after the layer is repainted and the middle column alone asked for (chunks 1
-// and 4 show the new base map, the others the old one). Rectangles of no width or height on a chunk
-// border queue nothing. On the GL device direct and threaded (the same bytes) and on the Vulkan
+// and 4 show the new base map, the others the old one). The base-map material is not emissive, so
+// the emission handed over is all zero. Rectangles of no width or height on a chunk border queue
+// nothing. On the GL device direct and threaded (the same bytes) and on the Vulkan
 // device direct and threaded with no validation message.
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ void ExpectGITerrainRun(const GfxSceneRun& run, bool vulkan)
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
     const std::string rendered = GfxSceneLogLine(run.log, "gi-terrain: rendered ");
     EXPECT_EQ(rendered.rfind("1 after ", 0), 0u) << rendered;
-    EXPECT_NE(rendered.find("queues empty 1"), std::string::npos) << rendered;
+    EXPECT_NE(rendered.find("queues empty 1, emission bytes not 0: 0"), std::string::npos) << rendered;
     ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneImagesMatchOutsideEdges(run, "first.png", "first-reference.png", kGITerrainTolerance));
     ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run, kGITerrainTolerance));
 }
