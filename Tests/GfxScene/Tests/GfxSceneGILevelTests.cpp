@@ -1,8 +1,8 @@
 // The sample game's real-time GI level in the harness on both devices: loaded as the player loads
 // it, converged, the panel lit and converged again, and drawn from the screenshot pose. The frame
 // at the lit room's checked pixels (the sunlit floor and the back wall, worked out on the CPU from
-// the converged texels) is within 4 per channel on the GL device and on the Vulkan device, direct
-// and threaded, with no validation message: the level's objects, and the built-in shaders its
+// the converged texels) is within 4 per channel on the GL device and on the Vulkan device, each
+// direct and threaded, with no validation message: the level's objects, and the built-in shaders its
 // graphics settings name, go before the device. Both devices converge to the same texels, so their
 // checks agree.
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@ struct GILevelDevice
 };
 const GILevelDevice kGILevelDevices[] = {
     {"glcore", "--device glcore --size 640x480", false},
+    {"glcore mt", "--device glcore --size 640x480 --threading mt", false},
     {"vulkan", "--device vulkan --size 640x480 --window 640x480", true},
     {"vulkan mt", "--device vulkan --size 640x480 --window 640x480 --threading mt", true},
 };
