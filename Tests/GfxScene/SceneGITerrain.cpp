@@ -580,7 +580,7 @@ bool DrawGITerrainReference(GfxSceneContext& context, ComparedImage& image)
     return DrawChunkReference(context, image, s_GITerrain.drawnFrom);
 }
 
-void FinishGITerrain(GfxSceneContext& context)
+void FinishGITerrain(GfxSceneContext&)
 {
     GITerrainScene& scene = s_GITerrain;
     scene.manager.reset();
@@ -610,7 +610,6 @@ void FinishGITerrain(GfxSceneContext& context)
         DestroyFileSystem();
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_GITerrain = GITerrainScene();
-    (void)context;
 }
 } // namespace
 
