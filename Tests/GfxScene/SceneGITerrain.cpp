@@ -24,6 +24,7 @@
 //   "gi-terrain: rendered 1 after U updates, queues empty 1, emission bytes not 0: 0"
 //   "gi-terrain: zero-width rectangle on a chunk border queued N, zero-height queued M"
 //   "gi-terrain: middle column queued N (chunks a b), rendered 1"
+//   "gi-terrain: base map scale-offset after the renders 1 1 0 0"
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -457,6 +458,11 @@ bool RunGITerrain(GfxSceneContext& context)
         repainted ? 1 : 0);
     if (!repainted)
         return false;
+    // The chunk rectangles were the base map's scale-offset only while each chunk was drawn.
+    Material& baseMap = *GetTerrainModuleInterface().GetBaseMapMaterial(*scene.terrain);
+    const Vector4f st = baseMap.GetTextureScaleAndOffset(GetTerrainModuleInterface().GetBaseMapTextureProperty());
+    context.Log("%s: base map scale-offset after the renders %g %g %g %g\n", kGITerrainTag, double(st.x), double(st.y),
+        double(st.z), double(st.w));
 
     BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);

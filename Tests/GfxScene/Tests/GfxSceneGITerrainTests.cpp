@@ -4,9 +4,10 @@
 // rectangle (1/3, 1/2, (j mod 3)/3, (j div 3)/2) and reduced from twice the size, first for all
 // chunks and again after the layer is repainted and the middle column alone asked for (chunks 1
 // and 4 show the new base map, the others the old one). The base-map material is not emissive, so
-// the emission handed over is all zero. Rectangles of no width or height on a chunk border queue
-// nothing. On the GL device direct and threaded (the same bytes) and on the Vulkan
-// device direct and threaded with no validation message.
+// the emission handed over is all zero, and its scale-offset is back at (1, 1, 0, 0) after the
+// renders. Rectangles of no width or height on a chunk border queue nothing. On the GL device
+// direct and threaded (the same bytes) and on the Vulkan device direct and threaded with no
+// validation message.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,6 +34,7 @@ void ExpectGITerrainRun(const GfxSceneRun& run, bool vulkan)
              "gi-terrain: systems 6 of 18x18, layout matches 1\n",
              "gi-terrain: zero-width rectangle on a chunk border queued 0, zero-height queued 0, answered 1\n",
              "gi-terrain: middle column queued 2 (chunks 1 4), rendered 1\n",
+             "gi-terrain: base map scale-offset after the renders 1 1 0 0\n",
          })
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
     const std::string rendered = GfxSceneLogLine(run.log, "gi-terrain: rendered ");
