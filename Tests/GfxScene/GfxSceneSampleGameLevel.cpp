@@ -24,6 +24,9 @@ bool LoadGfxSceneSampleGameLevel(GfxSceneContext& context, const char* tag, cons
         context.Log("%s: the sample game writer failed: %s\n", tag, error.c_str());
         return false;
     }
+    dynamic_array<int32_t> alive(kMemTempAlloc);
+    CollectInstanceIDsOfType(Object::GetClassTypeRecord(), alive, true);
+    level.aliveBefore.assign(alive.begin(), alive.end());
     // The game's managers replace the harness's while the level is drawn.
     level.savedManagers = GetGlobalManagerTable();
     level.managersSaved = true;
@@ -79,13 +82,19 @@ bool LoadGfxSceneSampleGameLevel(GfxSceneContext& context, const char* tag, cons
 
 namespace
 {
-// Whether the object came from the written game's files (or is one of its managers).
-bool IsLevelObject(Object& object, const std::string& folder)
+// Whether the object came from the written game's files (or is one of its managers), or is a
+// stored object that loaded with them from another file: a built-in shader that the level's
+// graphics settings name is loaded by that reference, not through the built-in resources, which
+// would not destroy it.
+bool IsLevelObject(Object& object, const GfxSceneSampleGameLevel& level)
 {
     StoredObjectManager* stored = GetStoredObjectManager();
     const core::string path = stored != nullptr ? stored->GetPathOfInstanceID(object.GetInstanceID()) : core::string();
     const std::string text(path.c_str());
-    return text.rfind(folder, 0) == 0 || text == "sharedassets0.assets";
+    if (text.rfind(level.folder, 0) == 0 || text == "sharedassets0.assets")
+        return true;
+    return object.IsPersistent() &&
+           !std::binary_search(level.aliveBefore.begin(), level.aliveBefore.end(), object.GetInstanceID());
 }
 } // namespace
 
@@ -100,7 +109,7 @@ void FinishGfxSceneSampleGameLevel(GfxSceneSampleGameLevel& level,
         dynamic_array<Object*> objects(kMemTempAlloc);
         FindObjectsOfType(Object::GetClassTypeRecord(), objects);
         for (Object* object : objects)
-            if (IsLevelObject(*object, level.folder))
+            if (IsLevelObject(*object, level))
                 loaded.push_back(object);
     }
     // The managers the loading made for the slots the file left empty; the harness's own stay (a

@@ -1,4 +1,4 @@
-// Scene "gi-level" (GL core, 640 x 480): the sample game's real-time GI level, written
+// Scene "gi-level" (GL core and Vulkan, 640 x 480): the sample game's real-time GI level, written
 // by the game's writer and loaded as the player loads it (GfxSceneSampleGameLevel.h), its lightmap
 // and render settings made the scene's and its lights scene lights, the room's GI data loaded from
 // where the player finds it into a runtime manager on the device and updated in synchronous mode
@@ -48,6 +48,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
@@ -59,6 +60,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shadows/ScreenSpaceShadowMap.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -217,10 +219,10 @@ bool ReadIrradiance(GfxSceneContext& context, EnlightenRuntimeManager& gi, const
 bool RunGILevel(GfxSceneContext& context)
 {
     GILevelState& scene = s_GILevel;
-    // The player's frames on both devices are checked against this one device's reference.
-    if (context.deviceName != "glcore")
+    const bool vulkan = context.deviceName == "vulkan";
+    if (!vulkan && context.deviceName != "glcore")
     {
-        context.Log("%s: the level's reference is drawn on glcore\n", kTag);
+        context.Log("%s: the level's shaders are desktop GLSL and SPIR-V; run it on glcore or vulkan\n", kTag);
         return false;
     }
     if (context.width != kGILevelWidth || context.height != kGILevelHeight)
@@ -326,11 +328,8 @@ bool RunGILevel(GfxSceneContext& context)
     BeginSceneBackBufferFrame(context, device);
     GetRenderManager()->RenderCameras(0);
     device.SetViewport(RectInt {0, 0, context.width, context.height});
-    if (!CaptureSceneFrame(device, context.width, context.height, scene.frame))
-    {
-        context.Log("%s: CaptureScreenshot failed\n", kTag);
+    if (!EndSceneFrame(context, device, vulkan, kTag, scene.frame))
         return false;
-    }
     device.FinishRendering();
     return true;
 }
@@ -555,7 +554,16 @@ void FinishGILevel(GfxSceneContext& context)
         SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, scene.defaultLightmaps);
         SetGlobalManagerByIndex(kGlobalManagerRenderSettings, scene.defaultRenderSettings);
     }
+    // The Sun's screen-space shadows made their collector from the level's graphics settings,
+    // which go with the level.
+    if (scene.camera != nullptr)
+    {
+        if (Material* collector = GetScreenSpaceShadowMaterial())
+            DestroyObjectInstance(collector);
+        ForgetScreenSpaceShadowMaterial();
+    }
     FinishGfxSceneSampleGameLevel(scene.level, {});
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
     if (scene.ownsLightManager)
         DestroyLightManager();
     if (scene.ownsFileSystem)
@@ -569,4 +577,4 @@ extern const GfxScene kSceneGILevel;
 const GfxScene kSceneGILevel = {"gi-level",
     "the sample game's real-time GI level loaded as the player loads it, its room converged by a runtime manager and drawn "
     "from the level's screenshot pose, against the frame worked out on the CPU from the converged irradiance texels",
-    &RunGILevel, &ReadGILevelResult, &DrawGILevelReference, &FinishGILevel};
+    &RunGILevel, &ReadGILevelResult, &DrawGILevelReference, &FinishGILevel, &DrawGILevelReference};

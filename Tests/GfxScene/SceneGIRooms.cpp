@@ -47,7 +47,6 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -71,6 +70,7 @@
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneGIConvergence.h"
+#include "Tests/GfxScene/GfxSceneGISettings.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/GIDebugFixtureShaders.h"
@@ -287,10 +287,7 @@ struct GIRoomScene
     std::vector<Material*> materials;
     std::vector<GameObject*> objects;
     Camera* camera = nullptr;
-    LightmapSettings* lightmaps = nullptr;
-    GraphicsSettings* graphics = nullptr;
-    GameManager* previousLightmaps = nullptr;
-    GameManager* previousGraphics = nullptr;
+    GfxSceneGISettings settings;
     std::unique_ptr<EnlightenRuntimeManager> manager;
     bool ownsLightManager = false;
     bool ownsFileSystem = false;
@@ -352,25 +349,11 @@ Mesh* MakeRoomSurfaceMesh(const GIRoomSurface& surface)
 bool MakeRoomSettings(GfxSceneContext& context, int32_t workers)
 {
     GIRoomScene& scene = s_GIRoom;
-    FillGlobalManagerTableTypes();
-    scene.lightmaps = static_cast<LightmapSettings*>(CreateObjectOfType(LightmapSettings::GetClassTypeRecord()));
-    scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
-    if (scene.lightmaps == nullptr || scene.graphics == nullptr)
+    if (!scene.settings.Install())
     {
         context.Log("%s: the settings could not be made\n", scene.room.tag);
         return false;
     }
-    scene.lightmaps->SetLightmapsMode(0);
-    scene.lightmaps->GetGISettings().enableRealtimeLightmaps = true;
-    // The analytic values have no sky: a static environment hands the kit a black one.
-    scene.lightmaps->GetGISettings().environmentLightingMode = 1;
-    // All of the manager's processors: the worker count is the one asked for.
-    for (int32_t tier = 0; tier < 3; ++tier)
-        scene.graphics->GetTierSettings(tier).realtimeGICPUUsage = 100;
-    scene.previousLightmaps = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
-    scene.previousGraphics = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
-    SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, scene.lightmaps);
-    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.graphics);
     scene.manager = std::make_unique<EnlightenRuntimeManager>(workers);
     return true;
 }
@@ -381,7 +364,7 @@ bool MakeRoomObjects(GfxSceneContext& context, const std::vector<GIRoomChart>& c
     int32_t systemHeight, int32_t atlasSize, const Hash128& systemHash)
 {
     GIRoomScene& scene = s_GIRoom;
-    EnlightenSceneMapping& mapping = scene.lightmaps->GetEnlightenSceneMapping();
+    EnlightenSceneMapping& mapping = scene.settings.lightmaps->GetEnlightenSceneMapping();
     mapping.Clear();
     const double atlas = double(atlasSize);
     for (size_t index = 0; index < scene.room.surfaces.size(); ++index)
@@ -611,16 +594,7 @@ void FinishGIRoom(GfxSceneContext& context)
         mesh->ReleaseDeviceBuffers(*context.device);
         DestroyObjectInstance(mesh);
     }
-    if (scene.lightmaps != nullptr)
-    {
-        SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, scene.previousLightmaps);
-        DestroyObjectInstance(scene.lightmaps);
-    }
-    if (scene.graphics != nullptr)
-    {
-        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.previousGraphics);
-        DestroyObjectInstance(scene.graphics);
-    }
+    scene.settings.Restore();
     if (scene.ownsLightManager)
         DestroyLightManager();
     if (scene.ownsFileSystem)
@@ -687,7 +661,7 @@ bool RunGIDebug(GfxSceneContext& context)
     GIRoomScene& scene = s_GIRoom;
     scene.screen = std::make_unique<GIDebugScreen>(context.width, context.height);
     SetFrameScreenServices(scene.screen.get());
-    const EnlightenSceneMapping& mapping = scene.lightmaps->GetEnlightenSceneMapping();
+    const EnlightenSceneMapping& mapping = scene.settings.lightmaps->GetEnlightenSceneMapping();
     scene.debugTexture = BuildGIDebugTexture(
         *scene.manager, mapping, GuidFromHash(mapping.m_Systems[0].inputSystemHash), kGITextureIrradiance);
     if (scene.debugTexture == nullptr)

@@ -27,6 +27,7 @@
 #include "Tests/ShaderFixtures/BillboardFixtureShader.h"
 #include "Tests/ShaderFixtures/TerrainFixtureShaders.h"
 #include "Tests/ShaderFixtures/TerrainEngineFixtureShaders.h"
+#include "Tests/ShaderFixtures/TerrainGIMetaFixtureShader.h"
 #include "Tests/ShaderFixtures/TreeFixtureShaders.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
@@ -521,6 +522,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
             error, {"MotionVectors"})
         && AddMultiPassShader(fixture, kShaderFixtureMeta, "Test/Meta", {"META"}, error, {"Meta"})
         && AddGILitFixtureShader(fixture, error)
+        && AddTerrainGIMetaFixtureShader(fixture, error)
         && AddSpriteMaskFixtureShader(fixture, error)
         && AddTerrainFixtureShaders(fixture, error)
         && AddSpriteDefaultFixtureShader(fixture, error)

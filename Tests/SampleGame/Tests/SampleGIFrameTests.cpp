@@ -2,7 +2,7 @@
 // OpenGL and on Vulkan (validation layer on), both exiting 0 with the two screenshots the level's
 // script takes from its fixed pose: the converged room before the panel is lit, and after the GI
 // took the panel's emission in. Each is checked against the scene harness's "gi-level", which
-// loads the same level, converges its GI on the GL device and works out the frame path on the CPU
+// loads the same level, converges its GI on the same device and works out the frame path on the CPU
 // from the converged irradiance texels (bilinear lookup through each renderer's lightmap
 // scale-offset, times the material's colour plus its emission): 5 x 5 pixels where the Sun falls
 // through the window onto the floor, and on the back wall beside the panel, within 4 per channel.
@@ -77,21 +77,22 @@ void ExpectGIShotMatchesChecks(const ComparedImage& shot, const std::vector<GfxS
 
 TEST_F(SampleGIFrameTest, BothDevicesDrawTheRoomAsTheHarnessWorksItOutFromTheConvergedTexels)
 {
-    const GfxSceneRun reference = RunGfxScene("gi-level", "--device glcore --size 640x480");
-    ASSERT_EQ(reference.status, 0) << reference.Report();
-    EXPECT_NE(GfxSceneLogLine(reference.log, "gi-level: converged ").rfind("1 after ", 0), std::string::npos)
-        << reference.Report();
-    const std::vector<GfxSceneCheckPixel> checks = ReadPlayerFrameReferenceChecks(reference, false);
-
     struct Device
     {
         const char* name;
         const char* argument;
+        const char* harnessArguments;
         bool vulkan;
     };
-    for (const Device& device : {Device {"gl", "-force-glcore", false}, Device {"vulkan", "-force-vulkan", true}})
+    for (const Device& device : {Device {"gl", "-force-glcore", "--device glcore --size 640x480", false},
+             Device {"vulkan", "-force-vulkan", "--device vulkan --size 640x480 --window 640x480", true}})
     {
         SCOPED_TRACE(device.name);
+        const GfxSceneRun reference = RunGfxScene("gi-level", device.harnessArguments);
+        ASSERT_EQ(reference.status, 0) << reference.Report();
+        EXPECT_NE(GfxSceneLogLine(reference.log, "gi-level: converged ").rfind("1 after ", 0), std::string::npos)
+            << reference.Report();
+        const std::vector<GfxSceneCheckPixel> checks = ReadPlayerFrameReferenceChecks(reference, device.vulkan);
         WindowedPlayerOptions options;
         options.deviceArguments = {device.argument};
         options.vulkan = device.vulkan;
@@ -112,7 +113,7 @@ TEST_F(SampleGIFrameTest, BothDevicesDrawTheRoomAsTheHarnessWorksItOutFromTheCon
             ASSERT_TRUE(run.ReadScreenshot(shot.screenshot, uint32_t(kGIFrameWidth), uint32_t(kGIFrameHeight), image));
             ExpectGIShotMatchesChecks(image, checks, shot.checkPrefix);
         }
+        if (!HasFailure())
+            RemoveGfxSceneRun(reference);
     }
-    if (!HasFailure())
-        RemoveGfxSceneRun(reference);
 }
