@@ -505,6 +505,9 @@ void EnlightenRuntimeManager::SolveStep()
     HLRTManager& kit = *m_UpdateManager;
     if (!m_SynchronousMode)
     {
+        // A converged, unchanged scene sends the kit nothing: the step would solve nothing.
+        if (kit.HasNothingToSolve())
+            return;
         kit.Update();
         ++m_SolveStepCount;
         return;
@@ -563,12 +566,13 @@ bool EnlightenRuntimeManager::IsConverged() const
             continue;
         for (int32_t t = 0; t < AtlasTextureSet::kTextureCount; ++t)
         {
-            if (atlas->textures[t] == 0 || FindGIObjectByInstanceID(int32_t(atlas->textures[t])) == nullptr)
-                continue;
             // Directionality counts only when the update manager was built to write it.
             if (t == 1 && m_LightmapsMode == 0)
                 continue;
-            if (atlas->IsDirty(t) || !atlas->IsUpdated(t))
+            // The flags first: a converged scene's are clean, and then no texture is looked up.
+            if (!atlas->IsDirty(t) && atlas->IsUpdated(t))
+                continue;
+            if (atlas->textures[t] != 0 && FindGIObjectByInstanceID(int32_t(atlas->textures[t])) != nullptr)
                 return false;
         }
     }
