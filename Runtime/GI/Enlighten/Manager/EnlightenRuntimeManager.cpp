@@ -391,9 +391,12 @@ void EnlightenRuntimeManager::Update()
 
 void EnlightenRuntimeManager::ApplyDeferredRequests()
 {
-    if (m_DeferredMaterialUpdates.exchange(false, std::memory_order_acq_rel))
+    // Read before taken: most frames have no request, and then take no locked exchange.
+    if (m_DeferredMaterialUpdates.load(std::memory_order_acquire) &&
+        m_DeferredMaterialUpdates.exchange(false, std::memory_order_acq_rel))
         RequestAllMaterialUpdates();
-    if (m_DeferredEnvironmentInvalidation.exchange(false, std::memory_order_acq_rel))
+    if (m_DeferredEnvironmentInvalidation.load(std::memory_order_acquire) &&
+        m_DeferredEnvironmentInvalidation.exchange(false, std::memory_order_acq_rel))
         InvalidateEnvironment();
 }
 

@@ -561,6 +561,15 @@ TEST_F(RuntimeManagerTest, ConcurrencyAnUnchangedConvergedSceneSendsTheKitNothin
         EXPECT_TRUE(settle());
     }
 
+    // A loaded scene's requests, raised on the preload thread, are taken once by the next frame.
+    const int32_t handOvers = gi.GetEnvironmentHandOverCount();
+    gi.DeferAllMaterialUpdates();
+    gi.DeferEnvironmentInvalidation();
+    EXPECT_TRUE(sendsAStep());
+    EXPECT_EQ(gi.GetEnvironmentHandOverCount(), handOvers + 1);
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(gi.GetEnvironmentHandOverCount(), handOvers + 1);
+
     // Synchronous mode solves every system to the end, counted down.
     gi.SetSynchronousMode(true);
     EXPECT_TRUE(sendsAStep());
