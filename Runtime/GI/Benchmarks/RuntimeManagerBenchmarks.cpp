@@ -1,10 +1,10 @@
 // The runtime manager's frame with nothing changed, over a converged scene of 64 systems in 4
 // atlases and a probe set, waited for, against an empty loop over the same containers with the
-// same wait for the kit (aim: within 2x); the
-// engine-side heap allocations such a frame makes on the main thread after warm-up, and the kit's
-// on every thread, are counted (aim: 0). And the light step's difference of 1,000 lights by
-// content hash, one of them changed every frame, against std::set_difference both ways over the
-// sorted hashes.
+// same wait for the kit (aim: within 2x); the commands and solve steps such a frame sends the kit
+// (aim: 0, no layer traffic), the engine-side heap allocations it makes on the main thread after
+// warm-up, and the kit's on every thread, are counted (aim: 0). And the light step's difference
+// of 1,000 lights by content hash, one of them changed every frame, against std::set_difference
+// both ways over the sorted hashes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -152,6 +152,9 @@ void BM_RuntimeManagerIdleFrame(benchmark::State& state)
         gi->Update();
         gi->FlushUpdateManager();
     }
+    const HLRTManager& kit = *gi->PeekUpdateManager();
+    const uint64_t kitCommands = kit.GetQueuedCommandCount();
+    const uint64_t kitSteps = kit.GetQueuedSolveStepCount();
     const uint64_t engineAllocations = GetThreadAllocationCount();
     const uint64_t kitAllocations = allocator.GetAllocationCount();
     for (auto _ : state)
@@ -163,6 +166,8 @@ void BM_RuntimeManagerIdleFrame(benchmark::State& state)
     }
     state.counters["engineAllocationsPerFrame"] =
         double(GetThreadAllocationCount() - engineAllocations) / double(state.iterations());
+    state.counters["kitCommandsPerFrame"] = double(kit.GetQueuedCommandCount() - kitCommands) / double(state.iterations());
+    state.counters["kitStepsPerFrame"] = double(kit.GetQueuedSolveStepCount() - kitSteps) / double(state.iterations());
     gi->FlushUpdateManager();
     state.counters["kitAllocationsPerFrame"] = double(allocator.GetAllocationCount() - kitAllocations) / double(state.iterations());
     gi.reset();

@@ -53,6 +53,14 @@ struct LightRecord
     InputLight m_Light;
 };
 
+struct SolveStepRecord
+{
+    /// Whether the step counts in m_SolvesQueued (queued to the thread, not run at once).
+    bool m_Counted = false;
+    /// The commands queued before the step.
+    uint64_t m_CommandsBefore = 0;
+};
+
 struct alignas(16) EnvironmentHeader
 {
     Geo::GeoGuid m_Id;
@@ -80,12 +88,12 @@ MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProp
     if (m_Properties.m_UseCommandThread)
         m_Commands.Start();
     // The group's threads belong to the command thread: it starts and stops them.
-    m_Commands.Enqueue(&StartThreadGroup, nullptr, 0);
+    QueueCommand(&StartThreadGroup, nullptr, 0);
 }
 
 MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
 {
-    m_Commands.Enqueue(&StopThreadGroup, nullptr, 0);
+    QueueCommand(&StopThreadGroup, nullptr, 0);
     m_Commands.Stop();
     ReleaseEverything();
 }
@@ -103,10 +111,25 @@ CpuSystem* MultithreadCpuUpdateManager::CreateSystemObject()
 
 void MultithreadCpuUpdateManager::Update()
 {
-    const bool counted = m_Commands.IsThreaded();
-    if (counted)
+    SolveStepRecord record;
+    record.m_Counted = m_Commands.IsThreaded();
+    record.m_CommandsBefore = m_QueuedCommandCount;
+    if (record.m_Counted)
         m_SolvesQueued.fetch_add(1, std::memory_order_acq_rel);
-    m_Commands.Enqueue(&SolveStep, &counted, sizeof(counted));
+    ++m_QueuedSolveStepCount;
+    m_Commands.Enqueue(&SolveStep, &record, sizeof(record));
+}
+
+bool MultithreadCpuUpdateManager::HasNothingToSolve() const
+{
+    return m_IdleAfterCommands.load(std::memory_order_acquire) == m_QueuedCommandCount;
+}
+
+bool MultithreadCpuUpdateManager::QueueCommand(SolverCommandThread::CommandFunction function, const void* payload,
+    uint32_t size)
+{
+    ++m_QueuedCommandCount;
+    return m_Commands.Enqueue(function, payload, size);
 }
 
 void MultithreadCpuUpdateManager::FlushCommands()
@@ -178,7 +201,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddSystem(CpuSystem* system)
         return false;
     if (!m_AddedSystems.Insert(index, {system->GetId(), system}))
         return false;
-    m_Commands.Enqueue(&AddSystem, &system, sizeof(system));
+    QueueCommand(&AddSystem, &system, sizeof(system));
     return true;
 }
 
@@ -191,7 +214,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddProbeSet(CpuProbeSet* probeSet)
         return false;
     if (!m_AddedProbeSets.Insert(index, {probeSet->GetId(), probeSet}))
         return false;
-    m_Commands.Enqueue(&AddProbeSet, &probeSet, sizeof(probeSet));
+    QueueCommand(&AddProbeSet, &probeSet, sizeof(probeSet));
     return true;
 }
 
@@ -203,7 +226,7 @@ void MultithreadCpuUpdateManager::EnqueueRemoveSystem(const Geo::GeoGuid& id)
     // The record carries the object, so it is released even if its add never made the table.
     const RemoveRecord record = {id, m_AddedSystems[index].m_Object};
     m_AddedSystems.Erase(index);
-    m_Commands.Enqueue(&RemoveSystem, &record, sizeof(record));
+    QueueCommand(&RemoveSystem, &record, sizeof(record));
 }
 
 void MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(const Geo::GeoGuid& id)
@@ -213,7 +236,7 @@ void MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(const Geo::GeoGuid& id)
         return;
     const RemoveRecord record = {id, m_AddedProbeSets[index].m_Object};
     m_AddedProbeSets.Erase(index);
-    m_Commands.Enqueue(&RemoveProbeSet, &record, sizeof(record));
+    QueueCommand(&RemoveProbeSet, &record, sizeof(record));
 }
 
 bool MultithreadCpuUpdateManager::EnqueueReleaseSolutionSpaces(SystemSolutionSpace* const* spaces, uint32_t count)
@@ -222,18 +245,18 @@ bool MultithreadCpuUpdateManager::EnqueueReleaseSolutionSpaces(SystemSolutionSpa
         return true;
     if (spaces == nullptr || uint64_t(count) * sizeof(SystemSolutionSpace*) > SolverCommandThread::kMaxPayloadBytes)
         return false;
-    return m_Commands.Enqueue(&ReleaseSolutionSpaces, spaces, count * uint32_t(sizeof(SystemSolutionSpace*)));
+    return QueueCommand(&ReleaseSolutionSpaces, spaces, count * uint32_t(sizeof(SystemSolutionSpace*)));
 }
 
 void MultithreadCpuUpdateManager::EnqueueAddLight(const Geo::GeoGuid& id, const InputLight& light)
 {
     const LightRecord record = {id, light};
-    m_Commands.Enqueue(&AddLight, &record, sizeof(record));
+    QueueCommand(&AddLight, &record, sizeof(record));
 }
 
 void MultithreadCpuUpdateManager::EnqueueRemoveLight(const Geo::GeoGuid& id)
 {
-    m_Commands.Enqueue(&RemoveLight, &id, sizeof(id));
+    QueueCommand(&RemoveLight, &id, sizeof(id));
 }
 
 bool MultithreadCpuUpdateManager::EnqueueSetEnvironment(const Geo::GeoGuid& id, int32_t resolution, const float* cube)
@@ -251,12 +274,12 @@ bool MultithreadCpuUpdateManager::EnqueueSetEnvironment(const Geo::GeoGuid& id, 
     const EnvironmentHeader header = {id, resolution};
     std::memcpy(payload, &header, sizeof(header));
     std::memcpy(payload + sizeof(header), cube, size_t(bytes - sizeof(header)));
-    return m_Commands.Enqueue(&SetEnvironment, payload, uint32_t(bytes));
+    return QueueCommand(&SetEnvironment, payload, uint32_t(bytes));
 }
 
 void MultithreadCpuUpdateManager::EnqueueClearEnvironment(const Geo::GeoGuid& id)
 {
-    m_Commands.Enqueue(&ClearEnvironment, &id, sizeof(id));
+    QueueCommand(&ClearEnvironment, &id, sizeof(id));
 }
 
 bool MultithreadCpuUpdateManager::EnqueueWorkerProperties(const UpdateManagerWorkerProperties& properties)
@@ -266,17 +289,17 @@ bool MultithreadCpuUpdateManager::EnqueueWorkerProperties(const UpdateManagerWor
         ReportError("MultithreadCpuUpdateManager::EnqueueWorkerProperties: refused, its sixth value must be above 0.");
         return false;
     }
-    return m_Commands.Enqueue(&SetWorkerProperties, &properties, sizeof(properties));
+    return QueueCommand(&SetWorkerProperties, &properties, sizeof(properties));
 }
 
 void MultithreadCpuUpdateManager::EnqueueFullUpdate()
 {
-    m_Commands.Enqueue(&FullUpdate, nullptr, 0);
+    QueueCommand(&FullUpdate, nullptr, 0);
 }
 
 void MultithreadCpuUpdateManager::EnqueueSetUpdateCount(int32_t count)
 {
-    m_Commands.Enqueue(&SetUpdateCount, &count, sizeof(count));
+    QueueCommand(&SetUpdateCount, &count, sizeof(count));
 }
 
 namespace
@@ -294,7 +317,7 @@ void MultithreadCpuUpdateManager::EnqueueWorkerCall(
     if (operation == nullptr)
         return;
     const WorkerCallRecord record = {operation, parameters};
-    m_Commands.Enqueue(&RunWorkerCall, &record, sizeof(record));
+    QueueCommand(&RunWorkerCall, &record, sizeof(record));
 }
 
 void MultithreadCpuUpdateManager::CopyInputLighting(WorkerCallParameters* parameters)
@@ -340,8 +363,13 @@ void MultithreadCpuUpdateManager::StopThreadGroup(void* context, const void*, ui
 void MultithreadCpuUpdateManager::SolveStep(void* context, const void* payload, uint32_t)
 {
     MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
-    manager.RunSolveStep();
-    if (ReadPayload<bool>(payload))
+    const SolveStepRecord record = ReadPayload<SolveStepRecord>(payload);
+    // A step that found nothing changed nothing: until the next command, every step would find
+    // the same nothing. Stored before the step counts as finished, so whoever sees it finished
+    // sees this too.
+    const bool found = manager.RunSolveStep();
+    manager.m_IdleAfterCommands.store(found ? kNeverIdle : record.m_CommandsBefore, std::memory_order_release);
+    if (record.m_Counted)
         manager.m_SolvesQueued.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -534,7 +562,7 @@ void MultithreadCpuUpdateManager::MarkDirectLightStale()
         m_Systems[i].m_DirectLightStale = true;
 }
 
-void MultithreadCpuUpdateManager::RunSolveStep()
+bool MultithreadCpuUpdateManager::RunSolveStep()
 {
     m_SystemTasks.Clear();
     m_TaskSystems.Clear();
@@ -600,7 +628,7 @@ void MultithreadCpuUpdateManager::RunSolveStep()
 
     // Nothing to solve: the workers are not woken for empty stages.
     if (m_SystemTasks.Size() == 0 && m_ProbeSetTasks.Size() == 0)
-        return;
+        return false;
     SolveFrame frame;
     frame.m_Systems = m_SystemTasks.Data();
     frame.m_SystemCount = m_SystemTasks.Size();
@@ -616,7 +644,7 @@ void MultithreadCpuUpdateManager::RunSolveStep()
     // A stage the group could not finish leaves its results unusable: nothing is counted, and
     // the next step does the work again.
     if (!RunSolverStages(m_Properties.m_ThreadGroup, frame))
-        return;
+        return true;
 
     for (uint32_t t = 0; t < m_SystemTasks.Size(); ++t)
     {
@@ -638,6 +666,7 @@ void MultithreadCpuUpdateManager::RunSolveStep()
         entry.m_ProbeSet->CountSolve();
         entry.m_ProbeSet->CountOutputWritten();
     }
+    return true;
 }
 
 void MultithreadCpuUpdateManager::ReleaseEverything()

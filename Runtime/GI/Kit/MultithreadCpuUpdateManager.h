@@ -94,6 +94,14 @@ public:
 
     /// Queues one solve step.
     void Update();
+    /// Whether a solve step now would solve nothing: the last step found no system or probe set
+    /// to solve and no command was queued since (only commands change what a step finds). The
+    /// engine sends no step then; a caller that queues one anyway gets a step that does nothing.
+    bool HasNothingToSolve() const;
+    /// Commands (every change, worker call and command object; not solve steps or flushes) and
+    /// solve steps queued so far.
+    uint64_t GetQueuedCommandCount() const { return m_QueuedCommandCount; }
+    uint64_t GetQueuedSolveStepCount() const { return m_QueuedSolveStepCount; }
     /// Returns once every command queued before it has run.
     void FlushCommands();
     /// Whether a solve step queued by Update has not finished yet (the engine skips a frame then).
@@ -231,7 +239,10 @@ private:
     template <class Command>
     static void RunCommandObject(void* context, const void* payload, uint32_t size);
 
-    void RunSolveStep();
+    /// Counts the command and queues it.
+    bool QueueCommand(SolverCommandThread::CommandFunction function, const void* payload, uint32_t size);
+    /// False when no system or probe set had anything to solve (the step changed nothing).
+    bool RunSolveStep();
     void MarkDirectLightStale();
     /// Points every light at its table copy again (after the arrays moved).
     void RepointLightTables();
@@ -240,6 +251,13 @@ private:
     UpdateManagerProperties m_Properties;
     SolverCommandThread m_Commands;
     std::atomic<int32_t> m_SolvesQueued{0};
+    static constexpr uint64_t kNeverIdle = ~uint64_t(0);
+    // Main thread: commands and solve steps queued so far.
+    uint64_t m_QueuedCommandCount = 0;
+    uint64_t m_QueuedSolveStepCount = 0;
+    /// Command thread writes: the commands queued before the last step when it found nothing to
+    /// solve, else kNeverIdle.
+    std::atomic<uint64_t> m_IdleAfterCommands{kNeverIdle};
 
     // Main thread: what was added and not removed, sorted by GUID.
     Geo::GeoArray<ObjectRef> m_AddedSystems{"UpdateManager added systems"};

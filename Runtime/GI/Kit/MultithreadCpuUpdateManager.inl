@@ -25,7 +25,7 @@ void MultithreadCpuUpdateManager::EnqueueSystemCall(
     static_assert(std::is_trivially_copyable<Argument>::value && sizeof(Argument) <= 48,
         "a system command carries a small plain argument by value");
     const UpdateManagerDetail::ObjectCall<CpuSystem, Argument> call = {id, operation, argument};
-    m_Commands.Enqueue(&RunSystemCall<Argument>, &call, sizeof(call));
+    QueueCommand(&RunSystemCall<Argument>, &call, sizeof(call));
 }
 
 template <class Argument>
@@ -35,7 +35,7 @@ void MultithreadCpuUpdateManager::EnqueueProbeSetCall(
     static_assert(std::is_trivially_copyable<Argument>::value && sizeof(Argument) <= 48,
         "a probe-set command carries a small plain argument by value");
     const UpdateManagerDetail::ObjectCall<CpuProbeSet, Argument> call = {id, operation, argument};
-    m_Commands.Enqueue(&RunProbeSetCall<Argument>, &call, sizeof(call));
+    QueueCommand(&RunProbeSetCall<Argument>, &call, sizeof(call));
 }
 
 template <class Argument>
@@ -60,6 +60,7 @@ void MultithreadCpuUpdateManager::EnqueueCommand(Command&& command)
 {
     using Stored = std::decay_t<Command>;
     static_assert(sizeof(Stored) <= SolverCommandThread::kMaxPayloadBytes, "a command object fits the command ring");
+    ++m_QueuedCommandCount;
     if (!m_Commands.IsThreaded())
     {
         command.Execute(*this);

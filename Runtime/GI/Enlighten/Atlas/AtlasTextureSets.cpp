@@ -159,7 +159,8 @@ bool AtlasTextureSets::UploadDirtyTextures()
         AtlasTextureSet& set = *entry.second;
         for (int32_t t = 0; t < AtlasTextureSet::kTextureCount; ++t)
         {
-            if (!set.TakeDirty(t))
+            // A plain read first: a frame with nothing written takes no flag with a locked exchange.
+            if (!set.IsDirty(t) || !set.TakeDirty(t))
                 continue;
             changed = true;
             if (Texture2D* texture = LiveTexture(set.textures[t]))

@@ -402,9 +402,12 @@ void EnlightenRuntimeManager::Update()
 
 void EnlightenRuntimeManager::ApplyDeferredRequests()
 {
-    if (m_DeferredMaterialUpdates.exchange(false, std::memory_order_acq_rel))
+    // Read before taken: most frames have no request, and then take no locked exchange.
+    if (m_DeferredMaterialUpdates.load(std::memory_order_acquire) &&
+        m_DeferredMaterialUpdates.exchange(false, std::memory_order_acq_rel))
         RequestAllMaterialUpdates();
-    if (m_DeferredEnvironmentInvalidation.exchange(false, std::memory_order_acq_rel))
+    if (m_DeferredEnvironmentInvalidation.load(std::memory_order_acquire) &&
+        m_DeferredEnvironmentInvalidation.exchange(false, std::memory_order_acq_rel))
         InvalidateEnvironment();
 }
 
@@ -530,6 +533,9 @@ void EnlightenRuntimeManager::SolveStep()
     HLRTManager& kit = *m_UpdateManager;
     if (!m_SynchronousMode)
     {
+        // A converged, unchanged scene sends the kit nothing: the step would solve nothing.
+        if (kit.HasNothingToSolve())
+            return;
         kit.Update();
         ++m_SolveStepCount;
         return;
@@ -588,12 +594,13 @@ bool EnlightenRuntimeManager::IsConverged() const
             continue;
         for (int32_t t = 0; t < AtlasTextureSet::kTextureCount; ++t)
         {
-            if (atlas->textures[t] == 0 || FindGIObjectByInstanceID(int32_t(atlas->textures[t])) == nullptr)
-                continue;
             // Directionality counts only when the update manager was built to write it.
             if (t == 1 && m_LightmapsMode == 0)
                 continue;
-            if (atlas->IsDirty(t) || !atlas->IsUpdated(t))
+            // The flags first: a converged scene's are clean, and then no texture is looked up.
+            if (!atlas->IsDirty(t) && atlas->IsUpdated(t))
+                continue;
+            if (atlas->textures[t] != 0 && FindGIObjectByInstanceID(int32_t(atlas->textures[t])) != nullptr)
                 return false;
         }
     }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GI/Kit/EnvironmentProjection.h"
@@ -42,6 +45,12 @@ Enlighten::InputLight Sun(float intensity)
         channel = intensity;
     return sun;
 }
+// A command object that changes nothing.
+struct EmptyCommand
+{
+    void Execute(Enlighten::MultithreadCpuUpdateManager&) {}
+};
+
 // Two enclosures, a probe set over the first and a sun (the kit allocator installed first).
 struct TwoSystemsAndASun
 {
@@ -195,6 +204,86 @@ TEST(MultithreadCpuUpdateManagerConcurrency, UpdateCountsCountDownPerSolveAndAFu
     manager->EnqueueSetUpdateCount(Enlighten::kUpdateEveryFrame);
     EXPECT_EQ(frames(3), 3u);
     EXPECT_EQ(system->GetUpdateCount(), Enlighten::kUpdateEveryFrame);
+}
+
+// What the engine leans on to send no step to a converged, unchanged scene: "nothing to solve"
+// holds only after a step that found nothing, until the next command of any kind.
+TEST(MultithreadCpuUpdateManagerConcurrency, NothingToSolveHoldsOnlyAfterAStepThatFoundNothingUntilTheNextCommand)
+{
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "command thread" : "unthreaded");
+        CountingGeoAllocator allocator;
+        EnclosureSystem enclosure(1, 4, 0.5f, 1.0f);
+        EnclosureSystem withoutAlbedo(2, 4, 0.5f, 1.0f);
+        ClusterProbeSet probes({7, 7}, enclosure.Id(), 4);
+        ManagerPointer manager = MakeManager(threaded);
+        ASSERT_NE(AddEnclosure(*manager, enclosure), nullptr);
+        const auto step = [&] {
+            manager->Update();
+            manager->FlushCommands();
+            return manager->HasNothingToSolve();
+        };
+        EXPECT_FALSE(manager->HasNothingToSolve()) << "no step has looked yet";
+        // A new system solves every frame.
+        EXPECT_FALSE(step());
+        EXPECT_FALSE(step());
+
+        manager->EnqueueSetUpdateCount(1);
+        EXPECT_FALSE(manager->HasNothingToSolve()) << "a command since the last step";
+        EXPECT_FALSE(step()) << "its one solve";
+        EXPECT_TRUE(step()) << "counted down: the step found nothing";
+        const uint64_t commands = manager->GetQueuedCommandCount();
+        const uint64_t steps = manager->GetQueuedSolveStepCount();
+        EXPECT_TRUE(step()) << "a step queued anyway finds nothing again";
+        EXPECT_EQ(manager->GetQueuedCommandCount(), commands) << "a solve step is not a command";
+        EXPECT_EQ(manager->GetQueuedSolveStepCount(), steps + 1);
+
+        // Every kind of command, even one that changes nothing a step looks at.
+        const std::vector<std::pair<const char*, std::function<void()>>> commandCases = {
+            {"full update", [&] { manager->EnqueueFullUpdate(); }},
+            {"update count 0", [&] { manager->EnqueueSetUpdateCount(0); }},
+            {"system call", [&] { manager->EnqueueSystemCall(enclosure.Id(), &Enlighten::CpuSystem::SetUpdateCount, 0); }},
+            {"light", [&] { manager->EnqueueAddLight({10, 0}, Sun(1.0f)); }},
+            {"light removed", [&] { manager->EnqueueRemoveLight({10, 0}); }},
+            {"environment cleared", [&] { manager->EnqueueClearEnvironment({0, 8}); }},
+            {"worker properties", [&] { manager->EnqueueWorkerProperties(Enlighten::UpdateManagerWorkerProperties()); }},
+            {"command object", [&] { manager->EnqueueCommand(EmptyCommand()); }},
+        };
+        for (const auto& [name, queue] : commandCases)
+        {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(manager->HasNothingToSolve());
+            queue();
+            EXPECT_FALSE(manager->HasNothingToSolve());
+            step();
+            step();
+        }
+
+        // A command queued behind a step that found nothing runs after it: the next step may find work.
+        ASSERT_TRUE(manager->HasNothingToSolve());
+        manager->Update();
+        manager->EnqueueFullUpdate();
+        manager->FlushCommands();
+        EXPECT_FALSE(manager->HasNothingToSolve());
+        EXPECT_FALSE(step()) << "the full update's solve";
+        EXPECT_TRUE(step());
+
+        // A probe set that solves every frame keeps every step busy.
+        ASSERT_NE(AddClusterProbeSet(*manager, probes), nullptr);
+        EXPECT_FALSE(step());
+        EXPECT_FALSE(step());
+        manager->EnqueueProbeSetCall(probes.m_Core.m_ProbeSetId, &Enlighten::CpuProbeSet::SetUpdateCount, 0);
+        EXPECT_TRUE(step());
+
+        // What a step finds counts, not the counts alone: a system without albedo solves nothing.
+        Enlighten::CpuSystem* bare =
+            manager->AllocateSystem(&withoutAlbedo.m_Scene.m_Core, &withoutAlbedo.m_Scene.m_Workspace, nullptr);
+        ASSERT_NE(bare, nullptr);
+        ASSERT_TRUE(manager->EnqueueAddSystem(bare));
+        EXPECT_TRUE(step());
+        EXPECT_EQ(bare->GetUpdateCount(), Enlighten::kUpdateEveryFrame);
+    }
 }
 
 TEST(MultithreadCpuUpdateManagerConcurrency, DirectLightIsRecomputedOnlyWhenTheLightsOrTheSystemsChange)

@@ -90,12 +90,18 @@ TEST_F(RuntimeManagerLightsTest, AChangedLightLeavesUnderItsOldHashAndComesBackU
         ? m_Manager->GetLastAddedLights()[0].m_Guid
         : m_Manager->GetLastAddedLights()[1].m_Guid;
 
+    HLRTManager* kit = m_Manager->PeekUpdateManager();
+    const uint64_t commands = kit->GetQueuedCommandCount();
+    const uint64_t steps = kit->GetQueuedSolveStepCount();
     Step();
     EXPECT_TRUE(m_Manager->GetLastAddedLights().empty()) << "an unchanged scene sends the kit nothing";
     EXPECT_TRUE(m_Manager->GetLastRemovedLights().empty());
+    EXPECT_EQ(kit->GetQueuedCommandCount(), commands) << "no command";
+    EXPECT_EQ(kit->GetQueuedSolveStepCount(), steps) << "and no solve step";
 
     point.SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
     Step();
+    EXPECT_EQ(kit->GetQueuedSolveStepCount(), steps + 1) << "the changed light is solved in its frame";
     ASSERT_EQ(m_Manager->GetLastRemovedLights().size(), 1u);
     ASSERT_EQ(m_Manager->GetLastAddedLights().size(), 1u);
     EXPECT_EQ(m_Manager->GetLastRemovedLights()[0].m_Guid, pointBefore);

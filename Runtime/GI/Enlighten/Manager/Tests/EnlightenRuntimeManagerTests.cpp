@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -561,6 +562,122 @@ TEST_F(RuntimeManagerTest, UpdateUntilConvergedConvergesAndRestoresTheMode)
     EXPECT_TRUE(gi.IsConverged());
     EXPECT_FALSE(gi.GetSynchronousMode());
     EXPECT_GT(gi.GetOutputTextureCount(), 0) << "converged outputs were uploaded";
+}
+
+// A converged scene whose solves are counted down and that nothing changes sends the kit nothing,
+// not even a solve step, while convergence and uploads answer as before; every change a solve
+// could see still reaches the kit in its frame.
+TEST_F(RuntimeManagerTest, ConcurrencyAnUnchangedConvergedSceneSendsTheKitNothingAndEveryChangeStillReachesIt)
+{
+    MapSystems({0}, kSceneHandle);
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    HLRTManager* kit = gi.PeekUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    const auto sendsAStep = [&] {
+        const uint64_t steps = kit->GetQueuedSolveStepCount();
+        Step();
+        return kit->GetQueuedSolveStepCount() > steps;
+    };
+    // Frames until one sends nothing; false when none does.
+    const auto settle = [&] {
+        for (int frame = 0; frame < 50; ++frame)
+            if (!sendsAStep())
+                return true;
+        return false;
+    };
+    kit->EnqueueSetUpdateCount(0);
+    ASSERT_TRUE(settle());
+
+    const uint64_t commands = kit->GetQueuedCommandCount();
+    const int64_t steps = gi.GetSolveStepCount();
+    const int32_t uploads = gi.GetOutputTextureCount();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(sendsAStep()) << frame;
+    EXPECT_EQ(kit->GetQueuedCommandCount(), commands) << "no command either";
+    EXPECT_EQ(gi.GetSolveStepCount(), steps);
+    EXPECT_TRUE(gi.IsConverged());
+    // A texture still to upload goes up without a solve, and convergence waits for it.
+    AtlasTextureSet& atlas = *gi.GetAtlasTextures().Sets().begin()->second;
+    atlas.dirty[0].store(1, std::memory_order_release);
+    EXPECT_FALSE(gi.IsConverged());
+    EXPECT_FALSE(sendsAStep());
+    EXPECT_EQ(gi.GetOutputTextureCount(), uploads + 1);
+    EXPECT_TRUE(gi.IsConverged());
+
+    Object* wall = MakeTexture<MeshRenderer>();
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = wall->GetInstanceID();
+    renderer.systemId = 0;
+    renderer.instanceHash = GetGIPrecomputeHash("leftwall");
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.RebuildRendererLookup();
+    const std::vector<float> cube(kGIEnvironmentFloatCount, 0.25f);
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make;
+        /// Frames from the change on that must each send a step.
+        int frames;
+        std::function<void()> undo;
+    };
+    const std::vector<Change> changes = {
+        {"a positive update count", [&] { kit->EnqueueSetUpdateCount(2); }, 2, nullptr},
+        {"an every-frame update count", [&] { kit->EnqueueSetUpdateCount(Enlighten::kUpdateEveryFrame); }, 5,
+            [&] { kit->EnqueueSetUpdateCount(0); }},
+        {"a command queued to the kit", [&] { kit->EnqueueFullUpdate(); }, 1, nullptr},
+        {"the environment", [&] { gi.InvalidateEnvironment(); }, 1, nullptr},
+        {"a scripted environment", [&] { ASSERT_TRUE(gi.SetEnvironmentData(cube.data(), kGIEnvironmentFloatCount)); }, 1,
+            nullptr},
+        {"an albedo", [&] { gi.GetMaterialUpdates().QueueAlbedoUpdate(SystemGuid(0)); }, 1, nullptr},
+        {"an emission", [&] { ASSERT_TRUE(gi.SetRendererEmissive(wall, ColorRGBAf(2, 2, 2, 1))); }, 1, nullptr},
+        // A push makes every system and probe set solve every frame again.
+        {"the GI settings", [&] { m_Settings->GetGISettings().bounceScale = 0.5f; }, 3,
+            [&] { kit->EnqueueSetUpdateCount(0); }},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        change.make();
+        for (int frame = 0; frame < change.frames; ++frame)
+            EXPECT_TRUE(sendsAStep()) << frame;
+        if (change.undo)
+            change.undo();
+        EXPECT_TRUE(settle());
+    }
+
+    // A loaded scene's requests, raised on the preload thread, are taken once by the next frame.
+    const int32_t handOvers = gi.GetEnvironmentHandOverCount();
+    gi.DeferAllMaterialUpdates();
+    gi.DeferEnvironmentInvalidation();
+    EXPECT_TRUE(sendsAStep());
+    EXPECT_EQ(gi.GetEnvironmentHandOverCount(), handOvers + 1);
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(gi.GetEnvironmentHandOverCount(), handOvers + 1);
+
+    // Synchronous mode solves every system to the end, counted down.
+    gi.SetSynchronousMode(true);
+    EXPECT_TRUE(sendsAStep());
+    gi.SetSynchronousMode(false);
+    for (const auto& [guid, system] : gi.GetSystems())
+        EXPECT_EQ(system->GetUpdateCount(), 0);
+    EXPECT_TRUE(settle());
+
+    // A system added by another scene.
+    EnlightenSceneMapping second;
+    EnlightenSystemInformation system;
+    system.inputSystemHash = system.radiositySystemHash = SystemHash(1);
+    second.m_Systems.push_back(system);
+    second.m_SystemAtlases.push_back({kAtlasSize, Hash128(), 0});
+    m_Settings->GetEnlightenSceneMapping().AppendScene(kOtherSceneHandle, second);
+    Load(true, kOtherSceneHandle);
+    ASSERT_EQ(gi.GetSystems().size(), 2u);
+    EXPECT_TRUE(sendsAStep());
 }
 
 TEST_F(RuntimeManagerTest, TheDefaultFalloffTableIsBuiltOnceFromTheLightAttenuation)
