@@ -17,6 +17,7 @@
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasedSystem.h"
 #include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
 #include "Runtime/GI/Enlighten/Workers/GIWorkerThreadGroup.h"
+#include "Runtime/GI/Kit/CpuSystem.h"
 #include "Runtime/GI/Kit/InputLighting.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/SpookyHash.h"
@@ -175,6 +176,15 @@ void EnlightenRuntimeManager::SyncWithSceneMapping(int32_t sceneHandle, bool per
 
 void EnlightenRuntimeManager::ResetRuntimeInputTextures()
 {
+    // The kit's systems solve from these buffers: each lets go of them, and the solve that may
+    // still run finishes, before they are freed. A system without buffers is not solved until the
+    // next hand-over.
+    if (m_UpdateManager != nullptr)
+    {
+        for (const auto& [guid, system] : m_Systems)
+            m_UpdateManager->EnqueueSystemCall(guid, &Enlighten::CpuSystem::UpdateAlbedo, Enlighten::SystemAlbedoUpdate{});
+        m_UpdateManager->FlushCommands();
+    }
     // The buffers come back, rendered again, with the next material step.
     m_RadiosityData.FreeAllSystemBuffers();
     RequestAllMaterialUpdates();
@@ -187,6 +197,10 @@ bool EnlightenRuntimeManager::SetRendererEmissive(Object* renderer, const ColorR
     const LightmapSettings* settings = GetLightmapSettings();
     if (settings == nullptr)
         return false;
+    // The colour is written into the emissive buffer the kit solves from: a solve still running
+    // on the kit's threads finishes first.
+    if (m_UpdateManager != nullptr && m_UpdateManager->IsPreviousSolveRunning())
+        m_UpdateManager->FlushCommands();
     return m_MaterialUpdates.SetEmissive(settings->GetEnlightenSceneMapping(), m_RadiosityData,
         renderer != nullptr ? renderer->GetInstanceID() : 0, color);
 }

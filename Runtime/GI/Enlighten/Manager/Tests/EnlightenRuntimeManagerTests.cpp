@@ -190,6 +190,22 @@ protected:
             queues.QueueAlbedoUpdate(guid);
     }
 
+    /// The left wall's renderer, whose instance hash names the wall's material in the GI data.
+    Object* MapLeftWallRenderer()
+    {
+        Object* wall = MakeTexture<MeshRenderer>();
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        EnlightenRendererInformation renderer;
+        renderer.renderer = wall->GetInstanceID();
+        renderer.systemId = 0;
+        renderer.instanceHash = GetGIPrecomputeHash("leftwall");
+        mapping.m_Renderers.push_back(renderer);
+        mapping.m_Systems[0].rendererSize = 1;
+        mapping.m_Systems[1].rendererIndex = 1;
+        mapping.RebuildRendererLookup();
+        return wall;
+    }
+
     CountingGeoAllocator m_Allocator;
     std::string m_Root;
     core::string m_Folder;
@@ -787,17 +803,7 @@ TEST_F(RuntimeManagerTest, SetEmissiveRaisesTheProbesAndPublishedTexturesAreTheA
     ASSERT_TRUE(gi.UpdateUntilConverged(200));
     const float before = gi.GetProbeOutputs()[0].m_Coefficients[0];
 
-    // The left wall's renderer, whose instance hash names the wall's material in the GI data.
-    Object* wall = MakeTexture<MeshRenderer>();
-    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-    EnlightenRendererInformation renderer;
-    renderer.renderer = wall->GetInstanceID();
-    renderer.systemId = 0;
-    renderer.instanceHash = GetGIPrecomputeHash("leftwall");
-    mapping.m_Renderers.push_back(renderer);
-    mapping.m_Systems[0].rendererSize = 1;
-    mapping.m_Systems[1].rendererIndex = 1;
-    mapping.RebuildRendererLookup();
+    Object* wall = MapLeftWallRenderer();
 
     EXPECT_FALSE(gi.SetRendererEmissive(nullptr, ColorRGBAf(2, 2, 2, 1))) << "no renderer, no system";
     ASSERT_TRUE(gi.SetRendererEmissive(wall, ColorRGBAf(2, 2, 2, 1)));
@@ -918,4 +924,37 @@ TEST_F(RuntimeManagerTest, TheDebugViewBuildsItsTextureOnceAKeyAndAgainWhenTheTy
     EXPECT_NE(view.GetCachedTexture(), nullptr);
     EXPECT_EQ(FindRegisteredObject(irradianceID), nullptr) << "the old one is destroyed";
     view.DropCachedTexture();
+}
+
+TEST_F(RuntimeManagerTest, ResettingTheInputTexturesLeavesTheKitNoBufferItFreed)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    gi.ResetRuntimeInputTextures();
+    // No device here: the material step cannot render the buffers again, and the frames go on
+    // solving what the kit holds.
+    for (int frame = 0; frame < 4; ++frame)
+        Step();
+    gi.SetSynchronousMode(true);
+    gi.Update();
+    gi.SetSynchronousMode(false);
+    gi.FlushUpdateManager();
+}
+
+TEST_F(RuntimeManagerTest, ConcurrencyAScriptsEmissiveColourWaitsForTheSolveReadingTheBuffer)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    Object* wall = MapLeftWallRenderer();
+    // A script sets the colour while the frame's solve may still run on the kit's threads.
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        gi.Update();
+        ASSERT_TRUE(gi.SetRendererEmissive(wall, ColorRGBAf(0.25f * float(frame), 1, 1, 1)));
+    }
+    gi.FlushUpdateManager();
 }
