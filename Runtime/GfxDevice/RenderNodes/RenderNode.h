@@ -177,6 +177,11 @@ struct RenderNodeMeshBlock
 
 struct RenderNode
 {
+    RenderNode() = default;
+    /// A default node holding a copy of `data`: the data block is written once, not first
+    /// defaulted and then overwritten (a flattened node is hundreds of bytes, mostly this block).
+    explicit RenderNode(const RendererData& data) : m_RendererData(data) {}
+
     /// First field: batching copies the world matrix straight into job records and instance sheets.
     RendererData m_RendererData;
     uint32_t m_ClearedWord0 = 0;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
 
 namespace
 {
@@ -13,6 +14,11 @@ const RenderNodeCallbacks kNoRenderNodeCallbacks;
 RenderNode& RenderBatchBuilder::StartNextNode() const
 {
     return *::new (static_cast<void*>(&m_Queue->GetNode(GetNextNodeIndex()))) RenderNode();
+}
+
+RenderNode& RenderBatchBuilder::StartNextNode(const RendererInterface& renderer, float lodFade) const
+{
+    return ConstructRenderNodeFromRenderer(&m_Queue->GetNode(GetNextNodeIndex()), renderer, lodFade);
 }
 
 void RegisterRenderNodeCallbacks(uint32_t type, RenderNodeFlattenCallback mainThread, RenderNodeFlattenCallback job,

@@ -69,6 +69,8 @@ public:
     /// The node the next flattened item writes into, constructed afresh: its slot may hold the
     /// bytes of an earlier node or of none. Once per node.
     RenderNode& StartNextNode() const;
+    /// StartNextNode followed by CopyRendererDataToRenderNode, the data block written once.
+    RenderNode& StartNextNode(const RendererInterface& renderer, float lodFade) const;
     /// The index of that node in the queue.
     uint32_t GetNextNodeIndex() const { return m_FirstNode + m_NodeCount; }
     const RenderBatchItem& GetCurrentItem() const { return m_Items[m_Position]; }

@@ -1,4 +1,6 @@
 // Flattening renderers into render nodes: the data copy, the probe sample and the material entries.
+#include <new>
+
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
@@ -111,17 +113,11 @@ void RenderNodeMaterialLookups::AddPendingReferences()
     }
 }
 
-void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode& node, float lodFade)
+namespace
 {
-    node.m_MeshBatchID = 0;
-    node.m_RendererHalfword = 0;
-    node.m_RendererWord = 0;
-    node.m_LightProbeProxyVolumeIndex = -1;
-    node.m_ReflectionProbeIndices[0] = -1;
-    node.m_DrawFlags = 0;
-    node.m_ClearedWord1 = 0;
-
-    node.m_RendererData = renderer.GetRendererData();
+// What CopyRendererDataToRenderNode writes besides the data block, which `node` already holds.
+void FillRenderNodeFromRenderer(const RendererInterface& renderer, RenderNode& node, float lodFade)
+{
     if (ShaderParameterSheet* sheet = node.m_RendererData.m_CustomProperties)
     {
         sheet->AddRef();
@@ -141,6 +137,27 @@ void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode&
     node.m_Layer = renderer.GetLayer();
     node.m_ComponentInstanceID = IsComponentRenderer(renderer) ? AsComponent(renderer).GetInstanceID() : 0;
     node.m_Renderer = &renderer;
+}
+} // namespace
+
+void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode& node, float lodFade)
+{
+    node.m_MeshBatchID = 0;
+    node.m_RendererHalfword = 0;
+    node.m_RendererWord = 0;
+    node.m_LightProbeProxyVolumeIndex = -1;
+    node.m_ReflectionProbeIndices[0] = -1;
+    node.m_DrawFlags = 0;
+    node.m_ClearedWord1 = 0;
+    node.m_RendererData = renderer.GetRendererData();
+    FillRenderNodeFromRenderer(renderer, node, lodFade);
+}
+
+RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface& renderer, float lodFade)
+{
+    RenderNode& node = *::new (slot) RenderNode(renderer.GetRendererData());
+    FillRenderNodeFromRenderer(renderer, node, lodFade);
+    return node;
 }
 
 void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeContext& context, RenderNode& node)

@@ -108,6 +108,9 @@ private:
 /// clears the node's renderer-specific words, and sets LOD fade, layer, component instance ID
 /// and back pointer. Any thread.
 void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode& node, float lodFade);
+/// A default node constructed in `slot` (which may hold any bytes) followed by
+/// CopyRendererDataToRenderNode, writing the data block once. Any thread.
+RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface& renderer, float lodFade);
 /// Probe sampling bounds, reflection-probe indices, proxy-volume index and light-probe sample.
 /// Stores the tetrahedron found back into the renderer's hint. Any thread, one renderer per job.
 void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeContext& context, RenderNode& node);

@@ -65,8 +65,7 @@ void BuildBillboardRenderNodes(RenderBatchBuilder& builder)
             continue;
         }
         const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0;
-        RenderNode& node = builder.StartNextNode();
-        CopyRendererDataToRenderNode(renderer, node, inLODGroup ? item.m_LODFadeValue : 0.0f);
+        RenderNode& node = builder.StartNextNode(renderer, inLODGroup ? item.m_LODFadeValue : 0.0f);
         if ((builder.m_Options & kRenderBatchOptionLightProbes) != 0 && builder.m_LightProbes != nullptr)
             FillRenderNodeLightProbes(*item.m_Renderer, *builder.m_LightProbes, node);
         bool flattened;

@@ -207,8 +207,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
         }
         const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0;
         const float fade = inLODGroup ? item.m_LODFadeValue : 0.0f;
-        RenderNode& node = builder.StartNextNode();
-        CopyRendererDataToRenderNode(renderer, node, fade);
+        RenderNode& node = builder.StartNextNode(renderer, fade);
         if ((builder.m_Options & kRenderBatchOptionLightProbes) != 0 && builder.m_LightProbes != nullptr)
             FillRenderNodeLightProbes(renderer, *builder.m_LightProbes, node);
         bool flattened;

@@ -375,8 +375,7 @@ void BuildTilemapRenderNodes(RenderBatchBuilder& builder)
                 continue;
             }
         }
-        RenderNode& node = builder.StartNextNode();
-        CopyRendererDataToRenderNode(renderer, node, 0.0f);
+        RenderNode& node = builder.StartNextNode(renderer, 0.0f);
         node.DisableProbes();
         bool flattened;
         if constexpr (kMainThread)

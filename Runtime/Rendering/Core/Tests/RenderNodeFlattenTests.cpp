@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <string>
 #include <thread>
@@ -341,6 +342,115 @@ TEST_F(RenderNodeFlatten, TheCopyTakesTheBlockAndClearsTheNodeWords)
     EXPECT_EQ(node.m_RendererData.m_LightmapIndex[0], 3);
     EXPECT_EQ(node.m_RendererData.m_WorldBounds.m_Center, Vector3f(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(node.m_CustomPropertiesHash, 0u);
+}
+
+// Every field of a node as the flatten writes it: what the draw, batching and clean-up read.
+void ExpectSameFlattenedNode(const RenderNode& got, const RenderNode& want)
+{
+    const RendererData& a = got.m_RendererData;
+    const RendererData& b = want.m_RendererData;
+    EXPECT_EQ(0, std::memcmp(&a.m_WorldMatrix, &b.m_WorldMatrix, sizeof(Matrix4x4f)));
+    EXPECT_EQ(0, std::memcmp(&a.m_PreviousWorldMatrix, &b.m_PreviousWorldMatrix, sizeof(Matrix4x4f)));
+    EXPECT_EQ(a.m_WorldBounds.m_Center, b.m_WorldBounds.m_Center);
+    EXPECT_EQ(a.m_WorldBounds.m_Extent, b.m_WorldBounds.m_Extent);
+    EXPECT_EQ(a.m_LocalBounds.m_Center, b.m_LocalBounds.m_Center);
+    EXPECT_EQ(a.m_LocalBounds.m_Extent, b.m_LocalBounds.m_Extent);
+    EXPECT_EQ(a.m_TransformType, b.m_TransformType);
+    EXPECT_EQ(a.m_StaticBatchFirstSubMesh, b.m_StaticBatchFirstSubMesh);
+    EXPECT_EQ(a.m_StaticBatchSubMeshCount, b.m_StaticBatchSubMeshCount);
+    EXPECT_EQ(a.m_SortingValue, b.m_SortingValue);
+    EXPECT_EQ(a.m_SortingGroupWord, b.m_SortingGroupWord);
+    EXPECT_EQ(a.m_CustomProperties, b.m_CustomProperties);
+    EXPECT_EQ(0, std::memcmp(a.m_LightmapST, b.m_LightmapST, sizeof(a.m_LightmapST)));
+    EXPECT_EQ(a.m_LightmapIndex[0], b.m_LightmapIndex[0]);
+    EXPECT_EQ(a.m_LightmapIndex[1], b.m_LightmapIndex[1]);
+    EXPECT_EQ(a.m_LightProbeHint, b.m_LightProbeHint);
+    EXPECT_EQ(a.m_TypeByte, b.m_TypeByte);
+    EXPECT_EQ(a.m_FlagsA, b.m_FlagsA);
+    EXPECT_EQ(a.m_FlagsB, b.m_FlagsB);
+    EXPECT_EQ(a.m_LightProbeVolumeOverride, b.m_LightProbeVolumeOverride);
+    EXPECT_EQ(a.m_ProbeAnchor, b.m_ProbeAnchor);
+
+    EXPECT_EQ(got.m_ClearedWord0, want.m_ClearedWord0);
+    EXPECT_EQ(got.m_Layer, want.m_Layer);
+    EXPECT_EQ(got.m_MaterialCount, want.m_MaterialCount);
+    EXPECT_EQ(got.m_MeshBatchID, want.m_MeshBatchID);
+    EXPECT_EQ(got.m_LODFade, want.m_LODFade);
+    EXPECT_EQ(got.m_RendererWord, want.m_RendererWord);
+    EXPECT_EQ(got.m_CustomPropertiesHash, want.m_CustomPropertiesHash);
+    EXPECT_EQ(got.m_CustomPropertiesLayoutHash, want.m_CustomPropertiesLayoutHash);
+    EXPECT_EQ(got.m_DrawCallback, want.m_DrawCallback);
+    EXPECT_EQ(got.m_BatchedDrawCallback, want.m_BatchedDrawCallback);
+    EXPECT_EQ(got.m_DrawFlags, want.m_DrawFlags);
+    EXPECT_EQ(got.m_CustomPropertiesValueSize, want.m_CustomPropertiesValueSize);
+    EXPECT_EQ(got.m_LightProbeProxyVolumeIndex, want.m_LightProbeProxyVolumeIndex);
+    EXPECT_EQ(got.m_RendererHalfword, want.m_RendererHalfword);
+    EXPECT_EQ(got.m_ReflectionProbeIndices[0], want.m_ReflectionProbeIndices[0]);
+    EXPECT_EQ(got.m_ReflectionProbeIndices[1], want.m_ReflectionProbeIndices[1]);
+    EXPECT_EQ(got.m_ProbeSamplingBounds.m_Center, want.m_ProbeSamplingBounds.m_Center);
+    EXPECT_EQ(got.m_ProbeSamplingBounds.m_Extent, want.m_ProbeSamplingBounds.m_Extent);
+    EXPECT_EQ(0, std::memcmp(&got.m_LightProbeSample, &want.m_LightProbeSample, sizeof(LightProbeSample)));
+    EXPECT_EQ(got.m_Materials, want.m_Materials);
+    EXPECT_EQ(got.m_CustomData, want.m_CustomData);
+    EXPECT_EQ(got.m_AlternativeDrawCallback, want.m_AlternativeDrawCallback);
+    EXPECT_EQ(got.m_CleanupCallback, want.m_CleanupCallback);
+    EXPECT_EQ(got.m_ClearedWord1, want.m_ClearedWord1);
+    EXPECT_EQ(got.m_ComponentInstanceID, want.m_ComponentInstanceID);
+    EXPECT_EQ(got.m_Renderer, want.m_Renderer);
+    EXPECT_EQ(got.m_Mesh.m_SharedMeshData, want.m_Mesh.m_SharedMeshData);
+    EXPECT_EQ(got.m_Mesh.m_DrawData, want.m_Mesh.m_DrawData);
+    EXPECT_EQ(got.m_Mesh.m_AdditionalVertexStreams, want.m_Mesh.m_AdditionalVertexStreams);
+}
+
+// The jobs construct each node straight from its renderer into a slot that may hold an earlier
+// node's bytes or none: the result is the default node the copy fills, with its one reference.
+TEST_F(RenderNodeFlatten, ANodeConstructedFromItsRendererOverAnyBytesIsTheCopiedNode)
+{
+    ShaderParameterSheet* properties = new (AllocateMemory(sizeof(ShaderParameterSheet), alignof(ShaderParameterSheet),
+        kMemMaterial)) ShaderParameterSheet(kMemMaterial);
+    properties->SetFloat(1, 2.0f);
+    const int32_t propertyRefs = properties->GetRefCount();
+    struct ConstructCase
+    {
+        const char* name;
+        ShaderParameterSheet* properties;
+        float lodFade;
+    };
+    const ConstructCase cases[] = {{"without custom properties", nullptr, 0.0f}, {"with custom properties", properties, 0.5f}};
+    for (const ConstructCase& construct : cases)
+    {
+        SCOPED_TRACE(construct.name);
+        FlattenTestRenderer renderer;
+        RendererData& data = renderer.GetRendererData();
+        data.m_WorldMatrix.SetTranslate(Vector3f(4.0f, 5.0f, 6.0f));
+        data.m_WorldBounds = AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 1.0f, 1.5f));
+        data.m_TransformType = kTransformTypeNonUniformScale;
+        data.m_SortingValue = 0x12345678u;
+        data.m_TypeByte = static_cast<uint8_t>(kRendererTypeIntermediate | (2u << kRendererShadowCastingShift));
+        renderer.SetLightmapIndex(3, 1);
+        renderer.SetLightmapST(0, Vector4f(0.5f, 0.25f, 0.125f, 2.0f));
+        renderer.SetCustomProperties(construct.properties);
+
+        RenderNode copied;
+        CopyRendererDataToRenderNode(renderer, copied, construct.lodFade);
+        for (const unsigned char fill : {0x00, 0xA5, 0xFF})
+        {
+            alignas(RenderNode) unsigned char slot[sizeof(RenderNode)];
+            std::memset(slot, fill, sizeof(slot));
+            RenderNode& constructed = ConstructRenderNodeFromRenderer(slot, renderer, construct.lodFade);
+            EXPECT_EQ(static_cast<void*>(&constructed), static_cast<void*>(slot));
+            ExpectSameFlattenedNode(constructed, copied);
+            if (construct.properties != nullptr)
+            {
+                EXPECT_EQ(properties->GetRefCount(), propertyRefs + 3) << "the renderer, the copy and this node";
+                ReleaseSharedParameterSheet(constructed.m_RendererData.m_CustomProperties);
+            }
+        }
+        ReleaseSharedParameterSheet(copied.m_RendererData.m_CustomProperties);
+        renderer.SetCustomProperties(nullptr);
+    }
+    EXPECT_EQ(properties->GetRefCount(), propertyRefs);
+    ReleaseSharedParameterSheet(properties);
 }
 
 TEST_F(RenderNodeFlatten, ProbeUsageWithoutProbesOrVolumes)

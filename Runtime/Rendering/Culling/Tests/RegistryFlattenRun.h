@@ -1,11 +1,12 @@
 #pragma once
 // Test, benchmark and harness helper: every renderer of the registry flattened into one
 // render-node queue as the frame's queue building will do it, which comes with the cameras: the
-// visible items split into job ranges, each job running its renderer type's job callback on its
-// own nodes and page cursor (on the job queue's workers, or on the calling thread without any), the
-// items a job defers flattened afterwards by the type's main-thread callback into the job's next
-// nodes, and the nodes of all jobs packed to the front, job by job. The item and range storage is kept between runs, so a
-// warm run allocates only what the callbacks do. Main thread.
+// registry's nodes split into job ranges, each job making the items of its own nodes and running
+// their renderer type's job callback on its own nodes and page cursor (on the job queue's workers,
+// or on the calling thread without any), the items a job defers flattened afterwards by the type's
+// main-thread callback into the job's next nodes, and the nodes of all jobs packed to the front,
+// job by job. The item and range storage is kept between runs, so a warm run allocates only what
+// the callbacks do. Main thread.
 #include <cstdint>
 #include <cstring>
 
@@ -37,30 +38,24 @@ public:
     uint32_t Flatten(RendererRegistry& registry, RenderNodeQueue& queue, int64_t minimumPerJob = 64)
     {
         queue.Cleanup();
-        m_Items.resize_uninitialized(0);
-        for (const CullingNode& node : registry.GetNodes())
-        {
-            if (node.m_Renderer == nullptr || node.IsPendingRemoval())
-                continue;
-            RenderBatchItem item;
-            item.m_Renderer = node.m_Renderer;
-            m_Items.push_back(item);
-        }
-        const uint32_t itemCount = static_cast<uint32_t>(m_Items.size());
+        // Made in the jobs, each into the slots of its own nodes: a pass over every node before
+        // them was a serial part as long as a worker's share once several run.
+        const uint32_t nodeCount = static_cast<uint32_t>(registry.GetNodeCount());
+        m_Nodes = registry.GetNodes().data();
+        m_Items.resize_uninitialized(nodeCount);
         // The callbacks construct each node they write; the slots left over are truncated below.
-        if (itemCount == 0 || queue.AddUnconstructedNodes(itemCount) < 0)
+        if (nodeCount == 0 || queue.AddUnconstructedNodes(nodeCount) < 0)
             return 0;
 
-        JobRange ranges[kMaxRenderNodeJobs];
-        const int32_t jobCount = CalculateRenderNodeJobRanges(ranges, itemCount, minimumPerJob);
+        const int32_t jobCount = CalculateRenderNodeJobRanges(m_Ranges, nodeCount, minimumPerJob);
         for (int32_t job = 0; job < jobCount; ++job)
         {
             RenderBatchBuilder& builder = m_Builders[job];
             builder.m_Queue = &queue;
-            builder.m_FirstNode = static_cast<uint32_t>(ranges[job].m_Start);
+            builder.m_FirstNode = static_cast<uint32_t>(m_Ranges[job].m_Start);
             builder.m_PageCursor = &queue.GetPageCursor(static_cast<uint32_t>(job) + 1);
-            builder.m_Items = m_Items.data() + ranges[job].m_Start;
-            builder.m_ItemCount = static_cast<uint32_t>(ranges[job].m_Count);
+            builder.m_Items = m_Items.data() + m_Ranges[job].m_Start;
+            builder.m_ItemCount = 0;
             builder.m_Position = 0;
             builder.m_NodeCount = 0;
             builder.m_Deferred.resize_uninitialized(0);
@@ -111,7 +106,21 @@ public:
 private:
     static void RunJob(void* userData, uint32_t job)
     {
-        RenderBatchBuilder& builder = static_cast<RegistryFlattenRun*>(userData)->m_Builders[job];
+        RegistryFlattenRun& run = *static_cast<RegistryFlattenRun*>(userData);
+        RenderBatchBuilder& builder = run.m_Builders[job];
+        // Placeholders and queued removals get no item; the job's items start at its first node's.
+        RenderBatchItem* items = run.m_Items.data() + run.m_Ranges[job].m_Start;
+        const CullingNode* nodes = run.m_Nodes + run.m_Ranges[job].m_Start;
+        uint32_t itemCount = 0;
+        for (int64_t n = 0; n < run.m_Ranges[job].m_Count; ++n)
+        {
+            if (nodes[n].m_Renderer == nullptr || nodes[n].IsPendingRemoval())
+                continue;
+            RenderBatchItem item;
+            item.m_Renderer = nodes[n].m_Renderer;
+            items[itemCount++] = item;
+        }
+        builder.m_ItemCount = itemCount;
         while (builder.HasItem())
         {
             const uint32_t before = builder.m_Position;
@@ -127,7 +136,10 @@ private:
         }
     }
 
+    /// One slot per registry node; each job fills the front of its range's slots.
     dynamic_array<RenderBatchItem> m_Items{kMemRenderer};
+    const CullingNode* m_Nodes = nullptr;
+    JobRange m_Ranges[kMaxRenderNodeJobs] = {};
     RenderBatchBuilder m_Builders[kMaxRenderNodeJobs];
     int32_t m_LastJobCount = 0;
 };

@@ -152,4 +152,45 @@ TEST_F(RendererFlattenConcurrency, SevenWorkersFlattenTheSameNodesAsTheCallingTh
         }
     }
 }
+// Renderers that leave while the registry is busy keep their nodes, queued for removal, until it
+// is not: wherever the split puts them, no job makes an item of theirs, and the nodes of the
+// rest come out as on the calling thread.
+TEST_F(RendererFlattenConcurrency, QueuedRemovalsGetNoNodeWhereverTheJobsSplit)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    const std::vector<FlattenedNodeSummary> before = FlattenOnce(0);
+    ASSERT_EQ(before.size(), size_t(kFlattenConcurrencyRenderers));
+    registry.SetBusy(true);
+    std::vector<const RendererInterface*> removed;
+    // Runs of removals at a job's start and end as well as single ones inside.
+    for (size_t i = 0; i < m_GameObjects.size(); ++i)
+    {
+        if (i % 5 == 0 || (i >= 32 && i < 48))
+        {
+            MeshRenderer& renderer = RendererOf(*m_GameObjects[i]);
+            removed.push_back(&renderer);
+            renderer.SetEnabled(false);
+        }
+    }
+    ASSERT_EQ(registry.GetPendingRemovalCount(), int32_t(removed.size()));
+    ASSERT_EQ(registry.GetNodeCount(), kFlattenConcurrencyRenderers) << "the nodes stay while busy";
+    const std::vector<FlattenedNodeSummary> alone = FlattenOnce(0);
+    const std::vector<FlattenedNodeSummary> shared = FlattenOnce(7);
+    registry.SetBusy(false);
+    registry.ApplyPendingChanges();
+    EXPECT_EQ(registry.GetNodeCount(), kFlattenConcurrencyRenderers - int32_t(removed.size()));
+    EXPECT_GT(m_Run.GetLastJobCount(), 1) << "the renderers were split between jobs";
+    EXPECT_EQ(alone.size(), before.size() - removed.size());
+    ASSERT_EQ(shared.size(), alone.size());
+    for (size_t i = 0; i < alone.size(); ++i)
+    {
+        EXPECT_TRUE(std::find(removed.begin(), removed.end(), shared[i].renderer) == removed.end())
+            << "a removed renderer got a node: " << shared[i].componentInstanceID;
+        if (!(alone[i] == shared[i]))
+        {
+            ADD_FAILURE() << "the node of renderer " << alone[i].componentInstanceID << " differs";
+            break;
+        }
+    }
+}
 } // namespace
