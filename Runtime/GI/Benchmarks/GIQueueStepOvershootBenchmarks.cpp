@@ -161,16 +161,24 @@ private:
     OvershootScene* m_Scene = nullptr;
 };
 
-// A manager holding the 200 systems with both queues empty and nothing left to solve; null when
-// they did not all load.
-std::unique_ptr<EnlightenRuntimeManager> MakeOvershootManager(OvershootScene& scene)
+// A manager holding the 200 systems with both queues empty and nothing left to solve; null, with
+// the run skipped, when the scene was not made or its systems did not all load.
+std::unique_ptr<EnlightenRuntimeManager> MakeOvershootManager(benchmark::State& state, OvershootScene& scene)
 {
+    if (!scene.failure.empty())
+    {
+        state.SkipWithError(scene.failure.c_str());
+        return nullptr;
+    }
     auto gi = std::make_unique<EnlightenRuntimeManager>(2);
     gi->LoadSceneGIDataFromFolder(0, false, scene.folder, false);
     gi->GetMaterialUpdates().Clear();
     HLRTManager* kit = gi->GetUpdateManager();
     if (kit == nullptr || gi->GetSystems().size() != size_t(kOvershootSystems))
+    {
+        state.SkipWithError("the 200 systems did not load");
         return nullptr;
+    }
     kit->EnqueueSetUpdateCount(0);
     // The first frame rebuilds the kit for the graphics settings' worker count; the measured
     // frames find it as it is.
@@ -190,17 +198,9 @@ void BM_GIMaterialStepOvershoot200(benchmark::State& state)
 {
     OvershootSceneUse use;
     OvershootScene& scene = use.Scene();
-    if (!scene.failure.empty())
-    {
-        state.SkipWithError(scene.failure.c_str());
-        return;
-    }
-    std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(scene);
+    std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(state, scene);
     if (gi == nullptr)
-    {
-        state.SkipWithError("the 200 systems did not load");
         return;
-    }
     SortedGuidVector& materials = gi->GetMaterialUpdates().PendingMaterialUpdates();
     double rendered = 0.0;
     double overshootInSystems = 0.0;
@@ -235,17 +235,9 @@ void BM_GIMaterialStepOneSystem(benchmark::State& state)
 {
     OvershootSceneUse use;
     OvershootScene& scene = use.Scene();
-    if (!scene.failure.empty())
-    {
-        state.SkipWithError(scene.failure.c_str());
-        return;
-    }
-    std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(scene);
+    std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(state, scene);
     if (gi == nullptr)
-    {
-        state.SkipWithError("the 200 systems did not load");
         return;
-    }
     const EnlightenSceneMapping& mapping = scene.settings->GetEnlightenSceneMapping();
     GfxDevice& device = *scene.world->device;
     device.BeginFrame();
@@ -267,17 +259,9 @@ void BM_GIAlbedoStepOvershoot200(benchmark::State& state)
 {
     OvershootSceneUse use;
     OvershootScene& scene = use.Scene();
-    if (!scene.failure.empty())
-    {
-        state.SkipWithError(scene.failure.c_str());
-        return;
-    }
-    std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(scene);
+    std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(state, scene);
     if (gi == nullptr)
-    {
-        state.SkipWithError("the 200 systems did not load");
         return;
-    }
     SortedGuidVector& albedo = gi->GetMaterialUpdates().PendingAlbedoUpdates();
     double handedOver = 0.0;
     double frames = 0.0;
@@ -311,17 +295,9 @@ void BM_GIAlbedoStepOneSystem(benchmark::State& state)
 {
     OvershootSceneUse use;
     OvershootScene& scene = use.Scene();
-    if (!scene.failure.empty())
-    {
-        state.SkipWithError(scene.failure.c_str());
-        return;
-    }
-    std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(scene);
+    std::unique_ptr<EnlightenRuntimeManager> gi = MakeOvershootManager(state, scene);
     if (gi == nullptr)
-    {
-        state.SkipWithError("the 200 systems did not load");
         return;
-    }
     int s = 0;
     int64_t sinceFlush = 0;
     for (auto _ : state)
