@@ -190,6 +190,13 @@ protected:
             queues.QueueAlbedoUpdate(guid);
     }
 
+    /// The scene loaded, each system's albedo handed over and solved until converged.
+    bool LoadConverged()
+    {
+        Load();
+        QueueAlbedoOfEverySystem();
+        return Manager().UpdateUntilConverged(200);
+    }
     /// The left wall's renderer, whose instance hash names the wall's material in the GI data.
     Object* MapLeftWallRenderer()
     {
@@ -586,10 +593,8 @@ TEST_F(RuntimeManagerTest, UpdateUntilConvergedConvergesAndRestoresTheMode)
 TEST_F(RuntimeManagerTest, ConcurrencyAnUnchangedConvergedSceneSendsTheKitNothingAndEveryChangeStillReachesIt)
 {
     MapSystems({0}, kSceneHandle);
-    Load();
+    ASSERT_TRUE(LoadConverged());
     EnlightenRuntimeManager& gi = Manager();
-    QueueAlbedoOfEverySystem();
-    ASSERT_TRUE(gi.UpdateUntilConverged(200));
     HLRTManager* kit = gi.PeekUpdateManager();
     ASSERT_NE(kit, nullptr);
     const auto sendsAStep = [&] {
@@ -797,10 +802,8 @@ TEST_F(RuntimeManagerTest, ConcurrencyFramesUploadOnlyWhatAFinishedSolveWrote)
 
 TEST_F(RuntimeManagerTest, SetEmissiveRaisesTheProbesAndPublishedTexturesAreTheAtlasOutputs)
 {
-    Load();
+    ASSERT_TRUE(LoadConverged());
     EnlightenRuntimeManager& gi = Manager();
-    QueueAlbedoOfEverySystem();
-    ASSERT_TRUE(gi.UpdateUntilConverged(200));
     const float before = gi.GetProbeOutputs()[0].m_Coefficients[0];
 
     Object* wall = MapLeftWallRenderer();
@@ -833,10 +836,8 @@ TEST_F(RuntimeManagerTest, SetEmissiveRaisesTheProbesAndPublishedTexturesAreTheA
 
 TEST_F(RuntimeManagerTest, TheDebugTexturesShowTheSystemsOutputRectangleAlbedoAndInputPoints)
 {
-    Load();
+    ASSERT_TRUE(LoadConverged());
     EnlightenRuntimeManager& gi = Manager();
-    QueueAlbedoOfEverySystem();
-    ASSERT_TRUE(gi.UpdateUntilConverged(200));
     const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
     const Geo::GeoGuid right = SystemGuid(1);
     const EnlightenSystemInformation& information = mapping.m_Systems[1];
@@ -889,10 +890,8 @@ TEST_F(RuntimeManagerTest, TheDebugTexturesShowTheSystemsOutputRectangleAlbedoAn
 
 TEST_F(RuntimeManagerTest, TheDebugViewBuildsItsTextureOnceAKeyAndAgainWhenTheTypeChanges)
 {
-    Load();
+    ASSERT_TRUE(LoadConverged());
     EnlightenRuntimeManager& gi = Manager();
-    QueueAlbedoOfEverySystem();
-    ASSERT_TRUE(gi.UpdateUntilConverged(200));
     Object* wall = MakeTexture<MeshRenderer>();
     EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
     EnlightenRendererInformation renderer;
@@ -928,10 +927,8 @@ TEST_F(RuntimeManagerTest, TheDebugViewBuildsItsTextureOnceAKeyAndAgainWhenTheTy
 
 TEST_F(RuntimeManagerTest, ResettingTheInputTexturesLeavesTheKitNoBufferItFreed)
 {
-    Load();
+    ASSERT_TRUE(LoadConverged());
     EnlightenRuntimeManager& gi = Manager();
-    QueueAlbedoOfEverySystem();
-    ASSERT_TRUE(gi.UpdateUntilConverged(200));
     gi.ResetRuntimeInputTextures();
     // No device here: the material step cannot render the buffers again, and the frames go on
     // solving what the kit holds.
@@ -945,10 +942,8 @@ TEST_F(RuntimeManagerTest, ResettingTheInputTexturesLeavesTheKitNoBufferItFreed)
 
 TEST_F(RuntimeManagerTest, ConcurrencyAScriptsEmissiveColourWaitsForTheSolveReadingTheBuffer)
 {
-    Load();
+    ASSERT_TRUE(LoadConverged());
     EnlightenRuntimeManager& gi = Manager();
-    QueueAlbedoOfEverySystem();
-    ASSERT_TRUE(gi.UpdateUntilConverged(200));
     Object* wall = MapLeftWallRenderer();
     // A script sets the colour while the frame's solve may still run on the kit's threads.
     for (int frame = 0; frame < 8; ++frame)
