@@ -30,6 +30,7 @@
 #include "Tests/ShaderFixtures/BuiltinResourceLoadingServices.h"
 #include "Tests/ShaderFixtures/GfxSceneCubeObjects.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureScratchFile.h"
 
 /// The quad's corners, as lightmap coordinates.
 inline constexpr float kGIMetaQuadCorners[4][3] = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
@@ -49,32 +50,8 @@ struct GIMetaQuadWorld
 inline Shader* LoadGIMetaQuadShader(GIMetaQuadWorld& world)
 {
     world.services.Make();
-    char pattern[] = "/tmp/QueltGIMetaPassXXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-    {
-        world.failure = "no scratch folder for the shader fixture";
-        return nullptr;
-    }
-    const std::string path = std::string(pattern) + "/" + kShaderFixtureFileName;
-    std::string error;
-    if (!WriteShaderFixtureFile(path, error))
-    {
-        world.failure = error;
-        return nullptr;
-    }
-    StoredObjectManager* manager = GetStoredObjectManager();
-    if (manager == nullptr)
-    {
-        world.failure = "no stored-object manager";
-        return nullptr;
-    }
-    const int32_t id = manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), kShaderFixtureMeta);
-    auto* shader = dynamic_cast<Shader*>(LoadObjectForInstanceID(id));
-    if (shader == nullptr || !shader->IsSupported())
-    {
-        world.failure = "Test/Meta did not load or is not supported";
-        return nullptr;
-    }
+    std::string folder;
+    Shader* shader = LoadShaderFromScratchFixtureFile("/tmp/QueltGIMetaPassXXXXXX", kShaderFixtureMeta, "Test/Meta", folder, world.failure);
     return shader;
 }
 

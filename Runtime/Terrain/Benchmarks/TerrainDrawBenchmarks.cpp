@@ -58,6 +58,7 @@
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Tests/ShaderFixtures/BuiltinResourceLoadingServices.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureScratchFile.h"
 #include "Tests/ShaderFixtures/TerrainFixtureShaders.h"
 
 namespace
@@ -376,32 +377,9 @@ bool MakeTerrainDrawPeer(TerrainDrawWorld& world)
 Shader* LoadTerrainDrawShader(TerrainDrawWorld& world)
 {
     world.services.Make();
-    char pattern[] = "/tmp/QueltTerrainDrawXXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-    {
-        world.failure = "no scratch folder for the shader fixture";
-        return nullptr;
-    }
-    const std::string path = std::string(pattern) + "/" + kShaderFixtureFileName;
-    std::string error;
-    if (!WriteShaderFixtureFile(path, error))
-    {
-        world.failure = error;
-        return nullptr;
-    }
-    StoredObjectManager* manager = GetStoredObjectManager();
-    if (manager == nullptr)
-    {
-        world.failure = "no stored-object manager";
-        return nullptr;
-    }
-    const int32_t id = manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), kShaderFixtureTerrainHeightRamp);
-    auto* shader = dynamic_cast<Shader*>(LoadObjectForInstanceID(id));
-    if (shader == nullptr || !shader->IsSupported())
-    {
-        world.failure = "Test/TerrainHeightRamp did not load or is not supported";
-        return nullptr;
-    }
+    std::string folder;
+    Shader* shader = LoadShaderFromScratchFixtureFile(
+        "/tmp/QueltTerrainDrawXXXXXX", kShaderFixtureTerrainHeightRamp, "Test/TerrainHeightRamp", folder, world.failure);
     return shader;
 }
 

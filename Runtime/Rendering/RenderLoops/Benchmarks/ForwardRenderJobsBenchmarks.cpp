@@ -57,6 +57,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureScratchFile.h"
 
 namespace
 {
@@ -170,27 +171,12 @@ public:
     explicit ForwardJobsBenchScene(benchmark::State& state) : m_Loop(kMemRenderer)
     {
         StartCoreBenchmarkRendererWorld();
-        char pattern[] = "/tmp/QueltForwardJobsBenchXXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-        {
-            state.SkipWithError("no scratch folder for the shader fixture");
-            return;
-        }
-        m_Folder = pattern;
-        const std::string path = m_Folder + "/" + kShaderFixtureFileName;
         std::string error;
-        if (!WriteShaderFixtureFile(path, error))
-        {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        StoredObjectManager* manager = GetStoredObjectManager();
-        const int32_t shaderID =
-            manager != nullptr ? manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), kShaderFixtureShadowCaster) : 0;
-        m_Shader = shaderID != 0 ? dynamic_cast<Shader*>(LoadObjectForInstanceID(shaderID)) : nullptr;
+        m_Shader = LoadShaderFromScratchFixtureFile(
+            "/tmp/QueltForwardJobsBenchXXXXXX", kShaderFixtureShadowCaster, "Test/ShadowCaster", m_Folder, error);
         if (m_Shader == nullptr)
         {
-            state.SkipWithError("the fixture's shadow-caster shader did not load");
+            state.SkipWithError(error.c_str());
             return;
         }
         const Vector4f colors[kForwardJobsBenchMaterials] = {

@@ -76,6 +76,7 @@
 #include "Tests/ShaderFixtures/GfxSceneCubeObjects.h"
 #include "Tests/ShaderFixtures/RenderPathsLitScene.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureScratchFile.h"
 
 namespace
 {
@@ -247,24 +248,9 @@ public:
 private:
     bool LoadSampleLit(std::string& error)
     {
-        char pattern[] = "/tmp/QueltPathBenchXXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-        {
-            error = "no scratch folder for the shader fixture";
+        m_SampleLit = LoadShaderFromScratchFixtureFile("/tmp/QueltPathBenchXXXXXX", kShaderFixtureSampleLit, "Sample/Lit", m_Folder, error);
+        if (m_SampleLit == nullptr)
             return false;
-        }
-        m_Folder = pattern;
-        const std::string path = m_Folder + "/" + kShaderFixtureFileName;
-        if (!WriteShaderFixtureFile(path, error))
-            return false;
-        StoredObjectManager* manager = GetStoredObjectManager();
-        const int32_t id = manager != nullptr ? manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), kShaderFixtureSampleLit) : 0;
-        m_SampleLit = id != 0 ? dynamic_cast<Shader*>(LoadObjectForInstanceID(id)) : nullptr;
-        if (m_SampleLit == nullptr || !m_SampleLit->IsSupported())
-        {
-            error = "Sample/Lit did not load as a supported shader";
-            return false;
-        }
         return true;
     }
 
