@@ -13,7 +13,10 @@
 // submitted and waited for (FinishRendering). The warming frame is checked to draw 1,000 times.
 //
 // "cpu/draw" is the main thread's CPU time per draw (waits for the rasteriser take no CPU
-// time there). "allocs/frame" counts the allocation calls of every thread per frame after the
+// time there). The software GL rasteriser rasterises on the thread that submits when it counts a
+// single processor (a run pinned to one core): the program then gives it one thread of its own
+// unless LP_NUM_THREADS is set, so that both GL sides' CPU time stays their submission's and not
+// a varying share of the rasterising. "allocs/frame" counts the allocation calls of every thread per frame after the
 // warming frame, "heap allocs/frame" those outside the frame arenas (the temporary stack and
 // linear job allocators), whose aim is 0; each run prints the labels that allocated, so that an
 // allocation can be found, not hidden. Under the validation layer the layer's own C++ allocations
@@ -32,10 +35,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/System/ProcessorCount.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
@@ -74,6 +79,13 @@
 
 namespace
 {
+// Before any context exists: the rasteriser reads the variable when its screen is made.
+bool KeepRasterizingOffTheSubmittingThread()
+{
+    return GetUsableProcessorCount() > 1 || setenv("LP_NUM_THREADS", "1", 0) == 0;
+}
+const bool g_RasterizerThread = KeepRasterizingOffTheSubmittingThread();
+
 constexpr int32_t kDrawBenchCubes = 1000;
 constexpr int32_t kDrawBenchColumns = 40;
 constexpr float kDrawBenchSpacing = 1.5f;
