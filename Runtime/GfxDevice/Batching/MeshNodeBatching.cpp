@@ -88,18 +88,10 @@ bool HasAdditionalStreams(const RenderNode& node)
 constexpr uint32_t kNodePrefetchDistance = 8;
 constexpr uint32_t kDrawDataPrefetchDistance = 4;
 
-void PrefetchNode(const RenderNode& node)
-{
-    const char* bytes = reinterpret_cast<const char*>(&node);
-    for (size_t offset = 0; offset < sizeof(RenderNode); offset += 64)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + sizeof(RenderNode) - 1);
-}
-
 void PrefetchAhead(const RenderNode* nodes, const RenderNodeList& list, uint32_t position)
 {
     if (position + kNodePrefetchDistance < list.m_Count)
-        PrefetchNode(nodes[list.m_Entries[position + kNodePrefetchDistance].m_NodeIndex]);
+        PrefetchRenderNode(nodes[list.m_Entries[position + kNodePrefetchDistance].m_NodeIndex]);
     if (position + kDrawDataPrefetchDistance < list.m_Count)
     {
         const RenderNode& near = nodes[list.m_Entries[position + kDrawDataPrefetchDistance].m_NodeIndex];
@@ -157,7 +149,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
     const MeshDrawServices* services = GetMeshDrawServices();
 
     for (uint32_t ahead = 0; ahead < kNodePrefetchDistance && ahead < list.m_Count; ++ahead)
-        PrefetchNode(nodes[list.m_Entries[ahead].m_NodeIndex]);
+        PrefetchRenderNode(nodes[list.m_Entries[ahead].m_NodeIndex]);
     uint32_t p = 0;
     while (p < list.m_Count)
     {

@@ -331,6 +331,24 @@ void DrawAdditiveLights(const ForwardFrame& frame, RenderBatcher& batcher, Forwa
     }
 }
 
+/// Sorted items name their objects, and the objects their nodes, in no memory order: the object
+/// of an item some items ahead is asked for, and the node of a nearer one (its object has arrived
+/// by then), so that neither is waited for when its item comes.
+constexpr size_t kForwardObjectPrefetchDistance = 16;
+constexpr size_t kForwardNodePrefetchDistance = 8;
+
+void PrefetchForwardItems(const ForwardFrame& frame, const ForwardListBuffers& list, size_t position, size_t end)
+{
+    if (position + kForwardObjectPrefetchDistance < end)
+        __builtin_prefetch(&list.objects[list.items[position + kForwardObjectPrefetchDistance].objectIndex]);
+    if (position + kForwardNodePrefetchDistance < end)
+    {
+        const RenderObjectData& ahead = list.objects[list.items[position + kForwardNodePrefetchDistance].objectIndex];
+        if (ahead.nodeIndex < frame.queue.GetNodeCount())
+            PrefetchRenderNode(frame.queue.GetNode(ahead.nodeIndex));
+    }
+}
+
 /// Draws the sorted items [chunk.first, chunk.end) of one list with `context`, the projectors due
 /// before each run from the chunk's callback position on. A grab item copies the screen for the
 /// passes after it; an additive item draws once per light. Consecutive items that continue one run
@@ -349,6 +367,7 @@ void DrawForwardChunk(const ForwardFrame& frame, const ForwardListBuffers& list,
     size_t runFirst = kNoRun;
     for (size_t i = chunk.first; i < chunk.end; ++i)
     {
+        PrefetchForwardItems(frame, list, i, chunk.end);
         const ForwardRenderItem& item = list.items[i];
         const RenderObjectData& object = list.objects[item.objectIndex];
         const RenderNode& node = frame.queue.GetNode(object.nodeIndex);
