@@ -79,12 +79,18 @@
 
 namespace
 {
-// Before any context exists: the rasteriser reads the variable when its screen is made.
-bool KeepRasterizingOffTheSubmittingThread()
+// The GL device, its rasteriser given a thread of its own when the run may use one processor
+// only. The rasteriser reads the variable as its context is made, the first time; it is set for
+// that moment only, so that the Vulkan rasteriser keeps its own choice.
+GfxDeviceGLES* StartDrawBenchGLDevice()
 {
-    return GetUsableProcessorCount() > 1 || setenv("LP_NUM_THREADS", "1", 0) == 0;
+    const bool giveThread = GetUsableProcessorCount() <= 1 && std::getenv("LP_NUM_THREADS") == nullptr &&
+        setenv("LP_NUM_THREADS", "1", 0) == 0;
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    if (giveThread)
+        unsetenv("LP_NUM_THREADS");
+    return device;
 }
-const bool g_RasterizerThread = KeepRasterizingOffTheSubmittingThread();
 
 constexpr int32_t kDrawBenchCubes = 1000;
 constexpr int32_t kDrawBenchColumns = 40;
@@ -194,7 +200,7 @@ void RunCountedDrawFrames(benchmark::State& state, GfxDevice& device, const char
 
 void BM_CameraDrawSubmissionGL(benchmark::State& state)
 {
-    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    GfxDeviceGLES* device = StartDrawBenchGLDevice();
     if (device == nullptr)
     {
         state.SkipWithError("no GL device on an offscreen context");
@@ -252,7 +258,7 @@ void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }
 
 void BM_DirectDrawsGL(benchmark::State& state)
 {
-    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    GfxDeviceGLES* device = StartDrawBenchGLDevice();
     if (device == nullptr)
     {
         state.SkipWithError("no GL device on an offscreen context");
