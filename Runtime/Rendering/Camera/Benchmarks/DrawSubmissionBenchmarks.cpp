@@ -16,12 +16,13 @@
 // time there). The software GL rasteriser rasterises on the thread that submits when it counts a
 // single processor (a run pinned to one core): the program then gives it one thread of its own
 // unless LP_NUM_THREADS is set, so that both GL sides' CPU time stays their submission's and not
-// a varying share of the rasterising. "allocs/frame" counts the allocation calls of every thread per frame after the
-// warming frame, "heap allocs/frame" those outside the frame arenas (the temporary stack and
-// linear job allocators), whose aim is 0; each run prints the labels that allocated, so that an
-// allocation can be found, not hidden. Under the validation layer the layer's own C++ allocations
-// reach the program's operator new and are counted too (label NewDelete, several per draw): the
-// engine's figure on Vulkan is the one of a run without the layer.
+// a varying share of the rasterising. "allocs/frame" counts the allocation calls of every
+// thread per frame after the warming frame, "heap allocs/frame" those outside the frame arenas
+// (the temporary stack and linear job allocators), whose aim is 0; each run prints the labels
+// that allocated, so that an allocation can be found, not hidden. Under the validation layer the
+// layer's own C++ allocations reach the program's operator new and are counted too (label
+// NewDelete, several per draw): the engine's figure on Vulkan is the one of a run without the
+// layer.
 //
 // Peers: GL: per draw glUseProgram, glBindVertexArray, one glBufferSubData of the block with the
 // object and view-projection matrices, and glDrawElements, into a framebuffer of the same size,
