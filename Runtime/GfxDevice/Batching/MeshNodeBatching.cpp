@@ -81,6 +81,25 @@ bool HasAdditionalStreams(const RenderNode& node)
     return node.GetRendererType() == kRendererTypeMesh && node.m_Mesh.m_AdditionalVertexStreams != nullptr;
 }
 
+// The walk visits the nodes in sort order, which is not their order in memory, and a run holds
+// hundreds of them: each one's lines and its draw data would be fetched only when first read,
+// one wait after another. The node is fetched some entries ahead of its draw, its draw data
+// (found in the node, which has arrived by then) half as far ahead.
+constexpr uint32_t kNodePrefetchDistance = 8;
+constexpr uint32_t kDrawDataPrefetchDistance = 4;
+
+void PrefetchAhead(const RenderNode* nodes, const RenderNodeList& list, uint32_t position)
+{
+    if (position + kNodePrefetchDistance < list.m_Count)
+        PrefetchRenderNode(nodes[list.m_Entries[position + kNodePrefetchDistance].m_NodeIndex]);
+    if (position + kDrawDataPrefetchDistance < list.m_Count)
+    {
+        const RenderNode& near = nodes[list.m_Entries[position + kDrawDataPrefetchDistance].m_NodeIndex];
+        if (near.m_Mesh.m_DrawData != nullptr)
+            __builtin_prefetch(near.m_Mesh.m_DrawData);
+    }
+}
+
 void DrawNodeAlone(const RenderNode* nodes, const RenderNodeQueueEntry& entry, uint32_t channelMask)
 {
     const RenderNode& node = nodes[entry.m_NodeIndex];
@@ -129,9 +148,12 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
     const uint32_t attributeCount = static_cast<uint32_t>(std::popcount(filledMask));
     const MeshDrawServices* services = GetMeshDrawServices();
 
+    for (uint32_t ahead = 0; ahead < kNodePrefetchDistance && ahead < list.m_Count; ++ahead)
+        PrefetchRenderNode(nodes[list.m_Entries[ahead].m_NodeIndex]);
     uint32_t p = 0;
     while (p < list.m_Count)
     {
+        PrefetchAhead(nodes, list, p);
         const RenderNodeQueueEntry& entry = list.m_Entries[p];
         const RenderNode& node = nodes[entry.m_NodeIndex];
         if (!IsMeshCarryingNode(node))

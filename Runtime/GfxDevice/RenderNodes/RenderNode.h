@@ -5,6 +5,7 @@
 // clean it up. The rendering core fills the nodes (flattening renderers); the device layer's
 // batching and instancing only read them, on the thread that renders the pass. The lists of nodes
 // handed to batched draw callbacks live here too.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Math/Geometry/AABB.h"
@@ -229,6 +230,16 @@ struct RenderNode
     /// become -1 (sprite masks and tilemaps, after copying).
     void DisableProbes();
 };
+
+/// Asks for every cache line of `node` ahead of its use: the loops that draw walk nodes in sort
+/// order, not memory order, and would otherwise wait for each node's lines one after another.
+inline void PrefetchRenderNode(const RenderNode& node)
+{
+    const char* bytes = reinterpret_cast<const char*>(&node);
+    for (size_t offset = 0; offset < sizeof(RenderNode); offset += 64)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof(RenderNode) - 1);
+}
 
 /// One entry of a node list: which node draws which sub-mesh.
 struct RenderNodeQueueEntry

@@ -284,6 +284,8 @@ struct VisibleListsJobData
 {
     VisibleListsRow m_Rows[kSceneNodeListCount];
     uint8_t m_TypeHasCallbacks[kVisibleRendererTypeCount] = {};
+    /// Some entry of m_TypeHasCallbacks is set: without one no node's renderer need be read.
+    bool m_AnyTypeHasCallbacks = false;
     int32_t m_RowOffsets[kSceneNodeListCount] = {};
     int32_t m_RowCount = kSceneNodeListCount;
     CullResults* m_Results = nullptr;
@@ -310,10 +312,14 @@ void CollectVisibleRange(void* userData, uint32_t job)
     const JobRange& range = data.m_Ranges[job];
     int32_t* out = data.m_Candidates[job];
     int32_t kept = 0;
+    // The renderer sits elsewhere in memory, one wait per node: it is read only when a type has
+    // callbacks at all.
+    const bool anyTypeHasCallbacks = data.m_AnyTypeHasCallbacks;
     for (int64_t p = range.m_Start; p < range.m_Start + range.m_Count; ++p)
     {
         const CullingNode& node = row.m_Nodes[row.m_Visible->m_Indices[p]];
-        if (node.GetWantsWillRenderObject() || TypeHasCallbacks(data, node.m_Renderer->GetRendererType()))
+        if (node.GetWantsWillRenderObject() ||
+            (anyTypeHasCallbacks && TypeHasCallbacks(data, node.m_Renderer->GetRendererType())))
             out[kept++] = static_cast<int32_t>(p);
     }
     data.m_Kept[job] = kept;
@@ -519,7 +525,10 @@ void ScheduleVisibleRendererLists(CullResults& results)
     // Read here, on the main thread that registers them, rather than by the jobs.
     CallbackRegistry& callbacks = GetCallbackRegistry();
     for (int32_t t = 0; t < kVisibleRendererTypeCount; ++t)
+    {
         data->m_TypeHasCallbacks[t] = callbacks.visibleRendererCulling[t].GetCount() > 0 ? 1 : 0;
+        data->m_AnyTypeHasCallbacks = data->m_AnyTypeHasCallbacks || data->m_TypeHasCallbacks[t] != 0;
+    }
     data->m_Results = &results;
     ScheduleJobDepends(results.m_VisibleListsFence, &PrepareVisibleLists, data, results.m_SceneCullingFence);
 }

@@ -103,7 +103,12 @@ MaterialSharedState* MaterialSharedState::CreateCopy(const MaterialSharedState& 
 
 void MaterialSharedState::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    Release(1);
+}
+
+void MaterialSharedState::Release(int32_t count)
+{
+    if (count <= 0 || m_RefCount.fetch_sub(count, std::memory_order_acq_rel) != count)
         return;
     const MemLabelIdentifier label = m_Label;
     this->~MaterialSharedState();

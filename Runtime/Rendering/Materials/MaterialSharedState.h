@@ -118,6 +118,9 @@ public:
     void AddRef(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     /// Destroys and frees the state at the last reference.
     void Release();
+    /// `count` references at once (0 drops none), for a holder that counted them; destroys and
+    /// frees the state when they were the last.
+    void Release(int32_t count);
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
 

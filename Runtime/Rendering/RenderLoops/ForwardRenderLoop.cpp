@@ -331,6 +331,24 @@ void DrawAdditiveLights(const ForwardFrame& frame, RenderBatcher& batcher, Forwa
     }
 }
 
+/// Sorted items name their objects, and the objects their nodes, in no memory order: the object
+/// of an item some items ahead is asked for, and the node of a nearer one (its object has arrived
+/// by then), so that neither is waited for when its item comes.
+constexpr size_t kForwardObjectPrefetchDistance = 16;
+constexpr size_t kForwardNodePrefetchDistance = 8;
+
+void PrefetchForwardItems(const ForwardFrame& frame, const ForwardListBuffers& list, size_t position, size_t end)
+{
+    if (position + kForwardObjectPrefetchDistance < end)
+        __builtin_prefetch(&list.objects[list.items[position + kForwardObjectPrefetchDistance].objectIndex]);
+    if (position + kForwardNodePrefetchDistance < end)
+    {
+        const RenderObjectData& ahead = list.objects[list.items[position + kForwardNodePrefetchDistance].objectIndex];
+        if (ahead.nodeIndex < frame.queue.GetNodeCount())
+            PrefetchRenderNode(frame.queue.GetNode(ahead.nodeIndex));
+    }
+}
+
 /// Draws the sorted items [chunk.first, chunk.end) of one list with `context`, the projectors due
 /// before each run from the chunk's callback position on. A grab item copies the screen for the
 /// passes after it; an additive item draws once per light. Consecutive items that continue one run
@@ -349,6 +367,7 @@ void DrawForwardChunk(const ForwardFrame& frame, const ForwardListBuffers& list,
     size_t runFirst = kNoRun;
     for (size_t i = chunk.first; i < chunk.end; ++i)
     {
+        PrefetchForwardItems(frame, list, i, chunk.end);
         const ForwardRenderItem& item = list.items[i];
         const RenderObjectData& object = list.objects[item.objectIndex];
         const RenderNode& node = frame.queue.GetNode(object.nodeIndex);
@@ -464,21 +483,43 @@ uint32_t ComputeChunkCallbackStarts(const RenderNodeQueue& queue, const ForwardL
 }
 
 /// The shared material states of the list's objects, taken on the loop's thread for the render
-/// jobs and given back once they ran.
+/// jobs and given back once they ran: one reference per object, taken and dropped once for each
+/// run of objects with one material (lists are in node order, where neighbours mostly share it;
+/// nothing between two acquisitions of one material could change what the second answers).
 class ForwardMaterialStates
 {
 public:
     explicit ForwardMaterialStates(ForwardListBuffers& list) : m_List(list)
     {
-        m_List.states.resize_uninitialized(m_List.materials.size());
-        for (size_t i = 0; i < m_List.materials.size(); ++i)
-            m_List.states[i] = m_List.materials[i] != nullptr ? m_List.materials[i]->AcquireSharedData() : nullptr;
+        const size_t count = m_List.materials.size();
+        m_List.states.resize_uninitialized(count);
+        for (size_t first = 0; first < count;)
+        {
+            Material* material = m_List.materials[first];
+            size_t end = first + 1;
+            while (end < count && m_List.materials[end] == material)
+                ++end;
+            MaterialSharedState* state = material != nullptr ? material->AcquireSharedData() : nullptr;
+            if (state != nullptr && end - first > 1)
+                state->AddRef(int32_t(end - first - 1));
+            for (size_t i = first; i < end; ++i)
+                m_List.states[i] = state;
+            first = end;
+        }
     }
     ~ForwardMaterialStates()
     {
-        for (MaterialSharedState* state : m_List.states)
+        const size_t count = m_List.states.size();
+        for (size_t first = 0; first < count;)
+        {
+            MaterialSharedState* state = m_List.states[first];
+            size_t end = first + 1;
+            while (end < count && m_List.states[end] == state)
+                ++end;
             if (state != nullptr)
-                state->Release();
+                state->Release(int32_t(end - first));
+            first = end;
+        }
         m_List.states.clear();
     }
     ForwardMaterialStates(const ForwardMaterialStates&) = delete;

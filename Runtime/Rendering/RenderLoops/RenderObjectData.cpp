@@ -195,7 +195,12 @@ void BuildRenderObjectLists(const RenderNodeQueue& queue, const RenderSortParame
                 renderQueue = materials.renderQueue;
             if (shader == nullptr)
                 continue;
-            RenderObjectData object;
+            // Written in place: a record built on the stack from narrow stores and copied out whole
+            // stalls on every copy's wide loads.
+            RenderObjectData* slotRecord = (renderQueue <= 2500 ? opaque : transparent).emplace_back();
+            if (slotRecord == nullptr)
+                continue;
+            RenderObjectData& object = *slotRecord;
             object.shader = shader;
             object.materialKey = uint32_t(state->GetOwner()) << 20;
             if (!state->HasFlag(kMaterialStateInstancing))
@@ -215,7 +220,6 @@ void BuildRenderObjectLists(const RenderNodeQueue& queue, const RenderSortParame
             object.staticBatchKey = uint32_t(object.subMeshIndex) | (node.m_MeshBatchID << 16);
             object.sortingKey = sortingKey;
             object.sortingGroupID = groupID;
-            (renderQueue <= 2500 ? opaque : transparent).push_back(object);
         }
     }
 }

@@ -13,12 +13,16 @@
 // submitted and waited for (FinishRendering). The warming frame is checked to draw 1,000 times.
 //
 // "cpu/draw" is the main thread's CPU time per draw (waits for the rasteriser take no CPU
-// time there). "allocs/frame" counts the allocation calls of every thread per frame after the
-// warming frame, "heap allocs/frame" those outside the frame arenas (the temporary stack and
-// linear job allocators), whose aim is 0; each run prints the labels that allocated, so that an
-// allocation can be found, not hidden. Under the validation layer the layer's own C++ allocations
-// reach the program's operator new and are counted too (label NewDelete, several per draw): the
-// engine's figure on Vulkan is the one of a run without the layer.
+// time there). The software GL rasteriser rasterises on the thread that submits when it counts a
+// single processor (a run pinned to one core): the program then gives it one thread of its own
+// unless LP_NUM_THREADS is set, so that both GL sides' CPU time stays their submission's and not
+// a varying share of the rasterising. "allocs/frame" counts the allocation calls of every
+// thread per frame after the warming frame, "heap allocs/frame" those outside the frame arenas
+// (the temporary stack and linear job allocators), whose aim is 0; each run prints the labels
+// that allocated, so that an allocation can be found, not hidden. Under the validation layer the
+// layer's own C++ allocations reach the program's operator new and are counted too (label
+// NewDelete, several per draw): the engine's figure on Vulkan is the one of a run without the
+// layer.
 //
 // Peers: GL: per draw glUseProgram, glBindVertexArray, one glBufferSubData of the block with the
 // object and view-projection matrices, and glDrawElements, into a framebuffer of the same size,
@@ -32,10 +36,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/System/ProcessorCount.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
@@ -74,6 +80,19 @@
 
 namespace
 {
+// The GL device, its rasteriser given a thread of its own when the run may use one processor
+// only. The rasteriser reads the variable as its context is made, the first time; it is set for
+// that moment only, so that the Vulkan rasteriser keeps its own choice.
+GfxDeviceGLES* StartDrawBenchGLDevice()
+{
+    const bool giveThread = GetUsableProcessorCount() <= 1 && std::getenv("LP_NUM_THREADS") == nullptr &&
+        setenv("LP_NUM_THREADS", "1", 0) == 0;
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    if (giveThread)
+        unsetenv("LP_NUM_THREADS");
+    return device;
+}
+
 constexpr int32_t kDrawBenchCubes = 1000;
 constexpr int32_t kDrawBenchColumns = 40;
 constexpr float kDrawBenchSpacing = 1.5f;
@@ -182,7 +201,7 @@ void RunCountedDrawFrames(benchmark::State& state, GfxDevice& device, const char
 
 void BM_CameraDrawSubmissionGL(benchmark::State& state)
 {
-    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    GfxDeviceGLES* device = StartDrawBenchGLDevice();
     if (device == nullptr)
     {
         state.SkipWithError("no GL device on an offscreen context");
@@ -240,7 +259,7 @@ void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }
 
 void BM_DirectDrawsGL(benchmark::State& state)
 {
-    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    GfxDeviceGLES* device = StartDrawBenchGLDevice();
     if (device == nullptr)
     {
         state.SkipWithError("no GL device on an offscreen context");

@@ -1,6 +1,6 @@
 // The material shared state on its own: the per-pass cache of captured applications (slot order,
-// eviction, hits replayed instead of applied, release on clearing), the copying form, and the
-// sorted tag overrides and unordered disabled passes.
+// eviction, hits replayed instead of applied, release on clearing), counted releases, the copying
+// form, and the sorted tag overrides and unordered disabled passes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -133,6 +133,20 @@ TEST_F(MaterialPassStateCache, DestroyingTheStateReleasesItsCaptures)
     m_State->Release();
     m_State = MaterialSharedState::Create();
     EXPECT_EQ(m_Destroyed, 1);
+}
+
+TEST_F(MaterialPassStateCache, ACountedReleaseDropsItsReferencesAndDestroysOnlyAtTheLast)
+{
+    Store(0);
+    m_State->AddRef(4);
+    m_State->Release(0);
+    EXPECT_EQ(m_State->GetRefCount(), 5);
+    m_State->Release(3);
+    EXPECT_EQ(m_State->GetRefCount(), 2);
+    EXPECT_EQ(m_Destroyed, 0) << "references are left";
+    m_State->Release(2);
+    EXPECT_EQ(m_Destroyed, 1) << "the last two went at once";
+    m_State = MaterialSharedState::Create();
 }
 
 TEST_F(MaterialPassStateCache, TagOverridesStaySortedWithOnePairPerTag)

@@ -350,6 +350,67 @@ TEST_F(ForwardRenderLoopTest, ConsecutiveItemsThatDrawAlikeGoThroughTheBatchedDr
     }
 }
 
+// While the items draw, the list holds one reference on each object's material state (taken once
+// per run of one material, so runs broken by other materials or by objects without one count
+// too); afterwards every one of them is given back.
+TEST_F(ForwardRenderLoopTest, TheListHoldsOneStateReferencePerObjectWhileItDraws)
+{
+    static std::vector<std::string> s_Seen;
+    const auto recordReferences = [](const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t) {
+        const MaterialSharedState* state = nodes[nodeIndex].m_Materials[0].m_SharedState;
+        s_Seen.push_back("n" + std::to_string(nodeIndex) + ":" + std::to_string(state->GetRefCount()));
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> materials;  // per node, n0 nearest: 0, 1, or -1 for none
+        std::vector<std::string> expected;  // the state's count at each draw, over its count before
+    };
+    // Each node's entry holds one reference, and so does each of the list's objects.
+    const Case cases[] = {
+        {"one run", {0, 0, 0}, {"n0:6", "n1:6", "n2:6"}},
+        {"a run broken by another material", {0, 1, 0, 0}, {"n0:6", "n2:6", "n3:6", "n1:2"}},
+        {"a run broken by an object without one", {1, -1, 1}, {"n0:4", "n2:4"}},
+        {"a run of one", {0}, {"n0:2"}},
+    };
+    Material* materials[2] = {&QueueMaterial(*m_Shader, 2000), &QueueMaterial(*m_Shader, 2100)};
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        DropNodeMaterials();
+        Queue().TruncateNodes(0);
+        s_Seen.clear();
+        const int32_t before[2] = {materials[0]->GetSharedState()->GetRefCount(), materials[1]->GetSharedState()->GetRefCount()};
+        float distance = 1.0f;
+        for (int32_t material : testCase.materials)
+        {
+            RenderNode& node = Queue().GetNode(AddNode(distance, {material >= 0 ? materials[material] : nullptr}));
+            distance += 1.0f;
+            node.m_DrawCallback = recordReferences;
+        }
+        std::vector<std::string> expected;
+        for (const std::string& row : testCase.expected)
+        {
+            const size_t colon = row.find(':');
+            const uint32_t node = uint32_t(std::stoul(row.substr(1, colon - 1)));
+            const int32_t material = testCase.materials[node];
+            expected.push_back(row.substr(0, colon + 1) + std::to_string(std::stoi(row.substr(colon + 1)) + before[material]));
+        }
+        Camera& camera = PrepareCamera();
+        CullResults cullResults;
+        CameraShadowCache shadows;
+
+        RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+        EXPECT_EQ(s_Seen, expected);
+        for (int32_t m = 0; m < 2; ++m)
+        {
+            const int32_t held = int32_t(std::count(testCase.materials.begin(), testCase.materials.end(), m));
+            EXPECT_EQ(materials[m]->GetSharedState()->GetRefCount(), before[m] + held) << "only the nodes' references are left";
+        }
+    }
+}
+
 // A run may join small meshes into dynamic batches only when the build settings allow it.
 TEST_F(ForwardRenderLoopTest, DynamicBatchingFollowsTheBuildSettings)
 {
