@@ -194,10 +194,10 @@ namespace SheetNameSearch
 // section of up to 64 names is scanned to its end instead of leaving at the match: the work is
 // then the same for every name of a sheet and its branches predicted, where an exit at a varying
 // position was a mispredicted branch per lookup. Loads stay inside [0, end) of the names array,
-// which holds every section. A section of up to 8 or 16 names, empty and short ones included,
-// with at least that many names before its end is read as one window of 8 or 16 ending at its
-// end, its bits gathered by narrowing the compare lanes to bytes for one movemask: in a sheet of
-// a material's size that is every section, reached by the first tests. Any other block that would
+// which holds every section. A section of up to 4, 8 or 16 names, empty and short ones included,
+// with at least that many names before its end is read as one window of that width ending at its
+// end, the wider ones' bits gathered by narrowing the compare lanes to bytes for one movemask.
+// Any other block that would
 // pass the end starts at end - 4 instead, overlapping the ones before it; its bits land on
 // positions they cover too, where they stand for the same names. Inline wherever a sheet is
 // searched.
@@ -207,9 +207,16 @@ namespace SheetNameSearch
     using SheetNameSearch::WindowMask16;
     using SheetNameSearch::WindowMask8;
     const int32_t count = end - begin;
-    // The smallest window that holds the section, ending where it ends; the bits of the earlier
-    // sections' names in it are cleared, since another section may hold the same name. Compared
-    // unsigned, so that bounds out of order fall through to the scan, which finds nothing.
+    // A window ending where the section ends; the bits of the earlier sections' names in it are
+    // cleared, since another section may hold the same name. The window of 16 comes first: in a
+    // sheet of a material's size it holds every section, and taking it at once saves the taken
+    // branches past the smaller windows, which cost more than its extra loads. Compared unsigned,
+    // so that bounds out of order fall through to the scan, which finds nothing.
+    if (uint32_t(count) <= 16 && end >= 16)
+    {
+        const uint32_t mask = WindowMask16(names + end - 16, _mm_set1_epi32(nameID)) & (~0u << (16 - count));
+        return mask == 0 ? -1 : end - 16 + int32_t(__builtin_ctz(mask));
+    }
     if (uint32_t(count) <= 4 && end >= 4)
     {
         const uint32_t mask = BlockMask(names, end - 4, _mm_set1_epi32(nameID)) & (~0u << (4 - count));
@@ -219,11 +226,6 @@ namespace SheetNameSearch
     {
         const uint32_t mask = WindowMask8(names + end - 8, _mm_set1_epi32(nameID)) & (~0u << (8 - count));
         return mask == 0 ? -1 : end - 8 + int32_t(__builtin_ctz(mask));
-    }
-    if (uint32_t(count) <= 16 && end >= 16)
-    {
-        const uint32_t mask = WindowMask16(names + end - 16, _mm_set1_epi32(nameID)) & (~0u << (16 - count));
-        return mask == 0 ? -1 : end - 16 + int32_t(__builtin_ctz(mask));
     }
     // Only sheets of fewer names than the window are left below 17.
     if (count < 4)
