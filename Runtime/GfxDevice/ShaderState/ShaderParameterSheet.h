@@ -214,17 +214,17 @@ namespace SheetNameSearch
     // so that bounds out of order fall through to the scan, which finds nothing.
     if (uint32_t(count) <= 16 && end >= 16)
     {
-        const uint32_t mask = WindowMask16(names + end - 16, _mm_set1_epi32(nameID)) & (~0u << (16 - count));
+        const uint32_t mask = WindowMask16(names + end - 16, _mm_set1_epi32(nameID)) & (0xFFFF0000u >> count);
         return mask == 0 ? -1 : end - 16 + int32_t(__builtin_ctz(mask));
     }
     if (uint32_t(count) <= 4 && end >= 4)
     {
-        const uint32_t mask = BlockMask(names, end - 4, _mm_set1_epi32(nameID)) & (~0u << (4 - count));
+        const uint32_t mask = BlockMask(names, end - 4, _mm_set1_epi32(nameID)) & (0xF0u >> count);
         return mask == 0 ? -1 : end - 4 + int32_t(__builtin_ctz(mask));
     }
     if (uint32_t(count) <= 8 && end >= 8)
     {
-        const uint32_t mask = WindowMask8(names + end - 8, _mm_set1_epi32(nameID)) & (~0u << (8 - count));
+        const uint32_t mask = WindowMask8(names + end - 8, _mm_set1_epi32(nameID)) & (0xFF00u >> count);
         return mask == 0 ? -1 : end - 8 + int32_t(__builtin_ctz(mask));
     }
     // Only sheets of fewer names than the window are left below 17.
