@@ -190,21 +190,44 @@ namespace SheetNameSearch
 
 // The first index in [begin, end) holding `nameID`, or -1. A section is a few dozen names at most
 // and is scanned on every parameter of every pass applied, so names are compared four at a time
-// and the compare bits gathered into one mask, whose lowest set bit is then the first match. A section of up to 64 names is scanned to its end
-// instead of leaving at the match: the work is then the same for every name of a sheet and its
-// branches predicted, where an exit at a varying position was a mispredicted branch per lookup.
-// Loads stay inside [0, end) of the names array, which holds every section. A section of up to 8
-// or 16 names with at least that many names before its end is read as one window of 8 or 16
-// ending at its end, its bits gathered by narrowing the compare lanes to bytes for one movemask.
-// Any other block that would pass the end starts at end - 4 instead, overlapping the ones before
-// it; its bits land on positions they cover too, where they stand for the same names. Inline
-// wherever a sheet is searched.
+// and the compare bits gathered into one mask, whose lowest set bit is then the first match. A
+// section of up to 64 names is scanned to its end instead of leaving at the match: the work is
+// then the same for every name of a sheet and its branches predicted, where an exit at a varying
+// position was a mispredicted branch per lookup. Loads stay inside [0, end) of the names array,
+// which holds every section. A section of up to 4, 8 or 16 names, empty and short ones included,
+// with at least that many names before its end is read as one window of that width ending at its
+// end, the wider ones' bits gathered by narrowing the compare lanes to bytes for one movemask.
+// Any other block that would
+// pass the end starts at end - 4 instead, overlapping the ones before it; its bits land on
+// positions they cover too, where they stand for the same names. Inline wherever a sheet is
+// searched.
 [[gnu::always_inline]] inline int32_t FindSheetName(const int32_t* names, int32_t begin, int32_t end, int32_t nameID)
 {
     using SheetNameSearch::BlockMask;
     using SheetNameSearch::WindowMask16;
     using SheetNameSearch::WindowMask8;
     const int32_t count = end - begin;
+    // A window ending where the section ends; the bits of the earlier sections' names in it are
+    // cleared, since another section may hold the same name. The window of 16 comes first: in a
+    // sheet of a material's size it holds every section, and taking it at once saves the taken
+    // branches past the smaller windows, which cost more than its extra loads. Compared unsigned,
+    // so that bounds out of order fall through to the scan, which finds nothing.
+    if (uint32_t(count) <= 16 && end >= 16)
+    {
+        const uint32_t mask = WindowMask16(names + end - 16, _mm_set1_epi32(nameID)) & (0xFFFF0000u >> count);
+        return mask == 0 ? -1 : end - 16 + int32_t(__builtin_ctz(mask));
+    }
+    if (uint32_t(count) <= 4 && end >= 4)
+    {
+        const uint32_t mask = BlockMask(names, end - 4, _mm_set1_epi32(nameID)) & (0xF0u >> count);
+        return mask == 0 ? -1 : end - 4 + int32_t(__builtin_ctz(mask));
+    }
+    if (uint32_t(count) <= 8 && end >= 8)
+    {
+        const uint32_t mask = WindowMask8(names + end - 8, _mm_set1_epi32(nameID)) & (0xFF00u >> count);
+        return mask == 0 ? -1 : end - 8 + int32_t(__builtin_ctz(mask));
+    }
+    // Only sheets of fewer names than the window are left below 17.
     if (count < 4)
     {
         for (int32_t i = begin; i < end; ++i)
@@ -213,26 +236,6 @@ namespace SheetNameSearch
         return -1;
     }
     const __m128i wanted = _mm_set1_epi32(nameID);
-    if (count == 4)
-    {
-        const uint32_t mask = BlockMask(names, begin, wanted);
-        return mask == 0 ? -1 : begin + int32_t(__builtin_ctz(mask));
-    }
-    // A section with at least a window's width of names before its end is compared as the window
-    // ending where it ends; the bits of the earlier sections' names in it are cleared, since
-    // another section may hold the same name.
-    if (count <= 8 && end >= 8)
-    {
-        const int32_t from = end - 8;
-        const uint32_t mask = WindowMask8(names + from, wanted) & (~0u << (begin - from));
-        return mask == 0 ? -1 : from + int32_t(__builtin_ctz(mask));
-    }
-    if (count <= 16 && end >= 16)
-    {
-        const int32_t from = end - 16;
-        const uint32_t mask = WindowMask16(names + from, wanted) & (~0u << (begin - from));
-        return mask == 0 ? -1 : from + int32_t(__builtin_ctz(mask));
-    }
     const int32_t* at = names + begin;
     const int32_t last = count - 4;
     // Most sections of a material's sheet: the blocks at 0 and `last` cover them.

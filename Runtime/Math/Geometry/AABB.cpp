@@ -12,13 +12,18 @@ constinit const AABB AABB::zero{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f,
 
 namespace
 {
-// Each product taken by magnitude, so a mirroring matrix still yields a non-negative extent.
-Vector3f RotatedAABBExtent(const Matrix3x3f& r, const Vector3f& e)
+// Each product taken by magnitude, so a mirroring matrix still yields a non-negative extent. The
+// result is built from its three values: written element by element into the returned vector,
+// they went through memory as single floats and came back as one wider load, which the processor
+// cannot forward from the stores, a stall on every box transformed. For the same reason a 4x4
+// matrix is read in place rather than copied into a 3x3 one first.
+template <typename Matrix>
+Vector3f RotatedAABBExtent(const Matrix& r, const Vector3f& e)
 {
-    Vector3f result;
-    for (int row = 0; row < 3; ++row)
-        result[row] = std::fabs(r.Get(row, 0) * e.x) + std::fabs(r.Get(row, 1) * e.y) + std::fabs(r.Get(row, 2) * e.z);
-    return result;
+    const auto row = [&r, &e](int i) {
+        return std::fabs(r.Get(i, 0) * e.x) + std::fabs(r.Get(i, 1) * e.y) + std::fabs(r.Get(i, 2) * e.z);
+    };
+    return Vector3f(row(0), row(1), row(2));
 }
 
 __m128 LoadAABBVector(const Vector3f& v, float w)
@@ -187,7 +192,7 @@ bool BoundsInt::IsInside(const BoundsInt& outer) const
 void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& outResult)
 {
     const Vector3f center = matrix.MultiplyPoint3(box.m_Center);
-    const Vector3f extent = RotatedAABBExtent(Matrix3x3f(matrix), box.m_Extent);
+    const Vector3f extent = RotatedAABBExtent(matrix, box.m_Extent);
     outResult.m_Center = center;
     outResult.m_Extent = extent;
 }

@@ -144,6 +144,15 @@ TEST(ShaderParameterSheetTest, TheSectionSearchAnswersAsANameByNameScan)
     }
 }
 
+// Bounds out of order name no section: nothing is found, whatever the names around them hold.
+TEST(ShaderParameterSheetTest, TheSectionSearchFindsNothingBetweenBoundsOutOfOrder)
+{
+    constexpr int32_t kWanted = 77;
+    const std::vector<int32_t> names(40, kWanted);
+    for (const auto& [begin, end] : {std::pair{5, 4}, {9, 8}, {12, 8}, {17, 16}, {30, 16}, {40, 20}, {40, 0}})
+        EXPECT_EQ(FindSheetName(names.data(), begin, end, kWanted), -1) << begin << ", " << end;
+}
+
 TEST(ShaderParameterSheetTest, ThePackedWordHoldsOffsetAndCount)
 {
     EXPECT_EQ(PackShaderParamWord(0x12345, 1023), 0x12345u | (1023u << 20));
