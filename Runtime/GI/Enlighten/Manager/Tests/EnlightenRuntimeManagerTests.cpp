@@ -208,7 +208,8 @@ protected:
         renderer.instanceHash = GetGIPrecomputeHash("leftwall");
         mapping.m_Renderers.push_back(renderer);
         mapping.m_Systems[0].rendererSize = 1;
-        mapping.m_Systems[1].rendererIndex = 1;
+        if (mapping.m_Systems.size() > 1)
+            mapping.m_Systems[1].rendererIndex = 1;
         mapping.RebuildRendererLookup();
         return wall;
     }
@@ -628,15 +629,7 @@ TEST_F(RuntimeManagerTest, ConcurrencyAnUnchangedConvergedSceneSendsTheKitNothin
     EXPECT_EQ(gi.GetOutputTextureCount(), uploads + 1);
     EXPECT_TRUE(gi.IsConverged());
 
-    Object* wall = MakeTexture<MeshRenderer>();
-    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-    EnlightenRendererInformation renderer;
-    renderer.renderer = wall->GetInstanceID();
-    renderer.systemId = 0;
-    renderer.instanceHash = GetGIPrecomputeHash("leftwall");
-    mapping.m_Renderers.push_back(renderer);
-    mapping.m_Systems[0].rendererSize = 1;
-    mapping.RebuildRendererLookup();
+    Object* wall = MapLeftWallRenderer();
     const std::vector<float> cube(kGIEnvironmentFloatCount, 0.25f);
 
     struct Change
