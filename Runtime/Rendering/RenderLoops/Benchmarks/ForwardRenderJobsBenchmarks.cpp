@@ -91,6 +91,9 @@ struct ForwardJobsBenchDevice
 {
     RecordingGfxDevice* client = nullptr;
     GpuCapabilities caps;
+    // The executing device the client's creation left, which the program's GL benchmarks replace
+    // with theirs between runs.
+    GfxDevice* executing = nullptr;
 
     explicit ForwardJobsBenchDevice(VKContext& shared)
     {
@@ -102,6 +105,7 @@ struct ForwardJobsBenchDevice
         SetRealGfxDeviceFactory(kGfxRendererVulkan, nullptr);
         caps = GetGpuCapabilities();
         GetGpuCapabilities() = before;
+        executing = GetExecutingGfxDevice();
         if (client == nullptr)
             return;
         SetGfxDevice(client);
@@ -131,7 +135,7 @@ class ForwardJobsBenchDeviceScope
 {
 public:
     explicit ForwardJobsBenchDeviceScope(benchmark::State& state)
-        : m_Device(GetMainGfxDevice()), m_Caps(GetGpuCapabilities())
+        : m_Device(GetMainGfxDevice()), m_Executing(GetExecutingGfxDevice()), m_Caps(GetGpuCapabilities())
     {
         GetBenchmarkVulkanContext(&corebenchmarkvulkan::MakeContext);
         m_Bench = GetBenchmarkObjects<ForwardJobsBenchDevice>(state);
@@ -145,11 +149,13 @@ public:
         }
         GetGpuCapabilities() = m_Bench->caps;
         SetGfxDevice(m_Bench->client);
+        SetExecutingGfxDevice(m_Bench->executing);
     }
     ~ForwardJobsBenchDeviceScope()
     {
         GetGpuCapabilities() = m_Caps;
         SetGfxDevice(m_Device);
+        SetExecutingGfxDevice(m_Executing);
     }
     ForwardJobsBenchDeviceScope(const ForwardJobsBenchDeviceScope&) = delete;
     ForwardJobsBenchDeviceScope& operator=(const ForwardJobsBenchDeviceScope&) = delete;
@@ -158,6 +164,7 @@ public:
 
 private:
     GfxDevice* m_Device;
+    GfxDevice* m_Executing;
     GpuCapabilities m_Caps;
     ForwardJobsBenchDevice* m_Bench = nullptr;
 };
