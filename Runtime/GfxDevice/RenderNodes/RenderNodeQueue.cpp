@@ -7,6 +7,27 @@ namespace
 {
 void KeepRenderNodeMaterial(MaterialSharedState*) {}
 
+constexpr uint32_t kCleanupNodeLookahead = 16;
+constexpr uint32_t kCleanupDataLookahead = 8;
+
+// The lines the clean-up reads of a node: the custom properties, the material count, and the
+// line holding the material list, the custom data and the callback.
+void PrefetchNodeReleaseFields(const RenderNode& node)
+{
+    __builtin_prefetch(&node.m_RendererData.m_CustomProperties);
+    __builtin_prefetch(&node.m_MaterialCount);
+    __builtin_prefetch(&node.m_Materials);
+    __builtin_prefetch(&node.m_CleanupCallback);
+}
+
+void PrefetchNodeReleasedData(const RenderNode& node)
+{
+    if (node.m_CustomData != nullptr)
+        __builtin_prefetch(node.m_CustomData);
+    if (node.m_Materials != nullptr)
+        __builtin_prefetch(node.m_Materials);
+}
+
 constinit SeamSlot<RenderNodeMaterialReleaseHook> g_RenderNodeMaterialRelease(&KeepRenderNodeMaterial);
 } // namespace
 
@@ -61,8 +82,16 @@ void RenderNodeQueue::Cleanup()
 {
     const RenderNodeMaterialReleaseHook releaseMaterial = g_RenderNodeMaterialRelease.Get();
     // Callbacks get the queue and may read any node, so every callback runs before a node is dropped.
+    // A frame's nodes left the cache long ago and each release waits on a few of their lines and
+    // then on the renderer's data they point to; both are asked for ahead, the pointed-to data
+    // once the node's own lines have had time to arrive.
     for (uint32_t i = 0; i < m_Nodes.size(); ++i)
     {
+        const size_t count = m_Nodes.size();
+        if (i + kCleanupNodeLookahead < count)
+            PrefetchNodeReleaseFields(m_Nodes[i + kCleanupNodeLookahead]);
+        if (i + kCleanupDataLookahead < count)
+            PrefetchNodeReleasedData(m_Nodes[i + kCleanupDataLookahead]);
         RenderNode& node = m_Nodes[i];
         if (node.m_CleanupCallback != nullptr)
             node.m_CleanupCallback(*this, i);

@@ -4,7 +4,8 @@
 //   memcpy of the node and bounds arrays (the bandwidth limit); the ratios show the scaling;
 // - the render node queue build for 100,000 visible mesh renderers on 1, 3 and 7 workers, in nodes
 //   per second, against memcpy of as many node-sized records, with the heap allocations a frame
-//   makes outside "TempJobAlloc" (after a warming frame; the aim is 0) and the queue's pages.
+//   makes outside "TempJobAlloc" (after a warming frame; the aim is 0) and the queue's pages;
+// - that queue's clean-up on the main thread against the same memcpy.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -236,6 +237,29 @@ void BM_BuildRenderNodeQueue(benchmark::State& state)
         state.SkipWithError("not every renderer gave a node");
 }
 
+// The main thread's end-of-frame clean-up of the same queue (built on one worker, not timed):
+// each node's clean-up callback and the release of its references, against the same memcpy.
+void BM_CleanupRenderNodeQueue(benchmark::State& state)
+{
+    QueueBenchScene& scene = GetQueueBenchScene();
+    CreateJobQueue("Queue Bench Jobs", "Queue Worker", 1);
+    BuildQueueOfEveryRenderer(scene);
+    scene.queue.Cleanup();
+    uint64_t nodes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        nodes += BuildQueueOfEveryRenderer(scene);
+        state.ResumeTiming();
+        scene.queue.Cleanup();
+        benchmark::DoNotOptimize(scene.queue.GetNodeCount());
+    }
+    DestroyJobQueue();
+    state.counters["nodes/s"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
+    if (nodes != uint64_t(kQueueBenchRenderers) * state.iterations() || scene.queue.GetNodeCount() != 0)
+        state.SkipWithError("not every renderer gave a node, or the clean-up left some");
+}
+
 void BM_MemcpyRenderNodes(benchmark::State& state)
 {
     std::vector<RenderNode> source(kQueueBenchRenderers);
@@ -278,6 +302,8 @@ protected:
         }
         for (const char* build : {"BM_BuildRenderNodeQueue/1", "BM_BuildRenderNodeQueue/7"})
             PrintRatio(build, TimeByPrefix(build), "BM_MemcpyRenderNodes", TimeByPrefix("BM_MemcpyRenderNodes"));
+        PrintRatio("BM_CleanupRenderNodeQueue", TimeByPrefix("BM_CleanupRenderNodeQueue"), "BM_MemcpyRenderNodes",
+            TimeByPrefix("BM_MemcpyRenderNodes"));
         for (const char* build : {"BM_BuildRenderNodeQueue/0", "BM_BuildRenderNodeQueue/3", "BM_BuildRenderNodeQueue/7"})
             PrintRatio("BM_BuildRenderNodeQueue/1", TimeByPrefix("BM_BuildRenderNodeQueue/1"), build, TimeByPrefix(build));
     }
@@ -288,6 +314,7 @@ BENCHMARK(BM_CullNodes)->ArgsProduct({{100000, 1000000}, {0, 1, 3, 7}})->Unit(be
 BENCHMARK(BM_TightPlaneLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyNodesAndBounds)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildRenderNodeQueue)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CleanupRenderNodeQueue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyRenderNodes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
