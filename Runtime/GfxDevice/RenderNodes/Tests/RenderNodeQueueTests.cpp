@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Memory/Allocation.h"
@@ -19,4 +20,50 @@ TEST(RenderNodeQueue, NodesAddedOneAtATimeGrowTheArrayByDoubling)
     const int32_t first = queue.AddNodes(100);
     EXPECT_EQ(first, 4096);
     EXPECT_EQ(queue.GetNodeCount(), 4196u);
+}
+
+namespace
+{
+std::vector<uint32_t> g_CleanedNodes;
+
+// Each node's custom data holds its own index, so the callback shows which node it was given.
+void RecordCleanedNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    g_CleanedNodes.push_back(*static_cast<const uint32_t*>(node.m_CustomData));
+    EXPECT_NE(node.m_Materials, nullptr) << "node " << nodeIndex << " lost its material list before its callback";
+}
+} // namespace
+
+TEST(RenderNodeQueue, TheCleanUpGivesEveryNodeOfAnyLengthToItsCallbackOnceAndInOrder)
+{
+    // Lengths around the clean-up's read-ahead distances and their ends; each queue is made in one
+    // step so its array ends at its last node and a read past it is out of bounds.
+    for (uint32_t count : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 25u, 100u})
+    {
+        SCOPED_TRACE(count);
+        RenderNodeQueue queue;
+        std::vector<uint32_t> indices(count);
+        std::vector<RenderNodeMaterial> materials(count);
+        if (count > 0)
+        {
+            ASSERT_EQ(queue.AddNodes(count), 0);
+        }
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            indices[i] = i;
+            RenderNode& node = queue.GetNode(i);
+            node.m_CustomData = &indices[i];
+            node.m_Materials = &materials[i];
+            node.m_MaterialCount = 1;
+            node.m_CleanupCallback = &RecordCleanedNode;
+        }
+        g_CleanedNodes.clear();
+        queue.Cleanup();
+        std::vector<uint32_t> expected(count);
+        for (uint32_t i = 0; i < count; ++i)
+            expected[i] = i;
+        EXPECT_EQ(g_CleanedNodes, expected);
+        EXPECT_EQ(queue.GetNodeCount(), 0u);
+    }
 }
