@@ -15,6 +15,34 @@ VKConstantBufferSet::VKConstantBufferSet(VKScratchBufferAllocator& scratch, uint
 {
 }
 
+VKScratchAllocation VKConstantBufferSet::TakePiece(uint64_t fenceValue, uint64_t size)
+{
+    if (AlignConstantOffset(size, m_Alignment) > kSliceSize / 4)
+        return m_Scratch.AllocateWithCommandBuffer(size, nullptr, fenceValue);
+    // Read before a new slice is taken: a chunk change by that very allocation, or by another
+    // thread while it runs, then ends the slice at the next piece instead of going unseen.
+    const uint64_t changes = m_Scratch.GetChunkChanges();
+    if (m_Slice.data == nullptr || m_SliceFence != fenceValue || m_SliceChunkChanges != changes ||
+        AlignConstantOffset(uint64_t(m_Slice.offset) + m_SliceUsed, m_Alignment) + size > uint64_t(m_Slice.offset) + m_Slice.size)
+    {
+        m_Slice = m_Scratch.AllocateWithCommandBuffer(kSliceSize, nullptr, fenceValue);
+        m_SliceUsed = 0;
+        m_SliceFence = fenceValue;
+        m_SliceChunkChanges = changes;
+        if (m_Slice.data == nullptr)
+            return m_Scratch.AllocateWithCommandBuffer(size, nullptr, fenceValue);
+    }
+    const uint64_t start = AlignConstantOffset(uint64_t(m_Slice.offset) + m_SliceUsed, m_Alignment) - uint64_t(m_Slice.offset);
+    VKScratchAllocation piece;
+    piece.data = static_cast<uint8_t*>(m_Slice.data) + start;
+    piece.buffer = m_Slice.buffer;
+    piece.offset = m_Slice.offset + int64_t(start);
+    piece.size = size;
+    piece.upload = m_Slice.upload;
+    m_SliceUsed = start + size;
+    return piece;
+}
+
 bool VKConstantBufferSet::Setup(uint64_t fenceValue, const VKConstantBufferDesc* buffers, uint32_t count, uint32_t totalSize)
 {
     m_Entries.clear();
@@ -24,7 +52,7 @@ bool VKConstantBufferSet::Setup(uint64_t fenceValue, const VKConstantBufferDesc*
     if (needed == 0)
         return true;
     const uint64_t size = totalSize > needed ? totalSize : needed;
-    const VKScratchAllocation piece = m_Scratch.AllocateWithCommandBuffer(size, nullptr, fenceValue);
+    const VKScratchAllocation piece = TakePiece(fenceValue, size);
     if (piece.data == nullptr)
         return false;
     uint64_t offset = 0;
@@ -60,7 +88,7 @@ bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const voi
         if (!force && std::memcmp(entry.data + offset, source, length) == 0)
             return true;
         // Earlier draws may still read the old bytes: move to fresh memory before writing.
-        const VKScratchAllocation piece = m_Scratch.AllocateWithCommandBuffer(entry.size, nullptr, fenceValue);
+        const VKScratchAllocation piece = TakePiece(fenceValue, entry.size);
         if (piece.data == nullptr)
             return false;
         std::memcpy(piece.data, entry.data, entry.size);

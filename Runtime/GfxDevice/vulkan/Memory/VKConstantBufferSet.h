@@ -4,17 +4,23 @@
 // earlier draws or dispatches read stay as they were, and handed to the binding state as uniform
 // buffers at commit. Used by the thread that records with the owning device.
 //
+// Small pieces come from a slice the set takes from the scratch memory and hands out in parts, so
+// the per-draw rewrite of a constant buffer takes no atomic add on the memory shared with the
+// other recorders. A slice serves one fence value only, and only while the scratch memory's
+// current chunk has not changed: its parts are then read by no later work than the chunk is
+// retired with, and the chunk cannot be reused under them.
+//
 //     set.Setup(fence, buffers, totalSize);
 //     set.SetData(fence, 0, &color, 16, 0, false);
 //     set.Commit(state);            // before the draw's Flush
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/Context/VKFunctions.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKScratchBufferAllocator.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class VKBufferResource;
 class VKDescriptorState;
-class VKScratchBufferAllocator;
 
 /// One constant buffer of the program as Setup takes it.
 struct VKConstantBufferDesc
@@ -56,8 +62,20 @@ public:
     const VKConstantBufferEntry& GetEntry(uint32_t index) const { return m_Entries[index]; }
     uint32_t GetAlignment() const { return m_Alignment; }
 
+    /// The size of the slice small pieces are cut from; a piece over a quarter of it is taken
+    /// from the scratch memory directly.
+    static constexpr uint32_t kSliceSize = 16 * 1024;
+
 private:
+    /// `size` bytes at an offset of the device's alignment, from the slice when it is small.
+    VKScratchAllocation TakePiece(uint64_t fenceValue, uint64_t size);
+
     VKScratchBufferAllocator& m_Scratch;
     uint32_t m_Alignment;
+    VKScratchAllocation m_Slice;
+    /// Bytes of the slice handed out; the fence value and chunk count the slice is valid for.
+    uint64_t m_SliceUsed = 0;
+    uint64_t m_SliceFence = 0;
+    uint64_t m_SliceChunkChanges = 0;
     dynamic_array<VKConstantBufferEntry> m_Entries;
 };

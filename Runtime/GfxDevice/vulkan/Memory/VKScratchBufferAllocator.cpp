@@ -79,6 +79,8 @@ VKScratchAllocation VKScratchBufferAllocator::AllocateImpl(uint64_t size, VKComm
         return result;
 
     uint32_t newSize = static_cast<uint32_t>(4 * aligned);
+    // Counted before the chunk is retired, so no reader of the old count writes into it after.
+    m_ChunkChanges.fetch_add(1, std::memory_order_acq_rel);
     if (current != nullptr)
     {
         current->upload->GetFenceValue() = fenceValue;

@@ -75,6 +75,9 @@ public:
     void CopyToDeviceLocalLocked(VKCommandBuffer* commandBuffer);
 
     bool NeedsFlush() const { return m_NeedsFlush.load(std::memory_order_acquire); }
+    /// Counts every change of the current chunk. A piece kept to be handed out later in parts is
+    /// still inside a chunk that is neither retired nor reused while this count is unchanged.
+    uint64_t GetChunkChanges() const { return m_ChunkChanges.load(std::memory_order_acquire); }
     /// Read-only views for tests and the device's statistics.
     const VKScratchChunk* GetCurrentChunk() const { return m_Current.load(std::memory_order_acquire); }
     size_t GetRetiredChunkCount() const { return m_Retired.size(); }
@@ -93,6 +96,7 @@ private:
     void QueueFlush(VKBufferResource* upload, uint64_t start, uint64_t end);
 
     std::atomic<VKScratchChunk*> m_Current{nullptr};
+    std::atomic<uint64_t> m_ChunkChanges{0};
     std::deque<VKScratchChunk*> m_Retired;
     /// Records of chunks whose buffers went back. An allocation that read `m_Current` just
     /// before its chunk changed may still add to the record's end, so records live as long as

@@ -221,6 +221,70 @@ TEST_F(VKScratchBufferAllocatorTest, ConstantBufferWritesAfterABulkFlushAreFlush
     }
 }
 
+TEST_F(VKScratchBufferAllocatorTest, ConstantBufferPiecesShareASliceOnlyWithinOneFenceAndOneChunk)
+{
+    // The scratch memory aligns to 16, the constants to 256: every piece must still start at 256.
+    VKScratchBufferAllocator& scratch = MakeGeometry(0, 16);
+    VKConstantBufferSet buffers(scratch, 256);
+    VKDescriptorState state(VK_PIPELINE_BIND_POINT_GRAPHICS);
+    const VKConstantBufferDesc descs[2] = {{1, 64}, {2, 32}};
+    const int64_t slice = VKConstantBufferSet::kSliceSize;
+    auto end = [&] { return scratch.GetCurrentChunk()->allocatedEnd.load(); };
+    ASSERT_TRUE(buffers.Setup(1, descs, 2, 0));
+    EXPECT_EQ(end(), slice) << "the first piece took one slice";
+
+    // Rewrites within one fence: aligned pieces that never overlap a piece handed out before,
+    // all cut from slices (the chunk grows by whole slices).
+    struct Range
+    {
+        uint64_t start, end;
+    };
+    std::vector<Range> handedOut = {{buffers.GetEntry(0).offset, buffers.GetEntry(0).offset + 64},
+        {buffers.GetEntry(1).offset, buffers.GetEntry(1).offset + 32}};
+    for (int i = 0; i < 150; ++i)
+    {
+        SCOPED_TRACE(i);
+        buffers.Commit(state);
+        const float value[4] = {float(i), 1, 2, 3};
+        ASSERT_TRUE(buffers.SetData(1, 0, value, sizeof(value), 0, false));
+        const VKConstantBufferEntry& entry = buffers.GetEntry(0);
+        EXPECT_EQ(entry.offset % 256, 0u);
+        EXPECT_EQ(entry.data, scratch.GetCurrentChunk()->mapped + entry.offset);
+        for (const Range& earlier : handedOut)
+            ASSERT_TRUE(entry.offset + 64 <= earlier.start || entry.offset >= earlier.end) << "overlaps a piece still read";
+        handedOut.push_back({entry.offset, entry.offset + 64});
+        EXPECT_EQ(end() % slice, 0) << "a piece taken from the chunk itself";
+        EXPECT_LE(int64_t(entry.offset) + 64, end());
+    }
+    EXPECT_GT(end(), slice) << "the rewrites ran past the first slice";
+
+    // A new fence never reuses the last fence's slice.
+    const int64_t beforeFence = end();
+    buffers.Commit(state);
+    const float next[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(buffers.SetData(2, 0, next, sizeof(next), 0, false));
+    EXPECT_EQ(end(), beforeFence + slice);
+    EXPECT_EQ(int64_t(buffers.GetEntry(0).offset), beforeFence);
+
+    // Another writer changes the chunk: the slice in the retired chunk is not written again.
+    // (The record is reused for the new chunk: its buffer tells them apart.)
+    const VKBufferResource* old = scratch.GetCurrentChunk()->upload;
+    ASSERT_NE(scratch.Allocate(4 * kMiB, 2).data, nullptr);
+    ASSERT_NE(scratch.GetCurrentChunk()->upload, old);
+    buffers.Commit(state);
+    const float moved[4] = {5, 5, 5, 5};
+    ASSERT_TRUE(buffers.SetData(2, 0, moved, sizeof(moved), 0, false));
+    EXPECT_EQ(buffers.GetEntry(0).upload, scratch.GetCurrentChunk()->upload) << "written into the retired chunk";
+    EXPECT_EQ(int64_t(buffers.GetEntry(0).offset), 4 * int64_t(kMiB));
+
+    // A piece over a quarter of a slice comes from the chunk directly.
+    const int64_t beforeLarge = end();
+    const VKConstantBufferDesc large = {3, uint32_t(slice / 4 + 16)};
+    ASSERT_TRUE(buffers.Setup(2, &large, 1, 0));
+    EXPECT_EQ(end(), beforeLarge + slice / 4 + 16);
+    EXPECT_EQ(int64_t(buffers.GetEntry(0).offset), beforeLarge);
+}
+
 TEST_F(VKScratchBufferAllocatorTest, AFailedFirstChunkStillLetsLaterNonCoherentChunksBeFlushed)
 {
     VKCapabilityOverrides overrides;

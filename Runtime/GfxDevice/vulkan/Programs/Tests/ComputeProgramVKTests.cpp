@@ -178,10 +178,13 @@ TEST_F(ComputeProgramTest, ConstantBuffersArePlacedAlignedAndRewrittenCopyOnWrit
     // Two writes before the next commit copy once; the old bytes stay for earlier draws.
     const float changed = 9.0f;
     ASSERT_TRUE(m_Constants->SetData(Fence(), 0, &changed, 4, 4, false));
+    // Small pieces are cut from a slice the set already holds, so the chunk's end need not move.
     const int64_t afterCopy = ScratchUsed();
-    EXPECT_GT(afterCopy, used);
+    EXPECT_GE(afterCopy, used);
     const VKConstantBufferEntry moved = m_Constants->GetEntry(0);
     EXPECT_NE(moved.data, clean.data);
+    EXPECT_TRUE(moved.offset >= clean.offset + clean.size || moved.offset + moved.size <= clean.offset)
+        << "the copy overlaps the bytes earlier dispatches read";
     EXPECT_TRUE(moved.dirty);
     ASSERT_TRUE(m_Constants->SetData(Fence(), 0, &changed, 4, 16, false));
     EXPECT_EQ(ScratchUsed(), afterCopy);
@@ -196,7 +199,8 @@ TEST_F(ComputeProgramTest, ConstantBuffersArePlacedAlignedAndRewrittenCopyOnWrit
     // Force copies even identical bytes; writes outside the entry are refused.
     m_Constants->Commit(state);
     ASSERT_TRUE(m_Constants->SetData(Fence(), 0, &changed, 4, 4, true));
-    EXPECT_GT(ScratchUsed(), afterCopy);
+    EXPECT_NE(m_Constants->GetEntry(0).data, moved.data);
+    EXPECT_EQ(reinterpret_cast<const float*>(m_Constants->GetEntry(0).data)[4], 9.0f) << "the copy kept the old bytes";
     const int64_t forced = ScratchUsed();
     EXPECT_FALSE(m_Constants->SetData(Fence(), 1, tint, 8, 0, false));
     EXPECT_FALSE(m_Constants->SetData(Fence(), 0, tint, 4, 17, false));
