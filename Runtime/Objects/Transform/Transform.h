@@ -117,6 +117,13 @@ public:
     SceneRecord* GetRootScene() const { return rootScene; }
     void SetRootSceneInternal(SceneRecord* scene) { rootScene = scene; }
 
+    /// The first renderer component of the GameObject while that renderer is in the scene, so
+    /// that a system told of this transform's changes reaches it without walking the GameObject's
+    /// component list; null when unknown (the list must then be searched). Set and cleared by the
+    /// renderers; the GameObject clears it whenever its list changes other than by an append.
+    Component* GetFirstRendererLink() const { return m_FirstRendererLink; }
+    void SetFirstRendererLink(Component* renderer) { m_FirstRendererLink = renderer; }
+
     /// The local copies (authoritative only without a block).
     const Vector3f& GetLocalPositionCopy() const { return m_LocalPosition; }
     const Quaternionf& GetLocalRotationCopy() const { return m_LocalRotation; }
@@ -282,6 +289,8 @@ private:
     TransformHierarchy* hierarchy;
     /// Slot in `hierarchy`; -1 after construction.
     int32_t hierarchyIndex;
+    /// Kept beside the slot: the moved-renderer update reads both from the same line.
+    Component* m_FirstRendererLink;
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;

@@ -277,10 +277,11 @@ void MeshRenderer::FlattenNodesJob(RenderBatchBuilder& builder)
 
 namespace
 {
-// A moved renderer is found through a chain of dependent loads (its transform, GameObject,
-// component list, renderer), each of which usually misses the cache. The batch takes one link of
-// the chain at a time for up to this many renderers, asking for the next link's line of each as
-// it goes, so the misses of a batch overlap instead of each renderer waiting for its own in turn.
+// A moved renderer is found through a chain of dependent loads (its transform, then the renderer
+// the transform links to; without that link the GameObject, its component list, the renderer),
+// each of which usually misses the cache. The batch takes one link of the chain at a time for up
+// to this many renderers, asking for the next link's line of each as it goes, so the misses of a
+// batch overlap instead of each renderer waiting for its own in turn.
 constexpr int32_t kMovedRendererChunk = 32;
 
 void PrefetchLine(const void* address)
@@ -320,22 +321,50 @@ void UpdateMovedMeshRendererChunk(const RendererUpdateJobData& data, const Trans
         if (changed[i] != nullptr)
             PrefetchLine(changed[i]);
     }
+    // The linked renderer is the first renderer of the GameObject: when it is a mesh renderer it is
+    // the one the search would find. Its header is asked for here, its data once it is known to be
+    // the one.
+    const TypeRecord& type = *MeshRenderer::GetClassTypeRecord();
+    Component* linked[kMovedRendererChunk];
+    int32_t unlinked = 0;
     for (int32_t i = 0; i < count; ++i)
     {
+        linked[i] = changed[i] != nullptr ? changed[i]->GetFirstRendererLink() : nullptr;
+        gameObjects[i] = nullptr;
+        if (linked[i] != nullptr)
+        {
+            PrefetchLine(linked[i]);
+            continue;
+        }
         gameObjects[i] = changed[i] != nullptr ? changed[i]->GetGameObjectPtr() : nullptr;
         if (gameObjects[i] != nullptr)
+        {
             PrefetchLine(gameObjects[i]);
+            ++unlinked;
+        }
+    }
+    if (unlinked != 0)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (gameObjects[i] != nullptr)
+                PrefetchLine(gameObjects[i]->GetComponentPairs().data());
+        }
     }
     for (int32_t i = 0; i < count; ++i)
     {
-        if (gameObjects[i] != nullptr)
-            PrefetchLine(gameObjects[i]->GetComponentPairs().data());
-    }
-    const TypeRecord& type = *MeshRenderer::GetClassTypeRecord();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        renderers[i] = gameObjects[i] != nullptr ? static_cast<MeshRenderer*>(FindComponentOfType(*gameObjects[i], type))
-                                                 : nullptr;
+        if (linked[i] != nullptr && !linked[i]->IsDerivedFrom(type))
+        {
+            // Another kind of renderer comes first: a mesh renderer after it is searched for.
+            gameObjects[i] = changed[i]->GetGameObjectPtr();
+            linked[i] = nullptr;
+        }
+        if (linked[i] != nullptr)
+            renderers[i] = static_cast<MeshRenderer*>(linked[i]);
+        else
+            renderers[i] = gameObjects[i] != nullptr
+                ? static_cast<MeshRenderer*>(FindComponentOfType(*gameObjects[i], type))
+                : nullptr;
         if (renderers[i] != nullptr)
             PrefetchLine(&renderers[i]->GetRendererData());
     }
