@@ -321,22 +321,25 @@ void UpdateMovedMeshRendererChunk(const RendererUpdateJobData& data, const Trans
         if (changed[i] != nullptr)
             PrefetchLine(changed[i]);
     }
-    // The linked renderer is the first renderer of the GameObject: when it is a mesh renderer it is
-    // the one the search would find. Its header is asked for here, its data once it is known to be
-    // the one.
+    // The linked renderer is the first renderer of the GameObject: when it is a mesh renderer (the
+    // transform keeps its class) it is the one the search would find, and only its data is read.
     const TypeRecord& type = *MeshRenderer::GetClassTypeRecord();
     Component* linked[kMovedRendererChunk];
     int32_t unlinked = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        linked[i] = changed[i] != nullptr ? changed[i]->GetFirstRendererLink() : nullptr;
+        linked[i] = nullptr;
         gameObjects[i] = nullptr;
+        if (changed[i] == nullptr)
+            continue;
+        if (changed[i]->GetFirstRendererTypeIndex() - type.runtimeTypeIndex < type.descendantCount)
+            linked[i] = changed[i]->GetFirstRendererLink();
         if (linked[i] != nullptr)
         {
-            PrefetchLine(linked[i]);
+            PrefetchLine(&static_cast<MeshRenderer*>(linked[i])->GetRendererData());
             continue;
         }
-        gameObjects[i] = changed[i] != nullptr ? changed[i]->GetGameObjectPtr() : nullptr;
+        gameObjects[i] = changed[i]->GetGameObjectPtr();
         if (gameObjects[i] != nullptr)
         {
             PrefetchLine(gameObjects[i]);
@@ -353,18 +356,13 @@ void UpdateMovedMeshRendererChunk(const RendererUpdateJobData& data, const Trans
     }
     for (int32_t i = 0; i < count; ++i)
     {
-        if (linked[i] != nullptr && !linked[i]->IsDerivedFrom(type))
-        {
-            // Another kind of renderer comes first: a mesh renderer after it is searched for.
-            gameObjects[i] = changed[i]->GetGameObjectPtr();
-            linked[i] = nullptr;
-        }
         if (linked[i] != nullptr)
+        {
             renderers[i] = static_cast<MeshRenderer*>(linked[i]);
-        else
-            renderers[i] = gameObjects[i] != nullptr
-                ? static_cast<MeshRenderer*>(FindComponentOfType(*gameObjects[i], type))
-                : nullptr;
+            continue;
+        }
+        renderers[i] = gameObjects[i] != nullptr ? static_cast<MeshRenderer*>(FindComponentOfType(*gameObjects[i], type))
+                                                 : nullptr;
         if (renderers[i] != nullptr)
             PrefetchLine(&renderers[i]->GetRendererData());
     }
