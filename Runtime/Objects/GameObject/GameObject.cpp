@@ -162,6 +162,7 @@ void GameObject::AppendComponent(Component& component)
 
 void GameObject::InsertComponentFirst(Component& component)
 {
+    ForgetFirstRendererLink();
     GrowComponentsByOne();
     const ComponentPair pair = ComponentPair::FromComponent(&component);
     m_Component.push_back(pair);
@@ -174,6 +175,7 @@ void GameObject::InsertComponentFirst(Component& component)
 void GameObject::RemoveComponentAtIndex(int32_t index)
 {
     const size_t removed = size_t(index);
+    ForgetFirstRendererLink();
     Component* component = m_Component[removed].component;
     ComponentPair* pairs = m_Component.data();
     std::memmove(static_cast<void*>(pairs + removed), static_cast<const void*>(pairs + removed + 1),

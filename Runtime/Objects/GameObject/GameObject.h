@@ -103,6 +103,9 @@ public:
     /// Puts `newTransform` (of the Transform family) in the place of the Transform at pair 0: its
     /// parent, children, hierarchy slot and pose; attaches it and destroys the old Transform.
     void ReplaceTransformComponent(Transform& newTransform);
+    /// Clears the Transform's link to the first renderer: for every change of the list other than
+    /// an append, which cannot put a renderer before the linked one.
+    void ForgetFirstRendererLink();
 
     // Activity.
 

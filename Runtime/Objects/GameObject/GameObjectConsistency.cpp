@@ -123,11 +123,16 @@ void GameObject::CheckConsistency()
         ReportFinding(FormatString("Failed to load component (%s)! Removing it!", ClassNameOf(component)), *this);
         EraseArrayElement(m_Component, i);
     }
+    // Entries were dropped above and may be moved below (only once every entry is a loaded
+    // component of this GameObject can its Transform be looked up).
+    ForgetFirstRendererLink();
     // Exactly one Transform, at index 0.
     bool foundAny = false;
     for (const ComponentPair& pair : m_Component)
         foundAny = foundAny || (pair.component != nullptr && pair.component->IsDerivedFrom(*Transform::GetClassTypeRecord()));
-    if (EnsureSingleTransform() || !foundAny)
+    const bool single = EnsureSingleTransform();
+    ForgetFirstRendererLink();
+    if (single || !foundAny)
         return;
     ReportGameObjectError(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
                                          : "GameObject has multiple Transform components! Merged into single one.",

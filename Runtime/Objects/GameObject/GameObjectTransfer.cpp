@@ -134,6 +134,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     bool readIndexedPairs = false;
     if constexpr (kIsTypeCheckedRead<TransferFunction>)
     {
+        ForgetFirstRendererLink();
         readIndexedPairs = transfer.IsVersionAtMost(kLastPairLayoutVersion);
         forceActive = IsPersistent() && transfer.IsVersionAtMost(kLastForcedActiveVersion);
         // The old layout is read even for object copies: nothing else would read it.

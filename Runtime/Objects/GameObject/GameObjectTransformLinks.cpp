@@ -51,6 +51,12 @@ Transform* GameObject::GetTransform() const
     return static_cast<Transform*>(FindComponentOfType(*this, *Transform::GetClassTypeRecord()));
 }
 
+void GameObject::ForgetFirstRendererLink()
+{
+    if (Transform* transform = GetTransform())
+        transform->SetFirstRendererLink(nullptr);
+}
+
 void GameObject::ReplaceTransformComponent(Transform& newTransform)
 {
     Transform& oldTransform = static_cast<Transform&>(*m_Component[0].component);
@@ -91,6 +97,9 @@ void GameObject::ReplaceTransformComponent(Transform& newTransform)
         static_cast<RectTransform&>(newTransform).SetAnchoredPositionDirect(Vector2f(position.x, position.y));
     }
 
+    // The renderers stay where they were in the list, so the first of them is still first.
+    newTransform.SetFirstRendererLink(oldTransform.GetFirstRendererLink());
+    oldTransform.SetFirstRendererLink(nullptr);
     m_Component[0] = ComponentPair::FromComponent(&newTransform);
     oldTransform.SetGameObjectInternal(nullptr);
     oldTransform.SetHierarchySlotInternal(nullptr, -1);

@@ -117,6 +117,20 @@ public:
     SceneRecord* GetRootScene() const { return rootScene; }
     void SetRootSceneInternal(SceneRecord* scene) { rootScene = scene; }
 
+    /// The first renderer component of the GameObject while that renderer is in the scene, so
+    /// that a system told of this transform's changes reaches it without walking the GameObject's
+    /// component list; null when unknown (the list must then be searched). Set and cleared by the
+    /// renderers; the GameObject clears it whenever its list changes other than by an append.
+    Component* GetFirstRendererLink() const { return m_FirstRendererLink; }
+    /// The linked renderer's runtime type index (0 without one), kept here so that its class is
+    /// known without reading the renderer.
+    uint32_t GetFirstRendererTypeIndex() const { return m_FirstRendererTypeIndex; }
+    void SetFirstRendererLink(Component* renderer)
+    {
+        m_FirstRendererLink = renderer;
+        m_FirstRendererTypeIndex = renderer != nullptr ? renderer->GetRuntimeTypeIndex() : 0;
+    }
+
     /// The local copies (authoritative only without a block).
     const Vector3f& GetLocalPositionCopy() const { return m_LocalPosition; }
     const Quaternionf& GetLocalRotationCopy() const { return m_LocalRotation; }
@@ -282,6 +296,9 @@ private:
     TransformHierarchy* hierarchy;
     /// Slot in `hierarchy`; -1 after construction.
     int32_t hierarchyIndex;
+    /// Kept beside the slot: the moved-renderer update reads all three from the same line.
+    uint32_t m_FirstRendererTypeIndex;
+    Component* m_FirstRendererLink;
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;

@@ -274,11 +274,19 @@ void AddRendererToDispatch(Renderer& renderer)
     if (handle.hierarchy == nullptr)
         return;
     access.m_Dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, true);
+    // Only the first renderer of the list is linked: then it is also the first of each of its own
+    // classes, which is what a type's update looks for.
+    if (FindComponentOfType(*renderer.GetGameObjectPtr(), *Renderer::GetClassTypeRecord()) == &renderer)
+        access.m_Transform->SetFirstRendererLink(&renderer);
     FlagRendererBoundsChanged(renderer);
 }
 
 void RemoveRendererFromDispatch(Renderer& renderer)
 {
+    // Cleared first: whatever else is missing, the link must not outlive the renderer's listening.
+    Transform* transform = GetRendererTransform(renderer);
+    if (transform != nullptr && transform->GetFirstRendererLink() == &renderer)
+        transform->SetFirstRendererLink(nullptr);
     RendererDispatchAccess access;
     if (!GetRendererDispatchAccess(renderer, access))
         return;

@@ -277,10 +277,11 @@ void MeshRenderer::FlattenNodesJob(RenderBatchBuilder& builder)
 
 namespace
 {
-// A moved renderer is found through a chain of dependent loads (its transform, GameObject,
-// component list, renderer), each of which usually misses the cache. The batch takes one link of
-// the chain at a time for up to this many renderers, asking for the next link's line of each as
-// it goes, so the misses of a batch overlap instead of each renderer waiting for its own in turn.
+// A moved renderer is found through a chain of dependent loads (its transform, then the renderer
+// the transform links to; without that link the GameObject, its component list, the renderer),
+// each of which usually misses the cache. The batch takes one link of the chain at a time for up
+// to this many renderers, asking for the next link's line of each as it goes, so the misses of a
+// batch overlap instead of each renderer waiting for its own in turn.
 constexpr int32_t kMovedRendererChunk = 32;
 
 void PrefetchLine(const void* address)
@@ -320,20 +321,46 @@ void UpdateMovedMeshRendererChunk(const RendererUpdateJobData& data, const Trans
         if (changed[i] != nullptr)
             PrefetchLine(changed[i]);
     }
-    for (int32_t i = 0; i < count; ++i)
-    {
-        gameObjects[i] = changed[i] != nullptr ? changed[i]->GetGameObjectPtr() : nullptr;
-        if (gameObjects[i] != nullptr)
-            PrefetchLine(gameObjects[i]);
-    }
-    for (int32_t i = 0; i < count; ++i)
-    {
-        if (gameObjects[i] != nullptr)
-            PrefetchLine(gameObjects[i]->GetComponentPairs().data());
-    }
+    // The linked renderer is the first renderer of the GameObject: when it is a mesh renderer (the
+    // transform keeps its class) it is the one the search would find, and only its data is read.
     const TypeRecord& type = *MeshRenderer::GetClassTypeRecord();
+    Component* linked[kMovedRendererChunk];
+    int32_t unlinked = 0;
     for (int32_t i = 0; i < count; ++i)
     {
+        linked[i] = nullptr;
+        gameObjects[i] = nullptr;
+        if (changed[i] == nullptr)
+            continue;
+        if (changed[i]->GetFirstRendererTypeIndex() - type.runtimeTypeIndex < type.descendantCount)
+            linked[i] = changed[i]->GetFirstRendererLink();
+        if (linked[i] != nullptr)
+        {
+            PrefetchLine(&static_cast<MeshRenderer*>(linked[i])->GetRendererData());
+            continue;
+        }
+        gameObjects[i] = changed[i]->GetGameObjectPtr();
+        if (gameObjects[i] != nullptr)
+        {
+            PrefetchLine(gameObjects[i]);
+            ++unlinked;
+        }
+    }
+    if (unlinked != 0)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (gameObjects[i] != nullptr)
+                PrefetchLine(gameObjects[i]->GetComponentPairs().data());
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (linked[i] != nullptr)
+        {
+            renderers[i] = static_cast<MeshRenderer*>(linked[i]);
+            continue;
+        }
         renderers[i] = gameObjects[i] != nullptr ? static_cast<MeshRenderer*>(FindComponentOfType(*gameObjects[i], type))
                                                  : nullptr;
         if (renderers[i] != nullptr)
