@@ -3,7 +3,7 @@
 // "META" (LIGHTMODE Meta, no depth test or write, no culling) draws the terrain's GI quad into
 // lightmap space: uv0 through "quelt_LightmapST" when "quelt_MetaVertexControl".x is not 0, else
 // through "quelt_DynamicLightmapST", through the view-projection matrix; it writes the base map
-// "_MainTex" at uv0 through "_MainTex_ST" (the part of the terrain a chunk system covers) when
+// "_MainTex" at uv0 through "_MainTex_ST" (the rectangle of the terrain a chunk system covers) when
 // "quelt_MetaFragmentControl".x asks for albedo, else black; alpha 1. GLSL (platform 15) and
 // SPIR-V (platform 18, Shaders/TerrainGIMeta.vert and .frag). Test programs and tools only.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The part of a fixture's shape that lies below a horizontal fluid surface: its area and world
+// The region of a fixture's shape that lies below a horizontal fluid surface: its area and world
 // centroid, as the buoyancy effector turns them into buoyancy, flow and drag. Circles are cut
 // exactly; polygons are cut along the surface line; a partly submerged capsule is cut as the
 // rectangle that encloses it (its rounded ends would need a second kind of cut for little gain).
