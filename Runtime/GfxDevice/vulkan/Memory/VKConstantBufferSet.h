@@ -4,10 +4,10 @@
 // earlier draws or dispatches read stay as they were, and handed to the binding state as uniform
 // buffers at commit. Used by the thread that records with the owning device.
 //
-// Small pieces come from a slice the set takes from the scratch memory and hands out in parts, so
+// Small pieces come from a slice the set takes from the scratch memory and hands out piece by piece, so
 // the per-draw rewrite of a constant buffer takes no atomic add on the memory shared with the
 // other recorders. A slice serves one fence value only, and only while the scratch memory's
-// current chunk has not changed: its parts are then read by no later work than the chunk is
+// current chunk has not changed: its pieces are then read by no later work than the chunk is
 // retired with, and the chunk cannot be reused under them.
 //
 //     set.Setup(fence, buffers, totalSize);

@@ -75,7 +75,7 @@ public:
     void CopyToDeviceLocalLocked(VKCommandBuffer* commandBuffer);
 
     bool NeedsFlush() const { return m_NeedsFlush.load(std::memory_order_acquire); }
-    /// Counts every change of the current chunk. A piece kept to be handed out later in parts is
+    /// Counts every change of the current chunk. A piece kept to be handed out later piece by piece is
     /// still inside a chunk that is neither retired nor reused while this count is unchanged.
     uint64_t GetChunkChanges() const { return m_ChunkChanges.load(std::memory_order_acquire); }
     /// Read-only views for tests and the device's statistics.
