@@ -918,7 +918,7 @@ TEST_F(RuntimeManagerTest, TheDebugViewBuildsItsTextureOnceAKeyAndAgainWhenTheTy
     view.DropCachedTexture();
 }
 
-TEST_F(RuntimeManagerTest, ResettingTheInputTexturesLeavesTheKitNoBufferItFreed)
+TEST_F(RuntimeManagerTest, ConcurrencyResettingTheInputTexturesLeavesTheKitNoBufferItFreed)
 {
     ASSERT_TRUE(LoadConverged());
     EnlightenRuntimeManager& gi = Manager();
