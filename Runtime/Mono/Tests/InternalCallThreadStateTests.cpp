@@ -76,6 +76,10 @@ ScriptingArrayPtr MakeGrids(int32_t count)
 Mutex s_EngineLock;
 Semaphore s_EngineSignal;
 std::atomic<bool> s_WaiterArrived{false};
+// Set as the waiter leaves the wait and read after the join: the runtime's join is not one the
+// thread sanitizer sees, and without this edge the waiter's last use of the lock and semaphore
+// looks unordered against their destruction at exit.
+std::atomic<bool> s_WaiterLeft{false};
 
 enum EngineWait : int32_t
 {
@@ -93,7 +97,9 @@ bool WaitInEngine(int32_t wait)
     }
     else
         s_EngineSignal.WaitForSignal();
-    return ThreadIsGCSafe();
+    const bool gcSafe = ThreadIsGCSafe();
+    s_WaiterLeft.store(true, std::memory_order_release);
+    return gcSafe;
 }
 
 // Ends the process with a message unless disarmed in time: a collection that waits for a thread
@@ -212,6 +218,7 @@ TEST_F(InternalCallThreadStateTest, AScriptThreadAsleepInAnEngineWaitLetsACollec
     {
         SCOPED_TRACE(c.name);
         s_WaiterArrived.store(false);
+        s_WaiterLeft.store(false);
         if (c.wait == kWaitOnMutex)
             s_EngineLock.Lock();
         int32_t wait = c.wait;
@@ -233,6 +240,7 @@ TEST_F(InternalCallThreadStateTest, AScriptThreadAsleepInAnEngineWaitLetsACollec
         ScriptingObjectPtr wokeGCSafe = CallTestScript("Scenarios", "JoinEngineWaiter", nullptr);
         ASSERT_NE(wokeGCSafe, nullptr);
         EXPECT_FALSE(*static_cast<bool*>(api.mono_object_unbox(wokeGCSafe)));
+        EXPECT_TRUE(s_WaiterLeft.load(std::memory_order_acquire));
     }
 }
 
