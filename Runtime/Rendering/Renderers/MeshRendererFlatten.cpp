@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RenderNodeStreamWriter.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
@@ -176,6 +177,9 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
     PageAllocatorCursor& cursor = *builder.m_PageCursor;
     RenderNodeMaterialLookups lookups;
     JobMeshReferences meshReferences;
+    // The main thread flattens deferred items one at a time, into a grown array, in place.
+    RenderNodeStreamWriter writer(builder.m_Queue->GetNodes() + builder.GetNextNodeIndex(),
+        !kMainThread && ShouldStreamRenderNodes(builder.m_Queue->GetNodeCount()));
     for (; builder.HasItem(); ++builder.m_Position)
     {
         PrefetchFlattenStages(builder);
@@ -207,7 +211,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
         }
         const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0;
         const float fade = inLODGroup ? item.m_LODFadeValue : 0.0f;
-        RenderNode& node = builder.StartNextNode(renderer, fade);
+        RenderNode& node = ConstructRenderNodeFromRenderer(writer.NextSlot(), renderer, fade);
         if ((builder.m_Options & kRenderBatchOptionLightProbes) != 0 && builder.m_LightProbes != nullptr)
             FillRenderNodeLightProbes(renderer, *builder.m_LightProbes, node);
         bool flattened;
@@ -229,6 +233,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
         node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
         if (!renderer.IsStaticBatched())
             node.m_DrawFlags |= kRenderNodeDrawFlagNotStaticBatched;
+        writer.Commit();
         ++builder.m_NodeCount;
     }
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Core/RenderNodeStreamWriter.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -39,13 +40,18 @@ struct FlattenedNodeSummary
     std::vector<const void*> sharedStates;
     bool hasCustomData;
     bool hasDrawCallback;
+    int32_t layer;
+    uint32_t meshBatchID;
+    uint32_t drawFlags;
+    const void* sharedMeshData;
 
     bool operator==(const FlattenedNodeSummary& other) const
     {
         return renderer == other.renderer && componentInstanceID == other.componentInstanceID &&
             std::memcmp(world, other.world, sizeof(world)) == 0 && center == other.center && extent == other.extent &&
             materialCount == other.materialCount && sharedStates == other.sharedStates &&
-            hasCustomData == other.hasCustomData && hasDrawCallback == other.hasDrawCallback;
+            hasCustomData == other.hasCustomData && hasDrawCallback == other.hasDrawCallback && layer == other.layer &&
+            meshBatchID == other.meshBatchID && drawFlags == other.drawFlags && sharedMeshData == other.sharedMeshData;
     }
 };
 
@@ -66,6 +72,10 @@ std::vector<FlattenedNodeSummary> SummariseFlattenedNodes(const RenderNodeQueue&
             summary.sharedStates.push_back(node.m_Materials[m].m_SharedState);
         summary.hasCustomData = node.m_CustomData != nullptr;
         summary.hasDrawCallback = node.m_DrawCallback != nullptr;
+        summary.layer = node.m_Layer;
+        summary.meshBatchID = node.m_MeshBatchID;
+        summary.drawFlags = node.m_DrawFlags;
+        summary.sharedMeshData = node.m_Mesh.m_SharedMeshData;
         nodes.push_back(std::move(summary));
     }
     // Where a deferred item's node lands depends on how the items were split between jobs.
@@ -189,6 +199,34 @@ TEST_F(RendererFlattenConcurrency, QueuedRemovalsGetNoNodeWhereverTheJobsSplit)
         if (!(alone[i] == shared[i]))
         {
             ADD_FAILURE() << "the node of renderer " << alone[i].componentInstanceID << " differs";
+            break;
+        }
+    }
+}
+
+// Workers streaming their nodes into the array (as they do into one larger than the cache) write
+// the nodes they would write in place, whatever share of a staging block a job ends with.
+TEST_F(RendererFlattenConcurrency, StreamedNodesAreTheNodesWrittenInPlace)
+{
+    FlattenOnce(0); // uploads the mesh: later rounds flatten on the workers
+    // Every renderer but the ninth ones on a second layer: a node's layer is its own.
+    for (size_t i = 0; i < m_GameObjects.size(); i += 9)
+        m_GameObjects[i]->SetLayer(5);
+    SetRenderNodeStreamingThreshold(UINT64_MAX);
+    const std::vector<FlattenedNodeSummary> inPlace = FlattenOnce(3);
+    SetRenderNodeStreamingThreshold(1);
+    const std::vector<FlattenedNodeSummary> streamed = FlattenOnce(3);
+    const uint32_t deferred = m_Run.GetLastDeferredCount();
+    SetRenderNodeStreamingThreshold(0);
+    EXPECT_LT(deferred, uint32_t(kFlattenConcurrencyRenderers)) << "the workers flattened nodes";
+    EXPECT_GT(m_Run.GetLastJobCount(), 1) << "the renderers were split between jobs";
+    ASSERT_EQ(inPlace.size(), size_t(kFlattenConcurrencyRenderers));
+    ASSERT_EQ(streamed.size(), inPlace.size());
+    for (size_t i = 0; i < inPlace.size(); ++i)
+    {
+        if (!(inPlace[i] == streamed[i]))
+        {
+            ADD_FAILURE() << "the streamed node of renderer " << inPlace[i].componentInstanceID << " differs";
             break;
         }
     }
