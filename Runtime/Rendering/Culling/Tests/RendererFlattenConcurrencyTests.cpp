@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Core/RenderNodeStreamWriter.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -229,6 +230,49 @@ TEST_F(RendererFlattenConcurrency, StreamedNodesAreTheNodesWrittenInPlace)
             ADD_FAILURE() << "the streamed node of renderer " << inPlace[i].componentInstanceID << " differs";
             break;
         }
+    }
+}
+
+// A node's layer comes from its renderer's culling node, which the renderer keeps current: set
+// before the renderers' first flatten and changed between two, on the workers and on the
+// calling thread, every node has its renderer's layer.
+TEST_F(RendererFlattenConcurrency, EveryNodeHasItsRenderersCurrentLayer)
+{
+    // The renderer class's handlers, which keep the culling node's layer, as start-up registers them.
+    struct RendererClassHandlers
+    {
+        RendererClassHandlers()
+        {
+            Renderer::InitializeClass();
+            GetMessageHandlerTable().Build();
+        }
+        ~RendererClassHandlers() { Renderer::CleanupClass(); }
+    } handlers;
+    for (size_t i = 0; i < m_GameObjects.size(); i += 4)
+        m_GameObjects[i]->SetLayer(3);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (int32_t workers : {0, 3})
+        {
+            if (workers > 0)
+                CreateJobQueue("Flatten Test Jobs", "Flatten Worker", workers);
+            RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+            ASSERT_EQ(m_Run.Flatten(GetRendererRegistry(), m_Queue, 16), uint32_t(kFlattenConcurrencyRenderers));
+            if (round > 0 && workers > 0)
+            {
+                EXPECT_LT(m_Run.GetLastDeferredCount(), uint32_t(kFlattenConcurrencyRenderers)) << "the workers flattened nodes";
+            }
+            int32_t wrong = 0;
+            for (uint32_t n = 0; n < m_Queue.GetNodeCount(); ++n)
+                wrong += m_Queue.GetNode(n).m_Layer != m_Queue.GetNode(n).m_Renderer->GetLayer() ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << "nodes with another layer than their renderer's, " << workers << " workers";
+            m_Queue.Cleanup();
+            if (workers > 0)
+                DestroyJobQueue();
+        }
+        for (size_t i = 0; i < m_GameObjects.size(); i += 6)
+            m_GameObjects[i]->SetLayer(uint32_t(9 + i % 3));
     }
 }
 } // namespace
