@@ -35,6 +35,9 @@ struct RenderBatchItem
     uint8_t m_Flags = 0;
     /// The shader's LOD fade of the item, from its group's active mask and fade for the view.
     float m_LODFadeValue = 0.0f;
+    /// The renderer's layer as its culling node holds it (the renderer keeps it current); -1: not
+    /// known, the renderer is asked.
+    int32_t m_Layer = -1;
 };
 
 // A cache line or more of its own: the jobs' builders sit side by side in an array, and each job

@@ -116,7 +116,7 @@ void RenderNodeMaterialLookups::AddPendingReferences()
 namespace
 {
 // What CopyRendererDataToRenderNode writes besides the data block, which `node` already holds.
-void FillRenderNodeFromRenderer(const RendererInterface& renderer, RenderNode& node, float lodFade)
+void FillRenderNodeFromRenderer(const RendererInterface& renderer, RenderNode& node, float lodFade, int32_t layer)
 {
     if (ShaderParameterSheet* sheet = node.m_RendererData.m_CustomProperties)
     {
@@ -134,7 +134,7 @@ void FillRenderNodeFromRenderer(const RendererInterface& renderer, RenderNode& n
 
     node.m_ClearedWord0 = 0;
     node.m_LODFade = lodFade;
-    node.m_Layer = renderer.GetLayer();
+    node.m_Layer = layer;
     node.m_ComponentInstanceID = IsComponentRenderer(renderer) ? AsComponent(renderer).GetInstanceID() : 0;
     node.m_Renderer = &renderer;
 }
@@ -150,13 +150,18 @@ void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode&
     node.m_DrawFlags = 0;
     node.m_ClearedWord1 = 0;
     node.m_RendererData = renderer.GetRendererData();
-    FillRenderNodeFromRenderer(renderer, node, lodFade);
+    FillRenderNodeFromRenderer(renderer, node, lodFade, renderer.GetLayer());
 }
 
 RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface& renderer, float lodFade)
 {
+    return ConstructRenderNodeFromRenderer(slot, renderer, lodFade, renderer.GetLayer());
+}
+
+RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface& renderer, float lodFade, int32_t layer)
+{
     RenderNode& node = *::new (slot) RenderNode(renderer.GetRendererData());
-    FillRenderNodeFromRenderer(renderer, node, lodFade);
+    FillRenderNodeFromRenderer(renderer, node, lodFade, layer);
     return node;
 }
 

@@ -111,6 +111,9 @@ void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode&
 /// A default node constructed in `slot` (which may hold any bytes) followed by
 /// CopyRendererDataToRenderNode, writing the data block once. Any thread.
 RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface& renderer, float lodFade);
+/// The same with the renderer's layer given, as its culling node holds it: a renderer
+/// component's layer is its GameObject's, a line no other part of the flatten reads.
+RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface& renderer, float lodFade, int32_t layer);
 /// Probe sampling bounds, reflection-probe indices, proxy-volume index and light-probe sample.
 /// Stores the tetrahedron found back into the renderer's hint. Any thread, one renderer per job.
 void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeContext& context, RenderNode& node);

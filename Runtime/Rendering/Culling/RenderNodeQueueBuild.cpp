@@ -68,6 +68,7 @@ RenderBatchItem MakeItem(const RenderNodeBuild& build, uint32_t index)
     const CullingNode& node = build.m_Lists[list].m_Nodes[build.m_Output->m_Visible[list].m_Indices[position]];
     RenderBatchItem item;
     item.m_Renderer = node.m_Renderer;
+    item.m_Layer = node.m_Layer;
     item.m_LODGroupWord = node.GetLodGroupIndex();
     item.m_LODDataSet = static_cast<uint8_t>(node.m_LodDataIndex);
     item.m_LODMask = node.m_LodMask;

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RenderNodeStreamWriter.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
@@ -117,9 +118,10 @@ void AttachMeshDrawData(Mesh& mesh, MeshDrawData& data, RenderNode& node)
 
 // Flattening a renderer waits on lines no neighbour shares, each found through the one before:
 // the renderer's data block (with its type), then its object's fields (instance ID, GameObject,
-// mesh and material list), then its GameObject's layer and the material list itself. Waited on
-// in turn, those misses were most of a node's cost. The run asks for each link of the chain a
-// few items before it is needed, one link per stage, so the misses of several renderers overlap.
+// mesh and material list), then the material list itself and, when the item does not bring the
+// layer from the renderer's culling node, its GameObject's layer. Waited on in turn, those misses
+// were most of a node's cost. The run asks for each link of the chain a few items before it is
+// needed, one link per stage, so the misses of several renderers overlap.
 // Each stage reads only what the stage before asked for, and only of mesh renderers.
 constexpr uint32_t kFlattenAheadData = 16;
 constexpr uint32_t kFlattenAheadFields = 10;
@@ -160,9 +162,12 @@ const MeshRenderer* AsMeshRendererOrNull(const RenderBatchItem& item)
     }
     if (position + kFlattenAheadLinks < count)
     {
-        if (const MeshRenderer* renderer = AsMeshRendererOrNull(builder.m_Items[position + kFlattenAheadLinks]))
+        const RenderBatchItem& item = builder.m_Items[position + kFlattenAheadLinks];
+        if (const MeshRenderer* renderer = AsMeshRendererOrNull(item))
         {
-            if (const GameObject* gameObject = renderer->GetGameObjectPtr())
+            // The GameObject is read for the layer alone, when the item does not bring it.
+            const GameObject* gameObject = item.m_Layer < 0 ? renderer->GetGameObjectPtr() : nullptr;
+            if (gameObject != nullptr)
                 PrefetchLines(gameObject, sizeof(GameObject));
             if (!renderer->GetMaterials().empty())
                 PrefetchLines(renderer->GetMaterials().data(), sizeof(RendererMaterialReference));
@@ -176,6 +181,9 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
     PageAllocatorCursor& cursor = *builder.m_PageCursor;
     RenderNodeMaterialLookups lookups;
     JobMeshReferences meshReferences;
+    // The main thread flattens deferred items one at a time, into a grown array, in place.
+    RenderNodeStreamWriter writer(builder.m_Queue->GetNodes() + builder.GetNextNodeIndex(),
+        !kMainThread && ShouldStreamRenderNodes(builder.m_Queue->GetNodeCount()));
     for (; builder.HasItem(); ++builder.m_Position)
     {
         PrefetchFlattenStages(builder);
@@ -207,7 +215,8 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
         }
         const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0;
         const float fade = inLODGroup ? item.m_LODFadeValue : 0.0f;
-        RenderNode& node = builder.StartNextNode(renderer, fade);
+        const int32_t layer = item.m_Layer >= 0 ? item.m_Layer : renderer.GetLayer();
+        RenderNode& node = ConstructRenderNodeFromRenderer(writer.NextSlot(), renderer, fade, layer);
         if ((builder.m_Options & kRenderBatchOptionLightProbes) != 0 && builder.m_LightProbes != nullptr)
             FillRenderNodeLightProbes(renderer, *builder.m_LightProbes, node);
         bool flattened;
@@ -229,6 +238,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
         node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
         if (!renderer.IsStaticBatched())
             node.m_DrawFlags |= kRenderNodeDrawFlagNotStaticBatched;
+        writer.Commit();
         ++builder.m_NodeCount;
     }
 }

@@ -118,6 +118,7 @@ private:
                 continue;
             RenderBatchItem item;
             item.m_Renderer = nodes[n].m_Renderer;
+            item.m_Layer = nodes[n].m_Layer;
             items[itemCount++] = item;
         }
         builder.m_ItemCount = itemCount;

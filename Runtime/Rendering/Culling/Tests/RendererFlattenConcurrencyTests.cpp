@@ -12,7 +12,9 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Core/RenderNodeStreamWriter.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -39,13 +41,18 @@ struct FlattenedNodeSummary
     std::vector<const void*> sharedStates;
     bool hasCustomData;
     bool hasDrawCallback;
+    int32_t layer;
+    uint32_t meshBatchID;
+    uint32_t drawFlags;
+    const void* sharedMeshData;
 
     bool operator==(const FlattenedNodeSummary& other) const
     {
         return renderer == other.renderer && componentInstanceID == other.componentInstanceID &&
             std::memcmp(world, other.world, sizeof(world)) == 0 && center == other.center && extent == other.extent &&
             materialCount == other.materialCount && sharedStates == other.sharedStates &&
-            hasCustomData == other.hasCustomData && hasDrawCallback == other.hasDrawCallback;
+            hasCustomData == other.hasCustomData && hasDrawCallback == other.hasDrawCallback && layer == other.layer &&
+            meshBatchID == other.meshBatchID && drawFlags == other.drawFlags && sharedMeshData == other.sharedMeshData;
     }
 };
 
@@ -66,6 +73,10 @@ std::vector<FlattenedNodeSummary> SummariseFlattenedNodes(const RenderNodeQueue&
             summary.sharedStates.push_back(node.m_Materials[m].m_SharedState);
         summary.hasCustomData = node.m_CustomData != nullptr;
         summary.hasDrawCallback = node.m_DrawCallback != nullptr;
+        summary.layer = node.m_Layer;
+        summary.meshBatchID = node.m_MeshBatchID;
+        summary.drawFlags = node.m_DrawFlags;
+        summary.sharedMeshData = node.m_Mesh.m_SharedMeshData;
         nodes.push_back(std::move(summary));
     }
     // Where a deferred item's node lands depends on how the items were split between jobs.
@@ -191,6 +202,77 @@ TEST_F(RendererFlattenConcurrency, QueuedRemovalsGetNoNodeWhereverTheJobsSplit)
             ADD_FAILURE() << "the node of renderer " << alone[i].componentInstanceID << " differs";
             break;
         }
+    }
+}
+
+// Workers streaming their nodes into the array (as they do into one larger than the cache) write
+// the nodes they would write in place, whatever share of a staging block a job ends with.
+TEST_F(RendererFlattenConcurrency, StreamedNodesAreTheNodesWrittenInPlace)
+{
+    FlattenOnce(0); // uploads the mesh: later rounds flatten on the workers
+    // Every renderer but the ninth ones on a second layer: a node's layer is its own.
+    for (size_t i = 0; i < m_GameObjects.size(); i += 9)
+        m_GameObjects[i]->SetLayer(5);
+    SetRenderNodeStreamingThreshold(UINT64_MAX);
+    const std::vector<FlattenedNodeSummary> inPlace = FlattenOnce(3);
+    SetRenderNodeStreamingThreshold(1);
+    const std::vector<FlattenedNodeSummary> streamed = FlattenOnce(3);
+    const uint32_t deferred = m_Run.GetLastDeferredCount();
+    SetRenderNodeStreamingThreshold(0);
+    EXPECT_LT(deferred, uint32_t(kFlattenConcurrencyRenderers)) << "the workers flattened nodes";
+    EXPECT_GT(m_Run.GetLastJobCount(), 1) << "the renderers were split between jobs";
+    ASSERT_EQ(inPlace.size(), size_t(kFlattenConcurrencyRenderers));
+    ASSERT_EQ(streamed.size(), inPlace.size());
+    for (size_t i = 0; i < inPlace.size(); ++i)
+    {
+        if (!(inPlace[i] == streamed[i]))
+        {
+            ADD_FAILURE() << "the streamed node of renderer " << inPlace[i].componentInstanceID << " differs";
+            break;
+        }
+    }
+}
+
+// A node's layer comes from its renderer's culling node, which the renderer keeps current: set
+// before the renderers' first flatten and changed between two, on the workers and on the
+// calling thread, every node has its renderer's layer.
+TEST_F(RendererFlattenConcurrency, EveryNodeHasItsRenderersCurrentLayer)
+{
+    // The renderer class's handlers, which keep the culling node's layer, as start-up registers them.
+    struct RendererClassHandlers
+    {
+        RendererClassHandlers()
+        {
+            Renderer::InitializeClass();
+            GetMessageHandlerTable().Build();
+        }
+        ~RendererClassHandlers() { Renderer::CleanupClass(); }
+    } handlers;
+    for (size_t i = 0; i < m_GameObjects.size(); i += 4)
+        m_GameObjects[i]->SetLayer(3);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (int32_t workers : {0, 3})
+        {
+            if (workers > 0)
+                CreateJobQueue("Flatten Test Jobs", "Flatten Worker", workers);
+            RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+            ASSERT_EQ(m_Run.Flatten(GetRendererRegistry(), m_Queue, 16), uint32_t(kFlattenConcurrencyRenderers));
+            if (round > 0 && workers > 0)
+            {
+                EXPECT_LT(m_Run.GetLastDeferredCount(), uint32_t(kFlattenConcurrencyRenderers)) << "the workers flattened nodes";
+            }
+            int32_t wrong = 0;
+            for (uint32_t n = 0; n < m_Queue.GetNodeCount(); ++n)
+                wrong += m_Queue.GetNode(n).m_Layer != m_Queue.GetNode(n).m_Renderer->GetLayer() ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << "nodes with another layer than their renderer's, " << workers << " workers";
+            m_Queue.Cleanup();
+            if (workers > 0)
+                DestroyJobQueue();
+        }
+        for (size_t i = 0; i < m_GameObjects.size(); i += 6)
+            m_GameObjects[i]->SetLayer(uint32_t(9 + i % 3));
     }
 }
 } // namespace

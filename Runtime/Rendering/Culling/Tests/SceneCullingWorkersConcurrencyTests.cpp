@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -76,7 +77,9 @@ void FlattenSceneCullingJobItems(RenderBatchBuilder& builder)
         const RenderBatchItem& item = builder.GetCurrentItem();
         if (item.m_Renderer->GetRendererType() != kSceneCullingJobType)
             return;
-        builder.StartNextNode().m_Renderer = item.m_Renderer;
+        RenderNode& node = builder.StartNextNode();
+        node.m_Renderer = item.m_Renderer;
+        node.m_Layer = item.m_Layer;
         ++builder.m_NodeCount;
     }
 }
@@ -371,8 +374,23 @@ protected:
 
             RenderNodeQueue queue;
             results.BuildRenderNodeQueue(0, queue);
+            // The job type's nodes take the layer their items bring from the culling nodes.
+            std::vector<std::pair<const RendererInterface*, int32_t>> layers;
+            for (const std::vector<CullingNode>& nodes : m_Nodes)
+                for (const CullingNode& node : nodes)
+                    layers.emplace_back(node.m_Renderer, node.m_Layer);
+            std::sort(layers.begin(), layers.end());
+            int32_t wrongLayers = 0;
             for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-                actual.nodes.push_back(queue.GetNode(n).m_Renderer);
+            {
+                const RenderNode& node = queue.GetNode(n);
+                actual.nodes.push_back(node.m_Renderer);
+                if (node.m_Renderer == nullptr || node.m_Renderer->GetRendererType() != kSceneCullingJobType)
+                    continue;
+                const auto found = std::lower_bound(layers.begin(), layers.end(), std::make_pair(node.m_Renderer, INT32_MIN));
+                wrongLayers += found == layers.end() || found->first != node.m_Renderer || found->second != node.m_Layer ? 1 : 0;
+            }
+            EXPECT_EQ(wrongLayers, 0) << "nodes without their culling node's layer";
             queue.Cleanup();
         }
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart) << "per-frame memory left after the view";
