@@ -80,9 +80,11 @@ bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const voi
     VKConstantBufferEntry& entry = m_Entries[index];
     if (uint64_t(offset) + length > entry.size || (length != 0 && source == nullptr))
         return false;
-    // What changed: the whole entry after a move, else the bytes written.
-    uint32_t changedStart = offset;
-    uint32_t changedLength = length;
+    // What changed: the whole entry after a move, else the bytes written. Taken from locals, not
+    // read back from the entry: a load of a field stored just before waits on the store instead
+    // of taking its value from the store buffer when the store was wider (a move stores the
+    // entry's handles as one pair), the cost of every draw that moves its world matrix.
+    VKScratchAllocation changed;
     if (!entry.dirty)
     {
         if (!force && std::memcmp(entry.data + offset, source, length) == 0)
@@ -91,25 +93,33 @@ bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const voi
         const VKScratchAllocation piece = TakePiece(fenceValue, entry.size);
         if (piece.data == nullptr)
             return false;
-        std::memcpy(piece.data, entry.data, entry.size);
-        entry.data = static_cast<uint8_t*>(piece.data);
+        uint8_t* data = static_cast<uint8_t*>(piece.data);
+        std::memcpy(data, entry.data, entry.size);
+        if (length != 0)
+            std::memcpy(data + offset, source, length);
+        entry.data = data;
         entry.buffer = piece.buffer;
         entry.offset = uint64_t(piece.offset);
         entry.dirty = true;
         entry.upload = piece.upload;
-        changedStart = 0;
-        changedLength = entry.size;
+        changed.data = data;
+        changed.buffer = piece.buffer;
+        changed.offset = piece.offset;
+        changed.size = entry.size;
+        changed.upload = piece.upload;
     }
-    if (length != 0)
-        std::memcpy(entry.data + offset, source, length);
+    else
+    {
+        if (length != 0)
+            std::memcpy(entry.data + offset, source, length);
+        changed.data = entry.data + offset;
+        changed.buffer = entry.buffer;
+        changed.offset = int64_t(entry.offset + offset);
+        changed.size = length;
+        changed.upload = entry.upload;
+    }
     // On memory that is not coherent the chunk's bulk flush covers only what was allocated by its
     // time; bytes written into a piece after that reach the GPU through this flush.
-    VKScratchAllocation changed;
-    changed.data = entry.data + changedStart;
-    changed.buffer = entry.buffer;
-    changed.offset = int64_t(entry.offset + changedStart);
-    changed.size = changedLength;
-    changed.upload = entry.upload;
     m_Scratch.FlushAllocation(changed);
     return true;
 }

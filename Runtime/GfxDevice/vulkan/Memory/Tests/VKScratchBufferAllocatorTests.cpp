@@ -219,6 +219,27 @@ TEST_F(VKScratchBufferAllocatorTest, ConstantBufferWritesAfterABulkFlushAreFlush
         ASSERT_EQ(g_FlushedRanges.size(), 1u) << "the write after the flush is flushed";
         EXPECT_TRUE(Covers(g_FlushedRanges[0], written));
     }
+
+    // A committed entry that a small write moves is flushed whole: the old bytes copied past the
+    // write are new to its piece too. The entry is larger than any atom the flush rounds to.
+    VKConstantBufferSet large(scratch, 256);
+    const VKConstantBufferDesc largeDesc = {3, 2048};
+    ASSERT_TRUE(large.Setup(1, &largeDesc, 1, 0));
+    m_Flusher->Flush();
+    m_Flusher->Reset();
+    large.Commit(state);
+    g_FlushedRanges.clear();
+    ASSERT_TRUE(large.SetData(1, 0, value, sizeof(value), 0, false));
+    m_Flusher->Flush();
+    m_Flusher->Reset();
+    const VKConstantBufferEntry& moved = large.GetEntry(0);
+    VKScratchAllocation whole;
+    whole.data = moved.data;
+    whole.offset = int64_t(moved.offset);
+    whole.size = moved.size;
+    whole.upload = moved.upload;
+    ASSERT_EQ(g_FlushedRanges.size(), 1u);
+    EXPECT_TRUE(Covers(g_FlushedRanges[0], whole)) << "the moved entry is flushed whole";
 }
 
 TEST_F(VKScratchBufferAllocatorTest, ConstantBufferPiecesShareASliceOnlyWithinOneFenceAndOneChunk)
