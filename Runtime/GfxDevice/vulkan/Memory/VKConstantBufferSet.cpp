@@ -128,8 +128,7 @@ void VKConstantBufferSet::Commit(VKDescriptorState& state)
 {
     for (VKConstantBufferEntry& entry : m_Entries)
     {
-        const VkDescriptorBufferInfo info = {entry.buffer, entry.offset, entry.size};
-        state.BindUniformBuffer(entry.bindingWord, info, entry.data);
+        state.BindUniformBuffer(entry.bindingWord, entry.buffer, entry.offset, entry.size, entry.data);
         entry.dirty = false;
     }
 }
