@@ -185,7 +185,7 @@ void VKDescriptorState::WriteStorageBuffer(uint32_t word, bool touch, VKBufferRe
     Write(*block, *binding, index, type, BindingWordPipelineStages(word), record);
 }
 
-void VKDescriptorState::WriteUniformBuffer(uint32_t word, bool touch, const VkDescriptorBufferInfo& buffer)
+void VKDescriptorState::WriteUniformBuffer(uint32_t word, bool touch, VkBuffer buffer, VkDeviceSize offset, VkDeviceSize range)
 {
     SetBlock* block = nullptr;
     Binding* binding = Resolve(word, touch, block);
@@ -194,19 +194,19 @@ void VKDescriptorState::WriteUniformBuffer(uint32_t word, bool touch, const VkDe
     const uint32_t index = BindingWordBinding(word);
     binding->stages = BindingWordPipelineStages(word);
     if ((block->boundMask & (1u << index)) != 0 && binding->type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER &&
-        binding->descriptor.buffer.buffer == buffer.buffer && binding->descriptor.buffer.range == buffer.range)
+        binding->descriptor.buffer.buffer == buffer && binding->descriptor.buffer.range == range)
     {
         // Only moved within its buffer: a dynamic binding keeps its set and passes the offset.
-        if (binding->descriptor.buffer.offset != buffer.offset)
+        if (binding->descriptor.buffer.offset != offset)
         {
-            binding->descriptor.buffer.offset = buffer.offset;
+            binding->descriptor.buffer.offset = offset;
             if (block->state == kSetCurrent)
                 block->state = kSetOffsetsChanged;
         }
         return;
     }
     VKDescriptorRecord record = {};
-    record.buffer = buffer;
+    record.buffer = {buffer, offset, range};
     Write(*block, *binding, index, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, binding->stages, record);
 }
 
@@ -244,15 +244,15 @@ void VKDescriptorState::BindStorageBuffer(uint32_t word, VKBufferResource& buffe
     WriteStorageBuffer(word, true, buffer, commandBuffer);
 }
 
-void VKDescriptorState::BindUniformBuffer(uint32_t word, const VkDescriptorBufferInfo& buffer, const void* data)
+void VKDescriptorState::BindUniformBuffer(uint32_t word, VkBuffer buffer, VkDeviceSize offset, VkDeviceSize range, const void* data)
 {
     if (word == m_PushConstantWord)
     {
         m_PushConstantData = data;
-        m_PushConstantSize = static_cast<uint32_t>(buffer.range);
+        m_PushConstantSize = static_cast<uint32_t>(range);
         return;
     }
-    WriteUniformBuffer(word, true, buffer);
+    WriteUniformBuffer(word, true, buffer, offset, range);
 }
 
 void VKDescriptorState::BindTextureRecord(uint32_t set, uint32_t record, const VkDescriptorImageInfo& image)
@@ -277,7 +277,7 @@ void VKDescriptorState::BindStorageBufferRecord(uint32_t set, uint32_t record, V
 
 void VKDescriptorState::BindUniformBufferRecord(uint32_t set, uint32_t record, const VkDescriptorBufferInfo& buffer)
 {
-    WriteUniformBuffer(RecordWord(set, record), false, buffer);
+    WriteUniformBuffer(RecordWord(set, record), false, buffer.buffer, buffer.offset, buffer.range);
 }
 
 void VKDescriptorState::ForgetBindings(uint32_t set, bool uniformBuffers)

@@ -74,7 +74,14 @@ public:
     /// says texel buffer; the buffer is stamped with the command buffer's fence value.
     void BindStorageBuffer(uint32_t word, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer);
     /// The push-constant word only records the data (kept by address) and its size.
-    void BindUniformBuffer(uint32_t word, const VkDescriptorBufferInfo& buffer, const void* data);
+    void BindUniformBuffer(uint32_t word, const VkDescriptorBufferInfo& buffer, const void* data)
+    {
+        BindUniformBuffer(word, buffer.buffer, buffer.offset, buffer.range, data);
+    }
+    /// The same from values, as a per-draw writer holds them: a descriptor built in memory just
+    /// before the call would be read back half by half, and a half of a store made as one pair
+    /// waits for that store instead of being forwarded from it.
+    void BindUniformBuffer(uint32_t word, VkBuffer buffer, VkDeviceSize offset, VkDeviceSize range, const void* data);
 
     /// Record forms for per-set operations: the binding is named by a record (bits 1-5 the
     /// stages, vertex first; bit 6 the storage flag; bits 7-8 the view kind; bits 16-31 the
@@ -135,7 +142,7 @@ private:
     static uint32_t RecordWord(uint32_t set, uint32_t record);
     void WriteImage(uint32_t word, bool touch, uint32_t type, const VkDescriptorImageInfo& image);
     void WriteStorageBuffer(uint32_t word, bool touch, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer);
-    void WriteUniformBuffer(uint32_t word, bool touch, const VkDescriptorBufferInfo& buffer);
+    void WriteUniformBuffer(uint32_t word, bool touch, VkBuffer buffer, VkDeviceSize offset, VkDeviceSize range);
     // Stores the binding and marks its set changed unless it is bound with the same type and bytes.
     void Write(SetBlock& block, Binding& binding, uint32_t bindingIndex, uint32_t type, VkPipelineStageFlags stages,
         const VKDescriptorRecord& descriptor);

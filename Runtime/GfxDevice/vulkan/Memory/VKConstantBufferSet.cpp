@@ -5,25 +5,31 @@
 #include "Runtime/GfxDevice/vulkan/Descriptors/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/Memory/VKScratchBufferAllocator.h"
 
-static uint64_t AlignConstantOffset(uint64_t value, uint32_t alignment)
-{
-    return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
-}
-
 VKConstantBufferSet::VKConstantBufferSet(VKScratchBufferAllocator& scratch, uint32_t alignment)
     : m_Scratch(scratch), m_Alignment(alignment == 0 ? 1 : alignment), m_Entries(kMemGfxDevice)
 {
+    m_AlignmentMask = (m_Alignment & (m_Alignment - 1)) == 0 ? m_Alignment - 1 : 0;
+}
+
+// Devices give powers of two, rounded with a mask: a division per rounding was a visible part of
+// the per-draw rewrite of the world matrix. Any other alignment still rounds exactly.
+uint64_t VKConstantBufferSet::Align(uint64_t value) const
+{
+    if (m_AlignmentMask != 0 || m_Alignment == 1)
+        return (value + m_AlignmentMask) & ~uint64_t(m_AlignmentMask);
+    return (value + m_Alignment - 1) / m_Alignment * m_Alignment;
 }
 
 VKScratchAllocation VKConstantBufferSet::TakePiece(uint64_t fenceValue, uint64_t size)
 {
-    if (AlignConstantOffset(size, m_Alignment) > kSliceSize / 4)
+    if (Align(size) > kSliceSize / 4)
         return m_Scratch.AllocateWithCommandBuffer(size, nullptr, fenceValue);
     // Read before a new slice is taken: a chunk change by that very allocation, or by another
     // thread while it runs, then ends the slice at the next piece instead of going unseen.
     const uint64_t changes = m_Scratch.GetChunkChanges();
+    uint64_t start = Align(uint64_t(m_Slice.offset) + m_SliceUsed);
     if (m_Slice.data == nullptr || m_SliceFence != fenceValue || m_SliceChunkChanges != changes ||
-        AlignConstantOffset(uint64_t(m_Slice.offset) + m_SliceUsed, m_Alignment) + size > uint64_t(m_Slice.offset) + m_Slice.size)
+        start + size > uint64_t(m_Slice.offset) + m_Slice.size)
     {
         m_Slice = m_Scratch.AllocateWithCommandBuffer(kSliceSize, nullptr, fenceValue);
         m_SliceUsed = 0;
@@ -31,8 +37,9 @@ VKScratchAllocation VKConstantBufferSet::TakePiece(uint64_t fenceValue, uint64_t
         m_SliceChunkChanges = changes;
         if (m_Slice.data == nullptr)
             return m_Scratch.AllocateWithCommandBuffer(size, nullptr, fenceValue);
+        start = Align(uint64_t(m_Slice.offset));
     }
-    const uint64_t start = AlignConstantOffset(uint64_t(m_Slice.offset) + m_SliceUsed, m_Alignment) - uint64_t(m_Slice.offset);
+    start -= uint64_t(m_Slice.offset);
     VKScratchAllocation piece;
     piece.data = static_cast<uint8_t*>(m_Slice.data) + start;
     piece.buffer = m_Slice.buffer;
@@ -48,7 +55,7 @@ bool VKConstantBufferSet::Setup(uint64_t fenceValue, const VKConstantBufferDesc*
     m_Entries.clear();
     uint64_t needed = 0;
     for (uint32_t i = 0; i < count; ++i)
-        needed = AlignConstantOffset(needed, m_Alignment) + buffers[i].size;
+        needed = Align(needed) + buffers[i].size;
     if (needed == 0)
         return true;
     const uint64_t size = totalSize > needed ? totalSize : needed;
@@ -58,7 +65,7 @@ bool VKConstantBufferSet::Setup(uint64_t fenceValue, const VKConstantBufferDesc*
     uint64_t offset = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        offset = AlignConstantOffset(offset, m_Alignment);
+        offset = Align(offset);
         VKConstantBufferEntry entry;
         entry.bindingWord = buffers[i].bindingWord;
         entry.data = static_cast<uint8_t*>(piece.data) + offset;
@@ -80,9 +87,11 @@ bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const voi
     VKConstantBufferEntry& entry = m_Entries[index];
     if (uint64_t(offset) + length > entry.size || (length != 0 && source == nullptr))
         return false;
-    // What changed: the whole entry after a move, else the bytes written.
-    uint32_t changedStart = offset;
-    uint32_t changedLength = length;
+    // What changed: the whole entry after a move, else the bytes written. Taken from locals, not
+    // read back from the entry: a load of a field stored just before waits on the store instead
+    // of taking its value from the store buffer when the store was wider (a move stores the
+    // entry's handles as one pair), the cost of every draw that moves its world matrix.
+    VKScratchAllocation changed;
     if (!entry.dirty)
     {
         if (!force && std::memcmp(entry.data + offset, source, length) == 0)
@@ -91,25 +100,33 @@ bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const voi
         const VKScratchAllocation piece = TakePiece(fenceValue, entry.size);
         if (piece.data == nullptr)
             return false;
-        std::memcpy(piece.data, entry.data, entry.size);
-        entry.data = static_cast<uint8_t*>(piece.data);
+        uint8_t* data = static_cast<uint8_t*>(piece.data);
+        std::memcpy(data, entry.data, entry.size);
+        if (length != 0)
+            std::memcpy(data + offset, source, length);
+        entry.data = data;
         entry.buffer = piece.buffer;
         entry.offset = uint64_t(piece.offset);
         entry.dirty = true;
         entry.upload = piece.upload;
-        changedStart = 0;
-        changedLength = entry.size;
+        changed.data = data;
+        changed.buffer = piece.buffer;
+        changed.offset = piece.offset;
+        changed.size = entry.size;
+        changed.upload = piece.upload;
     }
-    if (length != 0)
-        std::memcpy(entry.data + offset, source, length);
+    else
+    {
+        if (length != 0)
+            std::memcpy(entry.data + offset, source, length);
+        changed.data = entry.data + offset;
+        changed.buffer = entry.buffer;
+        changed.offset = int64_t(entry.offset + offset);
+        changed.size = length;
+        changed.upload = entry.upload;
+    }
     // On memory that is not coherent the chunk's bulk flush covers only what was allocated by its
     // time; bytes written into a piece after that reach the GPU through this flush.
-    VKScratchAllocation changed;
-    changed.data = entry.data + changedStart;
-    changed.buffer = entry.buffer;
-    changed.offset = int64_t(entry.offset + changedStart);
-    changed.size = changedLength;
-    changed.upload = entry.upload;
     m_Scratch.FlushAllocation(changed);
     return true;
 }
@@ -118,8 +135,7 @@ void VKConstantBufferSet::Commit(VKDescriptorState& state)
 {
     for (VKConstantBufferEntry& entry : m_Entries)
     {
-        const VkDescriptorBufferInfo info = {entry.buffer, entry.offset, entry.size};
-        state.BindUniformBuffer(entry.bindingWord, info, entry.data);
+        state.BindUniformBuffer(entry.bindingWord, entry.buffer, entry.offset, entry.size, entry.data);
         entry.dirty = false;
     }
 }

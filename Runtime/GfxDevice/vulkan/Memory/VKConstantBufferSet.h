@@ -69,9 +69,13 @@ public:
 private:
     /// `size` bytes at an offset of the device's alignment, from the slice when it is small.
     VKScratchAllocation TakePiece(uint64_t fenceValue, uint64_t size);
+    /// `value` rounded up to the alignment.
+    uint64_t Align(uint64_t value) const;
 
     VKScratchBufferAllocator& m_Scratch;
     uint32_t m_Alignment;
+    /// The alignment less one when it is a power of two, else 0.
+    uint32_t m_AlignmentMask = 0;
     VKScratchAllocation m_Slice;
     /// Bytes of the slice handed out; the fence value and chunk count the slice is valid for.
     uint64_t m_SliceUsed = 0;

@@ -34,6 +34,7 @@
 #include "Runtime/GfxDevice/vulkan/TestSupport/Tests/CoreDeviceTextureReadback.h"
 #include "Runtime/GfxDevice/vulkan/TestSupport/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/TestSupport/Tests/ScopedVulkanEntry.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/VulkanCallSeam.h"
 #include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/GfxDevice/vulkan/Images/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
@@ -1620,6 +1621,119 @@ TEST_F(GfxDeviceVKOperationsTest, PrepareDrawWritesTheBuiltInMatricesTheProgramR
     m_Device->SetShadersThreadable(none, PreparedShaderValues());
     program->m_Parameters = nullptr;
     m_Device->FinishRendering();
+}
+
+// What a camera's draws of one mesh and one material record once the first has bound the
+// pipeline, the buffers and the set: per draw only the set again at its world matrix's new
+// dynamic offset and the draw itself; no set written or allocated, nothing pushed, no state set
+// again. A draw whose constants did not change binds nothing at all.
+namespace
+{
+struct RecordedSetBind
+{
+    uint32_t firstSet;
+    uint32_t setCount;
+    std::vector<uint32_t> offsets;
+};
+std::vector<RecordedSetBind> g_RecordedSetBinds;
+
+void RecordSetBind(VkCommandBuffer, VkPipelineBindPoint, VkPipelineLayout, uint32_t firstSet, uint32_t setCount,
+    const VkDescriptorSet*, uint32_t offsetCount, const uint32_t* offsets)
+{
+    g_RecordedSetBinds.push_back({firstSet, setCount, std::vector<uint32_t>(offsets, offsets + offsetCount)});
+}
+} // namespace
+
+TEST_F(GfxDeviceVKOperationsTest, DrawsOfOneMeshAndMaterialRecordOnlyTheWorldMatrixOffsetAndTheDraw)
+{
+    // The vertex stage's block in set 0 holds the world matrix.
+    GpuProgramParameters tables;
+    ConstantBuffer object;
+    InternPropertyName(object.m_NameID, "ObjectParams");
+    object.m_Size = 64;
+    object.m_BindIndex = int32_t(MakeBindingWord(0, 0, kBindingStageVertex));
+    tables.m_ConstantBuffers.push_back(object);
+    tables.m_BuiltinMatrices[0].m_Index = 0;
+    tables.m_BuiltinMatrices[0].m_RowCount = 4;
+    tables.m_BuiltinMatrices[0].m_ColCount = 4;
+    tables.m_BuiltinMatrices[0].m_BufferKey = object.GetKey();
+    tables.MakeReady();
+    ProgramBlobStages stages;
+    stages[0] = LoadTestShaderModule("WorldPosition.vert");
+    stages[1] = LoadTestShaderModule("SolidColor.frag");
+    const std::vector<uint8_t> blob = WriteProgramBlob(0, stages);
+    GpuProgram* program = CreateVulkanGpuProgram(blob.data(), blob.size(), tables);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const uint16_t indices[] = {0, 1, 2};
+    GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
+    GfxBuffer* indexBuffer = MakeBuffer(sizeof(indices), 0x02, 0, indices);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indexBuffer, nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+
+    RenderSurface* target = MakeColorTarget(79, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program;
+    programs.parameters[0] = &tables;
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+    VertexStreamSource stream;
+    stream.m_Buffer = vertices;
+    stream.m_Stride = 16;
+    DrawBuffersRange range;
+    range.m_IndexCount = 3;
+    auto draw = [&](float x) {
+        Matrix4x4f world;
+        world.SetIdentity();
+        world.m_Data[12] = x;
+        m_Device->SetWorldMatrix(world);
+        m_Device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 0x1);
+    };
+    // The first draw binds the pipeline, the streams and the set.
+    draw(0.0f);
+
+    constexpr int kDraws = 4;
+    g_RecordedSetBinds.clear();
+    {
+        ScopedVulkanEntry<vkCmdBindDescriptorSets> binds;
+        binds.Observe(RecordSetBind);
+        ScopedVulkanCallCounter calls;
+        for (int i = 1; i <= kDraws; ++i)
+            draw(float(i));
+        EXPECT_EQ(calls.Calls("vkCmdDrawIndexed"), kDraws);
+        EXPECT_EQ(calls.Calls("vkCmdBindDescriptorSets"), kDraws);
+        EXPECT_EQ(calls.CommandCalls(), 2 * kDraws) << "a bind and a draw each, nothing else recorded";
+        EXPECT_EQ(calls.Calls("vkUpdateDescriptorSets"), 0);
+        EXPECT_EQ(calls.Calls("vkAllocateDescriptorSets"), 0);
+
+        // The same world matrix again: the constants, the set and its offset are as bound.
+        draw(float(kDraws));
+        EXPECT_EQ(calls.Calls("vkCmdDrawIndexed"), kDraws + 1);
+        EXPECT_EQ(calls.CommandCalls(), 2 * kDraws + 1) << "only the draw";
+    }
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->DestroyGpuProgram(program);
+    m_Device->FinishRendering();
+
+    EXPECT_EQ(g_RecordedSetBinds.size(), size_t(kDraws));
+    std::vector<uint32_t> seen;
+    for (const RecordedSetBind& bind : g_RecordedSetBinds)
+    {
+        EXPECT_EQ(bind.firstSet, 0u);
+        EXPECT_EQ(bind.setCount, 1u);
+        ASSERT_EQ(bind.offsets.size(), 1u) << "one dynamic offset: the world matrix's block";
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), bind.offsets[0]), 0) << "each draw reads its own copy";
+        seen.push_back(bind.offsets[0]);
+    }
 }
 
 TEST_P(GfxDeviceVKOperationsRecordingTest, NextSubPassAdvancesWithinThePassAndNotPastItsLastSubPass)

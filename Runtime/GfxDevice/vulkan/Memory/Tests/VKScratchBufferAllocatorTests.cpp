@@ -219,6 +219,27 @@ TEST_F(VKScratchBufferAllocatorTest, ConstantBufferWritesAfterABulkFlushAreFlush
         ASSERT_EQ(g_FlushedRanges.size(), 1u) << "the write after the flush is flushed";
         EXPECT_TRUE(Covers(g_FlushedRanges[0], written));
     }
+
+    // A committed entry that a small write moves is flushed whole: the old bytes copied past the
+    // write are new to its piece too. The entry is larger than any atom the flush rounds to.
+    VKConstantBufferSet large(scratch, 256);
+    const VKConstantBufferDesc largeDesc = {3, 2048};
+    ASSERT_TRUE(large.Setup(1, &largeDesc, 1, 0));
+    m_Flusher->Flush();
+    m_Flusher->Reset();
+    large.Commit(state);
+    g_FlushedRanges.clear();
+    ASSERT_TRUE(large.SetData(1, 0, value, sizeof(value), 0, false));
+    m_Flusher->Flush();
+    m_Flusher->Reset();
+    const VKConstantBufferEntry& moved = large.GetEntry(0);
+    VKScratchAllocation whole;
+    whole.data = moved.data;
+    whole.offset = int64_t(moved.offset);
+    whole.size = moved.size;
+    whole.upload = moved.upload;
+    ASSERT_EQ(g_FlushedRanges.size(), 1u);
+    EXPECT_TRUE(Covers(g_FlushedRanges[0], whole)) << "the moved entry is flushed whole";
 }
 
 TEST_F(VKScratchBufferAllocatorTest, ConstantBufferPiecesShareASliceOnlyWithinOneFenceAndOneChunk)
@@ -283,6 +304,38 @@ TEST_F(VKScratchBufferAllocatorTest, ConstantBufferPiecesShareASliceOnlyWithinOn
     ASSERT_TRUE(buffers.Setup(2, &large, 1, 0));
     EXPECT_EQ(end(), beforeLarge + slice / 4 + 16);
     EXPECT_EQ(int64_t(buffers.GetEntry(0).offset), beforeLarge);
+}
+
+// Every alignment a constant-buffer set is made with places each entry and each rewrite at a
+// multiple of it, packed and never over a piece handed out before: powers of two, none, and one
+// that is no power of two.
+TEST_F(VKScratchBufferAllocatorTest, ConstantBufferPiecesStartAtMultiplesOfAnyAlignment)
+{
+    for (uint32_t alignment : {0u, 1u, 48u, 64u, 256u})
+    {
+        SCOPED_TRACE(alignment);
+        VKScratchBufferAllocator& scratch = MakeGeometry(0, 16);
+        VKConstantBufferSet buffers(scratch, alignment);
+        const uint64_t step = alignment > 1 ? alignment : 1;
+        VKDescriptorState state(VK_PIPELINE_BIND_POINT_GRAPHICS);
+        const VKConstantBufferDesc descs[2] = {{1, 20}, {2, 36}};
+        ASSERT_TRUE(buffers.Setup(1, descs, 2, 0));
+        const uint64_t first = buffers.GetEntry(0).offset;
+        EXPECT_EQ(first % step, 0u);
+        EXPECT_EQ(buffers.GetEntry(1).offset, first + (20 + step - 1) / step * step) << "the second entry right after the first";
+        uint64_t last = buffers.GetEntry(1).offset + 36;
+        for (int i = 0; i < 20; ++i)
+        {
+            SCOPED_TRACE(i);
+            buffers.Commit(state);
+            const float value = float(i + 1);
+            ASSERT_TRUE(buffers.SetData(1, 1, &value, sizeof(value), 0, false));
+            const uint64_t offset = buffers.GetEntry(1).offset;
+            EXPECT_EQ(offset % step, 0u);
+            EXPECT_EQ(offset, (last + step - 1) / step * step) << "the next aligned place of the slice";
+            last = offset + 36;
+        }
+    }
 }
 
 TEST_F(VKScratchBufferAllocatorTest, AFailedFirstChunkStillLetsLaterNonCoherentChunksBeFlushed)
