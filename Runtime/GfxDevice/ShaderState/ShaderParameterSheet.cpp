@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,7 @@ void ShaderParameterSheet::FreeArrays()
     m_Values = nullptr;
     m_Count = m_NameCapacity = m_ValueSize = m_ValueCapacity = 0;
     std::memset(m_SectionEnds, 0, sizeof(m_SectionEnds));
+    RefreshSectionWindows();
     m_OwnsArrays = true;
     m_Hash = m_LayoutHash = 0;
     m_LayoutHashCurrent = false;
@@ -132,19 +134,52 @@ void ShaderParameterSheet::Clear(bool keepStorage)
     m_Count = 0;
     m_ValueSize = 0;
     std::memset(m_SectionEnds, 0, sizeof(m_SectionEnds));
+    RefreshSectionWindows();
     m_Hash = m_LayoutHash = 0;
     m_LayoutHashCurrent = false;
 }
 
+int32_t ShaderParameterSheet::GetReadableNameCount() const
+{
+    if (m_Names == nullptr)
+        return 0;
+    // Owned names are allocated with room for at least one window (the rest of it zeroes).
+    return m_OwnsArrays ? int32_t(std::max(m_NameCapacity, kSectionWindow)) : int32_t(m_Count);
+}
+
+void ShaderParameterSheet::RefreshSectionWindows()
+{
+    constexpr int32_t kWindow = int32_t(kSectionWindow);
+    const int32_t readable = GetReadableNameCount();
+    int32_t begin = 0;
+    for (int32_t section = 0; section < kShaderParamTypeCount; ++section)
+    {
+        const int32_t end = m_SectionEnds[section];
+        const int32_t count = end - begin;
+        SectionWindow& window = m_SectionWindows[section];
+        window = SectionWindow {};
+        // Bounds out of order name no section: the search below finds nothing between them.
+        if (count >= 0 && count <= kWindow && (end >= kWindow || readable >= kWindow))
+        {
+            // The window ends with the section, or starts at the first name when fewer end with it.
+            const int32_t start = end >= kWindow ? end - kWindow : 0;
+            window = SectionWindow {start, ((1u << count) - 1u) << (begin - start)};
+        }
+        begin = end;
+    }
+}
+
 bool ShaderParameterSheet::CopyViewedArrays()
 {
-    // A viewed image: the arrays move into owned storage of exactly their size.
+    // A viewed image: the arrays move into owned storage of exactly their size (the names with
+    // room for a window, as Reserve gives them).
     int32_t* names = nullptr;
     uint32_t* packed = nullptr;
     uint8_t* values = nullptr;
+    const uint32_t nameSlots = std::max(m_Count, kSectionWindow);
     if (m_Count != 0)
     {
-        names = static_cast<int32_t*>(AllocateMemory(m_Count * sizeof(int32_t), alignof(int32_t), m_Label));
+        names = static_cast<int32_t*>(AllocateMemory(nameSlots * sizeof(int32_t), alignof(int32_t), m_Label));
         packed = static_cast<uint32_t*>(AllocateMemory(m_Count * sizeof(uint32_t), alignof(uint32_t), m_Label));
     }
     if (m_ValueSize != 0)
@@ -159,6 +194,7 @@ bool ShaderParameterSheet::CopyViewedArrays()
     if (m_Count != 0)
     {
         std::memcpy(names, m_Names, m_Count * sizeof(int32_t));
+        std::memset(names + m_Count, 0, (nameSlots - m_Count) * sizeof(int32_t));
         std::memcpy(packed, m_Packed, m_Count * sizeof(uint32_t));
     }
     if (m_ValueSize != 0)
@@ -169,6 +205,7 @@ bool ShaderParameterSheet::CopyViewedArrays()
     m_NameCapacity = m_Count;
     m_ValueCapacity = m_ValueSize;
     m_OwnsArrays = true;
+    RefreshSectionWindows();
     return true;
 }
 
@@ -176,9 +213,18 @@ void ShaderParameterSheet::Reserve(uint32_t nameCapacity)
 {
     if (!MakeOwned() || nameCapacity <= m_NameCapacity)
         return;
-    void* names = ReallocateMemory(m_Names, nameCapacity * sizeof(int32_t), alignof(int32_t), m_Label);
+    // The names have room for one whole window at least; the slots past the capacity stay zero.
+    const uint32_t slots = std::max(m_NameCapacity, kSectionWindow);
+    const uint32_t newSlots = std::max(nameCapacity, kSectionWindow);
+    void* names = m_Names == nullptr || newSlots > slots
+        ? ReallocateMemory(m_Names, newSlots * sizeof(int32_t), alignof(int32_t), m_Label)
+        : m_Names;
     if (names == nullptr)
         return;
+    if (m_Names == nullptr)
+        std::memset(names, 0, newSlots * sizeof(int32_t));
+    else if (newSlots > slots)
+        std::memset(static_cast<int32_t*>(names) + slots, 0, (newSlots - slots) * sizeof(int32_t));
     m_Names = static_cast<int32_t*>(names);
     void* packed = ReallocateMemory(m_Packed, nameCapacity * sizeof(uint32_t), alignof(uint32_t), m_Label);
     if (packed == nullptr)
@@ -267,6 +313,7 @@ int32_t ShaderParameterSheet::AddNewProperty(int32_t nameID, ShaderParamType typ
     m_Packed[at] = PackShaderParamWord(offset, count);
     for (int32_t section = type; section < kShaderParamTypeCount; ++section)
         ++m_SectionEnds[section];
+    RefreshSectionWindows();
     ++m_Count;
     m_LayoutHashCurrent = false;
     return int32_t(at);
@@ -792,6 +839,7 @@ void ShaderParameterSheet::CopyFrom(const ShaderParameterSheet& other)
     if (other.m_ValueSize != 0)
         std::memcpy(m_Values, other.m_Values, other.m_ValueSize);
     std::memcpy(m_SectionEnds, other.m_SectionEnds, sizeof(m_SectionEnds));
+    RefreshSectionWindows();
     m_Count = other.m_Count;
     m_ValueSize = other.m_ValueSize;
     m_Hash = other.m_Hash;
@@ -880,6 +928,7 @@ void ShaderParameterSheet::CommitPendingProperties()
     m_SectionEnds[2] += int32_t(queued[0] + queued[1] + queued[2]);
     m_SectionEnds[3] += int32_t(queued[0] + queued[1] + queued[2]);
     m_SectionEnds[4] += int32_t(queued[0] + queued[1] + queued[2]);
+    RefreshSectionWindows();
     for (uint32_t i = 0; i < m_PendingCount; ++i)
     {
         const ShaderPendingProperty& pending = m_Pending[i];
@@ -1023,6 +1072,7 @@ bool ShaderParameterSheet::AttachFlat(const uint8_t* image, size_t size)
     m_Count = m_NameCapacity = count;
     m_ValueSize = m_ValueCapacity = uint32_t(valueSize);
     m_OwnsArrays = false;
+    RefreshSectionWindows();
     m_Hash = LoadSheetU32(image + size - kFlatTailSize);
     m_LayoutHash = LoadSheetU32(image + size - 4);
     return true;

@@ -421,8 +421,18 @@ public:
     {
         if (type < 0 || type >= kShaderParamTypeCount)
             return -1;
+        // The floats begin at 0, so their search folds the begin away.
         if (type == 0)
             return FindSheetName(m_Names, 0, m_SectionEnds[0], nameID);
+        // A later section's window and bits are kept with the bounds, so the search of a
+        // material-sized sheet is the window's compare alone: no bounds arithmetic, no branch or
+        // shift by the section's length.
+        const SectionWindow window = m_SectionWindows[type];
+        if (__builtin_expect(window.m_Start >= 0, 1))
+        {
+            const uint32_t mask = SheetNameSearch::WindowMask16(m_Names + window.m_Start, _mm_set1_epi32(nameID)) & window.m_Mask;
+            return mask == 0 ? -1 : window.m_Start + int32_t(__builtin_ctz(mask));
+        }
         // Both bounds in one load: the search is bound by its loads, one a name block.
         uint64_t bounds;
         std::memcpy(&bounds, &m_SectionEnds[type - 1], sizeof(bounds));
@@ -494,8 +504,23 @@ private:
 
     std::atomic<int32_t> m_RefCount {1};
     MemLabelIdentifier m_Label;
-    /// End index of each section; a section begins where the previous one ends.
+    /// End index of each section; a section begins where the previous one ends. Every change
+    /// is followed by RefreshSectionWindows.
     int32_t m_SectionEnds[kShaderParamTypeCount] = {};
+    /// For a section of at most 16 names, the 16 names Find reads: those ending at the section's
+    /// end, or the first 16 when fewer end with it and 16 can be read (GetReadableNameCount).
+    /// Where they start and one bit for each that is the section's (the other sections' names
+    /// among them may repeat its names). m_Start -1: no window, the section is scanned.
+    struct SectionWindow
+    {
+        int32_t m_Start = -1;
+        uint32_t m_Mask = 0;
+    };
+    SectionWindow m_SectionWindows[kShaderParamTypeCount];
+    static constexpr uint32_t kSectionWindow = 16;
+    /// The names a window may read: an owned array's allocation, a viewed image's names.
+    int32_t GetReadableNameCount() const;
+    void RefreshSectionWindows();
     int32_t* m_Names = nullptr;
     uint32_t* m_Packed = nullptr;
     uint8_t* m_Values = nullptr;

@@ -94,6 +94,24 @@ public:
     /// matrix first takes the current one (or `matrix` itself when the stamp is -1) and the stamp
     /// becomes `stamp`; then matrix, type and world bounds take the new values.
     void SetTransformInfo(int32_t stamp, const Matrix4x4f& matrix, uint32_t transformType, const AABB& worldBounds);
+    /// SetTransformInfo for a new matrix that `writeMatrix(Matrix4x4f&)` writes straight into the
+    /// block, with the world bounds made from the local ones: what a moved renderer writes, without
+    /// a copy of the matrix or the bounds. Answers the new world bounds.
+    template <class WriteMatrix>
+    const AABB& PlaceFromMatrix(int32_t stamp, uint32_t transformType, WriteMatrix&& writeMatrix)
+    {
+        const bool newStamp = stamp != m_TransformStamp;
+        const bool firstPlacement = m_TransformStamp == -1;
+        if (newStamp && !firstPlacement)
+            m_Data.m_PreviousWorldMatrix = m_Data.m_WorldMatrix;
+        writeMatrix(m_Data.m_WorldMatrix);
+        if (newStamp && firstPlacement)
+            m_Data.m_PreviousWorldMatrix = m_Data.m_WorldMatrix;
+        m_TransformStamp = stamp;
+        m_Data.m_TransformType = transformType;
+        TransformAABB(m_Data.m_LocalBounds, m_Data.m_WorldMatrix, m_Data.m_WorldBounds);
+        return m_Data.m_WorldBounds;
+    }
 
 protected:
     /// Drops the custom-properties reference (renderer destructors).

@@ -299,24 +299,30 @@ void PrefetchLine(const void* address)
     __builtin_prefetch(address);
 }
 
-void UpdateMovedMeshRenderer(const RendererUpdateJobData& data, const Transform& changed, MeshRenderer& renderer)
+// The lines the update reads of a renderer: its stamp beside the world matrix, the local bounds
+// beside the static-batch count, and the scene handle (the previous matrix's lines between them
+// are only written).
+void PrefetchMovedRendererLines(const MeshRenderer& renderer)
+{
+    PrefetchLine(&renderer.GetRendererData());
+    PrefetchLine(&renderer.GetRendererData().m_LocalBounds);
+    PrefetchLine(renderer.GetSceneHandleLine());
+}
+
+// Answers whether the renderer was placed (a statically batched one without its root is not).
+bool UpdateMovedMeshRenderer(const RendererUpdateJobData& data, const Transform& changed, MeshRenderer& renderer)
 {
     const Transform* placement = &changed;
     if (renderer.IsStaticBatched())
     {
         placement = renderer.GetBatchRootTransform();
         if (placement == nullptr)
-            return;
+            return false;
     }
-    Matrix4x4f matrix;
-    placement->ComputeWorldMatrix(matrix);
-    // |M| e around the moved centre, not the eight corners.
-    AABB bounds;
-    TransformAABB(renderer.GetRendererData().m_LocalBounds, matrix, bounds);
-    renderer.SetTransformInfo(data.m_Stamp, matrix, uint32_t(placement->ComputeTransformType()), bounds);
-    // A renderer that left the scene has no entry to write.
-    if (data.m_Bounds != nullptr && renderer.GetSceneHandle() >= 0)
-        data.m_Bounds[renderer.GetSceneHandle()] = bounds;
+    // |M| e around the moved centre, not the eight corners; matrix and box written in place.
+    renderer.PlaceFromMatrix(data.m_Stamp, uint32_t(placement->ComputeTransformType()),
+        [placement](Matrix4x4f& world) { placement->ComputeWorldMatrix(world); });
+    return true;
 }
 
 // Finds and updates the renderers of handles [0, count), count <= kMovedRendererChunk.
@@ -334,19 +340,18 @@ void UpdateMovedMeshRendererChunk(const RendererUpdateJobData& data, const Trans
     // The linked renderer is the first renderer of the GameObject: when it is a mesh renderer (the
     // transform keeps its class) it is the one the search would find, and only its data is read.
     const TypeRecord& type = *MeshRenderer::GetClassTypeRecord();
-    Component* linked[kMovedRendererChunk];
     int32_t unlinked = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        linked[i] = nullptr;
+        renderers[i] = nullptr;
         gameObjects[i] = nullptr;
         if (changed[i] == nullptr)
             continue;
         if (changed[i]->GetFirstRendererTypeIndex() - type.runtimeTypeIndex < type.descendantCount)
-            linked[i] = changed[i]->GetFirstRendererLink();
-        if (linked[i] != nullptr)
+            renderers[i] = static_cast<MeshRenderer*>(changed[i]->GetFirstRendererLink());
+        if (renderers[i] != nullptr)
         {
-            PrefetchLine(&static_cast<MeshRenderer*>(linked[i])->GetRendererData());
+            PrefetchMovedRendererLines(*renderers[i]);
             continue;
         }
         gameObjects[i] = changed[i]->GetGameObjectPtr();
@@ -356,6 +361,7 @@ void UpdateMovedMeshRendererChunk(const RendererUpdateJobData& data, const Trans
             ++unlinked;
         }
     }
+    // Only the renderers without a link are searched for, in their GameObject's component list.
     if (unlinked != 0)
     {
         for (int32_t i = 0; i < count; ++i)
@@ -363,23 +369,29 @@ void UpdateMovedMeshRendererChunk(const RendererUpdateJobData& data, const Trans
             if (gameObjects[i] != nullptr)
                 PrefetchLine(gameObjects[i]->GetComponentPairs().data());
         }
-    }
-    for (int32_t i = 0; i < count; ++i)
-    {
-        if (linked[i] != nullptr)
+        for (int32_t i = 0; i < count; ++i)
         {
-            renderers[i] = static_cast<MeshRenderer*>(linked[i]);
-            continue;
+            if (gameObjects[i] == nullptr)
+                continue;
+            renderers[i] = static_cast<MeshRenderer*>(FindComponentOfType(*gameObjects[i], type));
+            if (renderers[i] != nullptr)
+                PrefetchMovedRendererLines(*renderers[i]);
         }
-        renderers[i] = gameObjects[i] != nullptr ? static_cast<MeshRenderer*>(FindComponentOfType(*gameObjects[i], type))
-                                                 : nullptr;
-        if (renderers[i] != nullptr)
-            PrefetchLine(&renderers[i]->GetRendererData());
     }
     for (int32_t i = 0; i < count; ++i)
     {
-        if (renderers[i] != nullptr)
-            UpdateMovedMeshRenderer(data, *changed[i], *renderers[i]);
+        if (renderers[i] != nullptr && !UpdateMovedMeshRenderer(data, *changed[i], *renderers[i]))
+            renderers[i] = nullptr;
+    }
+    // The bounds array entries are copied once the whole chunk is placed: read right after the
+    // box's own stores, each copy would wait for them to leave the store buffer (its wide loads
+    // cannot be forwarded from the narrower stores). A renderer that left the scene has no entry.
+    if (data.m_Bounds == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (renderers[i] != nullptr && renderers[i]->GetSceneHandle() >= 0)
+            data.m_Bounds[renderers[i]->GetSceneHandle()] = renderers[i]->GetRendererData().m_WorldBounds;
     }
 }
 } // namespace

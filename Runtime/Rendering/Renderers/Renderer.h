@@ -132,6 +132,8 @@ public:
     void CancelPendingSceneAdd();
     /// The registry node index; -1 when not in the scene.
     int32_t GetSceneHandle() const { return m_SceneHandle; }
+    /// Where the handle is kept, for code that asks for its line before reading it.
+    const void* GetSceneHandleLine() const { return &m_SceneHandle; }
     /// The registry rewrites the handle when it moves the node.
     void SetSceneHandle(int32_t handle) { m_SceneHandle = handle; }
     bool IsInScene() const { return m_SceneHandle != -1; }

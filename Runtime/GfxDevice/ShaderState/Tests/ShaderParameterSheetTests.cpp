@@ -321,6 +321,58 @@ TEST(ShaderParameterSheetTest, EveryHashEqualsTheHashFromScratchOverRandomChange
     }
 }
 
+// A section's search reads a window of names kept beside the bounds: after any change of any kind,
+// with sections growing past the window's width and moving under it, every name of a pool and
+// every name the sheet holds is found where a name-by-name scan of its section finds it, in every
+// section (sanitizer builds see a window read past the names).
+TEST(ShaderParameterSheetTest, EverySectionIsSearchedAsANameByNameScanOverRandomChanges)
+{
+    std::vector<int32_t> pool;
+    for (int i = 0; i < 40; ++i)
+        pool.push_back(SheetName(("_WindowPool" + std::to_string(i)).c_str()));
+    const auto expectScans = [&pool](const ShaderParameterSheet& sheet, uint32_t seed, int step) {
+        std::vector<int32_t> wanted = pool;
+        for (int32_t i = 0; i < sheet.GetCount(); ++i)
+            wanted.push_back(sheet.GetNameID(i));
+        for (int32_t type = 0; type < kShaderParamTypeCount; ++type)
+        {
+            const int32_t begin = sheet.GetSectionBegin(ShaderParamType(type));
+            const int32_t end = sheet.GetSectionEnd(ShaderParamType(type));
+            for (int32_t name : wanted)
+            {
+                int32_t scanned = -1;
+                for (int32_t i = begin; i < end && scanned < 0; ++i)
+                    if (sheet.GetNameID(i) == name)
+                        scanned = i;
+                ASSERT_EQ(sheet.Find(ShaderParamType(type), name), scanned)
+                    << "seed " << seed << " step " << step << " section " << type << " count " << sheet.GetCount();
+            }
+        }
+    };
+    for (uint32_t seed = 1; seed <= 30; ++seed)
+    {
+        std::mt19937 random(seed);
+        ShaderParameterSheet sheet;
+        ShaderParameterSheet other;
+        std::vector<uint8_t> image;
+        for (int step = 0; step < 200; ++step)
+        {
+            const int32_t name = pool[random() % pool.size()];
+            switch (random() % 4)
+            {
+            case 0: sheet.SetFloat(name, 1.0f); break;
+            case 1: sheet.SetVector(name, SheetVector(2.0f)); break;
+            // The other sheet grows too, for the copies and images taken of it.
+            case 2: other.SetVector(name, SheetVector(3.0f)); break;
+            default: ChangeSheetAtRandom(sheet, other, image, random); break;
+            }
+            expectScans(sheet, seed, step);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
 TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedImagesAreRefused)
 {
     ShaderParameterSheet sheet;

@@ -491,6 +491,14 @@ TEST_F(MeshRendererTest, TransformUpdatesPlaceTheBoundsAndKeepThePreviousMatrixO
     EXPECT_FLOAT_EQ(block.m_WorldMatrix.Get(0, 3), 6.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(block.m_PreviousWorldMatrix[i], before[i]) << "same stamp, " << i;
+    // The next stamp keeps the last matrix of the one before, not the first.
+    const Matrix4x4f last = block.m_WorldMatrix;
+    transform.SetLocalPosition(Vector3f(7.0f, 0.0f, 0.0f));
+    data.m_Stamp = 6;
+    MeshRenderer::UpdateTransforms(&data, 0, &handle, nullptr, 1);
+    EXPECT_FLOAT_EQ(block.m_WorldMatrix.Get(0, 3), 7.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(block.m_PreviousWorldMatrix[i], last[i]) << "next stamp, " << i;
 }
 
 TEST_F(MeshRendererTest, ALongBatchOfMovedTransformsPlacesEachRendererAtItsOwnTransform)
@@ -537,6 +545,58 @@ TEST_F(MeshRendererTest, ALongBatchOfMovedTransformsPlacesEachRendererAtItsOwnTr
         ExpectBoundsNear(bounds[size_t(i)], expected);
         ExpectBoundsNear(renderers[size_t(i)]->GetRendererData().m_WorldBounds, expected);
         EXPECT_FLOAT_EQ(renderers[size_t(i)]->GetRendererData().m_WorldMatrix.Get(1, 3), float(2 * i)) << i;
+        renderers[size_t(i)]->SetSceneHandle(-1);
+    }
+}
+
+// The bounds entries are written after the renderers of a run are placed: each still goes to its
+// own renderer's entry, a renderer that left the scene (handle -1) writes none (not the entry before
+// the array), and a statically batched one writes the box its batch root places.
+TEST_F(MeshRendererTest, MovedRenderersWriteTheirBoundsEntryOnlyWhileInTheScene)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    GameObject& rootObject = MakeGameObjectWith({Transform::GetClassTypeRecord()});
+    Transform& root = *static_cast<Transform*>(FindComponentOfType(rootObject, *Transform::GetClassTypeRecord()));
+    root.SetLocalPosition(Vector3f(0.0f, 100.0f, 0.0f));
+    constexpr int kHandles = 40; // over one lookup run
+    constexpr int kBatched = 33;
+    std::vector<TransformHandle> handles;
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < kHandles; ++i)
+    {
+        GameObject& gameObject = MakeGameObjectWith(
+            {Transform::GetClassTypeRecord(), MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+        Transform& transform =
+            *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+        transform.SetLocalPosition(Vector3f(float(i), 0.0f, 0.0f));
+        handles.push_back(transform.GetTransformAccess());
+        FilterOf(gameObject).SetSharedMesh(mesh.GetInstanceID());
+        MeshRenderer& renderer = RendererOf(gameObject);
+        // Every third one is out of the scene.
+        renderer.SetSceneHandle(i % 3 == 1 ? -1 : i);
+        if (i == kBatched)
+        {
+            renderer.SetStaticBatchInfo(0, 1);
+            renderer.SetStaticBatchRoot(root.GetInstanceID());
+        }
+        renderers.push_back(&renderer);
+    }
+    const AABB untouched(Vector3f(-7.0f, -7.0f, -7.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    // Entry 0 stands before the array the update is given.
+    std::vector<AABB> bounds(kHandles + 1, untouched);
+    RendererUpdateJobData data;
+    data.m_Bounds = bounds.data() + 1;
+    data.m_Stamp = 3;
+    MeshRenderer::UpdateTransforms(&data, 0, handles.data(), nullptr, kHandles);
+    ExpectBoundsNear(bounds[0], untouched);
+    for (int i = 0; i < kHandles; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "renderer " << i);
+        const Vector3f centre = i == kBatched ? Vector3f(0.0f, 100.0f, 0.0f) : Vector3f(float(i), 0.0f, 0.0f);
+        const AABB expected(centre, Vector3f(0.5f, 0.5f, 0.5f));
+        ExpectBoundsNear(renderers[size_t(i)]->GetRendererData().m_WorldBounds, expected);
+        ExpectBoundsNear(bounds[size_t(i) + 1], i % 3 == 1 ? untouched : expected);
+        renderers[size_t(i)]->SetStaticBatchInfo(0, 0);
         renderers[size_t(i)]->SetSceneHandle(-1);
     }
 }
