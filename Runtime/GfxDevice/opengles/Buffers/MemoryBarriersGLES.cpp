@@ -25,15 +25,17 @@ void SetMemoryBarrierPendingIfNeeded(DeviceStateGLES& state, uint64_t lastWrite,
 
 void FlushMemoryBarriers(DeviceStateGLES& state)
 {
-    const uint32_t bits = state.m_PendingBarriers & state.m_BarrierMask;
-    if (bits != 0)
-        CallMemoryBarrierGLES(state, bits);
-    for (int32_t kind = 0; kind < kBarrierKindCount; ++kind)
+    // Almost every draw has no barrier due: then the kinds' table is not read.
+    if (const uint32_t bits = state.m_PendingBarriers & state.m_BarrierMask; bits != 0)
     {
-        if ((bits & kGLMemoryBarrierBits[kind]) == 0)
-            continue;
-        state.m_PendingBarriers &= ~kGLMemoryBarrierBits[kind];
-        state.m_BarrierSerials[kind] = state.m_CommandSerial;
+        CallMemoryBarrierGLES(state, bits);
+        for (int32_t kind = 0; kind < kBarrierKindCount; ++kind)
+        {
+            if ((bits & kGLMemoryBarrierBits[kind]) == 0)
+                continue;
+            state.m_PendingBarriers &= ~kGLMemoryBarrierBits[kind];
+            state.m_BarrierSerials[kind] = state.m_CommandSerial;
+        }
     }
     // Every draw and dispatch is work of its own serial, barrier or not: the writes it makes
     // (recorded as the serial + 1 when its resources were bound) are then newer than any barrier

@@ -105,6 +105,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     if (indexBuffer != nullptr)
         m_GLApi.BindElementArrayBuffer(indexName);
     BeforeDrawCall();
+    // Recorded before the draws, which read nothing of it: after a draw the driver has pushed the
+    // buffers' lines out of the cache, here they were just read for their names (and the
+    // preparation has made the constant buffers it renames current).
+    RecordBufferUseGLES(indexBuffer);
+    for (int32_t s = 0; s < streamCount && vertexStreams != nullptr; ++s)
+        RecordBufferUseGLES(vertexStreams[s].m_Buffer);
+    m_State.m_ConstantBuffers.RecordBoundBufferUse();
 
     int64_t boundBaseVertex = INT64_MIN;
     GfxDeviceStats& stats = m_FrameStats;
@@ -152,10 +159,6 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
     }
 
-    RecordBufferUseGLES(indexBuffer);
-    for (int32_t s = 0; s < streamCount && vertexStreams != nullptr; ++s)
-        RecordBufferUseGLES(vertexStreams[s].m_Buffer);
-    m_State.m_ConstantBuffers.RecordBoundBufferUse();
     AfterDrawCall();
 }
 

@@ -444,6 +444,9 @@ private:
     // A primitive type outside the table is refused; quads answer 0 and are expanded by the draws.
     bool TranslatePrimitive(int32_t primitive, GLenum& mode, bool forTessellation) const;
     void DrawQuadTriangles(const uint16_t* quadIndices, uint32_t indexCount, uint32_t instances);
+    /// A quad draw from the bound element buffer: its indices read back, moved by the base vertex
+    /// and drawn as triangles.
+    void DrawQuadElements(uintptr_t byteOffset, uint32_t count, int32_t baseVertex, uint32_t instances);
     void BindIndirectBuffer(uint32_t entry, GLenum target, uint32_t buffer);
     void BeginBlitRead(const GLObjectHandle& source, int32_t readBufferCode, GLint& previousReadBuffer);
     void EndBlit(const GLObjectHandle& read, const GLObjectHandle& draw, int32_t readBufferCode, GLint previousReadBuffer);

@@ -108,53 +108,59 @@ void GLApiWrapper::DrawArrays(int32_t primitive, uint32_t first, uint32_t count,
         glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
 }
 
+__attribute__((noinline)) void GLApiWrapper::DrawQuadElements(uintptr_t byteOffset, uint32_t count, int32_t baseVertex, uint32_t instances)
+{
+    if (count == 0)
+        return;
+    // The caller's indices sit in its element buffer; read them back where mapping allows.
+    if (!GetGpuCapabilities().gles.hasMapBufferRange)
+    {
+        ReportSkippedQuads(m_QuadDrawReported, "the indices cannot be read back on this context");
+        return;
+    }
+    // Checked first so that the map cannot fail and leave an error behind for the caller.
+    const uint64_t bytes = uint64_t(count) * 2;
+    GLint bufferSize = 0;
+    if (ElementBufferBinding(*this, m_CacheValid, m_BufferBindings[kGLElementArrayBuffer]) != 0)
+        glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
+    if (bufferSize <= 0 || byteOffset > uint64_t(bufferSize) || bytes > uint64_t(bufferSize) - byteOffset)
+    {
+        ReportSkippedQuads(m_QuadDrawReported, "the indices lie outside the element buffer");
+        return;
+    }
+    const void* mapped = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(byteOffset), static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+    if (mapped == nullptr)
+    {
+        ReportSkippedQuads(m_QuadDrawReported, "the element buffer could not be read");
+        return;
+    }
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    indices.resize_uninitialized(count);
+    memcpy(indices.data(), mapped, static_cast<size_t>(bytes));
+    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    // The expanded list carries the base vertex in its indices, which must stay 16-bit.
+    for (uint16_t& index : indices)
+    {
+        const int64_t shifted = int64_t(index) + baseVertex;
+        if (shifted < 0 || shifted > 0xFFFF)
+        {
+            ReportSkippedQuads(m_QuadDrawReported, "the base vertex moves indices beyond 16 bits");
+            return;
+        }
+        index = static_cast<uint16_t>(shifted);
+    }
+    DrawQuadTriangles(indices.data(), count, instances);
+}
+
 void GLApiWrapper::DrawElements(int32_t primitive, uintptr_t byteOffset, uint32_t count, int32_t baseVertex, uint32_t instances)
 {
     GLenum mode = 0;
     if (!TranslatePrimitive(primitive, mode, true))
         return;
+    // Out of line: its read-back and index copy would otherwise weigh on every other draw's frame.
     if (primitive == kPrimitiveQuads)
     {
-        if (count == 0)
-            return;
-        // The caller's indices sit in its element buffer; read them back where mapping allows.
-        if (!GetGpuCapabilities().gles.hasMapBufferRange)
-        {
-            ReportSkippedQuads(m_QuadDrawReported, "the indices cannot be read back on this context");
-            return;
-        }
-        // Checked first so that the map cannot fail and leave an error behind for the caller.
-        const uint64_t bytes = uint64_t(count) * 2;
-        GLint bufferSize = 0;
-        if (ElementBufferBinding(*this, m_CacheValid, m_BufferBindings[kGLElementArrayBuffer]) != 0)
-            glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
-        if (bufferSize <= 0 || byteOffset > uint64_t(bufferSize) || bytes > uint64_t(bufferSize) - byteOffset)
-        {
-            ReportSkippedQuads(m_QuadDrawReported, "the indices lie outside the element buffer");
-            return;
-        }
-        const void* mapped = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(byteOffset), static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
-        if (mapped == nullptr)
-        {
-            ReportSkippedQuads(m_QuadDrawReported, "the element buffer could not be read");
-            return;
-        }
-        dynamic_array<uint16_t> indices(kMemTempAlloc);
-        indices.resize_uninitialized(count);
-        memcpy(indices.data(), mapped, static_cast<size_t>(bytes));
-        glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-        // The expanded list carries the base vertex in its indices, which must stay 16-bit.
-        for (uint16_t& index : indices)
-        {
-            const int64_t shifted = int64_t(index) + baseVertex;
-            if (shifted < 0 || shifted > 0xFFFF)
-            {
-                ReportSkippedQuads(m_QuadDrawReported, "the base vertex moves indices beyond 16 bits");
-                return;
-            }
-            index = static_cast<uint16_t>(shifted);
-        }
-        DrawQuadTriangles(indices.data(), count, instances);
+        DrawQuadElements(byteOffset, count, baseVertex, instances);
         return;
     }
     const void* offset = reinterpret_cast<const void*>(byteOffset);

@@ -26,7 +26,11 @@
 //
 // Peers: GL: per draw glUseProgram, glBindVertexArray, one glBufferSubData of the block with the
 // object and view-projection matrices, and glDrawElements, into a framebuffer of the same size,
-// then glFinish. Vulkan: one command buffer recorded per frame into a render pass of a colour
+// then glFinish; and the engine's own calls by hand: per draw glUniform4fv of the object matrix
+// into a plain uniform array, as the engine's shaders declare the built-in matrices, and
+// glDrawElements (the CPU-time ratio against it is what the engine adds to the driver's cost of
+// its calls).
+// Vulkan: one command buffer recorded per frame into a render pass of a colour
 // image of the same size, the pipeline and buffers bound once, and per draw the matrices written
 // into a mapped uniform buffer, a descriptor-set bind at the draw's dynamic offset and
 // vkCmdDrawIndexed; submitted, and the queue waited for.
@@ -257,6 +261,52 @@ layout(location = 0) out vec4 color;
 void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
 
+// The hand-written GL loops' target: a colour texture and a 24-bit depth buffer of the engine
+// side's size, bound as the draw framebuffer while it lives.
+struct DrawBenchPeerTargetGL
+{
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    GLuint depth = 0;
+    bool complete = false;
+
+    explicit DrawBenchPeerTargetGL(GLApiWrapper& gl)
+    {
+        gl.glGenTextures(1, &texture);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kDrawBenchTargetSide, kDrawBenchTargetSide);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glGenRenderbuffers(1, &depth);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kDrawBenchTargetSide, kDrawBenchTargetSide);
+        gl.glGenFramebuffers(1, &framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    /// The whole target, depth tested and written, nothing blended or culled.
+    void ApplyDrawState(GLApiWrapper& gl) const
+    {
+        gl.glViewport(0, 0, kDrawBenchTargetSide, kDrawBenchTargetSide);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glDisable(GL_BLEND);
+        gl.glDisable(GL_CULL_FACE);
+        gl.glEnable(GL_DEPTH_TEST);
+        gl.glDepthMask(GL_TRUE);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+
+    void Destroy(GLApiWrapper& gl)
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.glDeleteFramebuffers(1, &framebuffer);
+        gl.glDeleteRenderbuffers(1, &depth);
+        gl.glDeleteTextures(1, &texture);
+    }
+};
+
 void BM_DirectDrawsGL(benchmark::State& state)
 {
     GfxDeviceGLES* device = StartDrawBenchGLDevice();
@@ -274,21 +324,7 @@ void BM_DirectDrawsGL(benchmark::State& state)
     gl.glBufferData(GL_UNIFORM_BUFFER, 128, nullptr, GL_DYNAMIC_DRAW);
     gl.glBindBufferBase(GL_UNIFORM_BUFFER, 0, blockBuffer);
 
-    GLuint texture = 0;
-    GLuint framebuffer = 0;
-    GLuint depth = 0;
-    gl.glGenTextures(1, &texture);
-    gl.glBindTexture(GL_TEXTURE_2D, texture);
-    gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kDrawBenchTargetSide, kDrawBenchTargetSide);
-    gl.glBindTexture(GL_TEXTURE_2D, 0);
-    gl.glGenRenderbuffers(1, &depth);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kDrawBenchTargetSide, kDrawBenchTargetSide);
-    gl.glGenFramebuffers(1, &framebuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    DrawBenchPeerTargetGL target(gl);
 
     struct DrawBlock
     {
@@ -301,17 +337,11 @@ void BM_DirectDrawsGL(benchmark::State& state)
         DrawBenchTranslation(DrawBenchCubePosition(index), blocks[size_t(index)].objectToWorld);
         DrawBenchViewProjection(blocks[size_t(index)].matrixVP);
     }
-    if (!cube.linked || !complete)
+    if (!cube.linked || !target.complete)
         state.SkipWithError("the peer's program or framebuffer could not be made");
     else
     {
-        gl.glViewport(0, 0, kDrawBenchTargetSide, kDrawBenchTargetSide);
-        gl.glDisable(GL_SCISSOR_TEST);
-        gl.glDisable(GL_BLEND);
-        gl.glDisable(GL_CULL_FACE);
-        gl.glEnable(GL_DEPTH_TEST);
-        gl.glDepthMask(GL_TRUE);
-        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        target.ApplyDrawState(gl);
         for (auto _ : state)
         {
             gl.glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
@@ -327,14 +357,83 @@ void BM_DirectDrawsGL(benchmark::State& state)
         }
         ReportDrawBenchPerDraw(state);
     }
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.Destroy(gl);
     gl.glBindBuffer(GL_UNIFORM_BUFFER, 0);
-    gl.glDeleteFramebuffers(1, &framebuffer);
-    gl.glDeleteRenderbuffers(1, &depth);
-    gl.glDeleteTextures(1, &texture);
     gl.glDeleteBuffers(1, &blockBuffer);
     cube.Destroy(gl);
     // The device's state cache still names what it bound before the peer ran.
+    device->InvalidateState();
+}
+
+// The engine's own GL calls made by hand: the built-in shader's plain uniform arrays (as the
+// engine's shaders declare them) and per draw one glUniform4fv of the object matrix and
+// glDrawElements, the view-projection once a frame. A changed plain uniform makes the driver
+// revalidate the program's constants at the next draw, where new contents of a bound uniform
+// buffer (the other peer's glBufferSubData) do not: this run is the driver's cost of the calls
+// the engine makes, and the ratio against it the engine's own work.
+const char* const kDrawBenchUniformVertexGLSL = R"(#version 330
+uniform vec4 objectToWorld[4];
+uniform vec4 matrixVP[4];
+layout(location = 0) in vec4 position;
+void main()
+{
+    vec4 world = objectToWorld[0] * position.xxxx + objectToWorld[1] * position.yyyy + objectToWorld[2] * position.zzzz + objectToWorld[3];
+    gl_Position = matrixVP[0] * world.xxxx + matrixVP[1] * world.yyyy + matrixVP[2] * world.zzzz + matrixVP[3] * world.wwww;
+}
+)";
+const char* const kDrawBenchUniformFragmentGLSL = R"(#version 330
+layout(location = 0) out vec4 color;
+void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }
+)";
+
+void BM_DirectUniformDrawsGL(benchmark::State& state)
+{
+    GfxDeviceGLES* device = StartDrawBenchGLDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no GL device on an offscreen context");
+        return;
+    }
+    GLApiWrapper& gl = *gGL;
+    CoreBenchmarkGLCubeProgram cube;
+    cube.Make(gl, kDrawBenchUniformVertexGLSL, kDrawBenchUniformFragmentGLSL);
+    const GLint worldLocation = cube.linked ? gl.glGetUniformLocation(cube.program, "objectToWorld") : -1;
+    const GLint viewProjectionLocation = cube.linked ? gl.glGetUniformLocation(cube.program, "matrixVP") : -1;
+
+    DrawBenchPeerTargetGL target(gl);
+
+    std::vector<std::array<float, 16>> worlds(kDrawBenchCubes);
+    for (int32_t index = 0; index < kDrawBenchCubes; ++index)
+    {
+        float translation[16];
+        DrawBenchTranslation(DrawBenchCubePosition(index), translation);
+        std::memcpy(worlds[size_t(index)].data(), translation, sizeof(translation));
+    }
+    float viewProjection[16];
+    DrawBenchViewProjection(viewProjection);
+    if (!cube.linked || !target.complete || worldLocation < 0 || viewProjectionLocation < 0)
+        state.SkipWithError("the peer's program or framebuffer could not be made");
+    else
+    {
+        target.ApplyDrawState(gl);
+        gl.glUseProgram(cube.program);
+        gl.glBindVertexArray(cube.vertexArray);
+        for (auto _ : state)
+        {
+            gl.glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
+            gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            gl.glUniform4fv(viewProjectionLocation, 4, viewProjection);
+            for (const std::array<float, 16>& world : worlds)
+            {
+                gl.glUniform4fv(worldLocation, 4, world.data());
+                gl.glDrawElements(GL_TRIANGLES, kCoreBenchmarkCubeIndices, GL_UNSIGNED_SHORT, nullptr);
+            }
+            gl.glFinish();
+        }
+        ReportDrawBenchPerDraw(state);
+    }
+    target.Destroy(gl);
+    cube.Destroy(gl);
     device->InvalidateState();
 }
 
@@ -568,11 +667,14 @@ void BM_CommandBufferDrawsVulkan(benchmark::State& state)
 // From the main thread's CPU time: the wall time also holds the software rasteriser's threads,
 // which are neither side's cost and dilute the ratio.
 const bool g_DrawSubmissionGLRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_CameraDrawSubmissionGL", "BM_DirectDrawsGL");
+const bool g_DrawSubmissionGLUniformRatio =
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_CameraDrawSubmissionGL", "BM_DirectUniformDrawsGL");
 const bool g_DrawSubmissionVulkanRatio =
     BenchmarkTimesReporter::RegisterCpuRatio("BM_CameraDrawSubmissionVulkan", "BM_CommandBufferDrawsVulkan");
 } // namespace
 
 BENCHMARK(BM_CameraDrawSubmissionGL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectDrawsGL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectUniformDrawsGL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CameraDrawSubmissionVulkan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommandBufferDrawsVulkan)->Unit(benchmark::kMicrosecond);

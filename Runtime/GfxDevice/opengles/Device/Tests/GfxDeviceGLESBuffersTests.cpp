@@ -26,6 +26,8 @@
 #include "Runtime/GfxDevice/opengles/Buffers/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/ComputeBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/ConstantBufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/Geometry/PooledTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/opengles/Programs/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Buffers/VertexAttributeBindingGLES.h"
@@ -620,6 +622,35 @@ TEST_F(GLBufferDeviceTest, IndexedAndDirectDrawsFromBuffersReachThePixelsAndCoun
     m_Device->DrawBuffers(nullptr, &stream, 1, &direct, 1, nullptr, 0b101);
     m_Device->DrawNullGeometryIndexed(kTriangles, nullptr, 3, 1, 0);
     EXPECT_EQ(draws.Count(), 0);
+}
+
+// The uniform buffer a draw reads is the one its preparation made current: a change while the GPU
+// may still read it goes to a fresh buffer, and that buffer is in use once it has been drawn with.
+TEST_F(GLBufferDeviceTest, ADrawMarksTheUniformBufferItReadsInUseAfterItsPreparationRenamedIt)
+{
+    UseAttributeProgram();
+    const ColoredTriangles triangles = MakeRedThenColoredTriangles(0, 255, 0);
+    DrawBuffersRange range;
+    range.m_Topology = kTriangles;
+    range.m_VertexCount = 3;
+    ConstantBufferManagerGLES& buffers = const_cast<DeviceStateGLES&>(m_Device->GetState()).m_ConstantBuffers;
+    const int32_t slot = buffers.FindOrCreate(91, 64, nullptr);
+    ASSERT_EQ(slot, buffers.FindAndSetBindPoint(91, 3, 64));
+
+    m_Device->DrawBuffers(nullptr, &triangles.stream, 1, &range, 1, triangles.declaration, 0b101);
+    DataBufferGLES* first = buffers.GetRecord(slot).m_Buffer;
+    ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(first->IsInFlight()) << "the first draw read it";
+
+    const float changed[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    buffers.SetData(slot, 0, changed, sizeof(changed));
+    m_Device->DrawBuffers(nullptr, &triangles.stream, 1, &range, 1, triangles.declaration, 0b101);
+    DataBufferGLES* second = buffers.GetRecord(slot).m_Buffer;
+    EXPECT_NE(first, second) << "the first is still read by the GPU";
+    EXPECT_TRUE(second->IsInFlight()) << "the second draw read the renamed buffer";
+    GLint bound = 0;
+    Api().glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(GLint(second->GetName()), bound);
 }
 
 TEST_F(GLBufferDeviceTest, ADefaultStreamCoversTheVerticesADrawReadsPastItsBaseVertex)
