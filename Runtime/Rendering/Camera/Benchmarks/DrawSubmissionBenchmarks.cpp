@@ -307,17 +307,28 @@ struct DrawBenchPeerTargetGL
     }
 };
 
-void BM_DirectDrawsGL(benchmark::State& state)
+// The GL device for a hand-written loop, with its cube program made from the two sources; null
+// (and the benchmark skipped) when there is no device.
+GfxDeviceGLES* StartDrawBenchGLPeer(benchmark::State& state, CoreBenchmarkGLCubeProgram& cube, const char* vertexSource,
+    const char* fragmentSource)
 {
     GfxDeviceGLES* device = StartDrawBenchGLDevice();
     if (device == nullptr)
     {
         state.SkipWithError("no GL device on an offscreen context");
-        return;
+        return nullptr;
     }
-    GLApiWrapper& gl = *gGL;
+    cube.Make(*gGL, vertexSource, fragmentSource);
+    return device;
+}
+
+void BM_DirectDrawsGL(benchmark::State& state)
+{
     CoreBenchmarkGLCubeProgram cube;
-    cube.Make(gl, kDrawBenchPeerVertexGLSL, kDrawBenchPeerFragmentGLSL);
+    GfxDeviceGLES* device = StartDrawBenchGLPeer(state, cube, kDrawBenchPeerVertexGLSL, kDrawBenchPeerFragmentGLSL);
+    if (device == nullptr)
+        return;
+    GLApiWrapper& gl = *gGL;
     GLuint blockBuffer = 0;
     gl.glGenBuffers(1, &blockBuffer);
     gl.glBindBuffer(GL_UNIFORM_BUFFER, blockBuffer);
@@ -388,15 +399,11 @@ void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }
 
 void BM_DirectUniformDrawsGL(benchmark::State& state)
 {
-    GfxDeviceGLES* device = StartDrawBenchGLDevice();
-    if (device == nullptr)
-    {
-        state.SkipWithError("no GL device on an offscreen context");
-        return;
-    }
-    GLApiWrapper& gl = *gGL;
     CoreBenchmarkGLCubeProgram cube;
-    cube.Make(gl, kDrawBenchUniformVertexGLSL, kDrawBenchUniformFragmentGLSL);
+    GfxDeviceGLES* device = StartDrawBenchGLPeer(state, cube, kDrawBenchUniformVertexGLSL, kDrawBenchUniformFragmentGLSL);
+    if (device == nullptr)
+        return;
+    GLApiWrapper& gl = *gGL;
     const GLint worldLocation = cube.linked ? gl.glGetUniformLocation(cube.program, "objectToWorld") : -1;
     const GLint viewProjectionLocation = cube.linked ? gl.glGetUniformLocation(cube.program, "matrixVP") : -1;
 
