@@ -256,10 +256,14 @@ VertexDeclaration* GetDeviceLayoutDeclaration(GfxDevice& device, VertexLayout& l
     return layout.GetDeclaration(declarations, defaults, requestedChannels, extra, floatNormalDefaults);
 }
 
-DrawBuffersRange GetSubMeshDrawRange(const SharedMeshGeometry& geometry, uint32_t subMeshIndex, bool tessellating)
+namespace
+{
+// Written field by field into the caller's range: a range returned by value is stored in narrow
+// pieces and read back whole by the copy, which waits on every draw.
+void WriteSubMeshDrawRange(const SharedMeshGeometry& geometry, uint32_t subMeshIndex, bool tessellating,
+    DrawBuffersRange& range)
 {
     const SubMesh& subMesh = geometry.m_SubMeshes[subMeshIndex];
-    DrawBuffersRange range;
     const bool useCopy = tessellating ? subMesh.topology == kPrimitiveTriangleStrip : subMesh.topology == kPrimitiveQuads;
     if (useCopy)
     {
@@ -273,8 +277,18 @@ DrawBuffersRange GetSubMeshDrawRange(const SharedMeshGeometry& geometry, uint32_
         range.m_FirstIndexByte = int32_t(subMesh.firstByte);
         range.m_IndexCount = int32_t(subMesh.indexCount);
     }
+    range.m_BaseVertex = 0;
     range.m_FirstVertex = int32_t(subMesh.firstVertex);
     range.m_VertexCount = int32_t(subMesh.vertexCount);
+    range.m_InstanceCount = 0;
+    range.m_FirstInstance = 0;
+}
+} // namespace
+
+DrawBuffersRange GetSubMeshDrawRange(const SharedMeshGeometry& geometry, uint32_t subMeshIndex, bool tessellating)
+{
+    DrawBuffersRange range;
+    WriteSubMeshDrawRange(geometry, subMeshIndex, tessellating, range);
     return range;
 }
 
@@ -290,7 +304,7 @@ bool FillDrawBuffersForSubMesh(GfxDevice& device, const MeshDrawData& data, uint
     const uint32_t index = uint32_t(std::clamp<int64_t>(subMeshIndex, 0, int64_t(count) - 1));
     // Hull (4) and domain (5) programs draw quads and strips as patches of their own ranges.
     const bool tessellating = device.IsShaderActive(4) || device.IsShaderActive(5);
-    range = GetSubMeshDrawRange(geometry, index, tessellating);
+    WriteSubMeshDrawRange(geometry, index, tessellating, range);
     return true;
 }
 

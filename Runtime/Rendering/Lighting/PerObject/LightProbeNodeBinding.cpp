@@ -32,6 +32,12 @@ float GetNodeLightOcclusion(const LightProbeContext& context, const RenderNode& 
 void ApplyLightProbeSH(LightProbeSHState& state, const LightProbeContext& context, const RenderNode& node, bool useProbes,
     const SphericalHarmonicsL2* lights)
 {
+    // Most objects are lit by the ambient probe alone: it is compared where it is, not copied first.
+    if (!useProbes && lights == nullptr)
+    {
+        state.Update(context.m_AmbientProbe);
+        return;
+    }
     SphericalHarmonicsL2& sh = state.GetScratch();
     if (!useProbes)
         sh = context.m_AmbientProbe;

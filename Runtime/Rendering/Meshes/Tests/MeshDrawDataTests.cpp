@@ -167,7 +167,8 @@ TEST_F(MeshDrawDataTest, ASubMeshDrawsTheRangeOfItsTopology)
         SCOPED_TRACE(testing::Message() << "sub-mesh " << c.subMesh << " tessellating " << c.tessellating);
         m_Device.tessellating = c.tessellating;
         MeshDrawBuffers buffers;
-        DrawBuffersRange range;
+        // A range left over from another draw: every field is the sub-mesh's afterwards.
+        DrawBuffersRange range {kPrimitivePoints, 99, 99, 7, 99, 99, 3, 5};
         ASSERT_TRUE(FillDrawBuffersForSubMesh(m_Device, data, 0x01, c.subMesh, buffers, range, false));
         m_Device.DrawBuffers(buffers.m_IndexBuffer, buffers.m_Streams, buffers.m_StreamCount, &range, 1,
             buffers.m_Declaration, 0x01);
@@ -183,6 +184,7 @@ TEST_F(MeshDrawDataTest, ASubMeshDrawsTheRangeOfItsTopology)
         EXPECT_EQ(draw.range.m_VertexCount, c.vertexCount);
         EXPECT_EQ(draw.range.m_BaseVertex, 0);
         EXPECT_EQ(draw.range.m_InstanceCount, 0);
+        EXPECT_EQ(draw.range.m_FirstInstance, 0);
         EXPECT_NE(draw.declaration, nullptr);
     }
 }

@@ -83,6 +83,43 @@ TEST_F(LightProbeNodeBindingTest, TheSHComesFromTheAmbientProbeTheFixedProbeOrTh
     }
 }
 
+TEST_F(LightProbeNodeBindingTest, TheAmbientProbeIsSentAgainAfterAnObjectLitOtherwise)
+{
+    LightProbeSHState state;
+    state.Init(Batcher());
+    const RenderNode ambient = MakeNode(false);
+    const RenderNode fixed = MakeNode(true);
+    SphericalHarmonicsL2 lights;
+    lights.SetZero();
+    lights.m_Coefficients[0] = 100.0f;
+    struct Step
+    {
+        const char* name;
+        const RenderNode* node;
+        bool useProbes;
+        const SphericalHarmonicsL2* lights;
+        bool sent;
+        float first; // coefficient 0 last sent
+    };
+    const Step steps[] = {
+        {"the ambient probe", &ambient, false, nullptr, true, -0.0f},
+        {"the ambient probe again", &ambient, false, nullptr, false, -0.0f},
+        {"a fixed probe", &fixed, true, nullptr, true, 30.0f},
+        {"the ambient probe after the fixed probe", &ambient, false, nullptr, true, -0.0f},
+        {"the ambient probe with lights folded in", &ambient, false, &lights, true, 100.0f},
+        {"the ambient probe without them", &ambient, false, nullptr, true, -0.0f},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        DropPendingProperties();
+        ApplyLightProbeSH(state, m_Context, *step.node, step.useProbes, step.lights);
+        EXPECT_EQ(Batcher().HasPendingProperties(), step.sent);
+        EXPECT_FLOAT_EQ(state.GetLast().m_Coefficients[0], step.first);
+        EXPECT_FLOAT_EQ(state.GetLast().m_Coefficients[26], step.node == &fixed ? 56.0f : -26.0f);
+    }
+}
+
 TEST_F(LightProbeNodeBindingTest, TheOcclusionComesFromTheFixedProbeOrTheSampleOrIsNone)
 {
     ProbeOcclusionSetter setter(Batcher());
