@@ -130,7 +130,7 @@ void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode&
 /// CopyRendererDataToRenderNode, writing the data block once. Any thread.
 RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface& renderer, float lodFade);
 /// The same with the renderer's layer given, as its culling node holds it: a renderer
-/// component's layer is its GameObject's, a line no other part of the flatten reads.
+/// component's layer is its GameObject's, a line nothing else in the flatten reads.
 RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface& renderer, float lodFade, int32_t layer);
 /// Probe sampling bounds, reflection-probe indices, proxy-volume index and light-probe sample.
 /// Stores the tetrahedron found back into the renderer's hint. Any thread, one renderer per job.

@@ -11,7 +11,7 @@ VKConstantBufferSet::VKConstantBufferSet(VKScratchBufferAllocator& scratch, uint
     m_AlignmentMask = (m_Alignment & (m_Alignment - 1)) == 0 ? m_Alignment - 1 : 0;
 }
 
-// Devices give powers of two, rounded with a mask: a division per rounding was a visible part of
+// Devices give powers of two, rounded with a mask: a division per rounding cost a visible share of
 // the per-draw rewrite of the world matrix. Any other alignment still rounds exactly.
 uint64_t VKConstantBufferSet::Align(uint64_t value) const
 {
