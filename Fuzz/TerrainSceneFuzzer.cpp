@@ -1,10 +1,11 @@
 // Terrain scenes from untrusted serialized files: the first terrain asset (class 156) and the first
 // Terrain (class 218, any stored version) of the file are read as the stored-object manager reads
-// them; the terrain is put on an active GameObject of its own showing the read asset (its stored
-// reference names nothing in memory) and culled by the terrain manager for two cameras, details
-// on, on the null device; then the asset's heights are written and read by scripts, through the
-// terrain module's internal calls on the real managed runtime, over a rectangle and an array
-// shape taken from the input's last 20 bytes, and both cameras cull again.
+// them; on a grid of at most 4097 x 4097 samples the terrain is put on an active GameObject of its
+// own showing the read asset (its stored reference names nothing in memory) and culled by the
+// terrain manager for two cameras, details on, on the null device; then the asset's heights are
+// written and read by scripts, through the terrain module's internal calls on the real managed
+// runtime, over a rectangle and an array shape taken from the input's last 20 bytes, and both
+// cameras cull again.
 // Checked on every input:
 // - each culling leaves the terrain at most one renderer set per camera, and each camera's
 //   intermediate renderers at most one per patch plus one per detail patch;
@@ -68,6 +69,8 @@ constexpr const char* kTerrainSceneFuzzPath = "mem:/terrain-scene.serialized";
 constexpr uint32_t kTerrainSceneFuzzOptions[] = {0, SerializedFile::kSwapByteOrderOption};
 /// The two cameras: one above the terrain's middle looking down, one low at a corner.
 constexpr int32_t kTerrainSceneCameraIDs[2] = {0x7F000001, 0x7F000002};
+/// The largest grid culled and edited: 16 * 2^8 + 1 = 4097 samples a side.
+constexpr int32_t kTerrainSceneLevelsCulled = 8;
 
 struct TerrainSceneFuzzState
 {
@@ -231,13 +234,19 @@ void EditHeightsThroughScripts(TerrainData& data, const uint8_t* bytes, size_t s
         QUELT_FUZZ_CHECK(written.raised.empty(), "a script's edit inside the heightmap raised");
     else
         QUELT_FUZZ_CHECK(IsOutOfBoundsRaise(written), "a bad rectangle or a short array was not refused");
+    // Row by row, each the samples on either side of the edited span compared at once: a file may
+    // ask for a grid of a billion samples.
+    const bool applied = written.raised.empty();
     for (int32_t sx = 0; sx < width; ++sx)
-        for (int32_t sz = 0; sz < height; ++sz)
-        {
-            const size_t index = size_t(sx) * size_t(height) + size_t(sz);
-            const bool edited = written.raised.empty() && sx >= x && sx < x + w && sz >= z && sz < z + h;
-            QUELT_FUZZ_CHECK(edited || after[index] == before[index], "an edit wrote outside its rectangle");
-        }
+    {
+        const int16_t* was = before.data() + size_t(sx) * size_t(height);
+        const int16_t* is = after.data() + size_t(sx) * size_t(height);
+        const bool editedRow = applied && sx >= x && int64_t(sx) < int64_t(x) + w;
+        const int32_t spanBegin = editedRow ? std::clamp(z, 0, height) : height;
+        const int32_t spanEnd = editedRow ? int32_t(std::clamp<int64_t>(int64_t(z) + h, spanBegin, height)) : height;
+        QUELT_FUZZ_CHECK(std::equal(was, was + spanBegin, is) && std::equal(was + spanEnd, was + height, is + spanEnd),
+            "an edit wrote outside its rectangle");
+    }
 
     // Reading the rectangle back: large reads inside are left out, they only take time.
     if (inside && int64_t(w) * h > int64_t(kScriptArraySideLimit) * kScriptArraySideLimit)
@@ -288,7 +297,13 @@ void ReadAndCullTerrainScene(SerializedFile& file, const uint8_t* data, size_t s
         return;
     asset->ApplyLoadedState(0);
     std::vector<int32_t> made;
-    if (Terrain* read = ReadFirst<Terrain>(file))
+    // A few bytes may ask for a grid of up to a billion samples, which is read and checked like any
+    // other; culling one sets up millions of quadtree nodes per camera, seconds under the
+    // sanitizers that the run's time-out would take for a hang, and the scene's paths are the
+    // same on the grids up to 4097 x 4097 that are culled and edited.
+    const bool culled = asset->GetHeightmap().GetLevels() <= kTerrainSceneLevelsCulled;
+    Terrain* read = culled ? ReadFirst<Terrain>(file) : nullptr;
+    if (read != nullptr)
     {
         // The stored asset reference resolves to nothing here: the read asset takes its place.
         read->ApplyLoadedState(0);

@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/Heightmap/Heightmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <emmintrin.h>
 #include <cmath>
 #include <limits>
@@ -350,11 +351,15 @@ void Heightmap::ResetToZeroGrid(int32_t levels)
             ResetToZeroGrid(kMinLevels);
         return;
     }
-    std::fill(m_Heights.begin(), m_Heights.end(), int16_t(0));
+    // memset: the grid may hold a billion samples.
+    std::memset(m_Heights.data(), 0, m_Heights.size() * sizeof(int16_t));
     std::fill(m_PrecomputedError.begin(), m_PrecomputedError.end(), 0.0f);
     std::fill(m_MinMaxPatchHeights.begin(), m_MinMaxPatchHeights.end(), 0.0f);
     m_Levels = levels;
     m_Width = m_Height = size;
+    // Otherwise the first edit would measure every cell of the largest patches, which is every
+    // sample a few times over: minutes on the largest grid a file or a script may ask for.
+    KeepFlatCellErrors();
 }
 
 void Heightmap::SetResolution(int32_t requested)
@@ -589,6 +594,25 @@ namespace
 constexpr int32_t kCellErrorLevels = 5;
 constexpr int32_t kCellsPerPatch = Heightmap::kPatchCells * Heightmap::kPatchCells;
 } // namespace
+
+void Heightmap::KeepFlatCellErrors()
+{
+    const int32_t firstLevel = std::max(1, m_Levels - kCellErrorLevels + 1);
+    if (firstLevel > m_Levels)
+    {
+        InvalidateCellErrors();
+        return;
+    }
+    const size_t patches = size_t(GetTotalPatchCount() - GetPatchIndex(0, 0, firstLevel));
+    if (!m_CellErrors.resize_uninitialized(patches * kCellsPerPatch, kAllocateOptionReturnNullIfOutOfMemory) ||
+        !m_CellErrorsCurrent.resize_uninitialized(patches, kAllocateOptionReturnNullIfOutOfMemory))
+    {
+        InvalidateCellErrors();
+        return;
+    }
+    std::fill(m_CellErrors.begin(), m_CellErrors.end(), 0.0f);
+    std::fill(m_CellErrorsCurrent.begin(), m_CellErrorsCurrent.end(), uint8_t(1));
+}
 
 float Heightmap::ComputeCellHeightError(int32_t x0, int32_t z0, int32_t level, int32_t cx, int32_t cz) const
 {

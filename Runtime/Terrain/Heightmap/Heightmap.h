@@ -176,6 +176,8 @@ private:
         int64_t zEnd);
     /// Forgets every kept cell error: the samples changed other than through RecomputePatchData.
     void InvalidateCellErrors() { m_CellErrorsCurrent.resize_uninitialized(0); }
+    /// Keeps every cell's error as 0, exact for a flat grid of zeros; kept none when they cannot be had.
+    void KeepFlatCellErrors();
     /// Rebuilds the height field when one exists.
     void RecreatePhysicsHeightField();
     void CreatePhysicsHeightField();

@@ -268,15 +268,17 @@ TEST(HeightmapTest, EditedPatchErrorsEqualTheWholePatchMeasureAfterAnyEdits)
     {
         int32_t resolution;
         int32_t edits;
+        bool filled;  // else the edits start on the new resolution's flat grid
     };
-    for (const Case& test : {Case{257, 60}, Case{1025, 4}})
+    for (const Case& test : {Case{257, 60, true}, Case{1025, 4, true}, Case{257, 60, false}, Case{33, 20, false}})
     {
         Heightmap heightmap(nullptr);
         heightmap.SetResolution(test.resolution);
         const int32_t size = heightmap.GetWidth();
-        HeightmapFill(heightmap, [](int32_t x, int32_t z) {
-            return float(0.5 + 0.25 * std::sin(x * 0.05) * std::cos(z * 0.03) + 0.02 * std::sin(x * 0.7 + z * 0.4));
-        });
+        if (test.filled)
+            HeightmapFill(heightmap, [](int32_t x, int32_t z) {
+                return float(0.5 + 0.25 * std::sin(x * 0.05) * std::cos(z * 0.03) + 0.02 * std::sin(x * 0.7 + z * 0.4));
+            });
         std::mt19937 random(uint32_t(test.resolution));
         bool pending = false;
         for (int32_t edit = 0; edit < test.edits; ++edit)
