@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -32,6 +33,16 @@ namespace
 bool IsFiniteVector3(const Vector3f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A refused velocity says so: a body that keeps its old motion without a word hides the NaN
+// that a script computed.
+void ReportNonFiniteVelocity(const char* what, const Vector3f& velocity, int32_t instanceID)
+{
+    char text[192];
+    std::snprintf(text, sizeof(text), "A rigid body's %s must be finite; (%g, %g, %g) was refused and the body keeps its motion.", what,
+        double(velocity.x), double(velocity.y), double(velocity.z));
+    ReportLogEntry(text, 0, "", 0, kLogModeError, instanceID);
 }
 
 Vector3f ZeroFrozen(Vector3f v, int32_t constraints, int32_t firstBit)
@@ -481,7 +492,12 @@ Vector3f Rigidbody::GetVelocity() const
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
-    if (m_Actor != nullptr && IsFiniteVector3(velocity))
+    if (!IsFiniteVector3(velocity))
+    {
+        ReportNonFiniteVelocity("velocity", velocity, GetInstanceID());
+        return;
+    }
+    if (m_Actor != nullptr)
         m_Actor->SetLinearVelocity(ZeroFrozen(velocity, m_Constraints, kFreezePositionX));
 }
 
@@ -492,7 +508,12 @@ Vector3f Rigidbody::GetAngularVelocity() const
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
-    if (m_Actor != nullptr && IsFiniteVector3(velocity))
+    if (!IsFiniteVector3(velocity))
+    {
+        ReportNonFiniteVelocity("angular velocity", velocity, GetInstanceID());
+        return;
+    }
+    if (m_Actor != nullptr)
         m_Actor->SetAngularVelocity(ZeroFrozen(velocity, m_Constraints, kFreezeRotationX));
 }
 

@@ -419,9 +419,14 @@ void PhysicsManager::Simulate(float step)
         ReportWarning("Physics.Simulate(...) was called from a physics callback. This is not supported as it can cause many side effects therefore the simulation was not run.");
         return;
     }
+    if (!std::isfinite(step))
+    {
+        ReportWarning("Physics.Simulate(...) was called with an infinite time. This is not supported therefore the simulation was not run.");
+        return;
+    }
     PrintDeferredMessages();
     KitScene* scene = GetPhysicsScene();
-    if (GetKitPhysics() == nullptr || scene == nullptr || !std::isfinite(step))
+    if (GetKitPhysics() == nullptr || scene == nullptr)
         return;
     VehiclesModuleInterface& vehicles = GetVehiclesModuleInterface();
     if (scene->GetNbDynamicBodies() == 0 && !vehicles.HasVehicles())
