@@ -64,15 +64,7 @@ int32_t ClampSolverIterations(int32_t count)
 
 void WakeEveryBody(KitScene& scene)
 {
-    KitActor* actors[64];
-    for (uint32_t start = 0;; start += 64)
-    {
-        const uint32_t count = scene.GetActors(kKitActorTypeRigidDynamic, actors, 64, start);
-        for (uint32_t i = 0; i < count; ++i)
-            static_cast<KitRigidDynamic*>(actors[i])->WakeUp();
-        if (count < 64)
-            break;
-    }
+    scene.ForEachActor(kKitActorTypeRigidDynamic, [](KitActor& actor) { static_cast<KitRigidDynamic&>(actor).WakeUp(); });
 }
 
 } // namespace
