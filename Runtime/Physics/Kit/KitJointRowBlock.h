@@ -93,7 +93,7 @@ inline void DecoupleHeldRows(btTypedConstraint::btConstraintInfo2& info, int row
         // A body's non-finite state leaves its rows as Bullet wrote them.
         if (!std::isfinite(offDiagonal + diagonal))
             return;
-        if (offDiagonal <= 1e-24 * diagonal)
+        if (offDiagonal <= 1e-14 * diagonal)
             break;
         for (int p = 0; p < count; ++p)
             for (int q = p + 1; q < count; ++q)
