@@ -281,11 +281,7 @@ void Rigidbody::EnsureActor(bool active)
         const float maxAngular = old->GetMaxAngularVelocity();
         const float maxDepenetration = old->GetMaxDepenetrationVelocity();
         // The colliders and the wheels leave the old body first (they come back onto the new one).
-        DetachBodyColliders(*old, colliders);
-        DestroyWheelShapes(*this, colliders);
-        if (old->GetScene() != nullptr)
-            old->GetScene()->RemoveActor(*old);
-        old->Release();
+        ReleaseActor(false, &colliders);
         m_Active = active;
         m_Actor = actor;
         actor->SetGlobalPose(pose, false);
@@ -313,6 +309,29 @@ void Rigidbody::EnsureActor(bool active)
     PhysicsManager::SetBodyTransformInterest(*this, active);
     UpdateOrdering();
     QueueVehicleUpdate();
+}
+
+void Rigidbody::ReleaseActor(bool reattach, dynamic_array<Collider*>* outColliders)
+{
+    KitRigidDynamic* actor = m_Actor;
+    if (actor == nullptr)
+        return;
+    dynamic_array<Collider*> detached(kMemTempAlloc);
+    dynamic_array<Collider*>& colliders = outColliders != nullptr ? *outColliders : detached;
+    DetachBodyColliders(*actor, colliders);
+    DestroyWheelShapes(*this, colliders);
+    if (actor->GetScene() != nullptr)
+        actor->GetScene()->RemoveActor(*actor);
+    actor->Release();
+    m_Actor = nullptr;
+    // Without a body there is nothing to step or to follow the Transform.
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->RemoveBody(*this);
+    if (const GameObject* owner = GetGameObjectPtr(); owner != nullptr && !owner->IsBeingDestroyed())
+        PhysicsManager::SetBodyTransformInterest(*this, false);
+    if (reattach)
+        for (Collider* collider : colliders)
+            collider->CreateIfActiveIgnoring(this);
 }
 
 void Rigidbody::QueueVehicleUpdate()
@@ -393,23 +412,10 @@ void Rigidbody::ReleaseBeforeDestroy()
         PhysicsManager::SetBodyTransformInterest(*this, false);
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemoveBody(*this);
-    if (m_Actor != nullptr)
-    {
-        KitRigidDynamic* actor = m_Actor;
-        dynamic_array<Collider*> colliders(kMemTempAlloc);
-        DetachBodyColliders(*actor, colliders);
-        DestroyWheelShapes(*this, colliders);
-        if (actor->GetScene() != nullptr)
-            actor->GetScene()->RemoveActor(*actor);
-        actor->Release();
-        m_Actor = nullptr;
-        // The colliders that were on it go to the next body up, or to static actors; not while
-        // their GameObject goes as well.
-        const GameObject* gameObject = GetGameObjectPtr();
-        if (gameObject == nullptr || !gameObject->IsBeingDestroyed())
-            for (Collider* collider : colliders)
-                collider->CreateIfActiveIgnoring(this);
-    }
+    // The colliders that were on the body go to the next body up, or to static actors; not while
+    // their GameObject goes as well.
+    const GameObject* owner = GetGameObjectPtr();
+    ReleaseActor(owner == nullptr || !owner->IsBeingDestroyed());
     // A concave mesh collider this body kept without a shape may have one without the body.
     dynamic_array<Collider*> concave(kMemTempAlloc);
     while (m_ConcaveMeshColliders != nullptr)
@@ -418,8 +424,7 @@ void Rigidbody::ReleaseBeforeDestroy()
             concave.push_back(m_ConcaveMeshColliders->owner);
         UnlinkConcaveMeshCollider(*m_ConcaveMeshColliders);
     }
-    const GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsBeingDestroyed())
+    if (owner == nullptr || !owner->IsBeingDestroyed())
         for (Collider* collider : concave)
             collider->CreateIfActiveIgnoring(this);
     Super::ReleaseBeforeDestroy();

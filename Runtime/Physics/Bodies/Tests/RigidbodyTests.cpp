@@ -202,6 +202,44 @@ TEST_F(RigidbodyTest, AStepThatIsNotPositiveAndFiniteWarnsAndMovesNothing)
     }
 }
 
+TEST_F(RigidbodyTest, ReleasingTheActorLeavesTheCollidersStaticOrHandsThemToTheCaller)
+{
+    struct Case
+    {
+        const char* name;
+        bool reattach;
+    };
+    for (const Case c : {Case{"reattached", true}, Case{"handed over", false}})
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
+        Rigidbody& body = *Get<Rigidbody>(ball);
+        Collider& collider = *Get<SphereCollider>(ball);
+        ASSERT_NE(body.GetActor(), nullptr);
+        ASSERT_EQ(collider.GetShape()->GetActor(), body.GetActor());
+        dynamic_array<Collider*> handed(kMemTempAlloc);
+        body.ReleaseActor(c.reattach, c.reattach ? nullptr : &handed);
+        EXPECT_EQ(body.GetActor(), nullptr);
+        EXPECT_EQ(GetPhysicsScene()->GetNbDynamicBodies(), 0u);
+        if (c.reattach)
+        {
+            ASSERT_NE(collider.GetShape(), nullptr);
+            EXPECT_EQ(collider.GetShape()->GetActor()->GetType(), kKitActorRigidStatic);
+        }
+        else
+        {
+            EXPECT_EQ(collider.GetShape(), nullptr);
+            ASSERT_EQ(handed.size(), 1u);
+            EXPECT_EQ(handed[0], &collider);
+        }
+        // Nothing is left that a step would move or write back.
+        m_Manager->Simulate(0.02f);
+        EXPECT_EQ(ball.GetTransform()->GetPosition().y, 10.0f);
+        DestroyGameObject(ball);
+        m_GameObjects.pop_back();
+    }
+}
+
 TEST_F(RigidbodyTest, ANonFiniteVelocityIsRefusedWithAnErrorAndTheMotionKept)
 {
     GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
