@@ -64,7 +64,7 @@ struct ClothFuzzState
     {
         FillGlobalManagerTableTypes();
         // Kept for the whole run, so every input's "Physics" count starts with it.
-        CreatePhysicsModuleService();
+        CreatePhysicsModuleInterface();
     }
 };
 

@@ -49,7 +49,7 @@ struct PhysicsFuzzState
     {
         FillGlobalManagerTableTypes();
         // Kept for the whole run, so every input's "Physics" count starts with it.
-        CreatePhysicsModuleService();
+        CreatePhysicsModuleInterface();
     }
 };
 

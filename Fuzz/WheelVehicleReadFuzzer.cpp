@@ -51,7 +51,7 @@ struct WheelFuzzState
     {
         FillGlobalManagerTableTypes();
         // Kept for the whole run, so every input's "Physics" count starts with them.
-        CreatePhysicsModuleService();
+        CreatePhysicsModuleInterface();
         CreateVehiclesModuleInterface();
     }
 };

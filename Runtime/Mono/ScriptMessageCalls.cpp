@@ -317,7 +317,7 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
         call.AddBoolean(data.GetValue<uint64_t>() != 0);
     // A collision's value is the physics module's native record, which only it can read.
     else if (type == MessageParameterType(kCollisionParameterID))
-        call.AddObject(GetPhysicsModuleInterface().ConvertCollisionToManaged(data.GetValue<uint64_t>()));
+        call.AddObject(GetPhysicsModuleInterface().CreateManagedCollision(data.GetValue<uint64_t>()));
     else if (type == MessageParameterType(kCollision2DParameterID))
         call.AddObject(GetPhysics2DModuleInterface().ConvertCollision2DToManaged(data.GetValue<uint64_t>()));
     // A controller's hit is made as a managed object by the physics module: it goes as it is.

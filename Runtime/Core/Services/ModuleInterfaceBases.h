@@ -270,7 +270,7 @@ public:
     /// A new managed Collision, with the managed array of its contact points, filled from the
     /// native collision record that a message with the "Collision" parameter type carries as its
     /// value; null from the stand-in. Main thread.
-    virtual MonoObject* ConvertCollisionToManaged(uint64_t collisionRecord)
+    virtual MonoObject* CreateManagedCollision(uint64_t collisionRecord)
     {
         (void)collisionRecord;
         return nullptr;

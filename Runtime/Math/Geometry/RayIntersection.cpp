@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Geometry/Capsule.h"
+#include "Runtime/Math/Geometry/CapsuleIntersection.h"
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Geometry/Ray.h"
 #include "Runtime/Math/Geometry/Sphere.h"
@@ -25,7 +27,9 @@ bool RayIntersectionSphereTerms(const Ray& ray, const Sphere& sphere, float& out
     if (b < 0.0f && c > radiusSqr)
         return false;
     outB = b;
-    outPerpendicularSqr = c - b * b;
+    // The offset across the ray measured itself, not as c - b * b: far from the sphere that
+    // difference of two nearly equal squares keeps few digits.
+    outPerpendicularSqr = SqrMagnitude(v - ray.m_Direction * b);
     return outPerpendicularSqr <= radiusSqr;
 }
 } // namespace
@@ -44,6 +48,50 @@ bool IntersectRaySphereDistances(const Ray& ray, const Sphere& sphere, float& ou
     const float s = std::sqrt(sphere.m_Radius * sphere.m_Radius - perpendicularSqr);
     outT0 = b - s;
     outT1 = b + s;
+    return true;
+}
+
+bool IntersectRayCapsule(const Ray& ray, const Capsule& capsule, float& outEnter)
+{
+    const float radiusSqr = capsule.m_Radius * capsule.m_Radius;
+    if (SqrMagnitude(ray.m_Origin - ClosestPointOnCapsuleSegment(capsule, ray.m_Origin)) <= radiusSqr)
+    {
+        outEnter = 0.0f;
+        return true;
+    }
+    float best = std::numeric_limits<float>::infinity();
+    // The side: the ray and the origin's offset with their parts along the axis taken out, so that
+    // the quadratic's terms are the perpendicular lengths themselves and lose no digits to a
+    // difference of squares.
+    const Vector3f axis = capsule.m_End - capsule.m_Start;
+    const float axisSqr = SqrMagnitude(axis);
+    if (axisSqr > 0.0f)
+    {
+        const Vector3f offset = ray.m_Origin - capsule.m_Start;
+        const Vector3f directionAcross = ray.m_Direction - axis * (Dot(ray.m_Direction, axis) / axisSqr);
+        const Vector3f offsetAcross = offset - axis * (Dot(offset, axis) / axisSqr);
+        const float a = SqrMagnitude(directionAcross);
+        const float b = Dot(offsetAcross, directionAcross);
+        const float c = SqrMagnitude(offsetAcross) - radiusSqr;
+        const float discriminant = b * b - a * c;
+        // Outside the infinite cylinder (c > 0) and closing in on it.
+        if (a > 0.0f && c > 0.0f && b < 0.0f && discriminant >= 0.0f)
+        {
+            const float t = c / (-b + std::sqrt(discriminant));
+            const float along = Dot(offset + ray.m_Direction * t, axis);
+            if (along >= 0.0f && along <= axisSqr)
+                best = t;
+        }
+    }
+    for (const Vector3f& end : {capsule.m_Start, capsule.m_End})
+    {
+        float t0, t1;
+        if (IntersectRaySphereDistances(ray, Sphere(end, capsule.m_Radius), t0, t1) && t0 >= 0.0f && t0 < best)
+            best = t0;
+    }
+    if (!(best < std::numeric_limits<float>::infinity()))
+        return false;
+    outEnter = best;
     return true;
 }
 

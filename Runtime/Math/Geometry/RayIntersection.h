@@ -3,6 +3,7 @@
 // Distances t are along the ray's direction in units of its length; a test that misses leaves its
 // out-parameters untouched unless its doc says otherwise. Pure functions, no allocation: any thread.
 struct AABB;
+struct Capsule;
 struct Plane;
 struct Ray;
 struct Sphere;
@@ -13,6 +14,11 @@ struct Vector3f;
 bool IntersectRaySphere(const Ray& ray, const Sphere& sphere);
 /// IntersectRaySphere; on a hit the entry and exit distances (t0 negative when the origin is inside).
 bool IntersectRaySphereDistances(const Ray& ray, const Sphere& sphere, float& outT0, float& outT1);
+
+/// Whether the ray (unit direction) meets the capsule: its side by the cylinder around the segment,
+/// its ends by their spheres; a tangent ray hits. On a hit the entry distance, 0 when the origin lies
+/// inside or on the capsule. A capsule of equal ends is a sphere.
+bool IntersectRayCapsule(const Ray& ray, const Capsule& capsule, float& outEnter);
 
 /// Whether the ray meets the box (slab method); on a hit the entry distance (negative when the origin
 /// is inside) and the exit distance. A grazing ray and an exit at distance 0 count as hits.

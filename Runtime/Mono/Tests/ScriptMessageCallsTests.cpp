@@ -39,7 +39,7 @@ class TestPhysicsModule : public PhysicsModuleInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
-    MonoObject* ConvertCollisionToManaged(uint64_t collisionRecord) override { return MakeFakeCollision(collisionRecord, 0); }
+    MonoObject* CreateManagedCollision(uint64_t collisionRecord) override { return MakeFakeCollision(collisionRecord, 0); }
 };
 
 class TestPhysics2DModule : public Physics2DModuleInterface

@@ -1,6 +1,8 @@
 // Boxes falling into a pile: one 0.02 s step through the player's physics manager (GameObjects with
 // box colliders and rigid bodies) and through the kit layer alone, each against the same scene
-// stepped by Bullet directly (same shapes, masses, materials, iterations and insertion order).
+// stepped by Bullet directly (same shapes, masses, materials, iterations and insertion order). And
+// a world of 16,000 boxes asleep on the floor, the way a large level rests, through the layer and
+// through Bullet: what the layer adds to such a step must stay one pass over its bodies.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,6 +28,8 @@
 namespace
 {
 constexpr int kPileSteps = 150;
+constexpr int kSleepingBodies = 16000;
+constexpr int kSleepingSteps = 50;
 
 btVector3 PileBoxPosition(int index)
 {
@@ -34,6 +38,21 @@ btVector3 PileBoxPosition(int index)
     const int inLayer = index % perLayer;
     return btVector3(1.1f * (inLayer % 10) - 5.0f + 0.05f * layer, 0.6f + 1.1f * layer, 1.1f * (inLayer / 10) - 5.0f);
 }
+
+// Rows of boxes 1.5 m apart, resting on the floor (which reaches 100 m out).
+btVector3 SleepingBoxPosition(int index)
+{
+    constexpr int kPerRow = 128;
+    return btVector3(1.5f * float(index % kPerRow) - 96.0f, 0.5f, 1.5f * float(index / kPerRow) - 96.0f);
+}
+
+// Where the boxes start and whether they start asleep.
+struct PileLayout
+{
+    btVector3 (*place)(int index) = &PileBoxPosition;
+    bool asleep = false;
+};
+constexpr PileLayout kSleepingLayout{&SleepingBoxPosition, true};
 
 KitFilterResult PileShader(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
 {
@@ -47,7 +66,7 @@ struct LayerPile
     KitScene* scene = nullptr;
     std::vector<KitActor*> actors;
 
-    explicit LayerPile(int count)
+    explicit LayerPile(int count, PileLayout layout = PileLayout())
     {
         physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), nullptr);
         KitMaterial* material = physics->CreateMaterial(0.5f, 0.5f, 0.0f);
@@ -68,7 +87,7 @@ struct LayerPile
         reference.calculateLocalInertia(1.0f, inertia);
         for (int i = 0; i < count; ++i)
         {
-            const btVector3 p = PileBoxPosition(i);
+            const btVector3 p = layout.place(i);
             KitTransform pose;
             pose.p = Vector3f(p.x(), p.y(), p.z());
             KitRigidDynamic* body = physics->CreateRigidDynamic(pose);
@@ -77,6 +96,8 @@ struct LayerPile
             body->SetAngularDamping(0.0f);
             body->SetSolverIterationCounts(6, 1);
             scene->AddActor(*body);
+            if (layout.asleep)
+                body->PutToSleep();
             actors.push_back(body);
         }
     }
@@ -92,6 +113,7 @@ struct LayerPile
         scene->Simulate(0.02f);
         scene->FetchResults(true);
     }
+    bool Asleep() const { return static_cast<const KitRigidDynamic*>(actors.back())->IsSleeping(); }
 };
 
 // The pile as a game has it: the floor and every box a GameObject, all with one material of
@@ -146,7 +168,7 @@ struct BulletPile
     btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 
-    explicit BulletPile(int count)
+    explicit BulletPile(int count, PileLayout layout = PileLayout())
     {
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
         world.getSolverInfo().m_numIterations = 6;
@@ -162,11 +184,13 @@ struct BulletPile
         for (int i = 0; i < count; ++i)
         {
             btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
-            info.m_startWorldTransform.setOrigin(PileBoxPosition(i));
+            info.m_startWorldTransform.setOrigin(layout.place(i));
             info.m_friction = 0.5f;
             bodies.emplace_back(new btRigidBody(info));
             bodies.back()->setSleepingThresholds(std::sqrt(0.01f), std::sqrt(0.01f));
             world.addRigidBody(bodies.back().get());
+            if (layout.asleep)
+                bodies.back()->setActivationState(ISLAND_SLEEPING);
         }
     }
     ~BulletPile()
@@ -176,6 +200,7 @@ struct BulletPile
         world.removeCollisionObject(&floor);
     }
     void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
+    bool Asleep() const { return !bodies.back()->isActive(); }
 };
 
 // Allocations the stepping thread makes outside Bullet's own label.
@@ -218,6 +243,30 @@ BENCHMARK(BM_PhysicsPileStepThroughTheManager)->Arg(1000)->Arg(5000)->Iterations
 BENCHMARK(BM_PhysicsPileStepThroughTheLayer)->Arg(1000)->Arg(5000)->Iterations(kPileSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPileStepWithBullet)->Arg(1000)->Arg(5000)->Iterations(kPileSteps)->Unit(benchmark::kMillisecond);
 
+template<class Pile>
+void BM_SleepingStep(benchmark::State& state)
+{
+    Pile pile(static_cast<int>(state.range(0)), kSleepingLayout);
+    pile.Step();
+    for (auto _ : state)
+        pile.Step();
+    // A world that woke up would time another thing than the one named.
+    if (!pile.Asleep())
+        state.SkipWithError("the bodies woke up");
+    state.counters["bodies"] = static_cast<double>(state.range(0));
+}
+
+void BM_PhysicsSleepingBodiesStepThroughTheLayer(benchmark::State& state)
+{
+    BM_SleepingStep<LayerPile>(state);
+}
+void BM_PhysicsSleepingBodiesStepWithBullet(benchmark::State& state)
+{
+    BM_SleepingStep<BulletPile>(state);
+}
+BENCHMARK(BM_PhysicsSleepingBodiesStepThroughTheLayer)->Arg(kSleepingBodies)->Iterations(kSleepingSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsSleepingBodiesStepWithBullet)->Arg(kSleepingBodies)->Iterations(kSleepingSteps)->Unit(benchmark::kMillisecond);
+
 class PhysicsRatioReporter : public BenchmarkTimesReporter
 {
 protected:
@@ -232,6 +281,9 @@ protected:
                 PrintRatio(ours, TimeByPrefix(ours), bullet, TimeByPrefix(bullet));
             }
         }
+        const std::string ours = "BM_PhysicsSleepingBodiesStepThroughTheLayer/";
+        const std::string bullet = "BM_PhysicsSleepingBodiesStepWithBullet/";
+        PrintRatio(ours, TimeByPrefix(ours), bullet, TimeByPrefix(bullet));
     }
 };
 } // namespace

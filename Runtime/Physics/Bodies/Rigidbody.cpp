@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -32,6 +33,16 @@ namespace
 bool IsFiniteVector3(const Vector3f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A refused velocity says so: a body that keeps its old motion without a word hides the NaN
+// that a script computed.
+void ReportNonFiniteVelocity(const char* what, const Vector3f& velocity, int32_t instanceID)
+{
+    char text[192];
+    std::snprintf(text, sizeof(text), "A rigid body's %s must be finite; (%g, %g, %g) was refused and the body keeps its motion.", what,
+        double(velocity.x), double(velocity.y), double(velocity.z));
+    ReportLogEntry(text, 0, "", 0, kLogModeError, instanceID);
 }
 
 Vector3f ZeroFrozen(Vector3f v, int32_t constraints, int32_t firstBit)
@@ -270,11 +281,7 @@ void Rigidbody::EnsureActor(bool active)
         const float maxAngular = old->GetMaxAngularVelocity();
         const float maxDepenetration = old->GetMaxDepenetrationVelocity();
         // The colliders and the wheels leave the old body first (they come back onto the new one).
-        DetachBodyColliders(*old, colliders);
-        DestroyWheelShapes(*this, colliders);
-        if (old->GetScene() != nullptr)
-            old->GetScene()->RemoveActor(*old);
-        old->Release();
+        ReleaseActor(false, &colliders);
         m_Active = active;
         m_Actor = actor;
         actor->SetGlobalPose(pose, false);
@@ -302,6 +309,29 @@ void Rigidbody::EnsureActor(bool active)
     PhysicsManager::SetBodyTransformInterest(*this, active);
     UpdateOrdering();
     QueueVehicleUpdate();
+}
+
+void Rigidbody::ReleaseActor(bool reattach, dynamic_array<Collider*>* outColliders)
+{
+    KitRigidDynamic* actor = m_Actor;
+    if (actor == nullptr)
+        return;
+    dynamic_array<Collider*> detached(kMemTempAlloc);
+    dynamic_array<Collider*>& colliders = outColliders != nullptr ? *outColliders : detached;
+    DetachBodyColliders(*actor, colliders);
+    DestroyWheelShapes(*this, colliders);
+    if (actor->GetScene() != nullptr)
+        actor->GetScene()->RemoveActor(*actor);
+    actor->Release();
+    m_Actor = nullptr;
+    // Without a body there is nothing to step or to follow the Transform.
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->RemoveBody(*this);
+    if (const GameObject* owner = GetGameObjectPtr(); owner != nullptr && !owner->IsBeingDestroyed())
+        PhysicsManager::SetBodyTransformInterest(*this, false);
+    if (reattach)
+        for (Collider* collider : colliders)
+            collider->CreateIfActiveIgnoring(this);
 }
 
 void Rigidbody::QueueVehicleUpdate()
@@ -382,23 +412,10 @@ void Rigidbody::ReleaseBeforeDestroy()
         PhysicsManager::SetBodyTransformInterest(*this, false);
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemoveBody(*this);
-    if (m_Actor != nullptr)
-    {
-        KitRigidDynamic* actor = m_Actor;
-        dynamic_array<Collider*> colliders(kMemTempAlloc);
-        DetachBodyColliders(*actor, colliders);
-        DestroyWheelShapes(*this, colliders);
-        if (actor->GetScene() != nullptr)
-            actor->GetScene()->RemoveActor(*actor);
-        actor->Release();
-        m_Actor = nullptr;
-        // The colliders that were on it go to the next body up, or to static actors; not while
-        // their GameObject goes as well.
-        const GameObject* gameObject = GetGameObjectPtr();
-        if (gameObject == nullptr || !gameObject->IsBeingDestroyed())
-            for (Collider* collider : colliders)
-                collider->CreateIfActiveIgnoring(this);
-    }
+    // The colliders that were on the body go to the next body up, or to static actors; not while
+    // their GameObject goes as well.
+    const GameObject* owner = GetGameObjectPtr();
+    ReleaseActor(owner == nullptr || !owner->IsBeingDestroyed());
     // A concave mesh collider this body kept without a shape may have one without the body.
     dynamic_array<Collider*> concave(kMemTempAlloc);
     while (m_ConcaveMeshColliders != nullptr)
@@ -407,8 +424,7 @@ void Rigidbody::ReleaseBeforeDestroy()
             concave.push_back(m_ConcaveMeshColliders->owner);
         UnlinkConcaveMeshCollider(*m_ConcaveMeshColliders);
     }
-    const GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsBeingDestroyed())
+    if (owner == nullptr || !owner->IsBeingDestroyed())
         for (Collider* collider : concave)
             collider->CreateIfActiveIgnoring(this);
     Super::ReleaseBeforeDestroy();
@@ -481,7 +497,12 @@ Vector3f Rigidbody::GetVelocity() const
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
-    if (m_Actor != nullptr && IsFiniteVector3(velocity))
+    if (!IsFiniteVector3(velocity))
+    {
+        ReportNonFiniteVelocity("velocity", velocity, GetInstanceID());
+        return;
+    }
+    if (m_Actor != nullptr)
         m_Actor->SetLinearVelocity(ZeroFrozen(velocity, m_Constraints, kFreezePositionX));
 }
 
@@ -492,7 +513,12 @@ Vector3f Rigidbody::GetAngularVelocity() const
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
-    if (m_Actor != nullptr && IsFiniteVector3(velocity))
+    if (!IsFiniteVector3(velocity))
+    {
+        ReportNonFiniteVelocity("angular velocity", velocity, GetInstanceID());
+        return;
+    }
+    if (m_Actor != nullptr)
         m_Actor->SetAngularVelocity(ZeroFrozen(velocity, m_Constraints, kFreezeRotationX));
 }
 

@@ -80,6 +80,11 @@ public:
 
     /// Makes the kit body exist in the requested state, carrying the old one's state over.
     void EnsureActor(bool active);
+    /// Takes the kit body down: the shapes of its colliders and of its vehicle's wheels leave it,
+    /// it leaves the scene and is released. With `reattach` those colliders build their shapes
+    /// again without this body (on the next body up, or as static shapes); `outColliders`, when
+    /// given, receives them so that the caller can put them on a body of its own instead.
+    void ReleaseActor(bool reattach, dynamic_array<Collider*>* outColliders = nullptr);
     KitRigidDynamic* GetActor() const { return m_Actor; }
     bool IsActive() const { return m_Active; }
     /// The kit vehicle the vehicles module built for the body's wheels, and its index in the

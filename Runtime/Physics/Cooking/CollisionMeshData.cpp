@@ -19,7 +19,7 @@ constexpr uint32_t kMaxCollisionVertices = 65535;
 void ReportMeshError(const Mesh& mesh, const core::string& message)
 {
     core::string text = message;
-    const core::string description = DescribeMeshForLog(mesh);
+    const core::string description = mesh.DescribeForLog();
     if (!description.empty())
     {
         text += " ";
@@ -50,17 +50,6 @@ const char* TopologyName(int32_t topology)
     }
 }
 } // namespace
-
-core::string DescribeMeshForLog(const Mesh& mesh)
-{
-    // The player keeps no asset paths; the engine object behind a mesh's diagnostics has no
-    // description of its own here, so the text starts with the path.
-    core::string text = "Mesh asset path \"\"";
-    text += " Mesh name \"";
-    text += mesh.GetName();
-    text += "\"";
-    return text;
-}
 
 bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
     dynamic_array<uint16_t>& remap)

@@ -3,11 +3,10 @@
 // every sub-mesh in order (strips turned into lists), and each input vertex's welded vertex. The
 // mesh is checked on the way (CPU data kept, finite positions, at most 65535 vertices, triangle
 // topologies, indices inside the buffer and below the vertex count) and every refusal is reported
-// as an error naming the mesh. Main thread.
+// as an error naming the mesh (Mesh::DescribeForLog). Main thread.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Memory/Containers/StringFwd.h"
 
 class Mesh;
 struct Vector3f;
@@ -16,7 +15,3 @@ struct Vector3f;
 /// whatever was written and must not be used.
 bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
     dynamic_array<uint16_t>& remap);
-
-/// The description that ends the messages about a mesh: "Mesh asset path \"...\"" (empty in the
-/// player) and "Mesh name \"...\"", joined by a space.
-core::string DescribeMeshForLog(const Mesh& mesh);

@@ -37,6 +37,12 @@ struct KitClothWorld
     }
 };
 
+Mutex& KitClothLock()
+{
+    static Mutex* lock = new Mutex();
+    return *lock;
+}
+
 namespace
 {
 void ReportClothError(const char* message)
@@ -140,7 +146,7 @@ KitCloth::~KitCloth()
 
 KitCloth* KitCloth::Create(const KitTransform& pose, KitClothFabric& fabric, const KitClothParticle* particles)
 {
-    MutexAutoLock lock(KitLock());
+    MutexAutoLock lock(KitClothLock());
     if (KitPhysics::Get() == nullptr)
         return nullptr;
     if (!IsFinitePose(pose) || particles == nullptr)
@@ -223,14 +229,14 @@ bool KitCloth::Build(const KitTransform& pose, KitClothFabric& fabric, const Kit
 
 void KitCloth::Release()
 {
-    MutexAutoLock lock(KitLock());
+    MutexAutoLock lock(KitClothLock());
     this->~KitCloth();
     FreeMemory(this, kMemPhysics);
 }
 
 void KitCloth::SetParticles(const KitClothParticle* current, const KitClothParticle* previous)
 {
-    MutexAutoLock lock(KitLock());
+    MutexAutoLock lock(KitClothLock());
     if (current == nullptr)
         return;
     btSoftBody& body = *m_World->body;
@@ -293,7 +299,7 @@ void KitCloth::SetStretchStiffness(KitClothPhase phase, float stiffness)
     if (!std::isfinite(stiffness))
         return;
     stiffness = std::clamp(stiffness, 0.0f, 1.0f);
-    MutexAutoLock lock(KitLock());
+    MutexAutoLock lock(KitClothLock());
     if (phase == kKitClothBending)
     {
         m_BendStiffness = stiffness;
@@ -371,7 +377,7 @@ bool KitCloth::SetCollisionSpheres(const KitClothSphere* spheres, uint32_t count
             ReportClothError("KitCloth::SetCollisionSpheres: a sphere is not finite or has a negative radius");
             return false;
         }
-    MutexAutoLock lock(KitLock());
+    MutexAutoLock lock(KitClothLock());
     KitClothCopy(m_Spheres, spheres, count);
     // Capsules past the new spheres go with them.
     size_t kept = 0;
@@ -398,7 +404,7 @@ bool KitCloth::SetCollisionCapsules(const uint32_t* pairs, uint32_t count)
             ReportClothError("KitCloth::SetCollisionCapsules: a capsule names a sphere past the end");
             return false;
         }
-    MutexAutoLock lock(KitLock());
+    MutexAutoLock lock(KitClothLock());
     KitClothCopy(m_Capsules, pairs, count * 2);
     return true;
 }
@@ -526,7 +532,7 @@ void KitCloth::ReadBack(float dt)
 
 void KitCloth::Simulate(float dt)
 {
-    MutexAutoLock lock(KitLock());
+    MutexAutoLock lock(KitClothLock());
     if (m_Sleeping || !(dt > 0.0f) || !std::isfinite(dt))
         return;
     btSoftBody& body = *m_World->body;
@@ -560,7 +566,7 @@ void KitCloth::Simulate(float dt)
 
 void KitCloth::GetWorldBounds(Vector3f& min, Vector3f& max) const
 {
-    MutexAutoLock lock(KitLock());
+    MutexAutoLock lock(KitClothLock());
     const btTransform pose = ToBullet(m_Pose);
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
     for (const KitClothParticle& particle : m_Particles)

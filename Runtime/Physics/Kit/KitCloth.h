@@ -9,7 +9,9 @@
 //
 // Threads: made, set up and released on the main thread; Simulate may run on a job worker while
 // the main thread leaves the cloth alone (the engine's cloth job and its fence say when). Every
-// call takes the kit lock, as all Bullet calls do.
+// call takes the cloth lock (KitClothLock), never the kit lock: a cloth's world shares nothing with
+// the rigid scene's, so queries, controller moves and steps of the rigid scene never wait for a
+// cloth's step, and cloths step one at a time among themselves.
 #include <cstdint>
 
 #include "Runtime/Math/Vector3.h"
@@ -17,8 +19,12 @@
 #include "Runtime/Physics/Kit/KitTypes.h"
 
 class KitClothFabric;
+class Mutex;
 class btVector3;
 struct KitClothWorld;
+
+/// The lock every cloth call holds (a step for its whole length).
+Mutex& KitClothLock();
 
 /// A particle: its position in the cloth frame and its inverse weight (0: fixed).
 struct KitClothParticle

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitJointRowBlock.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 
 namespace
@@ -70,7 +71,7 @@ KitD6Joint::KitD6Joint(KitPhysics& physics, KitActor* actor0, const KitTransform
 btTypedConstraint* KitD6Joint::BuildConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
     const btTransform& frameB)
 {
-    return new btGeneric6DofSpring2Constraint(bodyA, bodyB, frameA, frameB, RO_XYZ);
+    return new KitJointRowBlock<btGeneric6DofSpring2Constraint>(bodyA, bodyB, frameA, frameB, RO_XYZ);
 }
 
 void KitD6Joint::ApplyFrames(const btTransform& frameA, const btTransform& frameB)

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitJointRowBlock.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 
 KitFixedJoint* KitFixedJoint::Create(KitPhysics& physics, KitActor* actor0, const KitTransform& pose0, KitActor* actor1,
@@ -28,7 +29,7 @@ KitFixedJoint::KitFixedJoint(KitPhysics& physics, KitActor* actor0, const KitTra
 btTypedConstraint* KitFixedJoint::BuildConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
     const btTransform& frameB)
 {
-    return new btFixedConstraint(bodyA, bodyB, frameA, frameB);
+    return new KitJointRowBlock<btFixedConstraint>(bodyA, bodyB, frameA, frameB);
 }
 
 void KitFixedJoint::ApplyFrames(const btTransform& frameA, const btTransform& frameB)

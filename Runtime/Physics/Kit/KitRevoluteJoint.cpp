@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitJointRowBlock.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 
 KitRevoluteJoint* KitRevoluteJoint::Create(KitPhysics& physics, KitActor* actor0, const KitTransform& pose0,
@@ -29,7 +30,7 @@ KitRevoluteJoint::KitRevoluteJoint(KitPhysics& physics, KitActor* actor0, const 
 btTypedConstraint* KitRevoluteJoint::BuildConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
     const btTransform& frameB)
 {
-    return new btGeneric6DofSpring2Constraint(bodyA, bodyB, frameA, frameB, RO_XYZ);
+    return new KitJointRowBlock<btGeneric6DofSpring2Constraint>(bodyA, bodyB, frameA, frameB, RO_XYZ);
 }
 
 void KitRevoluteJoint::ApplyFrames(const btTransform& frameA, const btTransform& frameB)

@@ -156,21 +156,13 @@ void EraseKitActor(dynamic_array<KitActor*>& actors, const KitActor& actor)
 void KitPreTick(btDynamicsWorld* world, btScalar dt)
 {
     KitScene* scene = static_cast<KitScene*>(world->getWorldUserInfo());
-    KitActor* actors[64];
-    for (uint32_t start = 0;; start += 64)
-    {
-        const uint32_t count = scene->GetActors(kKitActorTypeRigidDynamic, actors, 64, start);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            KitRigidDynamic* body = static_cast<KitRigidDynamic*>(actors[i]);
-            if (body->GetBulletObject()->isActive())
-                body->ApplyDamping(dt);
-            // Sleeping bodies too: one that is hit this step must not report an older velocity.
-            body->CapturePreSolverVelocity();
-        }
-        if (count < 64)
-            break;
-    }
+    scene->ForEachActor(kKitActorTypeRigidDynamic, [dt](KitActor& actor) {
+        KitRigidDynamic& body = static_cast<KitRigidDynamic&>(actor);
+        if (body.GetBulletObject()->isActive())
+            body.ApplyDamping(dt);
+        // Sleeping bodies too: one that is hit this step must not report an older velocity.
+        body.CapturePreSolverVelocity();
+    });
     // A contact point takes its materials when Bullet adds it (or finds it again); the points
     // kept from earlier steps need them again only when a friction follows the sliding speed or
     // a material changed since.
@@ -370,8 +362,13 @@ uint32_t KitScene::GetNbActors(uint32_t typeFlags) const
 {
     uint32_t count = 0;
     for (const KitActor* actor : m_Actors)
-        count += (actor->GetType() == kKitActorRigidStatic ? (typeFlags & kKitActorTypeRigidStatic) : (typeFlags & kKitActorTypeRigidDynamic)) != 0;
+        count += IsOfKinds(*actor, typeFlags);
     return count;
+}
+
+bool KitScene::IsOfKinds(const KitActor& actor, uint32_t typeFlags)
+{
+    return (actor.GetType() == kKitActorRigidStatic ? (typeFlags & kKitActorTypeRigidStatic) : (typeFlags & kKitActorTypeRigidDynamic)) != 0;
 }
 
 uint32_t KitScene::GetActors(uint32_t typeFlags, KitActor** out, uint32_t capacity, uint32_t start) const
@@ -380,8 +377,7 @@ uint32_t KitScene::GetActors(uint32_t typeFlags, KitActor** out, uint32_t capaci
     uint32_t written = 0;
     for (KitActor* actor : m_Actors)
     {
-        const bool wanted = (actor->GetType() == kKitActorRigidStatic ? (typeFlags & kKitActorTypeRigidStatic) : (typeFlags & kKitActorTypeRigidDynamic)) != 0;
-        if (!wanted)
+        if (!IsOfKinds(*actor, typeFlags))
             continue;
         if (seen++ < start)
             continue;

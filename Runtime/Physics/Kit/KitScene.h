@@ -100,8 +100,18 @@ public:
     void InsertHeldActors() const;
     bool IsHoldingInsertions() const { return m_Holding; }
     uint32_t GetNbActors(uint32_t typeFlags) const;
-    /// Up to `capacity` actors of the kinds, from `start`, in insertion order.
+    /// Up to `capacity` actors of the kinds, from `start`, in insertion order. Each call walks the
+    /// actors from the first: a pass over all of them is ForEachActor.
     uint32_t GetActors(uint32_t typeFlags, KitActor** out, uint32_t capacity, uint32_t start = 0) const;
+    /// Hands every actor of the kinds to `visit`, in insertion order, in one walk; `visit` must not
+    /// add or remove actors.
+    template <class Visit>
+    void ForEachActor(uint32_t typeFlags, Visit visit) const
+    {
+        for (KitActor* actor : m_Actors)
+            if (IsOfKinds(*actor, typeFlags))
+                visit(*actor);
+    }
     /// Awake or asleep, non-kinematic bodies: what the step can move.
     uint32_t GetNbDynamicBodies() const;
 
@@ -153,6 +163,7 @@ private:
 
     KitScene(KitPhysics& physics, const KitSceneDesc& desc);
     ~KitScene();
+    static bool IsOfKinds(const KitActor& actor, uint32_t typeFlags);
     void RunStep();
     /// Bullet's side of adding an actor.
     void EnterWorld(KitActor& actor) const;

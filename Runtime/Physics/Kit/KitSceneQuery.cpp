@@ -6,6 +6,12 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Geometry/Capsule.h"
+#include "Runtime/Math/Geometry/CapsuleIntersection.h"
+#include "Runtime/Math/Geometry/Ray.h"
+#include "Runtime/Math/Geometry/RayIntersection.h"
+#include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
@@ -153,16 +159,147 @@ void SetKitRayBarycentric(const KitShape& shape, const btTransform& shapePose, i
     hit.v = mesh.IsFlipped() ? u : v;
 }
 
+bool IsKitPrimitive(const KitShape& shape)
+{
+    const KitGeometryType type = shape.GetGeometryType();
+    return type == kKitGeometrySphere || type == kKitGeometryCapsule || type == kKitGeometryBox;
+}
+
+// A ray's entry into a sphere, capsule (along x) or box grown by `grow` (the radius of a sphere
+// swept along the ray), in the shape's own frame, by closed forms: Bullet's convex cast stops a
+// millimetre short of curved surfaces and misjudges grazing rays at turned boxes. The distance is
+// 0 for an origin inside; the normal is the grown surface's outward one at the entry.
+bool KitRayPrimitive(const KitGeometry& geometry, float grow, const Vector3f& origin, const Vector3f& direction, float& outDistance,
+    Vector3f& outNormal)
+{
+    const Vector3f& h = geometry.halfExtents;
+    const float bound = grow + (geometry.type == kKitGeometrySphere    ? geometry.radius
+                                   : geometry.type == kKitGeometryCapsule ? geometry.halfHeight + geometry.radius
+                                                                          : Magnitude(h));
+    // A far origin is first brought along the ray to twice the shape's bounds from its centre:
+    // the closed forms then work on lengths of the shape's size and keep their digits.
+    const float skipped = std::max(0.0f, -Dot(origin, direction) - 2.0f * bound);
+    const Ray ray(origin + direction * skipped, direction);
+    float best = INFINITY;
+    Vector3f normal;
+    const auto offer = [&](float enter, const Vector3f& surfaceNormal) {
+        if (enter < best)
+        {
+            best = enter;
+            normal = surfaceNormal;
+        }
+    };
+    const auto offerCapsule = [&](const Capsule& capsule) {
+        float enter;
+        if (!IntersectRayCapsule(ray, capsule, enter))
+            return;
+        const Vector3f at = ray.GetPoint(enter);
+        offer(enter, NormalizeSafe(at - ClosestPointOnCapsuleSegment(capsule, at)));
+    };
+    if (geometry.type == kKitGeometrySphere)
+    {
+        float t0, t1;
+        if (IntersectRaySphereDistances(ray, Sphere(Vector3f(), geometry.radius + grow), t0, t1))
+            offer(std::max(t0, 0.0f), NormalizeSafe(ray.GetPoint(std::max(t0, 0.0f))));
+    }
+    else if (geometry.type == kKitGeometryCapsule)
+        offerCapsule(Capsule(Vector3f(-geometry.halfHeight, 0.0f, 0.0f), Vector3f(geometry.halfHeight, 0.0f, 0.0f), geometry.radius + grow));
+    else
+    {
+        // A box grown by a sphere is the union of the box grown along each axis alone and the
+        // capsules around its twelve edges.
+        for (int axis = 0; axis < (grow > 0.0f ? 3 : 1); ++axis)
+        {
+            Vector3f extent = h;
+            extent[axis] += grow;
+            float enter, exit;
+            if (!IntersectRayAABB(ray, AABB(Vector3f(), extent), enter, exit))
+                continue;
+            enter = std::max(enter, 0.0f);
+            // The face entered is the one the entry point lies on: the axis it stands out on most.
+            const Vector3f at = ray.GetPoint(enter);
+            int face = 0;
+            for (int k = 1; k < 3; ++k)
+                if (std::fabs(at[k]) - extent[k] > std::fabs(at[face]) - extent[face])
+                    face = k;
+            Vector3f faceNormal;
+            faceNormal[face] = at[face] < 0.0f ? -1.0f : 1.0f;
+            offer(enter, faceNormal);
+        }
+        for (int axis = 0; axis < 3 && grow > 0.0f; ++axis)
+        {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                Vector3f start, end;
+                start[axis] = -h[axis];
+                end[axis] = h[axis];
+                start[u] = end[u] = (corner & 1) != 0 ? h[u] : -h[u];
+                start[v] = end[v] = (corner & 2) != 0 ? h[v] : -h[v];
+                offerCapsule(Capsule(start, end, grow));
+            }
+        }
+    }
+    if (!(best < INFINITY))
+        return false;
+    outDistance = best > 0.0f ? skipped + best : 0.0f;
+    outNormal = best > 0.0f ? normal : -direction;
+    return true;
+}
+
+// The exact entry of a ray (unit direction, in the world) at a sphere, capsule or box shape
+// where `shapePose` puts it, grown by `grow`, up to `reach`.
+bool KitRayPrimitiveAt(const KitShape& shape, const btTransform& shapePose, float grow, const btVector3& from, const btVector3& direction,
+    float reach, float& outDistance, btVector3& outNormal)
+{
+    const Vector3f origin = FromBullet(shapePose.invXform(from));
+    const Vector3f localDirection = NormalizeSafe(FromBullet(shapePose.getBasis().transpose() * direction));
+    Vector3f normal;
+    if (!KitRayPrimitive(shape.GetGeometry(), grow, origin, localDirection, outDistance, normal) || !(outDistance <= reach))
+        return false;
+    outNormal = shapePose.getBasis() * ToBullet(normal);
+    return true;
+}
+
+// A sphere of `radius` swept from `start` at a sphere, capsule or box shape, up to `reach`: the
+// distance, the normal and the point met on the shape (the start for one already touching).
+bool KitSphereSweepPrimitive(const KitShape& shape, const btTransform& shapePose, float radius, const btVector3& start,
+    const btVector3& direction, float reach, KitQueryHit& hit)
+{
+    float along;
+    btVector3 normal;
+    if (!KitRayPrimitiveAt(shape, shapePose, radius, start, direction, reach, along, normal))
+        return false;
+    hit.distance = along;
+    hit.normal = FromBullet(normal);
+    hit.position = FromBullet(along > 0.0f ? start + direction * along - normal * radius : start);
+    return true;
+}
+
 // The ray from `from` to `to` (`reach` long) against one shape where its actor is, hits beyond
 // `limit` (a fraction of the ray) left out: the closest entry, with a mesh's source triangle and,
 // with kKitHitUV, its weights on it.
 bool KitRayTestShape(KitActor& actor, KitShape& shape, const btVector3& from, const btVector3& to, float reach, btScalar limit,
     uint16_t hitFlags, KitQueryHit& hit)
 {
+    if (IsKitPrimitive(shape))
+    {
+        const btVector3 direction = (to - from) / reach;
+        float distance;
+        btVector3 normal;
+        if (!KitRayPrimitiveAt(shape, ShapeWorldPose(actor, shape), 0.0f, from, direction, reach * limit, distance, normal))
+            return false;
+        hit.shape = &shape;
+        hit.actor = &actor;
+        hit.distance = distance;
+        hit.position = FromBullet(from + direction * distance);
+        hit.normal = FromBullet(normal);
+        return true;
+    }
     KitShapeRayResult result;
     result.m_closestHitFraction = limit;
-    // Bullet's own convex cast for convex shapes, as its world queries use it: within a few
-    // millimetres on curved shapes, exact on flat faces.
+    // Bullet's own convex cast for hulls, as its world queries use it: within a few millimetres
+    // on curved faces; exact on a mesh's triangles.
     result.m_flags = (hitFlags & kKitHitMeshBothSides) != 0 ? 0u : static_cast<unsigned>(btTriangleRaycastCallback::kF_FilterBackfaces);
     result.shapePose = ShapeWorldPose(actor, shape);
     const btTransform rayFrom(btQuaternion::getIdentity(), from);
@@ -308,7 +445,11 @@ bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector
     query.collector.hits = &hits;
     query.hitFlags = hitFlags;
     query.reach = reach;
-    world.getBroadphase()->rayTest(query.from, query.to, query);
+    // A static body's box is its shape's own, so a ray grazing a sphere's top runs along the box's
+    // face, where the slab test rejects it: every box is met a millimetre larger, and the shape
+    // tests decide.
+    const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
+    world.getBroadphase()->rayTest(query.from, query.to, query, -slack, slack);
     query.collector.Finish();
     return hits.hasBlock || query.collector.touched;
 }
@@ -357,6 +498,10 @@ void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btT
     btCollisionObject probe;
     probe.setCollisionShape(const_cast<btConvexShape*>(&volume));
     probe.setWorldTransform(start);
+    // A sphere meets spheres, capsules and boxes by closed forms, as a ray meets them grown by its
+    // radius.
+    const bool sphere = volume.getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    const float radius = sphere ? static_cast<const btSphereShape&>(volume).getRadius() : 0.0f;
     VisitCandidates(world, startLow, startHigh, collector, [&](KitActor& candidate) {
         KitActor* actor = &candidate;
         for (uint32_t i = 0; i < actor->GetNbShapes() && !collector.stopped; ++i)
@@ -369,6 +514,12 @@ void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btT
             KitQueryHit hit;
             hit.shape = &shape;
             hit.actor = actor;
+            if (sphere && IsKitPrimitive(shape))
+            {
+                if (KitSphereSweepPrimitive(shape, shapePose, radius, start.getOrigin(), ToBullet(unitDirection), reach, hit))
+                    collector.Offer(hit, type);
+                continue;
+            }
             // Already overlapping at the start: a hit at distance 0 against the direction.
             if (VolumesTouch(world, probe, shape.GetBulletShape(), shapePose))
             {
@@ -497,6 +648,11 @@ bool KitSweepSphereAgainstShape(const KitShape& shape, float radius, const Vecto
     }
     if (!(distance > 0.0f))
         return false;
+    if (IsKitPrimitive(shape))
+    {
+        hit.faceIndex = -1;
+        return KitSphereSweepPrimitive(shape, shapePose, radius, ToBullet(start), ToBullet(unitDirection), distance, hit);
+    }
     const btTransform to(btQuaternion::getIdentity(), ToBullet(start) + ToBullet(unitDirection) * distance);
     KitShapeSweepResult result(from.getOrigin(), to.getOrigin());
     btCollisionWorld::objectQuerySingle(&sphere, from, to, actor->GetBulletObject(),

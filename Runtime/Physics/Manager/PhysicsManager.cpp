@@ -64,15 +64,7 @@ int32_t ClampSolverIterations(int32_t count)
 
 void WakeEveryBody(KitScene& scene)
 {
-    KitActor* actors[64];
-    for (uint32_t start = 0;; start += 64)
-    {
-        const uint32_t count = scene.GetActors(kKitActorTypeRigidDynamic, actors, 64, start);
-        for (uint32_t i = 0; i < count; ++i)
-            static_cast<KitRigidDynamic*>(actors[i])->WakeUp();
-        if (count < 64)
-            break;
-    }
+    scene.ForEachActor(kKitActorTypeRigidDynamic, [](KitActor& actor) { static_cast<KitRigidDynamic&>(actor).WakeUp(); });
 }
 
 } // namespace
@@ -419,9 +411,14 @@ void PhysicsManager::Simulate(float step)
         ReportWarning("Physics.Simulate(...) was called from a physics callback. This is not supported as it can cause many side effects therefore the simulation was not run.");
         return;
     }
+    if (!std::isfinite(step))
+    {
+        ReportWarning("Physics.Simulate(...) was called with an infinite time. This is not supported therefore the simulation was not run.");
+        return;
+    }
     PrintDeferredMessages();
     KitScene* scene = GetPhysicsScene();
-    if (GetKitPhysics() == nullptr || scene == nullptr || !std::isfinite(step))
+    if (GetKitPhysics() == nullptr || scene == nullptr)
         return;
     VehiclesModuleInterface& vehicles = GetVehiclesModuleInterface();
     if (scene->GetNbDynamicBodies() == 0 && !vehicles.HasVehicles())

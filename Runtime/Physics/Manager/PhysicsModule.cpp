@@ -126,8 +126,8 @@ void RegisterPhysicsModule()
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     // Each list refuses on its own when full, with the report.
     callbacks.registerScriptBindings.Register(&RegisterPhysicsScriptBindings);
-    callbacks.initialize.Register(&CreatePhysicsModuleService);
-    callbacks.cleanup.Register(&DestroyPhysicsModuleService);
+    callbacks.initialize.Register(&CreatePhysicsModuleInterface);
+    callbacks.cleanup.Register(&DestroyPhysicsModuleInterface);
 }
 
 void RegisterPhysicsScriptBindings()

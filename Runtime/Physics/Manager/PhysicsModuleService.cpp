@@ -195,7 +195,7 @@ public:
         return true;
     }
 
-    MonoObject* ConvertCollisionToManaged(uint64_t collisionRecord) override
+    MonoObject* CreateManagedCollision(uint64_t collisionRecord) override
     {
         // The value the collision messages carry is the address of the step's record.
         const auto* record = reinterpret_cast<const CollisionRecord*>(static_cast<uintptr_t>(collisionRecord));
@@ -278,7 +278,7 @@ public:
 PhysicsModuleService* s_PhysicsModuleService = nullptr;
 } // namespace
 
-void CreatePhysicsModuleService()
+void CreatePhysicsModuleInterface()
 {
     if (s_PhysicsModuleService != nullptr)
         return;
@@ -290,7 +290,7 @@ void CreatePhysicsModuleService()
     InstallCapsulePrimitiveServices();
 }
 
-void DestroyPhysicsModuleService()
+void DestroyPhysicsModuleInterface()
 {
     if (s_PhysicsModuleService == nullptr)
         return;

@@ -7,6 +7,6 @@
 
 /// Makes and publishes the object; a second call does nothing. The engine-initialisation entry of
 /// the module.
-void CreatePhysicsModuleService();
+void CreatePhysicsModuleInterface();
 /// Withdraws and frees it (the slot answers with its stand-in again). The engine-cleanup entry.
-void DestroyPhysicsModuleService();
+void DestroyPhysicsModuleInterface();

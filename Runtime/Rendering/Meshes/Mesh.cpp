@@ -14,6 +14,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
@@ -278,6 +279,17 @@ bool Mesh::AreIndicesBelow(uint32_t vertexCount, const uint16_t* indices, size_t
         if (indices[i] >= vertexCount)
             return false;
     return true;
+}
+
+core::string Mesh::DescribeForLog() const
+{
+    // The player keeps no asset paths, and nothing here describes the object a mesh names for
+    // its diagnostics: the text starts with the (empty) path.
+    core::string text = "Mesh asset path \"\"";
+    text += " Mesh name \"";
+    text += GetName();
+    text += "\"";
+    return text;
 }
 
 uint32_t Mesh::GetPrimitiveCount() const

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/StringFwd.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Rendering/Meshes/BlendShapeData.h"
@@ -320,6 +321,9 @@ public:
     void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
     int32_t GetOwnerInstanceID() const { return m_Owner; }
     void SetOwnerInstanceID(int32_t owner) { m_Owner = owner; }
+    /// What ends a message about the mesh: "Mesh asset path \"...\"" (the path is empty in the
+    /// player) and "Mesh name \"...\"", joined by a space.
+    core::string DescribeForLog() const;
     const dynamic_array<MinMaxAABB>& GetCachedBoneBounds() const { return m_BoneBounds; }
     dynamic_array<MinMaxAABB>& GetCachedBoneBoundsForWrite() { return m_BoneBounds; }
     dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }

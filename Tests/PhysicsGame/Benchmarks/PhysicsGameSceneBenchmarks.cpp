@@ -28,7 +28,7 @@ struct PlayerGame
 {
     PlayerGame()
     {
-        CreatePhysicsModuleService();
+        CreatePhysicsModuleInterface();
         module = std::make_unique<PhysicsManagerBenchmarkScene>([](MessageHandlerTable&) {
             Collider::InitializeClass();
             MeshCollider::InitializeClass();
@@ -40,7 +40,7 @@ struct PlayerGame
     {
         native.reset();
         module.reset();
-        DestroyPhysicsModuleService();
+        DestroyPhysicsModuleInterface();
     }
 
     void Step() { native->Step(); }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Geometry/Capsule.h"
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Geometry/Ray.h"
 #include "Runtime/Math/Geometry/RayIntersection.h"
@@ -52,6 +53,63 @@ TEST(RayIntersection, RaySphereHitsTangentAndInsideRaysAndRejectsSpheresBehind)
             EXPECT_EQ(t1, -100.0f);
         }
     }
+}
+
+TEST(RayIntersection, RaySphereFromAfarKeepsTheDigitsOfTheClosedForm)
+{
+    // Rays from 50 units away across a unit sphere: the entry against the same closed form in
+    // double precision.
+    const Sphere sphere(Vector3f(0.25f, -0.5f, 0.75f), 1.0f);
+    for (int i = 0; i <= 20; ++i)
+    {
+        const float offset = -0.99f + 0.099f * float(i);
+        SCOPED_TRACE(offset);
+        const Ray ray(Vector3f(-50.0f, sphere.m_Center.y + offset, sphere.m_Center.z), Vector3f(1, 0, 0));
+        float t0 = 0.0f, t1 = 0.0f;
+        ASSERT_TRUE(IntersectRaySphereDistances(ray, sphere, t0, t1));
+        const double across = double(ray.m_Origin.y) - sphere.m_Center.y;
+        const double half = std::sqrt(1.0 - across * across);
+        const double b = double(sphere.m_Center.x) - ray.m_Origin.x;
+        EXPECT_NEAR(t0, b - half, 2e-5);
+        EXPECT_NEAR(t1, b + half, 2e-5);
+    }
+}
+
+TEST(RayIntersection, RayCapsuleEntersBySideOrEndAndStartsInsideAtZero)
+{
+    struct Row
+    {
+        const char* name;
+        Ray ray;
+        bool hit;
+        float enter;
+    };
+    // Along x from -1 to 1, radius 0.5.
+    const Capsule capsule(Vector3f(-1, 0, 0), Vector3f(1, 0, 0), 0.5f);
+    const float slant = std::sqrt(0.5f);
+    const Row rows[] = {
+        {"down onto the side", Ray(Vector3f(0.3f, 3, 0), Vector3f(0, -1, 0)), true, 2.5f},
+        {"along the axis onto an end", Ray(Vector3f(-4, 0, 0), Vector3f(1, 0, 0)), true, 2.5f},
+        {"onto an end's sphere off the axis", Ray(Vector3f(3, 0.3f, 0), Vector3f(-1, 0, 0)), true, 3.0f - 1.4f},
+        {"grazing the side", Ray(Vector3f(0, 0.5f, -3), Vector3f(0, 0, 1)), true, 3.0f},
+        {"just missing the side", Ray(Vector3f(0, 0.501f, -3), Vector3f(0, 0, 1)), false, 0},
+        {"past an end beyond its sphere", Ray(Vector3f(1.51f, 3, 0), Vector3f(0, -1, 0)), false, 0},
+        {"capsule behind", Ray(Vector3f(0, 3, 0), Vector3f(0, 1, 0)), false, 0},
+        {"slanted onto the side", Ray(Vector3f(0, 2, -2), Vector3f(0, -slant, slant)), true, 2.0f * std::sqrt(2.0f) - 0.5f},
+        {"from inside the side", Ray(Vector3f(0.5f, 0.1f, 0), Vector3f(0, 1, 0)), true, 0.0f},
+        {"from inside an end", Ray(Vector3f(1.2f, 0, 0), Vector3f(1, 0, 0)), true, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        float enter = -100.0f;
+        EXPECT_EQ(IntersectRayCapsule(row.ray, capsule, enter), row.hit);
+        EXPECT_NEAR(enter, row.hit ? row.enter : -100.0f, 1e-5f);
+    }
+    // Equal ends: the sphere's own answer.
+    float enter = 0.0f;
+    ASSERT_TRUE(IntersectRayCapsule(Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), Capsule(Vector3f(), Vector3f(), 2.0f), enter));
+    EXPECT_FLOAT_EQ(enter, 3.0f);
 }
 
 TEST(RayIntersection, RayBoxFollowsTheSlabsIncludingFaceGrazingRays)

@@ -176,14 +176,88 @@ TEST_F(RigidbodyTest, BetweenStepsABodyIsDrawnInterpolatedOrExtrapolated)
     EXPECT_NEAR(sliding.GetTransform()->GetPosition().x, simulatedX + 0.01f, 1e-5f);
 }
 
-TEST_F(RigidbodyTest, ANonPositiveStepWarnsAndMovesNothing)
+TEST_F(RigidbodyTest, AStepThatIsNotPositiveAndFiniteWarnsAndMovesNothing)
 {
     GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
-    LogCapture capture;
-    m_Manager->Simulate(0.0f);
-    m_Manager->Simulate(-1.0f);
-    EXPECT_EQ(capture.CountContaining("Physics.Simulate(...) was called with a negative time."), 2u);
-    EXPECT_EQ(ball.GetTransform()->GetPosition().y, 10.0f);
+    struct Case
+    {
+        float step;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {0.0f, "Physics.Simulate(...) was called with a negative time."},
+        {-1.0f, "Physics.Simulate(...) was called with a negative time."},
+        {NAN, "Physics.Simulate(...) was called with a negative time."},
+        {-INFINITY, "Physics.Simulate(...) was called with a negative time."},
+        {INFINITY, "Physics.Simulate(...) was called with an infinite time."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        LogCapture capture;
+        m_Manager->Simulate(c.step);
+        EXPECT_EQ(capture.CountContaining(c.warning), 1u);
+        EXPECT_EQ(capture.CountContaining("Physics.Simulate"), 1u);
+        EXPECT_EQ(ball.GetTransform()->GetPosition().y, 10.0f);
+    }
+}
+
+TEST_F(RigidbodyTest, ReleasingTheActorLeavesTheCollidersStaticOrHandsThemToTheCaller)
+{
+    struct Case
+    {
+        const char* name;
+        bool reattach;
+    };
+    for (const Case c : {Case{"reattached", true}, Case{"handed over", false}})
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
+        Rigidbody& body = *Get<Rigidbody>(ball);
+        Collider& collider = *Get<SphereCollider>(ball);
+        ASSERT_NE(body.GetActor(), nullptr);
+        ASSERT_EQ(collider.GetShape()->GetActor(), body.GetActor());
+        dynamic_array<Collider*> handed(kMemTempAlloc);
+        body.ReleaseActor(c.reattach, c.reattach ? nullptr : &handed);
+        EXPECT_EQ(body.GetActor(), nullptr);
+        EXPECT_EQ(GetPhysicsScene()->GetNbDynamicBodies(), 0u);
+        if (c.reattach)
+        {
+            ASSERT_NE(collider.GetShape(), nullptr);
+            EXPECT_EQ(collider.GetShape()->GetActor()->GetType(), kKitActorRigidStatic);
+        }
+        else
+        {
+            EXPECT_EQ(collider.GetShape(), nullptr);
+            ASSERT_EQ(handed.size(), 1u);
+            EXPECT_EQ(handed[0], &collider);
+        }
+        // Nothing is left that a step would move or write back.
+        m_Manager->Simulate(0.02f);
+        EXPECT_EQ(ball.GetTransform()->GetPosition().y, 10.0f);
+        DestroyGameObject(ball);
+        m_GameObjects.pop_back();
+    }
+}
+
+TEST_F(RigidbodyTest, ANonFiniteVelocityIsRefusedWithAnErrorAndTheMotionKept)
+{
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
+    Rigidbody& body = *Get<Rigidbody>(ball);
+    body.SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    body.SetAngularVelocity(Vector3f(0.5f, 0.0f, 0.0f));
+    const Vector3f bad[] = {Vector3f(NAN, 0.0f, 0.0f), Vector3f(0.0f, INFINITY, 0.0f), Vector3f(0.0f, 0.0f, -INFINITY)};
+    for (const Vector3f& velocity : bad)
+    {
+        SCOPED_TRACE(testing::Message() << velocity.x << " " << velocity.y << " " << velocity.z);
+        LogCapture capture;
+        body.SetVelocity(velocity);
+        body.SetAngularVelocity(velocity);
+        EXPECT_EQ(capture.CountContaining("A rigid body's velocity must be finite;"), 1u);
+        EXPECT_EQ(capture.CountContaining("A rigid body's angular velocity must be finite;"), 1u);
+        EXPECT_EQ(body.GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(body.GetAngularVelocity(), Vector3f(0.5f, 0.0f, 0.0f));
+    }
 }
 } // namespace
 

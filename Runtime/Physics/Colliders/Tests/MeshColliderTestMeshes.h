@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         // Before the fixture counts the "Physics" bytes: the object is the module's, not a test's.
-        CreatePhysicsModuleService();
+        CreatePhysicsModuleInterface();
         PhysicsMessageTest::SetUp();
     }
     void TearDown() override
@@ -37,7 +37,7 @@ protected:
         while (!m_Meshes.empty())
             DestroyMesh(*m_Meshes.back());
         PhysicsMessageTest::TearDown();
-        DestroyPhysicsModuleService();
+        DestroyPhysicsModuleInterface();
     }
 
     Mesh& MakeMesh(const std::vector<Vector3f>& points, const std::vector<uint16_t>& triangles)

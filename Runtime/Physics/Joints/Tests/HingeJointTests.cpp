@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Joints/HingeJoint.h"
@@ -220,6 +221,45 @@ TEST_F(HingePendulumTest, ThePeriodMatchesTheLargeSwingFormulaOverFivePeriods)
     const double theta = JointRadians(10.0f);
     const double expected = 2.0 * kJointPi * std::sqrt(kLength / 9.81) * (1.0 + theta * theta / 16.0);
     EXPECT_NEAR(period, expected, 0.02 * expected);
+}
+
+// A 1 kg ball of radius 0.1 per link, each 1.5 m below the one before, the first hinged to a world
+// anchor, released 10 degrees out and stepped 50 times a second for 10 s: every link keeps its
+// length to within 5 mm (a soft joint let it stretch by centimetres through the swing).
+TEST_F(HingePendulumTest, PendulumsAndChainsKeepTheirLinksLengthsToMillimetres)
+{
+    for (const int links : {1, 3})
+    {
+        SCOPED_TRACE(links);
+        const float angle = JointRadians(10.0f);
+        const Vector3f step(kLength * std::sin(angle), -kLength * std::cos(angle), 0.0f);
+        std::vector<GameObject*> bobs;
+        for (int i = 0; i < links; ++i)
+        {
+            GameObject& bob = MakeGameObject("link", {"Rigidbody", "SphereCollider"}, step * float(i + 1) + Vector3f(0.0f, 0.0f, 10.0f * links));
+            Get<SphereCollider>(bob)->SetRadius(0.1f);
+            Get<Rigidbody>(bob)->SetMass(1.0f);
+            bob.AddComponentByName("HingeJoint", nullptr);
+            HingeJoint& hinge = *Get<HingeJoint>(bob);
+            hinge.SetAxis(Vector3f(0.0f, 0.0f, 1.0f));
+            hinge.SetAnchor(-step);
+            if (i > 0)
+                hinge.SetConnectedBody(Get<Rigidbody>(*bobs.back())->GetInstanceID());
+            bobs.push_back(&bob);
+        }
+        float worst = 0.0f;
+        for (int i = 0; i < 500; ++i)
+        {
+            Step(1, 0.02f);
+            Vector3f above(0.0f, 0.0f, 10.0f * links);
+            for (GameObject* bob : bobs)
+            {
+                worst = std::fmax(worst, std::fabs(Magnitude(PositionOf(*bob) - above) - kLength));
+                above = PositionOf(*bob);
+            }
+        }
+        EXPECT_LT(worst, 0.005f);
+    }
 }
 
 TEST_F(HingePendulumTest, ALimitedPendulumNeverPassesItsLimit)

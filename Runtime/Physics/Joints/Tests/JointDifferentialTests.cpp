@@ -20,6 +20,7 @@
 #include "Runtime/Physics/Joints/SpringJoint.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
 #include "Runtime/Physics/Kit/KitDistanceRow.h"
+#include "Runtime/Physics/Kit/KitJointRowBlock.h"
 #include "Runtime/Physics/Kit/Tests/BulletSpinCap.h"
 
 namespace
@@ -52,11 +53,12 @@ struct PeerLink
     KitTransform frames[2];
 };
 
-// The Bullet side: the constraint each kind stands for, with the values the engine gives it.
+// The Bullet side: the constraint each kind stands for, with the values the engine gives it. The
+// layer solves a joint's held rows as one block (its own wrapper of Bullet's constraints).
 btTypedConstraint* MakePeerConstraint(ChainKind kind, btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb)
 {
     if (kind == ChainKind::kFixed)
-        return new btFixedConstraint(a, b, fa, fb);
+        return new KitJointRowBlock<btFixedConstraint>(a, b, fa, fb);
     // The spring joint's row is the layer's own: the peer drives it from here.
     if (kind == ChainKind::kSpring)
     {
@@ -68,7 +70,7 @@ btTypedConstraint* MakePeerConstraint(ChainKind kind, btRigidBody& a, btRigidBod
         row->settings.flags = kKitDistanceMaxEnabled | kKitDistanceMinEnabled | kKitDistanceSpringEnabled;
         return row;
     }
-    auto* c = new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
+    auto* c = new KitJointRowBlock<btGeneric6DofSpring2Constraint>(a, b, fa, fb, RO_XYZ);
     for (int axis = 0; axis < 3; ++axis)
         c->setLimit(axis, 0.0f, 0.0f);
     if (kind == ChainKind::kHinge)

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Physics/Kit/KitCloth.h"
 #include "Runtime/Physics/Kit/KitClothFabric.h"
+#include "Runtime/Physics/Kit/KitController.h"
+#include "Runtime/Physics/Kit/KitControllerManager.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
@@ -378,3 +386,97 @@ TEST_F(KitClothTest, BadFabricsCollidersAndParticlesAreRefused)
     fabric->Release();
 }
 } // namespace
+
+namespace
+{
+// Waits for `work` on its own thread; a wait that never ends would be a lock shared with the
+// holder, so after a minute the holder lets go (`release`) and the test fails instead of hanging.
+template <class Work>
+bool FinishesWhileHeld(Work work, const std::function<void()>& release)
+{
+    std::future<void> done = std::async(std::launch::async, work);
+    const bool finished = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!finished)
+        release();
+    done.wait();
+    return finished;
+}
+} // namespace
+
+// A cloth's step holds the cloth lock for its whole length; the rigid scene's queries, controller
+// moves and steps take the kit lock alone, so none of them waits for a cloth, and a cloth steps
+// while a query holds the kit lock.
+TEST_F(KitClothTest, TheRigidSceneNeverWaitsForAClothsStepNorAClothForTheRigidScene)
+{
+    KitScene* scene = MakeScene(KitTestSceneDesc());
+    ASSERT_NE(scene, nullptr);
+    KitRigidStatic* floor = m_Physics->CreateRigidStatic(KitTestPose(0.0f, -0.5f, 0.0f));
+    floor->AttachShape(*m_Physics->CreateShape(KitGeometry::Box(Vector3f(10.0f, 0.5f, 10.0f)), *m_Material, kKitShapeSimulation | kKitShapeSceneQuery));
+    scene->AddActor(*floor);
+    m_Actors.push_back(floor);
+    KitControllerManager* controllers = KitControllerManager::Create(scene);
+    ASSERT_NE(controllers, nullptr);
+    KitCapsuleControllerDesc desc;
+    desc.position[1] = 1.5;
+    desc.radius = 0.5f;
+    desc.height = 1.0f;
+    desc.stepOffset = 0.3f;
+    desc.contactOffset = 0.08f;
+    desc.material = m_Material;
+    KitController* controller = controllers->CreateController(desc);
+    ASSERT_NE(controller, nullptr);
+    KitCloth* cloth = Make(ClothGrid(6, 6, 0.1f, 0.0f, true));
+    ASSERT_NE(cloth, nullptr);
+
+    {
+        SCOPED_TRACE("a cloth's step under way");
+        std::promise<void> letGo;
+        std::promise<void> holding;
+        std::thread step([&] {
+            MutexAutoLock lock(KitClothLock());
+            holding.set_value();
+            letGo.get_future().wait();
+        });
+        holding.get_future().wait();
+        bool released = false;
+        const auto release = [&] {
+            if (!released)
+                letGo.set_value();
+            released = true;
+        };
+        const bool finished = FinishesWhileHeld(
+            [&] {
+                KitTestClosestHit hits;
+                EXPECT_TRUE(KitSceneRaycast(*scene, Vector3f(-3.0f, 5.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), 10.0f, hits, kKitHitDistance,
+                    KitQueryFilterData(), nullptr));
+                EXPECT_NEAR(hits.block.distance, 5.0f, 1e-5f);
+                KitTestClosestHit swept;
+                EXPECT_TRUE(KitSceneSweep(*scene, KitGeometry::Sphere(0.25f), KitTestPose(3.0f, 5.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), 10.0f,
+                    swept, kKitHitDistance, KitQueryFilterData(), nullptr));
+                controller->Move(Vector3f(0.1f, -0.2f, 0.0f), 0.0f, 0.02f, KitControllerFilters());
+                EXPECT_TRUE(scene->Simulate(0.02f));
+                EXPECT_TRUE(scene->FetchResults(true));
+            },
+            release);
+        release();
+        step.join();
+        EXPECT_TRUE(finished);
+    }
+    {
+        SCOPED_TRACE("a query holding the kit lock");
+        KitLock().Lock();
+        bool unlocked = false;
+        const auto unlock = [&] {
+            if (!unlocked)
+                KitLock().Unlock();
+            unlocked = true;
+        };
+        const Vector3f before = cloth->GetParticles()[30].position;
+        const bool finished = FinishesWhileHeld([&] { cloth->Simulate(0.02f); }, unlock);
+        unlock();
+        EXPECT_TRUE(finished);
+        EXPECT_LT(cloth->GetParticles()[30].position.y, before.y);
+    }
+    controller->Release();
+    controllers->Release();
+}

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         ModuleCallbacks& callbacks = GetModuleCallbacks();
-        m_HadEntries = callbacks.initialize.Contains(&CreatePhysicsModuleService);
+        m_HadEntries = callbacks.initialize.Contains(&CreatePhysicsModuleInterface);
         RemoveEntries();
         m_HadClothService = GetClothModuleInterface().IsModulePresent();
         m_HadTerrainManager = GetTerrainModuleInterface().IsModulePresent();
@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        DestroyPhysicsModuleService();
+        DestroyPhysicsModuleInterface();
         // The vehicles module's entry stays in the list a test invokes: its object goes too.
         DestroyVehiclesModuleInterface();
         // So does the cloth module's, unless it ran before the test.
@@ -59,8 +59,8 @@ protected:
     {
         ModuleCallbacks& callbacks = GetModuleCallbacks();
         callbacks.registerScriptBindings.Unregister(&RegisterPhysicsScriptBindings);
-        callbacks.initialize.Unregister(&CreatePhysicsModuleService);
-        callbacks.cleanup.Unregister(&DestroyPhysicsModuleService);
+        callbacks.initialize.Unregister(&CreatePhysicsModuleInterface);
+        callbacks.cleanup.Unregister(&DestroyPhysicsModuleInterface);
     }
 
     bool m_HadEntries = false;
@@ -85,21 +85,21 @@ TEST_F(PhysicsModuleCallbacksTest, RegistrationAddsOneEntryToEachListAndTheyPubl
     EXPECT_EQ(callbacks.initialize.GetCount(), initialize + 1);
     EXPECT_EQ(callbacks.cleanup.GetCount(), cleanup + 1);
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterPhysicsScriptBindings));
-    ASSERT_TRUE(callbacks.initialize.Contains(&CreatePhysicsModuleService));
-    ASSERT_TRUE(callbacks.cleanup.Contains(&DestroyPhysicsModuleService));
+    ASSERT_TRUE(callbacks.initialize.Contains(&CreatePhysicsModuleInterface));
+    ASSERT_TRUE(callbacks.cleanup.Contains(&DestroyPhysicsModuleInterface));
 
     EXPECT_FALSE(GetPhysicsModuleInterface().IsModulePresent());
-    CreatePhysicsModuleService();
+    CreatePhysicsModuleInterface();
     PhysicsModuleInterface& published = GetPhysicsModuleInterface();
     EXPECT_TRUE(published.IsModulePresent());
     // A second initialisation keeps the object it published.
-    CreatePhysicsModuleService();
+    CreatePhysicsModuleInterface();
     EXPECT_EQ(&GetPhysicsModuleInterface(), &published);
     // What the module does not build yet answers as the stand-in does.
     EXPECT_EQ(published.CreateHeightField(PhysicsHeightFieldDescription()), nullptr);
-    DestroyPhysicsModuleService();
+    DestroyPhysicsModuleInterface();
     EXPECT_FALSE(GetPhysicsModuleInterface().IsModulePresent());
-    DestroyPhysicsModuleService();
+    DestroyPhysicsModuleInterface();
 }
 
 TEST_F(PhysicsModuleCallbacksTest, AFullInitialisationListRefusesThatEntryAndKeepsTheOthers)
@@ -113,9 +113,9 @@ TEST_F(PhysicsModuleCallbacksTest, AFullInitialisationListRefusesThatEntryAndKee
         RegisterPhysicsModule();
         EXPECT_TRUE(log.Contains("Callback registration failed. Increase kMaxCallback."));
     }
-    EXPECT_FALSE(callbacks.initialize.Contains(&CreatePhysicsModuleService));
+    EXPECT_FALSE(callbacks.initialize.Contains(&CreatePhysicsModuleInterface));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterPhysicsScriptBindings));
-    EXPECT_TRUE(callbacks.cleanup.Contains(&DestroyPhysicsModuleService));
+    EXPECT_TRUE(callbacks.cleanup.Contains(&DestroyPhysicsModuleInterface));
     for (int i = 0; i < free; ++i)
         callbacks.initialize.Unregister(&PhysicsModuleTestFiller);
     // The entries already in the list still run.

@@ -1,12 +1,13 @@
 // Raycasts through the physics manager's query object against colliders made by the test: the
 // start-inside rule, batches of 128 hits, buffers that stop the query, trigger modes, layer masks,
 // bodies that detect no collisions, the query service, and a differential run among primitives and
-// two mesh colliders against rays cast with Bullet's own callbacks on the same world and filtered
-// by the test's rules.
+// two mesh colliders against rays cast with Bullet's own callbacks on the same world (for the meshes,
+// where its casts are exact) and the closed forms (for the primitives), filtered by the test's rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
 #include "Runtime/Physics/Colliders/MeshCollider.h"
 #include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
+#include "Runtime/Physics/Kit/Tests/KitClosedForms.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Physics/Queries/PhysicsQueryFilter.h"
 
@@ -221,26 +223,57 @@ TEST_F(PhysicsQueryRaycastTest, TheFilterLeavesOutWhatTheQueryingColliderIgnores
 
 // Bullet's own callbacks on the same world, keeping what the test's rules let through: the layer
 // in the mask, triggers by the mode, nothing at the ray's start.
+// Bullet's ray casts answer for the meshes; its convex cast stops short of curved and grazed
+// primitives, which the closed forms answer instead.
+bool IsPrimitive(const KitShape& shape)
+{
+    const KitGeometryType type = shape.GetGeometryType();
+    return type == kKitGeometrySphere || type == kKitGeometryCapsule || type == kKitGeometryBox;
+}
+
 struct PeerRules
 {
     uint32_t layerMask;
     bool hitTriggers;
+    bool Admits(const Collider& collider) const
+    {
+        return (layerMask & (1u << collider.GetGameObjectPtr()->GetLayer())) != 0 && (!collider.GetIsTrigger() || hitTriggers);
+    }
     Collider* ColliderOf(const btCollisionObject* object, const btCollisionWorld::LocalRayResult* result) const
     {
         KitActor* actor = KitActorOf(object);
         if (actor == nullptr)
             return nullptr;
         KitShape* shape = actor->ShapeForChild(result != nullptr && result->m_localShapeInfo != nullptr ? result->m_localShapeInfo->m_triangleIndex : 0);
-        Collider* collider = shape != nullptr ? static_cast<Collider*>(shape->userData) : nullptr;
-        if (collider == nullptr)
-            return nullptr;
-        if ((layerMask & (1u << collider->GetGameObjectPtr()->GetLayer())) == 0)
-            return nullptr;
-        if (collider->GetIsTrigger() && !hitTriggers)
-            return nullptr;
-        return collider;
+        Collider* collider = shape != nullptr && !IsPrimitive(*shape) ? static_cast<Collider*>(shape->userData) : nullptr;
+        return collider != nullptr && Admits(*collider) ? collider : nullptr;
     }
 };
+
+struct PeerHit
+{
+    Collider* collider = nullptr;
+    double distance = 0.0;
+    Vector3f normal;
+};
+
+// Every primitive the rules admit that the ray enters from outside within `length`, closest first.
+std::vector<PeerHit> PrimitiveHits(const std::vector<Collider*>& primitives, const PeerRules& rules, const Vector3f& origin,
+    const Vector3f& direction, float length)
+{
+    std::vector<PeerHit> hits;
+    for (Collider* collider : primitives)
+    {
+        if (!rules.Admits(*collider))
+            continue;
+        const std::optional<kit_closed_forms::Answer> answer =
+            kit_closed_forms::RayKitPrimitive(*collider->GetShape(), kit_closed_forms::FromFloat(origin), kit_closed_forms::FromFloat(direction));
+        if (answer && answer->distance <= length)
+            hits.push_back(PeerHit{collider, answer->distance, kit_closed_forms::ToFloat(answer->normal)});
+    }
+    std::sort(hits.begin(), hits.end(), [](const PeerHit& a, const PeerHit& b) { return a.distance < b.distance; });
+    return hits;
+}
 
 struct PeerClosest final : btCollisionWorld::ClosestRayResultCallback
 {
@@ -279,12 +312,13 @@ struct PeerAll final : btCollisionWorld::AllHitsRayResultCallback
     std::vector<Collider*> colliders;
 };
 
-TEST_F(PhysicsQueryRaycastTest, SeededRaysMatchBulletsOwnCallbacksOnTheSameWorld)
+TEST_F(PhysicsQueryRaycastTest, SeededRaysMatchBulletOnMeshesAndTheClosedFormsOnPrimitives)
 {
     std::mt19937 random(141);
     std::uniform_real_distribution<float> place(-25.0f, 25.0f);
     std::uniform_real_distribution<float> size(0.2f, 3.0f);
     static const char* const kKinds[] = {"BoxCollider", "SphereCollider", "CapsuleCollider"};
+    std::vector<Collider*> primitives;
     for (int i = 0; i < 500; ++i)
     {
         GameObject& gameObject = MakeGameObject("primitive", {kKinds[i % 3]}, Vector3f(place(random), place(random), place(random)),
@@ -293,6 +327,7 @@ TEST_F(PhysicsQueryRaycastTest, SeededRaysMatchBulletsOwnCallbacksOnTheSameWorld
         gameObject.SetLayer(uint32_t(random() % 10));
         if (random() % 7 == 0)
             static_cast<Collider*>(&gameObject.GetComponentAtIndex(1))->SetIsTrigger(true);
+        primitives.push_back(static_cast<Collider*>(&gameObject.GetComponentAtIndex(1)));
     }
     // Two meshes: a concave box of triangles seen from inside and out, and a turned hull under a
     // scale the kit applies.
@@ -327,29 +362,40 @@ TEST_F(PhysicsQueryRaycastTest, SeededRaysMatchBulletsOwnCallbacksOnTheSameWorld
 
         PeerClosest closest(from, to, rules);
         world.rayTest(from, to, closest);
+        const std::vector<PeerHit> primitiveHits = PrimitiveHits(primitives, rules, origin, direction, length);
+        std::optional<PeerHit> expected;
+        if (closest.collider != nullptr)
+            expected = PeerHit{closest.collider, closest.m_closestHitFraction * length, FromBullet(closest.m_hitNormalWorld.normalized())};
+        if (!primitiveHits.empty() && (!expected || primitiveHits.front().distance < expected->distance))
+            expected = primitiveHits.front();
         RaycastHit hit;
         const bool found = Query().Raycast(ray, hit, length, mask, mode);
-        ASSERT_EQ(found, closest.collider != nullptr) << i;
+        ASSERT_EQ(found, expected.has_value()) << i;
         if (found)
         {
             ++hitCount;
             meshHits += hit.collider->IsDerivedFrom(*MeshCollider::GetClassTypeRecord()) ? 1 : 0;
-            EXPECT_EQ(hit.collider, closest.collider) << i;
-            EXPECT_NEAR(hit.distance, closest.m_closestHitFraction * length, 1e-5f) << i;
-            const btVector3 normal = closest.m_hitNormalWorld.normalized();
+            EXPECT_EQ(hit.collider, expected->collider) << i;
+            // Float rays tens of metres long keep their digits to a few parts in a million.
+            EXPECT_NEAR(hit.distance, expected->distance, 1e-5 + 1e-6 * expected->distance) << i;
             for (int axis = 0; axis < 3; ++axis)
-                EXPECT_NEAR(hit.normal[axis], normal[axis], 1e-4f) << i;
+                EXPECT_NEAR(hit.normal[axis], expected->normal[axis], 1e-4f) << i;
         }
         if (i % 10 != 0)
             continue;
         PeerAll all(from, to, rules);
         world.rayTest(from, to, all);
         const dynamic_array<RaycastHit>& hits = Query().RaycastAll(ray, length, mask, mode);
-        ASSERT_EQ(hits.size(), all.colliders.size()) << i;
-        for (size_t h = 0; h < hits.size(); ++h)
+        std::vector<PeerHit> every = primitiveHits;
+        for (size_t h = 0; h < all.colliders.size(); ++h)
+            every.push_back(PeerHit{all.colliders[h], all.m_hitFractions[int(h)] * length, Vector3f()});
+        ASSERT_EQ(hits.size(), every.size()) << i;
+        // In the order each side walks its candidates: matched by collider.
+        for (const PeerHit& peer : every)
         {
-            EXPECT_EQ(hits[h].collider, all.colliders[h]) << i;
-            EXPECT_NEAR(hits[h].distance, all.m_hitFractions[int(h)] * length, 1e-5f) << i;
+            const auto match = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return h.collider == peer.collider; });
+            ASSERT_NE(match, hits.end()) << i;
+            EXPECT_NEAR(match->distance, peer.distance, 1e-5 + 1e-6 * peer.distance) << i;
         }
     }
     // The seeded scene is dense enough for the comparison to mean something.

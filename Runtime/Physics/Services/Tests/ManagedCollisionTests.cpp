@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         PhysicsScriptTest::SetUp();
-        CreatePhysicsModuleService();
+        CreatePhysicsModuleInterface();
         m_Block = &MakeGameObject("block", {"BoxCollider", "Rigidbody"}, Vector3f(0.0f, 5.0f, 0.0f));
         m_Ball = &MakeGameObject("ball", {"SphereCollider"}, Vector3f(0.0f, 5.0f, 3.0f));
         AddScript(*m_Block, "PhysicsCollisionProbe");
@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         // The module's object goes before the fixture compares the "Physics" bytes.
-        DestroyPhysicsModuleService();
+        DestroyPhysicsModuleInterface();
         PhysicsScriptTest::TearDown();
     }
     // The record as the step sends it: side 0's receiver with flip 0, then side 1's with flip 1.
@@ -81,7 +81,7 @@ TEST_F(ManagedCollisionTest, ARecordWithoutPointsGivesAnEmptyContactArray)
     CollisionRecord record = Record();
     EXPECT_EQ(Deliver(record), "block:ball:static:-10,-20,-30:50:0 ball:block:body:10,20,30:50:0");
     // No record at all is no collision.
-    EXPECT_EQ(GetPhysicsModuleInterface().ConvertCollisionToManaged(0), nullptr);
+    EXPECT_EQ(GetPhysicsModuleInterface().CreateManagedCollision(0), nullptr);
 }
 
 TEST_F(ManagedCollisionTest, ALandingBodyAndTheGroundHearOppositeVelocitiesWithTheirContacts)
