@@ -2,7 +2,7 @@
 // switched off meanwhile) over a solid background: its own cube renderer in the middle of the
 // view, and command buffers after the image effects (event 19) and after everything (event 20)
 // that draw the same cube mesh on the left and on the right, each in its own colour, with copies of
-// the sample scene's unlit material. The camera keeps the HDR a new camera has, so it draws through
+// the sample scene's unlit material (the second one names the camera's target first). The camera keeps the HDR a new camera has, so it draws through
 // a texture of its own that the image-effect step copies into the window before the late events
 // (the scene harness's late-events scenes draw straight into the back buffer). The capture
 // ("LateEvents.png") must show all three cubes: the drawing test reads the cubes' centres and the
@@ -76,6 +76,8 @@ public class LateEventsDrawing : DrawingCheck
             Vector3.one), late[0], 0, 0);
         CommandBuffer afterEverything = new CommandBuffer();
         afterEverything.name = "LateEvents after everything";
+        // As games often write it: the camera's target named before the draw.
+        afterEverything.SetRenderTarget(BuiltinRenderTextureType.CameraTarget);
         afterEverything.DrawMesh(mesh, Matrix4x4.TRS(camera.ViewportToWorldPoint(new Vector3(0.8f, 0.5f, kDistance)), Quaternion.identity,
             Vector3.one), late[1], 0, 0);
         camera.AddCommandBuffer(kAfterImageEffectsEvent, afterEffects);
