@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -14,6 +16,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshCombine.h"
@@ -30,6 +34,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/RenderPathsLitScene.h"
@@ -112,6 +117,19 @@ Material* MakeGfxSceneColorMaterial(Shader& shader, const float color[4])
     if (material != nullptr)
         material->SetColor(PropertyNameToId("_Color"), Vector4f(color[0], color[1], color[2], color[3]));
     return material;
+}
+
+bool RenderGfxSceneCamerasFrame(GfxSceneContext& context, const char* tag, std::vector<uint8_t>& frame)
+{
+    GfxDevice& device = *context.device;
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    BeginSceneBackBufferFrame(context, device);
+    RenderManager& manager = *GetRenderManager();
+    manager.RenderOffscreenCameras();
+    manager.RenderCameras(0);
+    RenderTexture::SetActive(nullptr);
+    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    return EndSceneFrame(context, device, context.deviceName == "vulkan", tag, frame);
 }
 
 void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& objectModel)

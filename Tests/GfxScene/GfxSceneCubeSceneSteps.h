@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "Tests/ShaderFixtures/GfxSceneCubeObjects.h"
 
@@ -52,6 +53,11 @@ Material* MakeGfxSceneColorMaterial(Shader& shader, const float color[4]);
 /// the temporary render texture pool, the screen-size override, the object model and the render
 /// manager.
 void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& objectModel);
+
+/// One frame of the render manager's cameras: the renderers' lists brought up to date, the device's
+/// frame begun on the back buffer, the offscreen cameras then those of display 0, the back buffer
+/// current again over the whole window, then EndSceneFrame into `frame` (logged under `tag`).
+bool RenderGfxSceneCamerasFrame(GfxSceneContext& context, const char* tag, std::vector<uint8_t>& frame);
 
 /// The scripts' side of static batching for `members` (active GameObjects with a MeshFilter and a
 /// MeshRenderer): their meshes' vertices in the space of `root`, one sub-mesh per member in

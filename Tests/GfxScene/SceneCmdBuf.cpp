@@ -41,11 +41,8 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
-#include "Runtime/Rendering/Culling/RendererRegistry.h"
-#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -298,14 +295,7 @@ bool RunCmdBuf(GfxSceneContext& context)
     s_CmdBuf.camera->AddCommandBuffer(kCmdBufAfterEverything, s_CmdBuf.buffers[1]);
     s_CmdBuf.camera->GetGameObjectPtr()->Activate();
 
-    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
-    BeginSceneBackBufferFrame(context, device);
-    RenderManager& manager = *GetRenderManager();
-    manager.RenderOffscreenCameras();
-    manager.RenderCameras(0);
-    RenderTexture::SetActive(nullptr);
-    device.SetViewport(RectInt {0, 0, context.width, context.height});
-    const bool captured = EndSceneFrame(context, device, vulkan, "cmdbuf", s_CmdBuf.frame);
+    const bool captured = RenderGfxSceneCamerasFrame(context, "cmdbuf", s_CmdBuf.frame);
     // Every plug-in call has been made once the device has caught up.
     device.FinishRendering();
     LogCmdBufPluginCalls(context, mainThread);

@@ -39,12 +39,9 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Core/GraphicsScriptDraws.h"
-#include "Runtime/Rendering/Culling/RendererRegistry.h"
-#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -315,16 +312,9 @@ bool RunEffectsTargets(GfxSceneContext& context)
     for (Camera* camera : {scene.textureCamera, scene.main})
         camera->GetGameObjectPtr()->Activate();
 
-    GfxDevice& device = *context.device;
-    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
-    BeginSceneBackBufferFrame(context, device);
-    RenderManager& manager = *GetRenderManager();
-    manager.RenderOffscreenCameras();
-    manager.RenderCameras(0);
-    RenderTexture::SetActive(nullptr);
-    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    const bool captured = RenderGfxSceneCamerasFrame(context, kTag, scene.frame);
     context.Log("%s: filter ran %d times\n", kTag, scene.filterCalls);
-    return EndSceneFrame(context, device, context.deviceName == "vulkan", kTag, scene.frame);
+    return captured;
 }
 
 bool ReadEffectsTargetsResult(GfxSceneContext& context, ComparedImage& image)

@@ -12,6 +12,7 @@
 // Test thread.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -262,5 +263,48 @@ void ExpectGfxSceneOnGLAndVulkan(const std::string& scene, const std::string& si
             RunGfxScene(scene, "--device vulkan --size " + size + " --window " + size + " --threading " + threading);
         checkLog(vulkan);
         ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+    }
+}
+
+/// A scene whose reference is the harness's own picture with an edge mask: on GL core in each
+/// threading mode and on Vulkan, direct and threaded, its frame equals reference.png outside the
+/// scene's edges.png, the threaded GL frames equal the direct one byte for byte, and each Vulkan
+/// frame is within 1 per channel of the direct GL frame everywhere. `size` is "WxH"; `checkLog`
+/// sees every run, GL and Vulkan, for the scene's own lines.
+template <typename CheckLog>
+void ExpectGfxSceneMatchesOutsideEdgesOnGLAndVulkan(const std::string& scene, const std::string& size, CheckLog&& checkLog)
+{
+    ComparedImage glFrame;
+    RunGfxSceneInEachThreading(scene, "--device glcore --size " + size, [&](const GfxSceneRun& run) {
+        ASSERT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 GL errors"), std::string::npos) << run.Report();
+        checkLog(run);
+        ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
+        if (glFrame.rgba.empty())
+        {
+            ASSERT_TRUE(run.ReadFrame(glFrame));
+        }
+    });
+    ASSERT_FALSE(glFrame.rgba.empty());
+
+    for (const char* threading : {"direct", "mt"})
+    {
+        SCOPED_TRACE(threading);
+        const GfxSceneRun vulkan =
+            RunGfxScene(scene, "--device vulkan --size " + size + " --window " + size + " --threading " + threading);
+        ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
+        EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
+        EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
+        checkLog(vulkan);
+        ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(vulkan));
+        ComparedImage vulkanFrame;
+        ASSERT_TRUE(vulkan.ReadFrame(vulkanFrame));
+        ASSERT_EQ(vulkanFrame.width, glFrame.width);
+        ASSERT_EQ(vulkanFrame.height, glFrame.height);
+        int largest = 0;
+        for (size_t index = 0; index < glFrame.rgba.size(); ++index)
+            largest = std::max(largest, std::abs(int(glFrame.rgba[index]) - int(vulkanFrame.rgba[index])));
+        EXPECT_LE(largest, 1) << "the Vulkan frame differs from the GL frame by more than 1 in a channel";
+        RemoveGfxSceneRun(vulkan);
     }
 }

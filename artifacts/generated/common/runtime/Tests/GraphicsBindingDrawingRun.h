@@ -37,6 +37,22 @@ enum GraphicsDrawingDevice
     kGraphicsDrawingOnVulkan,
 };
 
+/// A device and threading a drawing test runs the player with: the threading switch goes after
+/// the player's other arguments.
+struct DrawingDeviceRun
+{
+    const char* name;
+    GraphicsDrawingDevice device;
+    const char* threading;
+};
+/// OpenGL and Vulkan, each direct and threaded.
+inline constexpr DrawingDeviceRun kDrawingDeviceRuns[] = {
+    {"glcore-direct", kGraphicsDrawingOnOpenGL, "-force-gfx-direct"},
+    {"glcore-threaded", kGraphicsDrawingOnOpenGL, "-force-gfx-mt"},
+    {"vulkan-direct", kGraphicsDrawingOnVulkan, "-force-gfx-direct"},
+    {"vulkan-threaded", kGraphicsDrawingOnVulkan, "-force-gfx-mt"},
+};
+
 struct GraphicsDrawingRun
 {
     /// The player's exit status (128 + signal when a signal ended it, -1 when it did not end in time).
@@ -93,10 +109,11 @@ protected:
 
     /// Writes the drawing check game into a folder `name` of the fixture's scratch folder (after
     /// `adjust` changed its options: the resources a check loads, more script classes) and runs the
-    /// player on it, in a window of `width` x `height`, with `extraArguments` after the others.
+    /// player on it, in a window of `width` x `height`, with `extraArguments` after the others;
+    /// `whileRunning` is called with the player's process while it runs.
     GraphicsDrawingRun RunDrawingChecks(const std::string& name, GraphicsDrawingDevice device,
         const std::function<void(SampleGameOptions&)>& adjust = {}, int width = 640, int height = 480,
-        const std::vector<std::string>& extraArguments = {})
+        const std::vector<std::string>& extraArguments = {}, const std::function<void(pid_t)>& whileRunning = {})
     {
         GraphicsDrawingRun run;
         run.folder = m_Folder + "/" + name;
@@ -128,6 +145,7 @@ protected:
         player.width = width;
         player.height = height;
         player.extraArguments = extraArguments;
+        player.whileRunning = whileRunning;
         const WindowedPlayerRun ran = RunWindowedPlayer(folder, m_Display, player);
         run.status = ran.status;
         run.log = ran.log;
@@ -140,6 +158,9 @@ protected:
             ExpectNoValidationMessages(run);
         return run;
     }
+
+    /// The folder a run of RunDrawingChecks named `name` plays in (its log is "Player.log" there).
+    std::string RunFolder(const std::string& name) const { return m_Folder + "/" + name; }
 
     /// The run quit with status 0 after every drawing check passed.
     static void ExpectEveryDrawingCheckPassed(const GraphicsDrawingRun& run)
