@@ -540,6 +540,14 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
     std::vector<Object*>& made, std::vector<std::pair<Object*, int64_t>>& objects, std::string& error)
 {
     int64_t pathID = kSampleGameFirstResourcePathID;
+    // A resource of several objects stores them at consecutive path IDs.
+    const auto storeInOrder = [&](const std::vector<Object*>& list) {
+        for (Object* object : list)
+        {
+            fixture.MapReference(object->GetInstanceID(), 0, pathID);
+            objects.emplace_back(object, pathID++);
+        }
+    };
     for (const SampleGameOptions::Resource& resource : options.resources)
     {
         Object* entry = nullptr;
@@ -591,11 +599,7 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
                 MakeSampleGameSpriteAtlas(resource.path.substr(resource.path.rfind('/') + 1), made, error);
             if (atlasObjects.empty())
                 return false;
-            for (Object* object : atlasObjects)
-            {
-                fixture.MapReference(object->GetInstanceID(), 0, pathID);
-                objects.emplace_back(object, pathID++);
-            }
+            storeInOrder(atlasObjects);
             entry = atlasObjects[1];
         }
         else if (resource.lateBoundSprite)
@@ -604,11 +608,7 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
                 MakeSampleGameLateBoundSprite(resource.path.substr(resource.path.rfind('/') + 1), made, error);
             if (lateObjects.empty())
                 return false;
-            for (Object* object : lateObjects)
-            {
-                fixture.MapReference(object->GetInstanceID(), 0, pathID);
-                objects.emplace_back(object, pathID++);
-            }
+            storeInOrder(lateObjects);
             ObjectReference atlasReference;
             atlasReference.m_InstanceID = lateObjects[3]->GetInstanceID();
             ResourceManagerTestAccess::Container(index).emplace(core::string((resource.path + "atlas").c_str()), atlasReference);
@@ -621,11 +621,7 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
             if (crtObjects.empty())
                 return false;
             pathID += 1;
-            for (Object* object : crtObjects)
-            {
-                fixture.MapReference(object->GetInstanceID(), 0, pathID);
-                objects.emplace_back(object, pathID++);
-            }
+            storeInOrder(crtObjects);
             entry = crtObjects.back();
         }
         else if (resource.renderTextureSize > 0)
