@@ -8,13 +8,12 @@
 // On OpenGL and on Vulkan, whose runs print no validation message.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/GraphicsBindingDrawingRun.h"
+#include "artifacts/generated/common/runtime/Tests/GraphicsDrawingShotCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
-#include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -40,17 +39,17 @@ TEST_P(LitPrimitivesDrawing, ThePrimitivesOnTheDefaultMaterialAreLitAndShadowedA
     const GfxSceneRun reference = RunGfxScene("sample-game-lit",
         std::string("--device ") + device.name + " --size 640x480 --table " + TestProgramPath(kLitPrimitivesTable));
     ASSERT_EQ(reference.status, 0) << reference.Report();
-    const std::vector<GfxSceneCheckPixel> checks = ReadPlayerFrameReferenceChecks(reference, device.device == kGraphicsDrawingOnVulkan);
+    if (device.device == kGraphicsDrawingOnVulkan)
+    {
+        EXPECT_NE(reference.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << reference.Report();
+    }
+    const std::vector<GfxSceneCheckPixel> checks = ReadGfxSceneCheckPixels(reference.folder + "/checks.txt");
+    EXPECT_FALSE(checks.empty()) << "the reference names no pixel to check\n" << reference.Report();
 
     const GraphicsDrawingRun run = RunDrawingChecks(std::string("lit-primitives-") + device.name, device.device);
     ExpectEveryDrawingCheckPassed(run);
-    ComparedImage shot;
-    ASSERT_TRUE(run.ReadScreenshot(kLitPrimitivesShot, shot)) << run.Report();
-    std::string shotPath;
-    for (const std::string& path : run.screenshots)
-        if (std::filesystem::path(path).filename() == kLitPrimitivesShot)
-            shotPath = path;
-    ExpectPlayerFrameMatchesReference(shotPath, shot, reference, checks, kLitPrimitivesTolerance);
+    // The edges and the shadow outlines' bands: most of the frame is compared.
+    ExpectScreenshotMatchesGfxSceneFrame(run, kLitPrimitivesShot, 640u, 480u, reference, checks, 640u * 480u / 4u, kLitPrimitivesTolerance);
     if (!HasFailure())
         RemoveGfxSceneRun(reference);
 }
