@@ -131,7 +131,10 @@ constexpr size_t kSampleGameLitFirstLight = 3;
 constexpr size_t kSampleGameLitVectorsPerLight = 6;
 constexpr size_t kSampleGameLitFirstCaster = kSampleGameLitFirstLight + kSampleGameLitMaxLights * kSampleGameLitVectorsPerLight;
 constexpr size_t kSampleGameLitReflection = kSampleGameLitFirstCaster + kSampleGameLitMaxCasters * 5;
-constexpr size_t kSampleGameLitVectors = kSampleGameLitReflection + 3;
+/// Whose x is 1 when the lights pass through an LDR light buffer of 8 bits a channel, as the
+/// legacy deferred path keeps them, before they light the albedo; PackSampleGameLighting leaves it 0.
+constexpr size_t kSampleGameLitLightBuffer = kSampleGameLitReflection + 3;
+constexpr size_t kSampleGameLitVectors = kSampleGameLitLightBuffer + 1;
 /// False with `error` when the scene has more lights or casters than the shaders take, or cookies
 /// of more than one texture (the shaders bind one).
 bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitScene& lit, std::vector<float>& vectors, std::string& error);

@@ -1,11 +1,13 @@
 // Scene "lines" (GL core and Vulkan): a 1:1 orthographic camera (size half the window height,
-// centred on the window) clearing to black, and three world-space LineRenderers 10 units wide
+// centred on the window) clearing to black, and four world-space LineRenderers 10 units wide
 // drawn with the built-in flare shader (texture times vertex colour, added onto the black
 // background) on a white texture: one from (100, 240) to (540, 240) coloured by its gradient from
 // red to blue, one from (100, 360) to (540, 360) in green with lighting data (52-byte vertices),
-// and one from (100, 420) to (540, 420) in cyan, which joins the first line's run of unlit line
-// nodes. All three are built in the camera's one geometry batch; the log line "lines: offsets A B
-// C, one chunk N" gives their first bytes in it (the lit line's rounded up to a multiple of 52)
+// one from (100, 420) to (540, 420) in cyan, and a magenta polyline from (360, 180) to (560, 180)
+// and down to (560, 140), a right-angle joint with round caps of four vertices at both ends, which
+// both join the first line's run of unlit line nodes. All four are built in the camera's one
+// geometry batch; the log line "lines: offsets A B C D, one chunk N" gives their first bytes in it
+// (the red-to-blue, lit, cyan and corner lines'; the lit line's rounded up to a multiple of 52)
 // and whether they share it. A yellow TrailRenderer 10 units wide with a lifetime of 1 s follows
 // an object moved along y = 120 from x = 100 at 200 units per second, its moves reported ten times
 // a second for one second of game time: "lines: trail N points" gives its live points (11, the
@@ -18,9 +20,14 @@
 // program draws those vertices, to equal the frame exactly. "bands.png" (on Vulkan the reference
 // itself) is the harness's picture of what the strips cover: rows 235-244 between columns 100 and
 // 540 in the linear interpolation of the two end colours, rows 355-364 green, rows 415-424 cyan,
-// rows 115-124 between columns 100 and 300 yellow, black elsewhere; "edges.png" marks the pixels
-// within one pixel of the strips' edges.
+// rows 115-124 between columns 100 and 300 yellow, the corner line's strip in magenta as its
+// points, width and cap count make it under the line geometry's rules (worked out here, without
+// the builder: the mitred joint's square outer corner, the caps' half polygons), black elsewhere;
+// "edges.png" marks the pixels within one pixel of the strips' edges.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
@@ -76,6 +83,10 @@ constexpr int kSceneLinesTrailSteps = 10;
 constexpr double kSceneLinesTrailStep = 0.1;
 constexpr double kSceneLinesDepth = 10.0;
 constexpr double kSceneLinesEdgeDistance = 1.0;
+// The polyline of a right-angle corner, left to right along y = 180 then down, with round caps of
+// four vertices on both ends and a mitred joint (no corner vertices).
+constexpr std::pair<double, double> kSceneLinesCorner[3] = {{360.0, 180.0}, {560.0, 180.0}, {560.0, 140.0}};
+constexpr int32_t kSceneLinesCornerCapVertices = 4;
 
 struct SceneLinesState
 {
@@ -85,6 +96,7 @@ struct SceneLinesState
     GameObject* line = nullptr;
     GameObject* litLine = nullptr;
     GameObject* cyanLine = nullptr;
+    GameObject* cornerLine = nullptr;
     GameObject* trail = nullptr;
     TimeManager* time = nullptr;
     GameManager* previousTime = nullptr;
@@ -97,14 +109,21 @@ struct SceneLinesState
     Matrix4x4f viewProjection;
 } s_SceneLines;
 
+// The two points of a straight line across the window at height `row`.
+std::vector<Vector3f> SceneStraightLine(double row)
+{
+    return {Vector3f(float(kSceneLinesStart[0]), float(row), float(kSceneLinesDepth)),
+        Vector3f(float(kSceneLinesEnd[0]), float(row), float(kSceneLinesDepth))};
+}
+
 void FillSceneLinesWhite(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
 {
     texel[0] = texel[1] = texel[2] = texel[3] = 255;
 }
 
-// A world-space line across the window at height `row`, from `start` to `end` colour.
-GameObject* MakeSceneLine(GfxSceneContext& context, const char* name, double row, const ColorRGBAf& start,
-    const ColorRGBAf& end, bool lit, Material& material)
+// A world-space line through `points`, from `start` to `end` colour, with `capVertices` on each end.
+GameObject* MakeSceneLine(GfxSceneContext& context, const char* name, const std::vector<Vector3f>& points, const ColorRGBAf& start,
+    const ColorRGBAf& end, bool lit, Material& material, int32_t capVertices = 0)
 {
     GameObject& gameObject = CreateGameObjectWithHideFlags(name, false, 0, {"Transform", "LineRenderer"});
     auto* line = static_cast<LineRenderer*>(FindComponentOfType(gameObject, *LineRenderer::GetClassTypeRecord()));
@@ -115,12 +134,12 @@ GameObject* MakeSceneLine(GfxSceneContext& context, const char* name, double row
         return nullptr;
     }
     line->Reset();
-    const Vector3f points[2] = {Vector3f(float(kSceneLinesStart[0]), float(row), float(kSceneLinesDepth)),
-        Vector3f(float(kSceneLinesEnd[0]), float(row), float(kSceneLinesDepth))};
-    line->SetPositions(points, 2);
+    line->SetPositionCount(int32_t(points.size()));
+    line->SetPositions(points.data(), int32_t(points.size()));
     LineParameters& parameters = MakeLineParametersUnique(line->GetLineParametersSlot());
     parameters.widthMultiplier = kSceneLinesWidth;
     parameters.generateLightingData = lit;
+    parameters.numCapVertices = capVertices;
     const GradientColorKey colors[2] = {{start, 0.0f}, {end, 1.0f}};
     parameters.colorGradient.SetColorKeys(colors, 2);
     line->SetMaterialCount(1);
@@ -158,12 +177,17 @@ bool MakeSceneLinesObjects(GfxSceneContext& context)
     scene.camera->GetGameObjectPtr()->Activate();
 
     const ColorRGBAf red(1.0f, 0.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 1.0f);
-    scene.line = MakeSceneLine(context, "Line", kSceneLinesStart[1], red, blue, false, *scene.material);
-    // The cyan line next to the first, so that the two unlit lines' nodes make one run.
-    const ColorRGBAf cyan(0.0f, 1.0f, 1.0f, 1.0f);
-    scene.cyanLine = MakeSceneLine(context, "CyanLine", kSceneLinesCyanRow, cyan, cyan, false, *scene.material);
-    scene.litLine = MakeSceneLine(context, "LitLine", kSceneLinesLitRow, green, green, true, *scene.material);
-    return scene.line != nullptr && scene.litLine != nullptr && scene.cyanLine != nullptr;
+    scene.line = MakeSceneLine(context, "Line", SceneStraightLine(kSceneLinesStart[1]), red, blue, false, *scene.material);
+    // The cyan line and the corner next to the first, so that the unlit lines' nodes make one run.
+    const ColorRGBAf cyan(0.0f, 1.0f, 1.0f, 1.0f), magenta(1.0f, 0.0f, 1.0f, 1.0f);
+    scene.cyanLine = MakeSceneLine(context, "CyanLine", SceneStraightLine(kSceneLinesCyanRow), cyan, cyan, false, *scene.material);
+    std::vector<Vector3f> corner;
+    for (const auto& [x, y] : kSceneLinesCorner)
+        corner.push_back(Vector3f(float(x), float(y), float(kSceneLinesDepth)));
+    scene.cornerLine =
+        MakeSceneLine(context, "CornerLine", corner, magenta, magenta, false, *scene.material, kSceneLinesCornerCapVertices);
+    scene.litLine = MakeSceneLine(context, "LitLine", SceneStraightLine(kSceneLinesLitRow), green, green, true, *scene.material);
+    return scene.line != nullptr && scene.litLine != nullptr && scene.cyanLine != nullptr && scene.cornerLine != nullptr;
 }
 
 // The trail and the object it follows, its moves reported as a frame would report them; the clock
@@ -239,7 +263,7 @@ void BuildSceneReferenceStrips(const Matrix4x4f& worldToCamera)
 {
     SceneLinesState& scene = s_SceneLines;
     scene.strips.clear();
-    for (GameObject* gameObject : {scene.line, scene.litLine, scene.cyanLine})
+    for (GameObject* gameObject : {scene.line, scene.litLine, scene.cyanLine, scene.cornerLine})
     {
         const LineRenderer& line = *SceneLineOf(gameObject);
         const dynamic_array<Vector3f>& points = line.GetPositionsBlock()->positions;
@@ -278,11 +302,12 @@ bool RunSceneLines(GfxSceneContext& context)
     const LineGeometryRecord& first = SceneLineOf(scene.line)->GetGeometry();
     const LineGeometryRecord& second = SceneLineOf(scene.litLine)->GetGeometry();
     const LineGeometryRecord& third = SceneLineOf(scene.cyanLine)->GetGeometry();
+    const LineGeometryRecord& fourth = SceneLineOf(scene.cornerLine)->GetGeometry();
     const auto sameChunk = [&](const LineGeometryRecord& other) {
         return first.m_Chunk.m_Id == other.m_Chunk.m_Id && first.m_Chunk.m_Stamp == other.m_Chunk.m_Stamp;
     };
-    context.Log("lines: offsets %u %u %u, one chunk %d\n", first.m_VertexByteOffset, second.m_VertexByteOffset,
-        third.m_VertexByteOffset, int(sameChunk(second) && sameChunk(third)));
+    context.Log("lines: offsets %u %u %u %u, one chunk %d\n", first.m_VertexByteOffset, second.m_VertexByteOffset,
+        third.m_VertexByteOffset, fourth.m_VertexByteOffset, int(sameChunk(second) && sameChunk(third) && sameChunk(fourth)));
     scene.viewProjection = scene.camera->GetProjectionMatrix() * scene.camera->GetWorldToCameraMatrix();
     BuildSceneReferenceStrips(scene.camera->GetWorldToCameraMatrix());
     device.SetViewport(RectInt {0, 0, context.width, context.height});
@@ -299,13 +324,107 @@ bool ReadSceneLinesResult(GfxSceneContext& context, ComparedImage& image)
     return true;
 }
 
+struct SceneLinesPoint
+{
+    double x = 0, y = 0;
+};
+using SceneLinesTriangle = std::array<SceneLinesPoint, 3>;
+
+SceneLinesPoint SceneLinesAlong(const SceneLinesPoint& p, double scale, const SceneLinesPoint& d)
+{
+    return {p.x + scale * d.x, p.y + scale * d.y};
+}
+
+// The corner line's strip as the line geometry's rules lay it out, worked out here in double
+// precision from its points alone: each segment's side is its direction turned a quarter
+// anticlockwise; the start cap's rim turns from the first side by C + 1 equal steps through half a
+// circle of the half-width round the first point (away from the line), then the first point's pair;
+// the joint's pair lies on its mitre vector, where the lines one unit out along the two negated
+// sides meet (both sides so long on screen that the mitre is taken whole, its length under three
+// half-widths); the last point's pair, then the end cap turning the other way round it. Answers
+// the strip's triangles, the ones without area left out.
+std::vector<SceneLinesTriangle> SceneCornerLineTriangles()
+{
+    const double h = kSceneLinesWidth * 0.5;
+    const SceneLinesPoint p0 = {kSceneLinesCorner[0].first, kSceneLinesCorner[0].second};
+    const SceneLinesPoint p1 = {kSceneLinesCorner[1].first, kSceneLinesCorner[1].second};
+    const SceneLinesPoint p2 = {kSceneLinesCorner[2].first, kSceneLinesCorner[2].second};
+    const auto sideOf = [](const SceneLinesPoint& from, const SceneLinesPoint& to) {
+        const double dx = to.x - from.x, dy = to.y - from.y, length = std::hypot(dx, dy);
+        return SceneLinesPoint {-dy / length, dx / length};
+    };
+    const SceneLinesPoint first = sideOf(p0, p1), second = sideOf(p1, p2);
+    // X . A = 1 and X . B = 1 for A, B the negated sides.
+    const SceneLinesPoint a = {-first.x, -first.y}, b = {-second.x, -second.y};
+    const double determinant = a.x * b.y - a.y * b.x;
+    const SceneLinesPoint mitre = {(b.y - a.y) / determinant, (a.x - b.x) / determinant};
+
+    std::vector<SceneLinesPoint> strip;
+    const auto cap = [&](const SceneLinesPoint& centre, const SceneLinesPoint& side, bool end) {
+        const int32_t steps = kSceneLinesCornerCapVertices + 1;
+        for (int32_t k = 0; k <= steps; ++k)
+        {
+            const double angle = (end ? -1.0 : 1.0) * k * M_PI / steps;
+            const SceneLinesPoint turned = {side.x * std::cos(angle) - side.y * std::sin(angle),
+                side.x * std::sin(angle) + side.y * std::cos(angle)};
+            const SceneLinesPoint rim = SceneLinesAlong(centre, h, turned);
+            strip.push_back(end ? centre : rim);
+            strip.push_back(end ? rim : centre);
+        }
+    };
+    cap(p0, first, false);
+    strip.push_back(SceneLinesAlong(p0, -h, first));
+    strip.push_back(SceneLinesAlong(p0, h, first));
+    strip.push_back(SceneLinesAlong(p1, h, mitre));
+    strip.push_back(SceneLinesAlong(p1, -h, mitre));
+    strip.push_back(SceneLinesAlong(p2, -h, second));
+    strip.push_back(SceneLinesAlong(p2, h, second));
+    cap(p2, second, true);
+
+    std::vector<SceneLinesTriangle> triangles;
+    for (size_t i = 2; i < strip.size(); ++i)
+    {
+        const SceneLinesTriangle triangle = {strip[i - 2], strip[i - 1], strip[i]};
+        const double area = (triangle[1].x - triangle[0].x) * (triangle[2].y - triangle[0].y)
+            - (triangle[2].x - triangle[0].x) * (triangle[1].y - triangle[0].y);
+        if (std::fabs(area) > 1e-9)
+            triangles.push_back(triangle);
+    }
+    return triangles;
+}
+
+bool SceneLinesInside(const std::vector<SceneLinesTriangle>& triangles, double x, double y)
+{
+    for (const SceneLinesTriangle& t : triangles)
+    {
+        double sign[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const SceneLinesPoint& from = t[i];
+            const SceneLinesPoint& to = t[(i + 1) % 3];
+            sign[i] = (to.x - from.x) * (y - from.y) - (to.y - from.y) * (x - from.x);
+        }
+        if ((sign[0] >= 0 && sign[1] >= 0 && sign[2] >= 0) || (sign[0] <= 0 && sign[1] <= 0 && sign[2] <= 0))
+            return true;
+    }
+    return false;
+}
+
 bool DrawSceneLinesBands(GfxSceneContext& context, ComparedImage& image)
 {
     const double halfWidth = kSceneLinesWidth * 0.5;
     const double length = kSceneLinesEnd[0] - kSceneLinesStart[0];
+    const std::vector<SceneLinesTriangle> corner = SceneCornerLineTriangles();
     return DrawGfxSceneEdgedReference(context, "lines", image, [&](double x, double y, uint8_t rgb[3]) {
-        bool edge = false;
         rgb[0] = rgb[1] = rgb[2] = 0;
+        // The corner line in magenta; a pixel whose neighbours within one pixel differ is an edge.
+        const bool inCorner = SceneLinesInside(corner, x, y);
+        bool edge = false;
+        for (const double dx : {-kSceneLinesEdgeDistance, 0.0, kSceneLinesEdgeDistance})
+            for (const double dy : {-kSceneLinesEdgeDistance, 0.0, kSceneLinesEdgeDistance})
+                edge = edge || SceneLinesInside(corner, x + dx, y + dy) != inCorner;
+        if (inCorner)
+            rgb[0] = rgb[2] = 255;
         const double trailEnd = kSceneLinesStart[0] + kSceneLinesTrailSpeed * kSceneLinesTrailSteps * kSceneLinesTrailStep;
         for (const double row : {kSceneLinesStart[1], kSceneLinesLitRow, kSceneLinesCyanRow, kSceneLinesTrailRow})
         {
@@ -357,7 +476,7 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
 void FinishSceneLines(GfxSceneContext&)
 {
     SceneLinesState& scene = s_SceneLines;
-    for (GameObject* line : {scene.line, scene.litLine, scene.cyanLine, scene.trail})
+    for (GameObject* line : {scene.line, scene.litLine, scene.cyanLine, scene.cornerLine, scene.trail})
         if (line != nullptr)
             DestroyGameObject(*line);
     if (scene.time != nullptr)

@@ -21,8 +21,12 @@
 // meshes' boxes (GfxSceneSampleGameLighting.h), and add the reflection probe's term.
 // "edges.png" is that table's mask: the projected triangle edges and the band around every
 // shadow outline. The deferred frame must equal the reference (within 2: each deferred light
-// multiplies the 10-bit lighting target once more); "forward.png", the forward frame, and
-// "legacy.png" must equal "reference_unreflected.png", the same table without the probe.
+// multiplies the 10-bit lighting target once more); "forward.png", the forward frame, must equal
+// "reference_unreflected.png", the same table without the probe, and "legacy.png" must equal
+// "reference_legacy.png", that table with its lights kept as the legacy path's light buffer keeps
+// them (an LDR camera's: started at 1, multiplied by exp2(-light) per light, the main light last,
+// and stored in 8 bits a channel each time, read back as -log2, the normals read from the path's
+// 8-bit normals texture; the plain sum in an HDR camera's floats).
 // "reference_cookie_turned.png" is that one drawn with the cookie turned round (as a cookie
 // coordinate without its turn would sample it): the frames must not match it.
 //
@@ -281,6 +285,9 @@ struct RenderPathsScene
     std::vector<float> unreflectedLighting;
     SampleGameTable turnedTable;
     std::vector<float> turnedLighting;
+    /// The unreflected table's lighting data with the lights kept in the legacy path's light
+    /// buffer: an LDR camera's 8 bits a channel, an HDR camera's floats (the lights' plain sum).
+    std::vector<float> legacyLighting;
 } s_RenderPaths;
 
 bool InstallRenderPathsSettings(GfxSceneContext& context)
@@ -757,6 +764,9 @@ bool PrepareRenderPathsReference(GfxSceneContext& context)
         context.Log("%s: %s\n", kRenderPathsTag, error.c_str());
         return false;
     }
+    scene.legacyLighting = scene.unreflectedLighting;
+    if (!scene.hdr)
+        scene.legacyLighting[kSampleGameLitLightBuffer * 4] = 1.0f;
     scene.vertices = SampleGameGPUVertices(scene.clip, true);
     const SampleGameLitPicture picture = EvaluateSampleGameLit(scene.table, scene.clip, lit);
     context.Log("%s: %zu pixels in the shadow outlines' band\n", kRenderPathsTag, picture.bandPixels);
@@ -936,7 +946,8 @@ bool RunRenderPathsHDR(GfxSceneContext& context)
 
 /// The reference by `draw` (raw GL or the harness's Vulkan path): first without the reflection,
 /// with the cookie turned round and as it is, written as "reference_cookie_turned.png" and
-/// "reference_unreflected.png", then the deferred frame's, with the reflection, into `image`.
+/// "reference_unreflected.png", and the legacy frame's, its lights through the light buffer, as
+/// "reference_legacy.png", then the deferred frame's, with the reflection, into `image`.
 template <typename Draw>
 bool DrawRenderPathsReferences(GfxSceneContext& context, ComparedImage& image, Draw&& draw)
 {
@@ -947,7 +958,8 @@ bool DrawRenderPathsReferences(GfxSceneContext& context, ComparedImage& image, D
         const std::vector<float>* lighting;
         const char* file;
     } unreflected[] = {{&scene.turnedTable, &scene.turnedLighting, "reference_cookie_turned.png"},
-        {&scene.unreflectedTable, &scene.unreflectedLighting, "reference_unreflected.png"}};
+        {&scene.unreflectedTable, &scene.unreflectedLighting, "reference_unreflected.png"},
+        {&scene.unreflectedTable, &scene.legacyLighting, "reference_legacy.png"}};
     for (const auto& reference : unreflected)
     {
         ComparedImage drawn;

@@ -452,6 +452,43 @@ std::vector<Object*> MakeSampleGameSpriteAtlas(const std::string& name, std::vec
     return objects;
 }
 
+// The late-bound sprite resource's objects in their order: the sprite's own texture, the sprite,
+// the atlas's page, then the atlas. Empty, with `error` set, when a texture could not be made.
+std::vector<Object*> MakeSampleGameLateBoundSprite(const std::string& name, std::vector<Object*>& made, std::string& error)
+{
+    Texture2D* own = MakeSampleGameTexture(SampleGameTexture{"LateSpriteTexture", 16, 0, kSampleGameLateSpriteColor}, made, error);
+    Texture2D* page = own != nullptr ? MakeSampleGameTexture(SampleGameTexture{"LateAtlasPage", 32, 0, kSampleGameLateAtlasColor}, made, error)
+                                     : nullptr;
+    if (page == nullptr)
+        return {};
+    const core::string tag("late");
+    auto* sprite = MakeSampleGameObject<Sprite>(made);
+    sprite->Reset();
+    sprite->SetName(name.c_str());
+    sprite->Initialize(*own, Rectf(0.0f, 0.0f, 16.0f, 16.0f), Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f, Vector4f());
+    SpriteRenderDataKey key;
+    key.first.data[0] = 0x1A7Eu;
+    key.second = 1;
+    sprite->SetRenderDataKey(key);
+    dynamic_array<core::string> tags;
+    tags.push_back(tag);
+    sprite->SetAtlasTags(tags);
+
+    auto* atlas = MakeSampleGameObject<SpriteAtlas>(made);
+    atlas->Reset();
+    atlas->SetName((name + " atlas").c_str());
+    atlas->SetTag(tag);
+    SpriteAtlasData placement;
+    placement.texture = page->GetInstanceID();
+    placement.textureRect = Rectf(0.0f, 16.0f, 16.0f, 16.0f);
+    placement.atlasRectOffset = Vector2f(-1.0f, -1.0f);
+    placement.uvTransform = Vector4f(100.0f, 8.0f, 100.0f, 24.0f);
+    placement.downscaleMultiplier = 1.0f;
+    placement.settingsRaw = 0x03;  // packed, rectangle packing, no rotation
+    atlas->AddRenderData(key, placement);
+    return {own, sprite, page, atlas};
+}
+
 // Stands for the custom render texture resource's shader, stored in the same file, while its
 // material is written.
 constexpr int32_t kSampleGameCRTShaderStandIn = 0x3d000005;
@@ -503,6 +540,14 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
     std::vector<Object*>& made, std::vector<std::pair<Object*, int64_t>>& objects, std::string& error)
 {
     int64_t pathID = kSampleGameFirstResourcePathID;
+    // A resource of several objects stores them at consecutive path IDs.
+    const auto storeInOrder = [&](const std::vector<Object*>& list) {
+        for (Object* object : list)
+        {
+            fixture.MapReference(object->GetInstanceID(), 0, pathID);
+            objects.emplace_back(object, pathID++);
+        }
+    };
     for (const SampleGameOptions::Resource& resource : options.resources)
     {
         Object* entry = nullptr;
@@ -554,12 +599,20 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
                 MakeSampleGameSpriteAtlas(resource.path.substr(resource.path.rfind('/') + 1), made, error);
             if (atlasObjects.empty())
                 return false;
-            for (Object* object : atlasObjects)
-            {
-                fixture.MapReference(object->GetInstanceID(), 0, pathID);
-                objects.emplace_back(object, pathID++);
-            }
+            storeInOrder(atlasObjects);
             entry = atlasObjects[1];
+        }
+        else if (resource.lateBoundSprite)
+        {
+            const std::vector<Object*> lateObjects =
+                MakeSampleGameLateBoundSprite(resource.path.substr(resource.path.rfind('/') + 1), made, error);
+            if (lateObjects.empty())
+                return false;
+            storeInOrder(lateObjects);
+            ObjectReference atlasReference;
+            atlasReference.m_InstanceID = lateObjects[3]->GetInstanceID();
+            ResourceManagerTestAccess::Container(index).emplace(core::string((resource.path + "atlas").c_str()), atlasReference);
+            entry = lateObjects[1];
         }
         else if (resource.customRenderTexture)
         {
@@ -568,11 +621,7 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
             if (crtObjects.empty())
                 return false;
             pathID += 1;
-            for (Object* object : crtObjects)
-            {
-                fixture.MapReference(object->GetInstanceID(), 0, pathID);
-                objects.emplace_back(object, pathID++);
-            }
+            storeInOrder(crtObjects);
             entry = crtObjects.back();
         }
         else if (resource.renderTextureSize > 0)

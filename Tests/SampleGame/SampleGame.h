@@ -107,7 +107,12 @@ struct SampleGameOptions
     /// render texture, a 16 x 16 double-buffered custom render texture (8-bit RGBA, no depth, no
     /// anisotropic filtering) initialised on load to transparent black and updated on demand over one stored zone, the
     /// left half (centre (0.25, 0.5, 0.5), size (0.5, 1, 1)), with a material of "Test/CRTCounter"
-    /// (each update adds 1/255), the shader and material stored beside it.
+    /// (each update adds 1/255), the shader and material stored beside it, or, marked late-bound
+    /// sprite, a sprite bound late to its atlas: the sprite (its name the path's last part) over
+    /// the whole of a red 16 x 16 texture of its own, tagged "late" and bound to no atlas, and under
+    /// the path with "atlas" appended an atlas tagged "late" that places it at (0, 16, 16, 16) of a
+    /// blue 32 x 32 page (kSampleGameLateSpriteColor, kSampleGameLateAtlasColor), which no sprite
+    /// names: loading the sprite asks for an atlas of its tag.
     /// The path is the index key (lower case, "/" separated, no extension).
     struct Resource
     {
@@ -120,6 +125,7 @@ struct SampleGameOptions
         bool spriteAtlas = false;
         bool lightProbeCube = false;
         bool customRenderTexture = false;
+        bool lateBoundSprite = false;
     };
     std::vector<Resource> resources;
     /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights
@@ -163,6 +169,10 @@ struct SampleGameOptions
 };
 
 /// The GI level's room and the path ID of its first object in the first scene's file.
+/// The late-bound sprite resource's own texture and its atlas's page (RGB, opaque).
+constexpr uint8_t kSampleGameLateSpriteColor[3] = {200, 40, 40};
+constexpr uint8_t kSampleGameLateAtlasColor[3] = {40, 80, 200};
+
 constexpr float kSampleGameGIRoomMin[3] = {-2.0f, 0.0f, 28.0f};
 constexpr float kSampleGameGIRoomMax[3] = {2.0f, 3.0f, 32.0f};
 constexpr int64_t kSampleGameGIPathID = 8000;

@@ -21,10 +21,10 @@
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/DeferredReflectionsFixtureShader.h"
 #include "Tests/ShaderFixtures/MotionVectorsFixtureShader.h"
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
-#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tests/ShaderFixtures/Shaders/Clear.frag.h"
 #include "Tests/ShaderFixtures/Shaders/Clear.vert.h"
 #include "Tests/ShaderFixtures/Shaders/ErrorShader.frag.h"
@@ -234,14 +234,15 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
             kBuiltinGUIRoundedRectFragmentGLSL,
             std::vector<uint32_t>(std::begin(kGUIRoundedRect_frag), std::end(kGUIRoundedRect_frag)), &roundedValues, error))
         return false;
-    // The default material's shader draws unlit until the engine has lighting.
+    // The default material's shader is the sample's lit shader under the built-in name, so that a
+    // game's primitives are lit, shadowed and cast shadows as its own lit materials do.
     return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error)
         && AddBuiltinVRDistortionShader(fixture, error) && AddBuiltinFlareShader(fixture, error)
         && AddBuiltinBlitCopyWithDepthShader(fixture, error) && AddBuiltinScreenSpaceShadowsShader(fixture, error)
         && AddHaloFixtureShader(fixture, kBuiltinHaloLocalIdentifier, kBuiltinHaloShaderName, error)
         && AddBuiltinDeferredShaders(fixture, error) && AddDeferredReflectionsShader(fixture, error)
         && AddMotionVectorsShader(fixture, error) && AddGIDebugFixtureShaders(fixture, error)
-        && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
+        && AddSampleLitFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
 }
 

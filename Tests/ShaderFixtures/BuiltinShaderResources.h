@@ -22,9 +22,11 @@
 //   collector of ScreenSpaceShadowsFixtureShader.h;
 //   "Standard"                     the shader of the built-in default material, outside the
 //                                  table at kBuiltinStandardShaderLocalIdentifier (the shader
-//                                  name registry a game writes finds it): for now the unlit
-//                                  textured pass of UnlitTexturedFixtureShader.h, "_MainTex"
-//                                  (default white) times "_Color" (default white), no culling;
+//                                  name registry a game writes finds it): the lit shader of
+//                                  SampleLitFixtureShader.h under this name, "_MainTex" (default
+//                                  white) times "_Color" (default white) lit by the forward base
+//                                  and additive passes with their shadow variants, its shadow
+//                                  caster and deferred passes;
 //   the GI debug view's shaders of GIDebugFixtureShaders.h;
 //   the primitive meshes of BuiltinPrimitiveMeshes.h.
 // All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own

@@ -15,12 +15,16 @@
 //   27 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
 //   67: the reflection probe's decoded colour, w 1 when there is one; 68: its box minimum, the
 //       blend distance; 69: its box maximum
+//   70: x 1 when the lights pass through the legacy deferred path's LDR light buffer (its normals
+//       texture of 8 bits a channel, the light buffer of 8 bits a channel, the main light, the
+//       first, drawn last)
 // The draw's receiver holds the drawn mesh's index, then its specular colour.
-#define LIT_VECTORS 70
+#define LIT_VECTORS 71
 #define FIRST_LIGHT 3
 #define LIGHT_VECTORS 6
 #define FIRST_CASTER 27
 #define REFLECTION 67
+#define LIGHT_BUFFER 70
 #ifdef VULKAN
 layout(set = 0, binding = 0) uniform sampler2D u_Texture;
 layout(set = 0, binding = 2) uniform sampler2D u_Cookie;
@@ -99,15 +103,30 @@ bool Occluded(vec3 origin, vec3 direction, float reach)
     return false;
 }
 
+// A value as a channel of 8 bits stores it.
+vec3 StoredIn8Bits(vec3 value)
+{
+    return floor(clamp(value, 0.0, 1.0) * 255.0 + 0.5) / 255.0;
+}
+
 void main()
 {
     vec4 albedo = texture(u_Texture, v_UV) * DRAW_COLOR;
     vec3 n = normalize(v_Normal);
     vec3 light = u_Lighting[0].rgb;
+    // The LDR light buffer starts at 1; each light's pass multiplies it by exp2(-light), and the
+    // buffer keeps the product in its 8 bits, which the final pass reads back as -log2.
+    bool lightBuffer = u_Lighting[LIGHT_BUFFER].x != 0.0;
+    vec3 buffered = vec3(1.0);
+    // Its lights read the normal from the path's normals texture, 8 bits a channel too.
+    if (lightBuffer)
+        n = normalize(StoredIn8Bits(n * 0.5 + 0.5) * 2.0 - 1.0);
     float viewDepth = dot(v_World - u_Lighting[1].xyz, u_Lighting[2].xyz);
     int lights = int(u_Lighting[0].w);
-    for (int i = 0; i < lights; ++i)
+    for (int step = 0; step < lights; ++step)
     {
+        // The path draws the main directional light, the first, after the others.
+        int i = lightBuffer ? (step + 1) % lights : step;
         int base = FIRST_LIGHT + i * LIGHT_VECTORS;
         vec4 where = u_Lighting[base];
         vec4 color = u_Lighting[base + 1];
@@ -142,8 +161,14 @@ void main()
         bool reaches = shadows.x != 0.0 && (where.w != 0.0 || viewDepth <= u_Lighting[2].w);
         if (reaches && facing > 0.0 && Occluded(v_World, towards, reach))
             shadow = 1.0 - shadows.y;
-        light += color.rgb * facing * attenuation * shadow;
+        vec3 lit = color.rgb * facing * attenuation * shadow;
+        if (lightBuffer)
+            buffered = StoredIn8Bits(buffered * StoredIn8Bits(exp2(-lit)));
+        else
+            light += lit;
     }
+    if (lightBuffer)
+        light += -log2(max(buffered, vec3(1.0 / 65536.0)));
     // The probe's one colour tinted by the specular colour, weighed by how far outside its box the
     // point lies.
     vec3 reflection = vec3(0.0);

@@ -1,11 +1,12 @@
-// The "lines" scene: three line renderers' strips (24- and 52-byte vertices) built by the camera's
+// The "lines" scene: four line renderers' strips (24- and 52-byte vertices) built by the camera's
 // one geometry batch and drawn through their render nodes, on GL core and Vulkan (validation
 // layer on), direct and threaded: they share the batch's chunk, the lit line starting at the end
 // before it rounded up to a multiple of 52; a trail follows an object moved for one second; the
-// two unlit lines' nodes are drawn by one device call; on GL the frame equals the raw GL drawing of
-// the same strips exactly, on Vulkan it equals the GL frame; and on both it shows the red-to-blue,
-// green, cyan and yellow bands outside the pixels next to their edges, the first band's end pixels
-// in its end colours.
+// three unlit lines' nodes are drawn by one device call; on GL the frame equals the raw GL drawing
+// of the same strips exactly, on Vulkan it equals the GL frame; and on both it shows the
+// red-to-blue, green, cyan and yellow bands and the magenta corner line with its mitred joint and
+// round caps, as the scene works their geometry out without the builder, outside the pixels next
+// to their edges, the first band's end pixels in its end colours.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,9 +34,9 @@ void ExpectSceneLinesRun(const GfxSceneRun& run, const char* statusLine, const c
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    // The red-to-blue line's 4 vertices of 24 bytes, the cyan line's after them, then 192 rounded
-    // up to 208 for the lit line.
-    EXPECT_EQ(GfxSceneLogLine(run.log, "lines: offsets "), "0 208 96, one chunk 1") << run.Report();
+    // The red-to-blue line's 4 vertices of 24 bytes, the cyan line's after them, the corner line's
+    // 30 (6 for its points, 12 for each cap) after those, then 912 rounded up to 936 for the lit line.
+    EXPECT_EQ(GfxSceneLogLine(run.log, "lines: offsets "), "0 936 96 192, one chunk 1") << run.Report();
     // One second of points ten times a second, the first still live at exactly its lifetime.
     EXPECT_NE(run.log.find("lines: trail 11 points\n"), std::string::npos) << run.Report();
     // Runs of unlit lines, the lit line and the trail: one call each, a range per node.
@@ -55,7 +56,7 @@ TEST(GfxSceneLines, LinesOfBothStridesShareTheBatchRunsDrawInOneCallAndATrailFol
     ComparedImage glFrame;
     RunGfxSceneInEachThreading("lines", "--device glcore --size 640x480", [&](const GfxSceneRun& run) {
         // The GL device counts a call once and a batch per range.
-        ExpectSceneLinesRun(run, "QueltGfxScene: status 0, 0 GL errors", "draw calls 3 batches 4", "bands.png");
+        ExpectSceneLinesRun(run, "QueltGfxScene: status 0, 0 GL errors", "draw calls 3 batches 5", "bands.png");
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << "against the raw GL drawing of the same strips: " << reference.message;
         if (glFrame.rgba.empty())
@@ -66,7 +67,7 @@ TEST(GfxSceneLines, LinesOfBothStridesShareTheBatchRunsDrawInOneCallAndATrailFol
     ASSERT_FALSE(glFrame.rgba.empty());
     RunGfxSceneInEachThreading("lines", "--device vulkan --size 640x480 --window 640x480", [&](const GfxSceneRun& run) {
         // The Vulkan device counts a call per range and a batch per call.
-        ExpectSceneLinesRun(run, "QueltGfxScene: status 0, 0 validation messages", "draw calls 4 batches 3", "reference.png");
+        ExpectSceneLinesRun(run, "QueltGfxScene: status 0, 0 validation messages", "draw calls 5 batches 3", "reference.png");
         ComparedImage frame;
         ASSERT_TRUE(run.ReadFrame(frame));
         EXPECT_TRUE(frame.rgba == glFrame.rgba) << "the Vulkan frame differs from the GL frame";

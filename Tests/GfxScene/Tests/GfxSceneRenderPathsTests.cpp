@@ -4,8 +4,9 @@
 // deferred frame (normals, the light buffer with the same lights and shadows, the final pass) and
 // its forward frame, each against the reference the harness draws by raw GL from the scene's
 // table (the formula of "Sample/Lit", shadows by ray tests; the deferred frame's with the probe's
-// reflection term, the others' without) within 2 per channel outside the table's edge and
-// shadow-outline mask, the legacy and forward frames against each other, and the deferred frame
+// reflection term, the others' without, the legacy frame's with its lights kept in an 8-bit light
+// buffer and read from 8-bit normals, as that path keeps them) within 2 per channel outside the
+// table's edge and shadow-outline mask, and the deferred frame
 // beyond the tolerance of the reference without reflections (they show); the deferred frame's
 // "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals
 // textures of both deferred paths (combined from the depth and the G-buffer's or the legacy
@@ -18,8 +19,10 @@
 // deferred paths' depth-normals textures the forward one. The same with an HDR camera, whose
 // lights add into its floating-point target (on Vulkan direct and with graphics jobs), and whose
 // directional light has a tiled cookie (an additive pass of its own on the forward path, a cookie
-// variant of each deferred light pass). A reference drawn with the spot light's cookie turned
-// round (a cookie coordinate without its turn) must differ from the frames.
+// variant of each deferred light pass), whose legacy frame, its light buffer floats, equals the
+// forward one. A reference drawn with the spot light's cookie turned round (a cookie coordinate
+// without its turn) must differ from the frames. At three more sizes, on both devices, every
+// path's frame against its reference.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -92,8 +95,9 @@ struct RenderPathsGLFrames
     RenderPathsWeights weights;
 };
 
-void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bool checksDepth, RenderPathsWeights& weights)
+void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bool hdr, RenderPathsWeights& weights)
 {
+    const bool checksDepth = !hdr;
     ASSERT_EQ(run.status, 0) << run.Report();
     const std::string forward = GfxSceneLogLine(run.log, scene + ": path 1 drew ");
     EXPECT_NE(forward, "(missing)") << run.Report();
@@ -105,9 +109,12 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
     ExpectRenderPathsReflectionShows(run);
     ExpectGfxSceneImagesMatchOutsideEdges(run, "forward.png", "reference_unreflected.png", 2);
-    // The legacy path's light buffer holds the lights' sum for the final pass to light the albedo with.
-    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference_unreflected.png", 2);
-    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "forward.png", 2);
+    // The legacy path's light buffer holds the lights for the final pass to light the albedo with:
+    // an LDR camera's in 8 bits a channel, which its reference keeps them in too; an HDR camera's as
+    // their sum in floats, as the forward passes add them.
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference_legacy.png", 2);
+    if (hdr)
+        ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "forward.png", 2);
     // The combined depth-normals textures against the one the depth-normals shader draws.
     ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
     ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_legacy.png", "depthnormals_forward.png", 1);
@@ -138,7 +145,7 @@ void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const RenderPathsGLFr
     ExpectGfxSceneFrameMatchesOutsideEdges(vulkan, 2);
     ExpectRenderPathsReflectionShows(vulkan);
     EXPECT_EQ(GfxSceneLogLine(vulkan.log, "render-paths: path 2 drew "), GfxSceneLogLine(vulkan.log, "render-paths: path 1 drew "));
-    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "reference_unreflected.png", 2);
+    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "reference_legacy.png", 2);
     ExpectRenderPathsCookieTurnedDiffers(vulkan, {"legacy.png"});
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "depthnormals_legacy.png", "depthnormals_forward.png", 1);
@@ -172,7 +179,7 @@ TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
     RenderPathsGLFrames gl;
     RunGfxSceneInEachThreading("render-paths", "--device glcore --size 96x64", [&](const GfxSceneRun& run) {
         RenderPathsWeights weights;
-        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(run, "render-paths", true, weights));
+        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(run, "render-paths", false, weights));
         if (gl.frame.rgba.empty())
         {
             ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(run, gl));
@@ -209,7 +216,7 @@ TEST(GfxSceneRenderPaths, AnHDRCamerasPathsDrawTheSameReference)
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
     const GfxSceneRun gl = RunGfxScene("render-paths-hdr", "--device glcore --size 96x64");
     RenderPathsGLFrames frames;
-    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(gl, "render-paths", false, frames.weights));
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(gl, "render-paths", true, frames.weights));
     ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(gl, frames));
     RemoveGfxSceneRun(gl);
     // Direct, and with graphics jobs recording the G-buffer into the camera's own target (the
@@ -231,4 +238,39 @@ TEST(GfxSceneRenderPaths, AnHDRCamerasPathsDrawTheSameReference)
         ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, frames));
     }
 }
+
+// The frames at other sizes than the harness's: the legacy path's spot light and its light buffer
+// hold at every size, on both devices (on Vulkan direct), each frame against its reference outside
+// the mask within 2 per channel; the light buffer is the camera's size.
+class GfxSceneRenderPathsSizes : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(GfxSceneRenderPathsSizes, EachPathsFrameMatchesItsReference)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    const std::string size = GetParam();
+    for (const bool vulkan : {false, true})
+    {
+        SCOPED_TRACE(vulkan ? "vulkan" : "glcore");
+        const GfxSceneRun run = RunGfxScene("render-paths",
+            vulkan ? "--device vulkan --size " + size + " --window " + size + " --threading direct" : "--device glcore --size " + size);
+        ASSERT_EQ(run.status, 0) << run.Report();
+        if (vulkan)
+        {
+            EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
+        }
+        EXPECT_EQ(GfxSceneLogLine(run.log, "render-paths: path 2 light buffer "), size);
+        ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
+        ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference_legacy.png", 2);
+        if (!vulkan)
+            ExpectGfxSceneImagesMatchOutsideEdges(run, "forward.png", "reference_unreflected.png", 2);
+        if (!::testing::Test::HasFailure())
+            RemoveGfxSceneRun(run);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GfxSceneRenderPathsSizes, testing::Values("128x96", "192x128", "320x240"),
+    [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 } // namespace

@@ -79,8 +79,18 @@ bool IsLocalLight(const SharedLightData& data)
     return data.m_Type == kLightPoint || data.m_Type == kLightSpot;
 }
 
-// The light matrix the light pass's shader reads: a point light's world-to-light alone, a spot
-// light's cone into the unit square, a directional light's cookie plane.
+// The light passes' shadow maps: the shadow map code's, for the camera's culling results (`userData`).
+ShadowMapData* PrepareDeferredShadowMap(const VisibleLight& light, const MinMaxAABB& receiverBounds, void* userData)
+{
+    return PrepareShadowMapData(*static_cast<CullResults*>(userData), light, &receiverBounds);
+}
+
+RenderTexture* RenderDeferredShadowMap(ShadowMapData& casterCulling, GlobalShaderState& context, uint32_t setActiveFlags, void*)
+{
+    return RenderShadowMap(casterCulling, context, setActiveFlags);
+}
+} // namespace
+
 Matrix4x4f DeferredWorldToLight(const SharedLightData& data)
 {
     Matrix4x4f translate, scale;
@@ -107,17 +117,6 @@ Matrix4x4f DeferredWorldToLight(const SharedLightData& data)
     return data.worldToLocal;
 }
 
-// The light passes' shadow maps: the shadow map code's, for the camera's culling results (`userData`).
-ShadowMapData* PrepareDeferredShadowMap(const VisibleLight& light, const MinMaxAABB& receiverBounds, void* userData)
-{
-    return PrepareShadowMapData(*static_cast<CullResults*>(userData), light, &receiverBounds);
-}
-
-RenderTexture* RenderDeferredShadowMap(ShadowMapData& casterCulling, GlobalShaderState& context, uint32_t setActiveFlags, void*)
-{
-    return RenderShadowMap(casterCulling, context, setActiveFlags);
-}
-} // namespace
 
 bool SetupDeferredLightPassShadows(RenderLoopData& loop, Camera& camera, CullResults* cullResults, ForwardShadowState& shadows,
     DeferredLightPassContext& pass)

@@ -13,6 +13,7 @@
 
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
 class Camera;
@@ -106,6 +107,11 @@ bool SetupDeferredLightShadow(const DeferredLightPassContext& pass, const Visibl
 /// pass's lighting target over its depth surface bound again. Returns the map to give back to the
 /// pool once the light is drawn, or null.
 RenderTexture* SetupDeferredLightShadowForDraws(const DeferredLightPassContext& pass, const VisibleLight& light);
+
+/// The light matrix "quelt_WorldToLight" that both deferred paths' light passes read: a spot light's
+/// cone into the unit square, w the distance along the light's direction (above 0 in front of it);
+/// a directional light's cookie tile; a point light's world-to-light alone.
+Matrix4x4f DeferredWorldToLight(const SharedLightData& data);
 
 /// The light's "_LightPos" (position, 1 / range² or 0 without falloff), "_LightDir" (the direction
 /// it shines in) and "_LightColor" (the forward passes' colour) in the pass context's globals.

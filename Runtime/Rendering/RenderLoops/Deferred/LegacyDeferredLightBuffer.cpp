@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredLightPass.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -98,35 +99,13 @@ Texture* SetLightCookieTexture(const SharedLightData& light, Material& material)
 
 bool ComputeLegacyWorldToLight(const SharedLightData& light, Matrix4x4f& out)
 {
-    switch (light.m_Type)
-    {
-    case kLightSpot:
-    {
-        Matrix4x4f translate;
-        translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
-        Matrix4x4f projection;
-        projection.SetPerspectiveCotan(light.spotCotangent, 0.0f, light.m_Range);
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
-        out = translate * projection * scale * light.worldToLocal;
-        return true;
-    }
-    case kLightDirectional:
-    {
-        Matrix4x4f translate;
-        translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
-        const float inverseSize = light.m_CookieSize != 0.0f ? 1.0f / light.m_CookieSize : 0.0f;
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(inverseSize, inverseSize, 0.0f));
-        out = translate * scale * light.worldToLocal;
-        return true;
-    }
-    case kLightPoint:
-        out = light.worldToLocal;
-        return true;
-    default:
+    // The light passes share their shader with the deferred shading path's, so they read the
+    // matrix it makes: a spot light's perspective looks along the light's +z (w the distance in
+    // front of it), not down -z as a camera's projection does.
+    if (light.m_Type != kLightSpot && light.m_Type != kLightDirectional && light.m_Type != kLightPoint)
         return false;
-    }
+    out = DeferredWorldToLight(light);
+    return true;
 }
 
 void DrawLegacyLightPasses(GfxDevice& device, GlobalShaderState& context, const LegacyLightDraw& draw,

@@ -12,6 +12,7 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredLightPass.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLightBuffer.h"
 #include "Runtime/Rendering/RenderLoops/Tests/StencilBufferModel.h"
 #include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
@@ -106,6 +107,11 @@ void ExpectFaces(const GfxStencilState& stencil, int32_t compare, int32_t pass, 
 }
 
 /// The projected texture coordinates of a world point.
+float ProjectedW(const Matrix4x4f& m, const Vector3f& p)
+{
+    return m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
+}
+
 Vector3f Project(const Matrix4x4f& m, const Vector3f& p)
 {
     float out[4];
@@ -241,6 +247,18 @@ TEST_F(LegacyDeferredLightBufferTest, TheWorldToLightMatrixMapsTheConeOntoTheCoo
     const Vector3f edge = Project(matrix, Vector3f(1.0f + 1.0f, 2.0f, 3.0f + 2.0f));
     EXPECT_NEAR(std::fabs(edge.x - 0.5f), 0.5f, 1e-6f);
     EXPECT_NEAR(edge.y, 0.5f, 1e-6f);
+    // What the light passes' shader reads as in front of the light (w above 0), the cookie the way
+    // round the deferred shading path's light matrix puts it: both paths share the shader.
+    EXPECT_GT(ProjectedW(matrix, Vector3f(1.0f, 2.0f, 3.0f + 2.0f)), 0.0f);
+    EXPECT_LT(ProjectedW(matrix, Vector3f(1.0f, 2.0f, 3.0f - 2.0f)), 0.0f);
+    const Matrix4x4f shading = DeferredWorldToLight(*m_Data);
+    for (const Vector3f& point : {Vector3f(2.0f, 2.5f, 5.0f), Vector3f(0.5f, 1.0f, 4.0f), Vector3f(1.2f, 2.0f, 9.0f)})
+    {
+        const Vector3f legacy = Project(matrix, point), deferred = Project(shading, point);
+        EXPECT_NEAR(legacy.x, deferred.x, 1e-5f);
+        EXPECT_NEAR(legacy.y, deferred.y, 1e-5f);
+        EXPECT_NEAR(ProjectedW(matrix, point), ProjectedW(shading, point), 1e-5f);
+    }
 
     // Directional: a cookie tile of the cookie size per unit of texture space, centred.
     m_Data->m_Type = kLightDirectional;

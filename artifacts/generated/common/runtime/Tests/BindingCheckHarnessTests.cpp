@@ -140,6 +140,11 @@ const std::vector<GraphicsLoggedMessage> kBillboardProceduralLoggedMessages = {}
 // The sprites, sprite atlases and sorting groups.
 const std::vector<std::string> kSpriteCheckGroups = {"Sprite", "SpriteMask"};
 const std::vector<GraphicsLoggedMessage> kSpriteLoggedMessages = {};
+// A sprite bound late to its atlas: the engine's request, a frame after the group, answered by the
+// script's handler; its outcome logged then, on OpenGL with the others and on Vulkan alone.
+const std::vector<std::string> kSpriteLateBindingCheckGroups = {"SpriteLateBinding"};
+const std::vector<GraphicsLoggedMessage> kSpriteLateBindingLoggedMessages = {
+    {"SpriteLateBindingChecks: the engine asked for \"late\" once, and the sprite drew from the atlas the handler handed back", 1}};
 // The line and trail renderers: one bad index and one negative count on a real line, one index
 // past a real trail's points.
 const std::vector<std::string> kLineTrailCheckGroups = {"LineTrailRenderer"};
@@ -284,8 +289,9 @@ protected:
         options.resources.push_back({"checks/lightprobes", "", false, 0, false, 4});
         // The scene probes' checks' asset: a baked cube of eight probes.
         options.resources.push_back({"checks/lightprobecube", "", false, 0, false, 0, false, true});
-        // The sprite checks' atlas and its two sprites.
+        // The sprite checks' atlas and its two sprites, and the sprite bound late to an atlas of its own.
         options.resources.push_back({"spritechecks/atlas", "", false, 0, false, 0, true});
+        options.resources.push_back({"spritechecks/late", "", false, 0, false, 0, false, false, false, true});
         // The custom render texture checks' texture, with its material and shader.
         options.resources.push_back({"crtchecks/counter", "", false, 0, false, 0, false, false, true});
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
@@ -423,6 +429,7 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kProbeProjectorCheckGroups,
              &kBillboardProceduralCheckGroups,
              &kSpriteCheckGroups,
+             &kSpriteLateBindingCheckGroups,
              &kLineTrailCheckGroups,
              &kModuleFamilyCheckGroups,
              &kRenderSettingsCheckGroups,
@@ -441,6 +448,7 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kProbeProjectorLoggedMessages,
              &kBillboardProceduralLoggedMessages,
              &kSpriteLoggedMessages,
+             &kSpriteLateBindingLoggedMessages,
              &kLineTrailLoggedMessages,
              &kModuleFamilyLoggedMessages,
              &kRenderSettingsLoggedMessages,
@@ -490,7 +498,8 @@ TEST_F(BindingCheckHarness, TheGroupsCheckedOnVulkanPassThereWithoutValidationMe
         const std::vector<GraphicsLoggedMessage>* messages;
     };
     const VulkanGroup rows[] = {{&kRenderPipelineCheckGroups, &kRenderPipelineLoggedMessages},
-        {&kCustomRenderTextureVulkanGroups, &kCustomRenderTextureLoggedMessages}};
+        {&kCustomRenderTextureVulkanGroups, &kCustomRenderTextureLoggedMessages},
+        {&kSpriteLateBindingCheckGroups, &kSpriteLateBindingLoggedMessages}};
     m_PlayerEnvironment = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation "
                           "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT ";
     for (const VulkanGroup& row : rows)

@@ -1,6 +1,7 @@
 #pragma once
 // Test helper: a drawing check's screenshot against the scene harness's frame of the same picture,
-// within 1 per channel outside the harness's edge mask and at every pixel the harness names.
+// within a tolerance per channel (1 unless asked) outside the harness's edge mask and at every pixel
+// the harness names.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,7 @@
 /// `checks`. Fewer than `maxMaskedPixels` may be masked, so that most of the picture is compared.
 inline void ExpectScreenshotMatchesGfxSceneFrame(const GraphicsDrawingRun& run, const std::string& fileName,
     uint32_t width, uint32_t height, const GfxSceneRun& reference, const std::vector<GfxSceneCheckPixel>& checks,
-    uint32_t maxMaskedPixels)
+    uint32_t maxMaskedPixels, int tolerance = 1)
 {
     ComparedImage shot;
     ASSERT_TRUE(run.ReadScreenshot(fileName, shot)) << run.Report();
@@ -28,7 +29,7 @@ inline void ExpectScreenshotMatchesGfxSceneFrame(const GraphicsDrawingRun& run, 
             shotPath = path;
 
     ImageCompareOptions outsideEdges;
-    outsideEdges.tolerance = 1;
+    outsideEdges.tolerance = tolerance;
     outsideEdges.maskPath = reference.folder + "/edges.png";
     const ImageCompareResult compared = CompareImageFiles(shotPath, reference.FramePath(), outsideEdges);
     EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
@@ -38,6 +39,6 @@ inline void ExpectScreenshotMatchesGfxSceneFrame(const GraphicsDrawingRun& run, 
         SCOPED_TRACE(check.node);
         const uint8_t* pixel = shot.Pixel(check.x, check.y);
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], 1) << "channel " << channel;
+            EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], tolerance) << "channel " << channel;
     }
 }

@@ -1,9 +1,10 @@
 // Primitives: every GameObject.CreatePrimitive shape comes with the built-in mesh of its kind and
 // the default material, and draws. Each is made alone on a layer of its own, 4 units in front of a
 // disabled camera (field of view 60) far from the sample scene, and rendered into a 32 x 32 render
-// texture read back with ReadPixels: the centre pixel shows the default material's colour (its
-// shader draws the white "_MainTex" default times "_Color"), the corner pixel the background
-// (every shape but the 10 x 10 plane, which fills the view). The meshes' sizes are checked against
+// texture read back with ReadPixels: the centre pixel shows the shape lit as a material of the same
+// colour on the sample's lit shader lights it (the default material's shader is lit: the scene's
+// Sun reaches the shape), not the background, and the corner pixel the background (every shape but
+// the 10 x 10 plane, which fills the view). The meshes' sizes are checked against
 // their definitions: the cube's 24 vertices and 36 indices, the plane's 121 and 600, the quad's 4
 // and 6, the sphere's radius 0.5, the capsule and cylinder 2 high and 1 across.
 using System;
@@ -68,6 +69,7 @@ public class PrimitivesDrawing : DrawingCheck
         camera.targetTexture = target;
         Texture2D read = new Texture2D(Side, Side, TextureFormat.RGBA32, false);
         Shader standard = Shader.Find("Standard");
+        Material lit = new Material(Shader.Find("Sample/Lit"));
         try
         {
             Check.True(standard != null, "Shader.Find(\"Standard\") answers the default material's shader");
@@ -82,16 +84,18 @@ public class PrimitivesDrawing : DrawingCheck
                     // The plane lies in x and z: turned up to face the camera.
                     if (shape.type == PrimitiveType.Plane)
                         made.transform.rotation = Quaternion.Euler(-90f, 0f, 0f);
-                    camera.Render();
-                    RenderTexture.active = target;
-                    read.ReadPixels(new Rect(0f, 0f, Side, Side), 0, 0, false);
-                    RenderTexture.active = null;
-                    Color32 expected = made.GetComponent<Renderer>().sharedMaterial.color;
-                    Color32 centre = read.GetPixels32()[(Side / 2) * Side + Side / 2];
-                    if (!Close(expected, centre))
-                        throw new CheckFailure(shape.name + ": the centre pixel " + centre + ", the default material's colour " + expected
-                            + " (the corner " + read.GetPixels32()[0] + ")");
-                    Color32 corner = read.GetPixels32()[0];
+                    Renderer renderer = made.GetComponent<Renderer>();
+                    Material standardMaterial = renderer.sharedMaterial;
+                    lit.color = standardMaterial.color;
+                    renderer.sharedMaterial = lit;
+                    Color32 expected = Render(camera, target, read)[(Side / 2) * Side + Side / 2];
+                    renderer.sharedMaterial = standardMaterial;
+                    Color32[] drawn = Render(camera, target, read);
+                    Color32 centre = drawn[(Side / 2) * Side + Side / 2];
+                    if (!Close(expected, centre) || Close(kBackground, centre))
+                        throw new CheckFailure(shape.name + ": the centre pixel " + centre + ", on the sample's lit shader " + expected
+                            + " (the corner " + drawn[0] + ")");
+                    Color32 corner = drawn[0];
                     if (!shape.fillsView && !Close(kBackground, corner))
                         throw new CheckFailure(shape.name + ": the corner pixel " + corner + ", the background " + kBackground);
                 }
@@ -105,9 +109,19 @@ public class PrimitivesDrawing : DrawingCheck
         {
             Object.Destroy(eye);
             Object.Destroy(read);
+            Object.Destroy(lit);
             target.Release();
         }
         yield return null;
+    }
+
+    static Color32[] Render(Camera camera, RenderTexture target, Texture2D read)
+    {
+        camera.Render();
+        RenderTexture.active = target;
+        read.ReadPixels(new Rect(0f, 0f, Side, Side), 0, 0, false);
+        RenderTexture.active = null;
+        return read.GetPixels32();
     }
 
     static void CheckShape(Expected shape, GameObject made, Shader standard)

@@ -3,7 +3,12 @@
 // culling record against the camera's own values, the backing array of a state-map list, a null
 // or disposed command buffer raising "GetRef" before the context is looked at, a context without
 // a command list refused by every recording call and by the cull, culling results that no cull
-// made refused, and object lookups answering only loaded objects of their class.
+// made refused, and object lookups answering only loaded objects of their class. Then the context a
+// pipeline is handed: with a pipeline asset of the checks' own named by the graphics settings, a
+// camera's render to one cube face calls the pipeline once with that camera; in the call the context
+// culls (results alive, the scene's directional light visible), runs a command buffer that clears a
+// render texture, and submits it, the texture then reading the clear colour; once the call is over
+// the context kept from it and its culling results are refused.
 using System;
 using System.Collections.Generic;
 using System.Runtime.InteropServices;
@@ -143,6 +148,54 @@ public class RenderPipelineChecks : GraphicsCheckGroup
         Check.True(PrivateCalls.Call(probe, "GetTextureObject", gone) == null, "a destroyed texture's ID");
     }
 
+    const string kNotRunning = "The render context is not the context of a running render pipeline call.";
+
+    static void HandedContext(Camera camera)
+    {
+        RenderPipelineChecksPipeline.Reset();
+        RenderPipelineChecksAsset asset = ScriptableObject.CreateInstance<RenderPipelineChecksAsset>();
+        RenderTexture cube = new RenderTexture(16, 16, 16);
+        cube.dimension = TextureDimension.Cube;
+        RenderTexture target = new RenderTexture(RenderPipelineChecksPipeline.Side, RenderPipelineChecksPipeline.Side, 0);
+        RenderPipelineChecksPipeline.target = target;
+        GraphicsSettings.renderPipelineAsset = asset;
+        try
+        {
+            Check.True(camera.RenderToCubemap(cube, 1), "one cube face rendered through the pipeline");
+        }
+        finally
+        {
+            GraphicsSettings.renderPipelineAsset = null;
+            RenderPipelineChecksPipeline.target = null;
+        }
+        Check.Equal(1, RenderPipelineChecksPipeline.pipelinesMade, "the asset made one pipeline");
+        Check.Equal(1, RenderPipelineChecksPipeline.calls, "the pipeline's render calls");
+        Check.True(RenderPipelineChecksPipeline.failure == null, "the pipeline's call: " + RenderPipelineChecksPipeline.failure);
+        Check.True(RenderPipelineChecksPipeline.camera == camera, "the call renders the camera, alone");
+        Check.True(RenderPipelineChecksPipeline.directionalVisible, "the cull in the call sees the scene's directional light");
+        Check.True(RenderPipelineChecksPipeline.lightIndices >= 0, "the call's culling results are alive in it");
+        Color32 expected = RenderPipelineChecksPipeline.ClearColor;
+        Color32 read = RenderPipelineChecksPipeline.read;
+        Check.True(read.r == expected.r && read.g == expected.g && read.b == expected.b && read.a == expected.a,
+            "the submitted command buffer cleared the texture to " + expected + ", it reads " + read);
+
+        ScriptableRenderContext kept = RenderPipelineChecksPipeline.keptContext;
+        CullResults keptResults = RenderPipelineChecksPipeline.keptResults;
+        CommandBuffer buffer = new CommandBuffer();
+        Check.Throws<ArgumentException>(() => kept.Submit(), kNotRunning, "submitting the context after its call");
+        Check.Throws<ArgumentException>(() => kept.ExecuteCommandBuffer(buffer), kNotRunning, "recording into the context after its call");
+        Check.Throws<ArgumentException>(() => kept.SetupCameraProperties(camera), kNotRunning, "setting up a camera after the call");
+        Check.Throws<ArgumentException>(() => keptResults.GetLightIndicesCount(), kNotAlive, "the call's culling results after it");
+        ScriptableCullingParameters parameters;
+        CullResults.GetCullingParameters(camera, out parameters);
+        Check.Throws<ArgumentException>(() => CullResults.Cull(ref parameters, kept), kNotRunning, "culling with the context after its call");
+        buffer.Dispose();
+        RenderPipelineChecksPipeline.Reset();
+        QueltEngine.Object.DestroyImmediate(asset);
+        cube.Release();
+        target.Release();
+    }
+
     public override void Run()
     {
         GameObject holder = new GameObject("RenderPipelineChecks");
@@ -153,6 +206,96 @@ public class RenderPipelineChecks : GraphicsCheckGroup
         Recording(camera);
         ResultsNoCullMade();
         Lookups(camera);
+        HandedContext(camera);
         QueltEngine.Object.DestroyImmediate(holder);
+    }
+}
+
+/// The pipeline asset of the handed-context checks, named by the graphics settings while they run.
+public class RenderPipelineChecksAsset : ScriptableObject, IRenderPipelineAsset
+{
+    public IRenderPipeline CreatePipeline()
+    {
+        ++RenderPipelineChecksPipeline.pipelinesMade;
+        return new RenderPipelineChecksPipeline();
+    }
+}
+
+/// What the engine hands the pipeline and what its context does in the call, kept for the checks
+/// after the call: an exception in the call ends it, and the engine only logs it.
+public class RenderPipelineChecksPipeline : IRenderPipeline
+{
+    public const int Side = 4;
+    public static readonly Color32 ClearColor = new Color32(40, 160, 220, 255);
+
+    public static int pipelinesMade;
+    public static int calls;
+    public static string failure;
+    public static Camera camera;
+    public static bool directionalVisible;
+    public static int lightIndices = -1;
+    public static Color32 read;
+    public static RenderTexture target;
+    public static ScriptableRenderContext keptContext;
+    public static CullResults keptResults;
+
+    public bool disposed { get; private set; }
+
+    public void Dispose()
+    {
+        disposed = true;
+    }
+
+    public static void Reset()
+    {
+        pipelinesMade = 0;
+        calls = 0;
+        failure = null;
+        camera = null;
+        directionalVisible = false;
+        lightIndices = -1;
+        read = new Color32();
+        keptContext = new ScriptableRenderContext();
+        keptResults = new CullResults();
+    }
+
+    public void Render(ScriptableRenderContext context, Camera[] cameras)
+    {
+        ++calls;
+        keptContext = context;
+        try
+        {
+            if (cameras == null || cameras.Length != 1)
+                throw new CheckFailure("the call's cameras: " + (cameras == null ? "none" : cameras.Length.ToString()));
+            camera = cameras[0];
+            ScriptableCullingParameters parameters;
+            if (!CullResults.GetCullingParameters(camera, out parameters))
+                throw new CheckFailure("the camera gives no culling record");
+            CullResults results = CullResults.Cull(ref parameters, context);
+            keptResults = results;
+            lightIndices = results.GetLightIndicesCount();
+            foreach (VisibleLight light in results.visibleLights)
+                directionalVisible = directionalVisible || light.lightType == LightType.Directional;
+
+            context.SetupCameraProperties(camera);
+            CommandBuffer clear = new CommandBuffer();
+            clear.SetRenderTarget(target);
+            clear.ClearRenderTarget(true, true, ClearColor);
+            context.ExecuteCommandBuffer(clear);
+            clear.Dispose();
+            context.Submit();
+
+            RenderTexture previous = RenderTexture.active;
+            RenderTexture.active = target;
+            Texture2D texels = new Texture2D(Side, Side, TextureFormat.RGBA32, false);
+            texels.ReadPixels(new Rect(0f, 0f, Side, Side), 0, 0, false);
+            RenderTexture.active = previous;
+            read = texels.GetPixels32()[Side + 1];
+            QueltEngine.Object.DestroyImmediate(texels);
+        }
+        catch (Exception exception)
+        {
+            failure = exception.GetType().Name + ": " + exception.Message;
+        }
     }
 }
