@@ -4,8 +4,11 @@
 // - the heightmap's invariants hold after the consistency step: 1 ≤ L ≤ 11, W = H = 16·2^L + 1,
 //   W·H samples, P errors and 2·P range values;
 // - every tree instance names a prototype that exists and lies in the unit cube;
+// - the heightmap holds no more samples than the file could store (2 bytes each), beyond the
+//   smallest grid: a stored integer alone never sizes it;
 // - the splat database keeps at most the layers a terrain draws and lists an alphamap for every
-//   four of them once applied;
+//   four of them once applied; the alphamaps applying made are of the smallest size, since no
+//   stored alphamap of this file resolves to bear out a larger one;
 // - the detail grid holds P x P patches whose counts fit their layers, each naming a prototype;
 // - every sampled height and normal is finite (NaN and infinite coordinates included), and every
 //   patch bound is finite;
@@ -93,7 +96,7 @@ void StartTerrainFuzzing()
     RegisterBuiltinTypeConverters();
 }
 
-void CheckTerrainHeightmap(const Heightmap& heightmap)
+void CheckTerrainHeightmap(const Heightmap& heightmap, size_t inputSize)
 {
     const int32_t levels = heightmap.GetLevels();
     QUELT_FUZZ_CHECK(levels >= Heightmap::kMinLevels && levels <= Heightmap::kMaxLevels, "levels outside [1, 11]");
@@ -103,6 +106,8 @@ void CheckTerrainHeightmap(const Heightmap& heightmap)
     const size_t patches = size_t(heightmap.GetTotalPatchCount());
     QUELT_FUZZ_CHECK(heightmap.GetPrecomputedErrors().size() == patches, "an error count off the patches");
     QUELT_FUZZ_CHECK(heightmap.GetMinMaxPatchHeights().size() == 2 * patches, "a range count off the patches");
+    QUELT_FUZZ_CHECK(levels == Heightmap::kMinLevels || heightmap.GetRawHeights().size() * 2 <= inputSize,
+        "a heightmap larger than the file could store");
 }
 
 /// 64 sample points from the input's bytes: floats as stored (NaN and infinities included),
@@ -152,7 +157,7 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
         file.ReadObject(objects[i].pathID, 1, false, &storedTree, &readTypeChecked, *asset);
         asset->CheckConsistency();
         asset->ApplyLoadedState(0);
-        CheckTerrainHeightmap(asset->GetHeightmap());
+        CheckTerrainHeightmap(asset->GetHeightmap(), size);
         const TreeDatabase& trees = asset->GetTreeDatabase();
         for (const TreeInstance& tree : trees.GetInstances())
         {
@@ -185,8 +190,14 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
         dynamic_array<int32_t> alphamaps(kMemTempAlloc);
         for (const Texture2DReference& alphamap : splats.GetAlphaTextures())
         {
-            if (FindRegisteredObject(alphamap.m_InstanceID) != nullptr)
-                alphamaps.push_back(alphamap.m_InstanceID);
+            Object* object = FindRegisteredObject(alphamap.m_InstanceID);
+            if (object == nullptr)
+                continue;
+            alphamaps.push_back(alphamap.m_InstanceID);
+            const auto* texture = static_cast<const Texture2D*>(object);
+            QUELT_FUZZ_CHECK(!object->IsDerivedFrom(*Texture2D::GetClassTypeRecord()) ||
+                    texture->GetWidth() <= kMinSplatMapResolution,
+                "an alphamap made at a stored resolution no stored alphamap bears out");
         }
         DestroyObjectInstance(asset);
         for (int32_t id : alphamaps)
