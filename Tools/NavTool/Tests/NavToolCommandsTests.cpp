@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,56 @@ TEST_F(NavToolCommandsTest, QueriesPrintThePathAroundACornerTheRayAndTheNearestW
         exitCode = -1;
         query({word}, exitCode);
         EXPECT_EQ(exitCode, 2) << word << " without its numbers";
+    }
+}
+
+// The surface's grid is taken from the first tile's header before the store has checked it: a width
+// or a quantisation that gives no tile size leaves the default grid, with a message.
+TEST_F(NavToolCommandsTest, AQueryOverATileWhoseHeaderGivesNoTileSizeKeepsTheDefaultGrid)
+{
+    struct Row
+    {
+        const char* name;
+        void (*change)(TileHeader& header);
+        bool reported;
+    };
+    const Row rows[] = {
+        {"as written", [](TileHeader&) {}, false},
+        {"a NaN bound", [](TileHeader& h) { h.boundsMax[0] = std::numeric_limits<float>::quiet_NaN(); }, true},
+        {"a bound far away", [](TileHeader& h) { h.boundsMax[0] = 3e38f; }, true},
+        {"a huge quantisation", [](TileHeader& h) { h.treeQuantScale = 1e30f; }, true},
+        {"a NaN quantisation", [](TileHeader& h) { h.treeQuantScale = std::numeric_limits<float>::quiet_NaN(); }, true},
+        {"a quantisation that makes the tile narrower than a cell", [](TileHeader& h) { h.treeQuantScale = 1e-30f; },
+            true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> bytes = Bytes(MakeGridTile(NavTestGrid{}));
+        TileHeader header;
+        std::memcpy(&header, bytes.data(), sizeof(header));
+        row.change(header);
+        std::memcpy(bytes.data(), &header, sizeof(header));
+        std::vector<std::string> words = {WriteScratchFile("header.tile", bytes), "nearest", "0.5", "0", "0.5"};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        char* text = nullptr;
+        size_t length = 0;
+        FILE* err = open_memstream(&text, &length);
+        FILE* saved = stderr;
+        stderr = err;
+        int code = -1;
+        Run([&](FILE* out) { return NavToolQuery(int(argv.size()), argv.data(), out); }, code);
+        stderr = saved;
+        std::fclose(err);
+        const std::string messages(text, length);
+        std::free(text);
+        EXPECT_EQ(messages.find("its header gives no cell size and tile width; the surface keeps the default grid") !=
+                      std::string::npos,
+            row.reported)
+            << messages;
+        EXPECT_TRUE(code == 0 || code == 1) << code;
     }
 }
 
