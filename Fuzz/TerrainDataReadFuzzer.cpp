@@ -15,13 +15,18 @@
 // - one detail patch mesh (the first patch with counts, in its first layer's render mode, every
 //   prototype drawn as a quad of one test texture) holds at most 65000 vertices and only indices
 //   below them;
-// - nothing of an asset stays allocated under "Terrain" once it is destroyed.
+// - nothing of an asset stays allocated under "Terrain" once it is destroyed;
+// - the file's first wind zone (class 182) is left with finite settings by its consistency check,
+//   and a second check changes none; the first wind asset's (228) wind, blown by that zone's main
+//   strength, advances over 8 frames whatever its stored parameters; the first tree (193) reads
+//   and goes.
 // Input: the whole file, opened in the machine's byte order and with the byte order forced.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzFileServices.h"
@@ -34,6 +39,9 @@
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/Tree.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
 {
@@ -205,6 +213,61 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTerrain) == before, "an asset left Terrain memory behind");
     }
 }
+/// The file's first object of the class, read into a new one; null without one.
+template<class T>
+T* ReadFirstOfClass(SerializedFile& file)
+{
+    for (const ObjectTableEntry& entry : file.GetObjects())
+    {
+        if (file.GetTypeOfObject(entry.pathID) != T::GetClassTypeRecord())
+            continue;
+        auto* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+        QUELT_FUZZ_CHECK(object != nullptr, "no object to read into");
+        object->Reset();
+        const TypeTree* storedTree = nullptr;
+        bool readTypeChecked = false;
+        file.ReadObject(entry.pathID, 1, false, &storedTree, &readTypeChecked, *object);
+        return object;
+    }
+    return nullptr;
+}
+
+std::vector<float> WindZoneSettings(const WindZone& zone)
+{
+    return {zone.GetRadius(), zone.GetWindMain(), zone.GetWindTurbulence(), zone.GetWindPulseMagnitude(),
+        zone.GetWindPulseFrequency()};
+}
+
+void ReadWindAndTrees(SerializedFile& file)
+{
+    float strength = 1.0f;
+    if (WindZone* zone = ReadFirstOfClass<WindZone>(file))
+    {
+        zone->CheckConsistency();
+        const std::vector<float> settings = WindZoneSettings(*zone);
+        for (const float value : settings)
+            QUELT_FUZZ_CHECK(std::isfinite(value), "a checked wind zone keeps a setting that is not finite");
+        zone->CheckConsistency();
+        QUELT_FUZZ_CHECK(WindZoneSettings(*zone) == settings, "a second check changed what the first left");
+        strength = zone->GetWindMain();
+        DestroyObjectInstance(zone);
+    }
+    if (SpeedTreeWindAsset* asset = ReadFirstOfClass<SpeedTreeWindAsset>(file))
+    {
+        asset->CheckConsistency();
+        SpeedTreeWind& wind = asset->GetWind();
+        wind.SetDirectionAndStrength(0.6f, 0.0f, 0.8f, strength);
+        for (int frame = 0; frame < 8; ++frame)
+            wind.Advance(true, 0.02 * frame);
+        wind.Advance(false, 1.0);
+        DestroyObjectInstance(asset);
+    }
+    if (Tree* tree = ReadFirstOfClass<Tree>(file))
+    {
+        tree->CheckConsistency();
+        DestroyObjectInstance(tree);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -219,7 +282,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SerializedFile* file = new (memory) SerializedFile(kMemSerialization);
         if (file->Open(core::string(kTerrainFuzzPath), ResourceImageGroup(), 7168, false, options, 0, -1) ==
             kSerializedFileOpened)
+        {
             ReadTerrainAssets(*file, data, size);
+            ReadWindAndTrees(*file);
+        }
         file->Release();
     }
     return 0;
