@@ -30,6 +30,7 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzFileServices.h"
+#include "Fuzz/FuzzStoredObjects.h"
 #include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -213,24 +214,6 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTerrain) == before, "an asset left Terrain memory behind");
     }
 }
-/// The file's first object of the class, read into a new one; null without one.
-template<class T>
-T* ReadFirstOfClass(SerializedFile& file)
-{
-    for (const ObjectTableEntry& entry : file.GetObjects())
-    {
-        if (file.GetTypeOfObject(entry.pathID) != T::GetClassTypeRecord())
-            continue;
-        auto* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        QUELT_FUZZ_CHECK(object != nullptr, "no object to read into");
-        object->Reset();
-        const TypeTree* storedTree = nullptr;
-        bool readTypeChecked = false;
-        file.ReadObject(entry.pathID, 1, false, &storedTree, &readTypeChecked, *object);
-        return object;
-    }
-    return nullptr;
-}
 
 std::vector<float> WindZoneSettings(const WindZone& zone)
 {
@@ -241,7 +224,7 @@ std::vector<float> WindZoneSettings(const WindZone& zone)
 void ReadWindAndTrees(SerializedFile& file)
 {
     float strength = 1.0f;
-    if (WindZone* zone = ReadFirstOfClass<WindZone>(file))
+    if (WindZone* zone = ReadFirstStoredObject<WindZone>(file))
     {
         zone->CheckConsistency();
         const std::vector<float> settings = WindZoneSettings(*zone);
@@ -252,7 +235,7 @@ void ReadWindAndTrees(SerializedFile& file)
         strength = zone->GetWindMain();
         DestroyObjectInstance(zone);
     }
-    if (SpeedTreeWindAsset* asset = ReadFirstOfClass<SpeedTreeWindAsset>(file))
+    if (SpeedTreeWindAsset* asset = ReadFirstStoredObject<SpeedTreeWindAsset>(file))
     {
         asset->CheckConsistency();
         SpeedTreeWind& wind = asset->GetWind();
@@ -262,7 +245,7 @@ void ReadWindAndTrees(SerializedFile& file)
         wind.Advance(false, 1.0);
         DestroyObjectInstance(asset);
     }
-    if (Tree* tree = ReadFirstOfClass<Tree>(file))
+    if (Tree* tree = ReadFirstStoredObject<Tree>(file))
     {
         tree->CheckConsistency();
         DestroyObjectInstance(tree);

@@ -32,6 +32,7 @@
 #include "Fuzz/FuzzFileServices.h"
 #include "Fuzz/FuzzManagedRuntime.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzStoredObjects.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/FileSystem/FileContents.h"
@@ -267,33 +268,14 @@ void EditHeightsThroughScripts(TerrainData& data, const uint8_t* bytes, size_t s
     QUELT_FUZZ_CHECK(std::equal(expected.begin(), expected.end(), got), "a read handed back other samples");
 }
 
-/// The first object of `type` in the file, read into a new object; null without one.
-template<class T>
-T* ReadFirst(SerializedFile& file)
-{
-    for (const ObjectTableEntry& entry : file.GetObjects())
-    {
-        if (file.GetTypeOfObject(entry.pathID) != T::GetClassTypeRecord())
-            continue;
-        auto* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        QUELT_FUZZ_CHECK(object != nullptr, "no object to read into");
-        object->Reset();
-        const TypeTree* storedTree = nullptr;
-        bool readTypeChecked = false;
-        file.ReadObject(entry.pathID, 1, false, &storedTree, &readTypeChecked, *object);
-        object->CheckConsistency();
-        return object;
-    }
-    return nullptr;
-}
-
 void ReadAndCullTerrainScene(SerializedFile& file, const uint8_t* data, size_t size)
 {
     const int64_t terrainBytes = GetMemoryLabelLiveBytes(kMemTerrain);
     const int64_t rendererBytes = GetMemoryLabelLiveBytes(kMemRenderer);
-    TerrainData* asset = ReadFirst<TerrainData>(file);
+    TerrainData* asset = ReadFirstStoredObject<TerrainData>(file);
     if (asset == nullptr)
         return;
+    asset->CheckConsistency();
     asset->ApplyLoadedState(0);
     std::vector<int32_t> made;
     // Every grid is culled and edited: the stored samples size it, so the file's own bytes bound
@@ -301,7 +283,9 @@ void ReadAndCullTerrainScene(SerializedFile& file, const uint8_t* data, size_t s
     const Heightmap& heightmap = asset->GetHeightmap();
     QUELT_FUZZ_CHECK(heightmap.GetLevels() == Heightmap::kMinLevels || heightmap.GetRawHeights().size() * 2 <= size,
         "a heightmap larger than the file could store");
-    Terrain* read = ReadFirst<Terrain>(file);
+    Terrain* read = ReadFirstStoredObject<Terrain>(file);
+    if (read != nullptr)
+        read->CheckConsistency();
     if (read != nullptr)
     {
         // The stored asset reference resolves to nothing here: the read asset takes its place.

@@ -51,6 +51,22 @@ protected:
         std::free(text);
         return printed;
     }
+    // Run, with what the command wrote to stderr kept in `errors`.
+    template <class Command>
+    static std::string RunKeepingErrors(Command command, int& exitCode, std::string& errors)
+    {
+        char* text = nullptr;
+        size_t length = 0;
+        FILE* err = open_memstream(&text, &length);
+        FILE* saved = stderr;
+        stderr = err;
+        const std::string printed = Run(command, exitCode);
+        stderr = saved;
+        std::fclose(err);
+        errors.assign(text, length);
+        std::free(text);
+        return printed;
+    }
 
     std::string Dump(const std::string& path, int& exitCode)
     {
@@ -212,17 +228,9 @@ TEST_F(NavToolCommandsTest, CarveReportsAMalformedObstacleLineWithItsNumber)
         std::vector<uint8_t>{'b', 'o', 'x', ' ', '1', ' ', '2', '\n', 'c', 'o', 'n', 'e', '\n'});
     std::vector<std::string> words = {tile, list};
     std::vector<char*> args = {words[0].data(), words[1].data()};
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* err = open_memstream(&text, &length);
-    FILE* saved = stderr;
-    stderr = err;
     int code = -1;
-    const std::string printed = Run([&](FILE* out) { return NavToolCarve(2, args.data(), out); }, code);
-    stderr = saved;
-    std::fclose(err);
-    const std::string messages(text, length);
-    std::free(text);
+    std::string messages;
+    const std::string printed = RunKeepingErrors([&](FILE* out) { return NavToolCarve(2, args.data(), out); }, code, messages);
     EXPECT_EQ(code, 1);
     EXPECT_NE(messages.find(list + ":1: a box takes ten numbers: cx cy cz ex ey ez qx qy qz qw"), std::string::npos)
         << messages;
@@ -309,17 +317,9 @@ TEST_F(NavToolCommandsTest, AQueryOverATileWhoseHeaderGivesNoTileSizeKeepsTheDef
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
-        char* text = nullptr;
-        size_t length = 0;
-        FILE* err = open_memstream(&text, &length);
-        FILE* saved = stderr;
-        stderr = err;
         int code = -1;
-        Run([&](FILE* out) { return NavToolQuery(int(argv.size()), argv.data(), out); }, code);
-        stderr = saved;
-        std::fclose(err);
-        const std::string messages(text, length);
-        std::free(text);
+        std::string messages;
+        RunKeepingErrors([&](FILE* out) { return NavToolQuery(int(argv.size()), argv.data(), out); }, code, messages);
         EXPECT_EQ(messages.find("its header gives no cell size and tile width; the surface keeps the default grid") !=
                       std::string::npos,
             row.reported)
