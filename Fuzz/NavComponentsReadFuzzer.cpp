@@ -24,11 +24,14 @@
 // (bit 1: type-checked); the rest is the object's bytes. Bit 4 reads an obstacle or a link
 // type-checked under a layout of an older version instead (bit 5: the obstacle's version 1 or 2).
 // With bit 6 set bit 0 picks the navigation data asset (0) or the project settings (1) instead.
+// With bit 7 set the record is read in the other byte order (a written-back record, in that order
+// too, reads again to the same bytes, but for the data asset, whose tiles are converted on the way
+// in), then checked as above.
 // With bit 3 set the rest is the scene:
 // records of a kind byte (agent, obstacle or link, and which of 4 GameObjects), a 16-bit length
 // and the component's bytes. Run with QUELT_FUZZ_WRITE_SEEDS=<folder>
 // the target writes its seeds there: each class's defaults, both reads each, and a data asset of the
-// scene's floor with a generated link.
+// scene's floor with a generated link, the agent and the data asset also in the other byte order.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -51,6 +54,7 @@
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 #include "Runtime/Navigation/Tiles/TileBlobWriter.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -251,6 +255,31 @@ void CheckAgentInItsRanges(NavMeshAgent& agent)
     QUELT_FUZZ_CHECK(AgentNumbers(agent) == numbers, "a second check changed what the first left");
 }
 
+template<class T>
+bool ReadInOtherOrder(FuzzObjectTarget<T>& target, T& object, bool typeChecked, const uint8_t* data, size_t size)
+{
+    object.Reset();
+    return typeChecked ? ReadTypeCheckedFuzzRoot(target.layout, object, target.rootName, data, size, kTransferSwapByteOrder)
+                       : ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(object, target.rootName, data, size);
+}
+
+// The bytes read into the target's object in the other byte order; when accepted, the object
+// written in that order reads again to the same bytes.
+template<class T>
+bool RoundTripInOtherOrder(FuzzObjectTarget<T>& target, bool typeChecked, const uint8_t* data, size_t size)
+{
+    const auto read = [&](T& object, const uint8_t* bytes, size_t count) {
+        return ReadInOtherOrder(target, object, typeChecked, bytes, count);
+    };
+    if (!read(*target.read, data, size))
+        return false;
+    const std::vector<uint8_t> written = WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(*target.read, target.rootName);
+    QUELT_FUZZ_CHECK(read(*target.again, written.data(), written.size()), "a record written in the other order was refused");
+    QUELT_FUZZ_CHECK(WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(*target.again, target.rootName) == written,
+        "a record written in the other order read back as another");
+    return true;
+}
+
 // The read asset loaded as a scene loads it, then unloaded.
 void LoadAndUnloadNavMeshData(NavMeshData& data)
 {
@@ -353,6 +382,16 @@ void WriteSeeds(NavComponentsFuzzState& state, const std::string& folder)
     state.project.read->CreateSettings();
     WriteFuzzSeedFile(folder, "project-binary", 64 | 1, WriteFuzzRoot(*state.project.read, "NavMeshProjectSettings"));
     WriteFuzzSeedFile(folder, "project-type-checked", 64 | 3, WriteFuzzRoot(*state.project.read, "NavMeshProjectSettings"));
+    state.agent.read->Reset();
+    WriteFuzzSeedFile(folder, "agent-other-order", 128,
+        WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(*state.agent.read, "NavMeshAgent"));
+    // The tiles as a writer of the other order stores them: arrays, then the header, swapped.
+    for (NavMeshTileData& stored : data.GetTiles())
+        if (!stored.m_MeshData.empty())
+            QUELT_FUZZ_CHECK(NavMeshDataSwapEndian(stored.m_MeshData.data(), stored.m_MeshData.size()) &&
+                    NavMeshHeaderSwapEndian(stored.m_MeshData.data()),
+                "the floor tile could not be put in the other byte order");
+    WriteFuzzSeedFile(folder, "data-other-order", 128 | 64, WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(data, "NavMeshData"));
 }
 } // namespace
 
@@ -368,6 +407,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int kind = (data[0] & 1) | ((data[0] >> 1) & 2);
     const bool typeChecked = (data[0] & 2) != 0;
+    if ((data[0] & 128) != 0)
+    {
+        const uint8_t* bytes = data + 1;
+        const size_t count = size - 1;
+        if ((data[0] & 64) != 0)
+        {
+            // A tile blob read in the other order is converted to this one, and written back as it
+            // is: the data asset keeps no round trip in that order.
+            if ((data[0] & 1) == 0)
+            {
+                if (ReadInOtherOrder(state.data, *state.data.read, typeChecked, bytes, count))
+                    LoadAndUnloadNavMeshData(*state.data.read);
+            }
+            else if (RoundTripInOtherOrder(state.project, typeChecked, bytes, count))
+                CheckProjectSettings(*state.project.read, bytes, count);
+            return 0;
+        }
+        switch (kind)
+        {
+        case kFuzzSettings: RoundTripInOtherOrder(state.settings, typeChecked, bytes, count); break;
+        case kFuzzObstacle:
+            if (RoundTripInOtherOrder(state.obstacle, typeChecked, bytes, count))
+                CheckObstacleInItsRanges(*state.obstacle.read);
+            break;
+        case kFuzzLink: RoundTripInOtherOrder(state.link, typeChecked, bytes, count); break;
+        default:
+            if (RoundTripInOtherOrder(state.agent, typeChecked, bytes, count))
+                CheckAgentInItsRanges(*state.agent.read);
+            break;
+        }
+        return 0;
+    }
     if ((data[0] & 64) != 0)
     {
         if ((data[0] & 1) == 0)
