@@ -1,11 +1,12 @@
-// A tiny scene from arbitrary bytes: up to 64 triangles with areas as one mesh source, and the
-// cell size, agent radius, climb and tile size, bounded to small grids; the first tile goes through
-// the whole voxel build, and its blob into the tile store. Promise: no crash or read outside a
-// block, every result either the empty tile or a blob the store's checks accept, and "AI" back
-// where it was.
+// A tiny scene from arbitrary bytes: up to 64 triangles with areas as one mesh source (a corner may
+// hold NaN or an infinity), and the cell size, agent radius, climb and tile size, bounded to small
+// grids; the first tile goes through the whole voxel build, and its blob into the tile store.
+// Promise: no crash or read outside a block, every result either the empty tile or a blob the
+// store's checks accept, and "AI" back where it was.
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -38,11 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t triangles = input.ConsumeIntegralInRange<int32_t>(1, 64);
         std::vector<float> positions;
         std::vector<uint16_t> indices;
-        for (int32_t i = 0; i < triangles * 3; ++i)
+        const float notFinite[3] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity()};
+        for (int32_t t = 0; t < triangles; ++t)
         {
-            for (int axis = 0; axis < 3; ++axis)
+            // One byte a triangle: its top sixteen values put NaN or an infinity in one coordinate
+            // of one corner, so any corner and axis is tried.
+            const uint8_t special = input.ConsumeIntegral<uint8_t>();
+            for (int32_t k = 0; k < 9; ++k)
                 positions.push_back(input.ConsumeFloatingPointInRange<float>(-8.0f, 8.0f));
-            indices.push_back(uint16_t(i));
+            if (special >= 240)
+                positions[positions.size() - 9 + size_t((special - 240) % 9)] = notFinite[(special - 240) / 9 % 3];
+            for (int32_t corner = 0; corner < 3; ++corner)
+                indices.push_back(uint16_t(t * 3 + corner));
         }
         SharedMeshGeometry* geometry = NavBuild::CreateTriangleMeshGeometry(positions.data(), uint32_t(triangles * 3),
             indices.data(), uint32_t(indices.size()));

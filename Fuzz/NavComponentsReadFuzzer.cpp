@@ -14,13 +14,25 @@
 //   navigation slots: no Transform becomes NaN or infinite, and once the GameObjects and the
 //   manager are gone "AI" is back where it was.
 //
+// - a navigation data asset (class 238) that reads loads into a tile store of its own: either
+//   every tile record gets its tile and the store one surface, or the load is refused and leaves
+//   the store without a surface; unloaded, the store is empty and "AI" back where it was;
+// - the navigation project settings (class 126) keep 32 areas and a default agent type of ID 0,
+//   and every area cost asked for is answered.
+//
 // Input: byte 0 picks the class (bits 0 and 2: agent, settings, obstacle, link) and the read
 // (bit 1: type-checked); the rest is the object's bytes. Bit 4 reads an obstacle or a link
 // type-checked under a layout of an older version instead (bit 5: the obstacle's version 1 or 2).
+// With bit 6 set bit 0 picks the navigation data asset (0) or the project settings (1) instead.
+// With bit 7 set the record is read in the other byte order (a written-back record, in that order
+// too, reads again to the same bytes, but for the data asset, whose tiles are converted on the way
+// in), then checked as above.
 // With bit 3 set the rest is the scene:
 // records of a kind byte (agent, obstacle or link, and which of 4 GameObjects), a 16-bit length
 // and the component's bytes. Run with QUELT_FUZZ_WRITE_SEEDS=<folder>
-// the target writes its seeds there: each class's defaults, both reads each.
+// the target writes its seeds there: each class's defaults, both reads each, and a data asset of the
+// scene's floor with a generated link, the agent and the data asset also in the other byte order.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -38,8 +50,12 @@
 #include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Components/Tests/NavComponentOldLayouts.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshDataLoading.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 #include "Runtime/Navigation/Tiles/TileBlobWriter.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -100,6 +116,8 @@ struct NavComponentsFuzzState
     FuzzObjectTarget<NavMeshSettings> settings{"NavMeshSettings", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<NavMeshObstacle> obstacle{"NavMeshObstacle", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<OffMeshLink> link{"OffMeshLink", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<NavMeshData> data{"NavMeshData", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<NavMeshProjectSettings> project{"NavMeshProjectSettings", FuzzObjectReset::kBeforeEachRead};
     dynamic_array<uint8_t> floor = MakeSceneFuzzFloor();
     TypeTree* obstacleVersion1 = OldLayoutTree<ObstacleVersion1Layout>("NavMeshObstacle");
     TypeTree* obstacleVersion2 = OldLayoutTree<ObstacleVersion2Layout>("NavMeshObstacle");
@@ -237,6 +255,76 @@ void CheckAgentInItsRanges(NavMeshAgent& agent)
     QUELT_FUZZ_CHECK(AgentNumbers(agent) == numbers, "a second check changed what the first left");
 }
 
+template<class T>
+bool ReadInOtherOrder(FuzzObjectTarget<T>& target, T& object, bool typeChecked, const uint8_t* data, size_t size)
+{
+    object.Reset();
+    return typeChecked ? ReadTypeCheckedFuzzRoot(target.layout, object, target.rootName, data, size, kTransferSwapByteOrder)
+                       : ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(object, target.rootName, data, size);
+}
+
+// The bytes read into the target's object in the other byte order; when accepted, the object
+// written in that order reads again to the same bytes.
+template<class T>
+bool RoundTripInOtherOrder(FuzzObjectTarget<T>& target, bool typeChecked, const uint8_t* data, size_t size)
+{
+    const auto read = [&](T& object, const uint8_t* bytes, size_t count) {
+        return ReadInOtherOrder(target, object, typeChecked, bytes, count);
+    };
+    if (!read(*target.read, data, size))
+        return false;
+    const std::vector<uint8_t> written = WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(*target.read, target.rootName);
+    QUELT_FUZZ_CHECK(read(*target.again, written.data(), written.size()), "a record written in the other order was refused");
+    QUELT_FUZZ_CHECK(WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(*target.again, target.rootName) == written,
+        "a record written in the other order read back as another");
+    return true;
+}
+
+// The read asset loaded as a scene loads it, then unloaded.
+void LoadAndUnloadNavMeshData(NavMeshData& data)
+{
+    const int64_t aiBytes = GetMemoryLabelLiveBytes(kMemAI);
+    {
+        NavMeshTileStore store;
+        LoadedNavMeshData loaded;
+        if (LoadNavMeshDataIntoStore(store, data, Vector3f(1.0f, 0.0f, -2.0f), Quaternionf(0, 0, 0, 1), loaded))
+        {
+            QUELT_FUZZ_CHECK(store.SurfaceCount() == 1 && loaded.surfaceId != 0, "a load made no surface");
+            QUELT_FUZZ_CHECK(loaded.tileRefs.size() == data.GetTiles().size(), "a load lost track of a tile record");
+            for (size_t i = 0; i < loaded.tileRefs.size(); ++i)
+                QUELT_FUZZ_CHECK((loaded.tileRefs[i] != 0) == !data.GetTiles()[i].m_MeshData.empty(),
+                    "a tile record without its tile, or an empty one with a tile");
+            for (const NavRef link : loaded.linkRefs)
+                QUELT_FUZZ_CHECK(!NavFailed(store.DeleteNavLink(link)), "a loaded link could not be deleted");
+            for (const NavRef tile : loaded.tileRefs)
+                if (tile != 0)
+                    QUELT_FUZZ_CHECK(!NavFailed(store.DetachTile(tile, loaded.surfaceId, nullptr, nullptr)),
+                        "a loaded tile could not be detached");
+            store.DeleteSurface(loaded.surfaceId);
+        }
+        else
+        {
+            QUELT_FUZZ_CHECK(loaded.tileRefs.empty() && loaded.linkRefs.empty(), "a refused load handed back tiles");
+        }
+        QUELT_FUZZ_CHECK(store.SurfaceCount() == 0, "a surface left after the data went");
+    }
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemAI) == aiBytes, "navigation memory left after the data went");
+}
+
+void CheckProjectSettings(const NavMeshProjectSettings& project, const uint8_t* data, size_t size)
+{
+    QUELT_FUZZ_CHECK(project.GetSettingsByID(0) != nullptr, "the project settings lost the default agent type");
+    for (int32_t index = 0; index < NavMeshProjectSettings::kAreaCount; ++index)
+        (void)project.GetAreaCost(index);
+    QUELT_FUZZ_CHECK(project.GetAreaName(NavMeshProjectSettings::kAreaCount).empty(), "an area past the last has a name");
+    // An agent type ID from the input's first bytes: found or not, asking is safe.
+    int32_t id = 0;
+    std::memcpy(&id, data, std::min(size, sizeof(id)));
+    if (const NavMeshBuildSettings* settings = project.GetSettingsByID(id))
+        QUELT_FUZZ_CHECK(settings->agentTypeID == id, "an agent type found under another ID");
+    (void)project.GetSettingsNameFromID(id);
+}
+
 void WriteSeeds(NavComponentsFuzzState& state, const std::string& folder)
 {
     state.agent.read->Reset();
@@ -275,6 +363,35 @@ void WriteSeeds(NavComponentsFuzzState& state, const std::string& folder)
     state.link.read->SetEnabled(true);
     record(2 + 8, WriteFuzzRoot(*state.link.read, "OffMeshLink"));
     WriteFuzzSeedFile(folder, "scene-binary", 8, scene);
+
+    NavMeshData& data = *state.data.read;
+    data.Reset();
+    NavMeshTileData tile;
+    tile.m_MeshData = state.floor;
+    data.GetTiles().push_back(std::move(tile));
+    data.GetTiles().push_back(NavMeshTileData());
+    data.GetBuildSettings().cellSize = 1.0f;
+    AutoOffMeshLinkData link;
+    link.m_Start = Vector3f(2.0f, 0.0f, 2.0f);
+    link.m_End = Vector3f(12.0f, 0.0f, 12.0f);
+    link.m_LinkDirection = 1;
+    data.GetOffMeshLinks().push_back(link);
+    WriteFuzzSeedFile(folder, "data-binary", 64, WriteFuzzRoot(data, "NavMeshData"));
+    WriteFuzzSeedFile(folder, "data-type-checked", 64 | 2, WriteFuzzRoot(data, "NavMeshData"));
+    state.project.read->Reset();
+    state.project.read->CreateSettings();
+    WriteFuzzSeedFile(folder, "project-binary", 64 | 1, WriteFuzzRoot(*state.project.read, "NavMeshProjectSettings"));
+    WriteFuzzSeedFile(folder, "project-type-checked", 64 | 3, WriteFuzzRoot(*state.project.read, "NavMeshProjectSettings"));
+    state.agent.read->Reset();
+    WriteFuzzSeedFile(folder, "agent-other-order", 128,
+        WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(*state.agent.read, "NavMeshAgent"));
+    // The tiles as a writer of the other order stores them: arrays, then the header, swapped.
+    for (NavMeshTileData& stored : data.GetTiles())
+        if (!stored.m_MeshData.empty())
+            QUELT_FUZZ_CHECK(NavMeshDataSwapEndian(stored.m_MeshData.data(), stored.m_MeshData.size()) &&
+                    NavMeshHeaderSwapEndian(stored.m_MeshData.data()),
+                "the floor tile could not be put in the other byte order");
+    WriteFuzzSeedFile(folder, "data-other-order", 128 | 64, WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(data, "NavMeshData"));
 }
 } // namespace
 
@@ -290,6 +407,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int kind = (data[0] & 1) | ((data[0] >> 1) & 2);
     const bool typeChecked = (data[0] & 2) != 0;
+    if ((data[0] & 128) != 0)
+    {
+        const uint8_t* bytes = data + 1;
+        const size_t count = size - 1;
+        if ((data[0] & 64) != 0)
+        {
+            // A tile blob read in the other order is converted to this one, and written back as it
+            // is: the data asset keeps no round trip in that order.
+            if ((data[0] & 1) == 0)
+            {
+                if (ReadInOtherOrder(state.data, *state.data.read, typeChecked, bytes, count))
+                    LoadAndUnloadNavMeshData(*state.data.read);
+            }
+            else if (RoundTripInOtherOrder(state.project, typeChecked, bytes, count))
+                CheckProjectSettings(*state.project.read, bytes, count);
+            return 0;
+        }
+        switch (kind)
+        {
+        case kFuzzSettings: RoundTripInOtherOrder(state.settings, typeChecked, bytes, count); break;
+        case kFuzzObstacle:
+            if (RoundTripInOtherOrder(state.obstacle, typeChecked, bytes, count))
+                CheckObstacleInItsRanges(*state.obstacle.read);
+            break;
+        case kFuzzLink: RoundTripInOtherOrder(state.link, typeChecked, bytes, count); break;
+        default:
+            if (RoundTripInOtherOrder(state.agent, typeChecked, bytes, count))
+                CheckAgentInItsRanges(*state.agent.read);
+            break;
+        }
+        return 0;
+    }
+    if ((data[0] & 64) != 0)
+    {
+        if ((data[0] & 1) == 0)
+        {
+            if (state.data.RoundTrip(typeChecked, data + 1, size - 1))
+                LoadAndUnloadNavMeshData(*state.data.read);
+        }
+        else if (state.project.RoundTrip(typeChecked, data + 1, size - 1))
+            CheckProjectSettings(*state.project.read, data + 1, size - 1);
+        return 0;
+    }
     if ((data[0] & 8) != 0)
     {
         RunScene(state, typeChecked, data + 1, size - 1);

@@ -1,5 +1,6 @@
-// 2D rigid bodies, box and circle colliders, 2D physics materials, the test joint, the nine
-// joint components, the five effectors and constant 2D force from untrusted bytes, put on a hierarchy of 8 GameObjects, activated (which applies their loaded
+// 2D rigid bodies, box, circle, capsule and edge colliders, 2D physics materials, the test joint,
+// the nine joint components, the five effectors and constant 2D force from untrusted bytes, put on
+// a hierarchy of 8 GameObjects, activated (which applies their loaded
 // state) and stepped 30 fixed steps in a playing world, the contact and trigger messages sent to a
 // native recorder on every GameObject. The 2D physics module is brought up for each input and
 // taken down after it. Checked on every input:
@@ -12,9 +13,10 @@
 // - "Physics2D" memory is back where it was once the scene, the world and the manager are gone.
 //
 // Input: byte 0 bit 0 picks the read (type-checked, else binary); then records of [kind] [length,
-// 16-bit little-endian] [bytes]: kind % 8 is the class (0 a material, 1 a rigid body, 2 and 5 a box
-// collider, 3 and 6 a circle collider, 4 the test joint, 7 a joint, effector or constant-force
-// component whose class is the record's first byte modulo 15, the rest its stored bytes), kind / 8 % 8 the GameObject a
+// 16-bit little-endian] [bytes]: kind % 8 is the class (0 a material, 1 a rigid body, 2 a box
+// collider, 3 a circle collider, 4 the test joint, 5 a capsule collider, 6 an edge collider, 7 a
+// joint, effector or constant-force component whose class is the record's first byte modulo 15,
+// the rest its stored bytes), kind / 8 % 8 the GameObject a
 // component joins (GameObject i hangs under (i - 1) / 2; 0 is the root), kind / 64 the stored
 // layout of a type-checked read (0 the class's own, 1 to 3 its older versions, where it has them;
 // the class's own where not; for a joint component 1 is version 3 and 2 version 1 of its own
@@ -42,7 +44,9 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Bodies/Tests/StoredRigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CapsuleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Tests/StoredCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
@@ -100,6 +104,8 @@ enum FuzzClass
     kFuzzBox,
     kFuzzCircle,
     kFuzzJoint,
+    kFuzzCapsule,
+    kFuzzEdge,
     kFuzzClassCount,
 };
 
@@ -238,6 +244,8 @@ struct Physics2DSceneFuzzState
         layouts[kFuzzCircle][1] = BuildFuzzStoredLayout(StoredCollider<StoredCircleCollider2D>(1), "CircleCollider2D");
         layouts[kFuzzJoint][0] = BuildFuzzClassLayout<TestJoint2D>("TestJoint2D");
         layouts[kFuzzJoint][1] = BuildFuzzStoredLayout(StoredOlderJoint(), "TestJoint2D");
+        layouts[kFuzzCapsule][0] = BuildFuzzClassLayout<CapsuleCollider2D>("CapsuleCollider2D");
+        layouts[kFuzzEdge][0] = BuildFuzzClassLayout<EdgeCollider2D>("EdgeCollider2D");
         for (auto& row : layouts)
             for (TypeTree*& layout : row)
                 if (layout == nullptr)
@@ -476,14 +484,20 @@ void ReadRecords(FuzzedScene& scene, const Physics2DSceneFuzzState& state, bool 
                     DestroyObjectInstance(material);
                 break;
             }
-            case 2:
-            case 5:
+            case kFuzzBox:
                 AddFuzzedComponent<BoxCollider2D>(scene, index, "BoxCollider2D", *state.layouts[kFuzzBox][layout], typeChecked,
                     bytes, length);
                 break;
-            case 3:
-            case 6:
+            case kFuzzCircle:
                 AddFuzzedComponent<CircleCollider2D>(scene, index, "CircleCollider2D", *state.layouts[kFuzzCircle][layout],
+                    typeChecked, bytes, length);
+                break;
+            case kFuzzCapsule:
+                AddFuzzedComponent<CapsuleCollider2D>(scene, index, "CapsuleCollider2D", *state.layouts[kFuzzCapsule][layout],
+                    typeChecked, bytes, length);
+                break;
+            case kFuzzEdge:
+                AddFuzzedComponent<EdgeCollider2D>(scene, index, "EdgeCollider2D", *state.layouts[kFuzzEdge][layout],
                     typeChecked, bytes, length);
                 break;
             case 4:
@@ -872,6 +886,37 @@ std::vector<uint8_t> WriteEffectorKindsSeed(Physics2DTestScope& scope, bool type
     return input;
 }
 
+// Capsules and edges as the classes write them: an edge floor of three points at the root, a
+// vertical capsule and a horizontal one on bodies dropped onto it, and a rounded two-point edge on
+// a third body.
+std::vector<uint8_t> WriteCapsulesAndEdgesSeed(Physics2DTestScope& scope, bool typeChecked)
+{
+    std::vector<uint8_t> input{uint8_t(typeChecked ? 1 : 0)};
+    EdgeCollider2D& floor = *static_cast<EdgeCollider2D*>(scope.MakeObject(EdgeCollider2D::GetClassTypeRecord()));
+    const Vector2f floorPoints[] = {Vector2f(-4.0f, -1.0f), Vector2f(0.0f, -1.5f), Vector2f(4.0f, -1.0f)};
+    floor.SetPoints(floorPoints, 3);
+    floor.SetEnabled(true);
+    AppendSeedRecord(input, kFuzzEdge, 0, 0, WriteFuzzRoot(floor, "EdgeCollider2D"));
+    for (int gameObject = 1; gameObject <= 3; ++gameObject)
+        AppendSeedRecord(input, kFuzzRigidbody, gameObject, 0, {});
+    for (const int32_t direction : {0, 1})
+    {
+        CapsuleCollider2D& capsule =
+            *static_cast<CapsuleCollider2D*>(scope.MakeObject(CapsuleCollider2D::GetClassTypeRecord()));
+        capsule.SetSize(direction == 0 ? Vector2f(0.5f, 1.5f) : Vector2f(2.0f, 0.75f));
+        capsule.SetDirection(direction);
+        capsule.SetEnabled(true);
+        AppendSeedRecord(input, kFuzzCapsule, 1 + direction, 0, WriteFuzzRoot(capsule, "CapsuleCollider2D"));
+    }
+    EdgeCollider2D& rod = *static_cast<EdgeCollider2D*>(scope.MakeObject(EdgeCollider2D::GetClassTypeRecord()));
+    const Vector2f rodPoints[] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.25f)};
+    rod.SetPoints(rodPoints, 2);
+    rod.SetEdgeRadius(0.125f);
+    rod.SetEnabled(true);
+    AppendSeedRecord(input, kFuzzEdge, 3, 0, WriteFuzzRoot(rod, "EdgeCollider2D"));
+    return input;
+}
+
 void WriteSeeds(const std::string& folder)
 {
     Physics2DTestScope scope;
@@ -885,7 +930,9 @@ void WriteSeeds(const std::string& folder)
         {"repairs", WriteRepairsSeed()}, {"older-joint-components", WriteOlderJointComponentsSeed(scope)},
         {"effectors-binary", WriteEffectorsSeed(scope, false)}, {"effectors-type-checked", WriteEffectorsSeed(scope, true)},
         {"effector-kinds-binary", WriteEffectorKindsSeed(scope, false)},
-        {"effector-kinds-type-checked", WriteEffectorKindsSeed(scope, true)}};
+        {"effector-kinds-type-checked", WriteEffectorKindsSeed(scope, true)},
+        {"capsules-and-edges-binary", WriteCapsulesAndEdgesSeed(scope, false)},
+        {"capsules-and-edges-type-checked", WriteCapsulesAndEdgesSeed(scope, true)}};
     for (const auto& [name, input] : stored)
         WriteFuzzSeedFile(folder, name, input[0], std::vector<uint8_t>(input.begin() + 1, input.end()));
 }

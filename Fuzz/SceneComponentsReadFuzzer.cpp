@@ -1,8 +1,9 @@
 // The stored forms of the scene's effect and culling components from untrusted bytes: projectors
 // (class 119), halos (122), flares (121), lens flares (123), flare layers (124), light probe proxy
-// volumes (259), occlusion portals (41), occlusion areas (192) and occlusion culling settings (29),
-// each read by the binary read or type-checked under its current layout and then used as the
-// player uses it. Checked on every input:
+// volumes (259), occlusion portals (41), occlusion areas (192), occlusion culling settings (29),
+// reflection probes (215) and light probe groups (220), each read by the binary read or
+// type-checked under its current layout and then used as the player uses it. Checked on every
+// input:
 // - no read runs past its bytes or leaves a field open, and an accepted record written back reads
 //   again to the same bytes;
 // - a projector's consistency check leaves a frustum that does not degenerate (a gap between the
@@ -21,21 +22,31 @@
 //   3D coefficient textures (at most 128 x 32 x 32 texels, created and filled on the null device)
 //   and the renderers' record;
 // - occlusion portals, areas and settings answer their state and boxes, and the settings resolve
-//   their data reference to a data asset or to nothing.
+//   their data reference to a data asset or to nothing;
+// - a reflection probe's consistency check leaves a resolution of at least 2, a near plane of at
+//   least 0.01 and a far plane beyond it, and a shadow distance, importance, update frequency,
+//   intensity and blend distance of at least 0 (none NaN); checked again it changes none of them;
+//   its loaded state is applied outside play;
+// - a light probe group joins the groups' list and leaves it again.
 // Every input runs in bounded memory (the largest is the volume's pair of 2 MiB textures) and
 // bounded time (no loop depends on a stored count beyond the bytes that hold it).
 //
-// Input: byte 0 picks the class (bits 0-3, modulo 9, in the order above) and the read (bit 4:
+// Input: byte 0 picks the class (bits 0-3, modulo 11, in the order above) and the read (bit 4:
 // type-checked); bits 5-6 leave a read reference (a lens flare's flare, the settings' data) as the
 // bytes named it (0) or point it at the target's flare (1), the target's data asset (2) or an
-// instance no object has (3); the rest is the object's bytes.
+// instance no object has (3); the rest is the object's bytes. Run with
+// QUELT_FUZZ_WRITE_SEEDS=<folder> the target writes the seeds of the reflection probe and the light
+// probe group there.
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTransfers.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
@@ -53,6 +64,8 @@
 #include "Runtime/Rendering/Lighting/LensFlare.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Probes/LightProbeGroup.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Occlusion/OcclusionArea.h"
 #include "Runtime/Rendering/Occlusion/OcclusionCullingData.h"
 #include "Runtime/Rendering/Occlusion/OcclusionCullingModule.h"
@@ -62,7 +75,7 @@
 
 namespace
 {
-constexpr uint8_t kSceneComponentsFuzzKindCount = 9;
+constexpr uint8_t kSceneComponentsFuzzKindCount = 11;
 
 struct SceneComponentsFuzzState
 {
@@ -88,6 +101,8 @@ struct SceneComponentsFuzzState
     FuzzObjectTarget<OcclusionPortal> portal{"OcclusionPortal", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<OcclusionArea> area{"OcclusionArea", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<OcclusionCullingSettings> settings{"OcclusionCullingSettings", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<ReflectionProbe> probe{"ReflectionProbe", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<LightProbeGroup> group{"LightProbeGroup", FuzzObjectReset::kBeforeEachRead};
     std::vector<FlareVertex> vertices;
     std::vector<uint8_t> record;
 };
@@ -260,6 +275,51 @@ void UseSettings(SceneComponentsFuzzState& state, OcclusionCullingSettings& sett
     (void)settings.HasOcclusionData();
 }
 
+std::vector<double> ReflectionProbeNumbers(const ReflectionProbe& probe)
+{
+    const ReflectionProbeSettings& s = probe.GetSettings();
+    return {double(s.m_Resolution), double(s.m_NearClip), double(s.m_FarClip), double(s.m_ShadowDistance),
+        double(s.m_Importance), double(s.m_UpdateFrequency), double(s.m_IntensityMultiplier), double(s.m_BlendDistance)};
+}
+
+void UseReflectionProbe(ReflectionProbe& probe)
+{
+    probe.CheckConsistency();
+    const ReflectionProbeSettings& s = probe.GetSettings();
+    QUELT_FUZZ_CHECK(s.m_Resolution >= 2, "a checked probe's resolution below 2");
+    QUELT_FUZZ_CHECK(s.m_NearClip >= 0.01f && s.m_FarClip >= s.m_NearClip,
+        "a checked probe's clip planes out of order or NaN");
+    QUELT_FUZZ_CHECK(s.m_ShadowDistance >= 0.0f && s.m_Importance >= 0 && s.m_UpdateFrequency >= 0 &&
+            s.m_IntensityMultiplier >= 0.0f && s.m_BlendDistance >= 0.0f,
+        "a checked probe keeps a negative or NaN setting");
+    const std::vector<double> numbers = ReflectionProbeNumbers(probe);
+    probe.CheckConsistency();
+    QUELT_FUZZ_CHECK(ReflectionProbeNumbers(probe) == numbers, "a second check changed what the first left");
+    probe.ApplyLoadedState(0);
+    (void)probe.GetTextureHDRDecodeValues();
+}
+
+void UseLightProbeGroup(LightProbeGroup& group)
+{
+    QUELT_FUZZ_CHECK(!group.IsListed(), "a read group is listed");
+    group.AddToManager();
+    QUELT_FUZZ_CHECK(group.IsListed() && GetLightProbeGroups().next->owner == &group, "a group did not join the list first");
+    group.RemoveFromManager();
+    QUELT_FUZZ_CHECK(!group.IsListed(), "a group stayed in the list");
+}
+
+void WriteSeeds(SceneComponentsFuzzState& state, const std::string& folder)
+{
+    ReflectionProbe& probe = *state.probe.read;
+    probe.Reset();
+    WriteFuzzSeedFile(folder, "probe-default", 9, WriteFuzzRoot(probe, "ReflectionProbe"));
+    WriteFuzzSeedFile(folder, "probe-typechecked-default", 9 | 16, WriteFuzzRoot(probe, "ReflectionProbe"));
+    LightProbeGroup& group = *state.group.read;
+    group.Reset();
+    WriteFuzzSeedFile(folder, "group-default", 10, WriteFuzzRoot(group, "LightProbeGroup"));
+    WriteFuzzSeedFile(folder, "group-typechecked-default", 10 | 16, WriteFuzzRoot(group, "LightProbeGroup"));
+}
+
 template<class T>
 bool ReadSceneComponent(FuzzObjectTarget<T>& target, bool typeChecked, const uint8_t* data, size_t size)
 {
@@ -269,9 +329,14 @@ bool ReadSceneComponent(FuzzObjectTarget<T>& target, bool typeChecked, const uin
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    SceneComponentsFuzzState& state = FuzzObjectState<SceneComponentsFuzzState>();
+    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
+    {
+        WriteSeeds(state, folder);
+        std::_Exit(0);
+    }
     if (size == 0)
         return 0;
-    SceneComponentsFuzzState& state = FuzzObjectState<SceneComponentsFuzzState>();
     const uint8_t selector = data[0];
     const uint8_t kind = uint8_t((selector & 15) % kSceneComponentsFuzzKindCount);
     const bool typeChecked = (selector & 16) != 0;
@@ -314,9 +379,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)state.area.read->GetWorldExtent();
         }
         break;
-    default:
+    case 8:
         if (ReadSceneComponent(state.settings, typeChecked, bytes, byteCount))
             UseSettings(state, *state.settings.read, selector);
+        break;
+    case 9:
+        if (ReadSceneComponent(state.probe, typeChecked, bytes, byteCount))
+            UseReflectionProbe(*state.probe.read);
+        break;
+    default:
+        if (ReadSceneComponent(state.group, typeChecked, bytes, byteCount))
+            UseLightProbeGroup(*state.group.read);
         break;
     }
     return 0;

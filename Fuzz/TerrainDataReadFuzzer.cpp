@@ -4,24 +4,33 @@
 // - the heightmap's invariants hold after the consistency step: 1 ≤ L ≤ 11, W = H = 16·2^L + 1,
 //   W·H samples, P errors and 2·P range values;
 // - every tree instance names a prototype that exists and lies in the unit cube;
+// - the heightmap holds no more samples than the file could store (2 bytes each), beyond the
+//   smallest grid: a stored integer alone never sizes it;
 // - the splat database keeps at most the layers a terrain draws and lists an alphamap for every
-//   four of them once applied;
+//   four of them once applied; the alphamaps applying made are of the smallest size, since no
+//   stored alphamap of this file resolves to bear out a larger one;
 // - the detail grid holds P x P patches whose counts fit their layers, each naming a prototype;
 // - every sampled height and normal is finite (NaN and infinite coordinates included), and every
 //   patch bound is finite;
 // - one detail patch mesh (the first patch with counts, in its first layer's render mode, every
 //   prototype drawn as a quad of one test texture) holds at most 65000 vertices and only indices
 //   below them;
-// - nothing of an asset stays allocated under "Terrain" once it is destroyed.
+// - nothing of an asset stays allocated under "Terrain" once it is destroyed;
+// - the file's first wind zone (class 182) is left with finite settings by its consistency check,
+//   and a second check changes none; the first wind asset's (228) wind, blown by that zone's main
+//   strength, advances over 8 frames whatever its stored parameters; the first tree (193) reads
+//   and goes.
 // Input: the whole file, opened in the machine's byte order and with the byte order forced.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzFileServices.h"
+#include "Fuzz/FuzzStoredObjects.h"
 #include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -31,6 +40,9 @@
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/Tree.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
 {
@@ -93,7 +105,7 @@ void StartTerrainFuzzing()
     RegisterBuiltinTypeConverters();
 }
 
-void CheckTerrainHeightmap(const Heightmap& heightmap)
+void CheckTerrainHeightmap(const Heightmap& heightmap, size_t inputSize)
 {
     const int32_t levels = heightmap.GetLevels();
     QUELT_FUZZ_CHECK(levels >= Heightmap::kMinLevels && levels <= Heightmap::kMaxLevels, "levels outside [1, 11]");
@@ -103,6 +115,8 @@ void CheckTerrainHeightmap(const Heightmap& heightmap)
     const size_t patches = size_t(heightmap.GetTotalPatchCount());
     QUELT_FUZZ_CHECK(heightmap.GetPrecomputedErrors().size() == patches, "an error count off the patches");
     QUELT_FUZZ_CHECK(heightmap.GetMinMaxPatchHeights().size() == 2 * patches, "a range count off the patches");
+    QUELT_FUZZ_CHECK(levels == Heightmap::kMinLevels || heightmap.GetRawHeights().size() * 2 <= inputSize,
+        "a heightmap larger than the file could store");
 }
 
 /// 64 sample points from the input's bytes: floats as stored (NaN and infinities included),
@@ -152,7 +166,7 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
         file.ReadObject(objects[i].pathID, 1, false, &storedTree, &readTypeChecked, *asset);
         asset->CheckConsistency();
         asset->ApplyLoadedState(0);
-        CheckTerrainHeightmap(asset->GetHeightmap());
+        CheckTerrainHeightmap(asset->GetHeightmap(), size);
         const TreeDatabase& trees = asset->GetTreeDatabase();
         for (const TreeInstance& tree : trees.GetInstances())
         {
@@ -185,13 +199,56 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
         dynamic_array<int32_t> alphamaps(kMemTempAlloc);
         for (const Texture2DReference& alphamap : splats.GetAlphaTextures())
         {
-            if (FindRegisteredObject(alphamap.m_InstanceID) != nullptr)
-                alphamaps.push_back(alphamap.m_InstanceID);
+            Object* object = FindRegisteredObject(alphamap.m_InstanceID);
+            if (object == nullptr)
+                continue;
+            alphamaps.push_back(alphamap.m_InstanceID);
+            const auto* texture = static_cast<const Texture2D*>(object);
+            QUELT_FUZZ_CHECK(!object->IsDerivedFrom(*Texture2D::GetClassTypeRecord()) ||
+                    texture->GetWidth() <= kMinSplatMapResolution,
+                "an alphamap made at a stored resolution no stored alphamap bears out");
         }
         DestroyObjectInstance(asset);
         for (int32_t id : alphamaps)
             DestroyObjectByInstanceID(id);
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTerrain) == before, "an asset left Terrain memory behind");
+    }
+}
+
+std::vector<float> WindZoneSettings(const WindZone& zone)
+{
+    return {zone.GetRadius(), zone.GetWindMain(), zone.GetWindTurbulence(), zone.GetWindPulseMagnitude(),
+        zone.GetWindPulseFrequency()};
+}
+
+void ReadWindAndTrees(SerializedFile& file)
+{
+    float strength = 1.0f;
+    if (WindZone* zone = ReadFirstStoredObject<WindZone>(file))
+    {
+        zone->CheckConsistency();
+        const std::vector<float> settings = WindZoneSettings(*zone);
+        for (const float value : settings)
+            QUELT_FUZZ_CHECK(std::isfinite(value), "a checked wind zone keeps a setting that is not finite");
+        zone->CheckConsistency();
+        QUELT_FUZZ_CHECK(WindZoneSettings(*zone) == settings, "a second check changed what the first left");
+        strength = zone->GetWindMain();
+        DestroyObjectInstance(zone);
+    }
+    if (SpeedTreeWindAsset* asset = ReadFirstStoredObject<SpeedTreeWindAsset>(file))
+    {
+        asset->CheckConsistency();
+        SpeedTreeWind& wind = asset->GetWind();
+        wind.SetDirectionAndStrength(0.6f, 0.0f, 0.8f, strength);
+        for (int frame = 0; frame < 8; ++frame)
+            wind.Advance(true, 0.02 * frame);
+        wind.Advance(false, 1.0);
+        DestroyObjectInstance(asset);
+    }
+    if (Tree* tree = ReadFirstStoredObject<Tree>(file))
+    {
+        tree->CheckConsistency();
+        DestroyObjectInstance(tree);
     }
 }
 } // namespace
@@ -208,7 +265,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SerializedFile* file = new (memory) SerializedFile(kMemSerialization);
         if (file->Open(core::string(kTerrainFuzzPath), ResourceImageGroup(), 7168, false, options, 0, -1) ==
             kSerializedFileOpened)
+        {
             ReadTerrainAssets(*file, data, size);
+            ReadWindAndTrees(*file);
+        }
         file->Release();
     }
     return 0;

@@ -1,12 +1,13 @@
 // Terrain scenes from untrusted serialized files: the first terrain asset (class 156) and the first
 // Terrain (class 218, any stored version) of the file are read as the stored-object manager reads
-// them; on a grid of at most 4097 x 4097 samples the terrain is put on an active GameObject of its
-// own showing the read asset (its stored reference names nothing in memory) and culled by the
-// terrain manager for two cameras, details on, on the null device; then the asset's heights are
+// them; the terrain is put on an active GameObject of its own showing the read asset (its stored
+// reference names nothing in memory) and culled by the terrain manager for two cameras, details
+// on, on the null device; then the asset's heights are
 // written and read by scripts, through the terrain module's internal calls on the real managed
 // runtime, over a rectangle and an array shape taken from the input's last 20 bytes, and both
 // cameras cull again.
 // Checked on every input:
+// - the heightmap holds no more samples than the file could store, beyond the smallest grid;
 // - each culling leaves the terrain at most one renderer set per camera, and each camera's
 //   intermediate renderers at most one per patch plus one per detail patch;
 // - a rectangle inside the heightmap with an array that holds it is written and changes no sample
@@ -31,6 +32,7 @@
 #include "Fuzz/FuzzFileServices.h"
 #include "Fuzz/FuzzManagedRuntime.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzStoredObjects.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/FileSystem/FileContents.h"
@@ -69,8 +71,6 @@ constexpr const char* kTerrainSceneFuzzPath = "mem:/terrain-scene.serialized";
 constexpr uint32_t kTerrainSceneFuzzOptions[] = {0, SerializedFile::kSwapByteOrderOption};
 /// The two cameras: one above the terrain's middle looking down, one low at a corner.
 constexpr int32_t kTerrainSceneCameraIDs[2] = {0x7F000001, 0x7F000002};
-/// The largest grid culled and edited: 16 * 2^8 + 1 = 4097 samples a side.
-constexpr int32_t kTerrainSceneLevelsCulled = 8;
 
 struct TerrainSceneFuzzState
 {
@@ -268,41 +268,24 @@ void EditHeightsThroughScripts(TerrainData& data, const uint8_t* bytes, size_t s
     QUELT_FUZZ_CHECK(std::equal(expected.begin(), expected.end(), got), "a read handed back other samples");
 }
 
-/// The first object of `type` in the file, read into a new object; null without one.
-template<class T>
-T* ReadFirst(SerializedFile& file)
-{
-    for (const ObjectTableEntry& entry : file.GetObjects())
-    {
-        if (file.GetTypeOfObject(entry.pathID) != T::GetClassTypeRecord())
-            continue;
-        auto* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        QUELT_FUZZ_CHECK(object != nullptr, "no object to read into");
-        object->Reset();
-        const TypeTree* storedTree = nullptr;
-        bool readTypeChecked = false;
-        file.ReadObject(entry.pathID, 1, false, &storedTree, &readTypeChecked, *object);
-        object->CheckConsistency();
-        return object;
-    }
-    return nullptr;
-}
-
 void ReadAndCullTerrainScene(SerializedFile& file, const uint8_t* data, size_t size)
 {
     const int64_t terrainBytes = GetMemoryLabelLiveBytes(kMemTerrain);
     const int64_t rendererBytes = GetMemoryLabelLiveBytes(kMemRenderer);
-    TerrainData* asset = ReadFirst<TerrainData>(file);
+    TerrainData* asset = ReadFirstStoredObject<TerrainData>(file);
     if (asset == nullptr)
         return;
+    asset->CheckConsistency();
     asset->ApplyLoadedState(0);
     std::vector<int32_t> made;
-    // A few bytes may ask for a grid of up to a billion samples, which is read and checked like any
-    // other; culling one sets up millions of quadtree nodes per camera, seconds under the
-    // sanitizers that the run's time-out would take for a hang, and the scene's paths are the
-    // same on the grids up to 4097 x 4097 that are culled and edited.
-    const bool culled = asset->GetHeightmap().GetLevels() <= kTerrainSceneLevelsCulled;
-    Terrain* read = culled ? ReadFirst<Terrain>(file) : nullptr;
+    // Every grid is culled and edited: the stored samples size it, so the file's own bytes bound
+    // its memory and the culling's quadtree.
+    const Heightmap& heightmap = asset->GetHeightmap();
+    QUELT_FUZZ_CHECK(heightmap.GetLevels() == Heightmap::kMinLevels || heightmap.GetRawHeights().size() * 2 <= size,
+        "a heightmap larger than the file could store");
+    Terrain* read = ReadFirstStoredObject<Terrain>(file);
+    if (read != nullptr)
+        read->CheckConsistency();
     if (read != nullptr)
     {
         // The stored asset reference resolves to nothing here: the read asset takes its place.

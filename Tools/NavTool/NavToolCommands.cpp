@@ -318,6 +318,8 @@ struct QueryCommand
 const QueryCommand kQueryCommands[] = {{"nearest", 3, 6}, {"path", 6, 0}, {"ray", 6, 0}, {"wall", 4, 0}};
 constexpr int kToolPathPolygons = 256;
 constexpr int kToolCorners = 256;
+/// The widest tile the build settings allow, in cells.
+constexpr int32_t kNavToolLargestTileCells = 1024;
 
 std::string StatusWords(NavStatus status)
 {
@@ -517,11 +519,20 @@ int NavToolQuery(int argc, char** argv, FILE* out)
                 TileHeader header;
                 std::memcpy(&header, blob.bytes, sizeof(header));
                 NavMeshBuildSettings settings;
-                if (header.treeQuantScale > 0.0f)
+                // The header is not checked yet (the store does that when it attaches the tile):
+                // only a finite cell size and a tile width the settings allow are taken from it.
+                const float cellSize = 1.0f / header.treeQuantScale;
+                const float cells = (header.boundsMax[0] - header.boundsMin[0]) * header.treeQuantScale + 0.5f;
+                if (header.treeQuantScale > 0.0f && std::isfinite(cellSize) && cellSize > 0.0f && std::isfinite(cells) &&
+                    cells >= 1.0f && cells <= float(kNavToolLargestTileCells))
                 {
-                    settings.cellSize = 1.0f / header.treeQuantScale;
-                    settings.tileSize = int32_t((header.boundsMax[0] - header.boundsMin[0]) * header.treeQuantScale + 0.5f);
+                    settings.cellSize = cellSize;
+                    settings.tileSize = int32_t(cells);
                 }
+                else
+                    std::fprintf(stderr, "%s: its header gives no cell size and tile width; the surface keeps the "
+                                         "default grid\n",
+                        argv[i]);
                 surface = store.CreateSurface(int(commandAt), settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
             }
             const NavStatus status = store.AttachTile(blob.bytes, int32_t(blob.size), 0, surface, nullptr);

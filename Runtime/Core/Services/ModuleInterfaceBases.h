@@ -249,6 +249,8 @@ public:
         (void)body;
         return false;
     }
+    /// The most rows or columns a height field of this module may have; a larger one is refused.
+    virtual uint32_t GetMaxHeightFieldSide() const { return UINT32_MAX; }
     /// A new height field made from `description`, or null (no physics module). Main thread.
     virtual PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description)
     {

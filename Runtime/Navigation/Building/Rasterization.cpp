@@ -173,13 +173,18 @@ private:
 bool TriangleRasterizer::Rasterize(const float* a, const float* b, const float* c, uint8_t area)
 {
     const Heightfield& hf = m_Heightfield;
+    // A triangle with a corner not finite adds nothing: std::min and std::max keep whichever operand
+    // they compare first, so a NaN in the second or third corner would slip past the box test into
+    // the cell conversions.
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(a[axis]) || !std::isfinite(b[axis]) || !std::isfinite(c[axis]))
+            return true;
     float tmin[3], tmax[3];
     for (int axis = 0; axis < 3; ++axis)
     {
         tmin[axis] = std::min(a[axis], std::min(b[axis], c[axis]));
         tmax[axis] = std::max(a[axis], std::max(b[axis], c[axis]));
     }
-    // Written as "overlaps" so that a NaN corner fails it and adds nothing.
     for (int axis = 0; axis < 3; ++axis)
         if (!(hf.boundsMin[axis] <= tmax[axis] && tmin[axis] <= hf.boundsMax[axis]))
             return true;

@@ -25,6 +25,13 @@ constexpr uint32_t kMaxConnections = 0x10000;
 // or made up, names a record that is not in use.
 constexpr uint32_t kFreeConnectionMark = 0x10000;
 
+// A connection's own cost, or -1 for its area's: a negative or NaN cost would let a search lower
+// its costs around a loop without end.
+float NormalisedCostOverride(float cost)
+{
+    return cost >= 0.0f ? cost : -1.0f;
+}
+
 Vector3f NormalisedOrZero(const Vector3f& v)
 {
     const float length = Magnitude(v);
@@ -168,7 +175,7 @@ NavRef NavMeshTileStore::CreateNavLink(const NavLinkParams& params, float radius
     record.ends[1].segmentA = record.ends[1].segmentB = params.end;
     record.upAxis = params.up;
     record.width = params.width;
-    record.costOverride = params.costOverride;
+    record.costOverride = NormalisedCostOverride(params.costOverride);
     record.linkDirection = params.linkDirection;
     record.flags = params.flags;
     record.area = params.area;
@@ -349,7 +356,7 @@ NavStatus NavMeshTileStore::SetNavLinkCostOverride(NavRef ref, float cost)
     NavLinkRecord* record = ConnectionOfRef(ref);
     if (record == nullptr)
         return kNavFailed | kNavBadArgument;
-    record->costOverride = cost >= 0.0f ? cost : -1.0f;
+    record->costOverride = NormalisedCostOverride(cost);
     AdvanceChangeStamp();
     return kNavSucceeded;
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Physics/Cooking/MeshCooking.h"
+#include "Runtime/Physics/Kit/KitHeightField.h"
 #include "Runtime/Physics/Kit/KitMemoryStream.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
@@ -237,6 +238,7 @@ public:
                                    : static_cast<KitMeshBase*>(KitCreateTriangleMesh(stream));
         return mesh != nullptr ? CollisionMeshFromKitMesh(mesh) : nullptr;
     }
+    uint32_t GetMaxHeightFieldSide() const override { return kKitMaxHeightFieldSide; }
     PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description) override
     {
         return CreatePhysicsHeightField(description);

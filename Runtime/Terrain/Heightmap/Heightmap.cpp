@@ -386,9 +386,15 @@ void Heightmap::CheckConsistency()
     const size_t samples = size_t(m_Width) * size_t(m_Height);
     if (m_Heights.size() != samples)
     {
-        // Stored errors and ranges of other samples would give wrong bounds: the flat grid's
-        // zeros are exact.
-        ResetToZeroGrid(m_Levels);
+        // The levels are one stored integer: a grid of their size would be made from nothing the
+        // asset holds (up to 32769 x 32769 samples). Stored errors and ranges of other samples
+        // would give wrong bounds too: the smallest flat grid's zeros are exact.
+        const core::string message = FormatString(
+            "Terrain data '%s' stores %zu height samples where its %d levels need %d x %d; its heightmap is reset "
+            "to a flat 33 x 33 grid",
+            GetOwnerName(), m_Heights.size(), m_Levels, m_Width, m_Height);
+        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetOwnerInstanceID());
+        ResetToZeroGrid(kMinLevels);
         return;
     }
     const size_t patches = size_t(GetTotalPatchCount());
@@ -817,6 +823,17 @@ void Heightmap::CreatePhysicsHeightField()
     if (!physics.IsModulePresent())
         return;
     ReleasePhysicsHeightField();
+    // Filling the samples of a grid the module refuses would cost up to 4 GiB for nothing.
+    const uint32_t largest = physics.GetMaxHeightFieldSide();
+    if (uint32_t(m_Width) > largest || uint32_t(m_Height) > largest)
+    {
+        const core::string message = FormatString(
+            "Terrain data '%s' has a heightmap of %d x %d samples; physics height fields have at most %u a side, so "
+            "the terrain has no collision",
+            GetOwnerName(), m_Width, m_Height, largest);
+        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetOwnerInstanceID());
+        return;
+    }
     const size_t count = m_Heights.size();
     const size_t bytes = count * sizeof(PhysicsHeightFieldSample);
     auto* samples = static_cast<PhysicsHeightFieldSample*>(
@@ -900,4 +917,9 @@ void Heightmap::NotifyOwner(int32_t flags)
 int32_t Heightmap::GetOwnerInstanceID() const
 {
     return m_Owner != nullptr ? m_Owner->GetInstanceID() : 0;
+}
+
+const char* Heightmap::GetOwnerName() const
+{
+    return m_Owner != nullptr ? m_Owner->GetName() : "";
 }

@@ -188,6 +188,8 @@ private:
     void ResetToZeroGrid(int32_t levels);
     void NotifyOwner(int32_t flags);
     int32_t GetOwnerInstanceID() const;
+    /// The asset's name for messages; empty without one.
+    const char* GetOwnerName() const;
     int32_t ClampedIndex(int32_t x, int32_t z) const;
     float GetRawSample(int32_t x, int32_t z) const;
 

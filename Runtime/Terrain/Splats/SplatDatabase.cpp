@@ -415,6 +415,28 @@ void SplatDatabase::RecreateMissingAlphamaps()
     const size_t wanted = size_t(AlphamapCountFor(m_Splats.size()));
     if (m_AlphaTextures.size() < wanted)
         m_AlphaTextures.resize_initialized(wanted, Texture2DReference());
+    // The resolution is one stored integer: the maps made for it must be borne out by a stored map
+    // of that size, or a small asset with many layers would make eight of 2048 x 2048 texels.
+    size_t missing = 0;
+    bool borneOut = false;
+    const int32_t stored = ClampSplatMapResolution(m_AlphamapResolution);
+    for (size_t i = 0; i < wanted; ++i)
+    {
+        const Texture2D* texture = LoadTexture2D(m_AlphaTextures[i].m_InstanceID);
+        if (texture == nullptr)
+            ++missing;
+        else if (texture->GetWidth() == stored && texture->GetHeight() == stored)
+            borneOut = true;
+    }
+    if (missing != 0 && !borneOut && stored != kMinSplatMapResolution)
+    {
+        ReportSplatMessage(FormatString("Terrain data '%s' has no alphamap of its %d x %d alphamap resolution; its %u "
+                                        "missing alphamaps are made at %d x %d",
+                               m_Owner != nullptr ? m_Owner->GetName() : "", stored, stored, unsigned(missing),
+                               kMinSplatMapResolution, kMinSplatMapResolution),
+            kLogModeError, GetOwnerInstanceID());
+        m_AlphamapResolution = kMinSplatMapResolution;
+    }
     for (size_t i = 0; i < wanted; ++i)
     {
         if (LoadTexture2D(m_AlphaTextures[i].m_InstanceID) != nullptr)
@@ -674,7 +696,8 @@ void SplatDatabase::RecalculateBasemap(bool loadingThread)
             m_MaterialRequiresMetallic ? value.w : value.y, m_MaterialRequiresMetallic ? value.w : value.z};
         uint8_t bytes[4] = {0, 0, 0, 255};
         for (int ch = 0; ch < 3; ++ch)
-            bytes[ch] = uint8_t(std::clamp(source[ch], 0.0f, 1.0f) * 255.0f + 0.5f);
+            // A stored NaN reads as 0, as nothing else converts it to a byte.
+            bytes[ch] = std::isnan(source[ch]) ? 0 : uint8_t(std::clamp(source[ch], 0.0f, 1.0f) * 255.0f + 0.5f);
         std::memcpy(&texels[size_t(k)], bytes, 4);
     }
     const uint32_t metallicStep = uint32_t((int64_t(resolution) * 65536) / metallicSide);

@@ -63,6 +63,10 @@ void SpeedTreeWind::SetDirectionAndStrength(float x, float y, float z, float str
 float SpeedTreeWind::SampleCurve(const float (&curve)[kCurveSamples], float e)
 {
     const float x = 9.0f * e;
+    // Past the curve's ends (and NaN, from stored parameters) before the conversion, which has no
+    // answer there.
+    if (!(x > -1.0f && x < float(kCurveSamples)))
+        return x >= float(kCurveSamples) ? curve[kCurveSamples - 1] : curve[0];
     int i = int(x);
     int j = i + 1;
     float f = 0.0f;

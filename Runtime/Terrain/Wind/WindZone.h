@@ -27,6 +27,9 @@ public:
 
     /// Directional, radius 20, main 1, turbulence 1, pulse magnitude 0.5 and frequency 0.01.
     void Reset() override;
+    /// A setting stored as NaN or an infinity is reset to its default, with a warning naming it:
+    /// every force and direction the zone adds would be one.
+    void CheckConsistency() override;
     /// Joins the wind manager's list as its latest zone.
     void AddToManager() override;
     void RemoveFromManager() override;

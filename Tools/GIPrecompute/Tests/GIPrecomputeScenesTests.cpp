@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -310,8 +311,15 @@ disc 0 2 0  0 -1 0  0.5
         ++checked;
     }
     EXPECT_GE(checked, 20);
-    // Right under the centre the form factor is r^2 / (r^2 + h^2).
-    EXPECT_NEAR(kRadius * kRadius / (kRadius * kRadius + kHeight * kHeight), 0.0588, 1e-3);
+    // Right under the centre the form factor is r^2 / (r^2 + h^2), the most any point receives: the
+    // brightest cluster (a corner of each of the four nearest meets the axis) lies a few percent
+    // below it, as its square averages the slow fall off the axis.
+    const double onAxis = kRadius * kRadius / (kRadius * kRadius + kHeight * kHeight);
+    double brightest = 0;
+    for (uint32_t k = floor.m_FirstCluster; k < floor.m_FirstCluster + floor.m_ClusterCount; ++k)
+        brightest = std::max(brightest, double(ClusterIrradiance(0, k)));
+    EXPECT_LE(brightest, onAxis * 1.01);
+    EXPECT_GE(brightest, onAxis * 0.93);
 }
 
 TEST_F(GIPrecomputeScenes, AWallInAnotherSystemShadowsTheSunOnTheFloor)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ protected:
         exitCode = command(out);
         std::fclose(out);
         std::string printed(text, length);
+        std::free(text);
+        return printed;
+    }
+    // Run, with what the command wrote to stderr kept in `errors`.
+    template <class Command>
+    static std::string RunKeepingErrors(Command command, int& exitCode, std::string& errors)
+    {
+        char* text = nullptr;
+        size_t length = 0;
+        FILE* err = open_memstream(&text, &length);
+        FILE* saved = stderr;
+        stderr = err;
+        const std::string printed = Run(command, exitCode);
+        stderr = saved;
+        std::fclose(err);
+        errors.assign(text, length);
         std::free(text);
         return printed;
     }
@@ -211,17 +228,9 @@ TEST_F(NavToolCommandsTest, CarveReportsAMalformedObstacleLineWithItsNumber)
         std::vector<uint8_t>{'b', 'o', 'x', ' ', '1', ' ', '2', '\n', 'c', 'o', 'n', 'e', '\n'});
     std::vector<std::string> words = {tile, list};
     std::vector<char*> args = {words[0].data(), words[1].data()};
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* err = open_memstream(&text, &length);
-    FILE* saved = stderr;
-    stderr = err;
     int code = -1;
-    const std::string printed = Run([&](FILE* out) { return NavToolCarve(2, args.data(), out); }, code);
-    stderr = saved;
-    std::fclose(err);
-    const std::string messages(text, length);
-    std::free(text);
+    std::string messages;
+    const std::string printed = RunKeepingErrors([&](FILE* out) { return NavToolCarve(2, args.data(), out); }, code, messages);
     EXPECT_EQ(code, 1);
     EXPECT_NE(messages.find(list + ":1: a box takes ten numbers: cx cy cz ex ey ez qx qy qz qw"), std::string::npos)
         << messages;
@@ -274,6 +283,48 @@ TEST_F(NavToolCommandsTest, QueriesPrintThePathAroundACornerTheRayAndTheNearestW
         exitCode = -1;
         query({word}, exitCode);
         EXPECT_EQ(exitCode, 2) << word << " without its numbers";
+    }
+}
+
+// The surface's grid is taken from the first tile's header before the store has checked it: a width
+// or a quantisation that gives no tile size leaves the default grid, with a message.
+TEST_F(NavToolCommandsTest, AQueryOverATileWhoseHeaderGivesNoTileSizeKeepsTheDefaultGrid)
+{
+    struct Row
+    {
+        const char* name;
+        void (*change)(TileHeader& header);
+        bool reported;
+    };
+    const Row rows[] = {
+        {"as written", [](TileHeader&) {}, false},
+        {"a NaN bound", [](TileHeader& h) { h.boundsMax[0] = std::numeric_limits<float>::quiet_NaN(); }, true},
+        {"a bound far away", [](TileHeader& h) { h.boundsMax[0] = 3e38f; }, true},
+        {"a huge quantisation", [](TileHeader& h) { h.treeQuantScale = 1e30f; }, true},
+        {"a NaN quantisation", [](TileHeader& h) { h.treeQuantScale = std::numeric_limits<float>::quiet_NaN(); }, true},
+        {"a quantisation that makes the tile narrower than a cell", [](TileHeader& h) { h.treeQuantScale = 1e-30f; },
+            true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> bytes = Bytes(MakeGridTile(NavTestGrid{}));
+        TileHeader header;
+        std::memcpy(&header, bytes.data(), sizeof(header));
+        row.change(header);
+        std::memcpy(bytes.data(), &header, sizeof(header));
+        std::vector<std::string> words = {WriteScratchFile("header.tile", bytes), "nearest", "0.5", "0", "0.5"};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        int code = -1;
+        std::string messages;
+        RunKeepingErrors([&](FILE* out) { return NavToolQuery(int(argv.size()), argv.data(), out); }, code, messages);
+        EXPECT_EQ(messages.find("its header gives no cell size and tile width; the surface keeps the default grid") !=
+                      std::string::npos,
+            row.reported)
+            << messages;
+        EXPECT_TRUE(code == 0 || code == 1) << code;
     }
 }
 

@@ -80,6 +80,17 @@ bool WritablePixels(Texture2D& texture, AtlasImageView& view)
     return texture.MakePixelDataUnique() && texture.GetWritableImageView(view, 0, 0) && view.data != nullptr;
 }
 
+// The kit writes an output through the pointer it is given when its system is added, for as long as
+// the system lives. Every system of the atlas must therefore write the one pixel record the texture
+// keeps: making it unique here would copy it whenever an upload still holds a reference (the
+// threaded device does until it has read it) and leave the systems added before writing into the
+// record the upload then frees. The texture was its record's only holder when it was built, and an
+// upload only reads its reference.
+bool KitOutputPixels(Texture2D& texture, AtlasImageView& view)
+{
+    return texture.GetImageView(view, 0, 0) && view.data != nullptr;
+}
+
 // The system's precomputed image into its place in the atlas, rows clipped to the texture.
 void CopyRGBXImage(Texture2D& texture, const Geo::GeoRGBXTexture& image, int32_t offsetX, int32_t offsetY)
 {
@@ -139,7 +150,7 @@ GIAtlasOutput AtlasTextureSets::AcquireAtlasOutput(const Geo::GeoGuid& system, A
         kitSystem->SetAtlas(&set);
 
     AtlasImageView view;
-    if (texture == nullptr || !WritablePixels(*texture, view) || information->atlasOffsetX < 0 ||
+    if (texture == nullptr || !KitOutputPixels(*texture, view) || information->atlasOffsetX < 0 ||
         information->atlasOffsetY < 0 || information->atlasOffsetX >= view.width || information->atlasOffsetY >= view.height)
         return {};
     const int32_t texelBytes = view.width > 0 ? view.rowBytes / view.width : 0;

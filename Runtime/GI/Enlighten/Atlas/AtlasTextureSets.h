@@ -5,6 +5,8 @@
 // they are acquired, and the system gives both back when the kit destroys it; a set whose count has
 // dropped to zero loses its textures at the next frame's release. The kit writes the textures'
 // pixel memory on its threads and flags them dirty; the main thread uploads each dirty texture once.
+// An output points into the pixel record the texture keeps, never a copy of it: the systems of an
+// atlas keep writing through the pointers they were given when added, whoever else holds the record.
 //
 // Every system must acquire both outputs (the system's destructor gives back two references).
 // Main thread.

@@ -58,6 +58,11 @@ TEST(NavBuildRasterization, TrianglesAreCutAtTheGridAndTheirHeightsClampedToIt)
         {"thinner than a voxel: height 1", {1.2f, 2.3f, 1.2f, 1.8f, 2.4f, 1.2f, 1.2f, 2.3f, 1.8f}, {{1, 1, 2, 3}}},
         {"on a voxel boundary: height 1", {1.2f, 3, 1.2f, 1.8f, 3, 1.2f, 1.2f, 3, 1.8f}, {{1, 1, 3, 4}}},
         {"NaN corner", {1.2f, 3, 1.2f, 1.8f, 3, 1.2f, 1.2f, 3, __builtin_nanf("")}, {}},
+        // The box test compares the first corner first: NaN in a later one would pass it.
+        {"NaN height in the second corner", {1.2f, 3, 1.2f, 1.8f, __builtin_nanf(""), 1.2f, 1.2f, 3, 1.8f}, {}},
+        {"NaN height in the third corner", {1.2f, 3, 1.2f, 1.8f, 3, 1.2f, 1.2f, __builtin_nanf(""), 1.8f}, {}},
+        {"NaN x in the second corner", {1.2f, 3, 1.2f, __builtin_nanf(""), 3, 1.2f, 1.2f, 3, 1.8f}, {}},
+        {"an infinite height", {1.2f, 3, 1.2f, 1.8f, __builtin_inff(), 1.2f, 1.2f, 3, 1.8f}, {}},
     };
     for (const Row& row : rows)
     {

@@ -10,10 +10,12 @@
 // Costs are bounded, not matched: the search places each node where the parent's position
 // projects onto the portal, so on square quads its costs run close to the x + z distance, and of
 // the many corridors of equal such cost it may take one that is longer by the reference's measure
-// (by about the diagonal's factor, square root of 2, at most). The share of paths within 1 % of
-// the reference's length is printed.
+// (by about the diagonal's factor, square root of 2, at most). How much longer the paths are than
+// the reference's and the peer's (the shares within 1 % and 5 % and the worst ratio) is printed and
+// bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -49,6 +51,32 @@ std::string Describe(const std::vector<Vector3f>& points)
         out << "(" << p.x << ", " << p.z << ") ";
     return out.str();
 }
+
+// How much longer paths are than others: the shares within 1 % and 5 % and the worst ratio.
+struct PathRatios
+{
+    void Add(float ratio)
+    {
+        ++count;
+        withinOnePercent += ratio <= 1.01f ? 1 : 0;
+        withinFivePercent += ratio <= 1.05f ? 1 : 0;
+        worst = std::max(worst, ratio);
+    }
+    double ShareWithinOnePercent() const { return count > 0 ? double(withinOnePercent) / count : 0.0; }
+    double ShareWithinFivePercent() const { return count > 0 ? double(withinFivePercent) / count : 0.0; }
+    std::string Describe() const
+    {
+        char text[160];
+        std::snprintf(text, sizeof(text), "%d paths, %.4f within 1 %%, %.4f within 5 %%, worst %.4f", count,
+            ShareWithinOnePercent(), ShareWithinFivePercent(), double(worst));
+        return text;
+    }
+
+    int count = 0;
+    int withinOnePercent = 0;
+    int withinFivePercent = 0;
+    float worst = 0.0f;
+};
 
 class NavigationPathPeerTest : public testing::Test
 {
@@ -216,8 +244,11 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
 {
     std::vector<std::string> disagreements;
     int compared = 0;
-    int withinOnePercent = 0;
     int usedConnections = 0;
+    // Length over the reference's (the cheapest corridor's straight path), and over the peer's on
+    // the meshes it holds whole; the peer's own over the reference's.
+    PathRatios overReference, overPeer, peerOverReference;
+    int sameCorridorAsPeer = 0;
     for (uint32_t seed = 1; seed <= kMeshes; ++seed)
     {
         BuildMesh(seed);
@@ -266,8 +297,7 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
 
             const float engineLength = ReferencePathLength(corners);
             const float referenceLength = ReferencePathLength(ReferenceFunnel(a, b, GeometricPortals(reference)));
-            if (std::fabs(engineLength - referenceLength) <= 0.01f * referenceLength || corridor == reference)
-                ++withinOnePercent;
+            overReference.Add(corridor == reference ? 1.0f : engineLength / referenceLength);
             const float engineCost = ReferenceMidpointCost(Graph(), corridor, a, b);
             const float referenceCost = ReferenceMidpointCost(Graph(), reference, a, b);
             if (m_HasConnections)
@@ -295,6 +325,13 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
                 disagreements.push_back(where.str() + "the peer found no path to the goal");
                 continue;
             }
+            const float peerLength = ReferencePathLength(std::vector<Vector3f>(peerPoints, peerPoints + peerPointCount));
+            bool samePolygons = peerCount == int(corridor.size());
+            for (int i = 0; samePolygons && i < peerCount; ++i)
+                samePolygons = m_Peer->KeyOfRef(peerPath[i]) == KeyOf(corridor[size_t(i)]);
+            sameCorridorAsPeer += samePolygons ? 1 : 0;
+            overPeer.Add(samePolygons ? 1.0f : engineLength / peerLength);
+            peerOverReference.Add(peerLength / referenceLength);
             // Costs by the reference's own measure: the engine's corridor may cost more (its node
             // positions measure nearly x + z on square quads), but never by more than the diagonal's
             // factor and a margin for the measures' differences.
@@ -308,10 +345,34 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
             }
         }
     }
-    std::printf("paths within 1 %% of the reference's length: %d of %d; connections taken: %d\n", withinOnePercent,
-        compared, usedConnections);
+    std::printf("engine over reference: %s\nengine over peer: %s (same corridor %d)\npeer over reference: %s\n"
+                "connections taken: %d\n",
+        overReference.Describe().c_str(), overPeer.Describe().c_str(), sameCorridorAsPeer,
+        peerOverReference.Describe().c_str(), usedConnections);
     EXPECT_GT(compared, kMeshes * kQueriesPerMesh / 3);
     EXPECT_GT(usedConnections, 0) << "some corridors go through the connections";
+    // The meshes and queries are fixed: the bounds sit a path or two below what the search gives,
+    // so a change that lengthens a few paths fails here. Node positions fixed at first reach make
+    // some corridors longer than the cheapest; the peer's paths, bounded alike, show how near the
+    // reference is to the shortest.
+    const struct
+    {
+        const char* name;
+        const PathRatios& ratios;
+        double withinOnePercent, withinFivePercent;
+        float worst;
+    } bounds[] = {
+        {"engine over reference", overReference, 0.825, 0.895, 1.61f},
+        {"engine over peer", overPeer, 0.855, 0.905, 1.61f},
+        {"peer over reference", peerOverReference, 0.94, 0.99, 1.065f},
+    };
+    for (const auto& bound : bounds)
+    {
+        EXPECT_GE(bound.ratios.ShareWithinOnePercent(), bound.withinOnePercent) << bound.name;
+        EXPECT_GE(bound.ratios.ShareWithinFivePercent(), bound.withinFivePercent) << bound.name;
+        EXPECT_LE(bound.ratios.worst, bound.worst) << bound.name;
+    }
+    EXPECT_GE(double(sameCorridorAsPeer), 0.61 * overPeer.count) << "corridors through the peer's polygons";
     for (const std::string& line : disagreements)
         ADD_FAILURE() << line;
 }

@@ -9,12 +9,14 @@
 // face's slope) and the detail meshes' allowed error. Then both tiles are attached
 // (ours to the tile store, the peer's own tile data to the peer's mesh) and answer paths between
 // the same random points of the surface: both reach the goal or neither does, and ours is no longer
-// than the peer's by more than 2 % (and 5 cm on short paths). A shorter path is counted, not
+// than the peer's by more than 2 % (and 5 cm on short paths). The random boxes are also built as 64
+// tiles, compared summed and searched across the tiles' edges, where longer paths are bounded. A shorter path is counted, not
 // failed: each search settles for the first corridor its own cost measure ranks best, and on the
 // random boxes the peer's edge-midpoint costs now and then rank a longer corridor first. Every
 // disagreement is listed with both values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -141,7 +143,8 @@ void WritePeerTile(const rcPolyMesh& mesh, const rcPolyMeshDetail& detail, const
 }
 
 // The peer's chain over the same triangles and tile configuration.
-BuildOutcome BuildWithPeer(const NavBuild::NavMeshBuildState& state, const NavBuild::BuildConfig& tile)
+BuildOutcome BuildWithPeer(const NavBuild::NavMeshBuildState& state, const NavBuild::BuildConfig& tile,
+    const NavBuild::TileCoordinate& coordinate)
 {
     BuildOutcome outcome;
     rcContext context(false);
@@ -199,7 +202,7 @@ BuildOutcome BuildWithPeer(const NavBuild::NavMeshBuildState& state, const NavBu
             regions.insert(mesh->regs[p]);
         }
         outcome.regions = int32_t(regions.size());
-        WritePeerTile(*mesh, *detail, tile, state.tiles[0].x, state.tiles[0].z, outcome.peerTile);
+        WritePeerTile(*mesh, *detail, tile, coordinate.x, coordinate.z, outcome.peerTile);
         // As the peer's tile writer stores them: a polygon's own corners from the polygon mesh,
         // the added points from the detail mesh.
         for (int m = 0; m < detail->nmeshes; ++m)
@@ -370,44 +373,70 @@ float PathLength(const Vector3f* points, int count)
 constexpr int kPathsPerScene = 12;
 constexpr int kMaxPathCorners = 256;
 
-// Ours on the tile store, the peer's on its own mesh, between the same points of the surface.
-void ComparePaths(const PeerScene& scene, const NavBuild::NavMeshBuildState& state, const NavBuild::BuildConfig& tile,
-    const BuildOutcome& ours, const BuildOutcome& peer, std::ostringstream& disagreements, int& comparedPaths, int& shorterPaths)
+// How the paths between the same points compare: their count, those shorter than the peer's by
+// more than the tolerance, and each length over the peer's.
+struct PathComparison
 {
-    const dynamic_array<uint8_t>& blob = state.results[0].blob;
-    if (ours.polygons == 0 || peer.peerTile.empty())
-    {
-        if ((ours.polygons == 0) != peer.peerTile.empty())
-            disagreements << scene.name << ": only one side made a tile to search\n";
-        return;
-    }
+    int compared = 0;
+    int shorter = 0;
+    std::vector<float> ratios;
+};
+
+// Ours on the tile store, the peer's on its own mesh, between `paths` pairs of the same points of
+// the surface: one entry of `ours` and `peers` per tile of the state, in its order. A path longer
+// than the peer's by more than 2 % (5 cm on short ones) is a disagreement unless `longerAllowed`.
+void ComparePaths(const PeerScene& scene, const NavBuild::NavMeshBuildState& state, float tileEdge,
+    const std::vector<BuildOutcome>& ours, const std::vector<BuildOutcome>& peers, int paths, bool longerAllowed,
+    std::ostringstream& disagreements, PathComparison& comparison)
+{
     NavMeshTileStore store;
-    const int32_t surface = store.CreateSurface(1, state.settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
-    if (NavFailed(store.AttachTile(const_cast<uint8_t*>(blob.data()), int32_t(blob.size()), 0, surface, nullptr)))
+    const int32_t surface =
+        store.CreateSurface(int32_t(ours.size()), state.settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    PeerNavMesh peerMesh(tileEdge, int(std::max<size_t>(ours.size(), 4)), 4096);
+    DetailTriangles ourDetail, peerDetail;
+    // The peer's mesh works on the tile data it was given: the copies live as long as it does.
+    std::vector<std::vector<unsigned char>> peerTiles;
+    peerTiles.reserve(peers.size());
+    bool any = false;
+    for (size_t t = 0; t < ours.size(); ++t)
     {
-        disagreements << scene.name << ": the store refused our tile\n";
-        return;
+        if ((ours[t].polygons == 0) != peers[t].peerTile.empty())
+        {
+            disagreements << scene.name << ": tile " << t << ": only one side made a tile to search\n";
+            return;
+        }
+        if (ours[t].polygons == 0)
+            continue;
+        any = true;
+        const dynamic_array<uint8_t>& blob = state.results[t].blob;
+        if (NavFailed(store.AttachTile(const_cast<uint8_t*>(blob.data()), int32_t(blob.size()), 0, surface, nullptr)))
+        {
+            disagreements << scene.name << ": tile " << t << ": the store refused our tile\n";
+            return;
+        }
+        peerTiles.push_back(peers[t].peerTile);
+        if (!peerMesh.AddRepackedTile(peerTiles.back()))
+        {
+            disagreements << scene.name << ": tile " << t << ": the peer refused its own tile\n";
+            return;
+        }
+        ourDetail.insert(ourDetail.end(), ours[t].detail.begin(), ours[t].detail.end());
+        peerDetail.insert(peerDetail.end(), peers[t].detail.begin(), peers[t].detail.end());
     }
+    if (!any)
+        return;
     NavQuery query(&store, 4096);
     const NavAreaFilter filter;
-    const float tileEdge = float(tile.tileSize) * tile.cellSize;
-    PeerNavMesh peerMesh(tileEdge, 4, 4096);
-    std::vector<unsigned char> peerTile = peer.peerTile;
-    if (!peerMesh.AddRepackedTile(peerTile))
-    {
-        disagreements << scene.name << ": the peer refused its own tile\n";
-        return;
-    }
     peerMesh.InitQuery(4096);
 
     // Points where both surfaces lie within the height tolerance of each other.
     std::mt19937 random(11);
     std::uniform_real_distribution<float> coordinate(0.5f, 29.5f);
     std::vector<Vector3f> points;
-    for (int i = 0; i < 4000 && points.size() < size_t(2 * kPathsPerScene); ++i)
+    for (int i = 0; i < std::max(4000, 100 * paths) && points.size() < size_t(2 * paths); ++i)
     {
         const float x = coordinate(random), z = coordinate(random);
-        const float ourHeight = HeightAt(ours.detail, x, z), peerHeight = HeightAt(peer.detail, x, z);
+        const float ourHeight = HeightAt(ourDetail, x, z), peerHeight = HeightAt(peerDetail, x, z);
         if (!std::isnan(ourHeight) && !std::isnan(peerHeight) && std::fabs(ourHeight - peerHeight) <= 0.05f)
             points.push_back(Vector3f(x, ourHeight, z));
     }
@@ -461,20 +490,21 @@ void ComparePaths(const PeerScene& scene, const NavBuild::NavMeshBuildState& sta
         const float length = PathLength(corners, cornerCount);
         const float peerLength = PathLength(peerCorners, peerCornerCount);
         const float tolerance = std::max(0.02f * peerLength, 0.05f);
-        if (length > peerLength + tolerance)
+        if (length > peerLength + tolerance && !longerAllowed)
             disagreements << where.str() << "is " << length << " long, the peer's " << peerLength << "\n";
         else if (length < peerLength - tolerance)
-            ++shorterPaths;
-        ++comparedPaths;
+            ++comparison.shorter;
+        ++comparison.compared;
+        comparison.ratios.push_back(peerLength > 0.0f ? length / peerLength : 1.0f);
     }
-    if (points.size() < size_t(2 * kPathsPerScene))
+    if (points.size() < size_t(2 * paths))
         disagreements << scene.name << ": only " << points.size() << " path ends found on both surfaces\n";
 }
 
 TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
 {
     std::ostringstream disagreements;
-    int comparedPaths = 0, shorterPaths = 0;
+    PathComparison paths;
     for (const PeerScene& scene : Scenes())
     {
         NavBuild::NavMeshBuildState state;
@@ -489,7 +519,7 @@ TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
         NavBuild::TileBuildStats stats;
         NavBuild::BuildNavMeshTileCounted(&state, 0, &stats);
         const BuildOutcome ours = Summarise(state.results[0].blob, stats);
-        const BuildOutcome peer = BuildWithPeer(state, tile);
+        const BuildOutcome peer = BuildWithPeer(state, tile, state.tiles[0]);
         if (std::fabs(ours.area - peer.area) > 0.02f * std::max(peer.area, 1.0f))
             disagreements << scene.name << ": area " << ours.area << " against the peer's " << peer.area << "\n";
         if (std::abs(ours.polygons - peer.polygons) > int32_t(std::ceil(0.1f * float(peer.polygons))))
@@ -535,11 +565,71 @@ TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
             disagreements << scene.name << ": only " << analytic << " points away from the faces' edges\n";
         if (compared < 1000 && ours.polygons > 0)
             disagreements << scene.name << ": only " << compared << " points of the surface compared\n";
-        ComparePaths(scene, state, tile, ours, peer, disagreements, comparedPaths, shorterPaths);
+        ComparePaths(scene, state, float(tile.tileSize) * tile.cellSize, {ours}, {peer}, kPathsPerScene, false,
+            disagreements, paths);
     }
-    std::printf("paths compared with the peer's: %d, shorter than the peer's by more than 2 %%: %d\n", comparedPaths,
-        shorterPaths);
-    EXPECT_GT(comparedPaths, 100);
+    std::printf("paths compared with the peer's: %d, shorter than the peer's by more than 2 %%: %d\n", paths.compared,
+        paths.shorter);
+    EXPECT_GT(paths.compared, 100);
+    EXPECT_EQ(disagreements.str(), "");
+}
+} // namespace
+
+namespace
+{
+constexpr int kTiledPaths = 60;
+constexpr int kTiledPathsWithinTwoPercent = 48;
+constexpr float kTiledWorstRatio = 1.11f;
+
+// The random boxes over 64 tiles of 24 cells (4 m): every box crosses tile borders or lies beside
+// one, so the surface, its summed area and polygons and the paths across the tiles' shared edges
+// all depend on each tile's border and on how the tiles join.
+TEST(NavigationPeerBuild, SixtyFourTilesOfRandomBoxesFindTheSameSurfaceAndPathsAsThePeer)
+{
+    const PeerScene scene = Scenes().back();
+    ASSERT_STREQ(scene.name, "random boxes");
+    NavBuild::NavMeshBuildState state;
+    state.settings.agentClimb = scene.agentClimb;
+    state.settings.manualTileSize = 1;
+    state.settings.tileSize = 24;
+    for (const SceneBox& box : scene.boxes)
+        state.sources.push_back(MakeBox(box));
+    const float centre[3] = {15, 0, 15}, extent[3] = {100, 100, 100};
+    ASSERT_EQ(NavBuild::PrepareBuildGrid(state, centre, extent), NavBuild::BuildGridOutcome::kTiles);
+    ASSERT_EQ(state.tiles.size(), 64u);
+    std::ostringstream disagreements;
+    std::vector<BuildOutcome> ours, peers;
+    float ourArea = 0.0f, peerArea = 0.0f;
+    int32_t ourPolygons = 0, peerPolygons = 0;
+    NavBuild::BuildConfig tile;
+    for (size_t t = 0; t < state.tiles.size(); ++t)
+    {
+        ASSERT_TRUE(NavBuild::ClipBuildConfigToTile(state.config, state.tiles[t].x, state.tiles[t].z, tile));
+        NavBuild::TileBuildStats stats;
+        NavBuild::BuildNavMeshTileCounted(&state, uint32_t(t), &stats);
+        ours.push_back(Summarise(state.results[t].blob, stats));
+        peers.push_back(BuildWithPeer(state, tile, state.tiles[t]));
+        ourArea += ours.back().area;
+        peerArea += peers.back().area;
+        ourPolygons += ours.back().polygons;
+        peerPolygons += peers.back().polygons;
+    }
+    EXPECT_NEAR(ourArea, peerArea, 0.02f * peerArea) << "summed walkable area";
+    EXPECT_LE(std::abs(ourPolygons - peerPolygons), int32_t(std::ceil(0.1f * float(peerPolygons)))) << "summed polygons";
+    // Across tiles the search's node positions, fixed where it first reaches a portal, make some
+    // paths longer than the peer's: bounded a path or two below what it gives here, as the path
+    // test bounds them on generated meshes.
+    PathComparison paths;
+    ComparePaths(scene, state, float(tile.tileSize) * tile.cellSize, ours, peers, kTiledPaths, true, disagreements, paths);
+    const int withinTwoPercent = int(std::count_if(paths.ratios.begin(), paths.ratios.end(), [](float r) { return r <= 1.02f; }));
+    const float worst = paths.ratios.empty() ? 0.0f : *std::max_element(paths.ratios.begin(), paths.ratios.end());
+    std::printf("64 tiles: area %g against the peer's %g, polygons %d against %d; of %d paths %d within 2 %% of the "
+                "peer's, %d shorter, the worst %.4f of it\n",
+        double(ourArea), double(peerArea), ourPolygons, peerPolygons, paths.compared, withinTwoPercent, paths.shorter,
+        double(worst));
+    EXPECT_EQ(paths.compared, kTiledPaths);
+    EXPECT_GE(withinTwoPercent, kTiledPathsWithinTwoPercent);
+    EXPECT_LE(worst, kTiledWorstRatio);
     EXPECT_EQ(disagreements.str(), "");
 }
 } // namespace

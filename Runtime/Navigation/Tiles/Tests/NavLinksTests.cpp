@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
@@ -197,6 +199,28 @@ TEST_F(NavLinksTest, ACostOverrideBelowZeroIsStoredAsMinusOneWithANewStamp)
     ASSERT_EQ(m_Store->NavLinkOwnerOf(link, owner), kNavSucceeded);
     EXPECT_EQ(owner, 77);
     EXPECT_EQ(m_Store->SetNavLinkCostOverride(Quad(link, 0, 0) + (NavRef(1) << 48), 1.0f), kNavFailed | kNavBadArgument);
+}
+
+// A connection made with its cost given stores it as setting it later does: below zero or NaN is
+// the area's cost (a search over a negative cost would never end).
+TEST_F(NavLinksTest, ACostOverrideGivenAtCreationIsStoredAsSettingItStoresIt)
+{
+    Attach(0, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float cost : {-5.0f, -0.0f, nan, 0.0f, 2.5f, std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(cost);
+        NavLinkParams params = Params(Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 0.5f), 0);
+        params.costOverride = cost;
+        const NavRef made = m_Store->CreateNavLink(params, 0.5f, 1.0f);
+        const NavRef set = m_Store->CreateNavLink(Params(Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 0.5f), 0), 0.5f, 1.0f);
+        ASSERT_NE(made, 0u);
+        ASSERT_NE(set, 0u);
+        ASSERT_EQ(m_Store->SetNavLinkCostOverride(set, cost), kNavSucceeded);
+        const float stored = m_Store->NavLinkRecordOf(made)->costOverride;
+        EXPECT_EQ(std::memcmp(&stored, &m_Store->NavLinkRecordOf(set)->costOverride, sizeof(float)), 0) << stored;
+        EXPECT_TRUE(stored >= 0.0f || stored == -1.0f) << stored;
+    }
 }
 
 TEST_F(NavLinksTest, OnlyAReferenceToAConnectionInUseNamesIt)

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -161,3 +162,25 @@ TEST_F(PhysicsModuleServiceTest, AutomaticSynchronisationIsReadSetAndRunOnReques
     }
 }
 } // namespace
+
+// The terrain checks a heightmap's side against the service's limit before it fills the samples:
+// the limit given is the one the service's fields take.
+TEST_F(PhysicsModuleServiceTest, TheLargestHeightFieldSideIsTheOneItsFieldsTake)
+{
+    PhysicsModuleInterface& physics = GetPhysicsModuleInterface();
+    const uint32_t largest = physics.GetMaxHeightFieldSide();
+    ASSERT_LT(largest, UINT32_MAX);
+    std::vector<PhysicsHeightFieldSample> samples(size_t(largest + 1) * 2, PhysicsHeightFieldSample{0, 0x80, 0});
+    PhysicsHeightFieldDescription description;
+    description.columns = 2;
+    description.sampleStride = sizeof(PhysicsHeightFieldSample);
+    description.samples = samples.data();
+    for (const uint32_t rows : {largest, largest + 1})
+    {
+        description.rows = rows;
+        LogCapture log;
+        PhysicsHeightField* field = physics.CreateHeightField(description);
+        EXPECT_EQ(field != nullptr, rows <= largest) << rows << " rows";
+        physics.ReleaseHeightField(field);
+    }
+}

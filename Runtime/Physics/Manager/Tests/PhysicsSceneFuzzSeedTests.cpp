@@ -1,6 +1,6 @@
 // The physics scene read fuzz target's seeds come from the project's writer: run this case with
 // QUELT_WRITE_PHYSICS_SCENE_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/PhysicsSceneReadFuzzer).
-// Each seed is the selector byte (bit 0: type-checked), then records of [kind] [length, 16-bit
+// Each seed is the selector byte (bit 0: type-checked; bits 1-3: what class 4 is), then records of [kind] [length, 16-bit
 // little-endian] [bytes]: kind % 8 the class, kind / 8 the GameObject.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "Runtime/Physics/Colliders/MeshCollider.h"
 #include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
 #include "Runtime/Physics/Manager/Tests/FuzzSeedFiles.h"
+#include "Runtime/Physics/Terrain/TerrainCollider.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
@@ -93,5 +94,31 @@ TEST_F(PhysicsSceneFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     AppendSceneSeedRecord(meshes, kSeedMesh, 3, concaveBytes);
     WriteFuzzSeed(folder, "mesh-colliders-binary", 0, meshes);
     WriteFuzzSeed(folder, "mesh-colliders-typechecked", 1, meshes);
+
+    // Selector bits 1-2 = 1: class 4 is a stored mesh, here the cube as the writer stores it, which
+    // a concave collider and a hull on a moving body then cook.
+    std::vector<uint8_t> stored;
+    AppendSceneSeedRecord(stored, kSeedSphere, 0, WriteStoredBytes<BinaryStreamWriteTransfer>(cube));
+    AppendSceneSeedRecord(stored, kSeedMesh, 0, concaveBytes);
+    AppendSceneSeedRecord(stored, kSeedBody, 1, WriteStoredBytes<BinaryStreamWriteTransfer>(*Get<Rigidbody>(hull)));
+    AppendSceneSeedRecord(stored, kSeedMesh, 1, WriteStoredBytes<BinaryStreamWriteTransfer>(hullCollider));
+    WriteFuzzSeed(folder, "stored-mesh-binary", 2, stored);
+    WriteFuzzSeed(folder, "stored-mesh-typechecked", 2 | 1, stored);
+
+    // Selector bits 1-2 = 2: class 4 is a terrain collider, on the stand-in terrain's data (bit 3:
+    // on its stored reference), with tree colliders on, and bodies with spheres dropped on it.
+    GameObject& ground = MakeGameObject("ground", {"TerrainCollider"});
+    TerrainCollider& terrainCollider = *Get<TerrainCollider>(ground);
+    terrainCollider.SetEnableTreeColliders(true);
+    std::vector<uint8_t> terrain;
+    AppendSceneSeedRecord(terrain, kSeedSphere, 0, WriteStoredBytes<BinaryStreamWriteTransfer>(terrainCollider));
+    for (uint8_t gameObject = 1; gameObject < 4; ++gameObject)
+    {
+        AppendSceneSeedRecord(terrain, kSeedBody, gameObject);
+        AppendSceneSeedRecord(terrain, kSeedBox, gameObject);
+    }
+    WriteFuzzSeed(folder, "terrain-collider-binary", 4, terrain);
+    WriteFuzzSeed(folder, "terrain-collider-typechecked", 4 | 1, terrain);
+    WriteFuzzSeed(folder, "terrain-collider-stored-reference", 4 | 8, terrain);
 }
 } // namespace

@@ -69,6 +69,7 @@ public:
     HeightmapTestPhysics& operator=(const HeightmapTestPhysics&) = delete;
 
     bool IsModulePresent() const override { return true; }
+    uint32_t GetMaxHeightFieldSide() const override { return maxSide; }
     PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description) override
     {
         ++created;
@@ -88,6 +89,7 @@ public:
     }
     void ReleaseHeightField(PhysicsHeightField*) override { ++released; }
 
+    uint32_t maxSide = UINT32_MAX;
     int created = 0;
     int modified = 0;
     int released = 0;
@@ -199,7 +201,7 @@ TEST(HeightmapTest, InterpolatedHeightsFollowTheTriangleSplitOfEachCell)
     {
         const float x = unit(random);
         const float z = unit(random);
-        ASSERT_NEAR(heightmap.GetInterpolatedHeight(x, z), HeightmapReferenceHeight(heightmap, x, z), 1e-6 * 200.0 * 4)
+        ASSERT_NEAR(heightmap.GetInterpolatedHeight(x, z), HeightmapReferenceHeight(heightmap, x, z), 1e-6 * 200.0)
             << x << ", " << z;
     }
 }
@@ -362,6 +364,49 @@ TEST(HeightmapTest, SobelNormalsTiltAgainstTheSlope)
     EXPECT_NEAR(heightmap.GetSteepness(0.5f, 0.5f), 45.0f, 0.1f);
 }
 
+// Inside the grid the Sobel filter is exact for any quadratic surface, so the normals of a plane
+// tilted across both axes and of a bowl are their analytic ones up to the samples' rounding; the
+// cells are not square, so each axis's spacing counts.
+TEST(HeightmapTest, SobelNormalsAreTheAnalyticNormalsOfATiltedPlaneAndABowl)
+{
+    const Vector3f size(64.0f, 50.0f, 32.0f);
+    const double cellX = 64.0 / 32.0, cellZ = 32.0 / 32.0;
+    struct Surface
+    {
+        const char* name;
+        /// Normalised height at sample (x, z), and its gradient per sample step.
+        double (*height)(double x, double z);
+        double (*slopeX)(double x, double z);
+        double (*slopeZ)(double x, double z);
+    };
+    const Surface surfaces[] = {
+        {"tilted plane", [](double x, double z) { return 0.2 + 0.01 * x + 0.015 * z; },
+            [](double, double) { return 0.01; }, [](double, double) { return 0.015; }},
+        {"bowl", [](double x, double z) { return 0.1 + 0.0008 * ((x - 12) * (x - 12) + 0.5 * (z - 20) * (z - 20)); },
+            [](double x, double) { return 0.0016 * (x - 12); }, [](double, double z) { return 0.0008 * (z - 20); }},
+    };
+    for (const Surface& surface : surfaces)
+    {
+        SCOPED_TRACE(surface.name);
+        Heightmap heightmap(nullptr);
+        heightmap.SetResolution(33);
+        heightmap.SetSize(size);
+        HeightmapFill(heightmap, [&](int32_t x, int32_t z) { return float(surface.height(x, z)); });
+        for (int32_t x = 1; x < 32; x += 3)
+            for (int32_t z = 1; z < 32; z += 2)
+            {
+                // World slopes: height per metre along each axis.
+                const double sx = surface.slopeX(x, z) * size.y / cellX;
+                const double sz = surface.slopeZ(x, z) * size.y / cellZ;
+                const double length = std::sqrt(sx * sx + 1.0 + sz * sz);
+                const Vector3f normal = heightmap.CalculateNormalSobel(x, z);
+                EXPECT_NEAR(normal.x, -sx / length, 2e-3) << x << ", " << z;
+                EXPECT_NEAR(normal.y, 1.0 / length, 2e-3) << x << ", " << z;
+                EXPECT_NEAR(normal.z, -sz / length, 2e-3) << x << ", " << z;
+            }
+    }
+}
+
 TEST(HeightmapTest, PatchVerticesCarryTheSampleHeightsAndSobelNormalsBitForBit)
 {
     Heightmap heightmap(nullptr);
@@ -515,6 +560,28 @@ TEST_F(HeightmapAssetTest, ThePhysicsModuleGetsTheHeightFieldDescription)
     EXPECT_EQ(physics.released, 1);
 }
 
+namespace
+{
+// A stored heightmap: `sampleCount` samples (1 to 100 over and over), errors and ranges (0.5 each)
+// for `storedPatches` patches, the width and height, thickness 1, the levels and the scale (1, 1, 1).
+StoredBytes StoredHeightmap(int32_t levels, int32_t width, size_t sampleCount, int32_t storedPatches)
+{
+    StoredBytes stored(false);
+    stored.I32(int32_t(sampleCount));
+    for (size_t i = 0; i < sampleCount; ++i)
+        stored.Value(int16_t(i % 100 + 1));
+    stored.Pad().I32(storedPatches);
+    for (int32_t i = 0; i < storedPatches; ++i)
+        stored.Value(0.5f);
+    stored.I32(2 * storedPatches);
+    for (int32_t i = 0; i < 2 * storedPatches; ++i)
+        stored.Value(0.5f);
+    stored.I32(width).I32(width).Value(1.0f).I32(levels);
+    stored.Value(1.0f).Value(1.0f).Value(1.0f);
+    return stored;
+}
+} // namespace
+
 TEST(HeightmapTest, ConsistencyFollowsTheStoredLevels)
 {
     struct Row
@@ -532,28 +599,20 @@ TEST(HeightmapTest, ConsistencyFollowsTheStoredLevels)
     const Row rows[] = {
         {"consistent", 1, 33, 33 * 33, 33, false, true, 0},
         {"width disagrees with the levels", 1, 65, 33 * 33, 33, false, true, 0},
-        {"sample count disagrees", 2, 65, 100, 65, false, false, 0},
-        {"sample count disagrees under stored patch data", 1, 33, 100, 33, false, false, 5},
+        {"sample count disagrees", 2, 65, 100, 33, true, false, 0},
+        {"sample count disagrees under stored patch data", 1, 33, 100, 33, true, false, 5},
+        // The largest levels ask for 16385² and 32769² samples the asset does not hold.
+        {"ten levels over a few samples", 10, 16385, 100, 33, true, false, 0},
+        {"eleven levels over a small grid", 11, 32769, 33 * 33, 33, true, false, 0},
         {"too many levels", 12, 65537, 4, 33, true, false, 0},
         {"negative levels", -3, 33, 33 * 33, 33, true, false, 0},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        StoredBytes stored(false);
-        stored.I32(int32_t(row.sampleCount));
-        for (size_t i = 0; i < row.sampleCount; ++i)
-            stored.Value(int16_t(i % 100 + 1));
-        stored.Pad().I32(row.storedPatches);
-        for (int32_t i = 0; i < row.storedPatches; ++i)
-            stored.Value(0.5f);
-        stored.I32(2 * row.storedPatches);
-        for (int32_t i = 0; i < 2 * row.storedPatches; ++i)
-            stored.Value(0.5f);
-        stored.I32(row.width).I32(row.width).Value(1.0f).I32(row.levels);
-        stored.Value(1.0f).Value(1.0f).Value(1.0f);
         Heightmap heightmap(nullptr);
-        const StoredReadResult read = ReadStoredBytes<BinaryStreamReadTransfer>(stored.Bytes(), heightmap);
+        const StoredReadResult read = ReadStoredBytes<BinaryStreamReadTransfer>(
+            StoredHeightmap(row.levels, row.width, row.sampleCount, row.storedPatches).Bytes(), heightmap);
         ASSERT_FALSE(read.outOfRange);
         LogCapture log;
         heightmap.CheckConsistency();
@@ -576,4 +635,39 @@ TEST(HeightmapTest, ConsistencyFollowsTheStoredLevels)
                 ASSERT_EQ(range, 0.0f) << "ranges of a zero grid";
         }
     }
+}
+
+TEST_F(HeightmapAssetTest, SamplesThatDisagreeWithTheStoredLevelsAreReportedWithTheAssetsName)
+{
+    TerrainData* data = MakeTerrainData(33);
+    data->SetName("Hills");
+    Heightmap& heightmap = data->GetHeightmap();
+    const StoredReadResult read =
+        ReadStoredBytes<BinaryStreamReadTransfer>(StoredHeightmap(10, 16385, 65 * 65, 0).Bytes(), heightmap);
+    ASSERT_FALSE(read.outOfRange);
+    LogCapture log;
+    heightmap.CheckConsistency();
+    EXPECT_TRUE(log.Contains("Terrain data 'Hills' stores 4225 height samples where its 10 levels need 16385 x 16385"));
+    EXPECT_EQ(heightmap.GetWidth(), 33);
+    EXPECT_EQ(heightmap.GetRawHeights().size(), size_t(33 * 33));
+}
+
+TEST_F(HeightmapAssetTest, AGridWiderThanThePhysicsModulesFieldsIsRefusedBeforeItsSamplesAreFilled)
+{
+    TerrainData* data = MakeTerrainData(65);
+    data->SetName("Plateau");
+    Heightmap& heightmap = data->GetHeightmap();
+    HeightmapTestPhysics physics;
+    physics.maxSide = 64;
+    {
+        LogCapture log;
+        EXPECT_EQ(heightmap.GetPhysicsHeightField(), nullptr);
+        EXPECT_EQ(physics.created, 0) << "the module was handed a field it refuses";
+        EXPECT_TRUE(log.Contains("Terrain data 'Plateau' has a heightmap of 65 x 65 samples; physics height fields "
+                                 "have at most 64 a side, so the terrain has no collision"));
+    }
+    physics.maxSide = 65;
+    EXPECT_NE(heightmap.GetPhysicsHeightField(), nullptr) << "a grid of the largest side is made";
+    EXPECT_EQ(physics.created, 1);
+    heightmap.ReleasePhysicsHeightField();
 }

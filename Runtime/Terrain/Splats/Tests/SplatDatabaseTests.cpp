@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -254,6 +255,18 @@ TEST_F(SplatDatabaseTest, TheMetallicMapBlendsEachLayersMetallicOrSpecularColour
     // 51, 102, 153 and 255, each times 255 >> 8.
     for (const ByteColorRGBA& pixel : Pixels(*database.GetMetallicBasemap()))
         ExpectBytes(pixel, 50, 101, 152, 254);
+
+    // Stored values past the unit range or not numbers: NaN counts as 0, the infinities clamp.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    layer.specularMetallic = Vector4f(nan, infinity, -infinity, nan);
+    database.SetSplatPrototypes(&layer, 1);
+    for (const ByteColorRGBA& pixel : Pixels(*database.GetMetallicBasemap()))
+        ExpectBytes(pixel, 0, 254, 0, 254);
+    database.SetMaterialRequiresMetallic(true);
+    database.RecalculateBasemapIfDirty();
+    for (const ByteColorRGBA& pixel : Pixels(*database.GetMetallicBasemap()))
+        ExpectBytes(pixel, 0, 0, 0, 254);
 }
 
 TEST_F(SplatDatabaseTest, AFirstAlphamapOfAnotherSizeResizesTheDataWithOneWarning)
@@ -342,8 +355,9 @@ TEST_F(SplatDatabaseTest, AppliedStoredDataWithTooFewAlphamapsGetsThemMade)
 
 namespace
 {
-/// The stored splat block of `layers` untextured layers and no alphamaps, alphamaps 16 square.
-std::vector<uint8_t> SplatLayersWithoutAlphamaps(int32_t layers)
+/// The stored splat block of `layers` untextured layers and no alphamaps, alphamaps `resolution`
+/// square.
+std::vector<uint8_t> SplatLayersWithoutAlphamaps(int32_t layers, int32_t resolution = 16)
 {
     StoredBytes stored(false);
     stored.I32(layers);
@@ -354,7 +368,7 @@ std::vector<uint8_t> SplatLayersWithoutAlphamaps(int32_t layers)
             stored.Value(v);
     }
     stored.I32(0);
-    stored.I32(16).I32(32).I32(-1).U8(1).U8(1).Pad();
+    stored.I32(resolution).I32(32).I32(-1).U8(1).U8(1).Pad();
     return stored.Bytes();
 }
 } // namespace
@@ -395,6 +409,53 @@ TEST_F(SplatDatabaseTest, StoredLayersPastTheDrawableOnesAreDroppedBeforeAlphama
         // Eight 16 x 16 alphamaps with their mips, under 12 KB: what a drawable terrain needs.
         EXPECT_LE(GetMemoryLabelLiveBytes(kMemTexture) - textureBefore, int64_t(kMaxSplatAlphamaps) * 1536);
         EXPECT_NE(database.GetBasemap(), nullptr);
+    }
+}
+
+// The alphamap resolution is one stored integer: a few hundred bytes of layers with no alphamaps
+// must not make eight maps (and a weight buffer) of 2048 x 2048 texels at load. Missing maps are made
+// at the stored resolution only when a stored map has it.
+TEST_F(SplatDatabaseTest, MissingAlphamapsAreMadeAtTheStoredResolutionOnlyWhenAStoredMapHasIt)
+{
+    SplatDatabase& database = MakeDatabase();
+    database.GetOwner()->SetName("Meadow");
+    const int64_t textureBefore = GetMemoryLabelLiveBytes(kMemTexture);
+    const std::vector<uint8_t> bytes = SplatLayersWithoutAlphamaps(kMaxSplatLayers, kMaxSplatMapResolution);
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, database).outOfRange);
+    {
+        LogCapture log;
+        database.ApplyLoadedState();
+        EXPECT_EQ(log.CountContaining("Terrain data 'Meadow' has no alphamap of its 2048 x 2048 alphamap resolution; "
+                                      "its 8 missing alphamaps are made at 16 x 16"),
+            1u);
+    }
+    EXPECT_EQ(database.GetAlphamapResolution(), kMinSplatMapResolution);
+    ASSERT_EQ(database.GetAlphaTextures().size(), size_t(kMaxSplatAlphamaps));
+    for (int32_t i = 0; i < kMaxSplatAlphamaps; ++i)
+    {
+        ASSERT_NE(database.GetAlphaTexture(i), nullptr);
+        EXPECT_EQ(database.GetAlphaTexture(i)->GetWidth(), kMinSplatMapResolution);
+    }
+    EXPECT_LE(GetMemoryLabelLiveBytes(kMemTexture) - textureBefore, int64_t(kMaxSplatAlphamaps) * 1536 + 64 * 1024)
+        << "eight small alphamaps and a 32 x 32 base map";
+
+    // One map of the stored size is kept, the other lost: the lost one comes back at that size.
+    SplatDatabase& kept = MakeDatabase();
+    const Texture2D* texture = MakeLayerTexture({255, 0, 0, 255}, 0);
+    const SplatPrototype layers[5] = {Layer(texture), Layer(texture), Layer(texture), Layer(texture), Layer(texture)};
+    kept.SetSplatPrototypes(layers, 5);
+    kept.SetAlphamapResolution(64);
+    DestroyObjectByInstanceID(kept.GetAlphaTextures()[1].m_InstanceID);
+    {
+        LogCapture log;
+        kept.ApplyLoadedState();
+        EXPECT_FALSE(log.Contains("has no alphamap"));
+    }
+    EXPECT_EQ(kept.GetAlphamapResolution(), 64);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(kept.GetAlphaTexture(i), nullptr);
+        EXPECT_EQ(kept.GetAlphaTexture(i)->GetWidth(), 64) << "alphamap " << i;
     }
 }
 

@@ -23,6 +23,9 @@
 #include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 #include "Runtime/Terrain/TerrainData/TerrainChangedFlags.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/Tree.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
 {
@@ -395,7 +398,8 @@ TEST_F(TerrainDataTest, TheQuitSweepDeletesEveryAssetWithoutTellingItsUsers)
 }
 
 // The terrain read fuzz target's seeds are written by the fixture writer: run this case with
-// QUELT_WRITE_TERRAIN_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/TerrainDataReadFuzzer).
+// QUELT_WRITE_TERRAIN_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/TerrainDataReadFuzzer):
+// terrain assets, and a file of a wind zone, a wind asset and a tree.
 TEST_F(TerrainDataTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
 {
     const char* folder = std::getenv("QUELT_WRITE_TERRAIN_FUZZ_SEEDS");
@@ -431,6 +435,37 @@ TEST_F(TerrainDataTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
         ASSERT_FALSE(bytes.empty());
         const std::string path = std::string(folder) + "/" + seed.name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    }
+    // A spherical wind zone, a wind asset of blowing parameters and a tree, as the classes write
+    // them, in both byte orders.
+    auto* zone = static_cast<WindZone*>(MakeNotedTestObject(WindZone::GetClassTypeRecord(), m_Objects));
+    zone->Reset();
+    zone->SetMode(WindZone::kSpherical);
+    zone->SetRadius(12.0f);
+    zone->SetWindMain(0.75f);
+    auto* wind = static_cast<SpeedTreeWindAsset*>(MakeNotedTestObject(SpeedTreeWindAsset::GetClassTypeRecord(), m_Objects));
+    wind->Reset();
+    SpeedTreeWind::SParams& parameters = wind->GetWind().m_sParams;
+    parameters.m_fStrengthResponse = 0.5f;
+    parameters.m_fDirectionResponse = 1.5f;
+    for (int k = 0; k < SpeedTreeWind::kCurveSamples; ++k)
+        parameters.m_afGlobalDistance[k] = 0.1f * float(k);
+    auto* tree = static_cast<Tree*>(MakeNotedTestObject(Tree::GetClassTypeRecord(), m_Objects));
+    tree->Reset();
+    for (const bool bigEndian : {false, true})
+    {
+        SerializedFileFixture fixture;
+        fixture.bigEndian = bigEndian;
+        fixture.AddObject(*zone, 1);
+        fixture.AddObject(*wind, 2);
+        fixture.AddObject(*tree, 3);
+        const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = std::string(folder) + "/" + (bigEndian ? "wind-and-tree-big" : "wind-and-tree-little");
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr) << path;
         EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Terrain/Wind/SpeedTreeWind.h"
 
@@ -203,6 +204,24 @@ TEST(SpeedTreeWind, DisabledAdvancesWriteTheNoWindValuesOnly)
     // Components the no-wind values do not name keep what the last enabled advance wrote.
     EXPECT_EQ(v[SV::kWindBranchAnchor].w, 0.0f);
     EXPECT_EQ(v[SV::kWindLeaf1Ripple].w, 0.0f);
+}
+
+// A strength from stored parameters may be anything: past the ends, infinite or NaN, a curve reads
+// its end sample (NaN its first).
+TEST(SpeedTreeWind, CurvesReadTheirEndsPastTheirRangeAndTheFirstSampleForNaN)
+{
+    float curve[SV::kCurveSamples];
+    for (int k = 0; k < SV::kCurveSamples; ++k)
+        curve[k] = 10.0f + float(k * k);
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float e;
+        float expected;
+    } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 10.0f}, {infinity, 91.0f}, {-infinity, 10.0f},
+        {1e30f, 91.0f}, {-1e30f, 10.0f}, {2.0f, 91.0f}, {-0.5f, 10.0f}, {0.5f, 30.5f}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SV::SampleCurve(curve, c.e), c.expected) << c.e;
 }
 
 TEST(SpeedTreeWind, DegenerateParametersGiveFiniteValues)

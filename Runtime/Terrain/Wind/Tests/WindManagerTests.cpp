@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Terrain/Wind/WindManager.h"
@@ -154,4 +158,55 @@ TEST_F(WindManagerTest, AZoneStoresItsSettingsPackedAfterTheBehaviour)
     b.U8(1).Pad();
     b.I32(1).Value(7.0f).Value(1.0f).Value(1.0f).Value(0.5f).Value(0.01f);
     EXPECT_EQ(written, b.Bytes());
+}
+
+// A stored setting that is NaN or an infinity would make every force the zone adds one: the
+// consistency check resets it to its default with a warning naming it, and keeps finite ones.
+TEST_F(WindManagerTest, StoredSettingsNotFiniteAreResetToTheirDefaultsWithAWarning)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        const char* name;
+        float stored[5];
+        float expected[5];
+        const char* warned;
+    };
+    const Row rows[] = {
+        {"finite, kept", {-3.0f, 1e30f, -2.0f, 0.0f, 7.0f}, {-3.0f, 1e30f, -2.0f, 0.0f, 7.0f}, nullptr},
+        {"radius NaN", {nan, 2.0f, 2.0f, 2.0f, 2.0f}, {20.0f, 2.0f, 2.0f, 2.0f, 2.0f}, "m_Radius"},
+        {"main infinite", {5.0f, infinity, 2.0f, 2.0f, 2.0f}, {5.0f, 1.0f, 2.0f, 2.0f, 2.0f}, "m_WindMain"},
+        {"turbulence below every number", {5.0f, 2.0f, -infinity, 2.0f, 2.0f}, {5.0f, 2.0f, 1.0f, 2.0f, 2.0f},
+            "m_WindTurbulence"},
+        {"pulse magnitude NaN", {5.0f, 2.0f, 2.0f, nan, 2.0f}, {5.0f, 2.0f, 2.0f, 0.5f, 2.0f}, "m_WindPulseMagnitude"},
+        {"pulse frequency infinite", {5.0f, 2.0f, 2.0f, 2.0f, infinity}, {5.0f, 2.0f, 2.0f, 2.0f, 0.01f},
+            "m_WindPulseFrequency"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        StoredBytes b(false);
+        b.I32(0).Value(int64_t(0));
+        b.U8(1).Pad();
+        b.I32(1);
+        for (float value : row.stored)
+            b.Value(value);
+        auto* zone = static_cast<WindZone*>(MakeNotedTestObject(WindZone::GetClassTypeRecord(), m_Objects));
+        zone->Reset();
+        ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(b.Bytes(), *zone).outOfRange);
+        LogCapture log;
+        zone->CheckConsistency();
+        const float settings[5] = {zone->GetRadius(), zone->GetWindMain(), zone->GetWindTurbulence(),
+            zone->GetWindPulseMagnitude(), zone->GetWindPulseFrequency()};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(settings[i], row.expected[i]) << "setting " << i;
+        if (row.warned == nullptr)
+        {
+            EXPECT_TRUE(log.Entries().empty());
+            continue;
+        }
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_TRUE(log.Contains(std::string("Wind zone setting ") + row.warned));
+    }
 }

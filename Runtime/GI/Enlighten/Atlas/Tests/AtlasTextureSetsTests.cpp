@@ -13,6 +13,8 @@
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Lighting/Lightmaps/EnlightenSceneMapping.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 
 namespace
@@ -221,4 +223,53 @@ TEST_F(AtlasTextureSetsTest, ASystemOutsideEveryAtlasGetsNothingAndReleasingASet
         DestroyObjectInstance(FindRegisteredObject(int32_t(id)));
     }
     system->Release();
+}
+
+// A scene loaded additively adds a system to an atlas whose textures the threaded device is still
+// uploading: the upload holds a reference on each texture's pixels until it has read them. The
+// systems added before and after must all write the record the texture keeps and uploads.
+TEST_F(AtlasTextureSetsTest, SystemsAddedWhileAnUploadHoldsTheAtlasPixelsAllWriteTheTexturesOwnPixels)
+{
+    AtlasedSystem* first = NewSystem();
+    const GIAtlasOutput earlier[2] = {m_Sets.AcquireAtlasOutput(kFirst, first, 0, m_Mapping, nullptr),
+        m_Sets.AcquireAtlasOutput(kFirst, first, 1, m_Mapping, nullptr)};
+    const AtlasTextureSet* set = m_Sets.Find(kSharedAtlas);
+    ASSERT_NE(set, nullptr);
+    Texture2D* textures[2] = {};
+    SharedPixelData* held[2] = {};
+    for (int32_t t = 0; t < 2; ++t)
+    {
+        ASSERT_NE(earlier[t].pixels, nullptr);
+        textures[t] = static_cast<Texture2D*>(FindRegisteredObject(int32_t(set->textures[t])));
+        ASSERT_NE(textures[t], nullptr);
+        held[t] = textures[t]->GetPixelData();
+        held[t]->Retain();
+    }
+
+    AtlasedSystem* second = NewSystem();
+    const GIAtlasOutput later[2] = {m_Sets.AcquireAtlasOutput(kSecond, second, 0, m_Mapping, nullptr),
+        m_Sets.AcquireAtlasOutput(kSecond, second, 1, m_Mapping, nullptr)};
+    // The upload has read its copy and lets it go.
+    for (SharedPixelData* reference : held)
+        reference->Release();
+
+    for (int32_t t = 0; t < 2; ++t)
+    {
+        SharedPixelData* own = textures[t]->GetPixelData();
+        ASSERT_NE(own, nullptr);
+        const uint8_t* begin = own->GetBytes();
+        const uint8_t* end = begin + own->GetByteSize();
+        for (const GIAtlasOutput* output : {&earlier[t], &later[t]})
+            ASSERT_TRUE(output->pixels >= begin && output->pixels < end)
+                << "texture " << t << ": an output points outside the pixels the texture keeps";
+        // Both systems' texels reach the texture: the first at (0, 0), the second at (4, 2).
+        earlier[t].pixels[0] = 0x5A;
+        later[t].pixels[0] = 0xA5;
+        AtlasImageView view;
+        ASSERT_TRUE(textures[t]->GetImageView(view, 0, 0));
+        EXPECT_EQ(view.data[0], 0x5A) << "texture " << t;
+        EXPECT_EQ(view.data[2 * view.rowBytes + 4 * (view.rowBytes / 8)], 0xA5) << "texture " << t;
+    }
+    first->Release();
+    second->Release();
 }
