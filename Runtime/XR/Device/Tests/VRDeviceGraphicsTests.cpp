@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -328,11 +330,27 @@ TEST_F(VRDeviceGraphicsTest, AStereoCameraDrawsInsideTheDevicesEyeViewport)
     DestroyObjectInstance(camera);
 }
 
+namespace
+{
+// The window the display gave, stereoscopic or not, for the time of one test.
+class VRTestWindowStereo : public FrameScreenServices
+{
+public:
+    VRTestWindowStereo() { SetFrameScreenServices(this); }
+    ~VRTestWindowStereo() override { SetFrameScreenServices(nullptr); }
+    bool IsStereoscopic() const override { return stereoscopic; }
+    bool stereoscopic = true;
+};
+} // namespace
+
 // The stereo display needs a stereo visual, which the frame tests' displays lack, so its frames
 // are checked here: no eye textures, each eye in the whole window (its own back buffer), the
-// device's active eye following the eyes, and nothing drawn as a device view.
+// device's active eye following the eyes, and nothing drawn as a device view. On a display that
+// gave a mono window instead, the eyes share it side by side and no eye asks for a right back
+// buffer the window does not have.
 TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAsksToBeStereoscopic)
 {
+    VRTestWindowStereo window;
     ScopedEnabledVRDevices enabled({"stereo"});
     RegisterBuiltinDevices();
     const QueltVRDeviceDefinition* definition = GetVRDeviceRegistry().FindDeviceDefinition("stereo");
@@ -383,6 +401,21 @@ TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAs
                 "SetStereoActiveEye(0)", "IssueVRDeviceEvent(1, 0)", "SetStereoActiveEye(1)", "SetStereoTarget(1)",
                 "EndStereoEye(1)", "SetStereoActiveEye(0)",
                 "IssueVRDeviceEvent(1, 1)", "IssueVRDeviceEvent(2, " + f + ")", "IssueVRDeviceEvent(3, " + f + ")"}));
+    }
+
+    window.stereoscopic = false;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        SCOPED_TRACE("a mono window, eye " + std::to_string(eye));
+        const Rectf viewport = stereo.GetEyeViewport(Rectf(0, 0, 1, 1), eye, false, stereo.GetEyeTextureLayout());
+        EXPECT_FLOAT_EQ(viewport.x, 0.5f * float(eye));
+        EXPECT_FLOAT_EQ(viewport.width, 0.5f);
+        ClearRecords();
+        stereo.BeginEyeRendering(nullptr, eye, false);
+        stereo.EndEyeRendering(eye);
+        const std::vector<std::string> calls = NamedCalls(kSteps, true);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("SetStereoTarget", 0) == 0; }), 0)
+            << ::testing::PrintToString(calls);
     }
     stereo.Shutdown();
     EXPECT_FALSE(stereo.GetActive());
