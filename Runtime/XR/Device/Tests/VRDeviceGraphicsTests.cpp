@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Plugins/PluginCallbacks.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
@@ -115,6 +116,62 @@ TEST_F(VRDeviceGraphicsTest, ActivationSendsItsGraphicsEventThenDrainsTheGraphic
     EXPECT_EQ(m_Script.graphicsEvents, (GraphicsEvents{{kVRGraphicsEventActivate, 0u}}));
     // Event 2 tells the device that the graphics thread is idle: after the wait.
     EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventGraphicsThreadIdle, kVRDeviceEventActivated}));
+}
+
+namespace
+{
+std::vector<int> s_PluginQueries;
+bool PluginAnswersTrueToSixteen(int query)
+{
+    s_PluginQueries.push_back(query);
+    return query == 16;
+}
+bool PluginAnswersFalse(int query)
+{
+    s_PluginQueries.push_back(query);
+    return false;
+}
+bool PluginAnswersTrueToOthers(int query)
+{
+    s_PluginQueries.push_back(query);
+    return query != 16;
+}
+} // namespace
+
+// Each activation asks the native plug-ins (any true answer counts) whether double-wide eye
+// textures keep their exact width; the device's own request flags stay as they were.
+TEST_F(VRDeviceGraphicsTest, ActivationAsksTheNativePluginsWhetherDoubleWideEyeTexturesKeepTheirWidth)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<QueltRenderingExtQueryFunction> plugins;
+        bool exactWidth;
+    };
+    const Row rows[] = {
+        {"no plug-in", {}, false},
+        {"a plug-in that answers false", {&PluginAnswersFalse}, false},
+        {"one of two plug-ins answers true", {&PluginAnswersFalse, &PluginAnswersTrueToSixteen}, true},
+        {"a plug-in that answers true only to other queries", {&PluginAnswersTrueToOthers}, false},
+    };
+    ASSERT_TRUE(m_Device->Initialise(false));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ClearPluginCallbacks();
+        for (QueltRenderingExtQueryFunction query : row.plugins)
+            AddPluginCallbacks(nullptr, nullptr, query);
+        s_PluginQueries.clear();
+        m_Device->GetCallbacks().eyeTextureRequestFlags = kVREyeTextureDeviceNotSRGB;
+        m_Device->SetEnabled(true);
+        EXPECT_TRUE(m_Device->GetActive());
+        const int32_t flags = m_Device->GetCallbacks().eyeTextureRequestFlags;
+        EXPECT_EQ((flags & kVREyeTextureNoDoubleWideRounding) != 0, row.exactWidth);
+        EXPECT_EQ(flags & ~kVREyeTextureNoDoubleWideRounding, kVREyeTextureDeviceNotSRGB);
+        EXPECT_EQ(s_PluginQueries, std::vector<int>(row.plugins.size(), 16)) << "every plug-in is asked";
+        m_Device->SetEnabled(false);
+    }
+    ClearPluginCallbacks();
 }
 
 TEST_F(VRDeviceGraphicsTest, AFrameReachesTheGraphicsThreadInCommandOrder)
