@@ -8,6 +8,8 @@
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
@@ -106,9 +108,12 @@ void ScreenManagerLinux::BuildResolutionList()
 bool ScreenManagerLinux::InitializeDesktopMode(int32_t width, int32_t height, bool fullscreen, int32_t monitor)
 {
     m_Monitor = monitor;
-    m_Stereoscopic = HasARGV("enable-stereoscopic3d");
+    // An XR device that shows its eyes on a stereoscopic window asks for one whatever the option
+    // says; the device is published before the window is made.
+    m_Stereoscopic = GetVRDeviceInterface().RequiresStereoscopicWindow() || HasARGV("enable-stereoscopic3d");
     ScreenDeviceServices& device = GetScreenDeviceServices();
-    if (!device.HasDevice() || device.GetRenderer() == kGfxRendererOpenGLCore)
+    const bool setsGLAttributes = !device.HasDevice() || device.GetRenderer() == kGfxRendererOpenGLCore;
+    if (setsGLAttributes)
         SetGLAttributes(m_Stereoscopic);
 
     ReadDesktopMode(monitor);
@@ -134,6 +139,15 @@ bool ScreenManagerLinux::InitializeDesktopMode(int32_t width, int32_t height, bo
     if (monitor >= 0)
         GetDisplayOrigin(monitor, m_WindowX, m_WindowY);
     CreateMainWindow(fullscreen);
+    if (*m_WindowCell == nullptr && m_Stereoscopic && setsGLAttributes)
+    {
+        // Without a stereo visual the display gives no window at all: the game runs on a mono
+        // one, and nothing draws to a right back buffer that does not exist.
+        PrintConsole("No stereoscopic window is available on this display: the window is mono\n");
+        m_Stereoscopic = false;
+        SetGLAttributes(false);
+        CreateMainWindow(fullscreen);
+    }
     if (*m_WindowCell == nullptr)
         return false;
     BuildResolutionList();

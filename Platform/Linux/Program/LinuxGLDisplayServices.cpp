@@ -60,8 +60,10 @@ GLDisplayContext* LinuxGLDisplayServices::GetMasterGraphicsContext()
 {
     if (!::HasMasterGraphicsContext() && m_Window != nullptr)
     {
-        // The level's profile and version, as the window layer asks the windowing system for it.
-        SetGLAttributes(false);
+        // The level's profile and version, as the window layer asks the windowing system for it;
+        // a stereoscopic window's context has its stereo visual.
+        ScreenManager* screen = GetScreenManager();
+        SetGLAttributes(screen != nullptr && screen->IsStereoscopic());
         if (m_Level >= 1 && m_Level < kGLCoreVersionFirst)
             SetGLESProfileVersion(m_Level);
         else

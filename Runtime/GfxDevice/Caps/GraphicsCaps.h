@@ -56,6 +56,9 @@ struct GpuCapabilities
     int32_t maxRandomWriteTargets = 0;
     /// Clip-space depth runs -1..1 as in OpenGL (else 0..1); the GPU projection reads it.
     bool usesOpenGLClipSpace = true;
+    /// The device reads 4-byte vertex colours as b, g, r, a, so geometry the engine writes swaps
+    /// the red and blue bytes; neither device here reads them so.
+    bool bgraVertexColors = false;
     /// Memoryless render surfaces need no memory of their own (load "don't care", no store).
     bool supportsMemorylessRenderBuffers = false;
     uint8_t featureBytes[14] = {};

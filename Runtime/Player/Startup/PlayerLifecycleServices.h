@@ -29,6 +29,9 @@ public:
     virtual bool VRTakesOverFirstScene() const { return false; }
     /// Starts that take-over.
     virtual void VRStartFirstSceneTakeOver() {}
+    /// Publishes, not yet initialised, the device the build's device list starts with, before the
+    /// main window is made: the window asks it whether it must be stereoscopic.
+    virtual void VRPrepareDeviceForWindow() {}
 
     // Audio, video and director.
     virtual void PauseAudio(bool muted) { (void)muted; }

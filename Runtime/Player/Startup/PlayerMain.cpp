@@ -45,6 +45,7 @@
 #include "Runtime/Player/Startup/GfxRenderer.h"
 #include "Runtime/Player/Startup/ManagedRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
 #include "Runtime/Player/Startup/PlayerPlatformServices.h"
 #include "Runtime/Player/Startup/SplashScreenServices.h"
@@ -516,7 +517,9 @@ int PlayerMainRun(int argc, char** argv)
 
     if (!options.noGraphics)
     {
-        // The screen manager exists already: the engine's initialisation created it.
+        // The screen manager exists already: the engine's initialisation created it. The XR
+        // device is published first, since it decides whether the window is stereoscopic.
+        GetPlayerLifecycleServices().VRPrepareDeviceForWindow();
         platform.RequestGLContextVersion(GetGfxDeviceOptions().glContextLevel);
         if (!platform.InitializeDesktopMode(options.batchMode, window.width, window.height, window.fullscreen,
                 options.quality, window.monitor, options.popupWindow))

@@ -26,18 +26,22 @@ CustomRenderTexture* ResolveCustomTexture(int32_t instanceID)
     return instanceID == 0 ? nullptr : AsExactCustomTexture(FindRegisteredObject(instanceID));
 }
 
+uint64_t s_LinkGeneration = 1;
+
 bool ContainsID(const dynamic_array<int32_t>& ids, int32_t id)
 {
     return std::binary_search(ids.begin(), ids.end(), id);
 }
 
-void InsertID(dynamic_array<int32_t>& ids, int32_t id)
+/// False when the ID was there already.
+bool InsertID(dynamic_array<int32_t>& ids, int32_t id)
 {
     const size_t at = size_t(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
     if (at != ids.size() && ids[at] == id)
-        return;
+        return false;
     ids.push_back(id);
     std::rotate(ids.begin() + at, ids.end() - 1, ids.end());
+    return true;
 }
 
 void EraseID(dynamic_array<int32_t>& ids, int32_t id)
@@ -53,7 +57,8 @@ void LinkCustomTextures(CustomRenderTexture& reader, CustomRenderTexture* read)
 {
     if (read == nullptr || read == &reader)
         return;
-    InsertID(reader.GetDependencies(), read->GetInstanceID());
+    if (InsertID(reader.GetDependencies(), read->GetInstanceID()))
+        ++s_LinkGeneration;
     InsertID(read->GetDependents(), reader.GetInstanceID());
 }
 
@@ -132,6 +137,8 @@ void RebuildCustomRenderTextureDependencies(CustomRenderTexture& texture)
 
 void ClearCustomRenderTextureDependencies(CustomRenderTexture& texture)
 {
+    if (!texture.GetDependencies().empty())
+        ++s_LinkGeneration;
     for (int32_t id : texture.GetDependencies())
     {
         if (CustomRenderTexture* read = ResolveCustomTexture(id))
@@ -142,6 +149,8 @@ void ClearCustomRenderTextureDependencies(CustomRenderTexture& texture)
 
 void ClearCustomRenderTextureDependents(CustomRenderTexture& texture)
 {
+    if (!texture.GetDependents().empty())
+        ++s_LinkGeneration;
     for (int32_t id : texture.GetDependents())
     {
         if (CustomRenderTexture* reader = ResolveCustomTexture(id))
@@ -159,83 +168,191 @@ void CollectAllCustomRenderTextureDependencies(const CustomRenderTexture& textur
     CollectInto(texture, texture, result);
 }
 
-void SortCustomRenderTexturesByDependencies(dynamic_array<CustomRenderTexture*>& textures)
+uint64_t GetCustomRenderTextureLinkGeneration()
 {
-    // A topological sort over "reads, directly or through others": comparing entries pairwise is
-    // no strict weak ordering once textures read each other, so a comparison sort is out. With the
-    // transitive sets every cycle is a pair that reads each other; such a pair is left in list
-    // order. The textures that read nothing go first, in list order.
+    return s_LinkGeneration;
+}
+
+CustomRenderTextureOrder::CustomRenderTextureOrder()
+    : m_Ranks(kMemDynamicArray)
+    , m_Entries(kMemDynamicArray)
+{
+}
+
+void CustomRenderTextureOrder::Sort(dynamic_array<CustomRenderTexture*>& textures)
+{
     const size_t count = textures.size();
     if (count < 2)
         return;
-    dynamic_array<dynamic_array<int32_t>> reads(kMemTempAlloc);
-    reads.resize_initialized(count, dynamic_array<int32_t>(kMemTempAlloc));
+    if (m_Generation != s_LinkGeneration || !CoversAll(textures))
+        ComputeRanks(textures);
+    // The position breaks ties, so entries of one rank (unrelated, or reading each other) keep
+    // their list order.
+    m_Entries.resize_uninitialized(count);
     for (size_t index = 0; index < count; ++index)
-        CollectAllCustomRenderTextureDependencies(*textures[index], reads[index]);
+        m_Entries[index] = {FindRank(textures[index]->GetInstanceID())->rank, uint32_t(index), textures[index]};
+    std::sort(m_Entries.begin(), m_Entries.end(),
+        [](const Entry& a, const Entry& b) { return a.rank != b.rank ? a.rank < b.rank : a.position < b.position; });
+    for (size_t index = 0; index < count; ++index)
+        textures[index] = m_Entries[index].texture;
+}
 
-    // before(a, b): entry a must be updated before entry b.
-    const auto before = [&](size_t a, size_t b) {
-        const int32_t idA = textures[a]->GetInstanceID();
-        const int32_t idB = textures[b]->GetInstanceID();
-        return ContainsID(reads[b], idA) && !ContainsID(reads[a], idB);
-    };
-    dynamic_array<int32_t> waiting(kMemTempAlloc);
-    waiting.resize_initialized(count, 0);
-    for (size_t b = 0; b < count; ++b)
+bool CustomRenderTextureOrder::CoversAll(const dynamic_array<CustomRenderTexture*>& textures) const
+{
+    for (const CustomRenderTexture* texture : textures)
     {
-        for (size_t a = 0; a < count; ++a)
+        if (FindRank(texture->GetInstanceID()) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+const CustomRenderTextureOrder::Rank* CustomRenderTextureOrder::FindRank(int32_t instanceID) const
+{
+    const Rank* at = std::lower_bound(m_Ranks.begin(), m_Ranks.end(), instanceID,
+        [](const Rank& rank, int32_t id) { return rank.instanceID < id; });
+    return at != m_Ranks.end() && at->instanceID == instanceID ? at : nullptr;
+}
+
+void CustomRenderTextureOrder::ComputeRanks(const dynamic_array<CustomRenderTexture*>& textures)
+{
+    // The textures to rank: the listed ones, those ranked before that still exist (so that lists
+    // of a frame that take turns do not compute again), and all they read, directly or not.
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    dynamic_array<int32_t> pending(kMemTempAlloc);
+    for (const CustomRenderTexture* texture : textures)
+        pending.push_back(texture->GetInstanceID());
+    for (const Rank& rank : m_Ranks)
+    {
+        if (ResolveCustomTexture(rank.instanceID) != nullptr)
+            pending.push_back(rank.instanceID);
+    }
+    while (!pending.empty())
+    {
+        const int32_t id = pending.back();
+        pending.pop_back();
+        if (!InsertID(ids, id))
+            continue;
+        if (const CustomRenderTexture* texture = ResolveCustomTexture(id))
         {
-            if (a != b && before(a, b))
-                ++waiting[b];
+            for (int32_t read : texture->GetDependencies())
+                pending.push_back(read);
         }
-        for (size_t a = 0; a < b; ++a)
+    }
+    const size_t count = ids.size();
+    const auto indexOf = [&](int32_t id) { return uint32_t(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin()); };
+    dynamic_array<const CustomRenderTexture*> nodes(kMemTempAlloc);
+    nodes.resize_uninitialized(count);
+    for (size_t index = 0; index < count; ++index)
+        nodes[index] = ResolveCustomTexture(ids[index]);
+
+    // Strongly connected components along "reads" (Tarjan's walk, kept on explicit stacks, so a
+    // long chain needs no deep recursion). A component is complete only after every component it
+    // reads, so the completion order already puts what is read first.
+    constexpr uint32_t kUnvisited = UINT32_MAX;
+    dynamic_array<uint32_t> visit(kMemTempAlloc);
+    dynamic_array<uint32_t> low(kMemTempAlloc);
+    dynamic_array<uint32_t> component(kMemTempAlloc);
+    dynamic_array<uint8_t> onStack(kMemTempAlloc);
+    visit.resize_initialized(count, kUnvisited);
+    low.resize_initialized(count, 0);
+    component.resize_initialized(count, 0);
+    onStack.resize_initialized(count, 0);
+    struct Frame
+    {
+        uint32_t node;
+        uint32_t nextRead;
+    };
+    dynamic_array<Frame> walk(kMemTempAlloc);
+    dynamic_array<uint32_t> stack(kMemTempAlloc);
+    dynamic_array<uint32_t> componentSizes(kMemTempAlloc);
+    uint32_t visited = 0;
+    const auto enter = [&](uint32_t node) {
+        visit[node] = low[node] = visited++;
+        stack.push_back(node);
+        onStack[node] = 1;
+        walk.push_back({node, 0});
+    };
+    for (uint32_t root = 0; root < count; ++root)
+    {
+        if (visit[root] != kUnvisited)
+            continue;
+        enter(root);
+        while (!walk.empty())
         {
-            if (ContainsID(reads[a], textures[b]->GetInstanceID()) && ContainsID(reads[b], textures[a]->GetInstanceID())
-                && textures[a] != textures[b])
+            Frame& frame = walk.back();
+            const uint32_t node = frame.node;
+            const CustomRenderTexture* texture = nodes[node];
+            if (texture != nullptr && frame.nextRead < texture->GetDependencies().size())
             {
-                LogOnce(FormatString("Custom Render Textures %s and %s read each other; they are updated in list order.",
-                            textures[a]->GetName(), textures[b]->GetName()),
-                    kLogModeWarning, textures[b]->GetInstanceID());
+                const uint32_t read = indexOf(texture->GetDependencies()[frame.nextRead++]);
+                if (visit[read] == kUnvisited)
+                    enter(read);
+                else if (onStack[read])
+                    low[node] = std::min(low[node], visit[read]);
+                continue;
             }
+            walk.pop_back();
+            if (!walk.empty())
+                low[walk.back().node] = std::min(low[walk.back().node], low[node]);
+            if (low[node] != visit[node])
+                continue;
+            const uint32_t done = uint32_t(componentSizes.size());
+            uint32_t size = 0;
+            uint32_t member;
+            do
+            {
+                member = stack.back();
+                stack.pop_back();
+                onStack[member] = 0;
+                component[member] = done;
+                ++size;
+            } while (member != node);
+            componentSizes.push_back(size);
         }
     }
 
-    dynamic_array<CustomRenderTexture*> ordered(kMemTempAlloc);
-    ordered.reserve(count);
-    dynamic_array<uint8_t> placed(kMemTempAlloc);
-    placed.resize_initialized(count, 0);
-    const auto place = [&](size_t index) {
-        placed[index] = 1;
-        ordered.push_back(textures[index]);
-        for (size_t b = 0; b < count; ++b)
+    // The textures that read nothing rank before every component.
+    m_Ranks.resize_uninitialized(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const bool readsNothing = nodes[index] != nullptr && nodes[index]->GetDependencies().empty();
+        m_Ranks[index] = {ids[index], readsNothing ? 0u : component[index] + 1};
+    }
+    m_Generation = s_LinkGeneration;
+
+    // One warning per texture of a cycle, naming it with the cycle's first texture in the list
+    // (else the first by instance ID).
+    dynamic_array<uint32_t> firstOfComponent(kMemTempAlloc);
+    firstOfComponent.resize_initialized(componentSizes.size(), kUnvisited);
+    dynamic_array<uint8_t> named(kMemTempAlloc);
+    named.resize_initialized(count, 0);
+    const auto name = [&](uint32_t node) {
+        const uint32_t of = component[node];
+        if (componentSizes[of] < 2 || named[node])
+            return;
+        named[node] = 1;
+        if (firstOfComponent[of] == kUnvisited)
         {
-            if (!placed[b] && before(index, b))
-                --waiting[b];
+            firstOfComponent[of] = node;
+            return;
         }
+        const CustomRenderTexture* first = nodes[firstOfComponent[of]];
+        const CustomRenderTexture* other = nodes[node];
+        if (first == nullptr || other == nullptr)
+            return;
+        LogOnce(FormatString("Custom Render Textures %s and %s read each other; they are updated in list order.", first->GetName(),
+                    other->GetName()),
+            kLogModeWarning, other->GetInstanceID());
     };
-    for (size_t index = 0; index < count; ++index)
-    {
-        if (reads[index].empty())
-            place(index);
-    }
-    while (ordered.size() < count)
-    {
-        size_t next = 0;
-        while (next < count && (placed[next] || waiting[next] != 0))
-            ++next;
-        // The relation is acyclic, so an entry is always free; the guard keeps a broken invariant
-        // from looping.
-        if (next == count)
-        {
-            for (size_t index = 0; index < count; ++index)
-            {
-                if (!placed[index])
-                    place(index);
-            }
-            break;
-        }
-        place(next);
-    }
-    for (size_t index = 0; index < count; ++index)
-        textures[index] = ordered[index];
+    for (const CustomRenderTexture* texture : textures)
+        name(indexOf(texture->GetInstanceID()));
+    for (uint32_t node = 0; node < count; ++node)
+        name(node);
+}
+
+void SortCustomRenderTexturesByDependencies(dynamic_array<CustomRenderTexture*>& textures)
+{
+    CustomRenderTextureOrder order;
+    order.Sort(textures);
 }

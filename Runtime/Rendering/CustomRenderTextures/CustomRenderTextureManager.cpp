@@ -447,7 +447,7 @@ void CustomRenderTextureManager::InitializeTextureFace(CustomRenderTexture& text
 void CustomRenderTextureManager::UpdateTextures(dynamic_array<CustomRenderTexture*>& textures, bool sort)
 {
     if (sort && !textures.empty())
-        SortCustomRenderTexturesByDependencies(textures);
+        m_UpdateOrder.Sort(textures);
     RenderTexture* previous = RenderTexture::GetActive();
     for (CustomRenderTexture* texture : textures)
     {

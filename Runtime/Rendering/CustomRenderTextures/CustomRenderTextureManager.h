@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/CustomRenderTextures/CustomRenderTextureDependencies.h"
 
 class CustomRenderTexture;
 class Material;
@@ -76,6 +77,8 @@ private:
     dynamic_array<CustomRenderTexture*> m_RealtimeUpdate;
     dynamic_array<CustomRenderTexture*> m_PendingUpdate;
     dynamic_array<CustomRenderTexture*> m_NewRegistrations;
+    /// The dependency order of the update lists, kept while the links stay.
+    CustomRenderTextureOrder m_UpdateOrder;
     Material* m_BlitMaterial = nullptr;
     int32_t m_BlitMaterialID = 0;
     const DeviceDepthState* m_DepthState = nullptr;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/RefinedReciprocalSqrt.h"
 #include "Runtime/Memory/Allocation.h"
@@ -211,12 +212,15 @@ uint32_t ToColorByte(float channel)
     return uint32_t(std::min(positive, 1.0f) * 255.0f + 0.5f);
 }
 
-// The colour as one word whose bytes in memory are r, g, b, a, put together in registers: bytes
-// or halves stored apart and read back whole would stall every point.
-uint32_t ToColorBytes(const ColorRGBAf& color)
+// The colour as one word whose bytes in memory are r, g, b, a (b, g, r, a for a device that reads
+// vertex colours so), put together in registers: bytes or halves stored apart and read back whole
+// would stall every point.
+uint32_t ToColorBytes(const ColorRGBAf& color, bool bgra)
 {
     static_assert(std::endian::native == std::endian::little, "the colour word is laid out for a little-endian target");
-    return ToColorByte(color.r) | (ToColorByte(color.g) << 8) | (ToColorByte(color.b) << 16) | (ToColorByte(color.a) << 24);
+    const uint32_t red = ToColorByte(color.r);
+    const uint32_t blue = ToColorByte(color.b);
+    return (bgra ? blue : red) | (ToColorByte(color.g) << 8) | ((bgra ? red : blue) << 16) | (ToColorByte(color.a) << 24);
 }
 } // namespace
 
@@ -392,6 +396,7 @@ void EmitLinePoints(Sink& sink, const LineParameters& parameters, const LineBuil
 
     // The jobs share the record: each evaluates the curve with a cache of its own.
     AnimationCurve<float>::Cache curveCache;
+    const bool bgraColors = GetGpuCapabilities().bgraVertexColors;
     double accumulated = 0.0;
     for (uint64_t i = first; i < end; ++i)
     {
@@ -412,7 +417,7 @@ void EmitLinePoints(Sink& sink, const LineParameters& parameters, const LineBuil
         point.u = t * uScale;
         point.halfWidth = parameters.widthCurve.Evaluate(clamped, &curveCache) * widthMultiplier * 0.5f;
         const ColorRGBAf color = parameters.colorGradient.Evaluate(clamped);
-        point.color = ToColorBytes(color);
+        point.color = ToColorBytes(color, bgraColors);
 
         const Vector2f side = data.sides[std::min(i + 1, count - 1)];
         const float h = point.halfWidth;

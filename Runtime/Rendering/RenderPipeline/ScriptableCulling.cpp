@@ -32,12 +32,22 @@ namespace
 /// The most planes a script's culling record holds.
 constexpr int32_t kMaxScriptableCullingPlanes = 10;
 
-/// The results made and not yet destroyed; a few per frame at most.
-dynamic_array<const CullResults*>& LiveScriptableCullResults()
+/// Results made and not yet destroyed, with the value scripts know them by.
+struct LiveScriptableCull
 {
-    static dynamic_array<const CullResults*> s_Live(kMemRenderer);
+    CullResults* results;
+    uint64_t handle;
+};
+
+/// The results made and not yet destroyed; a few per frame at most.
+dynamic_array<LiveScriptableCull>& LiveScriptableCullResults()
+{
+    static dynamic_array<LiveScriptableCull> s_Live(kMemRenderer);
     return s_Live;
 }
+
+/// The value the next cull's results get; 0 names nothing.
+uint64_t s_NextScriptableCullHandle = 1;
 } // namespace
 
 CullResults* CullScriptableView(const ScriptableCullingParameters& parameters, const ScriptableRenderContextCommandSink* context)
@@ -87,27 +97,42 @@ CullResults* CullScriptableView(const ScriptableCullingParameters& parameters, c
     Camera::PrepareSceneNodeLists(request, *results);
     CullScene(parameters, *results);
     results->m_Culled = 1;
-    LiveScriptableCullResults().push_back(results);
+    LiveScriptableCullResults().push_back({results, s_NextScriptableCullHandle++});
     return results;
 }
 
 bool IsLiveScriptableCullResults(const CullResults* results)
 {
+    return GetScriptableCullResultsHandle(results) != 0;
+}
+
+uint64_t GetScriptableCullResultsHandle(const CullResults* results)
+{
     if (results == nullptr)
-        return false;
-    for (const CullResults* live : LiveScriptableCullResults())
-        if (live == results)
-            return true;
-    return false;
+        return 0;
+    for (const LiveScriptableCull& live : LiveScriptableCullResults())
+        if (live.results == results)
+            return live.handle;
+    return 0;
+}
+
+CullResults* FindScriptableCullResults(uint64_t handle)
+{
+    if (handle == 0)
+        return nullptr;
+    for (const LiveScriptableCull& live : LiveScriptableCullResults())
+        if (live.handle == handle)
+            return live.results;
+    return nullptr;
 }
 
 void DestroyScriptableCullResults(CullResults* results)
 {
     if (results == nullptr)
         return;
-    dynamic_array<const CullResults*>& live = LiveScriptableCullResults();
+    dynamic_array<LiveScriptableCull>& live = LiveScriptableCullResults();
     for (size_t i = 0; i < live.size(); ++i)
-        if (live[i] == results)
+        if (live[i].results == results)
         {
             live[i] = live.back();
             live.pop_back();

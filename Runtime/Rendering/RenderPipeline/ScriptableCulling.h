@@ -28,8 +28,15 @@ CullResults* CullScriptableView(
 /// Waits for the results' jobs and frees them; null is ignored.
 void DestroyScriptableCullResults(CullResults* results);
 /// Whether `results` are results CullScriptableView made and nobody has destroyed yet (false for
-/// null): scripts keep the pointer and may use it after its context is gone.
+/// null).
 bool IsLiveScriptableCullResults(const CullResults* results);
+/// The value that names live results to scripts, 0 for results that are not live. Every cull
+/// gets a new one, never used again: scripts keep the value and may use it after its context is
+/// gone, when new results may live at the address of the ones it named, so it is no address.
+uint64_t GetScriptableCullResultsHandle(const CullResults* results);
+/// The live results a script's value names; null for 0, for a value of results that are gone
+/// and for one no cull gave.
+CullResults* FindScriptableCullResults(uint64_t handle);
 
 /// The visible lights of the results whose off-screen flag equals `offscreen`, in list order;
 /// `lightIndices` may be null to count them. Returns the number of such lights.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Plugins/PluginCallbacks.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
@@ -35,6 +36,10 @@ constexpr float kVRSettingEpsilon = 1e-6f;
 constexpr float kVRMinResolutionScale = 0.01f;
 constexpr float kVRMaxResolutionScale = 10.0f;
 constexpr float kVRDefaultStereoSeparation = 0.064f;
+// The native plug-in query that asks for double-wide eye textures of the exact width, answered in
+// the mode where one true answer is enough.
+constexpr int kVRExactDoubleWidePluginEvent = 16;
+constexpr int kVRPluginQueryAnyTrue = 1;
 
 // The player-loop entries the device fills: two free slots of the walk and the three XR hooks the
 // player's own slot bodies call.
@@ -570,6 +575,8 @@ void VRDevice::Activate()
         if (m_Callbacks.aspect != previousAspect)
             FireAspectCallbacks();
     }
+    if (InvokePluginEventCallbacks(kVRExactDoubleWidePluginEvent, kVRPluginQueryAnyTrue))
+        m_Callbacks.eyeTextureRequestFlags |= kVREyeTextureNoDoubleWideRounding;
     SendDeviceEvent(kVRDeviceEventActivated, 0);
     const bool created = CreateEyeTextures();
     m_Active = true;

@@ -118,6 +118,9 @@ public:
     bool GetDefinitionFlagB() const override { return m_Definition->flagB != 0; }
     bool GetDefinitionFlagD() const override { return m_Definition->flagD != 0; }
     bool RequiresStereoscopicWindow() const override { return m_Definition->stereoscopicWindow != 0; }
+    /// The device asked for a stereoscopic window and the window is one: a display without a stereo
+    /// visual gives a mono window, on which the eyes share the back buffer side by side.
+    bool HasStereoscopicWindow() const;
     /// The definition's name (the device family), read within its 64 bytes.
     core::string GetFamily() const;
     void GetFamily(core::string& out) const override { out = GetFamily(); }

@@ -63,6 +63,7 @@ public:
         if (VRDevice* device = Device())
             device->StartSplash();
     }
+    void VRPrepareDeviceForWindow() override;
 
 private:
     static VRDevice* Device() { return s_VRDeviceManager != nullptr ? s_VRDeviceManager->GetDevice() : nullptr; }
@@ -74,12 +75,34 @@ std::string_view VRNameView(const core::string& name)
     return std::string_view(name.c_str(), name.size());
 }
 
+// Set when the device was published for the main window; the graphics device that follows finds
+// it there instead of making it again.
+bool s_VRDevicePreparedForWindow = false;
+
+void PrepareVRDevice()
+{
+    RegisterBuiltinDevices();
+    s_VRDeviceManager->CreateDevice(VRDeviceManager::BuildDeviceList(), false);
+}
+
 void VRManagerBeforeGfxDeviceCreation()
 {
     if (s_VRDeviceManager == nullptr)
         return;
-    RegisterBuiltinDevices();
-    s_VRDeviceManager->CreateDevice(VRDeviceManager::BuildDeviceList(), false);
+    if (s_VRDevicePreparedForWindow)
+    {
+        s_VRDevicePreparedForWindow = false;
+        return;
+    }
+    PrepareVRDevice();
+}
+
+void XRPlayerLifecycleServices::VRPrepareDeviceForWindow()
+{
+    if (s_VRDeviceManager == nullptr)
+        return;
+    PrepareVRDevice();
+    s_VRDevicePreparedForWindow = true;
 }
 
 void VRManagerQuitting()
@@ -381,6 +404,7 @@ void DestroyVRDeviceManager()
         SetXRDeviceManagerScriptServices(nullptr);
     VRDeviceManager* manager = s_VRDeviceManager;
     s_VRDeviceManager = nullptr;
+    s_VRDevicePreparedForWindow = false;
     manager->~VRDeviceManager();
     FreeMemory(manager, kMemVR);
     // Only now: the device's surfaces went with it, and it was asked which of them it made.

@@ -237,13 +237,17 @@ Rectf VRDevice::GetEyeViewportRect(bool ignoreOffset) const
     return Rectf(0.0f, 0.0f, scale, scale);
 }
 
+bool VRDevice::HasStereoscopicWindow() const
+{
+    return RequiresStereoscopicWindow() && GetFrameScreenServices().IsStereoscopic();
+}
+
 Rectf VRDevice::GetEyeViewport(const Rectf& rect, int32_t eye, bool wholeTarget, int32_t layout) const
 {
     const Rectf base = GetEyeViewportRect(false);
     Rectf viewport(rect.x * base.width + base.x, rect.y * base.height + base.y, base.width * rect.width,
         base.height * rect.height);
-    const bool sideBySide =
-        layout == 2 || (m_Definition->stereoscopicWindow == 0 && m_Callbacks.eyeTextureSetCount == 0);
+    const bool sideBySide = layout == 2 || (!HasStereoscopicWindow() && m_Callbacks.eyeTextureSetCount == 0);
     if (sideBySide && !wholeTarget)
     {
         viewport.x = viewport.x * 0.5f + static_cast<float>(eye) * 0.5f;
@@ -316,7 +320,7 @@ void VRDevice::BeginEyeRendering(Object* camera, int32_t eye, bool wholeTarget)
             if (CameraStackRenderState* state = manager->GetCurrentStackState())
                 state->SetCurrentEye(eye);
     }
-    else if (RequiresStereoscopicWindow() && device != nullptr)
+    else if (HasStereoscopicWindow() && device != nullptr)
         device->SetStereoTarget(eye);
     if (stereoCamera == nullptr || device == nullptr)
         return;

@@ -3,12 +3,15 @@
 #include <SDL2/SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/ScreenManagerLinux.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Prefs/PlayerPrefsMap.h"
@@ -282,4 +285,68 @@ TEST_F(ScreenManagerLinuxTest, BatchScreenIs640By480WithoutAWindow)
     EXPECT_EQ(m_Screen.GetHeight(), 480);
     EXPECT_EQ(s_LastResolutionChange.width, 640);
     EXPECT_FALSE(s_LastResolutionChange.fullscreen);
+}
+
+namespace
+{
+// An XR device that asks for a stereoscopic window, or not.
+class StereoAskingVRDevice : public VRDeviceInterface
+{
+public:
+    explicit StereoAskingVRDevice(bool asks)
+        : m_Asks(asks)
+    {
+    }
+    bool IsModulePresent() const override { return true; }
+    bool RequiresStereoscopicWindow() const override { return m_Asks; }
+
+private:
+    bool m_Asks;
+};
+} // namespace
+
+// The window is stereoscopic when the XR device asks for it, else when the option does; the test
+// display has no stereo visual, so the window that asks is made mono, with one message, instead
+// of failing the start-up.
+TEST_F(ScreenManagerLinuxTest, AStereoscopicWindowTheDeviceOrTheOptionAsksForFallsBackToMonoWithOneMessage)
+{
+    const std::string kMessage = "No stereoscopic window is available on this display: the window is mono\n";
+    struct Row
+    {
+        const char* what;
+        bool option;
+        bool deviceAsks;
+        bool published;
+    };
+    const Row rows[] = {
+        {"the option", true, false, false},
+        {"the XR device", false, true, true},
+        {"a device that asks for none", false, false, true},
+        {"neither", false, false, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ScopedTestCommandLine commandLine(row.option ? std::vector<std::string> {"-enable-stereoscopic3d"} : std::vector<std::string> {});
+        StereoAskingVRDevice device(row.deviceAsks);
+        if (row.published)
+            SetVRDeviceInterface(&device);
+        ScreenManagerLinux screen;
+        ConsoleCapture console;
+        const bool made = screen.InitializeDesktopMode(320, 240, false, 0);
+        SetVRDeviceInterface(nullptr);
+        ASSERT_TRUE(made) << console.Text();
+        EXPECT_NE(screen.GetWindow(), nullptr);
+        EXPECT_FALSE(screen.IsStereoscopic());
+        const std::string text = console.Text();
+        const size_t first = text.find(kMessage);
+        EXPECT_EQ(first != std::string::npos, row.option || row.deviceAsks) << text;
+        if (first != std::string::npos)
+            EXPECT_EQ(text.find(kMessage, first + 1), std::string::npos) << "one message: " << text;
+        DestroyPlatformWindow(screen.GetWindow());
+    }
+    // The next window's attributes ask for no stereo visual again.
+    int stereo = -1;
+    SDL_GL_GetAttribute(SDL_GL_STEREO, &stereo);
+    EXPECT_EQ(stereo, 0);
 }

@@ -381,15 +381,18 @@ float GetLightLuminance(const SharedLightData& light)
 
 int32_t FindMainDirectionalLightIndex(const SharedLightData* const* lights, int32_t count)
 {
+    // The first candidate holds the place whatever its score: a colour below zero, or one that is
+    // not a number, still makes the only directional light the main one. A score that is not a
+    // number ranks below every number, so it never keeps a real score out.
     int32_t best = -1;
-    float bestScore = -1.0f;
+    float bestScore = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
         const SharedLightData& light = *lights[i];
         if (light.m_RenderMode == 2)
             continue;
         const float score = GetLightLuminance(light) * (light.m_Shadows.m_Type != 0 ? 16.0f : 1.0f);
-        if (score > bestScore)
+        if (best < 0 || score > bestScore || (std::isnan(bestScore) && !std::isnan(score)))
         {
             bestScore = score;
             best = i;

@@ -89,7 +89,8 @@ TEST_F(CustomRenderTextureDependencyTest, TexturesThatReadEachOtherAreBothUpdate
     a.SetUpdateMode(2);
     a.SetUpdateMode(1);
     EXPECT_EQ(DrawOrder({&a, &b}), (std::vector<std::string>{"B", "A"}));
-    EXPECT_TRUE(log.Contains("Custom Render Textures B and A read each other; they are updated in list order."));
+    // Named in the list order of the frame that first ordered them.
+    EXPECT_TRUE(log.Contains("Custom Render Textures A and B read each other; they are updated in list order."));
 }
 
 TEST_F(CustomRenderTextureDependencyTest, TheOrderPutsIndependentTexturesFirstAndReadersAfterWhatTheyRead)
@@ -156,4 +157,126 @@ TEST_F(CustomRenderTextureDependencyTest, AMaterialChangeRelinksAndQueuesOneUpda
     EXPECT_EQ(CrtIDs(reader.GetDependencies()), (std::vector<int32_t>{second.GetInstanceID()}));
     EXPECT_TRUE(first.GetDependents().empty());
     EXPECT_TRUE(DrawsOfFrame().empty());
+}
+
+namespace
+{
+std::vector<std::string> CrtNames(const dynamic_array<CustomRenderTexture*>& list)
+{
+    std::vector<std::string> names;
+    for (const CustomRenderTexture* texture : list)
+        names.push_back(texture->GetName());
+    return names;
+}
+} // namespace
+
+TEST_F(CustomRenderTextureDependencyTest, AKeptOrderFollowsEveryLinkMadeOrDroppedAfterItWasComputed)
+{
+    CustomRenderTexture& a = MakeReader("A", 2);
+    CustomRenderTexture& b = MakeReader("B", 2);
+    CustomRenderTexture& c = MakeReader("C", 2);
+    for (CustomRenderTexture* texture : {&a, &b, &c})
+        RebuildCustomRenderTextureDependencies(*texture);
+    CustomRenderTextureOrder order;
+    dynamic_array<CustomRenderTexture*> list(kMemTempAlloc);
+    const auto sorted = [&](std::initializer_list<CustomRenderTexture*> entries) {
+        list.clear();
+        for (CustomRenderTexture* texture : entries)
+            list.push_back(texture);
+        order.Sort(list);
+        return CrtNames(list);
+    };
+    EXPECT_EQ(sorted({&c, &b, &a}), (std::vector<std::string>{"C", "B", "A"})) << "unlinked textures keep list order";
+    c.SetInitializationTexture(b.GetInstanceID());
+    RebuildCustomRenderTextureDependencies(c);
+    EXPECT_EQ(sorted({&c, &b, &a}), (std::vector<std::string>{"B", "A", "C"})) << "a new link";
+    b.SetInitializationTexture(a.GetInstanceID());
+    RebuildCustomRenderTextureDependencies(b);
+    EXPECT_EQ(sorted({&c, &b, &a}), (std::vector<std::string>{"A", "B", "C"})) << "a link through the middle";
+    c.SetInitializationTexture(0);
+    RebuildCustomRenderTextureDependencies(c);
+    EXPECT_EQ(sorted({&c, &b, &a}), (std::vector<std::string>{"C", "A", "B"})) << "a dropped link";
+    // A texture the kept ranks do not cover, which reads one they do.
+    CustomRenderTexture& d = MakeReader("D", 2);
+    d.SetInitializationTexture(b.GetInstanceID());
+    RebuildCustomRenderTextureDependencies(d);
+    EXPECT_EQ(sorted({&d, &c, &b, &a}), (std::vector<std::string>{"C", "A", "B", "D"}));
+    // A destroyed texture takes its links with it.
+    DestroyObjectInstance(&a);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &a));
+    EXPECT_EQ(sorted({&d, &c, &b}), (std::vector<std::string>{"C", "B", "D"}));
+}
+
+TEST_F(CustomRenderTextureDependencyTest, OrderingListsOfUnchangedLinksAgainAllocatesNothingAndWarnsOnce)
+{
+    // A chain of 40 where each reads the one before, an independent one, and a pair that reads
+    // each other and the chain's end, listed backwards.
+    constexpr int kChain = 40;
+    std::vector<CustomRenderTexture*> chain;
+    for (int index = 0; index < kChain; ++index)
+    {
+        const std::string name = "T" + std::to_string(index);
+        chain.push_back(&MakeReader(name.c_str(), 2));
+        if (index > 0)
+            chain.back()->SetInitializationTexture(chain[size_t(index) - 1]->GetInstanceID());
+    }
+    CustomRenderTexture& lone = MakeReader("Lone", 2);
+    Material* pMaterial = nullptr;
+    CustomRenderTexture& p = MakeReader("P", 2, &pMaterial);
+    pMaterial->SetTexture(m_MainTex, chain.back());
+    CustomRenderTexture& q = MakeReader("Q", 2);
+    p.SetInitializationTexture(q.GetInstanceID());
+    q.SetInitializationTexture(p.GetInstanceID());
+    for (CustomRenderTexture* texture : chain)
+        RebuildCustomRenderTextureDependencies(*texture);
+    for (CustomRenderTexture* texture : {&lone, &p, &q})
+        RebuildCustomRenderTextureDependencies(*texture);
+
+    std::vector<std::string> expected {"T0", "Lone"};
+    for (int index = 1; index < kChain; ++index)
+        expected.push_back("T" + std::to_string(index));
+    dynamic_array<CustomRenderTexture*> list(kMemTempAlloc);
+    list.reserve(kChain + 3);
+    const auto fill = [&](bool pairFirst) {
+        list.clear();
+        if (pairFirst)
+        {
+            list.push_back(&q);
+            list.push_back(&p);
+        }
+        for (int index = kChain - 1; index >= 0; --index)
+            list.push_back(chain[size_t(index)]);
+        list.push_back(&lone);
+        if (!pairFirst)
+        {
+            list.push_back(&p);
+            list.push_back(&q);
+        }
+    };
+    CustomRenderTextureOrder order;
+    LogCapture log;
+    fill(false);
+    order.Sort(list);
+    std::vector<std::string> first = expected;
+    first.insert(first.end(), {"P", "Q"});
+    EXPECT_EQ(CrtNames(list), first);
+    EXPECT_TRUE(log.Contains("Custom Render Textures P and Q read each other; they are updated in list order."));
+
+    // Later frames' lists of the same textures, in another order: a lookup per entry, no
+    // allocation, no message made again.
+    ClearReportedMessages();
+    LogCapture later;
+    fill(true);
+    const uint64_t allocations = GetThreadAllocationCount();
+    order.Sort(list);
+    fill(false);
+    order.Sort(list);
+    EXPECT_EQ(GetThreadAllocationCount(), allocations) << "an ordering over unchanged links allocated";
+    EXPECT_EQ(CrtNames(list), first);
+    fill(true);
+    order.Sort(list);
+    std::vector<std::string> pairFirst = expected;
+    pairFirst.insert(pairFirst.end(), {"Q", "P"});
+    EXPECT_EQ(CrtNames(list), pairFirst) << "the pair keeps its list order";
+    EXPECT_FALSE(later.Contains("read each other")) << "the cycle is reported when the order is computed, not every frame";
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
 
@@ -269,6 +270,47 @@ TEST(LineGeometryBuilder, ColourBytesRoundAndClampEachChannel)
     EXPECT_EQ(vertex.color[1], 255);
     EXPECT_EQ(vertex.color[2], 0);
     EXPECT_EQ(vertex.color[3], 0);
+}
+
+// A device that reads vertex colours as b, g, r, a gets red and blue exchanged in every vertex,
+// plain and lit; green and alpha stay.
+TEST(LineGeometryBuilder, ADeviceReadingVertexColoursAsBGRAGetsRedAndBlueExchanged)
+{
+    Parameters parameters;
+    const GradientColorKey colors[2] = {{ColorRGBAf(1.0f, 0.5f, 0.2f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 0.5f, 0.2f, 1.0f), 1.0f}};
+    const GradientAlphaKey alphas[2] = {{0.25f, 0.0f}, {0.25f, 1.0f}};
+    parameters->colorGradient.SetKeys(colors, 2, alphas, 2);
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const bool saved = caps.bgraVertexColors;
+    struct Row
+    {
+        bool bgra;
+        bool lit;
+        uint8_t expected[4];
+    };
+    const Row rows[] = {
+        {false, false, {255, 128, 51, 64}},
+        {true, false, {51, 128, 255, 64}},
+        {true, true, {51, 128, 255, 64}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "bgra " << row.bgra << " lit " << row.lit);
+        caps.bgraVertexColors = row.bgra;
+        parameters->generateLightingData = row.lit;
+        const BuiltStrip strip(*parameters.p, {Vector3f(0, 0, -1), Vector3f(1, 0, -1), Vector3f(2, 1, -1)}, false);
+        ASSERT_GT(strip.vertexCount, 0);
+        for (int64_t index = 0; index < strip.vertexCount; ++index)
+        {
+            uint8_t color[4];
+            if (row.lit)
+                std::memcpy(color, strip.LitAt(index).color, 4);
+            else
+                std::memcpy(color, strip.At(index).color, 4);
+            EXPECT_EQ(std::vector<int>(color, color + 4), std::vector<int>(row.expected, row.expected + 4)) << "vertex " << index;
+        }
+    }
+    caps.bgraVertexColors = saved;
 }
 
 TEST(LineGeometryBuilder, FixedGradientAndWidthCurveAreTakenAtEachPointsParameter)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Plugins/PluginCallbacks.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
@@ -113,6 +116,62 @@ TEST_F(VRDeviceGraphicsTest, ActivationSendsItsGraphicsEventThenDrainsTheGraphic
     EXPECT_EQ(m_Script.graphicsEvents, (GraphicsEvents{{kVRGraphicsEventActivate, 0u}}));
     // Event 2 tells the device that the graphics thread is idle: after the wait.
     EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventGraphicsThreadIdle, kVRDeviceEventActivated}));
+}
+
+namespace
+{
+std::vector<int> s_PluginQueries;
+bool PluginAnswersTrueToSixteen(int query)
+{
+    s_PluginQueries.push_back(query);
+    return query == 16;
+}
+bool PluginAnswersFalse(int query)
+{
+    s_PluginQueries.push_back(query);
+    return false;
+}
+bool PluginAnswersTrueToOthers(int query)
+{
+    s_PluginQueries.push_back(query);
+    return query != 16;
+}
+} // namespace
+
+// Each activation asks the native plug-ins (any true answer counts) whether double-wide eye
+// textures keep their exact width; the device's own request flags stay as they were.
+TEST_F(VRDeviceGraphicsTest, ActivationAsksTheNativePluginsWhetherDoubleWideEyeTexturesKeepTheirWidth)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<QueltRenderingExtQueryFunction> plugins;
+        bool exactWidth;
+    };
+    const Row rows[] = {
+        {"no plug-in", {}, false},
+        {"a plug-in that answers false", {&PluginAnswersFalse}, false},
+        {"one of two plug-ins answers true", {&PluginAnswersFalse, &PluginAnswersTrueToSixteen}, true},
+        {"a plug-in that answers true only to other queries", {&PluginAnswersTrueToOthers}, false},
+    };
+    ASSERT_TRUE(m_Device->Initialise(false));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ClearPluginCallbacks();
+        for (QueltRenderingExtQueryFunction query : row.plugins)
+            AddPluginCallbacks(nullptr, nullptr, query);
+        s_PluginQueries.clear();
+        m_Device->GetCallbacks().eyeTextureRequestFlags = kVREyeTextureDeviceNotSRGB;
+        m_Device->SetEnabled(true);
+        EXPECT_TRUE(m_Device->GetActive());
+        const int32_t flags = m_Device->GetCallbacks().eyeTextureRequestFlags;
+        EXPECT_EQ((flags & kVREyeTextureNoDoubleWideRounding) != 0, row.exactWidth);
+        EXPECT_EQ(flags & ~kVREyeTextureNoDoubleWideRounding, kVREyeTextureDeviceNotSRGB);
+        EXPECT_EQ(s_PluginQueries, std::vector<int>(row.plugins.size(), 16)) << "every plug-in is asked";
+        m_Device->SetEnabled(false);
+    }
+    ClearPluginCallbacks();
 }
 
 TEST_F(VRDeviceGraphicsTest, AFrameReachesTheGraphicsThreadInCommandOrder)
@@ -328,11 +387,27 @@ TEST_F(VRDeviceGraphicsTest, AStereoCameraDrawsInsideTheDevicesEyeViewport)
     DestroyObjectInstance(camera);
 }
 
+namespace
+{
+// The window the display gave, stereoscopic or not, for the time of one test.
+class VRTestWindowStereo : public FrameScreenServices
+{
+public:
+    VRTestWindowStereo() { SetFrameScreenServices(this); }
+    ~VRTestWindowStereo() override { SetFrameScreenServices(nullptr); }
+    bool IsStereoscopic() const override { return stereoscopic; }
+    bool stereoscopic = true;
+};
+} // namespace
+
 // The stereo display needs a stereo visual, which the frame tests' displays lack, so its frames
 // are checked here: no eye textures, each eye in the whole window (its own back buffer), the
-// device's active eye following the eyes, and nothing drawn as a device view.
+// device's active eye following the eyes, and nothing drawn as a device view. On a display that
+// gave a mono window instead, the eyes share it side by side and no eye asks for a right back
+// buffer the window does not have.
 TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAsksToBeStereoscopic)
 {
+    VRTestWindowStereo window;
     ScopedEnabledVRDevices enabled({"stereo"});
     RegisterBuiltinDevices();
     const QueltVRDeviceDefinition* definition = GetVRDeviceRegistry().FindDeviceDefinition("stereo");
@@ -383,6 +458,21 @@ TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAs
                 "SetStereoActiveEye(0)", "IssueVRDeviceEvent(1, 0)", "SetStereoActiveEye(1)", "SetStereoTarget(1)",
                 "EndStereoEye(1)", "SetStereoActiveEye(0)",
                 "IssueVRDeviceEvent(1, 1)", "IssueVRDeviceEvent(2, " + f + ")", "IssueVRDeviceEvent(3, " + f + ")"}));
+    }
+
+    window.stereoscopic = false;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        SCOPED_TRACE("a mono window, eye " + std::to_string(eye));
+        const Rectf viewport = stereo.GetEyeViewport(Rectf(0, 0, 1, 1), eye, false, stereo.GetEyeTextureLayout());
+        EXPECT_FLOAT_EQ(viewport.x, 0.5f * float(eye));
+        EXPECT_FLOAT_EQ(viewport.width, 0.5f);
+        ClearRecords();
+        stereo.BeginEyeRendering(nullptr, eye, false);
+        stereo.EndEyeRendering(eye);
+        const std::vector<std::string> calls = NamedCalls(kSteps, true);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("SetStereoTarget", 0) == 0; }), 0)
+            << ::testing::PrintToString(calls);
     }
     stereo.Shutdown();
     EXPECT_FALSE(stereo.GetActive());

@@ -288,6 +288,9 @@ class VRStereoTestWindow : public FrameScreenServices
 public:
     int32_t GetScreenWidth() const override { return 800; }
     int32_t GetScreenHeight() const override { return 400; }
+    bool IsStereoscopic() const override { return stereoscopic; }
+    /// Whether the display gave the window a stereo visual.
+    bool stereoscopic = true;
 };
 
 // The stereo fixture drawing on the tracing device, in an 800 x 400 window, inside a camera stack
@@ -369,17 +372,20 @@ TEST_F(VRDeviceStereoDrawTest, BeginningAnEyeSelectsItsTargetAndPutsTheCamerasEy
         std::string viewport;
         std::vector<std::string> stereoTargets;
         int32_t stackEye;
+        bool windowStereo = true;
     };
     const Row rows[] = {
         {"eye textures", 1, false, 1.0f, false, "{250 0 500 500}", {}, 1},
         {"eye textures at half the viewport scale", 1, false, 0.5f, false, "{125 0 250 250}", {}, 1},
         {"a stereoscopic window", 0, true, 1.0f, false, "{200 0 400 400}", {"1"}, 0},
+        {"a stereoscopic window the display gave mono: the right half", 0, true, 1.0f, false, "{500 0 200 400}", {}, 0, false},
         {"a shared window: the right half", 0, false, 1.0f, false, "{500 0 200 400}", {}, 0},
         {"a shared window, the whole target", 0, false, 1.0f, true, "{200 0 400 400}", {}, 0},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
+        m_Window.stereoscopic = row.windowStereo;
         const std::unique_ptr<VRDevice> made = MakeDrawingDevice(row.setCount, row.stereoscopicWindow);
         VRDevice& device = *made;
         device.SetRenderViewportScale(row.viewportScale);

@@ -1,39 +1,52 @@
 // Classes of services a desktop player on this platform does not offer: the bridge to a mobile
 // platform's application runtime, speech recognition, the layout engine's managed measure
-// callback and exposed-reference resolution. The player binds none of their internal calls, so
-// calling one fails as a method without native implementation. The crash-report folder of
-// another operating system is bound and empty.
+// callback and exposed-reference resolution. The player binds nothing for them, and they declare
+// no internal call, so no extern of a shipped assembly is left without its native side: each of
+// their entry points fails as a method without native implementation, the exception the runtime
+// raises for an unbound call, without the runtime's warning. The crash-report folder of another
+// operating system is bound and empty.
 using System;
-using System.Runtime.CompilerServices;
 
 namespace QueltEngine
 {
     public partial class AndroidJNIHelper
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern IntPtr GetConstructorID(IntPtr javaClass, string signature);
+        public static IntPtr GetConstructorID(IntPtr javaClass, string signature)
+        {
+            throw new MissingMethodException("QueltEngine.AndroidJNIHelper", "GetConstructorID");
+        }
     }
 
     public class AndroidJNI
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern int AttachCurrentThread();
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern IntPtr FindClass(string name);
+        public static int AttachCurrentThread()
+        {
+            throw new MissingMethodException("QueltEngine.AndroidJNI", "AttachCurrentThread");
+        }
+        public static IntPtr FindClass(string name)
+        {
+            throw new MissingMethodException("QueltEngine.AndroidJNI", "FindClass");
+        }
     }
 
     public class CSSLayoutCallbacks
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void RegisterWrapper(IntPtr node, object measureFunction);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void UnegisterWrapper(IntPtr node);
+        public static void RegisterWrapper(IntPtr node, object measureFunction)
+        {
+            throw new MissingMethodException("QueltEngine.CSSLayoutCallbacks", "RegisterWrapper");
+        }
+        public static void UnegisterWrapper(IntPtr node)
+        {
+            throw new MissingMethodException("QueltEngine.CSSLayoutCallbacks", "UnegisterWrapper");
+        }
     }
 
     public class ExposedPropertyResolver
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Object INTERNAL_CALL_ResolveReferenceInternal(IntPtr ptr, ref PropertyName name, out bool isValid);
+        static Object INTERNAL_CALL_ResolveReferenceInternal(IntPtr ptr, ref PropertyName name, out bool isValid)
+        {
+            throw new MissingMethodException("QueltEngine.ExposedPropertyResolver", "INTERNAL_CALL_ResolveReferenceInternal");
+        }
     }
 }
 
@@ -41,19 +54,25 @@ namespace QueltEngine.Windows.Speech
 {
     public partial class PhraseRecognitionSystem
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern bool get_isSupported_Internal();
+        public static bool get_isSupported_Internal()
+        {
+            throw new MissingMethodException("QueltEngine.Windows.Speech.PhraseRecognitionSystem", "get_isSupported_Internal");
+        }
     }
 
     public partial class PhraseRecognizer
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Destroy(IntPtr recognizer);
+        public static void Destroy(IntPtr recognizer)
+        {
+            throw new MissingMethodException("QueltEngine.Windows.Speech.PhraseRecognizer", "Destroy");
+        }
     }
 
     public partial class DictationRecognizer
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern IntPtr Create(int confidenceLevel, int dictationCompletionTime);
+        public static IntPtr Create(int confidenceLevel, int dictationCompletionTime)
+        {
+            throw new MissingMethodException("QueltEngine.Windows.Speech.DictationRecognizer", "Create");
+        }
     }
 }

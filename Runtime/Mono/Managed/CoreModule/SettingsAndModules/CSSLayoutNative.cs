@@ -1,5 +1,6 @@
-// The layout engine's managed entry points. Its internal calls come from the family's table; this
-// player binds none of them, so calling one fails as a method without native implementation.
+// The layout engine's managed side. The family's internal calls are left out of this player's
+// assembly, which has no layout engine to forward them to; the class keeps the callback that the
+// class table reports.
 namespace QueltEngine.CSSLayout
 {
     public static partial class Native

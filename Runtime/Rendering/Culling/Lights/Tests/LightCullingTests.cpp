@@ -242,10 +242,13 @@ struct MainLightCase
     std::vector<int32_t> renderModes;
     /// The light index expected first, -1: no main light.
     int32_t main;
+    /// Each light's red, green and blue (white when empty).
+    std::vector<float> greys = {};
 };
 
 TEST_F(LightCullingTest, TheMainDirectionalLightIsTheFirstOfTheHighestScore)
 {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     const MainLightCase cases[] = {
         {"equal scores keep the earlier light", {1.0f, 1.0f}, {0, 0}, {0, 0}, 0},
         {"the brighter light wins", {1.0f, 2.0f}, {0, 0}, {0, 0}, 1},
@@ -253,6 +256,11 @@ TEST_F(LightCullingTest, TheMainDirectionalLightIsTheFirstOfTheHighestScore)
         {"but not one more than 16 times brighter", {16.1f, 1.0f}, {0, 1}, {0, 0}, 0},
         {"a not-important light is never main", {1.0f, 5.0f}, {0, 0}, {0, 2}, 0},
         {"a lone not-important light leaves no main light", {5.0f}, {0}, {2}, -1},
+        {"a lone light of a colour below zero is main", {1.0f}, {0}, {0}, 0, {-1.0f}},
+        {"a lone light whose colour is not a number is main", {1.0f}, {0}, {0}, 0, {kNaN}},
+        {"of two below zero the higher score wins", {1.0f, 1.0f}, {0, 0}, {0, 0}, 1, {-2.0f, -1.0f}},
+        {"a score that is not a number gives way to a number after it", {1.0f, 1.0f}, {0, 0}, {0, 0}, 1, {kNaN, -1.0f}},
+        {"and to a number before it", {1.0f, 1.0f}, {0, 0}, {0, 0}, 0, {-1.0f, kNaN}},
     };
     for (const MainLightCase& c : cases)
     {
@@ -261,7 +269,11 @@ TEST_F(LightCullingTest, TheMainDirectionalLightIsTheFirstOfTheHighestScore)
             light->Release();
         m_Lights.clear();
         for (size_t i = 0; i < c.intensities.size(); ++i)
-            AddDirectional(c.intensities[i], c.shadows[i], c.renderModes[i]);
+        {
+            SharedLightData& light = AddDirectional(c.intensities[i], c.shadows[i], c.renderModes[i]);
+            if (!c.greys.empty())
+                light.m_Color = ColorRGBAf(c.greys[i], c.greys[i], c.greys[i], 1.0f);
+        }
         Cull();
         ASSERT_EQ(Visible().size(), c.intensities.size());
         EXPECT_EQ(m_Results.m_VisibleLights.m_Flag, c.main >= 0 ? 1 : 0);

@@ -591,6 +591,27 @@ TEST_F(BindingCheckHarness, TheXRGroupReadsTheDeviceTheBuildEnables)
     EXPECT_EQ(LinesStartingWith(run.log, "PASS "), std::vector<std::string>{"PASS XR"}) << run.log;
 }
 
+// The stereo display asks for a stereoscopic window before the window is made; the test display
+// has no stereo visual, so the player says so once and runs on a mono window, the device's eyes
+// side by side on it.
+TEST_F(BindingCheckHarness, TheStereoDisplayAsksForAStereoscopicWindowAndRunsOnAMonoOneWhereTheDisplayHasNone)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "The windowed checks need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
+    m_EnabledVRDevices = {"stereo"};
+    ScratchFolder scratch("QueltStereoChecks");
+    CheckGameRun run;
+    RunCheckGame(scratch, "-checkGroup XR -checkXRDevice stereo", &run, {"BindingCheckRunner", "QuitRefuser"},
+        "-force-glcore45 -screen-width 320 -screen-height 240");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
+    EXPECT_EQ(LinesStartingWith(run.log, "PASS "), std::vector<std::string>{"PASS XR"}) << run.log;
+    EXPECT_EQ(LinesStartingWith(run.log, "No stereoscopic window is available on this display: the window is mono").size(), 1u)
+        << run.log;
+}
+
 // The crash calls in a child player: mode 0 raises the memory-access fault, which the engine's
 // crash handler reports before it aborts; mode 2 aborts at once; mode 1 logs a fatal error and
 // mode 3 does nothing, and the player then quits normally.

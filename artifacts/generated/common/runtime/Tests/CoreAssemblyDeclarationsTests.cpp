@@ -21,15 +21,6 @@ void CollectName(const char* fullName, const void*)
     s_BoundNames.insert(fullName);
 }
 
-// The classes of services this player does not offer: their internal calls are declared and
-// deliberately left unbound, so that calling one fails in the runtime. The layout engine's family
-// has no layout engine here.
-const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.AndroidJNIHelper::",
-    "QueltEngine.CSSLayoutCallbacks::", "QueltEngine.ExposedPropertyResolver::",
-    "QueltEngine.Windows.Speech.PhraseRecognitionSystem::", "QueltEngine.Windows.Speech.PhraseRecognizer::",
-    "QueltEngine.Windows.Speech.DictationRecognizer::",
-    "QueltEngine.CSSLayout.Native::"};
-
 // Classes of the module assemblies, which declare these calls themselves (their modules' tests
 // bind and call them on the real runtime): bound here, declared outside the core module.
 const char* const kModuleAssemblyClasses[] = {
@@ -43,14 +34,6 @@ const char* const kModuleAssemblyClasses[] = {
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
     for (const char* prefix : kModuleAssemblyClasses)
-        if (name.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
-bool IsOfUnboundClass(const std::string& name)
-{
-    for (const char* prefix : kUnboundClasses)
         if (name.rfind(prefix, 0) == 0)
             return true;
     return false;
@@ -71,19 +54,18 @@ TEST(CoreAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoName
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_FALSE(declared.empty());
 
-    size_t unbound = 0;
     for (const std::string& name : declared)
     {
-        if (IsOfUnboundClass(name))
-        {
-            EXPECT_EQ(s_BoundNames.count(name), 0u) << "bound though the player lacks its service: " << name;
-            ++unbound;
-            continue;
-        }
         EXPECT_EQ(s_BoundNames.count(name), 1u) << "declared but not bound: " << name;
         EXPECT_EQ(declared.count(name), 1u) << "declared by more than one extern: " << name;
     }
-    EXPECT_GT(unbound, 0u) << "the unbound services' calls are declared";
+    // The services the player lacks declare no call, and their names are bound by nothing.
+    for (const char* absent : {"QueltEngine.AndroidJNI::FindClass", "QueltEngine.CSSLayoutCallbacks::UnegisterWrapper",
+             "QueltEngine.CSSLayout.Native::CSSNodeGetInstanceCount"})
+    {
+        EXPECT_EQ(declared.count(absent), 0u) << absent;
+        EXPECT_EQ(s_BoundNames.count(absent), 0u) << absent;
+    }
     for (const std::string& name : s_BoundNames)
     {
         if (IsOfModuleAssemblyClass(name))

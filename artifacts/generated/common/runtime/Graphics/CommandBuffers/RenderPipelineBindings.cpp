@@ -1,12 +1,15 @@
 // The internal calls of the scriptable render pipeline. The render context crosses as a pointer to
 // the script's struct, whose first field is the context's command sink; its recording calls copy
 // the script's settings into one command each, in call order, after their own argument checks.
-// Culling results cross as the native pointer the script's CullResults keeps: the cull hands new
-// results to the context, which frees them with itself, so every call that takes a pointer first
-// makes sure it names results that are still alive (a script may keep one past its context) and,
-// during a pipeline call, that they are that call's context's. The
+// Culling results cross as the value the script's CullResults keeps, which names one cull's
+// results and no others: the cull hands new results to the context, which frees them with itself,
+// and a script may keep the value past its context, when later results may take the freed ones'
+// address. So every call that takes the value first finds the results it names still alive and,
+// during a pipeline call, that they are that call's context's; the draw settings a script records
+// name their results the same way, and the recorded command holds the results found, or none. The
 // three object lookups answer only loaded objects of their class and never load one.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -84,14 +87,24 @@ ScriptableRenderContextCommandSink& RenderPipelineContextOrRaise(const ScriptRen
 
 CullResults& RenderPipelineCullResultsOrRaise(void* results)
 {
-    CullResults* live = static_cast<CullResults*>(results);
-    if (!IsLiveScriptableCullResults(live))
+    CullResults* live = FindScriptableCullResults(reinterpret_cast<uintptr_t>(results));
+    if (live == nullptr)
         RaiseArgumentException("The culling results are not alive: they were never made by a cull or their render context is gone.");
     // During a pipeline call only the results of that call's context are the script's.
     const ScriptableRenderContext* executing = ScriptableRenderContext::GetExecuting();
     if (executing != nullptr && !executing->OwnsCullResults(live))
         RaiseArgumentException("The culling results belong to another render context than the running pipeline call's.");
     return *live;
+}
+
+/// The culling results slot of a recorded copy of a script's settings: the value the script put
+/// there becomes the live results it names, or null.
+void RenderPipelineResolveCullResultsSlot(uint8_t* slot)
+{
+    uint64_t handle = 0;
+    std::memcpy(&handle, slot, sizeof(handle));
+    CullResults* live = FindScriptableCullResults(handle);
+    std::memcpy(slot, &live, sizeof(live));
 }
 
 ScriptingArrayPtr RenderPipelineVisibleLights(const CullResults& results, bool offscreen)
@@ -177,6 +190,7 @@ void RenderPipeline_DrawRenderers_Internal(ScriptRenderContext* self, const uint
     ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(self);
     RenderContextDrawRenderersData data;
     std::memcpy(data.settings, settings, sizeof(data.settings));
+    RenderPipelineResolveCullResultsSlot(data.settings + kDrawRendererSettingsCullResultsOffset);
     sink.AddCommand(kRenderContextDrawRenderers, &data, sizeof(data));
 }
 
@@ -191,6 +205,7 @@ void RenderPipeline_INTERNAL_CALL_DrawRenderersWithState_Internal(ScriptRenderCo
     ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(self);
     RenderContextDrawRenderersWithStateData data;
     std::memcpy(data.settings, settings, sizeof(data.settings));
+    RenderPipelineResolveCullResultsSlot(data.settings + kDrawRendererSettingsCullResultsOffset);
     std::memcpy(data.stateBlock, stateBlock, sizeof(data.stateBlock));
     sink.AddCommand(kRenderContextDrawRenderersWithState, &data, sizeof(data));
 }
@@ -204,6 +219,7 @@ void RenderPipeline_DrawRenderersWithStateMap_Internal(ScriptRenderContext* self
     ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(self);
     RenderContextDrawRenderersWithStateMapData data{};
     std::memcpy(data.settings, settings, sizeof(data.settings));
+    RenderPipelineResolveCullResultsSlot(data.settings + kDrawRendererSettingsCullResultsOffset);
     data.stateMappings = stateMapLength > 0 ? GetScriptingArrayElementPtr(stateMap, 0, kRenderStateMappingSize) : nullptr;
     data.stateMappingCount = stateMapLength;
     sink.AddCommand(kRenderContextDrawRenderersWithStateMap, &data, sizeof(data));
@@ -214,6 +230,7 @@ void RenderPipeline_DrawShadows_Internal(ScriptRenderContext* self, const uint8_
     ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(self);
     RenderContextDrawShadowsData data;
     std::memcpy(data.settings, settings, sizeof(data.settings));
+    RenderPipelineResolveCullResultsSlot(data.settings + offsetof(DrawShadowsCommand, cullResults));
     sink.AddCommand(kRenderContextDrawShadows, &data, sizeof(data));
 }
 
@@ -286,7 +303,7 @@ void RenderPipeline_INTERNAL_CALL_Internal_Cull(const ScriptableCullingParameter
     for (size_t i = 0; i < probes.size(); ++i)
         std::memcpy(GetScriptingArrayElementPtr(filled.visibleReflectionProbes, static_cast<int>(i), kScriptVisibleReflectionProbeSize),
             &probes[i], sizeof(probes[i]));
-    filled.native = culled;
+    filled.handle = reinterpret_cast<void*>(uintptr_t(GetScriptableCullResultsHandle(culled)));
     *results = filled;
 }
 

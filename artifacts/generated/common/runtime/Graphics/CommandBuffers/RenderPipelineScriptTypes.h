@@ -8,7 +8,6 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
-struct CullResults;
 class ScriptableRenderContextCommandSink;
 
 /// The script's render context: its first field is the context's sink.
@@ -35,5 +34,6 @@ struct ScriptCullResults
     ScriptingArrayPtr visibleLights;
     ScriptingArrayPtr visibleOffscreenVertexLights;
     ScriptingArrayPtr visibleReflectionProbes;
-    CullResults* native;
+    /// The value that names the native results (GetScriptableCullResultsHandle), null for none.
+    void* handle;
 };

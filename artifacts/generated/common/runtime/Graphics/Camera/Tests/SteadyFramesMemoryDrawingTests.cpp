@@ -13,7 +13,8 @@
 // first chunk between frames 1,000 and 1,125: resident steps by 8 MiB once and stays there. Whether a chunk comes back once its fence has completed is the scratch
 // allocator's own test (VKScratchBufferAllocatorTests).
 //
-// 1,500 frames in a 300 x 200 window: the first 750 reach the steady state on both devices (the
+// 1,500 frames in a 640 x 480 window, on the direct and the threaded OpenGL device and on Vulkan:
+// the first 750 reach the steady state on both devices (the
 // Vulkan device's pipelines and descriptor pools are made by then), and a per-frame keep of a
 // kilobyte or two shows in every one of the second half's steps. The rings whose first lap once
 // looked like such a keep (the device thread's 8 MB command ring, the Vulkan constants' 8 MB chunk)
@@ -35,6 +36,10 @@ namespace
 constexpr const char* kSteadyFramesMarkerPath = "checks/steadyframesmemory";
 constexpr int32_t kSteadyFrames = 1500;
 constexpr int32_t kSteadyFramesLogEvery = 125;
+// The window a game is played in: the extra cameras' tiles and the main view at the sizes that
+// showed a keep on the direct device.
+constexpr int kSteadyFramesWidth = 640;
+constexpr int kSteadyFramesHeight = 480;
 // Per step of 125 frames: a keep of a kilobyte a frame shows.
 constexpr int64_t kSteadyResidentMargin = 128 * 1024;
 constexpr int64_t kSteadyAllocatedMargin = 170 * 1024;
@@ -91,7 +96,7 @@ protected:
             [](SampleGameOptions& options) {
                 options.resources.push_back({kSteadyFramesMarkerPath, std::to_string(kSteadyFrames)});
             },
-            300, 200, arguments);
+            kSteadyFramesWidth, kSteadyFramesHeight, arguments);
         ExpectEveryDrawingCheckPassed(run);
         const std::map<int32_t, SteadyFramesSample> samples = ReadSteadyFramesSamples(run.log);
         ASSERT_EQ(samples.size(), size_t(kSteadyFrames / kSteadyFramesLogEvery)) << run.Report();
@@ -140,6 +145,11 @@ TEST(SteadyFramesMemoryTypicalStep, GrowthInEveryStepFailsWhileSwingsAndASingleB
             bytes.push_back(kB * 1024);
         EXPECT_EQ(SteadyFramesTypicalStep(bytes) > kSteadyResidentMargin, c.keeps) << c.name;
     }
+}
+
+TEST_F(SteadyFramesMemoryDrawing, TheSecondHalfOfARunOfSevenCamerasKeepsNoMemoryOnDirectOpenGL)
+{
+    ExpectSecondHalfKeepsNothing("glcore-direct", kGraphicsDrawingOnOpenGL, {"-force-gfx-direct"});
 }
 
 // On its device thread, which records into the command ring (the direct device has none).

@@ -8,6 +8,7 @@
 // never load one.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -170,6 +172,12 @@ protected:
         return results;
     }
 
+    /// The live results the script's value names, null for none.
+    static CullResults* Native(const ScriptCullResults& results)
+    {
+        return FindScriptableCullResults(reinterpret_cast<uintptr_t>(results.handle));
+    }
+
     FakeScriptingRuntime m_Runtime;
     RecordingPipelineContext m_Context;
     ScriptContext m_Script{&m_Context};
@@ -226,11 +234,15 @@ TEST_F(RenderPipelineBindings, TheRecordingCallsReachTheContextInCallOrderWithTh
     }
     EXPECT_EQ(entries[7].kind, RecordingPipelineContext::kSubmit);
 
-    // The settings' every byte, the block's, the shadow settings', and the map's first two entries.
+    // The settings' every byte, the block's, the shadow settings', and the map's first two entries;
+    // the culling results' slots hold the results their values name, none for these patterns.
     for (size_t i = 0; i < 3; ++i)
     {
         ASSERT_GE(entries[i].data.size(), kDrawRendererSettingsSize);
-        EXPECT_EQ(std::memcmp(entries[i].data.data(), m_Settings, kDrawRendererSettingsSize), 0) << i;
+        EXPECT_EQ(std::memcmp(entries[i].data.data(), m_Settings, kDrawRendererSettingsCullResultsOffset), 0) << i;
+        void* recorded = &recorded;
+        std::memcpy(&recorded, entries[i].data.data() + kDrawRendererSettingsCullResultsOffset, sizeof(recorded));
+        EXPECT_EQ(recorded, nullptr) << i;
     }
     RenderContextDrawRenderersWithStateData withState;
     ASSERT_EQ(entries[1].data.size(), sizeof(withState));
@@ -245,7 +257,12 @@ TEST_F(RenderPipelineBindings, TheRecordingCallsReachTheContextInCallOrderWithTh
     EXPECT_EQ(entries[2].stateMappings[0], 0x40);
     EXPECT_EQ(entries[2].stateMappings[223], 0x41);
     ASSERT_EQ(entries[3].data.size(), kDrawShadowsSettingsSize);
-    EXPECT_EQ(std::memcmp(entries[3].data.data(), shadows, sizeof(shadows)), 0);
+    constexpr size_t kShadowsSlot = offsetof(DrawShadowsCommand, cullResults);
+    constexpr size_t kShadowsAfterSlot = kShadowsSlot + sizeof(void*);
+    EXPECT_EQ(std::memcmp(entries[3].data.data() + kShadowsAfterSlot, shadows + kShadowsAfterSlot, sizeof(shadows) - kShadowsAfterSlot), 0);
+    void* recordedShadows = &recordedShadows;
+    std::memcpy(&recordedShadows, entries[3].data.data() + kShadowsSlot, sizeof(recordedShadows));
+    EXPECT_EQ(recordedShadows, nullptr);
 
     RenderContextExecuteCommandBufferData executed;
     ASSERT_EQ(entries[4].data.size(), sizeof(executed));
@@ -371,11 +388,11 @@ TEST_F(RenderPipelineBindings, TheCullingRecordIsTheCamerasOwnAndTheCullMatchesT
     EXPECT_EQ(raised->className, "NullReferenceException");
 
     const ScriptCullResults results = CullThroughBinding(camera);
-    ASSERT_NE(results.native, nullptr);
+    ASSERT_NE(results.handle, nullptr);
     ASSERT_EQ(m_Context.entries.size(), 1u);
     EXPECT_EQ(m_Context.entries[0].kind, RecordingPipelineContext::kCullResults);
-    EXPECT_EQ(m_Context.entries[0].results, results.native) << "the context owns the results it culled";
-    EXPECT_EQ(results.native->m_Culled, 1);
+    EXPECT_EQ(m_Context.entries[0].results, Native(results)) << "the context owns the results it culled";
+    EXPECT_EQ(Native(results)->m_Culled, 1);
 
     CullResults cameraCull;
     camera->Cull(cameraCull);
@@ -385,7 +402,7 @@ TEST_F(RenderPipelineBindings, TheCullingRecordIsTheCamerasOwnAndTheCullMatchesT
     ASSERT_NE(results.visibleReflectionProbes, nullptr);
     EXPECT_EQ(GetScriptingArrayLength(results.visibleReflectionProbes), 0);
     auto count = RenderPipelineBinding<int32_t(void*)>("CullResults", "GetLightIndicesCount");
-    EXPECT_EQ(count(results.native), GetScriptableLightIndicesCount(cameraCull));
+    EXPECT_EQ(count(results.handle), GetScriptableLightIndicesCount(cameraCull));
 }
 
 TEST_F(RenderPipelineBindings, ACullForAGoneCameraGivesEmptyArraysAndNoResults)
@@ -396,7 +413,7 @@ TEST_F(RenderPipelineBindings, ACullForAGoneCameraGivesEmptyArraysAndNoResults)
     DestroyObjectInstance(camera);
     ScriptCullResults results{};
     RenderPipelineBinding<CullCall>("CullResults", "INTERNAL_CALL_Internal_Cull")(&parameters, &m_Script, &results);
-    EXPECT_EQ(results.native, nullptr);
+    EXPECT_EQ(results.handle, nullptr);
     for (ScriptingArrayPtr array : {results.visibleLights, results.visibleOffscreenVertexLights, results.visibleReflectionProbes})
     {
         ASSERT_NE(array, nullptr);
@@ -413,7 +430,7 @@ TEST_F(RenderPipelineBindings, ResultsCallsReachOnlyResultsTheirContextStillHold
 {
     Camera* camera = MakeCameraObject();
     const ScriptCullResults results = CullThroughBinding(camera);
-    ASSERT_NE(results.native, nullptr);
+    ASSERT_NE(results.handle, nullptr);
     auto getMap = RenderPipelineBinding<ScriptingArrayPtr(void*)>("CullResults", "GetLightIndexMap");
     auto setMap = RenderPipelineBinding<void(void*, ScriptingArrayPtr)>("CullResults", "SetLightIndexMap");
 
@@ -422,31 +439,33 @@ TEST_F(RenderPipelineBindings, ResultsCallsReachOnlyResultsTheirContextStillHold
     ScriptingArrayPtr mapping = m_Runtime.NewArray(m_Runtime.Class("System", "Int32"), 4, 3);
     for (int32_t i = 0; i < 3; ++i)
         *static_cast<int32_t*>(GetScriptingArrayElementPtr(mapping, i, 4)) = 10 - i;
-    setMap(results.native, mapping);
-    ScriptingArrayPtr read = getMap(results.native);
+    setMap(results.handle, mapping);
+    ScriptingArrayPtr read = getMap(results.handle);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(GetScriptingArrayLength(read), 0);
     EXPECT_NE(read, mapping);
-    EXPECT_NE(getMap(results.native), read);
-    setMap(results.native, nullptr);
-    EXPECT_EQ(GetScriptingArrayLength(getMap(results.native)), 0);
+    EXPECT_NE(getMap(results.handle), read);
+    setMap(results.handle, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(getMap(results.handle)), 0);
 
     // No visible light: no caster bounds for any index.
     AABB bounds;
     auto casters = RenderPipelineBinding<bool(void*, int32_t, AABB*)>("CullResults", "GetShadowCasterBounds");
     for (int32_t index : {-1, 0, 1})
-        EXPECT_FALSE(casters(results.native, index, &bounds)) << index;
+        EXPECT_FALSE(casters(results.handle, index, &bounds)) << index;
 
-    // A pointer the cull never made, a null one, and the results once their context freed them.
+    // A value the cull never gave (the address of results it never made among them), a null one,
+    // and the results' own once their context freed them.
     CullResults stranger;
-    void* const freedPointer = results.native;
+    void* const freedHandle = results.handle;
     struct PointerCase
     {
         const char* what;
         void* pointer;
         bool freeFirst;
     };
-    const PointerCase cases[] = {{"null", nullptr, false}, {"never culled", &stranger, false}, {"freed with the context", freedPointer, true}};
+    const PointerCase cases[] = {{"null", nullptr, false}, {"never culled", &stranger, false},
+        {"the results' address", Native(results), false}, {"freed with the context", freedHandle, true}};
     for (const PointerCase& pointerCase : cases)
     {
         if (pointerCase.freeFirst)
@@ -470,13 +489,68 @@ TEST_F(RenderPipelineBindings, ResultsCallsReachOnlyResultsTheirContextStillHold
     }
 }
 
+// A script may keep a CullResults from an earlier frame, whose context freed its results; the
+// results culled later may take their address. The kept value names none of them: every results
+// call refuses it and a draw recorded with it draws nothing, while the later value works.
+TEST_F(RenderPipelineBindings, AValueKeptFromFreedResultsNamesNoResultsCulledLaterAtTheirAddress)
+{
+    Camera* camera = MakeCameraObject();
+    const ScriptCullResults kept = CullThroughBinding(camera);
+    ASSERT_NE(kept.handle, nullptr);
+    const CullResults* keptAddress = Native(kept);
+    // Later frames, until new results take the freed ones' address (an allocator that hands a
+    // freed block back at once does so on the first).
+    ScriptCullResults later{};
+    bool sameAddress = false;
+    for (int frame = 0; frame < 64 && !sameAddress; ++frame)
+    {
+        m_Context.FreeResults();
+        m_Context.entries.clear();
+        later = CullThroughBinding(camera);
+        ASSERT_NE(Native(later), nullptr);
+        sameAddress = Native(later) == keptAddress;
+    }
+    RecordProperty("sameAddress", sameAddress ? "yes" : "no");
+    EXPECT_NE(later.handle, kept.handle);
+
+    auto count = RenderPipelineBinding<int32_t(void*)>("CullResults", "GetLightIndicesCount");
+    EXPECT_FALSE(CatchManaged([&] { count(later.handle); }).has_value()) << "the later value names live results";
+    const std::optional<FakeManagedException> raised = CatchManaged([&] { count(kept.handle); });
+    ASSERT_TRUE(raised.has_value()) << "the kept value was taken for the later results";
+    EXPECT_EQ(raised->className, "ArgumentException");
+
+    // Draw settings carrying each value: the recorded commands hold the later results, and none.
+    const size_t first = m_Context.entries.size();
+    std::memset(m_Settings, 0, sizeof(m_Settings));
+    uint8_t shadows[kDrawShadowsSettingsSize] = {};
+    constexpr size_t kShadowsSlot = offsetof(DrawShadowsCommand, cullResults);
+    for (void* handle : {later.handle, kept.handle})
+    {
+        std::memcpy(m_Settings + kDrawRendererSettingsCullResultsOffset, &handle, sizeof(handle));
+        std::memcpy(shadows + kShadowsSlot, &handle, sizeof(handle));
+        RenderPipelineBinding<SettingsCall>("ScriptableRenderContext", "DrawRenderers_Internal")(&m_Script, m_Settings);
+        RenderPipelineBinding<SettingsCall>("ScriptableRenderContext", "DrawShadows_Internal")(&m_Script, shadows);
+    }
+    ASSERT_EQ(m_Context.entries.size(), first + 4);
+    const size_t slots[] = {kDrawRendererSettingsCullResultsOffset, kShadowsSlot};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const void* expected = i < 2 ? Native(later) : nullptr;
+        void* recorded = &recorded;
+        const std::vector<uint8_t>& data = m_Context.entries[first + i].data;
+        ASSERT_GE(data.size(), slots[i % 2] + sizeof(recorded));
+        std::memcpy(&recorded, data.data() + slots[i % 2], sizeof(recorded));
+        EXPECT_EQ(recorded, expected) << "command " << i;
+    }
+}
+
 TEST_F(RenderPipelineBindings, CasterBoundsComeFromTheVisibleLightsShadowRecordAsCentreAndExtents)
 {
     const ScriptCullResults results = CullThroughBinding(MakeCameraObject());
-    ASSERT_NE(results.native, nullptr);
+    ASSERT_NE(results.handle, nullptr);
     // As light culling would leave them: light 0 casts into record 1, light 1 into record 0 (no
     // casters found), light 2 has no record, light 3 names a record past the list.
-    CullResults& native = *results.native;
+    CullResults& native = *Native(results);
     for (int32_t shadow : {1, 0, -1, 7})
     {
         VisibleLight light;
@@ -496,7 +570,7 @@ TEST_F(RenderPipelineBindings, CasterBoundsComeFromTheVisibleLightsShadowRecordA
     for (const CasterCase& casterCase : cases)
     {
         AABB bounds(Vector3f(9.0f, 9.0f, 9.0f), Vector3f(9.0f, 9.0f, 9.0f));
-        EXPECT_EQ(casters(results.native, casterCase.light, &bounds), casterCase.found) << casterCase.light;
+        EXPECT_EQ(casters(results.handle, casterCase.light, &bounds), casterCase.found) << casterCase.light;
         if (casterCase.found)
         {
             EXPECT_EQ(bounds.m_Center, Vector3f(1.0f, 4.0f, 4.5f));

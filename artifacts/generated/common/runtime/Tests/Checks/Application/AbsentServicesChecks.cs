@@ -1,6 +1,7 @@
 // The services a desktop player lacks: the crash-report store is empty, the crash-report folder
 // of another system is bound and empty, the driven properties do nothing, and the classes of the
-// services without calls have their internal calls unbound, so calling one fails in the runtime.
+// services without calls declare no internal call: calling one of their entry points fails as a
+// method without native implementation.
 using System;
 using System.Reflection;
 using System.Runtime.CompilerServices;
@@ -30,26 +31,34 @@ public class AbsentServicesChecks : CheckGroup
             "QueltEngine.AndroidJNIHelper", "QueltEngine.AndroidJNI", "QueltEngine.ExposedPropertyResolver",
         };
         Assembly engine = typeof(Application).Assembly;
+        const BindingFlags kDeclaredStatics = BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.DeclaredOnly;
         foreach (string name in unboundClasses)
         {
             Type type = engine.GetType(name);
             Check.True(type != null, "the engine declares " + name);
-            MethodInfo internalCall = null;
-            foreach (MethodInfo method in type.GetMethods(BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic))
-                if ((method.GetMethodImplementationFlags() & MethodImplAttributes.InternalCall) != 0)
-                    internalCall = method;
-            Check.True(internalCall != null, name + " declares internal calls");
-            object[] arguments = new object[internalCall.GetParameters().Length];
-            Check.Throws<MissingMethodException>(() => {
-                try
-                {
-                    internalCall.Invoke(null, arguments);
-                }
-                catch (TargetInvocationException invocation)
-                {
-                    throw invocation.InnerException;
-                }
-            }, null, name + "::" + internalCall.Name + " has no native implementation");
+            int entries = 0;
+            foreach (MethodInfo method in type.GetMethods(kDeclaredStatics))
+            {
+                Check.True((method.GetMethodImplementationFlags() & MethodImplAttributes.InternalCall) == 0,
+                    name + "::" + method.Name + " is no internal call the player leaves unbound");
+                // The engine's own callbacks of the class table (the events' raisers, the meaning
+                // marshaller) are no entry points of the service.
+                if (method.Name.EndsWith("Event") || method.Name == "MarshalSemanticMeaning")
+                    continue;
+                ++entries;
+                object[] arguments = new object[method.GetParameters().Length];
+                Check.Throws<MissingMethodException>(() => {
+                    try
+                    {
+                        method.Invoke(null, arguments);
+                    }
+                    catch (TargetInvocationException invocation)
+                    {
+                        throw invocation.InnerException;
+                    }
+                }, null, name + "::" + method.Name + " has no native implementation");
+            }
+            Check.True(entries > 0, name + " has entry points");
         }
     }
 }
