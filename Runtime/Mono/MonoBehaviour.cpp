@@ -140,8 +140,6 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_OnRenderObjectNode(this)
 {
     CircularListLinks::MakeEmpty(m_Coroutines);
-    // No GameObject yet: this only stores the flag.
-    Behaviour::SetEnabled(true);
 }
 
 MonoBehaviour::~MonoBehaviour()

@@ -211,9 +211,9 @@ bool MakeTerrain(GfxSceneContext& context)
         StartTerrainManager();
         scene.startedTerrainManager = true;
     }
-    // Added components start disabled: the terrain joins the manager, and makes its materials,
-    // when it is enabled with its material and chunk scale-offset set.
-    scene.terrainObject = &CreateGameObject("GI terrain", {"Transform", "Terrain"});
+    // Made on an inactive GameObject: the terrain joins the manager, and makes its materials, when
+    // the GameObject is activated with its material and chunk scale-offset set.
+    scene.terrainObject = &CreateGameObjectWithHideFlags("GI terrain", false, 0, {"Transform", "Terrain"});
     scene.terrain = static_cast<Terrain*>(FindComponentOfType(*scene.terrainObject, *Terrain::GetClassTypeRecord()));
     if (scene.terrain == nullptr)
         return false;
@@ -221,7 +221,7 @@ bool MakeTerrain(GfxSceneContext& context)
     scene.terrain->SetDynamicUVST(Vector4f(1.0f, 1.0f, 0.0f, 0.0f), kGITerrainChunkUVST);
     scene.terrain->SetMaterialType(Terrain::kMaterialCustom);
     scene.terrain->SetMaterialTemplate(scene.materialTemplate->GetInstanceID());
-    scene.terrain->SetEnabled(true);
+    scene.terrainObject->Activate();
     const Material* material = GetTerrainModuleInterface().GetBaseMapMaterial(*scene.terrain);
     if (material == nullptr || material->GetShader() != scene.shader)
     {

@@ -386,8 +386,6 @@ bool MakeSceneSpritesGroup(GfxSceneContext& context)
         context.Log("sprites: the SortingGroup did not attach\n");
         return false;
     }
-    // Made components start disabled; a group joins the manager when enabled in an active GameObject.
-    group->SetEnabled(true);
     scene.group->GetTransform()->SetLocalPosition(
         Vector3f(float(kSceneSpritesGroupX), float(kSceneSpritesGroupY), kSceneSpritesDepth));
     for (int k = 0; k < 3; ++k)

@@ -48,12 +48,13 @@ struct WriteBackBenchWorld
         for (int z = 0; z < kWriteBackBenchSide; ++z)
             for (int x = 0; x < kWriteBackBenchSide; ++x)
             {
-                GameObject& gameObject = CreateGameObject("agent", {"Transform", "NavMeshAgent"});
+                // Placed before the agent is added: it joins the crowd where it stands.
+                GameObject& gameObject = CreateGameObject("agent", {"Transform"});
                 gameObject.GetTransform()->SetPosition(Vector3f(0.2f + kWriteBackBenchSpacing * float(x), 0.0f,
                     0.2f + kWriteBackBenchSpacing * float(z)));
+                gameObject.AddComponentByName("NavMeshAgent", nullptr);
                 auto* agent =
                     static_cast<NavMeshAgent*>(FindComponentOfType(gameObject, *NavMeshAgent::GetClassTypeRecord()));
-                agent->SetEnabled(true);
                 agent->SetUpdateRotation(false);
                 agents.push_back(agent);
                 transforms.push_back(gameObject.GetTransform());

@@ -82,11 +82,12 @@ struct FrameBenchWorld
         GetNavMeshManager()->AddNavMeshData(data);
         for (int i = 0; i < kFrameBenchAgents; ++i)
         {
-            GameObject& gameObject = CreateGameObject("agent", {"Transform", "NavMeshAgent"});
+            // Placed before the agent is added: it joins the crowd where it stands.
+            GameObject& gameObject = CreateGameObject("agent", {"Transform"});
             gameObject.GetTransform()->SetPosition(RandomPoint());
+            gameObject.AddComponentByName("NavMeshAgent", nullptr);
             auto* agent =
                 static_cast<NavMeshAgent*>(FindComponentOfType(gameObject, *NavMeshAgent::GetClassTypeRecord()));
-            agent->SetEnabled(true);
             agent->SetDestination(RandomPoint());
             agentObjects.push_back(&gameObject);
             agents.push_back(agent);

@@ -15,7 +15,9 @@ constexpr uint32_t kEnabledMetaFlags = 0x101;
 
 Behaviour::Behaviour(MemLabelIdentifier label, ObjectCreationMode mode)
     : Component(label, mode)
-    , m_Enabled(false)
+    // Every behaviour is made switched on, as a stored one without the flag reads: a component a
+    // script adds takes part at once. Without a GameObject yet, nothing joins.
+    , m_Enabled(true)
     , m_AddedToManager(false)
 {
 }

@@ -17,7 +17,8 @@ class Behaviour : public Component
     QUELT_DECLARE_OBJECT_CLASS(Behaviour, Component)
 
 public:
-    /// Disabled, not in any list.
+    /// Enabled, not in any list: the lists are joined when its loaded state is applied on an
+    /// active GameObject.
     Behaviour(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Behaviour() override;
 

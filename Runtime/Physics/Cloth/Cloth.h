@@ -18,6 +18,7 @@
 
 class ClothScene;
 class KitCloth;
+class Mesh;
 class SkinnedMeshRenderer;
 class Transform;
 
@@ -137,7 +138,7 @@ public:
     void SetCapsuleColliders(const int32_t* colliders, size_t count);
 
     /// Builds the kit cloth from the renderer's mesh, or re-attaches the one that exists for the
-    /// same mesh; reports what stops it.
+    /// same mesh; reports what stops it, once for the same mesh, count and root scale.
     void Create();
     /// Creates again when the renderer's mesh or its vertex count changed; true when it did. A
     /// failure already reported for the same mesh, count and root scale is not retried.
@@ -187,6 +188,8 @@ public:
     int32_t GetSleepRequestCount() const { return m_SleepRequests; }
 
 private:
+    /// Whether the last reported failure was for this mesh (and its vertex count) and root scale.
+    bool IsReportedFailure(const Mesh& mesh, const Vector3f& rootScale) const;
     void ApplyTethers();
     void ReleaseKitCloth();
     void DetachFromRenderer();

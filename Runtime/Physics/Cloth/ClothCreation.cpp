@@ -98,15 +98,20 @@ bool Cloth::RefreshForRenderer(SkinnedMeshRenderer& renderer)
     const Object* recorded = ResolveReferenceOfClass(m_RecordedMesh, Mesh::GetClassTypeRecord());
     if (mesh == recorded && mesh != nullptr && mesh->GetVertexCount() == m_MeshVertexCount)
         return false;
-    // A failure already reported for this mesh, vertex count and root scale is not retried.
-    if (mesh != nullptr && m_FailedMesh == mesh->GetInstanceID() && m_FailedVertexCount == int32_t(mesh->GetVertexCount()))
+    if (mesh != nullptr)
     {
         const Transform* root = renderer.FindActualRootBone();
-        if (root != nullptr && root->GetLossyScale() == m_FailedScale)
+        if (root != nullptr && IsReportedFailure(*mesh, root->GetLossyScale()))
             return false;
     }
     Create();
     return true;
+}
+
+bool Cloth::IsReportedFailure(const Mesh& mesh, const Vector3f& rootScale) const
+{
+    return m_FailedMesh == mesh.GetInstanceID() && m_FailedVertexCount == int32_t(mesh.GetVertexCount()) &&
+        rootScale == m_FailedScale;
 }
 
 void Cloth::Create()
@@ -155,6 +160,10 @@ void Cloth::Create()
     if (root == nullptr)
         return;
     const Vector3f lossy = root->GetLossyScale();
+    // The renderer's refresh and the cloth's own start may both ask on one addition: the same
+    // inputs fail the same way, and are reported once.
+    if (IsReportedFailure(*mesh, lossy))
+        return;
     const auto rememberFailure = [&]() {
         m_FailedMesh = mesh->GetInstanceID();
         m_FailedVertexCount = int32_t(mesh->GetVertexCount());

@@ -87,8 +87,6 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
     m_ShadowCache = NewCameraRecord<CameraShadowCache>(label);
     m_CommandBuffers =
         NewCameraRecord<RenderEventCommandBuffers>(label, label, RenderEventCommandBuffers::kCameraEventCount);
-    // A camera starts enabled; on no GameObject yet, this joins nothing.
-    SetEnabled(true);
     GetAllCameras().push_back(this);
 }
 

@@ -114,7 +114,6 @@ LightProbeProxyVolumeRenderData GetDefaultLightProbeProxyVolumeRenderData()
 LightProbeProxyVolume::LightProbeProxyVolume(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_BoundingBoxSize(kProbeVolumeInfinity), m_BoundingBoxOrigin(0.0f, 0.0f, 0.0f)
 {
-    SetEnabled(true);
 }
 
 LightProbeProxyVolume::~LightProbeProxyVolume()

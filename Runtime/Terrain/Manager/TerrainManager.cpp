@@ -483,13 +483,12 @@ GameObject* TerrainManager::CreateTerrainGameObject(Object* terrainData)
 {
     // Only terrain data can be shown; anything else leaves the new terrain without an asset.
     TerrainData* asset = AsTerrainData(terrainData);
-    GameObject& gameObject = CreateGameObject("Terrain", {"Transform", "Terrain"});
+    // Made inactive and activated with its asset, so the terrain joins the manager (and makes its
+    // materials) once, for that asset; it is drawn from the next cull on.
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Terrain", false, 0, {"Transform", "Terrain"});
     if (Terrain* terrain = static_cast<Terrain*>(FindComponentOfType(gameObject, *Terrain::GetClassTypeRecord())))
-    {
         terrain->SetTerrainData(asset != nullptr ? asset->GetInstanceID() : 0);
-        // Added components start disabled; the new terrain is drawn from the next cull on.
-        terrain->SetEnabled(true);
-    }
+    gameObject.Activate();
     TerrainPhysicsModuleInterface& physics = GetTerrainPhysicsModuleInterface();
     if (physics.IsModulePresent())
         physics.CreateTerrainCollider(gameObject, asset);

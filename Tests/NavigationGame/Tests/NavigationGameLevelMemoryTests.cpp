@@ -14,7 +14,7 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Mono/LoadManagedRuntime.h"
+#include "Runtime/Mono/Tests/HeadlessEngineStart.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
@@ -25,8 +25,6 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Startup/EngineCore.h"
-#include "Runtime/Player/Startup/GfxDeviceOptions.h"
-#include "Runtime/Player/Startup/GfxRenderer.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
 #include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
@@ -115,24 +113,14 @@ std::string PlayTheLevelOnce(NavMeshManager& manager)
 std::string PlayTheLevelTwiceAndQuit(const std::string& dataFolder)
 {
     const int64_t beforeEngine = GetMemoryLabelLiveBytes(kMemAI);
-    InitializeEngineCore();
-    // The runtime as the player loads it from the data folder: the level's script components
-    // need it to load, though nothing here runs their scripts.
-    dynamic_array<core::string> assemblyFolders(kMemString);
-    assemblyFolders.push_back(core::string((dataFolder + "/Managed").c_str()));
-    if (!LoadManagedRuntime(assemblyFolders, core::string((dataFolder + "/Mono/etc").c_str()),
-            core::string((dataFolder + "/Mono/x86_64/libmono.so").c_str()), 0, nullptr))
-        return "the managed runtime did not load\n";
-    GetGfxDeviceOptions().forcedRenderer = kGfxRendererNull;
-    if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), dataFolder.c_str()))
-        return "the engine did not start\n";
-    if (!PlayerInitEngineGraphics(true))
-        return "the engine's graphics did not start\n";
+    // The runtime comes with the engine: the level's script components need it to load, though
+    // nothing here runs their scripts.
+    const std::string failure = StartHeadlessEngine(dataFolder);
+    if (!failure.empty())
+        return failure;
     NavMeshManager* manager = GetNavMeshManager();
     if (manager == nullptr)
         return "no navigation manager\n";
-    if (NativeSceneManager* scenes = GetNativeSceneManager())
-        scenes->EnsureInitialScene();
 
     std::string text;
     int64_t afterRound[2] = {};

@@ -351,7 +351,12 @@ void Collider2D::SetEnabled(bool value)
     if (!value)
         DestroyShapes(kCollider2DDestroyForDisable, true);
     else if (const GameObject* gameObject = GetGameObjectPtr(); gameObject != nullptr && gameObject->IsActiveInHierarchy())
+    {
+        // A composite added while this was off did not reach it: look again, so that the geometry
+        // goes to the composite (which rebuilds) rather than into fixtures of its own.
+        SetComposite(FindComposite(nullptr));
         CreateFixturesIfActive();
+    }
 }
 
 void Collider2D::Deactivate(int32_t deactivationMode)

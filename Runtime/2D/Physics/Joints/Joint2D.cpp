@@ -46,8 +46,6 @@ void JointWarnFor(const Object& context, const core::string& text)
 Joint2D::Joint2D(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_BreakForce(kJointInfinity), m_BreakTorque(kJointInfinity), m_JointLink(this)
 {
-    // Without a GameObject this only stores the flag.
-    Behaviour::SetEnabled(true);
 }
 
 Joint2D::~Joint2D() = default;

@@ -1,5 +1,6 @@
 // Scenes stepped by the engine's solver and, in the same test, by the independent peer through
 // its adapter (PeerWorld.h), both built from one scene file.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "Runtime/2D/Solver/Dynamics/PairContact.h"
 #include "Runtime/2D/Solver/TestSupport/SolverScene.h"
 #include "Runtime/2D/Solver/Tests/SolverTestFixture.h"
 #include "Runtime/2D/Solver/TestSupport/TestBodyOwner.h"
@@ -202,6 +204,85 @@ TEST_F(SolverSceneTests, ACircleRestsOnAChainAsOnThePeers)
     // Its radius plus the chain's skin, less the slop the position solver leaves.
     EXPECT_NEAR(solver.bodies[1]->m_Pose.position.y, 0.505f, 0.002f);
     EXPECT_NEAR(peer.Y(1), 0.505f, 0.002f);
+}
+
+// Every dynamic body's pose in the solver and in the peer after every step, to 1e-3: friction in
+// motion (a slide against the friction bound, a corner held while the box pivots onto its face)
+// depends on the tangent mass and the bound alike.
+TEST_F(SolverSceneTests, FrictionInMotionFollowsThePeer)
+{
+    struct Case
+    {
+        const char* scene;
+        int32_t steps;
+    };
+    for (const Case& c : {Case{"SlopeSlide.scene", 100}, Case{"CornerDrop.scene", 150}})
+    {
+        SCOPED_TRACE(c.scene);
+        const Scene scene = LoadScene(c.scene);
+        SolverSceneWorld solver(scene);
+        PeerScene peer(scene);
+        for (int32_t step = 1; step <= c.steps; ++step)
+        {
+            solver.Step(kStep, 8, 3);
+            peer.world.Step(kStep, 8, 3);
+            float x, y, angle;
+            peer.world.GetPose(1, &x, &y, &angle);
+            const b2Body& body = *solver.bodies[1];
+            ASSERT_NEAR(body.m_Pose.position.x, x, 1e-3f) << "step " << step;
+            ASSERT_NEAR(body.m_Pose.position.y, y, 1e-3f) << "step " << step;
+            ASSERT_NEAR(body.GetAngle(), angle, 1e-3f) << "step " << step;
+        }
+    }
+}
+
+// Two bullets struck within the first step, each in an impact sub-step of its own, against their
+// formulas (the peer resolves a bullet's impact in the next step, not within the step): the box
+// lands flat and slides, its sideways speed cut by the friction bound, 0.05 of the 150.2 m/s the
+// impact stopped, then by 0.05 g a second; the circle rolls off at two thirds of its sideways
+// speed, the friction below its bound.
+TEST_F(SolverSceneTests, BulletsStruckInSubStepsOfOneStepSlideAndRollAsFrictionAllows)
+{
+    const Scene scene = LoadScene("BulletImpacts.scene");
+    SolverSceneWorld solver(scene);
+    solver.Step(kStep, 8, 3);
+    int32_t impacts = 0;
+    for (const b2PairContact* contact = solver.world->m_PairManager.m_ContactList; contact != nullptr; contact = contact->m_Next)
+        impacts += contact->m_ImpactCount;
+    EXPECT_EQ(impacts, 2) << "one impact sub-step for each bullet within the step";
+    const b2Body& circle = *solver.bodies[1];
+    const b2Body& box = *solver.bodies[2];
+    const float stopped = 150.0f + 9.81f * kStep;
+    EXPECT_NEAR(box.m_LinearVelocity.x, -(15.0f - 0.05f * stopped), 0.01f);
+    EXPECT_NEAR(box.m_LinearVelocity.y, 0.0f, 0.05f) << "it landed";
+    // Within 1.5 %: the eight passes of the sub-step leave a little of the slip.
+    EXPECT_NEAR(circle.m_LinearVelocity.x, 10.0f, 0.15f);
+    EXPECT_NEAR(-circle.m_AngularVelocity * 0.25f, circle.m_LinearVelocity.x, 0.15f) << "rolling without slipping";
+    const float boxSpeed = box.m_LinearVelocity.x;
+    constexpr int32_t kSlideSteps = 20;
+    for (int32_t step = 0; step < kSlideSteps; ++step)
+        solver.Step(kStep, 8, 3);
+    EXPECT_NEAR(box.m_LinearVelocity.x, boxSpeed + 0.05f * 9.81f * kStep * kSlideSteps, 0.01f);
+    EXPECT_NEAR(circle.m_LinearVelocity.x, 10.0f, 0.15f) << "rolling loses nothing";
+}
+
+// The slide itself, against its formula: down the slope at g (sin 0.3 - 0.1 cos 0.3), stepped
+// as the solver integrates (the velocity first, then the position).
+TEST_F(SolverSceneTests, ABoxSlidesDownTheSlopeAtTheFrictionBoundsAcceleration)
+{
+    const Scene scene = LoadScene("SlopeSlide.scene");
+    SolverSceneWorld solver(scene);
+    const b2Vec2 start = solver.bodies[1]->m_Pose.position;
+    const float acceleration = 9.81f * (std::sin(0.3f) - 0.1f * std::cos(0.3f));
+    constexpr int32_t kSteps = 100;
+    for (int32_t step = 0; step < kSteps; ++step)
+        solver.Step(kStep, 8, 3);
+    const b2Vec2 end = solver.bodies[1]->m_Pose.position;
+    const float along = (end.x - start.x) * std::cos(0.3f) + (end.y - start.y) * std::sin(0.3f);
+    const float expected = -acceleration * kStep * kStep * 0.5f * float(kSteps) * float(kSteps + 1);
+    // 2 %: a bound 10 % higher slows the slide by 5 %.
+    EXPECT_NEAR(along, expected, 0.02f * std::fabs(expected));
+    EXPECT_NEAR(solver.bodies[1]->GetAngle(), 0.3f, 1e-3f) << "it slides flat on its face";
 }
 
 float StackDrift(const Scene& scene, const SolverSceneWorld& solver)

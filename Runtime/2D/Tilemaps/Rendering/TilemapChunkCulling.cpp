@@ -91,7 +91,7 @@ Matrix4x4f TilemapLocalToWorld(const Tilemap& tilemap)
 } // namespace
 
 bool ScheduleChunkCulling(const TilemapChunkRange& range, const Vector3Int& chunkSize, const Plane* planes,
-    const Tilemap& tilemap, float outRegion[4])
+    const Tilemap& tilemap, int32_t outRegion[4])
 {
     const int64_t count = range.GetCount();
     if (count <= 0 || chunkSize.x <= 0 || chunkSize.y <= 0)
@@ -125,9 +125,9 @@ bool ScheduleChunkCulling(const TilemapChunkRange& range, const Vector3Int& chun
     // Nothing visible: no region, rather than the empty range's sentinels taken for cells.
     if (merged.maxX < merged.minX || merged.maxY < merged.minY)
         return false;
-    outRegion[0] = float(merged.minX);
-    outRegion[1] = float(merged.minY);
-    outRegion[2] = float(merged.maxX);
-    outRegion[3] = float(merged.maxY);
+    outRegion[0] = merged.minX;
+    outRegion[1] = merged.minY;
+    outRegion[2] = merged.maxX;
+    outRegion[3] = merged.maxY;
     return true;
 }

@@ -15,7 +15,8 @@ struct TilemapChunkRange;
 constexpr int64_t kTilemapMinChunksPerCullingJob = 128;
 
 /// The visible cells (min x, min y, max x, max y) of the chunks of `range` that intersect the six
-/// `planes`. False, with `outRegion` untouched, when the range is empty or no chunk is visible:
-/// then there is no region and nothing to build.
+/// `planes`, as cells: integers, so that every cell of the 32-bit range is told from its neighbour.
+/// False, with `outRegion` untouched, when the range is empty or no chunk is visible: then there
+/// is no region and nothing to build.
 bool ScheduleChunkCulling(const TilemapChunkRange& range, const Vector3Int& chunkSize, const Plane* planes,
-    const Tilemap& tilemap, float outRegion[4]);
+    const Tilemap& tilemap, int32_t outRegion[4]);

@@ -269,6 +269,9 @@ void AddTile(const RebuildShared& shared, ChunkJob& job, const Vector3Int& cell,
 template<class Visit>
 void WalkRow(const Tilemap::TileMap& tiles, int32_t y, int64_t x0, int64_t x1, Visit&& visit)
 {
+    // A chunk past the last cell holds none (its first cell would wrap round to the row's start).
+    if (x0 > INT_MAX)
+        return;
     auto it = tiles.lower_bound(Vector3Int(int32_t(std::max<int64_t>(x0, INT_MIN)), y, INT_MIN));
     for (; it != tiles.end() && it->first.y == y && it->first.x < x1; ++it)
         visit(it->first, it->second);

@@ -52,15 +52,16 @@ struct TilemapRendererPropertyNames
     TilemapRendererPropertyNames() { InternPropertyName(s_MaskInteractionName, "_MaskInteraction"); }
 } s_TilemapRendererPropertyNames;
 
-int32_t FloorDivide(float value, int32_t size)
+// The chunk of a cell coordinate, rounded down, for a positive size. In integers: a float holds
+// only 24 bits, so cells near the ends of the 32-bit range would land in a neighbouring chunk (or
+// past the range). A cell one past the last (origin + size) may lie outside 32 bits; its chunk is
+// clamped.
+int32_t FloorDivide(int64_t value, int32_t size)
 {
-    const float chunk = std::floor(value / float(size));
-    // A cell is 32-bit, so its chunk is too; what lies past it is clamped.
-    if (!(chunk >= float(INT_MIN)))
-        return INT_MIN;
-    if (chunk >= float(INT_MAX))
-        return INT_MAX;
-    return int32_t(chunk);
+    int64_t chunk = value / size;
+    if (value % size != 0 && value < 0)
+        --chunk;
+    return int32_t(std::clamp<int64_t>(chunk, INT_MIN, INT_MAX));
 }
 
 Tilemap* FindTilemap(const GameObject& gameObject)
@@ -318,14 +319,13 @@ void TilemapRenderer::UpdateLocalBounds()
 
 Vector3Int TilemapRenderer::CellToChunk(int32_t x, int32_t y) const
 {
-    return Vector3Int(FloorDivide(float(x), m_ChunkSize.x), FloorDivide(float(y), m_ChunkSize.y), 0);
+    return Vector3Int(FloorDivide(x, m_ChunkSize.x), FloorDivide(y, m_ChunkSize.y), 0);
 }
 
-TilemapChunkRange TilemapRenderer::GetChunkRange(float minX, float minY, float maxX, float maxY) const
+TilemapChunkRange TilemapRenderer::GetChunkRange(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) const
 {
     TilemapChunkRange range;
-    if (m_ChunkSize.x <= 0 || m_ChunkSize.y <= 0 || !std::isfinite(minX) || !std::isfinite(minY) ||
-        !std::isfinite(maxX) || !std::isfinite(maxY))
+    if (m_ChunkSize.x <= 0 || m_ChunkSize.y <= 0)
         return range;
     range.minX = FloorDivide(minX, m_ChunkSize.x);
     range.minY = FloorDivide(minY, m_ChunkSize.y);
@@ -362,10 +362,10 @@ void TilemapRenderer::UpdateChunks(const Plane* planes, int32_t frame)
     const Vector3Int& origin = m_Tilemap->GetOrigin();
     const Vector3Int& size = m_Tilemap->GetSize();
     TilemapChunkRange candidates;
-    candidates.minX = FloorDivide(float(origin.x), m_ChunkSize.x);
-    candidates.minY = FloorDivide(float(origin.y), m_ChunkSize.y);
-    candidates.maxX = FloorDivide(float(int64_t(origin.x) + size.x), m_ChunkSize.x);
-    candidates.maxY = FloorDivide(float(int64_t(origin.y) + size.y), m_ChunkSize.y);
+    candidates.minX = FloorDivide(origin.x, m_ChunkSize.x);
+    candidates.minY = FloorDivide(origin.y, m_ChunkSize.y);
+    candidates.maxX = FloorDivide(int64_t(origin.x) + size.x, m_ChunkSize.x);
+    candidates.maxY = FloorDivide(int64_t(origin.y) + size.y, m_ChunkSize.y);
     // Bounds come from files and scripts: an axis without cells has nothing to draw, and a span of
     // more chunks than any view draws would be culled and built for ever, so it draws nothing (and
     // says so once while the bounds stay so).
@@ -386,17 +386,17 @@ void TilemapRenderer::UpdateChunks(const Plane* planes, int32_t frame)
         return;
     }
     m_ReportedOversizedBounds = false;
-    float region[4];
+    int32_t region[4];
     m_HasVisibleRect = ScheduleChunkCulling(candidates, m_ChunkSize, planes, *m_Tilemap, region);
     if (!m_HasVisibleRect)
         return;
     std::copy(region, region + 4, m_VisibleRect);
 
     TilemapVisibleRegion visible;
-    const int32_t minX = int32_t(std::min(region[0], region[2]));
-    const int32_t minY = int32_t(std::min(region[1], region[3]));
-    const int32_t maxX = int32_t(std::max(region[0], region[2]));
-    const int32_t maxY = int32_t(std::max(region[1], region[3]));
+    const int32_t minX = std::min(region[0], region[2]);
+    const int32_t minY = std::min(region[1], region[3]);
+    const int32_t maxX = std::max(region[0], region[2]);
+    const int32_t maxY = std::max(region[1], region[3]);
     visible.min[0] = minX;
     visible.min[1] = minY;
     visible.min[2] = minX;

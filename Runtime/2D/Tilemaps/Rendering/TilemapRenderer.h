@@ -113,8 +113,8 @@ public:
 
     /// The chunk of a cell.
     Vector3Int CellToChunk(int32_t x, int32_t y) const;
-    /// The chunks covering a cell rectangle (floats, inclusive corners).
-    TilemapChunkRange GetChunkRange(float minX, float minY, float maxX, float maxY) const;
+    /// The chunks covering a cell rectangle (inclusive corners).
+    TilemapChunkRange GetChunkRange(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) const;
     /// The chunks covering the visible cell rectangle of the last update; empty without one.
     TilemapChunkRange GetVisibleChunkRange() const;
 
@@ -160,7 +160,7 @@ private:
 
     Tilemap* m_Tilemap = nullptr;
     /// Visible cells of the last update (min x, min y, max x, max y); no region while empty.
-    float m_VisibleRect[4] = {0.0f, 0.0f, -1.0f, -1.0f};
+    int32_t m_VisibleRect[4] = {0, 0, -1, -1};
     bool m_HasVisibleRect = false;
     bool m_ReportedOversizedBounds = false;
     TilemapChunkCache m_Chunks;

@@ -171,7 +171,7 @@ TEST_F(NavMeshAgentBindingsTest, TheLinkAheadAndTheDestinationCrossAsValues)
     auto* link = ComponentOf<OffMeshLink>(MakeObject({"Transform", "OffMeshLink"}, Vector3f()));
     link->SetStart(&from);
     link->SetEnd(&to);
-    link->SetEnabled(true);
+    link->UpdatePositions();
     NavMeshAgent& agent = MakeAgent(Vector3f(1, 0, 2));
     Manager().Update(0.02f);
     ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&agent);

@@ -22,9 +22,7 @@ protected:
     Transform& MakeEnd(const Vector3f& position) { return *MakeObject({"Transform"}, position).GetTransform(); }
     OffMeshLink& MakeLink()
     {
-        OffMeshLink& link = *ComponentOf<OffMeshLink>(MakeObject({"Transform", "OffMeshLink"}, Vector3f()));
-        link.SetEnabled(true);
-        return link;
+        return *ComponentOf<OffMeshLink>(MakeObject({"Transform", "OffMeshLink"}, Vector3f()));
     }
     static ManagedAnswer CallLink(const char* member, ScriptingObjectPtr link) { return Call("OffMeshLink", member, link); }
     template<class Fill>

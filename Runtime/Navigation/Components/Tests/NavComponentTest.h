@@ -111,12 +111,13 @@ protected:
     {
         return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
     }
-    /// An enabled agent at the point.
+    /// An agent added to a GameObject at the point, as a script adds one: enabled, so it joins
+    /// the crowd there at once.
     NavMeshAgent& MakeAgent(const Vector3f& position)
     {
-        NavMeshAgent& agent = *ComponentOf<NavMeshAgent>(MakeObject({"Transform", "NavMeshAgent"}, position));
-        agent.SetEnabled(true);
-        return agent;
+        GameObject& gameObject = MakeObject({"Transform"}, position);
+        gameObject.AddComponentByName("NavMeshAgent", nullptr);
+        return *ComponentOf<NavMeshAgent>(gameObject);
     }
     /// Destroys the component's GameObject now.
     void Destroy(Component& component)

@@ -33,9 +33,10 @@ protected:
         Transform& from = *MakeObject({"Transform"}, start).GetTransform();
         Transform& to = *MakeObject({"Transform"}, end).GetTransform();
         auto* link = ComponentOf<OffMeshLink>(MakeObject({"Transform", "OffMeshLink"}, Vector3f()));
+        // Enabled as made, it connected nothing yet: the ends set, it connects them.
         link->SetStart(&from);
         link->SetEnd(&to);
-        link->SetEnabled(true);
+        link->UpdatePositions();
         return *link;
     }
     static void Run(int frames)

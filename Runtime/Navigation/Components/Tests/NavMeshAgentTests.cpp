@@ -97,9 +97,11 @@ protected:
 
     NavMeshAgent& MakeAgent(const Vector3f& position, bool enabled = true)
     {
-        GameObject& gameObject = CreateGameObject("agent", {"Transform", "NavMeshAgent"});
+        // Placed first: an agent made at run time is enabled and joins where its GameObject stands.
+        GameObject& gameObject = CreateGameObject("agent", {"Transform"});
         m_GameObjects.push_back(&gameObject);
         gameObject.GetTransform()->SetPosition(position);
+        gameObject.AddComponentByName("NavMeshAgent", nullptr);
         auto* agent =
             static_cast<NavMeshAgent*>(FindComponentOfType(gameObject, *NavMeshAgent::GetClassTypeRecord()));
         EXPECT_NE(agent, nullptr);

@@ -52,7 +52,9 @@ class NavMeshObstacleTest : public NavComponentTest
 protected:
     NavMeshObstacle& MakeObstacle(const Vector3f& position, bool enabled = true)
     {
-        NavMeshObstacle& obstacle = *ObstacleOf(MakeObject({"Transform", "NavMeshObstacle"}, position));
+        GameObject& gameObject = MakeObject({"Transform"}, position);
+        gameObject.AddComponentByName("NavMeshObstacle", nullptr);
+        NavMeshObstacle& obstacle = *ObstacleOf(gameObject);
         obstacle.SetEnabled(enabled);
         return obstacle;
     }
@@ -400,6 +402,9 @@ TEST_F(NavMeshObstacleTest, AnAgentAndAnObstacleOnOneGameObjectAreReportedOncePe
         GameObject& gameObject = MakeObject({"Transform", "NavMeshAgent", "NavMeshObstacle"}, Vector3f(2, 0, 2));
         NavMeshAgent& agent = *AgentOf(gameObject);
         NavMeshObstacle& obstacle = *ObstacleOf(gameObject);
+        // Both were made enabled: switched off, then on one after the other.
+        obstacle.SetEnabled(false);
+        agent.SetEnabled(false);
         LogCapture capture;
         (row.agentFirst ? static_cast<Behaviour&>(agent) : obstacle).SetEnabled(true);
         EXPECT_EQ(capture.CountContaining(kConflictWarning), 0u);
@@ -421,9 +426,8 @@ TEST_F(NavMeshObstacleTest, AnAgentWalksRoundAnObstacleInItsWay)
     NavMeshObstacle& obstacle = MakeObstacle(Vector3f(6, 0, 2));
     obstacle.SetShape(kNavMeshObstacleCapsule);
     obstacle.SetExtents(Vector3f(0.5f, 1.0f, 0.5f));
-    GameObject& walker = MakeObject({"Transform", "NavMeshAgent"}, Vector3f(1, 0, 2));
-    NavMeshAgent& agent = *AgentOf(walker);
-    agent.SetEnabled(true);
+    NavMeshAgent& agent = MakeAgent(Vector3f(1, 0, 2));
+    GameObject& walker = *agent.GetGameObjectPtr();
     ASSERT_NE(agent.GetCrowdHandle(), 0u);
     ASSERT_TRUE(agent.SetDestination(Vector3f(11, 0, 2)));
     float closest = std::numeric_limits<float>::infinity();

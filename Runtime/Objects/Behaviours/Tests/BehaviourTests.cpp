@@ -30,9 +30,11 @@ TEST_F(BehaviourTest, EnablingJoinsOnlyOnAnActiveGameObjectAndRepeatsCallNothing
     GameObject* gameObject = MakeGameObject("Node");
     RecordingBehaviour* behaviour = AddComponent<RecordingBehaviour>(*gameObject);
     EXPECT_TRUE(behaviour->HasEnabledFlag());
-    EXPECT_FALSE(behaviour->GetEnabled());
+    EXPECT_TRUE(behaviour->GetEnabled()) << "a behaviour is made switched on";
+    EXPECT_FALSE(behaviour->IsAddedToManager()) << "but joins nothing on an inactive GameObject";
     GetTestJournal().clear();
 
+    behaviour->SetEnabled(false);
     behaviour->SetEnabled(true);
     EXPECT_TRUE(behaviour->GetEnabled());
     EXPECT_FALSE(behaviour->IsAddedToManager());
@@ -71,16 +73,16 @@ TEST_F(BehaviourTest, EnablingJoinsOnlyOnAnActiveGameObjectAndRepeatsCallNothing
 
 TEST_F(BehaviourTest, KeysRunInSignedOrderAndEqualKeysInJoiningOrder)
 {
+    // Keyed while the GameObject is inactive; the activation joins them in component order.
     GameObject* gameObject = MakeGameObject("Node");
-    gameObject->Activate();
     std::vector<RecordingBehaviour*> behaviours;
     for (int32_t key : {100, 0, -1, 0})
     {
         RecordingBehaviour* behaviour = AddComponent<RecordingBehaviour>(*gameObject);
         behaviour->m_Key = key;
-        behaviour->SetEnabled(true);
         behaviours.push_back(behaviour);
     }
+    gameObject->Activate();
     GetTestJournal().clear();
     GetUpdateBehaviourManager()->Update();
     EXPECT_EQ(UpdatedInstances(), (std::vector<int32_t>{behaviours[2]->GetInstanceID(), behaviours[1]->GetInstanceID(),
@@ -107,6 +109,8 @@ TEST_F(BehaviourTest, ChangesDuringAnUpdateTakeEffectAtOnceAndJoinersWaitForTheN
     gameObject->Activate();
     auto add = [&](int32_t key, bool enabled) {
         RecordingBehaviour* behaviour = AddComponent<RecordingBehaviour>(*gameObject);
+        // Made switched on, it joined under the default key: it joins again under its own.
+        behaviour->SetEnabled(false);
         behaviour->m_Key = key;
         behaviour->SetEnabled(enabled);
         return behaviour;

@@ -57,11 +57,8 @@ protected:
     {
         GameObject& gameObject = MakeGameObject("cloth", {"SkinnedMeshRenderer"}, Vector3f(), scale);
         Get<SkinnedMeshRenderer>(gameObject)->SetMesh(mesh);
-        // A component added by code starts disabled, as one read from a file with "m_Enabled" 0.
         gameObject.AddComponentByName("Cloth", nullptr);
-        Cloth& cloth = *Get<Cloth>(gameObject);
-        cloth.SetEnabled(true);
-        return cloth;
+        return *Get<Cloth>(gameObject);
     }
 
     // A cloth given its coefficients before its renderer gets `mesh`, then built by the refresh.

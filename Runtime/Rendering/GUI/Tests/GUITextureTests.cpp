@@ -151,7 +151,7 @@ TEST_F(GUITextureComponentTest, ANewComponentHoldsTheDefaultsAndTheTextureLimitI
     EXPECT_EQ(color.a, 0.5f);
     EXPECT_EQ(gui.GetPixelInset().width, 0.0f);
     EXPECT_EQ(gui.GetLeftBorder() | gui.GetRightBorder() | gui.GetTopBorder() | gui.GetBottomBorder(), 0);
-    EXPECT_FALSE(gui.GetEnabled());
+    EXPECT_TRUE(gui.GetEnabled()) << "made switched on, as every behaviour";
 }
 
 TEST_F(GUITextureComponentTest, TheTypeTreeListsTheFieldsAfterTheBehaviourInOrder)

@@ -58,7 +58,6 @@ Light::Light(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode)
     , m_Data(SharedLightData::Create(label))
 {
-    SetEnabled(true);
 }
 
 // The manager entries go with RemoveFromManager and the record with ReleaseBeforeDestroy; a light

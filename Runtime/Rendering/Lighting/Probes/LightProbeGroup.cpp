@@ -22,7 +22,6 @@ void UnlinkLightProbeGroup(LightProbeGroupLink& link)
 LightProbeGroup::LightProbeGroup(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
     m_Link.owner = this;
-    SetEnabled(true);
 }
 
 LightProbeGroup::~LightProbeGroup()

@@ -42,7 +42,6 @@ const Texture* ResolveProbeTexture(int32_t instanceID)
 
 ReflectionProbe::ReflectionProbe(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
-    SetEnabled(true);
     Reset();
 }
 

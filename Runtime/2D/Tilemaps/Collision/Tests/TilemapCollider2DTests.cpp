@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/2D/Grid/Grid.h"
@@ -195,6 +196,41 @@ TEST_F(TilemapCollider2DTest, InCompositeModeTheRowIsOnePathAndEditsKeepTheUnion
     SetRow(tile, 3, 5);
     RunLateUpdate();
     EXPECT_EQ(composite->GetPathCount(), 1u);
+}
+
+// Switched on by hand one after the other, a composite and its tilemap collider end with the row's
+// outline whichever comes first: a member enabled after its composite regenerates it.
+TEST_F(TilemapCollider2DTest, TheCompositeAndItsTilemapColliderEnabledInEitherOrderGiveTheOutline)
+{
+    const int32_t tile = MakeTile(MakeSquareSprite());
+    struct Case
+    {
+        const char* name;
+        bool compositeFirst;
+    };
+    for (const Case& c : {Case{"tilemap collider first", false}, Case{"composite first", true}})
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* node = scope->MakeNode(c.name, m_GridNode);
+        auto* tilemap = scope->Add<Tilemap>(*node);
+        for (int32_t x = 0; x <= 9; ++x)
+            tilemap->SetTileAsset(Vector3Int(x, 0, 0), tile);
+        auto* body = scope->Add<Rigidbody2D>(*node);
+        body->SetBodyType(Rigidbody2D::kStatic, false);
+        auto* collider = scope->Add<TilemapCollider2D>(*node, false);
+        collider->SetUsedByComposite(true);
+        auto* composite = scope->Add<CompositeCollider2D>(*node, false);
+        Collider2D* order[2] = {collider, composite};
+        if (c.compositeFirst)
+            std::swap(order[0], order[1]);
+        order[0]->SetEnabled(true);
+        order[1]->SetEnabled(true);
+        EXPECT_EQ(composite->GetPathCount(), 1u);
+        EXPECT_FALSE(composite->GetShapes().empty()) << "the outline is in the world";
+        EXPECT_TRUE(collider->GetShapes().empty()) << "the composite holds the fixtures";
+        dynamic_array<Collider2D*> attached(kMemTempAlloc);
+        EXPECT_EQ(body->GetAttachedColliders(attached), 1);
+    }
 }
 
 struct NoShapeCase

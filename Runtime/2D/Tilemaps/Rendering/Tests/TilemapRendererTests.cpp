@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Runtime/2D/Tilemaps/Rendering/Tests/TilemapRendererTestSupport.h"
@@ -68,20 +70,45 @@ TEST_F(TilemapRendererChunks, CellsAndRectanglesMapToTheChunksHoldingThem)
     };
     const Case cases[] = {
         {{0, 0, 0}, {0, 0, 0}}, {{31, 31, 0}, {0, 0, 0}}, {{32, -1, 0}, {1, -1, 0}}, {{-1, -33, 0}, {-1, -2, 0}},
-        {{-32, -32, 0}, {-1, -1, 0}}, {{-33, 64, 0}, {-2, 2, 0}}};
+        {{-32, -32, 0}, {-1, -1, 0}}, {{-33, 64, 0}, {-2, 2, 0}},
+        // At the ends of the cell range, where a float no longer tells neighbouring cells apart.
+        {{2147483600, 2147483583, 0}, {67108862, 67108861, 0}}, {{INT_MAX, INT_MIN, 0}, {67108863, -67108864, 0}},
+        {{-2147483583, 2147483584, 0}, {-67108862, 67108862, 0}}};
     for (const Case& c : cases)
     {
         const Vector3Int chunk = m_Renderer->CellToChunk(c.cell.x, c.cell.y);
         EXPECT_EQ(chunk.x, c.chunk.x) << c.cell.x << ", " << c.cell.y;
         EXPECT_EQ(chunk.y, c.chunk.y) << c.cell.x << ", " << c.cell.y;
     }
-    const TilemapChunkRange range = m_Renderer->GetChunkRange(0.0f, 0.0f, 63.0f, 40.0f);
+    const TilemapChunkRange range = m_Renderer->GetChunkRange(0, 0, 63, 40);
     EXPECT_EQ(range.minX, 0);
     EXPECT_EQ(range.minY, 0);
     EXPECT_EQ(range.maxX, 1);
     EXPECT_EQ(range.maxY, 1);
     EXPECT_EQ(range.GetCount(), 4);
-    EXPECT_EQ(m_Renderer->GetChunkRange(40.0f, 5.0f, 4.0f, 6.0f).GetCount(), 0) << "a maximum below its minimum";
+    EXPECT_EQ(m_Renderer->GetChunkRange(40, 5, 4, 6).GetCount(), 0) << "a maximum below its minimum";
+}
+
+// Two tiles just below the last cell, seen by a view over the last 112 cells: the one chunk that
+// holds them is built, with just their two quads.
+TEST_F(TilemapRendererChunks, TilesNearTheLastCellAreBuiltInTheirOwnChunk)
+{
+    FillCells(2147483600, 0, 2, 1, m_TileAsset);
+    m_Tilemap->CompressBounds();
+    ASSERT_EQ(m_Tilemap->GetOrigin().x, 2147483600);
+    ASSERT_EQ(m_Tilemap->GetSize().x, 2);
+    ViewCells(2147483536.0f, 0.0f, 2147483647.0f, 0.0f);
+    UpdateChunks(1);
+    const TilemapChunkRange visible = m_Renderer->GetVisibleChunkRange();
+    EXPECT_EQ(visible.minX, 67108862);
+    EXPECT_EQ(visible.maxX, 67108862);
+    EXPECT_EQ(visible.minY, 0);
+    EXPECT_EQ(visible.maxY, 0);
+    std::vector<std::pair<int32_t, int32_t>> cached;
+    for (const auto& [key, chunk] : m_Renderer->GetChunkCache())
+        cached.emplace_back(int32_t(key >> 32), int32_t(uint32_t(key)));
+    EXPECT_EQ(cached, (std::vector<std::pair<int32_t, int32_t>>{{67108862, 0}}));
+    EXPECT_EQ(MeshesOf(67108862, 0), (std::vector<ChunkMeshSize>{{2 * kQuadVertices, 2 * kQuadIndices}}));
 }
 
 TEST_F(TilemapRendererChunks, VisibleChunksAreEmittedInTheSortOrder)
