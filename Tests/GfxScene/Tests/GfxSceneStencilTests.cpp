@@ -98,9 +98,10 @@ void ExpectStencilRun(const GfxSceneRun& run, std::map<int, ComparedImage>& sten
     }
     // A stencil that hid the lights, or lit the objects they leave out, shows in the frames: the
     // deferred one against the reference, the legacy one against the reference without the
-    // reflection probe (the lights that leave layers unlit do not reach their objects).
+    // reflection probe whose lights are kept as its 8-bit light buffer keeps them (the lights that
+    // leave layers unlit do not reach their objects).
     ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
-    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference_unreflected.png", 2);
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference_legacy.png", 2);
 }
 
 /// The scene on GL, then on Vulkan direct and threaded with graphics jobs: the stencils of every
