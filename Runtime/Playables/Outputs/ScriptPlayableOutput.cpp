@@ -43,15 +43,27 @@ void ProcessScriptOutputs(const dynamic_array<PlayableOutput*>& outputs)
         Playable* source = output->GetSourcePlayable();
         if (source == nullptr)
             continue;
+        // A source input port in range starts the pass at that input, below the source.
+        Playable* start = source;
+        Playable* parent = nullptr;
+        const int32_t port = output->GetSourceInputPort();
+        if (port >= 0 && port < source->GetInputCount())
+        {
+            start = source->GetInput(port);
+            parent = source;
+            if (start == nullptr)
+                continue;
+        }
         FrameData frame;
-        frame.m_FrameID = output->GetGraph().GetFrameCounter();
+        frame.m_FrameID = start->GetLastPreparedFrame();
         frame.m_DeltaTime = output->GetGraph().GetLastDeltaTime();
         frame.m_UserData = output->GetUserData();
         PlayableVisitor visitor;
         visitor.m_Callback = &ProcessVisitor;
         PlayableTraversalContext context;
         context.m_FrameData = &frame;
-        context.m_Playable = source;
+        context.m_Playable = start;
+        context.m_Parent = parent;
         TraversePlayables(visitor, context);
     }
 }

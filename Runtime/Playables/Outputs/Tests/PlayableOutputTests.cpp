@@ -130,3 +130,62 @@ TEST_F(PlayableOutputTest, DestroyingAnOutputInvalidatesItsHandle)
     EXPECT_EQ(m_Graph.GetOutputCount(), 0);
 }
 } // namespace
+
+namespace
+{
+struct SourcePortCase
+{
+    const char* name;
+    int32_t sourceInputPort;
+    std::vector<std::string> processed;
+};
+
+class ScriptOutputSourcePortTest : public PlayableOutputTest, public ::testing::WithParamInterface<SourcePortCase>
+{
+};
+
+TEST_P(ScriptOutputSourcePortTest, ProcessesTheTreeBelowItsSourceInputPort)
+{
+    const SourcePortCase& row = GetParam();
+    JournalPlayable& root = New("root");
+    JournalPlayable& first = New("first");
+    JournalPlayable& below = New("below");
+    ASSERT_TRUE(root.SetInputCount(2));
+    ASSERT_TRUE(m_Graph.Connect(&first, &root, 0, 0));
+    ASSERT_TRUE(m_Graph.Connect(&below, &first, 0, -1));
+    PlayableOutput& output = AddScriptOutput(m_Graph, root);
+    output.SetSourceInputPort(row.sourceInputPort);
+    m_Graph.Evaluate(0.0);
+    std::vector<std::string> processed;
+    for (const std::string& entry : m_Journal)
+        if (entry.ends_with(" process"))
+            processed.push_back(entry.substr(0, entry.size() - 8));
+    EXPECT_EQ(processed, row.processed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, ScriptOutputSourcePortTest,
+    ::testing::Values(SourcePortCase{"NoPortTakesTheWholeTree", -1, {"root", "first", "below"}},
+        SourcePortCase{"AConnectedPortStartsBelowTheSource", 0, {"first", "below"}},
+        SourcePortCase{"AnEmptyPortProcessesNothing", 1, {}},
+        SourcePortCase{"APortPastTheInputsTakesTheWholeTree", 2, {"root", "first", "below"}}),
+    [](const ::testing::TestParamInfo<SourcePortCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlayableOutputTest, ThePassCarriesTheStartNodesFrameAndTheGraphsDelta)
+{
+    class FrameRecorder : public Playable
+    {
+    public:
+        FrameRecorder() : Playable(kPlayableKindScript) {}
+        void ProcessFrame(int32_t, const FrameData& frameData, void*) override { m_Frame = frameData; }
+        FrameData m_Frame{};
+    };
+    FrameRecorder& root = *CreatePlayable<FrameRecorder>(m_Graph);
+    AddScriptOutput(m_Graph, root);
+    m_Graph.Evaluate(0.375);
+    EXPECT_EQ(root.m_Frame.m_FrameID, kInitialGraphFrameCounter + 1);
+    EXPECT_EQ(root.m_Frame.m_DeltaTime, 0.375);
+    EXPECT_EQ(root.m_Frame.m_EvaluationType, kEvaluationFrameUpdate);
+    EXPECT_EQ(root.m_Frame.m_EffectivePlayState, 1);
+    EXPECT_EQ(root.m_Frame.m_UserData, nullptr);
+}
+} // namespace
