@@ -30,6 +30,7 @@ PlayableGraph::~PlayableGraph()
 {
     GetPlayableGraphManager().ReleaseGraphSlot(m_HandleSlot);
     m_HandleSlot = nullptr;
+    ReleaseScriptingGCHandle(m_Resolver);
     m_Playables.Unlink();
     m_Outputs.Unlink();
 }
@@ -402,6 +403,18 @@ bool PlayableGraph::IsDone() const
         if (!static_cast<PlayableOutput*>(link->m_Owner)->IsDone())
             return false;
     return true;
+}
+
+ScriptingObjectPtr PlayableGraph::GetResolver() const
+{
+    return m_Resolver.HasHandle() ? GetScriptingGCHandleRecordTarget(m_Resolver) : nullptr;
+}
+
+void PlayableGraph::SetResolver(ScriptingObjectPtr resolver)
+{
+    ReleaseScriptingGCHandle(m_Resolver);
+    if (resolver != nullptr)
+        AcquireStrongScriptingGCHandle(m_Resolver, resolver);
 }
 
 FrameData PlayableGraph::MakeFrameData(int32_t evaluationType, uint64_t sampleClock, uint32_t sampleRate,

@@ -106,6 +106,11 @@ public:
     /// False without outputs; else whether every output is done.
     bool IsDone() const;
 
+    /// The script object scripts or the director named the graph's resolver, or null.
+    ScriptingObjectPtr GetResolver() const;
+    /// Holds `resolver` strongly (null lets the old one go).
+    void SetResolver(ScriptingObjectPtr resolver);
+
     // Evaluation.
     void PrepareFrame(int32_t evaluationType, uint64_t sampleClock, uint32_t sampleRate, double deltaTime,
         bool jobMode);
@@ -153,6 +158,7 @@ private:
     PlayableListLink m_Outputs;
     dynamic_array<PlayableHandle> m_RootPlayables{kMemDirector};
     uint8_t m_Flags = kFlagJobSafe | kFlagTopologyDirty;
+    ScriptingGCHandleRecord m_Resolver{};
 };
 
 /// Allocates a playable of class T under the label Director, constructs it with `args` and adds

@@ -181,6 +181,7 @@ void PlayableGraphManager::DestroyGraph(PlayableGraphHandle handle)
     PlayableGraph* graph = ResolvePlayableGraphHandle(handle);
     if (graph == nullptr)
         return;
+    graph->SetResolver(nullptr);
     void* block = AllocateMemory(sizeof(GraphCommandRecord), alignof(GraphCommandRecord), kMemTempJobAlloc);
     GraphCommandRecord* command = new (block) GraphCommandRecord{{}, handle, graph, kGraphCommandDestroy};
     InvalidateSlot(handle.m_Slot);
