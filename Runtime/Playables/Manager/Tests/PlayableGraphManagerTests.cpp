@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Runtime/Playables/Graph/FrameData.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
@@ -309,5 +310,30 @@ TEST_F(PlayableGraphManagerTest, APauseStateChangeIsBroadcastToTheCurrentManager
     m_Journal.clear();
     GetCallbackRegistry().pauseStateChanged.Invoke();
     EXPECT_EQ(m_Journal, (std::vector<std::string>{"scheduled resumed"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayableGraphManagerTest, APlayingGraphAsksForNoDeferredEvaluationWhileTheWorldPlays)
+{
+    PlayerLoopState& loop = GetPlayerLoopState();
+    const bool wasPlaying = loop.worldPlayingThisFrame;
+    PlayableGraph& graph = m_Scope.NewGraph();
+    graph.Play();
+    struct Row
+    {
+        bool worldPlaying;
+        bool expected;
+    };
+    for (const Row& row : {Row{true, false}, Row{false, true}})
+    {
+        loop.worldPlayingThisFrame = row.worldPlaying;
+        graph.RequestDeferredEvaluate();
+        EXPECT_EQ(graph.IsDeferredEvaluationRequested(), row.expected) << row.worldPlaying;
+    }
+    loop.worldPlayingThisFrame = wasPlaying;
+    m_Manager.RunDeferredEvaluations();
+    EXPECT_FALSE(graph.IsDeferredEvaluationRequested());
 }
 } // namespace
