@@ -241,12 +241,14 @@ void PlayableGraph::DestroyPlayable(PlayableHandle handle)
     FlagAndQueueDestroy(*playable);
 }
 
-void PlayableGraph::DestroySubgraphStep(Playable* playable)
+void PlayableGraph::DestroySubgraphStep(Playable* playable, int32_t depth)
 {
     if (playable == nullptr || playable->IsDestroyed())
         return;
-    for (int32_t i = 0; i < playable->GetInputCount(); ++i)
-        DestroySubgraphStep(playable->GetInput(i));
+    // Below the depth any walk reaches, inputs are left alive (unconnected, as roots).
+    if (depth + 1 < kMaxPlayableTraversalDepth)
+        for (int32_t i = 0; i < playable->GetInputCount(); ++i)
+            DestroySubgraphStep(playable->GetInput(i), depth + 1);
     PlayableHandle handle = playable->Handle();
     if (handle.IsValid() && playable->GetGraph() != nullptr)
         playable->GetGraph()->FlagAndQueueDestroy(*playable);
@@ -258,7 +260,7 @@ void PlayableGraph::DestroySubgraph(PlayableHandle handle)
     if (playable == nullptr || playable->IsDestroyed())
         return;
     DisconnectFromConsumers(playable);
-    DestroySubgraphStep(playable);
+    DestroySubgraphStep(playable, 0);
     MarkTopologyDirty();
 }
 

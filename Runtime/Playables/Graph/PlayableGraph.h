@@ -141,7 +141,7 @@ private:
     void MarkTopologyDirty() { m_Flags |= kFlagTopologyDirty; }
     void RebuildRootPlayables();
     void FlagAndQueueDestroy(Playable& playable);
-    void DestroySubgraphStep(Playable* playable);
+    void DestroySubgraphStep(Playable* playable, int32_t depth);
     bool FeedsInto(const Playable* source, const Playable* destination) const;
     FrameData MakeFrameData(int32_t evaluationType, uint64_t sampleClock, uint32_t sampleRate, double deltaTime,
         bool jobMode) const;

@@ -6,7 +6,7 @@
 void TraversePlayables(PlayableVisitor& visitor, PlayableTraversalContext& context)
 {
     Playable* playable = context.m_Playable;
-    if (playable == nullptr)
+    if (playable == nullptr || context.m_Depth >= kMaxPlayableTraversalDepth)
         return;
     FrameData& frame = *context.m_FrameData;
     if (context.m_Parent == nullptr)
@@ -46,6 +46,7 @@ void TraversePlayables(PlayableVisitor& visitor, PlayableTraversalContext& conte
         childContext.m_OutputPointer = context.m_OutputPointer;
         childContext.m_Weight = port.m_Weight;
         childContext.m_ConnectionsChanged = context.m_ConnectionsChanged;
+        childContext.m_Depth = context.m_Depth + 1;
         frame.m_Weight = port.m_Weight;
         frame.m_EffectiveWeight = effectiveWeight * port.m_Weight;
         frame.m_EffectiveSpeed = float(double(effectiveSpeed) * child->GetSpeed());

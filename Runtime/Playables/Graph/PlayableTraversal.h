@@ -18,7 +18,13 @@ struct PlayableTraversalContext
     void* m_OutputPointer = nullptr;
     float m_Weight = 1.0f;
     bool m_ConnectionsChanged = false;
+    /// Levels above this playable in the walk (0 at the root).
+    int32_t m_Depth = 0;
 };
+
+/// How deep a walk goes: scripts may chain playables without bound, and each level is a call.
+/// Playables further down are neither visited nor walked.
+constexpr int32_t kMaxPlayableTraversalDepth = 4096;
 
 struct PlayableVisitor
 {
@@ -30,5 +36,6 @@ struct PlayableVisitor
 };
 
 /// Walks `context`'s playable and, when the visitor lets it, its connected inputs in index order.
-/// In job mode the walk stops at the first playable that is not job-safe.
+/// In job mode the walk stops at the first playable that is not job-safe. Playables deeper than
+/// kMaxPlayableTraversalDepth are left out.
 void TraversePlayables(PlayableVisitor& visitor, PlayableTraversalContext& context);

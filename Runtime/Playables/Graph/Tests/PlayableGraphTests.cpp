@@ -331,3 +331,29 @@ TEST_F(PlayableGraphTest, SchedulingRequestsFollowThePlayingFlag)
     EXPECT_TRUE(m_Scope.Manager().IsIdle(m_Graph));
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlayableGraphTest, AVeryLongChainIsWalkedAndDestroyedToTheWalksDepthOnly)
+{
+    // Far deeper than a thread's stack holds one call per playable.
+    constexpr int kChain = 100000;
+    std::vector<JournalPlayable*> chain;
+    chain.push_back(CreatePlayable<JournalPlayable>(m_Graph, nullptr, "link"));
+    for (int i = 1; i < kChain; ++i)
+    {
+        chain.push_back(CreatePlayable<JournalPlayable>(m_Graph, nullptr, "link"));
+        ASSERT_TRUE(m_Graph.Connect(chain.back(), chain[chain.size() - 2], 0, -1));
+    }
+    AddScriptOutput(m_Graph, *chain.front());
+    m_Graph.Evaluate(0.5);
+    EXPECT_EQ(chain[kMaxPlayableTraversalDepth - 1]->m_Prepares, 1);
+    EXPECT_EQ(chain[kMaxPlayableTraversalDepth - 1]->m_Processes, 1);
+    EXPECT_EQ(chain[kMaxPlayableTraversalDepth]->m_Prepares, 0);
+    EXPECT_EQ(chain.back()->m_Prepares, 0);
+    m_Graph.DestroySubgraph(chain.front()->Handle());
+    m_Graph.FlushPendingDestroys();
+    EXPECT_EQ(m_Graph.GetPlayableCount(), kChain - kMaxPlayableTraversalDepth);
+    EXPECT_EQ(m_Graph.GetRootPlayableCount(), 1);
+}
+} // namespace
