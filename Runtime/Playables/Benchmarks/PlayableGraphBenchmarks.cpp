@@ -1,9 +1,11 @@
 // One frame of playing graphs through the manager (frame clock, phase 2's prepare pass on the job
 // system and the script outputs' process pass): 1,000 graphs of 10 playables and one graph of
-// 10,000, on 0, 1, 3 and 7 workers, against a plain array walk doing the same time arithmetic and
-// weight products over the same node counts on the calling thread (aim: within 3 times on one
-// thread). Each graph frame reports its heap allocation calls per frame after warm-up, counted
-// outside "TempJobAlloc" (aim 0: the port pool refills once, before the timing).
+// 10,000, on 0, 1, 3 and 7 workers; the 1,000 graphs also with outputs of a kind that processes
+// elsewhere, so that only the prepare pass, which the workers share, runs. Against a plain array
+// walk doing the same time arithmetic and weight products over the same node counts on the calling
+// thread (aim: within 3 times on one thread). Each graph frame reports its heap allocation calls
+// per frame after warm-up, counted outside "TempJobAlloc" (aim 0: the port pool refills once,
+// before the timing).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +33,16 @@ void CountHeapAllocation(size_t, MemLabelIdentifier label)
 }
 
 float BenchDelta() { return 1.0f / 60.0f; }
+
+// An output whose kind processes elsewhere: only the prepare pass runs for its graph.
+class PrepareOnlyOutput final : public PlayableOutput
+{
+public:
+    PrepareOnlyOutput(uint32_t nameHash, PlayableGraph& graph) : PlayableOutput(nameHash, graph) {}
+    int32_t GetKind() const override { return kPlayableKindAudio; }
+    void CollectProcessJobs(dynamic_array<OutputProcessJob>&) override {}
+    void OnChangesApplied() override {}
+};
 bool BenchTrue() { return true; }
 
 // A manager of the benchmark's own with its graphs: `graphs` graphs of a root fed by `perGraph` - 1
@@ -38,7 +50,7 @@ bool BenchTrue() { return true; }
 class BenchGraphs
 {
 public:
-    BenchGraphs(int graphs, int perGraph)
+    BenchGraphs(int graphs, int perGraph, bool scriptOutputs)
     {
         void* block = AllocateMemory(sizeof(PlayableGraphManager), alignof(PlayableGraphManager), kMemDirector);
         m_Manager = new (block) PlayableGraphManager();
@@ -64,7 +76,10 @@ public:
                 // Every other leaf gets one child of its own.
                 parent = (p % 2 == 1 && parent == root) ? child : root;
             }
-            CreatePlayableOutput<ScriptPlayableOutput>(*graph, 0)->SetSourcePlayable(root);
+            if (scriptOutputs)
+                CreatePlayableOutput<ScriptPlayableOutput>(*graph, 0)->SetSourcePlayable(root);
+            else
+                CreatePlayableOutput<PrepareOnlyOutput>(*graph, 0)->SetSourcePlayable(root);
             graph->SetUpdateMode(kGraphUpdateGameTime);
             graph->Play();
             m_Graphs.push_back(graph->Handle());
@@ -95,13 +110,13 @@ private:
     std::vector<PlayableGraphHandle> m_Graphs;
 };
 
-void RunGraphFrames(benchmark::State& state, int graphs, int perGraph)
+void RunGraphFrames(benchmark::State& state, int graphs, int perGraph, bool scriptOutputs = true)
 {
     const int workers = int(state.range(0));
     if (workers > 0)
         CreateJobQueue("Playables Bench Jobs", "Playables Worker", workers);
     {
-        BenchGraphs bench(graphs, perGraph);
+        BenchGraphs bench(graphs, perGraph, scriptOutputs);
         for (int i = 0; i < kBenchWarmUpFrames; ++i)
             bench.Frame();
         s_CountedAllocations.store(0);
@@ -169,11 +184,13 @@ void RunPlainWalk(benchmark::State& state, int graphs, int perGraph)
 }
 
 void BM_ThousandGraphsOfTen(benchmark::State& state) { RunGraphFrames(state, 1000, 10); }
+void BM_ThousandGraphsOfTenPrepareOnly(benchmark::State& state) { RunGraphFrames(state, 1000, 10, false); }
 void BM_ThousandGraphsOfTenPlainWalk(benchmark::State& state) { RunPlainWalk(state, 1000, 10); }
 void BM_OneGraphOfTenThousand(benchmark::State& state) { RunGraphFrames(state, 1, 10000); }
 void BM_OneGraphOfTenThousandPlainWalk(benchmark::State& state) { RunPlainWalk(state, 1, 10000); }
 
 BENCHMARK(BM_ThousandGraphsOfTen)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ThousandGraphsOfTenPrepareOnly)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ThousandGraphsOfTenPlainWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneGraphOfTenThousand)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_OneGraphOfTenThousandPlainWalk)->Unit(benchmark::kMicrosecond);
@@ -187,6 +204,9 @@ protected:
         {
             PrintRatio(std::string("BM_ThousandGraphsOfTen/") + workers + "/real_time",
                 RegisteredTime(std::string("BM_ThousandGraphsOfTen/") + workers + "/real_time"),
+                "BM_ThousandGraphsOfTenPlainWalk", RegisteredTime("BM_ThousandGraphsOfTenPlainWalk"));
+            PrintRatio(std::string("BM_ThousandGraphsOfTenPrepareOnly/") + workers + "/real_time",
+                RegisteredTime(std::string("BM_ThousandGraphsOfTenPrepareOnly/") + workers + "/real_time"),
                 "BM_ThousandGraphsOfTenPlainWalk", RegisteredTime("BM_ThousandGraphsOfTenPlainWalk"));
             PrintRatio(std::string("BM_OneGraphOfTenThousand/") + workers + "/real_time",
                 RegisteredTime(std::string("BM_OneGraphOfTenThousand/") + workers + "/real_time"),
