@@ -7,10 +7,12 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Playables/Graph/FrameData.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/PlayableTraversal.h"
 #include "Runtime/Playables/Manager/PlayableGraphManager.h"
+#include "Runtime/Playables/Scripting/PlayableBehaviourMethods.h"
 
 namespace
 {
@@ -37,8 +39,58 @@ Playable::Playable(int32_t kind) : m_Kind(kind)
     m_Ports->m_Outputs.push_back(PlayablePort{0.0f, nullptr});
 }
 
+Playable::Playable(ScriptingClassPtr behaviourClass, int32_t kind) : Playable(kind)
+{
+    if (behaviourClass != nullptr)
+        BindBehaviour(NewScriptingObject(behaviourClass));
+}
+
+Playable::Playable(ScriptingObjectPtr behaviour, int32_t kind) : Playable(kind)
+{
+    BindBehaviour(behaviour);
+}
+
+void Playable::BindBehaviour(ScriptingObjectPtr behaviour)
+{
+    if (behaviour == nullptr)
+        return;
+    AcquireStrongScriptingGCHandle(m_Behaviour, behaviour);
+    m_BehaviourMethodCode = GetPlayableGraphManager().LookupBehaviourMethods(GetManagedObjectClass(behaviour));
+}
+
+ScriptingObjectPtr Playable::GetScriptInstance() const
+{
+    return m_Behaviour.HasHandle() ? GetScriptingGCHandleRecordTarget(m_Behaviour) : nullptr;
+}
+
+void Playable::SetScriptInstance(ScriptingObjectPtr behaviour)
+{
+    ReleaseScriptingGCHandle(m_Behaviour);
+    m_BehaviourMethodCode = 0;
+    if (behaviour == nullptr)
+        return;
+    BindBehaviour(behaviour);
+    if (m_BehaviourMethodCode <= 0)
+        return;
+    BehaviourMethods().Invoke(kBehaviourOnPlayableCreate, behaviour, Handle());
+    // The playable may have been unbound from inside the callback.
+    if (m_Graph != nullptr && !IsJobSafe())
+        m_Graph->UpdateRegistration();
+}
+
+const PlayableBehaviourMethods& Playable::BehaviourMethods()
+{
+    PlayableGraphManager& manager = GetPlayableGraphManager();
+    if (m_BehaviourMethodCode == 0 && m_Behaviour.HasHandle())
+        m_BehaviourMethodCode = manager.LookupBehaviourMethods(GetManagedObjectClass(GetScriptInstance()));
+    return manager.GetBehaviourMethods(m_BehaviourMethodCode);
+}
+
 Playable::~Playable()
 {
+    // Normally let go by ReleaseScriptInstance at the flush; a playable deleted otherwise must not
+    // keep its behaviour alive.
+    ReleaseScriptingGCHandle(m_Behaviour);
     PlayableGraphManager& manager = GetPlayableGraphManager();
     manager.GetPortArrayPool().Release(m_Ports);
     m_Ports = nullptr;
@@ -312,18 +364,35 @@ void Playable::BroadcastToInputs(int32_t message, void* argument)
 
 void Playable::PrepareFrame(const PlayableTraversalContext& context)
 {
-    (void)context;
+    if (!m_Behaviour.HasHandle())
+        return;
+    const PlayableBehaviourMethods& methods = BehaviourMethods();
+    if (!methods.Has(kBehaviourPrepareFrame))
+        return;
+    PlayableFrameInfo info;
+    BuildFrameInfo(*context.m_FrameData, info);
+    methods.Invoke(kBehaviourPrepareFrame, GetScriptInstance(), Handle(), &info);
 }
 
 void Playable::ProcessFrame(int32_t outputValue, const FrameData& frameData, void* outputPointer)
 {
     (void)outputValue;
-    (void)frameData;
     (void)outputPointer;
+    if (!m_Behaviour.HasHandle())
+        return;
+    const PlayableBehaviourMethods& methods = BehaviourMethods();
+    if (!methods.Has(kBehaviourProcessFrame))
+        return;
+    PlayableFrameInfo info;
+    BuildFrameInfo(frameData, info);
+    methods.Invoke(kBehaviourProcessFrame, GetScriptInstance(), Handle(), &info,
+        static_cast<ScriptingObjectPtr>(frameData.m_UserData));
 }
 
 ScriptingClassPtr Playable::GetScriptClass() const
 {
+    if (const ScriptingObjectPtr behaviour = GetScriptInstance())
+        return GetManagedObjectClass(behaviour);
     return HasCoreScriptingClasses() ? GetCoreScriptingClasses().Class(kCoreRowPlayable) : nullptr;
 }
 
@@ -331,12 +400,16 @@ void Playable::NotifyGraphStart()
 {
     if (IsGraphStartDelivered())
         return;
+    if (m_Behaviour.HasHandle())
+        BehaviourMethods().Invoke(kBehaviourOnGraphStart, GetScriptInstance(), Handle());
     m_Flags |= kFlagGraphStartDelivered;
     m_Flags &= uint8_t(~(kFlagGraphStopDelivered | kFlagDone));
 }
 
 void Playable::NotifyGraphStop()
 {
+    if (m_Behaviour.HasHandle())
+        BehaviourMethods().Invoke(kBehaviourOnGraphStop, GetScriptInstance(), Handle());
     m_Flags |= kFlagGraphStopDelivered;
     m_Flags &= uint8_t(~kFlagGraphStartDelivered);
 }
@@ -345,6 +418,11 @@ void Playable::NotifyDestroy()
 {
     if (IsGraphStartDelivered() && !IsGraphStopDelivered())
         NotifyGraphStop();
+    // No lookup here: a class never looked up has not heard anything to end.
+    if (m_BehaviourMethodCode > 0)
+        GetPlayableGraphManager()
+            .GetBehaviourMethods(m_BehaviourMethodCode)
+            .Invoke(kBehaviourOnPlayableDestroy, GetScriptInstance(), Handle());
 }
 
 void Playable::UpdatePlayState(const PlayableTraversalContext& context)
@@ -356,6 +434,18 @@ void Playable::UpdatePlayState(const PlayableTraversalContext& context)
     {
         m_LastNotifiedPlayState = frame.m_EffectivePlayState;
         OnPlayStateChanged(m_LastNotifiedPlayState);
+        if (m_Behaviour.HasHandle())
+        {
+            const PlayableBehaviourMethods& methods = BehaviourMethods();
+            const PlayableBehaviourMethod method =
+                m_LastNotifiedPlayState == 1 ? kBehaviourOnBehaviourPlay : kBehaviourOnBehaviourPause;
+            if (methods.Has(method))
+            {
+                PlayableFrameInfo info;
+                BuildFrameInfo(frame, info);
+                methods.Invoke(method, GetScriptInstance(), Handle(), &info);
+            }
+        }
     }
     if (frame.m_EvaluationType == kEvaluationGraphStopped && IsGraphStartDelivered() && !IsGraphStopDelivered())
         NotifyGraphStop();

@@ -15,6 +15,7 @@
 #include "Runtime/Playables/Graph/PortArrays.h"
 
 struct FrameData;
+struct PlayableBehaviourMethods;
 struct PlayableFrameInfo;
 struct PlayableTraversalContext;
 class PlayableGraph;
@@ -47,6 +48,10 @@ class Playable
 {
 public:
     explicit Playable(int32_t kind);
+    /// Binds a new object of the behaviour class, made without running a constructor.
+    Playable(ScriptingClassPtr behaviourClass, int32_t kind);
+    /// Binds an existing behaviour object (none when null).
+    Playable(ScriptingObjectPtr behaviour, int32_t kind);
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
 
@@ -126,6 +131,11 @@ public:
 
     /// 0 not looked up, negative no behaviour methods, positive a method-table code.
     int16_t GetBehaviourMethodCode() const { return m_BehaviourMethodCode; }
+    /// The managed behaviour object, or null.
+    ScriptingObjectPtr GetScriptInstance() const;
+    /// Binds `behaviour` in place of the current one; a behaviour with callbacks hears
+    /// OnPlayableCreate and takes the graph off the workers. Null unbinds.
+    void SetScriptInstance(ScriptingObjectPtr behaviour);
 
     // Steps of the graph's passes.
     void UpdatePlayState(const PlayableTraversalContext& context);
@@ -145,9 +155,13 @@ protected:
     void MarkConnectionsChanged();
     /// The clock rule of modes other than hold.
     double GetExtrapolatedTime(double time);
+    /// The behaviour's callback table, its class looked up first when that was not done yet.
+    const PlayableBehaviourMethods& BehaviourMethods();
 
 private:
     friend class PlayableGraph;
+
+    void BindBehaviour(ScriptingObjectPtr behaviour);
 
     enum Flags : uint8_t
     {

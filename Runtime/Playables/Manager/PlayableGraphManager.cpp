@@ -434,3 +434,10 @@ void PlayableGraphManager::RunDeferredEvaluations()
     if (!m_ProcessingCommands)
         ProcessGraphCommands();
 }
+
+void PlayableGraphManager::ClearBehaviourMethodCache()
+{
+    if (!m_ProcessingCommands)
+        ProcessGraphCommands();
+    m_BehaviourMethods.Clear();
+}

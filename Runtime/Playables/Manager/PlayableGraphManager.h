@@ -15,6 +15,7 @@
 #include "Runtime/Playables/Graph/PlayableListLink.h"
 #include "Runtime/Playables/Manager/GraphClock.h"
 #include "Runtime/Playables/Manager/PortArrayPool.h"
+#include "Runtime/Playables/Scripting/PlayableBehaviourMethods.h"
 
 /// Command codes.
 enum PlayableGraphCommand : int32_t
@@ -102,6 +103,13 @@ public:
 
     PortArrayPool& GetPortArrayPool() { return m_PortArrayPool; }
 
+    // Behaviour classes' callback tables.
+    int16_t LookupBehaviourMethods(ScriptingClassPtr klass) { return m_BehaviourMethods.Lookup(klass); }
+    const PlayableBehaviourMethods& GetBehaviourMethods(int16_t code) const { return m_BehaviourMethods.Get(code); }
+    /// Applies pending commands (unless already applying them), then forgets every class.
+    void ClearBehaviourMethodCache();
+    PlayableBehaviourMethodCache& GetBehaviourMethodCache() { return m_BehaviourMethods; }
+
     // The player-loop steps.
     void PrepareFrameUpdate();
     void AdvanceTimes();
@@ -160,6 +168,7 @@ private:
     bool m_ProcessingCommands = false;
     bool m_ScheduleDirty = false;
     PortArrayPool m_PortArrayPool;
+    PlayableBehaviourMethodCache m_BehaviourMethods;
     AtomicStack m_Commands;
     AtomicStack m_GraphSlots;
     AtomicStack m_PlayableSlots;

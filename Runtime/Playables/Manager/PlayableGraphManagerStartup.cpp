@@ -13,12 +13,11 @@ namespace
 {
 PlayableGraphManager* s_Manager = nullptr;
 
-// Commands still queued at shutdown are applied, before and again after the objects go.
+// Commands still queued at shutdown are applied, before and again after the objects go, and the
+// behaviour classes are forgotten with the scripts they came from.
 void ProcessPlayableCommandsAtShutdown()
 {
-    PlayableGraphManager& manager = GetPlayableGraphManager();
-    if (!manager.IsProcessingCommands())
-        manager.ProcessGraphCommands();
+    GetPlayableGraphManager().ClearBehaviourMethodCache();
 }
 
 void BroadcastPlayablePause()
