@@ -160,14 +160,6 @@ namespace QueltEngine.Playables
         static void Internal_CreatePlayable() {}
         static void Internal_GetPlayableAssetDuration() {}
     }
-
-    public struct PlayableGraph {}
-
-    public struct PlayableOutput {}
-
-    public struct PlayableOutputHandle {}
-
-    public struct ScriptPlayableOutput {}
 }
 
 namespace QueltEngine.Rendering
