@@ -156,3 +156,45 @@ namespace QueltTests
         public new float speed;
     }
 }
+
+namespace QueltTests
+{
+    // Playable assets for the native tests of the asset calls.
+    public class LastingAsset : PlayableAsset
+    {
+        public static Playable Next;
+        public static object LastOwner = "unset";
+        public static int Creates;
+
+        public override Playable CreatePlayable(PlayableGraph graph, QueltEngine.GameObject owner)
+        {
+            ++Creates;
+            LastOwner = owner;
+            return Next;
+        }
+
+        public override double duration { get { return 2.5; } }
+
+        // The playable the next CreatePlayable answers.
+        public static void SetNext(Playable playable) { Next = playable; }
+    }
+
+    public class EndlessAsset : PlayableAsset
+    {
+        public override Playable CreatePlayable(PlayableGraph graph, QueltEngine.GameObject owner) { return new Playable(); }
+    }
+
+    public class ThrowingAsset : PlayableAsset
+    {
+        public override Playable CreatePlayable(PlayableGraph graph, QueltEngine.GameObject owner)
+        {
+            throw new InvalidOperationException("no playable on purpose");
+        }
+
+        public override double duration { get { throw new InvalidOperationException("no duration on purpose"); } }
+    }
+
+    public class PlainScriptAsset : QueltEngine.ScriptableObject
+    {
+    }
+}

@@ -153,15 +153,6 @@ namespace QueltEngine.Networking.PlayerConnection
     }
 }
 
-namespace QueltEngine.Playables
-{
-    public class PlayableAsset : ScriptableObject
-    {
-        static void Internal_CreatePlayable() {}
-        static void Internal_GetPlayableAssetDuration() {}
-    }
-}
-
 namespace QueltEngine.Rendering
 {
     public partial class CommandBuffer {}
