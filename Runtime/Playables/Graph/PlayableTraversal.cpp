@@ -3,11 +3,30 @@
 #include "Runtime/Playables/Graph/FrameData.h"
 #include "Runtime/Playables/Graph/Playable.h"
 
+namespace
+{
+thread_local int32_t s_ActiveWalks = 0;
+
+struct ActiveWalk
+{
+    ActiveWalk() { ++s_ActiveWalks; }
+    ~ActiveWalk() { --s_ActiveWalks; }
+    ActiveWalk(const ActiveWalk&) = delete;
+    ActiveWalk& operator=(const ActiveWalk&) = delete;
+};
+} // namespace
+
+bool IsPlayableWalkActive()
+{
+    return s_ActiveWalks > 0;
+}
+
 void TraversePlayables(PlayableVisitor& visitor, PlayableTraversalContext& context)
 {
     Playable* playable = context.m_Playable;
     if (playable == nullptr || context.m_Depth >= kMaxPlayableTraversalDepth)
         return;
+    const ActiveWalk walk;
     FrameData& frame = *context.m_FrameData;
     if (context.m_Parent == nullptr)
     {

@@ -35,6 +35,10 @@ struct PlayableVisitor
     void* m_UserData = nullptr;
 };
 
+/// True on this thread while a walk runs (a managed callback made from a walk sees it): what the
+/// walk holds must not be freed then.
+bool IsPlayableWalkActive();
+
 /// Walks `context`'s playable and, when the visitor lets it, its connected inputs in index order.
 /// In job mode the walk stops at the first playable that is not job-safe. Playables deeper than
 /// kMaxPlayableTraversalDepth are left out.

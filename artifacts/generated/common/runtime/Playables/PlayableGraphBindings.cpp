@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Playables/Graph/Playable.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Graph/PlayableTraversal.h"
 #include "Runtime/Playables/Manager/PlayableGraphManager.h"
 #include "Runtime/Playables/Outputs/ScriptPlayableOutput.h"
 #include "Runtime/Playables/Scripting/PlayableArgumentChecks.h"
@@ -27,6 +28,14 @@ PlayableGraph& GraphOf(const PlayableGraphHandle* self)
 void ReportBindingError(const char* message)
 {
     ReportLogEntry(message, 0, "", 0, kLogModeError);
+}
+
+// A script's destroy frees at once, unless it came from a callback of a walk, which still holds the
+// playables it visits: then the graph's next flush frees them.
+void FlushUnlessWalking(PlayableGraph& graph)
+{
+    if (!IsPlayableWalkActive())
+        graph.FlushPendingDestroys();
 }
 
 bool PlayableGraph_IsValidInternal(const PlayableGraphHandle* self)
@@ -150,7 +159,7 @@ void PlayableGraph_DestroyPlayableInternal(const PlayableGraphHandle* self, cons
         return;
     CheckPlayableHandleArgument(*playable);
     graph.DestroyPlayable(*playable);
-    graph.FlushPendingDestroys();
+    FlushUnlessWalking(graph);
 }
 
 void PlayableGraph_DestroySubgraphInternal(const PlayableGraphHandle* self, const PlayableHandle* playable)
@@ -160,7 +169,7 @@ void PlayableGraph_DestroySubgraphInternal(const PlayableGraphHandle* self, cons
         return;
     CheckPlayableHandleArgument(*playable);
     graph.DestroySubgraph(*playable);
-    graph.FlushPendingDestroys();
+    FlushUnlessWalking(graph);
 }
 
 void PlayableGraph_DestroyOutputInternal(const PlayableGraphHandle* self, const PlayableOutputHandle* handle)

@@ -210,6 +210,38 @@ public:
     FixedPlayable() : Playable(kPlayableKindScript) { SetTraits(kPlayableTraitInputsFixed | kPlayableTraitWeightsFixed); }
 };
 
+// A playable that, when prepared or processed, destroys itself through the script call.
+class SelfDestroyingPlayable final : public Playable
+{
+public:
+    explicit SelfDestroyingPlayable(bool subgraph) : Playable(kPlayableKindScript), m_Subgraph(subgraph) {}
+
+    void PrepareFrame(const PlayableTraversalContext& context) override
+    {
+        (void)context;
+        DestroyItself();
+    }
+    void ProcessFrame(int32_t outputValue, const FrameData& frameData, void* outputPointer) override
+    {
+        (void)outputValue;
+        (void)frameData;
+        (void)outputPointer;
+        DestroyItself();
+    }
+
+private:
+    void DestroyItself()
+    {
+        PlayableGraphHandle graph = GetGraph()->Handle();
+        PlayableHandle self = Handle();
+        const char* member =
+            m_Subgraph ? "PlayableGraph::INTERNAL_CALL_DestroySubgraphInternal" : "PlayableGraph::INTERNAL_CALL_DestroyPlayableInternal";
+        As<void(G, P)>(Bound(member))(&graph, &self);
+    }
+
+    bool m_Subgraph;
+};
+
 class PlayableBindingsTest : public ::testing::Test
 {
 protected:
@@ -471,5 +503,28 @@ TEST_F(PlayableBindingsTest, ScriptOutputsAndPlayablesMadeFromScripts)
     // A playable of another graph is left alone.
     As<void(G, P)>(Bound("PlayableGraph::INTERNAL_CALL_DestroyPlayableInternal"))(&graphHandle, &foreignHandle);
     EXPECT_TRUE(foreignHandle.IsValid());
+}
+// A script that destroys a playable while the graph walks it (from its own callback) must not free
+// it under the walk (the walk goes on with it afterwards): it goes at the graph's next flush.
+TEST_F(PlayableBindingsTest, APlayableDestroyedDuringAWalkIsFreedOnlyAfterIt)
+{
+    for (const bool subgraph : {false, true})
+    {
+        SCOPED_TRACE(subgraph ? "subgraph" : "playable");
+        PlayableGraph& graph = m_Scope.NewGraph();
+        Playable& root = *CreatePlayable<Playable>(graph, kPlayableKindScript);
+        Playable& prepared = *CreatePlayable<SelfDestroyingPlayable>(graph, subgraph);
+        Playable& below = *CreatePlayable<Playable>(graph, kPlayableKindScript);
+        ASSERT_TRUE(graph.Connect(&prepared, &root, 0, -1));
+        ASSERT_TRUE(graph.Connect(&below, &prepared, 0, -1));
+        AddScriptOutput(graph, root);
+        const PlayableHandle preparedHandle = prepared.Handle();
+        // The evaluation's own flush, after its walks, frees it.
+        graph.Evaluate(0.1);
+        EXPECT_EQ(root.GetInput(0), nullptr);
+        graph.FlushPendingDestroys();
+        EXPECT_FALSE(preparedHandle.IsValid());
+        EXPECT_EQ(graph.GetPlayableCount(), subgraph ? 1 : 2);
+    }
 }
 } // namespace
