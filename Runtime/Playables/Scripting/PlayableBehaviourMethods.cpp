@@ -4,7 +4,8 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
-#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Playables/Graph/FrameData.h"
@@ -30,30 +31,18 @@ void PlayableBehaviourMethods::Invoke(PlayableBehaviourMethod method, ScriptingO
     if (managed == nullptr || behaviour == nullptr)
         return;
     // The managed Playable is the handle itself; the runtime copies value arguments in, so the
-    // callee cannot change the caller's handle or frame info.
+    // callee cannot change the caller's handle or frame info. The shapes were checked when the
+    // table was built, so the arguments go to the runtime as they are, without a prepared call per
+    // callback; a method reads only the ones it takes.
     PlayableHandle handle = playable;
     PlayableFrameInfo frame{};
     if (info != nullptr)
         frame = *info;
-    ManagedMethodCall call;
-    call.InitForTarget(behaviour, managed);
-    call.AddStruct(&handle);
-    switch (method)
-    {
-    case kBehaviourPrepareFrame:
-    case kBehaviourOnBehaviourPlay:
-    case kBehaviourOnBehaviourPause:
-        call.AddStruct(&frame);
-        break;
-    case kBehaviourProcessFrame:
-        call.AddStruct(&frame);
-        call.AddObject(playerData);
-        break;
-    default:
-        break;
-    }
+    void* arguments[3] = {&handle, &frame, playerData};
     ScriptingObjectPtr exception = nullptr;
-    call.Invoke(&exception);
+    GetManagedRuntimeApi().mono_runtime_invoke(managed, behaviour, arguments, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, nullptr, true);
 }
 
 namespace

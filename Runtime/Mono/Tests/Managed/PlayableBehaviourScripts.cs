@@ -198,3 +198,12 @@ namespace QueltTests
     {
     }
 }
+
+namespace QueltTests
+{
+    // The playables' callback benchmark: a PrepareFrame that does nothing.
+    public class EmptyPrepareBehaviour : PlayableBehaviour
+    {
+        public override void PrepareFrame(Playable playable, FrameData info) {}
+    }
+}
