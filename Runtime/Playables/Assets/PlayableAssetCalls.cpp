@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Playables/Graph/Playable.h"
 
 namespace
 {
@@ -87,5 +88,10 @@ PlayableHandle CreatePlayableFromAsset(int32_t instanceID, PlayableGraphHandle g
     call.SetContextInstanceID(instanceID);
     ScriptingObjectPtr exception = nullptr;
     call.Invoke(&exception);
-    return result.IsValid() ? result : kNullPlayableHandle;
+    // A playable of another graph would join this graph's walks to that one's (and race with it
+    // in job mode): only one of the graph asked for is taken.
+    Playable* playable = ResolvePlayableHandle(result);
+    if (playable == nullptr || playable->GetGraph() != ResolvePlayableGraphHandle(graph))
+        return kNullPlayableHandle;
+    return result;
 }

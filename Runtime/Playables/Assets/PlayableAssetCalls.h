@@ -15,5 +15,5 @@ bool IsPlayableAsset(int32_t instanceID);
 bool GetPlayableAssetDuration(int32_t instanceID, double& duration);
 /// The playable the asset makes in the graph for `owner` (may be null); the null playable handle
 /// when the graph or the asset is not valid, the method is missing (logged), or the asset's code
-/// gave no valid playable.
+/// gave no valid playable of that graph.
 PlayableHandle CreatePlayableFromAsset(int32_t instanceID, PlayableGraphHandle graph, Object* owner);

@@ -106,8 +106,11 @@ TEST_F(PlayableAssetTest, TheAssetsPlayableIsTakenOnlyWhenItIsAValidPlayable)
     EXPECT_EQ(CreatePlayableFromAsset(plain, graph.Handle(), nullptr), kNullPlayableHandle);
     EXPECT_EQ(CreatePlayableFromAsset(0, graph.Handle(), nullptr), kNullPlayableHandle);
 
-    // Whatever else the asset's code gives is the null handle: a default value, a stale handle, an
-    // exception (logged once).
+    // Whatever else the asset's code gives is the null handle: a playable of another graph, a
+    // default value, a stale handle, an exception (logged once).
+    PlayableGraph& other = scope.NewGraph();
+    SetNextPlayable(CreatePlayable<Playable>(other, kPlayableKindScript)->Handle());
+    EXPECT_EQ(CreatePlayableFromAsset(lasting, graph.Handle(), nullptr), kNullPlayableHandle);
     EXPECT_EQ(CreatePlayableFromAsset(endless, graph.Handle(), nullptr), kNullPlayableHandle);
     const PlayableHandle stale = playable.Handle();
     graph.DestroyPlayable(stale);
