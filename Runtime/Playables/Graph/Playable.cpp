@@ -70,10 +70,10 @@ void Playable::SetScriptInstance(ScriptingObjectPtr behaviour)
     if (behaviour == nullptr)
         return;
     BindBehaviour(behaviour);
-    if (m_BehaviourMethodCode <= 0)
-        return;
-    BehaviourMethods().Invoke(kBehaviourOnPlayableCreate, behaviour, Handle());
-    // The playable may have been unbound from inside the callback.
+    if (m_BehaviourMethodCode > 0)
+        BehaviourMethods().Invoke(kBehaviourOnPlayableCreate, behaviour, Handle());
+    // Even a class without callbacks keeps the playable off the workers (their walks stop at it),
+    // so its graph leaves job evaluation; the callback may have unbound it again.
     if (m_Graph != nullptr && !IsJobSafe())
         m_Graph->UpdateRegistration();
 }

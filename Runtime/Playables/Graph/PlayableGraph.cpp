@@ -124,6 +124,10 @@ void PlayableGraph::AddPlayable(Playable& playable)
     ++m_PlayableCount;
     MarkTopologyDirty();
     playable.m_Graph = this;
+    // One made with its managed behaviour: the workers' walks would stop at it. (Kinds that are
+    // not job-safe for reasons of their own register themselves.)
+    if (playable.GetBehaviourMethodCode() != 0)
+        UpdateRegistration();
 }
 
 void PlayableGraph::AddOutput(PlayableOutput& output)

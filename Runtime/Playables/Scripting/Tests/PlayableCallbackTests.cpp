@@ -204,4 +204,34 @@ TEST_F(PlayableCallbackTest, ABehaviourBoundAtConstructionIsLookedUpWithoutOnPla
     scope.Manager().ProcessGraphCommands();
     EXPECT_EQ(TakePlayableJournal(), (Lines{"probe OnPlayableDestroy", "probe OnPlayableDestroy"}));
 }
+TEST_F(PlayableCallbackTest, AnyBoundBehaviourTakesItsGraphOffTheWorkers)
+{
+    PlayablesTestScope scope;
+    struct Case
+    {
+        const char* what;
+        void (*add)(PlayableGraph& graph);
+    };
+    const Case cases[] = {
+        {"bound later, a class without callbacks",
+            [](PlayableGraph& graph) { AddBehaviourPlayable(graph, "SilentBehaviour"); }},
+        {"made with its class",
+            [](PlayableGraph& graph) {
+                CreatePlayable<Playable>(graph, TestScriptClass("ProcessOnlyBehaviour"), int32_t(kPlayableKindScript));
+            }},
+        {"made with its object",
+            [](PlayableGraph& graph) {
+                CreatePlayable<Playable>(graph, NewTestBehaviour("SilentBehaviour"), int32_t(kPlayableKindScript));
+            }},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        PlayableGraph& graph = scope.NewGraph();
+        CreatePlayable<Playable>(graph, kPlayableKindScript);
+        EXPECT_TRUE(graph.IsJobSafe());
+        test.add(graph);
+        EXPECT_FALSE(graph.IsJobSafe());
+    }
+}
 } // namespace
