@@ -303,6 +303,12 @@ void PlayableGraph::DestroyAllOutputs()
     }
 }
 
+void PlayableGraph::DestroyOutputAtFlush(PlayableOutputHandle handle)
+{
+    if (handle.IsValid())
+        m_PendingOutputDestroys.push_back(handle);
+}
+
 void PlayableGraph::FlushPendingDestroys()
 {
     ForEachOutput([](PlayableOutput& output) { output.DropDeadSource(); });
@@ -319,6 +325,10 @@ void PlayableGraph::FlushPendingDestroys()
         --m_PlayableCount;
         DeletePlayable(playable);
     }
+    dynamic_array<PlayableOutputHandle> outputs(kMemDirector);
+    outputs.swap(m_PendingOutputDestroys);
+    for (const PlayableOutputHandle& handle : outputs)
+        DestroyOutput(handle);
 }
 
 void PlayableGraph::RebuildRootPlayables()

@@ -87,6 +87,9 @@ public:
     void DestroySubgraph(PlayableHandle handle);
     /// The caller has validated the handle.
     void DestroyOutput(PlayableOutputHandle handle);
+    /// Queues the output's destruction for the next flush: for a destroy asked for from inside a
+    /// walk, whose pass still holds the graph's outputs.
+    void DestroyOutputAtFlush(PlayableOutputHandle handle);
     void DestroyAllPlayables();
     void DestroyAllOutputs();
     void FlushPendingDestroys();
@@ -155,6 +158,7 @@ private:
     double m_LastDeltaTime = 0.0;
     PlayableListLink m_Playables;
     dynamic_array<PlayableHandle> m_PendingDestroys{kMemDirector};
+    dynamic_array<PlayableOutputHandle> m_PendingOutputDestroys{kMemDirector};
     PlayableListLink m_Outputs;
     dynamic_array<PlayableHandle> m_RootPlayables{kMemDirector};
     uint8_t m_Flags = kFlagJobSafe | kFlagTopologyDirty;

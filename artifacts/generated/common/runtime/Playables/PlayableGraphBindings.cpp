@@ -176,7 +176,12 @@ void PlayableGraph_DestroyOutputInternal(const PlayableGraphHandle* self, const 
 {
     (void)self;
     PlayableOutput& output = CheckPlayableOutputArgument(*handle);
-    output.GetGraph().DestroyOutput(*handle);
+    // From a callback of a walk, the pass still holds the graph's outputs: the graph's next flush
+    // destroys it.
+    if (IsPlayableWalkActive())
+        output.GetGraph().DestroyOutputAtFlush(*handle);
+    else
+        output.GetGraph().DestroyOutput(*handle);
 }
 
 void PlayableGraph_EvaluateInternal(const PlayableGraphHandle* self, float deltaTime)

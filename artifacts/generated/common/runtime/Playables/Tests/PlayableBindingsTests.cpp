@@ -242,6 +242,24 @@ private:
     bool m_Subgraph;
 };
 
+// A playable that, when processed, destroys an output of its graph through the script call.
+class OutputDestroyingPlayable final : public Playable
+{
+public:
+    OutputDestroyingPlayable() : Playable(kPlayableKindScript) {}
+
+    void ProcessFrame(int32_t outputValue, const FrameData& frameData, void* outputPointer) override
+    {
+        (void)outputValue;
+        (void)frameData;
+        (void)outputPointer;
+        PlayableGraphHandle graph = GetGraph()->Handle();
+        As<void(G, O)>(Bound("PlayableGraph::INTERNAL_CALL_DestroyOutputInternal"))(&graph, &m_Target);
+    }
+
+    PlayableOutputHandle m_Target;
+};
+
 class PlayableBindingsTest : public ::testing::Test
 {
 protected:
@@ -526,5 +544,18 @@ TEST_F(PlayableBindingsTest, APlayableDestroyedDuringAWalkIsFreedOnlyAfterIt)
         EXPECT_FALSE(preparedHandle.IsValid());
         EXPECT_EQ(graph.GetPlayableCount(), subgraph ? 1 : 2);
     }
+}
+// An output a script destroys while the outputs are processed is destroyed after the pass, which
+// still holds it.
+TEST_F(PlayableBindingsTest, AnOutputDestroyedDuringAPassIsDestroyedAfterIt)
+{
+    PlayableGraph& graph = m_Scope.NewGraph();
+    OutputDestroyingPlayable& root = *CreatePlayable<OutputDestroyingPlayable>(graph);
+    AddScriptOutput(graph, root);
+    ScriptPlayableOutput& doomed = AddScriptOutput(graph, root);
+    root.m_Target = doomed.Handle();
+    graph.Evaluate(0.1);
+    EXPECT_FALSE(root.m_Target.IsValid());
+    EXPECT_EQ(graph.GetOutputCount(), 1);
 }
 } // namespace
