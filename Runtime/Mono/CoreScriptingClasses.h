@@ -38,6 +38,16 @@ enum CoreScriptingClassRow : int
     kCoreRowMonoBehaviour = 86,
     kCoreRowNetworkMessageInfo = 90,
     kCoreRowObject = 93,
+    /// The managed types of playables and outputs that have no behaviour class of their own.
+    kCoreRowPlayable = 95,
+    /// The playable asset class and the two static methods through which the engine asks an
+    /// asset for its playable and its duration.
+    kCoreRowPlayableAsset = 96,
+    kCoreRowPlayableAssetCreatePlayable = 97,
+    kCoreRowPlayableAssetDuration = 98,
+    kCoreRowPlayableBehaviour = 99,
+    kCoreRowPlayableOutput = 102,
+    kCoreRowScriptPlayableOutput = 104,
     kCoreRowRectOffset = 114,
     kCoreRowCommandBuffer = 116,
     /// Scripts receive the closest reflection probes as these records, laid out as the engine's own

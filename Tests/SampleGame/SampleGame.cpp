@@ -126,6 +126,8 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
         classes.push_back("TilemapBlock");
     if (options.withNavigation)
         classes.push_back("AgentProbe");
+    if (options.withPlayables)
+        classes.push_back("PlayablesProbe");
     // The GI level's script runs its own frames in place of the Player's, which quits too soon.
     if (options.withGI)
         classes = {"GIRoom"};

@@ -148,6 +148,13 @@ struct SampleGameOptions
     /// offset kSampleGameAgentBaseOffset. With scripts, the "AgentProbe" script logs where the
     /// agent's Transform stands after a few frames.
     bool withNavigation = false;
+    /// The playables level: with scripts, the "PlayablesProbe" script builds a graph it evaluates by
+    /// hand: one playable of duration 1.0 with a "PlayablesProbeBehaviour" feeding a script
+    /// output, evaluated four times by 0.25 s; every callback logs "PlayablesProbe NAME", the frame
+    /// ones with " id=ID t=TIME flags=FLAGS" (the time as C# writes a double with "R"); then it
+    /// logs "PlayablesProbe done True|False" and destroys the graph, whose end callbacks follow at
+    /// the next command point.
+    bool withPlayables = false;
     /// The real-time GI level: the first scene also holds a room lit by the real-time GI
     /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
     /// that the Sun shines through), its surfaces on the GI-lit fixture shader "Test/GILit" (stored

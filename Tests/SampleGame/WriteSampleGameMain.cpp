@@ -23,6 +23,7 @@ namespace
 {
 constexpr const char* kSampleGameWriterUsage =
     "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]"
+    " [--playables]"
     " [--company NAME]"
     " [--product NAME] [--export-table FILE] [--pipeline ASSEMBLY NAMESPACE.CLASS]\n";
 
@@ -49,6 +50,8 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.litMaterials = true;
         else if (std::strcmp(argument, "--gi") == 0)
             options.withGI = true;
+        else if (std::strcmp(argument, "--playables") == 0)
+            options.withPlayables = true;
         else if (std::strcmp(argument, "--company") == 0 && hasValue)
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)

@@ -675,6 +675,16 @@ public:
     }
     /// Frees the filter of the handle; 0 (none was made) does nothing.
     virtual void ReleaseScriptFilter(uint64_t handle) { (void)handle; }
+
+    // The mixer's clock, which playable graphs of the audio update mode follow (main thread); each
+    // reads 0 while the mixer is not running.
+
+    /// The mixer's sample clock.
+    virtual uint64_t GetMixerClock() const { return 0; }
+    /// The mixer's output rate in samples per second.
+    virtual uint32_t GetMixerOutputRate() const { return 0; }
+    /// The mixer's buffer length in samples.
+    virtual uint32_t GetMixerBufferLength() const { return 0; }
 };
 
 class CustomFloatPropertyBinding;

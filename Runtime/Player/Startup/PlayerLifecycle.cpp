@@ -64,6 +64,8 @@ void ChangePlayerPauseState(int32_t state, bool sendMessages)
     }
 
     s_PlayerPauseState = state;
+    // Listeners read the new state (playable graphs pause with the sound, a requested pause included).
+    GetCallbackRegistry().pauseStateChanged.Invoke();
     if (state == kPlayerPauseRequested)
         return;
 

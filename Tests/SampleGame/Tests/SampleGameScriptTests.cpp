@@ -3,6 +3,8 @@
 // the data folder and nowhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,7 +78,7 @@ protected:
     // own name), lets `change` alter the data folder, and runs the player as `make run` does.
     template<class Change>
     void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log,
-        bool withTerrain = false, bool withTilemap = false, bool withNavigation = false)
+        bool withTerrain = false, bool withTilemap = false, bool withNavigation = false, bool withPlayables = false)
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
@@ -85,6 +87,7 @@ protected:
         options.withTerrain = withTerrain;
         options.withTilemap = withTilemap;
         options.withNavigation = withNavigation;
+        options.withPlayables = withPlayables;
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
         change(folder + "/QueltPlayer_Data");
@@ -261,5 +264,52 @@ TEST_F(SampleGameScriptTest, TheNavigationLevelsAgentStandsOnTheFloorAtItsBaseOf
     EXPECT_NEAR(x, kSampleGameAgentStart[0], 1e-4f);
     EXPECT_NEAR(y, kSampleGameAgentBaseOffset, 1e-4f);
     EXPECT_NEAR(z, kSampleGameAgentStart[2], 1e-4f);
+    EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
+}
+
+// The playables level in the player: a behaviour's callbacks on a graph evaluated by hand, at the
+// times and frame ids the clock rules give (hold at the duration, speed times delta in double, the
+// graph's frame counter counting on from 3735928559), then the end callbacks when the destruction
+// is applied at the next frame.
+TEST_F(SampleGameScriptTest, ThePlayablesLevelsBehaviourHearsItsCallbacksAtTheClocksTimes)
+{
+    ScratchFolder scratch("QueltSampleGamePlayables");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+
+    // A double as C# writes it with "R": the shortest text that reads back the same.
+    auto text = [](double value) {
+        char buffer[64];
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value);
+        return std::string(buffer, written.ptr);
+    };
+    const double duration = 1.0;
+    const double speed = 1.0;
+    const double delta = double(0.25f);
+    std::vector<std::string> expected = {"PlayablesProbe OnPlayableCreate"};
+    uint64_t id = 3735928559u;
+    double time = 0.0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        ++id;
+        time = std::min(time + speed * delta, duration);
+        if (frame == 0)
+        {
+            expected.push_back("PlayablesProbe OnGraphStart");
+            expected.push_back("PlayablesProbe OnBehaviourPlay");
+        }
+        // The prepare pass of a manual evaluation flags it (1); the script output's pass does not.
+        expected.push_back("PlayablesProbe PrepareFrame id=" + std::to_string(id) + " t=" + text(time) + " flags=1");
+        expected.push_back("PlayablesProbe ProcessFrame id=" + std::to_string(id) + " t=" + text(time) + " flags=0");
+    }
+    expected.push_back(std::string("PlayablesProbe done ") + (time == duration ? "True" : "False"));
+    expected.push_back("PlayablesProbe OnBehaviourPause");
+    expected.push_back("PlayablesProbe OnGraphStop");
+    expected.push_back("PlayablesProbe OnPlayableDestroy");
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "PlayablesProbe "), expected) << log;
     EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
 }

@@ -153,29 +153,6 @@ namespace QueltEngine.Networking.PlayerConnection
     }
 }
 
-namespace QueltEngine.Playables
-{
-    public struct Playable {}
-
-    public class PlayableAsset : ScriptableObject
-    {
-        static void Internal_CreatePlayable() {}
-        static void Internal_GetPlayableAssetDuration() {}
-    }
-
-    public class PlayableBehaviour {}
-
-    public struct PlayableGraph {}
-
-    public struct PlayableHandle {}
-
-    public struct PlayableOutput {}
-
-    public struct PlayableOutputHandle {}
-
-    public struct ScriptPlayableOutput {}
-}
-
 namespace QueltEngine.Rendering
 {
     public partial class CommandBuffer {}

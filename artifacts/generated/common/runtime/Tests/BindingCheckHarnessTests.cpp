@@ -50,6 +50,8 @@ const std::vector<std::string> kPhysicsCheckGroups = {"CharacterController", "Co
     "Rigidbody", "WheelCollider"};
 // The navigation module's families, bound through its own entry, on a floor the check builds.
 const std::vector<std::string> kNavigationCheckGroups = {"NavMesh"};
+// The playables' families: graphs evaluated by hand with script behaviours.
+const std::vector<std::string> kPlayablesCheckGroups = {"Playables"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -340,7 +342,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
-             &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups})
+             &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

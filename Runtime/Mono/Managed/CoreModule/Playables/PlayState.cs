@@ -1,0 +1,8 @@
+namespace QueltEngine.Playables
+{
+    public enum PlayState
+    {
+        Paused = 0,
+        Playing = 1,
+    }
+}
