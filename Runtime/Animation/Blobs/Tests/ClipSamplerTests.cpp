@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Blobs/ClipSampler.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -347,4 +348,37 @@ TEST_F(ClipBlobTest, MuscleClipsWhoseArraysDisagreeWithTheirCurvesAreInconsisten
     muscle->m_Clip = &clip;
     AllocateBlobArray(muscle->m_ValueArrayDelta, 1, m_Blobs);
     EXPECT_FALSE(IsMuscleClipConsistent(*muscle, 0));
+}
+
+TEST_F(ClipBlobTest, SamplingManyClipsAllocatesNothing)
+{
+    constexpr int kClips = 1000;
+    std::vector<Clip*> clips;
+    std::vector<ClipSamplerCache*> caches;
+    const std::vector<uint32_t> words = StreamWords(kFrames);
+    for (int i = 0; i < kClips; ++i)
+    {
+        Clip& clip = MakeClip();
+        Fill(clip.m_StreamedClip.data, words);
+        clip.m_StreamedClip.curveCount = 2;
+        clip.m_DenseClip.m_FrameCount = 3;
+        clip.m_DenseClip.m_CurveCount = 1;
+        clip.m_DenseClip.m_SampleRate = 10.0f;
+        Fill(clip.m_DenseClip.m_SampleArray, std::vector<float>{1.0f, 2.0f, 3.0f});
+        Fill(clip.m_ConstantClip.data, std::vector<float>{1.0f});
+        clips.push_back(&clip);
+        caches.push_back(CreateClipSamplerCache(clip, m_Blobs));
+    }
+    float values[4];
+    const uint64_t before = GetThreadAllocationCount();
+    float sum = 0.0f;
+    for (int frame = 0; frame < 30; ++frame)
+        for (int i = 0; i < kClips; ++i)
+        {
+            // Forward, then a jump back every tenth frame.
+            SampleClip(*clips[i], *caches[i], float(frame % 10) * 0.4f, values);
+            sum += values[0] + values[2] + values[3];
+        }
+    EXPECT_EQ(GetThreadAllocationCount(), before);
+    EXPECT_TRUE(std::isfinite(sum));
 }
