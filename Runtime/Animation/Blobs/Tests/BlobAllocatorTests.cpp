@@ -53,7 +53,9 @@ TEST(LinearBlobAllocator, CarvesInOrderAndRefusesWhatDoesNotFit)
                 EXPECT_LE(Address(p) + c.requests[i].first, Address(block) + c.blockSize);
             }
             else
+            {
                 EXPECT_EQ(allocator.GetUsedBytes(), usedBefore) << "a refusal moved the cursor";
+            }
         }
         EXPECT_EQ(allocator.GetUsedBytes(), c.usedAfter);
     }
@@ -93,7 +95,9 @@ TEST_F(ChainedBlobAllocatorTest, SmallRequestsShareABlockAtTheirAlignment)
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(Address(p) % alignment, 0u) << alignment;
         for (uintptr_t other : seen)
+        {
             EXPECT_TRUE(Address(p) >= other + 3 || Address(p) + 3 <= other) << "two allocations overlap";
+        }
         seen.push_back(Address(p));
     }
     EXPECT_EQ(allocator.GetBlockCount(), 1u);
@@ -154,7 +158,9 @@ TEST_F(ChainedBlobAllocatorTest, ReleaseFreesEveryBlockAndStartsAfresh)
 {
     ChainedBlobAllocator allocator(kMemAnimation);
     for (int i = 0; i < 5; ++i)
+    {
         ASSERT_NE(allocator.Allocate(3000, 16), nullptr);
+    }
     EXPECT_EQ(allocator.GetBlockCount(), 5u);
     allocator.Release();
     EXPECT_EQ(allocator.GetBlockCount(), 0u);

@@ -75,7 +75,9 @@ TEST(BlobArray, CountZeroGivesNullAndElementsStartZeroed)
     ASSERT_TRUE(AllocateBlobArray(array, 5, reused));
     EXPECT_EQ(array.size(), 5u);
     for (uint32_t value : array)
+    {
         EXPECT_EQ(value, 0u);
+    }
 
     // A full linear block refuses and leaves the array empty.
     alignas(16) unsigned char block[16];

@@ -256,7 +256,9 @@ TEST(ClipMuscleConstant, DefaultsAndCurveQueries)
     EXPECT_EQ(muscle->m_DeltaPose.m_GoalArray[3].m_X.q.w, 1.0f);
     EXPECT_EQ(muscle->m_DeltaPose.m_RightHandPose.m_GrabX.s.x, 1.0f);
     for (int32_t slot : muscle->m_IndexArray)
+    {
         EXPECT_EQ(slot, -1);
+    }
     EXPECT_FALSE(muscle->HasHumanCurves());
     EXPECT_TRUE(IsMuscleClipConsistent(*muscle, 0));
 

@@ -126,7 +126,9 @@ TEST(CompressedAnimationCurve, TimesAreTruncatedHundredthsStoredAsDifferences)
         EXPECT_EQ(BytesOf(packed.m_Times.m_Data), c.data);
         ASSERT_EQ(back.curve.GetKeyCount(), static_cast<int>(c.decoded.size()));
         for (size_t i = 0; i < c.decoded.size(); ++i)
+        {
             EXPECT_EQ(back.curve.GetKey(static_cast<int>(i)).time, c.decoded[i]) << i;
+        }
     }
 }
 

@@ -41,7 +41,9 @@ TEST_F(AnimationHierarchyTest, RootSearchFindsTheRealSkeletonRootBelowTheAnimato
         Transform* found = FindBestMatchingRoot(*skeleton, avatar->m_SkeletonNameIDArray, *t[0], true);
         EXPECT_EQ(found, c.expected < 0 ? nullptr : t[c.expected]);
         if (c.expected >= 0)
+        {
             EXPECT_EQ(CountSkeletonPathMatches(*t[c.expected], *skeleton, 0, kEmptyPathState), c.score);
+        }
         EXPECT_EQ(CountSkeletonPathMatches(*t[0], *skeleton, 0, kEmptyPathState), c.rootScore);
     }
 }

@@ -39,7 +39,9 @@ TEST_F(BoundTransformSetTest, HumanoidBonesAndTheFirstBonesAncestorsAreBound)
     ASSERT_EQ(m_Set->m_NodeCount, 6u);
     const Transform* expected[] = {t[0], t[1], t[2], t[3], nullptr, nullptr};
     for (uint32_t i = 0; i < 6; ++i)
+    {
         EXPECT_EQ(m_Set->m_Transforms[i], expected[i]) << "node " << i;
+    }
     EXPECT_EQ(m_Set->m_ChangeMask, 3u);
     EXPECT_EQ(m_Set->m_RootInstanceID, t[0]->GetGameObjectPtr()->GetInstanceID());
     EXPECT_EQ(m_Set->m_ExposedCount, 0u);
@@ -55,7 +57,9 @@ TEST_F(BoundTransformSetTest, WithoutHumanoidBonesEverySlotIsNull)
     ASSERT_NE(m_Set, nullptr);
     ASSERT_EQ(m_Set->m_NodeCount, 6u);
     for (uint32_t i = 0; i < 6; ++i)
+    {
         EXPECT_EQ(m_Set->m_Transforms[i], nullptr) << "node " << i;
+    }
     EXPECT_EQ(m_Set->m_ChangeMask, 0u);
 }
 
@@ -66,7 +70,9 @@ TEST_F(BoundTransformSetTest, BadBoneIndicesAndAMissingSkeletonBindNothing)
     m_Set = BoundTransformSet::Create(*t[0], *avatar, m_Blobs);
     ASSERT_NE(m_Set, nullptr);
     for (uint32_t i = 0; i < 5; ++i)
+    {
         EXPECT_EQ(m_Set->m_Transforms[i], nullptr) << "node " << i;
+    }
     EXPECT_EQ(m_Set->m_Transforms[5], t[5]);
     BoundTransformSet::Destroy(m_Set, m_Blobs);
 
@@ -145,7 +151,9 @@ TEST_F(BoundTransformSetTest, DestroyStopsListening)
     BoundTransformSet::Destroy(m_Set, m_Blobs);
     m_Set = nullptr;
     for (Transform* transform : t)
+    {
         EXPECT_FALSE(transform->HasAnyEventCallback());
+    }
     BoundTransformSet::Destroy(nullptr, m_Blobs);
 }
 

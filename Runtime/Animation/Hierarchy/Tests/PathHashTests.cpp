@@ -30,7 +30,9 @@ TEST(PathHash, NamesJoinedBySlashesHashAsTheirText)
         const uint32_t hash = PathHashOfState(state);
         EXPECT_EQ(hash, ReferenceCrc(row.joined));
         if (row.expected != 0u || row.names.empty())
+        {
             EXPECT_EQ(hash, row.expected);
+        }
     }
 }
 
@@ -65,5 +67,7 @@ TEST_F(AnimationHierarchyTest, PathTableListsPreOrderAndFindsTheFirstOfEqualPath
     entries.clear();
     CollectTransformPaths(*t[0], kEmptyPathState, entries, nullptr, true);
     for (const TransformPathEntry& entry : entries)
+    {
         EXPECT_EQ(entry.m_NodeIndex, -1);
+    }
 }

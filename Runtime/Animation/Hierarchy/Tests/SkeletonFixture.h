@@ -100,7 +100,9 @@ protected:
         {
             made.push_back(&MakeTransform(row.first));
             if (row.second >= 0)
+            {
                 EXPECT_TRUE(made.back()->SetParent(made[row.second], 0));
+            }
         }
         return made;
     }
