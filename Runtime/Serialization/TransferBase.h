@@ -1,7 +1,8 @@
 #pragma once
 // The common header of every transfer object: the options word (TransferOptions), a user-data
-// pointer that no kind of this subsystem reads, and, for the reading kinds, the memory label of
-// the object being read (what the field lists allocate under). A kind derives from it and adds
+// pointer that no kind of this subsystem reads, for the reading kinds the memory label of the
+// object being read (what the field lists allocate under), and the blob allocator that a class
+// sets around fields whose records are carved from one (the animation blobs). A kind derives from it and adds
 // the protocol operations a class's field list calls:
 //
 //     template<class TransferFunction>
@@ -25,6 +26,8 @@
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TransferOptions.h"
 
+class BlobAllocator;
+
 /// The fields every transfer kind starts with.
 class TransferBase
 {
@@ -37,6 +40,10 @@ public:
     void* GetUserData() const { return m_UserData; }
     /// The label that data read into the object is allocated under (0 for the writing kinds).
     MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
+    /// The allocator blob fields take their records from (null unless a class set one).
+    BlobAllocator* GetBlobAllocator() const { return m_BlobAllocator; }
+    /// Set by a class before its blob fields and cleared after them.
+    void SetBlobAllocator(BlobAllocator* allocator) { m_BlobAllocator = allocator; }
 
 protected:
     TransferBase() = default;
@@ -45,4 +52,5 @@ protected:
     uint32_t m_Options = kNoTransferOptions;
     void* m_UserData = nullptr;
     MemLabelIdentifier m_MemoryLabel = static_cast<MemLabelIdentifier>(0);
+    BlobAllocator* m_BlobAllocator = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The options word of a transfer: given by whoever starts a transfer and passed unchanged to every
 // class's field list, which may test it. Bits this subsystem does not name pass through untouched
-// (the object-copying code sets 0x80 and 0x10000000, other subsystems read 0x2000000).
+// (the object-copying code sets 0x80 and 0x10000000).
 #include <cstdint>
 
 /// Bits of the 32-bit options word carried by every transfer object.
@@ -25,4 +25,6 @@ enum TransferOptions : uint32_t
     kTransferStoredObjectLoading = 0x800000,
     /// The file is a built-in resource file.
     kTransferBuiltinResourceFile = 0x1000000,
+    /// Compressed animation clips neither write nor read their packed rotation curves.
+    kTransferSkipCompressedRotationCurves = 0x2000000,
 };

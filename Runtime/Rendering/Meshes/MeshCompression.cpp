@@ -27,7 +27,7 @@ constexpr uint64_t kCompressedMeshMostZeroBitIndices = 6 * kCompressedMeshMostVe
 template<class Vector>
 bool HoldsItsItems(const Vector& vector)
 {
-    return vector.m_BitSize <= 32 && vector.m_Data.size() == (uint64_t(vector.m_NumItems) * vector.m_BitSize + 7) / 8;
+    return vector.m_BitSize <= 32 && vector.m_Data.size() == PackedDataSize(vector.m_NumItems, vector.m_BitSize);
 }
 
 // The uv sets of m_UVInfo as (present mask, dimensions); the stored value's other bits are ignored.

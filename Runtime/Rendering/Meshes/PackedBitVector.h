@@ -1,6 +1,9 @@
 #pragma once
 // Packed bit vectors: values quantised to a bit size and packed back to back, the storage of
-// compressed meshes ("PackedBitVector", float and integer forms).
+// compressed meshes and of compressed rotation curves ("PackedBitVector", float, integer and
+// rotation forms). Item i takes stream bits i·b to i·b + b − 1, bit k of the stream being bit
+// (k mod 8) of byte k / 8, each value least significant bit first. The unpackers trust the vector:
+// their callers check it with PackedDataHolds first. A vector's data carries its owner's label.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -11,8 +14,10 @@ struct PackedFloatVector
     uint32_t m_NumItems = 0;
     float m_Range = 0;
     float m_Start = 0;
-    dynamic_array<uint8_t> m_Data{kMemVertexData};
+    dynamic_array<uint8_t> m_Data;
     uint8_t m_BitSize = 0;
+
+    explicit PackedFloatVector(MemLabelIdentifier label = kMemVertexData) : m_Data(label) {}
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template<class TransferFunction>
@@ -31,8 +36,10 @@ struct PackedFloatVector
 struct PackedIntVector
 {
     uint32_t m_NumItems = 0;
-    dynamic_array<uint8_t> m_Data{kMemVertexData};
+    dynamic_array<uint8_t> m_Data;
     uint8_t m_BitSize = 0;
+
+    explicit PackedIntVector(MemLabelIdentifier label = kMemVertexData) : m_Data(label) {}
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template<class TransferFunction>
@@ -49,8 +56,31 @@ struct PackedIntVector
 struct PackedQuatVector
 {
     uint32_t m_NumItems = 0;
-    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Data;
+
+    explicit PackedQuatVector(MemLabelIdentifier label = kMemDynamicArray) : m_Data(label) {}
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+    }
 };
+
+/// The bytes `numItems` items of `bitSize` bits take: ceil(numItems · bitSize / 8), in 64 bits.
+constexpr uint64_t PackedDataSize(uint32_t numItems, uint32_t bitSize)
+{
+    return (uint64_t(numItems) * bitSize + 7) / 8;
+}
+/// Whether `dataSize` bytes hold `numItems` items of `bitSize` bits, with `bitSize` at most
+/// `mostBits`: what an unpacker may read.
+constexpr bool PackedDataHolds(uint64_t dataSize, uint32_t numItems, uint32_t bitSize, uint32_t mostBits)
+{
+    return bitSize <= mostBits && PackedDataSize(numItems, bitSize) <= dataSize;
+}
 
 /// Quantises chunkCount × itemsPerChunk floats (chunk c at c × chunkStride bytes from `source`).
 void PackFloats(PackedFloatVector& vector, const float* source, uint32_t itemsPerChunk, uint32_t chunkStride,

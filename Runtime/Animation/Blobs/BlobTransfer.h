@@ -1,0 +1,435 @@
+#pragma once
+// The stored form of animation blobs, one field list for every transfer kind. A blob array is
+// stored as a "vector" of its elements, its memory carved from the transfer's blob allocator when
+// read (count 0 gives a null pointer); a static vector is stored as a "vector" whose count is its
+// capacity, and a read of more stored elements keeps the first capacity ones and passes the rest
+// by, within the stored data; a pointer to one record is stored as "OffsetPtr" with the record as
+// "data", the record allocated when a read or a write finds none. The reading kinds check every
+// stored count against the bytes left before anything is allocated. Blob records hold no object
+// references, so the reference remap passes them by.
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "Runtime/Animation/Blobs/BlobAllocator.h"
+#include "Runtime/Animation/Blobs/BlobArray.h"
+#include "Runtime/Animation/Blobs/Clip.h"
+#include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
+#include "Runtime/Animation/Blobs/HumanPose.h"
+#include "Runtime/Animation/Blobs/OffsetPtr.h"
+#include "Runtime/Animation/Blobs/Xform.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/TransferKind.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
+
+/// A blob array seen as a container: what the kinds' array transfer reads and writes.
+template<typename T>
+struct BlobArrayField
+{
+    using value_type = T;
+    BlobArray<T>* array;
+    BlobAllocator* allocator;
+
+    size_t size() const { return array->m_Count; }
+    bool empty() const { return array->m_Count == 0; }
+    T* data() { return array->data(); }
+    const T* data() const { return array->data(); }
+    T& operator[](size_t index) { return (*array)[index]; }
+    T* begin() { return array->begin(); }
+    T* end() { return array->end(); }
+};
+
+/// A static vector seen as a container of the stored count; elements past its capacity go to a
+/// scratch array that is dropped afterwards.
+template<typename T, uint32_t Capacity>
+struct StaticVectorField
+{
+    using value_type = T;
+    StaticVector<T, Capacity>* vector;
+    size_t count = Capacity;
+    dynamic_array<T> surplus{kMemTempAlloc};
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T* data() { return count <= Capacity ? vector->data() : surplus.data(); }
+    const T* data() const { return count <= Capacity ? vector->data() : surplus.data(); }
+    T& operator[](size_t index) { return data()[index]; }
+    T* begin() { return data(); }
+    T* end() { return data() + count; }
+    /// Keeps the first capacity elements of a read that stored more.
+    void Finish()
+    {
+        if (count > Capacity)
+            for (uint32_t i = 0; i < Capacity; ++i)
+                (*vector)[i] = surplus[i];
+    }
+};
+
+template<typename T>
+struct OffsetPtrField
+{
+    OffsetPtr<T>* pointer;
+    BlobAllocator* allocator;
+
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    static constexpr bool kTransferHoldsNoReferences = true;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (pointer->IsNull())
+        {
+            // Described from a default record; a read or a write makes one.
+            T* record = nullptr;
+            if constexpr (TransferFunction::kKind != TransferKind::TypeTreeBuild)
+            {
+                void* memory = allocator != nullptr ? allocator->Allocate(sizeof(T), 8) : nullptr;
+                if (memory != nullptr)
+                {
+                    record = new (memory) T();
+                    pointer->Set(record);
+                }
+            }
+            T local{};
+            transfer.Transfer(record != nullptr ? *record : local, "data");
+            return;
+        }
+        transfer.Transfer(*pointer->Get(), "data");
+    }
+};
+
+template<typename T>
+struct SerializeTraits<BlobArrayField<T>>
+{
+    static const char* GetTypeString() { return "vector"; }
+    template<class TransferFunction>
+    static void Transfer(BlobArrayField<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+    }
+    static void ResizeSTLStyleArray(BlobArrayField<T>& data, size_t count)
+    {
+        // The reader checked the count against the bytes left; a count past 32 bits cannot fit.
+        if (data.allocator == nullptr || count > UINT32_MAX ||
+            !AllocateBlobArray(*data.array, static_cast<uint32_t>(count), *data.allocator))
+        {
+            data.array->m_Count = 0;
+            data.array->m_Data.Set(nullptr);
+            return;
+        }
+        for (T& element : *data.array)
+            new (&element) T();
+    }
+};
+
+template<typename T, uint32_t Capacity>
+struct SerializeTraits<StaticVectorField<T, Capacity>>
+{
+    static const char* GetTypeString() { return "staticvector"; }
+    template<class TransferFunction>
+    static void Transfer(StaticVectorField<T, Capacity>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data);
+        data.Finish();
+    }
+    static void ResizeSTLStyleArray(StaticVectorField<T, Capacity>& data, size_t count)
+    {
+        data.count = count;
+        if (count > Capacity)
+            data.surplus.resize_initialized(count);
+    }
+};
+
+template<typename T>
+inline constexpr bool kTransferMayHoldReferences<BlobArrayField<T>> = false;
+template<typename T, uint32_t Capacity>
+inline constexpr bool kTransferMayHoldReferences<StaticVectorField<T, Capacity>> = false;
+
+/// Transfers a blob array field, its memory from the transfer's blob allocator.
+template<class TransferFunction, typename T>
+void TransferBlobArray(TransferFunction& transfer, BlobArray<T>& array, const char* name)
+{
+    BlobArrayField<T> field{&array, transfer.GetBlobAllocator()};
+    transfer.Transfer(field, name);
+}
+
+template<class TransferFunction, typename T, uint32_t Capacity>
+void TransferStaticVector(TransferFunction& transfer, StaticVector<T, Capacity>& vector, const char* name)
+{
+    StaticVectorField<T, Capacity> field{&vector};
+    transfer.Transfer(field, name);
+}
+
+template<class TransferFunction, typename T>
+void TransferOffsetPtr(TransferFunction& transfer, OffsetPtr<T>& pointer, const char* name)
+{
+    OffsetPtrField<T> field{&pointer, transfer.GetBlobAllocator()};
+    transfer.Transfer(field, name);
+}
+
+// The records.
+
+template<>
+struct SerializeTraits<BlobFloat3>
+{
+    static const char* GetTypeString() { return "float3"; }
+    template<class TransferFunction>
+    static void Transfer(BlobFloat3& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+    }
+};
+
+template<>
+struct SerializeTraits<BlobFloat4>
+{
+    static const char* GetTypeString() { return "float4"; }
+    template<class TransferFunction>
+    static void Transfer(BlobFloat4& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};
+
+template<>
+struct SerializeTraits<Xform>
+{
+    static const char* GetTypeString() { return "xform"; }
+    template<class TransferFunction>
+    static void Transfer(Xform& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.t, "t", kTransferMetaVectorValue);
+        transfer.Transfer(data.q, "q", kTransferMetaVectorValue);
+        transfer.Transfer(data.s, "s", kTransferMetaVectorValue);
+    }
+};
+
+template<>
+struct SerializeTraits<HumanGoal>
+{
+    static const char* GetTypeString() { return "HumanGoal"; }
+    template<class TransferFunction>
+    static void Transfer(HumanGoal& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_X, "m_X");
+        transfer.Transfer(data.m_WeightT, "m_WeightT");
+        transfer.Transfer(data.m_WeightR, "m_WeightR");
+        transfer.Transfer(data.m_HintT, "m_HintT", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_HintWeightT, "m_HintWeightT");
+    }
+};
+
+template<>
+struct SerializeTraits<HandPose>
+{
+    static const char* GetTypeString() { return "HandPose"; }
+    template<class TransferFunction>
+    static void Transfer(HandPose& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_GrabX, "m_GrabX");
+        TransferStaticVector(transfer, data.m_DoFArray, "m_DoFArray");
+        transfer.Transfer(data.m_Override, "m_Override");
+        transfer.Transfer(data.m_CloseOpen, "m_CloseOpen");
+        transfer.Transfer(data.m_InOut, "m_InOut");
+        transfer.Transfer(data.m_Grab, "m_Grab");
+    }
+};
+
+template<>
+struct SerializeTraits<HumanPose>
+{
+    static const char* GetTypeString() { return "HumanPose"; }
+    template<class TransferFunction>
+    static void Transfer(HumanPose& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_RootX, "m_RootX");
+        transfer.Transfer(data.m_LookAtPosition, "m_LookAtPosition", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_LookAtWeight, "m_LookAtWeight", kTransferMetaVectorValue);
+        TransferStaticVector(transfer, data.m_GoalArray, "m_GoalArray");
+        transfer.Transfer(data.m_LeftHandPose, "m_LeftHandPose");
+        transfer.Transfer(data.m_RightHandPose, "m_RightHandPose");
+        TransferStaticVector(transfer, data.m_DoFArray, "m_DoFArray");
+        TransferStaticVector(transfer, data.m_TDoFArray, "m_TDoFArray");
+    }
+};
+
+template<>
+struct SerializeTraits<ValueConstant>
+{
+    static const char* GetTypeString() { return "ValueConstant"; }
+    template<class TransferFunction>
+    static void Transfer(ValueConstant& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_ID, "m_ID");
+        transfer.Transfer(data.m_Type, "m_Type");
+        transfer.Transfer(data.m_Index, "m_Index");
+    }
+};
+
+template<>
+struct SerializeTraits<ValueArrayConstant>
+{
+    static const char* GetTypeString() { return "ValueArrayConstant"; }
+    template<class TransferFunction>
+    static void Transfer(ValueArrayConstant& data, TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, data.m_ValueArray, "m_ValueArray");
+    }
+};
+
+template<>
+struct SerializeTraits<StreamedClip>
+{
+    static const char* GetTypeString() { return "StreamedClip"; }
+    template<class TransferFunction>
+    static void Transfer(StreamedClip& data, TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, data.data, "data");
+        transfer.Transfer(data.curveCount, "curveCount");
+    }
+};
+
+template<>
+struct SerializeTraits<DenseClip>
+{
+    static const char* GetTypeString() { return "DenseClip"; }
+    template<class TransferFunction>
+    static void Transfer(DenseClip& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_FrameCount, "m_FrameCount");
+        transfer.Transfer(data.m_CurveCount, "m_CurveCount");
+        transfer.Transfer(data.m_SampleRate, "m_SampleRate");
+        transfer.Transfer(data.m_BeginTime, "m_BeginTime");
+        TransferBlobArray(transfer, data.m_SampleArray, "m_SampleArray");
+    }
+};
+
+template<>
+struct SerializeTraits<ConstantClip>
+{
+    static const char* GetTypeString() { return "ConstantClip"; }
+    template<class TransferFunction>
+    static void Transfer(ConstantClip& data, TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, data.data, "data");
+    }
+};
+
+template<>
+struct SerializeTraits<Clip>
+{
+    static const char* GetTypeString() { return "Clip"; }
+    template<class TransferFunction>
+    static void Transfer(Clip& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_StreamedClip, "m_StreamedClip");
+        transfer.Transfer(data.m_DenseClip, "m_DenseClip");
+        transfer.Transfer(data.m_ConstantClip, "m_ConstantClip");
+        TransferOffsetPtr(transfer, data.m_Binding, "m_Binding");
+    }
+};
+
+template<>
+struct SerializeTraits<ValueDelta>
+{
+    static const char* GetTypeString() { return "ValueDelta"; }
+    template<class TransferFunction>
+    static void Transfer(ValueDelta& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_Start, "m_Start");
+        transfer.Transfer(data.m_Stop, "m_Stop");
+    }
+};
+
+/// The stored version of the muscle clip. Version 1 had no loop-time flag of its own (the
+/// loop-blend flag stood for both); version 2 lacked three curve slots at 48 to 50.
+constexpr int32_t kClipMuscleConstantVersion = 3;
+
+template<>
+struct SerializeTraits<ClipMuscleConstant>
+{
+    static const char* GetTypeString() { return "ClipMuscleConstant"; }
+    template<class TransferFunction>
+    static void Transfer(ClipMuscleConstant& data, TransferFunction& transfer)
+    {
+        constexpr bool kTypeChecked = TransferFunction::kKind == TransferKind::TypeCheckedRead;
+        transfer.SetVersion(kClipMuscleConstantVersion);
+        transfer.Transfer(data.m_DeltaPose, "m_DeltaPose");
+        transfer.Transfer(data.m_StartX, "m_StartX");
+        transfer.Transfer(data.m_StopX, "m_StopX");
+        transfer.Transfer(data.m_LeftFootStartX, "m_LeftFootStartX");
+        transfer.Transfer(data.m_RightFootStartX, "m_RightFootStartX");
+        transfer.Transfer(data.m_AverageSpeed, "m_AverageSpeed", kTransferMetaVectorValue);
+        TransferOffsetPtr(transfer, data.m_Clip, "m_Clip");
+        transfer.Transfer(data.m_StartTime, "m_StartTime");
+        transfer.Transfer(data.m_StopTime, "m_StopTime");
+        transfer.Transfer(data.m_OrientationOffsetY, "m_OrientationOffsetY");
+        transfer.Transfer(data.m_Level, "m_Level");
+        transfer.Transfer(data.m_CycleOffset, "m_CycleOffset");
+        transfer.Transfer(data.m_AverageAngularSpeed, "m_AverageAngularSpeed");
+        TransferStaticVector(transfer, data.m_IndexArray, "m_IndexArray");
+        TransferBlobArray(transfer, data.m_ValueArrayDelta, "m_ValueArrayDelta");
+        TransferBlobArray(transfer, data.m_ValueArrayReferencePose, "m_ValueArrayReferencePose");
+        transfer.Transfer(data.m_Mirror, "m_Mirror");
+        transfer.Transfer(data.m_LoopTime, "m_LoopTime");
+        transfer.Transfer(data.m_LoopBlend, "m_LoopBlend");
+        if constexpr (kTypeChecked)
+        {
+            if (transfer.IsVersionAtMost(1))
+                data.m_LoopTime = data.m_LoopBlend;
+        }
+        transfer.Transfer(data.m_LoopBlendOrientation, "m_LoopBlendOrientation");
+        transfer.Transfer(data.m_LoopBlendPositionY, "m_LoopBlendPositionY");
+        transfer.Transfer(data.m_LoopBlendPositionXZ, "m_LoopBlendPositionXZ");
+        transfer.Transfer(data.m_StartAtOrigin, "m_StartAtOrigin");
+        transfer.Transfer(data.m_KeepOriginalOrientation, "m_KeepOriginalOrientation");
+        transfer.Transfer(data.m_KeepOriginalPositionY, "m_KeepOriginalPositionY");
+        transfer.Transfer(data.m_KeepOriginalPositionXZ, "m_KeepOriginalPositionXZ");
+        transfer.Transfer(data.m_HeightFromFeet, "m_HeightFromFeet");
+        transfer.Align();
+        if constexpr (kTypeChecked)
+        {
+            if (transfer.IsVersionAtMost(2))
+            {
+                // Slots 48 to 157 move up to 51 to 160, from the top down; 48 to 50 keep theirs.
+                for (uint32_t slot = 160; slot >= 51; --slot)
+                    data.m_IndexArray[slot] = data.m_IndexArray[slot - 3];
+            }
+        }
+    }
+};
+
+#define QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(Type) \
+    template<> \
+    inline constexpr bool kTransferMayHoldReferences<Type> = false;
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(BlobFloat3)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(BlobFloat4)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(Xform)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(HumanGoal)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(HandPose)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(HumanPose)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ValueConstant)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ValueArrayConstant)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(StreamedClip)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(DenseClip)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ConstantClip)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(Clip)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ValueDelta)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ClipMuscleConstant)
+#undef QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES
+
+// The least stored sizes, which bound the element counts a read accepts.
+template<>
+inline constexpr size_t kTransferMinimumBytes<BlobFloat3> = 12;
+template<>
+inline constexpr size_t kTransferMinimumBytes<HumanGoal> = 64;
+template<>
+inline constexpr size_t kTransferMinimumBytes<ValueConstant> = 12;
+template<>
+inline constexpr size_t kTransferMinimumBytes<ValueDelta> = 8;

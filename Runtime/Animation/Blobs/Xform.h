@@ -1,0 +1,28 @@
+#pragma once
+// The vector and transform records of animation blobs. In memory a float3 takes four floats like a
+// float4, so that blob records keep one layout for both; only their stored forms differ.
+#include <cstdint>
+
+struct BlobFloat3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+};
+
+struct BlobFloat4
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+};
+
+/// Translation, rotation quaternion and scale.
+struct Xform
+{
+    BlobFloat3 t;
+    BlobFloat4 q{0.0f, 0.0f, 0.0f, 1.0f};
+    BlobFloat3 s{1.0f, 1.0f, 1.0f, 0.0f};
+};
+
+/// t 0, q (0, 0, 0, 1), s 1.
+inline Xform IdentityXform()
+{
+    return Xform{};
+}
