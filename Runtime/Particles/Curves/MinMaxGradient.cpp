@@ -66,7 +66,7 @@ void MinMaxGradient::Reset(int16_t mode)
 void MinMaxGradient::SetMode(int16_t mode)
 {
     // A stored mode past the known ones would leave the evaluation without its gradients.
-    m_MinMaxState = (mode >= kMinMaxGradientColor && mode <= kMinMaxGradientRandomColor) ? mode : kMinMaxGradientColor;
+    m_MinMaxState = (mode >= kMinMaxGradientColor && mode <= kMinMaxGradientRandomColor) ? mode : int16_t(kMinMaxGradientColor);
     const bool needsMax = m_MinMaxState == kMinMaxGradientGradient || m_MinMaxState == kMinMaxGradientTwoGradients
         || m_MinMaxState == kMinMaxGradientRandomColor;
     if (needsMax && m_MaxGradient == nullptr)
