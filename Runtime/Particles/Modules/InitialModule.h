@@ -1,0 +1,45 @@
+#pragma once
+// The main settings of every particle's start: lifetime, speed, size, rotation, colour and
+// gravity modifier, and the lanes of its random draws.
+// Its start and gravity steps are not built yet: the record holds the settings.
+#include <cstdint>
+
+#include "Runtime/Math/Random.h"
+#include "Runtime/Particles/Curves/MinMaxCurve.h"
+#include "Runtime/Particles/Curves/MinMaxGradient.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class InitialModule : public ParticleSystemModule
+{
+public:
+    InitialModule();
+    /// Every setting back to its default (switched on).
+    void Reset();
+
+    /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
+    template<typename Visit>
+    void ForEachCurve(Visit&& visit)
+    {
+        visit(startLifetime);
+        visit(startSpeed);
+        visit(startSize);
+        visit(startSizeY);
+        visit(startSizeZ);
+        visit(startRotationX);
+        visit(startRotationY);
+        visit(startRotation);
+        visit(gravityModifier);
+    }
+
+    MinMaxCurve startLifetime;
+    MinMaxCurve startSpeed;
+    MinMaxCurve startSize;
+    MinMaxCurve startSizeY;
+    MinMaxCurve startSizeZ;
+    MinMaxCurve startRotationX;
+    MinMaxCurve startRotationY;
+    MinMaxCurve startRotation;
+    MinMaxCurve gravityModifier;
+    MinMaxGradient startColor;
+    Rand4 random;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Where new particles start and in which direction they leave. Switched off, particles start at
+// the emitter and leave along +Z.
+// Its simulation is not built yet: the record holds its settings, and the system skips it.
+#include <cstdint>
+
+#include "Runtime/Math/Random.h"
+#include "Runtime/Particles/Curves/MinMaxCurve.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ShapeModule : public ParticleSystemModule
+{
+public:
+    ShapeModule();
+    /// Every setting back to its default (switched off).
+    void Reset();
+
+    /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
+    template<typename Visit>
+    void ForEachCurve(Visit&& visit)
+    {
+        visit(radiusSpeed);
+        visit(arcSpeed);
+    }
+
+    MinMaxCurve radiusSpeed;
+    MinMaxCurve arcSpeed;
+    Rand4 random;
+};
