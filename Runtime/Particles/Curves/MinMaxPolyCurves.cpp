@@ -2,14 +2,6 @@
 
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 
-namespace
-{
-ParticleValueRange CombinedRange(const ParticleValueRange& a, const ParticleValueRange& b)
-{
-    return ParticleValueRange{a.minimum < b.minimum ? a.minimum : b.minimum, a.maximum > b.maximum ? a.maximum : b.maximum};
-}
-} // namespace
-
 void MinMaxOptimizedPolyCurves::FromMinMaxCurve(const MinMaxCurve& curve)
 {
     max = curve.GetMaxCurve() != nullptr ? curve.GetMaxCurve()->optimized : OptimizedPolyCurve{};
@@ -33,12 +25,12 @@ void MinMaxOptimizedPolyCurves::DoubleIntegrate()
 
 ParticleValueRange MinMaxOptimizedPolyCurves::GetIntegratedRange() const
 {
-    return CombinedRange(max.GetIntegratedRange(), min.GetIntegratedRange());
+    return ParticleValueRange::Combined(max.GetIntegratedRange(), min.GetIntegratedRange());
 }
 
 ParticleValueRange MinMaxOptimizedPolyCurves::GetDoubleIntegratedRange() const
 {
-    return CombinedRange(max.GetDoubleIntegratedRange(), min.GetDoubleIntegratedRange());
+    return ParticleValueRange::Combined(max.GetDoubleIntegratedRange(), min.GetDoubleIntegratedRange());
 }
 
 void MinMaxPolyCurves::FromMinMaxCurve(const MinMaxCurve& curve)
@@ -67,10 +59,10 @@ void MinMaxPolyCurves::DoubleIntegrate()
 
 ParticleValueRange MinMaxPolyCurves::GetIntegratedRange() const
 {
-    return CombinedRange(max.GetIntegratedRange(), min.GetIntegratedRange());
+    return ParticleValueRange::Combined(max.GetIntegratedRange(), min.GetIntegratedRange());
 }
 
 ParticleValueRange MinMaxPolyCurves::GetDoubleIntegratedRange() const
 {
-    return CombinedRange(max.GetDoubleIntegratedRange(), min.GetDoubleIntegratedRange());
+    return ParticleValueRange::Combined(max.GetDoubleIntegratedRange(), min.GetDoubleIntegratedRange());
 }

@@ -8,13 +8,6 @@ namespace
 {
 constexpr float kOptimizedEndTolerance = 0.0001f;
 constexpr int kOptimizedMaximumKeys = 3;
-constexpr int kDoubleIntegralSamples = 20;
-
-void WidenRange(ParticleValueRange& range, float value)
-{
-    range.minimum = value < range.minimum ? value : range.minimum;
-    range.maximum = value > range.maximum ? value : range.maximum;
-}
 
 // Keys that a form could be built from: a non-finite time or value has no closed form.
 bool KeysAreFinite(const AnimationCurveFloat& curve)
@@ -38,7 +31,7 @@ ParticleCubic GetKeySegmentCubic(const AnimationCurveFloat& curve, int left)
 void AccumulateMinMax(ParticleValueRange& range, const float values[4])
 {
     for (int lane = 0; lane < 4; ++lane)
-        WidenRange(range, values[lane]);
+        range.Widen(values[lane]);
 }
 
 void GetCurveValueRange(ParticleValueRange& range, const AnimationCurveFloat& curve)
@@ -46,7 +39,7 @@ void GetCurveValueRange(ParticleValueRange& range, const AnimationCurveFloat& cu
     const int count = curve.GetKeyCount();
     if (count == 0)
         return;
-    WidenRange(range, curve.GetKey(0).value);
+    range.Widen(curve.GetKey(0).value);
     for (int i = 0; i + 1 < count; ++i)
     {
         const ParticleCubic cubic = GetKeySegmentCubic(curve, i);
@@ -56,9 +49,9 @@ void GetCurveValueRange(ParticleValueRange& range, const AnimationCurveFloat& cu
         for (int r = 0; r < found; ++r)
         {
             if (roots[r] >= 0.0f && curve.GetKey(i).time + roots[r] < curve.GetKey(i + 1).time)
-                WidenRange(range, cubic.Evaluate(roots[r]));
+                range.Widen(cubic.Evaluate(roots[r]));
         }
-        WidenRange(range, cubic.Evaluate(duration));
+        range.Widen(cubic.Evaluate(duration));
     }
 }
 
@@ -149,37 +142,14 @@ void OptimizedPolyCurve::DoubleIntegrate()
 
 ParticleValueRange OptimizedPolyCurve::GetIntegratedRange() const
 {
-    ParticleValueRange range{0.0f, 0.0f};
     const float starts[2] = {0.0f, split};
     const float ends[2] = {split, 1.0f};
-    for (int s = 0; s < 2; ++s)
-    {
-        // The plain cubic's roots are the integral's turning points.
-        const ParticleCubic plain = segments[s].Scaled(4.0f, 3.0f, 2.0f, 1.0f);
-        float roots[3];
-        const int found = FindCubicRoots(plain.a, plain.b, plain.c, plain.d, roots);
-        for (int r = 0; r < found; ++r)
-        {
-            const float time = starts[s] + roots[r];
-            if (starts[s] <= time && time < ends[s])
-                WidenRange(range, EvaluateIntegrated(time));
-        }
-        WidenRange(range, EvaluateIntegrated(ends[s]));
-    }
-    return range;
+    return ExactIntegratedRange(*this, segments, starts, ends, 2);
 }
 
 ParticleValueRange OptimizedPolyCurve::GetDoubleIntegratedRange() const
 {
-    ParticleValueRange range{0.0f, 0.0f};
-    for (int i = 0; i < kDoubleIntegralSamples; i += 4)
-    {
-        float values[4];
-        for (int lane = 0; lane < 4; ++lane)
-            values[lane] = EvaluateDoubleIntegrated(static_cast<float>(i + lane + 1) * 0.05f);
-        AccumulateMinMax(range, values);
-    }
-    return range;
+    return SampleDoubleIntegratedRange(*this);
 }
 
 void OptimizedPolyCurve::FitCurve(AnimationCurveFloat& curve)

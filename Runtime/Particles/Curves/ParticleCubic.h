@@ -24,4 +24,29 @@ struct ParticleValueRange
 {
     float minimum;
     float maximum;
+
+    void Widen(float value)
+    {
+        minimum = value < minimum ? value : minimum;
+        maximum = value > maximum ? value : maximum;
+    }
+    /// The lower of the two minimums and the higher of the two maximums.
+    static ParticleValueRange Combined(const ParticleValueRange& a, const ParticleValueRange& b)
+    {
+        return ParticleValueRange{a.minimum < b.minimum ? a.minimum : b.minimum, a.maximum > b.maximum ? a.maximum : b.maximum};
+    }
 };
+
+/// The range of a double-integrated form from (0, 0) over the 20 normalised ages 0.05, 0.10 .. 1.00,
+/// four at a time.
+template<typename Form>
+ParticleValueRange SampleDoubleIntegratedRange(const Form& form)
+{
+    ParticleValueRange range{0.0f, 0.0f};
+    for (int i = 0; i < 20; i += 4)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            range.Widen(form.EvaluateDoubleIntegrated(static_cast<float>(i + lane + 1) * 0.05f));
+    }
+    return range;
+}

@@ -8,7 +8,6 @@
 namespace
 {
 constexpr float kPolyCurveLastEnd = 1.01f;
-constexpr int kPolyDoubleIntegralSamples = 20;
 // Script wrap codes that repeat the curve: a constant segment cannot stand in for them.
 constexpr int32_t kWrapCodeLoop = 2;
 constexpr int32_t kWrapCodePingPong = 4;
@@ -16,12 +15,6 @@ constexpr int32_t kWrapCodePingPong = 4;
 bool IsRepeatingWrapCode(int32_t code)
 {
     return code == kWrapCodeLoop || code == kWrapCodePingPong;
-}
-
-void WidenPolyRange(ParticleValueRange& range, float value)
-{
-    range.minimum = value < range.minimum ? value : range.minimum;
-    range.maximum = value > range.maximum ? value : range.maximum;
 }
 } // namespace
 
@@ -158,34 +151,13 @@ void PolyCurve::DoubleIntegrate()
 
 ParticleValueRange PolyCurve::GetIntegratedRange() const
 {
-    ParticleValueRange range{0.0f, 0.0f};
+    float starts[kMaxSegments];
     for (uint32_t s = 0; s < segmentCount; ++s)
-    {
-        const float start = GetSegmentStart(s);
-        const float end = segmentEnds[s];
-        const ParticleCubic plain = segments[s].Scaled(4.0f, 3.0f, 2.0f, 1.0f);
-        float roots[3];
-        const int found = FindCubicRoots(plain.a, plain.b, plain.c, plain.d, roots);
-        for (int r = 0; r < found; ++r)
-        {
-            const float time = start + roots[r];
-            if (start <= time && time < end)
-                WidenPolyRange(range, EvaluateIntegrated(time));
-        }
-        WidenPolyRange(range, EvaluateIntegrated(end));
-    }
-    return range;
+        starts[s] = GetSegmentStart(s);
+    return ExactIntegratedRange(*this, segments, starts, segmentEnds, segmentCount);
 }
 
 ParticleValueRange PolyCurve::GetDoubleIntegratedRange() const
 {
-    ParticleValueRange range{0.0f, 0.0f};
-    for (int i = 0; i < kPolyDoubleIntegralSamples; i += 4)
-    {
-        float values[4];
-        for (int lane = 0; lane < 4; ++lane)
-            values[lane] = EvaluateDoubleIntegrated(static_cast<float>(i + lane + 1) * 0.05f);
-        AccumulateMinMax(range, values);
-    }
-    return range;
+    return SampleDoubleIntegratedRange(*this);
 }
