@@ -19,5 +19,6 @@ void InitialModule::Reset()
     gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
     startColor.Reset(kMinMaxGradientColor);
     SeedRandom4(random, 0);
+    maxNumParticles = kDefaultMaxNumParticles;
     NotifyReset();
 }

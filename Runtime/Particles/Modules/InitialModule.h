@@ -42,4 +42,12 @@ public:
     MinMaxCurve gravityModifier;
     MinMaxGradient startColor;
     Rand4 random;
+    /// The most particles the system keeps alive; never below 0 (SetMaxNumParticles, CheckConsistency).
+    int32_t maxNumParticles = kDefaultMaxNumParticles;
+
+    static constexpr int32_t kDefaultMaxNumParticles = 1000;
+    /// Stores the limit, a negative one as 0.
+    void SetMaxNumParticles(int32_t value) { maxNumParticles = value < 0 ? 0 : value; }
+    /// Brings loaded values into range.
+    void CheckConsistency() { SetMaxNumParticles(maxNumParticles); }
 };
