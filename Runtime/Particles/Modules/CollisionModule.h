@@ -30,4 +30,7 @@ public:
     /// Instance IDs of the collision planes' objects (0 for none).
     int32_t planes[kMaxPlanes] = {};
     Rand4 random;
+
+    /// Reseeds the draws from the system's seed.
+    void OnPlay(uint32_t seed) { SeedRandom4(random, seed); }
 };

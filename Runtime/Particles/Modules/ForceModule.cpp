@@ -12,5 +12,6 @@ void ForceModule::Reset()
     y.Reset(kMinMaxCurveScalar, 1.0f);
     z.Reset(kMinMaxCurveScalar, 1.0f);
     SeedRandom4(random, 0);
+    randomizePerFrame = false;
     NotifyReset();
 }

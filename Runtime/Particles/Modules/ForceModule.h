@@ -27,4 +27,9 @@ public:
     MinMaxCurve y;
     MinMaxCurve z;
     Rand4 random;
+    /// A new random force every step instead of one per particle.
+    bool randomizePerFrame = false;
+
+    /// Reseeds the draws from the system's seed.
+    void OnPlay(uint32_t seed) { SeedRandom4(random, seed); }
 };

@@ -42,6 +42,9 @@ public:
     MinMaxCurve gravityModifier;
     MinMaxGradient startColor;
     Rand4 random;
+
+    /// Reseeds the draws from the system's seed.
+    void OnPlay(uint32_t seed) { SeedRandom4(random, seed); }
     /// The most particles the system keeps alive; never below 0 (SetMaxNumParticles, CheckConsistency).
     int32_t maxNumParticles = kDefaultMaxNumParticles;
 

@@ -11,6 +11,7 @@ void LightsModule::Reset()
     rangeCurve.Reset(kMinMaxCurveScalar, 1.0f);
     intensityCurve.Reset(kMinMaxCurveScalar, 1.0f);
     random.InitState(0);
+    lightCounter = 0;
     createdLights.clear();
     visibleLights.clear();
     NotifyReset();

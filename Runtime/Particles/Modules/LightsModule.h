@@ -26,7 +26,16 @@ public:
     MinMaxCurve rangeCurve;
     MinMaxCurve intensityCurve;
     ParticleRandom random;
+    /// Particles given a light since the last play.
+    int32_t lightCounter = 0;
     /// Instance IDs of the lights the system created, and of those it shows this frame.
     dynamic_array<int32_t> createdLights{kMemParticles};
     dynamic_array<int32_t> visibleLights{kMemParticles};
+
+    /// Reseeds the draws from the system's seed and restarts the counter.
+    void OnPlay(uint32_t seed)
+    {
+        random.InitState(seed);
+        lightCounter = 0;
+    }
 };

@@ -18,5 +18,6 @@ void NoiseModule::Reset()
     positionAmount.Reset(kMinMaxCurveScalar, 1.0f);
     rotationAmount.Reset(kMinMaxCurveScalar, 1.0f);
     sizeAmount.Reset(kMinMaxCurveScalar, 1.0f);
+    runningValue = 0.0f;
     NotifyReset();
 }

@@ -39,4 +39,9 @@ public:
     MinMaxCurve positionAmount;
     MinMaxCurve rotationAmount;
     MinMaxCurve sizeAmount;
+    /// The scroll position of the noise field.
+    float runningValue = 0.0f;
+
+    /// Restarts the scroll position.
+    void OnPlay() { runningValue = 0.0f; }
 };

@@ -26,4 +26,12 @@ public:
     MinMaxCurve radiusSpeed;
     MinMaxCurve arcSpeed;
     Rand4 random;
+    /// The "mode" of the "radius" and "arc" parameters: 0 spreads at random, others move in time.
+    int32_t radiusMode = 0;
+    int32_t arcMode = 0;
+    /// The running positions of the radius and arc modes.
+    float runningValues[4] = {};
+
+    /// Reseeds the draws from the system's seed and restarts the running values.
+    void OnPlay(uint32_t seed);
 };
