@@ -20,5 +20,6 @@ void InitialModule::Reset()
     startColor.Reset(kMinMaxGradientColor);
     SeedRandom4(random, 0);
     maxNumParticles = kDefaultMaxNumParticles;
+    size3D = false;
     NotifyReset();
 }

@@ -47,6 +47,8 @@ public:
     void OnPlay(uint32_t seed) { SeedRandom4(random, seed); }
     /// The most particles the system keeps alive; never below 0 (SetMaxNumParticles, CheckConsistency).
     int32_t maxNumParticles = kDefaultMaxNumParticles;
+    /// Sizes per axis (startSize, startSizeY, startSizeZ) instead of one.
+    bool size3D = false;
 
     static constexpr int32_t kDefaultMaxNumParticles = 1000;
     /// Stores the limit, a negative one as 0.
