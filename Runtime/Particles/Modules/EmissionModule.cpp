@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Modules/EmissionModule.h"
 
+#include <cmath>
+
 void ParticleBurst::Reset()
 {
     time = 0.0f;
@@ -23,4 +25,19 @@ void EmissionModule::Reset()
     for (ParticleBurst& burst : bursts)
         burst.Reset();
     NotifyReset();
+}
+
+uint32_t EmissionModule::AccumulateRateOverTime(ParticleEmissionState& emission, float t0, float step, float duration) const
+{
+    const float random = emission.random.GetFloat();
+    const float rate = rateOverTime.Evaluate(duration > 0.0f ? t0 / duration : 0.0f, random);
+    const float due = rate * step;
+    if (!(due > 0.0f))
+        return 0;
+    emission.accumulator += due;
+    const float whole = std::floor(emission.accumulator);
+    emission.accumulator -= whole;
+    const uint32_t count = whole < 4294967295.0f ? static_cast<uint32_t>(whole) : 4294967295u;
+    emission.counter += count;
+    return count;
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+#include "Runtime/Particles/System/ParticleEmissionState.h"
 
 /// One burst: `countCurve` particles at `time`, repeated `cycleCount` times every `repeatInterval`
 /// seconds, each time with the given probability.
@@ -42,4 +43,9 @@ public:
     ParticleBurst bursts[kMaxBursts];
     /// Bursts in use, 0 to kMaxBursts.
     int32_t burstCount = 0;
+
+    /// The rate particles due over a step of `step` seconds starting at cycle position t0 of a
+    /// cycle of `duration`: added to the emission state's accumulator, and the whole ones taken
+    /// out and counted. Answers the whole ones.
+    uint32_t AccumulateRateOverTime(ParticleEmissionState& emission, float t0, float step, float duration) const;
 };

@@ -6,7 +6,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/System/ParticleEmissionState.h"
 
 /// "playState".
 enum ParticlePlayState : int32_t
@@ -14,14 +14,6 @@ enum ParticlePlayState : int32_t
     kParticleStopped = 0,
     kParticlePlaying = 1,
     kParticlePaused = 2,
-};
-
-/// The emission bookkeeping: a counter, the fractional particles still due and the emission draws.
-struct ParticleEmissionState
-{
-    uint32_t counter = 0;
-    float accumulator = 0.0f;
-    ParticleRandom random{0};
 };
 
 struct ParticleSystemState
