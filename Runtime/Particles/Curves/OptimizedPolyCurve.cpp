@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Curves/OptimizedPolyCurve.h"
 
 #include <cmath>
+#include <xmmintrin.h>  // the four-lane evaluation
 
 #include "Runtime/Particles/Curves/CubicRoots.h"
 
@@ -104,13 +105,18 @@ float OptimizedPolyCurve::Evaluate(float t) const
 
 void OptimizedPolyCurve::Evaluate4(const float t[4], float out[4]) const
 {
-    // Both segments for every lane and a select: the lanes stay branch-free.
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        const float first = segments[0].Evaluate(t[lane]);
-        const float second = segments[1].Evaluate(t[lane] - split);
-        out[lane] = t[lane] > split ? second : first;
-    }
+    // Both segments for all four lanes, each coefficient broadcast, then a per-lane select.
+    const __m128 time = _mm_loadu_ps(t);
+    const __m128 local = _mm_sub_ps(time, _mm_set1_ps(split));
+    auto cubic = [](const ParticleCubic& c, __m128 u) {
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.a), u), _mm_set1_ps(c.b));
+        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_set1_ps(c.c));
+        return _mm_add_ps(_mm_mul_ps(v, u), _mm_set1_ps(c.d));
+    };
+    const __m128 first = cubic(segments[0], time);
+    const __m128 second = cubic(segments[1], local);
+    const __m128 after = _mm_cmpgt_ps(time, _mm_set1_ps(split));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(after, second), _mm_andnot_ps(after, first)));
 }
 
 float OptimizedPolyCurve::EvaluateIntegrated(float t) const
