@@ -1,5 +1,19 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/LogOnce.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+
+namespace
+{
+constexpr float kParticleDefaultGravity = -9.81f;
+// The text keeps its two spaces before "of": scripts and tools match it as it is.
+constexpr const char* kParticleStrippedPhysicsWarning =
+    "The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of "
+    "9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this.";
+} // namespace
+
 InitialModule::InitialModule() : ParticleSystemModule(kParticleModuleInitial)
 {
     Reset();
@@ -22,4 +36,15 @@ void InitialModule::Reset()
     maxNumParticles = kDefaultMaxNumParticles;
     size3D = false;
     NotifyReset();
+}
+
+Vector3f InitialModule::GetGravity() const
+{
+    if (gravityModifier.GetScalar() == 0.0f)
+        return Vector3f();
+    Vector3f gravity;
+    if (GetPhysicsModuleInterface().GetGravity(gravity))
+        return gravity;
+    LogOnce(core::string(kParticleStrippedPhysicsWarning), kLogModeWarning, 0);
+    return Vector3f(0.0f, kParticleDefaultGravity, 0.0f);
 }

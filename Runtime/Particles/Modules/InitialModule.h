@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Random.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
@@ -53,6 +54,10 @@ public:
     static constexpr int32_t kDefaultMaxNumParticles = 1000;
     /// Stores the limit, a negative one as 0.
     void SetMaxNumParticles(int32_t value) { maxNumParticles = value < 0 ? 0 : value; }
+    /// The gravity particles fall with, before the modifier scales it: zero for a modifier scalar of
+    /// 0, else the physics settings' gravity, else (0, -9.81, 0) with a one-time warning that the
+    /// physics module is missing. Main thread.
+    Vector3f GetGravity() const;
     /// Brings loaded values into range.
     void CheckConsistency() { SetMaxNumParticles(maxNumParticles); }
 };
