@@ -1,0 +1,24 @@
+#pragma once
+// Colour by speed.
+// Its simulation is not built yet: the record holds its settings, and the system skips it.
+#include <cstdint>
+
+#include "Runtime/Particles/Curves/MinMaxGradient.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ColorBySpeedModule : public ParticleSystemModule
+{
+public:
+    ColorBySpeedModule();
+    /// Every setting back to its default (switched off).
+    void Reset();
+
+    /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
+    template<typename Visit>
+    void ForEachCurve(Visit&& visit)
+    {
+        (void)visit;
+    }
+
+    MinMaxGradient gradient;
+};

@@ -1,0 +1,12 @@
+#include "Runtime/Particles/Modules/ExternalForcesModule.h"
+
+ExternalForcesModule::ExternalForcesModule() : ParticleSystemModule(kParticleModuleExternalForces)
+{
+    Reset();
+}
+
+void ExternalForcesModule::Reset()
+{
+    SetEnabled(false);
+    NotifyReset();
+}

@@ -1,0 +1,13 @@
+#include "Runtime/Particles/Modules/SubModule.h"
+
+SubModule::SubModule() : ParticleSystemModule(kParticleModuleSub)
+{
+    Reset();
+}
+
+void SubModule::Reset()
+{
+    SetEnabled(false);
+    subEmitters.clear();
+    NotifyReset();
+}

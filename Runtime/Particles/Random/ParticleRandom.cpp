@@ -1,0 +1,21 @@
+#include "Runtime/Particles/Random/ParticleRandom.h"
+
+namespace
+{
+// The seeding makes w = ((s × M + 1) × M + 1) × M + 1 for M = 1812433253: folded into one product
+// and one sum so a per-particle draw costs a multiply and a few shifts.
+constexpr uint32_t kParticleRandomSeedCubed = 1790253981u;
+constexpr uint32_t kParticleRandomSeedOffset = 1900727103u;
+} // namespace
+
+uint32_t ParticleRandomFirstWord(uint32_t seed)
+{
+    const uint32_t w = seed * kParticleRandomSeedCubed + kParticleRandomSeedOffset;
+    const uint32_t t = seed ^ (seed << 11);
+    return w ^ (w >> 19) ^ t ^ (t >> 8);
+}
+
+float GetParticleRandomValue(uint32_t particleSeed, uint32_t property)
+{
+    return Rand::ToFloat(ParticleRandomFirstWord(particleSeed + property));
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The particle simulation draws every random number from the engine's xorshift128 generator, so
+// that a system with a fixed seed produces the same particles on every run. A per-particle value
+// of a property comes from one draw of a generator seeded with the particle's seed plus a
+// constant naming the property: the same particle always gets the same number for the same
+// property. Any thread: everything here is a plain value.
+#include <cstdint>
+
+#include "Runtime/Math/Random.h"
+
+/// The generator behind the systems' seeds, start delays, emission spread and module draws.
+using ParticleRandom = Rand;
+
+/// Property constants of the per-particle draws the system itself makes; each module names its
+/// own beside its record.
+constexpr uint32_t kParticleRandomStartSpeed = 0x96AA4DE3u;
+constexpr uint32_t kParticleRandomInheritVelocity = 3401255u;
+
+/// The first word of a generator seeded with `seed`, computed without the full seeding.
+uint32_t ParticleRandomFirstWord(uint32_t seed);
+
+/// The float in [0, 1] that one draw of a generator seeded with particleSeed + property gives.
+float GetParticleRandomValue(uint32_t particleSeed, uint32_t property);

@@ -1,0 +1,80 @@
+#include "Runtime/Particles/Storage/ParticleTrailRings.h"
+
+#include "Runtime/Memory/Allocation.h"
+
+ParticleTrailRings::ParticleTrailRings(MemLabelIdentifier label)
+    : m_Heads(label), m_Starts(label), m_Counts(label), m_Label(label)
+{
+}
+
+ParticleTrailRings::~ParticleTrailRings()
+{
+    FreeMemory(m_Entries, m_Label);
+}
+
+void ParticleTrailRings::ClearSlots(size_t first, size_t last)
+{
+    const uint64_t emptyHead = m_RingLength - 1;
+    for (size_t slot = first; slot < last && slot < m_RingCapacity; ++slot)
+        SetRing(slot, emptyHead, 0, 0);
+}
+
+void ParticleTrailRings::SetRing(size_t slot, uint64_t head, uint64_t start, uint64_t count)
+{
+    m_Heads[slot] = head;
+    m_Starts[slot] = start;
+    m_Counts[slot] = count;
+}
+
+void ParticleTrailRings::Layout(size_t capacity)
+{
+    const size_t length = m_RingLength < kMinimumRingLength ? kMinimumRingLength : m_RingLength;
+    const bool covered = m_RingCapacity >= capacity;
+    if (!covered)
+    {
+        const size_t oldSlots = m_Heads.size();
+        m_Heads.resize_uninitialized(capacity);
+        m_Starts.resize_uninitialized(capacity);
+        m_Counts.resize_uninitialized(capacity);
+        for (size_t slot = oldSlots; slot < capacity; ++slot)
+        {
+            m_Heads[slot] = length - 1;
+            m_Starts[slot] = 0;
+            m_Counts[slot] = 0;
+        }
+    }
+    if (covered && length == m_RingLength)
+        return;
+
+    ParticleTrailPosition* entries = static_cast<ParticleTrailPosition*>(
+        AllocateMemory(capacity * length * sizeof(ParticleTrailPosition), 4, m_Label));
+    const size_t oldLength = m_RingLength;
+    for (size_t slot = 0; slot < capacity; ++slot)
+    {
+        // Slots past the old block had no ring yet; a count never exceeds its ring.
+        uint64_t count = slot < m_RingCapacity ? m_Counts[slot] : 0;
+        if (count > length)
+            count = length;
+        if (count > oldLength)
+            count = oldLength;
+        const uint64_t start = slot < m_RingCapacity ? m_Starts[slot] : 0;
+        for (uint64_t k = 0; k < count; ++k)
+            entries[slot * length + k] = m_Entries[slot * oldLength + (start + k) % oldLength];
+        SetRing(slot, (count + length - 1) % length, 0, count);
+    }
+    FreeMemory(m_Entries, m_Label);
+    m_Entries = entries;
+    m_RingCapacity = capacity;
+    m_RingLength = length;
+}
+
+void ParticleTrailRings::CopySlot(size_t dst, size_t src)
+{
+    SetRing(dst, m_Heads[src], m_Starts[src], m_Counts[src]);
+    const uint64_t count = m_Counts[src] < m_RingLength ? m_Counts[src] : m_RingLength;
+    for (uint64_t j = 0; j < count; ++j)
+    {
+        const size_t position = (j + m_Starts[src]) % m_RingLength;
+        GetEntry(dst, position) = GetEntry(src, position);
+    }
+}

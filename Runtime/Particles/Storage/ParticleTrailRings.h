@@ -1,0 +1,56 @@
+#pragma once
+// The trail rings: per particle slot, a ring of the particle's recent positions with time stamps.
+// One block holds ring capacity × ring length entries; head, start and count per slot live in
+// three arrays beside it. Ring lengths are powers of two of at least 4 (the trail module doubles
+// a ring that overflows). One writer at a time.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+/// One ring entry: a position and the time it was recorded.
+struct ParticleTrailPosition
+{
+    float x;
+    float y;
+    float z;
+    float time;
+};
+static_assert(sizeof(ParticleTrailPosition) == 16);
+
+class ParticleTrailRings
+{
+public:
+    static constexpr size_t kMinimumRingLength = 4;
+
+    explicit ParticleTrailRings(MemLabelIdentifier label);
+    ~ParticleTrailRings();
+    ParticleTrailRings(const ParticleTrailRings&) = delete;
+    ParticleTrailRings& operator=(const ParticleTrailRings&) = delete;
+
+    /// Covers `capacity` slots with rings of the current length (raised to 4): new slots get empty
+    /// rings, and when the block is rebuilt every ring keeps its entries oldest first from position 0.
+    void Layout(size_t capacity);
+    /// Empties the rings of slots first .. last - 1 (head at the ring's end, start and count 0).
+    void ClearSlots(size_t first, size_t last);
+    /// Slot dst takes src's head, start, count and entries, each at the same ring position.
+    void CopySlot(size_t dst, size_t src);
+
+    size_t GetRingCapacity() const { return m_RingCapacity; }
+    size_t GetRingLength() const { return m_RingLength; }
+    uint64_t GetHead(size_t slot) const { return m_Heads[slot]; }
+    uint64_t GetStart(size_t slot) const { return m_Starts[slot]; }
+    uint64_t GetCount(size_t slot) const { return m_Counts[slot]; }
+    void SetRing(size_t slot, uint64_t head, uint64_t start, uint64_t count);
+    ParticleTrailPosition& GetEntry(size_t slot, size_t position) { return m_Entries[slot * m_RingLength + position]; }
+    const ParticleTrailPosition& GetEntry(size_t slot, size_t position) const { return m_Entries[slot * m_RingLength + position]; }
+
+private:
+    ParticleTrailPosition* m_Entries = nullptr;
+    dynamic_array<uint64_t> m_Heads;
+    dynamic_array<uint64_t> m_Starts;
+    dynamic_array<uint64_t> m_Counts;
+    size_t m_RingCapacity = 0;
+    size_t m_RingLength = 0;
+    MemLabelIdentifier m_Label;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The runtime state of a particle system: not stored in files, rebuilt on every load and play.
+// Main thread and the system's own update job write it, one after the other.
+#include <cstdint>
+
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Particles/System/ParticleEmissionState.h"
+
+/// "playState".
+enum ParticlePlayState : int32_t
+{
+    kParticleStopped = 0,
+    kParticlePlaying = 1,
+    kParticlePaused = 2,
+};
+
+struct ParticleSystemState
+{
+    /// Scaled time still to be simulated.
+    float accumulatedTime = 0.0f;
+    /// The start delay drawn for the current play.
+    float startDelay = 0.0f;
+    int32_t playState = kParticleStopped;
+    /// The next play starts from the beginning; false after a pause, so that play resumes.
+    bool needRestart = true;
+    /// Emission has stopped; the particles still live out.
+    bool stopEmitting = false;
+    uint64_t raycastQuota = 0;
+    uint64_t reserved = 0;
+    bool isSubEmitter = false;
+    /// The motion has a closed form, so the system may stop simulating while invisible.
+    bool supportsProcedural = true;
+    /// A script or a parent changed the system since the last restart or load: never culled then.
+    bool scriptModified = false;
+    bool transformDirty = false;
+    bool scripted3DRotation = false;
+    bool scriptedNonUniformSize = false;
+    /// Simulation suspended while invisible.
+    bool culled = false;
+    bool firstUpdate = true;
+    /// The time manager's current time when the system was culled, and when emission last stopped.
+    double cullTime = 0.0;
+    double stopTime = 0.0;
+    int32_t cycleCount = 0;
+    Matrix4x4f localToWorld = Matrix4x4f().SetIdentity();
+    Matrix4x4f emitterToSimulation = Matrix4x4f().SetIdentity();
+    Matrix4x4f worldToLocal = Matrix4x4f().SetIdentity();
+    Matrix3x3f rotation = Matrix3x3f().SetIdentity();
+    Vector3f previousPosition;
+    Vector3f emitterVelocity;
+    Vector3f emitterScale{1.0f, 1.0f, 1.0f};
+    Vector3f simulationScale{1.0f, 1.0f, 1.0f};
+    bool rigidbodyTracked = false;
+    Vector3f rigidbodyPreviousPosition;
+    Vector3f rigidbodyPosition;
+    Vector3f rigidbodyVelocity;
+    /// Simulation-space bounds of the particles.
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+    /// The largest particle size seen: a floor for the bounds margin.
+    float maxSize = 0.0f;
+    /// Playback position inside the cycle, 0 to "lengthInSec".
+    float time = 0.0f;
+    ParticleEmissionState emissionState;
+};
