@@ -28,11 +28,29 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND QUELT_SANITIZE)
   endif()
 endif()
 
-# A test that runs longer than this stops its shard with its name (the test main's watchdog)
-# instead of holding up the whole run.
-set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before its run is stopped")
-# A run of a whole runner grows with the runner, so it gets five times one test's limit.
-math(EXPR QUELT_WHOLE_RUN_TIMEOUT "${QUELT_TEST_TIMEOUT} * 5")
+# A test that runs longer than its limit stops its shard with its name (the test main's watchdog,
+# Tests/TestRunWatch.h) instead of holding up the whole run. The limit is set for a test of the
+# normal build given four processors of a quiet machine; the sanitizer builds multiply it by their
+# slowdown (measured on the heavy player and scene tests: about 3 for the address and
+# undefined-behaviour checks at -O0, 5 under the thread sanitizer), and each run scales it once more
+# by the processors it may use and by the machine's load, so a two-core or busy machine gives a test
+# more time instead of failing it.
+set(QUELT_TEST_BASE_TIMEOUT 60 CACHE STRING "Seconds one test of the normal build may run on four quiet processors")
+if(QUELT_SANITIZE MATCHES "thread")
+  set(QUELT_TEST_SLOWDOWN 5)
+elseif(QUELT_SANITIZE)
+  set(QUELT_TEST_SLOWDOWN 3)
+else()
+  set(QUELT_TEST_SLOWDOWN 1)
+endif()
+# What the runners' watch is given (QUELT_TEST_TIMEOUT in their environment), before its scaling.
+math(EXPR QUELT_TEST_LIMIT "${QUELT_TEST_BASE_TIMEOUT} * ${QUELT_TEST_SLOWDOWN}")
+# ctest's own limit on an entry, the last resort for a process whose watch cannot act, is fixed when
+# the build is configured, so it is set as for a run on one processor: four times one test's limit
+# for an entry that runs one program, and five times that for a runner's shard, which grows with the
+# runner.
+math(EXPR QUELT_ENTRY_TIMEOUT "${QUELT_TEST_LIMIT} * 4")
+math(EXPR QUELT_WHOLE_RUN_TIMEOUT "${QUELT_ENTRY_TIMEOUT} * 5")
 # A runner gets one shard per this many test files (at least one).
 set(QUELT_TEST_SHARD_FILES 12 CACHE STRING "Test files of a runner per ctest shard")
 
@@ -188,7 +206,7 @@ function(quelt_sharded_test name command shards)
     endif()
     add_test(NAME ${test} COMMAND ${command} ${arguments})
     set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "${ARG_ENVIRONMENT};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "${ARG_ENVIRONMENT};QUELT_TEST_TIMEOUT=${QUELT_TEST_LIMIT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} ${ARG_PROPERTIES})
   endforeach()
 endfunction()
@@ -225,7 +243,7 @@ function(quelt_register_test_shards)
       set(filter "-${joined}")
       add_test(NAME ${runner}.Shipped COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined})
       set_tests_properties(${runner}.Shipped PROPERTIES
-        ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT}"
+        ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_LIMIT}"
         TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} LABELS shipped COST 1000 ${shippedLock})
     endif()
     if(desktop)
@@ -240,7 +258,7 @@ function(quelt_register_test_shards)
       # has no measured costs): started in turn with the rest, the last ran alone at the end of the
       # sanitizer tests while the other cores had nothing left to run.
       set_tests_properties(${runner}.Desktop PROPERTIES
-        ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT}"
+        ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_LIMIT}"
         TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} RESOURCE_LOCK QueltDesktopFocus COST 1000)
     endif()
     quelt_sharded_test(${runner} $<TARGET_FILE:${runner}> ${shards} FILTER "${filter}"
