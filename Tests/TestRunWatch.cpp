@@ -52,7 +52,7 @@ size_t AppendChildren(pid_t pid, pid_t* pids, size_t count, size_t capacity)
     {
         if (task->d_name[0] < '0' || task->d_name[0] > '9')
             continue;
-        char childrenPath[128];
+        char childrenPath[sizeof(path) + sizeof(task->d_name) + 16];
         std::snprintf(childrenPath, sizeof(childrenPath), "/proc/%d/task/%s/children", int(pid), task->d_name);
         FILE* file = std::fopen(childrenPath, "r");
         if (file == nullptr)
