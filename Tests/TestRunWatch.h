@@ -40,7 +40,7 @@ int CurrentTestTimeLimit(int baseSeconds);
 /// it allocates nothing, as the overrunning test may hold the heap's locks.
 [[noreturn]] void StopOverrunningRun(const char* suite, const char* name, int limitSeconds);
 
-/// Writes into `pids` (room for `capacity`) process `root`'s descendants, each stopped (SIGSTOP)
-/// before its own children are read so that none can start another unseen, parents before their
+/// Writes into `pids` (room for `capacity`) process `root`'s descendants, each sent SIGSTOP before
+/// its own children are read so that it soon can start no other unseen, parents before their
 /// children; returns how many were written. Allocates nothing.
 size_t StopDescendantProcesses(pid_t root, pid_t* pids, size_t capacity);

@@ -129,11 +129,19 @@ TEST(TestRunWatchStop, StopsEveryDescendantParentsFirst)
     }
     ASSERT_EQ(count, 4u) << "the shell, its sleep, the inner shell and its sleep";
     EXPECT_EQ(found[0], shell) << "the direct child comes first";
+    // A stop signal lands a moment after it is sent.
     for (size_t i = 0; i < count; ++i)
     {
-        std::ifstream stat("/proc/" + std::to_string(found[i]) + "/stat");
         std::string text;
-        std::getline(stat, text);
+        for (int wait = 0; wait < 200; ++wait)
+        {
+            std::ifstream stat("/proc/" + std::to_string(found[i]) + "/stat");
+            std::getline(stat, text);
+            const size_t name = text.rfind(')');
+            if (name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T')
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         const size_t name = text.rfind(')');
         ASSERT_NE(name, std::string::npos);
         EXPECT_EQ(text[name + 2], 'T') << "process " << found[i] << " was not stopped: " << text;
