@@ -28,11 +28,29 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND QUELT_SANITIZE)
   endif()
 endif()
 
-# A test that runs longer than this stops its shard with its name (the test main's watchdog)
-# instead of holding up the whole run.
-set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before its run is stopped")
-# A run of a whole runner grows with the runner, so it gets five times one test's limit.
-math(EXPR QUELT_WHOLE_RUN_TIMEOUT "${QUELT_TEST_TIMEOUT} * 5")
+# A test that runs longer than its limit stops its shard with its name (the test main's watchdog,
+# Tests/TestRunWatch.h) instead of holding up the whole run. The limit is set for a test of the
+# normal build given four processors of a quiet machine; the sanitizer builds multiply it by their
+# slowdown (measured on the heavy player and scene tests: about 3 for the address and
+# undefined-behaviour checks at -O0, 5 under the thread sanitizer), and each run scales it once more
+# by the processors it may use and by the machine's load, so a two-core or busy machine gives a test
+# more time instead of failing it.
+set(QUELT_TEST_BASE_TIMEOUT 60 CACHE STRING "Seconds one test of the normal build may run on four quiet processors")
+if(QUELT_SANITIZE MATCHES "thread")
+  set(QUELT_TEST_SLOWDOWN 5)
+elseif(QUELT_SANITIZE)
+  set(QUELT_TEST_SLOWDOWN 3)
+else()
+  set(QUELT_TEST_SLOWDOWN 1)
+endif()
+# What the runners' watch is given (QUELT_TEST_TIMEOUT in their environment), before its scaling.
+math(EXPR QUELT_TEST_LIMIT "${QUELT_TEST_BASE_TIMEOUT} * ${QUELT_TEST_SLOWDOWN}")
+# ctest's own limit on an entry, the last resort for a process whose watch cannot act, is fixed when
+# the build is configured, so it is set as for a run on one processor: four times one test's limit
+# for an entry that runs one program, and five times that for a runner's shard, which grows with the
+# runner.
+math(EXPR QUELT_ENTRY_TIMEOUT "${QUELT_TEST_LIMIT} * 4")
+math(EXPR QUELT_WHOLE_RUN_TIMEOUT "${QUELT_ENTRY_TIMEOUT} * 5")
 # A runner gets one shard per this many test files (at least one).
 set(QUELT_TEST_SHARD_FILES 12 CACHE STRING "Test files of a runner per ctest shard")
 
@@ -157,11 +175,19 @@ function(quelt_desktop_tests runner)
   set_property(GLOBAL APPEND PROPERTY QUELT_DESKTOP_TESTS_${runner} ${ARGN})
 endfunction()
 
+# quelt_desktop_shards(RUNNER COUNT): RUNNER's desktop tests run in COUNT entries, RUNNER.Desktop1
+# to RUNNER.DesktopCOUNT (each every COUNTth of them), for a runner whose windowed tests together
+# would run near ctest's limit on a slow machine. They still take the lock in turn.
+function(quelt_desktop_shards runner count)
+  set_property(GLOBAL PROPERTY QUELT_DESKTOP_SHARDS_${runner} ${count})
+endfunction()
+
 # quelt_shipped_tests(RUNNER TESTS...): tests of the runner (full names or patterns) that check the
 # shipped programs themselves, as built by the normal (unsanitized, optimised) build. There they run
-# in one entry of their own, RUNNER.Shipped, labelled "shipped" (`ctest -L shipped` runs every such
-# entry), which the runner's shards and desktop entry leave out; a pattern also listed as a desktop
-# test makes the entry take the desktop lock. In the sanitizer builds, which run every test, they
+# in an entry of their own, RUNNER.Shipped, labelled "shipped" (`ctest -L shipped` runs every such
+# entry), which the runner's shards and desktop entry leave out; the patterns also listed as desktop
+# tests run in a second such entry, RUNNER.ShippedDesktop, under the desktop lock (RUNNER.Shipped
+# itself when every pattern is one). In the sanitizer builds, which run every test, they
 # stay in the shards and the desktop entry like any other test. Without TESTS the runner is only
 # built for the shipped checks, for entries of its own labelled "shipped".
 function(quelt_shipped_tests runner)
@@ -188,7 +214,7 @@ function(quelt_sharded_test name command shards)
     endif()
     add_test(NAME ${test} COMMAND ${command} ${arguments})
     set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "${ARG_ENVIRONMENT};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "${ARG_ENVIRONMENT};QUELT_TEST_TIMEOUT=${QUELT_TEST_LIMIT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} ${ARG_PROPERTIES})
   endforeach()
 endfunction()
@@ -214,19 +240,39 @@ function(quelt_register_test_shards)
       get_property(shipped GLOBAL PROPERTY QUELT_SHIPPED_TESTS_${runner})
     endif()
     if(shipped)
-      set(shippedLock "")
+      # The shipped tests that open windows run in an entry of their own under the desktop lock,
+      # the others beside whatever runs: in one entry they all held the lock, and the desktop
+      # entries, which run one after another, took most of the shipped step on two cores.
+      set(shippedDesktop "")
+      set(shippedOther "")
       foreach(pattern ${shipped})
         if(pattern IN_LIST desktop)
           list(REMOVE_ITEM desktop ${pattern})
-          set(shippedLock RESOURCE_LOCK QueltDesktopFocus)
+          list(APPEND shippedDesktop ${pattern})
+        else()
+          list(APPEND shippedOther ${pattern})
         endif()
       endforeach()
       list(JOIN shipped ":" joined)
       set(filter "-${joined}")
-      add_test(NAME ${runner}.Shipped COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined})
-      set_tests_properties(${runner}.Shipped PROPERTIES
-        ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT}"
-        TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} LABELS shipped COST 1000 ${shippedLock})
+      foreach(part Other Desktop)
+        if(NOT shipped${part})
+          continue()
+        endif()
+        set(entry ${runner}.Shipped)
+        set(lock "")
+        if(part STREQUAL "Desktop")
+          set(lock RESOURCE_LOCK QueltDesktopFocus)
+          if(shippedOther)
+            set(entry ${runner}.ShippedDesktop)
+          endif()
+        endif()
+        list(JOIN shipped${part} ":" partFilter)
+        add_test(NAME ${entry} COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${partFilter})
+        set_tests_properties(${entry} PROPERTIES
+          ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_LIMIT}"
+          TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} LABELS shipped COST 1000 ${lock})
+      endforeach()
     endif()
     if(desktop)
       list(JOIN desktop ":" joined)
@@ -235,13 +281,29 @@ function(quelt_register_test_shards)
       else()
         set(filter "-${joined}")
       endif()
-      add_test(NAME ${runner}.Desktop COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined})
       # The desktop entries run one after another, so ctest starts them first (a fresh build folder
       # has no measured costs): started in turn with the rest, the last ran alone at the end of the
-      # sanitizer tests while the other cores had nothing left to run.
-      set_tests_properties(${runner}.Desktop PROPERTIES
-        ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT}"
-        TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} RESOURCE_LOCK QueltDesktopFocus COST 1000)
+      # sanitizer tests while the other cores had nothing left to run. A runner with many windowed
+      # tests splits them into several entries (quelt_desktop_shards), each well within ctest's
+      # limit, which still run one after another.
+      get_property(desktopShards GLOBAL PROPERTY QUELT_DESKTOP_SHARDS_${runner})
+      if(NOT desktopShards OR QUELT_SANITIZE MATCHES "thread")
+        set(desktopShards 1)
+      endif()
+      math(EXPR lastDesktop "${desktopShards} - 1")
+      foreach(index RANGE ${lastDesktop})
+        set(entry ${runner}.Desktop)
+        set(sharding "")
+        if(desktopShards GREATER 1)
+          math(EXPR number "${index} + 1")
+          set(entry ${runner}.Desktop${number})
+          set(sharding ";GTEST_TOTAL_SHARDS=${desktopShards};GTEST_SHARD_INDEX=${index}")
+        endif()
+        add_test(NAME ${entry} COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined})
+        set_tests_properties(${entry} PROPERTIES
+          ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_LIMIT}${sharding}"
+          TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} RESOURCE_LOCK QueltDesktopFocus COST 1000)
+      endforeach()
     endif()
     quelt_sharded_test(${runner} $<TARGET_FILE:${runner}> ${shards} FILTER "${filter}"
       ENVIRONMENT ${environment})

@@ -55,7 +55,7 @@ run() {
   fi
   # .ci/run ends with "step: N s, P processor-s" lines, the same "total: ..." line and the budget.
   sed -n '/^[a-z ]*: [0-9]* s, [0-9]* processor-s$/p' "$scratch/$name.log" >"$scratch/$name.times"
-  grep -E '^(budget|warning): ' "$scratch/$name.log" >"$scratch/$name.budget" || true
+  grep -E '^(budget( of [a-z ]*)?|warning): ' "$scratch/$name.log" >"$scratch/$name.budget" || true
 }
 
 # field NAME STEP INDEX: the step's seconds (1) or processor-seconds (2) in the run NAME.

@@ -5,7 +5,7 @@
 # report or broken promise; the input that caused it is left in <build>/FuzzArtifacts/.
 #
 # Usage: run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]   (no TARGET: every target)
-# Prints one line per target with the inputs tried. FUZZ_SEED fixes the fuzzer's random seed: a
+# Prints one line per target with the inputs tried and the seconds they took. FUZZ_SEED fixes the fuzzer's random seed: a
 # run is then a repeatable sequence of inputs, and a shorter run tries a prefix of a longer one
 # (CI uses it, so that its brief runs cannot fail on an input nobody can reproduce). FUZZ_RUNS
 # bounds each target by a number of inputs instead of by time. FUZZ_SEEDS_ONLY names targets
@@ -101,9 +101,19 @@ if [ -n "$failed" ]; then
   exit 1
 fi
 
+# Each target's inputs and its time (libFuzzer's "Done N runs in S second(s)"); a target past
+# FUZZ_SLOW_SECONDS (5 by default) is named once more at the end, as the step's time is theirs.
 summary=()
+slow=()
 for target in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$artifacts/$target.log" | tail -n 1)
-  summary+=("$target: ${runs:-?} inputs")
+  took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$artifacts/$target.log" | tail -n 1)
+  summary+=("$target: ${runs:-?} inputs in ${took:-?} s")
+  if [ -n "$took" ] && [ "$took" -gt "${FUZZ_SLOW_SECONDS:-5}" ]; then
+    slow+=("$target (${took} s)")
+  fi
 done
 printf '%s\n' "${summary[@]}"
+if [ ${#slow[@]} -gt 0 ]; then
+  echo "run-fuzzers: past ${FUZZ_SLOW_SECONDS:-5} s: ${slow[*]}"
+fi

@@ -379,13 +379,26 @@ uint8_t PerObjectByte(double value)
 /// when the pixel lies next to an outline or a face edge.
 bool ShadePerObjectPixel(double px, double py, int32_t width, int32_t height, uint8_t rgb[3], int32_t* cubeOut = nullptr)
 {
+    // The cubes' outlines depend on the frame's size alone: made once per size, not per pixel
+    // (which was most of the scene's run under the address sanitizer).
+    thread_local int32_t s_HullWidth = 0;
+    thread_local int32_t s_HullHeight = 0;
+    thread_local std::vector<std::vector<GfxSceneCubePoint>> s_Hulls;
+    if (s_Hulls.empty() || s_HullWidth != width || s_HullHeight != height)
+    {
+        s_Hulls.clear();
+        for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
+            s_Hulls.push_back(GfxSceneCubeHull(PerObjectCubePose(index), kPerObjectView, width, height));
+        s_HullWidth = width;
+        s_HullHeight = height;
+    }
     double nearest = 0.0;
     int32_t hit = -1;
     bool edge = false;
     for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
     {
         const GfxSceneCubePose pose = PerObjectCubePose(index);
-        const std::vector<GfxSceneCubePoint> hull = GfxSceneCubeHull(pose, kPerObjectView, width, height);
+        const std::vector<GfxSceneCubePoint>& hull = s_Hulls[size_t(index)];
         edge = edge || std::fabs(GfxSceneCubeSignedDistance(hull, px, py)) <= kPerObjectEdgeDistance;
         const double depth = GfxSceneCubeRayDepth(pose, kPerObjectView, px, py, width, height);
         if (depth > 0.0 && (hit < 0 || depth < nearest))

@@ -9,6 +9,8 @@
 //     ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
 //
 // Test thread.
+#include <sched.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,7 +26,7 @@ struct HeadlessGamePlay
 };
 
 /// `dataFolder` is the game's data folder under the test programs, `seconds` how long the player
-/// may run, `launcher` words put before the player on its command line ("taskset -c 0 ").
+/// may run, `launcher` words put before the player on its command line (PinToAllowedProcessors).
 inline HeadlessGamePlay PlayHeadlessGame(const std::string& dataFolder, const std::string& scratchPrefix, int seconds,
     const std::string& launcher = "")
 {
@@ -47,6 +49,24 @@ inline HeadlessGamePlay PlayHeadlessGame(const std::string& dataFolder, const st
     text << file.rdbuf();
     play.log = text.str();
     return play;
+}
+
+/// The launcher words that pin the player to the first `processors` processors this process may
+/// run on ("taskset -c 3,5 "), or "" when it may run on fewer: a test is given some processors of
+/// the machine, not necessarily the first ones.
+inline std::string PinToAllowedProcessors(int processors)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (processors < 1 || sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < processors)
+        return std::string();
+    std::string list;
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+        {
+            list += (taken++ == 0 ? "" : ",") + std::to_string(cpu);
+        }
+    return "taskset -c " + list + " ";
 }
 
 /// A logged record's fields.

@@ -10,3 +10,6 @@ quelt_desktop_tests(OpenGLTests
 quelt_desktop_tests(SampleGameTests SampleFrameTests.*)
 # The pipeline frame's player windows, whose pixels the screenshot reads.
 quelt_desktop_tests(SampleGameTests SamplePipelineFrameTests.*)
+# The GL runner's windowed scene tests were one entry of 322 s on two cores, past ctest's limit of
+# the time on a busy machine: two entries, which still take the desktop in turn.
+quelt_desktop_shards(OpenGLTests 2)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -38,13 +39,12 @@ struct NavigationPlay
     std::vector<std::string> otherMessages;
 };
 
-// The player on the build's game, `cpus` ("": unpinned) the processors it may use (the job system
-// takes one worker fewer than it sees).
-NavigationPlay PlayNavigationGame(const std::string& cpus)
+// The player on the build's game, `launcher` ("": unpinned) the words that pin it to some
+// processors (the job system takes one worker fewer than it sees).
+NavigationPlay PlayNavigationGame(const std::string& launcher)
 {
     NavigationPlay play;
-    const HeadlessGamePlay headless = PlayHeadlessGame("NavigationGame/QueltPlayer_Data", "QueltNavigationGameRun", 240,
-        cpus.empty() ? std::string() : "taskset -c " + cpus + " ");
+    const HeadlessGamePlay headless = PlayHeadlessGame("NavigationGame/QueltPlayer_Data", "QueltNavigationGameRun", 240, launcher);
     play.run = headless.run;
     play.log = headless.log;
 
@@ -577,13 +577,19 @@ TEST_F(NavigationGameCarvedMeshTest, TheRoutePastTheGateTurnsRoundItsCarveAsTheC
 }
 
 // The crowd's batches and the carve jobs give the same log on any number of job workers: none
-// (one processor), three (four processors), as many as the machine gives, and again.
+// (one processor), one (two processors), as many as the machine gives, and again.
 TEST_F(NavigationGameRunTest, TheLogIsTheSameOnAnyNumberOfJobWorkers)
 {
-    for (const char* cpus : {"0", "0-3", ""})
+    for (const int processors : {1, 2, 0})
     {
-        SCOPED_TRACE(std::string("processors ") + (*cpus != '\0' ? cpus : "unpinned"));
-        const NavigationPlay again = PlayNavigationGame(cpus);
+        const std::string launcher = processors == 0 ? std::string() : PinToAllowedProcessors(processors);
+        SCOPED_TRACE(processors == 0 ? std::string("unpinned") : launcher);
+        if (processors != 0 && launcher.empty())
+        {
+            std::printf("this run may use fewer than %d processors: that run is left out\n", processors);
+            continue;
+        }
+        const NavigationPlay again = PlayNavigationGame(launcher);
         ASSERT_EQ(again.run.waitStatus, 0) << again.run.output << again.log;
         EXPECT_EQ(again.recordText, Play().recordText);
     }

@@ -39,6 +39,9 @@ public class Physics2DRecorder : MonoBehaviour
         {
             s_Step = 0;
             Time.captureFramerate = kFramesPerSecond;
+            // The steps are counted frames, not time: nothing waits for a display's refresh, so a run
+            // takes what its frames cost rather than a sixtieth of a second each.
+            QualitySettings.vSyncCount = 0;
         }
     }
 

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -398,6 +400,14 @@ TEST_F(Physics2DTilemapRunTest, ThePendulumSwingsWithThePeriodOfItsPhysicalPendu
         EXPECT_NEAR(std::hypot(pose.x - kPhysics2DPendulumAnchor[0], pose.y - kPhysics2DPendulumAnchor[1]), length, 2e-3) << step;
 }
 
+// `line` with each number in it ("9.876543", "10", "1e-05") written as one '#', whatever its
+// digits: a timing of 9.9 ms and one of 10.1 ms read the same.
+std::string MaskNumbers(const std::string& line)
+{
+    static const std::regex number(R"([0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
+    return std::regex_replace(line, number, "#");
+}
+
 // The whole log with what differs between runs of the same build by nature alone: the run's own
 // scratch folder and the two wall-clock timings of the start.
 std::string RunIndependentLog(const std::string& log)
@@ -417,19 +427,48 @@ std::string RunIndependentLog(const std::string& log)
         for (size_t found; !folder.empty() && (found = line.find(folder)) != std::string::npos;)
             line.replace(found, folder.size(), "<run>");
         if (line.rfind("- Completed reload, in ", 0) == 0 || line.rfind("UnloadTime: ", 0) == 0)
-            std::replace_if(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+            line = MaskNumbers(line);
         text += line + "\n";
     }
     return text;
+}
+
+// Timings of either side of a power of ten, or of another form, still read as the same line; the
+// words around them still count.
+TEST(Physics2DTilemapRunLog, TheTimingLinesReadTheSameWhateverTheirNumbers)
+{
+    const struct
+    {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"UnloadTime: 9.876543 ms", "UnloadTime: 10.123456 ms", true},
+        {"UnloadTime: 0.5 ms", "UnloadTime: 125 ms", true},
+        {"- Completed reload, in  0.031 seconds", "- Completed reload, in 12.5 seconds", false},
+        {"- Completed reload, in 0.031 seconds", "- Completed reload, in 12.5 seconds", true},
+        {"UnloadTime: 1e-05 ms", "UnloadTime: 3 ms", true},
+        {"UnloadTime: 9.8 ms", "UnloadTime: 9.8 s", false},
+        {"UnloadTime: 9.8 ms", "UnloadTime: 9.8, 2 ms", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskNumbers(c.first) == MaskNumbers(c.second), c.same) << c.first << " | " << c.second;
+    EXPECT_EQ(MaskNumbers("UnloadTime: 10.123456 ms"), "UnloadTime: # ms");
 }
 
 TEST_F(Physics2DTilemapRunTest, ASecondRunAndRunsOnOneAndTwoProcessorsWriteTheSameLog)
 {
     const std::string first = RunIndependentLog(Play().log);
     ASSERT_NE(first.find("<run>"), std::string::npos) << first;
-    for (const char* launcher : {"", "taskset -c 0 ", "taskset -c 0,1 "})
+    for (const int processors : {0, 1, 2})
     {
-        SCOPED_TRACE(launcher);
+        const std::string launcher = processors == 0 ? std::string() : PinToAllowedProcessors(processors);
+        SCOPED_TRACE(processors == 0 ? std::string("unpinned") : launcher);
+        if (processors != 0 && launcher.empty())
+        {
+            std::printf("this run may use fewer than %d processors: that run is left out\n", processors);
+            continue;
+        }
         const Physics2DPlay again = PlayTilemapLevel(launcher);
         ASSERT_EQ(again.run.waitStatus, 0) << again.run.output << again.log;
         // The first line that differs, rather than two whole logs.

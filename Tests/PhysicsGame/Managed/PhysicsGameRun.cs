@@ -35,6 +35,9 @@ public class PhysicsGameRun : MonoBehaviour
     {
         Step = 0;
         Time.captureFramerate = kFramesPerSecond;
+        // The steps are counted frames, not time: nothing waits for a display's refresh, so a run
+        // takes what its frames cost rather than a sixtieth of a second each.
+        QualitySettings.vSyncCount = 0;
     }
 
     void Start()

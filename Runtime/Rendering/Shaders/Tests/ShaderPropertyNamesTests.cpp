@@ -190,8 +190,10 @@ TEST(ShaderPropertyNames, Hash28IsTheLowBitsOfTheStandardCrc)
 // Every thread interns 1,000 names of its own and the same 1,000 shared names, all new.
 TEST(ShaderNamesConcurrency, RacingThreadsGetDenseIdsAndOneIdPerName)
 {
+    // Eight racers over a few hundred names each meet on every shared name; more names only made
+    // the spinning lock's waits longer under the thread sanitizer on two cores.
     constexpr int kThreads = 8;
-    constexpr int kNamesPerThread = 1000;
+    constexpr int kNamesPerThread = 240;
     PropertyNameTable table;
     table.Initialize();
 
@@ -211,7 +213,7 @@ TEST(ShaderNamesConcurrency, RacingThreadsGetDenseIdsAndOneIdPerName)
             {
                 table.Intern(ownIds[t][i], own[size_t(t * kNamesPerThread + i)].c_str());
                 // Walk the shared names from a different start per thread so that racers meet.
-                const int j = (i + t * 125) % kNamesPerThread;
+                const int j = (i + t * (kNamesPerThread / kThreads)) % kNamesPerThread;
                 table.Intern(sharedIds[t][j], shared[size_t(j)].c_str());
             }
         });
