@@ -1,0 +1,109 @@
+#pragma once
+// The private record every Font owns: the character table and its lookup, the kerning pairs, the
+// dynamic font's bytes and names, and the values that place glyphs. Lookups take a UTF-16 unit
+// widened to 32 bits, a size (0: the font's own) and a style, and search on the exact key
+// (index, size, style, scale). Main thread.
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Text/Fonts/CharacterInfo.h"
+
+class Font;
+
+/// Bits a lookup ORs into its optional flags word.
+enum FontLookupFlags : int32_t
+{
+    /// A bitmap font has no glyphs of the asked size.
+    kFontLookupSizeUnavailable = 1,
+    /// A bitmap font has no glyphs of the asked style.
+    kFontLookupStyleUnavailable = 2,
+};
+
+/// The value of `m_ConvertCase` that marks a dynamic font.
+constexpr int32_t kFontConvertCaseDynamic = -2;
+/// Sizes above this are looked up as this.
+constexpr int32_t kFontMaximumSize = 500;
+
+struct FontReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<Font>";
+};
+using FontReference = StoredReference<FontReferenceNames>;
+
+/// Kerning amounts by (first character, second character).
+using FontKerningTable = std::map<std::pair<uint16_t, uint16_t>, float>;
+
+class FontImpl
+{
+public:
+    FontImpl(Font& owner, MemLabelIdentifier label);
+    FontImpl(const FontImpl&) = delete;
+    FontImpl& operator=(const FontImpl&) = delete;
+
+    /// Tracking 1, start offset 0, no case conversion.
+    void Reset();
+    /// After a load, a creation or a reset (mode bit 0: loaded from a file).
+    void ApplyLoadedState(int32_t mode);
+
+    bool IsDynamic() const { return m_ConvertCase == kFontConvertCaseDynamic; }
+
+    /// Copies the matching record's quad, texture rectangle and rotation; zeros and false without one.
+    void GetCharacterRenderInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, float scale,
+        bool& flipped, int32_t* flags) const;
+    /// The record's advance times the tracking; 0 without one.
+    float GetCharacterAdvance(uint32_t character, int32_t size, int32_t style, int32_t* flags, float scale) const;
+    float GetCharacterAdvanceUnscaled(uint32_t character, int32_t size, int32_t style) const;
+    float GetSpaceAdvance() const { return GetCharacterAdvanceUnscaled(32, 0, 0); }
+    /// True on a match, which stamps the record with the current frame.
+    bool IsCharacterInTexture(uint32_t character, int32_t size, int32_t style, int32_t* flags, float scale);
+    /// Whether a bitmap font's table holds the character at that size (style 0).
+    bool HasCharacter(uint32_t character, int32_t size);
+
+    /// Rebuilds the lookup from the table in stored order; the first record of a key wins. Unset
+    /// indices become the record's position and size 0 the font's size, in the table too.
+    void RebuildCharacterLookup();
+    /// Appends a record (size 0: the font's size) and enters it in the lookup unless its key is
+    /// there already.
+    void AddCharacterRecord(const Rectf& uv, const Rectf& vert, uint32_t character, bool flipped, int32_t size,
+        int32_t style, float advance, float scale);
+    /// x times the font's size over its line spacing.
+    float ScaleToLineSpacing(float x) const;
+
+    /// The table index of a character: case conversion (to a signed 8-bit value), then the start
+    /// offset.
+    uint32_t ConvertCharacterIndex(uint32_t character) const;
+    /// The key a lookup searches for (scale 1 where the caller has none).
+    CharacterInfo MakeLookupKey(uint32_t character, int32_t size, int32_t style, float scale, int32_t* flags) const;
+
+    // Stored values, read and written by the font's field list and the script API.
+    FontKerningTable m_KerningValues;
+    float m_Tracking = 1.0f;
+    int32_t m_CharacterSpacing = 0;
+    int32_t m_CharacterPadding = 1;
+    int32_t m_AsciiStartOffset = 0;
+    int32_t m_ConvertCase = 0;
+    float m_PixelScale = 0.1f;
+    dynamic_array<CharacterInfo> m_CharacterRects;
+    dynamic_array<char> m_FontData;
+    dynamic_array<core::string> m_FontNames;
+    dynamic_array<FontReference> m_FallbackFonts;
+    uint32_t m_DefaultStyle = 0;
+    float m_Ascent = 0.0f;
+    float m_Descent = 0.0f;
+    int32_t m_FontRenderingMode = 0;
+
+    const dynamic_array<CharacterInfo>& GetCharacterLookup() const { return m_CharacterLookup; }
+
+private:
+    const CharacterInfo* Find(const CharacterInfo& key) const;
+    CharacterInfo* Find(const CharacterInfo& key);
+    /// Legacy grid data: scale the quads, advances and line spacing by the texture's width.
+    void FinishGridConversion();
+
+    Font& m_Owner;
+    dynamic_array<CharacterInfo> m_CharacterLookup;
+};
