@@ -20,7 +20,7 @@
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 #include "Runtime/Serialization/TransferKind.h"
-#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Text/Fonts/FontEngine.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
 
 namespace
@@ -56,15 +56,9 @@ int32_t TruncateStoredSize(float stored)
         return -2147483647 - 1;
     return static_cast<int32_t>(stored);
 }
-
-void InitializeFontClass()
-{
-    // The first layout of a character record called its advance "width".
-    RegisterFieldRename("CharacterInfo", "width", "advance");
-}
 } // namespace
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Font, 128, &InitializeFontClass, nullptr, nullptr)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Font, 128, &InitializeFontEngine, nullptr, &CleanupFontEngine)
 
 Font::Font(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
 {

@@ -1,10 +1,19 @@
 #include "Runtime/Text/Fonts/FontImpl.h"
 
-#include <algorithm>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <algorithm>
+#include <new>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Text/Fonts/Font.h"
+#include "Runtime/Text/Fonts/FontEngine.h"
+#include "Runtime/Text/Fonts/FontFaceCache.h"
 
 namespace
 {
@@ -19,6 +28,15 @@ FontImpl::FontImpl(Font& owner, MemLabelIdentifier label)
     : m_CharacterRects(label), m_FontData(label), m_FontNames(label), m_FallbackFonts(label), m_Owner(owner),
       m_CharacterLookup(kMemFont)
 {
+    void* block = AllocateMemory(sizeof(FontFaceCache), alignof(FontFaceCache), kMemFont, kAllocateOptionNone);
+    m_FaceCache = new (block) FontFaceCache();
+}
+
+FontImpl::~FontImpl()
+{
+    m_FaceCache->~FontFaceCache();
+    FreeMemory(m_FaceCache, kMemFont);
+    m_FaceCache = nullptr;
 }
 
 void FontImpl::Reset()
@@ -206,4 +224,66 @@ void FontImpl::ApplyLoadedState(int32_t /*mode*/)
     if (m_PixelScale < 0.0f)
         FinishGridConversion();
     RebuildCharacterLookup();
+    if (!IsDynamic())
+        return;
+    if (m_FontNames.empty())
+    {
+        ReportError("Font does not contain font names!");
+        m_FontNames.push_back(core::string("Arial", kMemFont));
+    }
+    SetupDynamicFont();
+}
+
+void FontImpl::SetupDynamicFont()
+{
+    FT_Library library = GetFreeTypeLibrary();
+    if (!m_FontData.empty() && m_FaceCache->IsEmpty())
+    {
+        FT_Face face = nullptr;
+        const FT_Byte* bytes = reinterpret_cast<const FT_Byte*>(m_FontData.data());
+        const FT_Long size = static_cast<FT_Long>(m_FontData.size());
+        if (library == nullptr || FT_New_Memory_Face(library, bytes, size, 0, &face) != 0)
+            ReportError("Failed to load font from memory");
+        else
+        {
+            // The substitute name lives in the engine's key and names; the face record is
+            // FreeType's, whose strings it frees itself.
+            const core::string family(face->family_name != nullptr ? face->family_name : "Unreadeable font name.");
+            if (m_FontNames.empty() || !(m_FontNames[0] == family))
+            {
+                m_FontNames.push_back(core::string(family.c_str(), family.size(), kMemFont));
+                std::rotate(m_FontNames.begin(), m_FontNames.end() - 1, m_FontNames.end());
+            }
+            const int32_t style = GetFaceStyle(face);
+            m_FaceCache->Entry(FontRef(family, style)) = face;
+            if (style != kFontStyleNormal)
+            {
+                // A request for the plain style finds the embedded font too.
+                FT_Face plain = nullptr;
+                if (FT_New_Memory_Face(library, bytes, size, 0, &plain) == 0)
+                {
+                    FT_Face& entry = m_FaceCache->Entry(FontRef(family, kFontStyleNormal));
+                    if (entry != nullptr)
+                        FT_Done_Face(entry);
+                    entry = plain;
+                }
+            }
+        }
+    }
+    if (m_Ascent != 0.0f)
+        return;
+    float lineSpacing = m_Owner.GetLineSpacing();
+    if (GetFontMetricsFromNames(*m_FaceCache, m_FontNames, m_Owner.GetFontSize(), m_FallbackFonts, m_Ascent, lineSpacing) ||
+        GetFontMetricsFromNames(*m_FaceCache, GetDefaultOSFontNames(), m_Owner.GetFontSize(), m_FallbackFonts, m_Ascent,
+            lineSpacing))
+    {
+        m_Owner.SetLineSpacing(lineSpacing);
+        return;
+    }
+    const Font* builtin = static_cast<const Font*>(GetBuiltinResourceByPath(Font::GetClassTypeRecord(), core::string("Arial.ttf")));
+    if (builtin != nullptr && builtin != &m_Owner)
+    {
+        m_Ascent = builtin->GetAscent();
+        m_Owner.SetLineSpacing(builtin->GetLineSpacing());
+    }
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Text/Fonts/CharacterInfo.h"
 
 class Font;
+class FontFaceCache;
 
 /// Bits a lookup ORs into its optional flags word.
 enum FontLookupFlags : int32_t
@@ -41,6 +42,8 @@ class FontImpl
 {
 public:
     FontImpl(Font& owner, MemLabelIdentifier label);
+    /// Closes the font's faces first.
+    ~FontImpl();
     FontImpl(const FontImpl&) = delete;
     FontImpl& operator=(const FontImpl&) = delete;
 
@@ -72,6 +75,14 @@ public:
         int32_t style, float advance, float scale);
     /// x times the font's size over its line spacing.
     float ScaleToLineSpacing(float x) const;
+
+    /// A dynamic font: opens its embedded file into the face cache (its family first among the
+    /// names; a styled face also as style 0), then, when the ascent is still 0, takes the ascent
+    /// and line spacing from its names, the common installed names or the built-in font.
+    void SetupDynamicFont();
+    /// Every code from 32 up; no face is consulted.
+    bool DynamicFontHasCharacter(uint32_t character) const { return character >= 32; }
+    FontFaceCache& GetFaceCache() { return *m_FaceCache; }
 
     /// The table index of a character: case conversion (to a signed 8-bit value), then the start
     /// offset.
@@ -106,4 +117,5 @@ private:
 
     Font& m_Owner;
     dynamic_array<CharacterInfo> m_CharacterLookup;
+    FontFaceCache* m_FaceCache = nullptr;
 };
