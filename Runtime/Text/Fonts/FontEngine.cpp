@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Text/Fonts/GlyphRendering.h"
 #include "Runtime/Text/Fonts/OSFontTable.h"
 
 namespace
@@ -112,6 +113,7 @@ void CleanupFontEngine()
 {
     if (!s_Engine.initialized)
         return;
+    ReleaseGlyphConversionBitmap();
     if (s_Engine.libraryCreated)
     {
         DestroyFreeTypeLibrary(s_Engine.library);

@@ -14,7 +14,7 @@ struct FT_MemoryRec_;
 /// Creates the name lists and the FreeType library ("Could not initialize FreeType" when it
 /// cannot be made) and registers the character record's old field name.
 void InitializeFontEngine();
-/// Frees the library, the installed-font table and the name lists.
+/// Frees the glyph conversion bitmap, the library, the installed-font table and the name lists.
 void CleanupFontEngine();
 /// True between InitializeFontEngine and CleanupFontEngine.
 bool IsFontEngineInitialized();

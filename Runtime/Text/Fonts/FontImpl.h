@@ -84,6 +84,13 @@ public:
     bool DynamicFontHasCharacter(uint32_t character) const { return character >= 32; }
     FontFaceCache& GetFaceCache() { return *m_FaceCache; }
 
+    /// Rasterises a character at `size` (0: the font's) times `scale` into 8-bit coverage, with
+    /// synthetic bold and italic for what the face lacks. The outputs are in the unscaled size and
+    /// written whenever FreeType renders, also for an empty bitmap; the bytes stay valid until the
+    /// next rendering. Null for no face, a failure or an empty bitmap.
+    const uint8_t* RenderGlyph(int32_t& width, int32_t& height, int32_t& pitch, Rectf& vert, float& advance, float scale,
+        uint32_t character, int32_t size, int32_t style);
+
     /// The table index of a character: case conversion (to a signed 8-bit value), then the start
     /// offset.
     uint32_t ConvertCharacterIndex(uint32_t character) const;
