@@ -15,19 +15,17 @@
 #include "Runtime/Text/Fonts/FontEngine.h"
 #include "Runtime/Text/Fonts/FontFaceCache.h"
 
-namespace
-{
-int32_t CurrentFrameCount()
+int32_t GetFontFrameCount()
 {
     const TimeManager* time = GetTimeManagerForReading();
     return time != nullptr ? time->GetFrameCount() : 0;
 }
-} // namespace
 
 FontImpl::FontImpl(Font& owner, MemLabelIdentifier label)
     : m_CharacterRects(label), m_FontData(label), m_FontNames(label), m_FallbackFonts(label), m_Owner(owner),
-      m_CharacterLookup(kMemFont)
+      m_CharacterLookup(kMemFont), m_AtlasUsedRects(kMemFont)
 {
+    ResetAtlasPacking();
     void* block = AllocateMemory(sizeof(FontFaceCache), alignof(FontFaceCache), kMemFont, kAllocateOptionNone);
     m_FaceCache = new (block) FontFaceCache();
 }
@@ -134,7 +132,7 @@ bool FontImpl::IsCharacterInTexture(uint32_t character, int32_t size, int32_t st
     CharacterInfo* found = Find(MakeLookupKey(character, size, style, scale, flags));
     if (found == nullptr)
         return false;
-    found->lastUsedFrame = CurrentFrameCount();
+    found->lastUsedFrame = GetFontFrameCount();
     return true;
 }
 
@@ -150,7 +148,7 @@ bool FontImpl::HasCharacter(uint32_t character, int32_t size)
     CharacterInfo* found = Find(key);
     if (found == nullptr)
         return false;
-    found->lastUsedFrame = CurrentFrameCount();
+    found->lastUsedFrame = GetFontFrameCount();
     return true;
 }
 
@@ -187,7 +185,7 @@ void FontImpl::AddCharacterRecord(const Rectf& uv, const Rectf& vert, uint32_t c
     record.size = size == 0 ? m_Owner.GetFontSize() : size;
     record.style = style;
     record.scale = scale;
-    record.lastUsedFrame = CurrentFrameCount();
+    record.lastUsedFrame = GetFontFrameCount();
     record.flipped = flipped;
     m_CharacterRects.push_back(record);
     CharacterInfo* position = std::lower_bound(m_CharacterLookup.begin(), m_CharacterLookup.end(), record, CharacterKeyLess());
@@ -219,19 +217,13 @@ void FontImpl::FinishGridConversion()
     m_Owner.SetLineSpacing(m_Owner.GetLineSpacing() / m_PixelScale);
 }
 
-void FontImpl::ApplyLoadedState(int32_t /*mode*/)
+void FontImpl::ApplyLoadedState(int32_t mode)
 {
     if (m_PixelScale < 0.0f)
         FinishGridConversion();
     RebuildCharacterLookup();
-    if (!IsDynamic())
-        return;
-    if (m_FontNames.empty())
-    {
-        ReportError("Font does not contain font names!");
-        m_FontNames.push_back(core::string("Arial", kMemFont));
-    }
-    SetupDynamicFont();
+    if (IsDynamic())
+        ApplyDynamicLoadedState(mode);
 }
 
 void FontImpl::SetupDynamicFont()

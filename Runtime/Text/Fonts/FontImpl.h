@@ -5,10 +5,12 @@
 // (index, size, style, scale). Main thread.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Text/Fonts/CharacterInfo.h"
 
@@ -24,6 +26,9 @@ enum FontLookupFlags : int32_t
     kFontLookupStyleUnavailable = 2,
 };
 
+/// The frame count that stamps a character record as used (0 without a time manager).
+int32_t GetFontFrameCount();
+
 /// The value of `m_ConvertCase` that marks a dynamic font.
 constexpr int32_t kFontConvertCaseDynamic = -2;
 /// Sizes above this are looked up as this.
@@ -34,6 +39,32 @@ struct FontReferenceNames
     static constexpr const char* kTypeString = "PPtr<Font>";
 };
 using FontReference = StoredReference<FontReferenceNames>;
+
+/// A free corner of the atlas cell being filled, in cell texels.
+struct AtlasCorner
+{
+    int32_t x = 0;
+    int32_t y = 0;
+};
+/// Corners nearer the cell's origin first (by x + y, then x).
+struct AtlasCornerLess
+{
+    bool operator()(const AtlasCorner& a, const AtlasCorner& b) const
+    {
+        const int64_t sumA = int64_t(a.x) + a.y;
+        const int64_t sumB = int64_t(b.x) + b.y;
+        return sumA != sumB ? sumA < sumB : a.x < b.x;
+    }
+};
+using AtlasCornerSet = std::set<AtlasCorner, AtlasCornerLess, stl_allocator<AtlasCorner, kMemFont>>;
+/// A rectangle placed in the cell being filled, in cell texels.
+struct AtlasRect
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
 
 /// Kerning amounts by (first character, second character).
 using FontKerningTable = std::map<std::pair<uint16_t, uint16_t>, float>;
@@ -84,6 +115,40 @@ public:
     bool DynamicFontHasCharacter(uint32_t character) const { return character >= 32; }
     FontFaceCache& GetFaceCache() { return *m_FaceCache; }
 
+    // The dynamic font's texture: glyphs are rendered on demand and packed into square cells of
+    // the texture, one cell filled at a time; a full texture is cleared (and grown) and refilled.
+    /// Places every character of the text not yet in the texture; false only when the texture
+    /// had to be reset and could not be. Bitmap fonts answer true at once.
+    bool RequestCharactersInTexture(const uint16_t* units, size_t count, int32_t size, int32_t style, float scale);
+    /// Renders, packs, uploads and records one character; false when the texture has no room.
+    bool PlaceCharacterInTexture(uint32_t character, int32_t size, int32_t style, float scale);
+    /// Empties the character table and the texture, re-creating the texture's storage when its
+    /// size changed; false when the texture is missing or above the device's limit.
+    bool ResetDynamicTexture();
+    /// Doubles the shorter side (the width when equal) and widens the cells for `glyphSize`; the
+    /// texture changes at the next reset.
+    void GrowTexture(int32_t glyphSize);
+    void ResetAtlasPacking();
+    /// The rectangle lies in the cell and overlaps no rectangle placed in it.
+    bool IsAtlasRectFree(int32_t x, int32_t y, int32_t width, int32_t height) const;
+    /// Replaces a dynamic font's names and resets its texture when they differ.
+    void SetFontNames(const dynamic_array<core::string>& names);
+    /// The index of the unit whose advance first takes the text past `width`, the length when
+    /// all fit, -1 when a unit has no advance.
+    int32_t GetCharacterCountFittingWidth(const uint16_t* units, size_t count, int32_t size, int32_t style, float width);
+    /// Tells the font's script object that its texture was rebuilt.
+    void InvokeTextureRebuiltCallback();
+    /// A loaded or created dynamic font: names ("Arial" when it has none), faces, a fresh texture,
+    /// and the notifications its mode asks for.
+    void ApplyDynamicLoadedState(int32_t mode);
+
+    uint32_t GetTextureWidth() const { return m_TextureWidth; }
+    uint32_t GetTextureHeight() const { return m_TextureHeight; }
+    uint32_t GetCellSize() const { return m_CellSize; }
+    uint32_t GetCurrentCell() const { return m_CurrentCell; }
+    const AtlasCornerSet& GetAtlasFreeCorners() const { return m_AtlasFreeCorners; }
+    const dynamic_array<AtlasRect>& GetAtlasUsedRects() const { return m_AtlasUsedRects; }
+
     /// Rasterises a character at `size` (0: the font's) times `scale` into 8-bit coverage, with
     /// synthetic bold and italic for what the face lacks. The outputs are in the unscaled size and
     /// written whenever FreeType renders, also for an empty bitmap; the bytes stay valid until the
@@ -125,4 +190,12 @@ private:
     Font& m_Owner;
     dynamic_array<CharacterInfo> m_CharacterLookup;
     FontFaceCache* m_FaceCache = nullptr;
+
+    uint32_t m_TextureWidth = 256;
+    uint32_t m_TextureHeight = 256;
+    uint32_t m_CellSize = 1;
+    uint32_t m_CurrentCell = 0;
+    dynamic_array<AtlasRect> m_AtlasUsedRects;
+    AtlasCornerSet m_AtlasFreeCorners;
+    AtlasCornerSet::iterator m_AtlasCursor;
 };
