@@ -17,6 +17,7 @@
 #include "Runtime/Math/Packing/AtlasTextureAccess.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/Fonts/DynamicFontTexture.h"
 #include "Runtime/Text/Fonts/Font.h"
@@ -418,6 +419,35 @@ TEST_P(DynamicFontTextureTest, TheCountFittingAWidthStopsAtTheUnitThatPassesIt)
     EXPECT_EQ(font->GetImpl().GetCharacterCountFittingWidth(text.data(), text.size(), 16, 0, advance * 100.0f), 10);
     const std::vector<uint16_t> control = Units(u"A\nA");
     EXPECT_EQ(font->GetImpl().GetCharacterCountFittingWidth(control.data(), control.size(), 16, 0, 1000.0f), -1);
+}
+
+TEST_P(DynamicFontTextureTest, ACreatedDynamicFontOwnsItsTextureAndMaterial)
+{
+    dynamic_array<core::string> names(kMemTempAlloc);
+    names.push_back(core::string("DejaVu Serif"));
+    names.push_back(core::string("DejaVu Sans"));
+    Font* font = CreateDynamicFont(names, 800);
+    ASSERT_NE(font, nullptr);
+    m_Objects.push_back(font);
+    Texture2D* texture = TextureOf(*font);
+    ASSERT_NE(texture, nullptr);
+    m_Objects.push_back(texture);
+    Object* material = ResolveReferenceOfClass(font->GetMaterial(), Material::GetClassTypeRecord());
+    ASSERT_NE(material, nullptr);
+    m_Objects.push_back(material);
+    EXPECT_STREQ(font->GetName(), "DejaVu Serif");
+    EXPECT_STREQ(texture->GetName(), "DejaVu Serif");
+    EXPECT_STREQ(material->GetName(), "DejaVu Serif");
+    EXPECT_EQ(font->GetFontSize(), 500);
+    const FontImpl& impl = font->GetImpl();
+    EXPECT_TRUE(impl.IsDynamic());
+    ASSERT_EQ(impl.m_FontNames.size(), 2u);
+    EXPECT_STREQ(impl.m_FontNames[1].c_str(), "DejaVu Sans");
+    EXPECT_GT(impl.m_Ascent, 0.0f) << "metrics of the installed face";
+    EXPECT_EQ(texture->GetWidth(), 256);
+    EXPECT_EQ(font->GetTexture(), texture->GetInstanceID());
+    ASSERT_TRUE(Request(*font, u"Q"));
+    EXPECT_NE(Find(*font, 'Q', 500), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdatePaths, DynamicFontTextureTest, ::testing::Values(false, true),
