@@ -23,6 +23,8 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
+#include "Runtime/Text/Fonts/FontRef.h"
+#include "Runtime/Text/Layout/RichTextTags.h"
 
 namespace
 {
@@ -322,7 +324,8 @@ bool FontImpl::PlaceCharacterInTexture(uint32_t character, int32_t size, int32_t
     return true;
 }
 
-bool FontImpl::RequestCharactersInTexture(const uint16_t* units, size_t count, int32_t size, int32_t style, float scale)
+bool FontImpl::RequestCharactersInTexture(const uint16_t* units, size_t count, int32_t size, int32_t style,
+    const dynamic_array<RichTextTag>* tags, float scale)
 {
     if (!IsDynamic())
         return true;
@@ -337,12 +340,46 @@ bool FontImpl::RequestCharactersInTexture(const uint16_t* units, size_t count, i
         maxSize = std::max<int64_t>(maxSize, key.size);
         sumSquares += uint64_t(int64_t(key.size) * key.size);
     };
-    for (size_t i = 0; i < count; ++i)
+    struct StyleFrame
     {
+        int32_t style;
+        int32_t size;
+    };
+    dynamic_array<StyleFrame> frames(kMemTempAlloc);
+    frames.push_back(StyleFrame{style, size});
+    size_t nextTag = 0;
+    const size_t tagCount = tags != nullptr ? tags->size() : 0;
+    for (int64_t i = 0; i < int64_t(count); ++i)
+    {
+        while (nextTag < tagCount && (*tags)[nextTag].start <= i)
+        {
+            const RichTextTag& tag = (*tags)[nextTag];
+            if ((tag.kind & kRichTextClosing) != 0)
+            {
+                // The request's own frame stays, whatever tags a text brings.
+                if (frames.size() > 1)
+                    frames.pop_back();
+            }
+            else
+            {
+                StyleFrame frame = frames.back();
+                if ((tag.kind & kRichTextBold) != 0)
+                    frame.style |= kFontStyleBold;
+                if ((tag.kind & kRichTextItalic) != 0)
+                    frame.style |= kFontStyleItalic;
+                if ((tag.kind & kRichTextSize) != 0)
+                    frame.size = tag.size;
+                frames.push_back(frame);
+            }
+            i += std::max(tag.length, 0);
+            ++nextTag;
+        }
+        if (i >= int64_t(count))
+            break;
         CharacterInfo key;
         key.index = static_cast<uint32_t>(units[i]) - static_cast<uint32_t>(m_AsciiStartOffset);
-        key.size = std::min(size == 0 ? fontSize : size, kFontMaximumSize);
-        key.style = style;
+        key.size = std::min(frames.back().size == 0 ? fontSize : frames.back().size, kFontMaximumSize);
+        key.style = frames.back().style;
         key.scale = scale;
         addKey(key);
     }
@@ -423,7 +460,7 @@ void FontImpl::SetFontNames(const dynamic_array<core::string>& names)
 
 int32_t FontImpl::GetCharacterCountFittingWidth(const uint16_t* units, size_t count, int32_t size, int32_t style, float width)
 {
-    RequestCharactersInTexture(units, count, 0, 0, 1.0f);
+    RequestCharactersInTexture(units, count, 0, 0, nullptr, 1.0f);
     float sum = 0.0f;
     for (size_t i = 0; i < count; ++i)
     {

@@ -16,6 +16,7 @@
 
 class Font;
 class FontFaceCache;
+struct RichTextTag;
 
 /// Bits a lookup ORs into its optional flags word.
 enum FontLookupFlags : int32_t
@@ -117,9 +118,11 @@ public:
 
     // The dynamic font's texture: glyphs are rendered on demand and packed into square cells of
     // the texture, one cell filled at a time; a full texture is cleared (and grown) and refilled.
-    /// Places every character of the text not yet in the texture; false only when the texture
-    /// had to be reset and could not be. Bitmap fonts answer true at once.
-    bool RequestCharactersInTexture(const uint16_t* units, size_t count, int32_t size, int32_t style, float scale);
+    /// Places every character of the text not yet in the texture, at the style and size its
+    /// rich-text tags (when given) give each; false only when the texture had to be reset and
+    /// could not be. Bitmap fonts answer true at once.
+    bool RequestCharactersInTexture(const uint16_t* units, size_t count, int32_t size, int32_t style,
+        const dynamic_array<RichTextTag>* tags, float scale);
     /// Renders, packs, uploads and records one character; false when the texture has no room.
     bool PlaceCharacterInTexture(uint32_t character, int32_t size, int32_t style, float scale);
     /// Empties the character table and the texture, re-creating the texture's storage when its

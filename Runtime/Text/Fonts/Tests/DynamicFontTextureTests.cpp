@@ -23,6 +23,7 @@
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
 #include "Runtime/Text/Fonts/Tests/FontTestSupport.h"
+#include "Runtime/Text/Layout/RichTextTags.h"
 
 namespace
 {
@@ -48,7 +49,7 @@ struct RebuildLog
             FontImpl* font = nested;
             nested = nullptr;
             const std::vector<uint16_t> text = Units(u"W");
-            font->RequestCharactersInTexture(text.data(), text.size(), 200, 0, 1.0f);
+            font->RequestCharactersInTexture(text.data(), text.size(), 200, 0, nullptr, 1.0f);
         }
     }
     static void Script(Font& font) { events.push_back(font.GetName()); }
@@ -111,7 +112,7 @@ protected:
     static bool Request(Font& font, const std::u16string& text, int32_t size = 0)
     {
         const std::vector<uint16_t> units = Units(text);
-        return font.GetImpl().RequestCharactersInTexture(units.data(), units.size(), size, 0, 1.0f);
+        return font.GetImpl().RequestCharactersInTexture(units.data(), units.size(), size, 0, nullptr, 1.0f);
     }
     static const CharacterInfo* Find(Font& font, uint32_t character, int32_t size)
     {
@@ -448,6 +449,50 @@ TEST_P(DynamicFontTextureTest, ACreatedDynamicFontOwnsItsTextureAndMaterial)
     EXPECT_EQ(font->GetTexture(), texture->GetInstanceID());
     ASSERT_TRUE(Request(*font, u"Q"));
     EXPECT_NE(Find(*font, 'Q', 500), nullptr);
+}
+
+TEST_P(DynamicFontTextureTest, RichTextTagsChooseEachCharactersStyleAndSizeAndHideThemselves)
+{
+    Font* font = MakeFont("Rich", 16);
+    const std::vector<uint16_t> text = Units(u"<b>A<size=30>B</size></b>C");
+    dynamic_array<RichTextTag> tags(kMemDynamicArray);
+    ScanRichTextTags(text.data(), int32_t(text.size()), tags);
+    ASSERT_EQ(tags.size(), 4u);
+    ASSERT_TRUE(font->GetImpl().RequestCharactersInTexture(text.data(), text.size(), 0, 0, &tags, 1.0f));
+    const FontImpl& impl = font->GetImpl();
+    struct Row
+    {
+        uint32_t character;
+        int32_t size, style;
+    };
+    const Row rows[] = {{'A', 16, 1}, {'B', 30, 1}, {'C', 16, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(char(row.character));
+        const CharacterInfo* record = Find(*font, row.character, row.size);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->style, row.style);
+    }
+    EXPECT_EQ(impl.m_CharacterRects.size(), 3u) << "the tags' own characters are not placed";
+}
+
+TEST_P(DynamicFontTextureTest, AClosingTagBeforeAnyOpeningOneKeepsTheRequestsStyle)
+{
+    Font* font = MakeFont("Unbalanced", 16);
+    // Tags of another layout, as scripts may pass them: closings with nothing open.
+    dynamic_array<RichTextTag> tags(kMemDynamicArray);
+    RichTextTag closing;
+    closing.start = 0;
+    closing.length = 0;
+    closing.kind = kRichTextBold | kRichTextClosing;
+    tags.push_back(closing);
+    tags.push_back(closing);
+    const std::vector<uint16_t> text = Units(u"AB");
+    ASSERT_TRUE(font->GetImpl().RequestCharactersInTexture(text.data(), text.size(), 20, 2, &tags, 1.0f));
+    const CharacterInfo* a = Find(*font, 'A', 20);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->style, 2);
+    EXPECT_NE(Find(*font, 'B', 20), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdatePaths, DynamicFontTextureTest, ::testing::Values(false, true),
