@@ -85,6 +85,7 @@ public:
     void ApplyLoadedState(int32_t mode);
 
     bool IsDynamic() const { return m_ConvertCase == kFontConvertCaseDynamic; }
+    Font& GetOwner() const { return m_Owner; }
 
     /// Copies the matching record's quad, texture rectangle and rotation; zeros and false without one.
     void GetCharacterRenderInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, float scale,
