@@ -13,3 +13,7 @@ std::string TestProgramPath(const std::string& fileName);
 /// Absolute path of a file in the folder the build puts the player in ("QueltPlayer", and the
 /// sample game's "QueltPlayer_Data" beside it, which `make run` runs).
 std::string TestPlayerPath(const std::string& fileName);
+
+/// Absolute path of an installed fixture font by its file name ("DejaVuSans.ttf"), found below the
+/// system font folder; empty when no such font is installed.
+std::string TestFontPath(const std::string& fileName);

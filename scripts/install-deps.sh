@@ -55,6 +55,9 @@ packages=(
   libbullet-dev
   # tests and benchmarks only: the navigation peer
   librecast-dev
+  # Fonts and text: faces, metrics and glyph bitmaps come from FreeType; the tests' fixture fonts
+  # (and the built-in font) are the DejaVu fonts this package installs.
+  libfreetype-dev fonts-dejavu-core
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the

@@ -85,6 +85,9 @@ struct GpuCapabilities
     bool supportsRawShadowDepthSampling = true;
     /// Packed 32-bit vertex colours have red and blue swapped.
     bool swapRedBlueInColors = false;
+    /// Textures that change often (the dynamic fonts' atlases) keep their pixels on the CPU and
+    /// are uploaded whole instead of through partial uploads.
+    bool updateDynamicTexturesOnCpu = false;
     /// Derived by PostInitialize: the legacy deferred lighting path can run.
     bool hasPrePassRenderLoop = false;
     /// Derived by PostInitialize: the deferred shading path can run.

@@ -235,6 +235,8 @@ public:
     /// Takes the device's colour order (red and blue exchanged or not), exchanging the byte colours
     /// when `convert` and the order changes.
     void SetColorOrderForDevice(bool convert);
+    /// Generated meshes rewritten as a whole now and then (text meshes) take the second buffer usage.
+    void MarkSecondUsage() { m_Flags |= kMeshSecondUsage; }
     /// Re-lays channels the device cannot read in their format as Float (normals as Float3), then
     /// the device's colour order for byte colours.
     void ConvertVertexFormatsForDevice();

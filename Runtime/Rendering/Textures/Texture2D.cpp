@@ -159,7 +159,7 @@ bool Texture2D::CanUseNonPowerOfTwoSize() const
 
 bool Texture2D::HasReloadableData() const
 {
-    if (m_PixelDataDiscarded)
+    if (m_PixelDataDiscarded || m_Unreloadable)
         return false;
     if (m_PixelData != nullptr || m_IsReadable)
         return true;

@@ -105,6 +105,10 @@ public:
     int32_t GetCompleteImageSize() const { return m_CompleteImageSize; }
     int32_t GetImageCount() const { return m_ImageCount; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    /// A texture whose device copy its owner changes in place (a dynamic font's atlas): it has no
+    /// data to reload, so the reload walk leaves it alone.
+    void SetUnreloadable(bool unreloadable) { m_Unreloadable = unreloadable; }
+    bool IsUnreloadable() const { return m_Unreloadable; }
 
     // Pixel access of the CPU copy (Texture2DPixels.cpp): the image index is the cube face of a
     // cubemap; the device texture changes only on Apply. Positions and sizes are checked in
@@ -186,5 +190,6 @@ private:
     bool m_HasSecondTexture = false;
     bool m_IsReadable = true;
     bool m_PixelDataDiscarded = false;
+    bool m_Unreloadable = false;
     TextureID m_SecondTextureID = 0;
 };

@@ -109,6 +109,7 @@ void MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset preset, GpuCapabilities& ca
         caps.supportsMultisampleAutoResolve = true;
         caps.supportsMultisampleArrayAutoResolve = true;
         caps.vk.resolvesInRenderPass = true;
+        caps.updateDynamicTexturesOnCpu = true;
         caps.gles.hasTextureStorage = false;
         break;
     case GpuCapabilitiesPreset::kRestrictedNonPowerOfTwo:
@@ -158,6 +159,9 @@ void MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset preset, GpuCapabilities& ca
     case GpuCapabilitiesPreset::kNoNativeShadowMaps:
         caps.hasNativeShadowCompare = false;
         caps.supportsRenderTextureFormat[kRTFormatShadowMapIndex] = false;
+        break;
+    case GpuCapabilitiesPreset::kMaxTextureSize2048:
+        caps.maxTextureSize = 2048;
         break;
     }
 }

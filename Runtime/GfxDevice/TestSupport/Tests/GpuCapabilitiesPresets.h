@@ -15,7 +15,8 @@ enum class GpuCapabilitiesPreset : int32_t
     /// multisampling, the desktop block formats, shadow maps with depth comparison, and the 2048 MB
     /// of graphics memory a software rasteriser reports (its share of the machine's memory).
     kLlvmpipeLike,
-    /// lavapipe under Vulkan: as llvmpipe, with multisample auto-resolve in render passes.
+    /// lavapipe under Vulkan: as llvmpipe, with multisample auto-resolve in render passes, and
+    /// dynamic textures updated on the CPU.
     kLavapipeLike,
     /// llvmpipe with restricted non-power-of-two support (npotSupport 1), compressed textures
     /// needing power-of-two sizes, and no mirror-once wrap.
@@ -43,6 +44,8 @@ enum class GpuCapabilitiesPreset : int32_t
     /// llvmpipe without native shadow maps: no depth comparison and no shadow-map render-texture
     /// format, so shadows are drawn into depth textures.
     kNoNativeShadowMaps,
+    /// llvmpipe whose textures are at most 2048 texels a side.
+    kMaxTextureSize2048,
 };
 
 /// Tile width and height that the tracing device gives a sparse texture on a device that reports

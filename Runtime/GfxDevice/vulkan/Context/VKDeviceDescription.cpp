@@ -291,6 +291,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.maxAnisotropy = vk.maxAnisotropy;
     vk.textureUnits = static_cast<int>(std::min<uint32_t>(limits.maxPerStageDescriptorSampledImages, 32));
     caps.maxTextureSize = static_cast<int32_t>(limits.maxImageDimension2D);
+    // Partial uploads would each need a transfer of their own into a sampled image.
+    caps.updateDynamicTexturesOnCpu = true;
     caps.maxRenderTextureSize = static_cast<int32_t>(limits.maxImageDimension2D);
     caps.maxCubemapSize = static_cast<int32_t>(limits.maxImageDimensionCube);
     vk.maxTextureArraySlices = static_cast<int>(limits.maxImageArrayLayers);
