@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -24,6 +26,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -541,5 +544,95 @@ TEST_F(PlayableDirectorFileTest, AFileRoundTripIsByteIdenticalInEitherOrderWithA
         EXPECT_TRUE(capture.Empty()) << (capture.Empty() ? "" : capture.Messages().front());
 
         EXPECT_EQ(WriteSerializedFile(write(*loaded, *loadedKey, *loadedValue)), firstBytes);
+    }
+}
+
+namespace
+{
+std::map<int32_t, int64_t> s_SeedPathIDs;
+const ObjectReferenceServices kSeedReferences = {
+    [](int32_t instanceID, uint32_t, int32_t& fileID, int64_t& pathID) {
+        fileID = 0;
+        const auto found = s_SeedPathIDs.find(instanceID);
+        pathID = found != s_SeedPathIDs.end() ? found->second : 0;
+    },
+    [](int32_t, int64_t, uint32_t) { return 0; },
+    [](int32_t) { return false; },
+    [](int32_t, PPtrRemapTransfer&) {},
+};
+} // namespace
+
+// The director read fuzz target's seeds are written by the fixture writer: run this case with
+// QUELT_WRITE_DIRECTOR_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/PlayableDirectorReadFuzzer).
+// Each seed is a file of a director of stored version 1, 2 or 3 and two objects its fields name,
+// in either byte order; version 3 also without type trees.
+TEST_F(PlayableDirectorFileTest, ReadFuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_DIRECTOR_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    PlayableDirector* source = Make();
+    PlayableDirector* key = Make();
+    PlayableDirector* value = Make();
+    source->SetSceneBinding(key, value);
+    source->GetExposedReferences().Set(PropertyNameOf("door"), key);
+    source->GetExposedReferences().Set(-5, value);
+    struct Seed
+    {
+        const char* name;
+        int32_t version;
+        bool bigEndian;
+        bool typeTrees;
+    };
+    const Seed seeds[] = {
+        {"v1-little", 1, false, true},
+        {"v1-big", 1, true, true},
+        {"v2-little", 2, false, true},
+        {"v2-big", 2, true, true},
+        {"v3-little", 3, false, true},
+        {"v3-big", 3, true, true},
+        {"v3-little-no-trees", 3, false, false},
+    };
+    for (const Seed& seed : seeds)
+    {
+        SCOPED_TRACE(seed.name);
+        SerializedFileFixture fixture;
+        fixture.bigEndian = seed.bigEndian;
+        fixture.typeTrees = seed.typeTrees;
+        fixture.MapReference(key->GetInstanceID(), 0, 2);
+        fixture.MapReference(value->GetInstanceID(), 0, 3);
+        if (seed.version == 3)
+            fixture.AddObject(*source, 1);
+        else
+        {
+            OldDirector old;
+            old.version = seed.version;
+            old.wrapMode = 1;
+            OldSceneReferences element;
+            element.asset.m_InstanceID = key->GetInstanceID();
+            element.sceneReferences = {GameObjectReference{value->GetInstanceID()}, GameObjectReference{0}};
+            old.sceneReferences = {element, element};
+            // Written as the file stores references: the key and value at path IDs 2 and 3.
+            s_SeedPathIDs = {{key->GetInstanceID(), 2}, {value->GetInstanceID(), 3}};
+            StoredObject stored;
+            BuildStoredTree(stored.tree, old, "PlayableDirector");
+            SetObjectReferenceServices(&kSeedReferences);
+            stored.bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(old, kTransferFileReferences);
+            SetObjectReferenceServices(nullptr);
+            if (seed.bigEndian)
+            {
+                ASSERT_TRUE(SwapStoredObjectBytes(stored.tree, stored.bytes));
+            }
+            fixture.AddStoredObject(320, stored.tree, stored.bytes, 1);
+        }
+        fixture.AddObject(*key, 2);
+        fixture.AddObject(*value, 3);
+        const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = std::string(folder) + "/director-" + seed.name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
     }
 }
