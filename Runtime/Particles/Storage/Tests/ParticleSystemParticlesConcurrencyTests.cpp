@@ -68,7 +68,9 @@ TEST(ParticleStorageConcurrency, WhicheverHolderDropsLastFreesTheStorageOnAnyNum
                 EXPECT_EQ(reader.positionSum, 100.0f);
                 EXPECT_EQ((freedByOwner ? 1 : 0) + freedByReader.load(), 1) << "exactly one holder frees it";
                 if (!ownerDropsFirst)
+                {
                     EXPECT_TRUE(freedByOwner);
+                }
                 ASSERT_EQ(GetMemoryLabelLiveBytes(kMemParticles), liveBefore);
             }
         }
