@@ -6,6 +6,8 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -286,3 +288,33 @@ void ParticleSystem::RemoveFromLiveList()
     live.pop_back();
     m_LiveIndex = -1;
 }
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    transfer.Transfer(settings.lengthInSec, "lengthInSec");
+    transfer.Transfer(settings.simulationSpeed, "simulationSpeed");
+    transfer.Transfer(settings.stopAction, "stopAction");
+    transfer.Transfer(settings.looping, "looping");
+    transfer.Transfer(settings.prewarm, "prewarm");
+    transfer.Transfer(settings.playOnAwake, "playOnAwake");
+    transfer.Transfer(settings.useUnscaledTime, "useUnscaledTime");
+    transfer.Transfer(settings.autoRandomSeed, "autoRandomSeed");
+    transfer.Transfer(settings.useRigidbodyForVelocity, "useRigidbodyForVelocity");
+    transfer.Align();
+    transfer.Transfer(settings.startDelay, "startDelay");
+    transfer.Align();
+    transfer.Transfer(settings.moveWithTransform, "moveWithTransform");
+    transfer.Align();
+    StoredReference<TransformReferenceNames> customSpace;
+    customSpace.m_InstanceID = settings.moveWithCustomTransform;
+    transfer.Transfer(customSpace, "moveWithCustomTransform");
+    settings.moveWithCustomTransform = customSpace.m_InstanceID;
+    transfer.Transfer(settings.scalingMode, "scalingMode");
+    int32_t seed = int32_t(settings.randomSeed);
+    transfer.Transfer(seed, "randomSeed");
+    settings.randomSeed = uint32_t(seed);
+}
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)

@@ -41,6 +41,13 @@ public:
     /// and out of the live list.
     void Deactivate(int32_t deactivationMode) override;
 
+    /// After the component's fields the main settings: "lengthInSec", "simulationSpeed",
+    /// "stopAction", the six flags "looping", "prewarm", "playOnAwake", "useUnscaledTime",
+    /// "autoRandomSeed", "useRigidbodyForVelocity" (aligned), "startDelay" (aligned),
+    /// "moveWithTransform" (aligned), "moveWithCustomTransform", "scalingMode", "randomSeed".
+    /// The runtime state is never stored.
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
     /// Plays from the beginning after a stop, resumes after a pause.
     void Play();
     /// Particles and time stay; the next Play resumes.
