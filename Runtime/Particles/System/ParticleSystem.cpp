@@ -11,8 +11,8 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
-#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleBounds.h"
 #include "Runtime/Particles/System/ParticleSystemLiveList.h"
@@ -24,7 +24,6 @@
 namespace
 {
 constexpr PersistentTypeID kParticleSystemClassID = 198;
-constexpr PersistentTypeID kParticleSystemRendererClassID = 199;
 
 struct ParticleSystemModuleRegistration
 {
@@ -68,6 +67,7 @@ void RegisterParticleSystemModule()
 {
     RegisterCatalogueClass(kParticleSystemClassID, &ParticleSystem::CreateInstance, int32_t(sizeof(ParticleSystem)),
         ClassCallbacks{nullptr, nullptr, nullptr});
+    RegisterParticleSystemRendererClass();
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
@@ -96,8 +96,8 @@ void ParticleSystem::AddRequiredRenderer()
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    const TypeRecord* rendererType = FindTypeByPersistentID(kParticleSystemRendererClassID);
-    if (rendererType != nullptr && FindComponentOfType(*gameObject, *rendererType) != nullptr)
+    const TypeRecord* rendererType = ParticleSystemRenderer::GetClassTypeRecord();
+    if (FindComponentOfType(*gameObject, *rendererType) != nullptr)
         return;
     core::string error;
     gameObject->AddComponentInternal(rendererType, nullptr, &error);

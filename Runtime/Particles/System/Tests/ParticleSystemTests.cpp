@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -11,7 +12,9 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemLiveList.h"
@@ -124,16 +127,24 @@ TEST_F(ParticleSystemTest, ANewSystemHasTheDefaultsAndItsOwnSeed)
     EXPECT_GE(awake.GetLiveIndex(), 0);
 }
 
-TEST_F(ParticleSystemTest, ARefusedRendererIsLoggedAndTheSystemStays)
+TEST_F(ParticleSystemTest, ANewSystemBringsItsRendererOnce)
 {
-    // Class 199 has no type yet, so the GameObject refuses it: the refusal is the system's error.
     LogCapture capture;
     ParticleSystem& system = AddSystem();
-    bool logged = false;
-    for (const CapturedLogEntry& entry : capture.Entries())
-        logged = logged || ((entry.mode & kLogModeError) != 0 && entry.instanceID == system.GetInstanceID() && !entry.message.empty());
-    EXPECT_TRUE(logged);
-    EXPECT_EQ(system.GetReadOnlyState().lengthInSec, 5.0f);
+    GameObject& gameObject = *system.GetGameObjectPtr();
+    const TypeRecord& rendererType = *ParticleSystemRenderer::GetClassTypeRecord();
+    auto* renderer = static_cast<ParticleSystemRenderer*>(FindComponentOfType(gameObject, rendererType));
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetRendererType(), uint32_t(kRendererTypeParticleSystem));
+
+    // A reset of the system finds the renderer there and adds no second one.
+    system.PostReset();
+    size_t renderers = 0;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        renderers += gameObject.GetComponentAtIndex(i).IsDerivedFrom(rendererType) ? 1 : 0;
+    EXPECT_EQ(renderers, 1u);
+    for (const std::string& message : capture.Messages())
+        ADD_FAILURE() << message;
 }
 
 TEST_F(ParticleSystemTest, PauseThenPlayResumesAndStopThenPlayRestarts)
