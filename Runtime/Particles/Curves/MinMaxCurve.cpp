@@ -5,6 +5,10 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Particles/Curves/MinMaxPolyCurves.h"
+#include "Runtime/Serialization/MathTypes/AnimationCurveTransfer.h"
+#include "Runtime/Serialization/TransferInstantiation.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -288,3 +292,58 @@ void MinMaxCurve::Evaluate4(const float t[4], const float random[4], float out[4
     for (int lane = 0; lane < 4; ++lane)
         out[lane] = Evaluate(t[lane], random[lane]);
 }
+
+namespace
+{
+template<class TransferFunction>
+void TransferCurveObject(TransferFunction& transfer, MinMaxCurve& owner, MinMaxCurveObject* object, bool isMax, const char* name)
+{
+    if constexpr (TransferFunction::kIsReading)
+    {
+        AnimationCurveFloat stored;
+        if (object != nullptr)
+            stored = object->curve;
+        transfer.Transfer(stored, name);
+        if (object != nullptr || stored.GetKeyCount() != 0)
+            (isMax ? owner.EditMaxCurve() : owner.EditMinCurve()) = stored;
+    }
+    else if (object != nullptr)
+    {
+        transfer.Transfer(object->curve, name);
+    }
+    else
+    {
+        AnimationCurveFloat empty;
+        transfer.Transfer(empty, name);
+    }
+}
+} // namespace
+
+template<class TransferFunction>
+void MinMaxCurve::Transfer(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::kKind == TransferKind::ReferenceRemap)
+    {
+        // No field refers to an object.
+        return;
+    }
+    else
+    {
+        transfer.Transfer(m_MinMaxState, "minMaxState");
+        transfer.Align();
+        transfer.Transfer(m_Scalar, "scalar");
+        transfer.Transfer(m_MinScalar, "minScalar");
+        TransferCurveObject(transfer, *this, m_MaxCurve, true, "maxCurve");
+        TransferCurveObject(transfer, *this, m_MinCurve, false, "minCurve");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (m_MinMaxState < kMinMaxCurveScalar || m_MinMaxState > kMinMaxCurveTwoScalars)
+                m_MinMaxState = kMinMaxCurveScalar;
+            RefreshOptimizedFlag();
+        }
+    }
+}
+
+QUELT_INSTANTIATE_STREAM_TRANSFERS(MinMaxCurve)
+QUELT_INSTANTIATE_TRANSFER_FOR_KIND(MinMaxCurve, TypeTreeBuildTransfer)
+QUELT_INSTANTIATE_TRANSFER_FOR_KIND(MinMaxCurve, TypeCheckedReadTransfer)

@@ -78,6 +78,14 @@ public:
     AnimationCurveFloat& EditMinCurve();
     AnimationCurveFloat& EditMaxCurve();
 
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    static constexpr bool kTransferHoldsNoReferences = true;
+    /// "minMaxState" (int16, aligned), "scalar", "minScalar", "maxCurve", "minCurve". An absent
+    /// curve is written empty and an empty stored curve creates none; a stored mode outside 0..3
+    /// reads as the constant. Reading refreshes the optimized flag.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     int16_t m_MinMaxState = kMinMaxCurveScalar;
     uint8_t m_Flags = 0;

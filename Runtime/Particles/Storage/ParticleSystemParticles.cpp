@@ -100,6 +100,8 @@ bool ParticleSystemParticles::Release()
     if (m_ReferenceCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return false;
     const MemLabelIdentifier label = m_Label;
+    if (m_ReleaseCompanion != nullptr)
+        m_ReleaseCompanion(m_ReleaseCompanionContext, label);
     this->~ParticleSystemParticles();
     FreeMemory(this, label);
     return true;

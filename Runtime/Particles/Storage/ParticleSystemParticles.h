@@ -71,6 +71,13 @@ public:
     void AddReference() { m_ReferenceCount.fetch_add(1, std::memory_order_relaxed); }
     /// Drops a reference; the last one frees the storage. True when it was freed. Any thread.
     bool Release();
+    /// What the last holder frees besides the storage (the owning system's modules block, which
+    /// jobs read as long as they read the particles). Main thread, before any second holder.
+    void SetReleaseCompanion(void (*release)(void* context, MemLabelIdentifier label), void* context)
+    {
+        m_ReleaseCompanion = release;
+        m_ReleaseCompanionContext = context;
+    }
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_relaxed); }
 
     size_t GetParticleCount() const { return position.x.size(); }
@@ -185,4 +192,6 @@ private:
     int32_t m_EmissionAccumulatorCount = 0;
     std::atomic<int32_t> m_ReferenceCount{1};
     MemLabelIdentifier m_Label;
+    void (*m_ReleaseCompanion)(void* context, MemLabelIdentifier label) = nullptr;
+    void* m_ReleaseCompanionContext = nullptr;
 };

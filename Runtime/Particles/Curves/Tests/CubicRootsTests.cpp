@@ -85,7 +85,9 @@ TEST(CubicRoots, EveryReportedRootSolvesThePolynomialItWasSolvedAs)
         const long double la = cubic ? a : 0.0L;
         const long double lb = cubic || quadratic ? b : 0.0L;
         if (cubic)
+        {
             ASSERT_GE(count, 1);
+        }
         for (int r = 0; r < count; ++r)
         {
             const long double u = roots[r];
@@ -97,7 +99,9 @@ TEST(CubicRoots, EveryReportedRootSolvesThePolynomialItWasSolvedAs)
                 << "polynomial " << a << " " << b << " " << c << " " << d << " root " << roots[r];
         }
         if (cubic && count == 1)
+        {
             ASSERT_FALSE(HasRootAbove(a, b, c, d, roots[0] + 1e-3f * std::fmax(1.0f, std::fabs(roots[0]))));
+        }
     }
 }
 
@@ -124,6 +128,8 @@ TEST(CubicRoots, SmallLeadingTermsFallBackToTheQuadraticAndTheLine)
         const int count = FindCubicRoots(c.a, c.b, c.c, c.d, roots);
         ASSERT_EQ(count, c.count);
         if (count > 0)
+        {
             EXPECT_NEAR(roots[0], c.first, 1e-4f);
+        }
     }
 }

@@ -79,7 +79,9 @@ TEST(OptimizedPolyCurve, OnlyShortCurvesFromZeroToOneQualify)
         form.segments[0].d = 42.0f;
         EXPECT_EQ(form.BuildFromCurveScaled(curve, 2.0f), c.compatible);
         if (!c.compatible)
+        {
             EXPECT_EQ(form.segments[0].d, 42.0f) << "a refused curve leaves the form untouched";
+        }
     }
 }
 
@@ -216,7 +218,9 @@ TEST(PolyCurve, MoreThanEightSegmentsAreRefusedAndNeverWritten)
         EXPECT_EQ(built, c.expected == PolyCurve::kUsable);
         EXPECT_LE(form.segmentCount, PolyCurve::kMaxSegments);
         if (!built)
+        {
             EXPECT_EQ(form.Evaluate(0.5f), 0.0f) << "the refused form holds the first value times the scale";
+        }
     }
     AnimationCurveFloat stored;
     stored.GetKeys().push_back(Key(0.0f, std::numeric_limits<float>::infinity()));

@@ -125,9 +125,13 @@ protected:
                 check(p.customData[s].w, "customData");
         }
         if (p.UsesLightFlags())
+        {
             EXPECT_GE(p.lightFlags.GetBitCount(), p.GetCapacity());
+        }
         if (p.UsesTrailRings())
+        {
             EXPECT_GE(p.trailPositions.GetRingCapacity(), p.GetCapacity());
+        }
     }
     // The slots from the count to the next multiple of four hold copies of the last particle.
     void ExpectTailOfCopies() const
@@ -144,7 +148,9 @@ protected:
             EXPECT_EQ(p.randomSeed.data()[slot], p.randomSeed[last]);
             EXPECT_EQ(p.agePercent.data()[slot], p.agePercent[last]);
             if (p.UsesCustomData(1))
+            {
                 EXPECT_EQ(p.customData[1].w.data()[slot], p.customData[1].w[last]);
+            }
         }
     }
 

@@ -1,0 +1,320 @@
+#include "Runtime/Particles/System/ParticleSystem.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleBounds.h"
+#include "Runtime/Particles/System/ParticleSystemLiveList.h"
+#include "Runtime/Particles/System/ParticleSystemLiveness.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+constexpr PersistentTypeID kParticleSystemClassID = 198;
+
+struct ParticleSystemModuleRegistration
+{
+    ParticleSystemModuleRegistration() { SetModuleRegistrationHook(kModuleSlotParticleSystem, &RegisterParticleSystemModule); }
+};
+ParticleSystemModuleRegistration s_ParticleSystemModuleRegistration;
+
+template<typename T>
+T* NewOwned(MemLabelIdentifier label)
+{
+    void* block = AllocateMemory(sizeof(T), std::max<size_t>(16, alignof(T)), label);
+    return ::new (block) T();
+}
+
+template<typename T>
+void DeleteOwned(T* object, MemLabelIdentifier label)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    FreeMemory(object, label);
+}
+
+// The modules block lives as long as the particles: a geometry job may still read both after the
+// system is gone.
+void ReleaseModules(void* modules, MemLabelIdentifier label)
+{
+    DeleteOwned(static_cast<ParticleSystemModules*>(modules), label);
+}
+
+double CurrentTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+} // namespace
+
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(ParticleSystem, kParticleSystemClassID)
+
+void RegisterParticleSystemModule()
+{
+    RegisterCatalogueClass(kParticleSystemClassID, &ParticleSystem::CreateInstance, int32_t(sizeof(ParticleSystem)),
+        ClassCallbacks{nullptr, nullptr, nullptr});
+    RegisterParticleSystemRendererClass();
+}
+
+ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
+{
+    m_ReadOnlyState = NewOwned<ParticleSystemReadOnlyState>(label);
+    m_State = NewOwned<ParticleSystemState>(label);
+    m_Modules = NewOwned<ParticleSystemModules>(label);
+    m_Particles = ParticleSystemParticles::Create(label);
+    m_Particles->SetReleaseCompanion(&ReleaseModules, m_Modules);
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    // A listed system would leave a dangling entry for the frame update.
+    RemoveFromLiveList();
+    if (!m_UpdateFence.IsEmpty())
+        SyncFence(m_UpdateFence);
+    const MemLabelIdentifier label = GetMemoryLabel();
+    DeleteOwned(m_State, label);
+    DeleteOwned(m_ReadOnlyState, label);
+    m_Particles->Release();
+}
+
+void ParticleSystem::AddRequiredRenderer()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    const TypeRecord* rendererType = ParticleSystemRenderer::GetClassTypeRecord();
+    if (FindComponentOfType(*gameObject, *rendererType) != nullptr)
+        return;
+    core::string error;
+    gameObject->AddComponentInternal(rendererType, nullptr, &error);
+    if (!error.empty())
+        ReportLogEntry(error.c_str(), 0, "", 0, kLogModeError, GetInstanceID());
+}
+
+void ParticleSystem::PostReset()
+{
+    Super::PostReset();
+    AddRequiredRenderer();
+    m_ReadOnlyState->Reset();
+    m_ReadOnlyState->randomSeed = NextParticleSystemSeed();
+    m_Modules->ResetAll();
+}
+
+void ParticleSystem::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_ReadOnlyState->CheckConsistency();
+}
+
+void ParticleSystem::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    if (mode == 0 || mode == 16)
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+
+    PrepareModulesForPlay(*m_Modules, m_ReadOnlyState->randomSeed);
+    m_State->maxSize = 0.0f;
+    m_State->scriptModified = false;
+    m_State->scripted3DRotation = false;
+    m_State->scriptedNonUniformSize = false;
+
+    if (IsWorldPlaying() && m_ReadOnlyState->playOnAwake)
+        Play();
+    if (m_Particles->GetParticleCount() == 0 && (IsExpiredWhileCulled() || m_State->playState != kParticlePlaying))
+        return;
+    AddToLiveList();
+}
+
+void ParticleSystem::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    if (m_UpdatePending)
+    {
+        m_UpdatePending = false;
+        SyncFence(m_UpdateFence);
+    }
+    m_State->needRestart = true;
+    m_State->stopEmitting = true;
+    m_State->stopTime = CurrentTime();
+    Clear();
+    RemoveFromLiveList();
+}
+
+void ParticleSystem::Play()
+{
+    ParticleSystemState& state = *m_State;
+    if (state.needRestart)
+    {
+        if (m_ReadOnlyState->autoRandomSeed)
+            m_ReadOnlyState->randomSeed = NextParticleSystemSeed();
+        ClearParticles();
+        state.time = 0.0f;
+        state.accumulatedTime = 0.0f;
+        state.cycleCount = 0;
+        state.stopEmitting = false;
+        state.culled = false;
+        state.firstUpdate = true;
+        state.scriptModified = false;
+        state.scripted3DRotation = false;
+        state.scriptedNonUniformSize = false;
+        PrepareModulesForPlay(*m_Modules, m_ReadOnlyState->randomSeed);
+    }
+    state.needRestart = false;
+    state.playState = kParticlePlaying;
+    AddToLiveList();
+}
+
+void ParticleSystem::Pause()
+{
+    m_State->playState = kParticlePaused;
+    m_State->needRestart = false;
+    RemoveFromLiveList();
+}
+
+void ParticleSystem::Stop(ParticleStopBehavior behavior)
+{
+    m_State->needRestart = true;
+    m_State->stopEmitting = true;
+    m_State->stopTime = CurrentTime();
+    if (behavior == kParticleStopEmitting && m_Particles->GetParticleCount() != 0)
+        return;
+    Clear();
+}
+
+void ParticleSystem::ClearParticles()
+{
+    ParticleSystemParticles& particles = *m_Particles;
+    particles.Resize(0);
+    for (dynamic_array<uint32_t>& indices : particles.triggerParticleIndices)
+        indices.clear();
+    if (const size_t bits = particles.triggerInsideFlags.GetBitCount(); bits != 0)
+    {
+        particles.triggerInsideFlags.Resize(0);
+        particles.triggerInsideFlags.Resize(bits);
+    }
+    m_State->cullTime = 0.0;
+    m_State->stopTime = 0.0;
+}
+
+void ParticleSystem::Clear()
+{
+    ClearParticles();
+    if (m_State->stopEmitting)
+        SetStopped();
+    RecomputeBounds();
+}
+
+void ParticleSystem::SetStopped()
+{
+    m_State->playState = kParticleStopped;
+}
+
+void ParticleSystem::RecomputeBounds()
+{
+    UpdateParticleBounds(*m_Particles, *m_State, *m_ReadOnlyState, *m_Modules, nullptr, m_Modules->initial.GetGravity());
+}
+
+bool ParticleSystem::IsExpiredWhileCulled() const
+{
+    return ::IsExpiredWhileCulled(*m_State, *m_ReadOnlyState, *m_Modules, CurrentTime());
+}
+
+bool ParticleSystem::IsPlaying() const
+{
+    return !IsExpiredWhileCulled() && m_State->playState == kParticlePlaying;
+}
+
+bool ParticleSystem::IsEmitting() const
+{
+    return !m_State->stopEmitting && IsPlaying();
+}
+
+bool ParticleSystem::IsStopped() const
+{
+    return IsExpiredWhileCulled() || m_State->playState == kParticleStopped;
+}
+
+bool ParticleSystem::IsPaused() const
+{
+    return m_State->playState == kParticlePaused;
+}
+
+bool ParticleSystem::IsAliveSingle() const
+{
+    if (IsExpiredWhileCulled())
+        return false;
+    return m_State->playState != kParticleStopped || m_Particles->GetParticleCount() != 0;
+}
+
+bool ParticleSystem::CanCull() const
+{
+    return m_State->supportsProcedural && !m_State->scriptModified;
+}
+
+void ParticleSystem::AddToLiveList()
+{
+    if (m_LiveIndex >= 0)
+        return;
+    dynamic_array<ParticleSystem*>& live = GetLiveParticleSystems();
+    live.push_back(this);
+    m_LiveIndex = int32_t(live.size() - 1);
+}
+
+void ParticleSystem::RemoveFromLiveList()
+{
+    if (m_LiveIndex < 0)
+        return;
+    dynamic_array<ParticleSystem*>& live = GetLiveParticleSystems();
+    ParticleSystem* last = live.back();
+    live[size_t(m_LiveIndex)] = last;
+    last->m_LiveIndex = m_LiveIndex;
+    live.pop_back();
+    m_LiveIndex = -1;
+}
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    transfer.Transfer(settings.lengthInSec, "lengthInSec");
+    transfer.Transfer(settings.simulationSpeed, "simulationSpeed");
+    transfer.Transfer(settings.stopAction, "stopAction");
+    transfer.Transfer(settings.looping, "looping");
+    transfer.Transfer(settings.prewarm, "prewarm");
+    transfer.Transfer(settings.playOnAwake, "playOnAwake");
+    transfer.Transfer(settings.useUnscaledTime, "useUnscaledTime");
+    transfer.Transfer(settings.autoRandomSeed, "autoRandomSeed");
+    transfer.Transfer(settings.useRigidbodyForVelocity, "useRigidbodyForVelocity");
+    transfer.Align();
+    transfer.Transfer(settings.startDelay, "startDelay");
+    transfer.Align();
+    transfer.Transfer(settings.moveWithTransform, "moveWithTransform");
+    transfer.Align();
+    StoredReference<TransformReferenceNames> customSpace;
+    customSpace.m_InstanceID = settings.moveWithCustomTransform;
+    transfer.Transfer(customSpace, "moveWithCustomTransform");
+    settings.moveWithCustomTransform = customSpace.m_InstanceID;
+    transfer.Transfer(settings.scalingMode, "scalingMode");
+    int32_t seed = int32_t(settings.randomSeed);
+    transfer.Transfer(seed, "randomSeed");
+    settings.randomSeed = uint32_t(seed);
+}
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)

@@ -1,0 +1,101 @@
+#pragma once
+// The particle system component (class 198): one emitter with its main settings, its runtime
+// state, its 22 modules and the storage of its live particles. It has no enabled flag. The
+// renderer on the same GameObject draws it. Main thread; the system's update job writes the state
+// and the particles, so settings change only after that job is synced.
+#include <cstdint>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
+
+class ParticleSystemModules;
+class ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+
+/// How Stop ends a play.
+enum ParticleStopBehavior : int32_t
+{
+    kParticleStopEmittingAndClear = 0,
+    kParticleStopEmitting = 1,
+};
+
+class ParticleSystem : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
+
+public:
+    ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    /// A new component: a renderer on the GameObject (a refusal is logged), the default settings,
+    /// a fresh seed and every module at its defaults.
+    void PostReset() override;
+    /// Loads run the settings' range clamps.
+    void CheckConsistency() override;
+    /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
+    /// a play when the world plays and the system plays on awake, and a place in the live list
+    /// while there is work. Modes 0 (fresh) and 16 do none of it.
+    void ApplyLoadedState(int32_t mode) override;
+    /// Leaving the active hierarchy: the pending update finished, the system stopped, cleared
+    /// and out of the live list.
+    void Deactivate(int32_t deactivationMode) override;
+
+    /// After the component's fields the main settings: "lengthInSec", "simulationSpeed",
+    /// "stopAction", the six flags "looping", "prewarm", "playOnAwake", "useUnscaledTime",
+    /// "autoRandomSeed", "useRigidbodyForVelocity" (aligned), "startDelay" (aligned),
+    /// "moveWithTransform" (aligned), "moveWithCustomTransform", "scalingMode", "randomSeed".
+    /// The runtime state is never stored.
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    /// Plays from the beginning after a stop, resumes after a pause.
+    void Play();
+    /// Particles and time stay; the next Play resumes.
+    void Pause();
+    /// Emission stops. kParticleStopEmitting lets the live particles run out; otherwise, or with
+    /// nothing left to live out, the system is cleared and stopped at once.
+    void Stop(ParticleStopBehavior behavior);
+    /// No particles, no trigger lists; a stopped emission also ends the play.
+    void Clear();
+    void ClearParticles();
+    void SetStopped();
+
+    bool IsPlaying() const;
+    bool IsEmitting() const;
+    bool IsStopped() const;
+    bool IsPaused() const;
+    /// Still has something to do: playing, paused, or particles alive.
+    bool IsAliveSingle() const;
+    /// A closed-form motion that no script changed: it may stop simulating while invisible.
+    bool CanCull() const;
+    bool IsExpiredWhileCulled() const;
+
+    void AddToLiveList();
+    void RemoveFromLiveList();
+    int32_t GetLiveIndex() const { return m_LiveIndex; }
+
+    ParticleSystemParticles& GetParticles() { return *m_Particles; }
+    const ParticleSystemParticles& GetParticles() const { return *m_Particles; }
+    ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }
+    const ParticleSystemReadOnlyState& GetReadOnlyState() const { return *m_ReadOnlyState; }
+    ParticleSystemState& GetState() { return *m_State; }
+    const ParticleSystemState& GetState() const { return *m_State; }
+    ParticleSystemModules& GetModules() { return *m_Modules; }
+    const ParticleSystemModules& GetModules() const { return *m_Modules; }
+
+private:
+    void AddRequiredRenderer();
+    void RecomputeBounds();
+
+    ParticleSystemParticles* m_Particles = nullptr;
+    ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
+    ParticleSystemState* m_State = nullptr;
+    ParticleSystemModules* m_Modules = nullptr;
+    int32_t m_LiveIndex = -1;
+    bool m_UpdatePending = false;
+    JobFence m_UpdateFence;
+};
+
+/// The particle system module: fills its slot among the optional modules during static
+/// initialisation and registers class 198 when RegisterAllModules calls it.
+void RegisterParticleSystemModule();
