@@ -49,6 +49,8 @@ class KitVehicle;
 class Matrix4x4f;
 class RenderTexture;
 struct Rectf;
+class TextMeshGenerator; // the text module's cached text meshes, for the immediate-mode GUI
+class UTF16String;
 struct RenderTextureDescriptor;
 // The culling records that the occlusion back end's operations pass, opaque here.
 struct CullingOutput;
@@ -327,9 +329,43 @@ public:
     virtual void SetAutoSyncTransforms(bool on) { (void)on; }
 };
 
-/// The text rendering module, as core code sees it.
+/// The text rendering module, as core code sees it: text meshes generated and measured for the
+/// immediate-mode GUI. `font` is a Font and must not be null. Main thread.
 class TextRenderingModuleInterface : public ModuleInterface
 {
+public:
+    /// The cached generator of a text with these settings (`color` as packed RGBA); null without
+    /// the module or without any font to draw with.
+    virtual TextMeshGenerator* GetTextMeshGenerator(const UTF16String& text, Object& font, int32_t anchor, int32_t alignment,
+        bool richText, bool pixelCorrect, float wrapWidth, float tabSize, float lineSpacing, float pixelsPerPoint,
+        uint32_t color, int32_t fontSize, int32_t fontStyle)
+    {
+        (void)text, (void)font, (void)anchor, (void)alignment, (void)richText, (void)pixelCorrect, (void)wrapWidth;
+        (void)tabSize, (void)lineSpacing, (void)pixelsPerPoint, (void)color, (void)fontSize, (void)fontStyle;
+        return nullptr;
+    }
+    /// The cursor of character `charIndex` of the generator's text in the screen rectangle
+    /// (x, y, width, height); (0, 0) without the module.
+    virtual void GetCursorPosition(const TextMeshGenerator& generator, const Rectf& screen, int32_t charIndex, float& outX, float& outY)
+    {
+        (void)generator, (void)screen, (void)charIndex;
+        outX = 0.0f;
+        outY = 0.0f;
+    }
+    /// The character nearest to the point (x, y) of the screen rectangle; -1 without the module.
+    virtual int32_t GetCursorIndexAtPosition(const TextMeshGenerator& generator, const Rectf& screen, float x, float y)
+    {
+        (void)generator, (void)screen, (void)x, (void)y;
+        return -1;
+    }
+    /// Frees every cached generator.
+    virtual void FlushTextMeshGenerators() {}
+    /// How many units of `text` fit into `width` (-1: one has no advance); 0 without the module.
+    virtual int32_t GetCharacterCountFittingWidth(Object& font, const UTF16String& text, int32_t size, int32_t style, float width)
+    {
+        (void)font, (void)text, (void)size, (void)style, (void)width;
+        return 0;
+    }
 };
 
 /// The screen capture module, as core code sees it. Main thread.

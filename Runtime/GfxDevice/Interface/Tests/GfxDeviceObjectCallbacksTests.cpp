@@ -1,12 +1,14 @@
 // The device-object lists: entries run in registration order, removal takes the first entry of a
 // function without user data, a full list refuses with the lists' message, and destroying the
-// main device runs the release list while the device is still current (the recreate list not).
+// main device runs the release list while the device is still current (the recreate list not);
+// the three lifecycle lists that modules append to are run by none of that.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceLifecycleCallbacks.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
@@ -130,4 +132,25 @@ TEST_F(GfxDeviceObjectCallbacksTest, DestroyingTheMainDeviceReleasesWhileItIsSti
     DestroyMainGfxDevice();
     GetReleaseDeviceObjectsCallbacks().Unregister(&NoteDeviceObjectsReleaseDevice);
     EXPECT_EQ(s_DeviceObjectsReleaseDevice, nullptr) << "without a device there is nothing to release";
+}
+
+TEST_F(GfxDeviceObjectCallbacksTest, TheLifecycleListsAreRunByNoDeviceEvent)
+{
+    CallbackArray<>* const lists[] = {&GetGfxDeviceCreatedCallbacks(), &GetGfxDeviceShutdownCallbacks(),
+        &GetGfxDeviceBatchDataReleaseCallbacks()};
+    for (CallbackArray<>* list : lists)
+        ASSERT_TRUE(list->Register(&DeviceObjectsHearC));
+    GfxCallTrace trace;
+    GfxDevice* device = new TracingGfxDevice(kGfxRendererOpenGLCore, &trace);
+    SetGfxDevice(device);
+    SetExecutingGfxDevice(device);
+    ReleaseDeviceObjects();
+    RecreateDeviceObjects();
+    DestroyMainGfxDevice();
+    for (CallbackArray<>* list : lists)
+    {
+        EXPECT_TRUE(list->Contains(&DeviceObjectsHearC));
+        list->Unregister(&DeviceObjectsHearC);
+    }
+    EXPECT_TRUE(DeviceObjectsHeard().empty());
 }

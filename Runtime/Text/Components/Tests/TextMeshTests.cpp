@@ -21,6 +21,7 @@
 #include "Runtime/Text/Components/TextMesh.h"
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
+#include "Runtime/Text/Fonts/Tests/TestBitmapFont.h"
 #include "Runtime/Text/Generators/TextMeshGenerator.h"
 
 namespace
@@ -37,14 +38,7 @@ protected:
         TextMesh::InitializeClass();
         table.Build();
         m_Font = Make<Font>();
-        m_Font->SetFontSize(16);
-        m_Font->SetLineSpacing(20.0f);
-        FontImpl& impl = m_Font->GetImpl();
-        impl.m_Ascent = 15.0f;
-        impl.m_Descent = -5.0f;
-        impl.m_PixelScale = 1.0f;
-        for (uint32_t c = 'a'; c <= 'z'; ++c)
-            impl.AddCharacterRecord(Rectf(0, 0, 0.1f, 0.1f), Rectf(0, 15, 10, -20), c, false, 0, 0, 10.0f, 1.0f);
+        FillTestBitmapFont(*m_Font);
         m_Material = Material::CreateWithoutShader();
         m_Objects.push_back(m_Material);
         m_Font->SetMaterial(m_Material->GetInstanceID());

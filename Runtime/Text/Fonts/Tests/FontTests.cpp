@@ -400,7 +400,9 @@ TEST_F(FontTest, TheTypeTreeNamesEveryFieldInOrderWithItsTypeAndFlags)
         EXPECT_STREQ(child.Name(), rows[index].name);
         EXPECT_STREQ(child.Type(), rows[index].type);
         if (index > 0)
+        {
             EXPECT_EQ(child.GetNode().m_MetaFlag & 1u, rows[index].hidden);
+        }
     }
     EXPECT_EQ(index, std::size(rows));
 
