@@ -47,12 +47,12 @@ struct PPtrKeyframe
 
 struct PPtrCurve
 {
-    core::string path;
-    core::string attribute;
+    core::string path{};
+    core::string attribute{};
     const TypeRecord* classID = nullptr;
     int32_t script = 0;
     /// In time order.
-    dynamic_array<PPtrKeyframe> curve;
+    dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
     uint32_t hash = 0;
 };
 
