@@ -13,23 +13,23 @@ struct TypeRecord;
 
 struct QuaternionCurve
 {
-    core::string path;
+    core::string path{};
     AnimationCurveQuaternion curve;
     uint32_t hash = 0;
 };
 
 struct Vector3Curve
 {
-    core::string path;
+    core::string path{};
     AnimationCurveVector3 curve;
     uint32_t hash = 0;
 };
 
 struct FloatCurve
 {
-    core::string path;
+    core::string path{};
     /// The animated property or script field.
-    core::string attribute;
+    core::string attribute{};
     /// The animated component or object class; null when none is set.
     const TypeRecord* classID = nullptr;
     /// Instance ID of the script when the class is a script behaviour, else 0.

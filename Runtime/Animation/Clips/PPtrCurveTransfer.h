@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/Clips/ClipStoredReferences.h"
+#include "Runtime/Animation/Clips/CurveRecordTransfer.h"
 #include "Runtime/Animation/Clips/CurveRecords.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
@@ -37,6 +38,7 @@ struct SerializeTraits<PPtrCurve>
         transfer.Transfer(data.path, "path");
         TransferClassAsStoredID(transfer, data.classID, "classID");
         TransferInstanceIDAsReference<MonoScriptReference>(transfer, data.script, "script");
+        ForgetBindingHashOnRead(transfer, data.hash);
     }
 };
 // Its key count, its two texts' lengths, the class ID and the script reference.

@@ -61,7 +61,8 @@ TEST(PPtrCurveTransfer, StoredFormMatchesItsFieldListInBothByteOrders)
         EXPECT_EQ(written, expected);
 
         PPtrCurveHolder read;
-        read.curves.push_back(PPtrCurve());
+        read.curves.push_back(SpriteCurve(-1));
+        read.curves[0].hash = 0xBEEF;
         read.curves.push_back(PPtrCurve());
         const StoredReadResult result = swapped ? ReadStoredBytes<SwappedBinaryStreamReadTransfer>(expected, read)
                                                 : ReadStoredBytes<BinaryStreamReadTransfer>(expected, read);
@@ -79,6 +80,7 @@ TEST(PPtrCurveTransfer, StoredFormMatchesItsFieldListInBothByteOrders)
         EXPECT_EQ(curve.classID, FindTypeByPersistentID(4));
         EXPECT_NE(curve.classID, nullptr);
         EXPECT_EQ(curve.script, -3);
+        EXPECT_EQ(curve.hash, 0u) << "the binding hash is not stored";
     }
 }
 
