@@ -140,6 +140,21 @@ public:
     void SetEvents(const AnimationEvent* events, size_t count);
     void ClearEvents();
 
+    /// Assigns (a curve given) or removes (null) the curve of one property of a legacy clip:
+    /// Transform rotations, Euler angles, positions and scales go to the component of their
+    /// path's vector record, anything else is a float curve by path, class, script and attribute.
+    /// Failures are logged; every change discards the muscle clip.
+    void SetCurve(const core::string& path, const TypeRecord* type, int32_t script, const core::string& attribute,
+        const AnimationCurveFloat* curve);
+    /// The float curve of one property (a component of Transform's rotation, position or scale,
+    /// or a float curve); false when there is none.
+    bool GetCurve(const core::string& path, const TypeRecord* type, int32_t script, const core::string& attribute,
+        AnimationCurveFloat& out) const;
+    /// Removes every curve (events stay) and discards the muscle clip.
+    void ClearCurves();
+    /// Whether the muscle clip holds no curves (the editable curves do not count).
+    bool IsEmpty() const;
+
     dynamic_array<QuaternionCurve>& GetRotationCurves() { return m_RotationCurves; }
     dynamic_array<Vector3Curve>& GetEulerCurves() { return m_EulerCurves; }
     dynamic_array<Vector3Curve>& GetPositionCurves() { return m_PositionCurves; }
