@@ -298,3 +298,83 @@ TEST_F(AnimationClipTest, AnInconsistentMuscleClipIsDroppedAndTheCurvesKept)
     EXPECT_EQ(clip.GetMuscleClip(), nullptr);
     EXPECT_EQ(clip.GetFloatCurves().size(), 1u);
 }
+
+namespace
+{
+// A stored default muscle clip alone, for the middle of a spelled clip.
+struct DefaultMuscleClipHolder
+{
+    ChainedBlobAllocator blobs{kMemAnimation};
+    ClipMuscleConstant* muscle = CreateClipMuscleConstant(blobs);
+    static const char* GetTypeString() { return "DefaultMuscleClipHolder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetBlobAllocator(&blobs);
+        transfer.Transfer(*muscle, "m_MuscleClip");
+        transfer.SetBlobAllocator(nullptr);
+    }
+};
+
+// The small clip spelled field by field from the stored-form tables: one float curve of three keys
+// on "Root/Hips" m_LocalPosition.x, one event, no muscle clip (written as a default one).
+std::vector<uint8_t> SpellSmallClip(bool swapped)
+{
+    StoredBytes bytes(swapped);
+    bytes.Text("Small").U8(0).U8(0).U8(1).Pad();
+    for (int i = 0; i < 5; ++i)
+        bytes.I32(0);
+    bytes.I32(1).I32(3);
+    for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 1.0f, 2.0f, 2.0f, 1.0f, 0.5f, -1.0f, 0.0f})
+        bytes.Value(f);
+    bytes.I32(2).I32(2).I32(4).Text("m_LocalPosition.x").Text("Root/Hips").I32(4).I32(0).Value(int64_t(0));
+    bytes.I32(0).Value(60.0f).I32(2);
+    for (int i = 0; i < 6; ++i)
+        bytes.Value(0.0f);
+    bytes.I32(0);
+    DefaultMuscleClipHolder muscle;
+    const std::vector<uint8_t> muscleBytes = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(muscle)
+                                                     : WriteStoredBytes<BinaryStreamWriteTransfer>(muscle);
+    EXPECT_EQ(muscleBytes.size(), kEmptyMuscleClipBytes);
+    std::vector<uint8_t> spelled = bytes.Bytes();
+    spelled.insert(spelled.end(), muscleBytes.begin(), muscleBytes.end());
+    StoredBytes tail(swapped);
+    tail.I32(0).I32(0).I32(1).Value(0.5f).Text("Footstep").Text("").I32(0).Value(int64_t(0)).Value(0.0f).I32(7).I32(0);
+    spelled.insert(spelled.end(), tail.Bytes().begin(), tail.Bytes().end());
+    return spelled;
+}
+} // namespace
+
+TEST_F(AnimationClipTest, ASmallClipIsStoredAsItsFieldTablesSpellIt)
+{
+    EnsureAllClassesRegistered();
+    AnimationClip& source = *MakeClip("Small");
+    FillSmallClip(source);
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped);
+        const std::vector<uint8_t> spelled = SpellSmallClip(swapped);
+        EXPECT_EQ(swapped ? WriteClip<SwappedBinaryStreamWriteTransfer>(source) : WriteClip<BinaryStreamWriteTransfer>(source),
+            spelled);
+        for (bool typeChecked : {false, true})
+        {
+            SCOPED_TRACE(typeChecked);
+            AnimationClip& read = *MakeClip("Other");
+            if (typeChecked)
+                ReadClipTypeChecked(ClipTree(source), spelled, read, swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
+            else if (swapped)
+                ReadStoredBytes<SwappedBinaryStreamReadTransfer>(spelled, read);
+            else
+                ReadStoredBytes<BinaryStreamReadTransfer>(spelled, read);
+            EXPECT_STREQ(read.GetName(), "Small");
+            ASSERT_EQ(read.GetFloatCurves().size(), 1u);
+            EXPECT_EQ(read.GetFloatCurves()[0].classID, Transform::GetClassTypeRecord());
+            EXPECT_EQ(read.GetFloatCurves()[0].curve.m_Curve[2].inSlope, -1.0f);
+            ASSERT_EQ(read.GetEvents().size(), 1u);
+            EXPECT_EQ(read.GetEvents()[0].intParameter, 7);
+            EXPECT_EQ(read.GetWrapMode(), 2);
+            EXPECT_EQ(swapped ? WriteClip<SwappedBinaryStreamWriteTransfer>(read) : WriteClip<BinaryStreamWriteTransfer>(read),
+                spelled);
+        }
+    }
+}
