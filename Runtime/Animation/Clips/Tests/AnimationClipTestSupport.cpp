@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Animation/Blobs/Clip.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 QUELT_IMPLEMENT_OBJECT_CLASS(TestMotionUser, 9174001, false)
@@ -57,6 +58,7 @@ void AnimationClipTest::SetUp()
     table.Build();
     ClipTestHeard().clear();
     AnimationClip::SetModifiedHook(&RecordHook);
+    m_AnimationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
 }
 
 void AnimationClipTest::TearDown()
@@ -64,6 +66,7 @@ void AnimationClipTest::TearDown()
     AnimationClip::SetModifiedHook(nullptr);
     DestroyObjectsMadeForTest(m_Objects);
     TearDownObjectModelForTest();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), m_AnimationBytes) << "the test leaked Animation memory";
 }
 
 AnimationClip* AnimationClipTest::MakeClip(const char* name)

@@ -65,4 +65,6 @@ protected:
     AnimationClip* MakeClip(const char* name = "Walk");
     TestMotionUser* MakeUserOf(AnimationClip& clip);
     std::vector<Object*> m_Objects;
+    /// The "Animation" bytes live when the test began: a test leaves them as it found them.
+    int64_t m_AnimationBytes = 0;
 };
