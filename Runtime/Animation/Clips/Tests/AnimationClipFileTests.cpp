@@ -1,10 +1,12 @@
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Serialization/SerializedFile/Tests/OpenedFileFixture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -171,6 +173,170 @@ TEST_F(AnimationClipFileTest, FilesOfEveryByteOrderAndLayoutLoadTheClip)
                 const AnimationCurveFloat keys = ComponentCurve(position.curve, component);
                 EXPECT_NEAR(value[component], Reference(keys.m_Curve, keys.m_PreInfinity, keys.m_PostInfinity, t), 1e-6);
             }
+        }
+    }
+}
+
+namespace
+{
+// A reading of the packed rotation format of its own: the fields in stored order, bit items least
+// significant bit first.
+class PackedRecordReader
+{
+public:
+    PackedRecordReader(const std::vector<uint8_t>& bytes, size_t position) : m_Bytes(bytes), m_Position(position) {}
+
+    uint32_t Word()
+    {
+        uint32_t value = 0;
+        std::memcpy(&value, m_Bytes.data() + m_Position, 4);
+        m_Position += 4;
+        return value;
+    }
+    float Float()
+    {
+        const uint32_t word = Word();
+        float value;
+        std::memcpy(&value, &word, 4);
+        return value;
+    }
+    uint8_t Byte() { return m_Bytes[m_Position++]; }
+    void Pad() { m_Position = (m_Position + 3) & ~size_t(3); }
+    std::vector<uint8_t> Data()
+    {
+        const uint32_t count = Word();
+        std::vector<uint8_t> data(m_Bytes.begin() + long(m_Position), m_Bytes.begin() + long(m_Position + count));
+        m_Position += count;
+        Pad();
+        return data;
+    }
+
+private:
+    const std::vector<uint8_t>& m_Bytes;
+    size_t m_Position;
+};
+
+uint32_t Bits(const std::vector<uint8_t>& data, uint64_t first, uint32_t count)
+{
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint64_t bit = first + i;
+        value |= uint32_t((data[size_t(bit / 8)] >> (bit % 8)) & 1u) << i;
+    }
+    return value;
+}
+
+struct DecodedKey
+{
+    double time;
+    double value[4];
+    double inSlope[4];
+    double outSlope[4];
+};
+
+// The keys of the clip's one packed record, decoded from its stored bytes: after the name "Walk",
+// the three flags and the empty unpacked field comes the record count and the record.
+std::vector<DecodedKey> DecodePackedRotation(const std::vector<uint8_t>& bytes)
+{
+    PackedRecordReader reader(bytes, 8 + 4 + 4);
+    EXPECT_EQ(reader.Word(), 1u);
+    reader.Data();
+    const uint32_t timeCount = reader.Word();
+    const std::vector<uint8_t> times = reader.Data();
+    const uint32_t timeBits = reader.Byte();
+    reader.Pad();
+    const uint32_t valueCount = reader.Word();
+    const std::vector<uint8_t> values = reader.Data();
+    const uint32_t slopeCount = reader.Word();
+    const float range = reader.Float();
+    const float start = reader.Float();
+    const std::vector<uint8_t> slopes = reader.Data();
+    const uint32_t slopeBits = reader.Byte();
+    EXPECT_EQ(valueCount, timeCount);
+    std::vector<DecodedKey> keys(timeCount);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < timeCount; ++i)
+    {
+        sum += Bits(times, uint64_t(i) * timeBits, timeBits);
+        keys[i].time = float(double(sum) * 0.01);
+        const uint64_t item = uint64_t(i) * 32;
+        const uint32_t largest = Bits(values, item, 2);
+        const bool negative = Bits(values, item + 2, 1) != 0;
+        uint64_t bit = item + 3;
+        float squares = 0.0f;
+        for (uint32_t c = 0; c < 4; ++c)
+        {
+            if (c == largest)
+                continue;
+            const uint32_t width = c == (largest + 1) % 4 ? 9 : 10;
+            const float component = float(double(Bits(values, bit, width)) / ((double((1u << width) - 1)) * 0.5) - 1.0);
+            bit += width;
+            keys[i].value[c] = component;
+            squares += component * component;
+        }
+        const float root = std::sqrt(1.0f - squares);
+        keys[i].value[largest] = negative ? -root : root;
+        for (uint32_t c = 0; c < 4; ++c)
+        {
+            auto slope = [&](uint32_t index) {
+                const uint32_t q = Bits(slopes, uint64_t(index) * slopeBits, slopeBits);
+                return slopeBits == 0 ? double(start) : double(float(double(start) + q * (double(range) / double((1u << slopeBits) - 1))));
+            };
+            keys[i].inSlope[c] = slope(4 * i + c);
+            keys[i].outSlope[c] = slopeCount == 8 * timeCount ? slope(4 * timeCount + 4 * i + c) : keys[i].inSlope[c];
+        }
+    }
+    return keys;
+}
+} // namespace
+
+TEST_F(AnimationClipFileTest, PackedRotationsDecodeAsTheFormatSays)
+{
+    AnimationClip& source = *MakeClip();
+    source.SetName("Walk");
+    source.SetCompressed(true);
+    QuaternionCurve turn;
+    turn.path = "Root/Spine";
+    const float angles[4] = {0.0f, 0.4f, 0.9f, 1.3f};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float half = angles[i] * 0.5f;
+        turn.curve.m_Curve.push_back(Keyframe<Quaternionf>(0.3f * float(i), Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)),
+            Quaternionf(0.1f, 0.4f, 0.0f, -0.2f), Quaternionf(0.0f, 0.3f * float(i), 0.05f, -0.1f)));
+    }
+    source.GetRotationCurves().push_back(turn);
+    const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+    const std::vector<DecodedKey> keys = DecodePackedRotation(stored);
+    ASSERT_EQ(keys.size(), 4u);
+
+    AnimationClip& loaded = *ThroughFile(source, 17, false, true, 6);
+    ASSERT_EQ(loaded.GetRotationCurves().size(), 1u);
+    const AnimationCurveQuaternion& curve = loaded.GetRotationCurves()[0].curve;
+    ASSERT_EQ(curve.m_Curve.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(curve.m_Curve[i].time, keys[i].time, 1e-6);
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_NEAR(curve.m_Curve[i].value[c], keys[i].value[c], 1e-6);
+            EXPECT_NEAR(curve.m_Curve[i].inSlope[c], keys[i].inSlope[c], 1e-6);
+            EXPECT_NEAR(curve.m_Curve[i].outSlope[c], keys[i].outSlope[c], 1e-6);
+        }
+    }
+    // Evaluated inside and outside the keys (held at both ends), component by component.
+    for (int s = 0; s < 50; ++s)
+    {
+        const double t = -0.5 + 1.9 * double(s) / 49.0;
+        SCOPED_TRACE(t);
+        const Quaternionf value = curve.Evaluate(float(t));
+        for (int c = 0; c < 4; ++c)
+        {
+            dynamic_array<Keyframe<float>> component(kMemTempAlloc);
+            for (const DecodedKey& key : keys)
+                component.push_back(Keyframe<float>(float(key.time), float(key.value[c]), float(key.inSlope[c]), float(key.outSlope[c])));
+            EXPECT_NEAR(value[c], Reference(component, int32_t(CurveWrapMode::Clamp), int32_t(CurveWrapMode::Clamp), t), 1e-6);
         }
     }
 }
