@@ -6,7 +6,7 @@
 //   clip without curves, events or muscle clip;
 // - a muscle clip that survives the read is one the sampler can read (it is sampled);
 // - firing ends after a bounded number of events;
-// - an accepted uncompressed clip written back reads again to the same bytes.
+// - an accepted uncompressed clip written back and read again keeps its bytes from then on.
 //
 // Input: byte 0 picks the read (bit 0: type-checked; bits 1-2: stored version 6, 5 or 4 for the
 // type-checked read); the rest is the object's bytes.
@@ -257,10 +257,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UseClip(*clip);
     if (accepted && !clip->IsCompressed())
     {
+        // The stored muscle clip size is kept as it was read, and checked against what follows it:
+        // a written clip may be read once into another form (a size its own bytes cannot hold is
+        // refused), after which its bytes stay as they are.
         const std::vector<uint8_t> written = WriteFuzzRoot(*clip, "AnimationClip");
         AnimationClip* again = AnimationClipFuzzState::NewClip();
         QUELT_FUZZ_CHECK(ReadFuzzRoot(*again, "AnimationClip", written.data(), written.size()), "a written clip was refused");
-        QUELT_FUZZ_CHECK(WriteFuzzRoot(*again, "AnimationClip") == written, "a written clip read back as another");
+        const std::vector<uint8_t> settled = WriteFuzzRoot(*again, "AnimationClip");
+        AnimationClip* third = AnimationClipFuzzState::NewClip();
+        QUELT_FUZZ_CHECK(ReadFuzzRoot(*third, "AnimationClip", settled.data(), settled.size()), "a written clip was refused");
+        QUELT_FUZZ_CHECK(WriteFuzzRoot(*third, "AnimationClip") == settled, "a written clip read back as another");
+        DestroyObjectInstance(third);
         DestroyObjectInstance(again);
     }
     DestroyObjectInstance(clip);
