@@ -1,8 +1,8 @@
 #include "Runtime/Animation/Clips/AnimationClipBindingConstant.h"
+#include "Runtime/Animation/Clips/ClipClassIDs.h"
 
 namespace
 {
-constexpr int32_t kTransformClassID = 4;
 constexpr uint32_t kTransformPosition = 1;
 constexpr uint32_t kTransformRotation = 2;
 constexpr uint32_t kTransformEuler = 4;
@@ -10,7 +10,7 @@ constexpr uint32_t kTransformEuler = 4;
 
 uint32_t GetBindingColumnCount(const GenericBinding& binding)
 {
-    if (binding.typeID != kTransformClassID)
+    if (binding.typeID != kClipTransformClassID)
         return 1;
     if (binding.attribute == kTransformRotation)
         return 4;

@@ -7,62 +7,10 @@
 #include <cstdint>
 
 #include "Runtime/Animation/Clips/AnimationClipBindingConstant.h"
-#include "Runtime/Objects/BaseLevels/ObjectReference.h"
+#include "Runtime/Animation/Clips/ClipStoredReferences.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
-#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/TransferKind.h"
-
-/// A class stored as its persistent class ID under the type name "Type*".
-struct StoredClassID
-{
-    int32_t m_ID = -1;
-};
-
-template<>
-struct SerializeTraits<StoredClassID>
-{
-    static const char* GetTypeString() { return "Type*"; }
-    template<class TransferFunction>
-    static void Transfer(StoredClassID& data, TransferFunction& transfer)
-    {
-        transfer.TransferBasicData(data.m_ID);
-    }
-};
-template<>
-inline constexpr size_t kTransferMinimumBytes<StoredClassID> = 4;
-template<>
-inline constexpr bool kTransferMayHoldReferences<StoredClassID> = false;
-
-/// The registered class of a stored class ID, asked again under the registry's lock when the
-/// first look finds none (a class another thread is registering); null for −1 or an unknown ID.
-inline const TypeRecord* FindStoredClass(int32_t classID)
-{
-    const TypeRecord* type = FindTypeByPersistentID(classID);
-    if (type == nullptr && classID != -1 && GetTypeRegistry() != nullptr)
-        type = GetTypeRegistry()->FindTypeByPersistentIDLocked(classID);
-    return type;
-}
-
-/// Moves an instance ID through a stored reference; a read or a remap that writes back stores it.
-template<class TransferFunction>
-void TransferInstanceIDAsReference(TransferFunction& transfer, int32_t& instanceID, const char* name)
-{
-    ObjectReference reference;
-    reference.m_InstanceID = instanceID;
-    transfer.Transfer(reference, name);
-    if constexpr (TransferFunction::kIsReading)
-    {
-        if (WasFieldRead(transfer))
-            instanceID = reference.m_InstanceID;
-    }
-    else if constexpr (TransferFunction::kKind == TransferKind::ReferenceRemap)
-    {
-        if (transfer.IsWriteBack())
-            instanceID = reference.m_InstanceID;
-    }
-}
 
 constexpr int32_t kGenericBindingVersion = 2;
 

@@ -11,7 +11,7 @@
 
 struct CompressedAnimationCurve
 {
-    core::string m_Path;
+    core::string m_Path{};
     PackedIntVector m_Times{kMemDynamicArray};
     PackedQuatVector m_Values{kMemDynamicArray};
     /// 4·n in-slope components, then 4·n out-slope components when some differ from the in-slopes.

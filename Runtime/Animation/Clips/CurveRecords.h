@@ -13,23 +13,23 @@ struct TypeRecord;
 
 struct QuaternionCurve
 {
-    core::string path;
+    core::string path{};
     AnimationCurveQuaternion curve;
     uint32_t hash = 0;
 };
 
 struct Vector3Curve
 {
-    core::string path;
+    core::string path{};
     AnimationCurveVector3 curve;
     uint32_t hash = 0;
 };
 
 struct FloatCurve
 {
-    core::string path;
+    core::string path{};
     /// The animated property or script field.
-    core::string attribute;
+    core::string attribute{};
     /// The animated component or object class; null when none is set.
     const TypeRecord* classID = nullptr;
     /// Instance ID of the script when the class is a script behaviour, else 0.
@@ -47,12 +47,12 @@ struct PPtrKeyframe
 
 struct PPtrCurve
 {
-    core::string path;
-    core::string attribute;
+    core::string path{};
+    core::string attribute{};
     const TypeRecord* classID = nullptr;
     int32_t script = 0;
     /// In time order.
-    dynamic_array<PPtrKeyframe> curve;
+    dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
     uint32_t hash = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/MathTypes/AnimationCurveTransfer.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Serialization/MathTypes/CheckedFieldRead.h"
 #include "Runtime/Serialization/MathTypes/QuaternionTransfer.h"
 #include "Runtime/Serialization/TransferInstantiation.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
@@ -26,11 +28,13 @@ struct SerializeTraits<Keyframe<T>>
     template<class TransferFunction>
     static void Transfer(Keyframe<T>& data, TransferFunction& transfer)
     {
+        // Vector and rotation values are marked as such in the type tree, for tools that show them.
+        constexpr uint32_t valueFlags = std::is_same_v<T, float> ? 0u : uint32_t(kTransferMetaVectorValue);
         transfer.SetVersion(kKeyframeVersion);
         transfer.Transfer(data.time, "time");
-        transfer.Transfer(data.value, "value");
-        transfer.Transfer(data.inSlope, "inSlope");
-        transfer.Transfer(data.outSlope, "outSlope");
+        transfer.Transfer(data.value, "value", valueFlags);
+        transfer.Transfer(data.inSlope, "inSlope", valueFlags);
+        transfer.Transfer(data.outSlope, "outSlope", valueFlags);
     }
 };
 

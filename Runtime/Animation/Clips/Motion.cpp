@@ -1,0 +1,25 @@
+#include "Runtime/Animation/Clips/Motion.h"
+
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(Motion, 207)
+
+Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+Motion::~Motion() = default;
+
+void Motion::ReleaseBeforeDestroy()
+{
+    m_Users.Clear();
+    Super::ReleaseBeforeDestroy();
+}
+
+void Motion::AddObjectUser(ObjectLinkList& userList)
+{
+    userList.AddLink(m_Users);
+}
+
+void Motion::SendToUsers(const MessageDescriptor& message)
+{
+    m_Users.SendToAll(message);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The base of everything an animator can play (clips now, blend trees later): the list of the
+// objects that depend on the motion, and the queries the players ask of any motion. Abstract;
+// no stored fields beyond the name. Main thread.
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Objects/Links/ObjectLinkList.h"
+
+struct MessageDescriptor;
+
+class Motion : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(Motion, NamedObject)
+
+public:
+    Motion(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Motion() override;
+
+    /// Drops every link of the user list.
+    void ReleaseBeforeDestroy() override;
+
+    virtual float GetAverageDuration() const = 0;
+    virtual float GetAverageAngularSpeed() const = 0;
+    virtual Vector3f GetAverageSpeed() const = 0;
+    virtual float GetApparentSpeed() const = 0;
+    virtual bool IsHumanMotion() const = 0;
+    virtual bool IsLooping() const = 0;
+    virtual bool IsLegacy() const = 0;
+    /// Links `userList` (a dependant's end) into this motion's users.
+    virtual void AddObjectUser(ObjectLinkList& userList);
+
+    /// Sends `message` to every user, last link first.
+    void SendToUsers(const MessageDescriptor& message);
+    const ObjectLinkList& GetUsers() const { return m_Users; }
+
+private:
+    ObjectLinkList m_Users{this, kMemDynamicArray};
+};
