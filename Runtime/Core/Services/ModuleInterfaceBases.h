@@ -19,6 +19,8 @@ class dynamic_array; // lists the physics and terrain modules fill for the navig
 
 class ApplyLoadedStateQueue;
 class Object;
+class ObjectLinkList; // an Animator's users, for the playable director
+class PlayableOutput; // the outputs of playable graphs that the animation and audio modules drive
 class Component;
 class GameObject;
 struct SharedMeshGeometry;
@@ -721,6 +723,14 @@ public:
     virtual uint32_t GetMixerOutputRate() const { return 0; }
     /// The mixer's buffer length in samples.
     virtual uint32_t GetMixerBufferLength() const { return 0; }
+
+    /// Makes the AudioSource of the instance ID the target of an audio output of a playable graph
+    /// (0: none). Main thread.
+    virtual void SetAudioOutputTarget(PlayableOutput& output, int32_t audioSourceInstanceID)
+    {
+        (void)output;
+        (void)audioSourceInstanceID;
+    }
 };
 
 class CustomFloatPropertyBinding;
@@ -844,6 +854,22 @@ public:
     {
         (void)request;
         return false;
+    }
+
+    // The animation outputs of playable graphs (main thread).
+
+    /// Makes `animator` the target of an animation output (null: none).
+    virtual void SetAnimationOutputTarget(PlayableOutput& output, Object* animator)
+    {
+        (void)output;
+        (void)animator;
+    }
+    /// The list an Animator keeps of the objects that use it, which hear of the clips it loses;
+    /// null for what is no Animator and with the stand-in.
+    virtual ObjectLinkList* GetAnimatorUserList(Object& animator)
+    {
+        (void)animator;
+        return nullptr;
     }
 };
 

@@ -201,6 +201,38 @@ namespace QueltTests
 
 namespace QueltTests
 {
+    // Playable assets for the director's native tests: each makes its playable in the graph it is
+    // handed, as an asset of a game does.
+    public class GraphAsset : PlayableAsset
+    {
+        public static double Duration = 2.0;
+
+        public override Playable CreatePlayable(PlayableGraph graph, QueltEngine.GameObject owner)
+        {
+            return Playable.Create(graph);
+        }
+
+        public override double duration { get { return Duration; } }
+
+        public static void SetDuration(double value) { Duration = value; }
+    }
+
+    // Makes one script output of its own, "track", fed by its playable and named after the asset.
+    public class TrackAsset : PlayableAsset
+    {
+        public override Playable CreatePlayable(PlayableGraph graph, QueltEngine.GameObject owner)
+        {
+            Playable playable = Playable.Create(graph);
+            PlayableOutput output = ScriptPlayableOutput.Create(graph, "track");
+            output.SetSourcePlayable(playable);
+            output.SetReferenceObject(this);
+            return playable;
+        }
+    }
+}
+
+namespace QueltTests
+{
     // The playables' callback benchmark: a PrepareFrame that does nothing.
     public class EmptyPrepareBehaviour : PlayableBehaviour
     {

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Playables/Assets/Tests/TestScriptAssets.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Playables/Assets/ExposedReferenceTable.h"
 #include "Runtime/Playables/Assets/PlayableAssetCalls.h"
@@ -29,16 +30,7 @@ protected:
                 DestroyObject(object);
     }
 
-    // A new script asset of the test class; its instance ID.
-    int32_t MakeAsset(const char* className)
-    {
-        const ScriptingObjectPtr managed =
-            CreateScriptableObjectFromType(GetScriptingTypeObject(TestScriptClass(className)), true);
-        EXPECT_NE(managed, nullptr) << className;
-        const int32_t id = GetInstanceIDOfWrapper(managed);
-        m_Assets.push_back(id);
-        return id;
-    }
+    int32_t MakeAsset(const char* className) { return MakeTestScriptAsset(className, m_Assets); }
 
     static void SetNextPlayable(PlayableHandle handle)
     {

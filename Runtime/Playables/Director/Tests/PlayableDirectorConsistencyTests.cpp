@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Playables/Assets/Tests/TestScriptAssets.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Playables/Director/PlayableDirector.h"
 
@@ -24,15 +25,7 @@ protected:
             if (Object* object = FindRegisteredObject(id))
                 DestroyObject(object);
     }
-    int32_t MakeAsset(const char* className)
-    {
-        const ScriptingObjectPtr managed =
-            CreateScriptableObjectFromType(GetScriptingTypeObject(TestScriptClass(className)), true);
-        EXPECT_NE(managed, nullptr) << className;
-        const int32_t id = GetInstanceIDOfWrapper(managed);
-        m_Made.push_back(id);
-        return id;
-    }
+    int32_t MakeAsset(const char* className) { return MakeTestScriptAsset(className, m_Made); }
     PlayableDirector& MakeDirector()
     {
         auto* director = static_cast<PlayableDirector*>(CreateObjectOfType(PlayableDirector::GetClassTypeRecord()));
