@@ -129,6 +129,10 @@ void CullTerrainScene(Terrain& terrain, TerrainData& data)
     const size_t patches = size_t(std::max(heightmap.GetTotalPatchCount(), 0));
     const DetailDatabase& details = data.GetDetailDatabase();
     const size_t detailPatches = size_t(std::max(details.GetPatchCount(), 0)) * size_t(std::max(details.GetPatchCount(), 0));
+    // A near patch is drawn once per splat pass (four layers a pass), a far one once with the base map.
+    dynamic_array<Material*> splatPasses(kMemTempAlloc);
+    terrain.GetSplatMaterials(splatPasses);
+    const size_t nodesPerPatch = std::max<size_t>(splatPasses.size(), 1);
     for (int32_t camera = 0; camera < 2; ++camera)
     {
         const ScriptableCullingParameters culling = TerrainSceneCamera(camera, heightmap.GetSize());
@@ -138,7 +142,7 @@ void CullTerrainScene(Terrain& terrain, TerrainData& data)
             sets += set.cameraInstanceID == kTerrainSceneCameraIDs[camera] ? 1u : 0u;
         QUELT_FUZZ_CHECK(sets <= 1, "more than one renderer set for a camera");
         if (const IntermediateRenderers* drawn = GetIntermediateRendererCameraMap().Find(kTerrainSceneCameraIDs[camera]))
-            QUELT_FUZZ_CHECK(drawn->GetCount() <= patches + detailPatches, "more render nodes than patches");
+            QUELT_FUZZ_CHECK(drawn->GetCount() <= patches * nodesPerPatch + detailPatches, "more render nodes than patch passes");
         GetIntermediateRendererCameraMap().Erase(kTerrainSceneCameraIDs[camera]);
     }
 }
