@@ -129,11 +129,12 @@ TEST(TestRunWatchStop, StopsEveryDescendantParentsFirst)
     }
     ASSERT_EQ(count, 4u) << "the shell, its sleep, the inner shell and its sleep";
     EXPECT_EQ(found[0], shell) << "the direct child comes first";
-    // A stop signal lands a moment after it is sent.
+    // A stop signal lands a moment after it is sent, and no sooner than a process in an
+    // uninterruptible wait ('D', as a busy disk keeps one loading its program) comes out of it.
     for (size_t i = 0; i < count; ++i)
     {
         std::string text;
-        for (int wait = 0; wait < 200; ++wait)
+        for (int wait = 0; wait < 3000; ++wait)
         {
             std::ifstream stat("/proc/" + std::to_string(found[i]) + "/stat");
             std::getline(stat, text);
