@@ -63,7 +63,7 @@ using RequestSet = std::set<CharacterInfo, CharacterKeyLess, stl_allocator<Chara
 
 bool RecreatesOnEveryReset(GfxDeviceRenderer renderer)
 {
-    // These devices lose a texture's contents with its storage's re-specification.
+    // These devices lose a texture's contents whenever its storage is allocated again.
     return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererMetal ||
         renderer == kGfxRendererOpenGLCore;
 }
