@@ -405,8 +405,9 @@ bool FinishesWhileHeld(Work work, const std::function<void()>& release)
 
 // A cloth's step holds the cloth lock for its whole length; the rigid scene's queries, controller
 // moves and steps take the kit lock alone, so none of them waits for a cloth, and a cloth steps
-// while a query holds the kit lock.
-TEST_F(KitClothTest, TheRigidSceneNeverWaitsForAClothsStepNorAClothForTheRigidScene)
+// while a query holds the kit lock. A suite of its own, so that the race detector runs it.
+using KitClothLockConcurrency = KitClothTest;
+TEST_F(KitClothLockConcurrency, TheRigidSceneNeverWaitsForAClothsStepNorAClothForTheRigidScene)
 {
     KitScene* scene = MakeScene(KitTestSceneDesc());
     ASSERT_NE(scene, nullptr);
