@@ -127,7 +127,10 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
     if (options.withNavigation)
         classes.push_back("AgentProbe");
     if (options.withPlayables)
+    {
         classes.push_back("PlayablesProbe");
+        classes.push_back("DirectorProbe");
+    }
     // The GI level's script runs its own frames in place of the Player's, which quits too soon.
     if (options.withGI)
         classes = {"GIRoom"};

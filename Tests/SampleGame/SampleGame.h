@@ -153,7 +153,10 @@ struct SampleGameOptions
     /// output, evaluated four times by 0.25 s; every callback logs "PlayablesProbe NAME", the frame
     /// ones with " id=ID t=TIME flags=FLAGS" (the time as C# writes a double with "R"); then it
     /// logs "PlayablesProbe done True|False" and destroys the graph, whose end callbacks follow at
-    /// the next command point.
+    /// the next command point. The "DirectorProbe" script beside it drives a director it adds to a
+    /// GameObject of its own through the director's script calls, one step a frame, logging each
+    /// as "DirectorProbe ..." (Tests/SampleGame/Managed/DirectorProbe.cs), and holds the game's
+    /// quit until it logs "DirectorProbe done".
     bool withPlayables = false;
     /// The real-time GI level: the first scene also holds a room lit by the real-time GI
     /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
