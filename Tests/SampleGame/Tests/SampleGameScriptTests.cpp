@@ -47,6 +47,14 @@ const SampleGameWorldNode kSampleGameMainSceneWorld[] = {
     {"Lamp", Vector3f(-1.5f, 2.5f, -1.0f)},
 };
 
+// A double as C# writes it with "R": the shortest text that reads back the same.
+std::string ShortestText(double value)
+{
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, written.ptr);
+}
+
 std::string ReadSampleGameFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -281,12 +289,6 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsBehaviourHearsItsCallbacksAtTheCl
         return;
     ASSERT_EQ(run.waitStatus, 0) << run.output << log;
 
-    // A double as C# writes it with "R": the shortest text that reads back the same.
-    auto text = [](double value) {
-        char buffer[64];
-        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value);
-        return std::string(buffer, written.ptr);
-    };
     const double duration = 1.0;
     const double speed = 1.0;
     const double delta = double(0.25f);
@@ -303,8 +305,8 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsBehaviourHearsItsCallbacksAtTheCl
             expected.push_back("PlayablesProbe OnBehaviourPlay");
         }
         // The prepare pass of a manual evaluation flags it (1); the script output's pass does not.
-        expected.push_back("PlayablesProbe PrepareFrame id=" + std::to_string(id) + " t=" + text(time) + " flags=1");
-        expected.push_back("PlayablesProbe ProcessFrame id=" + std::to_string(id) + " t=" + text(time) + " flags=0");
+        expected.push_back("PlayablesProbe PrepareFrame id=" + std::to_string(id) + " t=" + ShortestText(time) + " flags=1");
+        expected.push_back("PlayablesProbe ProcessFrame id=" + std::to_string(id) + " t=" + ShortestText(time) + " flags=0");
     }
     expected.push_back(std::string("PlayablesProbe done ") + (time == duration ? "True" : "False"));
     expected.push_back("PlayablesProbe OnBehaviourPause");
@@ -328,11 +330,6 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsDirectorPlaysPausesAndRestartsAsI
         return;
     ASSERT_EQ(run.waitStatus, 0) << run.output << log;
 
-    auto text = [](double value) {
-        char buffer[64];
-        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value);
-        return std::string(buffer, written.ptr);
-    };
     // The script's own numbers (Tests/SampleGame/Managed/DirectorProbe.cs).
     const double assetDuration = 0.5;
     const double evaluatedTime = 0.25;
@@ -365,7 +362,7 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsDirectorPlaysPausesAndRestartsAsI
     const std::string disabledTime = disabled->substr(std::string("DirectorProbe disabled state=0 time=").size());
 
     const std::vector<std::string> expected = {
-        "DirectorProbe defaults state=0 time=" + text(initialTime) + " wrap=" + std::to_string(finish) +
+        "DirectorProbe defaults state=0 time=" + ShortestText(initialTime) + " wrap=" + std::to_string(finish) +
             " update=" + std::to_string(gameTime) + " duration=0 graph=False asset=null",
         "DirectorProbe reference never null False",
         "DirectorProbe reference empty null True",
@@ -376,20 +373,20 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsDirectorPlaysPausesAndRestartsAsI
         // A binding set to null is still there; a null key stores nothing and finds nothing.
         "DirectorProbe binding cleared True null",
         "DirectorProbe binding null key False null",
-        "DirectorProbe initial state=0 time=" + text(restartTime),
+        "DirectorProbe initial state=0 time=" + ShortestText(restartTime),
         "DirectorProbe update mode 2",
-        "DirectorProbe asset Probe Asset duration=" + text(assetDuration),
+        "DirectorProbe asset Probe Asset duration=" + ShortestText(assetDuration),
         "DirectorProbe played graph=True playing=True",
         // The end of play restores the initial state (playing, yet without a graph: 0) and time.
-        "DirectorProbe finished state=0 time=" + text(initialTime) + " after True",
-        "DirectorProbe PrepareFrame t=" + text(evaluatedTime) + " flags=" + std::to_string(evaluatedFlags),
-        "DirectorProbe paused state=0 time=" + text(evaluatedTime),
-        "DirectorProbe still paused state=0 time=" + text(evaluatedTime),
+        "DirectorProbe finished state=0 time=" + ShortestText(initialTime) + " after True",
+        "DirectorProbe PrepareFrame t=" + ShortestText(evaluatedTime) + " flags=" + std::to_string(evaluatedFlags),
+        "DirectorProbe paused state=0 time=" + ShortestText(evaluatedTime),
+        "DirectorProbe still paused state=0 time=" + ShortestText(evaluatedTime),
         "DirectorProbe resumed state=1",
         "DirectorProbe disabled state=0 time=" + disabledTime,
         "DirectorProbe enabled state=1 time=" + disabledTime,
         "DirectorProbe deactivated graph=False",
-        "DirectorProbe activated time=" + text(restartTime),
+        "DirectorProbe activated time=" + ShortestText(restartTime),
         "DirectorProbe after activation state=1",
         "DirectorProbe done",
     };
