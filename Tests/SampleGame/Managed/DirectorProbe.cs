@@ -1,4 +1,5 @@
-// The playables level's director, driven by a script on the Player through the director's calls: it
+// The playables level's directors: on its first frame the script reads the scene's stored director,
+// which plays a stored asset from the scene's load on; then, through the director's calls, it
 // makes a director on a GameObject of its own, reads its defaults, sets and reads exposed
 // references and bindings, plays an asset of 0.5 s until the director finishes it, then sets the
 // time and evaluates, pauses and resumes, disables and enables the director, and deactivates and
@@ -11,7 +12,12 @@ public class DirectorProbeBehaviour : PlayableBehaviour
     /// Set around the script's own Evaluate: only the prepare pass it makes is logged.
     public static bool s_Listening;
 
-    public override void OnGraphStart(Playable playable) { DirectorProbe.Log("OnGraphStart"); }
+    // A director's graph is resolved by the director: the line names the director's GameObject.
+    public override void OnGraphStart(Playable playable)
+    {
+        PlayableDirector director = playable.GetGraph().GetResolver() as PlayableDirector;
+        DirectorProbe.Log("OnGraphStart " + (director == null ? "without a director" : director.gameObject.name));
+    }
 
     public override void PrepareFrame(Playable playable, FrameData info)
     {
@@ -115,6 +121,9 @@ public class DirectorProbe : MonoBehaviour
         {
             case 0:
                 Log("first frame" + Clock());
+                PlayableDirector stored = GameObject.Find("Stored Director").GetComponent<PlayableDirector>();
+                Log("stored first frame state=" + (int)stored.state + " asset=" + Describe(stored.playableAsset)
+                    + " graph=" + stored.playableGraph.IsValid());
                 break;
             case 1:
                 // Played by game time with the finish wrap mode: the end of play lets the graph go.

@@ -316,7 +316,8 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsBehaviourHearsItsCallbacksAtTheCl
     EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
 }
 
-// The playables level's director, driven by its script through the director's calls: defaults,
+// The playables level's directors: the scene's stored director plays its stored asset from the
+// first frame; the script's own, driven through the director's calls, shows its defaults,
 // exposed references and bindings, a play by game time that the finish wrap mode ends at the
 // asset's duration, a set time evaluated by hand, pause and resume, disabling (which keeps the
 // time) and deactivation (after which the director restarts from its initial time).
@@ -342,13 +343,19 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsDirectorPlaysPausesAndRestartsAsI
     const int evaluatedFlags = 1 | 2;
 
     std::vector<std::string> lines = SampleGameLinesStartingWith(log, "DirectorProbe ");
-    // The graph starts once per play; the first play's start comes before its end.
+    // A graph starts once per play; the first play's start comes before its end. The stored
+    // director plays once, from the scene's load, and its end builds nothing again.
+    const std::string scriptStart = "DirectorProbe OnGraphStart Director Holder";
+    const std::string storedStart = "DirectorProbe OnGraphStart Stored Director";
     const auto finished = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.rfind("DirectorProbe finished", 0) == 0 || line.rfind("DirectorProbe never finished", 0) == 0;
     });
     ASSERT_NE(finished, lines.end()) << log;
-    EXPECT_EQ(std::count(lines.begin(), finished, "DirectorProbe OnGraphStart"), 1) << log;
-    lines.erase(std::remove(lines.begin(), lines.end(), "DirectorProbe OnGraphStart"), lines.end());
+    EXPECT_EQ(std::count(lines.begin(), finished, scriptStart), 1) << log;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), storedStart), 1) << log;
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                    [&](const std::string& line) { return line == scriptStart || line == storedStart; }),
+        lines.end());
 
     // The first frame plays at a time the test cannot know; the disabled time is read back below.
     const auto first = std::find_if(lines.begin(), lines.end(),
@@ -377,6 +384,7 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsDirectorPlaysPausesAndRestartsAsI
         "DirectorProbe update mode 2",
         "DirectorProbe asset Probe Asset duration=" + ShortestText(assetDuration),
         "DirectorProbe played graph=True playing=True",
+        "DirectorProbe stored first frame state=1 asset=Stored Probe Asset graph=True",
         // The end of play restores the initial state (playing, yet without a graph: 0) and time.
         "DirectorProbe finished state=0 time=" + ShortestText(initialTime) + " after True",
         "DirectorProbe PrepareFrame t=" + ShortestText(evaluatedTime) + " flags=" + std::to_string(evaluatedFlags),
