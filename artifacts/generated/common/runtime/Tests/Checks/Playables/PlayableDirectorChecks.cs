@@ -125,8 +125,11 @@ public class PlayableDirectorChecks : CheckGroup
         Check.Equal(false, director.playableGraph.IsValid(), "no graph after a stop");
         Check.Equal(0.0, director.time, "a stop goes back to the initial time");
 
-        director.Play();
+        // Playing an asset with a wrap mode sets both before the play.
+        director.Play(asset, DirectorWrapMode.Loop);
         Check.Equal(true, director.playableGraph.IsValid(), "a second play builds a graph again");
+        Check.Equal(DirectorWrapMode.Loop, director.extrapolationMode, "the wrap mode played with");
+        Check.True(director.playableAsset == asset, "the asset played");
         PlayableDirectorCheckAsset gone = ScriptableObject.CreateInstance<PlayableDirectorCheckAsset>();
         Object.DestroyImmediate(gone);
         director.playableAsset = gone;
