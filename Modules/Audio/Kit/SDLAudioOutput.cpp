@@ -11,6 +11,9 @@
 
 namespace
 {
+// The name SDL gives the one device of a driver that lists no devices of its own.
+constexpr const char* kSDLDefaultOutputDeviceName = "System audio output device";
+
 std::mutex g_SDLAudioSubsystemLock;
 int g_SDLAudioSubsystemUsers = 0;
 
@@ -75,9 +78,12 @@ int SDLAudioOutput::DriverCount()
 void SDLAudioOutput::DriverInfo(int index, char* name, int nameLength, FMOD_GUID* guid)
 {
     const char* driver = SDL_GetCurrentAudioDriver();
-    const char* device = nullptr;
-    if (SDL_GetNumAudioDevices(0) > 0)
-        device = SDL_GetAudioDeviceName(index, 0);
+    const int count = SDL_GetNumAudioDevices(0);
+    const char* device = count > 0 ? SDL_GetAudioDeviceName(index, 0) : nullptr;
+    // A driver with only its default device (SDL's "dummy", "disk") lists that device under a
+    // generic name; the driver's own name says more.
+    if (count == 1 && device != nullptr && strcmp(device, kSDLDefaultOutputDeviceName) == 0)
+        device = nullptr;
     const char* shown = device != nullptr ? device : (driver != nullptr ? driver : "");
     CopySDLAudioName(name, nameLength, shown);
     if (guid != nullptr)
