@@ -5,9 +5,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "Modules/Audio/Kit/AudioKitDriverGUID.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/System.h"
-#include "Runtime/Memory/Hashing/Crc32.h"
 
 namespace
 {
@@ -87,15 +87,7 @@ void SDLAudioOutput::DriverInfo(int index, char* name, int nameLength, FMOD_GUID
     const char* shown = device != nullptr ? device : (driver != nullptr ? driver : "");
     CopySDLAudioName(name, nameLength, shown);
     if (guid != nullptr)
-    {
-        // A device has no identity of its own here: its name's checksum in every word.
-        const uint32_t crc = Crc32End(Crc32Update(Crc32Begin(), shown, strlen(shown)));
-        guid->Data1 = crc;
-        guid->Data2 = static_cast<uint16_t>(crc);
-        guid->Data3 = static_cast<uint16_t>(crc >> 16);
-        for (int word = 0; word < 2; ++word)
-            memcpy(guid->Data4 + 4 * word, &crc, sizeof(crc));
-    }
+        *guid = AudioKitDriverGUID(shown);
 }
 
 void SDLAudioOutput::DriverFormat(int index, int* rate, int* channels)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Modules/Audio/Kit/AudioKitDriverGUID.h"
 #include "Modules/Audio/Kit/AudioKitFaults.h"
 #include "Modules/Audio/Kit/AudioOutput.h"
 #include "Modules/Audio/Kit/Channel.h"
@@ -68,8 +69,7 @@ FMOD_RESULT Debug_GetLevel(FMOD_DEBUGLEVEL* level)
 {
     if (level == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *level = 0;
-    return FMOD_OK;
+    return FMOD_ERR_UNSUPPORTED;
 }
 
 FMOD_RESULT Debug_SetLevel(FMOD_DEBUGLEVEL)
@@ -174,7 +174,7 @@ FMOD_RESULT System::getDriverInfo(int id, char* name, int nameLength, FMOD_GUID*
         name[length] = '\0';
     }
     if (guid != nullptr)
-        memset(guid, 0, sizeof(*guid));
+        *guid = AudioKitDriverGUID(shown);
     return FMOD_OK;
 }
 

@@ -23,7 +23,7 @@ namespace FMOD
 {
 /// Makes a system (not yet initialised).
 FMOD_RESULT System_Create(System** system);
-/// The kit has no diagnostic build: getting answers 0, setting FMOD_ERR_UNSUPPORTED.
+/// The kit has no diagnostic build: both answer FMOD_ERR_UNSUPPORTED.
 FMOD_RESULT Debug_GetLevel(FMOD_DEBUGLEVEL* level);
 FMOD_RESULT Debug_SetLevel(FMOD_DEBUGLEVEL level);
 

@@ -1,0 +1,44 @@
+// The audio manager on SDL's disk driver, whose device thread mixes the blocks.
+#include "Modules/Audio/Public/Tests/AudioManagerTestScope.h"
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Tests/ScratchFolderRemoval.h"
+
+namespace
+{
+class AudioManagerConcurrencyTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        snprintf(m_Folder, sizeof(m_Folder), "%s", "/tmp/QueltAudioManagerXXXXXX");
+        ASSERT_NE(mkdtemp(m_Folder), nullptr);
+        AudioManagerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        AudioManagerTest::TearDown();
+        RemoveFolderTreeNow(m_Folder);
+    }
+    char m_Folder[64] = {};
+};
+} // namespace
+
+TEST_F(AudioManagerConcurrencyTest, StartUpOnTheDiskDriverPrintsTheOutputInUse)
+{
+    ScopedAudioEnvironment output("QUELT_AUDIO_KIT_OUTPUT", nullptr);
+    ScopedAudioEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const std::string file = std::string(m_Folder) + "/disk.raw";
+    ScopedAudioEnvironment path("SDL_DISKAUDIOFILE", file.c_str());
+    LogCapture log;
+    ConsoleCapture console;
+    manager->SetStoredSettings(1.0f, 2, 48000, 1024, 512, 32);
+    manager->ApplyLoadedState(0);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    EXPECT_NE(console.Text().find("AudioManager: Using Unknown: disk\n"), std::string::npos) << console.Text();
+    for (const CapturedLogEntry& entry : log.Entries())
+        EXPECT_EQ(entry.message.find("AudioManager: Using"), std::string::npos);
+    EXPECT_EQ(manager->GetNumOutputDrivers(), 1);
+    manager->Update();
+}
