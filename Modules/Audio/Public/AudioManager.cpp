@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -13,10 +14,12 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Player/Startup/PlayerLifecycle.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 
 // The audio module registers the class in its own order (AudioModule.cpp).
@@ -479,7 +482,7 @@ AudioConfiguration AudioManager::GetConfiguration() const
 
 bool AudioManager::SetConfiguration(const AudioConfiguration& configuration)
 {
-    if (m_FMODSystem == nullptr)
+    if (IsOffMainThread("AudioManager::SetConfiguration") || m_FMODSystem == nullptr)
         return false;
     m_SampleRate = configuration.sampleRate;
     m_DSPBufferSize = configuration.dspBufferSize;
@@ -524,7 +527,7 @@ int AudioManager::GetNumOutputDrivers() const
 
 bool AudioManager::SetActiveOutputDriver(const FMOD_GUID* guid)
 {
-    if (m_FMODSystem == nullptr)
+    if (IsOffMainThread("AudioManager::SetActiveOutputDriver") || m_FMODSystem == nullptr)
         return false;
     if (IsZeroGUID(guid))
     {
@@ -597,12 +600,13 @@ FMOD_RESULT AudioManager::SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLB
 
 void AudioManager::Update()
 {
-    if (m_FMODSystem == nullptr)
+    if (IsOffMainThread("AudioManager::Update") || m_FMODSystem == nullptr)
         return;
-    g_AudioDSPClockRecord.flags.fetch_or(1u);
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     g_AudioDSPClockRecord.sampleRate.store(rate);
+    const uint32_t kept = g_AudioDSPClockRecord.flags.load() & ~3u;
+    g_AudioDSPClockRecord.flags.store(kept | (GetPlayerPauseState() != kPlayerRunning ? 3u : 1u));
     QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->update());
     if (m_ResetPending)
     {
@@ -615,7 +619,7 @@ void AudioManager::Update()
 
 void AudioManager::SetVolume(float volume)
 {
-    if (m_FMODSystem == nullptr)
+    if (IsOffMainThread("AudioManager::SetVolume") || m_FMODSystem == nullptr)
         return;
     m_ListenerVolume = volume;
     if (m_ChannelGroup_FX_UseVolume != nullptr)
@@ -624,7 +628,7 @@ void AudioManager::SetVolume(float volume)
         m_ChannelGroup_NoFX_UseVolume->setVolume(volume);
 }
 
-int32_t AudioManager::GetSpeakerModeChannelCount(int32_t speakerMode)
+int32_t AudioManager::SpeakerModeChannelCount(int32_t speakerMode)
 {
     static constexpr int32_t kChannels[] = {1, 2, 4, 5, 6, 8};
     return speakerMode >= 1 && speakerMode <= 6 ? kChannels[speakerMode - 1] : 2;
@@ -638,4 +642,146 @@ uint64_t AudioManager::GetDSPClock() const
     unsigned int low = 0;
     m_FMODSystem->getDSPClock(&high, &low);
     return static_cast<uint64_t>(high) << 32 | low;
+}
+
+bool AudioManager::IsOffMainThread(const char* operation)
+{
+    if (CurrentThread::IsMainThread())
+        return false;
+    char message[256];
+    snprintf(message, sizeof(message), "Function %s may only be called from main thread!", operation);
+    ReportError(message);
+    return true;
+}
+
+void AudioManager::FixedUpdate()
+{
+    // The registered listeners' and sources' fixed hooks run here once those classes exist.
+}
+
+void AudioManager::SetPause(bool paused)
+{
+    if (m_IsPaused == paused)
+        return;
+    m_IsPaused = paused;
+    UpdatePauseState();
+}
+
+void AudioManager::SetPausedByPlayer(bool paused)
+{
+    if (m_IsPausedByPlayer == paused)
+        return;
+    m_IsPausedByPlayer = paused;
+    UpdatePauseState();
+}
+
+void AudioManager::UpdatePauseState()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    const uint64_t now = GetDSPClock();
+    const bool paused = m_IsPaused || m_IsPausedByPlayer;
+    if (paused && m_PauseStartTicks == 0)
+        m_PauseStartTicks = now;
+    if (!paused && m_PauseStartTicks != 0)
+    {
+        m_AccumulatedPauseTicks += now - m_PauseStartTicks;
+        m_PauseStartTicks = 0;
+    }
+}
+
+bool AudioManager::ShouldChannelBePaused(bool ignoreListenerPause) const
+{
+    return m_IsPausedByPlayer || (m_IsPaused && !ignoreListenerPause);
+}
+
+double AudioManager::GetDSPTime() const
+{
+    const int rate = GetOutputSampleRate();
+    if (m_FMODSystem == nullptr || rate <= 0)
+        return 0.0;
+    if (m_IsPaused || m_IsPausedByPlayer)
+        return static_cast<double>(static_cast<int64_t>(m_PauseStartTicks - m_AccumulatedPauseTicks)) / rate;
+    return static_cast<double>(GetDSPClock() - m_AccumulatedPauseTicks) / rate;
+}
+
+int AudioManager::GetOutputSampleRate() const
+{
+    if (m_FMODSystem == nullptr)
+        return 0;
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return rate;
+}
+
+int AudioManager::GetRunningDSPBufferSize() const
+{
+    if (m_FMODSystem == nullptr)
+        return 0;
+    unsigned int blockSize = 0;
+    QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->getDSPBufferSize(&blockSize, NULL));
+    return static_cast<int>(blockSize);
+}
+
+int32_t AudioManager::GetSpeakerModeChannelCount() const
+{
+    return m_FMODSystem != nullptr ? SpeakerModeChannelCount(m_ActiveSpeakerMode) : 2;
+}
+
+bool AudioManager::ComputeScheduledStartClock(double time, uint64_t now, uint64_t& clock) const
+{
+    if (time == 0.0)
+    {
+        clock = now;
+        return true;
+    }
+    const double rate = static_cast<double>(GetOutputSampleRate());
+    // The product must land inside the clock's range before it is converted.
+    const double samples = time > 0.0 ? rate * time : -time * rate;
+    if (!std::isfinite(time) || !(samples < 1.8e19))
+    {
+        ReportWarning("A scheduled time that is not a finite number of seconds within the DSP clock's range was ignored.");
+        return false;
+    }
+    clock = time > 0.0 ? static_cast<uint64_t>(samples) + m_AccumulatedPauseTicks : now + static_cast<uint64_t>(samples);
+    return true;
+}
+
+dynamic_array<MixerEffectEntry*>& AudioManager::GetEffectDefinitions()
+{
+    if (m_EffectDefinitions.capacity() == 0)
+        m_EffectDefinitions.reserve(1024);
+    return m_EffectDefinitions;
+}
+
+void AudioManager::MakeUserSoundRecord(const void* data, int32_t type, FMOD_SOUND_FORMAT format, int32_t frequency,
+    int32_t channels, bool stream, bool compressed, FMOD_MODE& mode, FMOD_CREATESOUNDEXINFO& info)
+{
+    info = FMOD_CREATESOUNDEXINFO{};
+    info.cbsize = sizeof(FMOD_CREATESOUNDEXINFO);
+    info.format = format;
+    info.defaultfrequency = frequency;
+    info.numchannels = channels;
+    info.decodebuffersize = 16384;
+    info.suggestedsoundtype = type;
+    info.userdata = const_cast<void*>(data);
+    mode = type == 13 ? 0x00008051u : 0x02000051u;
+    mode += stream ? 0x80u : (compressed ? 0x200u : 0x100u);
+    if (type == 16)
+        mode += 0x1000u;
+}
+
+void AudioManager::MakeMovieSoundRecord(void* clip, int32_t frequency, int32_t channels,
+    FMOD_SOUND_PCMREADCALLBACK readCallback, FMOD_MODE& mode, FMOD_CREATESOUNDEXINFO& info)
+{
+    info = FMOD_CREATESOUNDEXINFO{};
+    info.cbsize = sizeof(FMOD_CREATESOUNDEXINFO);
+    info.length = 0xFFFFFFFFu;
+    info.decodebuffersize = 4096;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.defaultfrequency = frequency;
+    info.numchannels = channels;
+    info.userdata = clip;
+    info.pcmreadcallback = readCallback;
+    mode = 0x020004D1u;
 }

@@ -9,6 +9,7 @@
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Modules/Audio/Public/AudioConfiguration.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
@@ -25,6 +26,8 @@ struct AudioDSPClockRecord
 
 /// The process's record.
 AudioDSPClockRecord& GetAudioDSPClockRecord();
+
+struct MixerEffectEntry;
 
 class AudioManager : public GlobalGameManager
 {
@@ -87,13 +90,45 @@ public:
     bool SetActiveOutputDriver(const FMOD_GUID* guid);
     void SetActiveInputDriver(const FMOD_GUID* guid);
 
-    /// The frame's work: the kit's update, then the pending reset and notification.
+    /// The frame's work: the clock record's flags and rate, the kit's update, then the pending
+    /// reset and notification.
     void Update();
+    /// The fixed step's work (the registered listeners' and sources' fixed hooks).
+    void FixedUpdate();
+
+    /// The listener's pause (AudioListener.pause) and the player's; either holds DSP time, and a
+    /// span during which either is set is counted once.
+    void SetPause(bool paused);
+    bool GetPause() const { return m_IsPaused; }
+    void SetPausedByPlayer(bool paused);
+    bool ShouldChannelBePaused(bool ignoreListenerPause) const;
+    /// Seconds of output mixed outside paused spans; it stands still while paused. 0 without a system.
+    double GetDSPTime() const;
+    int GetOutputSampleRate() const;
+    int GetRunningDSPBufferSize() const;
+    /// The channels of the active speaker mode (2 without a system).
+    int32_t GetSpeakerModeChannelCount() const;
+    /// The DSP clock at which a source scheduled at `time` starts: above 0 an absolute DSP time in
+    /// seconds (shifted by the paused spans), below 0 a delay from `now`. False, with a warning
+    /// and `clock` unchanged, for a time that is not finite or lies beyond the clock's range.
+    bool ComputeScheduledStartClock(double time, uint64_t now, uint64_t& clock) const;
+
+    /// The registered effect definitions; the array reserves 1024 entries at its first use.
+    dynamic_array<MixerEffectEntry*>& GetEffectDefinitions();
+    /// Capacity of the effect-definition array, without touching it.
+    size_t GetEffectDefinitionCapacity() const { return m_EffectDefinitions.capacity(); }
+
+    /// The mode word and record with which a clip's in-memory data becomes a kit sound.
+    static void MakeUserSoundRecord(const void* data, int32_t type, FMOD_SOUND_FORMAT format, int32_t frequency,
+        int32_t channels, bool stream, bool compressed, FMOD_MODE& mode, FMOD_CREATESOUNDEXINFO& info);
+    /// The same for a movie's sound, read through `readCallback` with `clip` as its user data.
+    static void MakeMovieSoundRecord(void* clip, int32_t frequency, int32_t channels,
+        FMOD_SOUND_PCMREADCALLBACK readCallback, FMOD_MODE& mode, FMOD_CREATESOUNDEXINFO& info);
     /// Sets the volume of the two listener-volume groups (nothing while audio is off).
     void SetVolume(float volume);
     float GetVolume() const { return m_ListenerVolume; }
     /// 1, 2, 4, 5, 6, 8 channels for speaker modes 1 to 6; 2 for any other.
-    static int32_t GetSpeakerModeChannelCount(int32_t speakerMode);
+    static int32_t SpeakerModeChannelCount(int32_t speakerMode);
     /// The output's frames mixed so far (0 without a system).
     uint64_t GetDSPClock() const;
 
@@ -126,11 +161,16 @@ public:
 
 private:
     void ReleaseFMODSystem();
+    void UpdatePauseState();
+    /// Off the main thread: reports the operation and answers true, so the caller returns its
+    /// neutral value instead of touching the kit.
+    static bool IsOffMainThread(const char* operation);
 
     float m_Volume = 1.0f;
     float m_ListenerVolume = 1.0f;
     float m_RolloffScale = 1.0f;
     bool m_IsPaused = false;
+    bool m_IsPausedByPlayer = false;
     float m_DopplerFactor = 1.0f;
     FMOD::System* m_FMODSystem = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
@@ -153,6 +193,8 @@ private:
     int32_t m_ActiveRealVoiceCount = 32;
     core::string m_LastErrorString;
     int32_t m_LastFMODErrorResult = 0;
+    uint64_t m_AccumulatedPauseTicks = 0;
+    uint64_t m_PauseStartTicks = 0;
     uint32_t m_DefaultDSPBufferSize = 0;
     bool m_DisableAudio = false;
     bool m_VirtualizeEffects = true;
@@ -161,6 +203,7 @@ private:
     bool m_ResetPending = false;
     int32_t m_ConfigurationChangedDepth = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
+    dynamic_array<MixerEffectEntry*> m_EffectDefinitions;
     FMOD_GUID m_ActiveInputDriverGUID{};
     FMOD_GUID m_ActiveOutputDriverGUID{};
 };

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
 namespace
@@ -60,14 +61,17 @@ public:
             memcpy(&guid, identifier, sizeof(guid));
         manager->SetActiveInputDriver(identifier != nullptr ? &guid : nullptr);
     }
-    uint64_t GetMixerClock() const override
-    {
-        const AudioManager* manager = GetAudioManagerPtr();
-        return manager != nullptr ? manager->GetDSPClock() : 0;
-    }
 };
 
 AudioModule* s_AudioModule = nullptr;
+
+void UpdateAudioFixedStep()
+{
+    if (!IsWorldPlayingThisFrame())
+        return;
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->FixedUpdate();
+}
 
 void UpdateAudioFrame()
 {
@@ -101,6 +105,7 @@ void InitializeAudioModuleInterface()
         return;
     s_AudioModule = new (memory) AudioModule();
     SetAudioModuleInterface(s_AudioModule);
+    SetPlayerLoopEntry(kPlayerLoopEntryAudioFixedUpdate, &UpdateAudioFixedStep);
     SetPlayerLoopEntry(kPlayerLoopEntryAudioUpdate, &UpdateAudioFrame);
 }
 
@@ -108,6 +113,7 @@ void CleanupAudioModuleInterface()
 {
     if (s_AudioModule == nullptr)
         return;
+    SetPlayerLoopEntry(kPlayerLoopEntryAudioFixedUpdate, nullptr);
     SetPlayerLoopEntry(kPlayerLoopEntryAudioUpdate, nullptr);
     SetAudioModuleInterface(nullptr);
     s_AudioModule->~AudioModule();

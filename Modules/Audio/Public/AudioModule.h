@@ -6,12 +6,14 @@
 /// The audio slot's entry of the optional modules: registers the module's classes (those that
 /// exist, in the module's fixed order) and its initialise and clean-up callbacks.
 void RegisterAudioRuntimeCallbacks();
-/// Publishes the audio module interface and fills the audio player-loop entry.
+/// Publishes the audio module interface and fills the two audio player-loop entries.
 void InitializeAudioModuleInterface();
 /// Clears the entry and withdraws the interface.
 void CleanupAudioModuleInterface();
 /// The diagnostic level the engine asks of the kit.
 uint32_t GetEngineAudioKitDebugLevel();
 
+/// The player-loop entry of the audio fixed step (in the fixed group, before the scripts' fixed update).
+constexpr int32_t kPlayerLoopEntryAudioFixedUpdate = 41;
 /// The player-loop entry of the audio frame update (after the late update and the canvas hooks).
 constexpr int32_t kPlayerLoopEntryAudioUpdate = 79;

@@ -5,6 +5,8 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Tests/ScratchFolderRemoval.h"
 
+#include <thread>
+
 namespace
 {
 class AudioManagerConcurrencyTest : public AudioManagerTest
@@ -41,4 +43,34 @@ TEST_F(AudioManagerConcurrencyTest, StartUpOnTheDiskDriverPrintsTheOutputInUse)
         EXPECT_EQ(entry.message.find("AudioManager: Using"), std::string::npos);
     EXPECT_EQ(manager->GetNumOutputDrivers(), 1);
     manager->Update();
+}
+
+TEST_F(AudioManagerConcurrencyTest, MainThreadOperationsOffTheMainThreadReportAndAnswerNeutrally)
+{
+    ScopedAudioEnvironment output("QUELT_AUDIO_KIT_OUTPUT", "nosound-fast");
+    manager->ApplyLoadedState(0);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    const AudioConfiguration before = manager->GetConfiguration();
+    LogCapture log;
+    bool configured = true;
+    bool routed = true;
+    std::thread worker([&] {
+        AudioConfiguration configuration{2, 256, 22050, 8, 16};
+        configured = manager->SetConfiguration(configuration);
+        routed = manager->SetActiveOutputDriver(nullptr);
+        manager->Update();
+    });
+    worker.join();
+    EXPECT_FALSE(configured);
+    EXPECT_FALSE(routed);
+    EXPECT_EQ(manager->GetConfiguration().sampleRate, before.sampleRate);
+    EXPECT_EQ(manager->GetDSPClock(), 0u);
+    int reports = 0;
+    for (const CapturedLogEntry& entry : log.Entries())
+    {
+        if (entry.message.find("may only be called from main thread!") != std::string::npos)
+            ++reports;
+    }
+    EXPECT_EQ(reports, 3);
+    EXPECT_TRUE(log.Contains("Function AudioManager::SetConfiguration may only be called from main thread!"));
 }

@@ -11,6 +11,10 @@
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Modules/Audio/Public/AudioModule.h"
 
 namespace
 {
@@ -383,6 +387,189 @@ TEST(AudioManagerSpeakerModeTest, ChannelCountsFollowTheModeTable)
 {
     const int32_t expected[] = {2, 1, 2, 4, 5, 6, 8, 2, 2};
     for (int32_t mode = 0; mode < 9; ++mode)
-        EXPECT_EQ(AudioManager::GetSpeakerModeChannelCount(mode), expected[mode]) << mode;
-    EXPECT_EQ(AudioManager::GetSpeakerModeChannelCount(-1), 2);
+        EXPECT_EQ(AudioManager::SpeakerModeChannelCount(mode), expected[mode]) << mode;
+    EXPECT_EQ(AudioManager::SpeakerModeChannelCount(-1), 2);
+}
+
+TEST_F(AudioManagerOfflineTest, PausesByListenerAndPlayerCountOneSpanAndHoldDSPTime)
+{
+    manager->SetStoredSettings(1.0f, 2, 48000, 1024, 512, 32);
+    manager->ApplyLoadedState(0);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(manager->GetSpeakerModeChannelCount(), 2);
+    EXPECT_EQ(manager->GetOutputSampleRate(), 48000);
+    EXPECT_EQ(manager->GetRunningDSPBufferSize(), 1024);
+    manager->Update();
+    manager->Update();
+    EXPECT_DOUBLE_EQ(manager->GetDSPTime(), 2048.0 / 48000.0);
+
+    manager->SetPause(true);
+    manager->Update();
+    manager->SetPausedByPlayer(true);
+    EXPECT_TRUE(manager->ShouldChannelBePaused(true));
+    manager->Update();
+    manager->SetPause(false);
+    manager->Update();
+    // Still paused by the player: the time stands where the first pause began.
+    EXPECT_DOUBLE_EQ(manager->GetDSPTime(), 2048.0 / 48000.0);
+    manager->SetPausedByPlayer(false);
+    EXPECT_FALSE(manager->ShouldChannelBePaused(false));
+    // Three blocks were mixed while paused; they are left out once.
+    EXPECT_DOUBLE_EQ(manager->GetDSPTime(), 2048.0 / 48000.0);
+    manager->Update();
+    EXPECT_DOUBLE_EQ(manager->GetDSPTime(), 3072.0 / 48000.0);
+    EXPECT_TRUE(manager->GetPause() == false);
+
+    // An absolute schedule is pushed later by the paused span; a negative one counts from now.
+    uint64_t clock = 0;
+    ASSERT_TRUE(manager->ComputeScheduledStartClock(1.0, manager->GetDSPClock(), clock));
+    EXPECT_EQ(clock, 48000u + 3u * 1024u);
+    ASSERT_TRUE(manager->ComputeScheduledStartClock(-0.5, 1000, clock));
+    EXPECT_EQ(clock, 1000u + 24000u);
+}
+
+TEST_F(AudioManagerOfflineTest, AScheduleThatIsNotAFiniteTimeIsRefusedWithAWarning)
+{
+    manager->ApplyLoadedState(0);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    for (double time : {static_cast<double>(NAN), static_cast<double>(INFINITY), -static_cast<double>(INFINITY), 1e300,
+             -1e300})
+    {
+        LogCapture capture;
+        uint64_t clock = 77;
+        EXPECT_FALSE(manager->ComputeScheduledStartClock(time, 5, clock)) << time;
+        EXPECT_EQ(clock, 77u);
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_EQ(capture.Entries()[0].type, kLogTypeWarning);
+    }
+}
+
+TEST_F(AudioManagerTest, TheEffectDefinitionListIsReservedOnlyAtItsFirstUse)
+{
+    EXPECT_EQ(manager->GetEffectDefinitionCapacity(), 0u);
+    EXPECT_TRUE(manager->GetEffectDefinitions().empty());
+    EXPECT_EQ(manager->GetEffectDefinitionCapacity(), 1024u);
+}
+
+TEST(AudioManagerSoundRecordTest, UserAndMovieSoundsGetTheirModeWordsAndRecords)
+{
+    struct Case
+    {
+        int32_t type;
+        bool stream;
+        bool compressed;
+        FMOD_MODE expected;
+    };
+    const Case cases[] = {
+        {13, false, false, 0x00008051u + 0x100u},
+        {13, true, false, 0x00008051u + 0x80u},
+        {14, false, true, 0x02000051u + 0x200u},
+        {14, true, true, 0x02000051u + 0x80u},
+        {16, false, false, 0x02000051u + 0x100u + 0x1000u},
+        {16, true, false, 0x02000051u + 0x80u + 0x1000u},
+        {20, false, true, 0x02000051u + 0x200u},
+        {20, false, false, 0x02000051u + 0x100u},
+    };
+    static const char data[4] = {1, 2, 3, 4};
+    for (const Case& row : cases)
+    {
+        FMOD_MODE mode = 0;
+        FMOD_CREATESOUNDEXINFO info;
+        memset(&info, 0xCD, sizeof(info));
+        AudioManager::MakeUserSoundRecord(data, row.type, FMOD_SOUND_FORMAT_PCM16, 44100, 2, row.stream,
+            row.compressed, mode, info);
+        EXPECT_EQ(mode, row.expected) << row.type << " " << row.stream << " " << row.compressed;
+        EXPECT_EQ(info.cbsize, 216);
+        EXPECT_EQ(info.format, FMOD_SOUND_FORMAT_PCM16);
+        EXPECT_EQ(info.defaultfrequency, 44100);
+        EXPECT_EQ(info.numchannels, 2);
+        EXPECT_EQ(info.decodebuffersize, 16384u);
+        EXPECT_EQ(info.suggestedsoundtype, row.type);
+        EXPECT_EQ(info.userdata, data);
+        EXPECT_EQ(info.length, 0u);
+        EXPECT_EQ(info.pcmreadcallback, nullptr);
+    }
+    int clip = 0;
+    FMOD_MODE mode = 0;
+    FMOD_CREATESOUNDEXINFO info;
+    memset(&info, 0xCD, sizeof(info));
+    const FMOD_SOUND_PCMREADCALLBACK read = [](FMOD::Sound*, void*, unsigned int) { return FMOD_OK; };
+    AudioManager::MakeMovieSoundRecord(&clip, 22050, 1, read, mode, info);
+    EXPECT_EQ(mode, 0x020004D1u);
+    EXPECT_EQ(info.cbsize, 216);
+    EXPECT_EQ(info.length, 0xFFFFFFFFu);
+    EXPECT_EQ(info.decodebuffersize, 4096u);
+    EXPECT_EQ(info.format, FMOD_SOUND_FORMAT_PCM16);
+    EXPECT_EQ(info.defaultfrequency, 22050);
+    EXPECT_EQ(info.numchannels, 1);
+    EXPECT_EQ(info.userdata, &clip);
+    EXPECT_EQ(info.pcmreadcallback, read);
+    EXPECT_EQ(info.suggestedsoundtype, 0);
+}
+
+TEST(AudioModuleLoopTest, TheAudioUpdateEntryRunsAfterTheLateUpdateInTheFramesLastPhase)
+{
+    int32_t audio = -1;
+    int32_t canvas = -1;
+    int32_t skinning = -1;
+    for (int32_t position = 0; position < kPlayerLoopPositionCount; ++position)
+    {
+        if (kPlayerLoopOrder[position].entry == kPlayerLoopEntryAudioUpdate)
+            audio = position;
+        if (kPlayerLoopOrder[position].entry == 78)
+            canvas = position;
+        if (kPlayerLoopOrder[position].entry == 83)
+            skinning = position;
+    }
+    ASSERT_GE(audio, 0);
+    EXPECT_EQ(kPlayerLoopOrder[audio].phase, PlayerLoopPhase::kAfterFixed);
+    EXPECT_EQ(audio, canvas + 1);
+    EXPECT_EQ(audio + 1, skinning);
+}
+
+TEST(AudioModuleLoopTest, TheAudioFixedStepEntrySitsInTheFixedGroupBeforeTheScripts)
+{
+    int32_t audio = -1;
+    for (int32_t position = 0; position < kPlayerLoopPositionCount; ++position)
+    {
+        if (kPlayerLoopOrder[position].entry == kPlayerLoopEntryAudioFixedUpdate)
+            audio = position;
+    }
+    ASSERT_GT(audio, 0);
+    EXPECT_EQ(kPlayerLoopOrder[audio].phase, PlayerLoopPhase::kFixed);
+    EXPECT_EQ(kPlayerLoopOrder[audio - 1].entry, 40);
+    EXPECT_EQ(kPlayerLoopOrder[audio + 1].entry, 42);
+}
+
+TEST(AudioModuleTest, StartUpPublishesTheInterfaceAndFillsTheEntriesAndCleanUpClearsThem)
+{
+    EXPECT_FALSE(GetAudioModuleInterface().IsModulePresent());
+    InitializeAudioModuleInterface();
+    EXPECT_TRUE(GetAudioModuleInterface().IsModulePresent());
+    EXPECT_NE(GetPlayerLoopSlots().entries[kPlayerLoopEntryAudioUpdate], nullptr);
+    EXPECT_NE(GetPlayerLoopSlots().entries[kPlayerLoopEntryAudioFixedUpdate], nullptr);
+    // Without a manager its answers stay neutral.
+    EXPECT_EQ(GetAudioModuleInterface().GetOutputDriverCount(), 0);
+    EXPECT_FALSE(GetAudioModuleInterface().IsAudioDisabled());
+    CleanupAudioModuleInterface();
+    EXPECT_FALSE(GetAudioModuleInterface().IsModulePresent());
+    EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopEntryAudioUpdate], nullptr);
+    EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopEntryAudioFixedUpdate], nullptr);
+}
+
+TEST_F(AudioManagerOfflineTest, TheModuleInterfaceAnswersFromTheManager)
+{
+    InitializeAudioModuleInterface();
+    manager->ApplyLoadedState(0);
+    EXPECT_EQ(GetAudioModuleInterface().GetOutputDriverCount(), 1);
+    EXPECT_FALSE(GetAudioModuleInterface().IsAudioDisabled());
+    EXPECT_TRUE(GetAudioModuleInterface().SetActiveOutputDriver(nullptr));
+    const uint8_t input[16] = {1, 2, 3, 4};
+    GetAudioModuleInterface().SelectInputDevice(input);
+    // The mixer's clock belongs to the mixers, which are not part of the module yet.
+    manager->Update();
+    EXPECT_EQ(GetAudioModuleInterface().GetMixerClock(), 0u);
+    manager->SetDisableAudio(true);
+    EXPECT_TRUE(GetAudioModuleInterface().IsAudioDisabled());
+    CleanupAudioModuleInterface();
 }
