@@ -78,6 +78,8 @@ enum FMOD_DSP_TYPE : int
     FMOD_DSP_TYPE_UNKNOWN = 0,
     /// A unit that only sums its inputs.
     FMOD_DSP_TYPE_MIXER = 1,
+    /// A delay line fed back into itself ("FMOD Echo"): delay (ms), decay, dry and wet levels.
+    FMOD_DSP_TYPE_ECHO = 2,
 };
 
 enum FMOD_TIMEUNIT : uint32_t

@@ -42,7 +42,8 @@ bool AudioKitReaches(FMOD::DSP& from, FMOD::DSP& target, int depth = 0)
 
 namespace FMOD
 {
-DSP::DSP(System& system, Kind kind, const FMOD_DSP_DESCRIPTION* description) : m_System(system), m_Kind(kind)
+DSP::DSP(System& system, Kind kind, const FMOD_DSP_DESCRIPTION* description, FMOD_DSP_TYPE type)
+    : m_System(system), m_Kind(kind), m_Type(kind == Kind::kMixer ? FMOD_DSP_TYPE_MIXER : type)
 {
     if (description != nullptr)
     {
@@ -120,7 +121,7 @@ const float* DSP::Pull(uint64_t block, unsigned int length, int channels)
     const float* result = m_InputBuffer;
     if (!m_Bypass && m_Description.read != nullptr)
     {
-        m_Description.read(&m_State, m_InputBuffer, m_OutputBuffer, length, channels, channels);
+        m_LastReadResult = m_Description.read(&m_State, m_InputBuffer, m_OutputBuffer, length, channels, channels);
         result = m_OutputBuffer;
     }
     if (m_Gain != 1.0f)
@@ -392,7 +393,7 @@ FMOD_RESULT DSP::getType(FMOD_DSP_TYPE* type)
 {
     if (type == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *type = m_Kind == Kind::kMixer ? FMOD_DSP_TYPE_MIXER : FMOD_DSP_TYPE_UNKNOWN;
+    *type = m_Type;
     return FMOD_OK;
 }
 

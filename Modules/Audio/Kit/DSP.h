@@ -108,7 +108,7 @@ public:
         kUser,
         kChannelSource,
     };
-    DSP(System& system, Kind kind, const FMOD_DSP_DESCRIPTION* description);
+    DSP(System& system, Kind kind, const FMOD_DSP_DESCRIPTION* description, FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN);
     ~DSP();
     bool AllocateBuffers(unsigned int blockLength, int channels);
     /// This block's output, processed on the first call of a block. Mixer thread, under the lock.
@@ -121,13 +121,16 @@ public:
     FMOD_RESULT RunCreate();
     /// Moves every output of this unit to `replacement`.
     void MoveOutputsTo(DSP& replacement);
-    float GetConnectionMix(const DSPConnection& connection) const;
+    /// What the read callback answered for the last block it ran. Read after the block.
+    FMOD_RESULT LastReadResult() const { return m_LastReadResult; }
 
 private:
     FMOD_RESULT Disconnect(DSPConnection* connection);
 
     System& m_System;
     Kind m_Kind;
+    FMOD_DSP_TYPE m_Type;
+    FMOD_RESULT m_LastReadResult = FMOD_OK;
     FMOD_DSP_DESCRIPTION m_Description{};
     FMOD_DSP_STATE m_State{};
     void* m_UserData = nullptr;

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/EchoDSP.h"
 #include "Modules/Audio/Kit/SDLAudioOutput.h"
 #include "Modules/Audio/Kit/Sound.h"
 
@@ -549,17 +550,26 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_Initialized)
         return FMOD_ERR_UNINITIALIZED;
-    if (type != FMOD_DSP_TYPE_MIXER)
+    if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_ECHO)
         return FMOD_ERR_UNSUPPORTED;
-    DSP* made = AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr);
+    DSP* made = type == FMOD_DSP_TYPE_MIXER
+        ? AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr)
+        : AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, &GetAudioKitEchoDescription(), FMOD_DSP_TYPE_ECHO);
     if (made == nullptr || !made->AllocateBuffers(m_BlockLength, m_MixChannels))
     {
         AudioKitDelete(made, "DSP");
         return FMOD_ERR_MEMORY;
     }
-    made->RunCreate();
-    AudioKitDSPLock lock(*this);
-    m_DSPs.push_back(made);
+    {
+        AudioKitDSPLock lock(*this);
+        m_DSPs.push_back(made);
+    }
+    FMOD_RESULT result = made->RunCreate();
+    if (result != FMOD_OK)
+    {
+        made->release();
+        return result;
+    }
     *dsp = made;
     return FMOD_OK;
 }

@@ -11,6 +11,7 @@
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -60,11 +61,11 @@ void AudioKitFreeCallback(void* pointer, FMOD_MEMORY_TYPE type, const char*)
 }
 
 // The master DSP: passes the mix on unchanged and advances the engine's clock by each block.
-FMOD_RESULT AudioMasterDSPRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inChannels, int)
+int32_t AudioMasterDSPProcess(AudioEffectState*, float* in, float* out, uint32_t length, int32_t inChannels, int32_t)
 {
     memcpy(out, in, static_cast<size_t>(length) * static_cast<size_t>(inChannels) * sizeof(float));
     g_AudioDSPClockRecord.clock.fetch_add(length, std::memory_order_relaxed);
-    return FMOD_OK;
+    return 0;
 }
 
 template<class T>
@@ -128,6 +129,7 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : 
 AudioManager::~AudioManager()
 {
     ReleaseFMODSystem();
+    ReleaseEffectDefinitions();
 }
 
 void AudioManager::ReleaseFMODSystem()
@@ -142,7 +144,16 @@ void AudioManager::ReleaseFMODSystem()
 void AudioManager::ReleaseBeforeDestroy()
 {
     ReleaseFMODSystem();
+    ReleaseEffectDefinitions();
     Super::ReleaseBeforeDestroy();
+}
+
+void AudioManager::ReleaseEffectDefinitions()
+{
+    for (MixerEffectEntry* entry : m_EffectDefinitions)
+        DeleteMixerEffectEntry(entry);
+    m_EffectDefinitions.clear();
+    m_EffectDefinitions.shrink_to_fit();
 }
 
 void AudioManager::Reset()
@@ -365,12 +376,18 @@ bool AudioManager::InitializeFMOD()
     g_AudioDSPClockRecord.dspBufferSize.store(bufferLength);
     g_AudioDSPClockRecord.clock.store(static_cast<uint64_t>(high) << 32 | low);
 
-    FMOD_DSP_DESCRIPTION master{};
+    AudioEffectDefinition master{};
+    master.structureSize = kAudioEffectDefinitionSize;
+    master.parameterDefinitionSize = kAudioEffectParameterDefinitionSize;
     snprintf(master.name, sizeof(master.name), "%s", "MasterDSP");
-    master.read = &AudioMasterDSPRead;
-    result = m_FMODSystem->createDSP(&master, &m_MasterDSP);
-    if (result != FMOD_OK)
-        return ReportFMODError(result, "FMOD failed to setup channel groups ... ");
+    master.process = &AudioMasterDSPProcess;
+    MixerEffectEntry masterEntry;
+    masterEntry.SetPluginDefinition(master);
+    m_MasterDSP = masterEntry.CreateInstance(*m_FMODSystem, nullptr, nullptr, nullptr, nullptr);
+    // The units hold their own references: the temporary entry lets go of its one here.
+    masterEntry.Release();
+    if (m_MasterDSP == nullptr)
+        return ReportFMODError(FMOD_ERR_MEMORY, "FMOD failed to setup channel groups ... ");
     QUELT_AUDIO_KIT_CHECKED(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
 
     struct GroupStep

@@ -161,6 +161,7 @@ public:
 
 private:
     void ReleaseFMODSystem();
+    void ReleaseEffectDefinitions();
     void UpdatePauseState();
     /// Off the main thread: reports the operation and answers true, so the caller returns its
     /// neutral value instead of touching the kit.

@@ -500,3 +500,57 @@ TEST_F(AudioKitTest, TheWavWriterFailsToStartWithoutAFile)
     EXPECT_EQ(m_System->init(4, FMOD_INIT_NORMAL, const_cast<char*>(missing.c_str())), FMOD_ERR_OUTPUT_INIT);
     EXPECT_FALSE(m_System->IsInitialized());
 }
+
+TEST_F(AudioKitTest, TheEchoRepeatsItsInputAfterItsDelayAtTheDecayLevel)
+{
+    const std::string file = ScratchPath("echo.wav");
+    StartWavSystem(file, 256);
+    FMOD::DSP* echo = nullptr;
+    ASSERT_EQ(m_System->createDSPByType(FMOD_DSP_TYPE_ECHO, &echo), FMOD_OK);
+    char name[32] = {};
+    echo->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, "FMOD Echo");
+    // 10 ms at 48000 Hz: 480 frames.
+    ASSERT_EQ(echo->setParameter(0, 10.0f), FMOD_OK);
+    ASSERT_EQ(echo->setParameter(1, 0.5f), FMOD_OK);
+    ASSERT_EQ(echo->setParameter(3, 0.25f), FMOD_OK);
+    ASSERT_EQ(m_System->addDSP(echo, nullptr), FMOD_OK);
+
+    // A one-frame impulse of 0.5 at frame 0.
+    struct Impulse
+    {
+        static FMOD_RESULT Read(FMOD::Sound*, void* data, unsigned int length)
+        {
+            static bool first = true;
+            memset(data, 0, length);
+            if (first)
+                static_cast<float*>(data)[0] = 0.5f;
+            first = false;
+            return FMOD_OK;
+        }
+    };
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = 48000 * 4;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.decodebuffersize = 256;
+    info.pcmreadcallback = &Impulse::Read;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createStream("impulse", FMOD_OPENUSER, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    const std::vector<float> samples = RenderBlocks(file, 8);
+    ASSERT_EQ(samples.size(), 8u * 256 * kStereo);
+    for (size_t frame = 0; frame < 8 * 256; ++frame)
+    {
+        // The impulse, then its echo every 480 frames, each repeat fed back at half the level.
+        float expected = 0.0f;
+        if (frame == 0)
+            expected = 0.5f;
+        else if (frame % 480 == 0)
+            expected = 0.5f * 0.25f * std::pow(0.5f, static_cast<float>(frame / 480 - 1));
+        ASSERT_EQ(samples[frame * 2], expected) << frame;
+    }
+}
