@@ -1,5 +1,6 @@
 #include "Modules/Audio/Kit/Channel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -70,6 +71,53 @@ void Channel::Generate(float* output, unsigned int length, int channels)
     const bool loops = m_Sound->Loops();
     const bool stream = m_Sound->IsStream();
     const float gain = m_Mute ? 0.0f : m_Volume;
+    // At the mix rate on a whole frame the sound's frames are copied in runs.
+    if (step == 1.0 && m_Position == static_cast<double>(static_cast<uint64_t>(m_Position)))
+    {
+        unsigned int frame = begin;
+        while (frame < end)
+        {
+            uint64_t index = static_cast<uint64_t>(m_Position);
+            if (loops && !stream)
+                index %= lengthFrames;
+            const float* source = nullptr;
+            unsigned int run = m_Sound->FrameRun(index, &source);
+            if (run == 0)
+            {
+                m_Ended = true;
+                break;
+            }
+            run = std::min(run, end - frame);
+            float* destination = output + static_cast<size_t>(frame) * static_cast<size_t>(channels);
+            if (soundChannels == 1)
+            {
+                for (unsigned int at = 0; at < run; ++at)
+                {
+                    const float value = source[at] * gain;
+                    for (int channel = 0; channel < channels; ++channel)
+                        destination[at * channels + channel] = value;
+                }
+            }
+            else if (soundChannels == channels)
+            {
+                const size_t count = static_cast<size_t>(run) * static_cast<size_t>(channels);
+                for (size_t at = 0; at < count; ++at)
+                    destination[at] = source[at] * gain;
+            }
+            else
+            {
+                const int shared = std::min(channels, soundChannels);
+                for (unsigned int at = 0; at < run; ++at)
+                {
+                    for (int channel = 0; channel < shared; ++channel)
+                        destination[at * channels + channel] = source[at * soundChannels + channel] * gain;
+                }
+            }
+            frame += run;
+            m_Position += run;
+        }
+        return;
+    }
     for (unsigned int frame = begin; frame < end; ++frame)
     {
         const uint64_t index = static_cast<uint64_t>(m_Position);

@@ -99,14 +99,22 @@ const float* DSP::Pull(uint64_t block, unsigned int length, int channels)
     }
     else
     {
-        memset(m_InputBuffer, 0, count * sizeof(float));
+        // The first input is written, the others added: no pass clears the buffer first.
+        bool written = false;
         for (DSPConnection* connection : m_Inputs)
         {
             const float mix = connection->Mix();
             if (mix == 0.0f)
                 continue;
             const float* input = connection->Input().Pull(block, length, channels);
-            if (mix == 1.0f)
+            if (!written && mix == 1.0f)
+                memcpy(m_InputBuffer, input, count * sizeof(float));
+            else if (!written)
+            {
+                for (size_t index = 0; index < count; ++index)
+                    m_InputBuffer[index] = input[index] * mix;
+            }
+            else if (mix == 1.0f)
             {
                 for (size_t index = 0; index < count; ++index)
                     m_InputBuffer[index] += input[index];
@@ -116,7 +124,10 @@ const float* DSP::Pull(uint64_t block, unsigned int length, int channels)
                 for (size_t index = 0; index < count; ++index)
                     m_InputBuffer[index] += input[index] * mix;
             }
+            written = true;
         }
+        if (!written)
+            memset(m_InputBuffer, 0, count * sizeof(float));
     }
     const float* result = m_InputBuffer;
     if (!m_Bypass && m_Description.read != nullptr)

@@ -144,6 +144,24 @@ bool Sound::FetchFrame(uint64_t index, float* frame)
         memcpy(frame, m_Frames + index * channels, channels * sizeof(float));
         return true;
     }
+    if (!DecodeThrough(index))
+        return false;
+    if (index >= m_DecodeStart)
+    {
+        memcpy(frame, m_Frames + (index - m_DecodeStart) * channels, channels * sizeof(float));
+        return true;
+    }
+    if (index + 1 == m_DecodeStart && m_HavePrevious)
+    {
+        memcpy(frame, m_Previous, channels * sizeof(float));
+        return true;
+    }
+    return false;
+}
+
+bool Sound::DecodeThrough(uint64_t index)
+{
+    const size_t channels = static_cast<size_t>(m_Channels);
     if (!Loops() && index >= m_LengthFrames)
         return false;
     while (index >= m_DecodeStart + m_DecodedFrames)
@@ -164,17 +182,23 @@ bool Sound::FetchFrame(uint64_t index, float* frame)
         }
         m_DecodedFrames = frames;
     }
-    if (index >= m_DecodeStart)
+    return true;
+}
+
+unsigned int Sound::FrameRun(uint64_t index, const float** frames)
+{
+    const size_t channels = static_cast<size_t>(m_Channels);
+    if (!IsStream())
     {
-        memcpy(frame, m_Frames + (index - m_DecodeStart) * channels, channels * sizeof(float));
-        return true;
+        if (index >= m_LengthFrames)
+            return 0;
+        *frames = m_Frames + index * channels;
+        return static_cast<unsigned int>(std::min<uint64_t>(m_LengthFrames - index, 1u << 30));
     }
-    if (index + 1 == m_DecodeStart && m_HavePrevious)
-    {
-        memcpy(frame, m_Previous, channels * sizeof(float));
-        return true;
-    }
-    return false;
+    if (!DecodeThrough(index) || index < m_DecodeStart)
+        return 0;
+    *frames = m_Frames + (index - m_DecodeStart) * channels;
+    return static_cast<unsigned int>(m_DecodeStart + m_DecodedFrames - index);
 }
 
 void Sound::Rewind()

@@ -33,6 +33,9 @@ public:
     /// Frame `index` (channels floats) of the sound: a sample reads any frame; a stream reads frames
     /// in order, one behind the last read included. False past what can be read. Mixer thread.
     bool FetchFrame(uint64_t index, float* frame);
+    /// The frames from `index` on that lie together in the sound's buffer: their count (0 past
+    /// what can be read) and, in `frames`, the first. The same reading rules as FetchFrame.
+    unsigned int FrameRun(uint64_t index, const float** frames);
     /// Back to the first frame (a stream tells its callback). Mixer or main thread, under the lock.
     void Rewind();
     /// The channel that plays this stream (a stream plays on one channel at a time).
@@ -40,6 +43,8 @@ public:
 
 private:
     bool Decode(uint64_t firstFrame, unsigned int frames, float* destination);
+    /// Decodes stream blocks until `index` lies in the buffer; false when it cannot be read.
+    bool DecodeThrough(uint64_t index);
 
     System& m_System;
     FMOD_MODE m_Mode;

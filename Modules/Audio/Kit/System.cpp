@@ -464,8 +464,12 @@ FMOD_RESULT System::update()
         m_Output->RunOfflineBlock();
     if (m_Output->PollDeviceListChanged())
         m_DeviceListChanged.store(true);
-    for (int index = 0; index < m_MaxChannels; ++index)
-        m_Channels[index].ReclaimIfEnded();
+    {
+        // A channel ends on the mixer thread; it is freed here, between blocks.
+        AudioKitDSPLock lock(*this);
+        for (int index = 0; index < m_MaxChannels; ++index)
+            m_Channels[index].ReclaimIfEnded();
+    }
     if (m_DeviceListChanged.exchange(false) && m_Callback != nullptr)
         m_Callback(this, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
     return FMOD_OK;
