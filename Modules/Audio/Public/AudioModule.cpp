@@ -90,7 +90,11 @@ void RegisterAudioRuntimeCallbacks()
     // The module's classes in its fixed order; the classes of later parts of the module join here.
     RegisterCatalogueClass(11, &AudioManager::CreateInstance, int32_t(sizeof(AudioManager)),
         ClassCallbacks{&DoNothingForAudioClass, nullptr, &DoNothingForAudioClass});
-    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    RegisterAudioModuleCallbacks(GetModuleCallbacks());
+}
+
+void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
+{
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }

@@ -6,6 +6,11 @@
 /// The audio slot's entry of the optional modules: registers the module's classes (those that
 /// exist, in the module's fixed order) and its initialise and clean-up callbacks.
 void RegisterAudioRuntimeCallbacks();
+struct ModuleCallbacks;
+
+/// The module's lifecycle entries: the interface's installation at engine initialisation and its
+/// withdrawal at clean-up. A full list refuses its entry with the callback lists' own report.
+void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks);
 /// Publishes the audio module interface and fills the two audio player-loop entries.
 void InitializeAudioModuleInterface();
 /// Clears the entry and withdraws the interface.

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Kit/Tests/AudioKitTestFaults.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -572,4 +573,37 @@ TEST_F(AudioManagerOfflineTest, TheModuleInterfaceAnswersFromTheManager)
     manager->SetDisableAudio(true);
     EXPECT_TRUE(GetAudioModuleInterface().IsAudioDisabled());
     CleanupAudioModuleInterface();
+}
+
+namespace
+{
+void FillerCallback(const void*) {}
+} // namespace
+
+TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullListRefusesIt)
+{
+    ModuleCallbacks callbacks;
+    RegisterAudioModuleCallbacks(callbacks);
+    EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
+    EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 0);
+
+    ModuleCallbacks full;
+    static const char fillers[CallbackArray<>::kMaxCallback] = {};
+    for (int index = 0; index < CallbackArray<>::kMaxCallback; ++index)
+        ASSERT_TRUE(full.initialize.Register(&FillerCallback, &fillers[index]));
+    LogCapture capture;
+    RegisterAudioModuleCallbacks(full);
+    EXPECT_TRUE(capture.Contains("Callback registration failed. Increase kMaxCallback."));
+    EXPECT_FALSE(full.initialize.Contains(&InitializeAudioModuleInterface));
+    EXPECT_TRUE(full.cleanup.Contains(&CleanupAudioModuleInterface));
+}
+
+TEST_F(AudioManagerTest, TheModuleRegistersTheManagerAsClassElevenOfTheGlobalManagers)
+{
+    const TypeRecord* record = AudioManager::GetClassTypeRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->className, "AudioManager");
+    EXPECT_EQ(record->persistentTypeID, 11);
+    EXPECT_TRUE(record->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord()));
 }
