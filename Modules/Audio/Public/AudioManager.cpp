@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
+#include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -801,4 +802,53 @@ void AudioManager::MakeMovieSoundRecord(void* clip, int32_t frequency, int32_t c
     info.userdata = clip;
     info.pcmreadcallback = readCallback;
     mode = 0x020004D1u;
+}
+
+namespace
+{
+MixerEffectEntry* FindPluginDefinition(const core::string& name, uint64_t flags)
+{
+    if (name.empty())
+        return nullptr;
+    dynamic_array<MixerEffectEntry*> collected(kMemTempAlloc);
+    CollectMixerEffectDefinitions(flags, collected);
+    for (MixerEffectEntry* entry : collected)
+    {
+        if (strncmp(entry->definition->Effect().name, name.c_str(), sizeof(entry->definition->Effect().name)) == 0 &&
+            name.size() < sizeof(entry->definition->Effect().name))
+            return entry;
+    }
+    return nullptr;
+}
+
+const core::string& PluginNameInUse(const core::string& configured, core::string& cached, uint64_t flags)
+{
+    static const core::string s_None;
+    if (!configured.empty() && configured == cached)
+        return configured;
+    if (FindPluginDefinition(configured, flags) == nullptr)
+        return s_None;
+    cached = configured;
+    return configured;
+}
+} // namespace
+
+MixerEffectEntry* AudioManager::GetSpatializerDefinition()
+{
+    return FindPluginDefinition(m_SpatializerPlugin, kAudioEffectFlagSpatializer);
+}
+
+MixerEffectEntry* AudioManager::GetAmbisonicDecoderDefinition(uint64_t flags)
+{
+    return FindPluginDefinition(m_AmbisonicDecoderPlugin, flags);
+}
+
+const core::string& AudioManager::GetSpatializerPluginNameInUse()
+{
+    return PluginNameInUse(m_SpatializerPlugin, m_CachedSpatializerPlugin, kAudioEffectFlagSpatializer);
+}
+
+const core::string& AudioManager::GetAmbisonicDecoderPluginNameInUse()
+{
+    return PluginNameInUse(m_AmbisonicDecoderPlugin, m_CachedAmbisonicDecoderPlugin, kAudioEffectFlagAmbisonicDecoder);
 }

@@ -113,6 +113,17 @@ public:
     /// and `clock` unchanged, for a time that is not finite or lies beyond the clock's range.
     bool ComputeScheduledStartClock(double time, uint64_t now, uint64_t& clock) const;
 
+    /// True when a spatializer plug-in is named.
+    bool HasSpatializerPlugin() const { return !m_SpatializerPlugin.empty(); }
+    /// The registered definition flagged a spatializer whose name is the configured one; null for
+    /// an empty name (no plug-in is asked) or when no plug-in exports it.
+    MixerEffectEntry* GetSpatializerDefinition();
+    /// The same for the ambisonic decoder among the definitions sharing a bit with `flags`.
+    MixerEffectEntry* GetAmbisonicDecoderDefinition(uint64_t flags);
+    /// The configured name once a definition answers to it (cached), else empty.
+    const core::string& GetSpatializerPluginNameInUse();
+    const core::string& GetAmbisonicDecoderPluginNameInUse();
+
     /// The registered effect definitions; the array reserves 1024 entries at its first use.
     dynamic_array<MixerEffectEntry*>& GetEffectDefinitions();
     /// Capacity of the effect-definition array, without touching it.
@@ -155,6 +166,11 @@ public:
     void SetStoredSettings(float volume, int32_t speakerMode, int32_t sampleRate, int32_t dspBufferSize,
         int32_t virtualVoices, int32_t realVoices);
     void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
+    void SetPluginNames(const char* spatializer, const char* ambisonicDecoder)
+    {
+        m_SpatializerPlugin = spatializer;
+        m_AmbisonicDecoderPlugin = ambisonicDecoder;
+    }
 
     /// The kit's system callback: a changed device list re-selects the remembered output device.
     static FMOD_RESULT SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
@@ -186,7 +202,9 @@ private:
     int32_t m_VirtualVoiceCount = 512;
     int32_t m_RealVoiceCount = 32;
     core::string m_SpatializerPlugin;
+    core::string m_CachedSpatializerPlugin;
     core::string m_AmbisonicDecoderPlugin;
+    core::string m_CachedAmbisonicDecoderPlugin;
     int32_t m_ActiveSpeakerMode = 2;
     int32_t m_ActiveSampleRate = 0;
     int32_t m_ActiveDSPBufferSize = 0;

@@ -95,8 +95,11 @@ int32_t g_FirstCount = 0;
 AudioEffectDefinition* g_SecondExports[4] = {};
 int32_t g_SecondCount = 0;
 
+int g_FirstPluginAsked = 0;
+
 int32_t FirstPluginDefinitions(void** definitions)
 {
+    ++g_FirstPluginAsked;
     *definitions = g_FirstExports;
     return g_FirstCount;
 }
@@ -567,4 +570,45 @@ TEST_F(MixerEffectTest, TheRegistryIsEmptyWhileAudioIsDisabled)
     EXPECT_EQ(GetMixerEffectDefinitions(count), nullptr);
     EXPECT_EQ(count, 0);
     manager->SetDisableAudio(false);
+}
+
+TEST_F(MixerEffectTest, PluginLookUpsFindTheNamedDefinitionOfTheirKindAndAnEmptyNameAsksNoPlugin)
+{
+    AudioEffectDefinition spatializer = MakeTestDefinition("Spatial", kAudioEffectFlagSpatializer);
+    AudioEffectDefinition decoder = MakeTestDefinition("Decoder", kAudioEffectFlagAmbisonicDecoder);
+    AudioEffectDefinition plain = MakeTestDefinition("Plain");
+    g_FirstExports[0] = &plain;
+    g_FirstExports[1] = &spatializer;
+    g_FirstExports[2] = &decoder;
+    g_FirstCount = 3;
+    g_FirstPluginAsked = 0;
+    EXPECT_FALSE(manager->HasSpatializerPlugin());
+    EXPECT_EQ(manager->GetSpatializerDefinition(), nullptr);
+    EXPECT_EQ(manager->GetAmbisonicDecoderDefinition(kAudioEffectFlagAmbisonicDecoder), nullptr);
+    EXPECT_TRUE(manager->GetSpatializerPluginNameInUse().empty());
+    EXPECT_EQ(g_FirstPluginAsked, 0);
+
+    // A name that no plug-in exports is no error: the look-up finds nothing.
+    manager->SetPluginNames("Missing", "Plain");
+    LogCapture capture;
+    EXPECT_TRUE(manager->HasSpatializerPlugin());
+    EXPECT_EQ(manager->GetSpatializerDefinition(), nullptr);
+    EXPECT_TRUE(manager->GetSpatializerPluginNameInUse().empty());
+    // A definition not flagged for the kind is not taken.
+    EXPECT_EQ(manager->GetAmbisonicDecoderDefinition(kAudioEffectFlagAmbisonicDecoder), nullptr);
+    EXPECT_TRUE(capture.Entries().empty());
+
+    manager->SetPluginNames("Spatial", "Decoder");
+    MixerEffectEntry* found = manager->GetSpatializerDefinition();
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->definition->Effect().name, "Spatial");
+    MixerEffectEntry* decoding = manager->GetAmbisonicDecoderDefinition(kAudioEffectFlagAmbisonicDecoder);
+    ASSERT_NE(decoding, nullptr);
+    EXPECT_STREQ(decoding->definition->Effect().name, "Decoder");
+    EXPECT_EQ(manager->GetSpatializerPluginNameInUse(), "Spatial");
+    // Once cached, the name answers without asking the plug-ins again.
+    const int asked = g_FirstPluginAsked;
+    EXPECT_EQ(manager->GetSpatializerPluginNameInUse(), "Spatial");
+    EXPECT_EQ(g_FirstPluginAsked, asked);
+    EXPECT_EQ(manager->GetAmbisonicDecoderPluginNameInUse(), "Decoder");
 }
