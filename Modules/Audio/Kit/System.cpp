@@ -528,7 +528,11 @@ FMOD_RESULT System::createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp
         return FMOD_ERR_UNINITIALIZED;
     if (description->numparameters < 0 || (description->numparameters > 0 && description->paramdesc == nullptr))
         return FMOD_ERR_INVALID_PARAM;
-    DSP* made = AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, description);
+    return AdoptDSP(AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, description), dsp);
+}
+
+FMOD_RESULT System::AdoptDSP(DSP* made, DSP** dsp)
+{
     if (made == nullptr || !made->AllocateBuffers(m_BlockLength, m_MixChannels))
     {
         AudioKitDelete(made, "DSP");
@@ -559,23 +563,7 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
     DSP* made = type == FMOD_DSP_TYPE_MIXER
         ? AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr)
         : AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, &GetAudioKitEchoDescription(), FMOD_DSP_TYPE_ECHO);
-    if (made == nullptr || !made->AllocateBuffers(m_BlockLength, m_MixChannels))
-    {
-        AudioKitDelete(made, "DSP");
-        return FMOD_ERR_MEMORY;
-    }
-    {
-        AudioKitDSPLock lock(*this);
-        m_DSPs.push_back(made);
-    }
-    FMOD_RESULT result = made->RunCreate();
-    if (result != FMOD_OK)
-    {
-        made->release();
-        return result;
-    }
-    *dsp = made;
-    return FMOD_OK;
+    return AdoptDSP(made, dsp);
 }
 
 FMOD_RESULT System::addDSP(DSP* dsp, DSPConnection** connection)

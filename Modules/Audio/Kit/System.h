@@ -104,6 +104,9 @@ public:
 private:
     FMOD_OUTPUTTYPE ResolveOutput(std::string* fileName) const;
     bool EnsureSubsystem();
+    /// Gives a new unit its buffers, lists it and runs its create callback (a failing one
+    /// releases it); the unit in `dsp`, or the failure.
+    FMOD_RESULT AdoptDSP(DSP* made, DSP** dsp);
     void FreeObjects();
 
     bool m_HoldsSubsystem = false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Modules/Audio/Kit/Tests/ScopedAudioKitEnvironment.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 
 namespace
@@ -28,33 +29,6 @@ uint64_t WaitForAudioKitClock(FMOD::System& system, uint64_t target, double seco
     }
     return clock;
 }
-
-// Sets an environment variable for a scope, restoring what was there.
-class ScopedAudioKitEnvironment
-{
-public:
-    ScopedAudioKitEnvironment(const char* name, const char* value) : m_Name(name)
-    {
-        if (const char* old = getenv(name))
-        {
-            m_Had = true;
-            m_Old = old;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedAudioKitEnvironment()
-    {
-        if (m_Had)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_Had = false;
-    std::string m_Old;
-};
 
 class AudioKitConcurrencyTest : public AudioKitTest
 {

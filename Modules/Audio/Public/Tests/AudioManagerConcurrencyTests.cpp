@@ -29,10 +29,10 @@ protected:
 
 TEST_F(AudioManagerConcurrencyTest, StartUpOnTheDiskDriverPrintsTheOutputInUse)
 {
-    ScopedAudioEnvironment output("QUELT_AUDIO_KIT_OUTPUT", nullptr);
-    ScopedAudioEnvironment driver("SDL_AUDIODRIVER", "disk");
+    ScopedAudioKitEnvironment output("QUELT_AUDIO_KIT_OUTPUT", nullptr);
+    ScopedAudioKitEnvironment driver("SDL_AUDIODRIVER", "disk");
     const std::string file = std::string(m_Folder) + "/disk.raw";
-    ScopedAudioEnvironment path("SDL_DISKAUDIOFILE", file.c_str());
+    ScopedAudioKitEnvironment path("SDL_DISKAUDIOFILE", file.c_str());
     LogCapture log;
     ConsoleCapture console;
     manager->SetStoredSettings(1.0f, 2, 48000, 1024, 512, 32);
@@ -47,7 +47,7 @@ TEST_F(AudioManagerConcurrencyTest, StartUpOnTheDiskDriverPrintsTheOutputInUse)
 
 TEST_F(AudioManagerConcurrencyTest, MainThreadOperationsOffTheMainThreadReportAndAnswerNeutrally)
 {
-    ScopedAudioEnvironment output("QUELT_AUDIO_KIT_OUTPUT", "nosound-fast");
+    ScopedAudioKitEnvironment output("QUELT_AUDIO_KIT_OUTPUT", "nosound-fast");
     manager->ApplyLoadedState(0);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
     const AudioConfiguration before = manager->GetConfiguration();

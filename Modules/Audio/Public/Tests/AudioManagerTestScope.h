@@ -8,43 +8,12 @@
 #include <string>
 
 #include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Kit/Tests/ScopedAudioKitEnvironment.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
-
-/// Sets an environment variable for a scope (null: unset), restoring what was there.
-class ScopedAudioEnvironment
-{
-public:
-    ScopedAudioEnvironment(const char* name, const char* value) : m_Name(name)
-    {
-        if (const char* old = getenv(name))
-        {
-            m_Had = true;
-            m_Old = old;
-        }
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedAudioEnvironment()
-    {
-        if (m_Had)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-    ScopedAudioEnvironment(const ScopedAudioEnvironment&) = delete;
-    ScopedAudioEnvironment& operator=(const ScopedAudioEnvironment&) = delete;
-
-private:
-    const char* m_Name;
-    bool m_Had = false;
-    std::string m_Old;
-};
 
 class AudioManagerTest : public ::testing::Test
 {

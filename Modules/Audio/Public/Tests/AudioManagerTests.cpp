@@ -22,7 +22,7 @@ namespace
 class AudioManagerOfflineTest : public AudioManagerTest
 {
 protected:
-    ScopedAudioEnvironment output{"QUELT_AUDIO_KIT_OUTPUT", "nosound-fast"};
+    ScopedAudioKitEnvironment output{"QUELT_AUDIO_KIT_OUTPUT", "nosound-fast"};
 };
 
 int g_ConfigurationChanges = 0;

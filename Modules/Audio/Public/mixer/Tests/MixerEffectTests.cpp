@@ -156,7 +156,7 @@ protected:
         return FindMixerEffectDefinition(name, list, count);
     }
 
-    ScopedAudioEnvironment output{"QUELT_AUDIO_KIT_OUTPUT", "nosound-fast"};
+    ScopedAudioKitEnvironment output{"QUELT_AUDIO_KIT_OUTPUT", "nosound-fast"};
     FMOD::System* system = nullptr;
 };
 
