@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Tests/ScratchFolderRemoval.h"
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -73,4 +74,26 @@ TEST_F(AudioManagerConcurrencyTest, MainThreadOperationsOffTheMainThreadReportAn
     }
     EXPECT_EQ(reports, 3);
     EXPECT_TRUE(log.Contains("Function AudioManager::SetConfiguration may only be called from main thread!"));
+}
+
+TEST_F(AudioManagerConcurrencyTest, WithoutAnOutputDriverTheNoSoundOutputStartsAndItsClockRuns)
+{
+    ScopedAudioKitEnvironment output("QUELT_AUDIO_KIT_OUTPUT", nullptr);
+    // A driver SDL does not have: its audio cannot start, so the kit lists no output driver.
+    ScopedAudioKitEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
+    LogCapture log;
+    ConsoleCapture console;
+    manager->ApplyLoadedState(0);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_AUTODETECT;
+    manager->GetFMODSystem()->getOutput(&type);
+    EXPECT_EQ(type, FMOD_OUTPUTTYPE_NOSOUND);
+    EXPECT_NE(console.Text().find("AudioManager: Using Unknown: nosound\n"), std::string::npos) << console.Text();
+    for (const CapturedLogEntry& entry : log.Entries())
+        EXPECT_NE(entry.type, kLogTypeError) << entry.message;
+    // The mixer runs in real time on the kit's own thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (manager->GetDSPClock() < 4 * 1024 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(manager->GetDSPClock(), 4u * 1024u);
 }
