@@ -111,7 +111,9 @@ TEST(AudioKitErrorTextTest, EveryResultHasItsOwnTextAndOthersAreUnknown)
         for (int other : results)
         {
             if (other != result)
+            {
                 EXPECT_STRNE(AudioKitErrorText(result), AudioKitErrorText(other)) << result << " " << other;
+            }
         }
     }
 }
