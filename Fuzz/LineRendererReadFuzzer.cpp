@@ -21,6 +21,7 @@
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/Color.h"
@@ -113,6 +114,11 @@ void CheckBatchSettled(NullGfxDevice& device)
 {
     device.SyncAllGeometryJobs();
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == 0, "a batch left its job block behind");
+    // Each input is one of the player's frames, at whose end the main thread's transient frame
+    // ends too: the chunks' ids then restart and their blocks are reused. Without it every input
+    // took chunks of new ids and kept their blocks, so the fuzzer scanned the heap for a leak
+    // after nearly every input.
+    device.BeginTransientGeometryFrame(AdvanceMainThreadFrame());
 }
 
 void CheckLine(LineFuzzState& state, LineRenderer& line)

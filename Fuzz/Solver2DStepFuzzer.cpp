@@ -1,7 +1,14 @@
 // The 2D solver: a world of up to 64 bodies of every type with fixtures of every shape type (finite
-// coordinates within +-1,000,000, as the colliders pass them), stepped 120 times with dt from
-// {0, 0.02, 1/60}, then 16 ray casts and 16 box queries. Promise: no crash, no read outside an
-// array, no hang, and once the world is gone every block is returned ("Physics2D" back to 0).
+// coordinates within +-1,000,000, as the colliders pass them), stepped with dt from {0, 0.02, 1/60},
+// then 16 ray casts and 16 box queries. Promise: no crash, no read outside an array, no hang, and
+// once the world is gone every block is returned ("Physics2D" back to 0).
+//
+// A world steps 120 times while it holds at most 8 bodies, and fewer the more it holds, so that
+// bodies times steps stays within 960: a crowded world's faults (pair and pool growth, contacts
+// of every shape pair) show in its first steps, a sparse one's (sleep after half a second, fast
+// bodies' time of impact, long drifts to huge coordinates) need the long run. A world of 64 bodies
+// steps 15 times; one of 24, 40 times, about the half second of rest after which a body sleeps.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +29,8 @@ namespace solver2d
 {
 namespace
 {
+constexpr int32_t kMostSteps = 120;
+constexpr int32_t kBodyStepBudget = 960;
 
 class FuzzBodyOwner final : public b2BodyOwner
 {
@@ -201,7 +210,8 @@ void RunSolverFuzzInput(const uint8_t* data, size_t size)
         }
 
         static const float kSteps[3] = {0.0f, 0.02f, 1.0f / 60.0f};
-        for (int32_t step = 0; step < 120; ++step)
+        const int32_t steps = std::min(kMostSteps, kBodyStepBudget / std::max(bodyCount, int32_t(1)));
+        for (int32_t step = 0; step < steps; ++step)
             world->RunStep(kSteps[in.Below(3)], 8, 3);
 
         for (int32_t i = 0; i < 16; ++i)

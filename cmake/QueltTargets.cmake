@@ -371,6 +371,17 @@ function(quelt_optimise_under_address_sanitizer target)
   endif()
 endfunction()
 
+# quelt_untraced_comparisons_when_fuzzing(TARGET files...): in the fuzz build, these sources of
+# TARGET keep their coverage counters but not libFuzzer's comparison tracing: set-up code that every
+# input of a target runs alike (a class-by-message table built per input), whose comparisons no
+# input steers, where the tracing calls were most of the time. Call it after
+# quelt_optimise_under_address_sanitizer for the same sources.
+function(quelt_untraced_comparisons_when_fuzzing target)
+  if(QUELT_FUZZ_COVERAGE)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  endif()
+endfunction()
+
 # quelt_write_batches(): writes each batched target's batch files; each includes its sources by
 # their path from the source root. (The build system's own batching writes absolute paths into the
 # batch files, so a checkout in another folder could never reuse a cached object.)
