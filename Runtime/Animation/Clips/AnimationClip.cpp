@@ -272,8 +272,10 @@ void AnimationClip::NotifyModified(bool discard)
 
 void AnimationClip::EnsureQuaternionContinuity()
 {
+    // The flipped keys get slopes recomputed from their new neighbours: slopes that were only
+    // negated with their key would still point across the old sign change.
     for (QuaternionCurve& curve : m_RotationCurves)
-        ::EnsureQuaternionContinuity(curve.curve);
+        EnsureQuaternionContinuityAndRecalculateSlopes(curve.curve);
     CallModifiedHook(this);
 }
 
