@@ -4,7 +4,8 @@
 // read (count 0 gives a null pointer); a static vector is stored as a "vector" whose count is its
 // capacity, and a read of more stored elements keeps the first capacity ones and passes the rest
 // by, within the stored data; a pointer to one record is stored as "OffsetPtr" with the record as
-// "data", the record allocated when a read or a write finds none. The reading kinds check every
+// "data", the record allocated when a read finds none (a write of a null pointer stores a default
+// record and leaves the pointer null). The reading kinds check every
 // stored count against the bytes left before anything is allocated. Blob records hold no object
 // references, so the reference remap passes them by.
 #include <cstdint>
@@ -13,10 +14,12 @@
 
 #include "Runtime/Animation/Blobs/BlobAllocator.h"
 #include "Runtime/Animation/Blobs/BlobArray.h"
+#include "Runtime/Animation/Blobs/BlobWriteTransfer.h"
 #include "Runtime/Animation/Blobs/Clip.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Blobs/HumanPose.h"
 #include "Runtime/Animation/Blobs/OffsetPtr.h"
+#include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Serialization/SerializeTraits.h"
@@ -80,11 +83,12 @@ struct OffsetPtrField
     {
         if (pointer->IsNull())
         {
-            // Described from a default record; a read or a write makes one.
+            // Described and written from a default record, the source left as it is; a read makes
+            // one, since the stored form always holds a record.
             T* record = nullptr;
-            if constexpr (TransferFunction::kKind != TransferKind::TypeTreeBuild)
+            if constexpr (TransferFunction::kIsReading)
             {
-                void* memory = allocator != nullptr ? allocator->Allocate(sizeof(T), 8) : nullptr;
+                void* memory = allocator != nullptr ? allocator->Allocate(sizeof(T), alignof(T) > 8 ? alignof(T) : 8) : nullptr;
                 if (memory != nullptr)
                 {
                     record = new (memory) T();
@@ -146,26 +150,96 @@ inline constexpr bool kTransferMayHoldReferences<BlobArrayField<T>> = false;
 template<typename T, uint32_t Capacity>
 inline constexpr bool kTransferMayHoldReferences<StaticVectorField<T, Capacity>> = false;
 
-/// Transfers a blob array field, its memory from the transfer's blob allocator.
+/// The layout of one element of type T in a contiguous blob (`element` is walked for records).
+template<typename T>
+BlobRecordLayout BlobElementLayout(const T& element)
+{
+    if constexpr (std::is_arithmetic_v<T>)
+        return BlobRecordLayout{sizeof(T), sizeof(T)};
+    else if constexpr (std::is_same_v<T, BlobFloat3> || std::is_same_v<T, BlobFloat4>)
+        return BlobRecordLayout{16, 16};
+    else if constexpr (std::is_same_v<T, Xform>)
+        return BlobRecordLayout{48, 16};
+    else
+        return BlobSizeTransfer::Measure(element);
+}
+
+/// Transfers a blob array field, its memory from the transfer's blob allocator. The blob kinds
+/// take the count as a field of its own, then the pointer, the elements appended (none, and a
+/// null pointer, for count 0 whatever the pointer holds); count and pointer start at a multiple
+/// of 8 together, as the array record lies in memory.
 template<class TransferFunction, typename T>
 void TransferBlobArray(TransferFunction& transfer, BlobArray<T>& array, const char* name)
 {
-    BlobArrayField<T> field{&array, transfer.GetBlobAllocator()};
-    transfer.Transfer(field, name);
+    if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
+    {
+        transfer.AlignTo(8);
+        transfer.Transfer(array.m_Count);
+        transfer.AddPointer();
+    }
+    else if constexpr (std::is_same_v<TransferFunction, BlobWriteTransfer>)
+    {
+        uint32_t count = array.m_Data.IsNull() ? 0 : array.m_Count;
+        transfer.AlignTo(8);
+        transfer.Transfer(count);
+        const BlobRecordLayout element = count != 0 ? BlobElementLayout(array[0]) : BlobRecordLayout{};
+        BlobPointerRecord record;
+        transfer.WriteOffsetPtr(count != 0, &record, element.alignment);
+        if (count != 0)
+        {
+            transfer.Push(element.size * count, array.data(), element.alignment);
+            transfer.WriteElements(array.data(), count);
+            transfer.Pop();
+        }
+        transfer.ReduceCopy(record, element.alignment);
+    }
+    else
+    {
+        BlobArrayField<T> field{&array, transfer.GetBlobAllocator()};
+        transfer.Transfer(field, name);
+    }
 }
 
+/// The blob kinds take a static vector's elements inline, without a count.
 template<class TransferFunction, typename T, uint32_t Capacity>
 void TransferStaticVector(TransferFunction& transfer, StaticVector<T, Capacity>& vector, const char* name)
 {
-    StaticVectorField<T, Capacity> field{&vector};
-    transfer.Transfer(field, name);
+    if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
+        transfer.AddElements(BlobElementLayout(vector[0]), Capacity);
+    else if constexpr (std::is_same_v<TransferFunction, BlobWriteTransfer>)
+        transfer.WriteElements(vector.data(), Capacity);
+    else
+    {
+        StaticVectorField<T, Capacity> field{&vector};
+        transfer.Transfer(field, name);
+    }
 }
 
+/// The blob kinds take a pointer as its offset with the record appended; a null pointer is 0.
 template<class TransferFunction, typename T>
 void TransferOffsetPtr(TransferFunction& transfer, OffsetPtr<T>& pointer, const char* name)
 {
-    OffsetPtrField<T> field{&pointer, transfer.GetBlobAllocator()};
-    transfer.Transfer(field, name);
+    if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
+        transfer.AddPointer();
+    else if constexpr (std::is_same_v<TransferFunction, BlobWriteTransfer>)
+    {
+        T* target = pointer.Get();
+        const BlobRecordLayout layout = target != nullptr ? BlobSizeTransfer::Measure(*target) : BlobRecordLayout{};
+        BlobPointerRecord record;
+        transfer.WriteOffsetPtr(target != nullptr, &record, layout.alignment);
+        if (target != nullptr)
+        {
+            transfer.Push(layout.size, target, layout.alignment);
+            SerializeTraits<T>::Transfer(*target, transfer);
+            transfer.Pop();
+        }
+        transfer.ReduceCopy(record, layout.alignment);
+    }
+    else
+    {
+        OffsetPtrField<T> field{&pointer, transfer.GetBlobAllocator()};
+        transfer.Transfer(field, name);
+    }
 }
 
 // The records.
@@ -347,6 +421,17 @@ struct SerializeTraits<ValueDelta>
     }
 };
 
+template<>
+struct SerializeTraits<SkeletonPose>
+{
+    static const char* GetTypeString() { return "SkeletonPose"; }
+    template<class TransferFunction>
+    static void Transfer(SkeletonPose& data, TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, data.m_X, "m_X");
+    }
+};
+
 /// The stored version of the muscle clip. Version 1 had no loop-time flag of its own (the
 /// loop-blend flag stood for both); version 2 lacked three curve slots at 48 to 50.
 constexpr int32_t kClipMuscleConstantVersion = 3;
@@ -422,6 +507,7 @@ QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ConstantClip)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(Clip)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ValueDelta)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ClipMuscleConstant)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonPose)
 #undef QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES
 
 // The least stored sizes, which bound the element counts a read accepts.
