@@ -26,21 +26,23 @@
 #include "Runtime/Serialization/TransferKind.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 
-/// A blob array seen as a container: what the kinds' array transfer reads and writes.
+/// A blob array seen as a container: what the kinds' array transfer reads and writes. The count
+/// may live apart from the pointer (a skeleton's two arrays share one).
 template<typename T>
 struct BlobArrayField
 {
     using value_type = T;
-    BlobArray<T>* array;
+    uint32_t* count;
+    OffsetPtr<T>* pointer;
     BlobAllocator* allocator;
 
-    size_t size() const { return array->m_Count; }
-    bool empty() const { return array->m_Count == 0; }
-    T* data() { return array->data(); }
-    const T* data() const { return array->data(); }
-    T& operator[](size_t index) { return (*array)[index]; }
-    T* begin() { return array->begin(); }
-    T* end() { return array->end(); }
+    size_t size() const { return pointer->IsNull() ? 0 : *count; }
+    bool empty() const { return size() == 0; }
+    T* data() { return pointer->Get(); }
+    const T* data() const { return pointer->Get(); }
+    T& operator[](size_t index) { return data()[index]; }
+    T* begin() { return data(); }
+    T* end() { return data() + size(); }
 };
 
 /// A static vector seen as a container of the stored count; elements past its capacity go to a
@@ -115,15 +117,19 @@ struct SerializeTraits<BlobArrayField<T>>
     static void ResizeSTLStyleArray(BlobArrayField<T>& data, size_t count)
     {
         // The reader checked the count against the bytes left; a count past 32 bits cannot fit.
-        if (data.allocator == nullptr || count > UINT32_MAX ||
-            !AllocateBlobArray(*data.array, static_cast<uint32_t>(count), *data.allocator))
-        {
-            data.array->m_Count = 0;
-            data.array->m_Data.Set(nullptr);
+        *data.count = 0;
+        data.pointer->Set(nullptr);
+        if (data.allocator == nullptr || count > UINT32_MAX)
             return;
-        }
-        for (T& element : *data.array)
-            new (&element) T();
+        const size_t alignment = alignof(T) > 4 ? alignof(T) : 4;
+        void* memory = count != 0 ? data.allocator->Allocate(count * sizeof(T), alignment) : nullptr;
+        if (memory == nullptr)
+            return;
+        T* elements = static_cast<T*>(memory);
+        for (size_t i = 0; i < count; ++i)
+            new (&elements[i]) T();
+        data.pointer->Set(elements);
+        *data.count = static_cast<uint32_t>(count);
     }
 };
 
@@ -195,7 +201,36 @@ void TransferBlobArray(TransferFunction& transfer, BlobArray<T>& array, const ch
     }
     else
     {
-        BlobArrayField<T> field{&array, transfer.GetBlobAllocator()};
+        BlobArrayField<T> field{&array.m_Count, &array.m_Data, transfer.GetBlobAllocator()};
+        transfer.Transfer(field, name);
+    }
+}
+
+/// An array whose count field the record transfers itself (or shares with another array): the
+/// blob kinds take only the pointer with the elements appended; the stored kinds a "vector" whose
+/// size a read stores in `count`.
+template<class TransferFunction, typename T>
+void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& pointer, const char* name)
+{
+    if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
+        transfer.AddPointer();
+    else if constexpr (std::is_same_v<TransferFunction, BlobWriteTransfer>)
+    {
+        const uint32_t written = pointer.IsNull() ? 0 : count;
+        const BlobRecordLayout element = written != 0 ? BlobElementLayout(pointer[0]) : BlobRecordLayout{};
+        BlobPointerRecord record;
+        transfer.WriteOffsetPtr(written != 0, &record, element.alignment);
+        if (written != 0)
+        {
+            transfer.Push(element.size * written, pointer.Get(), element.alignment);
+            transfer.WriteElements(pointer.Get(), written);
+            transfer.Pop();
+        }
+        transfer.ReduceCopy(record, element.alignment);
+    }
+    else
+    {
+        BlobArrayField<T> field{&count, &pointer, transfer.GetBlobAllocator()};
         transfer.Transfer(field, name);
     }
 }
@@ -422,6 +457,77 @@ struct SerializeTraits<ValueDelta>
 };
 
 template<>
+struct SerializeTraits<SkeletonNode>
+{
+    static const char* GetTypeString() { return "Node"; }
+    template<class TransferFunction>
+    static void Transfer(SkeletonNode& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_ParentId, "m_ParentId");
+        transfer.Transfer(data.m_AxesId, "m_AxesId");
+    }
+};
+
+template<>
+struct SerializeTraits<SkeletonLimit>
+{
+    static const char* GetTypeString() { return "Limit"; }
+    template<class TransferFunction>
+    static void Transfer(SkeletonLimit& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_Min, "m_Min", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_Max, "m_Max", kTransferMetaVectorValue);
+    }
+};
+
+template<>
+struct SerializeTraits<SkeletonAxes>
+{
+    static const char* GetTypeString() { return "Axes"; }
+    template<class TransferFunction>
+    static void Transfer(SkeletonAxes& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_PreQ, "m_PreQ", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_PostQ, "m_PostQ", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_Sgn, "m_Sgn", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_Limit, "m_Limit");
+        transfer.Transfer(data.m_Length, "m_Length");
+        transfer.Transfer(data.m_Type, "m_Type");
+    }
+};
+
+/// The node and ID arrays share m_Count: the blob kinds write it once before both pointers; the
+/// stored kinds carry one "vector" each, and a read keeps the smaller of the two stored sizes so
+/// that both arrays hold m_Count entries.
+template<>
+struct SerializeTraits<Skeleton>
+{
+    static const char* GetTypeString() { return "Skeleton"; }
+    template<class TransferFunction>
+    static void Transfer(Skeleton& data, TransferFunction& transfer)
+    {
+        if constexpr (kIsBlobLayoutKind<TransferFunction>)
+        {
+            transfer.Transfer(data.m_Count, "m_Count");
+            TransferCountedArray(transfer, data.m_Count, data.m_Node, "m_Node");
+            TransferCountedArray(transfer, data.m_Count, data.m_ID, "m_ID");
+            transfer.Transfer(data.m_AxesCount, "m_AxesCount");
+            TransferCountedArray(transfer, data.m_AxesCount, data.m_AxesArray, "m_AxesArray");
+        }
+        else
+        {
+            uint32_t nodes = data.m_Count;
+            uint32_t ids = data.m_Count;
+            TransferCountedArray(transfer, nodes, data.m_Node, "m_Node");
+            TransferCountedArray(transfer, ids, data.m_ID, "m_ID");
+            if constexpr (TransferFunction::kIsReading)
+                data.m_Count = nodes < ids ? nodes : ids;
+            TransferCountedArray(transfer, data.m_AxesCount, data.m_AxesArray, "m_AxesArray");
+        }
+    }
+};
+
+template<>
 struct SerializeTraits<SkeletonPose>
 {
     static const char* GetTypeString() { return "SkeletonPose"; }
@@ -508,6 +614,10 @@ QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(Clip)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ValueDelta)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ClipMuscleConstant)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonPose)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonNode)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonLimit)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonAxes)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(Skeleton)
 #undef QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES
 
 // The least stored sizes, which bound the element counts a read accepts.
@@ -519,3 +629,9 @@ template<>
 inline constexpr size_t kTransferMinimumBytes<ValueConstant> = 12;
 template<>
 inline constexpr size_t kTransferMinimumBytes<ValueDelta> = 8;
+template<>
+inline constexpr size_t kTransferMinimumBytes<SkeletonNode> = 8;
+template<>
+inline constexpr size_t kTransferMinimumBytes<SkeletonAxes> = 76;
+template<>
+inline constexpr size_t kTransferMinimumBytes<Xform> = 40;

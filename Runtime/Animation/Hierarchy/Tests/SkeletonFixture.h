@@ -61,8 +61,9 @@ protected:
     {
         Skeleton* skeleton = static_cast<Skeleton*>(m_Blobs.Allocate(sizeof(Skeleton), 8));
         *skeleton = Skeleton{};
-        AllocateBlobArray(skeleton->m_Node, static_cast<uint32_t>(rows.size()), m_Blobs);
-        AllocateBlobArray(skeleton->m_ID, static_cast<uint32_t>(rows.size()), m_Blobs);
+        skeleton->m_Count = static_cast<uint32_t>(rows.size());
+        AllocateBlobElements(skeleton->m_Node, skeleton->m_Count, m_Blobs);
+        AllocateBlobElements(skeleton->m_ID, skeleton->m_Count, m_Blobs);
         for (size_t i = 0; i < rows.size(); ++i)
         {
             skeleton->m_Node[i].m_ParentId = rows[i].parent;
