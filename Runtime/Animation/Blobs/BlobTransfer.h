@@ -235,9 +235,11 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
     }
 }
 
-/// The blob kinds take a static vector's elements inline, without a count.
+/// The blob kinds take a static vector's elements inline, without a count; `storedCount`, when
+/// given, receives the element count a read found stored.
 template<class TransferFunction, typename T, uint32_t Capacity>
-void TransferStaticVector(TransferFunction& transfer, StaticVector<T, Capacity>& vector, const char* name)
+void TransferStaticVector(TransferFunction& transfer, StaticVector<T, Capacity>& vector, const char* name,
+    size_t* storedCount = nullptr)
 {
     if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
         transfer.AddElements(BlobElementLayout(vector[0]), Capacity);
@@ -245,8 +247,11 @@ void TransferStaticVector(TransferFunction& transfer, StaticVector<T, Capacity>&
         transfer.WriteElements(vector.data(), Capacity);
     else
     {
+        // The count a read found stored (the capacity when the field is absent or written).
         StaticVectorField<T, Capacity> field{&vector};
         transfer.Transfer(field, name);
+        if (storedCount != nullptr)
+            *storedCount = field.count;
     }
 }
 

@@ -91,11 +91,8 @@ SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, BlobAllocator& alloca
 /// Gives a pose made by CreateSkeletonPose back to its allocator; null is ignored.
 void DestroySkeletonPose(SkeletonPose* pose, BlobAllocator& allocator);
 
-struct Human
-{
-    /// The humanoid's own skeleton; its node count tells whether the avatar is humanoid.
-    OffsetPtr<Skeleton> m_Skeleton;
-};
+/// The humanoid description of an avatar (Runtime/Animation/Humanoid/Human.h).
+struct Human;
 
 /// The fields of an avatar that the transform tables read.
 struct AvatarConstant
