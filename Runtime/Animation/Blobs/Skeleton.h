@@ -94,16 +94,34 @@ void DestroySkeletonPose(SkeletonPose* pose, BlobAllocator& allocator);
 /// The humanoid description of an avatar (Runtime/Animation/Humanoid/Human.h).
 struct Human;
 
-/// The fields of an avatar that the transform tables read.
+/// The avatar's description: its whole skeleton with its pose and default pose, the node names'
+/// IDs, the humanoid description with the index arrays between its skeleton and the avatar's, and
+/// the root-motion bone with its own skeleton. A new record holds no bone (−1) and null arrays.
 struct AvatarConstant
 {
     OffsetPtr<Skeleton> m_AvatarSkeleton;
     OffsetPtr<SkeletonPose> m_AvatarSkeletonPose;
+    OffsetPtr<SkeletonPose> m_DefaultPose;
     /// Per skeleton node, the CRC-32 of its own name without its path.
     BlobArray<uint32_t> m_SkeletonNameIDArray;
     OffsetPtr<Human> m_Human;
-    /// Per humanoid bone, its skeleton node or −1.
+    /// Per node of the humanoid skeleton, the same node in the avatar skeleton or −1.
     BlobArray<int32_t> m_HumanSkeletonIndexArray;
-    /// Per skeleton node, its humanoid bone or −1.
+    /// Per avatar skeleton node, the same node in the humanoid skeleton or −1.
     BlobArray<int32_t> m_HumanSkeletonReverseIndexArray;
+    int32_t m_RootMotionBoneIndex = -1;
+    Xform m_RootMotionBoneX;
+    OffsetPtr<Skeleton> m_RootMotionSkeleton;
+    OffsetPtr<SkeletonPose> m_RootMotionSkeletonPose;
+    /// Per root-motion skeleton node, its avatar skeleton node.
+    BlobArray<int32_t> m_RootMotionSkeletonIndexArray;
 };
+
+static_assert(sizeof(AvatarConstant) == 176 && alignof(AvatarConstant) == 16, "an avatar constant is 176 bytes");
+static_assert(offsetof(AvatarConstant, m_SkeletonNameIDArray) == 24 && offsetof(AvatarConstant, m_Human) == 40 &&
+                  offsetof(AvatarConstant, m_HumanSkeletonIndexArray) == 48 &&
+                  offsetof(AvatarConstant, m_HumanSkeletonReverseIndexArray) == 64 &&
+                  offsetof(AvatarConstant, m_RootMotionBoneIndex) == 80 && offsetof(AvatarConstant, m_RootMotionBoneX) == 96 &&
+                  offsetof(AvatarConstant, m_RootMotionSkeleton) == 144 &&
+                  offsetof(AvatarConstant, m_RootMotionSkeletonIndexArray) == 160,
+    "the avatar constant's fields lie where its blob form puts them");
