@@ -234,75 +234,64 @@ void BlobFree(void* block, BlobAllocator& allocator)
         allocator.Deallocate(block);
 }
 
-ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator)
+namespace
+{
+// A mask or weight record's five parts in the order they share one block: positions,
+// quaternions, scales, floats, ints (the weight record lists ints before floats).
+void MaskParts(ValueArrayMask& mask, BlobArray<uint8_t>* (&parts)[5])
+{
+    parts[0] = &mask.m_Positions;
+    parts[1] = &mask.m_Quaternions;
+    parts[2] = &mask.m_Scales;
+    parts[3] = &mask.m_Floats;
+    parts[4] = &mask.m_Ints;
+}
+
+void WeightParts(ValueArrayWeight& weight, BlobArray<float>* (&parts)[5])
+{
+    parts[0] = &weight.m_Positions;
+    parts[1] = &weight.m_Quaternions;
+    parts[2] = &weight.m_Scales;
+    parts[3] = &weight.m_Floats;
+    parts[4] = &weight.m_Ints;
+}
+
+template<class Record, typename Element, class Parts>
+Record* CreateFivePartRecord(const ValueArrayConstant& constant, BlobAllocator& allocator, Parts parts)
 {
     const KindCounts c = CountKinds(constant);
-    void* memory = allocator.Allocate(sizeof(ValueArrayMask), alignof(ValueArrayMask));
+    void* memory = allocator.Allocate(sizeof(Record), alignof(Record));
     if (memory == nullptr)
         return nullptr;
-    ValueArrayMask* mask = new (memory) ValueArrayMask();
+    Record* record = new (memory) Record();
+    const uint32_t counts[5] = {c.positions, c.quaternions, c.scales, c.floats, c.ints};
     const size_t total = size_t(c.positions) + c.quaternions + c.scales + c.floats + c.ints;
-    uint8_t* bytes = total != 0 ? static_cast<uint8_t*>(allocator.Allocate(total, 1)) : nullptr;
-    if (total != 0 && bytes == nullptr)
+    Element* elements = total != 0 ? static_cast<Element*>(allocator.Allocate(sizeof(Element) * total, alignof(Element)))
+                                   : nullptr;
+    if (total != 0 && elements == nullptr)
     {
-        allocator.Deallocate(mask);
+        allocator.Deallocate(record);
         return nullptr;
     }
-    Point(mask->m_Positions, c.positions, bytes);
-    Point(mask->m_Quaternions, c.quaternions, bytes);
-    Point(mask->m_Scales, c.scales, bytes);
-    Point(mask->m_Floats, c.floats, bytes);
-    Point(mask->m_Ints, c.ints, bytes);
-    ValueArrayMaskFill(*mask, 0);
-    return mask;
+    if (total != 0)
+        std::memset(elements, 0, sizeof(Element) * total);
+    BlobArray<Element>* order[5];
+    parts(*record, order);
+    Element* cursor = elements;
+    for (int k = 0; k < 5; ++k)
+        Point(*order[k], counts[k], cursor);
+    return record;
 }
 
-void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
+template<class Record, typename Element, class Parts>
+void DestroyFivePartRecord(Record* record, BlobAllocator& allocator, Parts parts)
 {
-    if (mask == nullptr)
+    if (record == nullptr)
         return;
-    // The five parts share one block, which starts at the first part that has bytes.
-    uint8_t* first = nullptr;
-    ForEachMaskPart(*mask, [&](BlobArray<uint8_t>& part) {
-        if (first == nullptr)
-            first = part.data();
-    });
-    allocator.Deallocate(first);
-    allocator.Deallocate(mask);
-}
-
-ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, BlobAllocator& allocator)
-{
-    const KindCounts c = CountKinds(constant);
-    void* memory = allocator.Allocate(sizeof(ValueArrayWeight), alignof(ValueArrayWeight));
-    if (memory == nullptr)
-        return nullptr;
-    ValueArrayWeight* weight = new (memory) ValueArrayWeight();
-    const size_t total = size_t(c.positions) + c.quaternions + c.scales + c.floats + c.ints;
-    float* floats = total != 0 ? static_cast<float*>(allocator.Allocate(4 * total, 4)) : nullptr;
-    if (total != 0 && floats == nullptr)
-    {
-        allocator.Deallocate(weight);
-        return nullptr;
-    }
-    // Back to back: positions, quaternions, scales, floats, ints (the record lists ints first).
-    float* cursor = floats;
-    Point(weight->m_Positions, c.positions, cursor);
-    Point(weight->m_Quaternions, c.quaternions, cursor);
-    Point(weight->m_Scales, c.scales, cursor);
-    Point(weight->m_Floats, c.floats, cursor);
-    Point(weight->m_Ints, c.ints, cursor);
-    ValueArrayWeightFill(*weight, 0.0f);
-    return weight;
-}
-
-void DestroyValueArrayWeight(ValueArrayWeight* weight, BlobAllocator& allocator)
-{
-    if (weight == nullptr)
-        return;
-    const BlobArray<float>* parts[] = {&weight->m_Positions, &weight->m_Quaternions, &weight->m_Scales, &weight->m_Floats,
-        &weight->m_Ints};
-    for (const BlobArray<float>* part : parts)
+    // The block starts at the first part, in block order, that has elements.
+    BlobArray<Element>* order[5];
+    parts(*record, order);
+    for (BlobArray<Element>* part : order)
     {
         if (part->data() != nullptr)
         {
@@ -310,7 +299,28 @@ void DestroyValueArrayWeight(ValueArrayWeight* weight, BlobAllocator& allocator)
             break;
         }
     }
-    allocator.Deallocate(weight);
+    allocator.Deallocate(record);
+}
+} // namespace
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator)
+{
+    return CreateFivePartRecord<ValueArrayMask, uint8_t>(constant, allocator, MaskParts);
+}
+
+void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
+{
+    DestroyFivePartRecord<ValueArrayMask, uint8_t>(mask, allocator, MaskParts);
+}
+
+ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, BlobAllocator& allocator)
+{
+    return CreateFivePartRecord<ValueArrayWeight, float>(constant, allocator, WeightParts);
+}
+
+void DestroyValueArrayWeight(ValueArrayWeight* weight, BlobAllocator& allocator)
+{
+    DestroyFivePartRecord<ValueArrayWeight, float>(weight, allocator, WeightParts);
 }
 
 void ValueArrayMaskFill(ValueArrayMask& mask, uint8_t value)
@@ -326,40 +336,35 @@ void ValueArrayMaskClear(ValueArrayMask& mask)
     ValueArrayMaskFill(mask, 0);
 }
 
+namespace
+{
+// Byte by byte over the destination's parts, each with the source's part of the same kind.
+template<class Operation>
+void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Operation operation)
+{
+    BlobArray<uint8_t>* from[5];
+    BlobArray<uint8_t>* to[5];
+    MaskParts(const_cast<ValueArrayMask&>(source), from);
+    MaskParts(destination, to);
+    for (int k = 0; k < 5; ++k)
+        for (uint32_t i = 0; i < to[k]->m_Count; ++i)
+            (*to[k])[i] = operation((*to[k])[i], (*from[k])[i]);
+}
+} // namespace
+
 void ValueArrayMaskCopy(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    const BlobArray<uint8_t>* from[] = {&source.m_Positions, &source.m_Quaternions, &source.m_Scales, &source.m_Floats,
-        &source.m_Ints};
-    size_t k = 0;
-    ForEachMaskPart(destination, [&](BlobArray<uint8_t>& part) {
-        if (part.m_Count != 0)
-            std::memcpy(part.data(), from[k]->data(), part.m_Count);
-        ++k;
-    });
+    CombineMasks(source, destination, [](uint8_t, uint8_t from) { return from; });
 }
 
 void ValueArrayMaskOr(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    const BlobArray<uint8_t>* from[] = {&source.m_Positions, &source.m_Quaternions, &source.m_Scales, &source.m_Floats,
-        &source.m_Ints};
-    size_t k = 0;
-    ForEachMaskPart(destination, [&](BlobArray<uint8_t>& part) {
-        for (uint32_t i = 0; i < part.m_Count; ++i)
-            part[i] = part[i] != 0 ? uint8_t(1) : (*from[k])[i];
-        ++k;
-    });
+    CombineMasks(source, destination, [](uint8_t to, uint8_t from) { return to != 0 ? uint8_t(1) : from; });
 }
 
 void ValueArrayMaskAnd(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    const BlobArray<uint8_t>* from[] = {&source.m_Positions, &source.m_Quaternions, &source.m_Scales, &source.m_Floats,
-        &source.m_Ints};
-    size_t k = 0;
-    ForEachMaskPart(destination, [&](BlobArray<uint8_t>& part) {
-        for (uint32_t i = 0; i < part.m_Count; ++i)
-            part[i] = part[i] != 0 ? (*from[k])[i] : uint8_t(0);
-        ++k;
-    });
+    CombineMasks(source, destination, [](uint8_t to, uint8_t from) { return to != 0 ? from : uint8_t(0); });
 }
 
 void ValueArrayMaskInvert(ValueArrayMask& mask)
