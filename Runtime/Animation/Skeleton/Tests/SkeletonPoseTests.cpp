@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
 #include "Runtime/Core/Services/AnimatorPoseRequest.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -520,4 +521,27 @@ TEST(SkeletonPose, MatricesAndSkinMatricesMatchTheTestsOwnTransforms)
     DestroySkeletonMatrixPose(matrices, rig.allocator);
     DestroySkeletonMatrixPose(nullptr, rig.allocator);
     DestroySkeletonPose(global, rig.allocator);
+}
+
+TEST(SkeletonPose, ConversionsAndCopiesAllocateNothing)
+{
+    RandomRig rig(41);
+    SkeletonPose* global = rig.NewPose();
+    SkeletonPose* local = rig.NewPose();
+    SkeletonMatrixPose* matrices = CreateSkeletonMatrixPose(*rig.skeleton, rig.allocator);
+    const uint64_t before = GetThreadAllocationCount();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        SkeletonPoseComputeGlobal(*rig.skeleton, *rig.local, *global);
+        SkeletonPoseComputeLocal(*rig.skeleton, *global, *local);
+        SkeletonPoseComputeGlobalChain(*rig.skeleton, *rig.local, *global, int32_t(rig.Count() - 1), -1);
+        SkeletonPoseComputeLocalQ(*rig.skeleton, *global, *local);
+        SkeletonPoseCopy(*local, *global);
+        SkeletonPoseCopyByID(*rig.skeleton, *local, *rig.skeleton, *global);
+        SkeletonPoseToMatrices(*global, *matrices);
+    }
+    EXPECT_EQ(GetThreadAllocationCount(), before);
+    DestroySkeletonMatrixPose(matrices, rig.allocator);
+    DestroySkeletonPose(global, rig.allocator);
+    DestroySkeletonPose(local, rig.allocator);
 }

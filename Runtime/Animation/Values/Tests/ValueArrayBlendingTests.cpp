@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/Blobs/Tests/CountingBlobAllocator.h"
 #include "Runtime/Animation/Values/ValueArrayBlending.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -275,4 +276,23 @@ TEST_F(ValueArrayBlendingTest, AddingTheDifferenceToTheReferenceGivesTheValuesBa
     ValueArraySubtractTransform(ValueTransformIndices{0, -1, -1}, a, *one);
     EXPECT_NEAR(one->m_Positions[0].y, 0.0f, 1e-5);
     EXPECT_NEAR(std::fabs(one->m_Quaternions[0].x), std::fabs(expected.x), 1e-5) << "an index of -1 is skipped";
+}
+
+TEST_F(ValueArrayBlendingTest, BlendingAllocatesNothing)
+{
+    ValueArray* input = Input(BlobFloat4{1.0f, 2.0f, 3.0f, 0.0f}, BlobFloat4{0.0f, 0.6f, 0.0f, 0.8f}, 2.0f, 3);
+    ValueArray* defaults = NewValues();
+    const uint64_t before = GetThreadAllocationCount();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        ValueArrayMaskClear(*m_Written);
+        Accumulate(*input, 0.4f);
+        Accumulate(*input, 0.6f);
+        ValueArrayComplete(defaults, *m_Selection, *m_Weights, *m_Out);
+        ValueArrayBlend(*defaults, *input, *m_Selection, frame % 2 == 0, *m_Out, *m_Written, 0.7f);
+        ValueArraySubtractReference(*defaults, *m_Selection, *m_Out);
+        ValueArrayAddDifference(*input, *defaults, *m_Selection, *m_Out, 0.5f);
+        ValueArrayCopyMasked(*input, *m_Out, *m_Selection);
+    }
+    EXPECT_EQ(GetThreadAllocationCount(), before);
 }
