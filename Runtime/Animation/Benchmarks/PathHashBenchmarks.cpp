@@ -150,8 +150,9 @@ void BM_FindBestMatchingRoot(benchmark::State& state)
     const std::vector<PathNode> bones = MakePathTree(kSkeletonNodes, 7);
     ChainedBlobAllocator blobs(kMemAnimation);
     Skeleton skeleton;
-    AllocateBlobArray(skeleton.m_Node, uint32_t(kSkeletonNodes), blobs);
-    AllocateBlobArray(skeleton.m_ID, uint32_t(kSkeletonNodes), blobs);
+    skeleton.m_Count = uint32_t(kSkeletonNodes);
+    AllocateBlobElements(skeleton.m_Node, skeleton.m_Count, blobs);
+    AllocateBlobElements(skeleton.m_ID, skeleton.m_Count, blobs);
     BlobArray<uint32_t> names;
     AllocateBlobArray(names, uint32_t(kSkeletonNodes), blobs);
     std::vector<uint32_t> states(kSkeletonNodes);

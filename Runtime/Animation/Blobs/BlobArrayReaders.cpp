@@ -13,7 +13,7 @@ void ReadBlobArrayReference(TypeCheckedReadTransfer& transfer, BlobArrayReferenc
     BlobArray<T> array;
     array.m_Count = *reference.count;
     array.m_Data.Set(reference.data->Get());
-    BlobArrayField<T> field{&array, reference.allocator};
+    BlobArrayField<T> field{&array.m_Count, &array.m_Data, reference.allocator};
     SerializeTraits<BlobArrayField<T>>::Transfer(field, transfer);
     *reference.count = array.m_Count;
     reference.data->Set(array.m_Data.Get());

@@ -4,7 +4,8 @@
 // read (count 0 gives a null pointer); a static vector is stored as a "vector" whose count is its
 // capacity, and a read of more stored elements keeps the first capacity ones and passes the rest
 // by, within the stored data; a pointer to one record is stored as "OffsetPtr" with the record as
-// "data", the record allocated when a read or a write finds none. The reading kinds check every
+// "data", the record allocated when a read finds none (a write of a null pointer stores a default
+// record and leaves the pointer null). The reading kinds check every
 // stored count against the bytes left before anything is allocated. Blob records hold no object
 // references, so the reference remap passes them by.
 #include <cstdint>
@@ -13,31 +14,35 @@
 
 #include "Runtime/Animation/Blobs/BlobAllocator.h"
 #include "Runtime/Animation/Blobs/BlobArray.h"
+#include "Runtime/Animation/Blobs/BlobWriteTransfer.h"
 #include "Runtime/Animation/Blobs/Clip.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Blobs/HumanPose.h"
 #include "Runtime/Animation/Blobs/OffsetPtr.h"
+#include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/TransferKind.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 
-/// A blob array seen as a container: what the kinds' array transfer reads and writes.
+/// A blob array seen as a container: what the kinds' array transfer reads and writes. The count
+/// may live apart from the pointer (a skeleton's two arrays share one).
 template<typename T>
 struct BlobArrayField
 {
     using value_type = T;
-    BlobArray<T>* array;
+    uint32_t* count;
+    OffsetPtr<T>* pointer;
     BlobAllocator* allocator;
 
-    size_t size() const { return array->m_Count; }
-    bool empty() const { return array->m_Count == 0; }
-    T* data() { return array->data(); }
-    const T* data() const { return array->data(); }
-    T& operator[](size_t index) { return (*array)[index]; }
-    T* begin() { return array->begin(); }
-    T* end() { return array->end(); }
+    size_t size() const { return pointer->IsNull() ? 0 : *count; }
+    bool empty() const { return size() == 0; }
+    T* data() { return pointer->Get(); }
+    const T* data() const { return pointer->Get(); }
+    T& operator[](size_t index) { return data()[index]; }
+    T* begin() { return data(); }
+    T* end() { return data() + size(); }
 };
 
 /// A static vector seen as a container of the stored count; elements past its capacity go to a
@@ -80,11 +85,12 @@ struct OffsetPtrField
     {
         if (pointer->IsNull())
         {
-            // Described from a default record; a read or a write makes one.
+            // Described and written from a default record, the source left as it is; a read makes
+            // one, since the stored form always holds a record.
             T* record = nullptr;
-            if constexpr (TransferFunction::kKind != TransferKind::TypeTreeBuild)
+            if constexpr (TransferFunction::kIsReading)
             {
-                void* memory = allocator != nullptr ? allocator->Allocate(sizeof(T), 8) : nullptr;
+                void* memory = allocator != nullptr ? allocator->Allocate(sizeof(T), alignof(T) > 8 ? alignof(T) : 8) : nullptr;
                 if (memory != nullptr)
                 {
                     record = new (memory) T();
@@ -111,15 +117,19 @@ struct SerializeTraits<BlobArrayField<T>>
     static void ResizeSTLStyleArray(BlobArrayField<T>& data, size_t count)
     {
         // The reader checked the count against the bytes left; a count past 32 bits cannot fit.
-        if (data.allocator == nullptr || count > UINT32_MAX ||
-            !AllocateBlobArray(*data.array, static_cast<uint32_t>(count), *data.allocator))
-        {
-            data.array->m_Count = 0;
-            data.array->m_Data.Set(nullptr);
+        *data.count = 0;
+        data.pointer->Set(nullptr);
+        if (data.allocator == nullptr || count > UINT32_MAX)
             return;
-        }
-        for (T& element : *data.array)
-            new (&element) T();
+        const size_t alignment = alignof(T) > 4 ? alignof(T) : 4;
+        void* memory = count != 0 ? data.allocator->Allocate(count * sizeof(T), alignment) : nullptr;
+        if (memory == nullptr)
+            return;
+        T* elements = static_cast<T*>(memory);
+        for (size_t i = 0; i < count; ++i)
+            new (&elements[i]) T();
+        data.pointer->Set(elements);
+        *data.count = static_cast<uint32_t>(count);
     }
 };
 
@@ -146,26 +156,130 @@ inline constexpr bool kTransferMayHoldReferences<BlobArrayField<T>> = false;
 template<typename T, uint32_t Capacity>
 inline constexpr bool kTransferMayHoldReferences<StaticVectorField<T, Capacity>> = false;
 
-/// Transfers a blob array field, its memory from the transfer's blob allocator.
+/// The layout of one element of type T in a contiguous blob (`element` is walked for records).
+template<typename T>
+BlobRecordLayout BlobElementLayout(const T& element)
+{
+    if constexpr (std::is_arithmetic_v<T>)
+        return BlobRecordLayout{sizeof(T), sizeof(T)};
+    else if constexpr (std::is_same_v<T, BlobFloat3> || std::is_same_v<T, BlobFloat4>)
+        return BlobRecordLayout{16, 16};
+    else if constexpr (std::is_same_v<T, Xform>)
+        return BlobRecordLayout{48, 16};
+    else
+        return BlobSizeTransfer::Measure(element);
+}
+
+/// Transfers a blob array field, its memory from the transfer's blob allocator. The blob kinds
+/// take the count as a field of its own, then the pointer, the elements appended (none, and a
+/// null pointer, for count 0 whatever the pointer holds); count and pointer start at a multiple
+/// of 8 together, as the array record lies in memory.
 template<class TransferFunction, typename T>
 void TransferBlobArray(TransferFunction& transfer, BlobArray<T>& array, const char* name)
 {
-    BlobArrayField<T> field{&array, transfer.GetBlobAllocator()};
-    transfer.Transfer(field, name);
+    if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
+    {
+        transfer.AlignTo(8);
+        transfer.Transfer(array.m_Count);
+        transfer.AddPointer();
+    }
+    else if constexpr (std::is_same_v<TransferFunction, BlobWriteTransfer>)
+    {
+        uint32_t count = array.m_Data.IsNull() ? 0 : array.m_Count;
+        transfer.AlignTo(8);
+        transfer.Transfer(count);
+        const BlobRecordLayout element = count != 0 ? BlobElementLayout(array[0]) : BlobRecordLayout{};
+        BlobPointerRecord record;
+        transfer.WriteOffsetPtr(count != 0, &record, element.alignment);
+        if (count != 0)
+        {
+            transfer.Push(element.size * count, array.data(), element.alignment);
+            transfer.WriteElements(array.data(), count);
+            transfer.Pop();
+        }
+        transfer.ReduceCopy(record, element.alignment);
+    }
+    else
+    {
+        BlobArrayField<T> field{&array.m_Count, &array.m_Data, transfer.GetBlobAllocator()};
+        transfer.Transfer(field, name);
+    }
 }
 
-template<class TransferFunction, typename T, uint32_t Capacity>
-void TransferStaticVector(TransferFunction& transfer, StaticVector<T, Capacity>& vector, const char* name)
+/// An array whose count field the record transfers itself (or shares with another array): the
+/// blob kinds take only the pointer with the elements appended; the stored kinds a "vector" whose
+/// size a read stores in `count`.
+template<class TransferFunction, typename T>
+void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& pointer, const char* name)
 {
-    StaticVectorField<T, Capacity> field{&vector};
-    transfer.Transfer(field, name);
+    if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
+        transfer.AddPointer();
+    else if constexpr (std::is_same_v<TransferFunction, BlobWriteTransfer>)
+    {
+        const uint32_t written = pointer.IsNull() ? 0 : count;
+        const BlobRecordLayout element = written != 0 ? BlobElementLayout(pointer[0]) : BlobRecordLayout{};
+        BlobPointerRecord record;
+        transfer.WriteOffsetPtr(written != 0, &record, element.alignment);
+        if (written != 0)
+        {
+            transfer.Push(element.size * written, pointer.Get(), element.alignment);
+            transfer.WriteElements(pointer.Get(), written);
+            transfer.Pop();
+        }
+        transfer.ReduceCopy(record, element.alignment);
+    }
+    else
+    {
+        BlobArrayField<T> field{&count, &pointer, transfer.GetBlobAllocator()};
+        transfer.Transfer(field, name);
+    }
 }
 
+/// The blob kinds take a static vector's elements inline, without a count; `storedCount`, when
+/// given, receives the element count a read found stored.
+template<class TransferFunction, typename T, uint32_t Capacity>
+void TransferStaticVector(TransferFunction& transfer, StaticVector<T, Capacity>& vector, const char* name,
+    size_t* storedCount = nullptr)
+{
+    if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
+        transfer.AddElements(BlobElementLayout(vector[0]), Capacity);
+    else if constexpr (std::is_same_v<TransferFunction, BlobWriteTransfer>)
+        transfer.WriteElements(vector.data(), Capacity);
+    else
+    {
+        // The count a read found stored (the capacity when the field is absent or written).
+        StaticVectorField<T, Capacity> field{&vector};
+        transfer.Transfer(field, name);
+        if (storedCount != nullptr)
+            *storedCount = field.count;
+    }
+}
+
+/// The blob kinds take a pointer as its offset with the record appended; a null pointer is 0.
 template<class TransferFunction, typename T>
 void TransferOffsetPtr(TransferFunction& transfer, OffsetPtr<T>& pointer, const char* name)
 {
-    OffsetPtrField<T> field{&pointer, transfer.GetBlobAllocator()};
-    transfer.Transfer(field, name);
+    if constexpr (std::is_same_v<TransferFunction, BlobSizeTransfer>)
+        transfer.AddPointer();
+    else if constexpr (std::is_same_v<TransferFunction, BlobWriteTransfer>)
+    {
+        T* target = pointer.Get();
+        const BlobRecordLayout layout = target != nullptr ? BlobSizeTransfer::Measure(*target) : BlobRecordLayout{};
+        BlobPointerRecord record;
+        transfer.WriteOffsetPtr(target != nullptr, &record, layout.alignment);
+        if (target != nullptr)
+        {
+            transfer.Push(layout.size, target, layout.alignment);
+            SerializeTraits<T>::Transfer(*target, transfer);
+            transfer.Pop();
+        }
+        transfer.ReduceCopy(record, layout.alignment);
+    }
+    else
+    {
+        OffsetPtrField<T> field{&pointer, transfer.GetBlobAllocator()};
+        transfer.Transfer(field, name);
+    }
 }
 
 // The records.
@@ -347,6 +461,88 @@ struct SerializeTraits<ValueDelta>
     }
 };
 
+template<>
+struct SerializeTraits<SkeletonNode>
+{
+    static const char* GetTypeString() { return "Node"; }
+    template<class TransferFunction>
+    static void Transfer(SkeletonNode& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_ParentId, "m_ParentId");
+        transfer.Transfer(data.m_AxesId, "m_AxesId");
+    }
+};
+
+template<>
+struct SerializeTraits<SkeletonLimit>
+{
+    static const char* GetTypeString() { return "Limit"; }
+    template<class TransferFunction>
+    static void Transfer(SkeletonLimit& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_Min, "m_Min", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_Max, "m_Max", kTransferMetaVectorValue);
+    }
+};
+
+template<>
+struct SerializeTraits<SkeletonAxes>
+{
+    static const char* GetTypeString() { return "Axes"; }
+    template<class TransferFunction>
+    static void Transfer(SkeletonAxes& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_PreQ, "m_PreQ", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_PostQ, "m_PostQ", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_Sgn, "m_Sgn", kTransferMetaVectorValue);
+        transfer.Transfer(data.m_Limit, "m_Limit");
+        transfer.Transfer(data.m_Length, "m_Length");
+        transfer.Transfer(data.m_Type, "m_Type");
+    }
+};
+
+/// The node and ID arrays share m_Count: the blob kinds write it once before both pointers; the
+/// stored kinds carry one "vector" each, and a read keeps the smaller of the two stored sizes so
+/// that both arrays hold m_Count entries.
+template<>
+struct SerializeTraits<Skeleton>
+{
+    static const char* GetTypeString() { return "Skeleton"; }
+    template<class TransferFunction>
+    static void Transfer(Skeleton& data, TransferFunction& transfer)
+    {
+        if constexpr (kIsBlobLayoutKind<TransferFunction>)
+        {
+            transfer.Transfer(data.m_Count, "m_Count");
+            TransferCountedArray(transfer, data.m_Count, data.m_Node, "m_Node");
+            TransferCountedArray(transfer, data.m_Count, data.m_ID, "m_ID");
+            transfer.Transfer(data.m_AxesCount, "m_AxesCount");
+            TransferCountedArray(transfer, data.m_AxesCount, data.m_AxesArray, "m_AxesArray");
+        }
+        else
+        {
+            uint32_t nodes = data.m_Count;
+            uint32_t ids = data.m_Count;
+            TransferCountedArray(transfer, nodes, data.m_Node, "m_Node");
+            TransferCountedArray(transfer, ids, data.m_ID, "m_ID");
+            if constexpr (TransferFunction::kIsReading)
+                data.m_Count = nodes < ids ? nodes : ids;
+            TransferCountedArray(transfer, data.m_AxesCount, data.m_AxesArray, "m_AxesArray");
+        }
+    }
+};
+
+template<>
+struct SerializeTraits<SkeletonPose>
+{
+    static const char* GetTypeString() { return "SkeletonPose"; }
+    template<class TransferFunction>
+    static void Transfer(SkeletonPose& data, TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, data.m_X, "m_X");
+    }
+};
+
 /// The stored version of the muscle clip. Version 1 had no loop-time flag of its own (the
 /// loop-blend flag stood for both); version 2 lacked three curve slots at 48 to 50.
 constexpr int32_t kClipMuscleConstantVersion = 3;
@@ -422,6 +618,11 @@ QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ConstantClip)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(Clip)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ValueDelta)
 QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(ClipMuscleConstant)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonPose)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonNode)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonLimit)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(SkeletonAxes)
+QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES(Skeleton)
 #undef QUELT_BLOB_RECORD_HOLDS_NO_REFERENCES
 
 // The least stored sizes, which bound the element counts a read accepts.
@@ -433,3 +634,9 @@ template<>
 inline constexpr size_t kTransferMinimumBytes<ValueConstant> = 12;
 template<>
 inline constexpr size_t kTransferMinimumBytes<ValueDelta> = 8;
+template<>
+inline constexpr size_t kTransferMinimumBytes<SkeletonNode> = 8;
+template<>
+inline constexpr size_t kTransferMinimumBytes<SkeletonAxes> = 76;
+template<>
+inline constexpr size_t kTransferMinimumBytes<Xform> = 40;

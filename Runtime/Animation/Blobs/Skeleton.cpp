@@ -4,9 +4,10 @@
 
 int32_t Skeleton::FindNodeIndex(uint32_t id) const
 {
-    const uint32_t* ids = m_ID.data();
-    const uint32_t count = m_ID.m_Count < m_Node.m_Count ? m_ID.m_Count : m_Node.m_Count;
-    for (uint32_t i = 0; i < count; ++i)
+    const uint32_t* ids = m_ID.Get();
+    if (ids == nullptr)
+        return -1;
+    for (uint32_t i = 0; i < m_Count; ++i)
         if (ids[i] == id)
             return static_cast<int32_t>(i);
     return -1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Animation/Avatar/AvatarConstantTransfer.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Math/Curves/RotationCurveConversions.h"
@@ -58,6 +59,8 @@ void AnimationClip::InitializeClass()
 {
     RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+    // The module's only class starts it: the avatar records' old names are registered with it.
+    RegisterAvatarConstantFieldRenames();
 }
 
 void AnimationClip::SetModifiedHook(AnimationClipModifiedHook hook)
@@ -272,8 +275,10 @@ void AnimationClip::NotifyModified(bool discard)
 
 void AnimationClip::EnsureQuaternionContinuity()
 {
+    // The flipped keys get slopes recomputed from their new neighbours: slopes that were only
+    // negated with their key would still point across the old sign change.
     for (QuaternionCurve& curve : m_RotationCurves)
-        ::EnsureQuaternionContinuity(curve.curve);
+        EnsureQuaternionContinuityAndRecalculateSlopes(curve.curve);
     CallModifiedHook(this);
 }
 

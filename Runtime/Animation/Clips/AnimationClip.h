@@ -12,9 +12,9 @@
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstant.h"
 #include "Runtime/Animation/Clips/AnimationEvent.h"
+#include "Runtime/Animation/Clips/ClipBounds.h"
 #include "Runtime/Animation/Clips/CurveRecords.h"
 #include "Runtime/Animation/Clips/Motion.h"
-#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 struct ClipMuscleConstant;
@@ -125,7 +125,7 @@ public:
     void ClearCaches();
     /// (ClearCaches when discarding), "OnDidModifyMotion" to the users, range invalidated, hook.
     void NotifyModified(bool discard);
-    /// Makes every rotation curve continuous, then calls the hook.
+    /// Makes every rotation curve continuous and smooths its slopes again, then calls the hook.
     void EnsureQuaternionContinuity();
 
     /// Fires the events the request's interval crossed, through its fire function.
@@ -200,5 +200,5 @@ private:
     AnimationClipBindingConstant m_ClipBindingConstant;
     float m_CachedStart = 0.0f;
     float m_CachedStop = 0.0f;
-    AABB m_Bounds;
+    ClipBounds m_Bounds;
 };

@@ -14,7 +14,6 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
-#include "Runtime/Rendering/Meshes/MeshTransferTypes.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TransferOptions.h"

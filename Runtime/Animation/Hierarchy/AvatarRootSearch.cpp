@@ -14,7 +14,7 @@ void CollectHierarchyPreOrder(Transform& transform, dynamic_array<Transform*>& l
 int32_t CountSkeletonPathMatches(const Transform& transform, const Skeleton& skeleton, int32_t parentNode,
     uint32_t parentState)
 {
-    const uint32_t nodeCount = skeleton.GetNodeCount() < skeleton.m_ID.m_Count ? skeleton.GetNodeCount() : skeleton.m_ID.m_Count;
+    const uint32_t nodeCount = skeleton.m_Node.IsNull() || skeleton.m_ID.IsNull() ? 0u : skeleton.GetNodeCount();
     const dynamic_array<Transform*>& children = transform.GetChildren();
     const size_t childCount = children.size();
     int32_t score = 0;

@@ -91,8 +91,9 @@ TEST(Skeleton, NodeLookupAndIdentityPoses)
 {
     ChainedBlobAllocator allocator(kMemAnimation);
     Skeleton skeleton;
-    ASSERT_TRUE(AllocateBlobArray(skeleton.m_Node, 3, allocator));
-    ASSERT_TRUE(AllocateBlobArray(skeleton.m_ID, 3, allocator));
+    skeleton.m_Count = 3;
+    ASSERT_TRUE(AllocateBlobElements(skeleton.m_Node, 3, allocator));
+    ASSERT_TRUE(AllocateBlobElements(skeleton.m_ID, 3, allocator));
     const uint32_t ids[] = {0u, 0x10u, 0x10u};
     for (uint32_t i = 0; i < 3; ++i)
         skeleton.m_ID[i] = ids[i];

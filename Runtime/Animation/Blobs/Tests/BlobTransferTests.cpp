@@ -145,10 +145,16 @@ TEST(BlobTransfer, StoredSizesOfTheFixedRecords)
     MuscleClipHolder empty;
     const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(empty);
     EXPECT_EQ(bytes.size(), 1832u);
-    // The write gave the muscle clip an empty clip with an empty binding.
-    ASSERT_FALSE(empty.muscle->m_Clip.IsNull());
-    ASSERT_FALSE(empty.muscle->m_Clip->m_Binding.IsNull());
-    EXPECT_TRUE(empty.muscle->m_Clip->m_Binding->m_ValueArray.m_Data.IsNull());
+    // An empty clip with an empty binding was written in place of the missing clip, and the
+    // source kept its null pointer: saving does not change what is saved.
+    EXPECT_TRUE(empty.muscle->m_Clip.IsNull());
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(empty), bytes);
+    EXPECT_TRUE(empty.muscle->m_Clip.IsNull());
+    MuscleClipHolder read;
+    ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read);
+    ASSERT_FALSE(read.muscle->m_Clip.IsNull()) << "the stored form always holds a record";
+    ASSERT_FALSE(read.muscle->m_Clip->m_Binding.IsNull());
+    EXPECT_TRUE(read.muscle->m_Clip->m_Binding->m_ValueArray.m_Data.IsNull());
     // The index array is written at its capacity, behind the pose, four xforms, the average speed,
     // the empty clip (streamed 8, dense 20, constant 4 and binding 4 bytes) and six floats.
     const size_t indexCount = 932 + 4 * 40 + 12 + (8 + 20 + 4 + 4) + 6 * 4;

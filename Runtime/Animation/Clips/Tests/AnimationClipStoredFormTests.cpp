@@ -8,6 +8,8 @@
 #include "Runtime/Animation/Clips/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Rendering/Meshes/MeshTransferTypes.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 
@@ -376,5 +378,71 @@ TEST_F(AnimationClipTest, ASmallClipIsStoredAsItsFieldTablesSpellIt)
             EXPECT_EQ(swapped ? WriteClip<SwappedBinaryStreamWriteTransfer>(read) : WriteClip<BinaryStreamWriteTransfer>(read),
                 spelled);
         }
+    }
+}
+
+namespace
+{
+// A record holding a mesh's bounds, to see that the clip's marking stays the clip's.
+struct MeshBoundsHolder
+{
+    AABB bounds;
+    static const char* GetTypeString() { return "MeshBoundsHolder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bounds, "m_LocalAABB");
+    }
+};
+} // namespace
+
+TEST_F(AnimationClipTest, TheBoundsVectorsAreMarkedAsVectorValuesInTheClipOnly)
+{
+    AnimationClip& clip = *MakeClip();
+    clip.SetBounds(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f)));
+    const TypeTree tree = ClipTree(clip);
+    struct Node
+    {
+        const char* path;
+        const char* type;
+        bool marked;
+    };
+    const Node nodes[] = {
+        {"m_Bounds", "AABB", false},
+        {"m_Bounds.m_Center", "Vector3f", true},
+        {"m_Bounds.m_Center.x", "float", false},
+        {"m_Bounds.m_Extent", "Vector3f", true},
+        {"m_Bounds.m_Extent.z", "float", false},
+    };
+    for (const Node& n : nodes)
+    {
+        SCOPED_TRACE(n.path);
+        const TypeTreeIterator node = FindTypeTreeNodeByPath(tree.Root(), n.path);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_STREQ(node.Type(), n.type);
+        EXPECT_EQ((node.GetNode().m_MetaFlag & uint32_t(kTransferMetaVectorValue)) != 0, n.marked);
+    }
+
+    MeshBoundsHolder mesh;
+    TypeTree meshTree;
+    TypeTreeBuildTransfer build;
+    build.Init(&meshTree, 0, &mesh, int32_t(sizeof(mesh)));
+    build.TransferRoot(mesh, "MeshBoundsHolder");
+    const TypeTreeIterator center = FindTypeTreeNodeByPath(meshTree.Root(), "m_LocalAABB.m_Center");
+    ASSERT_FALSE(center.IsNull());
+    EXPECT_EQ(center.GetNode().m_MetaFlag & uint32_t(kTransferMetaVectorValue), 0u) << "a mesh stores its bounds unmarked";
+
+    // The bounds travel as six floats either way.
+    for (bool typeChecked : {false, true})
+    {
+        SCOPED_TRACE(typeChecked);
+        const std::vector<uint8_t> bytes = WriteClip<BinaryStreamWriteTransfer>(clip);
+        AnimationClip& read = *MakeClip("Other");
+        if (typeChecked)
+            ReadClipTypeChecked(tree, bytes, read);
+        else
+            ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read);
+        EXPECT_EQ(read.GetBounds().m_Center.y, 2.0f);
+        EXPECT_EQ(read.GetBounds().m_Extent.z, 6.0f);
     }
 }

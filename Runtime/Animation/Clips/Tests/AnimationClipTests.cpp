@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Blobs/Clip.h"
 #include "Runtime/Animation/Clips/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 
 namespace
 {
@@ -324,4 +325,163 @@ TEST_F(AnimationClipTest, StatsCountTheBoundCurvesByKind)
     EXPECT_EQ(stats.totalCurves, 3u + 4u + 1u + 1u + 1u);
     EXPECT_EQ(stats.constantCurves, 10u);
     EXPECT_EQ(stats.denseCurves, 0u);
+}
+
+namespace
+{
+// Answers each reference with its ID + 1000 and records the order it was asked in.
+class RecordingRemap : public RemapFunctor
+{
+public:
+    int32_t Remap(int32_t instanceID, uint32_t) override
+    {
+        seen.push_back(instanceID);
+        return instanceID + 1000;
+    }
+    std::vector<int32_t> seen;
+};
+} // namespace
+
+TEST_F(AnimationClipTest, ReferencesAreRemappedInTheirStoredOrder)
+{
+    AnimationClip& clip = *MakeClip();
+    // A consistent muscle clip of two constant columns, bound by two bindings with scripts.
+    {
+        StoredMuscleClip stored;
+        Clip* blob = new (stored.blobs.Allocate(sizeof(Clip), 8)) Clip();
+        stored.muscle->m_Clip = blob;
+        AllocateBlobArray(blob->m_ConstantClip.data, 2, stored.blobs);
+        AllocateBlobArray(stored.muscle->m_ValueArrayDelta, 2, stored.blobs);
+        for (int32_t script : {31, 32})
+        {
+            GenericBinding binding;
+            binding.path = 5;
+            binding.attribute = 9;
+            binding.script = script;
+            binding.typeID = 114;
+            stored.bindings.genericBindings.push_back(binding);
+        }
+        stored.bindings.pptrCurveMapping.push_back(41);
+        stored.bindings.pptrCurveMapping.push_back(42);
+        StoredObject object = StoreObject(stored);
+        ReadTypeChecked(object.tree, object.bytes, clip, 0, nullptr, "AnimationClip");
+    }
+    ASSERT_NE(clip.GetMuscleClip(), nullptr);
+    ASSERT_EQ(clip.GetBindingConstant().genericBindings.size(), 2u);
+
+    for (int32_t script : {11, 12})
+    {
+        FloatCurve curve = FloatCurveBetween(0.0f, 1.0f);
+        curve.script = script;
+        clip.GetFloatCurves().push_back(curve);
+    }
+    PPtrCurve pptr;
+    pptr.curve.push_back(PPtrKeyframe{0.0f, 21});
+    pptr.curve.push_back(PPtrKeyframe{0.5f, 22});
+    pptr.script = 23;
+    clip.GetPPtrCurves().push_back(pptr);
+    pptr.curve.clear();
+    pptr.curve.push_back(PPtrKeyframe{0.0f, 24});
+    pptr.script = 25;
+    clip.GetPPtrCurves().push_back(pptr);
+    AnimationEvent event = EventAt(0.25f);
+    event.objectReferenceParameter = 51;
+    clip.AddEvent(event);
+    event.objectReferenceParameter = 52;
+    event.time = 0.75f;
+    clip.AddEvent(event);
+
+    // Float curve scripts, each object-reference curve's keys then its script, the bindings'
+    // scripts, the curve mapping, the events' objects; the rotation and vector curves and the
+    // muscle clip hold none.
+    const std::vector<int32_t> order = {11, 12, 21, 22, 23, 24, 25, 31, 32, 41, 42, 51, 52};
+    for (bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack);
+        RecordingRemap remap;
+        PPtrRemapTransfer transfer;
+        transfer.Init(0, writeBack);
+        transfer.SetRemapFunctor(&remap);
+        transfer.TransferRoot(clip, "AnimationClip");
+        EXPECT_EQ(remap.seen, order);
+    }
+    EXPECT_EQ(clip.GetFloatCurves()[1].script, 1012);
+    EXPECT_EQ(clip.GetPPtrCurves()[0].curve[1].value, 1022);
+    EXPECT_EQ(clip.GetPPtrCurves()[1].script, 1025);
+    EXPECT_EQ(clip.GetBindingConstant().genericBindings[0].script, 1031);
+    EXPECT_EQ(clip.GetBindingConstant().pptrCurveMapping[1], 1042);
+    EXPECT_EQ(clip.GetEvents()[0].objectReferenceParameter, 1051);
+    EXPECT_NE(clip.GetMuscleClip(), nullptr) << "a remap leaves the muscle clip";
+}
+
+TEST_F(AnimationClipTest, ContinuityFlipsKeysIntoOneHemisphereAndRecomputesTheirSlopes)
+{
+    AnimationClip& clip = *MakeClip();
+    // Turns about y whose stored signs alternate; the slopes hold rubbish.
+    const double angles[] = {0.0, 0.3, 0.7, 1.2};
+    const double signs[] = {1.0, -1.0, 1.0, -1.0};
+    QuaternionCurve curve;
+    curve.path = "Root/Hips";
+    for (int i = 0; i < 4; ++i)
+    {
+        Keyframe<Quaternionf> key;
+        key.time = float(i) * 0.5f;
+        key.value = Quaternionf(0.0f, float(signs[i] * std::sin(angles[i] * 0.5)), 0.0f, float(signs[i] * std::cos(angles[i] * 0.5)));
+        key.inSlope = Quaternionf(7.0f, 7.0f, 7.0f, 7.0f);
+        key.outSlope = Quaternionf(-7.0f, -7.0f, -7.0f, -7.0f);
+        curve.curve.m_Curve.push_back(key);
+    }
+    clip.GetRotationCurves().push_back(curve);
+    // One key alone: nothing to compare it with but itself, no neighbour for a slope.
+    QuaternionCurve single;
+    Keyframe<Quaternionf> alone;
+    alone.value = Quaternionf(0.0f, 0.0f, 0.0f, -1.0f);
+    alone.inSlope = Quaternionf(3.0f, 3.0f, 3.0f, 3.0f);
+    alone.outSlope = alone.inSlope;
+    single.curve.m_Curve.push_back(alone);
+    clip.GetRotationCurves().push_back(single);
+
+    clip.EnsureQuaternionContinuity();
+
+    // The expected keys: walking from the first, with the last key as the first one's
+    // predecessor, each key takes the sign that keeps its dot product with its predecessor >= 0.
+    double values[4][4];
+    double previous[4] = {0.0, signs[3] * std::sin(angles[3] * 0.5), 0.0, signs[3] * std::cos(angles[3] * 0.5)};
+    for (int i = 0; i < 4; ++i)
+    {
+        double q[4] = {0.0, signs[i] * std::sin(angles[i] * 0.5), 0.0, signs[i] * std::cos(angles[i] * 0.5)};
+        const double dot = q[0] * previous[0] + q[1] * previous[1] + q[2] * previous[2] + q[3] * previous[3];
+        for (int k = 0; k < 4; ++k)
+        {
+            values[i][k] = dot < 0.0 ? -q[k] : q[k];
+            previous[k] = values[i][k];
+        }
+    }
+    const auto& keys = clip.GetRotationCurves()[0].curve.m_Curve;
+    ASSERT_EQ(keys.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float got[4] = {keys[i].value.x, keys[i].value.y, keys[i].value.z, keys[i].value.w};
+        // Smooth slopes: the secant to the only neighbour at the ends, the mean of both secants between.
+        const int before = i == 0 ? 0 : i - 1;
+        const int after = i == 3 ? 3 : i + 1;
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR(got[k], values[i][k], 1e-6);
+            double slope;
+            if (i == 0 || i == 3)
+                slope = (values[after][k] - values[before][k]) / 0.5;
+            else
+                slope = 0.5 * (values[i][k] - values[before][k]) / 0.5 + 0.5 * (values[after][k] - values[i][k]) / 0.5;
+            const float in[4] = {keys[i].inSlope.x, keys[i].inSlope.y, keys[i].inSlope.z, keys[i].inSlope.w};
+            const float out[4] = {keys[i].outSlope.x, keys[i].outSlope.y, keys[i].outSlope.z, keys[i].outSlope.w};
+            EXPECT_NEAR(in[k], slope, 1e-5) << "component " << k;
+            EXPECT_NEAR(out[k], slope, 1e-5) << "component " << k;
+        }
+    }
+    const auto& lone = clip.GetRotationCurves()[1].curve.m_Curve;
+    ASSERT_EQ(lone.size(), 1u);
+    EXPECT_EQ(lone[0].value.w, -1.0f);
+    EXPECT_EQ(lone[0].inSlope.x, 3.0f);
 }

@@ -63,11 +63,13 @@ TEST_F(AnimationHierarchyTest, RootSearchOfAnOptimisedHierarchyCountsChildNames)
     EXPECT_EQ(CountChildNameMatches(*t[1], 4, ids), 3);
 }
 
-TEST_F(AnimationHierarchyTest, PathMatchesStayInsideASkeletonWhoseArraysDisagree)
+TEST_F(AnimationHierarchyTest, PathMatchesStayInsideASkeletonWithoutItsArrays)
 {
-    // Fewer IDs than nodes: nodes past the IDs are not looked at.
+    // Node and ID arrays share one count; a skeleton missing either array matches nothing.
     Skeleton* skeleton = MakeSkeleton(kSmallSkeleton);
-    skeleton->m_ID.m_Count = 2;
     const std::vector<Transform*> t = MakeTree({{"Armature", -1}, {"Hips", 0}, {"Spine", 1}, {"Tail", 0}});
-    EXPECT_EQ(CountSkeletonPathMatches(*t[0], *skeleton, 0, kEmptyPathState), 1);
+    EXPECT_GT(CountSkeletonPathMatches(*t[0], *skeleton, 0, kEmptyPathState), 0);
+    skeleton->m_ID.Set(nullptr);
+    EXPECT_EQ(CountSkeletonPathMatches(*t[0], *skeleton, 0, kEmptyPathState), 0);
+    EXPECT_EQ(skeleton->FindNodeIndex(0u), -1);
 }

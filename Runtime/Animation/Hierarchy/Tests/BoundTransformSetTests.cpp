@@ -4,6 +4,9 @@
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
 #include "Runtime/Objects/Events/ObjectEventCallback.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 
 namespace
 {
@@ -175,4 +178,87 @@ TEST_F(BoundTransformSetTest, ExposedFormKeepsDirectChildrenThatStandForNodes)
     EXPECT_EQ(m_Set->m_Exposed[1].m_SkeletonIndex, 5);
     t[4]->InvokeEventCallbacks(kObjectEventWillDestroy);
     EXPECT_EQ(m_Set->m_Exposed[1].m_Transform, nullptr);
+}
+
+namespace
+{
+// The hierarchy fixture with the skinned renderer's class set up, for children that stand for a
+// skeleton node through their renderer's mesh.
+class ExposedSkinnedSetTest : public BoundTransformSetTest
+{
+protected:
+    void SetUp() override
+    {
+        MessageHandlerTable& table = SetUpObjectModelForTest();
+        Transform::InitializeClass();
+        SkinnedMeshRenderer::InitializeClass();
+        table.Build();
+    }
+    void TearDown() override
+    {
+        BoundTransformSetTest::TearDown();
+        SkinnedMeshRenderer::CleanupClass();
+    }
+
+    /// A skinned renderer on `transform`'s GameObject drawing a mesh whose root bone is `rootBone`
+    /// (a mesh of no vertices; null mesh for `withMesh` false).
+    void GiveSkinnedMesh(Transform& transform, const char* rootBone, bool withMesh = true)
+    {
+        SkinnedMeshRenderer* renderer =
+            static_cast<SkinnedMeshRenderer*>(CreateObjectOfType(SkinnedMeshRenderer::GetClassTypeRecord()));
+        m_Objects.push_back(renderer);
+        renderer->Reset();
+        transform.GetGameObjectPtr()->AppendComponent(*renderer);
+        if (!withMesh)
+            return;
+        Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        m_Objects.insert(m_Objects.begin(), mesh);
+        mesh->SetRootBoneNameHash(rootBone[0] != '\0' ? ReferenceCrc(rootBone) : 0u);
+        renderer->SetMesh(mesh);
+        ASSERT_EQ(renderer->GetMesh(), mesh);
+    }
+};
+} // namespace
+
+TEST_F(ExposedSkinnedSetTest, ASkinnedChildStandsForItsMeshsRootBone)
+{
+    // Body (skinned, root bone Hips/Spine) and Cape (skinned, root bone unknown to the skeleton)
+    // carry names the skeleton does not know; Prop is named but skinned with Hips/Spine/Head as
+    // its root bone; Boots is skinned with no mesh; Hat names nothing and has no renderer.
+    const std::vector<Transform*> t = MakeTree({{"Root", -1}, {"Body", 0}, {"Cape", 0}, {"Prop", 0}, {"Boots", 0}, {"Hat", 0}});
+    GiveSkinnedMesh(*t[1], "Hips/Spine");
+    GiveSkinnedMesh(*t[2], "Tail");
+    GiveSkinnedMesh(*t[3], "Hips/Spine/Head");
+    GiveSkinnedMesh(*t[4], "", false);
+    const AvatarConstant* avatar = MakeAvatar(kBody, {2});
+    m_Set = BoundTransformSet::CreateExposed(*t[0], *avatar, m_Blobs);
+    ASSERT_NE(m_Set, nullptr);
+    struct Row
+    {
+        Transform* transform;
+        int32_t nameIndex;
+        int32_t skeletonIndex;
+    };
+    const Row expected[] = {
+        {t[1], -1, 2},
+        {t[3], 5, 3},
+    };
+    ASSERT_EQ(m_Set->m_ExposedCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_Set->m_Exposed[i].m_Transform, expected[i].transform);
+        EXPECT_EQ(m_Set->m_Exposed[i].m_NameIndex, expected[i].nameIndex);
+        EXPECT_EQ(m_Set->m_Exposed[i].m_SkeletonIndex, expected[i].skeletonIndex);
+    }
+
+    // Without a skeleton the root bones lead nowhere: only the named child stays.
+    BoundTransformSet::Destroy(m_Set, m_Blobs);
+    AvatarConstant unskinned = *avatar;
+    unskinned.m_AvatarSkeleton = nullptr;
+    m_Set = BoundTransformSet::CreateExposed(*t[0], unskinned, m_Blobs);
+    ASSERT_NE(m_Set, nullptr);
+    ASSERT_EQ(m_Set->m_ExposedCount, 1u);
+    EXPECT_EQ(m_Set->m_Exposed[0].m_Transform, t[3]);
+    EXPECT_EQ(m_Set->m_Exposed[0].m_SkeletonIndex, 5);
 }

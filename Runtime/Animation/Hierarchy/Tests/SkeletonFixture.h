@@ -59,10 +59,11 @@ protected:
     /// A skeleton whose IDs are zlib's CRC-32 of the paths.
     Skeleton* MakeSkeleton(const std::vector<SkeletonNodeRow>& rows)
     {
-        Skeleton* skeleton = static_cast<Skeleton*>(m_Blobs.Allocate(sizeof(Skeleton), 8));
+        Skeleton* skeleton = static_cast<Skeleton*>(m_Blobs.Allocate(sizeof(Skeleton), alignof(Skeleton)));
         *skeleton = Skeleton{};
-        AllocateBlobArray(skeleton->m_Node, static_cast<uint32_t>(rows.size()), m_Blobs);
-        AllocateBlobArray(skeleton->m_ID, static_cast<uint32_t>(rows.size()), m_Blobs);
+        skeleton->m_Count = static_cast<uint32_t>(rows.size());
+        AllocateBlobElements(skeleton->m_Node, skeleton->m_Count, m_Blobs);
+        AllocateBlobElements(skeleton->m_ID, skeleton->m_Count, m_Blobs);
         for (size_t i = 0; i < rows.size(); ++i)
         {
             skeleton->m_Node[i].m_ParentId = rows[i].parent;
@@ -75,7 +76,8 @@ protected:
     /// nodes (empty: not humanoid).
     AvatarConstant* MakeAvatar(const std::vector<SkeletonNodeRow>& rows, const std::vector<int32_t>& humanBones)
     {
-        AvatarConstant* avatar = static_cast<AvatarConstant*>(m_Blobs.Allocate(sizeof(AvatarConstant), 8));
+        AvatarConstant* avatar =
+            static_cast<AvatarConstant*>(m_Blobs.Allocate(sizeof(AvatarConstant), alignof(AvatarConstant)));
         *avatar = AvatarConstant{};
         avatar->m_AvatarSkeleton = MakeSkeleton(rows);
         AllocateBlobArray(avatar->m_SkeletonNameIDArray, static_cast<uint32_t>(rows.size()), m_Blobs);

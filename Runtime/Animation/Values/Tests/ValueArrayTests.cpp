@@ -1,0 +1,230 @@
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Blobs/Tests/CountingBlobAllocator.h"
+#include "Runtime/Animation/Values/ValueArray.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+
+namespace
+{
+// Two positions, a quaternion, a scale, three floats, an int, a bool and two triggers, mixed,
+// with an entry of a code that has no storage.
+const std::vector<uint32_t> kMixed = {kValueTypeFloat, kValueTypePosition, kValueTypeTrigger, kValueTypeQuaternion,
+    kValueTypeFloat, kValueTypeInt, kValueTypeBool, kValueTypePosition, 5, kValueTypeScale, kValueTypeTrigger,
+    kValueTypeFloat};
+
+uintptr_t ValueAddress(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
+} // namespace
+
+TEST(ValueArray, OneBlockHoldsTheRecordAndEveryArrayAtItsNewValue)
+{
+    CountingBlobAllocator allocator;
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(kMixed.data(), uint32_t(kMixed.size()), allocator);
+    ASSERT_NE(constant, nullptr);
+    // Indices run per storage; bools and triggers share theirs; code 5 keeps 0.
+    const uint32_t indices[] = {0, 0, 0, 0, 1, 0, 1, 1, 0, 0, 2, 2};
+    for (size_t i = 0; i < kMixed.size(); ++i)
+    {
+        EXPECT_EQ(constant->m_ValueArray[i].m_Index, indices[i]) << "entry " << i;
+    }
+    // 96 + 16 × (2 + 1 + 1) + 4 × (3 + 1) + 3.
+    EXPECT_EQ(GetValueArrayBlockSize(*constant), 96u + 64u + 16u + 3u);
+    const size_t before = allocator.GetLiveBlocks();
+    ValueArray* values = CreateValueArray(*constant, allocator);
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(allocator.GetLiveBlocks(), before + 1) << "one allocation";
+    EXPECT_EQ(ValueAddress(values) % 64, 0u);
+    EXPECT_EQ(values->m_Positions.m_Count, 2u);
+    EXPECT_EQ(values->m_Quaternions.m_Count, 1u);
+    EXPECT_EQ(values->m_Scales.m_Count, 1u);
+    EXPECT_EQ(values->m_Floats.m_Count, 3u);
+    EXPECT_EQ(values->m_Ints.m_Count, 1u);
+    EXPECT_EQ(values->m_Bools.m_Count, 3u);
+    // Back to back behind the record.
+    EXPECT_EQ(ValueAddress(values->m_Positions.data()), ValueAddress(values) + 96);
+    EXPECT_EQ(ValueAddress(values->m_Quaternions.data()), ValueAddress(values) + 128);
+    EXPECT_EQ(ValueAddress(values->m_Scales.data()), ValueAddress(values) + 144);
+    EXPECT_EQ(ValueAddress(values->m_Floats.data()), ValueAddress(values) + 160);
+    EXPECT_EQ(ValueAddress(values->m_Ints.data()), ValueAddress(values) + 172);
+    EXPECT_EQ(ValueAddress(values->m_Bools.data()), ValueAddress(values) + 176);
+    EXPECT_EQ(values->m_Positions[1].w, 0.0f);
+    EXPECT_EQ(values->m_Quaternions[0].w, 1.0f);
+    EXPECT_EQ(values->m_Quaternions[0].x, 0.0f);
+    EXPECT_EQ(values->m_Scales[0].w, 1.0f);
+    EXPECT_EQ(values->m_Floats[2], 0.0f);
+    EXPECT_EQ(values->m_Bools[2], 0);
+    BlobFree(values, allocator);
+
+    ValueArray* floats = CreateFloatValueArray(*constant, allocator);
+    ASSERT_NE(floats, nullptr);
+    EXPECT_EQ(floats->m_Floats.m_Count, 3u);
+    EXPECT_EQ(floats->m_Positions.m_Count, 0u);
+    EXPECT_TRUE(floats->m_Positions.m_Data.IsNull());
+    EXPECT_EQ(allocator.GetLiveBytes() - 12 * kMixed.size() - 16, 96u + 12u);
+    BlobFree(floats, allocator);
+
+    // An empty layout: the bare record, every pointer null.
+    ValueArrayConstant* empty = CreateValueArrayConstant(kValueTypeFloat, 0, allocator);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->m_ValueArray.m_Data.IsNull());
+    ValueArray* bare = CreateValueArray(*empty, allocator);
+    EXPECT_EQ(GetValueArrayBlockSize(*empty), 96u);
+    EXPECT_TRUE(bare->m_Bools.m_Data.IsNull());
+    EXPECT_TRUE(bare->m_Positions.m_Data.IsNull());
+    BlobFree(bare, allocator);
+    BlobFree(nullptr, allocator);
+    DestroyValueArrayConstant(empty, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+    DestroyValueArrayConstant(nullptr, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
+TEST(ValueArray, LookupsFindTheFirstEntryOfAnID)
+{
+    CountingBlobAllocator allocator;
+    EXPECT_EQ(FindValueIndex(nullptr, 7), -1);
+    ValueArrayConstant* empty = CreateValueArrayConstant(kValueTypeFloat, 0, allocator);
+    EXPECT_EQ(FindValueIndex(empty, 0), -1);
+    ValueArrayConstant* constant = CreateValueArrayConstant(kValueTypeInt, 4, allocator);
+    const uint32_t ids[] = {5, 9, 5, 11};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        constant->m_ValueArray[i].m_ID = ids[i];
+        EXPECT_EQ(constant->m_ValueArray[i].m_Index, i);
+        EXPECT_EQ(constant->m_ValueArray[i].m_Type, uint32_t(kValueTypeInt));
+    }
+    EXPECT_EQ(FindValueIndex(constant, 5), 0);
+    EXPECT_EQ(FindValueIndex(constant, 11), 3);
+    EXPECT_EQ(FindValueIndex(constant, 6), -1);
+    DestroyValueArrayConstant(constant, allocator);
+    DestroyValueArrayConstant(empty, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
+TEST(ValueArray, MasksWeightsAndTheCopiesTheyGuide)
+{
+    CountingBlobAllocator allocator;
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(kMixed.data(), uint32_t(kMixed.size()), allocator);
+    ValueArray* a = CreateValueArray(*constant, allocator);
+    ValueArray* b = CreateValueArray(*constant, allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(*constant, allocator);
+    ValueArrayMask* other = CreateValueArrayMask(*constant, allocator);
+    ValueArrayWeight* weight = CreateValueArrayWeight(*constant, allocator);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(weight, nullptr);
+    // Masks have no bool part; their five parts share one block.
+    EXPECT_EQ(mask->m_Positions.m_Count, 2u);
+    EXPECT_EQ(mask->m_Ints.m_Count, 1u);
+    EXPECT_EQ(ValueAddress(mask->m_Ints.data()), ValueAddress(mask->m_Positions.data()) + 2 + 1 + 1 + 3);
+    // The weight record lists ints before floats; its block holds floats before ints.
+    EXPECT_EQ(weight->m_Ints.m_Count, 1u);
+    EXPECT_EQ(weight->m_Floats.m_Count, 3u);
+    EXPECT_EQ(ValueAddress(weight->m_Ints.data()), ValueAddress(weight->m_Floats.data()) + 12);
+    ValueArrayWeightFill(*weight, 0.25f);
+    EXPECT_EQ(weight->m_Ints[0], 0.25f);
+
+    for (uint32_t i = 0; i < 3; ++i)
+        a->m_Floats[i] = float(i + 1);
+    a->m_Positions[1] = BlobFloat4{1.0f, 2.0f, 3.0f, 4.0f};
+    a->m_Ints[0] = 42;
+    a->m_Bools[1] = 1;
+    // Select float 1 and position 1 only.
+    mask->m_Floats[1] = 1;
+    ValueArrayMaskSetTransform(1, -1, -1, *mask, 1);
+    ValueArrayCopyMasked(*a, *b, *mask);
+    EXPECT_EQ(b->m_Floats[0], 0.0f);
+    EXPECT_EQ(b->m_Floats[1], 2.0f);
+    EXPECT_EQ(b->m_Positions[1].w, 4.0f);
+    EXPECT_EQ(b->m_Ints[0], 0);
+    EXPECT_EQ(b->m_Bools[1], 0) << "bools are never copied through a mask";
+
+    // Or, and, invert.
+    ValueArrayMaskFill(*other, 0);
+    other->m_Floats[0] = 1;
+    ValueArrayMaskOr(*other, *mask);
+    EXPECT_EQ(mask->m_Floats[0], 1);
+    EXPECT_EQ(mask->m_Floats[1], 1);
+    ValueArrayMaskAnd(*other, *mask);
+    EXPECT_EQ(mask->m_Floats[0], 1);
+    EXPECT_EQ(mask->m_Floats[1], 0);
+    EXPECT_EQ(mask->m_Positions[1], 0);
+    ValueArrayMaskInvert(*mask);
+    EXPECT_EQ(mask->m_Floats[0], 0);
+    EXPECT_EQ(mask->m_Scales[0], 1);
+    ValueArrayMaskCopy(*other, *mask);
+    EXPECT_EQ(mask->m_Scales[0], 0);
+    ValueArrayMaskClear(*mask);
+
+    ValueArrayCopy(*a, *b);
+    EXPECT_EQ(b->m_Bools[1], 1);
+    EXPECT_EQ(b->m_Ints[0], 42);
+    b->m_Quaternions[0] = BlobFloat4{0.0f, 1.0f, 0.0f, 0.0f};
+    ValueArrayCopyTransform(-1, 0, -1, *b, *a);
+    EXPECT_EQ(a->m_Quaternions[0].y, 1.0f);
+
+    DestroyValueArrayWeight(weight, allocator);
+    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArrayMask(other, allocator);
+    BlobFree(a, allocator);
+    BlobFree(b, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
+TEST(ValueArray, MappingCopiesMoveValuesBetweenLayoutsOfTheSameType)
+{
+    CountingBlobAllocator allocator;
+    const uint32_t sourceTypes[] = {kValueTypeFloat, kValueTypeBool, kValueTypeTrigger, kValueTypeQuaternion};
+    const uint32_t destinationTypes[] = {kValueTypeTrigger, kValueTypeQuaternion, kValueTypeFloat, kValueTypeTrigger};
+    ValueArrayConstant* sc = CreateValueArrayConstantFromTypes(sourceTypes, 4, allocator);
+    ValueArrayConstant* dc = CreateValueArrayConstantFromTypes(destinationTypes, 4, allocator);
+    ValueArray* source = CreateValueArray(*sc, allocator);
+    ValueArray* destination = CreateValueArray(*dc, allocator);
+    source->m_Floats[0] = 0.75f;
+    source->m_Bools[0] = 1;
+    source->m_Bools[1] = 1;
+    source->m_Quaternions[0] = BlobFloat4{0.5f, 0.5f, 0.5f, 0.5f};
+    // Source 0 → destination 2 (floats), 1 → 0 (a bool onto a trigger: no match), 2 → 3
+    // (trigger onto trigger), 3 → 1 (quaternions).
+    const int32_t bySource[] = {2, 0, 3, 1};
+    ValueArrayCopyBySourceMapping(*sc, *source, *dc, *destination, bySource);
+    EXPECT_EQ(destination->m_Floats[0], 0.75f);
+    EXPECT_EQ(destination->m_Bools[0], 0) << "a bool does not fill a trigger";
+    EXPECT_EQ(destination->m_Bools[1], 1);
+    EXPECT_EQ(destination->m_Quaternions[0].z, 0.5f);
+
+    ValueArray* back = CreateValueArray(*sc, allocator);
+    // Indexed by the entries written: the trigger and the quaternion come back; entry 0 (a float)
+    // is pointed at a trigger and takes nothing.
+    const int32_t byDestination[] = {0, -1, 3, 1};
+    ValueArrayCopyByDestinationMapping(*dc, *destination, *sc, *back, byDestination);
+    EXPECT_EQ(back->m_Bools[1], 1) << "the trigger came back to the trigger";
+    EXPECT_EQ(back->m_Quaternions[0].x, 0.5f);
+    EXPECT_EQ(back->m_Floats[0], 0.0f);
+    BlobFree(back, allocator);
+    BlobFree(source, allocator);
+    BlobFree(destination, allocator);
+    DestroyValueArrayConstant(sc, allocator);
+    DestroyValueArrayConstant(dc, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
+TEST(ValueArray, ALayoutWhoseIndicesLeaveTheirArrayIsRefused)
+{
+    CountingBlobAllocator allocator;
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(kMixed.data(), uint32_t(kMixed.size()), allocator);
+    EXPECT_TRUE(ValidateValueArrayConstant(*constant, "Controller"));
+    constant->m_ValueArray[5].m_Index = 1; // the only int
+    LogCapture log;
+    EXPECT_FALSE(ValidateValueArrayConstant(*constant, "Controller"));
+    EXPECT_TRUE(log.Contains("Animation data 'Controller' is invalid: m_ValueArray[5] = 1 is out of range"));
+    constant->m_ValueArray[5].m_Index = 0;
+    constant->m_ValueArray[8].m_Index = 77; // code 5 has no storage: its index is never used
+    EXPECT_TRUE(ValidateValueArrayConstant(*constant, "Controller"));
+    DestroyValueArrayConstant(constant, allocator);
+}
