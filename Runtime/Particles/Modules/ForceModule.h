@@ -11,7 +11,7 @@ class ForceModule : public ParticleSystemModule
 {
 public:
     ForceModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, no force).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -27,9 +27,14 @@ public:
     MinMaxCurve y;
     MinMaxCurve z;
     Rand4 random;
-    /// A new random force every step instead of one per particle.
+    bool inWorldSpace = false;
     bool randomizePerFrame = false;
 
     /// Reseeds the draws from the system's seed.
     void OnPlay(uint32_t seed) { SeedRandom4(random, seed); }
+
+    static const char* GetTypeString() { return "ForceModule"; }
+    /// "enabled", then "x", "y", "z", "inWorldSpace", "randomizePerFrame" (aligned).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

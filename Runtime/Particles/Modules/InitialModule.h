@@ -1,7 +1,7 @@
 #pragma once
 // The main settings of every particle's start: lifetime, speed, size, rotation, colour and
 // gravity modifier, and the lanes of its random draws.
-// Its start and gravity steps are not built yet: the record holds the settings.
+// Its start and per-step updates are not built yet: the record holds the settings and the gravity.
 #include <cstdint>
 
 #include "Runtime/Math/Random.h"
@@ -43,6 +43,10 @@ public:
     MinMaxCurve gravityModifier;
     MinMaxGradient startColor;
     Rand4 random;
+    /// Share (0..1) of new particles whose start rotation is negated.
+    float randomizeRotationDirection = 0.0f;
+    /// Rotations per axis (startRotationX, startRotationY, startRotation) instead of one.
+    bool rotation3D = false;
 
     /// Reseeds the draws from the system's seed.
     void OnPlay(uint32_t seed) { SeedRandom4(random, seed); }
@@ -58,6 +62,16 @@ public:
     /// 0, else the physics settings' gravity, else (0, -9.81, 0) with a one-time warning that the
     /// physics module is missing. Main thread.
     Vector3f GetGravity() const;
-    /// Brings loaded values into range.
-    void CheckConsistency() { SetMaxNumParticles(maxNumParticles); }
+    /// Brings loaded values into range (NaN to the lower bound): the scalars of the lifetime
+    /// [0.05, 100000], the speed and
+    /// the gravity modifier [-100000, 100000], the sizes [0, 100000], a negative
+    /// "maxNumParticles" 0, "randomizeRotationDirection" [0, 1]; the rotations are not clamped.
+    void CheckConsistency();
+
+    static const char* GetTypeString() { return "InitialModule"; }
+    /// "enabled" (always read back as on), "startLifetime", "startSpeed", "startColor", the six
+    /// size and rotation curves, "randomizeRotationDirection", "maxNumParticles", "size3D",
+    /// "rotation3D" (aligned), "gravityModifier".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

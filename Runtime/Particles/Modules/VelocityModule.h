@@ -10,7 +10,7 @@ class VelocityModule : public ParticleSystemModule
 {
 public:
     VelocityModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, no velocity).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -25,4 +25,10 @@ public:
     MinMaxCurve x;
     MinMaxCurve y;
     MinMaxCurve z;
+    bool inWorldSpace = false;
+
+    static const char* GetTypeString() { return "VelocityModule"; }
+    /// "enabled", then "x", "y", "z", "inWorldSpace" (aligned).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -20,10 +20,12 @@
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 namespace
 {
 constexpr PersistentTypeID kParticleSystemClassID = 198;
+constexpr int32_t kParticleSystemStoredVersion = 5;
 
 struct ParticleSystemModuleRegistration
 {
@@ -66,8 +68,14 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(ParticleSystem, kParticleSystemClassID)
 void RegisterParticleSystemModule()
 {
     RegisterCatalogueClass(kParticleSystemClassID, &ParticleSystem::CreateInstance, int32_t(sizeof(ParticleSystem)),
-        ClassCallbacks{nullptr, nullptr, nullptr});
+        ClassCallbacks{&ParticleSystem::InitializeClass, nullptr, nullptr});
     RegisterParticleSystemRendererClass();
+}
+
+void ParticleSystem::InitializeClass()
+{
+    // Older data names the simulation speed "speed".
+    RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
@@ -118,6 +126,22 @@ void ParticleSystem::CheckConsistency()
 {
     Super::CheckConsistency();
     m_ReadOnlyState->CheckConsistency();
+    ParticleSystemModules& modules = *m_Modules;
+    modules.initial.CheckConsistency();
+    modules.shape.CheckConsistency();
+    modules.emission.CheckConsistency(m_ReadOnlyState->lengthInSec);
+    modules.inheritVelocity.CheckConsistency();
+    modules.clampVelocity.CheckConsistency();
+    modules.noise.CheckConsistency();
+    modules.sizeBySpeed.CheckConsistency();
+    modules.rotationBySpeed.CheckConsistency();
+    modules.colorBySpeed.CheckConsistency();
+    modules.collision.CheckConsistency();
+    modules.uv.CheckConsistency();
+    modules.trigger.CheckConsistency();
+    modules.lights.CheckConsistency();
+    modules.trail.CheckConsistency();
+    modules.customData.CheckConsistency();
 }
 
 void ParticleSystem::ApplyLoadedState(int32_t mode)
@@ -293,6 +317,7 @@ template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(kParticleSystemStoredVersion);
     ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
     transfer.Transfer(settings.lengthInSec, "lengthInSec");
     transfer.Transfer(settings.simulationSpeed, "simulationSpeed");
@@ -316,5 +341,31 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     int32_t seed = int32_t(settings.randomSeed);
     transfer.Transfer(seed, "randomSeed");
     settings.randomSeed = uint32_t(seed);
+
+    // The runtime state is never stored; the modules follow in their stored order, which puts the
+    // trail module after the lights module.
+    ParticleSystemModules& modules = *m_Modules;
+    transfer.Transfer(modules.initial, "InitialModule");
+    transfer.Transfer(modules.shape, "ShapeModule");
+    transfer.Transfer(modules.emission, "EmissionModule");
+    transfer.Transfer(modules.size, "SizeModule");
+    transfer.Transfer(modules.rotation, "RotationModule");
+    transfer.Transfer(modules.color, "ColorModule");
+    transfer.Transfer(modules.uv, "UVModule");
+    transfer.Transfer(modules.velocity, "VelocityModule");
+    transfer.Transfer(modules.inheritVelocity, "InheritVelocityModule");
+    transfer.Transfer(modules.force, "ForceModule");
+    transfer.Transfer(modules.externalForces, "ExternalForcesModule");
+    transfer.Transfer(modules.clampVelocity, "ClampVelocityModule");
+    transfer.Transfer(modules.noise, "NoiseModule");
+    transfer.Transfer(modules.sizeBySpeed, "SizeBySpeedModule");
+    transfer.Transfer(modules.rotationBySpeed, "RotationBySpeedModule");
+    transfer.Transfer(modules.colorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(modules.collision, "CollisionModule");
+    transfer.Transfer(modules.trigger, "TriggerModule");
+    transfer.Transfer(modules.sub, "SubModule");
+    transfer.Transfer(modules.lights, "LightsModule");
+    transfer.Transfer(modules.trail, "TrailModule");
+    transfer.Transfer(modules.customData, "CustomDataModule");
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)

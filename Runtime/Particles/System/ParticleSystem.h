@@ -31,8 +31,10 @@ public:
     /// A new component: a renderer on the GameObject (a refusal is logged), the default settings,
     /// a fresh seed and every module at its defaults.
     void PostReset() override;
-    /// Loads run the settings' range clamps.
+    /// Loads run the range clamps of the main settings, then of every module.
     void CheckConsistency() override;
+    /// Class set-up: older data's name of the simulation speed.
+    static void InitializeClass();
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
     /// a play when the world plays and the system plays on awake, and a place in the live list
     /// while there is work. Modes 0 (fresh) and 16 do none of it.
@@ -45,7 +47,9 @@ public:
     /// "stopAction", the six flags "looping", "prewarm", "playOnAwake", "useUnscaledTime",
     /// "autoRandomSeed", "useRigidbodyForVelocity" (aligned), "startDelay" (aligned),
     /// "moveWithTransform" (aligned), "moveWithCustomTransform", "scalingMode", "randomSeed".
-    /// The runtime state is never stored.
+    /// The runtime state is never stored. The 22 modules follow, each under its class name, in the
+    /// stored order (the trail module after the lights module). Older data's "speed" is read as
+    /// "simulationSpeed".
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     /// Plays from the beginning after a stop, resumes after a pause.
