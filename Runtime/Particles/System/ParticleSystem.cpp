@@ -198,11 +198,24 @@ void ParticleSystem::Play()
         state.scriptModified = false;
         state.scripted3DRotation = false;
         state.scriptedNonUniformSize = false;
-        PrepareModulesForPlay(*m_Modules, m_ReadOnlyState->randomSeed);
+        PrepareModulesAndSubEmittersForPlay();
     }
     state.needRestart = false;
     state.playState = kParticlePlaying;
     AddToLiveList();
+}
+
+void ParticleSystem::PrepareModulesAndSubEmittersForPlay()
+{
+    PrepareModulesForPlay(*m_Modules, m_ReadOnlyState->randomSeed);
+    // One level of sub-emitters, switched on or not, each with its own seed: a replay repeats
+    // their sequences too.
+    for (const ParticleSubEmitterEntry& entry : m_Modules->sub.subEmitters)
+    {
+        auto* target = static_cast<ParticleSystem*>(ResolveReferenceOfClass(entry.emitter, GetClassTypeRecord()));
+        if (target != nullptr && target != this)
+            PrepareModulesForPlay(*target->m_Modules, target->m_ReadOnlyState->randomSeed);
+    }
 }
 
 void ParticleSystem::Pause()
@@ -217,7 +230,7 @@ void ParticleSystem::Stop(ParticleStopBehavior behavior)
     m_State->needRestart = true;
     m_State->stopEmitting = true;
     m_State->stopTime = CurrentTime();
-    if (behavior == kParticleStopEmitting && m_Particles->GetParticleCount() != 0)
+    if (behavior == kParticleStopEmitting && (m_Particles->GetParticleCount() != 0 || !m_State->emissionEvents.empty()))
         return;
     Clear();
 }
@@ -233,6 +246,7 @@ void ParticleSystem::ClearParticles()
         particles.triggerInsideFlags.Resize(0);
         particles.triggerInsideFlags.Resize(bits);
     }
+    m_State->emissionEvents.clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
 }

@@ -53,11 +53,12 @@ public:
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     /// Plays from the beginning after a stop, resumes after a pause.
+    /// A restart also runs the play hooks of the modules of every system the sub-emitter list names.
     void Play();
     /// Particles and time stay; the next Play resumes.
     void Pause();
-    /// Emission stops. kParticleStopEmitting lets the live particles run out; otherwise, or with
-    /// nothing left to live out, the system is cleared and stopped at once.
+    /// Emission stops. kParticleStopEmitting lets the live particles and the queued emissions run
+    /// out; otherwise, or with nothing left to live out, the system is cleared and stopped at once.
     void Stop(ParticleStopBehavior behavior);
     /// No particles, no trigger lists; a stopped emission also ends the play.
     void Clear();
@@ -78,6 +79,14 @@ public:
     void RemoveFromLiveList();
     int32_t GetLiveIndex() const { return m_LiveIndex; }
 
+    /// The world-collision query schedule the frame update keeps: the collision quality seen last
+    /// frame, the frames skipped between query frames (0 or 4), the frames left until the next
+    /// one and this frame's share of the raycast budget. All 0 for a new system.
+    int32_t collisionQualitySeen = 0;
+    int32_t raycastInterval = 0;
+    int32_t raycastCountdown = 0;
+    int32_t raycastBudget = 0;
+
     ParticleSystemParticles& GetParticles() { return *m_Particles; }
     const ParticleSystemParticles& GetParticles() const { return *m_Particles; }
     ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }
@@ -89,6 +98,8 @@ public:
 
 private:
     void AddRequiredRenderer();
+    /// The play hooks of the system's modules, then of each system its sub-emitter list names.
+    void PrepareModulesAndSubEmittersForPlay();
     void RecomputeBounds();
 
     ParticleSystemParticles* m_Particles = nullptr;
