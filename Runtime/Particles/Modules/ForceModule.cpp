@@ -1,5 +1,6 @@
 #include "Runtime/Particles/Modules/ForceModule.h"
 
+#include "Runtime/Particles/Modules/ParticleModuleExtents.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 
 ForceModule::ForceModule() : ParticleSystemModule(kParticleModuleForce)
@@ -18,6 +19,18 @@ void ForceModule::Reset()
     inWorldSpace = false;
     randomizePerFrame = false;
     NotifyReset();
+}
+
+MinMaxAABB ForceModule::GetExtent(const Matrix4x4f& worldToLocal, float lifetime) const
+{
+    const ParticleValueRange rx = x.GetDoubleIntegratedRange();
+    const ParticleValueRange ry = y.GetDoubleIntegratedRange();
+    const ParticleValueRange rz = z.GetDoubleIntegratedRange();
+    const float squared = lifetime * lifetime;
+    MinMaxAABB box(Vector3f(rx.minimum, ry.minimum, rz.minimum) * squared, Vector3f(rx.maximum, ry.maximum, rz.maximum) * squared);
+    if (!inWorldSpace)
+        return box;
+    return TurnIntoSimulationSpace(box, worldToLocal);
 }
 
 template<class TransferFunction>

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Modules/ShapeModule.h"
 
+#include <cmath>
+
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 
@@ -93,6 +95,72 @@ void ShapeModule::CheckConsistency()
     scale.x = AtLeast(scale.x, 0.0f);
     scale.y = AtLeast(scale.y, 0.0f);
     scale.z = AtLeast(scale.z, 0.0f);
+}
+
+void ShapeModule::ExpandBounds(MinMaxAABB& box, const Vector3f& emitterScale, float nearDistance, float farDistance) const
+{
+    const float r = radius.value;
+    const float angleRadians = angle / 360.0f * 2.0f * 3.14159265358979f;
+    const float spread = std::sin(angleRadians);
+    switch (type)
+    {
+        case kShapeSphere: box = MinMaxAABB(Vector3f(-r, -r, -r), Vector3f(r, r, r)); break;
+        case kShapeHemisphere: box = MinMaxAABB(Vector3f(-r, -r, 0.0f), Vector3f(r, r, r)); break;
+        case kShapeCone: box = MinMaxAABB(Vector3f(-r, -r, 0.0f), Vector3f(r, r, 0.0f)); break;
+        case kShapeBox:
+        case kShapeBoxShell:
+        case kShapeBoxEdge: box = MinMaxAABB(Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, 0.5f, 0.5f)); break;
+        case kShapeMesh:
+        case kShapeMeshRenderer:
+        case kShapeSkinnedMeshRenderer: box = MinMaxAABB(Vector3f(), Vector3f()); break;
+        case kShapeConeVolume:
+        {
+            const float h = spread * length + r;
+            box = MinMaxAABB(Vector3f(-h, -h, 0.0f), Vector3f(h, h, std::cos(angleRadians) * length));
+            break;
+        }
+        case kShapeCircle: box = MinMaxAABB(Vector3f(-r, -r, -0.1f), Vector3f(r, r, 0.1f)); break;
+        case kShapeLine: box = MinMaxAABB(Vector3f(-r, -0.1f, -0.1f), Vector3f(r, 0.1f, 0.1f)); break;
+        case kShapeDonut:
+        {
+            const float outer = r + donutRadius;
+            box = MinMaxAABB(Vector3f(-outer, -outer, -donutRadius), Vector3f(outer, outer, donutRadius));
+            break;
+        }
+        default: break;
+    }
+    box.m_Min = Scale(Scale(box.m_Min, scale), emitterScale);
+    box.m_Max = Scale(Scale(box.m_Max, scale), emitterScale);
+
+    Vector3f lowest(-1.0f, -1.0f, -1.0f);
+    Vector3f highest(1.0f, 1.0f, 1.0f);
+    // With a random direction only the cone keeps its own range.
+    const bool coneRange = type == kShapeCone || (type == kShapeConeVolume && !(randomDirectionAmount > 0.0f));
+    if (randomDirectionAmount > 0.0f)
+    {
+        nearDistance = std::fabs(nearDistance);
+        farDistance = std::fabs(farDistance);
+    }
+    else if (type == kShapeHemisphere)
+        lowest.z = 0.0f;
+    else if (type == kShapeBox || type == kShapeBoxShell || type == kShapeBoxEdge)
+    {
+        lowest = Vector3f(0.0f, 0.0f, 0.0f);
+        highest = Vector3f(0.0f, 0.0f, 1.0f);
+    }
+    else if (type == kShapeLine)
+    {
+        lowest = Vector3f(0.0f, 0.0f, 0.0f);
+        highest = Vector3f(0.0f, 1.0f, 0.0f);
+    }
+    if (coneRange)
+    {
+        lowest = Vector3f(-spread, -spread, 0.0f);
+        highest = Vector3f(spread, spread, 1.0f);
+    }
+    (void)nearDistance;
+    box.m_Min = Min(box.m_Min, box.m_Min + lowest * farDistance);
+    box.m_Max = Max(box.m_Max, box.m_Max + highest * farDistance);
 }
 
 template<class TransferFunction>

@@ -4,6 +4,7 @@
 // Its simulation is not built yet: the record holds its settings, and the system skips it.
 #include <cstdint>
 
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
@@ -42,7 +43,20 @@ public:
         visit(arc.speed);
     }
 
+    /// The shape types; the odd ones below 12 are obsolete.
+    static constexpr int32_t kShapeSphere = 0;
+    static constexpr int32_t kShapeHemisphere = 2;
     static constexpr int32_t kShapeCone = 4;
+    static constexpr int32_t kShapeBox = 5;
+    static constexpr int32_t kShapeMesh = 6;
+    static constexpr int32_t kShapeConeVolume = 8;
+    static constexpr int32_t kShapeCircle = 10;
+    static constexpr int32_t kShapeLine = 12;
+    static constexpr int32_t kShapeMeshRenderer = 13;
+    static constexpr int32_t kShapeSkinnedMeshRenderer = 14;
+    static constexpr int32_t kShapeBoxShell = 15;
+    static constexpr int32_t kShapeBoxEdge = 16;
+    static constexpr int32_t kShapeDonut = 17;
     static constexpr int32_t kLastShapeType = 17;
 
     int32_t type = kShapeCone;
@@ -85,6 +99,12 @@ public:
     /// 0..1, the donut radius at least 0.01, the direction amounts 0..1 and the position amount
     /// not below 0. NaN takes the lower bound.
     void CheckConsistency();
+
+    /// The procedural bounds' box for this shape: replaced by the shape's own extent, scaled by
+    /// "m_Scale" and `emitterScale`, then widened along the directions the shape emits in by
+    /// `farDistance` (the lifetime times the largest start speed). A mesh shape's extent is the
+    /// empty box at the origin while no mesh is sampled; an obsolete type keeps the box.
+    void ExpandBounds(MinMaxAABB& box, const Vector3f& emitterScale, float nearDistance, float farDistance) const;
 
     static const char* GetTypeString() { return "ShapeModule"; }
     /// "enabled", then the settings in the order above ("m_Position", "m_Rotation", "m_Scale",
