@@ -11,11 +11,11 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleBounds.h"
-#include "Runtime/Particles/System/ParticleSystemLiveList.h"
 #include "Runtime/Particles/System/ParticleSystemLiveness.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
@@ -68,7 +68,7 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(ParticleSystem, kParticleSystemClassID)
 void RegisterParticleSystemModule()
 {
     RegisterCatalogueClass(kParticleSystemClassID, &ParticleSystem::CreateInstance, int32_t(sizeof(ParticleSystem)),
-        ClassCallbacks{&ParticleSystem::InitializeClass, nullptr, nullptr});
+        ClassCallbacks{&ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass});
     RegisterParticleSystemRendererClass();
 }
 
@@ -76,6 +76,12 @@ void ParticleSystem::InitializeClass()
 {
     // Older data names the simulation speed "speed".
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    StartParticleSystemManager();
+}
+
+void ParticleSystem::CleanupClass()
+{
+    StopParticleSystemManager();
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
@@ -166,14 +172,34 @@ void ParticleSystem::ApplyLoadedState(int32_t mode)
     AddToLiveList();
 }
 
-void ParticleSystem::Deactivate(int32_t deactivationMode)
+void ParticleSystem::SyncJobs(bool waitForGeometry)
 {
-    Super::Deactivate(deactivationMode);
     if (m_UpdatePending)
     {
         m_UpdatePending = false;
         SyncFence(m_UpdateFence);
+        const TimeManager* time = GetTimeManager();
+        const float delta = time == nullptr ? 0.0f
+            : (m_ReadOnlyState->useUnscaledTime ? time->GetUnscaledDeltaTime() : time->GetDeltaTime());
+        if (delta != 0.0f)
+            FinishUpdate();
     }
+    if (waitForGeometry)
+        GetParticleSystemManager().WaitForGeometry();
+}
+
+void ParticleSystem::FinishUpdate()
+{
+    // The collision and trigger messages come with those modules' simulation; the lists of
+    // particles a trigger met are the frame's only.
+    for (dynamic_array<uint32_t>& indices : m_Particles->triggerParticleIndices)
+        indices.clear();
+}
+
+void ParticleSystem::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    SyncJobs(true);
     m_State->needRestart = true;
     m_State->stopEmitting = true;
     m_State->stopTime = CurrentTime();
@@ -320,6 +346,12 @@ void ParticleSystem::RemoveFromLiveList()
     if (m_LiveIndex < 0)
         return;
     dynamic_array<ParticleSystem*>& live = GetLiveParticleSystems();
+    // A list made anew (the manager was destroyed and made again) no longer holds the system.
+    if (size_t(m_LiveIndex) >= live.size() || live[size_t(m_LiveIndex)] != this)
+    {
+        m_LiveIndex = -1;
+        return;
+    }
     ParticleSystem* last = live.back();
     live[size_t(m_LiveIndex)] = last;
     last->m_LiveIndex = m_LiveIndex;

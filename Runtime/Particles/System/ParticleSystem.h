@@ -33,8 +33,17 @@ public:
     void PostReset() override;
     /// Loads run the range clamps of the main settings, then of every module.
     void CheckConsistency() override;
-    /// Class set-up: older data's name of the simulation speed.
+    /// Class set-up: older data's name of the simulation speed, the manager with its loop entries
+    /// and the module's interface. The clean-up takes them down.
     static void InitializeClass();
+    static void CleanupClass();
+
+    /// Finishes a pending update of the system (its fence synced; the finishing step only when the
+    /// frame's delta time, unscaled with "useUnscaledTime", is not 0); with `waitForGeometry` also
+    /// waits for the last geometry submissions. Every reader and writer of a setting calls it first.
+    void SyncJobs(bool waitForGeometry);
+    /// The main-thread step after a finished update: the frame's trigger lists emptied.
+    void FinishUpdate();
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
     /// a play when the world plays and the system plays on awake, and a place in the live list
     /// while there is work. Modes 0 (fresh) and 16 do none of it.

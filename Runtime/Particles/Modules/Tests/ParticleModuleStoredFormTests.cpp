@@ -508,4 +508,5 @@ TEST_F(ParticleModuleStoredFormTest, OlderDataThatNamesTheSimulationSpeedSpeedIs
     ASSERT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, GetFieldRenameRegistry(), "ParticleSystem").outOfRange);
     EXPECT_EQ(read.GetReadOnlyState().lengthInSec, 3.0f);
     EXPECT_EQ(read.GetReadOnlyState().simulationSpeed, 2.5f);
+    ParticleSystem::CleanupClass();
 }
