@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
@@ -13,7 +14,9 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -69,6 +72,12 @@ void FlagSubEmittersOf(ParticleSystem& system, std::vector<const ParticleSystem*
             FlagSubEmittersOf(*target, path);
     }
     path.pop_back();
+}
+
+// A scene's systems that played on awake get their first update and end-of-frame pass at once.
+void OnSceneActivated(int64_t, ApplyLoadedStateQueue&, int32_t)
+{
+    UpdateAndFinishAllParticleSystems();
 }
 
 // What the end of one system's play does to its GameObject.
@@ -206,6 +215,35 @@ void DistributeParticleRaycastBudget(int32_t budget)
     }
 }
 
+void ApplyParticleColliderForces()
+{
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        dynamic_array<PhysicsParticleForce>& forces = system->GetState().colliderForces;
+        if (forces.empty())
+            continue;
+        if (system->GetModules().collision.collisionMode != 0)
+        {
+            dynamic_array<Physics2DForceAtPoint> forces2D(kMemTempAlloc);
+            forces2D.reserve(forces.size());
+            for (const PhysicsParticleForce& force : forces)
+            {
+                auto* body = static_cast<Component*>(FindObjectByInstanceID(force.bodyInstanceID, false));
+                if (body == nullptr)
+                    continue;
+                forces2D.push_back(Physics2DForceAtPoint{{force.force[0], force.force[1]}, 0.0f, {force.point[0], force.point[1]}, 0.0f, body});
+            }
+            if (!forces2D.empty())
+                GetPhysics2DModuleInterface().ApplyForcesAtPoints(forces2D.data(), int32_t(forces2D.size()));
+        }
+        else
+        {
+            GetPhysicsQueryInterface().ApplyParticleCollisionForces(forces);
+        }
+        forces.clear();
+    }
+}
+
 void FlagParticleSubEmitters()
 {
     dynamic_array<ParticleSystem*>& live = GetLiveParticleSystems();
@@ -228,6 +266,7 @@ void UpdateAllParticleSystems()
     const QualitySettings* quality = GetQualitySettingsForReading();
     DistributeParticleRaycastBudget(quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0);
     manager.WaitForGeometry();
+    ApplyParticleColliderForces();
 }
 
 void FinishAllParticleSystems()
@@ -266,6 +305,10 @@ void StartParticleSystemManager()
     CreateParticleSystemManager();
     SetPlayerLoopEntry(kParticleUpdateLoopEntry, &UpdateAllParticleSystems);
     SetPlayerLoopEntry(kParticleFinishLoopEntry, &FinishAllParticleSystems);
+    // Once only, however often the module starts; a full list reports itself and stays as it is.
+    CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t>& activated = GetCallbackRegistry().sceneActivated;
+    if (!activated.Contains(&OnSceneActivated))
+        activated.Register(&OnSceneActivated);
     if (g_Service == nullptr)
     {
         void* block = AllocateMemory(sizeof(ParticleSystemModuleService), alignof(ParticleSystemModuleService), kMemParticles);
@@ -278,6 +321,7 @@ void StopParticleSystemManager()
 {
     SetPlayerLoopEntry(kParticleUpdateLoopEntry, nullptr);
     SetPlayerLoopEntry(kParticleFinishLoopEntry, nullptr);
+    GetCallbackRegistry().sceneActivated.Unregister(&OnSceneActivated);
     if (g_Service != nullptr)
     {
         if (&GetParticleSystemModuleInterface() == g_Service)

@@ -61,8 +61,12 @@ void DistributeParticleRaycastBudget(int32_t budget);
 /// turn. A loop in the lists stops at the repeated system, with a warning once per system.
 void FlagParticleSubEmitters();
 
+/// Hands every live system's forces on the bodies its particles hit to the physics that owns them
+/// (2D for a 2D collision mode, else 3D) and empties the lists. A body gone in between is skipped.
+void ApplyParticleColliderForces();
+
 /// The main update of the frame (player-loop entry 74): the frame's delta times, the sub-emitter
-/// flags, the raycast budget and the wait for the last geometry submissions.
+/// flags, the raycast budget, the wait for the last geometry submissions and the collider forces.
 void UpdateAllParticleSystems();
 /// The end-of-frame pass (player-loop entry 84): every pending update finished; a system whose
 /// emission stopped and whose last particle died stops and leaves the live list, then, while the
@@ -74,7 +78,8 @@ void UpdateAndFinishAllParticleSystems();
 /// Finishes every live system's pending update (the cameras call it before they render).
 void SyncAllParticleSystems();
 
-/// The module's services: the manager, the loop entries and the interface the core reaches it
-/// through. Run by the class initialiser and the class clean-up.
+/// The module's services: the manager, the loop entries, the first update of a scene's systems
+/// once it is activated (registered once) and the interface the core reaches it through. Run by
+/// the class initialiser and the class clean-up.
 void StartParticleSystemManager();
 void StopParticleSystemManager();

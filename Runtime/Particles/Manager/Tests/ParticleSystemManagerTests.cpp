@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -258,4 +260,103 @@ TEST_F(ParticleSystemManagerTest, TheModuleFillsItsLoopEntriesAndPublishesItsInt
     EXPECT_EQ(slots.entries[kParticleUpdateLoopEntry], nullptr);
     EXPECT_EQ(slots.entries[kParticleFinishLoopEntry], nullptr);
     EXPECT_FALSE(GetParticleSystemModuleInterface().IsModulePresent());
+}
+
+namespace
+{
+// The two physics seams as the collider forces reach them.
+class RecordingPhysicsQueries : public PhysicsQueryInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void ApplyParticleCollisionForces(const dynamic_array<PhysicsParticleForce>& forces) override
+    {
+        for (const PhysicsParticleForce& force : forces)
+            bodies.push_back(force.bodyInstanceID);
+    }
+    std::vector<int32_t> bodies;
+};
+
+class RecordingPhysics2D : public Physics2DModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void ApplyForcesAtPoints(const Physics2DForceAtPoint* records, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            bodies.push_back(records[i].body);
+            forcesX.push_back(records[i].force[0]);
+        }
+    }
+    std::vector<Component*> bodies;
+    std::vector<float> forcesX;
+};
+} // namespace
+
+TEST_F(ParticleSystemManagerTest, ColliderForcesGoToThePhysicsOfTheCollisionModeAndAreUsedOnce)
+{
+    RecordingPhysicsQueries queries;
+    RecordingPhysics2D physics2D;
+    PhysicsQueryInterface* previousQueries = &GetPhysicsQueryInterface();
+    Physics2DModuleInterface* previous2D = &GetPhysics2DModuleInterface();
+    SetPhysicsQueryInterface(&queries);
+    SetPhysics2DModuleInterface(&physics2D);
+
+    ParticleSystem& in3D = AddSystem("3D");
+    ParticleSystem& in2D = AddSystem("2D");
+    in2D.GetModules().collision.collisionMode = 1;
+    in3D.Play();
+    in2D.Play();
+    Component* body = &in2D;
+    in3D.GetState().colliderForces.push_back(PhysicsParticleForce{{1, 2, 3}, {0, 0, 0}, 4242});
+    // A body destroyed in between is left out of the 2D records.
+    in2D.GetState().colliderForces.push_back(PhysicsParticleForce{{5, 6, 7}, {1, 1, 1}, body->GetInstanceID()});
+    in2D.GetState().colliderForces.push_back(PhysicsParticleForce{{8, 9, 0}, {1, 1, 1}, 0x7ffffff1});
+    ApplyParticleColliderForces();
+    ApplyParticleColliderForces();
+
+    SetPhysicsQueryInterface(previousQueries == &queries ? nullptr : previousQueries);
+    SetPhysics2DModuleInterface(previous2D == &physics2D ? nullptr : previous2D);
+    EXPECT_EQ(queries.bodies, (std::vector<int32_t>{4242}));
+    EXPECT_EQ(physics2D.bodies, (std::vector<Component*>{body}));
+    EXPECT_EQ(physics2D.forcesX, (std::vector<float>{5.0f}));
+    EXPECT_TRUE(in3D.GetState().colliderForces.empty());
+    EXPECT_TRUE(in2D.GetState().colliderForces.empty());
+    in3D.Stop(kParticleStopEmittingAndClear);
+    in2D.Stop(kParticleStopEmittingAndClear);
+    FinishAllParticleSystems();
+}
+
+namespace
+{
+void OtherSceneActivationListener(int64_t, ApplyLoadedStateQueue&, int32_t) {}
+} // namespace
+
+TEST_F(ParticleSystemManagerTest, TheSceneActivationListenerIsRegisteredOnceAndAFullListStaysAsItIs)
+{
+    CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t>& activated = GetCallbackRegistry().sceneActivated;
+    const int before = activated.GetCount();
+    StartParticleSystemManager();
+    StartParticleSystemManager();
+    EXPECT_EQ(activated.GetCount(), before + 1);
+    StopParticleSystemManager();
+    EXPECT_EQ(activated.GetCount(), before);
+
+    int added = 0;
+    while (activated.GetCount() < CallbackArray<>::kMaxCallback)
+    {
+        activated.Register(&OtherSceneActivationListener);
+        ++added;
+    }
+    {
+        LogCapture capture;
+        StartParticleSystemManager();
+        EXPECT_EQ(capture.CountContaining("Callback registration failed. Increase kMaxCallback."), 1u);
+        EXPECT_EQ(activated.GetCount(), CallbackArray<>::kMaxCallback);
+        StopParticleSystemManager();
+    }
+    for (int i = 0; i < added; ++i)
+        activated.Unregister(&OtherSceneActivationListener);
+    EXPECT_EQ(activated.GetCount(), before);
 }
