@@ -83,19 +83,108 @@ void EmissionModule::Reset()
     NotifyReset();
 }
 
-uint32_t EmissionModule::AccumulateRateOverTime(ParticleEmissionState& emission, float t0, float step, float duration) const
+namespace
 {
-    const float random = emission.random.GetFloat();
-    const float rate = rateOverTime.Evaluate(duration > 0.0f ? t0 / duration : 0.0f, random);
-    const float due = rate * step;
-    if (!(due > 0.0f))
+// A rate as emission reads it: never below 0, 0 for NaN.
+float NonNegative(float value)
+{
+    return value > 0.0f ? value : 0.0f;
+}
+
+int32_t TruncateToInt(float value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
         return 0;
-    emission.accumulator += due;
-    const float whole = std::floor(emission.accumulator);
-    emission.accumulator -= whole;
-    const uint32_t count = whole < 4294967295.0f ? static_cast<uint32_t>(whole) : 4294967295u;
-    emission.counter += count;
-    return count;
+    return int32_t(value);
+}
+} // namespace
+
+uint64_t EmissionModule::EmitOverTime(ParticleEmissionState& emission, uint64_t& rateCount, float t0, float t1, float duration) const
+{
+    const float r = emission.random.GetFloat();
+    const float a = t0 > 0.0f ? t0 : 0.0f;
+    const float b = t1 > 0.0f ? t1 : 0.0f;
+    float amount = 0.0f;
+    if (rateOverTime.GetScalar() > 0.0f)
+    {
+        const auto rate = [&](float u) { return NonNegative(rateOverTime.Evaluate(u, r)); };
+        amount = a <= b ? rate(b / duration) * (b - a) : rate(b / duration) * b + rate(duration / duration) * (duration - a);
+    }
+    int32_t burstParticles = 0;
+    if (a <= b)
+        burstParticles = CountBursts(emission.random, true, duration, a, b);
+    else
+    {
+        burstParticles = CountBursts(emission.random, true, duration, 0.0f, b);
+        burstParticles += CountBursts(emission.random, false, duration, a, duration + 0.0001f);
+    }
+    rateCount = emission.Accumulate(amount);
+    if (burstParticles >= 0)
+        return rateCount + uint64_t(burstParticles);
+    // A negative count curve takes particles away from the rate's, never below none.
+    const uint64_t taken = uint64_t(-int64_t(burstParticles));
+    return taken < rateCount ? rateCount - taken : 0;
+}
+
+uint64_t EmissionModule::EmitOverDistance(ParticleEmissionState& emission, const Vector3f& velocity, float t, float step, float duration) const
+{
+    if (rateOverDistance.GetScalar() == 0.0f)
+        return 0;
+    const float r = emission.random.GetFloat();
+    const float rate = NonNegative(rateOverDistance.Evaluate(t / duration, r));
+    const float distance = std::sqrt((velocity.x * velocity.x + velocity.y * velocity.y) + velocity.z * velocity.z);
+    return emission.Accumulate((step * rate) * distance);
+}
+
+int32_t EmissionModule::CountBursts(ParticleRandom& random, bool repeats, float duration, float t0, float t1) const
+{
+    const float u = t1 / duration;
+    const int32_t used = burstCount < 0 ? 0 : (burstCount > kMaxBursts ? kMaxBursts : burstCount);
+    int32_t sum = 0;
+    for (int32_t i = 0; i < used; ++i)
+    {
+        const ParticleBurst& burst = bursts[i];
+        if (t0 <= burst.time && burst.time < t1)
+        {
+            sum += EvaluateBurstCount(random, burst.countCurve, u);
+            continue;
+        }
+        if (!repeats || burst.cycleCount == 1 || !(burst.time < t0))
+            continue;
+        const float f = (t0 - burst.time) / burst.repeatInterval;
+        if (burst.cycleCount != 0 && !(float(burst.cycleCount - 1) > f))
+            continue;
+        if (TruncateToInt((t1 - burst.time) / burst.repeatInterval) > TruncateToInt(f))
+            sum += EvaluateBurstCount(random, burst.countCurve, u);
+    }
+    return sum;
+}
+
+int32_t EmissionModule::EvaluateBurstCount(ParticleRandom& random, const MinMaxCurve& count, float normalizedTime)
+{
+    switch (count.GetMode())
+    {
+        case kMinMaxCurveScalar: return TruncateToInt(count.GetScalar());
+        case kMinMaxCurveTwoScalars:
+        {
+            const int32_t lo = TruncateToInt(std::fmin(count.GetScalar(), count.GetMinScalar()));
+            const int32_t top = TruncateToInt(std::fmax(count.GetScalar(), count.GetMinScalar()));
+            // The + 1 wraps only at the top of the range.
+            const int32_t hi = int32_t(uint32_t(top) + 1u);
+            // One possible count needs no draw.
+            if (lo == hi || uint32_t(hi) - uint32_t(lo) == 1u)
+                return lo;
+            const uint32_t w = random.Get();
+            if (lo < hi)
+                return int32_t(uint32_t(lo) + w % (uint32_t(hi) - uint32_t(lo)));
+            return int32_t(uint32_t(lo) - w % (uint32_t(lo) - uint32_t(hi)));
+        }
+        default:
+        {
+            const float r = random.GetFloat();
+            return TruncateToInt(count.Evaluate(normalizedTime, r));
+        }
+    }
 }
 
 void EmissionModule::CheckConsistency(float duration)
