@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
@@ -31,7 +32,6 @@ namespace
 {
 // The destroy of a stop action waits for the next delayed-call pass, whatever the clock says.
 constexpr float kStopActionDestroyDelay = -100.0f;
-constexpr int32_t kCollisionWorld = 1;
 
 ParticleSystemManager* g_Manager = nullptr;
 
@@ -184,9 +184,7 @@ void DistributeParticleRaycastBudget(int32_t budget)
             system->collisionQualitySeen = collision.quality;
         }
         system->raycastBudget = 0;
-        GameObject* gameObject = system->GetGameObjectPtr();
-        if (collision.GetEnabled() && collision.type == kCollisionWorld && system->raycastCountdown == 0 && gameObject != nullptr
-            && gameObject->IsActiveInHierarchy())
+        if (system->QueriesWorldCollisionsNow())
         {
             const int32_t count = int32_t(system->GetParticles().GetParticleCount());
             if (collision.quality <= 0)

@@ -9,6 +9,8 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 
 class ParticleSystemModules;
+struct ParticleRecord;
+struct Vector4f;
 class ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
@@ -83,6 +85,45 @@ public:
     /// A closed-form motion that no script changed: it may stop simulating while invisible.
     bool CanCull() const;
     bool IsExpiredWhileCulled() const;
+
+    // Script-facing settings. Each stores what it is given, without the load clamps; the callers
+    // sync the system's jobs first.
+    /// A fixed seed: automatic seeding is switched off.
+    void SetRandomSeed(uint32_t seed);
+    /// Stored as given: a time past the duration is not wrapped.
+    void SetTime(float time);
+    /// Sets "playOnAwake" on the whole tree of particle systems this one belongs to: from the
+    /// topmost particle-system ancestor down through every child with a particle system (a child
+    /// without one ends its branch).
+    void SetPlayOnAwake(bool playOnAwake);
+    /// The start speed, lifetime and gravity modifier scalars: a script changed the motion, so the
+    /// system can no longer be culled until it restarts. The size and rotation scalars do not.
+    void SetStartSpeed(float value);
+    void SetStartLifetime(float value);
+    void SetGravityModifier(float value);
+    void SetStartSize(float value);
+    void SetStartRotation(float value);
+
+    /// Copies the first `count` particles into script records (the groups the records carry
+    /// switched on first); answers the number copied.
+    int32_t GetParticles(ParticleRecord* records, int32_t count);
+    /// Custom data of stream 0 or 1 (switched on when written); an unwritten stream reads as
+    /// zeros, for at most the particle count.
+    void SetCustomParticleData(int32_t stream, const Vector4f* values, int32_t count);
+    void GetCustomParticleData(int32_t stream, Vector4f* values, int32_t count);
+    /// The particles a trigger met this step, of kind 0 inside, 1 outside, 2 enter or 3 exit:
+    /// none unless the trigger module's action for the kind is 2 (callback).
+    int32_t GetTriggerParticleCount(int32_t kind) const;
+    int32_t GetTriggerParticles(int32_t kind, ParticleRecord* records, int32_t capacity) const;
+    /// Writes `count` records over the particles of entries offset .. offset + count - 1 of kind
+    /// `kind`'s list. An offset outside the list or a kind outside 0..3 is refused with an error;
+    /// records past the list's end are dropped with an error once. False when refused.
+    bool SetTriggerParticles(int32_t kind, const ParticleRecord* records, int32_t offset, int32_t count);
+    /// The texture sheet's columns and rows, (1, 1) without the texture-sheet module.
+    void GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const;
+    /// The system queries the physics world this frame: world collisions switched on, its query
+    /// schedule at 0 and its GameObject active.
+    bool QueriesWorldCollisionsNow() const;
 
     void AddToLiveList();
     void RemoveFromLiveList();
