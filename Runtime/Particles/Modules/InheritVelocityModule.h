@@ -22,6 +22,8 @@ public:
 
     /// 0: the emitter velocity at birth; 1: the current one on every update.
     int32_t mode = 0;
+    /// The mode that takes the emitter's velocity once, at birth.
+    static constexpr int32_t kModeInitial = 0;
     /// The multiplier.
     MinMaxCurve curve;
 

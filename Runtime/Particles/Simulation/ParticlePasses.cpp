@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr int32_t kInheritAtBirth = 0;
 constexpr size_t kGroup = 4;
 
 bool IsDead(const ParticleSystemParticles& p, size_t i, bool keepTrails)
@@ -33,7 +32,7 @@ void ApplyParticleStartVelocity(ParticleSystemParticles& p, const ParticleSystem
         }
     }
     const InheritVelocityModule& inheritModule = modules.inheritVelocity;
-    if (!inherit || !inheritModule.GetEnabled() || inheritModule.mode != kInheritAtBirth)
+    if (!inherit || !inheritModule.GetEnabled() || inheritModule.mode != InheritVelocityModule::kModeInitial)
         return;
     const MinMaxCurve& multiplier = inheritModule.curve;
     if (multiplier.GetMode() == kMinMaxCurveScalar || multiplier.GetMode() == kMinMaxCurveTwoScalars)
