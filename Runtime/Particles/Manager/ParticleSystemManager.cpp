@@ -264,6 +264,22 @@ void UpdateAllParticleSystems()
     const QualitySettings* quality = GetQualitySettingsForReading();
     DistributeParticleRaycastBudget(quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0);
     manager.WaitForGeometry();
+    // The top-level systems; their sub-emitters are their parents' to drive.
+    std::vector<ParticleSystem*> topLevel;
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        if (!system->GetState().isSubEmitter)
+            topLevel.push_back(system);
+    }
+    for (ParticleSystem* system : topLevel)
+        system->ScheduleUpdate(manager.deltaTime, manager.unscaledDeltaTime);
+    // Collider forces and trigger and world-collision results must be in before the scripts run.
+    for (ParticleSystem* system : topLevel)
+    {
+        const ParticleSystemModules& modules = system->GetModules();
+        if (modules.trigger.GetEnabled() || (modules.collision.GetEnabled() && modules.collision.type == 1))
+            system->SyncJobs(false);
+    }
     ApplyParticleColliderForces();
 }
 

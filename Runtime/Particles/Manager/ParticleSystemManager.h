@@ -66,7 +66,9 @@ void FlagParticleSubEmitters();
 void ApplyParticleColliderForces();
 
 /// The main update of the frame (player-loop entry 74): the frame's delta times, the sub-emitter
-/// flags, the raycast budget, the wait for the last geometry submissions and the collider forces.
+/// flags, the raycast budget, the wait for the last geometry submissions, one update job per
+/// top-level system (those with triggers or world collisions finished at once) and the collider
+/// forces.
 void UpdateAllParticleSystems();
 /// The end-of-frame pass (player-loop entry 84): every pending update finished; a system whose
 /// emission stopped and whose last particle died stops and leaves the live list, then, while the

@@ -13,7 +13,9 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleBounds.h"
 #include "Runtime/Particles/System/ParticleSystemLiveness.h"
@@ -186,6 +188,17 @@ void ParticleSystem::SyncJobs(bool waitForGeometry)
     }
     if (waitForGeometry)
         GetParticleSystemManager().WaitForGeometry();
+}
+
+void ParticleSystem::ScheduleUpdate(float deltaTime, float unscaledDeltaTime)
+{
+    SyncJobs(false);
+    m_JobDeltaTime = m_ReadOnlyState->useUnscaledTime ? unscaledDeltaTime : deltaTime;
+    m_UpdatePending = true;
+    ScheduleJob(m_UpdateFence, [](void* userData) {
+        auto* system = static_cast<ParticleSystem*>(userData);
+        UpdateParticleSystem(*system, false, system->raycastBudget, system->m_JobDeltaTime);
+    }, this);
 }
 
 void ParticleSystem::FinishUpdate()

@@ -46,6 +46,10 @@ public:
     void SyncJobs(bool waitForGeometry);
     /// The main-thread step after a finished update: the frame's trigger lists emptied.
     void FinishUpdate();
+    /// Schedules the system's update for this frame's delta time (its unscaled one with
+    /// "useUnscaledTime") as a job; the system then belongs to the job until SyncJobs.
+    void ScheduleUpdate(float deltaTime, float unscaledDeltaTime);
+    bool IsUpdatePending() const { return m_UpdatePending; }
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
     /// a play when the world plays and the system plays on awake, and a place in the live list
     /// while there is work. Modes 0 (fresh) and 16 do none of it.
@@ -159,6 +163,7 @@ private:
     int32_t m_LiveIndex = -1;
     bool m_UpdatePending = false;
     JobFence m_UpdateFence;
+    float m_JobDeltaTime = 0.0f;
 };
 
 /// The particle system module: fills its slot among the optional modules during static

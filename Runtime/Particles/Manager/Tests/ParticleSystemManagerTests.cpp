@@ -360,3 +360,32 @@ TEST_F(ParticleSystemManagerTest, TheSceneActivationListenerIsRegisteredOnceAndA
         activated.Unregister(&OtherSceneActivationListener);
     EXPECT_EQ(activated.GetCount(), before);
 }
+
+TEST_F(ParticleSystemManagerTest, AFrameUpdatesEveryTopLevelSystemAndTheEndOfFrameFinishesIt)
+{
+    ParticleSystem& system = AddSystem("bursting");
+    EmissionModule& emission = system.GetModules().emission;
+    emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+    emission.burstCount = 1;
+    emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 7.0f);
+    ParticleSystem& child = AddSystem("child");
+    child.GetModules().emission.burstCount = 1;
+    system.GetModules().sub.SetEnabled(true);
+    system.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), 0, 0});
+    system.Play();
+    child.Play();
+    m_Time->SetFrameTime(1.0);
+    m_Time->SetFrameTime(1.02);
+
+    UpdateAllParticleSystems();
+    EXPECT_TRUE(system.IsUpdatePending() || system.GetParticles().GetParticleCount() == 7u);
+    FinishAllParticleSystems();
+    EXPECT_FALSE(system.IsUpdatePending());
+    EXPECT_EQ(system.GetParticles().GetParticleCount(), 7u);
+    EXPECT_FALSE(child.IsUpdatePending());
+    EXPECT_EQ(child.GetParticles().GetParticleCount(), 0u) << "a sub-emitter is its parent's to drive";
+
+    system.Stop(kParticleStopEmittingAndClear);
+    child.Stop(kParticleStopEmittingAndClear);
+    FinishAllParticleSystems();
+}
