@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -388,4 +390,77 @@ TEST_F(ParticleSystemManagerTest, AFrameUpdatesEveryTopLevelSystemAndTheEndOfFra
     system.Stop(kParticleStopEmittingAndClear);
     child.Stop(kParticleStopEmittingAndClear);
     FinishAllParticleSystems();
+}
+
+namespace
+{
+// The frame's update jobs on worker threads.
+class ParticleSystemManagerConcurrency : public ParticleSystemManagerTest
+{
+protected:
+    // Eight systems of their own seeds, speeds and rates stepped through `frames` frames of 1/60 s;
+    // every particle's position, age and seed, system after system.
+    std::vector<float> RunFrames(int32_t frames)
+    {
+        std::vector<ParticleSystem*> systems;
+        for (uint32_t i = 0; i < 8; ++i)
+        {
+            ParticleSystem& system = AddSystem("stepped");
+            system.SetRandomSeed(100 + i);
+            InitialModule& initial = system.GetModules().initial;
+            initial.startSpeed.Reset(kMinMaxCurveTwoScalars, 2.0f + float(i));
+            initial.startSpeed.SetMinScalar(1.0f);
+            initial.startLifetime.Reset(kMinMaxCurveScalar, 0.5f + 0.1f * float(i));
+            system.GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 30.0f + 10.0f * float(i));
+            system.Play();
+            systems.push_back(&system);
+        }
+        double now = 10.0;
+        m_Time->SetFrameTime(now);
+        for (int32_t frame = 0; frame < frames; ++frame)
+        {
+            now += 1.0 / 60.0;
+            m_Time->SetFrameTime(now);
+            UpdateAllParticleSystems();
+            FinishAllParticleSystems();
+        }
+        std::vector<float> values;
+        for (ParticleSystem* system : systems)
+        {
+            const ParticleSystemParticles& p = system->GetParticles();
+            values.push_back(float(p.GetParticleCount()));
+            for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            {
+                values.push_back(p.position.x[i]);
+                values.push_back(p.position.z[i]);
+                values.push_back(p.agePercent[i]);
+                values.push_back(float(p.randomSeed[i] & 0xFFFF));
+            }
+            system->Stop(kParticleStopEmittingAndClear);
+        }
+        FinishAllParticleSystems();
+        for (ParticleSystem* system : systems)
+        {
+            GameObject* gameObject = system->GetGameObjectPtr();
+            Forget(gameObject);
+            DestroyGameObject(*gameObject);
+        }
+        return values;
+    }
+};
+} // namespace
+
+TEST_F(ParticleSystemManagerConcurrency, EveryWorkerCountStepsTheSameParticles)
+{
+    const std::vector<float> alone = RunFrames(60);
+    ASSERT_GT(alone.size(), 8u * 4u) << "the systems emitted";
+    for (int32_t workers : {0, 1, 3, 7})
+    {
+        SCOPED_TRACE(workers);
+        CreateJobQueue("Particle Test Jobs", "Particle Worker", workers);
+        const std::vector<float> shared = RunFrames(60);
+        DestroyJobQueue();
+        ASSERT_EQ(shared.size(), alone.size());
+        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
+    }
 }
