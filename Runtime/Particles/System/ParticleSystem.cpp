@@ -1,6 +1,7 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
@@ -17,7 +18,10 @@
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/Random/ParticleStepTime.h"
 #include "Runtime/Particles/System/ParticleBounds.h"
+#include "Runtime/Particles/System/ParticleCapacity.h"
+#include "Runtime/Particles/System/ParticlePrewarm.h"
 #include "Runtime/Particles/System/ParticleSystemLiveness.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
@@ -228,8 +232,12 @@ void ParticleSystem::Play()
         if (m_ReadOnlyState->autoRandomSeed)
             m_ReadOnlyState->randomSeed = NextParticleSystemSeed();
         ClearParticles();
+        ReserveExpectedParticles(*m_Particles, *m_Modules);
         state.time = 0.0f;
         state.accumulatedTime = 0.0f;
+        // The emission draws restart from the seed too: a replay with it emits the same.
+        state.emissionState = ParticleEmissionState();
+        state.emissionState.random.InitState(m_ReadOnlyState->randomSeed);
         state.cycleCount = 0;
         state.stopEmitting = false;
         state.culled = false;
@@ -255,6 +263,58 @@ void ParticleSystem::PrepareModulesAndSubEmittersForPlay()
         if (target != nullptr && target != this)
             PrepareModulesForPlay(*target->m_Modules, target->m_ReadOnlyState->randomSeed);
     }
+}
+
+void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    if (restart)
+    {
+        PrepareModulesForPlay(*m_Modules, settings.randomSeed);
+        state.needRestart = true;
+        state.stopEmitting = true;
+        state.stopTime = CurrentTime();
+        Clear();
+        const GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+            Play();
+        // The start delay of this play, drawn once and taken from the time first.
+        ParticleRandom delay(settings.randomSeed);
+        state.startDelay = settings.startDelay.Evaluate(0.0f, delay.GetFloat());
+        state.previousPosition = state.localToWorld.GetPosition();
+        state.firstUpdate = false;
+        float simulated = settings.looping && time != 0.0f ? 0.0f : time;
+        if (simulated != 0.0f && state.time == 0.0f && state.startDelay > 0.0f)
+        {
+            const float consumed = std::fmin(state.startDelay, simulated);
+            state.startDelay -= consumed;
+            simulated -= consumed;
+        }
+        float span = 0.0f;
+        const float fixedStep = GetParticleStepTime(true, settings.useUnscaledTime, 1.0f);
+        if (!ComputeSimulationStart(settings, state, *m_Modules, GetInstanceID(), fixedStep, simulated,
+                m_Modules->initial.startLifetime.GetValueRange().maximum, span))
+        {
+            state.needRestart = true;
+            state.stopEmitting = true;
+            state.stopTime = CurrentTime();
+            Clear();
+            return;
+        }
+        state.playState = kParticlePlaying;
+        UpdateParticleSystem(*this, fixedSteps, 0, span);
+        if (settings.looping && time != 0.0f)
+            UpdateParticleSystem(*this, fixedSteps, 0, time);
+    }
+    else
+    {
+        state.playState = kParticlePlaying;
+        UpdateParticleSystem(*this, fixedSteps, 0, time);
+    }
+    state.playState = kParticlePaused;
+    state.needRestart = false;
+    RemoveFromLiveList();
 }
 
 void ParticleSystem::Pause()

@@ -72,6 +72,11 @@ public:
     void Play();
     /// Particles and time stay; the next Play resumes.
     void Pause();
+    /// Advances the system by `time` seconds on the calling thread (in fixed steps when asked)
+    /// and leaves it paused. With `restart` it first plays from the beginning: the start delay
+    /// takes its share of the time, and only the span the particles alive at the end need is
+    /// simulated (nothing for a one-shot system past its end).
+    void Simulate(float time, bool restart, bool fixedSteps);
     /// Emission stops. kParticleStopEmitting lets the live particles and the queued emissions run
     /// out; otherwise, or with nothing left to live out, the system is cleared and stopped at once.
     void Stop(ParticleStopBehavior behavior);

@@ -53,6 +53,17 @@ protected:
         DestroyObjectInstance(m_Time);
     }
 
+    // Not looping, a burst of 7 at 0, speed 5 (the default), lifetime 2, the shape off, local space.
+    void OneShotBurstOfSeven()
+    {
+        m_System->GetReadOnlyState().looping = false;
+        EmissionModule& emission = m_System->GetModules().emission;
+        emission.burstCount = 1;
+        emission.bursts[0].time = 0.0f;
+        emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 7.0f);
+        m_System->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    }
+
     TimeManager* m_Time = nullptr;
     GameManager* m_PreviousTime = nullptr;
     bool m_WasPlaying = true;
@@ -153,4 +164,47 @@ TEST_F(ParticleSystemUpdateTest, ABurstAtTheStartMovesAlongZAtItsSpeedOverTheFix
     }
     EXPECT_NEAR(m_System->GetState().time, 0.2f, 1e-5f);
     EXPECT_GT(m_System->GetState().boundsMax.z, 0.9f) << "the bounds follow the particles";
+}
+
+TEST_F(ParticleSystemUpdateTest, SimulatingABurstFromTheStartLeavesItWhereTheFixedStepsPutItAndPaused)
+{
+    OneShotBurstOfSeven();
+    m_System->Simulate(1.01f, true, true);
+
+    // The step loop as the system runs it: steps of 0.02 s while a whole one is left; the burst is
+    // born at the end of the first and ages through the others.
+    float accumulated = 1.01f;
+    int steps = 0;
+    while (accumulated >= 0.02f)
+    {
+        accumulated -= 0.02f;
+        ++steps;
+    }
+    float age = 0.0f;
+    for (int step = 1; step < steps; ++step)
+        age += 0.02f;
+    const ParticleSystemParticles& p = m_System->GetParticles();
+    ASSERT_EQ(p.GetParticleCount(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(p.position.x[i], 0.0f, 1e-4f);
+        EXPECT_NEAR(p.position.z[i], 5.0f * age, 1e-4f);
+        EXPECT_NEAR(2.0f * (1.0f - p.agePercent[i] / 100.0f), 2.0f - age, 1e-4f);
+    }
+    EXPECT_NEAR(p.position.z[0], 4.9f, 1e-4f);
+    EXPECT_TRUE(m_System->IsPaused());
+    EXPECT_EQ(m_System->GetLiveIndex(), -1);
+
+    m_System->Simulate(3.0f, false, true);
+    EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 0u);
+    EXPECT_TRUE(m_System->IsPaused());
+}
+
+TEST_F(ParticleSystemUpdateTest, AOneShotSystemSimulatedPastItsEndHasNothingToSimulate)
+{
+    OneShotBurstOfSeven();
+    m_System->Simulate(10.0f, true, true);
+    EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 0u);
+    EXPECT_TRUE(m_System->IsStopped());
 }
