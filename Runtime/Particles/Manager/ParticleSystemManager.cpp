@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
@@ -255,6 +256,13 @@ void FlagParticleSubEmitters()
 void UpdateAllParticleSystems()
 {
     ParticleSystemManager& manager = GetParticleSystemManager();
+    // Every live system's emitter snapshot, the previous position kept for its velocity.
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        ParticleSystemState& state = system->GetState();
+        state.previousPosition = state.localToWorld.GetPosition();
+        UpdateParticleTransforms(*system);
+    }
     if (const TimeManager* time = GetTimeManager())
     {
         manager.deltaTime = time->GetDeltaTime();

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleStepTime.h"
 #include "Runtime/Particles/Simulation/ParticlePasses.h"
@@ -35,6 +39,65 @@ float AdaptStep(float step, float accumulated, float duration)
     return step;
 }
 } // namespace
+
+void UpdateParticleTransforms(ParticleSystem& system)
+{
+    GameObject* gameObject = system.GetGameObjectPtr();
+    Transform* source = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (source == nullptr)
+        return;
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    const ShapeModule& shape = system.GetModules().shape;
+    int32_t scaling = settings.scalingMode;
+    if (shape.GetEnabled() && (shape.type == ShapeModule::kShapeMeshRenderer || shape.type == ShapeModule::kShapeSkinnedMeshRenderer))
+    {
+        scaling = kParticleScalingHierarchy;
+        const int32_t rendererID = shape.type == ShapeModule::kShapeMeshRenderer ? shape.meshRenderer : shape.skinnedMeshRenderer;
+        if (auto* renderer = static_cast<Component*>(ResolveReferenceOfClass(rendererID, Component::GetClassTypeRecord())))
+        {
+            if (GameObject* owner = renderer->GetGameObjectPtr(); owner != nullptr && owner->GetTransform() != nullptr)
+                source = owner->GetTransform();
+        }
+    }
+    Matrix4x4f placed;
+    placed.SetTR(source->GetPosition(), source->GetRotation());
+    switch (scaling)
+    {
+        case kParticleScalingHierarchy:
+            state.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            state.localToWorld = source->GetLocalToWorldMatrix();
+            state.simulationScale = source->GetLossyScale();
+            break;
+        case kParticleScalingLocal:
+            state.simulationScale = source->GetLocalScale();
+            state.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            state.localToWorld = placed;
+            state.localToWorld.Scale(state.simulationScale);
+            break;
+        default:
+            state.simulationScale = Vector3f(1.0f, 1.0f, 1.0f);
+            state.localToWorld = placed;
+            state.emitterScale = source->GetLossyScale();
+            break;
+    }
+    state.emitterToSimulation = state.localToWorld;
+    if (settings.moveWithTransform == kParticleSimulationCustom)
+    {
+        Matrix4x4f custom;
+        custom.SetIdentity();
+        if (auto* space = static_cast<Transform*>(ResolveReferenceOfClass(settings.moveWithCustomTransform, Transform::GetClassTypeRecord())))
+            custom = space->GetLocalToWorldMatrix();
+        Matrix4x4f inverse;
+        if (!custom.InvertAffine(inverse))
+            inverse.SetIdentity();
+        state.emitterToSimulation = inverse * state.localToWorld;
+        state.localToWorld = custom;
+    }
+    state.rotation = QuaternionToMatrix(source->GetLocalRotation());
+    if (!state.localToWorld.InvertAffine(state.worldToLocal))
+        state.worldToLocal.SetIdentity();
+}
 
 void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span, float remainingSteps)
 {

@@ -22,6 +22,12 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
 /// emission is made.
 void UpdateParticleSteps(ParticleSystem& system, float step);
 
+/// Refreshes the system's snapshot of its emitter from its Transform (or the Transform of the
+/// renderer a mesh-renderer shape samples, always with hierarchy scaling): the emitter matrices,
+/// the world-to-simulation matrix, the local rotation and the emission and simulation scales by
+/// "scalingMode" (0 hierarchy, 1 local, 2 shape), and a custom simulation space's matrices.
+void UpdateParticleTransforms(ParticleSystem& system);
+
 /// One update of `deltaTime` seconds (the system's simulation speed applies), in fixed steps when
 /// asked; the world-collision budget sets the raycast quota.
 void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t raycastBudget, float deltaTime);

@@ -249,6 +249,7 @@ void ParticleSystem::Play()
     }
     state.needRestart = false;
     state.playState = kParticlePlaying;
+    UpdateParticleTransforms(*this);
     AddToLiveList();
 }
 

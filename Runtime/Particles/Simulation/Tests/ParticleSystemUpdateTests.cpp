@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -207,4 +208,48 @@ TEST_F(ParticleSystemUpdateTest, AOneShotSystemSimulatedPastItsEndHasNothingToSi
     m_System->Simulate(10.0f, true, true);
     EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 0u);
     EXPECT_TRUE(m_System->IsStopped());
+}
+
+TEST_F(ParticleSystemUpdateTest, TheEmitterSnapshotFollowsTheScalingMode)
+{
+    Transform& transform = *m_GameObject->GetTransform();
+    transform.SetLocalPositionRotationScale(Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(2, 2, 2));
+    struct Case
+    {
+        int32_t mode;
+        float matrixScale;
+        float simulationScale;
+        float emitterScale;
+    };
+    const Case cases[] = {
+        {kParticleScalingHierarchy, 2.0f, 2.0f, 1.0f},
+        {kParticleScalingLocal, 2.0f, 2.0f, 1.0f},
+        {kParticleScalingShape, 1.0f, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        m_System->GetReadOnlyState().scalingMode = c.mode;
+        UpdateParticleTransforms(*m_System);
+        const ParticleSystemState& state = m_System->GetState();
+        EXPECT_NEAR(state.localToWorld.GetPosition().y, 2.0f, 1e-6f);
+        EXPECT_NEAR(state.localToWorld.MultiplyVector3(Vector3f(1, 0, 0)).x, c.matrixScale, 1e-6f);
+        EXPECT_NEAR(state.simulationScale.x, c.simulationScale, 1e-6f);
+        EXPECT_NEAR(state.emitterScale.x, c.emitterScale, 1e-6f);
+        EXPECT_NEAR(state.worldToLocal.MultiplyPoint3(Vector3f(1, 2, 3)).z, 0.0f, 1e-5f) << "the inverse of the emitter";
+    }
+}
+
+TEST_F(ParticleSystemUpdateTest, AWorldSpaceSystemsEmitterVelocityComesFromItsMove)
+{
+    m_System->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    Transform& transform = *m_GameObject->GetTransform();
+    UpdateParticleTransforms(*m_System);
+    UpdateParticleSystem(*m_System, true, 0, 0.02f);
+    ParticleSystemState& state = m_System->GetState();
+    state.previousPosition = state.localToWorld.GetPosition();
+    transform.SetLocalPositionRotationScale(Vector3f(0.2f, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    UpdateParticleTransforms(*m_System);
+    UpdateParticleSystem(*m_System, true, 0, 0.02f);
+    EXPECT_NEAR(state.emitterVelocity.x, 10.0f, 1e-3f);
 }
