@@ -1,7 +1,9 @@
-// A ParticleSystem (its main settings) from untrusted bytes, then what a load and the first play
-// compute from them: the consistency clamps, the prewarm start point, the capacity estimate and
-// the reserve, and the bounds over a storage the target fills. Checked on every input:
-// - every read is refused or yields settings inside their ranges after the clamps;
+// A ParticleSystem (its main settings and its 22 modules, each through its own stored form) from
+// untrusted bytes, then what a load and the first play compute from them: the consistency clamps,
+// the prewarm start point, the capacity estimate and the reserve, and the bounds over a storage the
+// target fills. Checked on every input:
+// - every read is refused or yields settings and module values inside their ranges after the
+//   clamps;
 // - the capacity estimate and the reserve stay at most 50000 raised to a multiple of 32;
 // - "Particles" memory is back where it was once the system is destroyed.
 //
@@ -63,6 +65,39 @@ void CheckSettings(const ParticleSystemReadOnlyState& settings)
         "the start delay has an unknown mode");
 }
 
+void CheckModules(const ParticleSystemModules& m)
+{
+    const InitialModule& initial = m.initial;
+    QUELT_FUZZ_CHECK(initial.GetEnabled(), "the main module was switched off");
+    QUELT_FUZZ_CHECK(initial.startLifetime.GetScalar() >= 0.05f && initial.startLifetime.GetScalar() <= 100000.0f,
+        "the start lifetime left its range");
+    QUELT_FUZZ_CHECK(initial.startSize.GetScalar() >= 0.0f && initial.startSize.GetScalar() <= 100000.0f,
+        "the start size left its range");
+    QUELT_FUZZ_CHECK(std::fabs(initial.gravityModifier.GetScalar()) <= 100000.0f, "the gravity modifier left its range");
+    QUELT_FUZZ_CHECK(initial.maxNumParticles >= 0, "a negative particle limit");
+    QUELT_FUZZ_CHECK(m.emission.burstCount >= 0 && m.emission.burstCount <= EmissionModule::kMaxBursts,
+        "the burst count left the slots");
+    QUELT_FUZZ_CHECK(m.emission.rateOverTime.GetScalar() >= 0.0f && m.emission.rateOverDistance.GetScalar() >= 0.0f,
+        "a negative emission rate");
+    for (int32_t i = 0; i < m.emission.burstCount; ++i)
+    {
+        const ParticleBurst& burst = m.emission.bursts[i];
+        QUELT_FUZZ_CHECK(burst.countCurve.GetScalar() >= 0.0f && burst.repeatInterval >= 0.01f, "a burst left its range");
+    }
+    QUELT_FUZZ_CHECK(m.shape.type >= 0 && m.shape.type <= ShapeModule::kLastShapeType, "an unknown shape");
+    QUELT_FUZZ_CHECK(m.shape.radius.value >= 0.01f && m.shape.arc.value >= 0.0f && m.shape.arc.value <= 360.0f,
+        "the shape's extents left their ranges");
+    QUELT_FUZZ_CHECK(m.uv.tilesX >= 1 && m.uv.tilesY >= 1 && m.uv.rowIndex >= 0 && m.uv.rowIndex < m.uv.tilesY,
+        "the texture sheet left its grid");
+    QUELT_FUZZ_CHECK(m.noise.octaves >= 1 && m.noise.octaves <= 4 && m.noise.quality >= 0 && m.noise.quality <= 2,
+        "the noise octaves or quality left their ranges");
+    QUELT_FUZZ_CHECK(m.collision.minKillSpeed <= m.collision.maxKillSpeed && m.collision.radiusScale >= 0.01f,
+        "the collision settings left their ranges");
+    QUELT_FUZZ_CHECK(m.trigger.radiusScale >= 0.01f && m.lights.maxLights >= 0, "a trigger or light setting left its range");
+    for (const int32_t count : m.customData.vectorComponentCount)
+        QUELT_FUZZ_CHECK(count >= 1 && count <= 4, "a custom data stream lost its component count");
+}
+
 void Exercise(ParticleSystem& system)
 {
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
@@ -88,8 +123,8 @@ void Exercise(ParticleSystem& system)
     UpdateParticleBounds(particles, state, settings, modules, nullptr, Vector3f(0.0f, -9.81f, 0.0f));
 }
 
-// The defaults; values past every clamp; a prewarming loop with a curve delay; each binary and
-// type-checked.
+// The defaults; values past every clamp; a prewarming loop with a curve delay and every module in
+// use (bursts, curves, gradients, references, lists); each binary and type-checked.
 void WriteSeeds(const char* folder)
 {
     ParticleSystem& system = NewSystem();
@@ -106,7 +141,22 @@ void WriteSeeds(const char* folder)
     settings.looping = false;
     settings.prewarm = true;
     settings.startDelay.Reset(kMinMaxCurveScalar, -3.0f);
+    ParticleSystemModules& modules = system.GetModules();
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.initial.maxNumParticles = -7;
+    modules.emission.burstCount = 2;
+    modules.emission.bursts[0].time = -1.0f;
+    modules.emission.bursts[1].countCurve.Reset(kMinMaxCurveScalar, -5.5f);
+    modules.emission.bursts[1].repeatInterval = 0.0f;
+    modules.shape.type = 99;
+    modules.uv.tilesY = 0;
+    modules.uv.rowIndex = 9;
+    modules.noise.octaves = 12;
+    modules.collision.minKillSpeed = 50.0f;
+    modules.collision.maxKillSpeed = -1.0f;
+    modules.customData.vectorComponentCount[1] = 0;
     write("out-of-range");
+    modules.ResetAll();
     settings.lengthInSec = 100000.0f;
     settings.simulationSpeed = 1.0f;
     settings.looping = true;
@@ -116,6 +166,25 @@ void WriteSeeds(const char* folder)
     curve.AddKeyAt(0.0f, 1.0f);
     curve.AddKeyAt(0.5f, 0.0f);
     curve.AddKeyAt(1.0f, 1.0f);
+    modules.emission.burstCount = EmissionModule::kMaxBursts;
+    for (int32_t i = 0; i < EmissionModule::kMaxBursts; ++i)
+        modules.emission.bursts[i].time = 0.5f * float(i);
+    modules.initial.startSize.Reset(kMinMaxCurveTwoCurves, 2.0f);
+    modules.initial.startSize.EditMinCurve() = curve;
+    modules.initial.startSize.EditMaxCurve() = curve;
+    modules.initial.startColor.Reset(kMinMaxGradientTwoGradients);
+    modules.shape.SetEnabled(true);
+    modules.shape.mesh = system.GetInstanceID();
+    modules.size.SetEnabled(true);
+    modules.color.SetEnabled(true);
+    modules.uv.sprites.push_back(system.GetInstanceID());
+    modules.collision.planes[2] = system.GetInstanceID();
+    modules.sub.subEmitters.push_back(ParticleSubEmitterEntry{system.GetInstanceID(), 2, 3});
+    modules.lights.light = system.GetInstanceID();
+    modules.trail.SetEnabled(true);
+    modules.trail.colorOverTrail.Reset(kMinMaxGradientRandomColor);
+    modules.customData.mode[0] = 1;
+    modules.customData.vector0Y.Reset(kMinMaxCurveCurve, 3.0f);
     write("prewarm-curve");
     DestroyObjectInstance(&system);
 }
@@ -143,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         system.CheckConsistency();
         CheckSettings(system.GetReadOnlyState());
+        CheckModules(system.GetModules());
         Exercise(system);
     }
     DestroyObjectInstance(&system);

@@ -37,6 +37,10 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformPoseMath.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteAtlas.h"
@@ -1464,6 +1468,60 @@ void AddSampleGameTilemap(SerializedFileFixture& fixture, std::vector<Object*>& 
         fixture.AddObject(*object, objectPathID);
 }
 
+// The particle level's objects from kSampleGameParticlesPathID: per system its GameObject, Transform,
+// ParticleSystem and ParticleSystemRenderer.
+void AddSampleGameParticleSystems(SerializedFileFixture& fixture, std::vector<Object*>& made)
+{
+    int64_t pathID = kSampleGameParticlesPathID;
+    std::vector<std::pair<Object*, int64_t>> objects;
+    const auto add = [&](Object& object) {
+        fixture.MapReference(object.GetInstanceID(), 0, pathID);
+        objects.emplace_back(&object, pathID++);
+    };
+    const char* names[] = {kSampleGameClampedParticles, kSampleGameBurstParticles};
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        auto* gameObject = MakeSampleGameObject<GameObject>(made);
+        gameObject->SetName(names[i]);
+        auto* transform = MakeSampleGameObject<Transform>(made);
+        transform->Reset();
+        gameObject->AppendComponent(*transform);
+        const float* position = kSampleGameParticlePositions[i];
+        transform->SetLocalPositionRotationScale(Vector3f(position[0], position[1], position[2]), Quaternionf(0, 0, 0, 1),
+            Vector3f(1, 1, 1));
+        BuildTransformHierarchy(*transform);
+        auto* system = MakeSampleGameObject<ParticleSystem>(made);
+        gameObject->AppendComponentWithoutAttach(*system);
+        auto* renderer = MakeSampleGameObject<ParticleSystemRenderer>(made);
+        gameObject->AppendComponentWithoutAttach(*renderer);
+        ParticleSystemReadOnlyState& settings = system->GetReadOnlyState();
+        if (i == 0)
+        {
+            settings.lengthInSec = 0.05f;
+            settings.simulationSpeed = 200.0f;
+            settings.looping = false;
+            settings.prewarm = true;
+        }
+        else
+        {
+            settings.lengthInSec = 2.0f;
+            EmissionModule& emission = system->GetModules().emission;
+            emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+            emission.burstCount = 3;
+            for (int32_t burst = 0; burst < emission.burstCount; ++burst)
+            {
+                emission.bursts[burst].time = 0.5f * float(burst);
+                emission.bursts[burst].countCurve.Reset(kMinMaxCurveScalar, kSampleGameParticleBurstCount);
+            }
+        }
+        gameObject->Activate();
+        for (Object* object : std::initializer_list<Object*>{gameObject, transform, system, renderer})
+            add(*object);
+    }
+    for (const auto& [object, objectPathID] : objects)
+        fixture.AddObject(*object, objectPathID);
+}
+
 // The navigation level's objects from kSampleGameNavigationPathID: the data asset with its floor
 // tile, the scene's "NavMeshSettings" naming it, then the "Agent" GameObject with its Transform
 // and NavMeshAgent.
@@ -1778,7 +1836,8 @@ bool AddSampleGameGIRoom(SerializedFileFixture& fixture, const std::string& giFo
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool litMaterials, const std::string& giFolder,
+    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool withParticleSystems, bool litMaterials,
+    const std::string& giFolder,
     std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
@@ -1852,6 +1911,8 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
         AddSampleGameNavigation(fixture, made);
     if (withPlayables && withScripts)
         AddSampleGamePlayables(fixture, made);
+    if (withParticleSystems)
+        AddSampleGameParticleSystems(fixture, made);
     if (!giFolder.empty() && !AddSampleGameGIRoom(fixture, giFolder, made, error))
     {
         DestroyObjectsTogether(made);
@@ -1885,7 +1946,8 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std
         // The terrain level's objects join the first scene, which the drawn shader's file goes with.
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
-            options.withTilemap && i == 0, options.withNavigation && i == 0, options.withPlayables && i == 0, options.litMaterials,
+            options.withTilemap && i == 0, options.withNavigation && i == 0, options.withPlayables && i == 0,
+            options.withParticleSystems && i == 0, options.litMaterials,
             options.withGI && i == 0 ? SampleGameSceneGIFolder(kSampleGameScenes[i], dataFolder) : std::string(), error);
         if (level.empty())
             return {};

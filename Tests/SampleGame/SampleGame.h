@@ -178,7 +178,22 @@ struct SampleGameOptions
     /// the probe again ("GIRoom probe after V") and captures kSampleGameGILitScreenshotName, turns
     /// the synchronous mode off and quits.
     bool withGI = false;
+    /// The particle level: the first scene also holds two stored particle systems, each with its
+    /// renderer on a GameObject of its own beside the Player (kSampleGameParticlePositions): "Clamped
+    /// Particles", whose stored main settings lie outside their ranges (duration 0.05, simulation
+    /// speed 200, prewarm without looping: the load brings them to 0.1, 100 and no prewarm), and
+    /// "Burst Particles", three bursts of kSampleGameParticleBurstCount at 0, 0.5 and 1 s of a 2 s
+    /// loop. The particle renderer draws nothing yet, so the frame is the one without them.
+    bool withParticleSystems = false;
 };
+
+/// The particle level's GameObjects: their names, places, the first's path ID in the first scene's
+/// file (the other objects follow it) and the bursts' count.
+constexpr const char* kSampleGameClampedParticles = "Clamped Particles";
+constexpr const char* kSampleGameBurstParticles = "Burst Particles";
+constexpr float kSampleGameParticlePositions[2][3] = {{-1.5f, 1.0f, 0.0f}, {1.5f, 1.0f, 0.0f}};
+constexpr int64_t kSampleGameParticlesPathID = 6500;
+constexpr float kSampleGameParticleBurstCount = 7.0f;
 
 /// The GI level's room and the path ID of its first object in the first scene's file.
 /// The late-bound sprite resource's own texture and its atlas's page (RGB, opaque).

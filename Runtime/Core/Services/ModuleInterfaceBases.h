@@ -662,6 +662,9 @@ public:
 /// The particle system module, as core code sees it.
 class ParticleSystemModuleInterface : public ModuleInterface
 {
+public:
+    /// Finishes every particle system's pending update: the cameras call it before they render.
+    virtual void SyncAllParticleSystems() {}
 };
 
 /// The audio module's DSP filter that runs a script behaviour's OnAudioFilterRead; opaque outside it.

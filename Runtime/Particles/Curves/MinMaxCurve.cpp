@@ -329,6 +329,7 @@ void MinMaxCurve::Transfer(TransferFunction& transfer)
     }
     else
     {
+        transfer.SetVersion(2);
         transfer.Transfer(m_MinMaxState, "minMaxState");
         transfer.Align();
         transfer.Transfer(m_Scalar, "scalar");

@@ -3,6 +3,11 @@
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Serialization/MathTypes/ColorTransfer.h"
+#include "Runtime/Serialization/MathTypes/GradientTransfer.h"
+#include "Runtime/Serialization/TransferInstantiation.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -97,3 +102,37 @@ ColorRGBAf MinMaxGradient::Evaluate(float t, float random) const
         return m_MaxColor;
     }
 }
+
+template<class TransferFunction>
+void MinMaxGradient::Transfer(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::kKind == TransferKind::ReferenceRemap)
+    {
+        // No field refers to an object.
+        return;
+    }
+    else
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_MinMaxState, "minMaxState");
+        transfer.Align();
+        transfer.Transfer(m_MinColor, "minColor");
+        transfer.Transfer(m_MaxColor, "maxColor");
+        Gradient storedMax = m_MaxGradient != nullptr ? *m_MaxGradient : Gradient();
+        Gradient storedMin = m_MinGradient != nullptr ? *m_MinGradient : Gradient();
+        transfer.Transfer(storedMax, "maxGradient");
+        transfer.Transfer(storedMin, "minGradient");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            SetMode(m_MinMaxState);
+            if (m_MaxGradient != nullptr)
+                *m_MaxGradient = storedMax;
+            if (m_MinGradient != nullptr)
+                *m_MinGradient = storedMin;
+        }
+    }
+}
+
+QUELT_INSTANTIATE_STREAM_TRANSFERS(MinMaxGradient)
+QUELT_INSTANTIATE_TRANSFER_FOR_KIND(MinMaxGradient, TypeTreeBuildTransfer)
+QUELT_INSTANTIATE_TRANSFER_FOR_KIND(MinMaxGradient, TypeCheckedReadTransfer)

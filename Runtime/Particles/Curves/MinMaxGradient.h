@@ -47,6 +47,14 @@ public:
     Gradient* GetMinGradient() const { return m_MinGradient; }
     Gradient* GetMaxGradient() const { return m_MaxGradient; }
 
+    static const char* GetTypeString() { return "MinMaxGradient"; }
+    static constexpr bool kTransferHoldsNoReferences = true;
+    /// "minMaxState" (int16, aligned), "minColor", "maxColor", "maxGradient", "minGradient". An
+    /// absent gradient is written as the default one; a read keeps a stored gradient only where
+    /// the mode needs one or one already exists, and a stored mode outside 0..4 reads as 0.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     Gradient* m_MinGradient = nullptr;
     Gradient* m_MaxGradient = nullptr;

@@ -10,7 +10,7 @@ class ClampVelocityModule : public ParticleSystemModule
 {
 public:
     ClampVelocityModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, no drag; the limits stay).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -28,5 +28,19 @@ public:
     MinMaxCurve y;
     MinMaxCurve z;
     MinMaxCurve magnitude;
+    bool inWorldSpace = false;
+    bool separateAxis = false;
+    bool multiplyDragByParticleSize = true;
+    bool multiplyDragByParticleVelocity = true;
+    /// Part of the excess speed removed per 1/30 s; 0 turns the limit off.
+    float dampen = 0.0f;
     MinMaxCurve drag;
+
+    /// "dampen" into [0, 1], the limits' scalars above 0 (else 0), the drag's into [0, 100000].
+    void CheckConsistency();
+
+    static const char* GetTypeString() { return "ClampVelocityModule"; }
+    /// "enabled", then the four limits, "separateAxis", "inWorldSpace", the two drag flags (aligned), "dampen", "drag".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

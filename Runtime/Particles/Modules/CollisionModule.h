@@ -11,7 +11,7 @@ class CollisionModule : public ParticleSystemModule
 {
 public:
     CollisionModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, planes mode, bounce 1; the planes stay).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -23,14 +23,41 @@ public:
         visit(energyLossOnCollision);
     }
 
+    /// 0: the planes; 1: the physics world.
+    int32_t type = 0;
+    /// World collision through the 3D (0) or the 2D (1) physics.
+    int32_t collisionMode = 0;
+    float colliderForce = 0.0f;
+    bool multiplyColliderForceByParticleSize = false;
+    bool multiplyColliderForceByParticleSpeed = false;
+    bool multiplyColliderForceByCollisionAngle = true;
+    static constexpr int32_t kMaxPlanes = 6;
+    /// Instance IDs of the plane Transforms (0 for none).
+    int32_t planes[kMaxPlanes] = {};
     MinMaxCurve dampen;
     MinMaxCurve bounce;
     MinMaxCurve energyLossOnCollision;
-    static constexpr int32_t kMaxPlanes = 6;
-    /// Instance IDs of the collision planes' objects (0 for none).
-    int32_t planes[kMaxPlanes] = {};
+    float minKillSpeed = 0.0f;
+    float maxKillSpeed = 10000.0f;
+    float radiusScale = 1.0f;
+    /// Layer mask of the colliders the world collision sees.
+    uint32_t collidesWith = 0xFFFFFFFFu;
+    int32_t maxCollisionShapes = 256;
+    int32_t quality = 0;
+    float voxelSize = 0.5f;
+    bool collisionMessages = false;
+    bool collidesWithDynamic = true;
+    bool interiorCollisions = false;
     Rand4 random;
 
     /// Reseeds the draws from the system's seed.
     void OnPlay(uint32_t seed) { SeedRandom4(random, seed); }
+
+    /// Dampen [0, 1], bounce [0, 2] and energy loss [0, 1] scalars, "colliderForce" and "maxKillSpeed" not below 0, "minKillSpeed" at most "maxKillSpeed", "radiusScale" at least 0.01, "maxCollisionShapes" not below 0.
+    void CheckConsistency();
+
+    static const char* GetTypeString() { return "CollisionModule"; }
+    /// "enabled", then "type", "collisionMode", "colliderForce", the three force flags (aligned), "plane0" to "plane5", "m_Dampen", "m_Bounce", "m_EnergyLossOnCollision", the kill speeds, "radiusScale", "collidesWith", "maxCollisionShapes", "quality", "voxelSize", the three flags (aligned).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -1,5 +1,8 @@
 #include "Runtime/Particles/Modules/ColorBySpeedModule.h"
 
+#include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+
 ColorBySpeedModule::ColorBySpeedModule() : ParticleSystemModule(kParticleModuleColorBySpeed)
 {
     Reset();
@@ -8,6 +11,24 @@ ColorBySpeedModule::ColorBySpeedModule() : ParticleSystemModule(kParticleModuleC
 void ColorBySpeedModule::Reset()
 {
     SetEnabled(false);
-    gradient.Reset(kMinMaxGradientColor);
+    gradient.Reset(kMinMaxGradientGradient);
+    range = Vector2f(0.0f, 1.0f);
     NotifyReset();
 }
+
+void ColorBySpeedModule::CheckConsistency()
+{
+    // One float subtraction: the range stays at least that wide after a load.
+    const float upper = range.y - 0.001f;
+    if (upper < range.x)
+        range.x = upper;
+}
+
+template<class TransferFunction>
+void ColorBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(gradient, "gradient");
+    transfer.Transfer(range, "range");
+}
+QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(ColorBySpeedModule)

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Modules/ColorModule.h"
 
+#include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+
 ColorModule::ColorModule() : ParticleSystemModule(kParticleModuleColor)
 {
     Reset();
@@ -8,6 +10,14 @@ ColorModule::ColorModule() : ParticleSystemModule(kParticleModuleColor)
 void ColorModule::Reset()
 {
     SetEnabled(false);
-    gradient.Reset(kMinMaxGradientColor);
+    gradient.Reset(kMinMaxGradientGradient);
     NotifyReset();
 }
+
+template<class TransferFunction>
+void ColorModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(gradient, "gradient");
+}
+QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(ColorModule)

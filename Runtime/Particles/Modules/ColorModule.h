@@ -10,7 +10,7 @@ class ColorModule : public ParticleSystemModule
 {
 public:
     ColorModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, the white default gradient).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -21,4 +21,9 @@ public:
     }
 
     MinMaxGradient gradient;
+
+    static const char* GetTypeString() { return "ColorModule"; }
+    /// "enabled", then "gradient".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -1,30 +1,38 @@
 #pragma once
-// How many particles are emitted: a rate over time, a rate over distance and up to eight bursts.
-// Its simulation is not built yet: the record holds its settings, and the system skips it.
+// How many particles are emitted: a rate over time, a rate over distance and up to eight bursts,
+// and the counts of one simulation step. Times are seconds of the system's cycle of `duration`;
+// all the counts' draws come from the emission state's generator, in a fixed order, so a replay
+// with the same seed counts the same.
 #include <cstdint>
 
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/System/ParticleEmissionState.h"
 
-/// One burst: `countCurve` particles at `time`, repeated `cycleCount` times every `repeatInterval`
-/// seconds, each time with the given probability.
+/// One burst: `countCurve` particles at `time`, fired `cycleCount` times per cycle (0: without
+/// limit) every `repeatInterval` seconds.
 struct ParticleBurst
 {
     float time = 0.0f;
     MinMaxCurve countCurve;
-    int32_t cycleCount = 1;
+    uint32_t cycleCount = 1;
     float repeatInterval = 0.01f;
-    float probability = 1.0f;
 
     void Reset();
+
+    static const char* GetTypeString() { return "ParticleSystemEmissionBurst"; }
+    /// "time", "countCurve", "cycleCount", "repeatInterval".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 class EmissionModule : public ParticleSystemModule
 {
 public:
     EmissionModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched on, 10 per second, no bursts; every slot 30
+    /// particles at 0, once, 0.01 s apart).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -41,11 +49,30 @@ public:
     MinMaxCurve rateOverDistance;
     static constexpr int32_t kMaxBursts = 8;
     ParticleBurst bursts[kMaxBursts];
-    /// Bursts in use, 0 to kMaxBursts.
+    /// Bursts in use, 0 to kMaxBursts; the slots past it keep their values unstored.
     int32_t burstCount = 0;
 
-    /// The rate particles due over a step of `step` seconds starting at cycle position t0 of a
-    /// cycle of `duration`: added to the emission state's accumulator, and the whole ones taken
-    /// out and counted. Answers the whole ones.
-    uint32_t AccumulateRateOverTime(ParticleEmissionState& emission, float t0, float step, float duration) const;
+    /// The particles a step from cycle time t0 to t1 emits over time (t0 > t1: the step wrapped
+    /// into the next cycle): the rate particles, also written to `rateCount`, and the bursts that
+    /// fire in it. One rate draw on every call, then one per firing burst that needs one.
+    uint64_t EmitOverTime(ParticleEmissionState& emission, uint64_t& rateCount, float t0, float t1, float duration) const;
+    /// The particles due for the emitter's move at `velocity` over a step of `step` seconds ending
+    /// at cycle time t; nothing drawn with a distance rate of 0.
+    uint64_t EmitOverDistance(ParticleEmissionState& emission, const Vector3f& velocity, float t, float step, float duration) const;
+    /// The burst particles of the window [t0, t1): each burst at most once, its first firing
+    /// inside [t0, t1), a repeat (with `repeats`) inside (t0, t1]. Counts are evaluated at t1.
+    int32_t CountBursts(ParticleRandom& random, bool repeats, float duration, float t0, float t1) const;
+    /// The particles of one firing of a burst's count at normalised time `normalizedTime`.
+    static int32_t EvaluateBurstCount(ParticleRandom& random, const MinMaxCurve& count, float normalizedTime);
+
+    /// Brings loaded values into range: rate scalars above 0 (else 0), the bursts in use inside
+    /// [0, duration] with whole non-negative counts, a cycle count with its top bit set 0 and a
+    /// repeat interval of at least 0.01; a burst count outside 0..8 into it.
+    void CheckConsistency(float duration);
+
+    static const char* GetTypeString() { return "EmissionModule"; }
+    /// "enabled", "rateOverTime", "rateOverDistance", "m_BurstCount" (aligned), "m_Bursts": the
+    /// slots in use, slot 0 first. A read fills at most the eight slots whatever the stored count.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -9,7 +9,7 @@ class ExternalForcesModule : public ParticleSystemModule
 {
 public:
     ExternalForcesModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, a multiplier of 1).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -19,4 +19,11 @@ public:
         (void)visit;
     }
 
+    /// Factor on every wind zone's strength.
+    float multiplier = 1.0f;
+
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    /// "enabled", then "multiplier".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -1,5 +1,8 @@
 #include "Runtime/Particles/Modules/InheritVelocityModule.h"
 
+#include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+
 InheritVelocityModule::InheritVelocityModule() : ParticleSystemModule(kParticleModuleInheritVelocity)
 {
     Reset();
@@ -8,7 +11,21 @@ InheritVelocityModule::InheritVelocityModule() : ParticleSystemModule(kParticleM
 void InheritVelocityModule::Reset()
 {
     SetEnabled(false);
-    curve.Reset(kMinMaxCurveScalar, 1.0f);
     mode = 0;
+    curve.Reset(kMinMaxCurveScalar, 0.0f);
     NotifyReset();
 }
+
+void InheritVelocityModule::CheckConsistency()
+{
+    ClampCurveScalar(curve, -100000.0f, 100000.0f);
+}
+
+template<class TransferFunction>
+void InheritVelocityModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(mode, "m_Mode");
+    transfer.Transfer(curve, "m_Curve");
+}
+QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(InheritVelocityModule)

@@ -1,9 +1,17 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 
+#include <cmath>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 
 namespace
 {
@@ -21,21 +29,227 @@ InitialModule::InitialModule() : ParticleSystemModule(kParticleModuleInitial)
 
 void InitialModule::Reset()
 {
+    // The generator keeps its state: only a play or a load reseeds it.
     SetEnabled(true);
-    startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
-    startSpeed.Reset(kMinMaxCurveScalar, 1.0f);
+    startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    startSpeed.Reset(kMinMaxCurveScalar, 5.0f);
+    startColor.Reset(kMinMaxGradientColor);
     startSize.Reset(kMinMaxCurveScalar, 1.0f);
     startSizeY.Reset(kMinMaxCurveScalar, 1.0f);
     startSizeZ.Reset(kMinMaxCurveScalar, 1.0f);
-    startRotationX.Reset(kMinMaxCurveScalar, 1.0f);
-    startRotationY.Reset(kMinMaxCurveScalar, 1.0f);
-    startRotation.Reset(kMinMaxCurveScalar, 1.0f);
-    gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
-    startColor.Reset(kMinMaxGradientColor);
-    SeedRandom4(random, 0);
+    startRotationX.Reset(kMinMaxCurveScalar, 0.0f);
+    startRotationY.Reset(kMinMaxCurveScalar, 0.0f);
+    startRotation.Reset(kMinMaxCurveScalar, 0.0f);
+    gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
+    randomizeRotationDirection = 0.0f;
     maxNumParticles = kDefaultMaxNumParticles;
     size3D = false;
+    rotation3D = false;
     NotifyReset();
+}
+
+void InitialModule::CheckConsistency()
+{
+    ClampCurveScalar(startLifetime, 0.05f, 100000.0f);
+    ClampCurveScalar(startSpeed, -100000.0f, 100000.0f);
+    ClampCurveScalar(startSize, 0.0f, 100000.0f);
+    ClampCurveScalar(startSizeY, 0.0f, 100000.0f);
+    ClampCurveScalar(startSizeZ, 0.0f, 100000.0f);
+    ClampCurveScalar(gravityModifier, -100000.0f, 100000.0f);
+    SetMaxNumParticles(maxNumParticles);
+    randomizeRotationDirection = ClampToRange(randomizeRotationDirection, 0.0f, 1.0f);
+}
+
+template<class TransferFunction>
+void InitialModule::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    ParticleSystemModule::Transfer(transfer);
+    // The main module always runs, whatever older data stored.
+    SetEnabled(true);
+    transfer.Transfer(startLifetime, "startLifetime");
+    transfer.Transfer(startSpeed, "startSpeed");
+    transfer.Transfer(startColor, "startColor");
+    transfer.Transfer(startSize, "startSize");
+    transfer.Transfer(startSizeY, "startSizeY");
+    transfer.Transfer(startSizeZ, "startSizeZ");
+    transfer.Transfer(startRotationX, "startRotationX");
+    transfer.Transfer(startRotationY, "startRotationY");
+    transfer.Transfer(startRotation, "startRotation");
+    transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+    transfer.Transfer(maxNumParticles, "maxNumParticles");
+    transfer.Transfer(size3D, "size3D");
+    transfer.Transfer(rotation3D, "rotation3D");
+    transfer.Align();
+    transfer.Transfer(gravityModifier, "gravityModifier");
+}
+QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(InitialModule)
+
+namespace
+{
+constexpr uint32_t kParticleRandomRotationSign = 4281053604u;
+
+uint8_t ToByte(float channel)
+{
+    const float clamped = channel < 0.0f ? 0.0f : (channel > 1.0f ? 1.0f : channel);
+    return uint8_t(clamped * 255.0f + 0.5f);
+}
+
+ColorRGBA32 ToColor32(const ColorRGBAf& color)
+{
+    return ColorRGBA32(ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a));
+}
+} // namespace
+
+void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& p,
+    const Matrix4x4f& emitter, const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex)
+{
+    const float t = batch.emitTime / settings.lengthInSec;
+    const float times[4] = {t, t, t, t};
+    const Vector3f place = emitter.GetPosition();
+    Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const float squared = SqrMagnitude(forward);
+    forward = squared <= 1e-30f ? Vector3f() : forward / std::sqrt(squared);
+    int32_t left = batch.particleCount;
+    for (int32_t first = 0; first < batch.particleCount; first += 4, left -= 4)
+    {
+        uint32_t words[4];
+        float r[4];
+        float lifetime[4];
+        float remaining[4];
+        DrawParticleRandom4(random, words, r);
+        startLifetime.Evaluate4(times, r, lifetime);
+        bool anyAlive = false;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const uint64_t k = uint64_t(first + lane);
+            const float spread = k < batch.spacedCount ? (float(k) + batch.spacingOffset) * batch.spacing : 0.0f;
+            lifetime[lane] = std::fmax(lifetime[lane], 0.000001f);
+            remaining[lane] = lifetime[lane] - batch.elapsed - spread;
+            anyAlive = anyAlive || remaining[lane] > 0.0f;
+        }
+        if (!anyAlive)
+            continue;
+        const size_t at = nextIndex;
+        nextIndex += size_t(left < 4 ? left : 4);
+
+        float sign[4];
+        DrawParticleRandom4(random, words, r);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = at + size_t(lane);
+            p.randomSeed[i] = words[lane];
+            sign[lane] = randomizeRotationDirection < GetParticleRandomValue(words[lane], kParticleRandomRotationSign) ? 1.0f : -1.0f;
+            p.position.x[i] = place.x;
+            p.position.y[i] = place.y;
+            p.position.z[i] = place.z;
+            p.velocity.x[i] = forward.x;
+            p.velocity.y[i] = forward.y;
+            p.velocity.z[i] = forward.z;
+            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+            p.inverseStartLifetime[i] = 1.0f / lifetime[lane];
+            p.agePercent[i] = (1.0f - remaining[lane] * (1.0f / lifetime[lane])) * 100.0f;
+        }
+
+        float x[4], y[4], z[4];
+        DrawParticleRandom4(random, words, r);
+        startSize.Evaluate4(times, r, x);
+        for (float& value : x)
+            value = std::fmax(value, 0.0f);
+        for (int lane = 0; lane < 4; ++lane)
+            y[lane] = z[lane] = x[lane];
+        if (p.UsesSize3D() && size3D)
+        {
+            DrawParticleRandom4(random, words, r);
+            startSizeY.Evaluate4(times, r, y);
+            DrawParticleRandom4(random, words, r);
+            startSizeZ.Evaluate4(times, r, z);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                y[lane] = std::fmax(y[lane], 0.0f);
+                z[lane] = std::fmax(z[lane], 0.0f);
+            }
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = at + size_t(lane);
+            p.size.x[i] = x[lane];
+            if (p.UsesSize3D())
+            {
+                p.size.y[i] = y[lane];
+                p.size.z[i] = z[lane];
+            }
+            if (p.UsesCurrentSize())
+            {
+                p.currentSize.x[i] = x[lane];
+                if (p.UsesSize3D())
+                {
+                    p.currentSize.y[i] = y[lane];
+                    p.currentSize.z[i] = z[lane];
+                }
+            }
+        }
+
+        DrawParticleRandom4(random, words, r);
+        startRotation.Evaluate4(times, r, z);
+        for (int lane = 0; lane < 4; ++lane)
+            x[lane] = y[lane] = 0.0f;
+        if (p.UsesRotation3D() && rotation3D)
+        {
+            DrawParticleRandom4(random, words, r);
+            startRotationX.Evaluate4(times, r, x);
+            DrawParticleRandom4(random, words, r);
+            startRotationY.Evaluate4(times, r, y);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = at + size_t(lane);
+            p.rotation.z[i] = sign[lane] * z[lane];
+            if (p.UsesRotation3D())
+            {
+                p.rotation.x[i] = sign[lane] * x[lane];
+                p.rotation.y[i] = sign[lane] * y[lane];
+            }
+            if (p.UsesAngularVelocity())
+            {
+                p.angularVelocity.z[i] = 0.0f;
+                if (p.UsesRotation3D())
+                    p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
+            }
+            if (p.UsesInheritedVelocity())
+            {
+                p.inheritedVelocity.x[i] = emitterVelocity.x;
+                p.inheritedVelocity.y[i] = emitterVelocity.y;
+                p.inheritedVelocity.z[i] = emitterVelocity.z;
+            }
+            if (p.UsesNoiseSum())
+                p.noiseSum.x[i] = p.noiseSum.y[i] = p.noiseSum.z[i] = 0.0f;
+            if (p.UsesNoiseValue())
+                p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
+        }
+
+        DrawParticleRandom4(random, words, r);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = at + size_t(lane);
+            p.color[i] = ToColor32(startColor.Evaluate(t, r[lane]));
+            if (p.UsesRotationAxis())
+            {
+                p.rotationAxis.x[i] = 0.0f;
+                p.rotationAxis.y[i] = 0.0f;
+                p.rotationAxis.z[i] = 1.0f;
+            }
+            if (p.UsesLightFlags())
+                p.lightFlags.Assign(i, false);
+            for (int32_t stream = 0; stream < 2; ++stream)
+            {
+                if (!p.UsesCustomData(stream))
+                    continue;
+                ParticleFloat4Arrays& data = p.customData[stream];
+                data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
+            }
+        }
+    }
 }
 
 Vector3f InitialModule::GetGravity() const

@@ -1,14 +1,33 @@
 #pragma once
 // The main settings of every particle's start: lifetime, speed, size, rotation, colour and
 // gravity modifier, and the lanes of its random draws.
-// Its start and gravity steps are not built yet: the record holds the settings.
+// New particles take their start values from it (InitializeEmittedParticles); its per-step update
+// is not built yet.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Math/Random.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+
+/// One emission batch of a simulation step: the system time it is emitted at, the age every one
+/// of its particles has at the end of the step, and how the first `spacedCount` particles are
+/// spread over the step (particle k is (k + spacingOffset) x spacing seconds older).
+struct ParticleEmissionBatch
+{
+    float emitTime = 0.0f;
+    float elapsed = 0.0f;
+    float spacingOffset = 0.0f;
+    float spacing = 0.0f;
+    int32_t particleCount = 0;
+    uint64_t spacedCount = 0;
+};
 
 class InitialModule : public ParticleSystemModule
 {
@@ -43,6 +62,10 @@ public:
     MinMaxCurve gravityModifier;
     MinMaxGradient startColor;
     Rand4 random;
+    /// Share (0..1) of new particles whose start rotation is negated.
+    float randomizeRotationDirection = 0.0f;
+    /// Rotations per axis (startRotationX, startRotationY, startRotation) instead of one.
+    bool rotation3D = false;
 
     /// Reseeds the draws from the system's seed.
     void OnPlay(uint32_t seed) { SeedRandom4(random, seed); }
@@ -58,6 +81,25 @@ public:
     /// 0, else the physics settings' gravity, else (0, -9.81, 0) with a one-time warning that the
     /// physics module is missing. Main thread.
     Vector3f GetGravity() const;
-    /// Brings loaded values into range.
-    void CheckConsistency() { SetMaxNumParticles(maxNumParticles); }
+    /// Brings loaded values into range (NaN to the lower bound): the scalars of the lifetime
+    /// [0.05, 100000], the speed and
+    /// the gravity modifier [-100000, 100000], the sizes [0, 100000], a negative
+    /// "maxNumParticles" 0, "randomizeRotationDirection" [0, 1]; the rotations are not clamped.
+    void CheckConsistency();
+
+    /// Start values for one batch of new particles, in blocks of four from `nextIndex`, which
+    /// advances past each block written: seed, place and unit direction from the emitter matrix,
+    /// lifetime (its remaining part after `elapsed` and the spread age), start size, rotation (its
+    /// sign by "randomizeRotationDirection") and colour at the normalised emission time; the other
+    /// attributes the storage holds reset. A block all four of whose particles would be dead on
+    /// arrival is dropped without its later draws. The storage must hold the blocks written.
+    void InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles,
+        const Matrix4x4f& emitter, const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex);
+
+    static const char* GetTypeString() { return "InitialModule"; }
+    /// "enabled" (always read back as on), "startLifetime", "startSpeed", "startColor", the six
+    /// size and rotation curves, "randomizeRotationDirection", "maxNumParticles", "size3D",
+    /// "rotation3D" (aligned), "gravityModifier".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -56,6 +56,15 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
 
+    /// The head of every module's stored form: "enabled" (one byte), then padding to 4. A read
+    /// that finds no "enabled" keeps the value the module had.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+    }
+
 protected:
     /// Every module's Reset ends here.
     void NotifyReset() const;

@@ -10,7 +10,7 @@ class RotationModule : public ParticleSystemModule
 {
 public:
     RotationModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, a quarter turn per second about z).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -24,6 +24,12 @@ public:
 
     MinMaxCurve x;
     MinMaxCurve y;
+    /// Radians per second about z (about each axis with separateAxes).
     MinMaxCurve curve;
     bool separateAxes = false;
+
+    static const char* GetTypeString() { return "RotationModule"; }
+    /// "enabled", then "x", "y", "curve", "separateAxes" (aligned).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -1,5 +1,8 @@
 #include "Runtime/Particles/Modules/SizeBySpeedModule.h"
 
+#include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+
 SizeBySpeedModule::SizeBySpeedModule() : ParticleSystemModule(kParticleModuleSizeBySpeed)
 {
     Reset();
@@ -8,9 +11,30 @@ SizeBySpeedModule::SizeBySpeedModule() : ParticleSystemModule(kParticleModuleSiz
 void SizeBySpeedModule::Reset()
 {
     SetEnabled(false);
-    curve.Reset(kMinMaxCurveScalar, 1.0f);
-    y.Reset(kMinMaxCurveScalar, 1.0f);
-    z.Reset(kMinMaxCurveScalar, 1.0f);
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    y.Reset(kMinMaxCurveCurve, 1.0f);
+    z.Reset(kMinMaxCurveCurve, 1.0f);
+    range = Vector2f(0.0f, 1.0f);
     separateAxes = false;
     NotifyReset();
 }
+
+void SizeBySpeedModule::CheckConsistency()
+{
+    const float upper = range.y - 0.001f;
+    if (upper < range.x)
+        range.x = upper;
+}
+
+template<class TransferFunction>
+void SizeBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(range, "range");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+}
+QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(SizeBySpeedModule)

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Modules/SizeModule.h"
 
+#include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+
 SizeModule::SizeModule() : ParticleSystemModule(kParticleModuleSize)
 {
     Reset();
@@ -8,9 +10,21 @@ SizeModule::SizeModule() : ParticleSystemModule(kParticleModuleSize)
 void SizeModule::Reset()
 {
     SetEnabled(false);
-    curve.Reset(kMinMaxCurveScalar, 1.0f);
-    y.Reset(kMinMaxCurveScalar, 1.0f);
-    z.Reset(kMinMaxCurveScalar, 1.0f);
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    y.Reset(kMinMaxCurveCurve, 1.0f);
+    z.Reset(kMinMaxCurveCurve, 1.0f);
     separateAxes = false;
     NotifyReset();
 }
+
+template<class TransferFunction>
+void SizeModule::Transfer(TransferFunction& transfer)
+{
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
+}
+QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(SizeModule)

@@ -10,7 +10,7 @@ class SizeModule : public ParticleSystemModule
 {
 public:
     SizeModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, each axis the ramp from 0 to 1).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -26,4 +26,9 @@ public:
     MinMaxCurve y;
     MinMaxCurve z;
     bool separateAxes = false;
+
+    static const char* GetTypeString() { return "SizeModule"; }
+    /// "enabled", then "curve", "y", "z", "separateAxes" (aligned).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -11,7 +11,7 @@ class TrailModule : public ParticleSystemModule
 {
 public:
     TrailModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, every particle trailed for its whole life).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -22,8 +22,29 @@ public:
         visit(widthOverTrail);
     }
 
+    /// Share of particles that get a trail.
+    float ratio = 1.0f;
+    /// Life of a trail point as a share of the particle's start lifetime.
     MinMaxCurve lifetime;
-    MinMaxCurve widthOverTrail;
+    float minVertexDistance = 0.2f;
+    int32_t textureMode = 0;
+    bool worldSpace = false;
+    bool dieWithParticles = true;
+    bool sizeAffectsWidth = true;
+    bool sizeAffectsLifetime = false;
+    bool inheritParticleColor = true;
+    bool generateLightingData = false;
     MinMaxGradient colorOverLifetime;
+    MinMaxCurve widthOverTrail;
     MinMaxGradient colorOverTrail;
+    /// A read changed "worldSpace": the recorded points are in the other space.
+    bool worldSpaceChanged = false;
+
+    /// "ratio" and the lifetime scalar into [0, 1], "minVertexDistance" and the width scalar not below 0.
+    void CheckConsistency();
+
+    static const char* GetTypeString() { return "TrailModule"; }
+    /// "enabled", then "ratio", "lifetime", "minVertexDistance", "textureMode", the six flags (aligned), "colorOverLifetime", "widthOverTrail", "colorOverTrail".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -11,7 +11,7 @@ class UVModule : public ParticleSystemModule
 {
 public:
     UVModule();
-    /// Every setting back to its default (switched off).
+    /// Every setting back to its default (switched off, one 1 x 1 sheet over the life, one empty sprite).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -22,10 +22,29 @@ public:
         visit(startFrame);
     }
 
+    /// 0 the grid of the material's texture, 1 the sprite list.
+    int32_t mode = 0;
     MinMaxCurve frameOverTime;
     MinMaxCurve startFrame;
-    /// Instance IDs of the sprites.
+    int32_t tilesX = 1;
+    int32_t tilesY = 1;
+    /// 0 the whole sheet, 1 one row.
+    int32_t animationType = 0;
+    int32_t rowIndex = 0;
+    float cycles = 1.0f;
+    int32_t uvChannelMask = -1;
+    float flipU = 0.0f;
+    float flipV = 0.0f;
+    bool randomRow = true;
+    /// Instance IDs of the sprites (0 for an empty slot).
     dynamic_array<int32_t> sprites{kMemParticles};
-    /// The per-sprite records built from the sprite list.
     dynamic_array<float> spriteRecords{kMemParticles};
+
+    /// "animationType" 0..1, the tiles at least 1, "cycles" a whole number of at least 1, "rowIndex" inside the rows, the two frame scalars [0, 0.9999], the flips [0, 1].
+    void CheckConsistency();
+
+    static const char* GetTypeString() { return "UVModule"; }
+    /// "enabled", then "mode", "frameOverTime", "startFrame", "tilesX", "tilesY", "animationType", "rowIndex", "cycles", "uvChannelMask", "flipU", "flipV", "randomRow" (aligned), "sprites".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -19,3 +19,17 @@ float GetParticleRandomValue(uint32_t particleSeed, uint32_t property)
 {
     return Rand::ToFloat(ParticleRandomFirstWord(particleSeed + property));
 }
+
+void DrawParticleRandom4(Rand4& random, uint32_t words[4], float values[4])
+{
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const uint32_t t = random.x[lane] ^ (random.x[lane] << 11);
+        random.x[lane] = random.y[lane];
+        random.y[lane] = random.z[lane];
+        random.z[lane] = random.w[lane];
+        random.w[lane] = random.w[lane] ^ (random.w[lane] >> 19) ^ t ^ (t >> 8);
+        words[lane] = random.w[lane];
+        values[lane] = Rand::ToFloat(random.w[lane]);
+    }
+}

@@ -21,3 +21,6 @@ uint32_t ParticleRandomFirstWord(uint32_t seed);
 
 /// The float in [0, 1] that one draw of a generator seeded with particleSeed + property gives.
 float GetParticleRandomValue(uint32_t particleSeed, uint32_t property);
+
+/// One step of all four lanes of a module's generator: each lane's new word, and its float.
+void DrawParticleRandom4(Rand4& random, uint32_t words[4], float values[4]);

@@ -87,13 +87,27 @@ void AddProcedural(BoundsBox& box, const ParticleSystemState& state, const Parti
     box.Add(Vector3f(0.0f, 0.0f, lifetime * speed.minimum));
     box.Add(Vector3f(0.0f, 0.0f, lifetime * speed.maximum));
 
-    // The shape's spread and the velocity and force modules' displacements widen this box once
-    // those modules' simulation is built; switched off, as they are until then, they add nothing.
+    if (modules.shape.GetEnabled())
+    {
+        MinMaxAABB shaped(box.min, box.max);
+        modules.shape.ExpandBounds(shaped, state.emitterScale, lifetime * speed.minimum, lifetime * speed.maximum);
+        box.min = shaped.m_Min;
+        box.max = shaped.m_Max;
+    }
     Vector3f fall = gravity * (0.5f * lifetime * lifetime * initial.gravityModifier.GetScalar());
     if (settings.moveWithTransform != kParticleSimulationWorld)
         fall = state.worldToLocal.MultiplyVector3(fall);
     box.min += Min(fall, Vector3f());
     box.max += Max(fall, Vector3f());
+    // The box and the box moved by the module's displacement, together.
+    const auto addDisplacement = [&box](const MinMaxAABB& extent) {
+        box.min = Min(box.min, box.min + extent.m_Min);
+        box.max = Max(box.max, box.max + extent.m_Max);
+    };
+    if (modules.velocity.GetEnabled())
+        addDisplacement(modules.velocity.GetExtent(state.worldToLocal, lifetime));
+    if (modules.force.GetEnabled())
+        addDisplacement(modules.force.GetExtent(state.worldToLocal, lifetime));
 
     if (renderer != nullptr && renderer->renderMode == ParticleBoundsRenderer::kRenderModeStretched)
     {

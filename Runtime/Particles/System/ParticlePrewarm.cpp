@@ -125,7 +125,10 @@ bool ComputeSimulationStart(const ParticleSystemReadOnlyState& settings, Particl
         for (;;)
         {
             if (modules.emission.GetEnabled())
-                modules.emission.AccumulateRateOverTime(emission, std::fmod(t0, duration), dt, duration);
+            {
+                uint64_t rateCount = 0;
+                modules.emission.EmitOverTime(emission, rateCount, std::fmod(t0, duration), std::fmod(t1, duration), duration);
+            }
             if (end <= t1 + kPrewarmEndTolerance)
                 break;
             t0 = t1;

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
@@ -11,19 +12,26 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/Random/ParticleStepTime.h"
 #include "Runtime/Particles/System/ParticleBounds.h"
-#include "Runtime/Particles/System/ParticleSystemLiveList.h"
+#include "Runtime/Particles/System/ParticleCapacity.h"
+#include "Runtime/Particles/System/ParticlePrewarm.h"
 #include "Runtime/Particles/System/ParticleSystemLiveness.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 namespace
 {
 constexpr PersistentTypeID kParticleSystemClassID = 198;
+constexpr int32_t kParticleSystemStoredVersion = 5;
 
 struct ParticleSystemModuleRegistration
 {
@@ -66,8 +74,20 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(ParticleSystem, kParticleSystemClassID)
 void RegisterParticleSystemModule()
 {
     RegisterCatalogueClass(kParticleSystemClassID, &ParticleSystem::CreateInstance, int32_t(sizeof(ParticleSystem)),
-        ClassCallbacks{nullptr, nullptr, nullptr});
+        ClassCallbacks{&ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass});
     RegisterParticleSystemRendererClass();
+}
+
+void ParticleSystem::InitializeClass()
+{
+    // Older data names the simulation speed "speed".
+    RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    StartParticleSystemManager();
+}
+
+void ParticleSystem::CleanupClass()
+{
+    StopParticleSystemManager();
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
@@ -118,6 +138,22 @@ void ParticleSystem::CheckConsistency()
 {
     Super::CheckConsistency();
     m_ReadOnlyState->CheckConsistency();
+    ParticleSystemModules& modules = *m_Modules;
+    modules.initial.CheckConsistency();
+    modules.shape.CheckConsistency();
+    modules.emission.CheckConsistency(m_ReadOnlyState->lengthInSec);
+    modules.inheritVelocity.CheckConsistency();
+    modules.clampVelocity.CheckConsistency();
+    modules.noise.CheckConsistency();
+    modules.sizeBySpeed.CheckConsistency();
+    modules.rotationBySpeed.CheckConsistency();
+    modules.colorBySpeed.CheckConsistency();
+    modules.collision.CheckConsistency();
+    modules.uv.CheckConsistency();
+    modules.trigger.CheckConsistency();
+    modules.lights.CheckConsistency();
+    modules.trail.CheckConsistency();
+    modules.customData.CheckConsistency();
 }
 
 void ParticleSystem::ApplyLoadedState(int32_t mode)
@@ -142,14 +178,45 @@ void ParticleSystem::ApplyLoadedState(int32_t mode)
     AddToLiveList();
 }
 
-void ParticleSystem::Deactivate(int32_t deactivationMode)
+void ParticleSystem::SyncJobs(bool waitForGeometry)
 {
-    Super::Deactivate(deactivationMode);
     if (m_UpdatePending)
     {
         m_UpdatePending = false;
         SyncFence(m_UpdateFence);
+        const TimeManager* time = GetTimeManager();
+        const float delta = time == nullptr ? 0.0f
+            : (m_ReadOnlyState->useUnscaledTime ? time->GetUnscaledDeltaTime() : time->GetDeltaTime());
+        if (delta != 0.0f)
+            FinishUpdate();
     }
+    if (waitForGeometry)
+        GetParticleSystemManager().WaitForGeometry();
+}
+
+void ParticleSystem::ScheduleUpdate(float deltaTime, float unscaledDeltaTime)
+{
+    SyncJobs(false);
+    m_JobDeltaTime = m_ReadOnlyState->useUnscaledTime ? unscaledDeltaTime : deltaTime;
+    m_UpdatePending = true;
+    ScheduleJob(m_UpdateFence, [](void* userData) {
+        auto* system = static_cast<ParticleSystem*>(userData);
+        UpdateParticleSystem(*system, false, system->raycastBudget, system->m_JobDeltaTime);
+    }, this);
+}
+
+void ParticleSystem::FinishUpdate()
+{
+    // The collision and trigger messages come with those modules' simulation; the lists of
+    // particles a trigger met are the frame's only.
+    for (dynamic_array<uint32_t>& indices : m_Particles->triggerParticleIndices)
+        indices.clear();
+}
+
+void ParticleSystem::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    SyncJobs(true);
     m_State->needRestart = true;
     m_State->stopEmitting = true;
     m_State->stopTime = CurrentTime();
@@ -165,8 +232,12 @@ void ParticleSystem::Play()
         if (m_ReadOnlyState->autoRandomSeed)
             m_ReadOnlyState->randomSeed = NextParticleSystemSeed();
         ClearParticles();
+        ReserveExpectedParticles(*m_Particles, *m_Modules);
         state.time = 0.0f;
         state.accumulatedTime = 0.0f;
+        // The emission draws restart from the seed too: a replay with it emits the same.
+        state.emissionState = ParticleEmissionState();
+        state.emissionState.random.InitState(m_ReadOnlyState->randomSeed);
         state.cycleCount = 0;
         state.stopEmitting = false;
         state.culled = false;
@@ -174,11 +245,77 @@ void ParticleSystem::Play()
         state.scriptModified = false;
         state.scripted3DRotation = false;
         state.scriptedNonUniformSize = false;
-        PrepareModulesForPlay(*m_Modules, m_ReadOnlyState->randomSeed);
+        PrepareModulesAndSubEmittersForPlay();
     }
     state.needRestart = false;
     state.playState = kParticlePlaying;
+    UpdateParticleTransforms(*this);
     AddToLiveList();
+}
+
+void ParticleSystem::PrepareModulesAndSubEmittersForPlay()
+{
+    PrepareModulesForPlay(*m_Modules, m_ReadOnlyState->randomSeed);
+    // One level of sub-emitters, switched on or not, each with its own seed: a replay repeats
+    // their sequences too.
+    for (const ParticleSubEmitterEntry& entry : m_Modules->sub.subEmitters)
+    {
+        auto* target = static_cast<ParticleSystem*>(ResolveReferenceOfClass(entry.emitter, GetClassTypeRecord()));
+        if (target != nullptr && target != this)
+            PrepareModulesForPlay(*target->m_Modules, target->m_ReadOnlyState->randomSeed);
+    }
+}
+
+void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    if (restart)
+    {
+        PrepareModulesForPlay(*m_Modules, settings.randomSeed);
+        state.needRestart = true;
+        state.stopEmitting = true;
+        state.stopTime = CurrentTime();
+        Clear();
+        const GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+            Play();
+        // The start delay of this play, drawn once and taken from the time first.
+        ParticleRandom delay(settings.randomSeed);
+        state.startDelay = settings.startDelay.Evaluate(0.0f, delay.GetFloat());
+        state.previousPosition = state.localToWorld.GetPosition();
+        state.firstUpdate = false;
+        float simulated = settings.looping && time != 0.0f ? 0.0f : time;
+        if (simulated != 0.0f && state.time == 0.0f && state.startDelay > 0.0f)
+        {
+            const float consumed = std::fmin(state.startDelay, simulated);
+            state.startDelay -= consumed;
+            simulated -= consumed;
+        }
+        float span = 0.0f;
+        const float fixedStep = GetParticleStepTime(true, settings.useUnscaledTime, 1.0f);
+        if (!ComputeSimulationStart(settings, state, *m_Modules, GetInstanceID(), fixedStep, simulated,
+                m_Modules->initial.startLifetime.GetValueRange().maximum, span))
+        {
+            state.needRestart = true;
+            state.stopEmitting = true;
+            state.stopTime = CurrentTime();
+            Clear();
+            return;
+        }
+        state.playState = kParticlePlaying;
+        UpdateParticleSystem(*this, fixedSteps, 0, span);
+        if (settings.looping && time != 0.0f)
+            UpdateParticleSystem(*this, fixedSteps, 0, time);
+    }
+    else
+    {
+        state.playState = kParticlePlaying;
+        UpdateParticleSystem(*this, fixedSteps, 0, time);
+    }
+    state.playState = kParticlePaused;
+    state.needRestart = false;
+    RemoveFromLiveList();
 }
 
 void ParticleSystem::Pause()
@@ -193,7 +330,7 @@ void ParticleSystem::Stop(ParticleStopBehavior behavior)
     m_State->needRestart = true;
     m_State->stopEmitting = true;
     m_State->stopTime = CurrentTime();
-    if (behavior == kParticleStopEmitting && m_Particles->GetParticleCount() != 0)
+    if (behavior == kParticleStopEmitting && (m_Particles->GetParticleCount() != 0 || !m_State->emissionEvents.empty()))
         return;
     Clear();
 }
@@ -209,6 +346,7 @@ void ParticleSystem::ClearParticles()
         particles.triggerInsideFlags.Resize(0);
         particles.triggerInsideFlags.Resize(bits);
     }
+    m_State->emissionEvents.clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
 }
@@ -282,6 +420,12 @@ void ParticleSystem::RemoveFromLiveList()
     if (m_LiveIndex < 0)
         return;
     dynamic_array<ParticleSystem*>& live = GetLiveParticleSystems();
+    // A list made anew (the manager was destroyed and made again) no longer holds the system.
+    if (size_t(m_LiveIndex) >= live.size() || live[size_t(m_LiveIndex)] != this)
+    {
+        m_LiveIndex = -1;
+        return;
+    }
     ParticleSystem* last = live.back();
     live[size_t(m_LiveIndex)] = last;
     last->m_LiveIndex = m_LiveIndex;
@@ -293,6 +437,7 @@ template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(kParticleSystemStoredVersion);
     ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
     transfer.Transfer(settings.lengthInSec, "lengthInSec");
     transfer.Transfer(settings.simulationSpeed, "simulationSpeed");
@@ -316,5 +461,31 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     int32_t seed = int32_t(settings.randomSeed);
     transfer.Transfer(seed, "randomSeed");
     settings.randomSeed = uint32_t(seed);
+
+    // The runtime state is never stored; the modules follow in their stored order, which puts the
+    // trail module after the lights module.
+    ParticleSystemModules& modules = *m_Modules;
+    transfer.Transfer(modules.initial, "InitialModule");
+    transfer.Transfer(modules.shape, "ShapeModule");
+    transfer.Transfer(modules.emission, "EmissionModule");
+    transfer.Transfer(modules.size, "SizeModule");
+    transfer.Transfer(modules.rotation, "RotationModule");
+    transfer.Transfer(modules.color, "ColorModule");
+    transfer.Transfer(modules.uv, "UVModule");
+    transfer.Transfer(modules.velocity, "VelocityModule");
+    transfer.Transfer(modules.inheritVelocity, "InheritVelocityModule");
+    transfer.Transfer(modules.force, "ForceModule");
+    transfer.Transfer(modules.externalForces, "ExternalForcesModule");
+    transfer.Transfer(modules.clampVelocity, "ClampVelocityModule");
+    transfer.Transfer(modules.noise, "NoiseModule");
+    transfer.Transfer(modules.sizeBySpeed, "SizeBySpeedModule");
+    transfer.Transfer(modules.rotationBySpeed, "RotationBySpeedModule");
+    transfer.Transfer(modules.colorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(modules.collision, "CollisionModule");
+    transfer.Transfer(modules.trigger, "TriggerModule");
+    transfer.Transfer(modules.sub, "SubModule");
+    transfer.Transfer(modules.lights, "LightsModule");
+    transfer.Transfer(modules.trail, "TrailModule");
+    transfer.Transfer(modules.customData, "CustomDataModule");
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)

@@ -9,6 +9,8 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 
 class ParticleSystemModules;
+struct ParticleRecord;
+struct Vector4f;
 class ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
@@ -31,8 +33,23 @@ public:
     /// A new component: a renderer on the GameObject (a refusal is logged), the default settings,
     /// a fresh seed and every module at its defaults.
     void PostReset() override;
-    /// Loads run the settings' range clamps.
+    /// Loads run the range clamps of the main settings, then of every module.
     void CheckConsistency() override;
+    /// Class set-up: older data's name of the simulation speed, the manager with its loop entries
+    /// and the module's interface. The clean-up takes them down.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    /// Finishes a pending update of the system (its fence synced; the finishing step only when the
+    /// frame's delta time, unscaled with "useUnscaledTime", is not 0); with `waitForGeometry` also
+    /// waits for the last geometry submissions. Every reader and writer of a setting calls it first.
+    void SyncJobs(bool waitForGeometry);
+    /// The main-thread step after a finished update: the frame's trigger lists emptied.
+    void FinishUpdate();
+    /// Schedules the system's update for this frame's delta time (its unscaled one with
+    /// "useUnscaledTime") as a job; the system then belongs to the job until SyncJobs.
+    void ScheduleUpdate(float deltaTime, float unscaledDeltaTime);
+    bool IsUpdatePending() const { return m_UpdatePending; }
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
     /// a play when the world plays and the system plays on awake, and a place in the live list
     /// while there is work. Modes 0 (fresh) and 16 do none of it.
@@ -45,15 +62,23 @@ public:
     /// "stopAction", the six flags "looping", "prewarm", "playOnAwake", "useUnscaledTime",
     /// "autoRandomSeed", "useRigidbodyForVelocity" (aligned), "startDelay" (aligned),
     /// "moveWithTransform" (aligned), "moveWithCustomTransform", "scalingMode", "randomSeed".
-    /// The runtime state is never stored.
+    /// The runtime state is never stored. The 22 modules follow, each under its class name, in the
+    /// stored order (the trail module after the lights module). Older data's "speed" is read as
+    /// "simulationSpeed".
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     /// Plays from the beginning after a stop, resumes after a pause.
+    /// A restart also runs the play hooks of the modules of every system the sub-emitter list names.
     void Play();
     /// Particles and time stay; the next Play resumes.
     void Pause();
-    /// Emission stops. kParticleStopEmitting lets the live particles run out; otherwise, or with
-    /// nothing left to live out, the system is cleared and stopped at once.
+    /// Advances the system by `time` seconds on the calling thread (in fixed steps when asked)
+    /// and leaves it paused. With `restart` it first plays from the beginning: the start delay
+    /// takes its share of the time, and only the span the particles alive at the end need is
+    /// simulated (nothing for a one-shot system past its end).
+    void Simulate(float time, bool restart, bool fixedSteps);
+    /// Emission stops. kParticleStopEmitting lets the live particles and the queued emissions run
+    /// out; otherwise, or with nothing left to live out, the system is cleared and stopped at once.
     void Stop(ParticleStopBehavior behavior);
     /// No particles, no trigger lists; a stopped emission also ends the play.
     void Clear();
@@ -70,9 +95,56 @@ public:
     bool CanCull() const;
     bool IsExpiredWhileCulled() const;
 
+    // Script-facing settings. Each stores what it is given, without the load clamps; the callers
+    // sync the system's jobs first.
+    /// A fixed seed: automatic seeding is switched off.
+    void SetRandomSeed(uint32_t seed);
+    /// Stored as given: a time past the duration is not wrapped.
+    void SetTime(float time);
+    /// Sets "playOnAwake" on the whole tree of particle systems this one belongs to: from the
+    /// topmost particle-system ancestor down through every child with a particle system (a child
+    /// without one ends its branch).
+    void SetPlayOnAwake(bool playOnAwake);
+    /// The start speed, lifetime and gravity modifier scalars: a script changed the motion, so the
+    /// system can no longer be culled until it restarts. The size and rotation scalars do not.
+    void SetStartSpeed(float value);
+    void SetStartLifetime(float value);
+    void SetGravityModifier(float value);
+    void SetStartSize(float value);
+    void SetStartRotation(float value);
+
+    /// Copies the first `count` particles into script records (the groups the records carry
+    /// switched on first); answers the number copied.
+    int32_t GetParticles(ParticleRecord* records, int32_t count);
+    /// Custom data of stream 0 or 1 (switched on when written); an unwritten stream reads as
+    /// zeros, for at most the particle count.
+    void SetCustomParticleData(int32_t stream, const Vector4f* values, int32_t count);
+    void GetCustomParticleData(int32_t stream, Vector4f* values, int32_t count);
+    /// The particles a trigger met this step, of kind 0 inside, 1 outside, 2 enter or 3 exit:
+    /// none unless the trigger module's action for the kind is 2 (callback).
+    int32_t GetTriggerParticleCount(int32_t kind) const;
+    int32_t GetTriggerParticles(int32_t kind, ParticleRecord* records, int32_t capacity) const;
+    /// Writes `count` records over the particles of entries offset .. offset + count - 1 of kind
+    /// `kind`'s list. An offset outside the list or a kind outside 0..3 is refused with an error;
+    /// records past the list's end are dropped with an error once. False when refused.
+    bool SetTriggerParticles(int32_t kind, const ParticleRecord* records, int32_t offset, int32_t count);
+    /// The texture sheet's columns and rows, (1, 1) without the texture-sheet module.
+    void GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const;
+    /// The system queries the physics world this frame: world collisions switched on, its query
+    /// schedule at 0 and its GameObject active.
+    bool QueriesWorldCollisionsNow() const;
+
     void AddToLiveList();
     void RemoveFromLiveList();
     int32_t GetLiveIndex() const { return m_LiveIndex; }
+
+    /// The world-collision query schedule the frame update keeps: the collision quality seen last
+    /// frame, the frames skipped between query frames (0 or 4), the frames left until the next
+    /// one and this frame's share of the raycast budget. All 0 for a new system.
+    int32_t collisionQualitySeen = 0;
+    int32_t raycastInterval = 0;
+    int32_t raycastCountdown = 0;
+    int32_t raycastBudget = 0;
 
     ParticleSystemParticles& GetParticles() { return *m_Particles; }
     const ParticleSystemParticles& GetParticles() const { return *m_Particles; }
@@ -85,6 +157,8 @@ public:
 
 private:
     void AddRequiredRenderer();
+    /// The play hooks of the system's modules, then of each system its sub-emitter list names.
+    void PrepareModulesAndSubEmittersForPlay();
     void RecomputeBounds();
 
     ParticleSystemParticles* m_Particles = nullptr;
@@ -94,6 +168,7 @@ private:
     int32_t m_LiveIndex = -1;
     bool m_UpdatePending = false;
     JobFence m_UpdateFence;
+    float m_JobDeltaTime = 0.0f;
 };
 
 /// The particle system module: fills its slot among the optional modules during static

@@ -34,7 +34,7 @@ bool ComputeSupportsProcedural(const ParticleSystemReadOnlyState& settings, cons
         return false;
     if (modules.initial.GetEnabled() && modules.initial.gravityModifier.GetMode() != kMinMaxCurveScalar)
         return false;
-    if (modules.shape.GetEnabled() && (modules.shape.radiusMode != 0 || modules.shape.arcMode != 0))
+    if (modules.shape.GetEnabled() && (modules.shape.radius.mode != 0 || modules.shape.arc.mode != 0))
         return false;
     const RotationModule& rotation = modules.rotation;
     if (rotation.GetEnabled()

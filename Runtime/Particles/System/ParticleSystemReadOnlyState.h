@@ -15,6 +15,15 @@ enum ParticleStopAction : int32_t
 };
 
 /// "moveWithTransform": the simulation space.
+/// How the Transform's scale applies: all of the hierarchy's to the simulation, only the local
+/// scale, or only to the emission's shape.
+enum ParticleScalingMode : int32_t
+{
+    kParticleScalingHierarchy = 0,
+    kParticleScalingLocal = 1,
+    kParticleScalingShape = 2,
+};
+
 enum ParticleSimulationSpace : int32_t
 {
     kParticleSimulationLocal = 0,

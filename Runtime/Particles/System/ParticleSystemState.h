@@ -5,7 +5,11 @@
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Particles/System/ParticleEmissionEvent.h"
 #include "Runtime/Particles/System/ParticleEmissionState.h"
 
 /// "playState".
@@ -63,5 +67,9 @@ struct ParticleSystemState
     float maxSize = 0.0f;
     /// Playback position inside the cycle, 0 to "lengthInSec".
     float time = 0.0f;
+    /// Emissions of a sub-emitter still to be made (freed with the state).
+    dynamic_array<ParticleEmissionEvent> emissionEvents{kMemParticles};
     ParticleEmissionState emissionState;
+    /// Forces on the colliders that particles hit this frame, applied on the main thread.
+    dynamic_array<PhysicsParticleForce> colliderForces{kMemParticles};
 };

@@ -133,6 +133,8 @@ CameraRenderSeam& GetCameraRenderSeam()
 
 void UpdateCullingSceneAndLights()
 {
+    // Particle bounds and render data come from their systems' finished updates.
+    GetParticleSystemModuleInterface().SyncAllParticleSystems();
     if (HasRendererRegistry())
     {
         RendererRegistry& registry = GetRendererRegistry();

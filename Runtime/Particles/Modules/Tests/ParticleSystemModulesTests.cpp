@@ -45,7 +45,7 @@ std::vector<ParticleModuleKind> MemberOrder()
 }
 } // namespace
 
-TEST_F(ParticleModulesTest, AFreshBlockHoldsEveryModuleWithItsDefaultsAndEveryCurveAtOne)
+TEST_F(ParticleModulesTest, AFreshBlockHoldsEveryModuleWithItsDefaultsAndEveryUntouchedCurveAtOne)
 {
     auto modules = std::make_unique<ParticleSystemModules>();
     int32_t kind = 0;
@@ -53,30 +53,34 @@ TEST_F(ParticleModulesTest, AFreshBlockHoldsEveryModuleWithItsDefaultsAndEveryCu
     modules->ForEachModule([&](auto& module) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(module.GetKind(), kind) << "members in the block's order";
-        EXPECT_EQ(module.GetEnabled(), kind == kParticleModuleInitial);
-        module.ForEachCurve([&](MinMaxCurve& curve) {
-            ++curves;
-            EXPECT_EQ(curve.GetMode(), kMinMaxCurveScalar);
-            EXPECT_EQ(curve.GetScalar(), 1.0f);
-            EXPECT_EQ(curve.GetMinScalar(), 1.0f);
-            EXPECT_EQ(curve.GetMaxCurve(), nullptr);
-            EXPECT_FALSE(curve.IsOptimized());
-            EXPECT_EQ(curve.Evaluate(0.5f, 0.5f), 1.0f);
-        });
+        EXPECT_EQ(module.GetEnabled(), kind == kParticleModuleInitial || kind == kParticleModuleEmission);
+        module.ForEachCurve([&](MinMaxCurve&) { ++curves; });
         ++kind;
     });
     EXPECT_EQ(kind, kParticleModuleKindCount);
-    // The curves the block resets, module by module: 9 + 2 + (2 + 8 bursts) + 3 + 3 + 2 + 3 + 1 + 3
+    // The curves the block builds, module by module: 9 + 2 + (2 + 8 bursts) + 3 + 3 + 2 + 3 + 1 + 3
     // + 5 + 10 + 3 + 3 + 3 + 2 + 2 + 8.
     EXPECT_EQ(curves, 72);
+    // The velocity limits are the only curves no defaults routine sets.
+    for (const MinMaxCurve* curve : {&modules->clampVelocity.x, &modules->clampVelocity.y, &modules->clampVelocity.z,
+             &modules->clampVelocity.magnitude})
+    {
+        EXPECT_EQ(curve->GetMode(), kMinMaxCurveScalar);
+        EXPECT_EQ(curve->GetScalar(), 1.0f);
+        EXPECT_EQ(curve->GetMinScalar(), 1.0f);
+        EXPECT_EQ(curve->GetMaxCurve(), nullptr);
+        EXPECT_FALSE(curve->IsOptimized());
+        EXPECT_EQ(curve->Evaluate(0.5f, 0.5f), 1.0f);
+    }
     for (const MinMaxGradient* gradient : {&modules->initial.startColor, &modules->color.gradient,
              &modules->colorBySpeed.gradient, &modules->trail.colorOverLifetime, &modules->trail.colorOverTrail,
              &modules->customData.color0, &modules->customData.color1})
     {
-        EXPECT_EQ(gradient->GetMode(), kMinMaxGradientColor);
-        EXPECT_EQ(gradient->GetMaxColor().r, 1.0f);
+        EXPECT_EQ(gradient->Evaluate(0.5f, 0.5f).r, 1.0f);
         EXPECT_EQ(gradient->GetMaxColor().a, 1.0f);
     }
+    EXPECT_EQ(modules->color.gradient.GetMode(), kMinMaxGradientGradient);
+    EXPECT_EQ(modules->initial.startColor.GetMode(), kMinMaxGradientColor);
     EXPECT_EQ(modules->emission.burstCount, 0);
     EXPECT_TRUE(modules->sub.subEmitters.empty());
     EXPECT_EQ(modules->collision.planes[5], 0);
@@ -116,7 +120,7 @@ TEST_F(ParticleModulesTest, DestroyingTheBlockFreesEveryCurveAndGradientItMade)
     EXPECT_GT(GetMemoryLabelLiveBytes(kMemParticles), m_LiveBefore);
     // Reset puts every setting back but keeps the curves made so far.
     modules->ResetAll();
-    EXPECT_EQ(modules->size.curve.GetMode(), kMinMaxCurveScalar);
+    EXPECT_EQ(modules->size.curve.GetMode(), kMinMaxCurveCurve);
     EXPECT_TRUE(modules->sub.subEmitters.empty());
     modules.reset();
 }

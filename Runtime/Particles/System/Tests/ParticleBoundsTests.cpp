@@ -138,6 +138,74 @@ TEST_F(ParticleBoundsTest, ProceduralBoundsComeFromTheSettingsAlone)
     EXPECT_NEAR(m_State.boundsMin.y, -kMargin, 1e-5f);
 }
 
+TEST_F(ParticleBoundsTest, ProceduralBoundsWidenForTheShapeAndTheVelocityAndForceDisplacements)
+{
+    struct Case
+    {
+        const char* name;
+        void (*setUp)(ParticleSystemModules& m, ParticleSystemState& state);
+        Vector3f min;
+        Vector3f max;
+    };
+    // Speed 3 for 2 seconds: 6 units along the emission directions.
+    const Case cases[] = {
+        {"no module: along +z", [](ParticleSystemModules&, ParticleSystemState&) {}, Vector3f(0, 0, 0), Vector3f(0, 0, 6)},
+        {"a sphere of radius 1 emits every way",
+            [](ParticleSystemModules& m, ParticleSystemState&) {
+                m.shape.SetEnabled(true);
+                m.shape.type = ShapeModule::kShapeSphere;
+            },
+            Vector3f(-7, -7, -7), Vector3f(7, 7, 7)},
+        {"a box scaled 2 along x by the emitter emits along +z",
+            [](ParticleSystemModules& m, ParticleSystemState& state) {
+                m.shape.SetEnabled(true);
+                m.shape.type = ShapeModule::kShapeBox;
+                state.emitterScale = Vector3f(2, 1, 1);
+            },
+            Vector3f(-1, -0.5f, -0.5f), Vector3f(1, 0.5f, 6.5f)},
+        {"a cone of 30 degrees spreads by sin 30 per unit",
+            [](ParticleSystemModules& m, ParticleSystemState&) {
+                m.shape.SetEnabled(true);
+                m.shape.angle = 30.0f;
+            },
+            Vector3f(-4, -4, 0), Vector3f(4, 4, 6)},
+        {"a local velocity of 2 along x moves 4",
+            [](ParticleSystemModules& m, ParticleSystemState&) {
+                m.velocity.SetEnabled(true);
+                m.velocity.x.Reset(kMinMaxCurveScalar, 2.0f);
+            },
+            Vector3f(0, 0, 0), Vector3f(4, 0, 6)},
+        {"a world velocity turns with the world-to-local matrix, not moved by it",
+            [](ParticleSystemModules& m, ParticleSystemState& state) {
+                m.velocity.SetEnabled(true);
+                m.velocity.inWorldSpace = true;
+                m.velocity.x.Reset(kMinMaxCurveScalar, 2.0f);
+                state.worldToLocal.SetScale(Vector3f(-1, 1, 1));
+                state.worldToLocal.SetPosition(Vector3f(50, 50, 50));
+            },
+            Vector3f(-4, 0, 0), Vector3f(0, 0, 6)},
+        {"a force of -4 along z over 2 seconds moves 8 back",
+            [](ParticleSystemModules& m, ParticleSystemState&) {
+                m.force.SetEnabled(true);
+                m.force.z.Reset(kMinMaxCurveScalar, -4.0f);
+            },
+            Vector3f(0, 0, -8), Vector3f(0, 0, 6)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Modules = std::make_unique<ParticleSystemModules>();
+        m_State = ParticleSystemState();
+        m_Modules->initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        m_Modules->initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+        c.setUp(*m_Modules, m_State);
+        Place({{100, 100, 100}});
+        Update();
+        const Vector3f margin(kMargin, kMargin, kMargin);
+        ExpectBox(c.min - margin, c.max + margin);
+    }
+}
+
 TEST_F(ParticleBoundsTest, TheWorldBoxFollowsTheEmitterUnlessTheSystemSimulatesInTheWorld)
 {
     m_State.boundsMin = Vector3f(-1, -2, -3);

@@ -72,10 +72,11 @@ TEST_F(ParticleCapacityTest, TheEstimateAddsTheRateParticlesAndTheLargestBurstGr
         SetEmission(c.lifetime, c.rate, c.bursts);
         EXPECT_EQ(EstimateMaxParticles(*m_Modules), c.expected);
     }
-    // Stored burst counts past the eight slots read only the slots.
+    // Stored burst counts past the eight slots read only the slots: the one set and seven at
+    // their default of 30.
     SetEmission(1.0f, 0.0f, {{0.0f, 1.0f}});
     m_Modules->emission.burstCount = 1000;
-    EXPECT_EQ(EstimateMaxParticles(*m_Modules), 8u);
+    EXPECT_EQ(EstimateMaxParticles(*m_Modules), 1u + 7u * 30u);
     m_Modules->emission.burstCount = -3;
     EXPECT_EQ(EstimateMaxParticles(*m_Modules), 0u);
 }

@@ -75,7 +75,7 @@ TEST(ParticleSystemLiveness, OnlyMotionWithAClosedFormSupportsProceduralBounds)
          }, true},
         {"a moving shape radius", [](auto&, auto& m) {
              m.shape.SetEnabled(true);
-             m.shape.radiusMode = 1;
+             m.shape.radius.mode = 1;
          }, false},
         {"velocity over a clamped curve", [](auto&, auto& m) {
              m.velocity.SetEnabled(true);

@@ -99,6 +99,9 @@ TEST_F(ParticleSystemStoredFormTest, TheMainSettingsComeBackThroughBothReads)
     const std::vector<std::string> expected = {"m_GameObject", "lengthInSec", "simulationSpeed", "stopAction", "looping",
         "prewarm", "playOnAwake", "useUnscaledTime", "autoRandomSeed", "useRigidbodyForVelocity", "startDelay",
         "moveWithTransform", "moveWithCustomTransform", "scalingMode", "randomSeed"};
+    // The modules follow; their own test checks them.
+    ASSERT_GE(names.size(), expected.size());
+    names.resize(expected.size());
     EXPECT_EQ(names, expected);
     EXPECT_STREQ(FindStoredChild(root, "startDelay").Type(), "MinMaxCurve");
     EXPECT_STREQ(FindStoredChild(root, "moveWithCustomTransform").Type(), "PPtr<Transform>");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleSystemLiveList.h"
+#include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -182,21 +183,26 @@ TEST_F(ParticleSystemTest, StopEndsAPlayAtOnceUnlessParticlesMayLiveOut)
     {
         ParticleStopBehavior behavior;
         size_t particles;
+        bool queuedEmission;
         bool playing;
         size_t particlesAfter;
     };
     const Case cases[] = {
-        {kParticleStopEmitting, 4, true, 4},
-        {kParticleStopEmitting, 0, false, 0},
-        {kParticleStopEmittingAndClear, 4, false, 0},
-        {kParticleStopEmittingAndClear, 0, false, 0},
+        {kParticleStopEmitting, 4, false, true, 4},
+        {kParticleStopEmitting, 0, false, false, 0},
+        {kParticleStopEmitting, 0, true, true, 0},
+        {kParticleStopEmittingAndClear, 4, false, false, 0},
+        {kParticleStopEmittingAndClear, 0, true, false, 0},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "behavior " << c.behavior << ", particles " << c.particles);
+        SCOPED_TRACE(testing::Message() << "behavior " << c.behavior << ", particles " << c.particles << ", queued "
+                                        << c.queuedEmission);
         ParticleSystem& system = AddSystem();
         system.Play();
         GiveParticles(system, c.particles);
+        if (c.queuedEmission)
+            system.GetState().emissionEvents.push_back(ParticleEmissionEvent{1.0f, 0.0f, 0.0f, 0.1f, 3, 0});
         m_Time->SetFrameTime(3.25);
         system.Stop(c.behavior);
         EXPECT_FALSE(system.IsEmitting());
@@ -205,6 +211,7 @@ TEST_F(ParticleSystemTest, StopEndsAPlayAtOnceUnlessParticlesMayLiveOut)
         EXPECT_EQ(system.GetParticles().GetParticleCount(), c.particlesAfter);
         EXPECT_EQ(system.GetState().stopTime, c.playing ? m_Time->GetCurTime() : 0.0);
         EXPECT_TRUE(system.GetState().needRestart);
+        EXPECT_EQ(system.GetState().emissionEvents.empty(), !c.playing || !c.queuedEmission);
     }
 }
 
@@ -217,8 +224,10 @@ TEST_F(ParticleSystemTest, ClearEmptiesTheTriggerStateAndEndsOnlyAStoppedEmissio
     GiveParticles(system, 5);
     particles.triggerParticleIndices[kParticleTriggerInside].push_back(2);
     particles.triggerInsideFlags.Assign(3, true);
+    system.GetState().emissionEvents.push_back(ParticleEmissionEvent{});
 
     system.Clear();
+    EXPECT_TRUE(system.GetState().emissionEvents.empty());
     EXPECT_EQ(particles.GetParticleCount(), 0u);
     EXPECT_TRUE(particles.triggerParticleIndices[kParticleTriggerInside].empty());
     EXPECT_FALSE(particles.triggerInsideFlags.Test(3));
@@ -229,6 +238,34 @@ TEST_F(ParticleSystemTest, ClearEmptiesTheTriggerStateAndEndsOnlyAStoppedEmissio
     system.GetState().stopEmitting = true;
     system.Clear();
     EXPECT_TRUE(system.IsStopped());
+}
+
+TEST_F(ParticleSystemTest, ARestartReseedsTheModulesOfTheSystemsItsSubEmitterListNames)
+{
+    ParticleSystem& parent = AddSystem("parent");
+    ParticleSystem& child = AddSystem("child");
+    ParticleSystem& grandchild = AddSystem("grandchild");
+    parent.GetReadOnlyState().autoRandomSeed = false;
+    child.GetReadOnlyState().randomSeed = 4242;
+    // The list may name the system itself and IDs of other classes; only systems count, one level.
+    parent.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{parent.GetInstanceID(), 0, 0});
+    parent.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{m_Time->GetInstanceID(), 0, 0});
+    parent.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), 2, 0});
+    child.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{grandchild.GetInstanceID(), 0, 0});
+    child.GetModules().lights.lightCounter = 9;
+    child.GetModules().shape.runningValues[2] = 0.5f;
+    grandchild.GetModules().lights.lightCounter = 7;
+    SeedRandom4(child.GetModules().initial.random, 1);
+
+    parent.Play();
+    EXPECT_EQ(child.GetModules().lights.lightCounter, 0);
+    EXPECT_EQ(child.GetModules().shape.runningValues[2], 0.0f);
+    Rand4 expected;
+    SeedRandom4(expected, 4242);
+    EXPECT_EQ(std::memcmp(&child.GetModules().initial.random, &expected, sizeof(expected)), 0)
+        << "seeded with the sub-emitter's own seed";
+    EXPECT_EQ(grandchild.GetModules().lights.lightCounter, 7) << "one level only";
+    EXPECT_FALSE(child.IsPlaying()) << "only the hooks run: the sub-emitter is not played";
 }
 
 TEST_F(ParticleSystemTest, ACulledSystemPastItsEstimatedEndCountsAsStopped)

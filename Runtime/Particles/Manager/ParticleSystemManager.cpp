@@ -1,0 +1,356 @@
+#include "Runtime/Particles/Manager/ParticleSystemManager.h"
+
+#include <algorithm>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/LogOnce.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+// The destroy of a stop action waits for the next delayed-call pass, whatever the clock says.
+constexpr float kStopActionDestroyDelay = -100.0f;
+
+ParticleSystemManager* g_Manager = nullptr;
+
+class ParticleSystemModuleService : public ParticleSystemModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void SyncAllParticleSystems() override { ::SyncAllParticleSystems(); }
+};
+ParticleSystemModuleService* g_Service = nullptr;
+
+ParticleSystem* ResolveParticleSystem(int32_t instanceID)
+{
+    return static_cast<ParticleSystem*>(ResolveReferenceOfClass(instanceID, ParticleSystem::GetClassTypeRecord()));
+}
+
+void FlagSubEmittersOf(ParticleSystem& system, std::vector<const ParticleSystem*>& path)
+{
+    const SubModule& sub = system.GetModules().sub;
+    if (!sub.GetEnabled())
+        return;
+    path.push_back(&system);
+    for (const ParticleSubEmitterEntry& entry : sub.subEmitters)
+    {
+        ParticleSystem* target = ResolveParticleSystem(entry.emitter);
+        if (target == nullptr || target == &system)
+            continue;
+        if (std::find(path.begin(), path.end(), target) != path.end())
+        {
+            LogOnce(core::string("Sub-emitter loop ignored at ") + target->GetName(), kLogModeWarning, target->GetInstanceID());
+            continue;
+        }
+        ParticleSystemState& state = target->GetState();
+        state.stopEmitting = true;
+        state.scriptModified = true;
+        state.isSubEmitter = true;
+        if (target->GetLiveIndex() < 0)
+            FlagSubEmittersOf(*target, path);
+    }
+    path.pop_back();
+}
+
+// A scene's systems that played on awake get their first update and end-of-frame pass at once.
+void OnSceneActivated(int64_t, ApplyLoadedStateQueue&, int32_t)
+{
+    UpdateAndFinishAllParticleSystems();
+}
+
+// What the end of one system's play does to its GameObject.
+void RunStopAction(ParticleSystem& system)
+{
+    const int32_t action = system.GetReadOnlyState().stopAction;
+    GameObject* gameObject = system.GetGameObjectPtr();
+    if (action == 0 || gameObject == nullptr || system.GetState().isSubEmitter || !IsWorldPlaying())
+        return;
+    if (action == kParticleStopActionDisable)
+        gameObject->SetActive(false);
+    else if (action == kParticleStopActionDestroy)
+        DestroyObjectDelayed(gameObject, kStopActionDestroyDelay);
+}
+} // namespace
+
+ParticleSystemManager::ParticleSystemManager()
+    : liveSystems(kMemManager), seedGenerator(uint32_t(std::time(nullptr)))
+{
+    liveSystems.reserve(32);
+}
+
+ParticleSystemManager::~ParticleSystemManager()
+{
+    for (JobFence& fence : geometryFence)
+        ClearFenceWithoutSync(fence);
+}
+
+void ParticleSystemManager::SetGeometryGfxFence(int32_t slot, uint32_t fence)
+{
+    if (slot == 0 || slot == 1)
+        geometryGfxFence[slot] = fence;
+}
+
+void ParticleSystemManager::SetGeometryFence(int32_t slot, const JobFence& fence)
+{
+    if (slot != 0 && slot != 1)
+        return;
+    ClearFenceWithoutSync(geometryFence[slot]);
+    geometryFence[slot] = fence;
+}
+
+void ParticleSystemManager::WaitForGeometry()
+{
+    for (int32_t slot = 0; slot < 2; ++slot)
+    {
+        if (geometryGfxFence[slot] != 0)
+        {
+            if (GfxDevice* device = GetGfxDevice())
+                device->WaitOnCPUFence(geometryGfxFence[slot]);
+            geometryGfxFence[slot] = 0;
+        }
+        if (!geometryFence[slot].IsEmpty())
+            SyncFence(geometryFence[slot]);
+    }
+}
+
+void CreateParticleSystemManager()
+{
+    if (g_Manager != nullptr)
+        return;
+    void* block = AllocateMemory(sizeof(ParticleSystemManager), 16, kMemManager);
+    g_Manager = ::new (block) ParticleSystemManager();
+}
+
+void DestroyParticleSystemManager()
+{
+    if (g_Manager == nullptr)
+        return;
+    // Systems still listed leave the list with it.
+    while (!g_Manager->liveSystems.empty())
+        g_Manager->liveSystems.back()->RemoveFromLiveList();
+    g_Manager->~ParticleSystemManager();
+    FreeMemory(g_Manager, kMemManager);
+    g_Manager = nullptr;
+}
+
+ParticleSystemManager& GetParticleSystemManager()
+{
+    CreateParticleSystemManager();
+    return *g_Manager;
+}
+
+dynamic_array<ParticleSystem*>& GetLiveParticleSystems()
+{
+    return GetParticleSystemManager().liveSystems;
+}
+
+uint32_t NextParticleSystemSeed()
+{
+    return GetParticleSystemManager().seedGenerator.Get();
+}
+
+void DistributeParticleRaycastBudget(int32_t budget)
+{
+    std::vector<ParticleSystem*> shared;
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        const CollisionModule& collision = system->GetModules().collision;
+        if (collision.quality != system->collisionQualitySeen)
+        {
+            system->raycastInterval = collision.quality == 2 ? 4 : 0;
+            system->raycastCountdown = system->raycastInterval;
+            system->collisionQualitySeen = collision.quality;
+        }
+        system->raycastBudget = 0;
+        if (system->QueriesWorldCollisionsNow())
+        {
+            const int32_t count = int32_t(system->GetParticles().GetParticleCount());
+            if (collision.quality <= 0)
+                system->raycastBudget = count;
+            else
+                shared.push_back(system);
+        }
+        if (system->raycastCountdown != 0)
+            --system->raycastCountdown;
+        else
+            system->raycastCountdown = system->raycastInterval;
+    }
+    if (shared.empty())
+        return;
+    const int32_t share = std::max(budget / int32_t(shared.size()), 0);
+    for (ParticleSystem* system : shared)
+    {
+        system->raycastBudget = std::min(int32_t(system->GetParticles().GetParticleCount()), share);
+        budget = std::max(budget - system->raycastBudget, 0);
+    }
+    for (ParticleSystem* system : shared)
+    {
+        const int32_t more = std::min(budget, int32_t(system->GetParticles().GetParticleCount()) - system->raycastBudget);
+        system->raycastBudget += more;
+        budget -= more;
+    }
+}
+
+void ApplyParticleColliderForces()
+{
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        dynamic_array<PhysicsParticleForce>& forces = system->GetState().colliderForces;
+        if (forces.empty())
+            continue;
+        if (system->GetModules().collision.collisionMode != 0)
+        {
+            dynamic_array<Physics2DForceAtPoint> forces2D(kMemTempAlloc);
+            forces2D.reserve(forces.size());
+            for (const PhysicsParticleForce& force : forces)
+            {
+                auto* body = static_cast<Component*>(FindObjectByInstanceID(force.bodyInstanceID, false));
+                if (body == nullptr)
+                    continue;
+                forces2D.push_back(Physics2DForceAtPoint{{force.force[0], force.force[1]}, 0.0f, {force.point[0], force.point[1]}, 0.0f, body});
+            }
+            if (!forces2D.empty())
+                GetPhysics2DModuleInterface().ApplyForcesAtPoints(forces2D.data(), int32_t(forces2D.size()));
+        }
+        else
+        {
+            GetPhysicsQueryInterface().ApplyParticleCollisionForces(forces);
+        }
+        forces.clear();
+    }
+}
+
+void FlagParticleSubEmitters()
+{
+    dynamic_array<ParticleSystem*>& live = GetLiveParticleSystems();
+    for (ParticleSystem* system : live)
+        system->GetState().isSubEmitter = false;
+    std::vector<const ParticleSystem*> path;
+    for (size_t i = 0; i < live.size(); ++i)
+        FlagSubEmittersOf(*live[i], path);
+}
+
+void UpdateAllParticleSystems()
+{
+    ParticleSystemManager& manager = GetParticleSystemManager();
+    // Every live system's emitter snapshot, the previous position kept for its velocity.
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        ParticleSystemState& state = system->GetState();
+        state.previousPosition = state.localToWorld.GetPosition();
+        UpdateParticleTransforms(*system);
+    }
+    if (const TimeManager* time = GetTimeManager())
+    {
+        manager.deltaTime = time->GetDeltaTime();
+        manager.unscaledDeltaTime = time->GetUnscaledDeltaTime();
+    }
+    FlagParticleSubEmitters();
+    const QualitySettings* quality = GetQualitySettingsForReading();
+    DistributeParticleRaycastBudget(quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0);
+    manager.WaitForGeometry();
+    // The top-level systems; their sub-emitters are their parents' to drive.
+    std::vector<ParticleSystem*> topLevel;
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        if (!system->GetState().isSubEmitter)
+            topLevel.push_back(system);
+    }
+    for (ParticleSystem* system : topLevel)
+        system->ScheduleUpdate(manager.deltaTime, manager.unscaledDeltaTime);
+    // Collider forces and trigger and world-collision results must be in before the scripts run.
+    for (ParticleSystem* system : topLevel)
+    {
+        const ParticleSystemModules& modules = system->GetModules();
+        if (modules.trigger.GetEnabled() || (modules.collision.GetEnabled() && modules.collision.type == 1))
+            system->SyncJobs(false);
+    }
+    ApplyParticleColliderForces();
+}
+
+void FinishAllParticleSystems()
+{
+    dynamic_array<ParticleSystem*>& live = GetLiveParticleSystems();
+    for (size_t i = 0; i < live.size();)
+    {
+        ParticleSystem& system = *live[i];
+        system.SyncJobs(false);
+        if (system.GetParticles().GetParticleCount() != 0 || !system.GetState().stopEmitting)
+        {
+            ++i;
+            continue;
+        }
+        // Leaving moves the last system into this place, which is looked at next.
+        system.SetStopped();
+        system.RemoveFromLiveList();
+        RunStopAction(system);
+    }
+}
+
+void UpdateAndFinishAllParticleSystems()
+{
+    UpdateAllParticleSystems();
+    FinishAllParticleSystems();
+}
+
+void SyncAllParticleSystems()
+{
+    for (ParticleSystem* system : GetLiveParticleSystems())
+        system->SyncJobs(false);
+}
+
+void StartParticleSystemManager()
+{
+    CreateParticleSystemManager();
+    SetPlayerLoopEntry(kParticleUpdateLoopEntry, &UpdateAllParticleSystems);
+    SetPlayerLoopEntry(kParticleFinishLoopEntry, &FinishAllParticleSystems);
+    // Once only, however often the module starts; a full list reports itself and stays as it is.
+    CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t>& activated = GetCallbackRegistry().sceneActivated;
+    if (!activated.Contains(&OnSceneActivated))
+        activated.Register(&OnSceneActivated);
+    if (g_Service == nullptr)
+    {
+        void* block = AllocateMemory(sizeof(ParticleSystemModuleService), alignof(ParticleSystemModuleService), kMemParticles);
+        g_Service = ::new (block) ParticleSystemModuleService();
+        SetParticleSystemModuleInterface(g_Service);
+    }
+}
+
+void StopParticleSystemManager()
+{
+    SetPlayerLoopEntry(kParticleUpdateLoopEntry, nullptr);
+    SetPlayerLoopEntry(kParticleFinishLoopEntry, nullptr);
+    GetCallbackRegistry().sceneActivated.Unregister(&OnSceneActivated);
+    if (g_Service != nullptr)
+    {
+        if (&GetParticleSystemModuleInterface() == g_Service)
+            SetParticleSystemModuleInterface(nullptr);
+        g_Service->~ParticleSystemModuleService();
+        FreeMemory(g_Service, kMemParticles);
+        g_Service = nullptr;
+    }
+    DestroyParticleSystemManager();
+}

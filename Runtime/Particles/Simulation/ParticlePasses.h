@@ -1,0 +1,23 @@
+#pragma once
+// The passes over ranges of one system's particles that the emission and the update step share:
+// the start velocity of new particles and the removal of dead ones. They run inside the system's
+// update (a job or the main thread) on that system's data only.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Math/Vector3.h"
+
+class ParticleSystemModules;
+class ParticleSystemParticles;
+
+/// New particles [first, count) leave at the start speed (their unit directions scaled by the
+/// main module's speed, each particle's own draw), and with `inherit` and the inherit-velocity
+/// module on in its birth mode take the emitter's velocity: added once for a constant multiplier,
+/// stored per particle for one that follows the lifetime.
+void ApplyParticleStartVelocity(ParticleSystemParticles& particles, const ParticleSystemModules& modules, size_t first,
+    const Vector3f& emitterVelocity, float normalizedTime, bool startSpeed, bool inherit);
+
+/// Removes the particles from `first` on whose age passed 100 % (a NaN age counts as passed): the
+/// last particle moves into each place, which is then looked at again. With `keepTrails` a dead
+/// particle whose trail still holds points stays; `killed` (when given) counts the kills.
+void KillDeadParticles(ParticleSystemParticles& particles, size_t first, bool keepTrails = false, uint64_t* killed = nullptr);

@@ -1,0 +1,276 @@
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Random/ParticleStepTime.h"
+#include "Runtime/Particles/Simulation/ParticlePasses.h"
+#include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleBounds.h"
+#include "Runtime/Particles/System/ParticleCapacity.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+constexpr float kSmallestStep = 0.00001f;
+
+double CurrentTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+// Larger steps for a large backlog, never past the duration.
+float AdaptStep(float step, float accumulated, float duration)
+{
+    if (accumulated > 10.0f)
+        return step > 1.0f ? step : std::fmin(duration, 1.0f);
+    if (accumulated > 5.0f)
+        return step > 0.2f ? step : std::fmin(duration, 0.2f);
+    return step;
+}
+} // namespace
+
+void UpdateParticleTransforms(ParticleSystem& system)
+{
+    GameObject* gameObject = system.GetGameObjectPtr();
+    Transform* source = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (source == nullptr)
+        return;
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    const ShapeModule& shape = system.GetModules().shape;
+    int32_t scaling = settings.scalingMode;
+    if (shape.GetEnabled() && (shape.type == ShapeModule::kShapeMeshRenderer || shape.type == ShapeModule::kShapeSkinnedMeshRenderer))
+    {
+        scaling = kParticleScalingHierarchy;
+        const int32_t rendererID = shape.type == ShapeModule::kShapeMeshRenderer ? shape.meshRenderer : shape.skinnedMeshRenderer;
+        if (auto* renderer = static_cast<Component*>(ResolveReferenceOfClass(rendererID, Component::GetClassTypeRecord())))
+        {
+            if (GameObject* owner = renderer->GetGameObjectPtr(); owner != nullptr && owner->GetTransform() != nullptr)
+                source = owner->GetTransform();
+        }
+    }
+    Matrix4x4f placed;
+    placed.SetTR(source->GetPosition(), source->GetRotation());
+    switch (scaling)
+    {
+        case kParticleScalingHierarchy:
+            state.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            state.localToWorld = source->GetLocalToWorldMatrix();
+            state.simulationScale = source->GetLossyScale();
+            break;
+        case kParticleScalingLocal:
+            state.simulationScale = source->GetLocalScale();
+            state.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            state.localToWorld = placed;
+            state.localToWorld.Scale(state.simulationScale);
+            break;
+        default:
+            state.simulationScale = Vector3f(1.0f, 1.0f, 1.0f);
+            state.localToWorld = placed;
+            state.emitterScale = source->GetLossyScale();
+            break;
+    }
+    state.emitterToSimulation = state.localToWorld;
+    if (settings.moveWithTransform == kParticleSimulationCustom)
+    {
+        Matrix4x4f custom;
+        custom.SetIdentity();
+        if (auto* space = static_cast<Transform*>(ResolveReferenceOfClass(settings.moveWithCustomTransform, Transform::GetClassTypeRecord())))
+            custom = space->GetLocalToWorldMatrix();
+        Matrix4x4f inverse;
+        if (!custom.InvertAffine(inverse))
+            inverse.SetIdentity();
+        state.emitterToSimulation = inverse * state.localToWorld;
+        state.localToWorld = custom;
+    }
+    state.rotation = QuaternionToMatrix(source->GetLocalRotation());
+    if (!state.localToWorld.InvertAffine(state.worldToLocal))
+        state.worldToLocal.SetIdentity();
+}
+
+void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span, float remainingSteps)
+{
+    if (count == 0)
+        return;
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    const size_t live = p.GetParticleCount();
+    size_t granted = 0;
+    const size_t first = ReserveNewParticles(p, modules.initial.maxNumParticles, size_t(count), granted);
+    if (granted == 0)
+    {
+        CompactNewParticles(p, first, live, 0);
+        return;
+    }
+
+    Matrix4x4f emitter;
+    emitter.SetIdentity();
+    Vector3f emitterVelocity;
+    bool inherit = false;
+    if (settings.moveWithTransform == kParticleSimulationWorld)
+    {
+        emitter = state.emitterToSimulation;
+        emitterVelocity = state.emitterVelocity;
+        inherit = true;
+    }
+    else if (settings.moveWithTransform == kParticleSimulationCustom)
+    {
+        emitter = state.emitterToSimulation;
+    }
+    const float normalizedTime = t1 / settings.lengthInSec;
+
+    // The start values age nothing: the batch's spread is applied below, with the move it brings.
+    ParticleEmissionBatch batch;
+    batch.emitTime = t1;
+    batch.particleCount = int32_t(granted);
+    size_t next = first;
+    modules.initial.InitializeEmittedParticles(settings, p, emitter, emitterVelocity, batch, next);
+    p.Resize(next);
+    ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, inherit);
+
+    const float accumulator = state.emissionState.accumulator;
+    const float interval = state.emissionState.particleSpacing;
+    for (size_t i = first; i < p.GetParticleCount(); ++i)
+    {
+        const uint64_t k = uint64_t(i - first);
+        const float fraction = k < spreadCount ? std::clamp((float(k) + accumulator) * interval, 0.0f, 1.0f) : 0.0f;
+        const float age = span * fraction;
+        p.agePercent[i] += 100.0f * age * p.inverseStartLifetime[i];
+        const float back = (fraction + remainingSteps) * span;
+        p.position.x[i] += -emitterVelocity.x * back + (p.velocity.x[i] + p.moduleVelocity.x[i]) * age;
+        p.position.y[i] += -emitterVelocity.y * back + (p.velocity.y[i] + p.moduleVelocity.y[i]) * age;
+        p.position.z[i] += -emitterVelocity.z * back + (p.velocity.z[i] + p.moduleVelocity.z[i]) * age;
+        if (p.UsesAngularVelocity())
+        {
+            p.rotation.z[i] += p.angularVelocity.z[i] * age;
+            if (p.UsesRotation3D())
+            {
+                p.rotation.x[i] += p.angularVelocity.x[i] * age;
+                p.rotation.y[i] += p.angularVelocity.y[i] * age;
+            }
+        }
+    }
+    KillDeadParticles(p, first);
+    CompactNewParticles(p, first, live, p.GetParticleCount() - first);
+}
+
+void UpdateParticleSteps(ParticleSystem& system, float step)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    const float duration = settings.lengthInSec;
+    const bool startedAtZero = state.time == 0.0f;
+    while (state.accumulatedTime >= step)
+    {
+        const float taken = AdaptStep(step, state.accumulatedTime, duration);
+        const float previousTime = state.time;
+        if (state.startDelay == 0.0f)
+        {
+            state.time += taken;
+            if (settings.looping && state.time > duration)
+            {
+                state.time -= duration;
+                ++state.cycleCount;
+            }
+            else if (!settings.looping)
+            {
+                state.time = std::fmin(state.time, duration);
+            }
+        }
+        const float remainingSteps = std::fmax(0.0f, state.accumulatedTime / taken - 1.0f);
+        if (!settings.looping && !state.stopEmitting && state.time >= duration)
+        {
+            state.needRestart = true;
+            state.stopEmitting = true;
+            state.stopTime = CurrentTime();
+            if (p.GetParticleCount() == 0 && state.emissionEvents.empty())
+                system.Clear();
+        }
+
+        AgeAndIntegrateParticles(p, modules, 0, taken);
+
+        if (!state.stopEmitting)
+        {
+            float emitTime = taken;
+            if (startedAtZero && state.startDelay > 0.0f)
+            {
+                const float delay = state.startDelay;
+                state.startDelay = std::fmax(0.0f, delay - taken);
+                emitTime = std::fmax(0.0f, taken - delay);
+            }
+            if (emitTime > 0.0f && modules.emission.GetEnabled())
+            {
+                uint64_t rateCount = 0;
+                const uint64_t total = modules.emission.EmitOverTime(state.emissionState, rateCount, previousTime, state.time, duration);
+                EmitParticleBatch(system, rateCount, total, state.time, emitTime, remainingSteps);
+            }
+        }
+        state.accumulatedTime -= taken;
+    }
+}
+
+void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t raycastBudget, float deltaTime)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    state.raycastQuota = uint64_t(raycastBudget < 0 ? 0 : (int64_t(raycastBudget) + 3) / 4 * 4);
+
+    const Vector3f position = state.localToWorld.GetPosition();
+    if (state.firstUpdate)
+    {
+        state.previousPosition = position;
+        if (state.time == 0.0f && state.cullTime == 0.0)
+        {
+            ParticleRandom delay(settings.randomSeed);
+            state.startDelay = settings.startDelay.Evaluate(0.0f, delay.GetFloat());
+        }
+        state.firstUpdate = false;
+    }
+    const bool playing = state.playState == kParticlePlaying;
+    if (playing && deltaTime > 0.0001f)
+    {
+        Vector3f moved = position - state.previousPosition;
+        if (state.rigidbodyTracked)
+            state.emitterVelocity = (moved - (state.rigidbodyPosition - state.rigidbodyPreviousPosition)) / deltaTime + state.rigidbodyVelocity;
+        else
+            state.emitterVelocity = moved / deltaTime;
+    }
+    p.collisionEvents.clear();
+    EnsureRequiredParticleArrays(p, modules, state, ParticleRendererNeeds());
+
+    const float scaledDelta = std::fmax(0.0f, settings.simulationSpeed) * deltaTime;
+    const float step = GetParticleStepTime(fixedSteps, settings.useUnscaledTime, scaledDelta);
+    if (!(step >= kSmallestStep))
+        return;
+    if (playing)
+    {
+        state.accumulatedTime += scaledDelta;
+        if (!state.stopEmitting && modules.emission.GetEnabled() && modules.emission.rateOverDistance.GetScalar() > 0.0f)
+        {
+            const float endTime = settings.looping ? std::fmod(state.time + state.accumulatedTime, settings.lengthInSec)
+                                                   : std::fmin(state.time + state.accumulatedTime, settings.lengthInSec);
+            const uint64_t count =
+                modules.emission.EmitOverDistance(state.emissionState, state.emitterVelocity, endTime, scaledDelta, settings.lengthInSec);
+            EmitParticleBatch(system, count, count, endTime, scaledDelta, 0.0f);
+        }
+        UpdateParticleSteps(system, step);
+    }
+    UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
+}

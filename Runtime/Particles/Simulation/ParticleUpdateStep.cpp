@@ -1,0 +1,154 @@
+#include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
+
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticlePasses.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+
+namespace
+{
+constexpr float kMostAgePercent = 100.00001f;
+constexpr uint32_t kInheritSize = 2;
+} // namespace
+
+void EnsureRequiredParticleArrays(ParticleSystemParticles& p, const ParticleSystemModules& m, const ParticleSystemState& state,
+    const ParticleRendererNeeds& renderer)
+{
+    bool wants3DRotation = false;
+    bool wants3DSize = false;
+    const auto angularVelocity = [&p] {
+        if (!p.UsesAngularVelocity())
+            p.EnableAngularVelocity();
+    };
+    const auto currentSize = [&p] {
+        if (!p.UsesCurrentSize())
+            p.EnableCurrentSize();
+    };
+    if (renderer.meshes && !p.UsesRotationAxis())
+        p.EnableRotationAxis();
+    wants3DRotation = m.initial.rotation3D;
+    wants3DSize = m.initial.size3D;
+    if (m.shape.GetEnabled() && m.shape.alignToDirection)
+        wants3DRotation = true;
+    if (m.rotation.GetEnabled())
+    {
+        wants3DRotation = wants3DRotation || m.rotation.separateAxes;
+        angularVelocity();
+    }
+    if (m.rotationBySpeed.GetEnabled())
+    {
+        wants3DRotation = wants3DRotation || m.rotationBySpeed.separateAxes;
+        angularVelocity();
+    }
+    if (m.size.GetEnabled())
+    {
+        wants3DSize = wants3DSize || m.size.separateAxes;
+        currentSize();
+    }
+    if (m.sizeBySpeed.GetEnabled())
+    {
+        wants3DSize = wants3DSize || m.sizeBySpeed.separateAxes;
+        currentSize();
+    }
+    if (m.inheritVelocity.GetEnabled() && m.inheritVelocity.mode == InheritVelocityModule::kModeInitial
+        && (m.inheritVelocity.curve.GetMode() == kMinMaxCurveCurve || m.inheritVelocity.curve.GetMode() == kMinMaxCurveTwoCurves)
+        && !p.UsesInheritedVelocity())
+        p.EnableInheritedVelocity();
+    if (m.noise.GetEnabled())
+    {
+        if (renderer.noiseSum && !p.UsesNoiseSum())
+            p.EnableNoiseSum();
+        const bool sized = m.noise.sizeAmount.GetScalar() > 0.0f;
+        if ((renderer.noiseValue || sized) && !p.UsesNoiseValue())
+            p.EnableNoiseValue();
+        if (sized)
+            currentSize();
+    }
+    if (m.trail.GetEnabled())
+    {
+        if (!p.UsesTrailRings())
+            p.EnableTrailRings();
+    }
+    else
+    {
+        p.DisableTrailRings();
+    }
+    if (m.lights.GetEnabled() && !p.UsesLightFlags())
+        p.EnableLightFlags();
+    if (m.customData.GetEnabled())
+    {
+        for (int32_t stream = 0; stream < 2; ++stream)
+        {
+            if (m.customData.mode[stream] != 0 && !p.UsesCustomData(stream))
+                p.EnableCustomData(stream);
+        }
+    }
+    if (wants3DRotation && !p.UsesRotation3D())
+        p.EnableRotation3D();
+    if (wants3DSize && !p.UsesSize3D())
+        p.EnableSize3D();
+    if (!wants3DSize && !state.scriptedNonUniformSize)
+        p.DisableSize3D();
+    if (!wants3DRotation && !state.scripted3DRotation)
+        p.DisableRotation3D();
+}
+
+bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)
+{
+    if (m.clampVelocity.GetEnabled() && m.clampVelocity.drag.GetScalar() != 0.0f && m.clampVelocity.multiplyDragByParticleSize)
+        return true;
+    if (m.collision.GetEnabled() || m.trigger.GetEnabled())
+        return true;
+    if (m.lights.GetEnabled() && m.lights.sizeAffectsRange)
+        return true;
+    if (m.trail.GetEnabled() && m.trail.sizeAffectsLifetime)
+        return true;
+    if (m.sub.GetEnabled())
+    {
+        for (const ParticleSubEmitterEntry& entry : m.sub.subEmitters)
+        {
+            if ((uint32_t(entry.properties) & kInheritSize) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void AgeAndIntegrateParticles(ParticleSystemParticles& p, const ParticleSystemModules& m, size_t first, float step, uint64_t* killed)
+{
+    const size_t count = p.GetParticleCount();
+    for (size_t i = first; i < count; ++i)
+    {
+        const float age = p.agePercent[i] + p.inverseStartLifetime[i] * step * 100.0f;
+        p.agePercent[i] = age < kMostAgePercent ? age : kMostAgePercent;
+    }
+    const bool trailsKeepDead = m.trail.GetEnabled() && !m.trail.dieWithParticles;
+    if (trailsKeepDead)
+    {
+        for (size_t i = first; i < count; ++i)
+        {
+            if (p.agePercent[i] <= 100.0f)
+                continue;
+            p.velocity.x[i] = p.velocity.y[i] = p.velocity.z[i] = 0.0f;
+            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+        }
+    }
+    for (size_t i = first; i < count; ++i)
+    {
+        p.position.x[i] += (p.velocity.x[i] + p.moduleVelocity.x[i]) * step;
+        p.position.y[i] += (p.velocity.y[i] + p.moduleVelocity.y[i]) * step;
+        p.position.z[i] += (p.velocity.z[i] + p.moduleVelocity.z[i]) * step;
+    }
+    KillDeadParticles(p, first, trailsKeepDead, killed);
+    if (!p.UsesAngularVelocity())
+        return;
+    for (size_t i = first; i < p.GetParticleCount(); ++i)
+    {
+        p.rotation.z[i] += p.angularVelocity.z[i] * step;
+        if (p.UsesRotation3D())
+        {
+            p.rotation.x[i] += p.angularVelocity.x[i] * step;
+            p.rotation.y[i] += p.angularVelocity.y[i] * step;
+        }
+    }
+}

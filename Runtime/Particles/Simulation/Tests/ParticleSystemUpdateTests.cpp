@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Particles/Manager/ParticleSystemManager.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+// A playing system on a GameObject of its own with a time manager in its slot, the world not
+// playing (fixed steps are then 0.02 s); "Particles" is back where it was when the test ends.
+class ParticleSystemUpdateTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        ASSERT_NE(m_Time, nullptr);
+        m_PreviousTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
+        m_WasPlaying = IsWorldPlaying();
+        SetWorldPlaying(false);
+        m_ParticleBytes = GetMemoryManager().GetLiveBytes(kMemParticles);
+        m_GameObject = &CreateGameObject("emitter", {"Transform", "ParticleSystem"});
+        m_System = static_cast<ParticleSystem*>(FindComponentOfType(*m_GameObject, *ParticleSystem::GetClassTypeRecord()));
+        ASSERT_NE(m_System, nullptr);
+        m_System->GetReadOnlyState().autoRandomSeed = false;
+        m_System->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        m_System->Play();
+    }
+    void TearDown() override
+    {
+        DestroyGameObject(*m_GameObject);
+        EXPECT_TRUE(GetLiveParticleSystems().empty());
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemParticles), m_ParticleBytes);
+        SetWorldPlaying(m_WasPlaying);
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_PreviousTime);
+        DestroyObjectInstance(m_Time);
+    }
+
+    // Not looping, a burst of 7 at 0, speed 5 (the default), lifetime 2, the shape off, local space.
+    void OneShotBurstOfSeven()
+    {
+        m_System->GetReadOnlyState().looping = false;
+        EmissionModule& emission = m_System->GetModules().emission;
+        emission.burstCount = 1;
+        emission.bursts[0].time = 0.0f;
+        emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 7.0f);
+        m_System->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    }
+
+    TimeManager* m_Time = nullptr;
+    GameManager* m_PreviousTime = nullptr;
+    bool m_WasPlaying = true;
+    int64_t m_ParticleBytes = 0;
+    GameObject* m_GameObject = nullptr;
+    ParticleSystem* m_System = nullptr;
+};
+} // namespace
+
+TEST_F(ParticleSystemUpdateTest, RateParticlesAreSpreadOverTheWindowAndBurstsBornAtItsEnd)
+{
+    ParticleSystemState& state = m_System->GetState();
+    state.emissionState.accumulator = 0.5f;
+    state.emissionState.particleSpacing = 0.25f;
+    EmitParticleBatch(*m_System, 3, 4, 1.0f, 0.1f, 0.0f);
+    const ParticleSystemParticles& p = m_System->GetParticles();
+    ASSERT_EQ(p.GetParticleCount(), 4u);
+    const float ages[4] = {0.0125f, 0.0375f, 0.0625f, 0.0f};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        // Lifetime 5, speed 5 along +z.
+        EXPECT_NEAR(p.agePercent[i], ages[i] * 100.0f / 5.0f, 1e-4f);
+        EXPECT_NEAR(p.position.z[i], 5.0f * ages[i], 1e-5f);
+        EXPECT_NEAR(p.velocity.z[i], 5.0f, 1e-5f);
+    }
+}
+
+TEST_F(ParticleSystemUpdateTest, AWorldSpaceBatchIsPlacedBackAlongTheEmittersPath)
+{
+    m_System->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    m_System->GetState().emitterVelocity = Vector3f(10.0f, 0.0f, 0.0f);
+    // Emitted in the first of three 0.1 s steps: two more steps of the emitter's move to come.
+    EmitParticleBatch(*m_System, 0, 2, 0.1f, 0.1f, 2.0f);
+    const ParticleSystemParticles& p = m_System->GetParticles();
+    ASSERT_EQ(p.GetParticleCount(), 2u);
+    EXPECT_NEAR(p.position.x[0], -2.0f, 1e-5f);
+    EXPECT_NEAR(p.position.z[1], 0.0f, 1e-6f) << "born at the end of the window: no age of its own";
+}
+
+TEST_F(ParticleSystemUpdateTest, NoRoomPastTheParticleLimitEmitsNothing)
+{
+    m_System->GetModules().initial.maxNumParticles = 3;
+    EmitParticleBatch(*m_System, 0, 10, 0.1f, 0.1f, 0.0f);
+    EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 3u);
+    EmitParticleBatch(*m_System, 0, 10, 0.1f, 0.1f, 0.0f);
+    EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 3u);
+}
+
+TEST_F(ParticleSystemUpdateTest, TheClockStandsStillWhileTheStartDelayRuns)
+{
+    ParticleSystemState& state = m_System->GetState();
+    state.startDelay = 1.0f;
+    std::vector<float> times;
+    for (int step = 0; step < 4; ++step)
+    {
+        state.accumulatedTime = 0.4f;
+        UpdateParticleSteps(*m_System, 0.4f);
+        times.push_back(state.time);
+    }
+    EXPECT_EQ(times, (std::vector<float>{0.0f, 0.0f, 0.0f, 0.4f}));
+    EXPECT_EQ(state.startDelay, 0.0f);
+}
+
+TEST_F(ParticleSystemUpdateTest, ASystemThatDoesNotLoopStopsEmittingAtItsEndAndClearsWhenEmpty)
+{
+    m_System->GetReadOnlyState().looping = false;
+    m_System->GetReadOnlyState().lengthInSec = 2.0f;
+    ParticleSystemState& state = m_System->GetState();
+    state.accumulatedTime = 1.9f;
+    UpdateParticleSteps(*m_System, 0.1f);
+    EXPECT_FALSE(state.stopEmitting);
+    state.accumulatedTime = 0.3f;
+    UpdateParticleSteps(*m_System, 0.1f);
+    EXPECT_TRUE(state.stopEmitting);
+    EXPECT_TRUE(state.needRestart);
+    EXPECT_EQ(state.time, 2.0f);
+    EXPECT_TRUE(m_System->IsStopped()) << "nothing left to live out";
+}
+
+TEST_F(ParticleSystemUpdateTest, ABurstAtTheStartMovesAlongZAtItsSpeedOverTheFixedSteps)
+{
+    EmissionModule& emission = m_System->GetModules().emission;
+    emission.burstCount = 1;
+    emission.bursts[0].time = 0.0f;
+    emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 7.0f);
+    m_System->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    // Ten fixed steps of 0.02 s: the burst is born at the end of the first and ages nine more.
+    UpdateParticleSystem(*m_System, true, 0, 0.2f);
+    const ParticleSystemParticles& p = m_System->GetParticles();
+    ASSERT_EQ(p.GetParticleCount(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(p.position.z[i], 5.0f * 0.18f, 1e-4f);
+        EXPECT_NEAR(p.position.x[i], 0.0f, 1e-6f);
+        EXPECT_NEAR(p.agePercent[i], 0.18f / 2.0f * 100.0f, 1e-3f);
+    }
+    EXPECT_NEAR(m_System->GetState().time, 0.2f, 1e-5f);
+    EXPECT_GT(m_System->GetState().boundsMax.z, 0.9f) << "the bounds follow the particles";
+}
+
+TEST_F(ParticleSystemUpdateTest, SimulatingABurstFromTheStartLeavesItWhereTheFixedStepsPutItAndPaused)
+{
+    OneShotBurstOfSeven();
+    m_System->Simulate(1.01f, true, true);
+
+    // The step loop as the system runs it: steps of 0.02 s while a whole one is left; the burst is
+    // born at the end of the first and ages through the others.
+    float accumulated = 1.01f;
+    int steps = 0;
+    while (accumulated >= 0.02f)
+    {
+        accumulated -= 0.02f;
+        ++steps;
+    }
+    float age = 0.0f;
+    for (int step = 1; step < steps; ++step)
+        age += 0.02f;
+    const ParticleSystemParticles& p = m_System->GetParticles();
+    ASSERT_EQ(p.GetParticleCount(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(p.position.x[i], 0.0f, 1e-4f);
+        EXPECT_NEAR(p.position.z[i], 5.0f * age, 1e-4f);
+        EXPECT_NEAR(2.0f * (1.0f - p.agePercent[i] / 100.0f), 2.0f - age, 1e-4f);
+    }
+    EXPECT_NEAR(p.position.z[0], 4.9f, 1e-4f);
+    EXPECT_TRUE(m_System->IsPaused());
+    EXPECT_EQ(m_System->GetLiveIndex(), -1);
+
+    m_System->Simulate(3.0f, false, true);
+    EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 0u);
+    EXPECT_TRUE(m_System->IsPaused());
+}
+
+TEST_F(ParticleSystemUpdateTest, AOneShotSystemSimulatedPastItsEndHasNothingToSimulate)
+{
+    OneShotBurstOfSeven();
+    m_System->Simulate(10.0f, true, true);
+    EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 0u);
+    EXPECT_TRUE(m_System->IsStopped());
+}
+
+TEST_F(ParticleSystemUpdateTest, TheEmitterSnapshotFollowsTheScalingMode)
+{
+    Transform& transform = *m_GameObject->GetTransform();
+    transform.SetLocalPositionRotationScale(Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(2, 2, 2));
+    struct Case
+    {
+        int32_t mode;
+        float matrixScale;
+        float simulationScale;
+        float emitterScale;
+    };
+    const Case cases[] = {
+        {kParticleScalingHierarchy, 2.0f, 2.0f, 1.0f},
+        {kParticleScalingLocal, 2.0f, 2.0f, 1.0f},
+        {kParticleScalingShape, 1.0f, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        m_System->GetReadOnlyState().scalingMode = c.mode;
+        UpdateParticleTransforms(*m_System);
+        const ParticleSystemState& state = m_System->GetState();
+        EXPECT_NEAR(state.localToWorld.GetPosition().y, 2.0f, 1e-6f);
+        EXPECT_NEAR(state.localToWorld.MultiplyVector3(Vector3f(1, 0, 0)).x, c.matrixScale, 1e-6f);
+        EXPECT_NEAR(state.simulationScale.x, c.simulationScale, 1e-6f);
+        EXPECT_NEAR(state.emitterScale.x, c.emitterScale, 1e-6f);
+        EXPECT_NEAR(state.worldToLocal.MultiplyPoint3(Vector3f(1, 2, 3)).z, 0.0f, 1e-5f) << "the inverse of the emitter";
+    }
+}
+
+TEST_F(ParticleSystemUpdateTest, AWorldSpaceSystemsEmitterVelocityComesFromItsMove)
+{
+    m_System->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    Transform& transform = *m_GameObject->GetTransform();
+    UpdateParticleTransforms(*m_System);
+    UpdateParticleSystem(*m_System, true, 0, 0.02f);
+    ParticleSystemState& state = m_System->GetState();
+    state.previousPosition = state.localToWorld.GetPosition();
+    transform.SetLocalPositionRotationScale(Vector3f(0.2f, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    UpdateParticleTransforms(*m_System);
+    UpdateParticleSystem(*m_System, true, 0, 0.02f);
+    EXPECT_NEAR(state.emitterVelocity.x, 10.0f, 1e-3f);
+}
