@@ -30,8 +30,15 @@ RegisterRuntimeInitializeAndCleanup s_TypeTreeCacheLifetime(&InitializeTypeTreeC
 
 TypeTreeCache::~TypeTreeCache()
 {
+    Clear();
+}
+
+void TypeTreeCache::Clear()
+{
     for (const Entry& entry : m_Entries)
         DestroyTree(entry.tree);
+    m_Entries.clear();
+    m_Entries.shrink_to_fit();
 }
 
 TypeTree* TypeTreeCache::GenerateTree(Object& target)

@@ -26,6 +26,8 @@ public:
     TypeTree* TreeOf(Object& target, bool& owned);
     /// The kept tree of exactly `type`, or null.
     const TypeTree* Find(const TypeRecord& type) const;
+    /// Frees every kept tree.
+    void Clear();
     /// Number of kept trees.
     size_t GetCount() const { return m_Entries.size(); }
 
