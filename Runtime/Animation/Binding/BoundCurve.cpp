@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -14,6 +15,111 @@ namespace
 bool IsBoolSet(float value)
 {
     return value > kBoolBindingThreshold || value < -kBoolBindingThreshold;
+}
+
+// A Transform's serialized pose fields are only copies while it sits in a hierarchy block: a float
+// bound into one (a single position, rotation or scale component) is read from and written to the
+// block's slot instead. Answers the component, or null for any other address.
+enum class PoseField
+{
+    None,
+    Position,
+    Rotation,
+    Scale
+};
+
+PoseField FindPoseField(const Transform& transform, const void* address, int32_t& component)
+{
+    const uint8_t* at = static_cast<const uint8_t*>(address);
+    const auto inside = [&](const void* base, size_t count) {
+        const uint8_t* first = static_cast<const uint8_t*>(base);
+        if (at < first || at >= first + count * sizeof(float))
+            return false;
+        component = static_cast<int32_t>((at - first) / sizeof(float));
+        return true;
+    };
+    if (transform.GetHierarchy() == nullptr)
+        return PoseField::None;
+    if (inside(&transform.GetLocalPositionCopy(), 3))
+        return PoseField::Position;
+    if (inside(&transform.GetLocalRotationCopy(), 4))
+        return PoseField::Rotation;
+    if (inside(&transform.GetLocalScaleCopy(), 3))
+        return PoseField::Scale;
+    return PoseField::None;
+}
+
+Transform* AsBlockTransform(Object* target)
+{
+    if (target == nullptr || !target->IsDerivedFrom(*Transform::GetClassTypeRecord()))
+        return nullptr;
+    Transform* transform = static_cast<Transform*>(target);
+    return transform->GetHierarchy() != nullptr ? transform : nullptr;
+}
+
+bool ReadPoseComponent(const Transform& transform, const void* address, float& value)
+{
+    int32_t component = 0;
+    switch (FindPoseField(transform, address, component))
+    {
+    case PoseField::Position:
+    {
+        const Vector3f position = transform.GetLocalPosition();
+        value = (&position.x)[component];
+        return true;
+    }
+    case PoseField::Rotation:
+    {
+        const Quaternionf rotation = transform.GetLocalRotation();
+        value = (&rotation.x)[component];
+        return true;
+    }
+    case PoseField::Scale:
+    {
+        const Vector3f scale = transform.GetLocalScale();
+        value = (&scale.x)[component];
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool WritePoseComponent(Transform& transform, void* address, float value, bool& changed)
+{
+    int32_t component = 0;
+    switch (FindPoseField(transform, address, component))
+    {
+    case PoseField::Position:
+    {
+        Vector3f position = transform.GetLocalPosition();
+        changed = !((&position.x)[component] == value);
+        (&position.x)[component] = value;
+        transform.WriteLocalPosition(position, 0);
+        break;
+    }
+    case PoseField::Rotation:
+    {
+        Quaternionf rotation = transform.GetLocalRotation();
+        changed = !((&rotation.x)[component] == value);
+        (&rotation.x)[component] = value;
+        transform.WriteLocalRotation(rotation, 0);
+        break;
+    }
+    case PoseField::Scale:
+    {
+        Vector3f scale = transform.GetLocalScale();
+        changed = !((&scale.x)[component] == value);
+        (&scale.x)[component] = value;
+        transform.WriteLocalScale(scale, 0);
+        break;
+    }
+    default:
+        return false;
+    }
+    // The copy follows, so a later read of the serialized fields agrees.
+    *static_cast<float*>(address) = value;
+    return true;
 }
 } // namespace
 
@@ -32,6 +138,12 @@ float BoundCurve::GetFloatValue() const
     switch (kind)
     {
     case kBindFloat:
+        if (const Transform* transform = AsBlockTransform(targetObject))
+        {
+            float value = 0.0f;
+            if (ReadPoseComponent(*transform, targetAddress, value))
+                return value;
+        }
         return *static_cast<const float*>(targetAddress);
     case kBindBool:
         return *static_cast<const bool*>(targetAddress) ? 1.0f : 0.0f;
@@ -46,6 +158,12 @@ bool BoundCurve::SetFloatValue(float value) const
 {
     if (kind == kBindFloat)
     {
+        if (Transform* transform = AsBlockTransform(targetObject))
+        {
+            bool changed = false;
+            if (WritePoseComponent(*transform, targetAddress, value, changed))
+                return changed;
+        }
         float* field = static_cast<float*>(targetAddress);
         // A NaN on either side compares unequal, so it always counts as a change.
         const bool changed = !(*field == value);

@@ -195,10 +195,15 @@ TEST_F(CurveBindingTest, APositionComponentIsWrittenThroughTheTypeTreeIntoTheTra
     LegacyBoundCurve bound;
     ASSERT_TRUE(BindCurve(m_Cache, Curve("Hips", Transform::GetClassTypeRecord(), "m_LocalPosition.y"), bound, *t[0]));
     ASSERT_EQ(bound.kind, uint32_t(kBindFloat));
-    EXPECT_TRUE(bound.SetFloatValue(4.25f));
+    ASSERT_NE(t[1]->GetHierarchy(), nullptr);
+    t[1]->WriteLocalPosition(Vector3f(1.0f, 2.0f, 3.0f), 0);
+    const BoundCurve& accessor = bound;
+    EXPECT_FLOAT_EQ(accessor.GetFloatValue(), 2.0f) << "read from the hierarchy, not the serialized copy";
+    EXPECT_TRUE(accessor.SetFloatValue(4.25f));
+    EXPECT_FALSE(accessor.SetFloatValue(4.25f));
     bound.NotifyWritten();
+    EXPECT_EQ(t[1]->GetLocalPosition(), Vector3f(1.0f, 4.25f, 3.0f)) << "the other components are kept";
     EXPECT_FLOAT_EQ(t[1]->GetLocalPositionCopy().y, 4.25f);
-    EXPECT_FLOAT_EQ(t[1]->GetLocalPositionCopy().x, 0.0f);
 
     // A second transform finds the class's tree in the cache.
     EXPECT_EQ(m_Cache.GetCount(), 1u);
