@@ -48,7 +48,7 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 }
 } // namespace
 
-void SampleAnimation(GameObject& gameObject, AnimationClip& clip, int wrapMode, float time)
+void SampleAnimation(GameObject& gameObject, AnimationClip& clip, int wrapMode, float time, uint64_t extraSystems)
 {
     float start = 0.0f;
     float stop = 0.0f;
@@ -66,7 +66,7 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, int wrapMode, 
         if (!HasFiniteKeyRange(curve.curve))
             continue;
         if (Transform* target = BindTransformCurve(cache, *root, curve.path, "m_LocalRotation"))
-            target->WriteLocalRotation(NormalizedOrIdentity(curve.curve.Evaluate(t)), 0);
+            target->WriteLocalRotation(NormalizedOrIdentity(curve.curve.Evaluate(t)), extraSystems);
     }
     for (const Vector3Curve& curve : clip.GetEulerCurves())
     {
@@ -77,7 +77,7 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, int wrapMode, 
             const Vector3f degrees = curve.curve.EvaluateClamped(t);
             const Vector3f radians(degrees.x * kEulerCurveDegreesToRadians, degrees.y * kEulerCurveDegreesToRadians,
                 degrees.z * kEulerCurveDegreesToRadians);
-            target->WriteLocalRotation(EulerToQuaternion(radians, static_cast<RotationOrder>(curve.curve.m_RotationOrder)), 0);
+            target->WriteLocalRotation(EulerToQuaternion(radians, static_cast<RotationOrder>(curve.curve.m_RotationOrder)), extraSystems);
         }
     }
     for (const Vector3Curve& curve : clip.GetPositionCurves())
@@ -85,14 +85,14 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, int wrapMode, 
         if (!HasFiniteKeyRange(curve.curve))
             continue;
         if (Transform* target = BindTransformCurve(cache, *root, curve.path, "m_LocalPosition"))
-            target->WriteLocalPosition(curve.curve.EvaluateClamped(t), 0);
+            target->WriteLocalPosition(curve.curve.EvaluateClamped(t), extraSystems);
     }
     for (const Vector3Curve& curve : clip.GetScaleCurves())
     {
         if (!HasFiniteKeyRange(curve.curve))
             continue;
         if (Transform* target = BindTransformCurve(cache, *root, curve.path, "m_LocalScale"))
-            target->WriteLocalScale(curve.curve.EvaluateClamped(t), 0);
+            target->WriteLocalScale(curve.curve.EvaluateClamped(t), extraSystems);
     }
     for (const FloatCurve& curve : clip.GetFloatCurves())
     {

@@ -2,6 +2,12 @@
 // The animation module's spine: its registration among the optional modules, the start-up that
 // makes the binding registry and publishes the module object (through which the classes that own
 // animatable properties hand in their custom bindings), and the shutdown. Main thread.
+#include <cstdint>
+
+/// The player-loop entries of the legacy Animation lists: in every fixed step (before the physics
+/// step, which reads the transforms they move) and once per frame after the fixed steps.
+constexpr int32_t kPlayerLoopEntryLegacyAnimationsFixed = 44;
+constexpr int32_t kPlayerLoopEntryLegacyAnimations = 67;
 
 /// The module's registration function (slot kModuleSlotAnimation, filled during static
 /// initialisation): adds the module's start-up and clean-up to ModuleCallbacks.

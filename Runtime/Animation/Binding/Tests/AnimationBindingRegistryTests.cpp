@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/BuiltinAnimatorAttributes.h"
+#include "Runtime/Animation/Binding/Tests/AnimatedFieldsTestComponent.h"
 #include "Runtime/Animation/Binding/CurveBinding.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
@@ -13,9 +14,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/RectTransform/RectTransform.h"
-#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
@@ -28,55 +27,7 @@
 #include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
 
-/// A component whose fields cover what the class tables take and leave.
-class AnimatedFieldsTestComponent : public Component
-{
-    QUELT_DECLARE_OBJECT_CLASS(AnimatedFieldsTestComponent, Component)
-public:
-    AnimatedFieldsTestComponent(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
-
-    /// "m_Speed", "m_Visible", "m_Flag" (a UInt8 read as a bool), "m_Count" (a plain UInt8),
-    /// "m_Locked" (not animatable), "m_Offset" with "x" and "y".
-    QUELT_DECLARE_OBJECT_TRANSFERS
-
-    void ApplyLoadedState(int32_t mode) override { appliedModes.push_back(mode); }
-
-    float m_Speed = 0.0f;
-    bool m_Visible = false;
-    uint8_t m_Flag = 0;
-    uint8_t m_Count = 0;
-    float m_Locked = 0.0f;
-    struct
-    {
-        float x = 0.0f;
-        float y = 0.0f;
-    } m_Offset;
-    std::vector<int32_t> appliedModes;
-};
-
-QUELT_IMPLEMENT_OBJECT_CLASS(AnimatedFieldsTestComponent, 1994201, false)
-
-template<class TransferFunction>
-void AnimatedFieldsTestComponent::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_Speed, "m_Speed");
-    transfer.Transfer(m_Visible, "m_Visible");
-    transfer.Transfer(m_Flag, "m_Flag", kTransferMetaUInt8IsBool);
-    transfer.Transfer(m_Count, "m_Count");
-    transfer.Align();
-    transfer.Transfer(m_Locked, "m_Locked", kTransferMetaNotAnimatable);
-    if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
-    {
-        transfer.BeginField("m_Offset", "Vector2f", &m_Offset, 0);
-        transfer.Transfer(m_Offset.x, "x");
-        transfer.Transfer(m_Offset.y, "y");
-        transfer.EndField();
-    }
-}
-QUELT_IMPLEMENT_OBJECT_TRANSFERS(AnimatedFieldsTestComponent)
 
 namespace
 {
