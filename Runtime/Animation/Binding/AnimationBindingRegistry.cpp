@@ -147,7 +147,10 @@ void AddFieldBindings(TypeTreeIterator node, ScriptingObjectPtr instance, uint32
 
     const TypeTreeNode& record = node.GetNode();
     const uint32_t offset = static_cast<uint32_t>(node.ByteOffset());
-    const bool managedField = (offset & kManagedOffsetBit) != 0 && node.ByteOffset() != -1;
+    // An offset of -1 (none recorded) has bit 31 set too: a script's reference field records none,
+    // as its value passes through a temporary, yet it is a candidate.
+    const bool managedField = (offset & kManagedOffsetBit) != 0;
+    const bool recorded = node.ByteOffset() != -1;
     const char* type = node.Type();
     const bool animatable = (record.m_MetaFlag & kMetaFlagNotAnimatable) == 0;
     uint32_t kind = kBindUnbound;
@@ -156,11 +159,11 @@ void AddFieldBindings(TypeTreeIterator node, ScriptingObjectPtr instance, uint32
     else if (IsTypeNamed(type, "bool") || (IsTypeNamed(type, "UInt8") && (record.m_MetaFlag & kMetaFlagTreatAsBool) != 0))
         kind = kBindBool;
 
-    if (node.ByteOffset() != -1 && managedField == (instance != nullptr))
+    if (managedField == (instance != nullptr))
     {
-        if (animatable && kind != kBindUnbound)
+        if (animatable && kind != kBindUnbound && recorded)
             entries.push_back(TypeBindingEntry{hash, offset & ~kManagedOffsetBit, kind, nullptr});
-        else if (instance != nullptr && node.Parent().Parent().IsNull())
+        else if (instance != nullptr && (!animatable || kind == kBindUnbound) && node.Parent().Parent().IsNull())
         {
             // A top-level script field that holds an engine object of a native class.
             const ScriptingClassPtr klass = GetManagedObjectClass(instance);
