@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -69,9 +70,15 @@ void WithdrawClassBindings()
 
 void RegisterAnimationModule()
 {
+    // A second registration of the module leaves one entry of each (each list refuses on its own
+    // when full).
     ModuleCallbacks& callbacks = GetModuleCallbacks();
-    callbacks.initialize.Register(&InitializeAnimationModule);
-    callbacks.cleanup.Register(&CleanupAnimationModule);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAnimationModuleBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAnimationModuleBindings);
+    if (!callbacks.initialize.Contains(&InitializeAnimationModule))
+        callbacks.initialize.Register(&InitializeAnimationModule);
+    if (!callbacks.cleanup.Contains(&CleanupAnimationModule))
+        callbacks.cleanup.Register(&CleanupAnimationModule);
 }
 
 void InitializeAnimationModule()

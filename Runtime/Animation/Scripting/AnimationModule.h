@@ -10,7 +10,7 @@ constexpr int32_t kPlayerLoopEntryLegacyAnimationsFixed = 44;
 constexpr int32_t kPlayerLoopEntryLegacyAnimations = 67;
 
 /// The module's registration function (slot kModuleSlotAnimation, filled during static
-/// initialisation): adds the module's start-up and clean-up to ModuleCallbacks.
+/// initialisation): adds the module's script bindings, start-up and clean-up to ModuleCallbacks.
 void RegisterAnimationModule();
 /// Start-up: the binding registry, then the module object. Classes initialised later hand in their
 /// bindings themselves; those initialised before are asked to now.
