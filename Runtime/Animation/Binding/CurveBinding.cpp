@@ -188,14 +188,11 @@ bool ResolveCurveAttribute(TypeTreeCache& cache, const TypeRecord& type, Object&
     return ResolveThroughTypeTree(cache, target, attribute, targetAddress, kind);
 }
 
-bool BindCurve(TypeTreeCache& cache, const CurveID& curve, LegacyBoundCurve& out, Transform& root)
+bool BindCurveOnTransform(TypeTreeCache& cache, const CurveID& curve, Transform& transform, LegacyBoundCurve& out)
 {
-    Transform* transform = &root;
-    if (curve.path != nullptr && curve.path[0] != '\0')
-        transform = root.Find(curve.path, false);
-    if (transform == nullptr || curve.type == nullptr)
+    if (curve.type == nullptr)
         return false;
-    GameObject* gameObject = transform->GetGameObjectPtr();
+    GameObject* gameObject = transform.GetGameObjectPtr();
     Object* target = nullptr;
     void* address = nullptr;
     uint32_t kind = kBindUnbound;
@@ -203,7 +200,7 @@ bool BindCurve(TypeTreeCache& cache, const CurveID& curve, LegacyBoundCurve& out
     bool resolved = false;
     if (curve.type == GameObject::GetClassTypeRecord() || curve.type == Transform::GetClassTypeRecord())
     {
-        target = curve.type == Transform::GetClassTypeRecord() ? static_cast<Object*>(transform) : gameObject;
+        target = curve.type == Transform::GetClassTypeRecord() ? static_cast<Object*>(&transform) : gameObject;
         resolved = target != nullptr && ResolveCurveAttribute(cache, *curve.type, *target, curve.attribute, address, kind);
     }
     else if (curve.type == Material::GetClassTypeRecord())
@@ -213,7 +210,7 @@ bool BindCurve(TypeTreeCache& cache, const CurveID& curve, LegacyBoundCurve& out
     }
     else
     {
-        resolved = BindCurveThroughRegistry(curve, *transform, bound);
+        resolved = BindCurveThroughRegistry(curve, transform, bound);
         target = bound.targetObject;
         address = bound.targetAddress;
         kind = bound.kind;
@@ -228,4 +225,12 @@ bool BindCurve(TypeTreeCache& cache, const CurveID& curve, LegacyBoundCurve& out
     out.handler = handlerKind ? bound.handler : nullptr;
     out.handlerAttribute = handlerKind ? bound.handlerAttribute : 0;
     return true;
+}
+
+bool BindCurve(TypeTreeCache& cache, const CurveID& curve, LegacyBoundCurve& out, Transform& root)
+{
+    Transform* transform = &root;
+    if (curve.path != nullptr && curve.path[0] != '\0')
+        transform = root.Find(curve.path, false);
+    return transform != nullptr && BindCurveOnTransform(cache, curve, *transform, out);
 }

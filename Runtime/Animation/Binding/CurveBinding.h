@@ -16,6 +16,10 @@ struct TypeRecord;
 /// on failure.
 bool BindCurve(TypeTreeCache& cache, const CurveID& curve, LegacyBoundCurve& out, Transform& root);
 
+/// Binds `curve` on the transform its path named (the root for an empty path); `out` is untouched
+/// on failure.
+bool BindCurveOnTransform(TypeTreeCache& cache, const CurveID& curve, Transform& transform, LegacyBoundCurve& out);
+
 /// Resolves `attribute` on an already found `target` as class `type` would: the transform and
 /// active-state names, the material grammar, else the target's type tree.
 bool ResolveCurveAttribute(TypeTreeCache& cache, const TypeRecord& type, Object& target, const char* attribute,

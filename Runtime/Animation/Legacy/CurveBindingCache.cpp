@@ -6,10 +6,7 @@
 
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/CurveBinding.h"
-#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Materials/Material.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
 {
@@ -108,32 +105,7 @@ void BindAllCurves(TypeTreeCache& typeTrees, const CurveBindingCache& cache, Tra
         LegacyBoundCurve& bound = boundCurves[static_cast<size_t>(entry.second)];
         bound = LegacyBoundCurve();
         Transform* transform = key.path[0] == '\0' ? &root : root.Find(key.path, false);
-        if (transform == nullptr || key.type == nullptr)
-            continue;
-        GameObject* gameObject = transform->GetGameObjectPtr();
-        Object* target = nullptr;
-        void* address = nullptr;
-        uint32_t kind = kBindUnbound;
-        BoundCurve viaRegistry;
-        bool resolved = false;
-        if (key.type == GameObject::GetClassTypeRecord() || key.type == Transform::GetClassTypeRecord())
-        {
-            target = key.type == Transform::GetClassTypeRecord() ? static_cast<Object*>(transform) : gameObject;
-            resolved = target != nullptr && ResolveCurveAttribute(typeTrees, *key.type, *target, key.attribute, address, kind);
-        }
-        else if (key.type == Material::GetClassTypeRecord())
-        {
-            target = gameObject != nullptr ? gameObject->FindComponentOrScript(*Renderer::GetClassTypeRecord(), key.script) : nullptr;
-            resolved = target != nullptr && ResolveCurveAttribute(typeTrees, *key.type, *target, key.attribute, address, kind);
-        }
-        else
-        {
-            resolved = BindCurveThroughRegistry(key, *transform, viaRegistry);
-            target = viaRegistry.targetObject;
-            address = viaRegistry.targetAddress;
-            kind = viaRegistry.kind;
-        }
-        if (!resolved || target == nullptr)
+        if (transform == nullptr || !BindCurveOnTransform(typeTrees, key, *transform, bound))
             continue;
         if (key.type->IsDerivedFrom(*Transform::GetClassTypeRecord()))
         {
@@ -141,13 +113,6 @@ void BindAllCurves(TypeTreeCache& typeTrees, const CurveBindingCache& cache, Tra
             if (channelMask != 0)
                 flags.Flag(*transform);
         }
-        bound.targetAddress = address;
-        bound.kind = kind;
-        bound.targetObject = target;
-        bound.targetInstanceID = target->GetInstanceID();
-        const bool handlerKind = viaRegistry.handler != nullptr && kind >= kBindFirstHandler && kind <= kBindLastHandler;
-        bound.handler = handlerKind ? viaRegistry.handler : nullptr;
-        bound.handlerAttribute = handlerKind ? viaRegistry.handlerAttribute : 0;
     }
     CollectAnimatedRoots(root, flags, animatedTransforms);
 }
