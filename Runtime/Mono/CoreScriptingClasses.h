@@ -11,6 +11,7 @@ inline constexpr const char* kTilemapModuleAssemblyName = "QueltEngine.TilemapMo
 inline constexpr const char* kPhysicsModuleAssemblyName = "QueltEngine.PhysicsModule.dll";
 inline constexpr const char* kPhysics2DModuleAssemblyName = "QueltEngine.Physics2DModule.dll";
 inline constexpr const char* kAIModuleAssemblyName = "QueltEngine.AIModule.dll";
+inline constexpr const char* kAnimationModuleAssemblyName = "QueltEngine.AnimationModule.dll";
 inline constexpr const char* kTerrainModuleAssemblyName = "QueltEngine.TerrainModule.dll";
 inline constexpr const char* kClothModuleAssemblyName = "QueltEngine.ClothModule.dll";
 inline constexpr const char* kTerrainPhysicsModuleAssemblyName = "QueltEngine.TerrainPhysicsModule.dll";

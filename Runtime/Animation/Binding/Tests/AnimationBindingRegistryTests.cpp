@@ -1,0 +1,342 @@
+// The binding registry on the real object model with the installed animation module: the handlers
+// the engine's classes register (renderer materials and flags, the light, the line width), the
+// built-in Animator attributes, per-class field tables from type trees, the GameObject's active
+// state, and legacy material writes into a renderer's own material instances.
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Binding/BuiltinAnimatorAttributes.h"
+#include "Runtime/Animation/Binding/Tests/AnimatedFieldsTestComponent.h"
+#include "Runtime/Animation/Binding/CurveBinding.h"
+#include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/RectTransform/RectTransform.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/Lights/LightAnimatedProperties.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Renderers/LineParameters.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
+#include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+
+
+namespace
+{
+// A handler that takes every attribute of its class, to see who decides.
+class AcceptingHandler final : public CustomFloatPropertyBinding
+{
+public:
+    bool GenerateBinding(const char*, bool, uint32_t& attribute) const override
+    {
+        attribute = 77;
+        return true;
+    }
+    const TypeRecord* BindValue(Object&, uint32_t, CustomBoundCurve&) const override { return nullptr; }
+};
+} // namespace
+
+class AnimationBindingRegistryTest : public AnimationHierarchyTest
+{
+protected:
+    void SetUp() override
+    {
+        m_AnimationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
+        AnimationHierarchyTest::SetUp();
+        CreateLightManager();
+        InitializeAnimationModule();
+        Renderer::InitializeClass();
+        Light::InitializeClass();
+        LineRenderer::InitializeClass();
+    }
+    void TearDown() override
+    {
+        DestroyObjectsMadeForTest(m_Objects);
+        m_Objects.clear();
+        LineRenderer::CleanupClass();
+        Light::CleanupClass();
+        Renderer::CleanupClass();
+        CleanupAnimationModule();
+        DestroyLightManager();
+        AnimationHierarchyTest::TearDown();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), m_AnimationBytes) << "the module left Animation memory";
+    }
+
+    AnimationBindingRegistry& Registry() { return *GetAnimationBindingRegistry(); }
+
+    template<class Class>
+    Class& AddComponent(Transform& transform)
+    {
+        Class* component = static_cast<Class*>(CreateObjectOfType(Class::GetClassTypeRecord()));
+        m_Objects.push_back(component);
+        component->Reset();
+        transform.GetGameObjectPtr()->AppendComponent(*component);
+        return *component;
+    }
+
+    Material* MakeMaterial()
+    {
+        Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+        m_Objects.push_back(material);
+        return material;
+    }
+
+    GenericBinding Binding(const char* path, const TypeRecord& type, const char* attribute, bool isPPtr = false)
+    {
+        GenericBinding binding;
+        Registry().CreateGenericBinding(path, type, 0, attribute, isPPtr, binding);
+        return binding;
+    }
+
+    int64_t m_AnimationBytes = 0;
+};
+
+TEST_F(AnimationBindingRegistryTest, TheRendererHandlersEachTakeTheirOwnAttributes)
+{
+    ASSERT_TRUE(GetAnimationModuleInterface().IsModulePresent());
+    const TypeRecord& meshRenderer = *MeshRenderer::GetClassTypeRecord();
+    EXPECT_EQ(Binding("", meshRenderer, "material._Color.r").customType, kRendererMaterialPropertyBinding);
+    EXPECT_EQ(Binding("", meshRenderer, "m_ReceiveShadows").customType, kRendererFloatPropertiesBinding);
+    EXPECT_EQ(Binding("", meshRenderer, "m_Materials.Array.data[1]", true).customType, kRendererMaterialReferenceBinding);
+    const GenericBinding plain = Binding("Hips", meshRenderer, "m_Enabled");
+    EXPECT_EQ(plain.customType, 0) << "no handler takes it: left to the class table";
+    EXPECT_EQ(plain.path, ReferenceCrc("Hips"));
+    EXPECT_EQ(plain.attribute, ReferenceCrc("m_Enabled"));
+    EXPECT_EQ(plain.typeID, meshRenderer.persistentTypeID);
+    EXPECT_EQ(Binding("", meshRenderer, "x").path, 0u) << "the root's path";
+}
+
+TEST_F(AnimationBindingRegistryTest, TheFirstHandlerInRegistrationOrderThatAcceptsDecides)
+{
+    AcceptingHandler first;
+    AcceptingHandler second;
+    AnimationBindingRegistry registry;
+    registry.RegisterHandler(*Renderer::GetClassTypeRecord(), 22, &first);
+    registry.RegisterHandler(*Renderer::GetClassTypeRecord(), 21, &second);
+    GenericBinding binding;
+    registry.CreateGenericBinding("", *MeshRenderer::GetClassTypeRecord(), 0, "anything", false, binding);
+    EXPECT_EQ(binding.customType, 22) << "registered first, though its index is higher";
+    EXPECT_EQ(binding.attribute, 77u);
+
+    registry.CreateGenericBinding("", *Light::GetClassTypeRecord(), 0, "anything", false, binding);
+    EXPECT_EQ(binding.customType, 0) << "a Light is no Renderer";
+
+    registry.UnregisterHandler(*Renderer::GetClassTypeRecord(), 22);
+    registry.CreateGenericBinding("", *MeshRenderer::GetClassTypeRecord(), 0, "anything", false, binding);
+    EXPECT_EQ(binding.customType, 21);
+    registry.RegisterHandler(*Renderer::GetClassTypeRecord(), 31, &first);
+    EXPECT_EQ(registry.GetHandler(31), nullptr) << "index 31 is past the slots";
+}
+
+TEST_F(AnimationBindingRegistryTest, BuiltinAnimatorAttributesGetCustomType8OnFloatCurvesOnly)
+{
+    const TypeRecord* animator = FindTypeByPersistentID(kAnimatorPersistentID);
+    ASSERT_NE(animator, nullptr);
+    const GenericBinding rootX = Binding("", *animator, "RootT.x");
+    EXPECT_EQ(rootX.customType, kCustomTypeAnimatorBuiltin);
+    EXPECT_EQ(rootX.attribute, 7u);
+    EXPECT_TRUE(IsAnimatorBuiltinBinding(rootX));
+    const GenericBinding reference = Binding("", *animator, "RootT.x", true);
+    EXPECT_EQ(reference.customType, 0);
+    EXPECT_EQ(reference.attribute, ReferenceCrc("RootT.x"));
+    EXPECT_FALSE(IsAnimatorBuiltinBinding(reference));
+    EXPECT_EQ(Binding("", *animator, "RootT.q").customType, 0);
+    for (int32_t i = 0; i < GetBuiltinAnimatorAttributeCount(); ++i)
+    {
+        EXPECT_EQ(GetBuiltinAnimatorAttributeIndex(ReferenceCrc(GetBuiltinAnimatorAttributeName(i))), i);
+    }
+}
+
+TEST_F(AnimationBindingRegistryTest, ClassTablesHoldFloatBoolAndFlaggedByteFields)
+{
+    Transform& root = MakeTransform("Root");
+    AnimatedFieldsTestComponent& fields = AddComponent<AnimatedFieldsTestComponent>(root);
+    const TypeRecord& type = *AnimatedFieldsTestComponent::GetClassTypeRecord();
+    const struct
+    {
+        const char* attribute;
+        bool isPPtr;
+        uint32_t kind;
+        const void* address;
+    } rows[] = {
+        {"m_Speed", false, kBindFloat, &fields.m_Speed},
+        {"m_Visible", false, kBindBool, &fields.m_Visible},
+        {"m_Flag", false, kBindBool, &fields.m_Flag},
+        {"m_Count", false, kBindUnbound, nullptr},
+        {"m_Locked", false, kBindUnbound, nullptr},
+        {"m_Offset.y", false, kBindFloat, &fields.m_Offset.y},
+        {"m_Offset", false, kBindUnbound, nullptr},
+        {"m_Speed", true, kBindUnbound, nullptr},
+        {"m_Missing", false, kBindUnbound, nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        BoundCurve bound;
+        const GenericBinding binding = Binding("", type, row.attribute, row.isPPtr);
+        const TypeRecord* value = row.isPPtr ? Registry().BindGenericPPtrCurve(binding, root, bound)
+                                             : Registry().BindGenericCurve(binding, root, bound);
+        EXPECT_EQ(bound.kind, row.kind) << row.attribute;
+        EXPECT_EQ(value != nullptr, row.kind != kBindUnbound) << row.attribute;
+        EXPECT_EQ(bound.targetAddress, row.address) << row.attribute;
+        if (row.kind != kBindUnbound)
+        {
+            EXPECT_EQ(bound.targetObject, &fields) << row.attribute;
+        }
+    }
+    const TypeBindingTable* table = Registry().FindClassTable(type);
+    ASSERT_NE(table, nullptr);
+    for (uint32_t i = 1; i < table->count; ++i)
+    {
+        EXPECT_LT(table->Entries()[i - 1].hash, table->Entries()[i].hash) << "entries sorted by hash";
+    }
+
+    BoundCurve speed;
+    ASSERT_NE(Registry().BindGenericCurve(Binding("", type, "m_Speed"), root, speed), nullptr);
+    EXPECT_TRUE(speed.SetFloatValue(3.5f));
+    EXPECT_FLOAT_EQ(fields.m_Speed, 3.5f);
+    const size_t applied = fields.appliedModes.size();
+    BoundCurve::NotifyTargetChanged(*speed.targetObject);
+    ASSERT_EQ(fields.appliedModes.size(), applied + 1);
+    EXPECT_EQ(fields.appliedModes.back(), kAnimationWroteFieldsMode);
+}
+
+TEST_F(AnimationBindingRegistryTest, TheActiveStateBindsBelowTheRootOnly)
+{
+    const std::vector<Transform*> t = MakeTree({{"Root", -1}, {"Hips", 0}});
+    const TypeRecord& gameObject = *GameObject::GetClassTypeRecord();
+    BoundCurve child;
+    EXPECT_NE(Registry().BindGenericCurve(Binding("Hips", gameObject, "m_IsActive"), *t[1], child), nullptr);
+    EXPECT_EQ(child.kind, uint32_t(kBindGameObjectActive));
+    EXPECT_EQ(child.targetObject, t[1]->GetGameObjectPtr());
+    BoundCurve root;
+    EXPECT_EQ(Registry().BindGenericCurve(Binding("", gameObject, "m_IsActive"), *t[0], root), nullptr);
+    EXPECT_EQ(root.kind, uint32_t(kBindUnbound));
+}
+
+TEST_F(AnimationBindingRegistryTest, TheLightAndTheLineWidthBindThroughTheirHandlers)
+{
+    Transform& root = MakeTransform("Root");
+    Light& light = AddComponent<Light>(root);
+    light.OnSettingChanged();
+    LineRenderer& line = AddComponent<LineRenderer>(root);
+
+    LegacyBoundCurve green;
+    TypeTreeCache& cache = GetTypeTreeCache();
+    CurveID curve;
+    curve.type = Light::GetClassTypeRecord();
+    curve.attribute = "m_Color.g";
+    ASSERT_TRUE(BindCurve(cache, curve, green, root));
+    EXPECT_EQ(green.kind, uint32_t(kLightAnimationBinding));
+    ASSERT_NE(green.handler, nullptr);
+    EXPECT_TRUE(green.SetFloatValue(0.25f));
+    EXPECT_FLOAT_EQ(light.GetLightData().m_Color.g, 0.25f);
+    EXPECT_FLOAT_EQ(green.GetFloatValue(), 0.25f);
+
+    LegacyBoundCurve width;
+    curve.type = LineRenderer::GetClassTypeRecord();
+    curve.attribute = "m_Parameters.widthMultiplier";
+    ASSERT_TRUE(BindCurve(cache, curve, width, root));
+    EXPECT_EQ(width.kind, uint32_t(kLineRendererWidthBinding));
+    width.SetFloatValue(2.5f);
+    EXPECT_FLOAT_EQ(line.GetParameters().widthMultiplier, 2.5f);
+}
+
+TEST_F(AnimationBindingRegistryTest, AParticleCurveHasNoOwnerAndStaysUnboundQuietly)
+{
+    const TypeRecord* particles = FindTypeByName("ParticleSystem");
+    ASSERT_NE(particles, nullptr);
+    Transform& root = MakeTransform("Root");
+    LogCapture log;
+    const GenericBinding binding = Binding("", *particles, "InitialModule.startSize.scalar");
+    EXPECT_EQ(binding.customType, 0);
+    BoundCurve bound;
+    EXPECT_EQ(Registry().BindGenericCurve(binding, root, bound), nullptr);
+    EXPECT_EQ(bound.kind, uint32_t(kBindUnbound));
+    GenericBinding handlerKind = binding;
+    handlerKind.customType = 27;
+    EXPECT_EQ(Registry().BindGenericCurve(handlerKind, root, bound), nullptr);
+    EXPECT_EQ(bound.kind, uint32_t(kBindUnbound));
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(AnimationBindingRegistryTest, MaterialCurvesWriteTheRenderersOwnInstancesInRange)
+{
+    Transform& root = MakeTransform("Root");
+    MeshRenderer& renderer = AddComponent<MeshRenderer>(root);
+    Material* shared[] = {MakeMaterial(), MakeMaterial()};
+    const int32_t ids[] = {shared[0]->GetInstanceID(), shared[1]->GetInstanceID()};
+    renderer.SetMaterialArray(ids, 2);
+
+    TypeTreeCache& cache = GetTypeTreeCache();
+    CurveID curve;
+    curve.type = Material::GetClassTypeRecord();
+    curve.attribute = "[1]._Tint.g";
+    LegacyBoundCurve tint;
+    ASSERT_TRUE(BindCurve(cache, curve, tint, root));
+    EXPECT_EQ(tint.targetObject, &renderer);
+    EXPECT_TRUE(tint.SetFloatValue(0.75f));
+    const int32_t id = PropertyNameToId("_Tint");
+    Material* instance = renderer.GetInstantiatedMaterial(1, true);
+    ASSERT_NE(instance, nullptr);
+    m_Objects.push_back(instance);
+    EXPECT_NE(instance, shared[1]) << "the shared material is left alone";
+    EXPECT_FLOAT_EQ(instance->GetVector(id).y, 0.75f);
+
+    const char* outOfRange[] = {"[5]._Tint.g", "[-1]._Tint"};
+    for (const char* attribute : outOfRange)
+    {
+        LegacyBoundCurve bound;
+        curve.attribute = attribute;
+        ASSERT_TRUE(BindCurve(cache, curve, bound, root)) << attribute;
+        EXPECT_FALSE(bound.SetFloatValue(1.0f)) << attribute;
+    }
+}
+
+TEST_F(AnimationBindingRegistryTest, AModuleInstalledAfterTheClassesAsksThemForTheirBindings)
+{
+    Renderer::CleanupClass();
+    CleanupAnimationModule();
+    Renderer::InitializeClass();
+    EXPECT_FALSE(GetAnimationModuleInterface().IsModulePresent());
+    InitializeAnimationModule();
+    EXPECT_EQ(Binding("", *MeshRenderer::GetClassTypeRecord(), "material._Color").customType, kRendererMaterialPropertyBinding);
+    EXPECT_NE(Registry().GetHandler(kRendererFloatPropertiesBinding), nullptr);
+}
+
+TEST_F(AnimationBindingRegistryTest, ClassTablesAreKeptPerClassOfTheBoundObject)
+{
+    RectTransform::InitializeClass();
+    GameObject* uiObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+    m_Objects.push_back(uiObject);
+    uiObject->Reset();
+    RectTransform* rect = static_cast<RectTransform*>(CreateObjectOfType(RectTransform::GetClassTypeRecord()));
+    m_Objects.push_back(rect);
+    rect->Reset();
+    uiObject->AppendComponent(*rect);
+    const TypeRecord& transformType = *Transform::GetClassTypeRecord();
+    BoundCurve onRect;
+    ASSERT_NE(Registry().BindGenericCurve(Binding("", transformType, "m_AnchorMin.x"), *rect, onRect), nullptr);
+    EXPECT_EQ(onRect.targetAddress, static_cast<const void*>(&rect->GetAnchorMin().x));
+
+    // The RectTransform's own z handler answers its float curve on the local position's z.
+    EXPECT_EQ(Binding("", *RectTransform::GetClassTypeRecord(), "m_LocalPosition.z").customType, 28);
+
+    Transform& plain = MakeTransform("Plain");
+    BoundCurve onPlain;
+    EXPECT_EQ(Registry().BindGenericCurve(Binding("", transformType, "m_AnchorMin.x"), plain, onPlain), nullptr);
+    EXPECT_EQ(onPlain.kind, uint32_t(kBindUnbound));
+    BoundCurve positionX;
+    ASSERT_NE(Registry().BindGenericCurve(Binding("", transformType, "m_LocalPosition.x"), plain, positionX), nullptr);
+    EXPECT_EQ(positionX.targetAddress, static_cast<const void*>(&plain.GetLocalPositionCopy().x));
+    DestroyObjectsMadeForTest(m_Objects);
+    m_Objects.clear();
+    RectTransform::CleanupClass();
+}

@@ -1,0 +1,187 @@
+// Script behaviours' fields bound through the binding registry on the real managed runtime: the
+// per-script table (floats and bools by the CRC-32 of their dotted paths, engine-object references
+// at top level only) built from the behaviour's type tree, written into the managed instance, and
+// dropped at every script reload while class tables stay.
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Binding/Tests/AnimatedFieldsTestComponent.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/ObjectScriptingServices.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+class ScriptBindingTableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeAnimationModule();
+        ASSERT_TRUE(m_Scene.Start());
+        // The script fields' descriptions come from the tables an engine start builds once the
+        // assemblies are loaded.
+        ClearBuiltinTypeTransferTables();
+        BuildBuiltinTypeTransferTables();
+        m_Actor = &m_Scene.MakeGameObject("Actor");
+        m_Behaviour = &m_Scene.AddScript(*m_Actor, "AnimatedScriptBehaviour");
+        m_Script = static_cast<MonoScript*>(CreateObjectOfType(MonoScript::GetClassTypeRecord()));
+        m_Script->SetNames("AnimatedScriptBehaviour", "QueltTests", "QueltMonoTestScripts.dll");
+        m_Script->Rebind();
+        ASSERT_NE(m_Script->GetScriptingClass(), nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyObjectInstance(m_Script);
+        CleanupAnimationModule();
+    }
+
+    AnimationBindingRegistry& Registry() { return *GetAnimationBindingRegistry(); }
+
+    GenericBinding Binding(const char* attribute, bool isPPtr)
+    {
+        GenericBinding binding;
+        Registry().CreateGenericBinding("", *MonoBehaviour::GetClassTypeRecord(), m_Script->GetInstanceID(), attribute, isPPtr,
+            binding);
+        return binding;
+    }
+
+    const TypeRecord* Bind(const char* attribute, bool isPPtr, BoundCurve& out)
+    {
+        const GenericBinding binding = Binding(attribute, isPPtr);
+        Transform& transform = *m_Actor->GetTransform();
+        return isPPtr ? Registry().BindGenericPPtrCurve(binding, transform, out) : Registry().BindGenericCurve(binding, transform, out);
+    }
+
+    uint8_t* Instance() const
+    {
+        return reinterpret_cast<uint8_t*>(GetScriptingGCHandleRecordTarget(m_Behaviour->GetManagedWrapperHandle()));
+    }
+
+    // The address of a field of the instance, or of a field of a structure field.
+    uint8_t* FieldAddress(const char* field, const char* inner = nullptr) const
+    {
+        ScriptingClassPtr klass = BehaviourTestClass("AnimatedScriptBehaviour");
+        ScriptingFieldPtr outer = GetScriptingClassFieldByName(klass, field);
+        EXPECT_NE(outer, nullptr) << field;
+        if (outer == nullptr)
+            return nullptr;
+        uint8_t* address = Instance() + GetScriptingFieldOffset(outer);
+        if (inner == nullptr)
+            return address;
+        ScriptingClassPtr pair = BehaviourTestClass("AnimatedScriptPair");
+        ScriptingFieldPtr nested = GetScriptingClassFieldByName(pair, inner);
+        EXPECT_NE(nested, nullptr) << inner;
+        // A value type's field offsets count the object header that its boxed form would have.
+        return nested != nullptr ? address + GetScriptingFieldOffset(nested) - 2 * sizeof(void*) : nullptr;
+    }
+
+    BehaviourTestScene m_Scene;
+    GameObject* m_Actor = nullptr;
+    MonoBehaviour* m_Behaviour = nullptr;
+    MonoScript* m_Script = nullptr;
+};
+} // namespace
+
+TEST_F(ScriptBindingTableTest, FloatsAndBoolsBindByTheirDottedPathsInTheManagedInstance)
+{
+    BoundCurve speed;
+    ASSERT_NE(Bind("speed", false, speed), nullptr);
+    EXPECT_EQ(speed.kind, uint32_t(kBindFloat));
+    EXPECT_EQ(speed.targetObject, m_Behaviour);
+    EXPECT_EQ(speed.targetAddress, FieldAddress("speed"));
+    EXPECT_TRUE(speed.SetFloatValue(2.5f));
+    float stored = 0.0f;
+    std::memcpy(&stored, FieldAddress("speed"), sizeof(float));
+    EXPECT_EQ(stored, 2.5f);
+
+    BoundCurve weight;
+    ASSERT_NE(Bind("pair.weight", false, weight), nullptr) << "a float inside a serializable structure";
+    EXPECT_EQ(weight.kind, uint32_t(kBindFloat));
+    EXPECT_EQ(weight.targetAddress, FieldAddress("pair", "weight"));
+
+    BoundCurve visible;
+    ASSERT_NE(Bind("visible", false, visible), nullptr);
+    EXPECT_EQ(visible.kind, uint32_t(kBindBool));
+    EXPECT_TRUE(visible.SetFloatValue(1.0f));
+    EXPECT_EQ(*FieldAddress("visible"), 1);
+
+    for (const char* unbound : {"precise", "pair", "missing", "target"})
+    {
+        BoundCurve curve;
+        EXPECT_EQ(Bind(unbound, false, curve), nullptr) << unbound;
+        EXPECT_EQ(curve.kind, uint32_t(kBindUnbound)) << unbound;
+    }
+}
+
+TEST_F(ScriptBindingTableTest, EngineObjectReferencesBindAtTopLevelOnly)
+{
+    BoundCurve target;
+    EXPECT_EQ(Bind("target", true, target), Transform::GetClassTypeRecord());
+    ASSERT_EQ(target.kind, uint32_t(kBindObjectReference));
+    EXPECT_EQ(target.targetAddress, FieldAddress("target"));
+    Transform& other = *m_Scene.MakeGameObject("Other").GetTransform();
+    EXPECT_TRUE(target.SetPPtrValue(other.GetInstanceID()));
+    EXPECT_FALSE(target.SetPPtrValue(other.GetInstanceID())) << "the same reference again";
+    EXPECT_EQ(target.GetPPtrValue(), other.GetInstanceID());
+    EXPECT_EQ(*reinterpret_cast<ScriptingObjectPtr*>(FieldAddress("target")), GetOrCreateManagedWrapper(&other));
+    EXPECT_TRUE(target.SetPPtrValue(0));
+    EXPECT_EQ(*reinterpret_cast<ScriptingObjectPtr*>(FieldAddress("target")), nullptr);
+
+    for (const char* unbound : {"pair.pinned", "partner", "speed"})
+    {
+        BoundCurve curve;
+        EXPECT_EQ(Bind(unbound, true, curve), nullptr) << unbound;
+        EXPECT_EQ(curve.kind, uint32_t(kBindUnbound)) << unbound;
+    }
+}
+
+TEST_F(ScriptBindingTableTest, AScriptReloadDropsTheScriptTablesAndKeepsTheClassTables)
+{
+    AnimatedFieldsTestComponent* fields =
+        static_cast<AnimatedFieldsTestComponent*>(CreateObjectOfType(AnimatedFieldsTestComponent::GetClassTypeRecord()));
+    fields->Reset();
+    m_Actor->AppendComponent(*fields);
+    GenericBinding classBinding;
+    Registry().CreateGenericBinding("", *AnimatedFieldsTestComponent::GetClassTypeRecord(), 0, "m_Speed", false, classBinding);
+    BoundCurve speed;
+    ASSERT_NE(Registry().BindGenericCurve(classBinding, *m_Actor->GetTransform(), speed), nullptr);
+    const TypeBindingTable* classTable = Registry().FindClassTable(*AnimatedFieldsTestComponent::GetClassTypeRecord());
+    ASSERT_NE(classTable, nullptr);
+
+    BoundCurve script;
+    ASSERT_NE(Bind("speed", false, script), nullptr);
+    EXPECT_EQ(Registry().GetScriptTableCount(), 1u);
+    ASSERT_NE(Bind("visible", false, script), nullptr);
+    EXPECT_EQ(Registry().GetScriptTableCount(), 1u) << "one table per script class";
+
+    GetCallbackRegistry().scriptReloadCompleted.Invoke();
+    EXPECT_EQ(Registry().GetScriptTableCount(), 0u);
+    EXPECT_EQ(Registry().FindClassTable(*AnimatedFieldsTestComponent::GetClassTypeRecord()), classTable);
+    ASSERT_NE(Bind("speed", false, script), nullptr) << "the table is built again";
+    EXPECT_EQ(Registry().GetScriptTableCount(), 1u);
+    EXPECT_EQ(script.targetAddress, FieldAddress("speed"));
+    DestroyObject(fields);
+}
+
+TEST_F(ScriptBindingTableTest, AScriptThatNamesNoScriptAssetBindsNothing)
+{
+    GenericBinding binding;
+    Registry().CreateGenericBinding("", *MonoBehaviour::GetClassTypeRecord(), m_Actor->GetInstanceID(), "speed", false, binding);
+    BoundCurve curve;
+    EXPECT_EQ(Registry().BindGenericCurve(binding, *m_Actor->GetTransform(), curve), nullptr) << "the ID names a GameObject";
+    Registry().CreateGenericBinding("", *MonoBehaviour::GetClassTypeRecord(), 0, "speed", false, binding);
+    EXPECT_EQ(Registry().BindGenericCurve(binding, *m_Actor->GetTransform(), curve), nullptr);
+    EXPECT_EQ(curve.kind, uint32_t(kBindUnbound));
+}

@@ -1,0 +1,148 @@
+// A legacy Animation that animates physics moving a kinematic rigid body on the real physics
+// module: its fixed-list update writes the Transform before the physics fixed update of the same
+// step, which moves the body there as motion; a ray cast at the pose the test computes from the
+// clip's keys hits it.
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Loop/PlayerLoopState.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+// The clip's x keys: (0, 0) with slope 2 and (1, 3) with slope -1; y and z stay.
+double HermiteX(double t)
+{
+    const double s = t;
+    return (s * s * s - 2 * s * s + s) * 2.0 + (-2 * s * s * s + 3 * s * s) * 3.0 + (s * s * s - s * s) * -1.0;
+}
+
+class LegacyAnimationPhysicsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_SavedSlots = GetPlayerLoopSlots();
+        m_SavedState = GetPlayerLoopState();
+        m_SavedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        m_Time->Reset();
+        m_Time->ApplyLoadedState(0);
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
+        m_Time->RestartClocks(true);
+        InitializePhysics();
+        ASSERT_NE(GetPhysicsScene(), nullptr);
+        m_Physics = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Physics));
+        InitializeAnimationModule();
+        Animation::InitializeClass();
+        GetPlayerLoopState().worldPlayingThisFrame = true;
+    }
+    void TearDown() override
+    {
+        if (m_Mover != nullptr)
+            DestroyGameObject(*m_Mover);
+        if (m_Floater != nullptr)
+            DestroyGameObject(*m_Floater);
+        DestroyObjectInstance(m_Clip);
+        Animation::CleanupClass();
+        CleanupAnimationModule();
+        GetTypeTreeCache().Clear();
+        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
+        DestroyObjectInstance(m_Physics);
+        CleanupPhysics();
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_SavedTime);
+        DestroyObjectInstance(m_Time);
+        GetPlayerLoopSlots() = m_SavedSlots;
+        GetPlayerLoopState() = m_SavedState;
+    }
+
+    void CallEntry(int32_t entry)
+    {
+        PlayerLoopFunction function = GetPlayerLoopSlots().entries[entry];
+        ASSERT_NE(function, nullptr) << entry;
+        function();
+    }
+
+    PlayerLoopSlots m_SavedSlots{};
+    PlayerLoopState m_SavedState{};
+    GameManager* m_SavedTime = nullptr;
+    TimeManager* m_Time = nullptr;
+    PhysicsManager* m_Physics = nullptr;
+    AnimationClip* m_Clip = nullptr;
+    GameObject* m_Mover = nullptr;
+    GameObject* m_Floater = nullptr;
+};
+} // namespace
+
+TEST_F(LegacyAnimationPhysicsTest, AKinematicBodyStandsWhereTheFixedListPutItAfterTheSameStep)
+{
+    m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+    m_Clip->SetLegacy(true);
+    Vector3Curve curve;
+    curve.curve.AddKey(Keyframe<Vector3f>(0.0f, Vector3f(0, 1, 5), Vector3f(2, 0, 0), Vector3f(2, 0, 0)));
+    curve.curve.AddKey(Keyframe<Vector3f>(1.0f, Vector3f(3, 1, 5), Vector3f(-1, 0, 0), Vector3f(-1, 0, 0)));
+    m_Clip->GetPositionCurves().push_back(curve);
+    m_Clip->InvalidateRange();
+
+    m_Mover = &CreateGameObject("Mover", {"Transform"});
+    m_Mover->AddComponentByName("BoxCollider", nullptr);
+    m_Mover->AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* body = static_cast<Rigidbody*>(FindComponentOfType(*m_Mover, *Rigidbody::GetClassTypeRecord()));
+    ASSERT_NE(body, nullptr);
+    body->SetIsKinematic(true);
+    Animation* animation = static_cast<Animation*>(m_Mover->AddComponentByName("Animation", nullptr));
+    ASSERT_NE(animation, nullptr);
+    animation->SetAnimatePhysics(true);
+    animation->SetDefaultClip(m_Clip->GetInstanceID());
+
+    // The physics step runs only with a body that moves by itself: one floats far away.
+    m_Floater = &CreateGameObject("Floater", {"Transform"});
+    m_Floater->GetTransform()->SetPosition(Vector3f(100.0f, 0.0f, 0.0f));
+    m_Floater->AddComponentByName("SphereCollider", nullptr);
+    m_Floater->AddComponentByName("Rigidbody", nullptr);
+    static_cast<Rigidbody*>(FindComponentOfType(*m_Floater, *Rigidbody::GetClassTypeRecord()))->SetUseGravity(false);
+
+    // Frame time 0.25: the pending step at 0, then twelve more; the last runs at 0.24.
+    m_Time->SetFrameTime(0.25);
+    int32_t steps = 0;
+    while (m_Time->StepFixedTime())
+    {
+        CallEntry(kPlayerLoopEntryLegacyAnimationsFixed);
+        CallEntry(46);
+        ++steps;
+    }
+    ASSERT_GT(steps, 1);
+    const double t = m_Time->GetFixedTime();
+    const double expectedX = HermiteX(t);
+    const KitTransform pose = body->GetActor()->GetGlobalPose();
+    EXPECT_NEAR(pose.p.x, expectedX, 1e-5) << "at the fixed time " << t;
+    EXPECT_NEAR(pose.p.y, 1.0, 1e-5);
+    EXPECT_NEAR(pose.p.z, 5.0, 1e-5);
+    EXPECT_EQ(animation->GetUpdateCount(), steps);
+
+    // A ray straight down onto that position meets the box.
+    const float origin[3] = {float(expectedX), 10.0f, 5.0f};
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    PhysicsRayHit hit{};
+    ASSERT_TRUE(GetPhysicsQueryInterface().Raycast(origin, down, 0xFFFFFFFFu, 0, &hit, 100.0f));
+    EXPECT_EQ(hit.gameObjectInstanceID, m_Mover->GetInstanceID());
+    EXPECT_NEAR(hit.point[1], 1.5f, 1e-4) << "the top of the unit box";
+}

@@ -1,0 +1,109 @@
+#include "Runtime/Animation/Scripting/AnimationModule.h"
+
+#include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Rendering/Lighting/Lights/LightAnimatedProperties.h"
+#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
+#include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
+#include "Runtime/Rendering/Skinning/SkinnedBlendShapeBinding.h"
+
+namespace
+{
+// The module object core code reaches the animation module through.
+class AnimationModuleService final : public AnimationModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+
+    void RegisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier,
+        CustomFloatPropertyBinding* binding) override
+    {
+        if (AnimationBindingRegistry* registry = GetAnimationBindingRegistry())
+            registry->RegisterHandler(type, bindingIdentifier, binding);
+    }
+
+    void UnregisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier) override
+    {
+        if (AnimationBindingRegistry* registry = GetAnimationBindingRegistry())
+            registry->UnregisterHandler(type, bindingIdentifier);
+    }
+};
+
+AnimationModuleService s_AnimationModuleService;
+bool s_AnimationModuleInitialized = false;
+
+// A program that links the module registers it: the core calls the slot's function once, with the
+// other optional modules, in slot order.
+struct AnimationModuleInstallation
+{
+    AnimationModuleInstallation() { SetModuleRegistrationHook(kModuleSlotAnimation, &RegisterAnimationModule); }
+};
+AnimationModuleInstallation s_AnimationModuleInstallation;
+
+// Classes whose initialisation ran while no module was installed skipped their registration, so
+// the module asks for their bindings when it starts; each registers once and ignores a second
+// call, so a class initialised later changes nothing. The module withdraws them again when it
+// stops (a class cleaned up first has already done so), so none outlives it.
+void AskClassesForBindings()
+{
+    RegisterRendererAnimationBindings();
+    RegisterLightAnimatedProperties();
+    RegisterSkinnedBlendShapeBinding();
+    RegisterLineRendererAnimationBinding();
+    RegisterTrailRendererAnimationBinding();
+}
+
+void WithdrawClassBindings()
+{
+    UnregisterRendererAnimationBindings();
+    CleanupLightAnimatedProperties();
+    UnregisterSkinnedBlendShapeBinding();
+    CleanupLineRendererAnimationBinding();
+    CleanupTrailRendererAnimationBinding();
+}
+} // namespace
+
+void RegisterAnimationModule()
+{
+    // A second registration of the module leaves one entry of each (each list refuses on its own
+    // when full).
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAnimationModuleBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAnimationModuleBindings);
+    if (!callbacks.initialize.Contains(&InitializeAnimationModule))
+        callbacks.initialize.Register(&InitializeAnimationModule);
+    if (!callbacks.cleanup.Contains(&CleanupAnimationModule))
+        callbacks.cleanup.Register(&CleanupAnimationModule);
+}
+
+void InitializeAnimationModule()
+{
+    if (s_AnimationModuleInitialized)
+        return;
+    CreateAnimationBindingRegistry();
+    SetAnimationModuleInterface(&s_AnimationModuleService);
+    s_AnimationModuleInitialized = true;
+    AskClassesForBindings();
+}
+
+void CleanupAnimationModule()
+{
+    if (!s_AnimationModuleInitialized)
+        return;
+    WithdrawClassBindings();
+    s_AnimationModuleInitialized = false;
+    SetAnimationModuleInterface(nullptr);
+    CleanupAnimationBindingRegistry();
+    // The cache itself lives with the process; the layouts it learnt go with the module.
+    GetTypeTreeCache().Clear();
+}
+
+bool IsAnimationModuleInitialized()
+{
+    return s_AnimationModuleInitialized;
+}

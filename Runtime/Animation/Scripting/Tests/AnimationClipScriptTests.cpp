@@ -1,0 +1,171 @@
+// The clip API from scripts on the real managed runtime: a run-time legacy clip sampled onto a
+// GameObject matches the positions the test computes itself from the same keys, wrapped by its
+// wrap mode; the length, the refused frame rate, the refused curve of a non-legacy clip and the
+// exceptions of a null type and a null clip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/ObjectScriptingServices.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+// The test's own reading of the keys: Hermite segments, clamped outside.
+double HermiteSegment(double t, double t0, double v0, double out0, double t1, double v1, double in1)
+{
+    const double dt = t1 - t0;
+    const double s = (t - t0) / dt;
+    return (2 * s * s * s - 3 * s * s + 1) * v0 + (s * s * s - 2 * s * s + s) * dt * out0 + (-2 * s * s * s + 3 * s * s) * v1 +
+           (s * s * s - s * s) * dt * in1;
+}
+
+double ExpectedX(double t)
+{
+    return HermiteSegment(t, 0, 0, 1, 2, 2, 1);
+}
+
+double ExpectedY(double t)
+{
+    return HermiteSegment(t, 0, 1, 3, 2, 0, -1);
+}
+
+std::string ExceptionClass(ScriptingObjectPtr exception)
+{
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    return exception != nullptr ? api.mono_class_get_name(api.mono_object_get_class(exception)) : "";
+}
+
+std::string ExceptionMessage(ScriptingObjectPtr exception)
+{
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    ScriptingFieldPtr field = GetScriptingClassFieldByName(api.mono_object_get_class(exception), "_message");
+    if (field == nullptr)
+        return "(no message field)";
+    MonoString* message = nullptr;
+    api.mono_field_get_value(exception, field, &message);
+    return message != nullptr ? std::string(ScriptingStringToUTF8(message).c_str()) : "";
+}
+
+class AnimationClipScriptTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Scene.Start());
+        // The test runtime binds only the test scripts' calls: the curves' and the clips' come here.
+        RegisterMathBindings();
+        RegisterAnimationModuleBindings();
+        m_Cube = &m_Scene.MakeGameObject("Cube");
+    }
+    void TearDown() override
+    {
+        // The clips the scripts made are engine objects: they go with the test.
+        for (ScriptingGCHandleRecord& handle : m_Held)
+        {
+            if (Object* clip = static_cast<Object*>(GetWrapperNativePointer(GetScriptingGCHandleRecordTarget(handle))))
+                DestroyObjectInstance(clip);
+            ReleaseScriptingGCHandle(handle);
+        }
+        GetTypeTreeCache().Clear();
+    }
+
+    ScriptingObjectPtr MakeClip(int32_t wrap)
+    {
+        void* arguments[] = {&wrap};
+        ScriptingObjectPtr clip = CallTestScript("AnimationClipCalls", "MakeRunTimeClip", arguments);
+        Hold(clip);
+        return clip;
+    }
+
+    void Hold(ScriptingObjectPtr clip)
+    {
+        m_Held.emplace_back();
+        AcquireStrongScriptingGCHandle(m_Held.back(), clip);
+    }
+
+    Vector3f SampleAt(ScriptingObjectPtr clip, float time)
+    {
+        void* arguments[] = {clip, GetOrCreateManagedWrapper(m_Cube), &time};
+        CallTestScript("AnimationClipCalls", "Sample", arguments);
+        return m_Cube->GetTransform()->GetLocalPosition();
+    }
+
+    BehaviourTestScene m_Scene;
+    GameObject* m_Cube = nullptr;
+    std::vector<ScriptingGCHandleRecord> m_Held;
+};
+} // namespace
+
+TEST_F(AnimationClipScriptTest, ARunTimeLegacyClipSamplesItsKeysAtTheWrappedTime)
+{
+    ScriptingObjectPtr once = MakeClip(0);
+    const Vector3f half = SampleAt(once, 0.5f);
+    EXPECT_FLOAT_EQ(half.x, 0.5f);
+    EXPECT_NEAR(half.y, ExpectedY(0.5), 1e-5);
+
+    ScriptingObjectPtr loop = MakeClip(2);
+    EXPECT_NEAR(SampleAt(loop, 5.0f).x, 1.0, 1e-5) << "looped back to 1";
+    const float times[] = {0.1f, 0.75f, 1.3f, 1.99f, 2.5f, 3.1f, 4.25f, 6.6f, 7.9f, -0.4f};
+    for (float time : times)
+    {
+        const double wrapped = time - 2.0 * std::floor(time / 2.0);
+        const Vector3f position = SampleAt(loop, time);
+        EXPECT_NEAR(position.x, ExpectedX(wrapped), 1e-5) << time;
+        EXPECT_NEAR(position.y, ExpectedY(wrapped), 1e-5) << time;
+    }
+    void* arguments[] = {loop};
+    ScriptingObjectPtr length = CallTestScript("AnimationClipCalls", "Length", arguments);
+    ASSERT_NE(length, nullptr);
+    EXPECT_FLOAT_EQ(*static_cast<float*>(GetManagedRuntimeApi().mono_object_unbox(length)), 2.0f);
+}
+
+TEST_F(AnimationClipScriptTest, RefusedSettingsAreLoggedAndLeaveTheClipAsItWas)
+{
+    ScriptingObjectPtr clip = MakeClip(0);
+    LogCapture log;
+    float rate = 0.0f;
+    void* rateArguments[] = {clip, &rate};
+    ScriptingObjectPtr kept = CallTestScript("AnimationClipCalls", "FrameRateAfterSetting", rateArguments);
+    EXPECT_TRUE(log.Contains("Framerate of 0 or less is not allowed"));
+    EXPECT_GT(*static_cast<float*>(GetManagedRuntimeApi().mono_object_unbox(kept)), 0.0f);
+
+    ScriptingObjectPtr nonLegacy = CallTestScript("AnimationClipCalls", "SetCurveOnNonLegacyClip", nullptr);
+    Hold(nonLegacy);
+    EXPECT_TRUE(log.Contains("Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips"));
+
+    void* clearArguments[] = {clip};
+    ScriptingObjectPtr empty = CallTestScript("AnimationClipCalls", "EmptyAfterClear", clearArguments);
+    EXPECT_TRUE(*static_cast<bool*>(GetManagedRuntimeApi().mono_object_unbox(empty)));
+    EXPECT_EQ(SampleAt(clip, 1.0f), m_Cube->GetTransform()->GetLocalPosition());
+}
+
+TEST_F(AnimationClipScriptTest, ANullTypeAndANullClipRaiseTheirNullReferenceExceptions)
+{
+    ScriptingObjectPtr clip = MakeClip(0);
+    void* arguments[] = {clip};
+    ScriptingObjectPtr thrown = nullptr;
+    CallTestScript("AnimationClipCalls", "SetCurveWithNullType", arguments, &thrown);
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
+    EXPECT_EQ(ExceptionMessage(thrown), "(null)");
+
+    thrown = nullptr;
+    CallTestScript("AnimationClipCalls", "LengthOfNull", nullptr, &thrown);
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
+}

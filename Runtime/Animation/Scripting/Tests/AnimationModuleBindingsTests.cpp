@@ -1,0 +1,85 @@
+// The animation module's internal calls: the names each registrar binds in their fixed order, the
+// module's script-binding entry, and the compiled animation assembly against the registrars (every
+// extern bound once, every bound name declared, no name declared twice).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+#include "Runtime/Animation/Scripting/AnimationClipBindings.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/MotionBindings.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
+
+namespace
+{
+std::vector<std::string> NamesRegisteredBy(void (*registrar)())
+{
+    std::vector<std::string> names;
+    for (const CapturedRegistration& registration : CaptureRegistrations(registrar))
+        names.push_back(registration.function != nullptr ? registration.name : "(no function) " + registration.name);
+    return names;
+}
+
+std::vector<std::string> Prefixed(const char* managedClass, const std::vector<std::string>& members)
+{
+    std::vector<std::string> names;
+    for (const std::string& member : members)
+        names.push_back(std::string("QueltEngine.") + managedClass + "::" + member);
+    return names;
+}
+
+const std::vector<std::string> kClipMembers = {"Internal_CreateAnimationClip", "SampleAnimation", "get_length",
+    "get_startTime", "get_stopTime", "get_frameRate", "set_frameRate", "SetCurve", "INTERNAL_CALL_EnsureQuaternionContinuity",
+    "INTERNAL_CALL_ClearCurves", "get_wrapMode", "set_wrapMode", "INTERNAL_get_localBounds", "INTERNAL_set_localBounds",
+    "get_legacy", "set_legacy", "get_humanMotion", "get_empty", "get_hasRootMotion"};
+const std::vector<std::string> kMotionMembers = {"get_averageDuration", "get_averageAngularSpeed", "get_apparentSpeed",
+    "INTERNAL_get_averageSpeed", "get_isLooping", "get_legacy", "get_isHumanMotion", "ValidateIfRetargetable",
+    "get_isAnimatorMotion"};
+} // namespace
+
+TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsThemInItsOrder)
+{
+    const std::vector<std::string> clip = Prefixed("AnimationClip", kClipMembers);
+    const std::vector<std::string> motion = Prefixed("Motion", kMotionMembers);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
+    std::vector<std::string> module = clip;
+    module.insert(module.end(), motion.begin(), motion.end());
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);
+}
+
+TEST(AnimationModuleBindings, TheModulesRegistrationAddsItsBindingsToTheScriptListOnce)
+{
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    RegisterAnimationModule();
+    const int count = callbacks.registerScriptBindings.GetCount();
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAnimationModuleBindings));
+    EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAnimationModule));
+    const int initializers = callbacks.initialize.GetCount();
+    RegisterAnimationModule();
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), count);
+    EXPECT_EQ(callbacks.initialize.GetCount(), initializers);
+}
+
+TEST(AnimationModuleBindings, EveryExternOfTheAssemblyIsBoundOnceAndEveryBoundNameDeclared)
+{
+    std::multiset<std::string> bound;
+    for (const std::string& name : NamesRegisteredBy(&RegisterAnimationModuleBindings))
+        bound.insert(name);
+    std::string failure;
+    const std::multiset<std::string> declared = DeclaredInternalCalls("QueltEngine.AnimationModule.dll", &failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_FALSE(declared.empty());
+    for (const std::string& name : declared)
+    {
+        EXPECT_EQ(bound.count(name), 1u) << "declared but not bound once: " << name;
+        EXPECT_EQ(declared.count(name), 1u) << "declared by more than one extern: " << name;
+    }
+    for (const std::string& name : bound)
+        EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
+}
