@@ -168,7 +168,7 @@ LitFrameTimes RunPlayer(const std::string& reference)
         std::to_string(kLitFrameHeight), "-logfile", "-", "-sample-hold-frame"};
     const ChildWithOutput child = StartChildWithOutput(std::move(texts),
         {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1", "PATH=/usr/bin:/bin", "HOME=" + folder + "/home",
-            "XDG_CONFIG_HOME=" + folder + "/config"},
+            "XDG_CONFIG_HOME=" + folder + "/config", "SDL_AUDIODRIVER=dummy"},
         folder);
     if (child.pid < 0)
     {

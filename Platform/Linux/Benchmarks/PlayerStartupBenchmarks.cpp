@@ -91,7 +91,8 @@ StartupRun RunPlayerOnce(const std::string& playerDir, const cpu_set_t& affinity
     const std::string folder = scratch.Folder();
     const auto start = std::chrono::steady_clock::now();
     const ChildWithOutput child = StartChildWithOutput(std::move(texts),
-        {"XDG_CONFIG_HOME=" + folder + "/config", "HOME=" + folder + "/home", "PATH=/usr/bin:/bin"}, folder, &affinity);
+        {"XDG_CONFIG_HOME=" + folder + "/config", "HOME=" + folder + "/home", "PATH=/usr/bin:/bin", "SDL_AUDIODRIVER=dummy"},
+        folder, &affinity);
     if (child.pid < 0)
     {
         run.error = child.error;

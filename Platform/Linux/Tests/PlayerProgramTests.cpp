@@ -101,7 +101,8 @@ protected:
         argv.push_back(nullptr);
         // A sanitized player still checks its own leaks, but not the managed runtime's.
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + Path("config"), "HOME=" + Path("home"),
-            "PATH=/usr/bin:/bin", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt")};
+            "PATH=/usr/bin:/bin", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt"),
+            "SDL_AUDIODRIVER=dummy"};
         environment.insert(environment.end(), m_ExtraEnvironment.begin(), m_ExtraEnvironment.end());
         std::vector<char*> envp;
         for (std::string& text : environment)

@@ -31,7 +31,8 @@ struct Handle
     uint32_t m_ID = 0xFFFFFFFFu;
 };
 
-struct Collider
+// Stored as "Collider"; the physics module's component class holds the plain name.
+struct HumanCollider
 {
     Xform m_X;
     uint32_t m_Type = 1;
@@ -56,7 +57,7 @@ struct Human
     uint32_t m_HandlesCount = 0;
     OffsetPtr<Handle> m_Handles;
     uint32_t m_ColliderCount = 0;
-    OffsetPtr<Collider> m_ColliderArray;
+    OffsetPtr<HumanCollider> m_ColliderArray;
     /// Per body bone, its node of m_Skeleton or −1.
     StaticVector<int32_t, kHumanBoneCount> m_HumanBoneIndex;
     /// Per body bone, its share of the body's mass.
@@ -81,7 +82,7 @@ struct Human
 static_assert(sizeof(Hand) == 60 && alignof(Hand) == 4, "a hand is 15 indices");
 static_assert(sizeof(Handle) == 64 && offsetof(Handle, m_ParentHumanIndex) == 48 && offsetof(Handle, m_ID) == 52,
     "a handle is 64 bytes");
-static_assert(sizeof(Collider) == 80 && offsetof(Collider, m_Type) == 48 && offsetof(Collider, m_MaxLimitZ) == 76,
+static_assert(sizeof(HumanCollider) == 80 && offsetof(HumanCollider, m_Type) == 48 && offsetof(HumanCollider, m_MaxLimitZ) == 76,
     "a collider is 80 bytes");
 static_assert(sizeof(Human) == 448 && offsetof(Human, m_Skeleton) == 48 && offsetof(Human, m_HandlesCount) == 80 &&
                   offsetof(Human, m_ColliderArray) == 104 && offsetof(Human, m_HumanBoneIndex) == 112 &&

@@ -41,11 +41,11 @@ struct SerializeTraits<Handle>
 };
 
 template<>
-struct SerializeTraits<Collider>
+struct SerializeTraits<HumanCollider>
 {
     static const char* GetTypeString() { return "Collider"; }
     template<class TransferFunction>
-    static void Transfer(Collider& data, TransferFunction& transfer)
+    static void Transfer(HumanCollider& data, TransferFunction& transfer)
     {
         transfer.Transfer(data.m_X, "m_X");
         transfer.Transfer(data.m_Type, "m_Type");
@@ -117,10 +117,10 @@ inline constexpr bool kTransferMayHoldReferences<Hand> = false;
 template<>
 inline constexpr bool kTransferMayHoldReferences<Handle> = false;
 template<>
-inline constexpr bool kTransferMayHoldReferences<Collider> = false;
+inline constexpr bool kTransferMayHoldReferences<HumanCollider> = false;
 template<>
 inline constexpr bool kTransferMayHoldReferences<Human> = false;
 template<>
 inline constexpr size_t kTransferMinimumBytes<Handle> = 48;
 template<>
-inline constexpr size_t kTransferMinimumBytes<Collider> = 72;
+inline constexpr size_t kTransferMinimumBytes<HumanCollider> = 72;

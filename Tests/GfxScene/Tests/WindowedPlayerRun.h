@@ -92,7 +92,9 @@ inline WindowedPlayerRun RunWindowedPlayer(const std::string& folder, const std:
     texts.insert(texts.end(), options.extraArguments.begin(), options.extraArguments.end());
     std::vector<std::string> environment = {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1", "PATH=/usr/bin:/bin",
         "HOME=" + folder + "/home", "XDG_CONFIG_HOME=" + folder + "/config", "XDG_CACHE_HOME=" + folder + "/cache",
-        "TMPDIR=" + folder + "/tmp", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt")};
+        "TMPDIR=" + folder + "/tmp", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt"),
+        // No sound device on the test machines: the audio output is SDL's silent one.
+        "SDL_AUDIODRIVER=dummy"};
     if (options.vulkan)
     {
         environment.push_back("VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");

@@ -248,9 +248,11 @@ protected:
             WriteCheckGame(folder, *run, scriptClasses);
         if (HasFatalFailure())
             return;
-        // A windowed run draws with the software rasteriser of the test X server.
+        // A windowed run draws with the software rasteriser of the test X server. Sound goes to the
+        // audio kit's silent output, so the checks see one output driver whatever the machine has.
         const std::string windowed =
-            (playerOptions.find("-nographics") == std::string::npos ? "LIBGL_ALWAYS_SOFTWARE=1 " : "") + m_PlayerEnvironment;
+            std::string(playerOptions.find("-nographics") == std::string::npos ? "LIBGL_ALWAYS_SOFTWARE=1 " : "") +
+            "QUELT_AUDIO_KIT_OUTPUT=nosound " + m_PlayerEnvironment;
         const ProgramRun player = RunProgram("cd '" + folder + "' && " + windowed + "PATH='" + folder + "/bin':\"$PATH\" HOME='" +
             folder + "/home' XDG_CONFIG_HOME='" +
             run->configHome + "' XDG_CACHE_HOME='" + run->cacheHome + "' timeout 120 ./QueltPlayer " + playerOptions +

@@ -28,11 +28,12 @@ public class SystemInfoChecks : CheckGroup
         Check.Equal(NPOTSupport.Full, SystemInfo.npotSupport, "npotSupport");
         Check.Equal(true, SystemInfo.supportsRenderTextures, "supportsRenderTextures");
         Check.Equal(1, SystemInfo.supportsStencil, "supportsStencil");
-        // The null device draws no shadow maps; no motion-vector pass, no audio module.
+        // The null device draws no shadow maps; no motion-vector pass. The audio module plays
+        // through the kit's silent output here (the harness chooses it), its one driver.
         Check.Equal(false, SystemInfo.supportsShadows, "supportsShadows");
         Check.Equal(false, SystemInfo.supportsRawShadowDepthSampling, "supportsRawShadowDepthSampling");
         Check.Equal(false, SystemInfo.supportsMotionVectors, "supportsMotionVectors");
-        Check.Equal(false, SystemInfo.supportsAudio, "supportsAudio");
+        Check.Equal(true, SystemInfo.supportsAudio, "supportsAudio");
 
         bool threaded = Application.HasARGV("force-gfx-mt");
         Debug.Log("SystemInfo.graphicsMultiThreaded: " + SystemInfo.graphicsMultiThreaded);
