@@ -32,7 +32,7 @@ import time
 import urllib.parse
 
 MAX_BODY = 64 * 1024 * 1024
-MAX_LENGTH = 1 << 30
+MAX_LENGTH = 1 << 41
 
 
 _pattern = b""
@@ -59,6 +59,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def read_body(self):
+        if self.headers.get("Expect", "").lower() == "100-continue":
+            self.send_response_only(100)
+            self.end_headers()
         if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
             body = bytearray()
             while True:
@@ -78,9 +81,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raise ValueError("body too large")
         if length == 0:
             return b""
-        if self.headers.get("Expect", "").lower() == "100-continue":
-            self.send_response_only(100)
-            self.end_headers()
         return self.rfile.read(length)
 
     def record(self, body):

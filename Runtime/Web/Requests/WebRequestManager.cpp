@@ -87,6 +87,9 @@ void WebRequestManager::UnregisterRequest(WebRequest* request)
             continue;
         m_Requests[i] = m_Requests.back();
         m_Requests.pop_back();
+        // The list's block goes with its last request, so an idle module holds no request memory.
+        if (m_Requests.empty())
+            m_Requests.shrink_to_fit();
         return;
     }
 }
@@ -118,6 +121,8 @@ void WebRequestManager::RemoveScriptHandler(MainThreadPumpedHandler* handler)
         {
             m_ScriptHandlers[i] = m_ScriptHandlers.back();
             m_ScriptHandlers.pop_back();
+            if (m_ScriptHandlers.empty())
+                m_ScriptHandlers.shrink_to_fit();
         }
         return;
     }
@@ -143,4 +148,6 @@ void WebRequestManager::Update()
             m_ScriptHandlers[kept++] = m_ScriptHandlers[i];
     }
     m_ScriptHandlers.resize_uninitialized(kept);
+    if (m_ScriptHandlers.empty())
+        m_ScriptHandlers.shrink_to_fit();
 }

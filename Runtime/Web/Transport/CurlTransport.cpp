@@ -128,7 +128,9 @@ int32_t CurlTransport::Begin(const TransferParams& params)
             curl_easy_setopt(easy, CURLOPT_READFUNCTION, &ReadCallback);
             curl_easy_setopt(easy, CURLOPT_READDATA, this);
             bodySize = m_UploadHandler != nullptr ? m_UploadHandler->GetRemainingLength() : 0;
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize));
+            // A chunked body has no size in advance: with a size of 0 libcurl would send the
+            // chunked header and then wait for a body it never asks for.
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, params.m_ChunkedTransfer ? curl_off_t(-1) : static_cast<curl_off_t>(bodySize));
             break;
         case WebRequest::kMethodHead:
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
