@@ -10,6 +10,7 @@
 #include "Runtime/Web/Handlers/DownloadHandlerBuffer.h"
 #include "Runtime/Web/Handlers/UploadHandlerRaw.h"
 #include "Runtime/Web/Requests/WebRequest.h"
+#include "Runtime/Web/Requests/WebRequestAsyncOperation.h"
 #include "Runtime/Web/Requests/WebRequestError.h"
 #include "Runtime/Web/Requests/WebRequestManager.h"
 #include "Runtime/Web/Requests/WebResponse.h"
@@ -501,4 +502,59 @@ TEST_F(CurlTransportConcurrencyTest, TheProxyHookCarriesRequestsWithItsCredentia
     EXPECT_EQ("http://hooked.invalid/bytes?length=3", log[0].path);
     EXPECT_FALSE(log[0].HasHeader("Proxy-Authorization"));
     EXPECT_EQ("Basic dXNlcjpwdw==", log[1].Header("Proxy-Authorization"));
+}
+
+namespace
+{
+int g_WebOperationCompletions = 0;
+
+void IgnoreWebOperationTarget(Object*, void*) {}
+
+// The clean-up half runs whether or not the operation has a target object.
+void CountWebOperationCompletion(void*)
+{
+    ++g_WebOperationCompletions;
+}
+} // namespace
+
+TEST_F(CurlTransportConcurrencyTest, TheOperationCompletesOnTheMainThreadWithTheRequestsProgress)
+{
+    WebRequest* request = NewRequest("/bytes?length=3000");
+    WebRequestAsyncOperation* operation = WebRequestAsyncOperation::Create(*request);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_FLOAT_EQ(0.0f, operation->GetProgress());
+    g_WebOperationCompletions = 0;
+    operation->SetCompletionCallback(&IgnoreWebOperationTarget, nullptr, nullptr, &CountWebOperationCompletion);
+    request->SetAsyncOperation(operation);
+    ASSERT_TRUE(SendAndWait(*request));
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+    // The completion runs with the main-thread queue, once.
+    for (int frame = 0; frame < 1000 && g_WebOperationCompletions == 0; ++frame)
+        m_Scope.PumpFrame();
+    EXPECT_EQ(1, g_WebOperationCompletions);
+    for (int frame = 0; frame < 10; ++frame)
+        m_Scope.PumpFrame();
+    EXPECT_EQ(1, g_WebOperationCompletions);
+    request->Release();
+    operation->Release();
+}
+
+TEST_F(CurlTransportConcurrencyTest, AnOperationsProgressIsTheMeanOfTheHandlersPresent)
+{
+    WebRequest* request = NewRequest("/bytes?length=10", false);
+    WebRequestAsyncOperation* operation = WebRequestAsyncOperation::Create(*request);
+    EXPECT_FLOAT_EQ(0.0f, operation->GetProgress());
+    SetBody(*request, "0123456789");
+    char sent[4];
+    request->GetUploadHandler()->Read(sent, 1, 4);
+    EXPECT_FLOAT_EQ(0.4f, operation->GetProgress());
+    DownloadHandlerBuffer* buffer = DownloadHandlerBuffer::Create();
+    buffer->OnReceiveContentLength(10);
+    buffer->OnReceiveData("01234567", 8);
+    request->SetDownloadHandler(buffer);
+    buffer->Release();
+    EXPECT_FLOAT_EQ((0.4f + 0.8f) / 2.0f, operation->GetProgress());
+    operation->Release();
+    request->Release();
 }
