@@ -1,7 +1,5 @@
 #include "Tests/WebServer/LocalHttpServer.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -90,12 +88,13 @@ void LocalHttpServer::ClearProxyEnvironment()
 bool LocalHttpServer::Start(int maxRequests, int lifetimeSeconds)
 {
     Stop();
+    m_StartError.clear();
     static std::atomic<int> s_ServerCount{0};
     m_LogPath = "/tmp/quelt-web-server-" + std::to_string(getpid()) + "-" + std::to_string(s_ServerCount++) + ".log";
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
     {
-        ADD_FAILURE() << "pipe failed";
+        m_StartError = "pipe failed";
         return false;
     }
     const std::string script = TestSourcePath("Tests/WebServer/LocalHttpServer.py");
@@ -114,7 +113,7 @@ bool LocalHttpServer::Start(int maxRequests, int lifetimeSeconds)
     if (spawned != 0)
     {
         close(pipeEnds[0]);
-        ADD_FAILURE() << "python3 could not be started: " << spawned;
+        m_StartError = "python3 could not be started: " + std::to_string(spawned);
         return false;
     }
     m_Pid = pid;
@@ -135,8 +134,8 @@ bool LocalHttpServer::Start(int maxRequests, int lifetimeSeconds)
     close(pipeEnds[0]);
     if (line.rfind("PORT ", 0) != 0 || line.find('\n') == std::string::npos)
     {
-        ADD_FAILURE() << "the local HTTP server did not report its port: \"" << line << "\"";
         Stop();
+        m_StartError = "the local HTTP server did not report its port: \"" + line + "\"";
         return false;
     }
     m_Port = static_cast<uint16_t>(std::stoi(line.substr(5)));

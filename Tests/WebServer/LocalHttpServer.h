@@ -9,7 +9,8 @@
 //     ... server.ReadRequestLog()[0].Header("User-Agent") ...
 //
 // Starting it also clears the proxy variables of the test process and exempts the loopback
-// addresses, so that no proxy of the machine ever carries a test request. Main thread.
+// addresses, so that no proxy of the machine ever carries a test request. Main thread. The tests
+// and the web benchmarks use it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,9 +38,10 @@ public:
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
-    /// Starts the server for at most `maxRequests` requests and `lifetimeSeconds`; false (with a
-    /// test failure added) when it did not report its port.
+    /// Starts the server for at most `maxRequests` requests and `lifetimeSeconds`; false when it did
+    /// not report its port (GetStartError says why).
     bool Start(int maxRequests = 1000, int lifetimeSeconds = 120);
+    const std::string& GetStartError() const { return m_StartError; }
     /// Stops the server; Start may run again afterwards.
     void Stop();
 
@@ -58,4 +60,5 @@ private:
     int m_Pid = -1;
     uint16_t m_Port = 0;
     std::string m_LogPath;
+    std::string m_StartError;
 };

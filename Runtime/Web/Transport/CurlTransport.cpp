@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-// The progress callback with sizes as doubles is the interface the transport is written against.
-#define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -89,8 +87,8 @@ int32_t CurlTransport::Begin(const TransferParams& params)
     CURL* easy = m_Easy;
     curl_easy_setopt(easy, CURLOPT_URL, params.m_URL.c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROGRESSDATA, this);
-    curl_easy_setopt(easy, CURLOPT_PROGRESSFUNCTION, &ProgressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteCallback);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -200,12 +198,12 @@ void CurlTransport::OnTransferDone(int32_t error)
     m_Request->OnTransferDone(error);
 }
 
-int CurlTransport::ProgressCallback(void* userData, double downloadTotal, double, double, double)
+int CurlTransport::ProgressCallback(void* userData, int64_t downloadTotal, int64_t, int64_t, int64_t)
 {
     CurlTransport& transport = *static_cast<CurlTransport*>(userData);
     if (transport.IsAborted())
         return 1;
-    if (!transport.m_ContentLengthReported && downloadTotal > 0.0 && transport.m_DownloadHandler != nullptr)
+    if (!transport.m_ContentLengthReported && downloadTotal > 0 && transport.m_DownloadHandler != nullptr)
     {
         // Only the final response's length matters: a redirect's body is discarded.
         const int64_t code = transport.GetResponseCode();

@@ -34,7 +34,8 @@ public:
     void OnTransferDone(int32_t error);
 
 private:
-    static int ProgressCallback(void* userData, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);
+    // libcurl's transfer-information callback (its sizes are curl_off_t, a 64-bit signed integer).
+    static int ProgressCallback(void* userData, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal, int64_t uploadNow);
     static size_t WriteCallback(char* data, size_t size, size_t count, void* userData);
     static size_t ReadCallback(char* buffer, size_t size, size_t count, void* userData);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* userData);

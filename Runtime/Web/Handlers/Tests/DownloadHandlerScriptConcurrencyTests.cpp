@@ -46,7 +46,7 @@ public:
 class DownloadHandlerScriptConcurrencyTest : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_Server.Start()); }
+    void SetUp() override { ASSERT_TRUE(m_Server.Start()) << m_Server.GetStartError(); }
 
     WebRequest* NewRequest(const std::string& path, DownloadHandlerScript*& handler)
     {

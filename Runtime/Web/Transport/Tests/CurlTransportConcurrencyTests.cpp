@@ -25,7 +25,7 @@ namespace
 class CurlTransportConcurrencyTest : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_Server.Start()); }
+    void SetUp() override { ASSERT_TRUE(m_Server.Start()) << m_Server.GetStartError(); }
 
     // A request with a buffer handler (unless told otherwise) for a path of the local server.
     WebRequest* NewRequest(const std::string& path, bool withBuffer = true)
