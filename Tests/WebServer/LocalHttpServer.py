@@ -184,6 +184,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # A hundred clients connect at once; a short backlog would drop their connection attempts into
+    # the system's retry delays of seconds.
+    request_queue_size = 256
 
     def __init__(self, max_requests, log_path):
         super().__init__(("127.0.0.1", 0), Handler)
