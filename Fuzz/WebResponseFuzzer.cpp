@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     QUELT_FUZZ_CHECK(error == 0 || error == 32 || error == 33 || error == 34, "an unknown refusal code");
                     QUELT_FUZZ_CHECK(error == 0 || request.GetCount() == count, "a refused header was stored");
                     if (error == 0)
+                    {
                         QUELT_FUZZ_CHECK(request.Find(name.c_str()) != nullptr, "an accepted header is not found");
+                    }
                     break;
                 }
             }

@@ -169,7 +169,9 @@ TEST_F(DownloadHandlerFileTest, AnAbortMidTransferRemovesTheFileOnlyWhenAskedTo)
         handler->OnAbort();
         EXPECT_EQ(!remove, DownloadTestFileExists(m_Path));
         if (!remove)
+        {
             EXPECT_EQ("part", DownloadTestFileText(m_Path));
+        }
         EXPECT_EQ(0u, handler->OnReceiveData("more", 4));
         handler->Release();
     }

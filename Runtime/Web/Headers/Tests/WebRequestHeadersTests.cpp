@@ -145,9 +145,13 @@ TEST(WebRequestHeaders, ResponseLinesOfEveryShapeParseToTheirEntries)
             continue;
         EXPECT_STREQ(row.name, headers.GetEntry(0).m_Name.c_str());
         if (row.text.find('\0') != std::string::npos)
+        {
             EXPECT_EQ(3u, headers.GetEntry(0).m_Value.size());
+        }
         else
+        {
             EXPECT_STREQ(row.value, headers.GetEntry(0).m_Value.c_str());
+        }
     }
 }
 

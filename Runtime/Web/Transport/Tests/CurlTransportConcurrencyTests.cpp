@@ -180,7 +180,9 @@ TEST_F(CurlTransportConcurrencyTest, A302AfterAPostGoesOnAsAGetAndWarnsWithoutAD
         const std::string warning = "Redirect to " + target + " expects a GET, but DownloadHandler is not set";
         EXPECT_EQ(withBuffer ? 0u : 1u, capture.CountContaining(warning));
         if (withBuffer)
+        {
             EXPECT_EQ(0u, Body(*request).rfind("GET /echo HTTP/1.1\n", 0));
+        }
         request->Release();
     }
     const std::vector<LoggedHttpRequest> log = m_Server.ReadRequestLog();
