@@ -85,7 +85,7 @@ void LocalHttpServer::ClearProxyEnvironment()
     setenv("QUELT_NOPROXY", "127.0.0.1,localhost", 1);
 }
 
-bool LocalHttpServer::Start(int maxRequests, int lifetimeSeconds)
+bool LocalHttpServer::Start(int maxRequests, int lifetimeSeconds, const std::string& root)
 {
     Stop();
     m_StartError.clear();
@@ -101,7 +101,7 @@ bool LocalHttpServer::Start(int maxRequests, int lifetimeSeconds)
     const std::string requests = std::to_string(maxRequests);
     const std::string lifetime = std::to_string(lifetimeSeconds);
     const char* arguments[] = {"python3", script.c_str(), "--max-requests", requests.c_str(), "--lifetime",
-        lifetime.c_str(), "--log", m_LogPath.c_str(), nullptr};
+        lifetime.c_str(), "--log", m_LogPath.c_str(), "--root", root.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);

@@ -38,9 +38,10 @@ public:
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
-    /// Starts the server for at most `maxRequests` requests and `lifetimeSeconds`; false when it did
-    /// not report its port (GetStartError says why).
-    bool Start(int maxRequests = 1000, int lifetimeSeconds = 120);
+    /// Starts the server for at most `maxRequests` requests and `lifetimeSeconds`, serving the files
+    /// of `root` (none when empty) on /file; false when it did not report its port (GetStartError
+    /// says why).
+    bool Start(int maxRequests = 1000, int lifetimeSeconds = 120, const std::string& root = std::string());
     const std::string& GetStartError() const { return m_StartError; }
     /// Stops the server; Start may run again afterwards.
     void Stop();

@@ -21,10 +21,12 @@ Routes (query parameters in brackets):
     /headers [name, count]                200 with `count` headers `name: v<i>`
     /trickle [length, piece, pause_ms]    the /bytes body with a Content-Length, sent in pieces
     /short [length, sent]                 announces Content-Length `length`, sends `sent` bytes, closes
+    /file [name]                          the file of that plain name in the --root folder, else 404
 """
 import argparse
 import http.server
 import os
+import re
 import socketserver
 import sys
 import threading
@@ -167,6 +169,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(pattern_bytes(0, sent))
             self.wfile.flush()
             self.close_connection = True
+        elif route == "/file":
+            # Plain names only: a request never reaches outside the served folder.
+            name = query.get("name", "")
+            root = self.server.root
+            if root and re.fullmatch(r"[A-Za-z0-9_-][A-Za-z0-9._-]*", name) and os.path.isfile(os.path.join(root, name)):
+                with open(os.path.join(root, name), "rb") as served:
+                    self.answer(200, served.read())
+            else:
+                self.answer(404, b"no such file")
         else:
             self.answer(404, b"no such route")
 
@@ -188,8 +199,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     # the system's retry delays of seconds.
     request_queue_size = 256
 
-    def __init__(self, max_requests, log_path):
+    def __init__(self, max_requests, log_path, root):
         super().__init__(("127.0.0.1", 0), Handler)
+        self.root = root
         self.max_requests = max_requests
         self.handled = 0
         self.count_lock = threading.Lock()
@@ -210,8 +222,9 @@ def main():
     parser.add_argument("--max-requests", type=int, default=1000)
     parser.add_argument("--lifetime", type=float, default=60.0)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--root", default="")
     args = parser.parse_args()
-    server = Server(args.max_requests, args.log)
+    server = Server(args.max_requests, args.log, args.root)
     open(args.log, "w").close()
     timer = threading.Timer(args.lifetime, lambda: os._exit(0))
     timer.daemon = True
