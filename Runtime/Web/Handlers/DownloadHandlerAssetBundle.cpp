@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleCachingLoadOperation.h"
 #include "Runtime/Bundles/AssetBundleConvertingLoadOperation.h"
 #include "Runtime/Bundles/AssetBundleUnloading.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -29,6 +30,27 @@ DownloadHandlerAssetBundle* DownloadHandlerAssetBundle::Create(const char* url, 
     return handler;
 }
 
+DownloadHandlerAssetBundle* DownloadHandlerAssetBundle::CreateCached(const char* url, const char* bundleName, const Hash128& hash,
+    uint32_t crc)
+{
+    void* block = AllocateMemory(sizeof(DownloadHandlerAssetBundle), alignof(DownloadHandlerAssetBundle), kMemWebRequest,
+        kAllocateOptionReturnNullIfOutOfMemory);
+    if (block == nullptr)
+        return nullptr;
+    DownloadHandlerAssetBundle* handler = new (block) DownloadHandlerAssetBundle();
+    AssetBundleCachingLoadOperation* load = CreateAsyncOperation<AssetBundleCachingLoadOperation>(kMemDefault, core::string(url));
+    if (load == nullptr)
+    {
+        handler->Release();
+        return nullptr;
+    }
+    load->SetCacheIdentity(core::string(bundleName), hash);
+    load->m_ExpectedCrc = crc;
+    handler->m_Load = load;
+    handler->m_CachingLoad = load;
+    return handler;
+}
+
 DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
 {
     DropLoad();
@@ -48,6 +70,7 @@ void DownloadHandlerAssetBundle::DropLoad()
     }
     m_Load->Release();
     m_Load = nullptr;
+    m_CachingLoad = nullptr;
 }
 
 void DownloadHandlerAssetBundle::Fail(const char* format, const core::string& text)
@@ -59,6 +82,11 @@ void DownloadHandlerAssetBundle::Fail(const char* format, const core::string& te
 int32_t DownloadHandlerAssetBundle::OnStart()
 {
     DownloadHandler::OnStart();
+    if (m_CachingLoad != nullptr && m_CachingLoad->IsServedFromCache() && m_CachingLoad->OpenCachedVersion())
+    {
+        m_Phase.store(kPhaseDataComplete, std::memory_order_release);
+        return kWebErrorNoTransferNeeded;
+    }
     m_Phase.store(kPhaseReceiving, std::memory_order_release);
     return kWebErrorNone;
 }

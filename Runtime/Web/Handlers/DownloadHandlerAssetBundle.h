@@ -11,7 +11,9 @@
 #include "Runtime/Web/Handlers/DownloadHandler.h"
 
 class AssetBundle;
+class AssetBundleCachingLoadOperation;
 class AssetBundleConvertingLoadOperation;
+struct Hash128;
 
 class DownloadHandlerAssetBundle final : public DownloadHandler
 {
@@ -28,7 +30,11 @@ public:
     /// A new handler (label "WebRequest") whose load names the bundle by the URL and checks the
     /// expected CRC (0: none), or null. Main thread.
     static DownloadHandlerAssetBundle* Create(const char* url, uint32_t crc);
+    /// The cached form: the load writes the version (name and hash) into the asset-bundle cache,
+    /// and a version the cache already holds is served from it without a transfer. Main thread.
+    static DownloadHandlerAssetBundle* CreateCached(const char* url, const char* bundleName, const Hash128& hash, uint32_t crc);
 
+    /// 1 (nothing to transfer) when the cached form's version is in the cache, else 0.
     int32_t OnStart() override;
     /// Feeds the load; 0 (failing the transfer) without a load, once resolved or failed.
     uint64_t OnReceiveData(const void* data, uint64_t length) override;
@@ -57,6 +63,8 @@ private:
     void DropLoad();
 
     AssetBundleConvertingLoadOperation* m_Load = nullptr;
+    // The same load when it is the cached form, else null.
+    AssetBundleCachingLoadOperation* m_CachingLoad = nullptr;
     AssetBundle* m_AssetBundle = nullptr;
     bool m_PipelineReferenceHeld = true;
     std::atomic<int32_t> m_Phase{kPhaseCreated};

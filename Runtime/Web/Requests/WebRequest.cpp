@@ -434,7 +434,8 @@ void WebRequest::FinishAfterMainThread(WebRequest& request)
 
 void WebRequest::SetFinalState()
 {
-    if (m_DownloadHandler != nullptr && IsWebRequestSuccess(GetError()))
+    // A handler's own failure replaces a success; its 0 keeps a success without a transfer (1).
+    if (m_DownloadHandler != nullptr && IsWebRequestSuccess(GetError()) && m_DownloadHandler->GetError() != kWebErrorNone)
         SetError(m_DownloadHandler->GetError());
     const int32_t error = GetError();
     SetState(IsWebRequestSuccess(error) ? kStateDone : error == kWebErrorHTTP ? kStateHTTPError : kStateFailed);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleUnloading.h"
+#include "Runtime/Bundles/Cache.h"
+#include "Runtime/Bundles/CachingManager.h"
+#include "Runtime/Memory/Text/Hash128Text.h"
 #include "Runtime/Bundles/Tests/BundleArchiveFixtures.h"
 #include "Runtime/Bundles/Tests/BundleTestAssets.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -105,4 +110,44 @@ TEST_F(DownloadHandlerAssetBundleConcurrencyTest, ABundleIsNullBeforeItsRequestI
     EXPECT_EQ(0u, handler->OnReceiveData("x", 1));
     EXPECT_EQ(nullptr, handler->GetAssetBundle());
     handler->Release();
+}
+
+TEST_F(DownloadHandlerAssetBundleConcurrencyTest, ASecondCachedDownloadOfTheSameVersionComesFromTheCacheWithoutATransfer)
+{
+    const std::string home = ScratchPath("cache-home");
+    mkdir(home.c_str(), 0755);
+    CachingManager* manager = new CachingManager(core::string(home.c_str()), core::string("Web_Game"));
+    CachingManager* previous = ExchangeCachingManager(manager);
+    for (size_t i = 0; i < manager->GetCacheCount(); ++i)
+        manager->GetCacheAt(static_cast<int32_t>(i))->WaitForIndexRead();
+    const Hash128 hash = StringToHash128(core::string("0123456789abcdef0123456789abcdef"));
+    {
+        WebTestScope scope;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(pass);
+            DownloadHandlerAssetBundle* handler =
+                DownloadHandlerAssetBundle::CreateCached(m_Server.URL("/file?name=bundle").c_str(), "downloaded", hash, 0);
+            ASSERT_NE(nullptr, handler);
+            WebRequest* request = scope.NewRequest(m_Server.URL("/file?name=bundle"));
+            request->SetDownloadHandler(handler);
+            ASSERT_EQ(kWebErrorNone, request->Send());
+            ASSERT_TRUE(scope.RunUntilDone(*request));
+            EXPECT_EQ(WebRequest::kStateDone, request->GetState());
+            EXPECT_EQ(pass == 0 ? kWebErrorNone : kWebErrorNoTransferNeeded, request->GetError());
+            EXPECT_EQ(pass == 0 ? 1u : 0u, request->GetResponseCount());
+            AssetBundle* bundle = handler->GetAssetBundle();
+            ASSERT_NE(nullptr, bundle);
+            Object* story = bundle->LoadAsset("story", BundleTestTextAsset::GetClassTypeRecord());
+            ASSERT_NE(nullptr, story);
+            EXPECT_STREQ("came over the wire", static_cast<BundleTestTextAsset*>(story)->m_Script.c_str());
+            EXPECT_TRUE(manager->IsVersionCached(core::string(m_Server.URL("/file?name=bundle").c_str()), core::string("downloaded"), hash));
+            UnloadAssetBundle(*bundle, true);
+            request->Release();
+            handler->Release();
+        }
+    }
+    EXPECT_EQ(1u, m_Server.ReadRequestLog().size());
+    ExchangeCachingManager(previous);
+    delete manager;
 }
