@@ -67,6 +67,9 @@ uint64_t DownloadHandlerScript::OnReceiveData(const void* data, uint64_t length)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     uint64_t copied = 0;
+    // Nothing to copy would otherwise look like a full ring and spin.
+    if (length == 0)
+        return IsDone() ? 0 : length;
     while (!IsDone())
     {
         const uint32_t write = m_Write.load(std::memory_order_relaxed);

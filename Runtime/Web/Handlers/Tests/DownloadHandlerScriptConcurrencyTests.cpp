@@ -150,6 +150,20 @@ TEST(DownloadHandlerScript, BindingToNothingWarnsAndLeavesTheHandlerDone)
     handler->Release();
 }
 
+TEST(DownloadHandlerScript, AnEmptyPieceIsTakenAtOnceEvenWithAnEmptyRing)
+{
+    DownloadHandlerScript* handler = DownloadHandlerScript::Create();
+    RecordingReceiver receiver;
+    handler->Bind(&receiver);
+    EXPECT_EQ(0u, handler->OnReceiveData("", 0));
+    EXPECT_EQ(3u, handler->OnReceiveData("abc", 3));
+    EXPECT_EQ(0u, handler->OnReceiveData("", 0));
+    EXPECT_FALSE(handler->PumpMainThread());
+    EXPECT_EQ("abc", receiver.body);
+    handler->Unbind();
+    handler->Release();
+}
+
 TEST(DownloadHandlerScript, TheLatestContentLengthIsDeliveredBeforeTheDataAndProgressIsClamped)
 {
     DownloadHandlerScript* handler = DownloadHandlerScript::Create();
