@@ -14,6 +14,8 @@ packages=(
   # libcrypto: the asset-bundle cache's older folder names (SHA-1 digests), the platform layer's
   # digests and RSA signature check.
   libssl-dev
+  # The web requests' HTTP and HTTPS transfers (easy and multi interfaces, TLS through OpenSSL).
+  libcurl4-openssl-dev
   # The player preferences files are XML.
   libtinyxml-dev
   # The managed runtime (loaded from the data folder through the engine's own runtime library) and

@@ -2,8 +2,8 @@
 // The proxy a web request goes through, from the standard proxy variables: "HTTP_PROXY" (else
 // "http_proxy") for plain-HTTP URLs, "HTTPS_PROXY" (else "https_proxy") for secure ones. A user
 // name and password in the variable's value come back apart from the proxy address, so that the
-// request layer can hand them over as credentials rather than inside a URL. Main thread (reads
-// the environment).
+// request layer can hand them over as credentials rather than inside a URL. Any thread: it only
+// reads the environment (the web requests call it on the workers that prepare their transfers).
 #include "Runtime/Memory/Containers/StringFwd.h"
 
 /// True when a proxy applies to `url`: then `proxy` is the variable's value without its

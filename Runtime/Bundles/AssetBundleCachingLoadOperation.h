@@ -26,6 +26,14 @@ public:
     /// cache for writing the version will go to. Main thread.
     void SetCacheIdentity(const core::string& bundleName, const Hash128& hash);
 
+    /// Whether the cache holds this version (name and hash), answered by the caching manager. Any
+    /// thread that may ask the manager.
+    bool IsServedFromCache() const;
+    /// Opens the cached version's data in place and holds the version while the bundle uses it;
+    /// false (nothing changed) when the cache does not hold it or its data cannot be opened. The
+    /// main-thread step then loads the bundle from it; no byte is fed.
+    bool OpenCachedVersion();
+
     const core::string& GetUrl() const { return m_Url; }
     const core::string& GetBundleName() const { return m_BundleName; }
     const Hash128& GetHash() const { return m_Hash; }

@@ -8,6 +8,7 @@
 #include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 #include "Platform/Linux/Program/LinuxScriptPlatformServices.h"
 #include "Platform/Linux/Program/LinuxVulkanDisplayServices.h"
+#include "Platform/Linux/ProxyFromEnvironment.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/Services/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/opengles/Context/GLDisplayServices.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Mono/MonoRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerMain.h"
 #include "Runtime/Rendering/Images/LoadImage.h"
+#include "Runtime/Web/Transport/CurlSetup.h"
 
 namespace
 {
@@ -51,7 +53,11 @@ int main(int argc, char** argv)
     InstallLinuxVulkanDisplayServices(true);
     SetVulkanDetectionHook(&VKContext::DetectVulkan);
     SetWindowIconDecoderHook(&DecodeWindowIcon);
+    // Web requests take the standard proxy variables' proxy; the lookup only reads the environment,
+    // so the request workers may call it.
+    SetProxyFromEnvironmentHook(&GetProxyFromEnvironment);
     const int status = PlayerMain(argc, argv);
+    SetProxyFromEnvironmentHook(nullptr);
     SetWindowIconDecoderHook(nullptr);
     SetVulkanDetectionHook(nullptr);
     InstallLinuxVulkanDisplayServices(false);

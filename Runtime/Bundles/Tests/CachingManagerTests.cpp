@@ -320,6 +320,39 @@ TEST_F(CachingManagerTest, ACachingLoadLeavesAVersionThatARestartedManagerFindsA
     EXPECT_FALSE(restarted.IsVersionCached(core::string(kCachedUrl), core::string(), hash));
 }
 
+TEST_F(CachingManagerTest, ACachedVersionOpensInPlaceForANewLoadWithoutAByteFedAndIsHeldWhileLoaded)
+{
+    StartManager();
+    const Hash128 hash = CachedHash(kCachedHashText);
+    ASSERT_NE(LoadIntoCache(kCachedUrl, "", hash), nullptr);
+    UnloadAllFixtureBundles();
+    const std::string version = DefaultFolder() + "/cached/" + kCachedHashText;
+    ASSERT_FALSE(IsFileLocked(core::string((version + "/__lock").c_str())));
+
+    // Another version of the same bundle is not served.
+    AssetBundleCachingLoadOperation* other = CreateAsyncOperation<AssetBundleCachingLoadOperation>(kMemTempAlloc, core::string(kCachedUrl));
+    other->SetCacheIdentity(core::string(), Hash128());
+    EXPECT_FALSE(other->IsServedFromCache());
+    EXPECT_FALSE(other->OpenCachedVersion());
+    other->Cancel();
+    other->Release();
+    other->Release();
+
+    AssetBundleCachingLoadOperation* load = CreateAsyncOperation<AssetBundleCachingLoadOperation>(kMemTempAlloc, core::string(kCachedUrl));
+    load->SetCacheIdentity(core::string(), hash);
+    EXPECT_TRUE(load->IsServedFromCache());
+    ASSERT_TRUE(load->OpenCachedVersion());
+    load->CompleteSynchronously();
+    AssetBundle* bundle = load->GetAssetBundle();
+    load->Release();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(CachedStoryOf(*bundle), "kept on disk");
+    EXPECT_TRUE(bundle->m_DataInCache);
+    EXPECT_TRUE(IsFileLocked(core::string((version + "/__lock").c_str())));
+    UnloadAllFixtureBundles();
+    EXPECT_FALSE(IsFileLocked(core::string((version + "/__lock").c_str())));
+}
+
 TEST_F(CachingManagerTest, NoCacheLockIsInheritedByALaunchedProgramWhileABundleIsLoaded)
 {
     StartManager();
