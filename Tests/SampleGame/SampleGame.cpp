@@ -87,6 +87,7 @@
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/BuiltinFont.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
@@ -1919,6 +1920,10 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
         std::filesystem::create_directories(resources.parent_path(), failure);
         if (!failure)
             std::filesystem::copy_file(QUELT_BUILTIN_RESOURCES_FILE, resources, std::filesystem::copy_options::overwrite_existing, failure);
+        // The built-in font embeds a free font whose licence travels with it.
+        if (!failure)
+            std::filesystem::copy_file(std::filesystem::path(QUELT_BUILTIN_RESOURCES_FILE).parent_path().parent_path() / kBuiltinFontLicenceInDataFolder,
+                folder / kBuiltinFontLicenceInDataFolder, std::filesystem::copy_options::overwrite_existing, failure);
         if (failure)
             return SampleGameFail(error, "cannot copy the built-in resources to " + resources.string());
     }
