@@ -241,6 +241,20 @@ size_t TextMeshGenerator::GetCachedCount()
     return GeneratorList().size();
 }
 
+Vector2f TextMeshGenerator::GetBlockAnchorShift() const
+{
+    if (m_Anchor < 0 || m_Anchor > 8)
+        return Vector2f(0.0f, 0.0f);
+    const float W = m_Rect.width;
+    const float H = m_Rect.height;
+    const int32_t column = m_Anchor % 3;
+    const int32_t row = m_Anchor / 3;
+    Vector2f shift(column == 0 ? 0.0f : (column == 1 ? -W * 0.5f : -W), row == 0 ? 0.0f : (row == 1 ? H * 0.5f : H));
+    if (m_PixelCorrect)
+        shift = Vector2f(std::floor(shift.x + 0.5f), std::floor(shift.y + 0.5f));
+    return shift;
+}
+
 Vector2f TextMeshGenerator::AnchorOffset(const Rectf& r) const
 {
     const float H = m_Rect.height;

@@ -6,12 +6,14 @@
 #include "Runtime/Text/Fonts/DynamicFontTexture.h"
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Scripting/FontBindings.h"
+#include "Runtime/Text/Scripting/GUITextBindings.h"
 #include "Runtime/Text/Scripting/TextGeneratorBindings.h"
 #include "Runtime/Text/Scripting/TextMeshBindings.h"
 #include "Runtime/Text/Scripting/TextRenderingScriptingClasses.h"
 
 void RegisterTextRenderingBindings()
 {
+    RegisterGUITextBindings();
     RegisterTextMeshBindings();
     RegisterFontBindings();
     RegisterTextGeneratorBindings();

@@ -3,7 +3,7 @@
 // notification that tells a font's script object its texture was rebuilt. Main thread.
 class Font;
 
-/// Registers the families' calls: TextMesh, Font, TextGenerator.
+/// Registers the families' 78 calls: GUIText, TextMesh, Font, TextGenerator.
 void RegisterTextRenderingBindings();
 /// Calls the managed Font.InvokeTextureRebuilt_Internal with the font's wrapper; nothing without a
 /// bound runtime or that method. A managed exception is logged by the call.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -27,8 +28,10 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Text/Components/GUIText.h"
 #include "Runtime/Text/Components/TextMesh.h"
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
@@ -162,8 +165,8 @@ TEST(TextRenderingAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclared
     }
     for (const std::string& name : s_BoundNames)
         EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
-    // TextMesh's 24, Font's 16 and TextGenerator's 14.
-    EXPECT_EQ(s_BoundNames.size(), 54u);
+    // GUIText's 24, TextMesh's 24, Font's 16 and TextGenerator's 14.
+    EXPECT_EQ(s_BoundNames.size(), 78u);
 }
 
 TEST(ScriptColorConversion, ChannelsAreClampedScaledAndRoundedHalfUp)
@@ -385,4 +388,50 @@ TEST_F(TextRenderingBindingsTest, TextMeshSettersGoThroughTheComponentAndTheColo
 
     EXPECT_EQ(CatchManagedText([&] { Bound<float(Obj)>("TextMesh", "get_offsetZ")(nullptr); }), "System.NullReferenceException: ");
     m_Fake->TakeLoggedErrors();
+}
+
+TEST_F(TextRenderingBindingsTest, GUITextFieldsAreStoredAsTheyComeAndItsMaterialIsItsOwnInstance)
+{
+    Font* font = MakeBitmapFont();
+    Material* material = Material::CreateWithoutShader();
+    material->SetName("Text");
+    m_Objects.push_back(material);
+    font->SetMaterial(material->GetInstanceID());
+    GUIText* gui = static_cast<GUIText*>(CreateObjectOfType(GUIText::GetClassTypeRecord()));
+    m_Objects.push_back(gui);
+    gui->Reset();
+    Obj wrapper = m_Fake->WrapperOf(*gui);
+
+    Bound<void(Obj, Str)>("GUIText", "set_text")(wrapper, m_Fake->NewString("Score: 42"));
+    EXPECT_EQ(gui->m_Text, core::string("Score: 42"));
+    EXPECT_EQ(m_Fake->StringText(Bound<Str(Obj)>("GUIText", "get_text")(wrapper)), "Score: 42");
+    const Vector2f offset(3.5f, -2.0f);
+    Bound<void(Obj, const Vector2f*)>("GUIText", "INTERNAL_CALL_Internal_SetPixelOffset")(wrapper, &offset);
+    Vector2f read;
+    Bound<void(Obj, Vector2f*)>("GUIText", "Internal_GetPixelOffset")(wrapper, &read);
+    EXPECT_EQ(read.x, 3.5f);
+    EXPECT_EQ(read.y, -2.0f);
+    Bound<void(Obj, int32_t)>("GUIText", "set_anchor")(wrapper, 7);
+    EXPECT_EQ(Bound<int32_t(Obj)>("GUIText", "get_anchor")(wrapper), 7);
+    const ColorRGBAf color(2.0f, -1.0f, 0.5f, 1.0f);
+    Bound<void(Obj, const ColorRGBAf*)>("GUIText", "INTERNAL_set_color")(wrapper, &color);
+    EXPECT_EQ(gui->m_Color, ColorRGBA32(255, 0, 128, 255));
+
+    Bound<void(Obj, Obj)>("GUIText", "set_font")(wrapper, m_Fake->WrapperOf(*font));
+    EXPECT_EQ(gui->GetFontInstanceID(), font->GetInstanceID());
+    // The font's material is copied once for the element and kept as its own.
+    auto* getMaterial = Bound<Obj(Obj)>("GUIText", "get_material");
+    Obj first = getMaterial(wrapper);
+    Material* instance = NativeOrNull<Material>(first);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, material);
+    m_Objects.push_back(instance);
+    EXPECT_STREQ(instance->GetName(), "Text (Instance)");
+    EXPECT_EQ(gui->GetMaterialInstanceID(), instance->GetInstanceID());
+    EXPECT_EQ(NativeOrNull<Material>(getMaterial(wrapper)), instance) << "the instance is not copied again";
+    Bound<void(Obj, Obj)>("GUIText", "set_material")(wrapper, nullptr);
+    EXPECT_EQ(gui->GetMaterialInstanceID(), 0);
+    m_Fake->TakeLoggedErrors();
+
+    EXPECT_EQ(CatchManagedText([&] { Bound<int32_t(Obj)>("GUIText", "get_fontSize")(nullptr); }), "System.NullReferenceException: ");
 }

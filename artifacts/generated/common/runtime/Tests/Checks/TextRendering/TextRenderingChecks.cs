@@ -2,7 +2,8 @@
 // characters requested into the texture and read back (a missing one leaves the record alone), one
 // rebuilt-texture event per request that overflowed the texture, a text generator's population
 // with its vertex, character and line lists (a longer list keeps its array), the colour stored as
-// 32 bits, the whole-number metrics, a disposed generator, and a text mesh's settings.
+// 32 bits, the whole-number metrics, a disposed generator, a text mesh's settings, and a GUI text
+// with its own material instance.
 using System;
 using System.Collections.Generic;
 using QueltEngine;
@@ -20,6 +21,7 @@ public class TextRenderingChecks : GraphicsCheckGroup
             RunOnFont(font);
             RunGenerator(font);
             RunTextMesh(font);
+            RunGUIText(font);
         }
         finally
         {
@@ -127,6 +129,31 @@ public class TextRenderingChecks : GraphicsCheckGroup
             Check.True(color.r == 1f && color.g == 0f && Math.Abs(color.b - 128f / 255f) < 1e-6f, "its colour through 32 bits");
             mesh.characterSize = 0.5f;
             Check.Equal(0.5f, mesh.characterSize, "its character size");
+        }
+        finally
+        {
+            Object.DestroyImmediate(holder);
+        }
+    }
+
+    static void RunGUIText(Font font)
+    {
+        GameObject holder = new GameObject("Score");
+        try
+        {
+            GUIText text = holder.AddComponent<GUIText>();
+            Check.True(text != null, "a GUI text is added");
+            text.text = "Score: 42";
+            text.font = font;
+            Check.True(text.font == font && text.text == "Score: 42", "its text and font");
+            text.pixelOffset = new Vector2(3.5f, -2f);
+            Check.True(text.pixelOffset.x == 3.5f && text.pixelOffset.y == -2f, "its pixel offset");
+            text.anchor = TextAnchor.LowerRight;
+            Check.Equal(TextAnchor.LowerRight, text.anchor, "its anchor");
+            Material own = text.material;
+            Check.True(own != null && own != font.material, "its own material instance");
+            Check.True(text.material == own, "the same instance the second time");
+            Check.True(text.GetScreenRect().width > 0f, "its screen rectangle");
         }
         finally
         {
