@@ -2,7 +2,6 @@
 // bound to its object, the default material, the character table in the script's record layout,
 // the requests and lookups of characters in a dynamic font's texture, the names and the metrics
 // (whole numbers, truncated).
-#include <climits>
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
 #include "Runtime/Text/Fonts/OSFontTable.h"
+#include "Runtime/Text/Layout/SaturatedInt.h"
 #include "Runtime/Text/Scripting/FontBindings.h"
 #include "Runtime/Text/Scripting/TextRenderingScriptingClasses.h"
 
@@ -27,19 +27,6 @@ namespace
 Font& FontOrRaise(ScriptingObjectPtr self)
 {
     return NativeOrRaise<Font>(self);
-}
-
-// A metric as a whole number: truncated, a stored value out of the int range (or NaN) held at the
-// range's end (0 for NaN) instead of reaching an undefined conversion.
-int32_t TruncatedMetric(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483520.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 ScriptingArrayPtr Font_GetOSInstalledFontNames()
@@ -168,12 +155,12 @@ bool Font_get_dynamic(ScriptingObjectPtr self)
 
 int32_t Font_get_ascent(ScriptingObjectPtr self)
 {
-    return TruncatedMetric(FontOrRaise(self).GetAscent());
+    return SaturatedInt(FontOrRaise(self).GetAscent());
 }
 
 int32_t Font_get_lineHeight(ScriptingObjectPtr self)
 {
-    return TruncatedMetric(FontOrRaise(self).GetLineSpacing());
+    return SaturatedInt(FontOrRaise(self).GetLineSpacing());
 }
 
 int32_t Font_get_fontSize(ScriptingObjectPtr self)
