@@ -1,0 +1,192 @@
+// Glyph placement: 2,000 distinct characters of DejaVu Sans requested at 16 and 32 pixels into a
+// new dynamic font's atlas (rendering, packing, growth and the re-placement it causes, on the null
+// device, whose uploads do nothing), against a bare loop of FT_Load_Char and FT_Render_Glyph over the same face
+// and characters. A full-atlas rebuild, the re-placement of a filled atlas's characters after its
+// reset, is timed apart.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Text/Fonts/Font.h"
+#include "Runtime/Text/Fonts/FontEngine.h"
+#include "Runtime/Text/Fonts/FontImpl.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr size_t kGlyphBenchCharacters = 2000;
+
+const std::vector<char>& FontBytes()
+{
+    static const std::vector<char> bytes = [] {
+        std::ifstream file(TestFontPath("DejaVuSans.ttf"), std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }();
+    return bytes;
+}
+
+// The first 2,000 code points from '!' up that the face has a glyph for, as UTF-16 units (all in
+// the basic plane).
+const std::vector<uint16_t>& BenchCharacters()
+{
+    static const std::vector<uint16_t> characters = [] {
+        std::vector<uint16_t> found;
+        FT_Library library = nullptr;
+        FT_Face face = nullptr;
+        const std::vector<char>& bytes = FontBytes();
+        if (FT_Init_FreeType(&library) == 0 &&
+            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0, &face) == 0)
+        {
+            for (uint32_t code = 0x21; code < 0xD800 && found.size() < kGlyphBenchCharacters; ++code)
+                if (FT_Get_Char_Index(face, code) != 0)
+                    found.push_back(uint16_t(code));
+            FT_Done_Face(face);
+        }
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+        return found;
+    }();
+    return characters;
+}
+
+struct BenchFont
+{
+    Font* font = nullptr;
+    Texture2D* texture = nullptr;
+
+    BenchFont()
+    {
+        font = static_cast<Font*>(CreateObjectOfType(Font::GetClassTypeRecord()));
+        texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        font->SetFontSize(16);
+        font->SetTexture(texture->GetInstanceID());
+        FontImpl& impl = font->GetImpl();
+        impl.m_ConvertCase = kFontConvertCaseDynamic;
+        for (char byte : FontBytes())
+            impl.m_FontData.push_back(byte);
+        impl.m_FontNames.push_back(core::string("Embedded"));
+        font->ApplyLoadedState(1);
+    }
+    ~BenchFont()
+    {
+        DestroyObjectInstance(font);
+        DestroyObjectInstance(texture);
+    }
+    bool Request(int32_t size)
+    {
+        const std::vector<uint16_t>& characters = BenchCharacters();
+        return font->GetImpl().RequestCharactersInTexture(characters.data(), characters.size(), size, 0, nullptr, 1.0f);
+    }
+};
+
+void BM_GlyphPlacementIntoFreshAtlas(benchmark::State& state)
+{
+    const int32_t size = int32_t(state.range(0));
+    if (BenchCharacters().size() != kGlyphBenchCharacters)
+    {
+        state.SkipWithError("DejaVuSans.ttf (fonts-dejavu-core) is not installed");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BenchFont bench;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(bench.Request(size));
+        state.PauseTiming();
+        state.counters["atlas side"] = double(bench.font->GetImpl().GetTextureWidth());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kGlyphBenchCharacters));
+}
+BENCHMARK(BM_GlyphPlacementIntoFreshAtlas)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The peer: FreeType alone renders the same glyphs at the same size.
+void BM_GlyphPlacementPlainFreeType(benchmark::State& state)
+{
+    const int32_t size = int32_t(state.range(0));
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    const std::vector<char>& bytes = FontBytes();
+    if (FT_Init_FreeType(&library) != 0 ||
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0, &face) != 0)
+    {
+        state.SkipWithError("the face does not open");
+        return;
+    }
+    FT_Set_Char_Size(face, 0, size * 64, 72, 72);
+    for (auto _ : state)
+    {
+        for (const uint16_t character : BenchCharacters())
+        {
+            if (FT_Load_Char(face, character, FT_LOAD_DEFAULT) == 0)
+                benchmark::DoNotOptimize(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL));
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kGlyphBenchCharacters));
+}
+BENCHMARK(BM_GlyphPlacementPlainFreeType)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// A full-atlas rebuild: the atlas already grown to hold the characters is reset and refilled.
+void BM_FullAtlasRebuild(benchmark::State& state)
+{
+    const int32_t size = int32_t(state.range(0));
+    BenchFont bench;
+    bench.Request(size);
+    for (auto _ : state)
+    {
+        bench.font->GetImpl().ResetDynamicTexture();
+        benchmark::DoNotOptimize(bench.Request(size));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kGlyphBenchCharacters));
+}
+BENCHMARK(BM_FullAtlasRebuild)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+
+class TextRatioReporter : public BenchmarkTimesReporter
+{
+    void PrintRatios() override
+    {
+        for (const char* size : {"16", "32"})
+            PrintRatio(std::string("BM_GlyphPlacementIntoFreshAtlas/") + size,
+                RegisteredTime(std::string("BM_GlyphPlacementIntoFreshAtlas/") + size),
+                std::string("BM_GlyphPlacementPlainFreeType/") + size,
+                RegisteredTime(std::string("BM_GlyphPlacementPlainFreeType/") + size));
+    }
+};
+
+void RegisterBenchClasses()
+{
+    RegisterAllClasses();
+    GetTypeRegistry()->InitializeTypeIndices();
+    if (!IsFontEngineInitialized())
+        InitializeFontEngine();
+    // The null device's limits, so that the atlas may grow as on a real one; its uploads do nothing.
+    FillNullGpuCapabilities(GetGpuCapabilities());
+    NullGfxDevice* device = CreateNullGfxDevice();
+    SetGfxDevice(device);
+    SetExecutingGfxDevice(device);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks<TextRatioReporter>(argc, argv, &RegisterBenchClasses);
+}
