@@ -12,7 +12,7 @@ import re
 import sys
 
 MATRIX = os.path.join("scripts", "layering.txt")
-SOURCE_FOLDERS = ("Runtime", "Platform", "Tests", "Fuzz", "artifacts")
+SOURCE_FOLDERS = ("Runtime", "Modules", "Platform", "Tests", "Fuzz", "artifacts")
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 # Read over a whole file at once (one match call per line was a third of a check): the spaces it
 # allows stay within one line.

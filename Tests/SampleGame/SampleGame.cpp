@@ -86,6 +86,7 @@
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
+#include "Runtime/Playables/Director/PlayableDirector.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/BuiltinFont.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
@@ -128,7 +129,10 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
     if (options.withNavigation)
         classes.push_back("AgentProbe");
     if (options.withPlayables)
+    {
         classes.push_back("PlayablesProbe");
+        classes.push_back("DirectorProbe");
+    }
     // The GI level's script runs its own frames in place of the Player's, which quits too soon.
     if (options.withGI)
         classes = {"GIRoom"};
@@ -137,7 +141,8 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
 constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
     "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll", "QueltEngine.ClothModule.dll",
-    "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.Physics2DModule.dll", "QueltEngine.TextRenderingModule.dll"};
+    "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.Physics2DModule.dll", "QueltEngine.DirectorModule.dll",
+    "QueltEngine.TextRenderingModule.dll"};
 // The terrain level's scripts speak to the terrain module's assembly, listed after the others.
 constexpr const char* kSampleGameTerrainModuleAssembly = "QueltEngine.TerrainModule.dll";
 // The file that holds the script assets, as the files that point at them name it (file ID 1).
@@ -169,6 +174,14 @@ constexpr size_t kSampleGamePipelineScript = 32;
 constexpr int64_t kSampleGamePipelineAssetPathID = SampleGameScriptPathID(kSampleGamePipelineScript) + 1;
 // The graphics settings' reference to the pipeline asset, before the writer maps it to the file.
 constexpr int32_t kSampleGamePipelineAssetStandIn = 1800000001;
+
+// The playables level's stored director plays a script asset of the game's: its class's script
+// asset numbers past the pipeline's, and the asset lies after it in the scripts file.
+constexpr size_t kSampleGameDirectorAssetScript = kSampleGamePipelineScript + 2;
+constexpr const char* kSampleGameDirectorAssetClass = "DirectorProbeAsset";
+constexpr int64_t kSampleGameDirectorAssetPathID = SampleGameScriptPathID(kSampleGameDirectorAssetScript) + 1;
+// The stored director's reference to the asset, before the writer maps it to the file.
+constexpr int32_t kSampleGameDirectorAssetStandIn = 1800000003;
 
 bool SampleGameHasPipeline(const SampleGameOptions& options)
 {
@@ -804,6 +817,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
         scripts->SetAssemblyNames(names, types);
         for (size_t i = 0; i < SampleGameScriptClasses(options).size(); ++i)
             scripts->AddScript(SampleGameScriptWriteID(i));
+        if (options.withPlayables)
+            scripts->AddScript(SampleGameScriptWriteID(kSampleGameDirectorAssetScript));
         if (SampleGameHasPipeline(options))
         {
             scripts->AddScript(SampleGameScriptWriteID(kSampleGamePipelineScript));
@@ -825,6 +840,9 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     {
         fixture.externals.push_back(FixtureExternal{kSampleGameScriptsFile, GUID(), 0});
         MapSampleGameScripts(fixture, 1, SampleGameScriptClasses(options));
+        if (options.withPlayables)
+            fixture.MapReference(SampleGameScriptWriteID(kSampleGameDirectorAssetScript), 1,
+                SampleGameScriptPathID(kSampleGameDirectorAssetScript));
         if (SampleGameHasPipeline(options))
         {
             fixture.MapReference(SampleGameScriptWriteID(kSampleGamePipelineScript), 1, SampleGameScriptPathID(kSampleGamePipelineScript));
@@ -881,7 +899,8 @@ std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, bool withTerrai
 }
 
 // The scripts file with the script assets listed in its preload data; with a render pipeline,
-// its asset class's script asset and the asset, a script object of no GameObject.
+// its asset class's script asset and the asset, a script object of no GameObject; with the
+// playables level, the stored director's asset and its class's script asset the same way.
 std::vector<uint8_t> WriteSampleGameScriptAssets(const std::vector<std::string>& scriptClasses, const SampleGameOptions& options)
 {
     SerializedFileFixture fixture = SampleGameFixture();
@@ -891,6 +910,8 @@ std::vector<uint8_t> WriteSampleGameScriptAssets(const std::vector<std::string>&
         listed.push_back(SampleGameScriptPathID(i));
     if (SampleGameHasPipeline(options))
         listed.push_back(SampleGameScriptPathID(kSampleGamePipelineScript));
+    if (options.withPlayables)
+        listed.push_back(SampleGameScriptPathID(kSampleGameDirectorAssetScript));
     AddPreloadDataToFile(fixture, 1, "", listed);
     for (size_t i = 0; i < scriptClasses.size(); ++i)
     {
@@ -909,6 +930,19 @@ std::vector<uint8_t> WriteSampleGameScriptAssets(const std::vector<std::string>&
         asset->SetEnabled(true);
         fixture.MapReference(SampleGameScriptWriteID(kSampleGamePipelineScript), 0, SampleGameScriptPathID(kSampleGamePipelineScript));
         fixture.AddObject(*asset, kSampleGamePipelineAssetPathID);
+    }
+    if (options.withPlayables)
+    {
+        auto* script = MakeSampleGameObject<MonoScript>(made);
+        script->SetNames(kSampleGameDirectorAssetClass, "", kSampleGameScriptAssembly);
+        fixture.AddObject(*script, SampleGameScriptPathID(kSampleGameDirectorAssetScript));
+        auto* asset = MakeSampleGameObject<MonoBehaviour>(made);
+        asset->SetScriptInstanceIDUnchecked(SampleGameScriptWriteID(kSampleGameDirectorAssetScript));
+        asset->SetName("Stored Probe Asset");
+        asset->SetEnabled(true);
+        fixture.MapReference(SampleGameScriptWriteID(kSampleGameDirectorAssetScript), 0,
+            SampleGameScriptPathID(kSampleGameDirectorAssetScript));
+        fixture.AddObject(*asset, kSampleGameDirectorAssetPathID);
     }
     DestroyObjectsTogether(made);
     return WriteSerializedFile(fixture);
@@ -1475,6 +1509,33 @@ void AddSampleGameNavigation(SerializedFileFixture& fixture, std::vector<Object*
         fixture.AddObject(*object, objectPathID);
 }
 
+// The playables level's stored director from kSampleGamePlayablesPathID: its GameObject
+// "Stored Director", the Transform and the director, which plays the scripts file's probe asset
+// from the scene's load on (initial state playing, wrap mode finish, game time).
+void AddSampleGamePlayables(SerializedFileFixture& fixture, std::vector<Object*>& made)
+{
+    auto* holder = MakeSampleGameObject<GameObject>(made);
+    holder->SetName("Stored Director");
+    auto* transform = MakeSampleGameObject<Transform>(made);
+    transform->Reset();
+    holder->AppendComponent(*transform);
+    BuildTransformHierarchy(*transform);
+    auto* director = MakeSampleGameObject<PlayableDirector>(made);
+    director->SetPlayableAsset(kSampleGameDirectorAssetStandIn);
+    fixture.MapReference(kSampleGameDirectorAssetStandIn, 1, kSampleGameDirectorAssetPathID);
+    holder->AppendComponentWithoutAttach(*director);
+    director->SetEnabled(true);
+    holder->Activate();
+    // Every reference is mapped before the first object is written: the GameObject names the other two.
+    const std::initializer_list<Object*> objects{holder, transform, director};
+    int64_t pathID = kSampleGamePlayablesPathID;
+    for (Object* object : objects)
+        fixture.MapReference(object->GetInstanceID(), 0, pathID++);
+    pathID = kSampleGamePlayablesPathID;
+    for (Object* object : objects)
+        fixture.AddObject(*object, pathID++);
+}
+
 // The GI level's room. Each surface is a rectangle (centre, half-extent axes, facing U x V, into
 // the room); the panel stands a little in front of the back wall, and the +x wall is two of them
 // around the window's slot (y from 1.5 to 2.25 along the whole wall), through which the Sun
@@ -1719,7 +1780,8 @@ bool AddSampleGameGIRoom(SerializedFileFixture& fixture, const std::string& giFo
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, bool withTilemap, bool withNavigation, bool litMaterials, const std::string& giFolder, std::string& error)
+    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool litMaterials, const std::string& giFolder,
+    std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -1790,6 +1852,8 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
         AddSampleGameTilemap(fixture, made);
     if (withNavigation)
         AddSampleGameNavigation(fixture, made);
+    if (withPlayables && withScripts)
+        AddSampleGamePlayables(fixture, made);
     if (!giFolder.empty() && !AddSampleGameGIRoom(fixture, giFolder, made, error))
     {
         DestroyObjectsTogether(made);
@@ -1823,7 +1887,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std
         // The terrain level's objects join the first scene, which the drawn shader's file goes with.
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
-            options.withTilemap && i == 0, options.withNavigation && i == 0, options.litMaterials,
+            options.withTilemap && i == 0, options.withNavigation && i == 0, options.withPlayables && i == 0, options.litMaterials,
             options.withGI && i == 0 ? SampleGameSceneGIFolder(kSampleGameScenes[i], dataFolder) : std::string(), error);
         if (level.empty())
             return {};

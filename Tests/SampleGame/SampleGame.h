@@ -153,7 +153,12 @@ struct SampleGameOptions
     /// output, evaluated four times by 0.25 s; every callback logs "PlayablesProbe NAME", the frame
     /// ones with " id=ID t=TIME flags=FLAGS" (the time as C# writes a double with "R"); then it
     /// logs "PlayablesProbe done True|False" and destroys the graph, whose end callbacks follow at
-    /// the next command point.
+    /// the next command point. The "DirectorProbe" script beside it drives a director it adds to a
+    /// GameObject of its own through the director's script calls, one step a frame, logging each
+    /// as "DirectorProbe ..." (Tests/SampleGame/Managed/DirectorProbe.cs), and holds the game's
+    /// quit until it logs "DirectorProbe done". The first scene also holds a stored director on
+    /// "Stored Director" (kSampleGamePlayablesPathID) that plays a stored "DirectorProbeAsset" of the
+    /// scripts file from the scene's load on.
     bool withPlayables = false;
     /// The real-time GI level: the first scene also holds a room lit by the real-time GI
     /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
@@ -214,6 +219,9 @@ constexpr float kSampleGameAgentBaseOffset = 1.0f;
 /// The path ID of the navigation level's data asset in the first scene's file; its other objects
 /// follow it.
 constexpr int64_t kSampleGameNavigationPathID = 7000;
+/// The path ID of the playables level's stored director's GameObject in the first scene's file; its
+/// Transform and director follow it.
+constexpr int64_t kSampleGamePlayablesPathID = 9000;
 /// The normalised height of sample (x, z) (x along the terrain's x axis), in [0, 1].
 double SampleGameTerrainHeight(int32_t x, int32_t z);
 /// The analytic surface the samples are taken from, at normalised terrain position (u, v) (u along

@@ -1,7 +1,7 @@
 // The sample game's scripts, on its "Player" GameObject: the player logs its life, the frames it
 // sees and the first key A and mouse button 0 it sees held, runs a coroutine, repeats a call, sends a message that both scripts receive, asks for a
-// screenshot of the third frame, and quits the game once all of it happened and enough frames have
-// run. Times are logged in whole milliseconds.
+// screenshot of the third frame, and quits the game once all of it happened, enough frames have
+// run and no other level's probe holds the quit. Times are logged in whole milliseconds.
 using System;
 using System.Collections;
 using QueltEngine;
@@ -17,6 +17,12 @@ public class Player : MonoBehaviour
     // so that a test can read the window while the scene is still drawn into it.
     const string kHoldArgument = "-sample-hold-frame";
     const float kHoldSeconds = 2.0f;
+
+    // Probes of other levels that need more game time than the player's own frames hold the quit.
+    static int s_QuitHolds;
+
+    public static void HoldQuit() { ++s_QuitHolds; }
+    public static void ReleaseQuit() { --s_QuitHolds; }
 
     int m_Updates;
     int m_Ticks;
@@ -82,7 +88,7 @@ public class Player : MonoBehaviour
             Debug.Log("Player captures the screen into " + kScreenshotName);
             ScreenCapture.CaptureScreenshot(kScreenshotName);
         }
-        if (m_Quitting || m_Updates < kFramesBeforeQuit || !m_Waited || m_Ticks < 2)
+        if (m_Quitting || m_Updates < kFramesBeforeQuit || !m_Waited || m_Ticks < 2 || s_QuitHolds > 0)
             return;
         if (m_Hold && m_HoldEnd < 0.0f)
         {

@@ -47,6 +47,14 @@ const SampleGameWorldNode kSampleGameMainSceneWorld[] = {
     {"Lamp", Vector3f(-1.5f, 2.5f, -1.0f)},
 };
 
+// A double as C# writes it with "R": the shortest text that reads back the same.
+std::string ShortestText(double value)
+{
+    char buffer[64];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, written.ptr);
+}
+
 std::string ReadSampleGameFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -281,12 +289,6 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsBehaviourHearsItsCallbacksAtTheCl
         return;
     ASSERT_EQ(run.waitStatus, 0) << run.output << log;
 
-    // A double as C# writes it with "R": the shortest text that reads back the same.
-    auto text = [](double value) {
-        char buffer[64];
-        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value);
-        return std::string(buffer, written.ptr);
-    };
     const double duration = 1.0;
     const double speed = 1.0;
     const double delta = double(0.25f);
@@ -303,13 +305,101 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsBehaviourHearsItsCallbacksAtTheCl
             expected.push_back("PlayablesProbe OnBehaviourPlay");
         }
         // The prepare pass of a manual evaluation flags it (1); the script output's pass does not.
-        expected.push_back("PlayablesProbe PrepareFrame id=" + std::to_string(id) + " t=" + text(time) + " flags=1");
-        expected.push_back("PlayablesProbe ProcessFrame id=" + std::to_string(id) + " t=" + text(time) + " flags=0");
+        expected.push_back("PlayablesProbe PrepareFrame id=" + std::to_string(id) + " t=" + ShortestText(time) + " flags=1");
+        expected.push_back("PlayablesProbe ProcessFrame id=" + std::to_string(id) + " t=" + ShortestText(time) + " flags=0");
     }
     expected.push_back(std::string("PlayablesProbe done ") + (time == duration ? "True" : "False"));
     expected.push_back("PlayablesProbe OnBehaviourPause");
     expected.push_back("PlayablesProbe OnGraphStop");
     expected.push_back("PlayablesProbe OnPlayableDestroy");
     EXPECT_EQ(SampleGameLinesStartingWith(log, "PlayablesProbe "), expected) << log;
+    EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
+}
+
+// The playables level's directors: the scene's stored director plays its stored asset from the
+// first frame; the script's own, driven through the director's calls, shows its defaults,
+// exposed references and bindings, a play by game time that the finish wrap mode ends at the
+// asset's duration, a set time evaluated by hand, pause and resume, disabling (which keeps the
+// time) and deactivation (after which the director restarts from its initial time).
+TEST_F(SampleGameScriptTest, ThePlayablesLevelsDirectorPlaysPausesAndRestartsAsItsScriptDrivesIt)
+{
+    ScratchFolder scratch("QueltSampleGameDirector");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+
+    // The script's own numbers (Tests/SampleGame/Managed/DirectorProbe.cs).
+    const double assetDuration = 0.5;
+    const double evaluatedTime = 0.25;
+    const double restartTime = 0.0625;
+    // A new director: paused without a graph, wrap mode finish (2), game time (1), times 0.
+    const double initialTime = 0.0;
+    const int finish = 2;
+    const int gameTime = 1;
+    // The prepare pass of a script's evaluation is manual (1) and follows a set time (2).
+    const int evaluatedFlags = 1 | 2;
+
+    std::vector<std::string> lines = SampleGameLinesStartingWith(log, "DirectorProbe ");
+    // A graph starts once per play; the first play's start comes before its end. The stored
+    // director plays once, from the scene's load, and its end builds nothing again.
+    const std::string scriptStart = "DirectorProbe OnGraphStart Director Holder";
+    const std::string storedStart = "DirectorProbe OnGraphStart Stored Director";
+    const auto finished = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("DirectorProbe finished", 0) == 0 || line.rfind("DirectorProbe never finished", 0) == 0;
+    });
+    ASSERT_NE(finished, lines.end()) << log;
+    EXPECT_EQ(std::count(lines.begin(), finished, scriptStart), 1) << log;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), storedStart), 1) << log;
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                    [&](const std::string& line) { return line == scriptStart || line == storedStart; }),
+        lines.end());
+
+    // The first frame plays at a time the test cannot know; the disabled time is read back below.
+    const auto first = std::find_if(lines.begin(), lines.end(),
+        [](const std::string& line) { return line.rfind("DirectorProbe first frame ", 0) == 0; });
+    ASSERT_NE(first, lines.end()) << log;
+    EXPECT_EQ(first->rfind("DirectorProbe first frame state=1 time=", 0), 0u) << *first;
+    lines.erase(first);
+    const auto disabled = std::find_if(lines.begin(), lines.end(),
+        [](const std::string& line) { return line.rfind("DirectorProbe disabled state=0 time=", 0) == 0; });
+    ASSERT_NE(disabled, lines.end()) << log;
+    const std::string disabledTime = disabled->substr(std::string("DirectorProbe disabled state=0 time=").size());
+
+    const std::vector<std::string> expected = {
+        "DirectorProbe defaults state=0 time=" + ShortestText(initialTime) + " wrap=" + std::to_string(finish) +
+            " update=" + std::to_string(gameTime) + " duration=0 graph=False asset=null",
+        "DirectorProbe reference never null False",
+        "DirectorProbe reference empty null True",
+        "DirectorProbe reference holder Director Holder True",
+        "DirectorProbe reference holder null False",
+        "DirectorProbe binding before False null",
+        "DirectorProbe binding set True Director Holder",
+        // A binding set to null is still there; a null key stores nothing and finds nothing.
+        "DirectorProbe binding cleared True null",
+        "DirectorProbe binding null key False null",
+        "DirectorProbe initial state=0 time=" + ShortestText(restartTime),
+        "DirectorProbe update mode 2",
+        "DirectorProbe asset Probe Asset duration=" + ShortestText(assetDuration),
+        "DirectorProbe played graph=True playing=True",
+        "DirectorProbe stored first frame state=1 asset=Stored Probe Asset graph=True",
+        // The end of play restores the initial state (playing, yet without a graph: 0) and time.
+        "DirectorProbe finished state=0 time=" + ShortestText(initialTime) + " after True",
+        "DirectorProbe PrepareFrame t=" + ShortestText(evaluatedTime) + " flags=" + std::to_string(evaluatedFlags),
+        "DirectorProbe paused state=0 time=" + ShortestText(evaluatedTime),
+        "DirectorProbe still paused state=0 time=" + ShortestText(evaluatedTime),
+        "DirectorProbe resumed state=1",
+        "DirectorProbe disabled state=0 time=" + disabledTime,
+        "DirectorProbe enabled state=1 time=" + disabledTime,
+        "DirectorProbe deactivated graph=False",
+        "DirectorProbe activated time=" + ShortestText(restartTime),
+        "DirectorProbe after activation state=1",
+        "DirectorProbe done",
+    };
+    EXPECT_EQ(lines, expected) << log;
+    // The disabled time is the resumed play's, past the evaluated time.
+    EXPECT_GE(std::strtod(disabledTime.c_str(), nullptr), evaluatedTime) << disabledTime;
     EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 #include "Runtime/Playables/Scripting/Tests/PlayableBehaviourTestSupport.h"

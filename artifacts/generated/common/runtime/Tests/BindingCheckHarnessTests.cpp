@@ -50,8 +50,9 @@ const std::vector<std::string> kPhysicsCheckGroups = {"CharacterController", "Co
     "Rigidbody", "WheelCollider"};
 // The navigation module's families, bound through its own entry, on a floor the check builds.
 const std::vector<std::string> kNavigationCheckGroups = {"NavMesh"};
-// The playables' families: graphs evaluated by hand with script behaviours.
-const std::vector<std::string> kPlayablesCheckGroups = {"Playables"};
+// The playables' families: graphs evaluated by hand with script behaviours, and the director's
+// family, bound through the director module's entry.
+const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDirector"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.

@@ -11,6 +11,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Core/Services/XRScriptServices.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
+#include "Runtime/Playables/Director/Bindings/PlayableDirectorBindings.h"
 
 namespace
 {
@@ -29,7 +30,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.AI.OffMeshLinkData::", "QueltEngine.AI.NavMeshData::", "QueltEngine.AI.NavMesh::",
     "QueltEngine.AI.NavMeshBuildSettings::", "QueltEngine.AI.NavMeshBuildSource::", "QueltEngine.AI.NavMeshBuildMarkup::",
     "QueltEngine.AI.NavMeshBuilder::", "QueltEngine.Cloth::", "QueltEngine.TerrainCollider::", "QueltEngine.Terrain::",
-    "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::"};
+    "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::",
+    "QueltEngine.Playables.PlayableDirector::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
@@ -75,5 +77,25 @@ TEST(CoreAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoName
     // A name the lister spells differently from the registrars would fail both ways above; this
     // one is known to be declared.
     EXPECT_EQ(declared.count("QueltEngine.Transform::INTERNAL_get_position"), 1u);
+}
+
+// The director module's assembly declares exactly what its registrar binds, each name once, and
+// nothing of the core module's.
+TEST(CoreAssemblyDeclarations, TheDirectorAssemblyDeclaresWhatTheDirectorRegistrarBindsOnce)
+{
+    s_BoundNames.clear();
+    {
+        InternalCallSinkScope collecting(&CollectName);
+        RegisterPlayableDirectorBindings();
+    }
+    std::string failure;
+    const std::multiset<std::string> declared = DeclaredInternalCalls("QueltEngine.DirectorModule.dll", &failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(s_BoundNames.size(), 26u);
+    for (const std::string& name : declared)
+        EXPECT_EQ(s_BoundNames.count(name), 1u) << "declared but not bound by the director's registrar: " << name;
+    for (const std::string& name : s_BoundNames)
+        EXPECT_EQ(declared.count(name), 1u) << "bound but not declared once: " << name;
+    EXPECT_EQ(declared.count("QueltEngine.Playables.PlayableDirector::INTERNAL_CALL_GetReferenceValue"), 1u);
 }
 } // namespace

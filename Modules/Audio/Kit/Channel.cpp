@@ -1,0 +1,399 @@
+#include "Modules/Audio/Kit/Channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Modules/Audio/Kit/ChannelGroup.h"
+#include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/Sound.h"
+#include "Modules/Audio/Kit/System.h"
+
+namespace FMOD
+{
+FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bool paused)
+{
+    m_System = &system;
+    DSP* dsp = AudioKitNew<DSP>("DSP", system, DSP::Kind::kChannelSource, nullptr);
+    if (dsp == nullptr || !dsp->AllocateBuffers(system.BlockLength(), system.MixChannels()))
+    {
+        AudioKitDelete(dsp, "DSP");
+        return FMOD_ERR_MEMORY;
+    }
+    AudioKitDSPLock lock(system);
+    if (sound.IsStream())
+    {
+        if (sound.m_StreamChannel != nullptr)
+            sound.m_StreamChannel->stop();
+        sound.m_StreamChannel = this;
+        sound.Rewind();
+    }
+    dsp->SetSource(this);
+    dsp->RunCreate();
+    m_DSP = dsp;
+    m_Sound = &sound;
+    m_InUse = true;
+    m_Ended = false;
+    m_Paused = paused;
+    m_Mute = false;
+    m_Volume = 1.0f;
+    m_Frequency = static_cast<float>(sound.Frequency());
+    m_Position = 0.0;
+    m_StartClock = 0;
+    m_EndClock = 0;
+    m_UserData = nullptr;
+    m_Group = nullptr;
+    return setChannelGroup(&group);
+}
+
+void Channel::Generate(float* output, unsigned int length, int channels)
+{
+    memset(output, 0, static_cast<size_t>(length) * static_cast<size_t>(channels) * sizeof(float));
+    if (!m_InUse || m_Ended || m_Paused || m_Sound == nullptr)
+        return;
+    const uint64_t blockStart = m_System->ClockAtBlockStart();
+    unsigned int begin = 0;
+    if (m_StartClock > blockStart)
+    {
+        if (m_StartClock - blockStart >= length)
+            return;
+        begin = static_cast<unsigned int>(m_StartClock - blockStart);
+    }
+    unsigned int end = length;
+    if (m_EndClock != 0 && m_EndClock < blockStart + length)
+    {
+        end = m_EndClock > blockStart ? static_cast<unsigned int>(m_EndClock - blockStart) : 0;
+        m_Ended = true;
+    }
+    const int soundChannels = m_Sound->Channels();
+    const double step = static_cast<double>(m_Frequency) / static_cast<double>(m_System->MixRate());
+    const uint64_t lengthFrames = m_Sound->LengthFrames();
+    const bool loops = m_Sound->Loops();
+    const bool stream = m_Sound->IsStream();
+    const float gain = m_Mute ? 0.0f : m_Volume;
+    // At the mix rate on a whole frame the sound's frames are copied in runs.
+    if (step == 1.0 && m_Position == static_cast<double>(static_cast<uint64_t>(m_Position)))
+    {
+        unsigned int frame = begin;
+        while (frame < end)
+        {
+            uint64_t index = static_cast<uint64_t>(m_Position);
+            if (loops && !stream)
+                index %= lengthFrames;
+            const float* source = nullptr;
+            unsigned int run = m_Sound->FrameRun(index, &source);
+            if (run == 0)
+            {
+                m_Ended = true;
+                break;
+            }
+            run = std::min(run, end - frame);
+            float* destination = output + static_cast<size_t>(frame) * static_cast<size_t>(channels);
+            if (soundChannels == 1)
+            {
+                for (unsigned int at = 0; at < run; ++at)
+                {
+                    const float value = source[at] * gain;
+                    for (int channel = 0; channel < channels; ++channel)
+                        destination[at * channels + channel] = value;
+                }
+            }
+            else if (soundChannels == channels)
+            {
+                const size_t count = static_cast<size_t>(run) * static_cast<size_t>(channels);
+                for (size_t at = 0; at < count; ++at)
+                    destination[at] = source[at] * gain;
+            }
+            else
+            {
+                const int shared = std::min(channels, soundChannels);
+                for (unsigned int at = 0; at < run; ++at)
+                {
+                    for (int channel = 0; channel < shared; ++channel)
+                        destination[at * channels + channel] = source[at * soundChannels + channel] * gain;
+                }
+            }
+            frame += run;
+            m_Position += run;
+        }
+        return;
+    }
+    for (unsigned int frame = begin; frame < end; ++frame)
+    {
+        const uint64_t index = static_cast<uint64_t>(m_Position);
+        const float fraction = static_cast<float>(m_Position - static_cast<double>(index));
+        // A stream's callback goes on producing past the end of a looping sound; a sample wraps.
+        const uint64_t first = loops && !stream ? index % lengthFrames : index;
+        if (!m_Sound->FetchFrame(first, m_FrameA))
+        {
+            m_Ended = true;
+            break;
+        }
+        if (fraction != 0.0f)
+        {
+            const uint64_t second = loops && !stream ? (index + 1) % lengthFrames : index + 1;
+            if (!m_Sound->FetchFrame(second, m_FrameB))
+                memcpy(m_FrameB, m_FrameA, sizeof(m_FrameA));
+            for (int channel = 0; channel < soundChannels; ++channel)
+                m_FrameA[channel] += (m_FrameB[channel] - m_FrameA[channel]) * fraction;
+        }
+        float* destination = output + static_cast<size_t>(frame) * static_cast<size_t>(channels);
+        if (soundChannels == 1)
+        {
+            for (int channel = 0; channel < channels; ++channel)
+                destination[channel] = m_FrameA[0] * gain;
+        }
+        else
+        {
+            for (int channel = 0; channel < channels && channel < soundChannels; ++channel)
+                destination[channel] = m_FrameA[channel] * gain;
+        }
+        m_Position += step;
+    }
+}
+
+void Channel::Finish()
+{
+    if (m_Group != nullptr)
+        m_Group->RemoveChannel(*this);
+    m_Group = nullptr;
+    if (m_Sound != nullptr && m_Sound->m_StreamChannel == this)
+        m_Sound->m_StreamChannel = nullptr;
+    m_Sound = nullptr;
+    m_InUse = false;
+    if (m_DSP != nullptr)
+    {
+        DSP* dsp = m_DSP;
+        m_DSP = nullptr;
+        dsp->release();
+    }
+}
+
+void Channel::ReclaimIfEnded()
+{
+    if (m_InUse && m_Ended)
+    {
+        AudioKitDSPLock lock(*m_System);
+        Finish();
+    }
+}
+
+void Channel::DetachFromGroup()
+{
+    if (m_DSP != nullptr)
+        m_DSP->disconnectAll(false, true);
+    m_Group = nullptr;
+}
+
+FMOD_RESULT Channel::stop()
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    AudioKitDSPLock lock(*m_System);
+    Finish();
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::isPlaying(bool* playing)
+{
+    if (playing == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    AudioKitDSPLock lock(*m_System);
+    *playing = !m_Ended;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPaused(bool paused)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    AudioKitDSPLock lock(*m_System);
+    m_Paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPaused(bool* paused)
+{
+    if (paused == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *paused = m_Paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setVolume(float volume)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!std::isfinite(volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    AudioKitDSPLock lock(*m_System);
+    m_Volume = volume < 0.0f ? 0.0f : volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getVolume(float* volume)
+{
+    if (volume == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *volume = m_Volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setMute(bool mute)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    AudioKitDSPLock lock(*m_System);
+    m_Mute = mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setFrequency(float frequency)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!std::isfinite(frequency))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (frequency < 0.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
+    m_Frequency = frequency;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getFrequency(float* frequency)
+{
+    if (frequency == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *frequency = m_Frequency;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (group == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
+    if (m_Group != nullptr)
+    {
+        m_DSP->disconnectFrom(&m_Group->Fader());
+        m_Group->RemoveChannel(*this);
+    }
+    FMOD_RESULT result = group->Fader().addInput(m_DSP, nullptr);
+    if (result != FMOD_OK)
+        return result;
+    group->AddChannel(*this);
+    m_Group = group;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getChannelGroup(ChannelGroup** group)
+{
+    if (group == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *group = m_Group;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE type, unsigned int high, unsigned int low)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    const uint64_t clock = static_cast<uint64_t>(high) << 32 | low;
+    AudioKitDSPLock lock(*m_System);
+    switch (type)
+    {
+    case FMOD_DELAYTYPE_DSPCLOCK_START: m_StartClock = clock; return FMOD_OK;
+    case FMOD_DELAYTYPE_DSPCLOCK_END: m_EndClock = clock; return FMOD_OK;
+    default: return FMOD_ERR_UNSUPPORTED;
+    }
+}
+
+FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE type, unsigned int* high, unsigned int* low)
+{
+    if (high == nullptr || low == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    uint64_t clock;
+    switch (type)
+    {
+    case FMOD_DELAYTYPE_DSPCLOCK_START: clock = m_StartClock; break;
+    case FMOD_DELAYTYPE_DSPCLOCK_END: clock = m_EndClock; break;
+    default: return FMOD_ERR_UNSUPPORTED;
+    }
+    *high = static_cast<unsigned int>(clock >> 32);
+    *low = static_cast<unsigned int>(clock);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
+{
+    if (position == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    AudioKitDSPLock lock(*m_System);
+    uint64_t frame = static_cast<uint64_t>(m_Position);
+    if (m_Sound->Loops())
+        frame %= m_Sound->LengthFrames();
+    switch (unit)
+    {
+    case FMOD_TIMEUNIT_PCM: *position = static_cast<unsigned int>(frame); return FMOD_OK;
+    case FMOD_TIMEUNIT_MS:
+        *position = static_cast<unsigned int>(frame * 1000 / static_cast<uint64_t>(m_Sound->Frequency()));
+        return FMOD_OK;
+    default: return FMOD_ERR_INVALID_PARAM;
+    }
+}
+
+FMOD_RESULT Channel::getCurrentSound(Sound** sound)
+{
+    if (sound == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *sound = m_Sound;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getDSPHead(DSP** dsp)
+{
+    if (dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *dsp = m_DSP;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setUserData(void* userData)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    m_UserData = userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getUserData(void** userData)
+{
+    if (userData == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *userData = m_UserData;
+    return FMOD_OK;
+}
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A group of channels and groups under one volume. Its own unit (the fader) sums the heads of its
+// child groups and its channels and applies the group's volume; units added with addDSP stack on
+// top of it, the last added at the head, and the head feeds the parent group's fader. Main thread;
+// changes take the system's DSP lock.
+#include <vector>
+
+#include "Modules/Audio/Kit/AudioKitMemory.h"
+#include "Modules/Audio/Kit/AudioKitTypes.h"
+
+namespace FMOD
+{
+class ChannelGroup
+{
+public:
+    /// Unlinks the group: its children move to no parent and stop sounding, its units are freed
+    /// by their owners. The master group cannot be released.
+    FMOD_RESULT release();
+    FMOD_RESULT addGroup(ChannelGroup* group);
+    FMOD_RESULT getNumGroups(int* count);
+    FMOD_RESULT getGroup(int index, ChannelGroup** group);
+    FMOD_RESULT getParentGroup(ChannelGroup** group);
+    /// Puts `dsp` at the head of the group and activates it.
+    FMOD_RESULT addDSP(DSP* dsp, DSPConnection** connection);
+    FMOD_RESULT getDSPHead(DSP** dsp);
+    FMOD_RESULT setVolume(float volume);
+    FMOD_RESULT getVolume(float* volume);
+    FMOD_RESULT setMute(bool mute);
+    FMOD_RESULT getMute(bool* mute);
+    /// A paused group holds every channel below it where it is.
+    FMOD_RESULT setPaused(bool paused);
+    FMOD_RESULT getPaused(bool* paused);
+    FMOD_RESULT getName(char* name, int nameLength);
+    FMOD_RESULT getNumChannels(int* count);
+    FMOD_RESULT getSystemObject(System** system);
+
+    // The kit's own side.
+    ChannelGroup(System& system, DSP& fader, const char* name, bool master);
+    ~ChannelGroup();
+    DSP& Fader() const { return m_Fader; }
+    DSP& Head() const;
+    void RemoveFromChain(DSP& dsp);
+    void AddChannel(Channel& channel);
+    void RemoveChannel(Channel& channel);
+
+private:
+    void ApplyGain();
+
+    System& m_System;
+    DSP& m_Fader;
+    char m_Name[64] = {};
+    bool m_Master;
+    ChannelGroup* m_Parent = nullptr;
+    std::vector<ChannelGroup*, AudioKitAllocator<ChannelGroup*>> m_Children;
+    std::vector<DSP*, AudioKitAllocator<DSP*>> m_Chain;
+    std::vector<Channel*, AudioKitAllocator<Channel*>> m_ChannelList;
+    float m_Volume = 1.0f;
+    bool m_Mute = false;
+    bool m_Paused = false;
+};
+}

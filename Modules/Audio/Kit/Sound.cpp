@@ -1,0 +1,299 @@
+#include "Modules/Audio/Kit/Sound.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Modules/Audio/Kit/AudioKitMemory.h"
+#include "Modules/Audio/Kit/Channel.h"
+#include "Modules/Audio/Kit/System.h"
+
+namespace
+{
+constexpr unsigned int kAudioKitDefaultDecodeFrames = 400;
+constexpr int kAudioKitMaxSoundChannels = 8;
+
+int AudioKitBytesPerSample(FMOD_SOUND_FORMAT format)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return 1;
+    case FMOD_SOUND_FORMAT_PCM16: return 2;
+    case FMOD_SOUND_FORMAT_PCM24: return 3;
+    case FMOD_SOUND_FORMAT_PCM32: return 4;
+    case FMOD_SOUND_FORMAT_PCMFLOAT: return 4;
+    default: return 0;
+    }
+}
+
+float AudioKitSampleToFloat(const uint8_t* data, FMOD_SOUND_FORMAT format)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return static_cast<float>(static_cast<int8_t>(data[0])) / 128.0f;
+    case FMOD_SOUND_FORMAT_PCM16:
+    {
+        int16_t value;
+        memcpy(&value, data, sizeof(value));
+        return static_cast<float>(value) / 32768.0f;
+    }
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(data[0]) << 8 |
+                                  static_cast<uint32_t>(data[1]) << 16 | static_cast<uint32_t>(data[2]) << 24) >>
+            8;
+        return static_cast<float>(value) / 8388608.0f;
+    }
+    case FMOD_SOUND_FORMAT_PCM32:
+    {
+        int32_t value;
+        memcpy(&value, data, sizeof(value));
+        return static_cast<float>(static_cast<double>(value) / 2147483648.0);
+    }
+    case FMOD_SOUND_FORMAT_PCMFLOAT:
+    {
+        float value;
+        memcpy(&value, data, sizeof(value));
+        return value;
+    }
+    default: return 0.0f;
+    }
+}
+}
+
+namespace FMOD
+{
+Sound::Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info)
+    : m_System(system), m_Mode(mode), m_Info(info)
+{
+    m_UserData = info.userdata;
+}
+
+Sound::~Sound()
+{
+    AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
+    AudioKitFree(m_Frames, FMOD_MEMORY_SAMPLEDATA, "sound frames");
+}
+
+FMOD_RESULT Sound::Open()
+{
+    m_Channels = m_Info.numchannels;
+    m_Frequency = m_Info.defaultfrequency;
+    m_BytesPerSample = AudioKitBytesPerSample(m_Info.format);
+    if (m_BytesPerSample == 0 || m_Channels < 1 || m_Channels > kAudioKitMaxSoundChannels)
+        return FMOD_ERR_FORMAT;
+    if (m_Frequency <= 0 || m_Info.pcmreadcallback == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
+    m_LengthFrames = m_Info.length / frameBytes;
+    if (m_LengthFrames == 0)
+        return FMOD_ERR_INVALID_PARAM;
+    if (IsStream())
+    {
+        m_DecodeFrames = m_Info.decodebuffersize != 0 ? m_Info.decodebuffersize : kAudioKitDefaultDecodeFrames;
+        m_DecodeFrames = std::min<unsigned int>(m_DecodeFrames, 1u << 20);
+    }
+    else
+    {
+        // A sample is held whole; 1 << 28 frames is where a user sample stops being sensible.
+        if (m_LengthFrames > (1u << 28))
+            return FMOD_ERR_MEMORY;
+        m_DecodeFrames = static_cast<unsigned int>(m_LengthFrames);
+    }
+    // One frame more than a block holds the frame before the block for interpolation.
+    const size_t floats = static_cast<size_t>(m_DecodeFrames + 1) * static_cast<size_t>(m_Channels);
+    m_Raw = static_cast<uint8_t*>(
+        AudioKitAllocate(static_cast<size_t>(m_DecodeFrames) * frameBytes, FMOD_MEMORY_STREAM_DECODE, "sound data"));
+    m_Frames = static_cast<float*>(AudioKitAllocate(floats * sizeof(float), FMOD_MEMORY_SAMPLEDATA, "sound frames"));
+    if (m_Raw == nullptr || m_Frames == nullptr)
+        return FMOD_ERR_MEMORY;
+    memset(m_Frames, 0, floats * sizeof(float));
+    m_Previous = m_Frames + static_cast<size_t>(m_DecodeFrames) * static_cast<size_t>(m_Channels);
+    if (!IsStream())
+    {
+        if (!Decode(0, m_DecodeFrames, m_Frames))
+            return FMOD_ERR_FILE_BAD;
+        m_DecodedFrames = m_DecodeFrames;
+        // A sample's bytes live on as frames only.
+        AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
+        m_Raw = nullptr;
+    }
+    return FMOD_OK;
+}
+
+bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
+{
+    (void)firstFrame;
+    const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
+    const unsigned int bytes = frames * frameBytes;
+    memset(m_Raw, 0, bytes);
+    if (m_Info.pcmreadcallback(this, m_Raw, bytes) != FMOD_OK)
+        return false;
+    const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_Channels);
+    for (size_t index = 0; index < samples; ++index)
+        destination[index] = AudioKitSampleToFloat(m_Raw + index * m_BytesPerSample, m_Info.format);
+    return true;
+}
+
+bool Sound::FetchFrame(uint64_t index, float* frame)
+{
+    const size_t channels = static_cast<size_t>(m_Channels);
+    if (!IsStream())
+    {
+        if (index >= m_LengthFrames)
+            return false;
+        memcpy(frame, m_Frames + index * channels, channels * sizeof(float));
+        return true;
+    }
+    if (!DecodeThrough(index))
+        return false;
+    if (index >= m_DecodeStart)
+    {
+        memcpy(frame, m_Frames + (index - m_DecodeStart) * channels, channels * sizeof(float));
+        return true;
+    }
+    if (index + 1 == m_DecodeStart && m_HavePrevious)
+    {
+        memcpy(frame, m_Previous, channels * sizeof(float));
+        return true;
+    }
+    return false;
+}
+
+bool Sound::DecodeThrough(uint64_t index)
+{
+    const size_t channels = static_cast<size_t>(m_Channels);
+    if (!Loops() && index >= m_LengthFrames)
+        return false;
+    while (index >= m_DecodeStart + m_DecodedFrames)
+    {
+        if (m_DecodedFrames > 0)
+        {
+            memcpy(m_Previous, m_Frames + (m_DecodedFrames - 1) * channels, channels * sizeof(float));
+            m_HavePrevious = true;
+        }
+        m_DecodeStart += m_DecodedFrames;
+        unsigned int frames = m_DecodeFrames;
+        if (!Loops())
+            frames = static_cast<unsigned int>(std::min<uint64_t>(frames, m_LengthFrames - m_DecodeStart));
+        if (frames == 0 || !Decode(m_DecodeStart, frames, m_Frames))
+        {
+            m_DecodedFrames = 0;
+            return false;
+        }
+        m_DecodedFrames = frames;
+    }
+    return true;
+}
+
+unsigned int Sound::FrameRun(uint64_t index, const float** frames)
+{
+    const size_t channels = static_cast<size_t>(m_Channels);
+    if (!IsStream())
+    {
+        if (index >= m_LengthFrames)
+            return 0;
+        *frames = m_Frames + index * channels;
+        return static_cast<unsigned int>(std::min<uint64_t>(m_LengthFrames - index, 1u << 30));
+    }
+    if (!DecodeThrough(index) || index < m_DecodeStart)
+        return 0;
+    *frames = m_Frames + (index - m_DecodeStart) * channels;
+    return static_cast<unsigned int>(m_DecodeStart + m_DecodedFrames - index);
+}
+
+void Sound::Rewind()
+{
+    if (!IsStream())
+        return;
+    m_DecodeStart = 0;
+    m_DecodedFrames = 0;
+    m_HavePrevious = false;
+    if (m_Info.pcmsetposcallback != nullptr)
+        m_Info.pcmsetposcallback(this, 0, 0, FMOD_TIMEUNIT_PCM);
+}
+
+FMOD_RESULT Sound::release()
+{
+    {
+        AudioKitDSPLock lock(m_System);
+        if (m_StreamChannel != nullptr)
+            m_StreamChannel->stop();
+        m_System.Unlink(*this);
+    }
+    AudioKitDelete(this, "sound");
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
+{
+    if (type != nullptr)
+        *type = 0;
+    if (format != nullptr)
+        *format = m_Info.format;
+    if (channels != nullptr)
+        *channels = m_Channels;
+    if (bits != nullptr)
+        *bits = m_BytesPerSample * 8;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    if (frequency != nullptr)
+        *frequency = static_cast<float>(m_Frequency);
+    if (volume != nullptr)
+        *volume = 1.0f;
+    if (pan != nullptr)
+        *pan = 0.0f;
+    if (priority != nullptr)
+        *priority = 128;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit)
+{
+    if (length == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    switch (unit)
+    {
+    case FMOD_TIMEUNIT_PCM: *length = static_cast<unsigned int>(m_LengthFrames); return FMOD_OK;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        *length = static_cast<unsigned int>(m_LengthFrames * static_cast<uint64_t>(m_BytesPerSample * m_Channels));
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_MS:
+        *length = static_cast<unsigned int>(m_LengthFrames * 1000 / static_cast<uint64_t>(m_Frequency));
+        return FMOD_OK;
+    default: return FMOD_ERR_INVALID_PARAM;
+    }
+}
+
+FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
+{
+    if (mode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = m_Mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setUserData(void* userData)
+{
+    m_UserData = userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getUserData(void** userData)
+{
+    if (userData == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userData = m_UserData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSystemObject(System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = &m_System;
+    return FMOD_OK;
+}
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A sound the kit can play. This kit opens user sounds (FMOD_OPENUSER): a stream asks its read
+// callback for data as a channel plays it, on the mixer thread; a sample reads its whole length
+// through the callback when it is created. Main thread, but for the mixer's frame reads.
+#include <cstdint>
+
+#include "Modules/Audio/Kit/AudioKitTypes.h"
+
+namespace FMOD
+{
+class Sound
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits);
+    FMOD_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    FMOD_RESULT getLength(unsigned int* length, FMOD_TIMEUNIT unit);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT setUserData(void* userData);
+    FMOD_RESULT getUserData(void** userData);
+    FMOD_RESULT getSystemObject(System** system);
+
+    // The kit's own side.
+    Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info);
+    ~Sound();
+    /// Checks the record and allocates the buffers (a sample is read in full).
+    FMOD_RESULT Open();
+    int Channels() const { return m_Channels; }
+    int Frequency() const { return m_Frequency; }
+    uint64_t LengthFrames() const { return m_LengthFrames; }
+    bool IsStream() const { return (m_Mode & FMOD_CREATESTREAM) != 0; }
+    bool Loops() const { return (m_Mode & FMOD_LOOP_NORMAL) != 0; }
+    /// Frame `index` (channels floats) of the sound: a sample reads any frame; a stream reads frames
+    /// in order, one behind the last read included. False past what can be read. Mixer thread.
+    bool FetchFrame(uint64_t index, float* frame);
+    /// The frames from `index` on that lie together in the sound's buffer: their count (0 past
+    /// what can be read) and, in `frames`, the first. The same reading rules as FetchFrame.
+    unsigned int FrameRun(uint64_t index, const float** frames);
+    /// Back to the first frame (a stream tells its callback). Mixer or main thread, under the lock.
+    void Rewind();
+    /// The channel that plays this stream (a stream plays on one channel at a time).
+    Channel* m_StreamChannel = nullptr;
+
+private:
+    bool Decode(uint64_t firstFrame, unsigned int frames, float* destination);
+    /// Decodes stream blocks until `index` lies in the buffer; false when it cannot be read.
+    bool DecodeThrough(uint64_t index);
+
+    System& m_System;
+    FMOD_MODE m_Mode;
+    FMOD_CREATESOUNDEXINFO m_Info;
+    int m_Channels = 0;
+    int m_Frequency = 0;
+    int m_BytesPerSample = 0;
+    uint64_t m_LengthFrames = 0;
+    void* m_UserData = nullptr;
+    uint8_t* m_Raw = nullptr;
+    float* m_Frames = nullptr;
+    unsigned int m_DecodeFrames = 0;
+    uint64_t m_DecodeStart = 0;
+    unsigned int m_DecodedFrames = 0;
+    float* m_Previous = nullptr;
+    bool m_HavePrevious = false;
+};
+}

@@ -1,0 +1,689 @@
+#include "Modules/Audio/Kit/System.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Modules/Audio/Kit/AudioKitDriverGUID.h"
+#include "Modules/Audio/Kit/AudioKitFaults.h"
+#include "Modules/Audio/Kit/AudioOutput.h"
+#include "Modules/Audio/Kit/Channel.h"
+#include "Modules/Audio/Kit/ChannelGroup.h"
+#include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/EchoDSP.h"
+#include "Modules/Audio/Kit/SDLAudioOutput.h"
+#include "Modules/Audio/Kit/Sound.h"
+
+namespace
+{
+constexpr unsigned int kAudioKitVersion = 0x00010000;
+constexpr int kAudioKitMaxMixChannels = 8;
+constexpr int kAudioKitMaxVoices = 4096;
+
+int AudioKitSpeakerModeChannels(FMOD_SPEAKERMODE mode)
+{
+    static constexpr int kChannels[FMOD_SPEAKERMODE_MAX] = {2, 1, 2, 4, 5, 6, 8, 2};
+    return mode >= 0 && mode < FMOD_SPEAKERMODE_MAX ? kChannels[mode] : 2;
+}
+
+bool AudioKitIsDeviceOutput(FMOD_OUTPUTTYPE type)
+{
+    switch (type)
+    {
+    case FMOD_OUTPUTTYPE_AUTODETECT:
+    case FMOD_OUTPUTTYPE_UNKNOWN:
+    case FMOD_OUTPUTTYPE_OSS:
+    case FMOD_OUTPUTTYPE_ESD:
+    case FMOD_OUTPUTTYPE_ALSA:
+    case FMOD_OUTPUTTYPE_PULSEAUDIO: return true;
+    default: return false;
+    }
+}
+
+template<typename List, typename Item>
+void AudioKitErase(List& list, Item* item)
+{
+    for (auto at = list.begin(); at != list.end(); ++at)
+    {
+        if (*at == item)
+        {
+            list.erase(at);
+            return;
+        }
+    }
+}
+}
+
+namespace FMOD
+{
+FMOD_RESULT System_Create(System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (FMOD_RESULT fault = TakeAudioKitFault("System_Create"); fault != FMOD_OK)
+        return fault;
+    *system = AudioKitNew<System>("system");
+    return *system != nullptr ? FMOD_OK : FMOD_ERR_MEMORY;
+}
+
+FMOD_RESULT Debug_GetLevel(FMOD_DEBUGLEVEL* level)
+{
+    if (level == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    return FMOD_ERR_UNSUPPORTED;
+}
+
+FMOD_RESULT Debug_SetLevel(FMOD_DEBUGLEVEL)
+{
+    return FMOD_ERR_UNSUPPORTED;
+}
+
+System::System() = default;
+
+System::~System()
+{
+    close();
+    if (m_HoldsSubsystem)
+        SDLAudioOutput::ReleaseSubsystem();
+}
+
+FMOD_RESULT System::release()
+{
+    AudioKitDelete(this, "system");
+    return FMOD_OK;
+}
+
+FMOD_OUTPUTTYPE System::ResolveOutput(std::string* fileName) const
+{
+    const char* chosen = getenv("QUELT_AUDIO_KIT_OUTPUT");
+    if (chosen == nullptr || *chosen == '\0')
+        return m_OutputType;
+    if (strcmp(chosen, "nosound") == 0)
+        return FMOD_OUTPUTTYPE_NOSOUND;
+    if (strcmp(chosen, "nosound-fast") == 0)
+        return FMOD_OUTPUTTYPE_NOSOUND_NRT;
+    if (strncmp(chosen, "wav-fast:", 9) == 0)
+    {
+        if (fileName != nullptr)
+            *fileName = chosen + 9;
+        return FMOD_OUTPUTTYPE_WAVWRITER_NRT;
+    }
+    return m_OutputType;
+}
+
+bool System::EnsureSubsystem()
+{
+    if (!m_HoldsSubsystem)
+        m_HoldsSubsystem = SDLAudioOutput::AcquireSubsystem();
+    return m_HoldsSubsystem;
+}
+
+FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
+{
+    if (m_Initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output > FMOD_OUTPUTTYPE_PULSEAUDIO)
+        return FMOD_ERR_INVALID_PARAM;
+    m_OutputType = output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
+{
+    if (output == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (m_Initialized && m_Output != nullptr)
+        *output = m_Output->ReportedType();
+    else
+        *output = ResolveOutput(nullptr);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getNumDrivers(int* count)
+{
+    if (count == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (FMOD_RESULT fault = TakeAudioKitFault("getNumDrivers"); fault != FMOD_OK)
+        return fault;
+    const FMOD_OUTPUTTYPE type = ResolveOutput(nullptr);
+    if (!AudioKitIsDeviceOutput(type))
+    {
+        *count = 1;
+        return FMOD_OK;
+    }
+    *count = EnsureSubsystem() ? SDLAudioOutput::DriverCount() : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverInfo(int id, char* name, int nameLength, FMOD_GUID* guid)
+{
+    int count = 0;
+    getNumDrivers(&count);
+    if (id < 0 || id >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    const FMOD_OUTPUTTYPE type = ResolveOutput(nullptr);
+    if (AudioKitIsDeviceOutput(type))
+    {
+        SDLAudioOutput::DriverInfo(id, name, nameLength, guid);
+        return FMOD_OK;
+    }
+    const char* shown = type == FMOD_OUTPUTTYPE_WAVWRITER_NRT ? "wav" : "nosound";
+    if (name != nullptr && nameLength > 0)
+    {
+        const size_t length = strnlen(shown, static_cast<size_t>(nameLength - 1));
+        memcpy(name, shown, length);
+        name[length] = '\0';
+    }
+    if (guid != nullptr)
+        *guid = AudioKitDriverGUID(shown);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDriver(int driver)
+{
+    if (FMOD_RESULT fault = TakeAudioKitFault("setDriver"); fault != FMOD_OK)
+        return fault;
+    int count = 0;
+    getNumDrivers(&count);
+    if (driver < -1 || driver >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    m_Driver = driver < 0 ? 0 : driver;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriver(int* driver)
+{
+    if (driver == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *driver = m_Driver;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* outputRate, FMOD_SPEAKERMODE* speakerMode)
+{
+    if (FMOD_RESULT fault = TakeAudioKitFault("getDriverCaps"); fault != FMOD_OK)
+        return fault;
+    int count = 0;
+    getNumDrivers(&count);
+    if (id < 0 || id >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    int rate = 48000;
+    int channels = 2;
+    if (AudioKitIsDeviceOutput(ResolveOutput(nullptr)))
+        SDLAudioOutput::DriverFormat(id, &rate, &channels);
+    if (caps != nullptr)
+        *caps = FMOD_CAPS_NONE;
+    if (outputRate != nullptr)
+        *outputRate = rate;
+    if (speakerMode != nullptr)
+    {
+        static constexpr FMOD_SPEAKERMODE kModes[] = {FMOD_SPEAKERMODE_STEREO, FMOD_SPEAKERMODE_MONO,
+            FMOD_SPEAKERMODE_STEREO, FMOD_SPEAKERMODE_STEREO, FMOD_SPEAKERMODE_QUAD, FMOD_SPEAKERMODE_SURROUND,
+            FMOD_SPEAKERMODE_5POINT1, FMOD_SPEAKERMODE_5POINT1, FMOD_SPEAKERMODE_7POINT1};
+        *speakerMode = channels >= 0 && channels <= 8 ? kModes[channels] : FMOD_SPEAKERMODE_STEREO;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSoftwareFormat(int sampleRate, FMOD_SOUND_FORMAT format, int outputChannels,
+    int maxInputChannels, FMOD_DSP_RESAMPLER resampler)
+{
+    if (FMOD_RESULT fault = TakeAudioKitFault("setSoftwareFormat"); fault != FMOD_OK)
+        return fault;
+    if (m_Initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (sampleRate < 8000 || sampleRate > 192000 || outputChannels < 0 || outputChannels > kAudioKitMaxMixChannels ||
+        maxInputChannels < 0 || maxInputChannels > kAudioKitMaxMixChannels)
+        return FMOD_ERR_INVALID_PARAM;
+    m_SampleRate = sampleRate;
+    m_Format = format;
+    m_OutputChannels = outputChannels;
+    m_MaxInputChannels = maxInputChannels;
+    m_Resampler = resampler;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSoftwareFormat(int* sampleRate, FMOD_SOUND_FORMAT* format, int* outputChannels,
+    int* maxInputChannels, FMOD_DSP_RESAMPLER* resampler, int* bits)
+{
+    if (sampleRate != nullptr)
+        *sampleRate = m_SampleRate;
+    if (format != nullptr)
+        *format = m_Format;
+    if (outputChannels != nullptr)
+        *outputChannels = m_OutputChannels;
+    if (maxInputChannels != nullptr)
+        *maxInputChannels = m_MaxInputChannels;
+    if (resampler != nullptr)
+        *resampler = m_Resampler;
+    if (bits != nullptr)
+        *bits = 32;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSoftwareChannels(int count)
+{
+    if (m_Initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (count < 0 || count > kAudioKitMaxVoices)
+        return FMOD_ERR_INVALID_PARAM;
+    m_SoftwareChannels = count;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSoftwareChannels(int* count)
+{
+    if (count == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = m_SoftwareChannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDSPBufferSize(unsigned int length, int count)
+{
+    if (m_Initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (length < 64 || length > 8192 || count < 2 || count > 16)
+        return FMOD_ERR_INVALID_PARAM;
+    m_BlockLength = length;
+    m_BlockCount = count;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDSPBufferSize(unsigned int* length, int* count)
+{
+    if (length != nullptr)
+        *length = m_BlockLength;
+    if (count != nullptr)
+        *count = m_BlockCount;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE mode)
+{
+    if (FMOD_RESULT fault = TakeAudioKitFault("setSpeakerMode"); fault != FMOD_OK)
+        return fault;
+    if (m_Initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (mode < FMOD_SPEAKERMODE_RAW || mode >= FMOD_SPEAKERMODE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    m_SpeakerMode = mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSpeakerMode(FMOD_SPEAKERMODE* mode)
+{
+    if (mode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = m_SpeakerMode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setStreamBufferSize(unsigned int size, FMOD_TIMEUNIT unit)
+{
+    if (size == 0 || (unit != FMOD_TIMEUNIT_MS && unit != FMOD_TIMEUNIT_PCM && unit != FMOD_TIMEUNIT_PCMBYTES &&
+                         unit != FMOD_TIMEUNIT_RAWBYTES))
+        return FMOD_ERR_INVALID_PARAM;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK open, FMOD_FILE_CLOSECALLBACK close,
+    FMOD_FILE_READCALLBACK read, FMOD_FILE_SEEKCALLBACK seek, FMOD_FILE_ASYNCREADCALLBACK, FMOD_FILE_ASYNCCANCELCALLBACK,
+    int)
+{
+    m_FileOpen = open;
+    m_FileClose = close;
+    m_FileRead = read;
+    m_FileSeek = seek;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setCallback(FMOD_SYSTEM_CALLBACK callback)
+{
+    m_Callback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
+{
+    m_RolloffCallback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
+{
+    if (!std::isfinite(dopplerScale) || !std::isfinite(distanceFactor) || !std::isfinite(rolloffScale))
+        return FMOD_ERR_INVALID_FLOAT;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getVersion(unsigned int* version)
+{
+    if (version == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *version = kAudioKitVersion;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::init(int maxChannels, FMOD_INITFLAGS, void* extraDriverData)
+{
+    if (FMOD_RESULT fault = TakeAudioKitFault("init"); fault != FMOD_OK)
+        return fault;
+    if (m_Initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (maxChannels < 0 || maxChannels > kAudioKitMaxVoices)
+        return FMOD_ERR_INVALID_PARAM;
+    std::string fileName = extraDriverData != nullptr ? static_cast<const char*>(extraDriverData) : "";
+    const FMOD_OUTPUTTYPE type = ResolveOutput(&fileName);
+    m_MixChannels = m_OutputChannels != 0 ? m_OutputChannels : AudioKitSpeakerModeChannels(m_SpeakerMode);
+    m_MaxChannels = maxChannels;
+    m_Channels = static_cast<Channel*>(
+        AudioKitAllocate(sizeof(Channel) * static_cast<size_t>(maxChannels > 0 ? maxChannels : 1), FMOD_MEMORY_NORMAL,
+            "channels"));
+    if (m_Channels == nullptr)
+        return FMOD_ERR_MEMORY;
+    for (int index = 0; index < maxChannels; ++index)
+        new (&m_Channels[index]) Channel();
+    m_Root = AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr);
+    DSP* masterFader = AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr);
+    if (m_Root == nullptr || masterFader == nullptr || !m_Root->AllocateBuffers(m_BlockLength, m_MixChannels) ||
+        !masterFader->AllocateBuffers(m_BlockLength, m_MixChannels))
+    {
+        AudioKitDelete(masterFader, "DSP");
+        FreeObjects();
+        return FMOD_ERR_MEMORY;
+    }
+    m_Root->RunCreate();
+    masterFader->RunCreate();
+    m_DSPs.push_back(masterFader);
+    m_Master = AudioKitNew<ChannelGroup>("channel group", *this, *masterFader, "master", true);
+    m_Initialized = true;
+    m_Root->addInput(masterFader, nullptr);
+    m_Clock.store(0);
+    m_Block = 0;
+    m_Output = CreateAudioOutput(type, fileName.c_str());
+    FMOD_RESULT result =
+        m_Output != nullptr ? m_Output->Start(*this, m_SampleRate, m_MixChannels, m_BlockLength, m_BlockCount)
+                            : FMOD_ERR_MEMORY;
+    if (result != FMOD_OK)
+    {
+        close();
+        return result == FMOD_ERR_MEMORY ? result : FMOD_ERR_OUTPUT_INIT;
+    }
+    return FMOD_OK;
+}
+
+void System::FreeObjects()
+{
+    for (int index = 0; m_Channels != nullptr && index < m_MaxChannels; ++index)
+    {
+        if (m_Channels[index].InUse())
+            m_Channels[index].stop();
+        m_Channels[index].~Channel();
+    }
+    AudioKitFree(m_Channels, FMOD_MEMORY_NORMAL, "channels");
+    m_Channels = nullptr;
+    while (!m_Sounds.empty())
+        m_Sounds.back()->release();
+    while (!m_Groups.empty())
+        m_Groups.back()->release();
+    while (!m_DSPs.empty())
+        m_DSPs.back()->release();
+    AudioKitDelete(m_Master, "channel group");
+    m_Master = nullptr;
+    if (m_Root != nullptr)
+        m_Root->disconnectAll(true, true);
+    AudioKitDelete(m_Root, "DSP");
+    m_Root = nullptr;
+    m_DSPs.clear();
+    m_DSPs.shrink_to_fit();
+    m_Groups.shrink_to_fit();
+    m_Sounds.shrink_to_fit();
+}
+
+FMOD_RESULT System::close()
+{
+    if (m_Output != nullptr)
+    {
+        m_Output->Stop();
+        DestroyAudioOutput(m_Output);
+        m_Output = nullptr;
+    }
+    if (!m_Initialized && m_Root == nullptr)
+        return FMOD_OK;
+    FreeObjects();
+    m_Initialized = false;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::update()
+{
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (m_Output->IsOffline())
+        m_Output->RunOfflineBlock();
+    if (m_Output->PollDeviceListChanged())
+        m_DeviceListChanged.store(true);
+    {
+        // A channel ends on the mixer thread; it is freed here, between blocks.
+        AudioKitDSPLock lock(*this);
+        for (int index = 0; index < m_MaxChannels; ++index)
+            m_Channels[index].ReclaimIfEnded();
+    }
+    if (m_DeviceListChanged.exchange(false) && m_Callback != nullptr)
+        m_Callback(this, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
+    return FMOD_OK;
+}
+
+void System::MixBlock(float* output)
+{
+    MutexAutoLock lock(m_Lock);
+    const size_t floats = static_cast<size_t>(m_BlockLength) * static_cast<size_t>(m_MixChannels);
+    const float* mixed = m_Root->Pull(++m_Block, m_BlockLength, m_MixChannels);
+    memcpy(output, mixed, floats * sizeof(float));
+    m_Clock.fetch_add(m_BlockLength, std::memory_order_relaxed);
+}
+
+FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** group)
+{
+    if (group == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    *group = m_Master;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** group)
+{
+    if (group == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    DSP* fader = AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr);
+    if (fader == nullptr || !fader->AllocateBuffers(m_BlockLength, m_MixChannels))
+    {
+        AudioKitDelete(fader, "DSP");
+        return FMOD_ERR_MEMORY;
+    }
+    fader->RunCreate();
+    ChannelGroup* made = AudioKitNew<ChannelGroup>("channel group", *this, *fader, name, false);
+    if (made == nullptr)
+    {
+        AudioKitDelete(fader, "DSP");
+        return FMOD_ERR_MEMORY;
+    }
+    AudioKitDSPLock lock(*this);
+    m_DSPs.push_back(fader);
+    m_Groups.push_back(made);
+    *group = made;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+{
+    if (description == nullptr || dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (description->numparameters < 0 || (description->numparameters > 0 && description->paramdesc == nullptr))
+        return FMOD_ERR_INVALID_PARAM;
+    return AdoptDSP(AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, description), dsp);
+}
+
+FMOD_RESULT System::AdoptDSP(DSP* made, DSP** dsp)
+{
+    if (made == nullptr || !made->AllocateBuffers(m_BlockLength, m_MixChannels))
+    {
+        AudioKitDelete(made, "DSP");
+        return FMOD_ERR_MEMORY;
+    }
+    {
+        AudioKitDSPLock lock(*this);
+        m_DSPs.push_back(made);
+    }
+    FMOD_RESULT result = made->RunCreate();
+    if (result != FMOD_OK)
+    {
+        made->release();
+        return result;
+    }
+    *dsp = made;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
+{
+    if (dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_ECHO)
+        return FMOD_ERR_UNSUPPORTED;
+    DSP* made = type == FMOD_DSP_TYPE_MIXER
+        ? AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr)
+        : AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, &GetAudioKitEchoDescription(), FMOD_DSP_TYPE_ECHO);
+    return AdoptDSP(made, dsp);
+}
+
+FMOD_RESULT System::addDSP(DSP* dsp, DSPConnection** connection)
+{
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    return m_Master->addDSP(dsp, connection);
+}
+
+FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
+{
+    (void)name;
+    if (sound == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if ((mode & FMOD_OPENUSER) == 0)
+        return FMOD_ERR_UNSUPPORTED;
+    if (exinfo == nullptr || exinfo->cbsize != static_cast<int>(sizeof(FMOD_CREATESOUNDEXINFO)))
+        return FMOD_ERR_INVALID_PARAM;
+    Sound* made = AudioKitNew<Sound>("sound", *this, mode, *exinfo);
+    if (made == nullptr)
+        return FMOD_ERR_MEMORY;
+    FMOD_RESULT result = made->Open();
+    if (result != FMOD_OK)
+    {
+        AudioKitDelete(made, "sound");
+        return result;
+    }
+    AudioKitDSPLock lock(*this);
+    m_Sounds.push_back(made);
+    *sound = made;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createStream(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
+{
+    return createSound(name, mode | FMOD_CREATESTREAM, exinfo, sound);
+}
+
+FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel)
+{
+    if (sound == nullptr || channel == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    Channel* chosen = nullptr;
+    if (index >= 0)
+    {
+        if (index >= m_MaxChannels)
+            return FMOD_ERR_INVALID_PARAM;
+        chosen = &m_Channels[index];
+        if (chosen->InUse())
+            chosen->stop();
+    }
+    else
+    {
+        for (int at = 0; at < m_MaxChannels && chosen == nullptr; ++at)
+        {
+            if (!m_Channels[at].InUse())
+                chosen = &m_Channels[at];
+        }
+        if (chosen == nullptr)
+            return FMOD_ERR_CHANNEL_ALLOC;
+    }
+    FMOD_RESULT result = chosen->Start(*this, *sound, *m_Master, paused);
+    if (result != FMOD_OK)
+        return result;
+    *channel = chosen;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDSPClock(unsigned int* high, unsigned int* low)
+{
+    if (high == nullptr || low == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    const uint64_t clock = m_Clock.load(std::memory_order_relaxed);
+    *high = static_cast<unsigned int>(clock >> 32);
+    *low = static_cast<unsigned int>(clock);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::lockDSP()
+{
+    m_Lock.Lock();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::unlockDSP()
+{
+    m_Lock.Unlock();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setUserData(void* userData)
+{
+    m_UserData = userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getUserData(void** userData)
+{
+    if (userData == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userData = m_UserData;
+    return FMOD_OK;
+}
+
+void System::Unlink(DSP& dsp)
+{
+    AudioKitErase(m_DSPs, &dsp);
+}
+
+void System::Unlink(ChannelGroup& group)
+{
+    AudioKitErase(m_Groups, &group);
+}
+
+void System::Unlink(Sound& sound)
+{
+    AudioKitErase(m_Sounds, &sound);
+}
+}

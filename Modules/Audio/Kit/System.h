@@ -1,0 +1,160 @@
+#pragma once
+// The kit's system: the output it plays through, the software mixer and the objects it owns. The
+// mixer pulls the DSP network from the master group in blocks of the DSP buffer length, on the
+// output's thread (SDL's audio callback, or the kit's own thread for the real-time no-sound
+// output), or inside System::update for the two offline outputs. Every call but lockDSP,
+// unlockDSP and getDSPClock belongs to one thread, the one that created the system.
+//
+// The environment variable QUELT_AUDIO_KIT_OUTPUT, read by System::init and getNumDrivers,
+// replaces the output the caller chose: "nosound", "nosound-fast" or "wav-fast:FILE".
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Kit/AudioKitMemory.h"
+#include "Modules/Audio/Kit/AudioKitTypes.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+struct FMOD_DSP_DESCRIPTION;
+class AudioOutput;
+
+namespace FMOD
+{
+/// Makes a system (not yet initialised).
+FMOD_RESULT System_Create(System** system);
+/// The kit has no diagnostic build: both answer FMOD_ERR_UNSUPPORTED.
+FMOD_RESULT Debug_GetLevel(FMOD_DEBUGLEVEL* level);
+FMOD_RESULT Debug_SetLevel(FMOD_DEBUGLEVEL level);
+
+class System
+{
+public:
+    FMOD_RESULT release();
+
+    // Before init.
+    FMOD_RESULT setOutput(FMOD_OUTPUTTYPE output);
+    FMOD_RESULT getOutput(FMOD_OUTPUTTYPE* output);
+    FMOD_RESULT getNumDrivers(int* count);
+    FMOD_RESULT getDriverInfo(int id, char* name, int nameLength, FMOD_GUID* guid);
+    FMOD_RESULT setDriver(int driver);
+    FMOD_RESULT getDriver(int* driver);
+    FMOD_RESULT getDriverCaps(int id, FMOD_CAPS* caps, int* outputRate, FMOD_SPEAKERMODE* speakerMode);
+    FMOD_RESULT setSoftwareFormat(int sampleRate, FMOD_SOUND_FORMAT format, int outputChannels, int maxInputChannels,
+        FMOD_DSP_RESAMPLER resampler);
+    FMOD_RESULT getSoftwareFormat(int* sampleRate, FMOD_SOUND_FORMAT* format, int* outputChannels,
+        int* maxInputChannels, FMOD_DSP_RESAMPLER* resampler, int* bits);
+    FMOD_RESULT setSoftwareChannels(int count);
+    FMOD_RESULT getSoftwareChannels(int* count);
+    FMOD_RESULT setDSPBufferSize(unsigned int length, int count);
+    FMOD_RESULT getDSPBufferSize(unsigned int* length, int* count);
+    FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE mode);
+    FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* mode);
+    FMOD_RESULT setStreamBufferSize(unsigned int size, FMOD_TIMEUNIT unit);
+    FMOD_RESULT setFileSystem(FMOD_FILE_OPENCALLBACK open, FMOD_FILE_CLOSECALLBACK close,
+        FMOD_FILE_READCALLBACK read, FMOD_FILE_SEEKCALLBACK seek, FMOD_FILE_ASYNCREADCALLBACK asyncRead,
+        FMOD_FILE_ASYNCCANCELCALLBACK asyncCancel, int blockAlign);
+    FMOD_RESULT setCallback(FMOD_SYSTEM_CALLBACK callback);
+    FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
+    FMOD_RESULT set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    FMOD_RESULT getVersion(unsigned int* version);
+
+    /// Starts the output. `extraDriverData` names the file of the WAV writer.
+    FMOD_RESULT init(int maxChannels, FMOD_INITFLAGS flags, void* extraDriverData);
+    /// Stops the output and frees every group, unit, sound and channel; the system may init again.
+    FMOD_RESULT close();
+    /// Raises pending system callbacks and, on an offline output, mixes one block.
+    FMOD_RESULT update();
+
+    FMOD_RESULT getMasterChannelGroup(ChannelGroup** group);
+    FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** group);
+    FMOD_RESULT createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
+    /// Adds a unit at the head of the master group.
+    FMOD_RESULT addDSP(DSP* dsp, DSPConnection** connection);
+    FMOD_RESULT createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+    FMOD_RESULT createStream(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+    FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
+
+    /// Frames mixed so far, as two 32-bit words. Any thread.
+    FMOD_RESULT getDSPClock(unsigned int* high, unsigned int* low);
+    /// Holds the mixer between blocks while the caller changes the network. Any thread, nests.
+    FMOD_RESULT lockDSP();
+    FMOD_RESULT unlockDSP();
+    FMOD_RESULT setUserData(void* userData);
+    FMOD_RESULT getUserData(void** userData);
+
+    // The kit's own side.
+    System();
+    ~System();
+    bool IsInitialized() const { return m_Initialized; }
+    unsigned int BlockLength() const { return m_BlockLength; }
+    int MixChannels() const { return m_MixChannels; }
+    int MixRate() const { return m_SampleRate; }
+    uint64_t ClockAtBlockStart() const { return m_Clock.load(std::memory_order_relaxed); }
+    /// Mixes one block into `output` (block length × mix channels floats) and advances the clock.
+    /// The output's thread.
+    void MixBlock(float* output);
+    void Unlink(DSP& dsp);
+    void Unlink(ChannelGroup& group);
+    void Unlink(Sound& sound);
+    /// The output's device list changed: the next update raises the callback. Any thread.
+    void NoteDeviceListChanged() { m_DeviceListChanged.store(true); }
+
+private:
+    FMOD_OUTPUTTYPE ResolveOutput(std::string* fileName) const;
+    bool EnsureSubsystem();
+    /// Gives a new unit its buffers, lists it and runs its create callback (a failing one
+    /// releases it); the unit in `dsp`, or the failure.
+    FMOD_RESULT AdoptDSP(DSP* made, DSP** dsp);
+    void FreeObjects();
+
+    bool m_HoldsSubsystem = false;
+
+    Mutex m_Lock;
+    FMOD_OUTPUTTYPE m_OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
+    AudioOutput* m_Output = nullptr;
+    int m_Driver = 0;
+    bool m_Initialized = false;
+    int m_SampleRate = 48000;
+    FMOD_SOUND_FORMAT m_Format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    int m_OutputChannels = 0;
+    int m_MaxInputChannels = 6;
+    FMOD_DSP_RESAMPLER m_Resampler = FMOD_DSP_RESAMPLER_LINEAR;
+    int m_MixChannels = 2;
+    FMOD_SPEAKERMODE m_SpeakerMode = FMOD_SPEAKERMODE_STEREO;
+    int m_SoftwareChannels = 64;
+    unsigned int m_BlockLength = 1024;
+    int m_BlockCount = 4;
+    int m_MaxChannels = 0;
+    FMOD_SYSTEM_CALLBACK m_Callback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK m_RolloffCallback = nullptr;
+    FMOD_FILE_OPENCALLBACK m_FileOpen = nullptr;
+    FMOD_FILE_CLOSECALLBACK m_FileClose = nullptr;
+    FMOD_FILE_READCALLBACK m_FileRead = nullptr;
+    FMOD_FILE_SEEKCALLBACK m_FileSeek = nullptr;
+    void* m_UserData = nullptr;
+    std::atomic<uint64_t> m_Clock{0};
+    uint64_t m_Block = 0;
+    std::atomic<bool> m_DeviceListChanged{false};
+    DSP* m_Root = nullptr;
+    ChannelGroup* m_Master = nullptr;
+    std::vector<DSP*, AudioKitAllocator<DSP*>> m_DSPs;
+    std::vector<ChannelGroup*, AudioKitAllocator<ChannelGroup*>> m_Groups;
+    std::vector<Sound*, AudioKitAllocator<Sound*>> m_Sounds;
+    Channel* m_Channels = nullptr;
+};
+}
+
+/// Holds a system's DSP lock for its lifetime.
+class AudioKitDSPLock
+{
+public:
+    explicit AudioKitDSPLock(FMOD::System& system) : m_System(system) { m_System.lockDSP(); }
+    ~AudioKitDSPLock() { m_System.unlockDSP(); }
+    AudioKitDSPLock(const AudioKitDSPLock&) = delete;
+    AudioKitDSPLock& operator=(const AudioKitDSPLock&) = delete;
+
+private:
+    FMOD::System& m_System;
+};

@@ -1,0 +1,142 @@
+// The kit's real-time outputs: SDL's dummy and disk drivers and the kit's own no-sound thread.
+#include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
+
+#include <chrono>
+#include <thread>
+
+#include "Modules/Audio/Kit/Tests/ScopedAudioKitEnvironment.h"
+#include "Runtime/Memory/Hashing/Crc32.h"
+
+namespace
+{
+uint64_t ReadAudioKitConcurrencyClock(FMOD::System& system)
+{
+    unsigned int high = 0;
+    unsigned int low = 0;
+    system.getDSPClock(&high, &low);
+    return static_cast<uint64_t>(high) << 32 | low;
+}
+
+// Waits, at most `seconds`, until the clock reaches `target`; the clock read last.
+uint64_t WaitForAudioKitClock(FMOD::System& system, uint64_t target, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    uint64_t clock = ReadAudioKitConcurrencyClock(system);
+    while (clock < target && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        clock = ReadAudioKitConcurrencyClock(system);
+    }
+    return clock;
+}
+
+class AudioKitConcurrencyTest : public AudioKitTest
+{
+};
+}
+
+TEST_F(AudioKitConcurrencyTest, TheDummyDriverIsOneDeviceWhoseClockRunsInRealTime)
+{
+    ScopedAudioKitEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    int drivers = 0;
+    ASSERT_EQ(m_System->getNumDrivers(&drivers), FMOD_OK);
+    ASSERT_EQ(drivers, 1);
+    char name[64] = {};
+    FMOD_GUID guid{};
+    ASSERT_EQ(m_System->getDriverInfo(0, name, sizeof(name), &guid), FMOD_OK);
+    EXPECT_STREQ(name, "dummy");
+    const uint32_t crc = Crc32End(Crc32Update(Crc32Begin(), "dummy", 5));
+    uint32_t words[4];
+    memcpy(words, &guid, sizeof(words));
+    for (uint32_t word : words)
+        EXPECT_EQ(word, crc);
+    EXPECT_EQ(m_System->getDriverInfo(1, name, sizeof(name), &guid), FMOD_ERR_INVALID_PARAM);
+
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_AUTODETECT;
+    m_System->getOutput(&type);
+    EXPECT_EQ(type, FMOD_OUTPUTTYPE_UNKNOWN);
+    // Measured over a second once the device runs; the clock counts 48000 frames a second.
+    ASSERT_GT(WaitForAudioKitClock(*m_System, 1, 10.0), 0u);
+    const uint64_t firstClock = ReadAudioKitConcurrencyClock(*m_System);
+    const auto firstTime = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const uint64_t lastClock = ReadAudioKitConcurrencyClock(*m_System);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstTime).count();
+    const double rate = static_cast<double>(lastClock - firstClock) / seconds;
+    EXPECT_GT(rate, 48000.0 * 0.8);
+    EXPECT_LT(rate, 48000.0 * 1.2);
+}
+
+TEST_F(AudioKitConcurrencyTest, TheDiskDriverWritesTheMixedSamples)
+{
+    const std::string file = ScratchPath("disk.raw");
+    ScopedAudioKitEnvironment driver("SDL_AUDIODRIVER", "disk");
+    ScopedAudioKitEnvironment path("SDL_DISKAUDIOFILE", file.c_str());
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    char name[64] = {};
+    m_System->getDriverInfo(0, name, sizeof(name), nullptr);
+    EXPECT_STREQ(name, "disk");
+
+    AudioKitTestSine sine;
+    FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    const uint64_t blocks = 6;
+    const uint64_t started = ReadAudioKitConcurrencyClock(*m_System);
+    ASSERT_GE(WaitForAudioKitClock(*m_System, started + (blocks + 1) * 1024, 30.0), started + (blocks + 1) * 1024);
+    m_System->close();
+
+    // The file begins with whatever the device played before the sound started; from the first
+    // non-zero sample on it holds the sine.
+    const std::vector<float> samples = ReadAudioKitTestFloats(file, 0);
+    size_t first = 0;
+    while (first < samples.size() && samples[first] == 0.0f)
+        ++first;
+    ASSERT_EQ(first % 2, 0u);
+    ASSERT_GE(samples.size() - first, blocks * 1024 * 2);
+    for (size_t frame = 0; frame < blocks * 1024; ++frame)
+    {
+        const float expected = static_cast<float>(AudioKitTestSineSample(frame, 440.0, 48000)) / 32768.0f;
+        ASSERT_NEAR(samples[first + frame * 2], expected, 1e-6) << frame;
+        ASSERT_NEAR(samples[first + frame * 2 + 1], expected, 1e-6) << frame;
+    }
+}
+
+TEST_F(AudioKitConcurrencyTest, TheNoSoundThreadMixesUntilTheDSPLockHoldsIt)
+{
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    AudioKitTestSine sine;
+    FMOD_CREATESOUNDEXINFO info = sine.Info(480000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_GE(WaitForAudioKitClock(*m_System, 4 * 256, 10.0), 4u * 256);
+    // The clock only moves by whole blocks.
+    EXPECT_EQ(ReadAudioKitConcurrencyClock(*m_System) % 256, 0u);
+
+    m_System->lockDSP();
+    const uint64_t held = ReadAudioKitConcurrencyClock(*m_System);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadAudioKitConcurrencyClock(*m_System), held);
+    // Graph changes under the lock race nothing on the mixer thread.
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("late", &group), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    m_System->getMasterChannelGroup(&master);
+    master->addGroup(group);
+    channel->setChannelGroup(group);
+    m_System->unlockDSP();
+    EXPECT_GE(WaitForAudioKitClock(*m_System, held + 2 * 256, 10.0), held + 2 * 256);
+    unsigned int position = 0;
+    EXPECT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_GT(position, 0u);
+}

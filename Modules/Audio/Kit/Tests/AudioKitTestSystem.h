@@ -1,0 +1,136 @@
+#pragma once
+// Test helpers for the kit: a system on the offline WAV output in a scratch folder, a PCM16 sine
+// user stream, and readers for the written files. The kit's labels are checked to be back at 0
+// when a fixture ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Kit/Channel.h"
+#include "Modules/Audio/Kit/ChannelGroup.h"
+#include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/DSPConnection.h"
+#include "Modules/Audio/Kit/Sound.h"
+#include "Modules/Audio/Kit/System.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Tests/ScratchFolderRemoval.h"
+
+/// The sine a test stream plays: frame `index` of a `frequency` Hz tone at `rate`, amplitude 0.5,
+/// starting a quarter period in so that its first frame is not zero, as PCM16.
+inline int16_t AudioKitTestSineSample(uint64_t index, double frequency, int rate)
+{
+    const double phase = 2.0 * M_PI * frequency * static_cast<double>(index) / rate + M_PI / 2.0;
+    return static_cast<int16_t>(std::lround(0.5 * 32767.0 * std::sin(phase)));
+}
+
+/// A mono PCM16 sine stream: each read callback writes the next frames.
+struct AudioKitTestSine
+{
+    double frequency = 440.0;
+    int rate = 48000;
+    uint64_t written = 0;
+    int reads = 0;
+
+    static FMOD_RESULT Read(FMOD::Sound* sound, void* data, unsigned int length)
+    {
+        void* userData = nullptr;
+        sound->getUserData(&userData);
+        AudioKitTestSine& sine = *static_cast<AudioKitTestSine*>(userData);
+        ++sine.reads;
+        int16_t* samples = static_cast<int16_t*>(data);
+        for (unsigned int index = 0; index < length / 2; ++index)
+            samples[index] = AudioKitTestSineSample(sine.written++, sine.frequency, sine.rate);
+        return FMOD_OK;
+    }
+
+    FMOD_CREATESOUNDEXINFO Info(unsigned int frames)
+    {
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = frames * 2;
+        info.numchannels = 1;
+        info.defaultfrequency = rate;
+        info.format = FMOD_SOUND_FORMAT_PCM16;
+        info.decodebuffersize = 300;
+        info.pcmreadcallback = &AudioKitTestSine::Read;
+        info.userdata = this;
+        return info;
+    }
+};
+
+/// The float samples of a WAV the kit wrote (the data chunk after the 44-byte header), or of a
+/// raw float file from `offset` on.
+inline std::vector<float> ReadAudioKitTestFloats(const std::string& path, long offset)
+{
+    std::vector<float> samples;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return samples;
+    fseek(file, 0, SEEK_END);
+    const long size = ftell(file);
+    if (size > offset)
+    {
+        samples.resize(static_cast<size_t>(size - offset) / sizeof(float));
+        fseek(file, offset, SEEK_SET);
+        if (fread(samples.data(), sizeof(float), samples.size(), file) != samples.size())
+            samples.clear();
+    }
+    fclose(file);
+    return samples;
+}
+
+/// A scratch folder per fixture and the kit's labels checked at its end.
+class AudioKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        snprintf(m_Folder, sizeof(m_Folder), "%s", "/tmp/QueltAudioKitXXXXXX");
+        ASSERT_NE(mkdtemp(m_Folder), nullptr);
+        m_FMODBytes = GetMemoryLabelLiveBytes(kMemFMOD);
+        m_DSPBytes = GetMemoryLabelLiveBytes(kMemFMODExtraDSP);
+    }
+
+    void TearDown() override
+    {
+        if (m_System != nullptr)
+            m_System->release();
+        m_System = nullptr;
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemFMOD), m_FMODBytes);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemFMODExtraDSP), m_DSPBytes);
+        RemoveFolderTreeNow(m_Folder);
+    }
+
+    std::string ScratchPath(const char* name) const { return std::string(m_Folder) + "/" + name; }
+
+    /// A system rendering offline into `file` (stereo, 48000 Hz, `blockLength` frames).
+    void StartWavSystem(const std::string& file, unsigned int blockLength = 1024)
+    {
+        ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+        ASSERT_EQ(m_System->setOutput(FMOD_OUTPUTTYPE_WAVWRITER_NRT), FMOD_OK);
+        ASSERT_EQ(m_System->setDSPBufferSize(blockLength, 4), FMOD_OK);
+        ASSERT_EQ(m_System->setSoftwareFormat(48000, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 8, FMOD_DSP_RESAMPLER_LINEAR),
+            FMOD_OK);
+        ASSERT_EQ(m_System->init(32, FMOD_INIT_NORMAL, const_cast<char*>(file.c_str())), FMOD_OK);
+    }
+
+    /// Renders `blocks` blocks and closes the file; the samples written, interleaved stereo.
+    std::vector<float> RenderBlocks(const std::string& file, int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+            m_System->update();
+        m_System->close();
+        return ReadAudioKitTestFloats(file, 44);
+    }
+
+    char m_Folder[64] = {};
+    FMOD::System* m_System = nullptr;
+    int64_t m_FMODBytes = 0;
+    int64_t m_DSPBytes = 0;
+};

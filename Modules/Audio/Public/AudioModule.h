@@ -1,0 +1,24 @@
+#pragma once
+// The audio module's registration: its classes, its module callbacks, the module interface it
+// installs at engine start-up and the player-loop entry of its frame update. Main thread.
+#include <cstdint>
+
+/// The audio slot's entry of the optional modules: registers the module's classes (those that
+/// exist, in the module's fixed order) and its initialise and clean-up callbacks.
+void RegisterAudioRuntimeCallbacks();
+struct ModuleCallbacks;
+
+/// The module's lifecycle entries: the interface's installation at engine initialisation and its
+/// withdrawal at clean-up. A full list refuses its entry with the callback lists' own report.
+void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks);
+/// Publishes the audio module interface and fills the two audio player-loop entries.
+void InitializeAudioModuleInterface();
+/// Clears the entry and withdraws the interface.
+void CleanupAudioModuleInterface();
+/// The diagnostic level the engine asks of the kit.
+uint32_t GetEngineAudioKitDebugLevel();
+
+/// The player-loop entry of the audio fixed step (in the fixed group, before the scripts' fixed update).
+constexpr int32_t kPlayerLoopEntryAudioFixedUpdate = 41;
+/// The player-loop entry of the audio frame update (after the late update and the canvas hooks).
+constexpr int32_t kPlayerLoopEntryAudioUpdate = 79;

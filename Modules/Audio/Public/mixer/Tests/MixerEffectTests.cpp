@@ -1,0 +1,614 @@
+// Effect definitions: the shared record layouts, the registry that follows the native plug-ins,
+// the units made from definitions with their kit-side callbacks, and the master DSP's clock.
+#include "Modules/Audio/Public/Tests/AudioManagerTestScope.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "Modules/Audio/Kit/Channel.h"
+#include "Modules/Audio/Kit/ChannelGroup.h"
+#include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/Sound.h"
+#include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
+#include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
+#include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
+#include "Modules/Audio/Public/mixer/MixerEffectUnitCallbacks.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Player/Plugins/NativePluginList.h"
+
+namespace
+{
+// A gain effect of two parameters (gain, and an offset it adds); its unit data holds the values.
+struct TestGainValues
+{
+    float gain = 1.0f;
+    float offset = 0.0f;
+};
+
+int32_t g_TestProcessResult = 0;
+int g_TestReleases = 0;
+
+int32_t TestGainCreate(AudioEffectState* state)
+{
+    state->unitData = AllocateZeroedMemory(1, sizeof(TestGainValues), 16, kMemAudio);
+    *static_cast<TestGainValues*>(state->unitData) = TestGainValues{};
+    return 0;
+}
+
+int32_t TestGainRelease(AudioEffectState* state)
+{
+    FreeMemory(state->unitData, kMemAudio);
+    ++g_TestReleases;
+    return 0;
+}
+
+int32_t TestGainProcess(AudioEffectState* state, float* in, float* out, uint32_t length, int32_t inChannels, int32_t)
+{
+    const TestGainValues& values = *static_cast<TestGainValues*>(state->unitData);
+    for (uint32_t index = 0; index < length * static_cast<uint32_t>(inChannels); ++index)
+        out[index] = in[index] * values.gain + values.offset;
+    return g_TestProcessResult;
+}
+
+int32_t TestGainSetParameter(AudioEffectState* state, int32_t index, float value)
+{
+    TestGainValues& values = *static_cast<TestGainValues*>(state->unitData);
+    (index == 0 ? values.gain : values.offset) = value;
+    return 0;
+}
+
+int32_t TestGainGetParameter(AudioEffectState* state, int32_t index, float* value, char* text)
+{
+    const TestGainValues& values = *static_cast<TestGainValues*>(state->unitData);
+    *value = index == 0 ? values.gain : values.offset;
+    if (text != nullptr)
+        snprintf(text, 16, "%.1f", static_cast<double>(*value));
+    return 0;
+}
+
+AudioEffectParameterDefinition g_TestGainParameters[2] = {
+    {"Gain", "dB", "The gain.", 0.0f, 4.0f, 1.0f, 1.0f, 1.0f, 0},
+    {"Offset", "", "Added to every sample.", -1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0},
+};
+
+AudioEffectDefinition MakeTestDefinition(const char* name, uint64_t flags = 0)
+{
+    AudioEffectDefinition definition{};
+    definition.structureSize = kAudioEffectDefinitionSize;
+    definition.parameterDefinitionSize = kAudioEffectParameterDefinitionSize;
+    definition.parameterCount = 2;
+    definition.flags = flags;
+    snprintf(definition.name, sizeof(definition.name), "%s", name);
+    definition.create = &TestGainCreate;
+    definition.release = &TestGainRelease;
+    definition.process = &TestGainProcess;
+    definition.parameterDefinitions = g_TestGainParameters;
+    definition.setFloatParameter = &TestGainSetParameter;
+    definition.getFloatParameter = &TestGainGetParameter;
+    return definition;
+}
+
+// Two stand-in plug-ins in the process's plug-in list (which never shrinks): what each exports is
+// set by the test.
+AudioEffectDefinition* g_FirstExports[4] = {};
+int32_t g_FirstCount = 0;
+AudioEffectDefinition* g_SecondExports[4] = {};
+int32_t g_SecondCount = 0;
+
+int g_FirstPluginAsked = 0;
+
+int32_t FirstPluginDefinitions(void** definitions)
+{
+    ++g_FirstPluginAsked;
+    *definitions = g_FirstExports;
+    return g_FirstCount;
+}
+
+int32_t SecondPluginDefinitions(void** definitions)
+{
+    *definitions = g_SecondExports;
+    return g_SecondCount;
+}
+
+void EnsureTestPlugins()
+{
+    static bool s_Added = false;
+    if (s_Added)
+        return;
+    s_Added = true;
+    static int s_FirstLibrary = 0;
+    static int s_SecondLibrary = 0;
+    NativePlugin first;
+    first.m_Library = &s_FirstLibrary;
+    first.m_GetAudioEffectDefinitions = &FirstPluginDefinitions;
+    AddNativePlugin(first);
+    NativePlugin second;
+    second.m_Library = &s_SecondLibrary;
+    second.m_GetAudioEffectDefinitions = &SecondPluginDefinitions;
+    AddNativePlugin(second);
+}
+
+class MixerEffectTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        EnsureTestPlugins();
+        g_FirstCount = 0;
+        g_SecondCount = 0;
+        g_TestProcessResult = 0;
+        g_TestReleases = 0;
+        manager->ApplyLoadedState(0);
+        ASSERT_NE(manager->GetFMODSystem(), nullptr);
+        system = manager->GetFMODSystem();
+    }
+    void TearDown() override
+    {
+        g_FirstCount = 0;
+        g_SecondCount = 0;
+        AudioManagerTest::TearDown();
+    }
+
+    MixerEffectEntry* Refresh(const char* name, int32_t& count)
+    {
+        MixerEffectEntry** list = GetMixerEffectDefinitions(count);
+        return FindMixerEffectDefinition(name, list, count);
+    }
+
+    ScopedAudioKitEnvironment output{"QUELT_AUDIO_KIT_OUTPUT", "nosound-fast"};
+    FMOD::System* system = nullptr;
+};
+
+// A side-chain reader that notes what its buffer held when it ran, then writes 7 into it.
+float g_SideChainSeenAtProcess = -1.0f;
+
+int32_t SideChainProbeProcess(AudioEffectState* state, float* in, float* out, uint32_t length, int32_t channels,
+    int32_t)
+{
+    g_SideChainSeenAtProcess = state->sideChainBuffer[0];
+    memcpy(out, in, length * channels * sizeof(float));
+    state->sideChainBuffer[0] = 7.0f;
+    return 0;
+}
+
+// A user unit that keeps a copy of its input block.
+struct CapturedBlock
+{
+    float samples[4096 * 2] = {};
+    static FMOD_RESULT Read(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int channels, int)
+    {
+        void* userData = nullptr;
+        state->instance->getUserData(&userData);
+        CapturedBlock& block = *static_cast<CapturedBlock*>(userData);
+        memcpy(block.samples, in, length * channels * sizeof(float));
+        memcpy(out, in, length * channels * sizeof(float));
+        return FMOD_OK;
+    }
+};
+
+// A stream of constant 0.25 samples.
+FMOD_RESULT ConstantStreamRead(FMOD::Sound*, void* data, unsigned int length)
+{
+    float* samples = static_cast<float*>(data);
+    for (unsigned int index = 0; index < length / sizeof(float); ++index)
+        samples[index] = 0.25f;
+    return FMOD_OK;
+}
+} // namespace
+
+TEST(AudioEffectRecordTest, TheSharedRecordsKeepTheirLayouts)
+{
+    EXPECT_EQ(sizeof(AudioEffectDefinition), 136u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, structureSize), 0u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, parameterDefinitionSize), 4u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, parameterCount), 20u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, flags), 24u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, name), 32u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, create), 64u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, release), 72u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, reset), 80u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, process), 88u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, setPosition), 96u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, parameterDefinitions), 104u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, setFloatParameter), 112u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, getFloatParameter), 120u);
+    EXPECT_EQ(offsetof(AudioEffectDefinition, getFloatBuffer), 128u);
+
+    EXPECT_EQ(sizeof(AudioEffectParameterDefinition), 64u);
+    EXPECT_EQ(offsetof(AudioEffectParameterDefinition, unit), 16u);
+    EXPECT_EQ(offsetof(AudioEffectParameterDefinition, description), 32u);
+    EXPECT_EQ(offsetof(AudioEffectParameterDefinition, minimum), 40u);
+    EXPECT_EQ(offsetof(AudioEffectParameterDefinition, maximum), 44u);
+    EXPECT_EQ(offsetof(AudioEffectParameterDefinition, defaultValue), 48u);
+    EXPECT_EQ(offsetof(AudioEffectParameterDefinition, displayScale), 52u);
+    EXPECT_EQ(offsetof(AudioEffectParameterDefinition, displayExponent), 56u);
+
+    EXPECT_EQ(sizeof(AudioEffectState), 128u);
+    EXPECT_EQ(kAudioEffectSharedStateSize, 80u);
+    EXPECT_EQ(offsetof(AudioEffectState, sampleRate), 4u);
+    EXPECT_EQ(offsetof(AudioEffectState, currentClock), 8u);
+    EXPECT_EQ(offsetof(AudioEffectState, previousClock), 16u);
+    EXPECT_EQ(offsetof(AudioEffectState, sideChainBuffer), 24u);
+    EXPECT_EQ(offsetof(AudioEffectState, unitData), 32u);
+    EXPECT_EQ(offsetof(AudioEffectState, flags), 40u);
+    EXPECT_EQ(offsetof(AudioEffectState, engineClock), 48u);
+    EXPECT_EQ(offsetof(AudioEffectState, spatializerData), 56u);
+    EXPECT_EQ(offsetof(AudioEffectState, dspBlockLength), 64u);
+    EXPECT_EQ(offsetof(AudioEffectState, hostVersion), 68u);
+    EXPECT_EQ(offsetof(AudioEffectState, extra), 72u);
+    EXPECT_EQ(kAudioEffectSpatializerDataSize, 152u);
+    EXPECT_EQ(kAudioEffectHostVersion, 0x00010400u);
+}
+
+TEST_F(MixerEffectTest, APluginsEffectIsListedProcessesABlockAndKeepsItsParameters)
+{
+    AudioEffectDefinition gain = MakeTestDefinition("TestGain");
+    g_FirstExports[0] = &gain;
+    g_FirstCount = 1;
+    int32_t count = 0;
+    MixerEffectEntry* entry = Refresh("TestGain", count);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(count, 1);
+    // A second refresh finds the same definition again.
+    EXPECT_EQ(Refresh("TestGain", count), entry);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(entry->definition->Effect().parameterCount, 2u);
+    EXPECT_STREQ(entry->definition->Kit().paramdesc[0].label, "dB");
+    EXPECT_STREQ(entry->definition->Kit().paramdesc[1].description, "Added to every sample.");
+
+    FMOD::DSP* unit = entry->CreateInstance(*system, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->setParameter(0, 2.0f), FMOD_OK);
+    ASSERT_EQ(unit->setParameter(1, 0.125f), FMOD_OK);
+    float value = 0.0f;
+    char text[16] = {};
+    EXPECT_EQ(unit->getParameter(0, &value, text, sizeof(text)), FMOD_OK);
+    EXPECT_EQ(value, 2.0f);
+    EXPECT_STREQ(text, "2.0");
+
+    CapturedBlock captured;
+    FMOD_DSP_DESCRIPTION capture{};
+    snprintf(capture.name, sizeof(capture.name), "%s", "Capture");
+    capture.read = &CapturedBlock::Read;
+    capture.userdata = &captured;
+    FMOD::DSP* captureUnit = nullptr;
+    ASSERT_EQ(system->createDSP(&capture, &captureUnit), FMOD_OK);
+    FMOD::ChannelGroup* group = manager->GetChannelGroup_FX_IgnoreVolume();
+    ASSERT_EQ(group->addDSP(unit, nullptr), FMOD_OK);
+    ASSERT_EQ(group->addDSP(captureUnit, nullptr), FMOD_OK);
+
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = 48000 * 4;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.pcmreadcallback = &ConstantStreamRead;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createStream("constant", FMOD_OPENUSER, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    channel->setChannelGroup(group);
+    channel->setPaused(false);
+    manager->Update();
+    EXPECT_EQ(unit->LastReadResult(), FMOD_OK);
+    for (int index = 0; index < 1024 * 2; ++index)
+        ASSERT_EQ(captured.samples[index], 0.25f * 2.0f + 0.125f) << index;
+    unit->release();
+    captureUnit->release();
+    sound->release();
+    EXPECT_EQ(g_TestReleases, 1);
+}
+
+TEST_F(MixerEffectTest, ADefinitionOfAnUnknownSizeIsRefusedWithItsMessage)
+{
+    AudioEffectDefinition wrong = MakeTestDefinition("WrongSize");
+    wrong.structureSize = 120;
+    AudioEffectDefinition parameters = MakeTestDefinition("WrongParameters");
+    parameters.parameterDefinitionSize = 48;
+    g_FirstExports[0] = &wrong;
+    g_FirstExports[1] = &parameters;
+    g_FirstCount = 2;
+    LogCapture capture;
+    int32_t count = 0;
+    EXPECT_EQ(Refresh("WrongSize", count), nullptr);
+    EXPECT_EQ(FindMixerEffectDefinition("WrongParameters", nullptr, 0), nullptr);
+    EXPECT_TRUE(capture.Contains("Audio effect WrongSize could not be found. Check that the project contains the "
+                                 "correct native audio plugin libraries and that the importer settings are set up "
+                                 "correctly."));
+    EXPECT_TRUE(capture.Contains("Audio effect WrongParameters could not be found."));
+}
+
+TEST_F(MixerEffectTest, TheFirstOfTwoSameNamedEffectsIsKeptAndAnEffectNoLongerExportedLeaves)
+{
+    AudioEffectDefinition first = MakeTestDefinition("Shared");
+    AudioEffectDefinition second = MakeTestDefinition("Shared", kAudioEffectFlagSpatializer);
+    AudioEffectDefinition other = MakeTestDefinition("Other");
+    g_FirstExports[0] = &first;
+    g_FirstCount = 1;
+    g_SecondExports[0] = &second;
+    g_SecondExports[1] = &other;
+    g_SecondCount = 2;
+    MixerEffectEntry builtIn;
+    builtIn.SetKitType(*system, FMOD_DSP_TYPE_ECHO);
+    MixerEffectEntry* echo = NewMixerEffectEntry();
+    echo->SetKitType(*system, FMOD_DSP_TYPE_ECHO);
+    manager->GetEffectDefinitions().push_back(echo);
+    builtIn.Release();
+
+    int32_t count = 0;
+    MixerEffectEntry* shared = Refresh("Shared", count);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(shared->definition->Effect().flags, 0u);
+    dynamic_array<MixerEffectEntry*> spatializers;
+    CollectMixerEffectDefinitions(kAudioEffectFlagSpatializer, spatializers);
+    EXPECT_TRUE(spatializers.empty());
+
+    g_SecondCount = 0;
+    EXPECT_EQ(Refresh("Other", count), nullptr);
+    EXPECT_EQ(count, 2);
+    g_FirstCount = 0;
+    EXPECT_EQ(Refresh("Echo", count), echo);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(MixerEffectTest, KitEffectsAreNamedWithoutTheKitsPrefix)
+{
+    char name[32];
+    MixerEffectNameFromKitName("FMOD Echo", name);
+    EXPECT_STREQ(name, "Echo");
+    MixerEffectNameFromKitName("FMODEcho", name);
+    EXPECT_STREQ(name, "FMODEcho");
+    MixerEffectNameFromKitName("A name well beyond thirty-one characters", name);
+    EXPECT_EQ(strlen(name), 31u);
+
+    MixerEffectEntry entry;
+    entry.SetKitType(*system, FMOD_DSP_TYPE_ECHO);
+    ASSERT_NE(entry.definition, nullptr);
+    EXPECT_FALSE(entry.failed);
+    EXPECT_STREQ(entry.definition->Effect().name, "Echo");
+    EXPECT_STREQ(entry.definition->Kit().name, "Echo");
+    ASSERT_EQ(entry.definition->Effect().parameterCount, 4u);
+    const AudioEffectParameterDefinition& delay = entry.definition->Effect().parameterDefinitions[0];
+    EXPECT_STREQ(delay.name, "Delay");
+    EXPECT_EQ(delay.defaultValue, 500.0f);
+    EXPECT_EQ(delay.displayExponent, 3.0f);
+    const AudioEffectParameterDefinition& decay = entry.definition->Effect().parameterDefinitions[1];
+    EXPECT_EQ(decay.displayScale, 100.0f);
+    EXPECT_STREQ(entry.definition->Kit().paramdesc[0].description, "Delay of the echo.");
+    entry.Release();
+
+    LogCapture capture;
+    MixerEffectEntry unknown;
+    unknown.SetKitType(*system, static_cast<FMOD_DSP_TYPE>(77));
+    EXPECT_TRUE(unknown.failed);
+    EXPECT_TRUE(capture.Contains("Instantiation of FMOD effect type 77 failed"));
+    unknown.Release();
+}
+
+TEST(MixerEffectParameterTest, KitLabelsGiveTheirUnitsScalesAndExponents)
+{
+    struct Case
+    {
+        const char* label;
+        float maximum;
+        const char* unit;
+        float scale;
+        float exponent;
+    };
+    const Case cases[] = {
+        {"hz", 20000.0f, "Hz", 1.0f, 3.0f},
+        {"MS", 1000.0f, "MS", 1.0f, 3.0f},
+        {"%", 1.0f, "%", 100.0f, 1.0f},
+        {"%", 100.0f, "%", 1.0f, 1.0f},
+        {"dB", 10.0f, "dB", 1.0f, 1.0f},
+    };
+    for (const Case& row : cases)
+    {
+        FMOD_DSP_PARAMETERDESC kit{};
+        kit.max = row.maximum;
+        kit.defaultval = 0.5f;
+        snprintf(kit.name, sizeof(kit.name), "%s", "Value");
+        snprintf(kit.label, sizeof(kit.label), "%s", row.label);
+        kit.description = "A value.";
+        FMOD_DSP_DESCRIPTION description{};
+        snprintf(description.name, sizeof(description.name), "%s", "Described");
+        description.numparameters = 1;
+        description.paramdesc = &kit;
+        MixerEffectDefinition* definition = MixerEffectDefinition::Create();
+        ASSERT_TRUE(definition->InitFromKitDescription(description));
+        const AudioEffectParameterDefinition& parameter = definition->Effect().parameterDefinitions[0];
+        EXPECT_STREQ(parameter.unit, row.unit) << row.label;
+        EXPECT_EQ(parameter.displayScale, row.scale) << row.label << " " << row.maximum;
+        EXPECT_EQ(parameter.displayExponent, row.exponent) << row.label;
+        EXPECT_EQ(parameter.defaultValue, 0.5f);
+        EXPECT_EQ(definition->Kit().read, &MixerEffectUnitRead);
+        definition->Release();
+    }
+}
+
+TEST_F(MixerEffectTest, TheSideChainBufferIsClearedAfterConsecutiveBlocksAndBeforeAfterAGap)
+{
+    AudioEffectDefinition reader{};
+    reader.structureSize = kAudioEffectDefinitionSize;
+    reader.parameterDefinitionSize = kAudioEffectParameterDefinitionSize;
+    reader.flags = kAudioEffectFlagSideChainTarget;
+    snprintf(reader.name, sizeof(reader.name), "%s", "SideChainReader");
+    reader.process = &SideChainProbeProcess;
+    MixerEffectEntry entry;
+    ASSERT_TRUE(entry.SetPluginDefinition(reader));
+    static float sideChain[64 * 2];
+    FMOD::DSP* unit = entry.CreateInstance(*system, nullptr, sideChain, nullptr, nullptr);
+    ASSERT_NE(unit, nullptr);
+    void* userData = nullptr;
+    unit->getUserData(&userData);
+    AudioEffectState& state = *static_cast<AudioEffectState*>(userData);
+    EXPECT_EQ(state.flags & kAudioEffectStateSideChainTarget, kAudioEffectStateSideChainTarget);
+    EXPECT_EQ(state.hostVersion, kAudioEffectHostVersion);
+    EXPECT_EQ(state.structureSize, 80u);
+    EXPECT_EQ(state.engineClock, &GetAudioDSPClockRecord());
+
+    FMOD_DSP_STATE kitState{unit, nullptr};
+    float in[64 * 2] = {};
+    float out[64 * 2] = {};
+    AudioDSPClockRecord& clock = GetAudioDSPClockRecord();
+    const uint64_t saved = clock.clock.load();
+    struct Step
+    {
+        uint64_t clock;
+        float seenAtProcess;
+        float afterwards;
+    };
+    // The first block follows clock 0 by one block; then one more; then a gap; then consecutive.
+    state.previousClock = 1000;
+    const Step steps[] = {{1064, 3.0f, 0.0f}, {1128, 3.0f, 0.0f}, {5000, 0.0f, 7.0f}, {5064, 3.0f, 0.0f}};
+    for (const Step& step : steps)
+    {
+        sideChain[0] = 3.0f;
+        clock.clock.store(step.clock);
+        EXPECT_EQ(MixerEffectUnitRead(&kitState, in, out, 64, 2, 2), FMOD_OK);
+        EXPECT_EQ(g_SideChainSeenAtProcess, step.seenAtProcess) << step.clock;
+        EXPECT_EQ(sideChain[0], step.afterwards) << step.clock;
+        EXPECT_EQ(state.previousClock, step.clock);
+    }
+    clock.clock.store(saved);
+    unit->release();
+    entry.Release();
+}
+
+TEST_F(MixerEffectTest, AUnitWithoutItsStateAnswersInvalidHandleToEveryCallback)
+{
+    AudioEffectDefinition gain = MakeTestDefinition("Cleared");
+    MixerEffectEntry entry;
+    ASSERT_TRUE(entry.SetPluginDefinition(gain));
+    FMOD::DSP* unit = entry.CreateInstance(*system, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(unit, nullptr);
+    void* state = nullptr;
+    unit->getUserData(&state);
+    unit->setUserData(nullptr);
+    FMOD_DSP_STATE kitState{unit, nullptr};
+    float buffer[8] = {};
+    float value = 0.0f;
+    EXPECT_EQ(unit->setParameter(0, 1.0f), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(unit->getParameter(0, &value, nullptr, 0), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(unit->reset(), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(unit->setPosition(3), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(MixerEffectUnitRead(&kitState, buffer, buffer, 4, 2, 2), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(MixerEffectUnitCreate(&kitState), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(MixerEffectUnitRelease(&kitState), FMOD_ERR_INVALID_HANDLE);
+    // Given back its state, the unit releases normally.
+    unit->setUserData(state);
+    unit->release();
+    entry.Release();
+    EXPECT_EQ(g_TestReleases, 1);
+}
+
+TEST_F(MixerEffectTest, AProcessErrorReportsUnsupportedForItsBlockWhileTheClockAdvances)
+{
+    AudioEffectDefinition gain = MakeTestDefinition("Failing");
+    MixerEffectEntry entry;
+    ASSERT_TRUE(entry.SetPluginDefinition(gain));
+    FMOD::DSP* unit = entry.CreateInstance(*system, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(manager->GetChannelGroup_NoFX_IgnoreVolume()->addDSP(unit, nullptr), FMOD_OK);
+    void* userData = nullptr;
+    unit->getUserData(&userData);
+    const AudioEffectState& state = *static_cast<AudioEffectState*>(userData);
+    g_TestProcessResult = 5;
+    const uint64_t before = GetAudioDSPClockRecord().clock.load();
+    manager->Update();
+    EXPECT_EQ(unit->LastReadResult(), FMOD_ERR_UNSUPPORTED);
+    EXPECT_EQ(state.previousClock, before);
+    g_TestProcessResult = 0;
+    manager->Update();
+    EXPECT_EQ(unit->LastReadResult(), FMOD_OK);
+    // The unit runs below the master DSP, so it sees each block's clock before the master adds it.
+    EXPECT_EQ(state.previousClock, before + 1024);
+    EXPECT_EQ(state.dspBlockLength, 1024u);
+    EXPECT_EQ(state.sampleRate, 48000u);
+    unit->release();
+    entry.Release();
+}
+
+TEST_F(MixerEffectTest, ADefinitionIsFreedWithTheReleaseOfItsLastUnit)
+{
+    const int64_t audioBefore = GetMemoryLabelLiveBytes(kMemAudio);
+    AudioEffectDefinition gain = MakeTestDefinition("Counted", kAudioEffectFlagSpatializer);
+    MixerEffectEntry entry;
+    ASSERT_TRUE(entry.SetPluginDefinition(gain));
+    MixerEffectDefinition* definition = entry.definition;
+    float* spatializer = nullptr;
+    FMOD::DSP* first = entry.CreateInstance(*system, nullptr, nullptr, nullptr, &spatializer);
+    FMOD::DSP* second = entry.CreateInstance(*system, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(spatializer, nullptr);
+    for (int index = 0; index < 38; ++index)
+    {
+        const bool diagonal = index == 0 || index == 5 || index == 10 || index == 15 || index == 16 || index == 21 ||
+                              index == 26 || index == 31;
+        EXPECT_EQ(spatializer[index], diagonal ? 1.0f : 0.0f) << index;
+    }
+    EXPECT_EQ(definition->References(), 3);
+    entry.Release();
+    EXPECT_EQ(definition->References(), 2);
+    first->release();
+    EXPECT_EQ(definition->References(), 1);
+    second->release();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAudio), audioBefore);
+}
+
+TEST_F(MixerEffectTest, TheRegistryIsEmptyWhileAudioIsDisabled)
+{
+    AudioEffectDefinition gain = MakeTestDefinition("TestGain");
+    g_FirstExports[0] = &gain;
+    g_FirstCount = 1;
+    manager->SetDisableAudio(true);
+    int32_t count = 5;
+    EXPECT_EQ(GetMixerEffectDefinitions(count), nullptr);
+    EXPECT_EQ(count, 0);
+    manager->SetDisableAudio(false);
+}
+
+TEST_F(MixerEffectTest, PluginLookUpsFindTheNamedDefinitionOfTheirKindAndAnEmptyNameAsksNoPlugin)
+{
+    AudioEffectDefinition spatializer = MakeTestDefinition("Spatial", kAudioEffectFlagSpatializer);
+    AudioEffectDefinition decoder = MakeTestDefinition("Decoder", kAudioEffectFlagAmbisonicDecoder);
+    AudioEffectDefinition plain = MakeTestDefinition("Plain");
+    g_FirstExports[0] = &plain;
+    g_FirstExports[1] = &spatializer;
+    g_FirstExports[2] = &decoder;
+    g_FirstCount = 3;
+    g_FirstPluginAsked = 0;
+    EXPECT_FALSE(manager->HasSpatializerPlugin());
+    EXPECT_EQ(manager->GetSpatializerDefinition(), nullptr);
+    EXPECT_EQ(manager->GetAmbisonicDecoderDefinition(kAudioEffectFlagAmbisonicDecoder), nullptr);
+    EXPECT_TRUE(manager->GetSpatializerPluginNameInUse().empty());
+    EXPECT_EQ(g_FirstPluginAsked, 0);
+
+    // A name that no plug-in exports is no error: the look-up finds nothing.
+    manager->SetPluginNames("Missing", "Plain");
+    LogCapture capture;
+    EXPECT_TRUE(manager->HasSpatializerPlugin());
+    EXPECT_EQ(manager->GetSpatializerDefinition(), nullptr);
+    EXPECT_TRUE(manager->GetSpatializerPluginNameInUse().empty());
+    // A definition not flagged for the kind is not taken.
+    EXPECT_EQ(manager->GetAmbisonicDecoderDefinition(kAudioEffectFlagAmbisonicDecoder), nullptr);
+    EXPECT_TRUE(capture.Entries().empty());
+
+    manager->SetPluginNames("Spatial", "Decoder");
+    MixerEffectEntry* found = manager->GetSpatializerDefinition();
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->definition->Effect().name, "Spatial");
+    MixerEffectEntry* decoding = manager->GetAmbisonicDecoderDefinition(kAudioEffectFlagAmbisonicDecoder);
+    ASSERT_NE(decoding, nullptr);
+    EXPECT_STREQ(decoding->definition->Effect().name, "Decoder");
+    EXPECT_EQ(manager->GetSpatializerPluginNameInUse(), "Spatial");
+    // Once cached, the name answers without asking the plug-ins again.
+    const int asked = g_FirstPluginAsked;
+    EXPECT_EQ(manager->GetSpatializerPluginNameInUse(), "Spatial");
+    EXPECT_EQ(g_FirstPluginAsked, asked);
+    EXPECT_EQ(manager->GetAmbisonicDecoderPluginNameInUse(), "Decoder");
+}
