@@ -1,4 +1,4 @@
-// Glyph placement: 2,000 distinct characters of DejaVu Sans requested at 16 and 32 pixels into a
+// Glyph placement and best fit. Placement: 2,000 distinct characters of DejaVu Sans requested at 16 and 32 pixels into a
 // new dynamic font's atlas (rendering, packing, growth and the re-placement it causes, on the null
 // device, whose uploads do nothing), against a bare loop of FT_Load_Char and FT_Render_Glyph over the same face
 // and characters. A full-atlas rebuild, the re-placement of a filled atlas's characters after its
@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Text/UTF16String.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Fonts/FontEngine.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
+#include "Runtime/Text/Generators/TextGenerator.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -160,6 +162,62 @@ void BM_FullAtlasRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_FullAtlasRebuild)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
+
+// Best fit of a 500-character paragraph into 400 x 300 over sizes 10 to 60, against the log2(range)
+// plain layouts of a binary search (6 for 51 sizes) at the sizes it visits, on a font whose glyphs
+// at every size were rendered before the timing.
+const std::string& BenchParagraph()
+{
+    static const std::string paragraph = [] {
+        std::string text;
+        const char* words[] = {"glyph", "atlas", "layout", "quad", "line", "text", "mesh", "font", "wrap", "size"};
+        for (size_t i = 0; text.size() < 500; ++i)
+            text += std::string(words[(i * 7) % 10]) + " ";
+        text.resize(500);
+        return text;
+    }();
+    return paragraph;
+}
+
+int32_t PopulateParagraph(TextGenerator& generator, Font& font, int32_t size, bool bestFit)
+{
+    int32_t error = 0;
+    generator.Populate(core::string(BenchParagraph().c_str()), &font.GetImpl(), ColorRGBA32(255, 255, 255, 255), size, 0, 1.0f, 1.0f,
+        false, bestFit, 10, 60, 0, 0, false, 0, Vector2f(400.0f, 300.0f), Vector2f(0.5f, 0.5f), false, false, false, &error);
+    return generator.fontSizeUsedForBestFit;
+}
+
+void WarmParagraphSizes(BenchFont& bench)
+{
+    const UTF16String text(BenchParagraph().c_str());
+    for (int32_t size = 10; size <= 60; ++size)
+        bench.font->GetImpl().RequestCharactersInTexture(text.GetText(), size_t(text.GetLength()), size, 0, nullptr, 1.0f);
+}
+
+void BM_BestFitParagraph(benchmark::State& state)
+{
+    BenchFont bench;
+    WarmParagraphSizes(bench);
+    TextGenerator generator;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PopulateParagraph(generator, *bench.font, 60, true));
+    state.counters["size"] = double(generator.fontSizeUsedForBestFit);
+}
+BENCHMARK(BM_BestFitParagraph)->Unit(benchmark::kMicrosecond);
+
+void BM_BestFitParagraphPlainLayouts(benchmark::State& state)
+{
+    BenchFont bench;
+    WarmParagraphSizes(bench);
+    TextGenerator generator;
+    // The sizes a binary search over 10..60 visits on its way to the fitting one.
+    const int32_t sizes[] = {35, 22, 16, 19, 17, 18};
+    for (auto _ : state)
+        for (const int32_t size : sizes)
+            benchmark::DoNotOptimize(PopulateParagraph(generator, *bench.font, size, false));
+}
+BENCHMARK(BM_BestFitParagraphPlainLayouts)->Unit(benchmark::kMicrosecond);
+
 class TextRatioReporter : public BenchmarkTimesReporter
 {
     void PrintRatios() override
@@ -169,6 +227,8 @@ class TextRatioReporter : public BenchmarkTimesReporter
                 RegisteredTime(std::string("BM_GlyphPlacementIntoFreshAtlas/") + size),
                 std::string("BM_GlyphPlacementPlainFreeType/") + size,
                 RegisteredTime(std::string("BM_GlyphPlacementPlainFreeType/") + size));
+        PrintRatio("BM_BestFitParagraph", RegisteredTime("BM_BestFitParagraph"), "BM_BestFitParagraphPlainLayouts",
+            RegisteredTime("BM_BestFitParagraphPlainLayouts"));
     }
 };
 
