@@ -82,6 +82,8 @@ private:
     UTF16String m_Text;
     dynamic_array<Vector2f> m_CursorPositions;
     int32_t m_LastUsedFrame = 0;
+    /// The font and text's key in the cache's index.
+    uint64_t m_IndexKey = 0;
 };
 
 /// The layout text meshes draw with: position, colour and uv0.
