@@ -2,7 +2,7 @@
 // changing their text each frame (those miss and are laid out anew), against the same generated
 // labels kept behind a hash of the 13 settings (the peer of a hit) and against the raw layout of
 // the changing labels alone (the peer of a miss). On the test bitmap font, so that no glyph is
-// rendered.
+// rendered. The all-hits benchmark also counts the engine heap allocations of one frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/UTF16String.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Text/Fonts/Font.h"
@@ -48,6 +49,13 @@ std::vector<UTF16String> MakeLabels(int32_t count, int32_t generation)
     return labels;
 }
 
+uint64_t s_FrameAllocations = 0;
+
+void CountFrameAllocation(size_t, MemLabelIdentifier)
+{
+    ++s_FrameAllocations;
+}
+
 TextMeshGenerator* Generate(const UTF16String& label, Font& font)
 {
     return TextMeshGenerator::Get(label, &font.GetImpl(), 0, 0, true, true, 0.0f, 4.0f, 1.0f, 1.0f, ColorRGBA32(255, 255, 255, 255),
@@ -60,6 +68,13 @@ void BM_GeneratorCacheAllHits(benchmark::State& state)
     const std::vector<UTF16String> labels = MakeLabels(kCacheBenchLabels, 0);
     for (const UTF16String& label : labels)
         Generate(label, *font);
+    // One all-hits frame after the warm-up, its engine heap allocations counted.
+    s_FrameAllocations = 0;
+    SetAllocationCountHook(&CountFrameAllocation);
+    for (const UTF16String& label : labels)
+        Generate(label, *font);
+    SetAllocationCountHook(nullptr);
+    state.counters["allocations a frame"] = double(s_FrameAllocations);
     for (auto _ : state)
         for (const UTF16String& label : labels)
             benchmark::DoNotOptimize(Generate(label, *font));
