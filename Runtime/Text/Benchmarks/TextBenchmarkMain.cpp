@@ -1,8 +1,10 @@
-// The text benchmarks' program: the engine core, every class and the font engine, on the null
-// device (its limits let an atlas grow as on a real one; its uploads do nothing), and the ratios.
+// The text benchmarks' program: the engine core, every class, the file system and the font engine,
+// on the null device (its limits let an atlas grow as on a real one; its uploads do nothing), and
+// the ratios.
 #include <string>
 
 #include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
@@ -32,6 +34,9 @@ void RegisterBenchClasses()
     GetTypeRegistry()->InitializeTypeIndices();
     if (!IsFontEngineInitialized())
         InitializeFontEngine();
+    // The installed fonts' scan lists folders through the file system.
+    if (!FileSystemExists())
+        CreateFileSystem();
     FillNullGpuCapabilities(GetGpuCapabilities());
     NullGfxDevice* device = CreateNullGfxDevice();
     SetGfxDevice(device);
