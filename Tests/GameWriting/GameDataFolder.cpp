@@ -7,6 +7,7 @@
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Tests/ShaderFixtures/BuiltinFont.h"
 
 bool GameWritingFail(std::string* error, const std::string& reason)
 {
@@ -33,6 +34,10 @@ bool WriteGameDataFolder(const std::string& dataFolder, const std::string& scrip
     std::filesystem::create_directories(resources.parent_path(), failure);
     if (!failure)
         std::filesystem::copy_file(QUELT_BUILTIN_RESOURCES_FILE, resources, std::filesystem::copy_options::overwrite_existing, failure);
+    // The built-in font embeds a free font whose licence travels with it.
+    if (!failure)
+        std::filesystem::copy_file(std::filesystem::path(QUELT_BUILTIN_RESOURCES_FILE).parent_path().parent_path() / kBuiltinFontLicenceInDataFolder,
+            folder / kBuiltinFontLicenceInDataFolder, std::filesystem::copy_options::overwrite_existing, failure);
     if (failure)
         return GameWritingFail(error, "cannot copy the built-in resources to " + resources.string());
     const std::filesystem::path assembly = folder / "Managed" / scripts.assembly;

@@ -92,6 +92,7 @@
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Runtime/Playables/Director/PlayableDirector.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/BuiltinFont.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
@@ -145,7 +146,7 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
 constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
     "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll", "QueltEngine.ClothModule.dll",
     "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.Physics2DModule.dll", "QueltEngine.DirectorModule.dll",
-    "QueltEngine.AnimationModule.dll"};
+    "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll"};
 // The terrain level's scripts speak to the terrain module's assembly, listed after the others.
 constexpr const char* kSampleGameTerrainModuleAssembly = "QueltEngine.TerrainModule.dll";
 // The file that holds the script assets, as the files that point at them name it (file ID 1).
@@ -2045,6 +2046,10 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
         std::filesystem::create_directories(resources.parent_path(), failure);
         if (!failure)
             std::filesystem::copy_file(QUELT_BUILTIN_RESOURCES_FILE, resources, std::filesystem::copy_options::overwrite_existing, failure);
+        // The built-in font embeds a free font whose licence travels with it.
+        if (!failure)
+            std::filesystem::copy_file(std::filesystem::path(QUELT_BUILTIN_RESOURCES_FILE).parent_path().parent_path() / kBuiltinFontLicenceInDataFolder,
+                folder / kBuiltinFontLicenceInDataFolder, std::filesystem::copy_options::overwrite_existing, failure);
         if (failure)
             return SampleGameFail(error, "cannot copy the built-in resources to " + resources.string());
     }

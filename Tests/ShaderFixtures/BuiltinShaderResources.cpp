@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/BuiltinFont.h"
 #include "Tests/ShaderFixtures/BuiltinPrimitiveMeshes.h"
 #include "Tests/ShaderFixtures/BuiltinSplashTexture.h"
 #include "Tests/ShaderFixtures/CubeFilterFixtureShaders.h"
@@ -28,6 +29,7 @@
 #include "Tests/ShaderFixtures/Shaders/Clear.frag.h"
 #include "Tests/ShaderFixtures/Shaders/Clear.vert.h"
 #include "Tests/ShaderFixtures/Shaders/ErrorShader.frag.h"
+#include "Tests/ShaderFixtures/Shaders/Font.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUIRoundedRect.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUITexture.frag.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -179,6 +181,21 @@ void main()
 #endif
 )";
 
+// The font shader's fragment stage: the vertex colour, its alpha times the font texture's
+// coverage (kept in the texture's alpha).
+constexpr const char* kBuiltinFontFragmentGLSL = R"(#ifdef FRAGMENT
+#version 330
+uniform sampler2D _MainTex;
+in vec4 vs_COLOR0;
+in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(vs_COLOR0.rgb, vs_COLOR0.a * texture(_MainTex, vs_TEXCOORD0).a);
+}
+#endif
+)";
+
 /// The GUI shader at `identifier`: the GUI texture's vertex stage, `fragmentGLSL` and
 /// `fragmentModule` over "_MainTex", reading `fragmentValues` when given; one pass blending the
 /// texture over what is there (source alpha, one minus source alpha), without depth test or
@@ -233,6 +250,10 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
     if (!AddBuiltinGUIShader(fixture, kBuiltinGUIRoundedRectShaderName, "Hidden/Internal-GUIRoundedRect",
             kBuiltinGUIRoundedRectFragmentGLSL,
             std::vector<uint32_t>(std::begin(kGUIRoundedRect_frag), std::end(kGUIRoundedRect_frag)), &roundedValues, error))
+        return false;
+    if (!AddBuiltinGUIShader(fixture, kBuiltinFontShaderName, kBuiltinFontShaderFormName, kBuiltinFontFragmentGLSL,
+            std::vector<uint32_t>(std::begin(kFont_frag), std::end(kFont_frag)), nullptr, error)
+        || !AddBuiltinFont(fixture, error))
         return false;
     // The default material's shader is the sample's lit shader under the built-in name, so that a
     // game's primitives are lit, shadowed and cast shadows as its own lit materials do.
@@ -300,5 +321,5 @@ bool WriteBuiltinResourcesFile(const std::string& dataFolder, std::string& error
         error = "cannot write " + path.string();
         return false;
     }
-    return true;
+    return WriteBuiltinFontLicence(dataFolder, error);
 }

@@ -27,6 +27,12 @@
 //                                  white) times "_Color" (default white) lit by the forward base
 //                                  and additive passes with their shadow variants, its shadow
 //                                  caster and deferred passes;
+//   "Font.shader"                  "Hidden/Internal-Font": the GUI texture's vertex stage, the vertex
+//                                  colour with its alpha times the alpha of "_MainTex" (a font
+//                                  texture's coverage), blended with the source alpha over the
+//                                  target; no depth test or write, no culling;
+//   the built-in font "Arial.ttf" of BuiltinFont.h (its font, texture and material), whose
+//   embedded font's licence is written beside the file;
 //   the GI debug view's shaders of GIDebugFixtureShaders.h;
 //   the primitive meshes of BuiltinPrimitiveMeshes.h.
 // All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
@@ -60,5 +66,6 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
 /// Fills `fixture` with the shaders (classes registered, engine core started). False with
 /// `error` set when a program could not be encoded.
 bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& error);
-/// Writes the file into `dataFolder` (creating its "Resources" folder).
+/// Writes the file into `dataFolder` (creating its "Resources" folder), and the built-in font's
+/// licence beside it.
 bool WriteBuiltinResourcesFile(const std::string& dataFolder, std::string& error);

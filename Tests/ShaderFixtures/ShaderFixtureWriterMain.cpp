@@ -14,6 +14,7 @@
 //                              renderer read target's seeds)
 //     QueltShaderFixtureWriter --compute-file OUT.assets     (the compute fixture file)
 //     QueltShaderFixtureWriter --occlusion-fuzz-seeds FOLDER (the occlusion data target's seeds)
+//     QueltShaderFixtureWriter --font-fuzz-seeds FOLDER      (the font layout target's seeds)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -24,6 +25,7 @@
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeAndSkinFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
+#include "Tests/ShaderFixtures/FontFuzzSeeds.h"
 #include "Tests/ShaderFixtures/LightFuzzSeeds.h"
 #include "Tests/ShaderFixtures/LightProbesFuzzSeeds.h"
 #include "Tests/ShaderFixtures/MaterialFixtureFile.h"
@@ -58,6 +60,7 @@ constexpr FixtureWriterMode kFixtureWriterModes[] = {
     {"--occlusion-fuzz-seeds", "FOLDER", &WriteOcclusionFuzzSeeds},
     {"--light-probes-fuzz-seeds", "FOLDER", &WriteLightProbesFuzzSeeds},
     {"--light-fuzz-seeds", "FOLDER", &WriteLightFuzzSeeds},
+    {"--font-fuzz-seeds", "FOLDER", &WriteFontFuzzSeeds},
 };
 } // namespace
 

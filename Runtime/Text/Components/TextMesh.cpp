@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/TransferKind.h"
+#include "Runtime/Text/Components/StoredColor32.h"
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
 #include "Runtime/Text/Generators/TextMeshGenerator.h"
@@ -32,26 +33,6 @@ constexpr int32_t kGeneratedMeshApplyMode = 4;
 struct FontReferenceTypeNames
 {
     static constexpr const char* kTypeString = "PPtr<Font>";
-};
-
-/// The colour as one "rgba" word whose bytes are r, g, b, a in stream order in either byte order.
-struct StoredColor32
-{
-    ColorRGBA32& color;
-
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        const bool swapped = MeshTransferSwapsBytes(transfer);
-        uint32_t packed = color.ToPacked();
-        if (swapped)
-            packed = __builtin_bswap32(packed);
-        transfer.Transfer(packed, "rgba");
-        if constexpr (TransferFunction::kIsReading)
-            color = ColorRGBA32::FromPacked(swapped ? __builtin_bswap32(packed) : packed);
-    }
 };
 
 int32_t s_BuiltinFontID = 0;
@@ -224,22 +205,9 @@ void TextMesh::ApplyToMesh()
         return;
     }
     const float W = generator->GetRect().width;
-    const float H = generator->GetRect().height;
-    const int32_t anchor = generator->GetAnchor();
-    float ox = 0.0f;
-    float oy = 0.0f;
-    if (anchor >= 0 && anchor <= 8)
-    {
-        const int32_t column = anchor % 3;
-        const int32_t row = anchor / 3;
-        ox = column == 0 ? 0.0f : (column == 1 ? -W * 0.5f : -W);
-        oy = row == 0 ? 0.0f : (row == 1 ? H * 0.5f : H);
-        if (generator->GetPixelCorrect())
-        {
-            ox = std::floor(ox + 0.5f);
-            oy = std::floor(oy + 0.5f);
-        }
-    }
+    const Vector2f shift = generator->GetBlockAnchorShift();
+    float ox = shift.x;
+    const float oy = shift.y;
     if (m_Alignment == 1)
         ox += W * 0.5f;
     else if (m_Alignment == 2)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/Logging/ReportError.h"
@@ -44,6 +45,45 @@ std::vector<TextMeshGenerator*>& GeneratorList()
 {
     static std::vector<TextMeshGenerator*> list;
     return list;
+}
+
+// The generators by their font and text, each bucket in the order of the list: a request compares
+// only the generators of its own font and text, and the first match of a bucket is the first match
+// of the list.
+using GeneratorIndex = std::unordered_map<uint64_t, std::vector<TextMeshGenerator*>>;
+GeneratorIndex& GeneratorsByText()
+{
+    static GeneratorIndex index;
+    return index;
+}
+
+uint64_t GeneratorIndexKey(int32_t fontID, const UTF16String& text)
+{
+    // FNV-1a over the font's ID and the text's units.
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            hash ^= (value >> shift) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(uint32_t(fontID));
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        mix(text.GetText()[i]);
+    return hash;
+}
+
+void RemoveFromIndex(TextMeshGenerator* generator, uint64_t key)
+{
+    GeneratorIndex& index = GeneratorsByText();
+    const auto bucket = index.find(key);
+    if (bucket == index.end())
+        return;
+    std::vector<TextMeshGenerator*>& generators = bucket->second;
+    generators.erase(std::remove(generators.begin(), generators.end(), generator), generators.end());
+    if (generators.empty())
+        index.erase(bucket);
 }
 
 int32_t RenderedFrameCount()
@@ -101,7 +141,11 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, FontImpl* fon
     if (anchor >= 0 && anchor <= 8 && alignment == 3)
         alignment = anchor % 3;
     const int32_t fontID = font->GetOwner().GetInstanceID();
-    for (TextMeshGenerator* generator : GeneratorList())
+    const uint64_t key = GeneratorIndexKey(fontID, text);
+    static const std::vector<TextMeshGenerator*> kNoGenerators;
+    const auto bucket = GeneratorsByText().find(key);
+    const std::vector<TextMeshGenerator*>& candidates = bucket != GeneratorsByText().end() ? bucket->second : kNoGenerators;
+    for (TextMeshGenerator* generator : candidates)
     {
         if (generator->m_FontInstanceID != fontID)
             continue;
@@ -132,7 +176,9 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, FontImpl* fon
     generator->m_Color = color;
     generator->Generate();
     generator->m_LastUsedFrame = RenderedFrameCount();
+    generator->m_IndexKey = key;
     GeneratorList().push_back(generator);
+    GeneratorsByText()[key].push_back(generator);
     return generator;
 }
 
@@ -221,6 +267,7 @@ void TextMeshGenerator::GarbageCollect()
     {
         if (int64_t(frame) - list[i]->m_LastUsedFrame > kGeneratorFrameLifetime)
         {
+            RemoveFromIndex(list[i], list[i]->m_IndexKey);
             delete list[i];
             list.erase(list.begin() + std::ptrdiff_t(i));
         }
@@ -234,11 +281,26 @@ void TextMeshGenerator::Flush()
         delete list[i];
     list.clear();
     list.shrink_to_fit();
+    GeneratorsByText().clear();
 }
 
 size_t TextMeshGenerator::GetCachedCount()
 {
     return GeneratorList().size();
+}
+
+Vector2f TextMeshGenerator::GetBlockAnchorShift() const
+{
+    if (m_Anchor < 0 || m_Anchor > 8)
+        return Vector2f(0.0f, 0.0f);
+    const float W = m_Rect.width;
+    const float H = m_Rect.height;
+    const int32_t column = m_Anchor % 3;
+    const int32_t row = m_Anchor / 3;
+    Vector2f shift(column == 0 ? 0.0f : (column == 1 ? -W * 0.5f : -W), row == 0 ? 0.0f : (row == 1 ? H * 0.5f : H));
+    if (m_PixelCorrect)
+        shift = Vector2f(std::floor(shift.x + 0.5f), std::floor(shift.y + 0.5f));
+    return shift;
 }
 
 Vector2f TextMeshGenerator::AnchorOffset(const Rectf& r) const

@@ -47,6 +47,10 @@ public:
     int32_t GetAlignment() const { return m_Alignment; }
     int32_t GetFontSize() const { return m_FontSize; }
     bool GetPixelCorrect() const { return m_PixelCorrect; }
+    /// The shift that puts the generated block's anchor point on the origin: x 0, -W/2 or -W by the
+    /// anchor's column, y 0, H/2 or H by its row, each rounded half up when pixel-correct; (0, 0)
+    /// for an anchor outside 0..8.
+    Vector2f GetBlockAnchorShift() const;
     const dynamic_array<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
     int32_t GetLastUsedFrame() const { return m_LastUsedFrame; }
 
@@ -78,6 +82,8 @@ private:
     UTF16String m_Text;
     dynamic_array<Vector2f> m_CursorPositions;
     int32_t m_LastUsedFrame = 0;
+    /// The font and text's key in the cache's index.
+    uint64_t m_IndexKey = 0;
 };
 
 /// The layout text meshes draw with: position, colour and uv0.

@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Text/Fonts/Font.h"
 #include "Runtime/Text/Fonts/FontImpl.h"
+#include "Runtime/Text/Layout/SaturatedInt.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ TextLayout::TextLayout(const UTF16String& text, FontImpl& font, const TextLayout
     for (dynamic_array<uint16_t>& list : m_IndexLists)
         list = dynamic_array<uint16_t>(kMemDynamicArray);
     const int32_t requested = settings.fontSize != 0 ? settings.fontSize : font.GetOwner().GetFontSize();
-    m_FontSize = static_cast<int32_t>(std::floor(static_cast<float>(requested) * settings.sizeScale + 0.5f));
+    m_FontSize = SaturatedInt(std::floor(static_cast<float>(requested) * settings.sizeScale + 0.5f));
     m_Formats.push_back(TextFormat{settings.fontStyle, settings.color, m_FontSize, 0});
 }
 
@@ -109,8 +110,8 @@ bool TextLayout::Prepare()
     {
         if ((tag.kind & kRichTextSize) != 0)
         {
-            tag.size = tag.size != 0 ? static_cast<int32_t>(static_cast<float>(tag.size) * m_Settings.scaleFactor * m_Settings.sizeScale)
-                                     : static_cast<int32_t>(static_cast<float>(m_FontSize) * m_Settings.scaleFactor);
+            tag.size = tag.size != 0 ? SaturatedInt(static_cast<float>(tag.size) * m_Settings.scaleFactor * m_Settings.sizeScale)
+                                     : SaturatedInt(static_cast<float>(m_FontSize) * m_Settings.scaleFactor);
         }
         if ((tag.kind & (kRichTextMaterial | kRichTextQuad)) != 0)
         {
@@ -437,7 +438,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& offset)
     float largest = 0.0f;
     for (int32_t c = first; c < end && c <= m_CharCount; ++c)
         largest = std::max(largest, m_Sizes[c]);
-    const int32_t m = static_cast<int32_t>(largest);
+    const int32_t m = SaturatedInt(largest);
     const float a1 = Round(Ascent(m));
     const float a2 = Round(Descent(m));
     const float a3 = Round(Spacing(m));
@@ -454,6 +455,16 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& offset)
         {
             const size_t kept = size_t(std::max(first, 0));
             m_Write = std::min(m_Write, 4 * kept);
+            // The dropped characters' quads go too: an index past the vertices written would
+            // reach vertices the mesh never gets.
+            for (dynamic_array<uint16_t>& list : m_IndexLists)
+            {
+                size_t keptIndices = 0;
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (list[i] < m_Write)
+                        list[keptIndices++] = list[i];
+                list.resize_uninitialized(keptIndices);
+            }
             m_Positions.resize_uninitialized(std::min(m_Positions.size(), kept));
             m_Advances.resize_uninitialized(std::min(m_Advances.size(), kept));
             m_Sizes.resize_uninitialized(std::min(m_Sizes.size(), kept));
@@ -477,7 +488,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& offset)
         m_MinY = std::min(m_MinY, m_PenY - a1);
     }
     m_PreviousDescent = a2;
-    m_Lines.push_back(UILineInfo{first, static_cast<int32_t>(Spacing(m)), m_PenY - a1, leading});
+    m_Lines.push_back(UILineInfo{first, SaturatedInt(Spacing(m)), m_PenY - a1, leading});
     return true;
 }
 

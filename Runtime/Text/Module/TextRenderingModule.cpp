@@ -13,6 +13,7 @@
 #include "Runtime/Text/Fonts/DynamicFontTexture.h"
 #include "Runtime/Text/Generators/TextMeshGenerator.h"
 #include "Runtime/Text/Module/TextRenderingModuleService.h"
+#include "Runtime/Text/Scripting/TextRenderingBindings.h"
 
 namespace
 {
@@ -54,8 +55,8 @@ void RegisterTextRenderingCallbacks()
     // Font and TextMesh register themselves against their catalogue records during static
     // initialisation (Font with the font engine's start-up and clean-up as its class callbacks).
     ModuleCallbacks& callbacks = GetModuleCallbacks();
-    // Each list refuses on its own when full, with the report. The module has no script bindings
-    // yet, so it adds nothing to the binding list.
+    // Each list refuses on its own when full, with the report.
+    callbacks.registerScriptBindings.Register(&RegisterTextRenderingScriptBindings);
     callbacks.initialize.Register(&InitializeTextRenderingModule);
     callbacks.cleanup.Register(&CleanupTextRenderingModule);
 }

@@ -40,6 +40,7 @@
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Tests/ShaderFixtures/BuiltinFont.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -440,6 +441,7 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShad
             {17, "Hidden/InternalErrorShader", "SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0);", 1u},
             {68, "Hidden/InternalClear", "SV_Target0 = vs_COLOR0;", 5u},
             {70, "Hidden/Internal-GUITexture", "SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;", 13u},
+            {10101, "Hidden/Internal-Font", "SV_Target0 = vec4(vs_COLOR0.rgb, vs_COLOR0.a * texture(_MainTex, vs_TEXCOORD0).a);", 13u},
         };
         for (const BuiltinShaderCase& c : cases)
         {
@@ -607,6 +609,10 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinResourcesWriterWritesTheFileTheBuildPlac
     const std::vector<uint8_t> written = bytesOf(folder + "/" + kBuiltinResourcesFileInDataFolder);
     EXPECT_FALSE(written.empty());
     EXPECT_EQ(written, bytesOf(TestProgramPath(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder)));
+    // The embedded font's licence goes beside it, as fonts-dejavu-core installs it.
+    const std::vector<uint8_t> licence = bytesOf(folder + "/" + kBuiltinFontLicenceInDataFolder);
+    EXPECT_FALSE(licence.empty());
+    EXPECT_EQ(licence, bytesOf(kBuiltinFontLicenceSource));
     std::filesystem::remove_all(folder);
 }
 

@@ -3,6 +3,7 @@
 // the material check.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -188,11 +189,21 @@ TEST_F(TextLayoutTest, TheHeightLimitDropsTheLineThatPassesIt)
     TextLayoutSettings settings;
     settings.heightLimit = 50.0f;
     bool result = true;
+    // The dropped characters' quads go from the index lists with their vertices.
+    const auto indicesBelowWritten = [](const TextLayout& laid) {
+        for (int32_t material = 0; material < laid.GetMaterialCount(); ++material)
+            for (const uint16_t index : laid.GetIndices(material))
+                if (index >= laid.GetWrittenVertexCount())
+                    return false;
+        return true;
+    };
     auto layout = Layout("a\na\na", settings, result);
     EXPECT_FALSE(result);
     EXPECT_EQ(layout->GetLines().size(), 2u);
     EXPECT_EQ(layout->GetWrittenVertexCount(), 16u);
     EXPECT_EQ(layout->GetPositions().size(), 4u);
+    EXPECT_TRUE(indicesBelowWritten(*layout));
+    EXPECT_EQ(layout->GetIndices(0).size(), 12u) << "the two kept letters";
 
     settings.keepOverflowingLines = true;
     layout = Layout("a\na\na", settings, result);
@@ -206,6 +217,7 @@ TEST_F(TextLayoutTest, TheHeightLimitDropsTheLineThatPassesIt)
     layout = Layout("a", settings, result);
     EXPECT_FALSE(result);
     EXPECT_EQ(layout->GetWrittenVertexCount(), 0u);
+    EXPECT_TRUE(indicesBelowWritten(*layout));
     EXPECT_TRUE(layout->GetPositions().empty());
     EXPECT_TRUE(layout->GetLines().empty());
 }
@@ -289,5 +301,26 @@ TEST_F(TextLayoutTest, PixelCorrectionRoundsToThePixelGrid)
     settings.pixelCorrect = false;
     layout = Layout("a", settings, result);
     EXPECT_EQ(VertexY(0, 2), 14.6f);
+}
+} // namespace
+
+namespace
+{
+// Values no integer holds: a stored line spacing and a script's size scale far past the int range.
+TEST_F(TextLayoutTest, SizesAndLineHeightsPastTheIntRangeAreHeldAtItsEnd)
+{
+    m_Font->SetLineSpacing(7.0e22f);
+    TextLayoutSettings settings;
+    bool result = false;
+    auto layout = Layout("ab", settings, result);
+    ASSERT_EQ(layout->GetLines().size(), 1u);
+    EXPECT_EQ(layout->GetLines()[0].height, INT32_MAX);
+
+    m_Font->SetLineSpacing(20.0f);
+    settings.sizeScale = 1.0e30f;
+    settings.richText = true;
+    layout = Layout("a<size=40>b</size>", settings, result);
+    ASSERT_EQ(layout->GetLines().size(), 1u);
+    EXPECT_GT(layout->GetLines()[0].height, 0);
 }
 } // namespace

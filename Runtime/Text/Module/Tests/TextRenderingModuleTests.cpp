@@ -32,6 +32,7 @@
 #include "Runtime/Text/Fonts/Tests/TestBitmapFont.h"
 #include "Runtime/Text/Generators/TextMeshGenerator.h"
 #include "Runtime/Text/Module/TextRenderingModule.h"
+#include "Runtime/Text/Scripting/TextRenderingBindings.h"
 
 namespace
 {
@@ -96,13 +97,17 @@ TEST(TextRenderingModuleRegistration, TheSlotRegistersTheModulesInitialisationAn
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     const int initializeCount = callbacks.initialize.GetCount();
     const int cleanupCount = callbacks.cleanup.GetCount();
+    const int bindingsCount = callbacks.registerScriptBindings.GetCount();
     RegisterTextRenderingCallbacks();
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeTextRenderingModule));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupTextRenderingModule));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterTextRenderingScriptBindings));
     EXPECT_EQ(callbacks.initialize.GetCount(), initializeCount + 1);
     EXPECT_EQ(callbacks.cleanup.GetCount(), cleanupCount + 1);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), bindingsCount + 1);
     callbacks.initialize.Unregister(&InitializeTextRenderingModule);
     callbacks.cleanup.Unregister(&CleanupTextRenderingModule);
+    callbacks.registerScriptBindings.Unregister(&RegisterTextRenderingScriptBindings);
 }
 
 TEST_F(TextRenderingModuleTest, TheInterfaceForwardsToTheGeneratorCacheAndTheFont)

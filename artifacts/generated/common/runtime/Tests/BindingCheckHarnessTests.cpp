@@ -162,6 +162,9 @@ const std::vector<GraphicsLoggedMessage> kModuleFamilyLoggedMessages = {};
 // The render and lightmap settings, light probes and geometry utilities.
 const std::vector<std::string> kRenderSettingsCheckGroups = {"LightProbesGeometry", "RenderSettings"};
 const std::vector<GraphicsLoggedMessage> kRenderSettingsLoggedMessages = {};
+// The fonts, text generators and text meshes, whose group logs nothing.
+const std::vector<std::string> kTextRenderingCheckGroups = {"TextRendering"};
+const std::vector<GraphicsLoggedMessage> kTextRenderingLoggedMessages = {};
 // The scriptable render pipeline, run on OpenGL with the others and on Vulkan alone.
 const std::vector<std::string> kRenderPipelineCheckGroups = {"RenderPipeline"};
 const std::vector<GraphicsLoggedMessage> kRenderPipelineLoggedMessages = {};
@@ -438,7 +441,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kLineTrailCheckGroups,
              &kModuleFamilyCheckGroups,
              &kRenderSettingsCheckGroups,
-             &kRenderPipelineCheckGroups})
+             &kRenderPipelineCheckGroups,
+             &kTextRenderingCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
@@ -457,7 +461,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kLineTrailLoggedMessages,
              &kModuleFamilyLoggedMessages,
              &kRenderSettingsLoggedMessages,
-             &kRenderPipelineLoggedMessages})
+             &kRenderPipelineLoggedMessages,
+             &kTextRenderingLoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.

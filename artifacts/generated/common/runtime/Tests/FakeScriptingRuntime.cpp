@@ -93,6 +93,9 @@ constexpr FakeValueStruct kFakeValueStructs[] = {
     // The scriptable render pipeline.
     {"QueltEngine.Experimental.Rendering", "VisibleLight", 116}, {"QueltEngine.Experimental.Rendering", "VisibleReflectionProbe", 136},
     {"QueltEngine.Experimental.Rendering", "RenderStateMapping", 112},
+    // The text module's.
+    {"QueltEngine", "CharacterInfo", 52}, {"QueltEngine", "UIVertex", 76}, {"QueltEngine", "UICharInfo", 12},
+    {"QueltEngine", "UILineInfo", 16},
 };
 
 // The engine's wrapper classes with their bases, bases first.
@@ -123,6 +126,9 @@ constexpr FakeWrapperClass kFakeWrapperClasses[] = {
     {"QueltEngine", "GUIElement", "Behaviour"},
     {"QueltEngine", "GUITexture", "GUIElement"},
     {"QueltEngine", "GUILayer", "Behaviour"},
+    {"QueltEngine", "GUIText", "GUIElement"},
+    {"QueltEngine", "TextMesh", "Component"},
+    {"QueltEngine", "Font", "Object"},
     {"QueltEngine", "LightProbeGroup", "Behaviour"},
     {"QueltEngine", "QualitySettings", "Object"},
     {"QueltEngine.Rendering", "GraphicsSettings", "Object"},
