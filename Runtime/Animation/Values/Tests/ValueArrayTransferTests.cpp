@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Blobs/BlobWriteTransfer.h"
 #include "Runtime/Animation/Blobs/Tests/CountingBlobAllocator.h"
 #include "Runtime/Animation/Values/ValueArrayTransfer.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferReadCorruption.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
@@ -197,11 +198,52 @@ TEST(ValueArrayTransfer, ACountPastTheStoredBytesAllocatesNothing)
     CountingBlobAllocator allocator;
     ValuesHolder read;
     read.blobs = &allocator;
+    LogCapture capture;
     ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read);
     EXPECT_TRUE(read.corrupt);
+    EXPECT_TRUE(capture.Contains("Animation data 'MemoryStream': field m_IntValues holds 1073741824 elements, more than the data left"));
+    EXPECT_EQ(read.values.m_Floats.m_Count, 2u) << "the arrays before it stay read";
     EXPECT_EQ(read.values.m_Ints.m_Count, 0u);
     EXPECT_TRUE(read.values.m_Ints.m_Data.IsNull());
     EXPECT_EQ(read.values.m_Bools.m_Count, 0u);
     DestroyStoredValueArray(read.values, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
+TEST(ValueArrayTransfer, AnArrayTheAllocatorRefusesIsReportedAndFailsTheRead)
+{
+    CountingBlobAllocator allocator;
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(kStoredMix.data(), uint32_t(kStoredMix.size()), allocator);
+    ValueArray* block = CreateValueArray(*constant, allocator);
+    ASSERT_NE(block, nullptr);
+    FillValues(*block);
+    ValuesHolder source;
+    source.values = *block;
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+    StoredObject stored = StoreObject(source);
+
+    for (bool typeChecked : {false, true})
+    {
+        SCOPED_TRACE(typeChecked);
+        ValuesHolder read;
+        read.blobs = &allocator;
+        const size_t before = allocator.GetLiveBlocks();
+        LogCapture capture;
+        // The positions' block is the first the read asks for.
+        allocator.FailNext();
+        if (typeChecked)
+            ReadTypeChecked(stored.tree, stored.bytes, read);
+        else
+            ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read);
+        EXPECT_TRUE(capture.Contains("Animation data 'MemoryStream': field m_PositionValues holds 2 elements, and no memory was given for them"));
+        EXPECT_TRUE(read.corrupt);
+        EXPECT_EQ(read.values.m_Positions.m_Count, 0u);
+        EXPECT_TRUE(read.values.m_Positions.m_Data.IsNull());
+        DestroyStoredValueArray(read.values, allocator);
+        EXPECT_EQ(allocator.GetLiveBlocks(), before);
+    }
+
+    BlobFree(block, allocator);
+    DestroyValueArrayConstant(constant, allocator);
     EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
 }
