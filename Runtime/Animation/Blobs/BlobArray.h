@@ -43,6 +43,41 @@ bool AllocateBlobArray(BlobArray<T>& array, uint32_t count, BlobAllocator& alloc
     return true;
 }
 
+/// The operations on records of one count and one pointer to 32-bit entries.
+template<typename T>
+bool BlobArrayInitZero(BlobArray<T>& array, uint32_t count, BlobAllocator& allocator)
+{
+    static_assert(sizeof(T) == 4, "one-array records hold 32-bit entries");
+    return AllocateBlobArray(array, count, allocator);
+}
+
+/// The first `count` entries into `buffer`, never more than the record holds.
+template<typename T>
+void BlobArrayCopyOut(const BlobArray<T>& array, uint32_t count, T* buffer)
+{
+    static_assert(sizeof(T) == 4, "one-array records hold 32-bit entries");
+    const uint32_t copied = count < array.m_Count ? count : array.m_Count;
+    if (copied != 0)
+        std::memcpy(buffer, array.data(), sizeof(T) * copied);
+}
+
+template<typename T>
+float BlobArrayElement(const BlobArray<T>& array, uint32_t index)
+{
+    static_assert(sizeof(T) == 4, "one-array records hold 32-bit entries");
+    return static_cast<float>(array[index]);
+}
+
+/// Frees the entries and empties the record, which stays where it is.
+template<typename T>
+void BlobArrayFreeData(BlobArray<T>& array, BlobAllocator& allocator)
+{
+    if (!array.m_Data.IsNull())
+        allocator.Deallocate(array.data());
+    array.m_Data.Set(nullptr);
+    array.m_Count = 0;
+}
+
 template<typename T, uint32_t Capacity>
 struct StaticVector
 {

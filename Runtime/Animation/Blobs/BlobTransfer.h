@@ -22,7 +22,9 @@
 #include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TransferKind.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 
@@ -35,6 +37,8 @@ struct BlobArrayField
     uint32_t* count;
     OffsetPtr<T>* pointer;
     BlobAllocator* allocator;
+    /// The element count a read could get no block for (0: none refused).
+    uint64_t refused = 0;
 
     size_t size() const { return pointer->IsNull() ? 0 : *count; }
     bool empty() const { return size() == 0; }
@@ -119,12 +123,16 @@ struct SerializeTraits<BlobArrayField<T>>
         // The reader checked the count against the bytes left; a count past 32 bits cannot fit.
         *data.count = 0;
         data.pointer->Set(nullptr);
-        if (data.allocator == nullptr || count > UINT32_MAX)
+        if (count == 0)
             return;
         const size_t alignment = alignof(T) > 4 ? alignof(T) : 4;
-        void* memory = count != 0 ? data.allocator->Allocate(count * sizeof(T), alignment) : nullptr;
+        void* memory = data.allocator != nullptr && count <= UINT32_MAX ? data.allocator->Allocate(count * sizeof(T), alignment)
+                                                                       : nullptr;
         if (memory == nullptr)
+        {
+            data.refused = count;
             return;
+        }
         T* elements = static_cast<T*>(memory);
         for (size_t i = 0; i < count; ++i)
             new (&elements[i]) T();
@@ -155,6 +163,53 @@ template<typename T>
 inline constexpr bool kTransferMayHoldReferences<BlobArrayField<T>> = false;
 template<typename T, uint32_t Capacity>
 inline constexpr bool kTransferMayHoldReferences<StaticVectorField<T, Capacity>> = false;
+
+namespace BlobStoredRead
+{
+template<class TransferFunction>
+concept BinaryRead = TransferFunction::kIsReading && requires { TransferFunction::kSwapsBytes; };
+
+// Each names the data by the reader's source.
+void ReportCountPastData(const BlockCacheReader& source, const char* field, uint64_t count);
+void ReportRefusedBlock(const BlockCacheReader& source, const char* field, uint64_t count);
+} // namespace BlobStoredRead
+
+/// A blob array in a stored read or write. A binary read names a stored count that the bytes
+/// left cannot hold before the reader refuses it; a count the allocator has no block for leaves
+/// the array empty, is reported, and fails the read, since the elements it skipped leave the
+/// stream out of step.
+template<class TransferFunction, typename T>
+void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& pointer, const char* name)
+{
+    if constexpr (BlobStoredRead::BinaryRead<TransferFunction>)
+    {
+        BlockCacheReader& cache = transfer.GetCache();
+        const uint64_t at = cache.GetPosition();
+        if (!cache.IsOutOfRange() && at + 4 <= cache.GetRangeEnd())
+        {
+            int32_t stored = 0;
+            cache.Read(stored);
+            if constexpr (TransferFunction::kSwapsBytes)
+                SwapEndianBytes(stored);
+            cache.SetPosition(at);
+            const uint64_t left = cache.GetRangeEnd() - (at + 4);
+            if (stored < 0 || uint64_t(uint32_t(stored)) * kTransferMinimumBytes<T> > left)
+                BlobStoredRead::ReportCountPastData(cache, name, uint64_t(uint32_t(stored)));
+        }
+    }
+    BlobArrayField<T> field{&count, &pointer, transfer.GetBlobAllocator()};
+    transfer.Transfer(field, name);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (field.refused != 0)
+        {
+            BlockCacheReader& cache = transfer.GetCache();
+            BlobStoredRead::ReportRefusedBlock(cache, name, field.refused);
+            if (!cache.IsOutOfRange())
+                cache.SetPosition(cache.GetRangeEnd() + 1);
+        }
+    }
+}
 
 /// The layout of one element of type T in a contiguous blob (`element` is walked for records).
 template<typename T>
@@ -201,8 +256,7 @@ void TransferBlobArray(TransferFunction& transfer, BlobArray<T>& array, const ch
     }
     else
     {
-        BlobArrayField<T> field{&array.m_Count, &array.m_Data, transfer.GetBlobAllocator()};
-        transfer.Transfer(field, name);
+        TransferStoredBlobArray(transfer, array.m_Count, array.m_Data, name);
     }
 }
 
@@ -230,8 +284,7 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
     }
     else
     {
-        BlobArrayField<T> field{&count, &pointer, transfer.GetBlobAllocator()};
-        transfer.Transfer(field, name);
+        TransferStoredBlobArray(transfer, count, pointer, name);
     }
 }
 

@@ -101,6 +101,8 @@ void SkeletonPoseCopyByID(const Skeleton& sourceSkeleton, const SkeletonPose& so
 
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
 {
+    if (skeleton.m_Count == 0)
+        return;
     global.m_X[0] = local.m_X[0];
     for (uint32_t i = 1; i < skeleton.m_Count; ++i)
         LocalToGlobal(global.m_X[ParentOf(skeleton, int32_t(i))], local.m_X[i], global.m_X[i]);
@@ -108,6 +110,8 @@ void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& loc
 
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
 {
+    if (skeleton.m_Count == 0)
+        return;
     for (uint32_t i = 1; i < skeleton.m_Count; ++i)
         GlobalToLocal(global.m_X[ParentOf(skeleton, int32_t(i))], global.m_X[i], local.m_X[i]);
     local.m_X[0] = global.m_X[0];
@@ -150,6 +154,8 @@ Xform& SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPos
 
 void SkeletonPoseComputeGlobalQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
 {
+    if (skeleton.m_Count == 0)
+        return;
     global.m_X[0].q = local.m_X[0].q;
     for (uint32_t i = 1; i < skeleton.m_Count; ++i)
         global.m_X[i].q = GlobalQ(global.m_X[ParentOf(skeleton, int32_t(i))].q, local.m_X[i].q);
@@ -172,6 +178,8 @@ void SkeletonPoseComputeGlobalQChain(const Skeleton& skeleton, const SkeletonPos
 
 void SkeletonPoseComputeLocalQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
 {
+    if (skeleton.m_Count == 0)
+        return;
     for (uint32_t i = skeleton.m_Count; i-- > 1;)
         local.m_X[i].q = LocalQ(global.m_X[ParentOf(skeleton, int32_t(i))].q, global.m_X[i].q);
     local.m_X[0].q = global.m_X[0].q;
@@ -255,6 +263,8 @@ void SkeletonPoseToMatricesByID(const Skeleton& sourceSkeleton, const SkeletonPo
 void SkeletonMatrixPoseComputeGlobal(const Skeleton& skeleton, const SkeletonMatrixPose& local,
     SkeletonMatrixPose& global)
 {
+    if (skeleton.m_Count == 0)
+        return;
     global.m_X[0] = local.m_X[0];
     for (uint32_t i = 1; i < skeleton.m_Count; ++i)
         global.m_X[i] = ComposeMatrices(global.m_X[ParentOf(skeleton, int32_t(i))], local.m_X[i]);

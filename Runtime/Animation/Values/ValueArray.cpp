@@ -84,6 +84,18 @@ void CopyWhereSet(const BlobArray<T>& source, BlobArray<T>& destination, const B
             destination[i] = source[i];
 }
 
+// A value array's or a mask's three transform elements at the given indices (−1 skipped).
+template<class Record>
+void CopyTransformParts(int32_t position, int32_t quaternion, int32_t scale, const Record& source, Record& destination)
+{
+    if (position != -1)
+        destination.m_Positions[position] = source.m_Positions[position];
+    if (quaternion != -1)
+        destination.m_Quaternions[quaternion] = source.m_Quaternions[quaternion];
+    if (scale != -1)
+        destination.m_Scales[scale] = source.m_Scales[scale];
+}
+
 template<class Operation>
 void ForEachMaskPart(ValueArrayMask& mask, Operation operation)
 {
@@ -92,6 +104,18 @@ void ForEachMaskPart(ValueArrayMask& mask, Operation operation)
     operation(mask.m_Scales);
     operation(mask.m_Floats);
     operation(mask.m_Ints);
+}
+
+void FillPart(BlobArray<uint8_t>& part, uint8_t value)
+{
+    if (part.m_Count != 0)
+        std::memset(part.data(), value, part.m_Count);
+}
+
+void InvertPart(BlobArray<uint8_t>& part)
+{
+    for (uint32_t i = 0; i < part.m_Count; ++i)
+        part[i] ^= 1;
 }
 
 /// The element of `entry` in `values` and its size; null for codes without storage.
@@ -325,10 +349,7 @@ void DestroyValueArrayWeight(ValueArrayWeight* weight, BlobAllocator& allocator)
 
 void ValueArrayMaskFill(ValueArrayMask& mask, uint8_t value)
 {
-    ForEachMaskPart(mask, [&](BlobArray<uint8_t>& part) {
-        if (part.m_Count != 0)
-            std::memset(part.data(), value, part.m_Count);
-    });
+    ForEachMaskPart(mask, [&](BlobArray<uint8_t>& part) { FillPart(part, value); });
 }
 
 void ValueArrayMaskClear(ValueArrayMask& mask)
@@ -340,6 +361,13 @@ namespace
 {
 // Byte by byte over the destination's parts, each with the source's part of the same kind.
 template<class Operation>
+void CombineParts(const BlobArray<uint8_t>& from, BlobArray<uint8_t>& to, Operation operation)
+{
+    for (uint32_t i = 0; i < to.m_Count; ++i)
+        to[i] = operation(to[i], from[i]);
+}
+
+template<class Operation>
 void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Operation operation)
 {
     BlobArray<uint8_t>* from[5];
@@ -347,32 +375,73 @@ void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Ope
     MaskParts(const_cast<ValueArrayMask&>(source), from);
     MaskParts(destination, to);
     for (int k = 0; k < 5; ++k)
-        for (uint32_t i = 0; i < to[k]->m_Count; ++i)
-            (*to[k])[i] = operation((*to[k])[i], (*from[k])[i]);
+        CombineParts(*from[k], *to[k], operation);
 }
+
+constexpr auto kTakeSource = [](uint8_t, uint8_t from) { return from; };
+constexpr auto kOr = [](uint8_t to, uint8_t from) { return to != 0 ? uint8_t(1) : from; };
+constexpr auto kAnd = [](uint8_t to, uint8_t from) { return to != 0 ? from : uint8_t(0); };
 } // namespace
 
 void ValueArrayMaskCopy(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t, uint8_t from) { return from; });
+    CombineMasks(source, destination, kTakeSource);
 }
 
 void ValueArrayMaskOr(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t to, uint8_t from) { return to != 0 ? uint8_t(1) : from; });
+    CombineMasks(source, destination, kOr);
 }
 
 void ValueArrayMaskAnd(const ValueArrayMask& source, ValueArrayMask& destination)
 {
-    CombineMasks(source, destination, [](uint8_t to, uint8_t from) { return to != 0 ? from : uint8_t(0); });
+    CombineMasks(source, destination, kAnd);
 }
 
 void ValueArrayMaskInvert(ValueArrayMask& mask)
 {
-    ForEachMaskPart(mask, [](BlobArray<uint8_t>& part) {
-        for (uint32_t i = 0; i < part.m_Count; ++i)
-            part[i] ^= 1;
-    });
+    ForEachMaskPart(mask, InvertPart);
+}
+
+void ValueArrayMaskFillFloats(ValueArrayMask& mask, uint8_t value)
+{
+    FillPart(mask.m_Floats, value);
+}
+
+void ValueArrayMaskClearFloats(ValueArrayMask& mask)
+{
+    FillPart(mask.m_Floats, 0);
+}
+
+void ValueArrayMaskCopyFloats(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    CombineParts(source.m_Floats, destination.m_Floats, kTakeSource);
+}
+
+void ValueArrayMaskOrFloats(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    CombineParts(source.m_Floats, destination.m_Floats, kOr);
+}
+
+void ValueArrayMaskAndFloats(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    CombineParts(source.m_Floats, destination.m_Floats, kAnd);
+}
+
+void ValueArrayMaskInvertFloats(ValueArrayMask& mask)
+{
+    InvertPart(mask.m_Floats);
+}
+
+void ValueArrayMaskClearTransform(int32_t position, int32_t quaternion, int32_t scale, ValueArrayMask& mask)
+{
+    ValueArrayMaskSetTransform(position, quaternion, scale, mask, 0);
+}
+
+void ValueArrayMaskCopyTransform(int32_t position, int32_t quaternion, int32_t scale, const ValueArrayMask& source,
+    ValueArrayMask& destination)
+{
+    CopyTransformParts(position, quaternion, scale, source, destination);
 }
 
 void ValueArrayMaskSetTransform(int32_t position, int32_t quaternion, int32_t scale, ValueArrayMask& mask, uint8_t value)
@@ -403,6 +472,16 @@ void ValueArrayCopy(const ValueArray& source, ValueArray& destination)
     CopyFirst(source.m_Bools, destination.m_Bools);
 }
 
+void ValueArrayCopyFloats(const ValueArray& source, ValueArray& destination)
+{
+    CopyFirst(source.m_Floats, destination.m_Floats);
+}
+
+void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    CopyWhereSet(source.m_Floats, destination.m_Floats, mask.m_Floats);
+}
+
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
 {
     CopyWhereSet(source.m_Positions, destination.m_Positions, mask.m_Positions);
@@ -415,12 +494,7 @@ void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, con
 void ValueArrayCopyTransform(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& source,
     ValueArray& destination)
 {
-    if (position != -1)
-        destination.m_Positions[position] = source.m_Positions[position];
-    if (quaternion != -1)
-        destination.m_Quaternions[quaternion] = source.m_Quaternions[quaternion];
-    if (scale != -1)
-        destination.m_Scales[scale] = source.m_Scales[scale];
+    CopyTransformParts(position, quaternion, scale, source, destination);
 }
 
 void ValueArrayCopyBySourceMapping(const ValueArrayConstant& sourceConstant, const ValueArray& source,

@@ -96,12 +96,24 @@ void ValueArrayMaskAnd(const ValueArrayMask& source, ValueArrayMask& destination
 void ValueArrayMaskInvert(ValueArrayMask& mask);
 /// The three transform bytes at the given indices (−1 skipped).
 void ValueArrayMaskSetTransform(int32_t position, int32_t quaternion, int32_t scale, ValueArrayMask& mask, uint8_t value);
+/// The same on the float part only.
+void ValueArrayMaskFillFloats(ValueArrayMask& mask, uint8_t value);
+void ValueArrayMaskClearFloats(ValueArrayMask& mask);
+void ValueArrayMaskCopyFloats(const ValueArrayMask& source, ValueArrayMask& destination);
+void ValueArrayMaskOrFloats(const ValueArrayMask& source, ValueArrayMask& destination);
+void ValueArrayMaskAndFloats(const ValueArrayMask& source, ValueArrayMask& destination);
+void ValueArrayMaskInvertFloats(ValueArrayMask& mask);
+void ValueArrayMaskClearTransform(int32_t position, int32_t quaternion, int32_t scale, ValueArrayMask& mask);
+void ValueArrayMaskCopyTransform(int32_t position, int32_t quaternion, int32_t scale, const ValueArrayMask& source,
+    ValueArrayMask& destination);
 void ValueArrayWeightFill(ValueArrayWeight& weight, float value);
 
 /// Per kind the first min(counts) elements.
 void ValueArrayCopy(const ValueArray& source, ValueArray& destination);
+void ValueArrayCopyFloats(const ValueArray& source, ValueArray& destination);
 /// Positions, quaternions, scales, floats and ints whose mask byte is set; bools are not copied.
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 /// The position, quaternion and scale at the given indices (−1 skipped).
 void ValueArrayCopyTransform(int32_t position, int32_t quaternion, int32_t scale, const ValueArray& source,
     ValueArray& destination);

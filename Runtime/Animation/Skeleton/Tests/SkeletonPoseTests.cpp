@@ -545,3 +545,21 @@ TEST(SkeletonPose, ConversionsAndCopiesAllocateNothing)
     DestroySkeletonPose(global, rig.allocator);
     DestroySkeletonPose(local, rig.allocator);
 }
+
+TEST(SkeletonPose, WholePoseFormsOfASkeletonWithoutNodesTouchNothing)
+{
+    // A skeleton read from a file may hold no nodes, its poses then no transforms at all.
+    Skeleton skeleton;
+    SkeletonPose local;
+    SkeletonPose global;
+    SkeletonMatrixPose localMatrices;
+    SkeletonMatrixPose globalMatrices;
+    SkeletonPoseComputeGlobal(skeleton, local, global);
+    SkeletonPoseComputeLocal(skeleton, global, local);
+    SkeletonPoseComputeGlobalQ(skeleton, local, global);
+    SkeletonPoseComputeLocalQ(skeleton, global, local);
+    SkeletonMatrixPoseComputeGlobal(skeleton, localMatrices, globalMatrices);
+    EXPECT_TRUE(local.m_X.m_Data.IsNull());
+    EXPECT_TRUE(global.m_X.m_Data.IsNull());
+    EXPECT_TRUE(globalMatrices.m_X.IsNull());
+}

@@ -176,6 +176,139 @@ TEST(ValueArray, MasksWeightsAndTheCopiesTheyGuide)
     EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
 }
 
+namespace
+{
+// Every byte of a mask's five parts in order, to see which parts an operation touched.
+std::vector<uint8_t> MaskBytes(const ValueArrayMask& mask)
+{
+    std::vector<uint8_t> bytes;
+    for (const BlobArray<uint8_t>* part : {&mask.m_Positions, &mask.m_Quaternions, &mask.m_Scales, &mask.m_Floats, &mask.m_Ints})
+        bytes.insert(bytes.end(), part->begin(), part->end());
+    return bytes;
+}
+
+// Alternating bytes, so that or, and, copy and invert each change some and keep others.
+void Stripe(ValueArrayMask& mask, uint8_t first)
+{
+    uint8_t next = first;
+    for (BlobArray<uint8_t>* part : {&mask.m_Positions, &mask.m_Quaternions, &mask.m_Scales, &mask.m_Floats, &mask.m_Ints})
+        for (uint8_t& byte : *part)
+        {
+            byte = next;
+            next ^= 1;
+        }
+}
+} // namespace
+
+TEST(ValueArray, FloatAndTransformFormsChangeOnlyTheirOwnBytes)
+{
+    CountingBlobAllocator allocator;
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(kMixed.data(), uint32_t(kMixed.size()), allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(*constant, allocator);
+    ValueArrayMask* source = CreateValueArrayMask(*constant, allocator);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(source, nullptr);
+    // The bytes in order: positions 0-1, quaternion 2, scale 3, floats 4-6, int 7. The mask is
+    // striped 1, 0, 1, … and the source 0, 1, 0, …
+    struct Case
+    {
+        const char* name;
+        void (*apply)(const ValueArrayMask& source, ValueArrayMask& mask);
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"fill floats", [](const ValueArrayMask&, ValueArrayMask& m) { ValueArrayMaskFillFloats(m, 1); },
+            {1, 0, 1, 0, 1, 1, 1, 0}},
+        {"clear floats", [](const ValueArrayMask&, ValueArrayMask& m) { ValueArrayMaskClearFloats(m); },
+            {1, 0, 1, 0, 0, 0, 0, 0}},
+        {"copy floats", [](const ValueArrayMask& s, ValueArrayMask& m) { ValueArrayMaskCopyFloats(s, m); },
+            {1, 0, 1, 0, 0, 1, 0, 0}},
+        {"or floats", [](const ValueArrayMask& s, ValueArrayMask& m) { ValueArrayMaskOrFloats(s, m); },
+            {1, 0, 1, 0, 1, 1, 1, 0}},
+        {"and floats", [](const ValueArrayMask& s, ValueArrayMask& m) { ValueArrayMaskAndFloats(s, m); },
+            {1, 0, 1, 0, 0, 0, 0, 0}},
+        {"invert floats", [](const ValueArrayMask&, ValueArrayMask& m) { ValueArrayMaskInvertFloats(m); },
+            {1, 0, 1, 0, 0, 1, 0, 0}},
+        {"clear transform", [](const ValueArrayMask&, ValueArrayMask& m) { ValueArrayMaskClearTransform(0, 0, -1, m); },
+            {0, 0, 0, 0, 1, 0, 1, 0}},
+        {"copy transform", [](const ValueArrayMask& s, ValueArrayMask& m) { ValueArrayMaskCopyTransform(1, -1, 0, s, m); },
+            {1, 1, 1, 1, 1, 0, 1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Stripe(*mask, 1);
+        Stripe(*source, 0);
+        c.apply(*source, *mask);
+        EXPECT_EQ(MaskBytes(*mask), c.expected);
+    }
+
+    // The float copies leave every other kind alone.
+    ValueArray* a = CreateValueArray(*constant, allocator);
+    ValueArray* b = CreateValueArray(*constant, allocator);
+    for (uint32_t i = 0; i < 3; ++i)
+        a->m_Floats[i] = float(i + 1);
+    a->m_Ints[0] = 9;
+    a->m_Positions[0].x = 5.0f;
+    a->m_Bools[0] = 1;
+    ValueArrayMaskClear(*mask);
+    mask->m_Floats[2] = 1;
+    mask->m_Ints[0] = 1;
+    ValueArrayCopyFloatsMasked(*a, *b, *mask);
+    EXPECT_EQ(b->m_Floats[1], 0.0f);
+    EXPECT_EQ(b->m_Floats[2], 3.0f);
+    EXPECT_EQ(b->m_Ints[0], 0);
+    ValueArrayCopyFloats(*a, *b);
+    EXPECT_EQ(b->m_Floats[0], 1.0f);
+    EXPECT_EQ(b->m_Floats[1], 2.0f);
+    EXPECT_EQ(b->m_Ints[0], 0);
+    EXPECT_EQ(b->m_Positions[0].x, 0.0f);
+    EXPECT_EQ(b->m_Bools[0], 0);
+
+    BlobFree(a, allocator);
+    BlobFree(b, allocator);
+    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArrayMask(source, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
+TEST(ValueArray, OneArrayRecordsAreMadeReadAndEmptiedInPlace)
+{
+    CountingBlobAllocator allocator;
+    BlobArray<float> record;
+    ASSERT_TRUE(BlobArrayInitZero(record, 3, allocator));
+    ASSERT_EQ(record.m_Count, 3u);
+    EXPECT_EQ(BlobArrayElement(record, 2), 0.0f);
+    EXPECT_EQ(ValueAddress(record.data()) % 4, 0u);
+    record[1] = 2.5f;
+    record[2] = -1.0f;
+    EXPECT_EQ(BlobArrayElement(record, 1), 2.5f);
+
+    // A copy of more entries than the record holds stops at its count.
+    float buffer[5] = {7.0f, 7.0f, 7.0f, 7.0f, 7.0f};
+    BlobArrayCopyOut(record, 2, buffer);
+    EXPECT_EQ(buffer[1], 2.5f);
+    EXPECT_EQ(buffer[2], 7.0f);
+    BlobArrayCopyOut(record, 5, buffer);
+    EXPECT_EQ(buffer[2], -1.0f);
+    EXPECT_EQ(buffer[3], 7.0f);
+
+    BlobArray<int32_t> ints;
+    ASSERT_TRUE(BlobArrayInitZero(ints, 1, allocator));
+    ints[0] = -4;
+    EXPECT_EQ(BlobArrayElement(ints, 0), -4.0f);
+
+    BlobArrayFreeData(record, allocator);
+    EXPECT_EQ(record.m_Count, 0u);
+    EXPECT_TRUE(record.m_Data.IsNull());
+    BlobArrayFreeData(record, allocator);
+    BlobArrayFreeData(ints, allocator);
+    ASSERT_TRUE(BlobArrayInitZero(ints, 0, allocator));
+    EXPECT_TRUE(ints.m_Data.IsNull()) << "no entries, no allocation";
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
 TEST(ValueArray, MappingCopiesMoveValuesBetweenLayoutsOfTheSameType)
 {
     CountingBlobAllocator allocator;
