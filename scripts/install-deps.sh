@@ -60,6 +60,8 @@ packages=(
   # Fonts and text: faces, metrics and glyph bitmaps come from FreeType; the tests' fixture fonts
   # (and the built-in font) are the DejaVu fonts this package installs.
   libfreetype-dev fonts-dejavu-core
+  # The legacy networking's ping runs the system's ping program.
+  iputils-ping
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the

@@ -25,6 +25,7 @@ struct CapturedLogEntry
     int32_t errorNumber = 0;
     uint32_t mode = 0;
     int32_t instanceID = 0;
+    uint32_t identifier = 0;
     LogType type = kLogTypeLog;
     bool isMainThread = false;
 };
@@ -112,6 +113,7 @@ private:
         captured.errorNumber = entry.errorNumber;
         captured.mode = entry.mode;
         captured.instanceID = entry.instanceID;
+        captured.identifier = entry.identifier;
         captured.type = type;
         captured.isMainThread = isMainThread;
         // Recursive: copying the texts may allocate, and an allocator may report in turn.

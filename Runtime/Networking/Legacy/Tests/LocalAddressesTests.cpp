@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Networking/Legacy/LocalAddresses.h"
+
+namespace
+{
+void FillList(LocalIPList& list, std::initializer_list<const char*> addresses)
+{
+    memset(list, 0, sizeof(LocalIPList));
+    int index = 0;
+    for (const char* address : addresses)
+        snprintf(list[index++], kLocalIPLength, "%s", address);
+}
+}
+
+TEST(LocalAddresses, InterfaceListHoldsDottedAddressesWithoutTheLoopbackHost)
+{
+    LocalIPList list;
+    memset(list, 0x7F, sizeof(list));
+    const int count = GetLocalIPs(list);
+    ASSERT_GE(count, 0);
+    ASSERT_LE(count, kMaxLocalIPs);
+    for (int i = 0; i < kMaxLocalIPs; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i][kLocalIPLength - 1], 0) << "every entry ends in NUL";
+        if (i >= count)
+        {
+            EXPECT_EQ(list[i][0], 0) << "unused entries stay zeroed";
+            continue;
+        }
+        in_addr parsed;
+        EXPECT_EQ(inet_pton(AF_INET, list[i], &parsed), 1) << list[i];
+        EXPECT_STRNE(list[i], "127.0.0.1");
+    }
+}
+
+TEST(LocalAddresses, LocalAddressTowardsALoopbackProbeIsTheLoopback)
+{
+    SetLocalIPProbeAddress("127.0.0.1");
+    EXPECT_STREQ(GetLocalIP().c_str(), "127.0.0.1");
+    SetLocalIPProbeAddress(nullptr);
+}
+
+TEST(LocalAddresses, AnyPublicAddressInTheListMakesItPublic)
+{
+    struct Row
+    {
+        std::initializer_list<const char*> addresses;
+        bool isPublic;
+    };
+    const Row rows[] = {
+        {{}, false},
+        {{"127.0.0.1"}, false},
+        {{"10.1.2.3", "192.168.1.4", "172.20.0.1", "169.254.3.3"}, false},
+        {{"8.8.4.4"}, true},
+        // The public address is not the last: it still counts.
+        {{"203.0.113.9", "192.168.1.4"}, true},
+        {{"172.32.0.1"}, true},
+        {{"127.0.1.1"}, true},
+    };
+    for (const Row& row : rows)
+    {
+        LocalIPList list;
+        FillList(list, row.addresses);
+        SCOPED_TRACE(row.addresses.size() != 0 ? list[0] : "none");
+        EXPECT_EQ(HavePublicAddress(list, static_cast<int>(row.addresses.size())), row.isPublic);
+    }
+}
