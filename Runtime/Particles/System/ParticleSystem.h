@@ -128,6 +128,20 @@ public:
     /// `kind`'s list. An offset outside the list or a kind outside 0..3 is refused with an error;
     /// records past the list's end are dropped with an error once. False when refused.
     bool SetTriggerParticles(int32_t kind, const ParticleRecord* records, int32_t offset, int32_t count);
+    // Scripted emission. The callers sync the system's jobs first.
+    /// A stopped or paused system on an active GameObject plays with its own emission stopped, so
+    /// that what scripts emit is simulated; it joins the live list. An inactive one is left alone.
+    void WakeForEmission();
+    /// `count` particles made as the system's own emission makes them, all born now at the
+    /// emitter's current pose; below 1 nothing happens. The next update still measures the
+    /// emitter's velocity from the pose it saw last.
+    void Emit(int32_t count);
+    /// One particle as the script filled it (its remaining lifetime no longer than its start
+    /// lifetime); nothing when it has no lifetime left or the particle limit leaves no room.
+    void EmitParticle(const ParticleRecord& record);
+    /// Replaces every particle by the first `count` records (below 0 counts as 0); records whose
+    /// age comes out past their lifetime, or as no number, are removed at once.
+    void SetParticles(const ParticleRecord* records, int32_t count);
     /// The texture sheet's columns and rows, (1, 1) without the texture-sheet module.
     void GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const;
     /// The system queries the physics world this frame: world collisions switched on, its query
