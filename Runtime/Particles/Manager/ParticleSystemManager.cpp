@@ -25,6 +25,7 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -279,15 +280,14 @@ void UpdateAllParticleSystems()
         if (!system->GetState().isSubEmitter)
             topLevel.push_back(system);
     }
-    for (ParticleSystem* system : topLevel)
-        system->ScheduleUpdate(manager.deltaTime, manager.unscaledDeltaTime);
+    const TimeManager* time = GetTimeManager();
+    const double now = time != nullptr ? time->GetCurTime() : 0.0;
     // Collider forces and trigger and world-collision results must be in before the scripts run.
+    dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
     for (ParticleSystem* system : topLevel)
-    {
-        const ParticleSystemModules& modules = system->GetModules();
-        if (modules.trigger.GetEnabled() || (modules.collision.GetEnabled() && modules.collision.type == 1))
-            system->SyncJobs(false);
-    }
+        ScheduleParticleUpdateJobs(*system, mustFinish, now, manager.deltaTime, manager.unscaledDeltaTime);
+    for (ParticleSystem* system : mustFinish)
+        system->SyncJobs(false);
     ApplyParticleColliderForces();
 }
 

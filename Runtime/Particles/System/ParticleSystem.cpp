@@ -194,15 +194,19 @@ void ParticleSystem::SyncJobs(bool waitForGeometry)
         GetParticleSystemManager().WaitForGeometry();
 }
 
-void ParticleSystem::ScheduleUpdate(float deltaTime, float unscaledDeltaTime)
+void ParticleSystem::ScheduleUpdate(float deltaTime, float unscaledDeltaTime, const JobFence* dependsOn)
 {
     SyncJobs(false);
     m_JobDeltaTime = m_ReadOnlyState->useUnscaledTime ? unscaledDeltaTime : deltaTime;
     m_UpdatePending = true;
-    ScheduleJob(m_UpdateFence, [](void* userData) {
+    const JobFunction update = [](void* userData) {
         auto* system = static_cast<ParticleSystem*>(userData);
         UpdateParticleSystem(*system, false, system->raycastBudget, system->m_JobDeltaTime);
-    }, this);
+    };
+    if (dependsOn != nullptr)
+        ScheduleJobDepends(m_UpdateFence, update, this, *dependsOn);
+    else
+        ScheduleJob(m_UpdateFence, update, this);
 }
 
 void ParticleSystem::FinishUpdate()

@@ -47,9 +47,11 @@ public:
     /// The main-thread step after a finished update: the frame's trigger lists emptied.
     void FinishUpdate();
     /// Schedules the system's update for this frame's delta time (its unscaled one with
-    /// "useUnscaledTime") as a job; the system then belongs to the job until SyncJobs.
-    void ScheduleUpdate(float deltaTime, float unscaledDeltaTime);
+    /// "useUnscaledTime") as a job, after `dependsOn` when given; the system then belongs to the
+    /// job until SyncJobs.
+    void ScheduleUpdate(float deltaTime, float unscaledDeltaTime, const JobFence* dependsOn = nullptr);
     bool IsUpdatePending() const { return m_UpdatePending; }
+    const JobFence& GetUpdateFence() const { return m_UpdateFence; }
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
     /// a play when the world plays and the system plays on awake, and a place in the live list
     /// while there is work. Modes 0 (fresh) and 16 do none of it.
