@@ -11,6 +11,9 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -225,6 +228,7 @@ void ParticleSystem::Deactivate(int32_t deactivationMode)
     m_State->stopEmitting = true;
     m_State->stopTime = CurrentTime();
     Clear();
+    SetTransformChangeInterest(false);
     RemoveFromLiveList();
 }
 
@@ -254,7 +258,24 @@ void ParticleSystem::Play()
     state.needRestart = false;
     state.playState = kParticlePlaying;
     UpdateParticleTransforms(*this);
+    SetTransformChangeInterest(true);
     AddToLiveList();
+}
+
+void ParticleSystem::SetTransformChangeInterest(bool interested)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const int32_t poseSystem = GetParticleTransformChangeSystem();
+    if (transform == nullptr || transform->GetHierarchy() == nullptr || dispatch == nullptr || poseSystem == -1)
+        return;
+    const uint32_t slot = uint32_t(transform->GetHierarchyIndex());
+    if (TransformChangeDispatch::IsSystemInterested(transform->GetHierarchy(), slot, poseSystem) == interested)
+        return;
+    dispatch->SetSystemInterested(transform->GetHierarchy(), slot, poseSystem, interested);
+    if (const int32_t hierarchySystem = GetParticleHierarchyChangeSystem(); hierarchySystem != -1)
+        TransformHierarchyChangeDispatch::SetSystemInterested(transform->GetHierarchy(), slot, hierarchySystem, interested);
 }
 
 void ParticleSystem::PrepareModulesAndSubEmittersForPlay()

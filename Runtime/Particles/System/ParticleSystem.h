@@ -150,6 +150,13 @@ public:
     /// schedule at 0 and its GameObject active.
     bool QueriesWorldCollisionsNow() const;
 
+    /// Watches the system's Transform for pose changes and for children gained or lost (nothing
+    /// when the pose watch already is as asked).
+    void SetTransformChangeInterest(bool interested);
+    /// Hands this system's "playOnAwake" down to every particle system below it, as SetPlayOnAwake
+    /// does below the tree's top (this system itself is left as it is).
+    void HandPlayOnAwakeToChildren();
+
     void AddToLiveList();
     void RemoveFromLiveList();
     int32_t GetLiveIndex() const { return m_LiveIndex; }

@@ -86,6 +86,15 @@ void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
     SetPlayOnAwakeDown(*root, playOnAwake);
 }
 
+void ParticleSystem::HandPlayOnAwakeToChildren()
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    for (Transform* child : transform->GetChildrenInternal())
+        SetPlayOnAwakeDown(*child, GetReadOnlyState().playOnAwake);
+}
+
 void ParticleSystem::SetStartSpeed(float value)
 {
     GetModules().initial.startSpeed.SetScalar(value);
