@@ -253,6 +253,7 @@ void ParticleSystem::Play()
         state.scriptModified = false;
         state.scripted3DRotation = false;
         state.scriptedNonUniformSize = false;
+        state.supportsProcedural = ComputeSupportsProcedural(*m_ReadOnlyState, *m_Modules);
         PrepareModulesAndSubEmittersForPlay();
     }
     state.needRestart = false;
@@ -329,7 +330,8 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
             return;
         }
         state.playState = kParticlePlaying;
-        UpdateParticleSystem(*this, fixedSteps, 0, span);
+        // Particles that follow from time alone are placed in closed form rather than stepped.
+        UpdateParticleSystem(*this, fixedSteps, 0, span, state.supportsProcedural && !state.scriptModified);
         if (settings.looping && time != 0.0f)
             UpdateParticleSystem(*this, fixedSteps, 0, time);
     }
