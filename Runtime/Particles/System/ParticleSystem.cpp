@@ -352,6 +352,46 @@ void ParticleSystem::Pause()
     RemoveFromLiveList();
 }
 
+void ParticleSystem::OnBecameVisible()
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (state.playState != kParticlePlaying || !IsWorldPlaying())
+        return;
+    const double now = CurrentTime();
+    const float elapsed = float(now - state.cullTime);
+    const float lifetime = m_Modules->initial.startLifetime.GetScalar();
+    if ((!settings.looping && state.time + elapsed > settings.lengthInSec + lifetime)
+        || (state.stopEmitting && now - state.stopTime > lifetime))
+    {
+        Stop(kParticleStopEmittingAndClear);
+        return;
+    }
+    const bool stopEmitting = state.stopEmitting;
+    const double stopTime = state.stopTime;
+    auto withinCycle = [&](float span) { return settings.looping ? std::fmod(span, settings.lengthInSec) : span; };
+    if (state.stopTime > state.cullTime)
+    {
+        // Emission ran until it was stopped, then only the particles lived on.
+        const float emitting = float(state.stopTime - state.cullTime);
+        state.stopEmitting = false;
+        Simulate(withinCycle(emitting), false, true);
+        state.stopEmitting = true;
+        Simulate(withinCycle(elapsed - emitting), false, true);
+    }
+    else if (elapsed > 0.0f)
+    {
+        Simulate(withinCycle(elapsed), false, true);
+    }
+    if (const GameObject* gameObject = GetGameObjectPtr(); gameObject != nullptr && gameObject->IsActiveInHierarchy())
+        Play();
+    state.stopEmitting = stopEmitting;
+    state.stopTime = stopTime;
+}
+
 void ParticleSystem::Stop(ParticleStopBehavior behavior)
 {
     m_State->needRestart = true;

@@ -79,6 +79,10 @@ public:
     /// takes its share of the time, and only the span the particles alive at the end need is
     /// simulated (nothing for a one-shot system past its end).
     void Simulate(float time, bool restart, bool fixedSteps);
+    /// The renderer became visible: a system culled while the world played catches up by the time
+    /// it missed (within one cycle when looping; emission stopped in between is honoured) and plays
+    /// on, or is stopped and cleared when its particles must all have died meanwhile.
+    void OnBecameVisible();
     /// Emission stops. kParticleStopEmitting lets the live particles and the queued emissions run
     /// out; otherwise, or with nothing left to live out, the system is cleared and stopped at once.
     void Stop(ParticleStopBehavior behavior);

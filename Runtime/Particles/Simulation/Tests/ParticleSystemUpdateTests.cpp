@@ -237,6 +237,49 @@ TEST_F(ParticleSystemUpdateTest, TheFastForwardQueueHoldsNoMoreThanTheParticleLi
     }
 }
 
+TEST_F(ParticleSystemUpdateTest, ACulledSystemCatchesUpWhenVisibleOrEndsWhenItsParticlesMustHaveDied)
+{
+    SetWorldPlaying(true);
+    ParticleSystemState& state = m_System->GetState();
+    ParticleSystemReadOnlyState& settings = m_System->GetReadOnlyState();
+    settings.lengthInSec = 2.0f;
+    m_System->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    const double now = m_Time->GetCurTime();
+
+    // Looping: 5 s missed on a 2 s cycle is 1 s simulated.
+    settings.looping = true;
+    state.culled = true;
+    state.cullTime = now - 5.0;
+    state.stopTime = 0.0;
+    m_System->OnBecameVisible();
+    EXPECT_FALSE(state.culled);
+    EXPECT_NEAR(state.time, 1.0f, 1e-4f);
+    EXPECT_EQ(state.cycleCount, 0) << "only the part of the last cycle is simulated";
+    EXPECT_TRUE(m_System->IsPlaying());
+    EXPECT_GE(m_System->GetLiveIndex(), 0);
+    EXPECT_FALSE(state.stopEmitting);
+
+    // Not looping, culled at 0.5 s for 3 s: 0.5 + 3 > 2 + 1, so everything has died.
+    settings.looping = false;
+    state.time = 0.5f;
+    state.culled = true;
+    state.cullTime = now - 3.0;
+    m_System->OnBecameVisible();
+    EXPECT_TRUE(m_System->IsStopped());
+    EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 0u);
+
+    // Not culled, or culled while the world did not play: nothing to catch up.
+    m_System->Play();
+    const float time = state.time;
+    m_System->OnBecameVisible();
+    SetWorldPlaying(false);
+    state.culled = true;
+    state.cullTime = now - 1.0;
+    m_System->OnBecameVisible();
+    EXPECT_FALSE(state.culled);
+    EXPECT_EQ(state.time, time);
+}
+
 TEST_F(ParticleSystemUpdateTest, AOneShotSystemSimulatedPastItsEndHasNothingToSimulate)
 {
     OneShotBurstOfSeven();
