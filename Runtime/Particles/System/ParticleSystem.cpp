@@ -235,6 +235,19 @@ void ParticleSystem::Deactivate(int32_t deactivationMode)
 void ParticleSystem::Play()
 {
     ParticleSystemState& state = *m_State;
+    // A sub-emitter's play is its parent's: it only becomes ready to receive particles.
+    if (state.isSubEmitter)
+    {
+        if (state.playState != kParticlePlaying)
+        {
+            state.playState = kParticlePlaying;
+            state.needRestart = true;
+            if (m_ReadOnlyState->autoRandomSeed)
+                m_ReadOnlyState->randomSeed = NextParticleSystemSeed();
+            AddToLiveList();
+        }
+        return;
+    }
     if (state.needRestart)
     {
         if (m_ReadOnlyState->autoRandomSeed)
@@ -247,9 +260,7 @@ void ParticleSystem::Play()
         state.emissionState = ParticleEmissionState();
         state.emissionState.random.InitState(m_ReadOnlyState->randomSeed);
         state.cycleCount = 0;
-        state.stopEmitting = false;
         state.culled = false;
-        state.firstUpdate = true;
         state.scriptModified = false;
         state.scripted3DRotation = false;
         state.scriptedNonUniformSize = false;
@@ -258,6 +269,9 @@ void ParticleSystem::Play()
     }
     state.needRestart = false;
     state.playState = kParticlePlaying;
+    // A resumed play emits again and measures the emitter's velocity afresh.
+    state.stopEmitting = false;
+    state.firstUpdate = true;
     UpdateParticleTransforms(*this);
     SetTransformChangeInterest(true);
     AddToLiveList();

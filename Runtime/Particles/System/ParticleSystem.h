@@ -69,8 +69,10 @@ public:
     /// "simulationSpeed".
     QUELT_DECLARE_OBJECT_TRANSFERS
 
-    /// Plays from the beginning after a stop, resumes after a pause.
-    /// A restart also runs the play hooks of the modules of every system the sub-emitter list names.
+    /// Plays from the beginning after a stop, resumes after a pause or while playing (emission
+    /// stopped by a script's particles starts again). A restart also runs the play hooks of the
+    /// modules of every system the sub-emitter list names. A sub-emitter never restarts here: it
+    /// only starts playing, for its parent to restart.
     void Play();
     /// Particles and time stay; the next Play resumes.
     void Pause();

@@ -280,6 +280,48 @@ TEST_F(ParticleSystemUpdateTest, ACulledSystemCatchesUpWhenVisibleOrEndsWhenItsP
     EXPECT_EQ(state.time, time);
 }
 
+TEST_F(ParticleSystemUpdateTest, PlayRestartsOnlyAfterAStopAndNeverRestartsASubEmitter)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(ParticleSystem&);
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"playing, emission stopped by a script", [](ParticleSystem& s) { s.GetState().stopEmitting = true; }, false},
+        {"paused", [](ParticleSystem& s) { s.Pause(); }, false},
+        {"stopped", [](ParticleSystem& s) { s.Stop(kParticleStopEmittingAndClear); }, true},
+    };
+    ParticleSystemState& state = m_System->GetState();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_System->Stop(kParticleStopEmittingAndClear);
+        m_System->Play();
+        m_System->Emit(3);
+        state.time = 0.7f;
+        state.firstUpdate = false;
+        c.before(*m_System);
+        m_System->Play();
+        EXPECT_TRUE(m_System->IsPlaying());
+        EXPECT_FALSE(state.stopEmitting);
+        EXPECT_TRUE(state.firstUpdate) << "the next update takes a fresh previous position";
+        EXPECT_EQ(state.time, c.restarts ? 0.0f : 0.7f);
+        EXPECT_EQ(m_System->GetParticles().GetParticleCount(), c.restarts ? 0u : 3u);
+    }
+
+    m_System->Stop(kParticleStopEmittingAndClear);
+    state.isSubEmitter = true;
+    state.time = 0.7f;
+    m_System->Play();
+    EXPECT_TRUE(m_System->IsPlaying());
+    EXPECT_TRUE(state.needRestart) << "its parent restarts it";
+    EXPECT_EQ(state.time, 0.7f);
+    EXPECT_GE(m_System->GetLiveIndex(), 0);
+    state.isSubEmitter = false;
+}
+
 TEST_F(ParticleSystemUpdateTest, AOneShotSystemSimulatedPastItsEndHasNothingToSimulate)
 {
     OneShotBurstOfSeven();
