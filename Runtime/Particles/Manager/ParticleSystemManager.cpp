@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -19,12 +20,19 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyEvent.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -43,6 +51,43 @@ public:
     void SyncAllParticleSystems() override { ::SyncAllParticleSystems(); }
 };
 ParticleSystemModuleService* g_Service = nullptr;
+int32_t g_TransformChangeSystem = -1;
+int32_t g_HierarchyChangeSystem = -1;
+
+ParticleSystem* SystemOfTransform(const TransformHandle& handle)
+{
+    Transform* transform = handle.hierarchy->transformObjects[handle.index];
+    GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    if (gameObject == nullptr)
+        return nullptr;
+    return static_cast<ParticleSystem*>(FindComponentOfType(*gameObject, *ParticleSystem::GetClassTypeRecord()));
+}
+
+// A Transform of a playing system gained or lost children: the systems below take its
+// "playOnAwake".
+void OnParticleHierarchyChanged(const TransformHandle* handles, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (ParticleSystem* system = SystemOfTransform(handles[i]))
+            system->HandPlayOnAwakeToChildren();
+    }
+}
+
+// Snapshots that follow something besides the system's own Transform are rebuilt every frame.
+bool FollowsMoreThanItsTransform(const ParticleSystem& system)
+{
+    const ShapeModule& shape = system.GetModules().shape;
+    if (system.GetReadOnlyState().moveWithTransform == kParticleSimulationCustom)
+        return true;
+    if (!shape.GetEnabled())
+        return false;
+    if (shape.type == ShapeModule::kShapeMeshRenderer)
+        return ResolveReferenceOfClass(shape.meshRenderer, Component::GetClassTypeRecord()) != nullptr;
+    if (shape.type == ShapeModule::kShapeSkinnedMeshRenderer)
+        return ResolveReferenceOfClass(shape.skinnedMeshRenderer, Component::GetClassTypeRecord()) != nullptr;
+    return false;
+}
 
 ParticleSystem* ResolveParticleSystem(int32_t instanceID)
 {
@@ -253,16 +298,74 @@ void FlagParticleSubEmitters()
         FlagSubEmittersOf(*live[i], path);
 }
 
-void UpdateAllParticleSystems()
+namespace
 {
-    ParticleSystemManager& manager = GetParticleSystemManager();
-    // Every live system's emitter snapshot, the previous position kept for its velocity.
+// At the module's start, or on first use where the dispatches came up after it (tools, tests).
+void RegisterParticleTransformSystems()
+{
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch(); dispatch != nullptr && g_TransformChangeSystem == -1)
+        g_TransformChangeSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged | kScaleChanged);
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch(); dispatch != nullptr && g_HierarchyChangeSystem == -1)
+        g_HierarchyChangeSystem = dispatch->RegisterSystem(kChildrenChanged, &OnParticleHierarchyChanged);
+}
+} // namespace
+
+int32_t GetParticleTransformChangeSystem()
+{
+    RegisterParticleTransformSystems();
+    return g_TransformChangeSystem;
+}
+
+int32_t GetParticleHierarchyChangeSystem()
+{
+    RegisterParticleTransformSystems();
+    return g_HierarchyChangeSystem;
+}
+
+void UpdateParticleTransformPass()
+{
+    dynamic_array<TransformHandle> changed(kMemTempAlloc);
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch(); dispatch != nullptr && GetParticleTransformChangeSystem() != -1)
+        dispatch->GetChangedTransformHandles(g_TransformChangeSystem, changed);
+    bool added = false;
     for (ParticleSystem* system : GetLiveParticleSystems())
     {
         ParticleSystemState& state = system->GetState();
         state.previousPosition = state.localToWorld.GetPosition();
+        const bool dirty = state.transformDirty;
+        state.transformDirty = false;
+        const Transform* transform = system->GetGameObjectPtr() != nullptr ? system->GetGameObjectPtr()->GetTransform() : nullptr;
+        if (transform != nullptr && transform->GetHierarchy() != nullptr && (dirty || FollowsMoreThanItsTransform(*system)))
+        {
+            changed.push_back(transform->GetTransformAccess());
+            added = true;
+        }
+    }
+    if (added)
+    {
+        auto before = [](const TransformHandle& a, const TransformHandle& b) {
+            return a.hierarchy != b.hierarchy ? std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy) : a.index < b.index;
+        };
+        std::sort(changed.begin(), changed.end(), before);
+        changed.resize_uninitialized(size_t(std::unique(changed.begin(), changed.end(), [](const TransformHandle& a, const TransformHandle& b) {
+            return a.hierarchy == b.hierarchy && a.index == b.index;
+        }) - changed.begin()));
+    }
+    for (const TransformHandle& handle : changed)
+    {
+        ParticleSystem* system = SystemOfTransform(handle);
+        if (system == nullptr)
+            continue;
+        ParticleSystemState& state = system->GetState();
+        state.previousPosition = state.localToWorld.GetPosition();
         UpdateParticleTransforms(*system);
     }
+}
+
+void UpdateAllParticleSystems()
+{
+    ParticleSystemManager& manager = GetParticleSystemManager();
+    UpdateParticleTransformPass();
     if (const TimeManager* time = GetTimeManager())
     {
         manager.deltaTime = time->GetDeltaTime();
@@ -279,15 +382,14 @@ void UpdateAllParticleSystems()
         if (!system->GetState().isSubEmitter)
             topLevel.push_back(system);
     }
-    for (ParticleSystem* system : topLevel)
-        system->ScheduleUpdate(manager.deltaTime, manager.unscaledDeltaTime);
+    const TimeManager* time = GetTimeManager();
+    const double now = time != nullptr ? time->GetCurTime() : 0.0;
     // Collider forces and trigger and world-collision results must be in before the scripts run.
+    dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
     for (ParticleSystem* system : topLevel)
-    {
-        const ParticleSystemModules& modules = system->GetModules();
-        if (modules.trigger.GetEnabled() || (modules.collision.GetEnabled() && modules.collision.type == 1))
-            system->SyncJobs(false);
-    }
+        ScheduleParticleUpdateJobs(*system, mustFinish, now, manager.deltaTime, manager.unscaledDeltaTime);
+    for (ParticleSystem* system : mustFinish)
+        system->SyncJobs(false);
     ApplyParticleColliderForces();
 }
 
@@ -305,6 +407,7 @@ void FinishAllParticleSystems()
         }
         // Leaving moves the last system into this place, which is looked at next.
         system.SetStopped();
+        system.SetTransformChangeInterest(false);
         system.RemoveFromLiveList();
         RunStopAction(system);
     }
@@ -331,6 +434,7 @@ void StartParticleSystemManager()
     CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t>& activated = GetCallbackRegistry().sceneActivated;
     if (!activated.Contains(&OnSceneActivated))
         activated.Register(&OnSceneActivated);
+    RegisterParticleTransformSystems();
     if (g_Service == nullptr)
     {
         void* block = AllocateMemory(sizeof(ParticleSystemModuleService), alignof(ParticleSystemModuleService), kMemParticles);
@@ -344,6 +448,12 @@ void StopParticleSystemManager()
     SetPlayerLoopEntry(kParticleUpdateLoopEntry, nullptr);
     SetPlayerLoopEntry(kParticleFinishLoopEntry, nullptr);
     GetCallbackRegistry().sceneActivated.Unregister(&OnSceneActivated);
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+        dispatch->UnregisterSystem(g_TransformChangeSystem);
+    g_TransformChangeSystem = -1;
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch())
+        dispatch->UnregisterSystem(g_HierarchyChangeSystem);
+    g_HierarchyChangeSystem = -1;
     if (g_Service != nullptr)
     {
         if (&GetParticleSystemModuleInterface() == g_Service)

@@ -49,6 +49,17 @@ dynamic_array<ParticleSystem*>& GetLiveParticleSystems();
 /// The next seed for a new system: the manager's generator, seeded from the wall clock.
 uint32_t NextParticleSystemSeed();
 
+/// The module's systems in the transform-change dispatch (position, rotation and scale changes)
+/// and in the hierarchy-change dispatch (children changed); -1 before the module starts or
+/// without the dispatches.
+int32_t GetParticleTransformChangeSystem();
+int32_t GetParticleHierarchyChangeSystem();
+
+/// The transform pass: the live systems' emitters keep their last position for the velocity, and
+/// every system whose Transform changed, was marked dirty, samples a renderer of its shape or
+/// simulates in a custom space has its emitter snapshot rebuilt, once.
+void UpdateParticleTransformPass();
+
 /// Shares this frame's world-collision queries among the live systems: a system whose collision
 /// quality changed restarts its query schedule (every frame for qualities 0 and 1, one in five
 /// for 2); a system querying the world this frame with quality 0 takes its whole particle count,

@@ -167,7 +167,99 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
     CompactNewParticles(p, first, live, p.GetParticleCount() - first);
 }
 
-void UpdateParticleSteps(ParticleSystem& system, float step)
+void QueueParticleEmission(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span)
+{
+    ParticleSystemState& state = system.GetState();
+    uint64_t queued = 0;
+    for (const ParticleEmissionEvent& event : state.emissionEvents)
+        queued += uint64_t(event.count);
+    const int32_t limit = system.GetModules().initial.maxNumParticles;
+    const uint64_t ceiling = limit < 0 ? 0 : uint64_t(limit);
+    const uint64_t room = ceiling > queued ? ceiling - queued : 0;
+    const uint64_t n = count < room ? count : room;
+    if (n == 0)
+        return;
+    ParticleEmissionEvent event;
+    event.endTime = t1;
+    event.accumulator = state.emissionState.accumulator;
+    event.interval = span * state.emissionState.particleSpacing;
+    event.count = int32_t(n);
+    event.spreadCount = spreadCount;
+    state.emissionEvents.push_back(event);
+}
+
+void ReplayParticleEmissionQueue(ParticleSystem& system)
+{
+    ParticleSystemState& state = system.GetState();
+    dynamic_array<ParticleEmissionEvent>& events = state.emissionEvents;
+    if (events.empty())
+        return;
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    const bool world = settings.moveWithTransform == kParticleSimulationWorld;
+    Vector3f gravity = modules.initial.GetGravity() * modules.initial.gravityModifier.GetScalar();
+    if (!world)
+        gravity = state.worldToLocal.MultiplyVector3(gravity);
+    Matrix4x4f emitter;
+    emitter.SetIdentity();
+    Vector3f emitterVelocity;
+    if (world)
+    {
+        emitter = state.emitterToSimulation;
+        emitterVelocity = state.emitterVelocity;
+    }
+
+    // Rebuilt from the queue: what the store held is overwritten.
+    p.Resize(0);
+    for (size_t e = 0; e < events.size();)
+    {
+        const ParticleEmissionEvent& event = events[e];
+        const size_t live = p.GetParticleCount();
+        size_t granted = 0;
+        const size_t first = ReserveNewParticles(p, modules.initial.maxNumParticles, size_t(event.count < 0 ? 0 : event.count), granted);
+        ParticleEmissionBatch batch;
+        batch.emitTime = event.endTime;
+        batch.particleCount = int32_t(granted);
+        size_t next = first;
+        if (granted != 0)
+            modules.initial.InitializeEmittedParticles(settings, p, emitter, emitterVelocity, batch, next);
+        p.Resize(next);
+        const float normalizedTime = event.endTime / settings.lengthInSec;
+        ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, world);
+        for (size_t i = first; i < p.GetParticleCount(); ++i)
+        {
+            // The rate particles' births spread over the window as the stepped emission spreads them.
+            const uint64_t k = uint64_t(i - first);
+            const float spread = k < event.spreadCount ? std::fmax(0.0f, (float(k) + event.accumulator) * event.interval) : 0.0f;
+            const float t = event.age + spread;
+            p.agePercent[i] += 100.0f * t * p.inverseStartLifetime[i];
+            const float vx = p.velocity.x[i];
+            const float vy = p.velocity.y[i];
+            const float vz = p.velocity.z[i];
+            p.position.x[i] += vx * t + 0.5f * gravity.x * t * t;
+            p.position.y[i] += vy * t + 0.5f * gravity.y * t * t;
+            p.position.z[i] += vz * t + 0.5f * gravity.z * t * t;
+            p.velocity.x[i] = vx + gravity.x * t;
+            p.velocity.y[i] = vy + gravity.y * t;
+            p.velocity.z[i] = vz + gravity.z * t;
+            if (p.UsesAngularVelocity())
+                p.rotation.z[i] += p.angularVelocity.z[i] * t;
+        }
+        const size_t made = p.GetParticleCount() - first;
+        CompactNewParticles(p, first, live, made);
+        if (made == 0)
+        {
+            events[e] = events.back();
+            events.pop_back();
+            continue;
+        }
+        ++e;
+    }
+    KillDeadParticles(p, 0);
+}
+
+void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
 {
     ParticleSystemParticles& p = system.GetParticles();
     ParticleSystemModules& modules = system.GetModules();
@@ -202,7 +294,15 @@ void UpdateParticleSteps(ParticleSystem& system, float step)
                 system.Clear();
         }
 
-        AgeAndIntegrateParticles(p, modules, 0, taken);
+        if (fastForward)
+        {
+            for (ParticleEmissionEvent& event : state.emissionEvents)
+                event.age += taken;
+        }
+        else
+        {
+            AgeAndIntegrateParticles(p, modules, 0, taken);
+        }
 
         if (!state.stopEmitting)
         {
@@ -217,14 +317,17 @@ void UpdateParticleSteps(ParticleSystem& system, float step)
             {
                 uint64_t rateCount = 0;
                 const uint64_t total = modules.emission.EmitOverTime(state.emissionState, rateCount, previousTime, state.time, duration);
-                EmitParticleBatch(system, rateCount, total, state.time, emitTime, remainingSteps);
+                if (fastForward)
+                    QueueParticleEmission(system, rateCount, total, state.time, emitTime);
+                else
+                    EmitParticleBatch(system, rateCount, total, state.time, emitTime, remainingSteps);
             }
         }
         state.accumulatedTime -= taken;
     }
 }
 
-void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t raycastBudget, float deltaTime)
+void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t raycastBudget, float deltaTime, bool fastForward)
 {
     ParticleSystemParticles& p = system.GetParticles();
     ParticleSystemModules& modules = system.GetModules();
@@ -270,7 +373,11 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
                 modules.emission.EmitOverDistance(state.emissionState, state.emitterVelocity, endTime, scaledDelta, settings.lengthInSec);
             EmitParticleBatch(system, count, count, endTime, scaledDelta, 0.0f);
         }
-        UpdateParticleSteps(system, step);
+        if (!fastForward)
+            state.emissionEvents.clear();
+        UpdateParticleSteps(system, step, fastForward);
+        if (fastForward)
+            ReplayParticleEmissionQueue(system);
     }
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
 }

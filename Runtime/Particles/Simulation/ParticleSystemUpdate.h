@@ -3,9 +3,9 @@
 // loop with the system clock, the emission batches and the particles' steps, and the bounds. The
 // system's own update (a job or the main thread) runs it on that system's data only.
 //
-// Not built yet, and skipped: the modules' per-step updates, the shape's placement (particles
-// start at the emitter and leave along its +Z), sub-emitters, collisions, triggers, lights,
-// trails' recording and the fast-forward queue.
+// Not built yet, and skipped: the modules' per-step updates and closed forms, the shape's placement
+// (particles start at the emitter and leave along its +Z), sub-emitters, collisions, triggers,
+// lights and trails' recording.
 #include <cstdint>
 
 class ParticleSystem;
@@ -16,11 +16,20 @@ class ParticleSystem;
 /// emitter's path by it and by `remainingSteps` more windows. Particles born dead are removed.
 void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span, float remainingSteps);
 
+/// Fast-forward: queues the emission of a window instead of making it, within the room the
+/// particle limit leaves beside what is queued already.
+void QueueParticleEmission(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span);
+
+/// Fast-forward's end: the store rebuilt from the queued emissions, each particle placed where its
+/// start velocity and gravity have taken it over its age, the dead removed. Events that made no
+/// particle leave the queue. Main thread.
+void ReplayParticleEmissionQueue(ParticleSystem& system);
+
 /// The stepping loop: while the accumulated time holds a step (raised for large backlogs, never
 /// past the duration), the clock advances (standing still while a start delay runs), a system
-/// that does not loop stops emitting at its end, the particles take the step and the step's
-/// emission is made.
-void UpdateParticleSteps(ParticleSystem& system, float step);
+/// that does not loop stops emitting at its end, the particles take the step (in fast-forward
+/// the queued emissions age instead) and the step's emission is made (or queued).
+void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward = false);
 
 /// Refreshes the system's snapshot of its emitter from its Transform (or the Transform of the
 /// renderer a mesh-renderer shape samples, always with hierarchy scaling): the emitter matrices,
@@ -29,5 +38,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step);
 void UpdateParticleTransforms(ParticleSystem& system);
 
 /// One update of `deltaTime` seconds (the system's simulation speed applies), in fixed steps when
-/// asked; the world-collision budget sets the raycast quota.
-void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t raycastBudget, float deltaTime);
+/// asked; the world-collision budget sets the raycast quota. `fastForward` (for a system whose
+/// particles follow from time alone, main thread only) queues the emission and replays the queue
+/// at the end; a normal update drops what a fast-forward left queued, whose particles it holds.
+void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t raycastBudget, float deltaTime, bool fastForward = false);

@@ -467,6 +467,14 @@ void ParticleSystemParticles::CopyToRecords(ParticleRecord* records, int64_t cou
     }
 }
 
+void ParticleSystemParticles::EnableRecordGroups()
+{
+    if (!m_UsesRotationAxis)
+        EnableRotationAxis();
+    if (m_EmissionAccumulatorCount < 2)
+        SetEmissionAccumulatorCount(2);
+}
+
 void ParticleSystemParticles::CopyFromRecords(const ParticleRecord* records, int64_t count, size_t first)
 {
     for (int64_t r = 0; r < count; ++r)

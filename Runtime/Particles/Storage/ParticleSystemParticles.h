@@ -119,6 +119,9 @@ public:
     /// Zero-filled accumulator arrays up to n (0 to 2); a smaller n only lowers the count.
     void SetEmissionAccumulatorCount(int32_t count);
 
+    /// Switches on what a script record carries beyond the base groups: the rotation axis and both
+    /// emission accumulators.
+    void EnableRecordGroups();
     /// Records for particles first .. first + count - 1, with the defaults of absent groups.
     void CopyToRecords(ParticleRecord* records, int64_t count, size_t first) const;
     /// Particles first .. from records; absent groups take nothing.

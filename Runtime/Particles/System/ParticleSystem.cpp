@@ -11,6 +11,9 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -194,15 +197,19 @@ void ParticleSystem::SyncJobs(bool waitForGeometry)
         GetParticleSystemManager().WaitForGeometry();
 }
 
-void ParticleSystem::ScheduleUpdate(float deltaTime, float unscaledDeltaTime)
+void ParticleSystem::ScheduleUpdate(float deltaTime, float unscaledDeltaTime, const JobFence* dependsOn)
 {
     SyncJobs(false);
     m_JobDeltaTime = m_ReadOnlyState->useUnscaledTime ? unscaledDeltaTime : deltaTime;
     m_UpdatePending = true;
-    ScheduleJob(m_UpdateFence, [](void* userData) {
+    const JobFunction update = [](void* userData) {
         auto* system = static_cast<ParticleSystem*>(userData);
         UpdateParticleSystem(*system, false, system->raycastBudget, system->m_JobDeltaTime);
-    }, this);
+    };
+    if (dependsOn != nullptr)
+        ScheduleJobDepends(m_UpdateFence, update, this, *dependsOn);
+    else
+        ScheduleJob(m_UpdateFence, update, this);
 }
 
 void ParticleSystem::FinishUpdate()
@@ -221,12 +228,26 @@ void ParticleSystem::Deactivate(int32_t deactivationMode)
     m_State->stopEmitting = true;
     m_State->stopTime = CurrentTime();
     Clear();
+    SetTransformChangeInterest(false);
     RemoveFromLiveList();
 }
 
 void ParticleSystem::Play()
 {
     ParticleSystemState& state = *m_State;
+    // A sub-emitter's play is its parent's: it only becomes ready to receive particles.
+    if (state.isSubEmitter)
+    {
+        if (state.playState != kParticlePlaying)
+        {
+            state.playState = kParticlePlaying;
+            state.needRestart = true;
+            if (m_ReadOnlyState->autoRandomSeed)
+                m_ReadOnlyState->randomSeed = NextParticleSystemSeed();
+            AddToLiveList();
+        }
+        return;
+    }
     if (state.needRestart)
     {
         if (m_ReadOnlyState->autoRandomSeed)
@@ -239,18 +260,37 @@ void ParticleSystem::Play()
         state.emissionState = ParticleEmissionState();
         state.emissionState.random.InitState(m_ReadOnlyState->randomSeed);
         state.cycleCount = 0;
-        state.stopEmitting = false;
         state.culled = false;
-        state.firstUpdate = true;
         state.scriptModified = false;
         state.scripted3DRotation = false;
         state.scriptedNonUniformSize = false;
+        state.supportsProcedural = ComputeSupportsProcedural(*m_ReadOnlyState, *m_Modules);
         PrepareModulesAndSubEmittersForPlay();
     }
     state.needRestart = false;
     state.playState = kParticlePlaying;
+    // A resumed play emits again and measures the emitter's velocity afresh.
+    state.stopEmitting = false;
+    state.firstUpdate = true;
     UpdateParticleTransforms(*this);
+    SetTransformChangeInterest(true);
     AddToLiveList();
+}
+
+void ParticleSystem::SetTransformChangeInterest(bool interested)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const int32_t poseSystem = GetParticleTransformChangeSystem();
+    if (transform == nullptr || transform->GetHierarchy() == nullptr || dispatch == nullptr || poseSystem == -1)
+        return;
+    const uint32_t slot = uint32_t(transform->GetHierarchyIndex());
+    if (TransformChangeDispatch::IsSystemInterested(transform->GetHierarchy(), slot, poseSystem) == interested)
+        return;
+    dispatch->SetSystemInterested(transform->GetHierarchy(), slot, poseSystem, interested);
+    if (const int32_t hierarchySystem = GetParticleHierarchyChangeSystem(); hierarchySystem != -1)
+        TransformHierarchyChangeDispatch::SetSystemInterested(transform->GetHierarchy(), slot, hierarchySystem, interested);
 }
 
 void ParticleSystem::PrepareModulesAndSubEmittersForPlay()
@@ -304,7 +344,8 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
             return;
         }
         state.playState = kParticlePlaying;
-        UpdateParticleSystem(*this, fixedSteps, 0, span);
+        // Particles that follow from time alone are placed in closed form rather than stepped.
+        UpdateParticleSystem(*this, fixedSteps, 0, span, state.supportsProcedural && !state.scriptModified);
         if (settings.looping && time != 0.0f)
             UpdateParticleSystem(*this, fixedSteps, 0, time);
     }
@@ -323,6 +364,46 @@ void ParticleSystem::Pause()
     m_State->playState = kParticlePaused;
     m_State->needRestart = false;
     RemoveFromLiveList();
+}
+
+void ParticleSystem::OnBecameVisible()
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (state.playState != kParticlePlaying || !IsWorldPlaying())
+        return;
+    const double now = CurrentTime();
+    const float elapsed = float(now - state.cullTime);
+    const float lifetime = m_Modules->initial.startLifetime.GetScalar();
+    if ((!settings.looping && state.time + elapsed > settings.lengthInSec + lifetime)
+        || (state.stopEmitting && now - state.stopTime > lifetime))
+    {
+        Stop(kParticleStopEmittingAndClear);
+        return;
+    }
+    const bool stopEmitting = state.stopEmitting;
+    const double stopTime = state.stopTime;
+    auto withinCycle = [&](float span) { return settings.looping ? std::fmod(span, settings.lengthInSec) : span; };
+    if (state.stopTime > state.cullTime)
+    {
+        // Emission ran until it was stopped, then only the particles lived on.
+        const float emitting = float(state.stopTime - state.cullTime);
+        state.stopEmitting = false;
+        Simulate(withinCycle(emitting), false, true);
+        state.stopEmitting = true;
+        Simulate(withinCycle(elapsed - emitting), false, true);
+    }
+    else if (elapsed > 0.0f)
+    {
+        Simulate(withinCycle(elapsed), false, true);
+    }
+    if (const GameObject* gameObject = GetGameObjectPtr(); gameObject != nullptr && gameObject->IsActiveInHierarchy())
+        Play();
+    state.stopEmitting = stopEmitting;
+    state.stopTime = stopTime;
 }
 
 void ParticleSystem::Stop(ParticleStopBehavior behavior)

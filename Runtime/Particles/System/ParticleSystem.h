@@ -47,9 +47,11 @@ public:
     /// The main-thread step after a finished update: the frame's trigger lists emptied.
     void FinishUpdate();
     /// Schedules the system's update for this frame's delta time (its unscaled one with
-    /// "useUnscaledTime") as a job; the system then belongs to the job until SyncJobs.
-    void ScheduleUpdate(float deltaTime, float unscaledDeltaTime);
+    /// "useUnscaledTime") as a job, after `dependsOn` when given; the system then belongs to the
+    /// job until SyncJobs.
+    void ScheduleUpdate(float deltaTime, float unscaledDeltaTime, const JobFence* dependsOn = nullptr);
     bool IsUpdatePending() const { return m_UpdatePending; }
+    const JobFence& GetUpdateFence() const { return m_UpdateFence; }
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
     /// a play when the world plays and the system plays on awake, and a place in the live list
     /// while there is work. Modes 0 (fresh) and 16 do none of it.
@@ -67,8 +69,10 @@ public:
     /// "simulationSpeed".
     QUELT_DECLARE_OBJECT_TRANSFERS
 
-    /// Plays from the beginning after a stop, resumes after a pause.
-    /// A restart also runs the play hooks of the modules of every system the sub-emitter list names.
+    /// Plays from the beginning after a stop, resumes after a pause or while playing (emission
+    /// stopped by a script's particles starts again). A restart also runs the play hooks of the
+    /// modules of every system the sub-emitter list names. A sub-emitter never restarts here: it
+    /// only starts playing, for its parent to restart.
     void Play();
     /// Particles and time stay; the next Play resumes.
     void Pause();
@@ -77,6 +81,10 @@ public:
     /// takes its share of the time, and only the span the particles alive at the end need is
     /// simulated (nothing for a one-shot system past its end).
     void Simulate(float time, bool restart, bool fixedSteps);
+    /// The renderer became visible: a system culled while the world played catches up by the time
+    /// it missed (within one cycle when looping; emission stopped in between is honoured) and plays
+    /// on, or is stopped and cleared when its particles must all have died meanwhile.
+    void OnBecameVisible();
     /// Emission stops. kParticleStopEmitting lets the live particles and the queued emissions run
     /// out; otherwise, or with nothing left to live out, the system is cleared and stopped at once.
     void Stop(ParticleStopBehavior behavior);
@@ -128,11 +136,32 @@ public:
     /// `kind`'s list. An offset outside the list or a kind outside 0..3 is refused with an error;
     /// records past the list's end are dropped with an error once. False when refused.
     bool SetTriggerParticles(int32_t kind, const ParticleRecord* records, int32_t offset, int32_t count);
+    // Scripted emission. The callers sync the system's jobs first.
+    /// A stopped or paused system on an active GameObject plays with its own emission stopped, so
+    /// that what scripts emit is simulated; it joins the live list. An inactive one is left alone.
+    void WakeForEmission();
+    /// `count` particles made as the system's own emission makes them, all born now at the
+    /// emitter's current pose; below 1 nothing happens. The next update still measures the
+    /// emitter's velocity from the pose it saw last.
+    void Emit(int32_t count);
+    /// One particle as the script filled it (its remaining lifetime no longer than its start
+    /// lifetime); nothing when it has no lifetime left or the particle limit leaves no room.
+    void EmitParticle(const ParticleRecord& record);
+    /// Replaces every particle by the first `count` records (below 0 counts as 0); records whose
+    /// age comes out past their lifetime, or as no number, are removed at once.
+    void SetParticles(const ParticleRecord* records, int32_t count);
     /// The texture sheet's columns and rows, (1, 1) without the texture-sheet module.
     void GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const;
     /// The system queries the physics world this frame: world collisions switched on, its query
     /// schedule at 0 and its GameObject active.
     bool QueriesWorldCollisionsNow() const;
+
+    /// Watches the system's Transform for pose changes and for children gained or lost (nothing
+    /// when the pose watch already is as asked).
+    void SetTransformChangeInterest(bool interested);
+    /// Hands this system's "playOnAwake" down to every particle system below it, as SetPlayOnAwake
+    /// does below the tree's top (this system itself is left as it is).
+    void HandPlayOnAwakeToChildren();
 
     void AddToLiveList();
     void RemoveFromLiveList();

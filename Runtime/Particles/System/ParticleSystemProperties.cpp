@@ -59,15 +59,6 @@ void ReportIndexOutOfBounds(int32_t index, int32_t last, int32_t instanceID)
     std::snprintf(text, sizeof(text), "index (%d) is out of bounds (0-%d)", index, last);
     ReportLogEntry(text, 0, "", 0, kLogModeError, instanceID);
 }
-
-// The records carry the rotation axis and both emission accumulators.
-void EnableRecordGroups(ParticleSystemParticles& particles)
-{
-    if (!particles.UsesRotationAxis())
-        particles.EnableRotationAxis();
-    if (particles.GetEmissionAccumulatorCount() < 2)
-        particles.SetEmissionAccumulatorCount(2);
-}
 } // namespace
 
 void ParticleSystem::SetRandomSeed(uint32_t seed)
@@ -93,6 +84,15 @@ void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
     for (Transform* parent = root->GetParent(); parent != nullptr && SystemOf(*parent) != nullptr; parent = parent->GetParent())
         root = parent;
     SetPlayOnAwakeDown(*root, playOnAwake);
+}
+
+void ParticleSystem::HandPlayOnAwakeToChildren()
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    for (Transform* child : transform->GetChildrenInternal())
+        SetPlayOnAwakeDown(*child, GetReadOnlyState().playOnAwake);
 }
 
 void ParticleSystem::SetStartSpeed(float value)
@@ -131,7 +131,7 @@ void ParticleSystem::SetStartRotation(float value)
 int32_t ParticleSystem::GetParticles(ParticleRecord* records, int32_t count)
 {
     ParticleSystemParticles& particles = GetParticles();
-    EnableRecordGroups(particles);
+    particles.EnableRecordGroups();
     const int64_t available = int64_t(particles.GetParticleCount());
     const int64_t copied = count < 0 ? 0 : (count < available ? count : available);
     particles.CopyToRecords(records, copied, 0);
@@ -197,7 +197,7 @@ bool ParticleSystem::SetTriggerParticles(int32_t kind, const ParticleRecord* rec
         return false;
     }
     // Copying records leaves the particles' trigger-inside bits as they are.
-    EnableRecordGroups(particles);
+    particles.EnableRecordGroups();
     for (int64_t i = offset; i < int64_t(offset) + count; ++i)
     {
         if (uint64_t(i) >= indices.size())

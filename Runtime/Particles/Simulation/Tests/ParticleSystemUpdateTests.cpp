@@ -170,8 +170,6 @@ TEST_F(ParticleSystemUpdateTest, ABurstAtTheStartMovesAlongZAtItsSpeedOverTheFix
 TEST_F(ParticleSystemUpdateTest, SimulatingABurstFromTheStartLeavesItWhereTheFixedStepsPutItAndPaused)
 {
     OneShotBurstOfSeven();
-    m_System->Simulate(1.01f, true, true);
-
     // The step loop as the system runs it: steps of 0.02 s while a whole one is left; the burst is
     // born at the end of the first and ages through the others.
     float accumulated = 1.01f;
@@ -184,22 +182,144 @@ TEST_F(ParticleSystemUpdateTest, SimulatingABurstFromTheStartLeavesItWhereTheFix
     float age = 0.0f;
     for (int step = 1; step < steps; ++step)
         age += 0.02f;
-    const ParticleSystemParticles& p = m_System->GetParticles();
-    ASSERT_EQ(p.GetParticleCount(), 7u);
-    for (size_t i = 0; i < 7; ++i)
-    {
-        SCOPED_TRACE(i);
-        EXPECT_NEAR(p.position.x[i], 0.0f, 1e-4f);
-        EXPECT_NEAR(p.position.z[i], 5.0f * age, 1e-4f);
-        EXPECT_NEAR(2.0f * (1.0f - p.agePercent[i] / 100.0f), 2.0f - age, 1e-4f);
-    }
-    EXPECT_NEAR(p.position.z[0], 4.9f, 1e-4f);
-    EXPECT_TRUE(m_System->IsPaused());
-    EXPECT_EQ(m_System->GetLiveIndex(), -1);
 
-    m_System->Simulate(3.0f, false, true);
+    // A closed-form motion is fast-forwarded from the queued burst; an enabled sub-emitter module
+    // (with nothing listed, so the motion is the same) makes the system step its particles.
+    for (bool stepped : {false, true})
+    {
+        SCOPED_TRACE(stepped ? "stepped" : "fast-forward");
+        m_System->GetModules().sub.SetEnabled(stepped);
+        m_System->Simulate(1.01f, true, true);
+        EXPECT_EQ(m_System->GetState().supportsProcedural, !stepped);
+        EXPECT_EQ(m_System->GetState().emissionEvents.size(), stepped ? 0u : 1u);
+        const ParticleSystemParticles& p = m_System->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 7u);
+        for (size_t i = 0; i < 7; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(p.position.x[i], 0.0f, 1e-4f);
+            EXPECT_NEAR(p.position.z[i], 5.0f * age, 1e-4f);
+            EXPECT_NEAR(2.0f * (1.0f - p.agePercent[i] / 100.0f), 2.0f - age, 1e-4f);
+        }
+        EXPECT_NEAR(p.position.z[0], 4.9f, 1e-4f);
+        EXPECT_TRUE(m_System->IsPaused());
+        EXPECT_EQ(m_System->GetLiveIndex(), -1);
+
+        m_System->Simulate(3.0f, false, true);
+        EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 0u);
+        EXPECT_TRUE(m_System->IsPaused());
+    }
+}
+
+TEST_F(ParticleSystemUpdateTest, TheFastForwardQueueHoldsNoMoreThanTheParticleLimitAndReplaysTheDeadAsDead)
+{
+    ParticleSystemState& state = m_System->GetState();
+    m_System->GetModules().initial.maxNumParticles = 100;
+    m_System->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    m_System->Play();
+    QueueParticleEmission(*m_System, 0, 60, 0.5f, 0.1f);
+    QueueParticleEmission(*m_System, 0, 60, 0.5f, 0.1f);
+    ASSERT_EQ(state.emissionEvents.size(), 2u);
+    EXPECT_EQ(state.emissionEvents[1].count, 40);
+    QueueParticleEmission(*m_System, 0, 5, 0.5f, 0.1f);
+    EXPECT_EQ(state.emissionEvents.size(), 2u) << "100 particles queued leave no room";
+
+    // The second event has aged past the particles' lifetime: made and removed at once.
+    state.emissionEvents[0].age = 0.25f;
+    state.emissionEvents[1].age = 1.5f;
+    ReplayParticleEmissionQueue(*m_System);
+    const ParticleSystemParticles& p = m_System->GetParticles();
+    ASSERT_EQ(p.GetParticleCount(), 60u);
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+    {
+        EXPECT_NEAR(p.agePercent[i], 25.0f, 1e-3f) << i;
+        EXPECT_NEAR(p.position.z[i], 0.25f * p.velocity.z[i], 1e-5f) << i;
+    }
+}
+
+TEST_F(ParticleSystemUpdateTest, ACulledSystemCatchesUpWhenVisibleOrEndsWhenItsParticlesMustHaveDied)
+{
+    SetWorldPlaying(true);
+    ParticleSystemState& state = m_System->GetState();
+    ParticleSystemReadOnlyState& settings = m_System->GetReadOnlyState();
+    settings.lengthInSec = 2.0f;
+    m_System->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    const double now = m_Time->GetCurTime();
+
+    // Looping: 5 s missed on a 2 s cycle is 1 s simulated.
+    settings.looping = true;
+    state.culled = true;
+    state.cullTime = now - 5.0;
+    state.stopTime = 0.0;
+    m_System->OnBecameVisible();
+    EXPECT_FALSE(state.culled);
+    EXPECT_NEAR(state.time, 1.0f, 1e-4f);
+    EXPECT_EQ(state.cycleCount, 0) << "only the part of the last cycle is simulated";
+    EXPECT_TRUE(m_System->IsPlaying());
+    EXPECT_GE(m_System->GetLiveIndex(), 0);
+    EXPECT_FALSE(state.stopEmitting);
+
+    // Not looping, culled at 0.5 s for 3 s: 0.5 + 3 > 2 + 1, so everything has died.
+    settings.looping = false;
+    state.time = 0.5f;
+    state.culled = true;
+    state.cullTime = now - 3.0;
+    m_System->OnBecameVisible();
+    EXPECT_TRUE(m_System->IsStopped());
     EXPECT_EQ(m_System->GetParticles().GetParticleCount(), 0u);
-    EXPECT_TRUE(m_System->IsPaused());
+
+    // Not culled, or culled while the world did not play: nothing to catch up.
+    m_System->Play();
+    const float time = state.time;
+    m_System->OnBecameVisible();
+    SetWorldPlaying(false);
+    state.culled = true;
+    state.cullTime = now - 1.0;
+    m_System->OnBecameVisible();
+    EXPECT_FALSE(state.culled);
+    EXPECT_EQ(state.time, time);
+}
+
+TEST_F(ParticleSystemUpdateTest, PlayRestartsOnlyAfterAStopAndNeverRestartsASubEmitter)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(ParticleSystem&);
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"playing, emission stopped by a script", [](ParticleSystem& s) { s.GetState().stopEmitting = true; }, false},
+        {"paused", [](ParticleSystem& s) { s.Pause(); }, false},
+        {"stopped", [](ParticleSystem& s) { s.Stop(kParticleStopEmittingAndClear); }, true},
+    };
+    ParticleSystemState& state = m_System->GetState();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_System->Stop(kParticleStopEmittingAndClear);
+        m_System->Play();
+        m_System->Emit(3);
+        state.time = 0.7f;
+        state.firstUpdate = false;
+        c.before(*m_System);
+        m_System->Play();
+        EXPECT_TRUE(m_System->IsPlaying());
+        EXPECT_FALSE(state.stopEmitting);
+        EXPECT_TRUE(state.firstUpdate) << "the next update takes a fresh previous position";
+        EXPECT_EQ(state.time, c.restarts ? 0.0f : 0.7f);
+        EXPECT_EQ(m_System->GetParticles().GetParticleCount(), c.restarts ? 0u : 3u);
+    }
+
+    m_System->Stop(kParticleStopEmittingAndClear);
+    state.isSubEmitter = true;
+    state.time = 0.7f;
+    m_System->Play();
+    EXPECT_TRUE(m_System->IsPlaying());
+    EXPECT_TRUE(state.needRestart) << "its parent restarts it";
+    EXPECT_EQ(state.time, 0.7f);
+    EXPECT_GE(m_System->GetLiveIndex(), 0);
+    state.isSubEmitter = false;
 }
 
 TEST_F(ParticleSystemUpdateTest, AOneShotSystemSimulatedPastItsEndHasNothingToSimulate)

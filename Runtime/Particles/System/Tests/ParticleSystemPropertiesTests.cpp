@@ -18,55 +18,11 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
 
 namespace
 {
-// Systems on GameObjects of their own (the world not playing, so nothing plays on awake); the
-// "Particles" label must be back where it was when the test ends.
-class ParticleSystemPropertiesTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(false);
-        m_ParticleBytes = GetMemoryManager().GetLiveBytes(kMemParticles);
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        EXPECT_TRUE(GetLiveParticleSystems().empty());
-        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemParticles), m_ParticleBytes);
-        SetWorldPlaying(m_WasPlaying);
-    }
-
-    GameObject& Node(const char* name, bool withSystem, GameObject* parent = nullptr)
-    {
-        GameObject& gameObject = withSystem ? CreateGameObject(name, {"Transform", "ParticleSystem"}) : CreateGameObject(name, {"Transform"});
-        if (parent != nullptr)
-        {
-            Transform& child = *gameObject.GetTransform();
-            Transform& father = *parent->GetTransform();
-            father.GetChildrenInternal().push_back(&child);
-            child.SetParentInternal(&father);
-        }
-        else
-        {
-            m_GameObjects.push_back(&gameObject);
-        }
-        return gameObject;
-    }
-    static ParticleSystem& SystemOf(GameObject& gameObject)
-    {
-        return *static_cast<ParticleSystem*>(FindComponentOfType(gameObject, *ParticleSystem::GetClassTypeRecord()));
-    }
-
-    bool m_WasPlaying = true;
-    int64_t m_ParticleBytes = 0;
-    std::vector<GameObject*> m_GameObjects;
-};
+using ParticleSystemPropertiesTest = ParticleSystemSceneTest;
 } // namespace
 
 TEST_F(ParticleSystemPropertiesTest, TheSettersKeepTheirQuirks)

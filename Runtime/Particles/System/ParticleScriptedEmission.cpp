@@ -1,0 +1,158 @@
+// Particles that scripts add to a particle system: emission on request, single particles and a
+// whole replaced set. The callers have synced the system's update job, so the main thread owns
+// the state and the store here.
+#include <cstdint>
+
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Simulation/ParticlePasses.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
+#include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleCapacity.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+
+namespace
+{
+bool IsZero(const float (&v)[3])
+{
+    return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
+}
+
+// A script's 3D values switch on the groups that keep them; the flags keep the groups on until
+// the next restart even when no module asks for them.
+void SwitchOnScripted3DGroups(const ParticleRecord& record, ParticleSystemParticles& particles, ParticleSystemState& state)
+{
+    if (!IsZero(record.angularVelocity) && !particles.UsesAngularVelocity())
+        particles.EnableAngularVelocity();
+    const bool turns3D = record.rotation[0] != 0.0f || record.rotation[1] != 0.0f || record.angularVelocity[0] != 0.0f
+        || record.angularVelocity[1] != 0.0f;
+    if (turns3D)
+    {
+        if (!particles.UsesRotation3D())
+            particles.EnableRotation3D();
+        state.scripted3DRotation = true;
+    }
+    if (record.size[0] != record.size[1] || record.size[1] != record.size[2])
+    {
+        if (!particles.UsesSize3D())
+            particles.EnableSize3D();
+        state.scriptedNonUniformSize = true;
+    }
+    if (!IsZero(record.rotationAxis) && !particles.UsesRotationAxis())
+        particles.EnableRotationAxis();
+}
+
+// A remaining lifetime never exceeds the start lifetime (a NaN stays, for the kill pass to take),
+// and the largest start size widens the bounds margin.
+void ClampScriptedRecord(ParticleRecord& record, ParticleSystemState& state)
+{
+    if (record.startLifetime < record.remainingLifetime)
+        record.remainingLifetime = record.startLifetime;
+    for (float component : record.size)
+        state.maxSize = component > state.maxSize ? component : state.maxSize;
+}
+} // namespace
+
+void ParticleSystem::WakeForEmission()
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ParticleSystemState& state = *m_State;
+    if (state.playState != kParticlePlaying)
+    {
+        state.playState = kParticlePlaying;
+        state.stopEmitting = true;
+    }
+    AddToLiveList();
+}
+
+void ParticleSystem::Emit(int32_t count)
+{
+    if (count < 1)
+        return;
+    WakeForEmission();
+    ParticleSystemState& state = *m_State;
+    if (m_Particles->GetParticleCount() == 0)
+        EnsureRequiredParticleArrays(*m_Particles, *m_Modules, state, ParticleRendererNeeds());
+
+    // The particles are born at the emitter's pose of this moment, but the next update measures
+    // the emitter's velocity from the snapshot it took last, so that snapshot comes back after.
+    const Matrix4x4f localToWorld = state.localToWorld;
+    const Matrix4x4f worldToLocal = state.worldToLocal;
+    const Matrix3x3f rotation = state.rotation;
+    const Vector3f emitterScale = state.emitterScale;
+    const Vector3f simulationScale = state.simulationScale;
+    UpdateParticleTransforms(*this);
+    EmitParticleBatch(*this, 0, uint64_t(count), state.time, 0.0f, 0.0f);
+    state.localToWorld = localToWorld;
+    state.worldToLocal = worldToLocal;
+    state.rotation = rotation;
+    state.emitterScale = emitterScale;
+    state.simulationScale = simulationScale;
+}
+
+void ParticleSystem::EmitParticle(const ParticleRecord& given)
+{
+    ParticleSystemState& state = *m_State;
+    state.scriptModified = true;
+    ParticleRecord record = given;
+    ClampScriptedRecord(record, state);
+    if (record.remainingLifetime <= 0.0f)
+        return;
+    WakeForEmission();
+    ParticleSystemParticles& particles = *m_Particles;
+    SwitchOnScripted3DGroups(record, particles, state);
+
+    const size_t live = particles.GetParticleCount();
+    size_t granted = 0;
+    const size_t first = ReserveNewParticles(particles, m_Modules->initial.maxNumParticles, 1, granted);
+    const Vector3f inherited = m_ReadOnlyState->moveWithTransform == kParticleSimulationWorld ? state.emitterVelocity : Vector3f();
+    record.inheritedVelocity[0] = inherited.x;
+    record.inheritedVelocity[1] = inherited.y;
+    record.inheritedVelocity[2] = inherited.z;
+    if (granted != 0)
+        particles.CopyFromRecords(&record, 1, first);
+    CompactNewParticles(particles, first, live, granted);
+    // The four-wide passes read up to the next multiple of four.
+    particles.FillTail();
+
+    if (state.playState != kParticlePlaying || (state.culled && IsExpiredWhileCulled()))
+        RecomputeBounds();
+}
+
+void ParticleSystem::SetParticles(const ParticleRecord* records, int32_t count)
+{
+    ParticleSystemState& state = *m_State;
+    ParticleSystemParticles& particles = *m_Particles;
+    state.scriptModified = true;
+    const size_t n = records == nullptr || count < 0 ? 0 : size_t(count);
+    particles.EnableRecordGroups();
+    for (size_t i = 0; i < n; ++i)
+    {
+        ParticleRecord record = records[i];
+        ClampScriptedRecord(record, state);
+        if (!state.scripted3DRotation || !state.scriptedNonUniformSize)
+            SwitchOnScripted3DGroups(record, particles, state);
+    }
+    particles.ReserveForCount(n);
+    particles.Resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        ParticleRecord record = records[i];
+        ClampScriptedRecord(record, state);
+        particles.CopyFromRecords(&record, 1, i);
+    }
+    KillDeadParticles(particles, 0);
+    RecomputeBounds();
+    if (GameObject* gameObject = GetGameObjectPtr();
+        gameObject != nullptr && FindComponentOfType(*gameObject, *ParticleSystemRenderer::GetClassTypeRecord()) != nullptr)
+        UpdateParticleTransforms(*this);
+}

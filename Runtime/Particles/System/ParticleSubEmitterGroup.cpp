@@ -1,0 +1,99 @@
+#include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+
+namespace
+{
+constexpr int32_t kWorldCollisionType = 1;
+
+void CollectAlongPath(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth,
+    dynamic_array<const ParticleSystem*>& path)
+{
+    const SubModule& sub = system.GetModules().sub;
+    if (!sub.GetEnabled())
+        return;
+    path.push_back(&system);
+    for (const ParticleSubEmitterEntry& listed : sub.subEmitters)
+    {
+        auto* target = static_cast<ParticleSystem*>(ResolveReferenceOfClass(listed.emitter, ParticleSystem::GetClassTypeRecord()));
+        // Lists from files and scripts may loop back; following a loop would never end.
+        if (target == nullptr || std::find(path.begin(), path.end(), target) != path.end())
+            continue;
+        // A system met more than once is updated once, after its deepest parent: an entry deeper
+        // than this one keeps it, an entry no deeper gives way to this one.
+        if (std::any_of(group.begin(), group.end(), [&](const ParticleSubEmitterGroupEntry& entry) {
+                return entry.system == target && entry.depth > depth;
+            }))
+            continue;
+        for (ParticleSubEmitterGroupEntry& entry : group)
+        {
+            if (entry.system == target)
+                entry.system = nullptr;
+        }
+        group.push_back(ParticleSubEmitterGroupEntry{target, &system.GetUpdateFence(), depth});
+        CollectAlongPath(*target, group, depth + 1, path);
+    }
+    path.pop_back();
+}
+
+bool MustFinishInSlot(const ParticleSystemModules& modules)
+{
+    return modules.trigger.GetEnabled() || (modules.collision.GetEnabled() && modules.collision.type == kWorldCollisionType);
+}
+} // namespace
+
+void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth)
+{
+    dynamic_array<const ParticleSystem*> path(kMemTempAlloc);
+    CollectAlongPath(system, group, depth, path);
+}
+
+void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSystem*>& mustFinish, double time, float deltaTime,
+    float unscaledDeltaTime)
+{
+    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    group.push_back(ParticleSubEmitterGroupEntry{&root, nullptr, 0});
+    CollectSubEmitterTree(root, group, 0);
+    for (size_t i = 0; i < group.size(); ++i)
+    {
+        ParticleSystem* system = group[i].system;
+        if (system == nullptr)
+            continue;
+        if (i != 0)
+        {
+            system->WakeForEmission();
+            ParticleSystemState& state = system->GetState();
+            state.stopEmitting = true;
+            state.stopTime = time;
+            // Nothing syncs a system outside the live list at the end of the frame, and an
+            // inactive one has nothing to simulate: it only has its emission stopped.
+            if (system->GetLiveIndex() < 0)
+                continue;
+        }
+        // A parent's job writes into its sub-emitters' stores; one that already runs on its own
+        // would be written to while it runs.
+        const SubModule& sub = system->GetModules().sub;
+        if (sub.GetEnabled())
+        {
+            for (const ParticleSubEmitterEntry& listed : sub.subEmitters)
+            {
+                auto* target = static_cast<ParticleSystem*>(ResolveReferenceOfClass(listed.emitter, ParticleSystem::GetClassTypeRecord()));
+                if (target == nullptr || target == system || !target->IsUpdatePending())
+                    continue;
+                ReportLogEntry("Sub-emitters must be children of the system that spawns them", 0, "", 0, kLogModeError,
+                    system->GetInstanceID());
+                target->SyncJobs(false);
+            }
+        }
+        system->ScheduleUpdate(deltaTime, unscaledDeltaTime, group[i].dependency);
+        if (MustFinishInSlot(system->GetModules()))
+            mustFinish.push_back(system);
+    }
+}

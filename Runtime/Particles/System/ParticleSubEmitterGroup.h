@@ -1,0 +1,33 @@
+#pragma once
+// One frame's update jobs of a top-level particle system and of every system its sub-emitter
+// lists reach: a parent writes new particles into its sub-emitters' stores while it updates, so
+// each sub-emitter's job runs after its parent's. Main thread.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+class ParticleSystem;
+struct JobFence;
+
+struct ParticleSubEmitterGroupEntry
+{
+    /// Null when the system was met again deeper down: it is updated there, after that parent.
+    ParticleSystem* system = nullptr;
+    /// The parent's update fence; null for the group's root.
+    const JobFence* dependency = nullptr;
+    int32_t depth = 0;
+};
+
+/// Appends the systems the switched-on sub-emitter list of `system` names, depth first in list
+/// order, each after its parent. A system met more than once keeps only its deepest entry (the
+/// later one at equal depth), so that it is updated once, after its deepest parent. A system
+/// already on the path from the root (a loop in the lists) is not followed again.
+void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth);
+
+/// `root`'s group collected and one update job scheduled per system of it for this frame's delta
+/// times: every sub-emitter stops its own emission (stop time `time`) and, on an active GameObject,
+/// is woken and updated; a sub-emitter whose job was already scheduled on its own this frame is
+/// a misuse that is reported and waited for. Systems with triggers or world collisions append
+/// themselves to `mustFinish`.
+void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSystem*>& mustFinish, double time, float deltaTime,
+    float unscaledDeltaTime);

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
+
+namespace
+{
+class ParticleSubEmitterGroupTest : public ParticleSystemSceneTest
+{
+protected:
+    ParticleSystem& System(const std::string& name)
+    {
+        auto found = m_Systems.find(name);
+        if (found != m_Systems.end())
+            return *found->second;
+        ParticleSystem& system = SystemOf(Node(name.c_str(), true));
+        m_Systems.emplace(name, &system);
+        return system;
+    }
+    // "from" lists "to" as a sub-emitter.
+    void Link(const std::string& from, const std::string& to)
+    {
+        SubModule& sub = System(from).GetModules().sub;
+        sub.SetEnabled(true);
+        sub.subEmitters.push_back(ParticleSubEmitterEntry{System(to).GetInstanceID(), 0, 0});
+    }
+    std::string NameOf(const ParticleSystem* system) const
+    {
+        // Without the case's name in front.
+        for (const auto& [name, candidate] : m_Systems)
+        {
+            if (candidate == system)
+                return name.substr(name.find('/') + 1);
+        }
+        return "?";
+    }
+    // "system<parent@depth" per entry, "-" for an entry given away.
+    std::vector<std::string> Collect(const std::string& root)
+    {
+        dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+        CollectSubEmitterTree(System(root), group, 0);
+        std::vector<std::string> out;
+        for (const ParticleSubEmitterGroupEntry& entry : group)
+        {
+            std::string parent = "?";
+            for (const auto& [name, candidate] : m_Systems)
+            {
+                if (&candidate->GetUpdateFence() == entry.dependency)
+                    parent = NameOf(candidate);
+            }
+            out.push_back(entry.system == nullptr ? "-" : NameOf(entry.system) + "<" + parent + "@" + std::to_string(entry.depth));
+        }
+        return out;
+    }
+
+    std::map<std::string, ParticleSystem*> m_Systems;
+};
+} // namespace
+
+TEST_F(ParticleSubEmitterGroupTest, EachSubEmitterFollowsItsDeepestParentOnceAndALoopIsNotFollowed)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"chain", {{"root", "a"}, {"a", "b"}}, {"a<root@0", "b<a@1"}},
+        {"met at depth 1, then at depth 2", {{"root", "a"}, {"root", "c"}, {"a", "t"}, {"c", "d"}, {"d", "t"}},
+            {"a<root@0", "-", "c<root@0", "d<c@1", "t<d@2"}},
+        {"met at depth 1, then at depth 0", {{"root", "a"}, {"root", "t"}, {"a", "t"}}, {"a<root@0", "t<a@1"}},
+        {"two parents at one depth", {{"root", "a"}, {"root", "b"}, {"a", "t"}, {"b", "t"}}, {"a<root@0", "-", "b<root@0", "t<b@1"}},
+        {"loop back to the root", {{"root", "a"}, {"a", "b"}, {"b", "root"}}, {"a<root@0", "b<a@1"}},
+        {"loop below the root", {{"root", "a"}, {"a", "b"}, {"b", "a"}, {"b", "b"}}, {"a<root@0", "b<a@1"}},
+    };
+    for (const Case& c : cases)
+    {
+        for (const auto& [from, to] : c.links)
+            Link(std::string(c.name) + "/" + from, std::string(c.name) + "/" + to);
+        EXPECT_EQ(Collect(std::string(c.name) + "/root"), c.expected) << c.name;
+    }
+}
+
+TEST_F(ParticleSubEmitterGroupTest, SubEmittersStopTheirOwnEmissionAndOnlyActiveOnesAreUpdated)
+{
+    Link("root", "a");
+    Link("a", "b");
+    Link("root", "off");
+    ParticleSystem& root = System("root");
+    ParticleSystem& off = System("off");
+    off.GetGameObjectPtr()->SetActive(false);
+    root.Play();
+
+    dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+    ScheduleParticleUpdateJobs(root, mustFinish, 12.5, 0.02f, 0.02f);
+    EXPECT_TRUE(mustFinish.empty());
+    for (const char* name : {"root", "a", "b"})
+    {
+        EXPECT_TRUE(System(name).IsUpdatePending()) << name;
+        EXPECT_GE(System(name).GetLiveIndex(), 0) << name;
+    }
+    for (const char* name : {"a", "b", "off"})
+    {
+        const ParticleSystemState& state = System(name).GetState();
+        EXPECT_TRUE(state.stopEmitting) << name;
+        EXPECT_EQ(state.stopTime, 12.5) << name;
+    }
+    EXPECT_TRUE(System("a").IsPlaying()) << "woken to simulate what its parent emits";
+    EXPECT_TRUE(off.IsStopped()) << "an inactive sub-emitter is not woken";
+    EXPECT_FALSE(off.IsUpdatePending());
+    EXPECT_EQ(off.GetLiveIndex(), -1);
+    for (const char* name : {"root", "a", "b"})
+        System(name).SyncJobs(false);
+}
+
+TEST_F(ParticleSubEmitterGroupTest, ASubEmitterAlreadyUpdatingOnItsOwnIsReportedAndWaitedFor)
+{
+    Link("root", "t");
+    ParticleSystem& root = System("root");
+    ParticleSystem& t = System("t");
+    root.Play();
+    t.Play();
+    t.GetModules().trigger.SetEnabled(true);
+    t.ScheduleUpdate(0.02f, 0.02f);
+
+    LogCapture capture;
+    dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+    ScheduleParticleUpdateJobs(root, mustFinish, 1.0, 0.02f, 0.02f);
+    EXPECT_EQ(capture.CountContaining("Sub-emitters must be children of the system that spawns them"), 1u);
+    ASSERT_EQ(mustFinish.size(), 1u);
+    EXPECT_EQ(mustFinish[0], &t) << "a trigger's results are needed within the frame's slot";
+    EXPECT_TRUE(t.IsUpdatePending()) << "updated again, after its parent";
+    root.SyncJobs(false);
+    t.SyncJobs(false);
+}
