@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -95,6 +96,8 @@ void RegisterAudioRuntimeCallbacks()
 
 void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
 {
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }

@@ -98,7 +98,8 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.AIModule.dll", "QueltEngine.AIModule.dll.mdb", "QueltEngine.TerrainModule.dll",
              "QueltEngine.TerrainModule.dll.mdb", "QueltEngine.ClothModule.dll", "QueltEngine.ClothModule.dll.mdb",
              "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainPhysicsModule.dll.mdb",
-             "QueltEngine.DirectorModule.dll", "QueltEngine.DirectorModule.dll.mdb"})
+             "QueltEngine.DirectorModule.dll", "QueltEngine.DirectorModule.dll.mdb",
+             "QueltEngine.AudioModule.dll", "QueltEngine.AudioModule.dll.mdb"})
         if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
             return false;
     // The class libraries the build copies beside the engine's assemblies (Runtime/Mono/CMakeLists.txt).

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 
 namespace
 {
@@ -586,7 +587,10 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 0);
+    // The audio settings' internal calls join the script bindings once, however often the module registers.
+    RegisterAudioModuleCallbacks(callbacks);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 1);
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
 
     ModuleCallbacks full;
     static const char fillers[CallbackArray<>::kMaxCallback] = {};
