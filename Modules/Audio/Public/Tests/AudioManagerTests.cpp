@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 
 namespace
 {
@@ -574,6 +576,46 @@ TEST_F(AudioManagerOfflineTest, TheModuleInterfaceAnswersFromTheManager)
     manager->SetDisableAudio(true);
     EXPECT_TRUE(GetAudioModuleInterface().IsAudioDisabled());
     CleanupAudioModuleInterface();
+}
+
+namespace
+{
+// Another module's lifecycle services (the XR device's, say), installed before audio's.
+class PauseRecordingServices final : public PlayerLifecycleServices
+{
+public:
+    void PauseAudio(bool muted) override { pauses.push_back(muted); }
+    void QuitAudio() override { ++quits; }
+    bool VRMayChangePauseState(int32_t, int32_t) override { return false; }
+    std::vector<bool> pauses;
+    int quits = 0;
+};
+} // namespace
+
+// The player's pause and quit reach the manager beside the other module, whose answers stay its own.
+TEST_F(AudioManagerOfflineTest, ThePlayersPauseAndQuitReachTheManagerBesideAnotherModulesServices)
+{
+    PauseRecordingServices other;
+    ASSERT_TRUE(AddPlayerLifecycleServices(&other));
+    InitializeAudioModuleInterface();
+    manager->ApplyLoadedState(0);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    PlayerLifecycleServices& services = GetPlayerLifecycleServices();
+    EXPECT_FALSE(services.VRMayChangePauseState(0, 2));
+
+    services.PauseAudio(true);
+    EXPECT_TRUE(manager->IsPausedByPlayer());
+    services.PauseAudio(false);
+    EXPECT_FALSE(manager->IsPausedByPlayer());
+    services.QuitAudio();
+    EXPECT_TRUE(manager->IsPausedByPlayer());
+    EXPECT_EQ(other.pauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(other.quits, 1);
+
+    // Clean-up withdraws audio's services and leaves the other module's in place.
+    CleanupAudioModuleInterface();
+    EXPECT_EQ(&GetPlayerLifecycleServices(), &other);
+    RemovePlayerLifecycleServices(&other);
 }
 
 namespace
