@@ -11,6 +11,7 @@
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -514,6 +515,7 @@ bool AudioManager::SetConfiguration(const AudioConfiguration& configuration)
 
 void AudioManager::InvokeOnAudioConfigurationChanged()
 {
+    const bool deviceWasChanged = m_DeviceWasChanged;
     m_DeviceWasChanged = false;
     m_ConfigurationChangePending = false;
     // The depth comes back down on every path, whatever a listener does.
@@ -531,6 +533,8 @@ void AudioManager::InvokeOnAudioConfigurationChanged()
         return;
     }
     GetCallbackRegistry().audioConfigurationChanged.Invoke();
+    // A handler that throws is logged by the call; the depth still comes back down.
+    InvokeAudioConfigurationChanged(deviceWasChanged);
 }
 
 int AudioManager::GetNumOutputDrivers() const
@@ -633,6 +637,7 @@ void AudioManager::Update()
     }
     if (m_ConfigurationChangePending)
         InvokeOnAudioConfigurationChanged();
+    InvokeAudioManagerUpdate();
 }
 
 void AudioManager::SetVolume(float volume)

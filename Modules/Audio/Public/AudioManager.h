@@ -100,6 +100,7 @@ public:
     /// span during which either is set is counted once.
     void SetPause(bool paused);
     bool GetPause() const { return m_IsPaused; }
+    bool IsPausedByPlayer() const { return m_IsPausedByPlayer; }
     void SetPausedByPlayer(bool paused);
     bool ShouldChannelBePaused(bool ignoreListenerPause) const;
     /// Seconds of output mixed outside paused spans; it stands still while paused. 0 without a system.

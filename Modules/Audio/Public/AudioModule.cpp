@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 
 namespace
 {
@@ -65,6 +67,25 @@ public:
 
 AudioModule* s_AudioModule = nullptr;
 
+// What the player's pause and quit ask of audio: muting is the manager's player pause (sounds hold
+// their place and the DSP time stands still); quitting holds every sound for good, so that nothing
+// plays on while the engine shuts down.
+class AudioPlayerLifecycleServices final : public PlayerLifecycleServices
+{
+public:
+    void PauseAudio(bool muted) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetPausedByPlayer(muted);
+    }
+    void QuitAudio() override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetPausedByPlayer(true);
+    }
+};
+AudioPlayerLifecycleServices s_AudioPlayerLifecycleServices;
+
 void UpdateAudioFixedStep()
 {
     if (!IsWorldPlayingThisFrame())
@@ -95,6 +116,8 @@ void RegisterAudioRuntimeCallbacks()
 
 void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
 {
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }
@@ -109,6 +132,7 @@ void InitializeAudioModuleInterface()
         return;
     s_AudioModule = new (memory) AudioModule();
     SetAudioModuleInterface(s_AudioModule);
+    AddPlayerLifecycleServices(&s_AudioPlayerLifecycleServices);
     SetPlayerLoopEntry(kPlayerLoopEntryAudioFixedUpdate, &UpdateAudioFixedStep);
     SetPlayerLoopEntry(kPlayerLoopEntryAudioUpdate, &UpdateAudioFrame);
 }
@@ -119,6 +143,7 @@ void CleanupAudioModuleInterface()
         return;
     SetPlayerLoopEntry(kPlayerLoopEntryAudioFixedUpdate, nullptr);
     SetPlayerLoopEntry(kPlayerLoopEntryAudioUpdate, nullptr);
+    RemovePlayerLifecycleServices(&s_AudioPlayerLifecycleServices);
     SetAudioModuleInterface(nullptr);
     s_AudioModule->~AudioModule();
     FreeMemory(s_AudioModule, kMemAudio);

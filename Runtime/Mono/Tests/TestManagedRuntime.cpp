@@ -93,7 +93,8 @@ bool StartTestManagedRuntime()
              "QueltEngine.PhysicsModule.dll", "QueltEngine.Physics2DModule.dll",
              "QueltEngine.AIModule.dll", "QueltEngine.TerrainModule.dll", "QueltEngine.ClothModule.dll",
              "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.DirectorModule.dll",
-             "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll", kTestScriptsAssembly})
+             "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll",
+             "QueltEngine.AudioModule.dll", kTestScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
         if (image == nullptr)

@@ -46,7 +46,17 @@ public:
     virtual void NotifyNetworkManagerQuitting(GameManager& manager) { (void)manager; }
 };
 
-/// Installs the services (kept, not copied); null restores the neutral ones.
+/// Up to kMaxPlayerLifecycleServices modules install their services side by side (kept, not
+/// copied). With several installed, the player's services ask every one in installation order:
+/// a call reaches all of them, a yes-or-no question is answered yes when any one says yes (a pause
+/// change is allowed only when all allow it), so a module's neutral answers change nothing of
+/// another's.
+inline constexpr int kMaxPlayerLifecycleServices = 4;
+/// Appends the services unless installed already; false (nothing changed) when the list is full.
+bool AddPlayerLifecycleServices(PlayerLifecycleServices* services);
+/// Takes the services out of the list when they are in it.
+void RemovePlayerLifecycleServices(PlayerLifecycleServices* services);
+/// Replaces whatever is installed with the services alone; null installs none.
 void SetPlayerLifecycleServices(PlayerLifecycleServices* services);
-/// The installed services, or the neutral ones.
+/// The neutral services while none is installed, the one installed, or the ones that ask them all.
 PlayerLifecycleServices& GetPlayerLifecycleServices();

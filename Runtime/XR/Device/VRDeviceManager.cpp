@@ -380,7 +380,7 @@ void CreateVRDeviceManager()
     registry.pausedFrame.Register(&VRManagerPausedFrame);
     registry.audioConfigurationChanged.Register(&VRManagerAudioConfigurationChanged);
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, &VRManagerFrameUpdate);
-    SetPlayerLifecycleServices(&s_XRPlayerLifecycleServices);
+    AddPlayerLifecycleServices(&s_XRPlayerLifecycleServices);
     SetXRDeviceManagerScriptServices(&s_VRManagerScriptServices);
     InstallVRNativeEyeTextureServices(true);
 }
@@ -398,8 +398,7 @@ void DestroyVRDeviceManager()
     registry.pausedFrame.Unregister(&VRManagerPausedFrame);
     registry.audioConfigurationChanged.Unregister(&VRManagerAudioConfigurationChanged);
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, nullptr);
-    if (&GetPlayerLifecycleServices() == &s_XRPlayerLifecycleServices)
-        SetPlayerLifecycleServices(nullptr);
+    RemovePlayerLifecycleServices(&s_XRPlayerLifecycleServices);
     if (&GetXRDeviceManagerScriptServices() == &s_VRManagerScriptServices)
         SetXRDeviceManagerScriptServices(nullptr);
     VRDeviceManager* manager = s_VRDeviceManager;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 
 namespace
 {
@@ -577,6 +580,46 @@ TEST_F(AudioManagerOfflineTest, TheModuleInterfaceAnswersFromTheManager)
 
 namespace
 {
+// Another module's lifecycle services (the XR device's, say), installed before audio's.
+class PauseRecordingServices final : public PlayerLifecycleServices
+{
+public:
+    void PauseAudio(bool muted) override { pauses.push_back(muted); }
+    void QuitAudio() override { ++quits; }
+    bool VRMayChangePauseState(int32_t, int32_t) override { return false; }
+    std::vector<bool> pauses;
+    int quits = 0;
+};
+} // namespace
+
+// The player's pause and quit reach the manager beside the other module, whose answers stay its own.
+TEST_F(AudioManagerOfflineTest, ThePlayersPauseAndQuitReachTheManagerBesideAnotherModulesServices)
+{
+    PauseRecordingServices other;
+    ASSERT_TRUE(AddPlayerLifecycleServices(&other));
+    InitializeAudioModuleInterface();
+    manager->ApplyLoadedState(0);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    PlayerLifecycleServices& services = GetPlayerLifecycleServices();
+    EXPECT_FALSE(services.VRMayChangePauseState(0, 2));
+
+    services.PauseAudio(true);
+    EXPECT_TRUE(manager->IsPausedByPlayer());
+    services.PauseAudio(false);
+    EXPECT_FALSE(manager->IsPausedByPlayer());
+    services.QuitAudio();
+    EXPECT_TRUE(manager->IsPausedByPlayer());
+    EXPECT_EQ(other.pauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(other.quits, 1);
+
+    // Clean-up withdraws audio's services and leaves the other module's in place.
+    CleanupAudioModuleInterface();
+    EXPECT_EQ(&GetPlayerLifecycleServices(), &other);
+    RemovePlayerLifecycleServices(&other);
+}
+
+namespace
+{
 void FillerCallback(const void*) {}
 } // namespace
 
@@ -586,7 +629,10 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 0);
+    // The audio settings' internal calls join the script bindings once, however often the module registers.
+    RegisterAudioModuleCallbacks(callbacks);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 1);
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
 
     ModuleCallbacks full;
     static const char fillers[CallbackArray<>::kMaxCallback] = {};

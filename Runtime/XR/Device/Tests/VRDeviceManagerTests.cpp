@@ -194,3 +194,31 @@ TEST_F(VRDeviceManagerTest, TheModulesManagerAnswersThePlayersPauseQuestionsThro
     DestroyVRDeviceManager();
     EXPECT_FALSE(GetPlayerLifecycleServices().HasVRDevice());
 }
+
+// Another module's services (audio's, which answer every XR question neutrally) installed first
+// change none of the device's answers, and both hear the player's pause.
+TEST_F(VRDeviceManagerTest, TheDevicesAnswersAreKeptBesideAnotherModulesServicesAndBothHearThePause)
+{
+    struct MuteCounter final : PlayerLifecycleServices
+    {
+        void PauseAudio(bool muted) override { mutes += muted ? 1 : 0; }
+        int mutes = 0;
+    } other;
+    ASSERT_TRUE(AddPlayerLifecycleServices(&other));
+    CreateVRDeviceManager();
+    m_Script.block.requiresRunInBackground = true;
+    GetVRDeviceManager()->CreateDevice(VRTestNames({"scripted"}), true);
+    ASSERT_NE(GetVRDeviceManager()->GetDevice(), nullptr);
+    PlayerLifecycleServices& services = GetPlayerLifecycleServices();
+    EXPECT_NE(&services, &other);
+    EXPECT_TRUE(services.HasVRDevice());
+    EXPECT_TRUE(services.VRRunsInBackground());
+    EXPECT_FALSE(services.VRMayChangePauseState(0, 2));
+    EXPECT_TRUE(services.VRMayChangePauseState(1, 2));
+    services.PauseAudio(true);
+    EXPECT_EQ(other.mutes, 1);
+    DestroyVRDeviceManager();
+    // The other module's services stay installed on their own.
+    EXPECT_EQ(&GetPlayerLifecycleServices(), &other);
+    RemovePlayerLifecycleServices(&other);
+}
