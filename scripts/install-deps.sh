@@ -58,6 +58,12 @@ packages=(
   # Fonts and text: faces, metrics and glyph bitmaps come from FreeType; the tests' fixture fonts
   # (and the built-in font) are the DejaVu fonts this package installs.
   libfreetype-dev fonts-dejavu-core
+  # The JSON transfers build their documents with RapidJSON (header only).
+  rapidjson-dev
+  # Tests only: an independent JSON reader that reads back every text the JSON writer produces.
+  nlohmann-json3-dev
+  # Benchmarks only: the JSON parsing peer.
+  libsimdjson-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the
