@@ -65,6 +65,10 @@ public:
     /// Set when an operation found its member and read it; callers that must know clear it first.
     bool DidReadLastField() const { return m_DidRead; }
     void ClearDidRead() { m_DidRead = false; }
+    void MarkDidRead() { m_DidRead = true; }
+
+    /// Logs "Unexpected node type." as an error: a container member of the wrong kind.
+    void ReportUnexpectedNodeType();
 
     JsonValue* GetCurrentNode() const { return m_Current; }
     void SetCurrentNode(JsonValue* node) { m_Current = node; }
@@ -168,7 +172,6 @@ private:
     }
     JsonValue* JsonFindMemberIn(JsonValue* node, const char* name);
     JsonValue* FindExact(JsonValue* node, const char* name);
-    void ReportUnexpectedNodeType();
 
     bool ReadBool() const;
     uint8_t ReadUInt8() const;
