@@ -11,6 +11,7 @@
 // its value, and a value given as anything but an object reads nothing. One thread per transfer.
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "Runtime/Json/Transfer/JsonReadTransfer.h"
 #include "Runtime/Json/Transfer/JsonWriteTransfer.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Tags/BitField.h"
 
 /// Two integer coordinates (a script's Vector2Int); the engine keeps no type of its own for them.
@@ -47,6 +49,11 @@ struct JsonObjectReference
 struct JsonInstanceReference
 {
     int32_t instanceID = 0;
+};
+/// A script's property name: {"id": n}.
+struct JsonPropertyName
+{
+    int32_t id = 0;
 };
 
 /// Bits of the level that vector-like values and a mask's bits carry; reading ignores them.
@@ -95,18 +102,21 @@ QUELT_JSON_FORM_NAME(AnimationCurveFloat, "AnimationCurve")
 QUELT_JSON_FORM_NAME(Keyframe<float>, "Keyframe")
 QUELT_JSON_FORM_NAME(JsonObjectReference, "PPtr<$>")
 QUELT_JSON_FORM_NAME(JsonInstanceReference, "PPtr<Object>")
+QUELT_JSON_FORM_NAME(JsonPropertyName, "string")
+QUELT_JSON_FORM_NAME(core::string, "string")
 #undef QUELT_JSON_FORM_NAME
 
-template<class T>
+template<class Container>
 struct JsonArrayForm;
 
 /// A value of one of the types above as a field of the transfer's current node.
 template<class Transfer, class T>
 void JsonTransferValue(Transfer& transfer, T& value, const char* name, uint32_t metaFlags = 0);
-/// An engine array of them as a field: a JSON array, one element per entry. Reading a null member
-/// empties the array; a member of another kind reports "Unexpected node type." and keeps it.
-template<class Transfer, class T>
-void JsonTransferArray(Transfer& transfer, dynamic_array<T>& array, const char* name, uint32_t metaFlags = 0);
+/// An array of them (a dynamic_array, or a std::vector for values with their own storage) as a
+/// field: a JSON array, one element per entry. Reading a null member empties the array; a member
+/// of another kind reports "Unexpected node type." and keeps it.
+template<class Transfer, class Container>
+void JsonTransferArray(Transfer& transfer, Container& array, const char* name, uint32_t metaFlags = 0);
 
 /// The members of a value with the value's node current (the body of a field, or an array element).
 template<class Transfer, class T>
@@ -134,10 +144,10 @@ struct JsonForm
     void Transfer(TransferFunction& transfer) { JsonTransferBody(transfer, value); }
 };
 
-template<class T>
+template<class Container>
 struct JsonArrayForm
 {
-    dynamic_array<T>& array;
+    Container& array;
     static const char* GetTypeString() { return "vector"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -155,17 +165,18 @@ void JsonTransferValue(Transfer& transfer, T& value, const char* name, uint32_t 
     }
 }
 
-template<class Transfer, class T>
-void JsonTransferArray(Transfer& transfer, dynamic_array<T>& array, const char* name, uint32_t metaFlags)
+template<class Transfer, class Container>
+void JsonTransferArray(Transfer& transfer, Container& array, const char* name, uint32_t metaFlags)
 {
-    JsonArrayForm<T> form{array};
+    JsonArrayForm<Container> form{array};
     transfer.Transfer(form, name, metaFlags);
 }
 
-template<class T>
+template<class Container>
 template<class TransferFunction>
-void JsonArrayForm<T>::Transfer(TransferFunction& transfer)
+void JsonArrayForm<Container>::Transfer(TransferFunction& transfer)
 {
+    using T = typename Container::value_type;
     if constexpr (TransferFunction::kIsWriting)
     {
         transfer.GetCurrentNode()->SetArray();
@@ -190,8 +201,15 @@ void JsonArrayForm<T>::Transfer(TransferFunction& transfer)
         const rapidjson::SizeType count = node->Size();
         // Entries the resize adds start from the type's default (zeros for keys); a count the
         // array cannot take leaves it as it was.
-        if (!array.resize_initialized(count))
-            return;
+        if constexpr (requires { array.resize_initialized(count); })
+        {
+            if (!array.resize_initialized(count))
+                return;
+        }
+        else
+        {
+            array.resize(count);
+        }
         const char* const savedTypeName = transfer.GetCurrentTypeName();
         for (rapidjson::SizeType i = 0; i < count; ++i)
         {
@@ -209,6 +227,10 @@ void JsonTransferBody(Transfer& transfer, T& value)
 {
     if constexpr (std::is_arithmetic_v<T>)
         transfer.TransferBasicData(value);
+    else if constexpr (std::is_same_v<T, core::string>)
+        transfer.TransferSTLStyleArray(value);
+    else if constexpr (std::is_same_v<T, JsonPropertyName>)
+        transfer.Transfer(value.id, "id");
     else if constexpr (std::is_same_v<T, Vector2f> || std::is_same_v<T, JsonInt2>)
     {
         transfer.Transfer(value.x, "x");

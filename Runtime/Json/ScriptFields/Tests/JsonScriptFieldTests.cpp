@@ -1,0 +1,283 @@
+// The serialized fields of the test scripts' every-kind class (FieldKindScripts.cs) through the two
+// JSON kinds: written and read back into a fresh object they compare equal and run each callback
+// once, the text reads independently as the values the object holds, and the reading rules for
+// arrays and fixed-size buffers hold on real managed arrays.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileSystemFolders.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
+#include "Runtime/Json/ScriptFields/JsonScriptFields.h"
+#include "Runtime/Json/Transfer/JsonReadTransfer.h"
+#include "Runtime/Json/Transfer/JsonWriteTransfer.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Mono/Tests/MonoManagerTestScope.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Serialization/TransferOptions.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr const char* kTestScriptsAssembly = "QueltMonoTestScripts.dll";
+
+// The test scripts loaded as the game's assembly (only a game assembly's classes nest as
+// serializable classes), with the JSON tables built after the load as the module's hook does.
+class JsonScriptFields : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Manager.Start());
+        ASSERT_FALSE(m_Scratch.Path().empty());
+        ManagedRuntimeFolderOptions options;
+        options.extraAssembly = kTestScriptsAssembly;
+        std::string error;
+        const std::string data = m_Scratch.Path() + "/Game_Data";
+        ASSERT_TRUE(WriteManagedRuntimeFolder(data, TestProgramPath("ManagedRuntime"), options, &error)) << error;
+        m_FileSystem.Make();
+        m_PreviousFolder = GetCurrentDirectory();
+        SetCurrentDirectory(core::string(data.c_str()));
+        dynamic_array<core::string> names(kMemString);
+        dynamic_array<int32_t> types(kMemDefault);
+        names.push_back(core::string("QueltEngine.dll"));
+        names.push_back(core::string("QueltEngine.CoreModule.dll"));
+        while (names.size() < MonoManager::kFirstGameAssemblyIndex)
+            names.push_back(core::string("QueltEngine.AbsentModule.dll"));
+        names.push_back(core::string(kTestScriptsAssembly));
+        for (size_t i = 0; i < names.size(); ++i)
+            types.push_back(i >= MonoManager::kFirstGameAssemblyIndex ? MonoManager::kUserAssemblyType : 0);
+        m_Manager.Get().SetAssemblyNames(names, types);
+        m_Manager.Get().ApplyLoadedState(0);
+        BuildJsonBuiltinTypeTransferTables();
+        m_Class = TestScriptClass("FieldKindScript");
+        ASSERT_NE(m_Class, nullptr);
+    }
+
+    void TearDown() override
+    {
+        SetCurrentDirectory(m_PreviousFolder);
+        m_FileSystem.Release();
+    }
+
+    ScriptingObjectPtr NewScript(bool filled)
+    {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr object = NewScriptingObjectConstructed(m_Class, &exception);
+        EXPECT_EQ(exception, nullptr);
+        if (filled)
+        {
+            void* arguments[] = {object};
+            CallTestScript("FieldKindScript", "Fill", arguments);
+        }
+        return object;
+    }
+
+    std::string CallText(const char* method, ScriptingObjectPtr a, ScriptingObjectPtr b = nullptr)
+    {
+        void* arguments[] = {a, b};
+        return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(CallTestScript("FieldKindScript", method, arguments))).c_str();
+    }
+
+    std::string Write(ScriptingObjectPtr object, bool pretty = false)
+    {
+        JsonWriteTransfer transfer(kTransferJsonUtility);
+        EXPECT_TRUE(WriteScriptFieldsAsJson(transfer, object, m_Class));
+        core::string text;
+        transfer.OutputToString(text, pretty);
+        return std::string(text.c_str(), text.size());
+    }
+
+    void Read(const std::string& text, ScriptingObjectPtr object)
+    {
+        std::vector<char> writable(text.begin(), text.end());
+        writable.push_back('\0');
+        JsonReadTransfer transfer(writable.data(), kTransferJsonUtility, true);
+        ASSERT_EQ(transfer.GetParseError(), rapidjson::kParseErrorNone) << text;
+        EXPECT_TRUE(ReadScriptFieldsFromJson(transfer, object, m_Class));
+    }
+
+    template<class T>
+    T Field(ScriptingObjectPtr object, const char* name)
+    {
+        ScriptingFieldPtr field = GetScriptingClassFieldByName(m_Class, name);
+        EXPECT_NE(field, nullptr) << name;
+        T value{};
+        if (field != nullptr)
+            std::memcpy(&value, reinterpret_cast<const char*>(object) + GetScriptingFieldOffset(field), sizeof(T));
+        return value;
+    }
+
+    std::vector<int32_t> IntArray(ScriptingObjectPtr object, const char* name)
+    {
+        ScriptingArrayPtr array = Field<ScriptingArrayPtr>(object, name);
+        std::vector<int32_t> values;
+        if (array == nullptr)
+            return values;
+        const int32_t* elements = static_cast<const int32_t*>(GetScriptingArrayElementPtr(array, 0, 4));
+        values.assign(elements, elements + GetScriptingArrayLength(array));
+        return values;
+    }
+
+    // The four ints of the fixed buffer inside the struct field "buffer".
+    std::vector<int32_t> BufferValues(ScriptingObjectPtr object)
+    {
+        ScriptingClassPtr bufferClass = TestScriptClass("FieldKindBuffer");
+        ScriptingFieldPtr values = bufferClass != nullptr ? GetScriptingClassFieldByName(bufferClass, "values") : nullptr;
+        ScriptingFieldPtr buffer = GetScriptingClassFieldByName(m_Class, "buffer");
+        EXPECT_TRUE(values != nullptr && buffer != nullptr);
+        if (values == nullptr || buffer == nullptr)
+            return {};
+        const char* address = reinterpret_cast<const char*>(object) + GetScriptingFieldOffset(buffer)
+            + GetScriptingFieldOffset(values) - 16;
+        std::vector<int32_t> result(4);
+        std::memcpy(result.data(), address, 16);
+        return result;
+    }
+
+    MonoManagerTestScope m_Manager;
+    ScratchFolder m_Scratch{"QueltJsonScriptFields"};
+    core::string m_PreviousFolder;
+    TestFileSystem m_FileSystem;
+    ScriptingClassPtr m_Class = nullptr;
+};
+} // namespace
+
+TEST_F(JsonScriptFields, TheJsonTablesNameTheLoadedClassesInRowOrder)
+{
+    for (uint8_t kind : {uint8_t(kTransferKindJsonWrite), uint8_t(kTransferKindJsonRead)})
+    {
+        const BuiltinTypeTransferTable* table = GetBuiltinTypeTransferTable(kind);
+        ASSERT_NE(table, nullptr);
+        ASSERT_GE(table->entries.size(), size_t(kRowDouble));
+        for (int32_t row = kRowInt32; row <= kRowDouble; ++row)
+        {
+            const BuiltinTypeTransferEntry& entry = table->entries[size_t(row - 1)];
+            EXPECT_EQ(entry.managedClass, GetBuiltinRowClass(BuiltinTypeRow(row))) << row;
+            EXPECT_NE(entry.managedClass, nullptr) << row;
+            EXPECT_NE(entry.transferField, nullptr) << row;
+            EXPECT_NE(entry.transferCollection, nullptr) << row;
+        }
+        EXPECT_STREQ(GetScriptingClassName(table->entries[kRowVector3 - 1].managedClass), "Vector3");
+        EXPECT_STREQ(GetScriptingClassName(table->entries[kRowLayerMask - 1].managedClass), "LayerMask");
+        EXPECT_NE(table->transferCallbacks, nullptr);
+        EXPECT_NE(table->nestedClassEntry.transferField, nullptr);
+        EXPECT_NE(table->objectReferenceEntry.transferField, nullptr);
+    }
+}
+
+TEST_F(JsonScriptFields, EveryFieldKindReadsBackEqualAndRunsEachCallbackOnce)
+{
+    ScriptingObjectPtr source = NewScript(true);
+    const std::string text = Write(source);
+    ScriptingObjectPtr copy = NewScript(false);
+    Read(text, copy);
+    EXPECT_EQ(CallText("Differences", source, copy), "") << text;
+    EXPECT_EQ(CallText("CallbackCounts", source), "1/0 1/0 1/0 1/0");
+    EXPECT_EQ(CallText("CallbackCounts", copy), "0/1 0/1 0/1 0/1");
+    // The pretty text is the same document.
+    EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json::parse(Write(source, true)));
+}
+
+TEST_F(JsonScriptFields, TheTextHoldsTheObjectsValuesInTheirForms)
+{
+    ScriptingObjectPtr source = NewScript(true);
+    const nlohmann::json json = nlohmann::json::parse(Write(source));
+    EXPECT_EQ(json["int32Field"], Field<int32_t>(source, "int32Field"));
+    EXPECT_EQ(json["booleanField"], true);
+    EXPECT_EQ(json["singleField"], double(Field<float>(source, "singleField")));
+    EXPECT_EQ(json["stringField"], "h\xc3\xa9llo, field");
+    EXPECT_EQ(json["int64Field"], Field<int64_t>(source, "int64Field"));
+    EXPECT_EQ(json["uInt64Field"], Field<uint64_t>(source, "uInt64Field"));
+    EXPECT_EQ(json["charField"], Field<uint16_t>(source, "charField"));
+    EXPECT_EQ(json["enumField"], Field<uint8_t>(source, "enumField"));
+    EXPECT_EQ(json["layerMaskField"]["serializedVersion"], "2");
+    EXPECT_EQ(json["layerMaskField"]["m_Bits"], Field<uint32_t>(source, "layerMaskField"));
+    EXPECT_EQ(json["rectField"]["serializedVersion"], "2");
+    float matrix[16];
+    {
+        ScriptingFieldPtr field = GetScriptingClassFieldByName(m_Class, "matrixField");
+        ASSERT_NE(field, nullptr);
+        std::memcpy(matrix, reinterpret_cast<const char*>(source) + GetScriptingFieldOffset(field), sizeof(matrix));
+    }
+    // "eRC" is the element of row R and column C, stored at C * 4 + R.
+    EXPECT_EQ(json["matrixField"]["e01"], double(matrix[4]));
+    EXPECT_EQ(json["matrixField"]["e10"], double(matrix[1]));
+    EXPECT_EQ(json["int32Array"].size(), IntArray(source, "int32Array").size());
+    EXPECT_EQ(json["emptyArray"], nlohmann::json::array());
+    EXPECT_EQ(json["buffer"]["values"].size(), 4u);
+    EXPECT_EQ(json["buffer"]["bytes"].size(), 3u);
+    EXPECT_TRUE(json["nested"].is_object());
+    EXPECT_TRUE(json["nestedList"].is_array());
+    EXPECT_FALSE(json.contains("nonSerializedField"));
+    EXPECT_FALSE(json.contains("staticField"));
+}
+
+TEST_F(JsonScriptFields, ArrayFieldsFollowTheReadRules)
+{
+    ScriptingObjectPtr object = NewScript(true);
+    ScriptingArrayPtr held = Field<ScriptingArrayPtr>(object, "int32Array");
+    ASSERT_NE(held, nullptr);
+    const size_t length = IntArray(object, "int32Array").size();
+
+    // An array of the same length is overwritten in place; another length gets a new array.
+    std::string same = "{\"int32Array\":[";
+    for (size_t i = 0; i < length; ++i)
+        same += (i != 0 ? "," : "") + std::to_string(i + 40);
+    same += "]}";
+    Read(same, object);
+    EXPECT_EQ(Field<ScriptingArrayPtr>(object, "int32Array"), held);
+    EXPECT_EQ(IntArray(object, "int32Array")[0], 40);
+    Read(R"({"int32Array":[1,2]})", object);
+    EXPECT_EQ(IntArray(object, "int32Array"), (std::vector<int32_t>{1, 2}));
+    EXPECT_NE(Field<ScriptingArrayPtr>(object, "int32Array"), held);
+
+    // Absent keeps the array; null and another kind leave an empty one (the other kind reported).
+    Read(R"({})", object);
+    EXPECT_EQ(IntArray(object, "int32Array"), (std::vector<int32_t>{1, 2}));
+    Read(R"({"int32Array":null})", object);
+    ASSERT_NE(Field<ScriptingArrayPtr>(object, "int32Array"), nullptr);
+    EXPECT_TRUE(IntArray(object, "int32Array").empty());
+    Read(R"({"int32Array":[5]})", object);
+    {
+        LogCapture capture;
+        Read(R"({"int32Array":"abc"})", object);
+        EXPECT_EQ(capture.CountContaining("Unexpected node type."), 1u);
+    }
+    ASSERT_NE(Field<ScriptingArrayPtr>(object, "int32Array"), nullptr);
+    EXPECT_TRUE(IntArray(object, "int32Array").empty());
+
+    // Booleans take JSON booleans, numbers and numeric text.
+    Read(R"({"booleanArray":[true,false,2,"1"]})", object);
+    ScriptingArrayPtr booleans = Field<ScriptingArrayPtr>(object, "booleanArray");
+    ASSERT_NE(booleans, nullptr);
+    ASSERT_EQ(GetScriptingArrayLength(booleans), 4);
+    const uint8_t* bytes = static_cast<const uint8_t*>(GetScriptingArrayElementPtr(booleans, 0, 1));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{1, 0, 2, 1}));
+}
+
+TEST_F(JsonScriptFields, FixedBuffersTakeTheFirstElementsThatFit)
+{
+    ScriptingObjectPtr object = NewScript(false);
+    Read(R"({"buffer":{"values":[9,9,9,9]}})", object);
+    EXPECT_EQ(BufferValues(object), (std::vector<int32_t>{9, 9, 9, 9}));
+    Read(R"({"buffer":{"values":[1,2,3,4,5,6]}})", object);
+    EXPECT_EQ(BufferValues(object), (std::vector<int32_t>{1, 2, 3, 4}));
+    Read(R"({"buffer":{"values":[7]}})", object);
+    EXPECT_EQ(BufferValues(object), (std::vector<int32_t>{7, 2, 3, 4}));
+    Read(R"({"buffer":{"values":null}})", object);
+    EXPECT_EQ(BufferValues(object), (std::vector<int32_t>{7, 2, 3, 4}));
+}
