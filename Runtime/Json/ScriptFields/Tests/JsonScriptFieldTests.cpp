@@ -19,14 +19,18 @@
 #include "Runtime/Json/Transfer/JsonWriteTransfer.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Tests/TestPaths.h"
 
@@ -280,4 +284,145 @@ TEST_F(JsonScriptFields, FixedBuffersTakeTheFirstElementsThatFit)
     EXPECT_EQ(BufferValues(object), (std::vector<int32_t>{7, 2, 3, 4}));
     Read(R"({"buffer":{"values":null}})", object);
     EXPECT_EQ(BufferValues(object), (std::vector<int32_t>{7, 2, 3, 4}));
+}
+
+namespace
+{
+// A holder of references (JsonFieldScripts.cs) and script assets for it to refer to, destroyed at
+// the end of each test.
+class JsonScriptReferences : public JsonScriptFields
+{
+protected:
+    void SetUp() override
+    {
+        JsonScriptFields::SetUp();
+        m_Holder = TestScriptClass("JsonReferenceHolder");
+        ASSERT_NE(m_Holder, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (Object* asset : m_Assets)
+        {
+            if (asset != nullptr)
+                DestroyObject(asset);
+        }
+        JsonScriptFields::TearDown();
+    }
+
+    ScriptingObjectPtr NewAsset(const char* maker)
+    {
+        ScriptingObjectPtr asset = CallTestScript("JsonReferenceHolder", maker, nullptr);
+        EXPECT_NE(asset, nullptr);
+        m_Assets.push_back(asset != nullptr ? static_cast<Object*>(GetWrapperNativePointer(asset)) : nullptr);
+        return asset;
+    }
+
+    ScriptingObjectPtr NewHolder()
+    {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr holder = NewScriptingObjectConstructed(m_Holder, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return holder;
+    }
+
+    ScriptingObjectPtr* Slot(ScriptingObjectPtr holder, const char* name)
+    {
+        ScriptingFieldPtr field = GetScriptingClassFieldByName(m_Holder, name);
+        EXPECT_NE(field, nullptr) << name;
+        return reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(holder) + GetScriptingFieldOffset(field));
+    }
+
+    std::string WriteHolder(ScriptingObjectPtr holder)
+    {
+        JsonWriteTransfer transfer(kTransferJsonUtility);
+        EXPECT_TRUE(WriteScriptFieldsAsJson(transfer, holder, m_Holder));
+        core::string text;
+        transfer.OutputToString(text, false);
+        return std::string(text.c_str(), text.size());
+    }
+
+    void ReadHolder(const std::string& text, ScriptingObjectPtr holder)
+    {
+        JsonReadTransfer transfer(text.c_str(), kTransferJsonUtility);
+        ASSERT_EQ(transfer.GetParseError(), rapidjson::kParseErrorNone) << text;
+        EXPECT_TRUE(ReadScriptFieldsFromJson(transfer, holder, m_Holder));
+    }
+
+    ScriptingClassPtr m_Holder = nullptr;
+    std::vector<Object*> m_Assets;
+};
+} // namespace
+
+TEST_F(JsonScriptReferences, ALiveObjectIsWrittenAsItsInstanceIDAndReadBackToTheSameWrapper)
+{
+    ScriptingObjectPtr target = NewAsset("NewTarget");
+    ASSERT_NE(target, nullptr);
+    const int32_t instanceID = GetInstanceIDOfWrapper(target);
+    ASSERT_NE(instanceID, 0);
+    ScriptingObjectPtr holder = NewHolder();
+    StoreScriptReference(Slot(holder, "target"), target);
+    StoreScriptReference(Slot(holder, "anyAsset"), target);
+    const std::string text = WriteHolder(holder);
+    const nlohmann::json json = nlohmann::json::parse(text);
+    EXPECT_EQ(json["target"], (nlohmann::json{{"m_FileID", instanceID}, {"m_PathID", 0}})) << text;
+    EXPECT_EQ(json["anyAsset"]["m_FileID"], instanceID);
+    EXPECT_EQ(json["targets"], nlohmann::json::array());
+
+    ScriptingObjectPtr copy = NewHolder();
+    ReadHolder(text, copy);
+    EXPECT_EQ(*Slot(copy, "target"), target);
+    EXPECT_EQ(*Slot(copy, "anyAsset"), target);
+
+    // Arrays and lists of references, an empty reference among them.
+    const std::string id = std::to_string(instanceID);
+    ReadHolder("{\"targets\":[{\"m_FileID\":" + id + "},{\"m_FileID\":0},null],\"targetList\":[{\"m_FileID\":" + id + "}]}", copy);
+    ScriptingArrayPtr targets = reinterpret_cast<ScriptingArrayPtr>(*Slot(copy, "targets"));
+    ASSERT_NE(targets, nullptr);
+    ASSERT_EQ(GetScriptingArrayLength(targets), 3);
+    EXPECT_EQ(GetScriptingArrayElementObject(targets, 0), target);
+    EXPECT_EQ(GetScriptingArrayElementObject(targets, 1), nullptr);
+    EXPECT_EQ(GetScriptingArrayElementObject(targets, 2), nullptr);
+    const std::string again = WriteHolder(copy);
+    EXPECT_EQ(nlohmann::json::parse(again)["targetList"], (nlohmann::json{{{"m_FileID", instanceID}, {"m_PathID", 0}}})) << again;
+}
+
+TEST_F(JsonScriptReferences, DestroyedUnknownAndWrongClassObjectsReadAsNull)
+{
+    ScriptingObjectPtr target = NewAsset("NewTarget");
+    ScriptingObjectPtr other = NewAsset("NewOther");
+    ASSERT_TRUE(target != nullptr && other != nullptr);
+    const int32_t otherID = GetInstanceIDOfWrapper(other);
+    const int32_t destroyedID = GetInstanceIDOfWrapper(target);
+    DestroyObject(m_Assets[0]);
+    m_Assets[0] = nullptr;
+
+    struct Case
+    {
+        std::string json;
+        bool keepsPrevious;
+    };
+    const Case cases[] = {
+        // An object of another class than the field's.
+        {"{\"target\":{\"m_FileID\":" + std::to_string(otherID) + ",\"m_PathID\":0}}", false},
+        {"{\"target\":{\"m_FileID\":" + std::to_string(destroyedID) + "}}", false},
+        // An ID no object has, of either sign.
+        {"{\"target\":{\"m_FileID\":987654321}}", false},
+        {"{\"target\":{\"m_FileID\":-987654321}}", false},
+        {"{\"target\":{\"m_PathID\":5}}", false},
+        {"{\"target\":17}", false},
+        {"{\"target\":\"abc\"}", false},
+        {"{}", true},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingObjectPtr holder = NewHolder();
+        StoreScriptReference(Slot(holder, "target"), other);
+        ReadHolder(c.json, holder);
+        EXPECT_EQ(*Slot(holder, "target"), c.keepsPrevious ? other : nullptr) << c.json;
+    }
+    // The field of the base class takes the other class.
+    ScriptingObjectPtr holder = NewHolder();
+    ReadHolder("{\"anyAsset\":{\"m_FileID\":" + std::to_string(otherID) + "}}", holder);
+    EXPECT_EQ(*Slot(holder, "anyAsset"), other);
 }
