@@ -14,6 +14,7 @@ inline constexpr const char* kAIModuleAssemblyName = "QueltEngine.AIModule.dll";
 inline constexpr const char* kTerrainModuleAssemblyName = "QueltEngine.TerrainModule.dll";
 inline constexpr const char* kClothModuleAssemblyName = "QueltEngine.ClothModule.dll";
 inline constexpr const char* kTerrainPhysicsModuleAssemblyName = "QueltEngine.TerrainPhysicsModule.dll";
+inline constexpr const char* kJSONSerializeModuleAssemblyName = "QueltEngine.JSONSerializeModule.dll";
 inline constexpr int kCoreScriptingClassCount = 167;
 
 /// The rows other code names.

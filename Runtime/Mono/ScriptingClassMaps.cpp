@@ -40,7 +40,8 @@ constexpr const char* kQueltEngineNamespaces[] = {"QueltEngine", "QueltEngine.Au
 // engine assembly that class lookups by engine name search.
 constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGridModuleAssemblyName, kTilemapModuleAssemblyName,
     kPhysicsModuleAssemblyName, kPhysics2DModuleAssemblyName,
-    kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName};
+    kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName,
+    kJSONSerializeModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

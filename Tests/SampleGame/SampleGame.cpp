@@ -136,7 +136,7 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
 constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
     "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll", "QueltEngine.ClothModule.dll",
-    "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.Physics2DModule.dll"};
+    "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.Physics2DModule.dll", "QueltEngine.JSONSerializeModule.dll"};
 // The terrain level's scripts speak to the terrain module's assembly, listed after the others.
 constexpr const char* kSampleGameTerrainModuleAssembly = "QueltEngine.TerrainModule.dll";
 // The file that holds the script assets, as the files that point at them name it (file ID 1).

@@ -97,7 +97,8 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.PhysicsModule.dll.mdb", "QueltEngine.Physics2DModule.dll", "QueltEngine.Physics2DModule.dll.mdb",
              "QueltEngine.AIModule.dll", "QueltEngine.AIModule.dll.mdb", "QueltEngine.TerrainModule.dll",
              "QueltEngine.TerrainModule.dll.mdb", "QueltEngine.ClothModule.dll", "QueltEngine.ClothModule.dll.mdb",
-             "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainPhysicsModule.dll.mdb"})
+             "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainPhysicsModule.dll.mdb",
+             "QueltEngine.JSONSerializeModule.dll", "QueltEngine.JSONSerializeModule.dll.mdb"})
         if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
             return false;
     // The class libraries the build copies beside the engine's assemblies (Runtime/Mono/CMakeLists.txt).

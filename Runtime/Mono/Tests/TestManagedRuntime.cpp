@@ -92,7 +92,7 @@ bool StartTestManagedRuntime()
     for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
              "QueltEngine.PhysicsModule.dll", "QueltEngine.Physics2DModule.dll",
              "QueltEngine.AIModule.dll", "QueltEngine.TerrainModule.dll", "QueltEngine.ClothModule.dll",
-             "QueltEngine.TerrainPhysicsModule.dll", kTestScriptsAssembly})
+             "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.JSONSerializeModule.dll", kTestScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
         if (image == nullptr)

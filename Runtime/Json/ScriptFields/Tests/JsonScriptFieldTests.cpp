@@ -11,70 +11,34 @@
 #include <nlohmann/json.hpp>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/FileSystem/FileSystemFolders.h"
-#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Json/ScriptFields/JsonScriptFields.h"
+#include "Runtime/Json/ScriptFields/Tests/JsonScriptTestFixture.h"
 #include "Runtime/Json/Transfer/JsonReadTransfer.h"
 #include "Runtime/Json/Transfer/JsonWriteTransfer.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedWrappers.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
-#include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Serialization/TransferOptions.h"
-#include "Tests/TestPaths.h"
 
 namespace
 {
-constexpr const char* kTestScriptsAssembly = "QueltMonoTestScripts.dll";
-
-// The test scripts loaded as the game's assembly (only a game assembly's classes nest as
-// serializable classes), with the JSON tables built after the load as the module's hook does.
-class JsonScriptFields : public ::testing::Test
+// The every-kind class's objects, written and read by the JSON kinds.
+class JsonScriptFields : public JsonScriptFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Manager.Start());
-        ASSERT_FALSE(m_Scratch.Path().empty());
-        ManagedRuntimeFolderOptions options;
-        options.extraAssembly = kTestScriptsAssembly;
-        std::string error;
-        const std::string data = m_Scratch.Path() + "/Game_Data";
-        ASSERT_TRUE(WriteManagedRuntimeFolder(data, TestProgramPath("ManagedRuntime"), options, &error)) << error;
-        m_FileSystem.Make();
-        m_PreviousFolder = GetCurrentDirectory();
-        SetCurrentDirectory(core::string(data.c_str()));
-        dynamic_array<core::string> names(kMemString);
-        dynamic_array<int32_t> types(kMemDefault);
-        names.push_back(core::string("QueltEngine.dll"));
-        names.push_back(core::string("QueltEngine.CoreModule.dll"));
-        while (names.size() < MonoManager::kFirstGameAssemblyIndex)
-            names.push_back(core::string("QueltEngine.AbsentModule.dll"));
-        names.push_back(core::string(kTestScriptsAssembly));
-        for (size_t i = 0; i < names.size(); ++i)
-            types.push_back(i >= MonoManager::kFirstGameAssemblyIndex ? MonoManager::kUserAssemblyType : 0);
-        m_Manager.Get().SetAssemblyNames(names, types);
-        m_Manager.Get().ApplyLoadedState(0);
-        BuildJsonBuiltinTypeTransferTables();
+        JsonScriptFixture::SetUp();
         m_Class = TestScriptClass("FieldKindScript");
         ASSERT_NE(m_Class, nullptr);
-    }
-
-    void TearDown() override
-    {
-        SetCurrentDirectory(m_PreviousFolder);
-        m_FileSystem.Release();
     }
 
     ScriptingObjectPtr NewScript(bool filled)
@@ -152,10 +116,6 @@ protected:
         return result;
     }
 
-    MonoManagerTestScope m_Manager;
-    ScratchFolder m_Scratch{"QueltJsonScriptFields"};
-    core::string m_PreviousFolder;
-    TestFileSystem m_FileSystem;
     ScriptingClassPtr m_Class = nullptr;
 };
 } // namespace
