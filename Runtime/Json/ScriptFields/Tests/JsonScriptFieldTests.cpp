@@ -154,6 +154,12 @@ TEST_F(JsonScriptFields, EveryFieldKindReadsBackEqualAndRunsEachCallbackOnce)
     EXPECT_EQ(CallText("CallbackCounts", copy), "0/1 0/1 0/1 0/1");
     // The pretty text is the same document.
     EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json::parse(Write(source, true)));
+
+    // A call gives back all it took of the labels.
+    const JsonLabelLevels before;
+    ScriptingObjectPtr again = NewScript(false);
+    Read(Write(source), again);
+    JsonLabelLevels().ExpectSameAs(before);
 }
 
 TEST_F(JsonScriptFields, TheTextHoldsTheObjectsValuesInTheirForms)

@@ -13,6 +13,7 @@
 #include "Runtime/Json/ScriptFields/JsonScriptFields.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
@@ -20,6 +21,22 @@
 #include "Tests/TestPaths.h"
 
 inline constexpr const char* kJsonTestScriptsAssembly = "QueltMonoTestScripts.dll";
+
+/// The bytes held under the labels a JSON call must give back (counted in the sanitizer build,
+/// where every block is the allocator's own; zero elsewhere).
+struct JsonLabelLevels
+{
+    size_t temporary = GetMemoryManager().GetPassThroughAllocatedMemory(kMemTempAlloc);
+    size_t serialization = GetMemoryManager().GetPassThroughAllocatedMemory(kMemSerialization);
+    size_t arrays = GetMemoryManager().GetPassThroughAllocatedMemory(kMemDynamicArray);
+
+    void ExpectSameAs(const JsonLabelLevels& before) const
+    {
+        EXPECT_EQ(temporary, before.temporary) << "TempAlloc";
+        EXPECT_EQ(serialization, before.serialization) << "Serialization";
+        EXPECT_EQ(arrays, before.arrays) << "DynamicArray";
+    }
+};
 
 class JsonScriptFixture : public ::testing::Test
 {

@@ -78,6 +78,11 @@ TEST_F(JsonUtilityCalls, EachCallChecksItsArgumentsWithTheExactTexts)
         LogCapture capture;
         EXPECT_EQ(Call("Run", c.name), c.outcome) << c.name;
     }
+    // The calls that raise give back what they took, as the others do.
+    const JsonLabelLevels before;
+    for (const Case& c : cases)
+        Call("Run", c.name);
+    JsonLabelLevels().ExpectSameAs(before);
 }
 
 TEST_F(JsonUtilityCalls, TextThatDoesNotParseNamesItsParseError)

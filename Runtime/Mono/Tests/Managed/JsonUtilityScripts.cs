@@ -137,6 +137,32 @@ namespace QueltTests
             }
         }
 
+        static readonly Type[] s_FuzzTypes = { typeof(FieldKindScript), typeof(FieldKindNested), typeof(JsonReferenceHolder),
+            typeof(JsonCallbackLog), typeof(JsonPoint) };
+
+        // The fuzz target's read: a new object of type `which` read from the text, or one made and
+        // filled first and then overwritten; null when the call refuses the text with its exception.
+        public static object FuzzRead(string json, int which, bool overwrite)
+        {
+            Type type = s_FuzzTypes[which % s_FuzzTypes.Length];
+            try
+            {
+                // A script asset is only ever overwritten.
+                if (!overwrite && !typeof(ScriptableObject).IsAssignableFrom(type))
+                    return JsonUtility.FromJson(json, type);
+                object target = Activator.CreateInstance(type);
+                FieldKindScript script = target as FieldKindScript;
+                if (script != null)
+                    FieldKindScript.Fill(script);
+                JsonUtility.FromJsonOverwrite(json, target);
+                return target;
+            }
+            catch (ArgumentException)
+            {
+                return null;
+            }
+        }
+
         // A new plain object read from the text.
         public static string FromJsonText(string json)
         {
