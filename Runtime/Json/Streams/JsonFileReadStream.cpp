@@ -25,7 +25,7 @@ JsonFileReadStream::~JsonFileReadStream()
     FreeMemory(m_Buffer, m_BufferLabel);
 }
 
-char JsonFileReadStream::Take()
+char JsonFileReadStream::TakeAtChunkEnd()
 {
     if (m_Current == nullptr)
         return '\0';

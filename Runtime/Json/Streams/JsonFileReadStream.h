@@ -27,8 +27,14 @@ public:
 
     /// The byte at the position; 0 at the end and on a closed stream.
     char Peek() const { return m_Current != nullptr ? *m_Current : '\0'; }
-    /// The byte at the position, then the position moves on.
-    char Take();
+    /// The byte at the position, then the position moves on. Inline inside a chunk: the parser
+    /// takes every byte of the text through here.
+    char Take()
+    {
+        if (m_Current != nullptr && m_Current < m_Last)
+            return *m_Current++;
+        return TakeAtChunkEnd();
+    }
     /// Bytes taken so far.
     size_t Tell() const;
     bool IsOpen() const { return m_Open; }
@@ -40,6 +46,7 @@ public:
     size_t PutEnd(char*) { return 0; }
 
 private:
+    char TakeAtChunkEnd();
     void Advance();
 
     MemLabelIdentifier m_BufferLabel;
