@@ -19,7 +19,9 @@
 namespace
 {
 constexpr size_t kReaderReservedLevels = 64;
-constexpr unsigned kParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseNanAndInfFlag;
+// Full precision: the fast number parse can land some doubles a unit in the last place off, so a
+// double the writer wrote in its shortest exact form would not read back as itself.
+constexpr unsigned kParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
 // Where the container reads report a node of the wrong kind: the message's place is fixed.
 constexpr int32_t kUnexpectedNodeTypeLine = 286;
 

@@ -162,6 +162,24 @@ TEST_F(JsonScriptFields, EveryFieldKindReadsBackEqualAndRunsEachCallbackOnce)
     JsonLabelLevels().ExpectSameAs(before);
 }
 
+TEST_F(JsonScriptFields, SeededRandomObjectsReadBackEqual)
+{
+    for (int32_t seed = 1; seed <= 200; ++seed)
+    {
+        ScriptingObjectPtr source = NewScript(false);
+        void* fill[] = {source, &seed};
+        CallTestScript("JsonRandomFill", "Fill", fill);
+        const std::string text = Write(source);
+        ScriptingObjectPtr copy = NewScript(false);
+        Read(text, copy);
+        EXPECT_EQ(CallText("Differences", source, copy), "") << "seed " << seed << ": " << text;
+        // The compact and pretty texts are one document, which an independent reader takes.
+        EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json::parse(Write(source, true))) << "seed " << seed;
+        EXPECT_EQ(nlohmann::json::parse(text)["int32Field"], Field<int32_t>(source, "int32Field"));
+        EXPECT_EQ(nlohmann::json::parse(text)["uInt64Field"], Field<uint64_t>(source, "uInt64Field"));
+    }
+}
+
 TEST_F(JsonScriptFields, TheTextHoldsTheObjectsValuesInTheirForms)
 {
     ScriptingObjectPtr source = NewScript(true);

@@ -2,6 +2,7 @@
 // outcome as text ("null", the result, or the exception's class and message), so that a table of
 // cases on the native side can hold the exact texts.
 using System;
+using System.Collections.Generic;
 using QueltEngine;
 
 namespace QueltTests
@@ -167,6 +168,150 @@ namespace QueltTests
         public static string FromJsonText(string json)
         {
             return Outcome(() => Described(JsonUtility.FromJson(json, typeof(JsonPlain))));
+        }
+    }
+
+    // The every-kind class filled from a seed: any bit pattern of the scalars but NaN (whose
+    // payload JSON does not keep), texts of quotes, escapes, controls and characters beyond ASCII
+    // (no NUL, no lone surrogate), arrays and lists of random lengths, nested objects. No field is
+    // left null: JSON writes a null array or text as an empty one and a null object as a new one.
+    public static class JsonRandomFill
+    {
+        const string Characters = "aZ09 \"\\/\b\f\n\r\t\u0001\u001f\u007f\u00e9\u20ac\u4e2d\uffff";
+
+        static float Single(System.Random r)
+        {
+            float value = BitConverter.ToSingle(BitConverter.GetBytes(r.Next() ^ (r.Next() << 16)), 0);
+            return float.IsNaN(value) ? 0.5f : value;
+        }
+
+        static double Double(System.Random r)
+        {
+            byte[] bytes = new byte[8];
+            r.NextBytes(bytes);
+            double value = BitConverter.ToDouble(bytes, 0);
+            return double.IsNaN(value) ? -0.25 : value;
+        }
+
+        static long Long(System.Random r)
+        {
+            byte[] bytes = new byte[8];
+            r.NextBytes(bytes);
+            return BitConverter.ToInt64(bytes, 0);
+        }
+
+        static string Text(System.Random r)
+        {
+            char[] text = new char[r.Next(0, 12)];
+            for (int i = 0; i < text.Length; ++i)
+                text[i] = Characters[r.Next(Characters.Length)];
+            return new string(text);
+        }
+
+        static Vector3 Vector(System.Random r)
+        {
+            return new Vector3(Single(r), Single(r), Single(r));
+        }
+
+        static FieldKindNested Nested(System.Random r)
+        {
+            FieldKindNested n = new FieldKindNested();
+            n.value = r.Next(int.MinValue, int.MaxValue);
+            n.label = Text(r);
+            n.numbers = new int[r.Next(0, 4)];
+            for (int i = 0; i < n.numbers.Length; ++i)
+                n.numbers[i] = r.Next();
+            n.point.index = r.Next();
+            n.point.weight = Single(r);
+            n.point.offset = new Vector2(Single(r), Single(r));
+            return n;
+        }
+
+        public static void Fill(FieldKindScript s, int seed)
+        {
+            System.Random r = new System.Random(seed);
+            s.int32Field = r.Next(int.MinValue, int.MaxValue);
+            s.booleanField = r.Next(2) == 1;
+            s.singleField = Single(r);
+            s.stringField = Text(r);
+            s.vector3Field = Vector(r);
+            s.vector3IntField = new Vector3Int(r.Next(), -r.Next(), r.Next());
+            s.vector2Field = new Vector2(Single(r), Single(r));
+            s.vector2IntField = new Vector2Int(-r.Next(), r.Next());
+            s.quaternionField = new Quaternion(Single(r), Single(r), Single(r), Single(r));
+            s.colorField = new Color(Single(r), Single(r), Single(r), Single(r));
+            s.boundsField = new Bounds(Vector(r), Vector(r));
+            s.boundsIntField = new BoundsInt(new Vector3Int(r.Next(), r.Next(), r.Next()), new Vector3Int(r.Next(), r.Next(), r.Next()));
+            s.byteField = (byte)r.Next(256);
+            s.int16Field = (short)r.Next(short.MinValue, short.MaxValue + 1);
+            s.int64Field = Long(r);
+            s.charField = (char)r.Next(0, 0xd800);
+            s.vector4Field = new Vector4(Single(r), Single(r), Single(r), Single(r));
+            s.rectField = new Rect(Single(r), Single(r), Single(r), Single(r));
+            s.rectIntField = new RectInt(r.Next(), -r.Next(), r.Next(), r.Next());
+            s.matrixField.m00 = Single(r); s.matrixField.m10 = Single(r); s.matrixField.m03 = Single(r); s.matrixField.m32 = Single(r);
+            s.color32Field = new Color32((byte)r.Next(256), (byte)r.Next(256), (byte)r.Next(256), (byte)r.Next(256));
+            s.layerMaskField.value = r.Next() ^ (r.Next() << 16);
+            s.propertyNameField = new PropertyName(r.Next());
+            s.sByteField = (sbyte)r.Next(-128, 128);
+            s.uInt16Field = (ushort)r.Next(65536);
+            s.uInt32Field = (uint)Long(r);
+            s.uInt64Field = (ulong)Long(r);
+            s.doubleField = Double(r);
+            s.enumField = (FieldKindByteEnum)r.Next(256);
+
+            s.int32Array = new int[r.Next(0, 6)];
+            for (int i = 0; i < s.int32Array.Length; ++i)
+                s.int32Array[i] = r.Next(int.MinValue, int.MaxValue);
+            s.booleanArray = new bool[r.Next(0, 6)];
+            for (int i = 0; i < s.booleanArray.Length; ++i)
+                s.booleanArray[i] = r.Next(2) == 1;
+            s.int16Array = new short[r.Next(0, 6)];
+            for (int i = 0; i < s.int16Array.Length; ++i)
+                s.int16Array[i] = (short)r.Next(short.MinValue, short.MaxValue + 1);
+            s.matrixArray = new Matrix4x4[r.Next(0, 3)];
+            for (int i = 0; i < s.matrixArray.Length; ++i)
+                s.matrixArray[i].m13 = Single(r);
+            s.propertyNameArray = new PropertyName[r.Next(0, 3)];
+            for (int i = 0; i < s.propertyNameArray.Length; ++i)
+                s.propertyNameArray[i] = new PropertyName(r.Next());
+            s.emptyArray = new int[0];
+            s.doubleArray = new double[r.Next(0, 6)];
+            for (int i = 0; i < s.doubleArray.Length; ++i)
+                s.doubleArray[i] = Double(r);
+            s.stringArray = new string[r.Next(0, 4)];
+            for (int i = 0; i < s.stringArray.Length; ++i)
+                s.stringArray[i] = Text(r);
+            s.vector3Array = new Vector3[r.Next(0, 4)];
+            for (int i = 0; i < s.vector3Array.Length; ++i)
+                s.vector3Array[i] = Vector(r);
+            s.color32Array = new Color32[r.Next(0, 4)];
+            for (int i = 0; i < s.color32Array.Length; ++i)
+                s.color32Array[i] = new Color32((byte)r.Next(256), 0, (byte)r.Next(256), 255);
+            s.singleList = new List<float>();
+            for (int i = r.Next(0, 5); i > 0; --i)
+                s.singleList.Add(Single(r));
+            s.stringList = new List<string>();
+            for (int i = r.Next(0, 4); i > 0; --i)
+                s.stringList.Add(Text(r));
+            s.boundsList = new List<Bounds>();
+            for (int i = r.Next(0, 3); i > 0; --i)
+                s.boundsList.Add(new Bounds(Vector(r), Vector(r)));
+
+            s.buffer.before = r.Next();
+            for (int i = 0; i < 4; ++i)
+                s.buffer.SetValue(i, r.Next(int.MinValue, int.MaxValue));
+            for (int i = 0; i < 3; ++i)
+                s.buffer.SetByte(i, (byte)r.Next(256));
+            s.point.index = r.Next();
+            s.point.weight = Single(r);
+            s.nested = Nested(r);
+            s.pointArray = new FieldKindPoint[r.Next(0, 4)];
+            for (int i = 0; i < s.pointArray.Length; ++i)
+                s.pointArray[i].weight = Single(r);
+            s.nestedList = new List<FieldKindNested>();
+            for (int i = r.Next(0, 4); i > 0; --i)
+                s.nestedList.Add(Nested(r));
         }
     }
 }
