@@ -62,6 +62,12 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   # The legacy networking's ping runs the system's ping program.
   iputils-ping
+  # The JSON transfers build their documents with RapidJSON (header only).
+  rapidjson-dev
+  # Tests only: an independent JSON reader that reads back every text the JSON writer produces.
+  nlohmann-json3-dev
+  # Benchmarks only: the JSON parsing peer.
+  libsimdjson-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the

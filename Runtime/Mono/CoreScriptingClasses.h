@@ -18,6 +18,7 @@ inline constexpr const char* kTerrainPhysicsModuleAssemblyName = "QueltEngine.Te
 inline constexpr const char* kDirectorModuleAssemblyName = "QueltEngine.DirectorModule.dll";
 inline constexpr const char* kTextRenderingModuleAssemblyName = "QueltEngine.TextRenderingModule.dll";
 inline constexpr const char* kAudioModuleAssemblyName = "QueltEngine.AudioModule.dll";
+inline constexpr const char* kJSONSerializeModuleAssemblyName = "QueltEngine.JSONSerializeModule.dll";
 inline constexpr int kCoreScriptingClassCount = 167;
 
 /// The rows other code names.

@@ -13,6 +13,8 @@ enum class TransferKind : int32_t
     TypeCheckedRead = 5,
     TypeTreeBuild = 6,
     ReferenceRemap = 7,
+    JsonWrite = 8,
+    JsonRead = 9,
     /// The byte-swapping binary write has no identifier of its own: no table files it.
     None = 0,
 };
@@ -25,3 +27,5 @@ class SwappedBinaryStreamWriteTransfer;
 class PPtrRemapTransfer;
 class TypeTreeBuildTransfer;
 class TypeCheckedReadTransfer;
+class JsonWriteTransfer;
+class JsonReadTransfer;

@@ -13,6 +13,8 @@ enum TransferMetaFlags : uint32_t
     kTransferMetaClipCompressionFlag = 0x10,
     /// A "UInt8" field that stands for a bool (animation binds it as one).
     kTransferMetaUInt8IsBool = 0x100,
+    /// Left out by a transfer whose options hold kTransferSkipSkippableFields.
+    kTransferMetaSkippableField = 0x80000,
     /// A reference that dependency collection follows; a component's "m_GameObject" carries 0x41.
     kTransferMetaFollowedReference = 0x40,
     /// With the option kTransferSkipUnindexedFields, the type-tree node gets no index.
@@ -25,4 +27,6 @@ enum TransferMetaFlags : uint32_t
     kTransferMetaVectorValue = 0x200000,
     /// A float or bool field that animation must not bind to.
     kTransferMetaNotAnimatable = 0x800000,
+    /// A 64-bit integer that the JSON kinds write and read as 16 hexadecimal digits of its bytes.
+    kTransferMetaInt64AsHexString = 0x1000000,
 };

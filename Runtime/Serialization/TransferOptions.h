@@ -1,7 +1,7 @@
 #pragma once
 // The options word of a transfer: given by whoever starts a transfer and passed unchanged to every
 // class's field list, which may test it. Bits this subsystem does not name pass through untouched
-// (the object-copying code sets 0x80 and 0x10000000).
+// (the object-copying code sets 0x10000000).
 #include <cstdint>
 
 /// Bits of the 32-bit options word carried by every transfer object.
@@ -11,6 +11,10 @@ enum TransferOptions : uint32_t
     /// References are stored as file references ("m_FileID", "m_PathID") and converted through
     /// the stored-object manager; set for every object read from a serialized file.
     kTransferFileReferences = 0x1,
+    /// Fields whose meta flags hold kTransferMetaSkippableField are neither written nor read.
+    kTransferSkipSkippableFields = 0x2,
+    /// Script objects' serialization callbacks (before a write, after a read) are not called.
+    kTransferNoSerializationCallbacks = 0x80,
     /// Type-tree build only: fields whose meta flags hold kTransferMetaNoIndex get no index.
     kTransferSkipUnindexedFields = 0x20,
     /// The stored data has the other byte order (objects of big-endian files).
@@ -20,6 +24,9 @@ enum TransferOptions : uint32_t
     /// Object copy: the hierarchy links of components, game objects and transforms are neither
     /// written nor read.
     kTransferObjectCopy = 0x4000,
+    /// The same bit on the JSON kinds: the transfer runs for a script's JSON conversion. The two
+    /// never meet: objects are not copied through JSON and the copy never runs a JSON kind.
+    kTransferJsonUtility = 0x4000,
     /// The read runs inside the stored-object manager's loading: file references read under
     /// kTransferFileReferences are resolved to objects through the manager.
     kTransferStoredObjectLoading = 0x800000,

@@ -13,15 +13,13 @@
 
 namespace
 {
-// Option bit of the reads: the after-deserialize callbacks are not called.
-constexpr uint32_t kSkipAfterDeserializeCallbacks = 0x80;
 // A stored reference takes at least a 32-bit file id and a 64-bit path id.
 constexpr size_t kStoredReferenceBytes = 12;
 
 template<class Read>
 void ReadScriptCallbackCommand(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    if (command.isBeforeSerialize || (context.GetTransfer<Read>().GetOptions() & kSkipAfterDeserializeCallbacks) != 0)
+    if (command.isBeforeSerialize || (context.GetTransfer<Read>().GetOptions() & kTransferNoSerializationCallbacks) != 0)
         return;
     InvokeScriptCallback(command, context.target);
 }

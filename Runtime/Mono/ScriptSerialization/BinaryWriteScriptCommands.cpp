@@ -9,16 +9,14 @@
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/TransferOptions.h"
 
 namespace
 {
-// Option bit of the write: the before-serialize callbacks are not called.
-constexpr uint32_t kWriteSkipBeforeSerializeCallbacks = 0x80;
-
 void WriteScriptCallbackCommand(const SerializationCommand& command, ScriptTransferContext& context)
 {
     if (!command.isBeforeSerialize
-        || (context.GetTransfer<BinaryStreamWriteTransfer>().GetOptions() & kWriteSkipBeforeSerializeCallbacks) != 0)
+        || (context.GetTransfer<BinaryStreamWriteTransfer>().GetOptions() & kTransferNoSerializationCallbacks) != 0)
         return;
     InvokeScriptCallback(command, context.target);
 }

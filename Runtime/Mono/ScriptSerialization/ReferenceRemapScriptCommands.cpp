@@ -10,11 +10,10 @@
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/TransferOptions.h"
 
 namespace
 {
-constexpr uint32_t kRemapSkipBeforeSerializeCallbacks = 0x80;
-
 // Pushes a command's meta flags for its scope (nothing for flags 0).
 class RemapMetaFlagsScope
 {
@@ -39,7 +38,7 @@ private:
 void RemapScriptCallbackCommand(const SerializationCommand& command, ScriptTransferContext& context)
 {
     PPtrRemapTransfer& transfer = context.GetTransfer<PPtrRemapTransfer>();
-    if (command.isBeforeSerialize && (transfer.GetOptions() & kRemapSkipBeforeSerializeCallbacks) != 0)
+    if (command.isBeforeSerialize && (transfer.GetOptions() & kTransferNoSerializationCallbacks) != 0)
         return;
     if (command.isAfterDeserialize && !transfer.IsWriteBack())
         return;

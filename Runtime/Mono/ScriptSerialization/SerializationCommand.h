@@ -23,8 +23,8 @@ enum TransferKindId : uint8_t
     kTransferKindTypeCheckedRead = 5,
     kTransferKindTypeTreeBuild = 6,
     kTransferKindReferenceRemap = 7,
-    kTransferKindTextRead = 8,
-    kTransferKindTextWrite = 9,
+    kTransferKindJsonWrite = 8,
+    kTransferKindJsonRead = 9,
     kTransferKindIdCount = 10,
 };
 

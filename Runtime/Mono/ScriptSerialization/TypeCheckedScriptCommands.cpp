@@ -11,18 +11,17 @@
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 
 namespace
 {
-// Option bit of the reads: the after-deserialize callbacks are not called.
-constexpr uint32_t kTypeCheckedSkipAfterDeserializeCallbacks = 0x80;
 // The stored type of every reference; any stored type is accepted.
 constexpr const char* kStoredReferenceType = "PPtr<$>";
 
 void ReadCheckedCallbackCommand(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    if (command.isBeforeSerialize || (context.GetTransfer<TypeCheckedReadTransfer>().GetOptions() & kTypeCheckedSkipAfterDeserializeCallbacks) != 0)
+    if (command.isBeforeSerialize || (context.GetTransfer<TypeCheckedReadTransfer>().GetOptions() & kTransferNoSerializationCallbacks) != 0)
         return;
     InvokeScriptCallback(command, context.target);
 }

@@ -141,3 +141,15 @@ bool FieldRenameSetContains(const FieldRenameSet* set, const char* name)
 {
     return set != nullptr && name != nullptr && set->m_OldNames.count(name) != 0;
 }
+
+bool VisitFieldRenames(const FieldRenameSet* set, bool (*visit)(const char* oldName, void* context), void* context)
+{
+    if (set == nullptr)
+        return false;
+    for (const char* oldName : set->m_OldNames)
+    {
+        if (visit(oldName, context))
+            return true;
+    }
+    return false;
+}

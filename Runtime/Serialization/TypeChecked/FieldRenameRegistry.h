@@ -34,3 +34,6 @@ const FieldRenameSet* FindFieldRenames(const FieldRenameRegistry* registry, cons
     const char* fieldName);
 /// True when the set (null for none) holds the name, compared byte for byte.
 bool FieldRenameSetContains(const FieldRenameSet* set, const char* name);
+/// Hands `visit` each old name of the set (null for none) in the set's order until it answers
+/// true; true when one did.
+bool VisitFieldRenames(const FieldRenameSet* set, bool (*visit)(const char* oldName, void* context), void* context);

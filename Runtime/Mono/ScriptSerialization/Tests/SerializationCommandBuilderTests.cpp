@@ -203,7 +203,7 @@ int g_ExtraBuilderCalls = 0;
 void BuildExtraTextWriteList(ScriptingClassPtr klass, ScriptSerializationCache& cache, uint8_t& depthWarningGiven)
 {
     ++g_ExtraBuilderCalls;
-    BuildCommandListForKind({kTransferKindTextWrite, 0}, klass, cache, depthWarningGiven);
+    BuildCommandListForKind({kTransferKindJsonWrite, 0}, klass, cache, depthWarningGiven);
 }
 } // namespace
 
@@ -217,10 +217,10 @@ TEST_F(SerializationCommandBuilderTest, AnExtraBuilderRegisteredTwiceAddsOneList
     UnregisterSerializationCommandBuilder(&BuildExtraTextWriteList);
     EXPECT_EQ(g_ExtraBuilderCalls, 1);
     ASSERT_EQ(cache->count, 6);
-    EXPECT_EQ(cache->slots[5].key, (SerializationCommandKey{kTransferKindTextWrite, 0}));
+    EXPECT_EQ(cache->slots[5].key, (SerializationCommandKey{kTransferKindJsonWrite, 0}));
     // No table is registered for that kind: the list is there, empty.
-    ASSERT_NE(cache->Find({kTransferKindTextWrite, 0}), nullptr);
-    EXPECT_TRUE(cache->Find({kTransferKindTextWrite, 0})->empty());
+    ASSERT_NE(cache->Find({kTransferKindJsonWrite, 0}), nullptr);
+    EXPECT_TRUE(cache->Find({kTransferKindJsonWrite, 0})->empty());
     DestroyScriptSerializationCache(cache);
 
     cache = BuildScriptSerializationCache(TestScriptClass("FieldComposite"), flag);
