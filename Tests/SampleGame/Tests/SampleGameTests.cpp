@@ -606,9 +606,11 @@ TEST_F(SampleGameTest, ThePackedGameIsTheDataArchiveAloneAndLoadsOnceItIsMounted
     // Written over the loose form, which must not be left beside the archive.
     Write("packed", SampleGameOptions());
     const std::string folder = Write("packed", SampleGameOptionsOf(true, false, "Packed Co", "Packed Game"));
-    // The built-in resources stay loose beside the archive, where the player's redirect finds them.
+    // The built-in resources stay loose beside the archive, where the player's redirect finds them,
+    // with the licence of the built-in font they embed.
     EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"Managed", "Mono", "Resources", "data.quelt3d"}));
-    EXPECT_EQ(FolderListing(folder + "/Resources"), (std::vector<std::string>{"quelt default resources"}));
+    EXPECT_EQ(FolderListing(folder + "/Resources"),
+        (std::vector<std::string>{"DejaVuSans-LICENSE.txt", "quelt default resources"}));
     const auto bytesOf = [](const std::string& path) {
         std::ifstream file(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
