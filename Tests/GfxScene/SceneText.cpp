@@ -169,7 +169,8 @@ bool RunSceneText(GfxSceneContext& context)
     }
     if (StartGfxSceneCubeScene(context, kTag, scene.data, scene.objectModel) == nullptr)
         return false;
-    // The font class starts the font engine as the player's start-up initialises it.
+    // In the player the font class's start-up starts the font engine; the harness runs no class
+    // start-up, so the scene starts it when nothing has.
     if (!IsFontEngineInitialized())
     {
         InitializeFontEngine();
