@@ -92,7 +92,8 @@ std::vector<uint8_t> WritePhysicsGameManagers()
     options.fixedTimestep = scene.fixedTimestep;
     // The engine's assemblies by their index in the managed manager's list (the others stay empty).
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
-        "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.Physics2DModule.dll"};
+        "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.Physics2DModule.dll",
+        "QueltEngine.AudioModule.dll"};
     options.scripts = PhysicsGameScripts();
     options.addModuleManagers = [&scene](GameFileObjects& objects, SerializedFileFixture& fixture) {
         auto& physics = objects.Make<PhysicsManager>(false);
