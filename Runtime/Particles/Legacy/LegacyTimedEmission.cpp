@@ -8,9 +8,9 @@
 namespace
 {
 // The largest float below 1: a whole-numbered product plus this rounds up to the next integer.
-constexpr float kJustBelowOne = 0.99999994f;
+constexpr float kEmissionJustBelowOne = 0.99999994f;
 
-int WholePart(float value)
+int EmissionWholePart(float value)
 {
     // `!(value > 0)` also catches NaN, which a stored rate or lifetime may hold.
     return !(value > 0.0f) ? 0 : static_cast<int>(value);
@@ -24,12 +24,12 @@ int LegacyPlannedMaxParticles(const LegacyEmissionSettings& settings)
     {
         if (!(settings.maxEmission >= 0.0f))
             return 0;
-        return WholePart(std::min(settings.maxEmission, cap) + 0.5f);
+        return EmissionWholePart(std::min(settings.maxEmission, cap) + 0.5f);
     }
     const float product = settings.maxEmission * settings.maxEnergy;
     if (!(settings.maxEmission >= 0.0f) || !(settings.maxEnergy >= 0.0f) || !(product >= 0.0f))
         return 0;
-    return WholePart(std::min(product, cap) + kJustBelowOne);
+    return EmissionWholePart(std::min(product, cap) + kEmissionJustBelowOne);
 }
 
 LegacyTimedEmission PlanLegacyTimedEmission(const LegacyEmissionSettings& settings, float deltaTime,
@@ -45,12 +45,12 @@ LegacyTimedEmission PlanLegacyTimedEmission(const LegacyEmissionSettings& settin
     int toEmit = 0;
     if (settings.oneShot)
     {
-        toEmit = particleCount != 0 ? 0 : WholePart(emission + 0.5f);
+        toEmit = particleCount != 0 ? 0 : EmissionWholePart(emission + 0.5f);
     }
     else
     {
         const float e = emission * deltaTime + emissionFraction;
-        toEmit = WholePart(e);
+        toEmit = EmissionWholePart(e);
         emissionFraction = e - static_cast<float>(toEmit);
     }
     const size_t room = reservedCapacity > particleCount ? reservedCapacity - particleCount : 0;
