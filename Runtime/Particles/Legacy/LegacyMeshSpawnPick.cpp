@@ -39,3 +39,14 @@ bool PickLegacyStripTriangle(Rand& random, const uint16_t* indices, size_t index
     }
     return false;
 }
+
+void DrawLegacyTriangleWeights(Rand& random, float& u, float& v)
+{
+    u = random.GetFloat();
+    v = random.GetFloat();
+    if (u + v > 1.0f)
+    {
+        u = 1.0f - u;
+        v = 1.0f - v;
+    }
+}

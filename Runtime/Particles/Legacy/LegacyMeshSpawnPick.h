@@ -24,6 +24,10 @@ inline uint32_t LegacyListTriangleCount(size_t indexCount)
     return static_cast<uint32_t>(indexCount / 3);
 }
 
+/// Two draws: the weights of a triangle's first two corners (the third gets 1 - u - v), folded
+/// back into the triangle when they land in the other half of the unit square.
+void DrawLegacyTriangleWeights(Rand& random, float& u, float& v);
+
 /// A random non-degenerate triangle of a strip of indexCount (at least 3) indices: the index of
 /// its last corner in `end`. A degenerate pick steps forward; running off the strip redraws.
 /// False, after at most kLegacyStripMaxRedraws redraws, when no usable triangle was found.

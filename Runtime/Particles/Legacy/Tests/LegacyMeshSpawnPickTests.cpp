@@ -100,3 +100,28 @@ TEST(LegacyMeshSpawnPick, StripPicksStepPastDegenerateTrianglesAndGiveUpOnAllDeg
     size_t unused = 0;
     EXPECT_FALSE(PickLegacyStripTriangle(flatRandom, flat, 2, unused));
 }
+
+TEST(LegacyMeshSpawnPick, TriangleWeightsFoldIntoTheTriangle)
+{
+    Rand random(kLegacyMeshRandomSeed);
+    Rand oracle(kLegacyMeshRandomSeed);
+    int folded = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        float u = -1.0f;
+        float v = -1.0f;
+        DrawLegacyTriangleWeights(random, u, v);
+        const float du = oracle.GetFloat();
+        const float dv = oracle.GetFloat();
+        const bool fold = du + dv > 1.0f;
+        folded += fold ? 1 : 0;
+        EXPECT_EQ(u, fold ? 1.0f - du : du);
+        EXPECT_EQ(v, fold ? 1.0f - dv : dv);
+        EXPECT_LE(u + v, 1.0f);
+        EXPECT_GE(u, 0.0f);
+        EXPECT_GE(v, 0.0f);
+    }
+    // About half the draws land in the far half of the square.
+    EXPECT_GT(folded, 140);
+    EXPECT_LT(folded, 260);
+}
