@@ -1,11 +1,15 @@
 #include <csignal>
+#include <dirent.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +18,50 @@
 
 namespace
 {
+// The processes below `ancestor` (through their parents' ids) whose program is `name`.
+size_t CountDescendantsNamed(pid_t ancestor, const std::string& name)
+{
+    std::map<pid_t, std::pair<pid_t, std::string>> processes;
+    DIR* folder = opendir("/proc");
+    if (folder == nullptr)
+        return 0;
+    while (const dirent* entry = readdir(folder))
+    {
+        const std::string id = entry->d_name;
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat("/proc/" + id + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const size_t open = text.find('(');
+        const size_t close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size())
+            continue;
+        const pid_t parent = static_cast<pid_t>(std::strtol(text.c_str() + close + 4, nullptr, 10));
+        processes[static_cast<pid_t>(std::strtol(id.c_str(), nullptr, 10))] = {parent, text.substr(open + 1, close - open - 1)};
+    }
+    closedir(folder);
+    size_t count = 0;
+    for (const auto& [pid, process] : processes)
+    {
+        if (process.second != name)
+            continue;
+        for (pid_t up = process.first; up > 1;)
+        {
+            if (up == ancestor)
+            {
+                ++count;
+                break;
+            }
+            const auto parent = processes.find(up);
+            if (parent == processes.end())
+                break;
+            up = parent->second.first;
+        }
+    }
+    return count;
+}
+
 struct LimitCase
 {
     const char* what;
@@ -117,20 +165,17 @@ TEST(TestRunWatchStop, StopsEveryDescendantParentsFirst)
         execl("/bin/sh", "sh", "-c", "sh -c 'sleep 300; :' & sleep 300; :", static_cast<char*>(nullptr));
         _exit(127);
     }
-    pid_t found[16] = {};
-    size_t count = 0;
-    for (int wait = 0; wait < 500 && count < 4; ++wait)
-    {
-        // Stopped processes listed once are listed again on the next look; resume them between looks.
-        for (size_t i = 0; i < count; ++i)
-            kill(found[i], SIGCONT);
+    // Stopped only once both sleeps run: a shell stopped while it starts a program can hold its
+    // parent in an uninterruptible wait for the program's start ('D' until it is resumed).
+    for (int wait = 0; wait < 3000 && CountDescendantsNamed(shell, "sleep") < 2; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        count = StopDescendantProcesses(getpid(), found, 16);
-    }
+    ASSERT_EQ(CountDescendantsNamed(shell, "sleep"), 2u) << "both sleeps started";
+    pid_t found[16] = {};
+    const size_t count = StopDescendantProcesses(getpid(), found, 16);
     ASSERT_EQ(count, 4u) << "the shell, its sleep, the inner shell and its sleep";
     EXPECT_EQ(found[0], shell) << "the direct child comes first";
     // A stop signal lands a moment after it is sent, and no sooner than a process in an
-    // uninterruptible wait ('D', as a busy disk keeps one loading its program) comes out of it.
+    // uninterruptible wait (a busy disk paging its program in) comes out of it.
     for (size_t i = 0; i < count; ++i)
     {
         std::string text;
