@@ -92,15 +92,15 @@ void SDLAudioOutput::DriverInfo(int index, char* name, int nameLength, FMOD_GUID
 
 void SDLAudioOutput::DriverFormat(int index, int* rate, int* channels)
 {
-    SDL_AudioSpec spec{};
-    const bool known = SDL_GetNumAudioDevices(0) > 0 ? SDL_GetAudioDeviceSpec(index, 0, &spec) == 0
-                                                     : SDL_GetDefaultAudioInfo(nullptr, &spec, 0) == 0;
+    SDL_AudioSpec format{};
+    const bool known = SDL_GetNumAudioDevices(0) > 0 ? SDL_GetAudioDeviceSpec(index, 0, &format) == 0
+                                                       : SDL_GetDefaultAudioInfo(nullptr, &format, 0) == 0;
     if (!known)
         return;
-    if (spec.freq > 0)
-        *rate = spec.freq;
-    if (spec.channels > 0)
-        *channels = spec.channels;
+    if (format.freq > 0)
+        *rate = format.freq;
+    if (format.channels > 0)
+        *channels = format.channels;
 }
 
 SDLAudioOutput::~SDLAudioOutput()

@@ -227,7 +227,7 @@ ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& 
     void* block = allocator.Allocate(size, kValueArrayAlignment);
     if (block == nullptr)
         return nullptr;
-    // The record and the four-lane arrays are multiples of 16 bytes: the parts lie back to back.
+    // The record and the four-lane arrays are multiples of 16 bytes, so they lie back to back.
     LinearBlobAllocator carver(block, size);
     ValueArray* values = new (carver.Allocate(sizeof(ValueArray), alignof(ValueArray))) ValueArray();
     Carve(values->m_Positions, c.positions, 16, carver, BlobFloat4{0.0f, 0.0f, 0.0f, 0.0f});

@@ -254,7 +254,7 @@ TEST_F(ParticleSystemUpdateTest, ACulledSystemCatchesUpWhenVisibleOrEndsWhenItsP
     m_System->OnBecameVisible();
     EXPECT_FALSE(state.culled);
     EXPECT_NEAR(state.time, 1.0f, 1e-4f);
-    EXPECT_EQ(state.cycleCount, 0) << "only the part of the last cycle is simulated";
+    EXPECT_EQ(state.cycleCount, 0) << "only what remains of the last cycle is simulated";
     EXPECT_TRUE(m_System->IsPlaying());
     EXPECT_GE(m_System->GetLiveIndex(), 0);
     EXPECT_FALSE(state.stopEmitting);
