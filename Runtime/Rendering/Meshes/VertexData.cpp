@@ -127,7 +127,10 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
         std::equal(oldStreams, oldStreams + kMaxVertexStreams, m_Streams);
     if (oldBlock != nullptr && sameLayout)
     {
-        m_Data = ReallocateVertexBytes(oldBlock, m_DataSize, oldDataSize);
+        // A geometry rebuilt at its old size (a sprite's quad every time it is regenerated) keeps
+        // its block: the allocator's reallocation of an unchanged size costs more than the rebuild.
+        if (m_DataSize != oldDataSize)
+            m_Data = ReallocateVertexBytes(oldBlock, m_DataSize, oldDataSize);
         // A shrunk block would otherwise keep old vertex bytes in its spare bytes.
         std::memset(m_Data + m_DataSize, 0, kVertexDataSpareBytes);
         return;

@@ -32,7 +32,12 @@ SharedLightmapData* TakeSceneLightmaps()
     if (LightmapSettings* settings = GetLightmapSettings())
         return settings->GetSharedLightmapData();
     // Without settings no object is lightmapped: an empty table clears the lightmap state alike.
-    return SharedLightmapData::Create(kMemRenderer);
+    // One table serves every frame (it is never written), so a world without settings does not
+    // allocate one per render loop.
+    static SharedLightmapData* const empty = SharedLightmapData::Create(kMemRenderer);
+    if (empty != nullptr)
+        empty->AddRef();
+    return empty;
 }
 
 /// Quality "shadowmaskMode" 1: shadow masks mixed by distance.

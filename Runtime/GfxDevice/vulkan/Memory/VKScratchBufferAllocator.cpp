@@ -85,6 +85,12 @@ VKScratchAllocation VKScratchBufferAllocator::AllocateImpl(uint64_t size, VKComm
     {
         current->upload->GetFenceValue() = fenceValue;
         CopyToDeviceLocal(current, commandBuffer);
+        // The vector grows only when it holds as many retired chunks as it ever has.
+        if (m_RetiredHead > 0 && m_Retired.size() == m_Retired.capacity())
+        {
+            m_Retired.erase(m_Retired.begin(), m_Retired.begin() + static_cast<std::ptrdiff_t>(m_RetiredHead));
+            m_RetiredHead = 0;
+        }
         m_Retired.push_back(current);
         if (current->capacity >= 2 * aligned)
             newSize = current->capacity;
@@ -110,9 +116,9 @@ VKScratchAllocation VKScratchBufferAllocator::AllocateImpl(uint64_t size, VKComm
 
 VKScratchChunk* VKScratchBufferAllocator::AcquireChunk(uint32_t minimumSize)
 {
-    if (!m_Retired.empty())
+    if (m_RetiredHead < m_Retired.size())
     {
-        VKScratchChunk* front = m_Retired.front();
+        VKScratchChunk* front = m_Retired[m_RetiredHead];
         if (front->capacity < minimumSize)
         {
             ReleaseRetiredChunks(false);
@@ -121,7 +127,11 @@ VKScratchChunk* VKScratchBufferAllocator::AcquireChunk(uint32_t minimumSize)
         VKReleaseQueue* queue = front->upload->GetQueue();
         if (queue != nullptr && queue->IsInUse(front->upload->GetFenceValue()))
             return CreateChunk(minimumSize);
-        m_Retired.pop_front();
+        if (++m_RetiredHead == m_Retired.size())
+        {
+            m_Retired.clear();
+            m_RetiredHead = 0;
+        }
         front->allocatedEnd.store(0, std::memory_order_relaxed);
         front->copiedEnd = 0;
         front->flushedEnd = 0;
@@ -210,9 +220,10 @@ void VKScratchBufferAllocator::DestroyChunk(VKScratchChunk* chunk, bool onDevice
 
 void VKScratchBufferAllocator::ReleaseRetiredChunks(bool onDeviceThread)
 {
-    for (VKScratchChunk* chunk : m_Retired)
-        DestroyChunk(chunk, onDeviceThread);
+    for (size_t i = m_RetiredHead; i < m_Retired.size(); ++i)
+        DestroyChunk(m_Retired[i], onDeviceThread);
     m_Retired.clear();
+    m_RetiredHead = 0;
 }
 
 void VKScratchBufferAllocator::QueueFlush(VKBufferResource* upload, uint64_t start, uint64_t end)

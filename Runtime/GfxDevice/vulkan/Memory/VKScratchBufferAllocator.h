@@ -15,7 +15,6 @@
 // copies run under the allocator's mutex.
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <vector>
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/vulkan/Context/VKFunctions.h"
@@ -80,7 +79,7 @@ public:
     uint64_t GetChunkChanges() const { return m_ChunkChanges.load(std::memory_order_acquire); }
     /// Read-only views for tests and the device's statistics.
     const VKScratchChunk* GetCurrentChunk() const { return m_Current.load(std::memory_order_acquire); }
-    size_t GetRetiredChunkCount() const { return m_Retired.size(); }
+    size_t GetRetiredChunkCount() const { return m_Retired.size() - m_RetiredHead; }
 
 private:
     VKScratchAllocation AllocateImpl(uint64_t size, VKCommandBuffer* commandBuffer, uint64_t fenceValue);
@@ -97,7 +96,11 @@ private:
 
     std::atomic<VKScratchChunk*> m_Current{nullptr};
     std::atomic<uint64_t> m_ChunkChanges{0};
-    std::deque<VKScratchChunk*> m_Retired;
+    /// Retired chunks oldest first, from `m_RetiredHead` on: a queue over a vector that keeps its
+    /// storage, since a double-ended queue allocated and freed a block of its own now and then as
+    /// chunks went round every frame.
+    std::vector<VKScratchChunk*> m_Retired;
+    size_t m_RetiredHead = 0;
     /// Records of chunks whose buffers went back. An allocation that read `m_Current` just
     /// before its chunk changed may still add to the record's end, so records live as long as
     /// the allocator and are reused for new chunks.

@@ -155,6 +155,13 @@ void CollectSourceTriangles(const PreparedSource& source, dynamic_array<float>& 
 {
     vertices.clear();
     triangles.clear();
+    // The callers reuse the arrays for every source of a tile: room for the largest primitive up
+    // front keeps them from growing a step at a time through the first sphere or capsule.
+    if (source.kind != kPreparedSourceMesh)
+    {
+        vertices.reserve(size_t(3 * kRings * kRingVertices));
+        triangles.reserve(size_t(6 * (kRings - 1) * kRingVertices));
+    }
     switch (source.kind)
     {
     case kPreparedSourceMesh:
