@@ -22,7 +22,9 @@ TEST(GfxSceneTextConcurrency, ATextMeshAndAGUITextShowFreeTypesOwnGlyphCoverageO
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    ExpectGfxSceneMatchesOutsideEdgesOnGLAndVulkan("text", "640x480", [](const GfxSceneRun& run) {
+    // The threaded Vulkan frame must be the direct one's bytes, as the threaded GL frames are.
+    ComparedImage vulkanDirect;
+    ExpectGfxSceneMatchesOutsideEdgesOnGLAndVulkan("text", "640x480", [&vulkanDirect](const GfxSceneRun& run) {
         // Four vertices a UTF-16 unit of the tagged text (the tags' own hidden), and the closing
         // quad of the last line.
         EXPECT_EQ(GfxSceneLogLine(run.log, "text: "), "260 vertices") << run.Report();
@@ -38,6 +40,15 @@ TEST(GfxSceneTextConcurrency, ATextMeshAndAGUITextShowFreeTypesOwnGlyphCoverageO
         const bool vulkan = run.log.find("scene text on vulkan") != std::string::npos;
         EXPECT_EQ(GfxSceneLogLine(run.log, "text: atlas "), vulkan ? "256 x 256 on the cpu" : "256 x 256 on the device")
             << run.Report();
+        if (vulkan)
+        {
+            ComparedImage frame;
+            ASSERT_TRUE(run.ReadFrame(frame)) << run.Report();
+            if (vulkanDirect.rgba.empty())
+                vulkanDirect = frame;
+            else
+                EXPECT_TRUE(frame.rgba == vulkanDirect.rgba) << "the threaded Vulkan frame differs from the direct one";
+        }
     });
 }
 } // namespace
