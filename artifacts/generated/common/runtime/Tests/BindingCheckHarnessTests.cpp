@@ -162,7 +162,8 @@ const std::vector<GraphicsLoggedMessage> kModuleFamilyLoggedMessages = {};
 // The render and lightmap settings, light probes and geometry utilities.
 const std::vector<std::string> kRenderSettingsCheckGroups = {"LightProbesGeometry", "RenderSettings"};
 const std::vector<GraphicsLoggedMessage> kRenderSettingsLoggedMessages = {};
-// The fonts, text generators and text meshes, whose group logs nothing.
+// The fonts, text generators and text meshes, whose group logs nothing; run on OpenGL with the
+// others and on Vulkan alone, where the dynamic fonts' atlases are written on the CPU.
 const std::vector<std::string> kTextRenderingCheckGroups = {"TextRendering"};
 const std::vector<GraphicsLoggedMessage> kTextRenderingLoggedMessages = {};
 // The scriptable render pipeline, run on OpenGL with the others and on Vulkan alone.
@@ -509,7 +510,8 @@ TEST_F(BindingCheckHarness, TheGroupsCheckedOnVulkanPassThereWithoutValidationMe
     };
     const VulkanGroup rows[] = {{&kRenderPipelineCheckGroups, &kRenderPipelineLoggedMessages},
         {&kCustomRenderTextureVulkanGroups, &kCustomRenderTextureLoggedMessages},
-        {&kSpriteLateBindingCheckGroups, &kSpriteLateBindingLoggedMessages}};
+        {&kSpriteLateBindingCheckGroups, &kSpriteLateBindingLoggedMessages},
+        {&kTextRenderingCheckGroups, &kTextRenderingLoggedMessages}};
     m_PlayerEnvironment = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation "
                           "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT ";
     for (const VulkanGroup& row : rows)
