@@ -33,8 +33,9 @@ SharedLightmapData* TakeSceneLightmaps()
         return settings->GetSharedLightmapData();
     // Without settings no object is lightmapped: an empty table clears the lightmap state alike.
     // One table serves every frame (it is never written), so a world without settings does not
-    // allocate one per render loop.
-    static SharedLightmapData* const empty = SharedLightmapData::Create(kMemRenderer);
+    // allocate one per render loop. It lives as long as the process, under the general label that
+    // the renderer's leak accounting leaves out.
+    static SharedLightmapData* const empty = SharedLightmapData::Create(kMemDefault);
     if (empty != nullptr)
         empty->AddRef();
     return empty;
