@@ -471,7 +471,7 @@ TEST_F(AudioKitTest, BadCallsAreRefusedWithTheirResults)
     EXPECT_EQ(m_System->createSound("bad", FMOD_OPENUSER, &info, &sound), FMOD_ERR_FORMAT);
     info = sine.Info(0);
     EXPECT_EQ(m_System->createSound("bad", FMOD_OPENUSER, &info, &sound), FMOD_ERR_INVALID_PARAM);
-    EXPECT_EQ(m_System->createSound("file.wav", FMOD_DEFAULT, nullptr, &sound), FMOD_ERR_UNSUPPORTED);
+    EXPECT_EQ(m_System->createSound("file.wav", FMOD_DEFAULT, nullptr, &sound), FMOD_ERR_FILE_NOTFOUND);
 
     // Two channels: the third sound finds none free.
     info = sine.Info(100);
