@@ -1,4 +1,5 @@
-// The build's player, headless, on the game the build wrote beside it: its audio manager starts
+// The build's player, headless, on the audio game the build wrote beside the test programs (the
+// sample game whose global managers hold the project's audio settings): its audio manager starts
 // the kit on SDL's disk driver and says so on the console, and on the offline WAV output it renders
 // one block of silence per frame it played.
 #include <gtest/gtest.h>
@@ -25,8 +26,12 @@ protected:
     {
         snprintf(m_Folder, sizeof(m_Folder), "%s", "/tmp/QueltAudioPlayerXXXXXX");
         ASSERT_NE(mkdtemp(m_Folder), nullptr);
-        std::ifstream data(TestPlayerPath("QueltPlayer_Data/globalgamemanagers"));
-        ASSERT_TRUE(data.good()) << "the build wrote no game beside the player";
+        std::ifstream data(TestProgramPath("AudioGame/QueltPlayer_Data/globalgamemanagers"));
+        ASSERT_TRUE(data.good()) << "the build wrote no audio game";
+        // The player finds its data folder by its own name, beside it.
+        const std::string copy = "cp '" + TestPlayerPath("QueltPlayer") + "' '" + Path("QueltPlayer") + "' && ln -s '" +
+            TestProgramPath("AudioGame/QueltPlayer_Data") + "' '" + Path("QueltPlayer_Data") + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
     }
     void TearDown() override { RemoveFolderTreeNow(m_Folder); }
 
@@ -38,7 +43,7 @@ protected:
         const std::string command = "cd '" + std::string(m_Folder) + "' && env -u QUELT_AUDIO_KIT_OUTPUT HOME='" +
             Path("home") + "' XDG_CONFIG_HOME='" + Path("config") + "' LSAN_OPTIONS=suppressions='" +
             TestSourcePath("Tests/lsan-suppressions.txt") + "' " + environment + " timeout 300 '" +
-            TestPlayerPath("QueltPlayer") + "' -batchmode -nographics -logFile '" + Path("Player.log") + "' > '" +
+            Path("QueltPlayer") + "' -batchmode -nographics -logFile '" + Path("Player.log") + "' > '" +
             Path("output") + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
