@@ -274,8 +274,8 @@ FMOD_RESULT Sound::release()
 {
     {
         AudioKitDSPLock lock(m_System);
-        if (m_StreamChannel != nullptr)
-            m_StreamChannel->stop();
+        // A sample may sound on several channels at once: none may read it once it is gone.
+        m_System.StopChannelsHolding(*this);
         m_System.Unlink(*this);
     }
     AudioKitDelete(this, "sound");

@@ -691,4 +691,14 @@ void System::Unlink(Sound& sound)
 {
     AudioKitErase(m_Sounds, &sound);
 }
+
+void System::StopChannelsHolding(const Sound& sound)
+{
+    // A closed system has no channels.
+    for (int index = 0; m_Channels != nullptr && index < m_MaxChannels; ++index)
+    {
+        if (m_Channels[index].Holds(sound))
+            m_Channels[index].stop();
+    }
+}
 }

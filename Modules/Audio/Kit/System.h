@@ -100,6 +100,8 @@ public:
     void Unlink(DSP& dsp);
     void Unlink(ChannelGroup& group);
     void Unlink(Sound& sound);
+    /// Stops every channel that holds `sound`. Under the DSP lock.
+    void StopChannelsHolding(const Sound& sound);
     /// The output's device list changed: the next update raises the callback. Any thread.
     void NoteDeviceListChanged() { m_DeviceListChanged.store(true); }
 
