@@ -12,7 +12,6 @@
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileModes.h"
 #include "Runtime/FileSystem/FileOperations.h"
-#include "Runtime/FileSystem/PathInFolder.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 
@@ -30,6 +29,17 @@ bool HasParentComponent(const char* path)
     return false;
 }
 
+// By exact text: on Linux a folder that differs only in case is another folder.
+bool IsPathBelow(const core::string& path, const char* folder)
+{
+    size_t length = strlen(folder);
+    while (length > 0 && folder[length - 1] == '/')
+        --length;
+    if (length == 0 || path.size() < length || strncmp(path.c_str(), folder, length) != 0)
+        return false;
+    return path.size() == length || path.c_str()[length] == '/' || folder[length] == '/';
+}
+
 void DestroyAccessor(FileAccessor* accessor)
 {
     accessor->~FileAccessor();
@@ -41,11 +51,10 @@ bool IsAudioFilePathAllowed(const core::string& absolutePath)
 {
     if (absolutePath.empty() || HasParentComponent(absolutePath.c_str()))
         return false;
-    if (IsPathInFolder(absolutePath.c_str(), kArchiveRedirectRoot))
+    if (IsPathBelow(absolutePath, kArchiveRedirectRoot))
         return true;
-    // An empty folder text would take every path in.
-    const core::string dataFolder = GetDataFolderPath();
-    return !dataFolder.empty() && IsPathInFolder(absolutePath.c_str(), dataFolder.c_str());
+    // An empty folder text takes nothing in.
+    return IsPathBelow(absolutePath, GetDataFolderPath().c_str());
 }
 
 FMOD_RESULT AudioKitFileOpen(const char* name, int, unsigned int* fileSize, void** handle, void**)

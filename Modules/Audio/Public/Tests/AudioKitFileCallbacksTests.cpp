@@ -98,6 +98,7 @@ TEST_F(AudioKitFileCallbacksTest, OnlyTheDataFolderAndTheArchivesAreOpenToSounds
         {g_DataFolder, true},
         {"archive:/bundle/CAB-1.resource", true},
         {g_DataFolder + "X/a.wav", false},
+        {g_DataFolder.substr(0, g_DataFolder.size() - 4) + "DATA/a.wav", false},
         {g_DataFolder + "/../secret.wav", false},
         {g_DataFolder + "/Sounds/../../secret.wav", false},
         {"archive:/../etc/passwd", false},
