@@ -8,53 +8,6 @@ namespace
 {
 constexpr int kFileSoundOutputChannels = 2;
 
-void AppendFileSoundLittle(std::string& bytes, uint32_t value, int size)
-{
-    for (int index = 0; index < size; ++index)
-        bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFFu));
-}
-
-// A RIFF WAVE file: an "fmt " chunk with the tag, channels, rate and bits, an odd-sized chunk the
-// reader must step over with its pad byte, and the data chunk (its declared size may lie).
-std::string MakeFileSoundWav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const std::string& data,
-    uint32_t declaredDataSize)
-{
-    std::string body = "WAVE";
-    body += "fmt ";
-    AppendFileSoundLittle(body, 16, 4);
-    AppendFileSoundLittle(body, tag, 2);
-    AppendFileSoundLittle(body, channels, 2);
-    AppendFileSoundLittle(body, rate, 4);
-    AppendFileSoundLittle(body, rate * channels * bits / 8, 4);
-    AppendFileSoundLittle(body, channels * bits / 8, 2);
-    AppendFileSoundLittle(body, bits, 2);
-    body += "LIST";
-    AppendFileSoundLittle(body, 3, 4);
-    body += std::string("abc\0", 4);
-    body += "data";
-    AppendFileSoundLittle(body, declaredDataSize, 4);
-    body += data;
-    std::string file = "RIFF";
-    AppendFileSoundLittle(file, static_cast<uint32_t>(body.size()), 4);
-    return file + body;
-}
-
-std::string FileSoundSinePCM16(unsigned int frames)
-{
-    std::string data;
-    for (unsigned int frame = 0; frame < frames; ++frame)
-        AppendFileSoundLittle(data, static_cast<uint16_t>(AudioKitTestSineSample(frame, 440.0, 48000)), 2);
-    return data;
-}
-
-void WriteFileSoundBytes(const std::string& path, const std::string& bytes)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    fclose(file);
-}
-
 // File callbacks over stdio that count their calls, as an engine's would.
 struct CountingFiles
 {
