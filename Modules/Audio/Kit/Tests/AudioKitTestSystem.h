@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers for the kit: a system on the offline WAV output in a scratch folder, a PCM16 sine
-// user stream, WAV files for sounds to open, and readers for the written files. The kit's labels are checked to be back at 0
-// when a fixture ends.
+// user stream, WAV files for sounds to open, and readers for the written files. The kit's labels
+// are checked to be back at 0 when a fixture ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
