@@ -1,6 +1,7 @@
-// The build's tool that writes the audio game beside the test programs: the sample game with its
-// scripts, whose global managers also hold the project's audio settings (48000 Hz, blocks of 1024
-// frames, the other settings at their defaults):
+// The build's tool that writes the audio game beside the test programs: the sample game whose
+// Player runs the audio game's script (Managed/AudioGameRun.cs) and whose global managers also hold
+// the project's audio settings (48000 Hz, blocks of 1024 frames, the other settings at their
+// defaults):
 //
 //     QueltAudioGameWriter DATA_FOLDER
 //
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     return RunEngineTool(argc, argv, "QueltAudioGameWriter", [&](std::string& error) {
         SampleGameOptions options;
         options.withScripts = true;
+        options.scriptAssembly = QUELT_AUDIO_GAME_SCRIPT_ASSEMBLY;
+        options.scriptClasses = {"AudioGameRun"};
         options.productName = "Audio Game";
         bool stored = false;
         options.addModuleManagers = [&stored](SerializedFileFixture& fixture, std::vector<Object*>& made) {

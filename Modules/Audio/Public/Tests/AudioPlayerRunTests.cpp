@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/AudioGame/AudioGame.h"
 #include "Tests/ScratchFolderRemoval.h"
 #include "Tests/TestPaths.h"
 
@@ -70,21 +71,27 @@ TEST_F(AudioPlayerRunTest, OnTheDiskDriverThePlayerPrintsTheOutputInUseAndQuitsC
     EXPECT_EQ(log.find("Error executing"), std::string::npos) << log;
 }
 
+// The game's script runs at a fixed capture frame rate and logs its frame count and the output rate.
 TEST_F(AudioPlayerRunTest, OnTheOfflineWavOutputEachFrameRendersOneBlockOfSilence)
 {
     const std::string environment = "QUELT_AUDIO_KIT_OUTPUT='wav-fast:" + Path("frames.wav") + "'";
     ASSERT_EQ(RunPlayer(environment), 0) << Read("output") << Read("Player.log");
     const std::string log = Read("Player.log");
-    std::smatch quit;
-    ASSERT_TRUE(std::regex_search(log, quit, std::regex("Player quits after ([0-9]+) updates"))) << log;
-    const size_t frames = std::stoul(quit[1].str());
+    std::smatch record;
+    ASSERT_TRUE(std::regex_search(log, record, std::regex("AudioGame\\|frames\\|([0-9]+)\\|rate\\|([0-9]+)"))) << log;
+    const size_t frames = std::stoul(record[1].str());
+    EXPECT_EQ(frames, 12u);
+    EXPECT_EQ(std::stoi(record[2].str()), kAudioGameSampleRate);
     const std::string wav = Read("frames.wav");
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+    uint32_t rate = 0;
+    memcpy(&rate, wav.data() + 24, sizeof(rate));
+    EXPECT_EQ(rate, static_cast<uint32_t>(kAudioGameSampleRate));
     uint32_t dataBytes = 0;
     memcpy(&dataBytes, wav.data() + 40, sizeof(dataBytes));
     EXPECT_EQ(dataBytes, wav.size() - 44);
-    EXPECT_EQ(wav.size() - 44, frames * 1024 * 2 * sizeof(float));
+    EXPECT_EQ(wav.size() - 44, frames * kAudioGameDSPBufferSize * 2 * sizeof(float));
     std::vector<float> samples((wav.size() - 44) / sizeof(float));
     memcpy(samples.data(), wav.data() + 44, samples.size() * sizeof(float));
     for (float sample : samples)
