@@ -877,6 +877,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     AddGlobalManagerToFile(fixture, *quality, kGlobalManagerQualitySettings);
     AddGlobalManagerToFile(fixture, *resources, kGlobalManagerResourceManager);
     AddGlobalManagerToFile(fixture, *methods, kGlobalManagerRuntimeInitializeOnLoadManager);
+    if (options.addModuleManagers)
+        options.addModuleManagers(fixture, made);
     for (const auto& [object, pathID] : resourceObjects)
         fixture.AddObject(*object, pathID);
     DestroyObjectsTogether(made);

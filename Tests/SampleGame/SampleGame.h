@@ -23,10 +23,12 @@
 // makes engine objects to write them, and writes the archive through the file system.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class Object;
+struct SerializedFileFixture;
 
 struct SampleGameOptions
 {
@@ -77,6 +79,10 @@ struct SampleGameOptions
     /// The current quality level's anti-aliasing samples; -1 keeps the level's own (0 with the
     /// terrain level, whose frame is checked pixel for pixel).
     int32_t qualityAntiAliasing = -1;
+    /// Makes the game's module managers (each into `made`, which the writer destroys after the
+    /// write) and adds them to the global managers' file; called once. None: only the managers
+    /// the player's own modules need.
+    std::function<void(SerializedFileFixture& fixture, std::vector<Object*>& made)> addModuleManagers;
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
     std::string productName = "Sample Game";

@@ -37,6 +37,8 @@ public:
     FMOD_RESULT Start(System& system, Sound& sound, ChannelGroup& group, bool paused);
     void Generate(float* output, unsigned int length, int channels);
     bool InUse() const { return m_InUse; }
+    /// True while the channel holds `sound` (playing, or ended and not yet reclaimed).
+    bool Holds(const Sound& sound) const { return m_InUse && m_Sound == &sound; }
     /// Frees what an ended channel holds. Main thread.
     void ReclaimIfEnded();
     void DetachFromGroup();

@@ -157,54 +157,54 @@ void ChannelGroup::ApplyGain()
     m_Fader.setActive(!m_Paused);
 }
 
+template <typename T>
+FMOD_RESULT ChannelGroup::SetGainState(T& state, T value)
+{
+    AudioKitDSPLock lock(m_System);
+    state = value;
+    ApplyGain();
+    return FMOD_OK;
+}
+
+template <typename T>
+FMOD_RESULT ChannelGroup::GetGainState(const T& state, T* value) const
+{
+    if (value == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *value = state;
+    return FMOD_OK;
+}
+
 FMOD_RESULT ChannelGroup::setVolume(float volume)
 {
     if (!std::isfinite(volume))
         return FMOD_ERR_INVALID_FLOAT;
-    AudioKitDSPLock lock(m_System);
-    m_Volume = std::max(volume, 0.0f);
-    ApplyGain();
-    return FMOD_OK;
+    return SetGainState(m_Volume, std::max(volume, 0.0f));
 }
 
 FMOD_RESULT ChannelGroup::getVolume(float* volume)
 {
-    if (volume == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *volume = m_Volume;
-    return FMOD_OK;
+    return GetGainState(m_Volume, volume);
 }
 
 FMOD_RESULT ChannelGroup::setMute(bool mute)
 {
-    AudioKitDSPLock lock(m_System);
-    m_Mute = mute;
-    ApplyGain();
-    return FMOD_OK;
+    return SetGainState(m_Mute, mute);
 }
 
 FMOD_RESULT ChannelGroup::getMute(bool* mute)
 {
-    if (mute == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *mute = m_Mute;
-    return FMOD_OK;
+    return GetGainState(m_Mute, mute);
 }
 
 FMOD_RESULT ChannelGroup::setPaused(bool paused)
 {
-    AudioKitDSPLock lock(m_System);
-    m_Paused = paused;
-    ApplyGain();
-    return FMOD_OK;
+    return SetGainState(m_Paused, paused);
 }
 
 FMOD_RESULT ChannelGroup::getPaused(bool* paused)
 {
-    if (paused == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *paused = m_Paused;
-    return FMOD_OK;
+    return GetGainState(m_Paused, paused);
 }
 
 FMOD_RESULT ChannelGroup::getName(char* name, int nameLength)

@@ -45,6 +45,11 @@ public:
 
 private:
     void ApplyGain();
+    /// Volume, mute and pause each feed the fader's gain: one setter and one getter serve all three.
+    template <typename T>
+    FMOD_RESULT SetGainState(T& state, T value);
+    template <typename T>
+    FMOD_RESULT GetGainState(const T& state, T* value) const;
 
     System& m_System;
     DSP& m_Fader;

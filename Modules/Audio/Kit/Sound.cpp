@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Modules/Audio/Kit/AudioKitFile.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
+#include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Modules/Audio/Kit/AudioKitWavFormat.h"
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/System.h"
 
@@ -11,6 +14,7 @@ namespace
 {
 constexpr unsigned int kAudioKitDefaultDecodeFrames = 400;
 constexpr int kAudioKitMaxSoundChannels = 8;
+constexpr int kAudioKitSoundTypeRaw = 16;
 
 int AudioKitBytesPerSample(FMOD_SOUND_FORMAT format)
 {
@@ -72,6 +76,43 @@ Sound::~Sound()
 {
     AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
     AudioKitFree(m_Frames, FMOD_MEMORY_SAMPLEDATA, "sound frames");
+    AudioKitDelete(m_File, "sound file");
+}
+
+FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callbacks)
+{
+    m_File = AudioKitNew<AudioKitFile>("sound file", callbacks);
+    if (m_File == nullptr)
+        return FMOD_ERR_MEMORY;
+    FMOD_RESULT result = m_File->Open(name, m_Info.fileoffset, m_Info.length);
+    if (result != FMOD_OK)
+        return result;
+    if (m_Info.suggestedsoundtype == kAudioKitSoundTypeRaw)
+    {
+        m_DataOffset = 0;
+        m_Info.length = m_File->Length();
+    }
+    else
+    {
+        AudioKitWavLayout layout;
+        if ((result = ReadAudioKitWavLayout(*m_File, layout)) != FMOD_OK)
+            return result;
+        m_Info.format = layout.format;
+        m_Info.numchannels = layout.channels;
+        m_Info.defaultfrequency = layout.frequency;
+        m_Info.length = layout.dataLength;
+        m_DataOffset = layout.dataOffset;
+        m_UnsignedBytes = layout.unsignedBytes;
+    }
+    if ((result = m_File->Seek(m_DataOffset)) != FMOD_OK)
+        return result;
+    result = Open();
+    if (result == FMOD_OK && !IsStream())
+    {
+        AudioKitDelete(m_File, "sound file");
+        m_File = nullptr;
+    }
+    return result;
 }
 
 FMOD_RESULT Sound::Open()
@@ -81,7 +122,7 @@ FMOD_RESULT Sound::Open()
     m_BytesPerSample = AudioKitBytesPerSample(m_Info.format);
     if (m_BytesPerSample == 0 || m_Channels < 1 || m_Channels > kAudioKitMaxSoundChannels)
         return FMOD_ERR_FORMAT;
-    if (m_Frequency <= 0 || m_Info.pcmreadcallback == nullptr)
+    if (m_Frequency <= 0 || (m_Info.pcmreadcallback == nullptr && m_File == nullptr))
         return FMOD_ERR_INVALID_PARAM;
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     m_LengthFrames = m_Info.length / frameBytes;
@@ -126,8 +167,23 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     const unsigned int bytes = frames * frameBytes;
     memset(m_Raw, 0, bytes);
-    if (m_Info.pcmreadcallback(this, m_Raw, bytes) != FMOD_OK)
+    if (m_File != nullptr)
+    {
+        // The end of a file reads as silence up to the block's end.
+        uint32_t read = 0;
+        const FMOD_RESULT result = m_File->Read(m_Raw, bytes, read);
+        if (result != FMOD_OK && result != FMOD_ERR_FILE_EOF)
+            return false;
+        if (m_UnsignedBytes)
+        {
+            for (uint32_t index = 0; index < read; ++index)
+                m_Raw[index] ^= 0x80u;
+        }
+    }
+    else if (m_Info.pcmreadcallback(this, m_Raw, bytes) != FMOD_OK)
+    {
         return false;
+    }
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_Channels);
     for (size_t index = 0; index < samples; ++index)
         destination[index] = AudioKitSampleToFloat(m_Raw + index * m_BytesPerSample, m_Info.format);
@@ -208,7 +264,9 @@ void Sound::Rewind()
     m_DecodeStart = 0;
     m_DecodedFrames = 0;
     m_HavePrevious = false;
-    if (m_Info.pcmsetposcallback != nullptr)
+    if (m_File != nullptr)
+        m_File->Seek(m_DataOffset);
+    else if (m_Info.pcmsetposcallback != nullptr)
         m_Info.pcmsetposcallback(this, 0, 0, FMOD_TIMEUNIT_PCM);
 }
 
@@ -216,8 +274,8 @@ FMOD_RESULT Sound::release()
 {
     {
         AudioKitDSPLock lock(m_System);
-        if (m_StreamChannel != nullptr)
-            m_StreamChannel->stop();
+        // A sample may sound on several channels at once: none may read it once it is gone.
+        m_System.StopChannelsHolding(*this);
         m_System.Unlink(*this);
     }
     AudioKitDelete(this, "sound");

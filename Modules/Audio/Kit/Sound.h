@@ -1,13 +1,18 @@
 #pragma once
-// A sound the kit can play. This kit opens user sounds (FMOD_OPENUSER): a stream asks its read
-// callback for data as a channel plays it, on the mixer thread; a sample reads its whole length
-// through the callback when it is created. Main thread, but for the mixer's frame reads.
+// A sound the kit can play: a user sound (FMOD_OPENUSER), whose read callback gives its data, or a
+// file, read through the system's file callbacks: a RIFF WAVE file, or raw PCM laid out as the
+// record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on the
+// mixer thread; a sample reads its whole length when it is created. Main thread, but for the
+// mixer's frame reads.
 #include <cstdint>
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 
 namespace FMOD
 {
+class AudioKitFile;
+struct AudioKitFileCallbacks;
+
 class Sound
 {
 public:
@@ -25,6 +30,9 @@ public:
     ~Sound();
     /// Checks the record and allocates the buffers (a sample is read in full).
     FMOD_RESULT Open();
+    /// Opens the file `name` (the record's fileoffset and length choose a range of it, length 0 to
+    /// its end), reads its layout into the record, then opens as Open does.
+    FMOD_RESULT OpenFile(const char* name, const AudioKitFileCallbacks& callbacks);
     int Channels() const { return m_Channels; }
     int Frequency() const { return m_Frequency; }
     uint64_t LengthFrames() const { return m_LengthFrames; }
@@ -61,5 +69,10 @@ private:
     unsigned int m_DecodedFrames = 0;
     float* m_Previous = nullptr;
     bool m_HavePrevious = false;
+    /// A file sound's file (a sample's is closed once read), where its samples start and whether
+    /// its 8-bit samples are unsigned.
+    AudioKitFile* m_File = nullptr;
+    uint32_t m_DataOffset = 0;
+    bool m_UnsignedBytes = false;
 };
 }

@@ -331,10 +331,11 @@ FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK open, FMOD_FILE_CLOSECA
     FMOD_FILE_READCALLBACK read, FMOD_FILE_SEEKCALLBACK seek, FMOD_FILE_ASYNCREADCALLBACK, FMOD_FILE_ASYNCCANCELCALLBACK,
     int)
 {
-    m_FileOpen = open;
-    m_FileClose = close;
-    m_FileRead = read;
-    m_FileSeek = seek;
+    // All four or none: a partial set would open files it cannot read.
+    if (open == nullptr || close == nullptr || read == nullptr || seek == nullptr)
+        m_FileCallbacks = AudioKitFileCallbacks{};
+    else
+        m_FileCallbacks = AudioKitFileCallbacks{open, close, read, seek};
     return FMOD_OK;
 }
 
@@ -575,19 +576,23 @@ FMOD_RESULT System::addDSP(DSP* dsp, DSPConnection** connection)
 
 FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
 {
-    (void)name;
     if (sound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_Initialized)
         return FMOD_ERR_UNINITIALIZED;
-    if ((mode & FMOD_OPENUSER) == 0)
-        return FMOD_ERR_UNSUPPORTED;
-    if (exinfo == nullptr || exinfo->cbsize != static_cast<int>(sizeof(FMOD_CREATESOUNDEXINFO)))
+    const bool user = (mode & FMOD_OPENUSER) != 0;
+    if (exinfo != nullptr && exinfo->cbsize != static_cast<int>(sizeof(FMOD_CREATESOUNDEXINFO)))
         return FMOD_ERR_INVALID_PARAM;
-    Sound* made = AudioKitNew<Sound>("sound", *this, mode, *exinfo);
+    if ((user && exinfo == nullptr) || (!user && name == nullptr))
+        return FMOD_ERR_INVALID_PARAM;
+    FMOD_CREATESOUNDEXINFO info{};
+    if (exinfo != nullptr)
+        info = *exinfo;
+    info.cbsize = static_cast<int>(sizeof(info));
+    Sound* made = AudioKitNew<Sound>("sound", *this, mode, info);
     if (made == nullptr)
         return FMOD_ERR_MEMORY;
-    FMOD_RESULT result = made->Open();
+    FMOD_RESULT result = user ? made->Open() : made->OpenFile(name, m_FileCallbacks);
     if (result != FMOD_OK)
     {
         AudioKitDelete(made, "sound");
@@ -685,5 +690,15 @@ void System::Unlink(ChannelGroup& group)
 void System::Unlink(Sound& sound)
 {
     AudioKitErase(m_Sounds, &sound);
+}
+
+void System::StopChannelsHolding(const Sound& sound)
+{
+    // A closed system has no channels.
+    for (int index = 0; m_Channels != nullptr && index < m_MaxChannels; ++index)
+    {
+        if (m_Channels[index].Holds(sound))
+            m_Channels[index].stop();
+    }
 }
 }

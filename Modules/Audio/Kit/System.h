@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Audio/Kit/AudioKitFile.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -51,6 +52,7 @@ public:
     FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE mode);
     FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* mode);
     FMOD_RESULT setStreamBufferSize(unsigned int size, FMOD_TIMEUNIT unit);
+    /// The four callbacks through which sounds open files (all null: the kit reads the disk itself).
     FMOD_RESULT setFileSystem(FMOD_FILE_OPENCALLBACK open, FMOD_FILE_CLOSECALLBACK close,
         FMOD_FILE_READCALLBACK read, FMOD_FILE_SEEKCALLBACK seek, FMOD_FILE_ASYNCREADCALLBACK asyncRead,
         FMOD_FILE_ASYNCCANCELCALLBACK asyncCancel, int blockAlign);
@@ -98,6 +100,8 @@ public:
     void Unlink(DSP& dsp);
     void Unlink(ChannelGroup& group);
     void Unlink(Sound& sound);
+    /// Stops every channel that holds `sound`. Under the DSP lock.
+    void StopChannelsHolding(const Sound& sound);
     /// The output's device list changed: the next update raises the callback. Any thread.
     void NoteDeviceListChanged() { m_DeviceListChanged.store(true); }
 
@@ -129,10 +133,7 @@ private:
     int m_MaxChannels = 0;
     FMOD_SYSTEM_CALLBACK m_Callback = nullptr;
     FMOD_3D_ROLLOFFCALLBACK m_RolloffCallback = nullptr;
-    FMOD_FILE_OPENCALLBACK m_FileOpen = nullptr;
-    FMOD_FILE_CLOSECALLBACK m_FileClose = nullptr;
-    FMOD_FILE_READCALLBACK m_FileRead = nullptr;
-    FMOD_FILE_SEEKCALLBACK m_FileSeek = nullptr;
+    AudioKitFileCallbacks m_FileCallbacks;
     void* m_UserData = nullptr;
     std::atomic<uint64_t> m_Clock{0};
     uint64_t m_Block = 0;

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Public/AudioKitFileCallbacks.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
@@ -346,6 +347,8 @@ bool AudioManager::InitializeFMOD()
             m_FMODSystem = nullptr;
             return ReportFMODError(result, "FMOD failed to initialize ... ");
         }
+        m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead, &AudioKitFileSeek,
+            nullptr, nullptr, -1);
     }
     unsigned int version = 0;
     QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->getVersion(&version));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
@@ -27,6 +28,40 @@ struct AudioModuleRegistration
 AudioModuleRegistration s_AudioModuleRegistration;
 
 void DoNothingForAudioClass() {}
+
+// The module's classes in their fixed order. A row without a factory names a class of a later part
+// of the module, which fills it in when it lands.
+struct AudioModuleClassRow
+{
+    PersistentTypeID id;
+    ObjectFactory factory;
+    int32_t size;
+    ClassCallbacks callbacks;
+};
+
+const AudioModuleClassRow kAudioModuleClasses[] = {
+    {11, &AudioManager::CreateInstance, int32_t(sizeof(AudioManager)),
+        ClassCallbacks{&DoNothingForAudioClass, nullptr, &DoNothingForAudioClass}},
+    {81, nullptr, 0, {}}, // AudioListener
+    {82, nullptr, 0, {}}, // AudioSource
+    {83, nullptr, 0, {}}, // AudioClip
+    {180, &CreateNoObjectInstance, int32_t(sizeof(AudioBehaviour)), {}},
+    {271, nullptr, 0, {}}, // SampleClip
+    {164, nullptr, 0, {}}, // AudioReverbFilter
+    {165, nullptr, 0, {}}, // AudioHighPassFilter
+    {166, nullptr, 0, {}}, // AudioChorusFilter
+    {167, nullptr, 0, {}}, // AudioReverbZone
+    {168, nullptr, 0, {}}, // AudioEchoFilter
+    {169, nullptr, 0, {}}, // AudioLowPassFilter
+    {170, nullptr, 0, {}}, // AudioDistortionFilter
+    {181, nullptr, 0, {}}, // AudioFilter
+    {240, nullptr, 0, {}}, // AudioMixer
+    {273, nullptr, 0, {}}, // AudioMixerGroup
+    {272, nullptr, 0, {}}, // AudioMixerSnapshot
+    {237, nullptr, 0, {}}, // BaseVideoTexture
+    {152, nullptr, 0, {}}, // MovieTexture
+    {158, nullptr, 0, {}}, // WebCamTexture
+};
 
 // The module interface's answers come from the audio manager; without one they stay neutral.
 class AudioModule final : public AudioModuleInterface
@@ -108,10 +143,17 @@ uint32_t GetEngineAudioKitDebugLevel()
 
 void RegisterAudioRuntimeCallbacks()
 {
-    // The module's classes in its fixed order; the classes of later parts of the module join here.
-    RegisterCatalogueClass(11, &AudioManager::CreateInstance, int32_t(sizeof(AudioManager)),
-        ClassCallbacks{&DoNothingForAudioClass, nullptr, &DoNothingForAudioClass});
+    RegisterAudioModuleClasses(&RegisterCatalogueClass);
     RegisterAudioModuleCallbacks(GetModuleCallbacks());
+}
+
+void RegisterAudioModuleClasses(AudioClassRegistrar registrar)
+{
+    for (const AudioModuleClassRow& row : kAudioModuleClasses)
+    {
+        if (row.factory != nullptr)
+            registrar(row.id, row.factory, row.size, row.callbacks);
+    }
 }
 
 void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)

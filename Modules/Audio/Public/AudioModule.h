@@ -3,10 +3,22 @@
 // installs at engine start-up and the player-loop entry of its frame update. Main thread.
 #include <cstdint>
 
+#include "Runtime/Objects/Types/TypeRecord.h"
+
+struct ClassCallbacks;
+
 /// The audio slot's entry of the optional modules: registers the module's classes (those that
 /// exist, in the module's fixed order) and its initialise and clean-up callbacks.
 void RegisterAudioRuntimeCallbacks();
 struct ModuleCallbacks;
+
+/// How a class of the module is handed to the type registry (RegisterCatalogueClass, or a test's recorder).
+using AudioClassRegistrar = void (*)(PersistentTypeID id, ObjectFactory factory, int32_t size,
+    const ClassCallbacks& callbacks);
+/// Hands the module's classes that exist to `registrar`, in the module's fixed order (some
+/// subclasses before their bases: the source before the audio behaviour, the filters before the
+/// filter base).
+void RegisterAudioModuleClasses(AudioClassRegistrar registrar);
 
 /// The module's lifecycle entries: the interface's installation at engine initialisation and its
 /// withdrawal at clean-up. A full list refuses its entry with the callback lists' own report.

@@ -1,6 +1,7 @@
 // The kit's real-time outputs: SDL's dummy and disk drivers and the kit's own no-sound thread.
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -32,6 +33,43 @@ uint64_t WaitForAudioKitClock(FMOD::System& system, uint64_t target, double seco
 
 class AudioKitConcurrencyTest : public AudioKitTest
 {
+};
+
+// File callbacks over stdio that count their calls from whichever thread makes them.
+struct ThreadCountingFiles
+{
+    static inline std::atomic<int> opens{0};
+    static inline std::atomic<int> reads{0};
+    static inline std::atomic<int> closes{0};
+
+    static FMOD_RESULT Open(const char* name, int, unsigned int* size, void** handle, void**)
+    {
+        ++opens;
+        FILE* file = fopen(name, "rb");
+        if (file == nullptr)
+            return FMOD_ERR_FILE_NOTFOUND;
+        fseek(file, 0, SEEK_END);
+        *size = static_cast<unsigned int>(ftell(file));
+        fseek(file, 0, SEEK_SET);
+        *handle = file;
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Close(void* handle, void*)
+    {
+        ++closes;
+        fclose(static_cast<FILE*>(handle));
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+    {
+        ++reads;
+        *read = static_cast<unsigned int>(fread(buffer, 1, size, static_cast<FILE*>(handle)));
+        return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    }
+    static FMOD_RESULT Seek(void* handle, unsigned int position, void*)
+    {
+        return fseek(static_cast<FILE*>(handle), position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
+    }
 };
 }
 
@@ -139,4 +177,35 @@ TEST_F(AudioKitConcurrencyTest, TheNoSoundThreadMixesUntilTheDSPLockHoldsIt)
     unsigned int position = 0;
     EXPECT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
     EXPECT_GT(position, 0u);
+}
+
+// A file stream reads its file on the no-sound thread as it plays, and the main thread releases it
+// while the thread mixes: the channel stops, the file closes, the thread mixes on.
+TEST_F(AudioKitConcurrencyTest, AFileStreamReadsOnTheMixerThreadAndIsReleasedWhileItMixes)
+{
+    const unsigned int frames = 4800;
+    WriteFileSoundBytes(ScratchPath("loop.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
+    ThreadCountingFiles::opens = ThreadCountingFiles::reads = ThreadCountingFiles::closes = 0;
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &ThreadCountingFiles::Read,
+        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(ScratchPath("loop.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
+        FMOD_OK);
+    const int readsAtOpen = ThreadCountingFiles::reads.load();
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    // Twenty blocks are more than the file's frames: the stream has looped and read again.
+    ASSERT_GE(WaitForAudioKitClock(*m_System, 20 * 256, 10.0), 20u * 256);
+    EXPECT_GT(ThreadCountingFiles::reads.load(), readsAtOpen + 1);
+    ASSERT_EQ(sound->release(), FMOD_OK);
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(ThreadCountingFiles::closes.load(), 1);
+    const uint64_t released = ReadAudioKitConcurrencyClock(*m_System);
+    EXPECT_GE(WaitForAudioKitClock(*m_System, released + 2 * 256, 10.0), released + 2 * 256);
+    EXPECT_EQ(ThreadCountingFiles::opens.load(), 1);
 }

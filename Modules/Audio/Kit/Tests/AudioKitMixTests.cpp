@@ -471,7 +471,7 @@ TEST_F(AudioKitTest, BadCallsAreRefusedWithTheirResults)
     EXPECT_EQ(m_System->createSound("bad", FMOD_OPENUSER, &info, &sound), FMOD_ERR_FORMAT);
     info = sine.Info(0);
     EXPECT_EQ(m_System->createSound("bad", FMOD_OPENUSER, &info, &sound), FMOD_ERR_INVALID_PARAM);
-    EXPECT_EQ(m_System->createSound("file.wav", FMOD_DEFAULT, nullptr, &sound), FMOD_ERR_UNSUPPORTED);
+    EXPECT_EQ(m_System->createSound("file.wav", FMOD_DEFAULT, nullptr, &sound), FMOD_ERR_FILE_NOTFOUND);
 
     // Two channels: the third sound finds none free.
     info = sine.Info(100);
@@ -555,4 +555,36 @@ TEST_F(AudioKitTest, TheEchoRepeatsItsInputAfterItsDelayAtTheDecayLevel)
             expected = 0.5f * 0.25f * std::pow(0.5f, static_cast<float>(frame / 480 - 1));
         ASSERT_EQ(samples[frame * 2], expected) << frame;
     }
+}
+
+TEST_F(AudioKitTest, ReleasingASoundStopsEveryChannelThatPlaysIt)
+{
+    const std::string file = ScratchPath("release.wav");
+    StartWavSystem(file);
+    for (const FMOD_MODE kind : {FMOD_CREATESAMPLE, FMOD_CREATESTREAM})
+    {
+        SCOPED_TRACE(kind == FMOD_CREATESAMPLE ? "sample" : "stream");
+        AudioKitTestSine sine;
+        FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound("sine", FMOD_OPENUSER | kind, &info, &sound), FMOD_OK);
+        // A sample sounds on any number of channels at once, a stream on one.
+        const int channels = kind == FMOD_CREATESAMPLE ? 2 : 1;
+        FMOD::Channel* playing[2] = {};
+        for (int index = 0; index < channels; ++index)
+            ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &playing[index]), FMOD_OK);
+        m_System->update();
+        ASSERT_EQ(sound->release(), FMOD_OK);
+        for (int index = 0; index < channels; ++index)
+        {
+            bool isPlaying = true;
+            EXPECT_EQ(playing[index]->isPlaying(&isPlaying), FMOD_ERR_INVALID_HANDLE) << index;
+        }
+        // The next blocks mix without the sound.
+        m_System->update();
+    }
+    const std::vector<float> samples = RenderBlocks(file, 1);
+    ASSERT_EQ(samples.size(), 5u * 1024 * kStereo);
+    for (size_t index = 4 * 1024 * kStereo; index < samples.size(); ++index)
+        ASSERT_EQ(samples[index], 0.0f) << index;
 }

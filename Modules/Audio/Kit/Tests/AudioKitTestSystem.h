@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers for the kit: a system on the offline WAV output in a scratch folder, a PCM16 sine
-// user stream, and readers for the written files. The kit's labels are checked to be back at 0
-// when a fixture ends.
+// user stream, WAV files for sounds to open, and readers for the written files. The kit's labels
+// are checked to be back at 0 when a fixture ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,6 +63,53 @@ struct AudioKitTestSine
         return info;
     }
 };
+
+inline void AppendFileSoundLittle(std::string& bytes, uint32_t value, int size)
+{
+    for (int index = 0; index < size; ++index)
+        bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFFu));
+}
+
+// A RIFF WAVE file: an "fmt " chunk with the tag, channels, rate and bits, an odd-sized chunk the
+// reader must step over with its pad byte, and the data chunk (its declared size may lie).
+inline std::string MakeFileSoundWav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const std::string& data,
+    uint32_t declaredDataSize)
+{
+    std::string body = "WAVE";
+    body += "fmt ";
+    AppendFileSoundLittle(body, 16, 4);
+    AppendFileSoundLittle(body, tag, 2);
+    AppendFileSoundLittle(body, channels, 2);
+    AppendFileSoundLittle(body, rate, 4);
+    AppendFileSoundLittle(body, rate * channels * bits / 8, 4);
+    AppendFileSoundLittle(body, channels * bits / 8, 2);
+    AppendFileSoundLittle(body, bits, 2);
+    body += "LIST";
+    AppendFileSoundLittle(body, 3, 4);
+    body += std::string("abc\0", 4);
+    body += "data";
+    AppendFileSoundLittle(body, declaredDataSize, 4);
+    body += data;
+    std::string file = "RIFF";
+    AppendFileSoundLittle(file, static_cast<uint32_t>(body.size()), 4);
+    return file + body;
+}
+
+inline std::string FileSoundSinePCM16(unsigned int frames)
+{
+    std::string data;
+    for (unsigned int frame = 0; frame < frames; ++frame)
+        AppendFileSoundLittle(data, static_cast<uint16_t>(AudioKitTestSineSample(frame, 440.0, 48000)), 2);
+    return data;
+}
+
+inline void WriteFileSoundBytes(const std::string& path, const std::string& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    fclose(file);
+}
 
 /// The float samples of a WAV the kit wrote (the data chunk after the 44-byte header), or of a
 /// raw float file from `offset` on.

@@ -12,8 +12,15 @@ namespace
 {
 AudioModuleScriptingClasses* s_AudioModuleScriptingClasses = nullptr;
 
-// The static method of the table's entry, with the one flag when it takes it.
-void InvokeAudioSettingsMethod(ScriptingMethodPtr AudioModuleScriptingClasses::*entry, const bool* flag,
+// What one invoker passes: the target object (null for a static method) and one argument.
+struct AudioInvocation
+{
+    ScriptingObjectPtr target = nullptr;
+    void (*addArgument)(ManagedMethodCall& call, const void* argument) = nullptr;
+    const void* argument = nullptr;
+};
+
+void InvokeAudioModuleMethod(ScriptingMethodPtr AudioModuleScriptingClasses::*entry, const AudioInvocation& invocation,
     ScriptingObjectPtr* exception)
 {
     if (exception != nullptr)
@@ -24,14 +31,37 @@ void InvokeAudioSettingsMethod(ScriptingMethodPtr AudioModuleScriptingClasses::*
     if (method == nullptr)
         return;
     ManagedMethodCall call;
-    call.InitForMethod(method);
-    if (flag != nullptr)
-        call.AddBoolean(*flag);
+    if (invocation.target != nullptr)
+        call.InitForTarget(invocation.target, method);
+    else
+        call.InitForMethod(method);
+    if (invocation.addArgument != nullptr)
+        invocation.addArgument(call, invocation.argument);
     ScriptingObjectPtr thrown = nullptr;
     call.SetLogExceptions(exception == nullptr);
     call.Invoke(&thrown);
     if (exception != nullptr)
         *exception = thrown;
+}
+
+void AddBooleanArgument(ManagedMethodCall& call, const void* argument)
+{
+    call.AddBoolean(*static_cast<const bool*>(argument));
+}
+
+void AddIntArgument(ManagedMethodCall& call, const void* argument)
+{
+    call.AddInt(*static_cast<const int32_t*>(argument));
+}
+
+void AddObjectArgument(ManagedMethodCall& call, const void* argument)
+{
+    call.AddObject(static_cast<ScriptingObjectPtr>(const_cast<void*>(argument)));
+}
+
+void AddEngineObjectArgument(ManagedMethodCall& call, const void* argument)
+{
+    call.AddEngineObject(static_cast<ScriptingObjectPtr>(const_cast<void*>(argument)));
 }
 } // namespace
 
@@ -41,10 +71,21 @@ void FillAudioModuleScriptingClasses()
     void* block = AllocateMemory(sizeof(AudioModuleScriptingClasses), alignof(AudioModuleScriptingClasses), kMemScriptManager);
     AudioModuleScriptingClasses* table = new (block) AudioModuleScriptingClasses{};
     s_AudioModuleScriptingClasses = table;
+    table->audioClipPlayable = FindScriptingClassOrError(kAudioModuleAssemblyName, "QueltEngine.Audio", "AudioClipPlayable");
+    table->audioMixerPlayable = FindScriptingClassOrError(kAudioModuleAssemblyName, "QueltEngine.Audio", "AudioMixerPlayable");
+    table->audioPlayableOutput =
+        FindScriptingClassOrError(kAudioModuleAssemblyName, "QueltEngine.Audio", "AudioPlayableOutput");
+    table->invokePCMReaderCallback =
+        FindScriptingMethodOrError(kAudioModuleAssemblyName, "QueltEngine", "AudioClip", "InvokePCMReaderCallback_Internal");
+    table->invokePCMSetPositionCallback = FindScriptingMethodOrError(
+        kAudioModuleAssemblyName, "QueltEngine", "AudioClip", "InvokePCMSetPositionCallback_Internal");
     table->invokeOnAudioConfigurationChanged =
         FindScriptingMethodOrError(kAudioModuleAssemblyName, "QueltEngine", "AudioSettings", "InvokeOnAudioConfigurationChanged");
     table->invokeOnAudioManagerUpdate =
         FindScriptingMethodOrError(kAudioModuleAssemblyName, "QueltEngine", "AudioSettings", "InvokeOnAudioManagerUpdate");
+    table->invokeOnAudioSourcePlay =
+        FindScriptingMethodOrError(kAudioModuleAssemblyName, "QueltEngine", "AudioSettings", "InvokeOnAudioSourcePlay");
+    table->webCamDevice = FindScriptingClass(kAudioModuleAssemblyName, "QueltEngine", "WebCamDevice");
 }
 
 void ClearAudioModuleScriptingClasses()
@@ -65,10 +106,33 @@ const AudioModuleScriptingClasses& GetAudioModuleScriptingClasses()
 
 void InvokeAudioConfigurationChanged(bool deviceWasChanged, ScriptingObjectPtr* exception)
 {
-    InvokeAudioSettingsMethod(&AudioModuleScriptingClasses::invokeOnAudioConfigurationChanged, &deviceWasChanged, exception);
+    InvokeAudioModuleMethod(&AudioModuleScriptingClasses::invokeOnAudioConfigurationChanged,
+        AudioInvocation{nullptr, &AddBooleanArgument, &deviceWasChanged}, exception);
 }
 
 void InvokeAudioManagerUpdate(ScriptingObjectPtr* exception)
 {
-    InvokeAudioSettingsMethod(&AudioModuleScriptingClasses::invokeOnAudioManagerUpdate, nullptr, exception);
+    InvokeAudioModuleMethod(&AudioModuleScriptingClasses::invokeOnAudioManagerUpdate, AudioInvocation{}, exception);
+}
+
+void InvokePCMReader(ScriptingObjectPtr clip, ScriptingObjectPtr data, ScriptingObjectPtr* exception)
+{
+    if (clip == nullptr)
+        return;
+    InvokeAudioModuleMethod(&AudioModuleScriptingClasses::invokePCMReaderCallback,
+        AudioInvocation{clip, &AddObjectArgument, data}, exception);
+}
+
+void InvokePCMSetPosition(ScriptingObjectPtr clip, int32_t position, ScriptingObjectPtr* exception)
+{
+    if (clip == nullptr)
+        return;
+    InvokeAudioModuleMethod(&AudioModuleScriptingClasses::invokePCMSetPositionCallback,
+        AudioInvocation{clip, &AddIntArgument, &position}, exception);
+}
+
+void InvokeAudioSourcePlay(ScriptingObjectPtr source, ScriptingObjectPtr* exception)
+{
+    InvokeAudioModuleMethod(&AudioModuleScriptingClasses::invokeOnAudioSourcePlay,
+        AudioInvocation{nullptr, &AddEngineObjectArgument, source}, exception);
 }

@@ -16,9 +16,11 @@
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 
 namespace
 {
@@ -652,4 +654,57 @@ TEST_F(AudioManagerTest, TheModuleRegistersTheManagerAsClassElevenOfTheGlobalMan
     EXPECT_STREQ(record->className, "AudioManager");
     EXPECT_EQ(record->persistentTypeID, 11);
     EXPECT_TRUE(record->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord()));
+}
+
+namespace
+{
+std::vector<PersistentTypeID> g_RegisteredAudioClasses;
+
+void RecordAudioClass(PersistentTypeID id, ObjectFactory, int32_t, const ClassCallbacks&)
+{
+    g_RegisteredAudioClasses.push_back(id);
+}
+} // namespace
+
+// The module's twenty classes in their fixed order, subclasses before their bases where the order
+// puts them so; a class of a later part of the module is skipped until it lands.
+TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
+{
+    struct Row
+    {
+        PersistentTypeID id;
+        bool landed;
+    };
+    const Row order[] = {{11, true}, {81, false}, {82, false}, {83, false}, {180, true}, {271, false}, {164, false},
+        {165, false}, {166, false}, {167, false}, {168, false}, {169, false}, {170, false}, {181, false}, {240, false},
+        {273, false}, {272, false}, {237, false}, {152, false}, {158, false}};
+    std::vector<PersistentTypeID> expected;
+    for (const Row& row : order)
+    {
+        if (row.landed)
+            expected.push_back(row.id);
+    }
+    g_RegisteredAudioClasses.clear();
+    RegisterAudioModuleClasses(&RecordAudioClass);
+    EXPECT_EQ(g_RegisteredAudioClasses, expected);
+}
+
+TEST(AudioModuleTest, TheAudioBehaviourIsAnAbstractBehaviourThatTheSourceAndListenerDeriveFrom)
+{
+    EnsureAllClassesRegistered();
+    const TypeRecord* record = AudioBehaviour::GetClassTypeRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->className, "AudioBehaviour");
+    EXPECT_STREQ(record->classNamespace, "");
+    EXPECT_EQ(record->persistentTypeID, 180);
+    EXPECT_TRUE(record->isAbstract);
+    EXPECT_TRUE(record->IsDerivedFrom(*Behaviour::GetClassTypeRecord()));
+    EXPECT_FALSE(IsCreatableType(record));
+    EXPECT_EQ(CreateObjectOfType(record), nullptr);
+    for (const PersistentTypeID subclass : {81, 82})
+    {
+        const TypeRecord* derived = GetClassCatalogueRecord(subclass);
+        ASSERT_NE(derived, nullptr);
+        EXPECT_TRUE(derived->IsDerivedFrom(*record)) << subclass;
+    }
 }

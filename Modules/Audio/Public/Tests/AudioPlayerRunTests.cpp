@@ -1,4 +1,5 @@
-// The build's player, headless, on the game the build wrote beside it: its audio manager starts
+// The build's player, headless, on the audio game the build wrote beside the test programs (the
+// sample game whose global managers hold the project's audio settings): its audio manager starts
 // the kit on SDL's disk driver and says so on the console, and on the offline WAV output it renders
 // one block of silence per frame it played.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/AudioGame/AudioGame.h"
 #include "Tests/ScratchFolderRemoval.h"
 #include "Tests/TestPaths.h"
 
@@ -25,8 +27,12 @@ protected:
     {
         snprintf(m_Folder, sizeof(m_Folder), "%s", "/tmp/QueltAudioPlayerXXXXXX");
         ASSERT_NE(mkdtemp(m_Folder), nullptr);
-        std::ifstream data(TestPlayerPath("QueltPlayer_Data/globalgamemanagers"));
-        ASSERT_TRUE(data.good()) << "the build wrote no game beside the player";
+        std::ifstream data(TestProgramPath("AudioGame/QueltPlayer_Data/globalgamemanagers"));
+        ASSERT_TRUE(data.good()) << "the build wrote no audio game";
+        // The player finds its data folder by its own name, beside it.
+        const std::string copy = "cp '" + TestPlayerPath("QueltPlayer") + "' '" + Path("QueltPlayer") + "' && ln -s '" +
+            TestProgramPath("AudioGame/QueltPlayer_Data") + "' '" + Path("QueltPlayer_Data") + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
     }
     void TearDown() override { RemoveFolderTreeNow(m_Folder); }
 
@@ -38,7 +44,7 @@ protected:
         const std::string command = "cd '" + std::string(m_Folder) + "' && env -u QUELT_AUDIO_KIT_OUTPUT HOME='" +
             Path("home") + "' XDG_CONFIG_HOME='" + Path("config") + "' LSAN_OPTIONS=suppressions='" +
             TestSourcePath("Tests/lsan-suppressions.txt") + "' " + environment + " timeout 300 '" +
-            TestPlayerPath("QueltPlayer") + "' -batchmode -nographics -logFile '" + Path("Player.log") + "' > '" +
+            Path("QueltPlayer") + "' -batchmode -nographics -logFile '" + Path("Player.log") + "' > '" +
             Path("output") + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -65,21 +71,27 @@ TEST_F(AudioPlayerRunTest, OnTheDiskDriverThePlayerPrintsTheOutputInUseAndQuitsC
     EXPECT_EQ(log.find("Error executing"), std::string::npos) << log;
 }
 
+// The game's script runs at a fixed capture frame rate and logs its frame count and the output rate.
 TEST_F(AudioPlayerRunTest, OnTheOfflineWavOutputEachFrameRendersOneBlockOfSilence)
 {
     const std::string environment = "QUELT_AUDIO_KIT_OUTPUT='wav-fast:" + Path("frames.wav") + "'";
     ASSERT_EQ(RunPlayer(environment), 0) << Read("output") << Read("Player.log");
     const std::string log = Read("Player.log");
-    std::smatch quit;
-    ASSERT_TRUE(std::regex_search(log, quit, std::regex("Player quits after ([0-9]+) updates"))) << log;
-    const size_t frames = std::stoul(quit[1].str());
+    std::smatch record;
+    ASSERT_TRUE(std::regex_search(log, record, std::regex("AudioGame\\|frames\\|([0-9]+)\\|rate\\|([0-9]+)"))) << log;
+    const size_t frames = std::stoul(record[1].str());
+    EXPECT_EQ(frames, 12u);
+    EXPECT_EQ(std::stoi(record[2].str()), kAudioGameSampleRate);
     const std::string wav = Read("frames.wav");
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+    uint32_t rate = 0;
+    memcpy(&rate, wav.data() + 24, sizeof(rate));
+    EXPECT_EQ(rate, static_cast<uint32_t>(kAudioGameSampleRate));
     uint32_t dataBytes = 0;
     memcpy(&dataBytes, wav.data() + 40, sizeof(dataBytes));
     EXPECT_EQ(dataBytes, wav.size() - 44);
-    EXPECT_EQ(wav.size() - 44, frames * 1024 * 2 * sizeof(float));
+    EXPECT_EQ(wav.size() - 44, frames * kAudioGameDSPBufferSize * 2 * sizeof(float));
     std::vector<float> samples((wav.size() - 44) / sizeof(float));
     memcpy(samples.data(), wav.data() + 44, samples.size() * sizeof(float));
     for (float sample : samples)

@@ -14,6 +14,9 @@ namespace QueltEngine
         /// <summary>Raised once per frame, after the sound system's own update.</summary>
         internal static event System.Action OnAudioManagerUpdate;
 
+        /// <summary>Raised after every Play and PlayOneShot of a source.</summary>
+        internal static event System.Action<AudioSource> OnAudioSourcePlay;
+
         // Called by the engine after it reconfigured or lost its output device.
         internal static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
         {
@@ -26,6 +29,13 @@ namespace QueltEngine
         {
             if (OnAudioManagerUpdate != null)
                 OnAudioManagerUpdate();
+        }
+
+        // Called by the engine after a source started playing.
+        internal static void InvokeOnAudioSourcePlay(AudioSource source)
+        {
+            if (OnAudioSourcePlay != null)
+                OnAudioSourcePlay(source);
         }
     }
 }

@@ -47,3 +47,71 @@ namespace QueltTests
         }
     }
 }
+
+namespace QueltTests
+{
+    // A clip and a source as the engine would hand them to scripts (wrappers linked to nothing),
+    // with callbacks that write down what the engine's invokers asked of them.
+    public static class AudioModuleCallbackLog
+    {
+        static string s_Log = "";
+        static bool s_SubscribedToPlay;
+        const System.Reflection.BindingFlags kHidden = System.Reflection.BindingFlags.NonPublic |
+            System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Static;
+
+        static void Read(float[] data)
+        {
+            for (int index = 0; index < data.Length; ++index)
+                data[index] = index * 0.5f;
+            s_Log += "read " + data.Length + "\n";
+        }
+
+        static void SetPosition(int position)
+        {
+            s_Log += "position " + position + "\n";
+            if (position < 0)
+                throw new System.ArgumentOutOfRangeException("position");
+        }
+
+        static void Played(AudioSource source)
+        {
+            s_Log += "played " + source.GetType().Name + "\n";
+        }
+
+        public static object MakeClip()
+        {
+            object clip = System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(AudioClip));
+            typeof(AudioClip).GetMethod("SetCallbacks", kHidden).Invoke(clip,
+                new object[] { (AudioClip.PCMReaderCallback)Read, (AudioClip.PCMSetPositionCallback)SetPosition });
+            return clip;
+        }
+
+        public static object MakeSource()
+        {
+            if (!s_SubscribedToPlay)
+            {
+                System.Reflection.EventInfo played = typeof(AudioSettings).GetEvent("OnAudioSourcePlay", kHidden);
+                played.GetAddMethod(true).Invoke(null, new object[] { (System.Action<AudioSource>)Played });
+                s_SubscribedToPlay = true;
+            }
+            return System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(AudioSource));
+        }
+
+        public static float[] MakeSamples(int count) { return new float[count]; }
+
+        public static string Describe(float[] data)
+        {
+            string text = "";
+            for (int index = 0; index < data.Length; ++index)
+                text += (index == 0 ? "" : " ") + data[index].ToString(System.Globalization.CultureInfo.InvariantCulture);
+            return text;
+        }
+
+        public static string Take()
+        {
+            string log = s_Log;
+            s_Log = "";
+            return log;
+        }
+    }
+}

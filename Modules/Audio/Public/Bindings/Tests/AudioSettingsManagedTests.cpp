@@ -95,3 +95,62 @@ TEST_F(AudioSettingsManagedTest, TheSettingsInternalCallsReadTheRunningManager)
     EXPECT_EQ(read, std::to_string(manager->GetOutputSampleRate()) + " clock");
     EXPECT_NE(manager->GetOutputSampleRate(), 0);
 }
+
+TEST_F(AudioSettingsManagedTest, TheModulesTableFindsEachOfItsNineEntriesWithoutAMessage)
+{
+    ClearAudioModuleScriptingClasses();
+    LogCapture capture;
+    const AudioModuleScriptingClasses& table = GetAudioModuleScriptingClasses();
+    EXPECT_NE(table.audioClipPlayable, nullptr);
+    EXPECT_NE(table.audioMixerPlayable, nullptr);
+    EXPECT_NE(table.audioPlayableOutput, nullptr);
+    EXPECT_NE(table.invokePCMReaderCallback, nullptr);
+    EXPECT_NE(table.invokePCMSetPositionCallback, nullptr);
+    EXPECT_NE(table.invokeOnAudioConfigurationChanged, nullptr);
+    EXPECT_NE(table.invokeOnAudioManagerUpdate, nullptr);
+    EXPECT_NE(table.invokeOnAudioSourcePlay, nullptr);
+    EXPECT_NE(table.webCamDevice, nullptr);
+    EXPECT_FALSE(capture.Contains("Unable to find"));
+}
+
+TEST_F(AudioSettingsManagedTest, TheClipInvokersReachTheClipsReaderAndPositionCallbacks)
+{
+    ScriptingObjectPtr clip = CallTestScript("AudioModuleCallbackLog", "MakeClip", nullptr);
+    ASSERT_NE(clip, nullptr);
+    int32_t count = 4;
+    void* countArgument[] = {&count};
+    ScriptingObjectPtr samples = CallTestScript("AudioModuleCallbackLog", "MakeSamples", countArgument);
+    ASSERT_NE(samples, nullptr);
+    ScriptingObjectPtr exception = reinterpret_cast<ScriptingObjectPtr>(1);
+    InvokePCMReader(clip, samples, &exception);
+    EXPECT_EQ(exception, nullptr);
+    void* samplesArgument[] = {samples};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("AudioModuleCallbackLog", "Describe", samplesArgument)),
+        "0 0.5 1 1.5");
+    InvokePCMSetPosition(clip, 1234, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("AudioModuleCallbackLog", "Take", nullptr)),
+        "read 4\nposition 1234\n");
+
+    // A throwing callback's exception comes back to a caller that takes it, or is logged.
+    InvokePCMSetPosition(clip, -1, &exception);
+    EXPECT_NE(exception, nullptr);
+    LogCapture capture;
+    InvokePCMSetPosition(clip, -1);
+    EXPECT_TRUE(capture.Contains("position"));
+    CallTestScript("AudioModuleCallbackLog", "Take", nullptr);
+    // No clip, no call.
+    InvokePCMSetPosition(nullptr, 5);
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("AudioModuleCallbackLog", "Take", nullptr)), "");
+}
+
+TEST_F(AudioSettingsManagedTest, TheSourcePlayInvokerHandsTheSourceToTheScripts)
+{
+    ScriptingObjectPtr source = CallTestScript("AudioModuleCallbackLog", "MakeSource", nullptr);
+    ASSERT_NE(source, nullptr);
+    ScriptingObjectPtr exception = reinterpret_cast<ScriptingObjectPtr>(1);
+    InvokeAudioSourcePlay(source, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("AudioModuleCallbackLog", "Take", nullptr)),
+        "played AudioSource\n");
+}

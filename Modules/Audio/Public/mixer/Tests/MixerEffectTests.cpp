@@ -2,6 +2,8 @@
 // the units made from definitions with their kit-side callbacks, and the master DSP's clock.
 #include "Modules/Audio/Public/Tests/AudioManagerTestScope.h"
 
+#include <dlfcn.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -15,6 +17,8 @@
 #include "Modules/Audio/Public/mixer/MixerEffectUnitCallbacks.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/Plugins/NativePluginList.h"
+#include "Runtime/Player/Plugins/NativePluginLoader.h"
+#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -128,6 +132,8 @@ void EnsureTestPlugins()
     AddNativePlugin(second);
 }
 
+struct CapturedBlock;
+
 class MixerEffectTest : public AudioManagerTest
 {
 protected:
@@ -155,6 +161,10 @@ protected:
         MixerEffectEntry** list = GetMixerEffectDefinitions(count);
         return FindMixerEffectDefinition(name, list, count);
     }
+
+    // Mixes one block of a constant 0.25 stream through `unit` on the FX group; `captured` holds
+    // the block the unit gave. The stream and the capturing unit are gone afterwards.
+    void PlayConstantBlockThrough(FMOD::DSP* unit, CapturedBlock& captured);
 
     ScopedAudioKitEnvironment output{"QUELT_AUDIO_KIT_OUTPUT", "nosound-fast"};
     FMOD::System* system = nullptr;
@@ -194,6 +204,35 @@ FMOD_RESULT ConstantStreamRead(FMOD::Sound*, void* data, unsigned int length)
     for (unsigned int index = 0; index < length / sizeof(float); ++index)
         samples[index] = 0.25f;
     return FMOD_OK;
+}
+
+void MixerEffectTest::PlayConstantBlockThrough(FMOD::DSP* unit, CapturedBlock& captured)
+{
+    FMOD_DSP_DESCRIPTION capture{};
+    snprintf(capture.name, sizeof(capture.name), "%s", "Capture");
+    capture.read = &CapturedBlock::Read;
+    capture.userdata = &captured;
+    FMOD::DSP* captureUnit = nullptr;
+    ASSERT_EQ(system->createDSP(&capture, &captureUnit), FMOD_OK);
+    FMOD::ChannelGroup* group = manager->GetChannelGroup_FX_IgnoreVolume();
+    ASSERT_EQ(group->addDSP(unit, nullptr), FMOD_OK);
+    ASSERT_EQ(group->addDSP(captureUnit, nullptr), FMOD_OK);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = 48000 * 4;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.pcmreadcallback = &ConstantStreamRead;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createStream("constant", FMOD_OPENUSER, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    channel->setChannelGroup(group);
+    channel->setPaused(false);
+    manager->Update();
+    captureUnit->release();
+    sound->release();
 }
 } // namespace
 
@@ -268,36 +307,11 @@ TEST_F(MixerEffectTest, APluginsEffectIsListedProcessesABlockAndKeepsItsParamete
     EXPECT_STREQ(text, "2.0");
 
     CapturedBlock captured;
-    FMOD_DSP_DESCRIPTION capture{};
-    snprintf(capture.name, sizeof(capture.name), "%s", "Capture");
-    capture.read = &CapturedBlock::Read;
-    capture.userdata = &captured;
-    FMOD::DSP* captureUnit = nullptr;
-    ASSERT_EQ(system->createDSP(&capture, &captureUnit), FMOD_OK);
-    FMOD::ChannelGroup* group = manager->GetChannelGroup_FX_IgnoreVolume();
-    ASSERT_EQ(group->addDSP(unit, nullptr), FMOD_OK);
-    ASSERT_EQ(group->addDSP(captureUnit, nullptr), FMOD_OK);
-
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = 48000 * 4;
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    info.pcmreadcallback = &ConstantStreamRead;
-    FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(system->createStream("constant", FMOD_OPENUSER, &info, &sound), FMOD_OK);
-    FMOD::Channel* channel = nullptr;
-    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
-    channel->setChannelGroup(group);
-    channel->setPaused(false);
-    manager->Update();
+    PlayConstantBlockThrough(unit, captured);
     EXPECT_EQ(unit->LastReadResult(), FMOD_OK);
     for (int index = 0; index < 1024 * 2; ++index)
         ASSERT_EQ(captured.samples[index], 0.25f * 2.0f + 0.125f) << index;
     unit->release();
-    captureUnit->release();
-    sound->release();
     EXPECT_EQ(g_TestReleases, 1);
 }
 
@@ -611,4 +625,44 @@ TEST_F(MixerEffectTest, PluginLookUpsFindTheNamedDefinitionOfTheirKindAndAnEmpty
     EXPECT_EQ(manager->GetSpatializerPluginNameInUse(), "Spatial");
     EXPECT_EQ(g_FirstPluginAsked, asked);
     EXPECT_EQ(manager->GetAmbisonicDecoderPluginNameInUse(), "Decoder");
+}
+
+// The gain plug-in the build makes as a shared object, opened and registered as the loader does for
+// a game's plug-in (once: the process's plug-in list never shrinks).
+TEST_F(MixerEffectTest, ASharedObjectPluginsEffectIsListedProcessesABlockAndKeepsItsParameters)
+{
+    static void* s_Library = nullptr;
+    if (s_Library == nullptr)
+    {
+        s_Library = dlopen(TestProgramPath("libQueltAudioGainPlugin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(s_Library, nullptr) << dlerror();
+        RegisterNativePluginEntryPoints(s_Library);
+    }
+    int32_t count = 0;
+    MixerEffectEntry* entry = Refresh("PluginGain", count);
+    ASSERT_NE(entry, nullptr);
+    const int32_t listed = count;
+    EXPECT_EQ(Refresh("PluginGain", count), entry);
+    EXPECT_EQ(count, listed);
+    EXPECT_EQ(entry->definition->Effect().parameterCount, 2u);
+    EXPECT_STREQ(entry->definition->Kit().paramdesc[1].name, "Bias");
+
+    FMOD::DSP* unit = entry->CreateInstance(*system, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->setParameter(0, 3.0f), FMOD_OK);
+    ASSERT_EQ(unit->setParameter(1, -0.5f), FMOD_OK);
+    float value = 0.0f;
+    char text[16] = {};
+    EXPECT_EQ(unit->getParameter(0, &value, text, sizeof(text)), FMOD_OK);
+    EXPECT_EQ(value, 3.0f);
+    EXPECT_STREQ(text, "3.00");
+    EXPECT_EQ(unit->getParameter(1, &value, nullptr, 0), FMOD_OK);
+    EXPECT_EQ(value, -0.5f);
+
+    CapturedBlock captured;
+    PlayConstantBlockThrough(unit, captured);
+    EXPECT_EQ(unit->LastReadResult(), FMOD_OK);
+    for (int index = 0; index < 1024 * 2; ++index)
+        ASSERT_EQ(captured.samples[index], 0.25f * 3.0f - 0.5f) << index;
+    unit->release();
 }

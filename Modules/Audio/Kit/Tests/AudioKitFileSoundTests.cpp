@@ -1,0 +1,208 @@
+// Sounds opened from files: WAV layouts and raw ranges, read through the system's file callbacks
+// or from disk, and every malformed header refused with its result.
+#include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
+
+#include "Modules/Audio/Kit/AudioKitResult.h"
+
+namespace
+{
+constexpr int kFileSoundOutputChannels = 2;
+
+// File callbacks over stdio that count their calls, as an engine's would.
+struct CountingFiles
+{
+    static inline int opens = 0;
+    static inline int reads = 0;
+    static inline int closes = 0;
+
+    static FMOD_RESULT Open(const char* name, int, unsigned int* size, void** handle, void**)
+    {
+        ++opens;
+        FILE* file = fopen(name, "rb");
+        if (file == nullptr)
+            return FMOD_ERR_FILE_NOTFOUND;
+        fseek(file, 0, SEEK_END);
+        *size = static_cast<unsigned int>(ftell(file));
+        fseek(file, 0, SEEK_SET);
+        *handle = file;
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Close(void* handle, void*)
+    {
+        ++closes;
+        fclose(static_cast<FILE*>(handle));
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+    {
+        ++reads;
+        *read = static_cast<unsigned int>(fread(buffer, 1, size, static_cast<FILE*>(handle)));
+        return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    }
+    static FMOD_RESULT Seek(void* handle, unsigned int position, void*)
+    {
+        return fseek(static_cast<FILE*>(handle), position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
+    }
+};
+
+class AudioKitFileSoundTest : public AudioKitTest
+{
+protected:
+    // Plays `sound` from clock 0 for `blocks` blocks; the left channel of what was written.
+    std::vector<float> PlayLeft(const std::string& output, FMOD::Sound* sound, int blocks)
+    {
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        const std::vector<float> samples = RenderBlocks(output, blocks);
+        std::vector<float> left;
+        for (size_t frame = 0; frame * kFileSoundOutputChannels < samples.size(); ++frame)
+            left.push_back(samples[frame * kFileSoundOutputChannels]);
+        return left;
+    }
+};
+} // namespace
+
+TEST_F(AudioKitFileSoundTest, AWavFilePlaysItsSamplesAsASampleAndAsAStreamThroughTheFileCallbacks)
+{
+    const unsigned int frames = 1500;
+    WriteFileSoundBytes(ScratchPath("tone.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
+    for (const bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        CountingFiles::opens = CountingFiles::reads = CountingFiles::closes = 0;
+        const std::string output = ScratchPath(stream ? "stream.wav" : "sample.wav");
+        StartWavSystem(output);
+        ASSERT_EQ(m_System->setFileSystem(&CountingFiles::Open, &CountingFiles::Close, &CountingFiles::Read,
+                      &CountingFiles::Seek, nullptr, nullptr, -1),
+            FMOD_OK);
+        FMOD::Sound* sound = nullptr;
+        const std::string path = ScratchPath("tone.wav");
+        ASSERT_EQ(m_System->createSound(path.c_str(), stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE, nullptr, &sound),
+            FMOD_OK);
+        unsigned int length = 0;
+        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(length, frames);
+        float frequency = 0.0f;
+        sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+        EXPECT_EQ(frequency, 48000.0f);
+        // A sample has read its file whole and closed it; a stream keeps it open while it plays.
+        EXPECT_EQ(CountingFiles::closes, stream ? 0 : 1);
+        const std::vector<float> left = PlayLeft(output, sound, 2);
+        ASSERT_EQ(left.size(), 2048u);
+        for (size_t frame = 0; frame < frames; ++frame)
+            ASSERT_EQ(left[frame], static_cast<float>(AudioKitTestSineSample(frame, 440.0, 48000)) / 32768.0f) << frame;
+        for (size_t frame = frames; frame < left.size(); ++frame)
+            ASSERT_EQ(left[frame], 0.0f) << frame;
+        EXPECT_EQ(CountingFiles::opens, 1);
+        EXPECT_GT(CountingFiles::reads, 0);
+        m_System->release();
+        m_System = nullptr;
+        EXPECT_EQ(CountingFiles::closes, 1);
+    }
+}
+
+TEST_F(AudioKitFileSoundTest, EachSampleFormatDecodesToTheSameFloats)
+{
+    struct Row
+    {
+        const char* name;
+        uint16_t tag;
+        uint16_t bits;
+        std::string sample;
+        float expected;
+    };
+    const float floatValue = -0.375f;
+    std::string floatBytes(4, '\0');
+    memcpy(floatBytes.data(), &floatValue, 4);
+    const Row rows[] = {
+        {"unsigned 8-bit: 0xC0 is half up", 1, 8, std::string("\xC0", 1), 0.5f},
+        {"unsigned 8-bit: 0x80 is silence", 1, 8, std::string("\x80", 1), 0.0f},
+        {"16-bit", 1, 16, std::string("\x00\xC0", 2), -0.5f},
+        {"24-bit", 1, 24, std::string("\x00\x00\x40", 3), 0.5f},
+        {"32-bit", 1, 32, std::string("\x00\x00\x00\xC0", 4), -0.5f},
+        {"float", 3, 32, floatBytes, floatValue},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        WriteFileSoundBytes(ScratchPath("one.wav"), MakeFileSoundWav(row.tag, 1, 48000, row.bits, row.sample,
+                                              static_cast<uint32_t>(row.sample.size())));
+        const std::string output = ScratchPath("out.wav");
+        StartWavSystem(output);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(ScratchPath("one.wav").c_str(), FMOD_CREATESAMPLE, nullptr, &sound), FMOD_OK);
+        const std::vector<float> left = PlayLeft(output, sound, 1);
+        ASSERT_FALSE(left.empty());
+        EXPECT_EQ(left[0], row.expected);
+        m_System->release();
+        m_System = nullptr;
+    }
+}
+
+TEST_F(AudioKitFileSoundTest, ARawRangeOfAFileIsReadAsTheRecordDescribesIt)
+{
+    // Four junk bytes, then two PCM16 frames, then junk: the range picks the frames alone.
+    WriteFileSoundBytes(ScratchPath("pack.bin"), std::string("junk\x00\x40\x00\xC0junk", 12));
+    const std::string output = ScratchPath("raw.wav");
+    StartWavSystem(output);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.fileoffset = 4;
+    info.length = 4;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.suggestedsoundtype = 16;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(ScratchPath("pack.bin").c_str(), FMOD_CREATESAMPLE, &info, &sound), FMOD_OK);
+    unsigned int length = 0;
+    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(length, 2u);
+    const std::vector<float> left = PlayLeft(output, sound, 1);
+    ASSERT_GE(left.size(), 3u);
+    EXPECT_EQ(left[0], 0.5f);
+    EXPECT_EQ(left[1], -0.5f);
+    EXPECT_EQ(left[2], 0.0f);
+}
+
+TEST_F(AudioKitFileSoundTest, AMissingOrMalformedFileIsRefusedWithItsResult)
+{
+    const std::string tone = FileSoundSinePCM16(4);
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        unsigned int offset;
+        unsigned int length;
+        FMOD_RESULT expected;
+    };
+    const Row rows[] = {
+        {"not a RIFF file", std::string("RIFX") + MakeFileSoundWav(1, 1, 48000, 16, tone, 8).substr(4), 0, 0, FMOD_ERR_FORMAT},
+        {"a header cut short", std::string("RIFF\x10\x00\x00\x00WA", 10), 0, 0, FMOD_ERR_FORMAT},
+        {"a data size beyond the file", MakeFileSoundWav(1, 1, 48000, 16, tone, 0x7FFFFFF0u), 0, 0, FMOD_ERR_FORMAT},
+        {"12-bit samples", MakeFileSoundWav(1, 1, 48000, 12, tone, 8), 0, 0, FMOD_ERR_FORMAT},
+        {"a compressed tag", MakeFileSoundWav(2, 1, 48000, 16, tone, 8), 0, 0, FMOD_ERR_FORMAT},
+        {"no channels", MakeFileSoundWav(1, 0, 48000, 16, tone, 8), 0, 0, FMOD_ERR_FORMAT},
+        {"nine channels", MakeFileSoundWav(1, 9, 48000, 16, tone, 8), 0, 0, FMOD_ERR_FORMAT},
+        {"a rate of 0", MakeFileSoundWav(1, 1, 0, 16, tone, 8), 0, 0, FMOD_ERR_FORMAT},
+        {"a range past the file's end", MakeFileSoundWav(1, 1, 48000, 16, tone, 8), 8, 4096, FMOD_ERR_FILE_BAD},
+        {"an offset past the file's end", MakeFileSoundWav(1, 1, 48000, 16, tone, 8), 4096, 0, FMOD_ERR_FILE_BAD},
+    };
+    StartWavSystem(ScratchPath("none.wav"));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        WriteFileSoundBytes(ScratchPath("bad.wav"), row.bytes);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.fileoffset = row.offset;
+        info.length = row.length;
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_System->createSound(ScratchPath("bad.wav").c_str(), FMOD_CREATESAMPLE, &info, &sound), row.expected);
+        EXPECT_EQ(sound, nullptr);
+    }
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(m_System->createSound(ScratchPath("missing.wav").c_str(), FMOD_CREATESAMPLE, nullptr, &sound),
+        FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(m_System->createSound(nullptr, FMOD_CREATESAMPLE, nullptr, &sound), FMOD_ERR_INVALID_PARAM);
+}
