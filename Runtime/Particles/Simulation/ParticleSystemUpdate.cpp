@@ -99,6 +99,15 @@ void UpdateParticleTransforms(ParticleSystem& system)
         state.worldToLocal.SetIdentity();
 }
 
+Matrix4x4f GetParticleEmitterMatrix(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state)
+{
+    if (settings.moveWithTransform == kParticleSimulationWorld || settings.moveWithTransform == kParticleSimulationCustom)
+        return state.emitterToSimulation;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
 void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span, float remainingSteps)
 {
     if (count == 0)
@@ -116,20 +125,9 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
         return;
     }
 
-    Matrix4x4f emitter;
-    emitter.SetIdentity();
-    Vector3f emitterVelocity;
-    bool inherit = false;
-    if (settings.moveWithTransform == kParticleSimulationWorld)
-    {
-        emitter = state.emitterToSimulation;
-        emitterVelocity = state.emitterVelocity;
-        inherit = true;
-    }
-    else if (settings.moveWithTransform == kParticleSimulationCustom)
-    {
-        emitter = state.emitterToSimulation;
-    }
+    const Matrix4x4f emitter = GetParticleEmitterMatrix(settings, state);
+    const bool inherit = settings.moveWithTransform == kParticleSimulationWorld;
+    const Vector3f emitterVelocity = inherit ? state.emitterVelocity : Vector3f();
     const float normalizedTime = t1 / settings.lengthInSec;
 
     // The start values age nothing: the batch's spread is applied below, with the move it brings.
@@ -379,5 +377,8 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
         if (fastForward)
             ReplayParticleEmissionQueue(system);
     }
+    // Sizes follow from the age alone, so one evaluation after the steps gives what every step
+    // would have left.
+    UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
 }

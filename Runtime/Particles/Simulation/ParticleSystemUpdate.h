@@ -9,6 +9,13 @@
 #include <cstdint>
 
 class ParticleSystem;
+class Matrix4x4f;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+
+/// The matrix new particles are placed with: the emitter in simulation space for world and
+/// custom simulation spaces, the identity for local space (the particles live in the emitter's).
+Matrix4x4f GetParticleEmitterMatrix(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state);
 
 /// Emits `count` particles (the first `spreadCount` of them rate particles, whose births spread
 /// over the window of `span` seconds ending at cycle time t1) into the system, in the room its

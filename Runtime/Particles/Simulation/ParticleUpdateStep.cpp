@@ -93,6 +93,12 @@ void EnsureRequiredParticleArrays(ParticleSystemParticles& p, const ParticleSyst
         p.DisableRotation3D();
 }
 
+void UpdateParticleCurrentSizes(ParticleSystemParticles& p, const ParticleSystemModules& modules, size_t first, size_t last)
+{
+    if (p.UsesCurrentSize() && modules.size.GetEnabled())
+        modules.size.UpdateCurrentSizes(p, first, last);
+}
+
 bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)
 {
     if (m.clampVelocity.GetEnabled() && m.clampVelocity.drag.GetScalar() != 0.0f && m.clampVelocity.multiplyDragByParticleSize)

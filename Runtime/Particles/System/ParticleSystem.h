@@ -9,6 +9,7 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 
 class ParticleSystemModules;
+struct ParticleEmitParameters;
 struct ParticleRecord;
 struct Vector4f;
 class ParticleSystemParticles;
@@ -147,6 +148,11 @@ public:
     /// One particle as the script filled it (its remaining lifetime no longer than its start
     /// lifetime); nothing when it has no lifetime left or the particle limit leaves no room.
     void EmitParticle(const ParticleRecord& record);
+    /// `count` copies of the given particle (below 1 nothing happens): the values whose switch is
+    /// off are drawn as the system's emission draws them, and a velocity the script did not set
+    /// leaves at the start speed. In world space the copies inherit the emitter's velocity. The
+    /// particle limit cuts the count to the room it leaves.
+    void EmitWithParameters(const ParticleEmitParameters& given, int32_t count);
     /// Replaces every particle by the first `count` records (below 0 counts as 0); records whose
     /// age comes out past their lifetime, or as no number, are removed at once.
     void SetParticles(const ParticleRecord* records, int32_t count);
