@@ -32,6 +32,7 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -386,8 +387,11 @@ void UpdateAllParticleSystems()
     const double now = time != nullptr ? time->GetCurTime() : 0.0;
     // Collider forces and trigger and world-collision results must be in before the scripts run.
     dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+    // The workers see the frame's jobs together, once every group is scheduled.
+    JobBatchDispatcher dispatcher;
     for (ParticleSystem* system : topLevel)
-        ScheduleParticleUpdateJobs(*system, mustFinish, now, manager.deltaTime, manager.unscaledDeltaTime);
+        ScheduleParticleUpdateJobs(*system, mustFinish, dispatcher, now, manager.deltaTime, manager.unscaledDeltaTime);
+    dispatcher.KickJobs();
     for (ParticleSystem* system : mustFinish)
         system->SyncJobs(false);
     ApplyParticleColliderForces();

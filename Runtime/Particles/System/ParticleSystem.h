@@ -8,7 +8,9 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 
+class JobBatchDispatcher;
 class ParticleSystemModules;
+struct ParticleSystemUpdateContext;
 struct ParticleEmitParameters;
 struct ParticleRecord;
 struct Vector4f;
@@ -51,6 +53,11 @@ public:
     /// "useUnscaledTime") as a job, after `dependsOn` when given; the system then belongs to the
     /// job until SyncJobs.
     void ScheduleUpdate(float deltaTime, float unscaledDeltaTime, const JobFence* dependsOn = nullptr);
+    /// The same with a prepared context (the job frees it), batched on `dispatcher`: the job waits
+    /// for the dispatcher's kick.
+    void ScheduleUpdate(ParticleSystemUpdateContext* context, JobBatchDispatcher& dispatcher, const JobFence* dependsOn);
+    /// This frame's delta time for the system: the unscaled one with "useUnscaledTime".
+    float ChooseDeltaTime(float deltaTime, float unscaledDeltaTime) const;
     bool IsUpdatePending() const { return m_UpdatePending; }
     const JobFence& GetUpdateFence() const { return m_UpdateFence; }
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
@@ -203,7 +210,6 @@ private:
     int32_t m_LiveIndex = -1;
     bool m_UpdatePending = false;
     JobFence m_UpdateFence;
-    float m_JobDeltaTime = 0.0f;
 };
 
 /// The particle system module: fills its slot among the optional modules during static

@@ -398,8 +398,9 @@ namespace
 class ParticleSystemManagerConcurrency : public ParticleSystemManagerTest
 {
 protected:
-    // Eight systems of their own seeds, speeds and rates stepped through `frames` frames of 1/60 s;
-    // every particle's position, age and seed, system after system.
+    // Eight systems of their own seeds, speeds and rates (the last one the root of a sub-emitter
+    // chain) stepped through `frames` frames of 1/60 s; every particle's position, age and seed,
+    // system after system.
     std::vector<float> RunFrames(int32_t frames)
     {
         std::vector<ParticleSystem*> systems;
@@ -415,6 +416,17 @@ protected:
             system.Play();
             systems.push_back(&system);
         }
+        // A chain root -> A -> B: each job after its parent's.
+        for (const char* name : {"A", "B"})
+        {
+            ParticleSystem& child = AddSystem(name);
+            SubModule& sub = systems.back()->GetModules().sub;
+            sub.SetEnabled(true);
+            sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), 0, 0});
+            child.Play();
+            systems.push_back(&child);
+        }
+        const int64_t jobBytes = GetMemoryManager().GetLiveBytes(kMemTempJobAlloc);
         double now = 10.0;
         m_Time->SetFrameTime(now);
         for (int32_t frame = 0; frame < frames; ++frame)
@@ -423,6 +435,8 @@ protected:
             m_Time->SetFrameTime(now);
             UpdateAllParticleSystems();
             FinishAllParticleSystems();
+            // Every job freed its context when it ended.
+            EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempJobAlloc), jobBytes) << frame;
         }
         std::vector<float> values;
         for (ParticleSystem* system : systems)
