@@ -387,8 +387,10 @@ void UpdateAllParticleSystems()
     const double now = time != nullptr ? time->GetCurTime() : 0.0;
     // Collider forces and trigger and world-collision results must be in before the scripts run.
     dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
-    // The workers see the frame's jobs together, once every group is scheduled.
-    JobBatchDispatcher dispatcher;
+    // The workers get the frame's jobs in batches of up to a hundred, the rest once every group is
+    // scheduled.
+    constexpr int32_t kJobsPerBatch = 100;
+    JobBatchDispatcher dispatcher(kJobScheduleDefault, kJobsPerBatch);
     for (ParticleSystem* system : topLevel)
         ScheduleParticleUpdateJobs(*system, mustFinish, dispatcher, now, manager.deltaTime, manager.unscaledDeltaTime);
     dispatcher.KickJobs();

@@ -223,6 +223,17 @@ void ParticleSystem::ScheduleUpdate(ParticleSystemUpdateContext* context, JobBat
     dispatcher.ScheduleJob(m_UpdateFence, update, context, dependsOn != nullptr ? *dependsOn : JobFence());
 }
 
+void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t budget, float deltaTime)
+{
+    ParticleSystemState& state = *m_State;
+    state.previousPosition = state.localToWorld.GetPosition();
+    UpdateParticleTransforms(*this);
+    ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*this, deltaTime, budget);
+    UpdateParticleSystem(*this, fixedSteps, budget, deltaTime, fastForward);
+    DestroyParticleUpdateContext(context);
+    FinishUpdate();
+}
+
 void ParticleSystem::FinishUpdate()
 {
     // The collision and trigger messages come with those modules' simulation; the lists of
@@ -356,14 +367,14 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
         }
         state.playState = kParticlePlaying;
         // Particles that follow from time alone are placed in closed form rather than stepped.
-        UpdateParticleSystem(*this, fixedSteps, 0, span, state.supportsProcedural && !state.scriptModified);
+        UpdateImmediate(fixedSteps, state.supportsProcedural && !state.scriptModified, 0, span);
         if (settings.looping && time != 0.0f)
-            UpdateParticleSystem(*this, fixedSteps, 0, time);
+            UpdateImmediate(fixedSteps, false, 0, time);
     }
     else
     {
         state.playState = kParticlePlaying;
-        UpdateParticleSystem(*this, fixedSteps, 0, time);
+        UpdateImmediate(fixedSteps, false, 0, time);
     }
     state.playState = kParticlePaused;
     state.needRestart = false;

@@ -56,6 +56,11 @@ public:
     /// The same with a prepared context (the job frees it), batched on `dispatcher`: the job waits
     /// for the dispatcher's kick.
     void ScheduleUpdate(ParticleSystemUpdateContext* context, JobBatchDispatcher& dispatcher, const JobFence* dependsOn);
+    /// One update on the calling thread, by `deltaTime` (in fixed steps when asked, fast-forward
+    /// only for a system whose particles follow from time alone), with the emitter's pose taken
+    /// afresh and standing still meanwhile, then the step after an update. Simulate runs it with no
+    /// raycast budget.
+    void UpdateImmediate(bool fixedSteps, bool fastForward, int32_t raycastBudget, float deltaTime);
     /// This frame's delta time for the system: the unscaled one with "useUnscaledTime".
     float ChooseDeltaTime(float deltaTime, float unscaledDeltaTime) const;
     bool IsUpdatePending() const { return m_UpdatePending; }
