@@ -360,6 +360,7 @@ void UpdateParticleTransformPass()
         ParticleSystemState& state = system->GetState();
         state.previousPosition = state.localToWorld.GetPosition();
         UpdateParticleTransforms(*system);
+        UpdateParticleRigidbodyVelocity(*system);
     }
 }
 
@@ -382,6 +383,12 @@ void UpdateAllParticleSystems()
     {
         if (!system->GetState().isSubEmitter)
             topLevel.push_back(system);
+    }
+    // The bodies' poses that the jobs' collisions and the emitters' velocities read are current.
+    if (!topLevel.empty())
+    {
+        GetPhysics2DModuleInterface().SyncTransformsIfAuto();
+        GetPhysicsModuleInterface().AutoSyncTransforms();
     }
     const TimeManager* time = GetTimeManager();
     const double now = time != nullptr ? time->GetCurTime() : 0.0;

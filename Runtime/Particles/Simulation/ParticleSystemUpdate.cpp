@@ -5,7 +5,11 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleStepTime.h"
@@ -106,6 +110,47 @@ Matrix4x4f GetParticleEmitterMatrix(const ParticleSystemReadOnlyState& settings,
     Matrix4x4f identity;
     identity.SetIdentity();
     return identity;
+}
+
+void UpdateParticleRigidbodyVelocity(ParticleSystem& system)
+{
+    ParticleSystemState& state = system.GetState();
+    const bool wasTracked = state.rigidbodyTracked;
+    state.rigidbodyTracked = false;
+    GameObject* gameObject = system.GetGameObjectPtr();
+    if (gameObject != nullptr && IsWorldPlaying() && system.GetReadOnlyState().useRigidbodyForVelocity)
+    {
+        Component* body = nullptr;
+        bool dynamic = false;
+        Vector3f velocity;
+        if (const TypeRecord* type = FindTypeByName("Rigidbody"))
+            body = FindComponentInParents(*gameObject, *type);
+        if (body != nullptr)
+        {
+            PhysicsModuleInterface& physics = GetPhysicsModuleInterface();
+            dynamic = !physics.IsKinematic(*body) && physics.GetRigidbodyVelocity(*body, velocity);
+        }
+        else if (const TypeRecord* type2D = FindTypeByName("Rigidbody2D"))
+        {
+            body = FindComponentInParents(*gameObject, *type2D);
+            Physics2DModuleInterface& physics = GetPhysics2DModuleInterface();
+            float planar[2] = {0.0f, 0.0f};
+            dynamic = body != nullptr && !physics.IsRigidbodyKinematic(*body) && physics.GetRigidbodyVelocity(*body, planar);
+            velocity = Vector3f(planar[0], planar[1], 0.0f);
+        }
+        const Transform* bodyTransform = dynamic && body->GetGameObjectPtr() != nullptr ? body->GetGameObjectPtr()->GetTransform() : nullptr;
+        if (bodyTransform != nullptr)
+        {
+            const Vector3f position = bodyTransform->GetPosition();
+            state.rigidbodyPreviousPosition = state.firstUpdate || !wasTracked ? position : state.rigidbodyPosition;
+            state.rigidbodyPosition = position;
+            state.rigidbodyVelocity = velocity;
+            state.rigidbodyTracked = true;
+        }
+    }
+    const InheritVelocityModule& inherit = system.GetModules().inheritVelocity;
+    if (inherit.GetEnabled() && inherit.mode == InheritVelocityModule::kModeInitial && !system.GetParticles().UsesInheritedVelocity())
+        system.GetParticles().EnableInheritedVelocity();
 }
 
 void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span, float remainingSteps)

@@ -44,6 +44,14 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward = 
 /// "scalingMode" (0 hierarchy, 1 local, 2 shape), and a custom simulation space's matrices.
 void UpdateParticleTransforms(ParticleSystem& system);
 
+/// With "useRigidbodyForVelocity" while the world plays: the velocity of the dynamic Rigidbody on
+/// the emitter's GameObject or its nearest ancestor with one (else of such a Rigidbody2D, on its
+/// plane), and its Transform's position now and at the last sample, so that an update counts only
+/// the emitter's move relative to the body as its own. A kinematic body, none at all or no physics
+/// module tracks nothing. An inherit-velocity module on in its birth mode keeps the emitter
+/// velocity per particle.
+void UpdateParticleRigidbodyVelocity(ParticleSystem& system);
+
 /// One update of `deltaTime` seconds (the system's simulation speed applies), in fixed steps when
 /// asked; the world-collision budget sets the raycast quota. `fastForward` (for a system whose
 /// particles follow from time alone, main thread only) queues the emission and replays the queue

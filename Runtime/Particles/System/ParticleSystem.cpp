@@ -228,6 +228,7 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
     ParticleSystemState& state = *m_State;
     state.previousPosition = state.localToWorld.GetPosition();
     UpdateParticleTransforms(*this);
+    UpdateParticleRigidbodyVelocity(*this);
     ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*this, deltaTime, budget);
     UpdateParticleSystem(*this, fixedSteps, budget, deltaTime, fastForward);
     DestroyParticleUpdateContext(context);
