@@ -33,6 +33,7 @@
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -438,6 +439,28 @@ void SyncAllParticleSystems()
         system->SyncJobs(false);
 }
 
+void OnParticleRenderersVisible(RendererInterface* const*, int32_t, const CullingParameters*, const Matrix4x4f&)
+{
+    // The geometry the renderers draw is built from the particles, which must be settled first.
+    SyncAllParticleSystems();
+}
+
+void OnParticleLightsCulling()
+{
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        if (system->GetModules().lights.GetEnabled())
+            system->SyncJobs(false);
+    }
+}
+
+void RegisterParticleLightsCulling()
+{
+    CallbackArray<>& lights = GetCallbackRegistry().lightCulling;
+    if (!lights.Contains(&OnParticleLightsCulling))
+        lights.Register(&OnParticleLightsCulling);
+}
+
 void StartParticleSystemManager()
 {
     CreateParticleSystemManager();
@@ -447,6 +470,9 @@ void StartParticleSystemManager()
     CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t>& activated = GetCallbackRegistry().sceneActivated;
     if (!activated.Contains(&OnSceneActivated))
         activated.Register(&OnSceneActivated);
+    CallbackRegistry::RendererPreparationList& visible = GetCallbackRegistry().visibleRendererCulling[kRendererTypeParticleSystem];
+    if (!visible.Contains(&OnParticleRenderersVisible))
+        visible.Register(&OnParticleRenderersVisible);
     RegisterParticleTransformSystems();
     if (g_Service == nullptr)
     {
@@ -461,6 +487,8 @@ void StopParticleSystemManager()
     SetPlayerLoopEntry(kParticleUpdateLoopEntry, nullptr);
     SetPlayerLoopEntry(kParticleFinishLoopEntry, nullptr);
     GetCallbackRegistry().sceneActivated.Unregister(&OnSceneActivated);
+    GetCallbackRegistry().visibleRendererCulling[kRendererTypeParticleSystem].Unregister(&OnParticleRenderersVisible);
+    GetCallbackRegistry().lightCulling.Unregister(&OnParticleLightsCulling);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
         dispatch->UnregisterSystem(g_TransformChangeSystem);
     g_TransformChangeSystem = -1;

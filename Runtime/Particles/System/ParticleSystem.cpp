@@ -241,6 +241,8 @@ void ParticleSystem::FinishUpdate()
     // particles a trigger met are the frame's only.
     for (dynamic_array<uint32_t>& indices : m_Particles->triggerParticleIndices)
         indices.clear();
+    if (m_Modules->lights.GetEnabled())
+        RegisterParticleLightsCulling();
 }
 
 void ParticleSystem::Deactivate(int32_t deactivationMode)

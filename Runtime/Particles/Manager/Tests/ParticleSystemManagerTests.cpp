@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
@@ -477,4 +479,42 @@ TEST_F(ParticleSystemManagerConcurrency, EveryWorkerCountStepsTheSameParticles)
         ASSERT_EQ(shared.size(), alone.size());
         EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
     }
+}
+
+TEST_F(ParticleSystemManagerTest, VisibleParticleRenderersAndParticleLightsAreListedOnceAndLeaveWithTheModule)
+{
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    CallbackRegistry::RendererPreparationList& visible = callbacks.visibleRendererCulling[kRendererTypeParticleSystem];
+    CallbackArray<>& lights = callbacks.lightCulling;
+    const int visibleBefore = visible.GetCount();
+    const int lightsBefore = lights.GetCount();
+    StartParticleSystemManager();
+    StartParticleSystemManager();
+    EXPECT_EQ(visible.GetCount(), visibleBefore + 1);
+    EXPECT_TRUE(visible.Contains(&OnParticleRenderersVisible));
+    EXPECT_EQ(lights.GetCount(), lightsBefore) << "no system has lights yet";
+
+    // Two systems with lights finish their updates: one light-culling entry.
+    for (const char* name : {"lit", "also lit"})
+    {
+        ParticleSystem& system = AddSystem(name);
+        system.GetModules().lights.SetEnabled(true);
+        system.Play();
+    }
+    m_Time->SetFrameTime(1.0);
+    m_Time->SetFrameTime(1.02);
+    UpdateAllParticleSystems();
+    // The culling code's call settles every pending update.
+    OnParticleRenderersVisible(nullptr, 0, nullptr, Matrix4x4f().SetIdentity());
+    for (ParticleSystem* system : GetLiveParticleSystems())
+        EXPECT_FALSE(system->IsUpdatePending());
+    EXPECT_EQ(lights.GetCount(), lightsBefore + 1);
+    EXPECT_TRUE(lights.Contains(&OnParticleLightsCulling));
+
+    for (ParticleSystem* system : std::vector<ParticleSystem*>(GetLiveParticleSystems().begin(), GetLiveParticleSystems().end()))
+        system->Stop(kParticleStopEmittingAndClear);
+    FinishAllParticleSystems();
+    StopParticleSystemManager();
+    EXPECT_EQ(visible.GetCount(), visibleBefore);
+    EXPECT_EQ(lights.GetCount(), lightsBefore);
 }
