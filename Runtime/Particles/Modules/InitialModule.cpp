@@ -25,6 +25,8 @@ constexpr const char* kParticleStrippedPhysicsWarning =
 
 InitialModule::InitialModule() : ParticleSystemModule(kParticleModuleInitial)
 {
+    // Scripts may emit before the first play or load seeds the draws.
+    SeedRandom4(random, 0);
     Reset();
 }
 
