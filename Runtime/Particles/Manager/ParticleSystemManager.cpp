@@ -143,7 +143,11 @@ void RunStopAction(ParticleSystem& system)
 } // namespace
 
 ParticleSystemManager::ParticleSystemManager()
-    : liveSystems(kMemManager), seedGenerator(uint32_t(std::time(nullptr)))
+    : liveSystems(kMemManager)
+    , seedGenerator(uint32_t(std::time(nullptr)))
+    , topLevel(kMemManager)
+    , group(kMemManager)
+    , mustFinish(kMemManager)
 {
     liveSystems.reserve(32);
 }
@@ -379,7 +383,8 @@ void UpdateAllParticleSystems()
     DistributeParticleRaycastBudget(quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0);
     manager.WaitForGeometry();
     // The top-level systems; their sub-emitters are their parents' to drive.
-    std::vector<ParticleSystem*> topLevel;
+    dynamic_array<ParticleSystem*>& topLevel = manager.topLevel;
+    topLevel.clear();
     for (ParticleSystem* system : GetLiveParticleSystems())
     {
         if (!system->GetState().isSubEmitter)
@@ -394,16 +399,17 @@ void UpdateAllParticleSystems()
     const TimeManager* time = GetTimeManager();
     const double now = time != nullptr ? time->GetCurTime() : 0.0;
     // Collider forces and trigger and world-collision results must be in before the scripts run.
-    dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+    dynamic_array<ParticleSystem*>& mustFinish = manager.mustFinish;
+    mustFinish.clear();
     // The workers get the frame's jobs in batches of up to a hundred, the rest once every group is
     // scheduled.
     constexpr int32_t kJobsPerBatch = 100;
     JobBatchDispatcher dispatcher(kJobScheduleDefault, kJobsPerBatch);
     for (ParticleSystem* system : topLevel)
-        ScheduleParticleUpdateJobs(*system, mustFinish, dispatcher, now, manager.deltaTime, manager.unscaledDeltaTime);
+        ScheduleParticleUpdateJobs(*system, manager.group, mustFinish, dispatcher, now, manager.deltaTime, manager.unscaledDeltaTime);
     dispatcher.KickJobs();
-    for (ParticleSystem* system : mustFinish)
-        system->SyncJobs(false);
+    for (size_t i = mustFinish.size(); i-- > 0;)
+        mustFinish[i]->SyncJobs(false);
     ApplyParticleColliderForces();
 }
 

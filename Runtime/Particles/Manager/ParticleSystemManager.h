@@ -9,6 +9,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 
 class ParticleSystem;
 class Matrix4x4f;
@@ -40,6 +41,11 @@ struct ParticleSystemManager
     ParticleRandom seedGenerator;
     float deltaTime = 1.0f;
     float unscaledDeltaTime = 1.0f;
+    /// The main update's lists, kept between frames so that a frame after the first allocates
+    /// none: the top-level systems, one group at a time, and the systems to finish in the slot.
+    dynamic_array<ParticleSystem*> topLevel;
+    dynamic_array<ParticleSubEmitterGroupEntry> group;
+    dynamic_array<ParticleSystem*> mustFinish;
 };
 
 void CreateParticleSystemManager();

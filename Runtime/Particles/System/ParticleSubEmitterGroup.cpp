@@ -56,10 +56,10 @@ void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmit
     CollectAlongPath(system, group, depth, path);
 }
 
-void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSystem*>& mustFinish, JobBatchDispatcher& dispatcher,
-    double time, float deltaTime, float unscaledDeltaTime)
+void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubEmitterGroupEntry>& group,
+    dynamic_array<ParticleSystem*>& mustFinish, JobBatchDispatcher& dispatcher, double time, float deltaTime, float unscaledDeltaTime)
 {
-    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    group.clear();
     group.push_back(ParticleSubEmitterGroupEntry{&root, nullptr, 0});
     CollectSubEmitterTree(root, group, 0);
     for (size_t i = 0; i < group.size(); ++i)

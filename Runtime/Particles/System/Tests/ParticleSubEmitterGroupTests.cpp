@@ -104,7 +104,8 @@ TEST_F(ParticleSubEmitterGroupTest, SubEmittersStopTheirOwnEmissionAndOnlyActive
 
     dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
     JobBatchDispatcher dispatcher;
-    ScheduleParticleUpdateJobs(root, mustFinish, dispatcher, 12.5, 0.02f, 0.02f);
+    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    ScheduleParticleUpdateJobs(root, group, mustFinish, dispatcher, 12.5, 0.02f, 0.02f);
     dispatcher.KickJobs();
     EXPECT_TRUE(mustFinish.empty());
     for (const char* name : {"root", "a", "b"})
@@ -139,7 +140,8 @@ TEST_F(ParticleSubEmitterGroupTest, ASubEmitterAlreadyUpdatingOnItsOwnIsReported
     LogCapture capture;
     dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
     JobBatchDispatcher dispatcher;
-    ScheduleParticleUpdateJobs(root, mustFinish, dispatcher, 1.0, 0.02f, 0.02f);
+    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    ScheduleParticleUpdateJobs(root, group, mustFinish, dispatcher, 1.0, 0.02f, 0.02f);
     dispatcher.KickJobs();
     EXPECT_EQ(capture.CountContaining("Sub-emitters must be children of the system that spawns them"), 1u);
     ASSERT_EQ(mustFinish.size(), 1u);
