@@ -222,12 +222,18 @@ void BM_SettersWithNoJobInFlight(benchmark::State& state)
     RunSetters(state, false);
 }
 BENCHMARK(BM_SettersWithNoJobInFlight)->Unit(benchmark::kMillisecond)->UseRealTime();
-// The frame's ratios over the real times, besides the counters.
+// Every pair of the program, the data passes' too: the runner interleaves the benchmarks, so a
+// counter that reads its peer's time may have run before the peer.
 class ParticleRatioReporter : public BenchmarkTimesReporter
 {
 protected:
     void PrintRatios() override
     {
+        const char* pairs[][2] = {{"BM_CurveEvaluate4Optimized", "BM_CurveKeyedPerParticle"},
+            {"BM_BoundsFromParticles", "BM_BoundsStreamRead"}, {"BM_BoundsProcedural", "BM_BoundsFromParticles"},
+            {"BM_GrowReserveAllGroups", "BM_GrowMemcpy"}};
+        for (const auto& pair : pairs)
+            PrintRatio(pair[0], TimeByPrefix(pair[0]), pair[1], TimeByPrefix(pair[1]));
         for (const char* frame : {"BM_ParticleFrame/1", "BM_ParticleFrame/7"})
         {
             PrintRatio(frame, TimeByPrefix(frame), "BM_FrameScalarPeer", TimeByPrefix("BM_FrameScalarPeer"));
