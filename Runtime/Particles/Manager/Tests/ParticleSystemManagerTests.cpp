@@ -518,3 +518,28 @@ TEST_F(ParticleSystemManagerTest, VisibleParticleRenderersAndParticleLightsAreLi
     EXPECT_EQ(visible.GetCount(), visibleBefore);
     EXPECT_EQ(lights.GetCount(), lightsBefore);
 }
+
+TEST_F(ParticleSystemManagerTest, TheLoopRunsTheUpdateJustBeforeLateUpdateAndTheFinishAfterTheDelayedCallsBeforeSkinningAndDrawing)
+{
+    const auto positionOf = [](int32_t entry) {
+        for (int32_t position = 0; position < kPlayerLoopPositionCount; ++position)
+        {
+            if (kPlayerLoopOrder[position].entry == entry)
+                return position;
+        }
+        return -1;
+    };
+    constexpr int32_t kScriptsLateUpdate = 75;
+    constexpr int32_t kDelayedCalls = 82;
+    constexpr int32_t kSkinning = 92;
+    constexpr int32_t kRendering = 96;
+    const int32_t update = positionOf(kParticleUpdateLoopEntry);
+    const int32_t finish = positionOf(kParticleFinishLoopEntry);
+    ASSERT_GE(update, 0);
+    ASSERT_GE(finish, 0);
+    EXPECT_EQ(update + 1, positionOf(kScriptsLateUpdate)) << "the jobs run while the scripts' LateUpdate runs";
+    EXPECT_GT(finish, positionOf(kDelayedCalls));
+    for (int32_t entry = 85; entry <= kSkinning; ++entry)
+        EXPECT_LT(finish, positionOf(entry)) << entry;
+    EXPECT_LT(finish, positionOf(kRendering));
+}
