@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -400,9 +401,9 @@ namespace
 class ParticleSystemManagerConcurrency : public ParticleSystemManagerTest
 {
 protected:
-    // Eight systems of their own seeds, speeds and rates (the last one the root of a sub-emitter
-    // chain) stepped through `frames` frames of 1/60 s; every particle's position, age and seed,
-    // system after system.
+    // Eight systems of their own seeds, speeds and rates (the first one moving in world space, the
+    // last one the root of a sub-emitter chain) stepped through `frames` frames of 1/60 s; every
+    // system's bounds and every particle's position, age and seed, system after system.
     std::vector<float> RunFrames(int32_t frames)
     {
         std::vector<ParticleSystem*> systems;
@@ -418,6 +419,9 @@ protected:
             system.Play();
             systems.push_back(&system);
         }
+        // The first emitter moves in world space: its particles are spread along its path.
+        systems[0]->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+        Transform& moving = *systems[0]->GetGameObjectPtr()->GetTransform();
         // A chain root -> A -> B: each job after its parent's.
         for (const char* name : {"A", "B"})
         {
@@ -435,6 +439,7 @@ protected:
         {
             now += 1.0 / 60.0;
             m_Time->SetFrameTime(now);
+            moving.SetPosition(Vector3f(0.05f * float(frame), 0.0f, 0.02f * float(frame)));
             UpdateAllParticleSystems();
             FinishAllParticleSystems();
             // Every job freed its context when it ended.
@@ -445,6 +450,9 @@ protected:
         {
             const ParticleSystemParticles& p = system->GetParticles();
             values.push_back(float(p.GetParticleCount()));
+            const ParticleSystemState& state = system->GetState();
+            for (const Vector3f& corner : {state.boundsMin, state.boundsMax})
+                values.insert(values.end(), {corner.x, corner.y, corner.z});
             for (size_t i = 0; i < p.GetParticleCount(); ++i)
             {
                 values.push_back(p.position.x[i]);
