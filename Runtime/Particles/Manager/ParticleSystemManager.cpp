@@ -32,6 +32,8 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -141,7 +143,11 @@ void RunStopAction(ParticleSystem& system)
 } // namespace
 
 ParticleSystemManager::ParticleSystemManager()
-    : liveSystems(kMemManager), seedGenerator(uint32_t(std::time(nullptr)))
+    : liveSystems(kMemManager)
+    , seedGenerator(uint32_t(std::time(nullptr)))
+    , topLevel(kMemManager)
+    , group(kMemManager)
+    , mustFinish(kMemManager)
 {
     liveSystems.reserve(32);
 }
@@ -359,6 +365,7 @@ void UpdateParticleTransformPass()
         ParticleSystemState& state = system->GetState();
         state.previousPosition = state.localToWorld.GetPosition();
         UpdateParticleTransforms(*system);
+        UpdateParticleRigidbodyVelocity(*system);
     }
 }
 
@@ -376,20 +383,33 @@ void UpdateAllParticleSystems()
     DistributeParticleRaycastBudget(quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0);
     manager.WaitForGeometry();
     // The top-level systems; their sub-emitters are their parents' to drive.
-    std::vector<ParticleSystem*> topLevel;
+    dynamic_array<ParticleSystem*>& topLevel = manager.topLevel;
+    topLevel.clear();
     for (ParticleSystem* system : GetLiveParticleSystems())
     {
         if (!system->GetState().isSubEmitter)
             topLevel.push_back(system);
     }
+    // The bodies' poses that the jobs' collisions and the emitters' velocities read are current.
+    if (!topLevel.empty())
+    {
+        GetPhysics2DModuleInterface().SyncTransformsIfAuto();
+        GetPhysicsModuleInterface().AutoSyncTransforms();
+    }
     const TimeManager* time = GetTimeManager();
     const double now = time != nullptr ? time->GetCurTime() : 0.0;
     // Collider forces and trigger and world-collision results must be in before the scripts run.
-    dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+    dynamic_array<ParticleSystem*>& mustFinish = manager.mustFinish;
+    mustFinish.clear();
+    // The workers get the frame's jobs in batches of up to a hundred, the rest once every group is
+    // scheduled.
+    constexpr int32_t kJobsPerBatch = 100;
+    JobBatchDispatcher dispatcher(kJobScheduleDefault, kJobsPerBatch);
     for (ParticleSystem* system : topLevel)
-        ScheduleParticleUpdateJobs(*system, mustFinish, now, manager.deltaTime, manager.unscaledDeltaTime);
-    for (ParticleSystem* system : mustFinish)
-        system->SyncJobs(false);
+        ScheduleParticleUpdateJobs(*system, manager.group, mustFinish, dispatcher, now, manager.deltaTime, manager.unscaledDeltaTime);
+    dispatcher.KickJobs();
+    for (size_t i = mustFinish.size(); i-- > 0;)
+        mustFinish[i]->SyncJobs(false);
     ApplyParticleColliderForces();
 }
 
@@ -425,6 +445,28 @@ void SyncAllParticleSystems()
         system->SyncJobs(false);
 }
 
+void OnParticleRenderersVisible(RendererInterface* const*, int32_t, const CullingParameters*, const Matrix4x4f&)
+{
+    // The geometry the renderers draw is built from the particles, which must be settled first.
+    SyncAllParticleSystems();
+}
+
+void OnParticleLightsCulling()
+{
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        if (system->GetModules().lights.GetEnabled())
+            system->SyncJobs(false);
+    }
+}
+
+void RegisterParticleLightsCulling()
+{
+    CallbackArray<>& lights = GetCallbackRegistry().lightCulling;
+    if (!lights.Contains(&OnParticleLightsCulling))
+        lights.Register(&OnParticleLightsCulling);
+}
+
 void StartParticleSystemManager()
 {
     CreateParticleSystemManager();
@@ -434,6 +476,9 @@ void StartParticleSystemManager()
     CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t>& activated = GetCallbackRegistry().sceneActivated;
     if (!activated.Contains(&OnSceneActivated))
         activated.Register(&OnSceneActivated);
+    CallbackRegistry::RendererPreparationList& visible = GetCallbackRegistry().visibleRendererCulling[kRendererTypeParticleSystem];
+    if (!visible.Contains(&OnParticleRenderersVisible))
+        visible.Register(&OnParticleRenderersVisible);
     RegisterParticleTransformSystems();
     if (g_Service == nullptr)
     {
@@ -448,6 +493,8 @@ void StopParticleSystemManager()
     SetPlayerLoopEntry(kParticleUpdateLoopEntry, nullptr);
     SetPlayerLoopEntry(kParticleFinishLoopEntry, nullptr);
     GetCallbackRegistry().sceneActivated.Unregister(&OnSceneActivated);
+    GetCallbackRegistry().visibleRendererCulling[kRendererTypeParticleSystem].Unregister(&OnParticleRenderersVisible);
+    GetCallbackRegistry().lightCulling.Unregister(&OnParticleLightsCulling);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
         dispatch->UnregisterSystem(g_TransformChangeSystem);
     g_TransformChangeSystem = -1;

@@ -9,8 +9,12 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 
 class ParticleSystem;
+class Matrix4x4f;
+class RendererInterface;
+struct CullingParameters;
 
 /// The player-loop entries the module fills: the main update right before the scripts' late
 /// update, the end-of-frame pass after the delayed calls and before skinning and rendering.
@@ -37,6 +41,11 @@ struct ParticleSystemManager
     ParticleRandom seedGenerator;
     float deltaTime = 1.0f;
     float unscaledDeltaTime = 1.0f;
+    /// The main update's lists, kept between frames so that a frame after the first allocates
+    /// none: the top-level systems, one group at a time, and the systems to finish in the slot.
+    dynamic_array<ParticleSystem*> topLevel;
+    dynamic_array<ParticleSubEmitterGroupEntry> group;
+    dynamic_array<ParticleSystem*> mustFinish;
 };
 
 void CreateParticleSystemManager();
@@ -94,5 +103,15 @@ void SyncAllParticleSystems();
 /// The module's services: the manager, the loop entries, the first update of a scene's systems
 /// once it is activated (registered once) and the interface the core reaches it through. Run by
 /// the class initialiser and the class clean-up.
+/// The visible particle renderers of one culled view (the renderer-type list of type 8): every
+/// system's update is finished before their geometry is read.
+void OnParticleRenderersVisible(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
+    const Matrix4x4f& worldToClip);
+/// Light culling's consumer for particle lights: the systems with lights are finished before their
+/// lights are read.
+void OnParticleLightsCulling();
+/// Lists OnParticleLightsCulling with light culling once, however many systems have lights.
+void RegisterParticleLightsCulling();
+
 void StartParticleSystemManager();
 void StopParticleSystemManager();

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
@@ -24,6 +25,8 @@ constexpr const char* kParticleStrippedPhysicsWarning =
 
 InitialModule::InitialModule() : ParticleSystemModule(kParticleModuleInitial)
 {
+    // Scripts may emit before the first play or load seeds the draws.
+    SeedRandom4(random, 0);
     Reset();
 }
 
@@ -249,6 +252,100 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
                 data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
             }
         }
+    }
+}
+
+void InitialModule::StartFromScript(const ParticleEmitParameters& given, bool size3DStored, bool rotation3DStored,
+    const Matrix4x4f& emitter, float normalizedTime, ParticleRecord* records, size_t count)
+{
+    const float t = normalizedTime;
+    const float times[4] = {t, t, t, t};
+    const Vector3f place = emitter.GetPosition();
+    Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const float squared = SqrMagnitude(forward);
+    forward = squared <= 1e-30f ? Vector3f() : forward / std::sqrt(squared);
+    for (size_t first = 0; first < count; first += 4)
+    {
+        const size_t lanes = count - first < 4 ? count - first : 4;
+        uint32_t words[4];
+        float r[4];
+        float x[4], y[4], z[4];
+        DrawParticleRandom4(random, words, r);
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            ParticleRecord& record = records[first + lane];
+            if (!given.randomSeedSet)
+                record.randomSeed = words[lane];
+            if (!given.positionSet)
+            {
+                record.position[0] = place.x;
+                record.position[1] = place.y;
+                record.position[2] = place.z;
+            }
+            if (!given.velocitySet)
+            {
+                record.velocity[0] = forward.x;
+                record.velocity[1] = forward.y;
+                record.velocity[2] = forward.z;
+            }
+            if (!given.axisOfRotationSet)
+            {
+                record.rotationAxis[0] = 0.0f;
+                record.rotationAxis[1] = 0.0f;
+                record.rotationAxis[2] = 1.0f;
+            }
+            if (!given.angularVelocitySet)
+                record.angularVelocity[0] = record.angularVelocity[1] = record.angularVelocity[2] = 0.0f;
+        }
+
+        DrawParticleRandom4(random, words, r);
+        startLifetime.Evaluate4(times, r, x);
+        for (size_t lane = 0; lane < lanes && !given.startLifetimeSet; ++lane)
+        {
+            ParticleRecord& record = records[first + lane];
+            record.startLifetime = record.remainingLifetime = std::fmax(x[lane], 0.000001f);
+        }
+
+        DrawParticleRandom4(random, words, r);
+        startSize.Evaluate4(times, r, x);
+        for (int lane = 0; lane < 4; ++lane)
+            y[lane] = z[lane] = x[lane] = std::fmax(x[lane], 0.0f);
+        // The two further axes draw only where both the module and the storage keep them.
+        const auto drawAxes = [&](const MinMaxCurve& one, const MinMaxCurve& other, float* a, float* b) {
+            DrawParticleRandom4(random, words, r);
+            one.Evaluate4(times, r, a);
+            DrawParticleRandom4(random, words, r);
+            other.Evaluate4(times, r, b);
+        };
+        if (size3DStored && size3D)
+            drawAxes(startSizeY, startSizeZ, y, z);
+        for (size_t lane = 0; lane < lanes && !given.startSizeSet; ++lane)
+        {
+            ParticleRecord& record = records[first + lane];
+            record.size[0] = x[lane];
+            record.size[1] = std::fmax(y[lane], 0.0f);
+            record.size[2] = std::fmax(z[lane], 0.0f);
+        }
+
+        DrawParticleRandom4(random, words, r);
+        startRotation.Evaluate4(times, r, z);
+        for (int lane = 0; lane < 4; ++lane)
+            x[lane] = y[lane] = 0.0f;
+        if (rotation3DStored && rotation3D)
+            drawAxes(startRotationX, startRotationY, x, y);
+        for (size_t lane = 0; lane < lanes && !given.rotationSet; ++lane)
+        {
+            ParticleRecord& record = records[first + lane];
+            const float sign =
+                randomizeRotationDirection < GetParticleRandomValue(record.randomSeed, kParticleRandomRotationSign) ? 1.0f : -1.0f;
+            record.rotation[0] = sign * x[lane];
+            record.rotation[1] = sign * y[lane];
+            record.rotation[2] = sign * z[lane];
+        }
+
+        DrawParticleRandom4(random, words, r);
+        for (size_t lane = 0; lane < lanes && !given.startColorSet; ++lane)
+            records[first + lane].color = ToColor32(startColor.Evaluate(t, r[lane])).ToPacked();
     }
 }
 

@@ -14,6 +14,8 @@
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 class ParticleSystemParticles;
+struct ParticleEmitParameters;
+struct ParticleRecord;
 struct ParticleSystemReadOnlyState;
 
 /// One emission batch of a simulation step: the system time it is emitted at, the age every one
@@ -95,6 +97,14 @@ public:
     /// arrival is dropped without its later draws. The storage must hold the blocks written.
     void InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles,
         const Matrix4x4f& emitter, const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex);
+
+    /// Start values of `count` scripted copies of `given.particle`, in blocks of four: every value
+    /// whose switch is off is drawn as emission draws it at `normalizedTime` (seed, lifetime with
+    /// nothing spent, start size and rotation on the axes the storage keeps, colour), the position
+    /// becomes the emitter's, the velocity its unit +Z (the caller scales it by the start speed),
+    /// the axis of rotation +Z and the angular velocity 0.
+    void StartFromScript(const ParticleEmitParameters& given, bool size3DStored, bool rotation3DStored, const Matrix4x4f& emitter,
+        float normalizedTime, ParticleRecord* records, size_t count);
 
     static const char* GetTypeString() { return "InitialModule"; }
     /// "enabled" (always read back as on), "startLifetime", "startSpeed", "startColor", the six

@@ -1,6 +1,8 @@
 #include "Runtime/Particles/Modules/SizeModule.h"
 
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 
 SizeModule::SizeModule() : ParticleSystemModule(kParticleModuleSize)
 {
@@ -15,6 +17,44 @@ void SizeModule::Reset()
     z.Reset(kMinMaxCurveCurve, 1.0f);
     separateAxes = false;
     NotifyReset();
+}
+
+void SizeModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t first, size_t last) const
+{
+    const bool threeAxes = p.UsesSize3D();
+    const MinMaxCurve* curves[3] = {&curve, separateAxes ? &y : &curve, separateAxes ? &z : &curve};
+    const int axes = threeAxes ? 3 : 1;
+    const dynamic_array<float>* starts[3] = {&p.size.x, &p.size.y, &p.size.z};
+    dynamic_array<float>* currents[3] = {&p.currentSize.x, &p.currentSize.y, &p.currentSize.z};
+    // A negative factor (or none at all) gives no size.
+    const auto scaled = [](float start, float factor) { return start * (factor > 0.0f ? factor : 0.0f); };
+    size_t i = first;
+    for (; i + 4 <= last; i += 4)
+    {
+        float t[4];
+        float r[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            t[lane] = p.agePercent[i + size_t(lane)] * 0.01f;
+            r[lane] = GetParticleRandomValue(p.randomSeed[i + size_t(lane)], kRandomProperty);
+        }
+        for (int axis = 0; axis < axes; ++axis)
+        {
+            float factors[4];
+            curves[axis]->Evaluate4(t, r, factors);
+            const float* start = starts[axis]->data() + i;
+            float* current = currents[axis]->data() + i;
+            for (int lane = 0; lane < 4; ++lane)
+                current[lane] = scaled(start[lane], factors[lane]);
+        }
+    }
+    for (; i < last; ++i)
+    {
+        const float t = p.agePercent[i] * 0.01f;
+        const float r = GetParticleRandomValue(p.randomSeed[i], kRandomProperty);
+        for (int axis = 0; axis < axes; ++axis)
+            (*currents[axis])[i] = scaled((*starts[axis])[i], curves[axis]->Evaluate(t, r));
+    }
 }
 
 template<class TransferFunction>

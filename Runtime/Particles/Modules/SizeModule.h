@@ -1,10 +1,12 @@
 #pragma once
 // Size over lifetime, one curve or one per axis.
-// Its simulation is not built yet: the record holds its settings, and the system skips it.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ParticleSystemParticles;
 
 class SizeModule : public ParticleSystemModule
 {
@@ -26,6 +28,14 @@ public:
     MinMaxCurve y;
     MinMaxCurve z;
     bool separateAxes = false;
+
+    /// The per-particle draw of the factor: one value a particle keeps for its whole life, the
+    /// same on every axis.
+    static constexpr uint32_t kRandomProperty = 0x8D2C8431u;
+    /// Current sizes of particles first .. last - 1: the start size times the factor at the
+    /// particle's normalised age, never below 0; every stored axis (the per-axis curves only with
+    /// "separateAxes"). The caller has switched the current-size group on.
+    void UpdateCurrentSizes(ParticleSystemParticles& particles, size_t first, size_t last) const;
 
     static const char* GetTypeString() { return "SizeModule"; }
     /// "enabled", then "curve", "y", "z", "separateAxes" (aligned).

@@ -5,7 +5,11 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleStepTime.h"
@@ -99,6 +103,56 @@ void UpdateParticleTransforms(ParticleSystem& system)
         state.worldToLocal.SetIdentity();
 }
 
+Matrix4x4f GetParticleEmitterMatrix(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state)
+{
+    if (settings.moveWithTransform == kParticleSimulationWorld || settings.moveWithTransform == kParticleSimulationCustom)
+        return state.emitterToSimulation;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+void UpdateParticleRigidbodyVelocity(ParticleSystem& system)
+{
+    ParticleSystemState& state = system.GetState();
+    const bool wasTracked = state.rigidbodyTracked;
+    state.rigidbodyTracked = false;
+    GameObject* gameObject = system.GetGameObjectPtr();
+    if (gameObject != nullptr && IsWorldPlaying() && system.GetReadOnlyState().useRigidbodyForVelocity)
+    {
+        Component* body = nullptr;
+        bool dynamic = false;
+        Vector3f velocity;
+        if (const TypeRecord* type = FindTypeByName("Rigidbody"))
+            body = FindComponentInParents(*gameObject, *type);
+        if (body != nullptr)
+        {
+            PhysicsModuleInterface& physics = GetPhysicsModuleInterface();
+            dynamic = !physics.IsKinematic(*body) && physics.GetRigidbodyVelocity(*body, velocity);
+        }
+        else if (const TypeRecord* type2D = FindTypeByName("Rigidbody2D"))
+        {
+            body = FindComponentInParents(*gameObject, *type2D);
+            Physics2DModuleInterface& physics = GetPhysics2DModuleInterface();
+            float planar[2] = {0.0f, 0.0f};
+            dynamic = body != nullptr && !physics.IsRigidbodyKinematic(*body) && physics.GetRigidbodyVelocity(*body, planar);
+            velocity = Vector3f(planar[0], planar[1], 0.0f);
+        }
+        const Transform* bodyTransform = dynamic && body->GetGameObjectPtr() != nullptr ? body->GetGameObjectPtr()->GetTransform() : nullptr;
+        if (bodyTransform != nullptr)
+        {
+            const Vector3f position = bodyTransform->GetPosition();
+            state.rigidbodyPreviousPosition = state.firstUpdate || !wasTracked ? position : state.rigidbodyPosition;
+            state.rigidbodyPosition = position;
+            state.rigidbodyVelocity = velocity;
+            state.rigidbodyTracked = true;
+        }
+    }
+    const InheritVelocityModule& inherit = system.GetModules().inheritVelocity;
+    if (inherit.GetEnabled() && inherit.mode == InheritVelocityModule::kModeInitial && !system.GetParticles().UsesInheritedVelocity())
+        system.GetParticles().EnableInheritedVelocity();
+}
+
 void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span, float remainingSteps)
 {
     if (count == 0)
@@ -116,20 +170,9 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
         return;
     }
 
-    Matrix4x4f emitter;
-    emitter.SetIdentity();
-    Vector3f emitterVelocity;
-    bool inherit = false;
-    if (settings.moveWithTransform == kParticleSimulationWorld)
-    {
-        emitter = state.emitterToSimulation;
-        emitterVelocity = state.emitterVelocity;
-        inherit = true;
-    }
-    else if (settings.moveWithTransform == kParticleSimulationCustom)
-    {
-        emitter = state.emitterToSimulation;
-    }
+    const Matrix4x4f emitter = GetParticleEmitterMatrix(settings, state);
+    const bool inherit = settings.moveWithTransform == kParticleSimulationWorld;
+    const Vector3f emitterVelocity = inherit ? state.emitterVelocity : Vector3f();
     const float normalizedTime = t1 / settings.lengthInSec;
 
     // The start values age nothing: the batch's spread is applied below, with the move it brings.
@@ -379,5 +422,8 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
         if (fastForward)
             ReplayParticleEmissionQueue(system);
     }
+    // Sizes follow from the age alone, so one evaluation after the steps gives what every step
+    // would have left.
+    UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
 }

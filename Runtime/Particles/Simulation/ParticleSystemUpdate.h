@@ -9,6 +9,13 @@
 #include <cstdint>
 
 class ParticleSystem;
+class Matrix4x4f;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+
+/// The matrix new particles are placed with: the emitter in simulation space for world and
+/// custom simulation spaces, the identity for local space (the particles live in the emitter's).
+Matrix4x4f GetParticleEmitterMatrix(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state);
 
 /// Emits `count` particles (the first `spreadCount` of them rate particles, whose births spread
 /// over the window of `span` seconds ending at cycle time t1) into the system, in the room its
@@ -36,6 +43,14 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward = 
 /// the world-to-simulation matrix, the local rotation and the emission and simulation scales by
 /// "scalingMode" (0 hierarchy, 1 local, 2 shape), and a custom simulation space's matrices.
 void UpdateParticleTransforms(ParticleSystem& system);
+
+/// With "useRigidbodyForVelocity" while the world plays: the velocity of the dynamic Rigidbody on
+/// the emitter's GameObject or its nearest ancestor with one (else of such a Rigidbody2D, on its
+/// plane), and its Transform's position now and at the last sample, so that an update counts only
+/// the emitter's move relative to the body as its own. A kinematic body, none at all or no physics
+/// module tracks nothing. An inherit-velocity module on in its birth mode keeps the emitter
+/// velocity per particle.
+void UpdateParticleRigidbodyVelocity(ParticleSystem& system);
 
 /// One update of `deltaTime` seconds (the system's simulation speed applies), in fixed steps when
 /// asked; the world-collision budget sets the raycast quota. `fastForward` (for a system whose

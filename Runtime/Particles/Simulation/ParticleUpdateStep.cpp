@@ -93,6 +93,12 @@ void EnsureRequiredParticleArrays(ParticleSystemParticles& p, const ParticleSyst
         p.DisableRotation3D();
 }
 
+void UpdateParticleCurrentSizes(ParticleSystemParticles& p, const ParticleSystemModules& modules, size_t first, size_t last)
+{
+    if (p.UsesCurrentSize() && modules.size.GetEnabled())
+        modules.size.UpdateCurrentSizes(p, first, last);
+}
+
 bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)
 {
     if (m.clampVelocity.GetEnabled() && m.clampVelocity.drag.GetScalar() != 0.0f && m.clampVelocity.multiplyDragByParticleSize)
@@ -117,10 +123,16 @@ bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)
 void AgeAndIntegrateParticles(ParticleSystemParticles& p, const ParticleSystemModules& m, size_t first, float step, uint64_t* killed)
 {
     const size_t count = p.GetParticleCount();
-    for (size_t i = first; i < count; ++i)
+    // Plain pointers over arrays that never overlap, so that the compiler takes the loops four
+    // and more lanes at a time.
     {
-        const float age = p.agePercent[i] + p.inverseStartLifetime[i] * step * 100.0f;
-        p.agePercent[i] = age < kMostAgePercent ? age : kMostAgePercent;
+        float* __restrict ages = p.agePercent.data();
+        const float* __restrict inverseLifetimes = p.inverseStartLifetime.data();
+        for (size_t i = first; i < count; ++i)
+        {
+            const float age = ages[i] + inverseLifetimes[i] * step * 100.0f;
+            ages[i] = age < kMostAgePercent ? age : kMostAgePercent;
+        }
     }
     const bool trailsKeepDead = m.trail.GetEnabled() && !m.trail.dieWithParticles;
     if (trailsKeepDead)
@@ -133,12 +145,17 @@ void AgeAndIntegrateParticles(ParticleSystemParticles& p, const ParticleSystemMo
             p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
         }
     }
-    for (size_t i = first; i < count; ++i)
-    {
-        p.position.x[i] += (p.velocity.x[i] + p.moduleVelocity.x[i]) * step;
-        p.position.y[i] += (p.velocity.y[i] + p.moduleVelocity.y[i]) * step;
-        p.position.z[i] += (p.velocity.z[i] + p.moduleVelocity.z[i]) * step;
-    }
+    const auto integrate = [first, count, step](dynamic_array<float>& position, const dynamic_array<float>& velocity,
+                               const dynamic_array<float>& moduleVelocity) {
+        float* __restrict to = position.data();
+        const float* __restrict v = velocity.data();
+        const float* __restrict mv = moduleVelocity.data();
+        for (size_t i = first; i < count; ++i)
+            to[i] += (v[i] + mv[i]) * step;
+    };
+    integrate(p.position.x, p.velocity.x, p.moduleVelocity.x);
+    integrate(p.position.y, p.velocity.y, p.moduleVelocity.y);
+    integrate(p.position.z, p.velocity.z, p.moduleVelocity.z);
     KillDeadParticles(p, first, trailsKeepDead, killed);
     if (!p.UsesAngularVelocity())
         return;

@@ -11,6 +11,7 @@
 #include "Runtime/Particles/Simulation/ParticlePasses.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
+#include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleCapacity.h"
@@ -91,7 +92,9 @@ void ParticleSystem::Emit(int32_t count)
     const Vector3f emitterScale = state.emitterScale;
     const Vector3f simulationScale = state.simulationScale;
     UpdateParticleTransforms(*this);
+    const size_t before = m_Particles->GetParticleCount();
     EmitParticleBatch(*this, 0, uint64_t(count), state.time, 0.0f, 0.0f);
+    UpdateParticleCurrentSizes(*m_Particles, *m_Modules, before, m_Particles->GetParticleCount());
     state.localToWorld = localToWorld;
     state.worldToLocal = worldToLocal;
     state.rotation = rotation;
@@ -122,6 +125,51 @@ void ParticleSystem::EmitParticle(const ParticleRecord& given)
         particles.CopyFromRecords(&record, 1, first);
     CompactNewParticles(particles, first, live, granted);
     // The four-wide passes read up to the next multiple of four.
+    particles.FillTail();
+
+    if (state.playState != kParticlePlaying || (state.culled && IsExpiredWhileCulled()))
+        RecomputeBounds();
+}
+
+void ParticleSystem::EmitWithParameters(const ParticleEmitParameters& given, int32_t count)
+{
+    if (count < 1)
+        return;
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    ParticleSystemParticles& particles = *m_Particles;
+    state.scriptModified = true;
+    WakeForEmission();
+    SwitchOnScripted3DGroups(given.particle, particles, state);
+
+    const bool world = settings.moveWithTransform == kParticleSimulationWorld;
+    const Vector3f inherited = world ? state.emitterVelocity : Vector3f();
+    const size_t n = size_t(count);
+    dynamic_array<ParticleRecord> records(kMemTempAlloc);
+    records.resize_initialized((n + 3) / 4 * 4, given.particle);
+    for (ParticleRecord& record : records)
+    {
+        record.inheritedVelocity[0] = inherited.x;
+        record.inheritedVelocity[1] = inherited.y;
+        record.inheritedVelocity[2] = inherited.z;
+    }
+    const float normalizedTime = state.time / settings.lengthInSec;
+    m_Modules->initial.StartFromScript(given, particles.UsesSize3D(), particles.UsesRotation3D(), GetParticleEmitterMatrix(settings, state),
+        normalizedTime, records.data(), n);
+    for (size_t i = 0; i < n; ++i)
+        ClampScriptedRecord(records[i], state);
+
+    const size_t live = particles.GetParticleCount();
+    size_t granted = 0;
+    const size_t first = ReserveNewParticles(particles, m_Modules->initial.maxNumParticles, n, granted);
+    if (granted != 0)
+        particles.CopyFromRecords(records.data(), int64_t(granted), first);
+    CompactNewParticles(particles, first, live, granted);
+    const size_t end = live + granted;
+    // Writing the records starts every new particle with an empty trail, zero custom data and
+    // outside every trigger.
+    ApplyParticleStartVelocity(particles, *m_Modules, live, state.emitterVelocity, normalizedTime, !given.velocitySet, world);
+    UpdateParticleCurrentSizes(particles, *m_Modules, live, end);
     particles.FillTail();
 
     if (state.playState != kParticlePlaying || (state.culled && IsExpiredWhileCulled()))

@@ -8,6 +8,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 
 namespace
 {
@@ -55,10 +56,10 @@ void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmit
     CollectAlongPath(system, group, depth, path);
 }
 
-void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSystem*>& mustFinish, double time, float deltaTime,
-    float unscaledDeltaTime)
+void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubEmitterGroupEntry>& group,
+    dynamic_array<ParticleSystem*>& mustFinish, JobBatchDispatcher& dispatcher, double time, float deltaTime, float unscaledDeltaTime)
 {
-    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    group.clear();
     group.push_back(ParticleSubEmitterGroupEntry{&root, nullptr, 0});
     CollectSubEmitterTree(root, group, 0);
     for (size_t i = 0; i < group.size(); ++i)
@@ -77,22 +78,19 @@ void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSyst
             if (system->GetLiveIndex() < 0)
                 continue;
         }
+        ParticleSystemUpdateContext* context =
+            CreateParticleUpdateContext(*system, system->ChooseDeltaTime(deltaTime, unscaledDeltaTime), system->raycastBudget);
         // A parent's job writes into its sub-emitters' stores; one that already runs on its own
         // would be written to while it runs.
-        const SubModule& sub = system->GetModules().sub;
-        if (sub.GetEnabled())
+        for (size_t t = 0; t < context->targetCount; ++t)
         {
-            for (const ParticleSubEmitterEntry& listed : sub.subEmitters)
-            {
-                auto* target = static_cast<ParticleSystem*>(ResolveReferenceOfClass(listed.emitter, ParticleSystem::GetClassTypeRecord()));
-                if (target == nullptr || target == system || !target->IsUpdatePending())
-                    continue;
-                ReportLogEntry("Sub-emitters must be children of the system that spawns them", 0, "", 0, kLogModeError,
-                    system->GetInstanceID());
-                target->SyncJobs(false);
-            }
+            ParticleSystem* target = context->targets[t].system;
+            if (target == system || !target->IsUpdatePending())
+                continue;
+            ReportLogEntry("Sub-emitters must be children of the system that spawns them", 0, "", 0, kLogModeError, system->GetInstanceID());
+            target->SyncJobs(false);
         }
-        system->ScheduleUpdate(deltaTime, unscaledDeltaTime, group[i].dependency);
+        system->ScheduleUpdate(context, dispatcher, group[i].dependency);
         if (MustFinishInSlot(system->GetModules()))
             mustFinish.push_back(system);
     }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+class JobBatchDispatcher;
 class ParticleSystem;
 struct JobFence;
 
@@ -24,10 +25,11 @@ struct ParticleSubEmitterGroupEntry
 /// already on the path from the root (a loop in the lists) is not followed again.
 void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth);
 
-/// `root`'s group collected and one update job scheduled per system of it for this frame's delta
-/// times: every sub-emitter stops its own emission (stop time `time`) and, on an active GameObject,
+/// `root`'s group collected (into `group`, emptied first) and one update job batched on `dispatcher` per system of it for this
+/// frame's delta times, each with its prepared context: every sub-emitter stops its own emission (stop time `time`) and, on an active GameObject,
 /// is woken and updated; a sub-emitter whose job was already scheduled on its own this frame is
 /// a misuse that is reported and waited for. Systems with triggers or world collisions append
 /// themselves to `mustFinish`.
-void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSystem*>& mustFinish, double time, float deltaTime,
-    float unscaledDeltaTime);
+void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubEmitterGroupEntry>& group,
+    dynamic_array<ParticleSystem*>& mustFinish, JobBatchDispatcher& dispatcher,
+    double time, float deltaTime, float unscaledDeltaTime);

@@ -17,7 +17,7 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
-#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -28,6 +28,7 @@
 #include "Runtime/Particles/System/ParticleSystemLiveness.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
@@ -197,19 +198,41 @@ void ParticleSystem::SyncJobs(bool waitForGeometry)
         GetParticleSystemManager().WaitForGeometry();
 }
 
+float ParticleSystem::ChooseDeltaTime(float deltaTime, float unscaledDeltaTime) const
+{
+    return m_ReadOnlyState->useUnscaledTime ? unscaledDeltaTime : deltaTime;
+}
+
 void ParticleSystem::ScheduleUpdate(float deltaTime, float unscaledDeltaTime, const JobFence* dependsOn)
 {
     SyncJobs(false);
-    m_JobDeltaTime = m_ReadOnlyState->useUnscaledTime ? unscaledDeltaTime : deltaTime;
+    JobBatchDispatcher dispatcher;
+    ScheduleUpdate(CreateParticleUpdateContext(*this, ChooseDeltaTime(deltaTime, unscaledDeltaTime), raycastBudget), dispatcher, dependsOn);
+    dispatcher.KickJobs();
+}
+
+void ParticleSystem::ScheduleUpdate(ParticleSystemUpdateContext* context, JobBatchDispatcher& dispatcher, const JobFence* dependsOn)
+{
+    SyncJobs(false);
     m_UpdatePending = true;
     const JobFunction update = [](void* userData) {
-        auto* system = static_cast<ParticleSystem*>(userData);
-        UpdateParticleSystem(*system, false, system->raycastBudget, system->m_JobDeltaTime);
+        auto* job = static_cast<ParticleSystemUpdateContext*>(userData);
+        UpdateParticleSystem(*job->system, false, job->raycastBudget, job->deltaTime);
+        DestroyParticleUpdateContext(job);
     };
-    if (dependsOn != nullptr)
-        ScheduleJobDepends(m_UpdateFence, update, this, *dependsOn);
-    else
-        ScheduleJob(m_UpdateFence, update, this);
+    dispatcher.ScheduleJob(m_UpdateFence, update, context, dependsOn != nullptr ? *dependsOn : JobFence());
+}
+
+void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t budget, float deltaTime)
+{
+    ParticleSystemState& state = *m_State;
+    state.previousPosition = state.localToWorld.GetPosition();
+    UpdateParticleTransforms(*this);
+    UpdateParticleRigidbodyVelocity(*this);
+    ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*this, deltaTime, budget);
+    UpdateParticleSystem(*this, fixedSteps, budget, deltaTime, fastForward);
+    DestroyParticleUpdateContext(context);
+    FinishUpdate();
 }
 
 void ParticleSystem::FinishUpdate()
@@ -218,6 +241,8 @@ void ParticleSystem::FinishUpdate()
     // particles a trigger met are the frame's only.
     for (dynamic_array<uint32_t>& indices : m_Particles->triggerParticleIndices)
         indices.clear();
+    if (m_Modules->lights.GetEnabled())
+        RegisterParticleLightsCulling();
 }
 
 void ParticleSystem::Deactivate(int32_t deactivationMode)
@@ -345,14 +370,14 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
         }
         state.playState = kParticlePlaying;
         // Particles that follow from time alone are placed in closed form rather than stepped.
-        UpdateParticleSystem(*this, fixedSteps, 0, span, state.supportsProcedural && !state.scriptModified);
+        UpdateImmediate(fixedSteps, state.supportsProcedural && !state.scriptModified, 0, span);
         if (settings.looping && time != 0.0f)
-            UpdateParticleSystem(*this, fixedSteps, 0, time);
+            UpdateImmediate(fixedSteps, false, 0, time);
     }
     else
     {
         state.playState = kParticlePlaying;
-        UpdateParticleSystem(*this, fixedSteps, 0, time);
+        UpdateImmediate(fixedSteps, false, 0, time);
     }
     state.playState = kParticlePaused;
     state.needRestart = false;

@@ -8,7 +8,10 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 
+class JobBatchDispatcher;
 class ParticleSystemModules;
+struct ParticleSystemUpdateContext;
+struct ParticleEmitParameters;
 struct ParticleRecord;
 struct Vector4f;
 class ParticleSystemParticles;
@@ -50,6 +53,16 @@ public:
     /// "useUnscaledTime") as a job, after `dependsOn` when given; the system then belongs to the
     /// job until SyncJobs.
     void ScheduleUpdate(float deltaTime, float unscaledDeltaTime, const JobFence* dependsOn = nullptr);
+    /// The same with a prepared context (the job frees it), batched on `dispatcher`: the job waits
+    /// for the dispatcher's kick.
+    void ScheduleUpdate(ParticleSystemUpdateContext* context, JobBatchDispatcher& dispatcher, const JobFence* dependsOn);
+    /// One update on the calling thread, by `deltaTime` (in fixed steps when asked, fast-forward
+    /// only for a system whose particles follow from time alone), with the emitter's pose taken
+    /// afresh and standing still meanwhile, then the step after an update. Simulate runs it with no
+    /// raycast budget.
+    void UpdateImmediate(bool fixedSteps, bool fastForward, int32_t raycastBudget, float deltaTime);
+    /// This frame's delta time for the system: the unscaled one with "useUnscaledTime".
+    float ChooseDeltaTime(float deltaTime, float unscaledDeltaTime) const;
     bool IsUpdatePending() const { return m_UpdatePending; }
     const JobFence& GetUpdateFence() const { return m_UpdateFence; }
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
@@ -147,6 +160,11 @@ public:
     /// One particle as the script filled it (its remaining lifetime no longer than its start
     /// lifetime); nothing when it has no lifetime left or the particle limit leaves no room.
     void EmitParticle(const ParticleRecord& record);
+    /// `count` copies of the given particle (below 1 nothing happens): the values whose switch is
+    /// off are drawn as the system's emission draws them, and a velocity the script did not set
+    /// leaves at the start speed. In world space the copies inherit the emitter's velocity. The
+    /// particle limit cuts the count to the room it leaves.
+    void EmitWithParameters(const ParticleEmitParameters& given, int32_t count);
     /// Replaces every particle by the first `count` records (below 0 counts as 0); records whose
     /// age comes out past their lifetime, or as no number, are removed at once.
     void SetParticles(const ParticleRecord* records, int32_t count);
@@ -197,7 +215,6 @@ private:
     int32_t m_LiveIndex = -1;
     bool m_UpdatePending = false;
     JobFence m_UpdateFence;
-    float m_JobDeltaTime = 0.0f;
 };
 
 /// The particle system module: fills its slot among the optional modules during static

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -398,8 +401,9 @@ namespace
 class ParticleSystemManagerConcurrency : public ParticleSystemManagerTest
 {
 protected:
-    // Eight systems of their own seeds, speeds and rates stepped through `frames` frames of 1/60 s;
-    // every particle's position, age and seed, system after system.
+    // Eight systems of their own seeds, speeds and rates (the first one moving in world space, the
+    // last one the root of a sub-emitter chain) stepped through `frames` frames of 1/60 s; every
+    // system's bounds and every particle's position, age and seed, system after system.
     std::vector<float> RunFrames(int32_t frames)
     {
         std::vector<ParticleSystem*> systems;
@@ -415,20 +419,40 @@ protected:
             system.Play();
             systems.push_back(&system);
         }
+        // The first emitter moves in world space: its particles are spread along its path.
+        systems[0]->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+        Transform& moving = *systems[0]->GetGameObjectPtr()->GetTransform();
+        // A chain root -> A -> B: each job after its parent's.
+        for (const char* name : {"A", "B"})
+        {
+            ParticleSystem& child = AddSystem(name);
+            SubModule& sub = systems.back()->GetModules().sub;
+            sub.SetEnabled(true);
+            sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), 0, 0});
+            child.Play();
+            systems.push_back(&child);
+        }
+        const int64_t jobBytes = GetMemoryManager().GetLiveBytes(kMemTempJobAlloc);
         double now = 10.0;
         m_Time->SetFrameTime(now);
         for (int32_t frame = 0; frame < frames; ++frame)
         {
             now += 1.0 / 60.0;
             m_Time->SetFrameTime(now);
+            moving.SetPosition(Vector3f(0.05f * float(frame), 0.0f, 0.02f * float(frame)));
             UpdateAllParticleSystems();
             FinishAllParticleSystems();
+            // Every job freed its context when it ended.
+            EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempJobAlloc), jobBytes) << frame;
         }
         std::vector<float> values;
         for (ParticleSystem* system : systems)
         {
             const ParticleSystemParticles& p = system->GetParticles();
             values.push_back(float(p.GetParticleCount()));
+            const ParticleSystemState& state = system->GetState();
+            for (const Vector3f& corner : {state.boundsMin, state.boundsMax})
+                values.insert(values.end(), {corner.x, corner.y, corner.z});
             for (size_t i = 0; i < p.GetParticleCount(); ++i)
             {
                 values.push_back(p.position.x[i]);
@@ -463,4 +487,67 @@ TEST_F(ParticleSystemManagerConcurrency, EveryWorkerCountStepsTheSameParticles)
         ASSERT_EQ(shared.size(), alone.size());
         EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
     }
+}
+
+TEST_F(ParticleSystemManagerTest, VisibleParticleRenderersAndParticleLightsAreListedOnceAndLeaveWithTheModule)
+{
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    CallbackRegistry::RendererPreparationList& visible = callbacks.visibleRendererCulling[kRendererTypeParticleSystem];
+    CallbackArray<>& lights = callbacks.lightCulling;
+    const int visibleBefore = visible.GetCount();
+    const int lightsBefore = lights.GetCount();
+    StartParticleSystemManager();
+    StartParticleSystemManager();
+    EXPECT_EQ(visible.GetCount(), visibleBefore + 1);
+    EXPECT_TRUE(visible.Contains(&OnParticleRenderersVisible));
+    EXPECT_EQ(lights.GetCount(), lightsBefore) << "no system has lights yet";
+
+    // Two systems with lights finish their updates: one light-culling entry.
+    for (const char* name : {"lit", "also lit"})
+    {
+        ParticleSystem& system = AddSystem(name);
+        system.GetModules().lights.SetEnabled(true);
+        system.Play();
+    }
+    m_Time->SetFrameTime(1.0);
+    m_Time->SetFrameTime(1.02);
+    UpdateAllParticleSystems();
+    // The culling code's call settles every pending update.
+    OnParticleRenderersVisible(nullptr, 0, nullptr, Matrix4x4f().SetIdentity());
+    for (ParticleSystem* system : GetLiveParticleSystems())
+        EXPECT_FALSE(system->IsUpdatePending());
+    EXPECT_EQ(lights.GetCount(), lightsBefore + 1);
+    EXPECT_TRUE(lights.Contains(&OnParticleLightsCulling));
+
+    for (ParticleSystem* system : std::vector<ParticleSystem*>(GetLiveParticleSystems().begin(), GetLiveParticleSystems().end()))
+        system->Stop(kParticleStopEmittingAndClear);
+    FinishAllParticleSystems();
+    StopParticleSystemManager();
+    EXPECT_EQ(visible.GetCount(), visibleBefore);
+    EXPECT_EQ(lights.GetCount(), lightsBefore);
+}
+
+TEST_F(ParticleSystemManagerTest, TheLoopRunsTheUpdateJustBeforeLateUpdateAndTheFinishAfterTheDelayedCallsBeforeSkinningAndDrawing)
+{
+    const auto positionOf = [](int32_t entry) {
+        for (int32_t position = 0; position < kPlayerLoopPositionCount; ++position)
+        {
+            if (kPlayerLoopOrder[position].entry == entry)
+                return position;
+        }
+        return -1;
+    };
+    constexpr int32_t kScriptsLateUpdate = 75;
+    constexpr int32_t kDelayedCalls = 82;
+    constexpr int32_t kSkinning = 92;
+    constexpr int32_t kRendering = 96;
+    const int32_t update = positionOf(kParticleUpdateLoopEntry);
+    const int32_t finish = positionOf(kParticleFinishLoopEntry);
+    ASSERT_GE(update, 0);
+    ASSERT_GE(finish, 0);
+    EXPECT_EQ(update + 1, positionOf(kScriptsLateUpdate)) << "the jobs run while the scripts' LateUpdate runs";
+    EXPECT_GT(finish, positionOf(kDelayedCalls));
+    for (int32_t entry = 85; entry <= kSkinning; ++entry)
+        EXPECT_LT(finish, positionOf(entry)) << entry;
+    EXPECT_LT(finish, positionOf(kRendering));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -123,4 +126,24 @@ TEST_F(ParticleModulesTest, DestroyingTheBlockFreesEveryCurveAndGradientItMade)
     EXPECT_EQ(modules->size.curve.GetMode(), kMinMaxCurveCurve);
     EXPECT_TRUE(modules->sub.subEmitters.empty());
     modules.reset();
+}
+
+TEST_F(ParticleModulesTest, EveryModuleGeneratorStartsSeededWhateverTheMemoryHeld)
+{
+    // Scripts may emit into a system that never played nor loaded: its draws must not come from
+    // what the memory held before.
+    alignas(ParticleSystemModules) unsigned char block[sizeof(ParticleSystemModules)];
+    std::fill(std::begin(block), std::end(block), static_cast<unsigned char>(0xAB));
+    auto* modules = ::new (block) ParticleSystemModules();
+    Rand4 expected;
+    SeedRandom4(expected, 0);
+    const struct
+    {
+        const char* name;
+        const Rand4& random;
+    } generators[] = {{"initial", modules->initial.random}, {"shape", modules->shape.random},
+        {"collision", modules->collision.random}, {"force", modules->force.random}};
+    for (const auto& generator : generators)
+        EXPECT_EQ(std::memcmp(&generator.random, &expected, sizeof(Rand4)), 0) << generator.name;
+    modules->~ParticleSystemModules();
 }

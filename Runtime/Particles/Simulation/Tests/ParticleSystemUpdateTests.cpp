@@ -373,3 +373,24 @@ TEST_F(ParticleSystemUpdateTest, AWorldSpaceSystemsEmitterVelocityComesFromItsMo
     UpdateParticleSystem(*m_System, true, 0, 0.02f);
     EXPECT_NEAR(state.emitterVelocity.x, 10.0f, 1e-3f);
 }
+
+TEST_F(ParticleSystemUpdateTest, SimulateTakesTheEmittersPoseAfreshAndCountsTheMoveAsItsVelocity)
+{
+    m_System->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    m_System->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 100.0f);
+    // One update settles the emitter where it stands.
+    m_System->Simulate(0.1f, false, false);
+    m_System->Clear();
+    m_GameObject->GetTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+
+    m_System->Simulate(0.1f, false, false);
+    const ParticleSystemState& state = m_System->GetState();
+    EXPECT_NEAR(state.emitterVelocity.x, 50.0f, 1e-3f);
+    const ParticleSystemParticles& p = m_System->GetParticles();
+    ASSERT_GT(p.GetParticleCount(), 0u);
+    float newest = -1.0f;
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        newest = std::fmax(newest, p.position.x[i]);
+    EXPECT_NEAR(newest, 5.0f, 0.6f) << "born along the path that ends at the new place";
+    EXPECT_TRUE(m_System->IsPaused());
+}

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -200,4 +201,123 @@ TEST_F(ParticleScriptedEmissionTest, SetParticlesReplacesTheStoreAndRemovesTheDe
     EXPECT_EQ(particles.GetParticleCount(), 0u);
     system.SetParticles(nullptr, 4);
     EXPECT_EQ(particles.GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleScriptedEmissionTest, EmitWithParametersKeepsTheScriptsValuesAndDrawsTheOthersAsEmissionDoes)
+{
+    ParticleSystem& system = AddSystem("system");
+    system.GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    InitialModule& initial = system.GetModules().initial;
+    initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+    initial.startLifetime.Reset(kMinMaxCurveTwoScalars, 4.0f);
+    initial.startLifetime.SetMinScalar(2.0f);
+    system.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    system.Simulate(0.0f, true, true);
+    system.GetState().emitterVelocity = Vector3f(0.5f, 0.0f, 0.0f);
+    system.GetParticles().EnableInheritedVelocity();
+
+    for (int32_t count : {0, -3})
+    {
+        system.EmitWithParameters(ParticleEmitParameters(), count);
+        EXPECT_EQ(system.GetParticles().GetParticleCount(), 0u) << count;
+    }
+
+    // Nothing set: the emitter's place, +Z at the start speed, a drawn lifetime, seed and size.
+    ParticleEmitParameters drawn;
+    system.EmitWithParameters(drawn, 5);
+    // Everything set but the velocity.
+    ParticleEmitParameters given;
+    given.particle = Record(1.5f, 3.0f);
+    given.particle.position[0] = 7.0f;
+    given.particle.randomSeed = 42;
+    given.particle.color = 0x11223344u;
+    given.particle.size[0] = given.particle.size[1] = given.particle.size[2] = 0.25f;
+    given.positionSet = given.startLifetimeSet = given.randomSeedSet = given.startColorSet = given.startSizeSet = true;
+    system.EmitWithParameters(given, 2);
+
+    const ParticleSystemState& state = system.GetState();
+    EXPECT_TRUE(state.scriptModified);
+    EXPECT_EQ(state.playState, kParticlePlaying) << "a paused system is woken with its emission stopped";
+    EXPECT_TRUE(state.stopEmitting);
+    std::vector<ParticleRecord> records(7);
+    ASSERT_EQ(system.GetParticles(records.data(), 7), 7);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const ParticleRecord& r = records[i];
+        EXPECT_FLOAT_EQ(r.position[0], 1.0f) << i;
+        EXPECT_FLOAT_EQ(r.position[2], 3.0f) << i;
+        EXPECT_FLOAT_EQ(r.velocity[2], 3.0f) << i;
+        EXPECT_TRUE(r.startLifetime >= 2.0f && r.startLifetime < 4.0f) << r.startLifetime;
+        EXPECT_FLOAT_EQ(r.remainingLifetime, r.startLifetime) << i;
+        EXPECT_FLOAT_EQ(r.inheritedVelocity[0], 0.5f) << "world space keeps the emitter's velocity";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(r.randomSeed, records[j].randomSeed) << i << " " << j;
+    }
+    for (size_t i = 5; i < 7; ++i)
+    {
+        const ParticleRecord& r = records[i];
+        EXPECT_FLOAT_EQ(r.position[0], 7.0f) << i;
+        EXPECT_FLOAT_EQ(r.position[1], 0.0f) << "a set position is the script's whole position";
+        EXPECT_FLOAT_EQ(r.velocity[2], 3.0f) << "an unset velocity leaves at the start speed";
+        EXPECT_FLOAT_EQ(r.remainingLifetime, 1.5f);
+        EXPECT_FLOAT_EQ(r.startLifetime, 3.0f);
+        EXPECT_EQ(r.randomSeed, 42u);
+        EXPECT_EQ(r.color, 0x11223344u);
+        EXPECT_FLOAT_EQ(r.size[0], 0.25f);
+    }
+
+    // A set velocity is the particle's whole velocity: no start speed on top.
+    ParticleEmitParameters moving;
+    moving.particle = Record(1.0f, 1.0f);
+    moving.particle.velocity[1] = 2.0f;
+    moving.velocitySet = true;
+    system.EmitWithParameters(moving, 1);
+    ParticleRecord last{};
+    ASSERT_EQ(system.GetParticles(records.data(), 7), 7);
+    system.GetParticles().CopyToRecords(&last, 1, 7);
+    EXPECT_FLOAT_EQ(last.velocity[1], 2.0f);
+    EXPECT_FLOAT_EQ(last.velocity[2], 0.0f);
+}
+
+TEST_F(ParticleScriptedEmissionTest, EmitWithParametersFillsOnlyTheRoomTheLimitLeavesAndItsTail)
+{
+    ParticleSystem& system = AddSystem("system");
+    system.GetModules().initial.SetMaxNumParticles(6);
+    ParticleSystemParticles& particles = system.GetParticles();
+    ParticleEmitParameters given;
+    given.particle = Record(0.5f, 1.0f);
+    given.startLifetimeSet = given.startSizeSet = true;
+    system.EmitWithParameters(given, 10);
+    ASSERT_EQ(particles.GetParticleCount(), 6u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(particles.agePercent[i], 50.0f) << "the four-wide passes read the tail " << i;
+}
+
+TEST_F(ParticleScriptedEmissionTest, ScriptedParticlesTakeTheirCurrentSizeFromSizeOverLifetime)
+{
+    ParticleSystem& system = AddSystem("system");
+    system.GetModules().size.SetEnabled(true);
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.EnableCurrentSize();
+
+    // Half of a 2 s life is left: the default ramp gives half the start size.
+    ParticleEmitParameters given;
+    given.particle = Record(1.0f, 2.0f);
+    given.particle.size[0] = given.particle.size[1] = given.particle.size[2] = 4.0f;
+    given.startLifetimeSet = given.startSizeSet = true;
+    system.EmitWithParameters(given, 1);
+    ASSERT_EQ(particles.GetParticleCount(), 1u);
+    EXPECT_FLOAT_EQ(particles.currentSize.x[0], 2.0f);
+
+    // Emitted now: no size yet.
+    system.Emit(1);
+    ASSERT_EQ(particles.GetParticleCount(), 2u);
+    EXPECT_FLOAT_EQ(particles.currentSize.x[1], 0.0f);
+
+    // An update leaves every particle with the size of its new age.
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    system.Simulate(0.5f, false, false);
+    ASSERT_EQ(particles.GetParticleCount(), 2u);
+    EXPECT_NEAR(particles.currentSize.x[0], 3.0f, 1e-4f);
+    EXPECT_NEAR(particles.currentSize.x[1], 0.1f * particles.size.x[1], 1e-4f);
 }

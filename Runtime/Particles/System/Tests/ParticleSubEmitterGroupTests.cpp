@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -101,7 +103,10 @@ TEST_F(ParticleSubEmitterGroupTest, SubEmittersStopTheirOwnEmissionAndOnlyActive
     root.Play();
 
     dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
-    ScheduleParticleUpdateJobs(root, mustFinish, 12.5, 0.02f, 0.02f);
+    JobBatchDispatcher dispatcher;
+    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    ScheduleParticleUpdateJobs(root, group, mustFinish, dispatcher, 12.5, 0.02f, 0.02f);
+    dispatcher.KickJobs();
     EXPECT_TRUE(mustFinish.empty());
     for (const char* name : {"root", "a", "b"})
     {
@@ -134,7 +139,10 @@ TEST_F(ParticleSubEmitterGroupTest, ASubEmitterAlreadyUpdatingOnItsOwnIsReported
 
     LogCapture capture;
     dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
-    ScheduleParticleUpdateJobs(root, mustFinish, 1.0, 0.02f, 0.02f);
+    JobBatchDispatcher dispatcher;
+    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    ScheduleParticleUpdateJobs(root, group, mustFinish, dispatcher, 1.0, 0.02f, 0.02f);
+    dispatcher.KickJobs();
     EXPECT_EQ(capture.CountContaining("Sub-emitters must be children of the system that spawns them"), 1u);
     ASSERT_EQ(mustFinish.size(), 1u);
     EXPECT_EQ(mustFinish[0], &t) << "a trigger's results are needed within the frame's slot";

@@ -1,0 +1,33 @@
+#pragma once
+// What one update job of a particle system carries: made on the main thread when the job is
+// scheduled, from the temporary job memory, and freed by the job when it is done.
+#include <cstddef>
+#include <cstdint>
+
+class ParticleSystem;
+
+/// A system its parent emits into, with what it takes over from the parent particle.
+struct ParticleUpdateTarget
+{
+    ParticleSystem* system = nullptr;
+    int32_t type = 0;
+    int32_t properties = 0;
+};
+
+struct ParticleSystemUpdateContext
+{
+    ParticleSystem* system = nullptr;
+    /// The frame's delta time the system runs on (its unscaled one with "useUnscaledTime").
+    float deltaTime = 0.0f;
+    int32_t raycastBudget = 0;
+    /// The live sub-emitters of the switched-on sub-emitter list: birth ones first, then
+    /// collision, then death ones, each kind in list order. Temporary job memory.
+    ParticleUpdateTarget* targets = nullptr;
+    size_t targetCount = 0;
+};
+
+/// A context for `system` from the temporary job memory, its sub-emitter targets collected and
+/// each target's storage given the arrays its modules need. Main thread, before the job.
+ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system, float deltaTime, int32_t raycastBudget);
+/// Frees a context and its targets. Any thread.
+void DestroyParticleUpdateContext(ParticleSystemUpdateContext* context);
