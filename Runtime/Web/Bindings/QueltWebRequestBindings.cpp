@@ -1,6 +1,6 @@
 // The internal calls of QueltWebRequest: the wrapper's first field holds its native request (one
-// reference). Configuration changes only while the request is modifiable (state 1); every refusal
-// is raised after the call's engine strings are gone (a raise does not return).
+// reference). Configuration changes only while the request is modifiable (state 1 and not yet
+// sent); every refusal is raised after the call's engine strings are gone (a raise does not return).
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
@@ -40,7 +40,7 @@ WebRequest& RequestOrRaise(ScriptingObjectPtr self)
 WebRequest& ModifiableRequestOrRaise(ScriptingObjectPtr self, const char* sentText)
 {
     WebRequest& request = RequestOrRaise(self);
-    if (request.GetState() != WebRequest::kStateCreated)
+    if (!request.IsModifiable())
         RaiseInvalidOperationException("%s", sentText);
     return request;
 }
@@ -99,7 +99,7 @@ void QueltWebRequest_InternalDestroy(ScriptingObjectPtr self)
 ScriptingObjectPtr QueltWebRequest_InternalBegin(ScriptingObjectPtr self)
 {
     WebRequest& request = RequestOrRaise(self);
-    if (request.GetState() != WebRequest::kStateCreated)
+    if (!request.IsModifiable())
         RaiseInvalidOperationException("QueltWebRequest has already been sent; cannot begin sending the request again");
     ScriptingClassPtr operationClass = GetDownloadHandlerManagedMethods().webRequestAsyncOperation;
     WebRequestAsyncOperation* operation = WebRequestAsyncOperation::Create(request);
@@ -143,7 +143,7 @@ void QueltWebRequest_InternalSetCustomMethod(ScriptingObjectPtr self, ScriptingS
     bool sent = false;
     {
         const core::string text = RequestArgumentText(method);
-        sent = request.GetState() != WebRequest::kStateCreated;
+        sent = !request.IsModifiable();
         if (!sent)
             request.SetCustomMethod(text.c_str());
     }
@@ -202,7 +202,7 @@ void QueltWebRequest_InternalSetUrl(ScriptingObjectPtr self, ScriptingStringPtr 
     bool sent = false;
     {
         const core::string text = RequestArgumentText(url);
-        sent = request.GetState() != WebRequest::kStateCreated;
+        sent = !request.IsModifiable();
         if (!sent)
             request.SetURL(text.c_str());
     }
@@ -223,7 +223,7 @@ float QueltWebRequest_get_uploadProgress(ScriptingObjectPtr self)
 
 bool QueltWebRequest_get_isModifiable(ScriptingObjectPtr self)
 {
-    return RequestOrRaise(self).GetState() == WebRequest::kStateCreated;
+    return RequestOrRaise(self).IsModifiable();
 }
 
 bool QueltWebRequest_get_isDone(ScriptingObjectPtr self)
@@ -307,7 +307,7 @@ void QueltWebRequest_InternalSetRequestHeader(ScriptingObjectPtr self, Scripting
     {
         const core::string nameText = RequestArgumentText(name);
         const core::string valueText = RequestArgumentText(value);
-        error = request.GetState() == WebRequest::kStateCreated ? request.SetRequestHeader(nameText.c_str(), valueText.c_str(), true)
+        error = request.IsModifiable() ? request.SetRequestHeader(nameText.c_str(), valueText.c_str(), true)
                                                                 : kWebErrorCannotModify;
     }
     RaiseErrorCodeUnlessNone(error);

@@ -176,8 +176,9 @@ int32_t WebRequest::Send()
     if (GetState() != kStateCreated)
         return kWebErrorAlreadySent;
     MutexAutoLock lock(m_StepMutex);
-    if (!m_Steps.empty())
+    if (!m_Steps.empty() || m_Sent.load(std::memory_order_acquire))
         return kWebErrorAlreadySent;
+    m_Sent.store(true, std::memory_order_release);
     PushStep(&FinishStep);
     PushStep(&TransferStep);
     PushStep(&PrepareStep);

@@ -105,6 +105,10 @@ public:
     void SetAsyncOperation(AsyncOperation* operation);
 
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
+    /// State 1 and not yet sent: the state stays 1 until the transfer step starts, while the
+    /// prepare step already reads the configuration on a worker, so a sent request is no longer
+    /// modifiable even in state 1.
+    bool IsModifiable() const { return GetState() == kStateCreated && !m_Sent.load(std::memory_order_acquire); }
     int32_t GetError() const { return m_Error.load(std::memory_order_acquire); }
     bool IsDone() const { return GetState() >= kStateDone; }
     /// Response records, one per attempt (read them once the request is done).
@@ -156,6 +160,7 @@ private:
     core::string m_CustomMethod;
     std::atomic<int32_t> m_Error{0};
     std::atomic<int32_t> m_State{kStateCreated};
+    std::atomic<bool> m_Sent{false};
     dynamic_array<Step> m_Steps;
     Mutex m_StepMutex;
     AsyncOperation* m_AsyncOperation = nullptr;
