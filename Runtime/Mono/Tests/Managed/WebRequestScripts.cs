@@ -81,6 +81,12 @@ namespace QueltTests
             return s_Request.isDone;
         }
 
+        // What the script handler has received so far.
+        public static long ReceivedBytes()
+        {
+            return s_Handler != null ? s_Handler.body.Length : 0;
+        }
+
         // "done|network|http error code: text; completed events" and the handler's calls.
         public static string Outcome()
         {
@@ -97,9 +103,12 @@ namespace QueltTests
             return s_Handler != null ? s_Handler.body.ToArray() : s_Request.downloadHandler.data;
         }
 
-        public static long ResponseCode()
+        // "code; header value (or null); the names of every response header".
+        public static string Response(string header)
         {
-            return s_Request.responseCode;
+            System.Collections.Generic.Dictionary<string, string> headers = s_Request.GetResponseHeaders();
+            string names = headers == null ? "none" : string.Join(",", new System.Collections.Generic.List<string>(headers.Keys).ToArray());
+            return s_Request.responseCode + "; " + (s_Request.GetResponseHeader(header) ?? "null") + "; " + names;
         }
 
         // Disposes the request with its handlers (a second Dispose does nothing), then lets the

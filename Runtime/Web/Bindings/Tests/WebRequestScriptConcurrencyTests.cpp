@@ -66,14 +66,19 @@ protected:
         CallTestScript("WebRequestScripts", "StartBufferedGet", arguments);
     }
 
-    // Frames until the script sees its request done; how many frames delivered data is not
-    // counted here (the script's record tells).
+    // Frames until the script sees its request done, counting the frames in which the script
+    // handler received data.
     bool RunUntilScriptRequestDone()
     {
+        m_FramesWithData = 0;
+        int64_t received = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline)
         {
             m_Scope.PumpFrame();
+            const int64_t now = *static_cast<int64_t*>(UnboxScriptingObject(CallTestScript("WebRequestScripts", "ReceivedBytes", nullptr)));
+            m_FramesWithData += now != received ? 1 : 0;
+            received = now;
             if (UnboxScriptingBoolean(CallTestScript("WebRequestScripts", "IsDone", nullptr)))
             {
                 // The completion jobs the final state queued run in the next frames.
@@ -103,6 +108,7 @@ protected:
 
     LocalHttpServer m_Server;
     WebTestScope m_Scope;
+    int m_FramesWithData = 0;
 };
 } // namespace
 
@@ -114,6 +120,7 @@ TEST_F(WebRequestScriptConcurrencyTest, AScriptHandlerWithAPreallocatedArrayRece
     // same array, and the completion once.
     EXPECT_EQ("done 0: null; events 1; operation done; calls length 200000;data;complete; largest 10000 same", Outcome());
     EXPECT_TRUE(Body() == LocalHttpServer::PatternBytes(0, 200000));
+    EXPECT_GT(m_FramesWithData, 1);
     Finish();
 }
 
@@ -139,6 +146,12 @@ TEST_F(WebRequestScriptConcurrencyTest, RedirectsAreResolvedByTheScriptLayerAndI
     ASSERT_TRUE(RunUntilScriptRequestDone());
     EXPECT_EQ("done 0: null; events 1; operation done", Outcome());
     EXPECT_TRUE(Body() == LocalHttpServer::PatternBytes(0, 5));
+    // The script reads the last hop's response, its headers in any letter case.
+    ScriptingStringPtr header = Text("content-length");
+    void* arguments[] = {header};
+    const std::string response = ScriptingObjectToUTF8IfString(CallTestScript("WebRequestScripts", "Response", arguments)).c_str();
+    EXPECT_EQ("200; 5; ", response.substr(0, 8)) << response;
+    EXPECT_NE(std::string::npos, response.find("Content-Length")) << response;
     Finish();
 
     // A Location the resolution throws on: logged, and the request fails without a next hop.
