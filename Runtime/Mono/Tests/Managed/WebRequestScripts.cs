@@ -3,6 +3,7 @@
 // polled, read and disposed through static calls.
 using System;
 using System.IO;
+using System.Reflection;
 using System.Text;
 using QueltEngine.Networking;
 
@@ -111,19 +112,19 @@ namespace QueltTests
             return s_Request.responseCode + "; " + (s_Request.GetResponseHeader(header) ?? "null") + "; " + names;
         }
 
-        // Disposes the request with its handlers (a second Dispose does nothing), then lets the
-        // collector finalize the operation handle, which hands back its reference.
+        // Disposes the request with its handlers (a second Dispose does nothing), then does on
+        // this thread what the operation handle's finalizer would do later on the collector's:
+        // the handle hands back its reference.
         public static void Finish()
         {
             s_Request.Dispose();
             s_Request.Dispose();
+            typeof(QueltEngine.AsyncOperation).GetMethod("InternalDestroy", BindingFlags.Instance | BindingFlags.NonPublic)
+                .Invoke(s_Operation, null);
+            GC.SuppressFinalize(s_Operation);
             s_Request = null;
             s_Handler = null;
             s_Operation = null;
-            GC.Collect();
-            GC.WaitForPendingFinalizers();
-            GC.Collect();
-            GC.WaitForPendingFinalizers();
         }
     }
 }

@@ -102,8 +102,8 @@ protected:
         return length > 0 ? std::string(static_cast<const char*>(GetScriptingArrayElementPtr(array, 0, 1)), size_t(length)) : std::string();
     }
 
-    // Disposes the script's request and handlers and lets the collector hand back the
-    // operation handle's reference, so that the scope finds no request memory left.
+    // Disposes the script's request and handlers and releases the operation handle's reference,
+    // so that the scope finds no request memory left.
     static void Finish() { CallTestScript("WebRequestScripts", "Finish", nullptr); }
 
     LocalHttpServer m_Server;
