@@ -62,6 +62,24 @@ namespace QueltTests
             Send();
         }
 
+        // A request made while the web request system is down: the message of its first use.
+        public static string UseUninitializedRequest()
+        {
+            QueltWebRequest request = new QueltWebRequest();
+            try
+            {
+                return request.url;
+            }
+            catch (NullReferenceException exception)
+            {
+                return exception.Message;
+            }
+            finally
+            {
+                request.Dispose();
+            }
+        }
+
         // A GET into a buffer handler.
         public static void StartBufferedGet(string url)
         {

@@ -168,3 +168,14 @@ TEST_F(WebRequestScriptConcurrencyTest, RedirectsAreResolvedByTheScriptLayerAndI
     EXPECT_EQ(2u, redirects);
     EXPECT_EQ(3u, m_Server.ReadRequestLog().size());
 }
+
+TEST(WebRequestScriptConcurrency, ARequestMadeWhileTheSystemIsDownLogsAndIsEmpty)
+{
+    ASSERT_TRUE(EnsureTestManagedRuntime());
+    RegisterWebRequestScriptBindings();
+    LogCapture log;
+    const std::string used = ScriptingObjectToUTF8IfString(CallTestScript("WebRequestScripts", "UseUninitializedRequest", nullptr)).c_str();
+    SetWebRedirectResolverHook(nullptr);
+    EXPECT_TRUE(log.Contains("Unable to initialize QueltWebRequest"));
+    EXPECT_EQ("QueltWebRequest has already been destroyed", used);
+}
