@@ -316,7 +316,11 @@ void QueltWebRequest_InternalSetRequestHeader(ScriptingObjectPtr self, Scripting
 ScriptingStringPtr QueltWebRequest_GetResponseHeader(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     const WebRequest& request = RequestOrRaise(self);
-    if (request.GetDownloadHandler() != nullptr && !ReceivingFinalBody(request))
+    // The transfer thread fills a response's headers while it runs: they are read once the
+    // request is done, or once the handler receives the final body (its headers are complete).
+    if (!request.IsDone() && !ReceivingFinalBody(request))
+        return nullptr;
+    if (request.IsDone() && request.GetDownloadHandler() != nullptr && !ReceivingFinalBody(request))
         return nullptr;
     return FindHeader(LastResponseHeaders(request), name);
 }

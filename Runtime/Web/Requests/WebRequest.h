@@ -114,7 +114,8 @@ public:
     /// Response records, one per attempt (read them once the request is done).
     size_t GetResponseCount() const { return m_Responses.size(); }
     const WebResponse& GetResponse(size_t index) const { return *m_Responses[index]; }
-    /// The last response's code, 0 without one.
+    /// The last response's code, 0 without one. Any thread, also while a redirect hop adds its
+    /// response.
     int64_t GetResponseCode() const;
 
     /// The libcurl transport's completion: stores the error, applies the completion rule and
@@ -153,6 +154,8 @@ private:
     int32_t m_RedirectsFollowed = 0;
     WebRequestHeaders m_RequestHeaders;
     dynamic_array<WebResponse*> m_Responses;
+    // Guards the list's growth (a hop's worker) against readers of the last code (scripts).
+    mutable Mutex m_ResponsesMutex;
     DownloadHandler* m_DownloadHandler = nullptr;
     UploadHandler* m_UploadHandler = nullptr;
     core::string m_URL;

@@ -79,6 +79,10 @@ protected:
             const int64_t now = *static_cast<int64_t*>(UnboxScriptingObject(CallTestScript("WebRequestScripts", "ReceivedBytes", nullptr)));
             m_FramesWithData += now != received ? 1 : 0;
             received = now;
+            // While the body arrives the script reads the final response's headers.
+            if (now != 0 && m_ResponseWhileReceiving.empty() &&
+                !UnboxScriptingBoolean(CallTestScript("WebRequestScripts", "IsDone", nullptr)))
+                m_ResponseWhileReceiving = Response("content-length");
             if (UnboxScriptingBoolean(CallTestScript("WebRequestScripts", "IsDone", nullptr)))
             {
                 // The completion jobs the final state queued run in the next frames.
@@ -88,6 +92,13 @@ protected:
             }
         }
         return false;
+    }
+
+    static std::string Response(const char* header)
+    {
+        ScriptingStringPtr name = Text(header);
+        void* arguments[] = {name};
+        return ScriptingObjectToUTF8IfString(CallTestScript("WebRequestScripts", "Response", arguments)).c_str();
     }
 
     static std::string Outcome()
@@ -109,6 +120,7 @@ protected:
     LocalHttpServer m_Server;
     WebTestScope m_Scope;
     int m_FramesWithData = 0;
+    std::string m_ResponseWhileReceiving;
 };
 } // namespace
 
@@ -121,6 +133,8 @@ TEST_F(WebRequestScriptConcurrencyTest, AScriptHandlerWithAPreallocatedArrayRece
     EXPECT_EQ("done 0: null; events 1; operation done; calls length 200000;data;complete; largest 10000 same", Outcome());
     EXPECT_TRUE(Body() == LocalHttpServer::PatternBytes(0, 200000));
     EXPECT_GT(m_FramesWithData, 1);
+    EXPECT_EQ("200; 200000; ", m_ResponseWhileReceiving.substr(0, 13)) << m_ResponseWhileReceiving;
+    EXPECT_NE(std::string::npos, m_ResponseWhileReceiving.find("Content-Length")) << m_ResponseWhileReceiving;
     Finish();
 }
 
@@ -147,9 +161,7 @@ TEST_F(WebRequestScriptConcurrencyTest, RedirectsAreResolvedByTheScriptLayerAndI
     EXPECT_EQ("done 0: null; events 1; operation done", Outcome());
     EXPECT_TRUE(Body() == LocalHttpServer::PatternBytes(0, 5));
     // The script reads the last hop's response, its headers in any letter case.
-    ScriptingStringPtr header = Text("content-length");
-    void* arguments[] = {header};
-    const std::string response = ScriptingObjectToUTF8IfString(CallTestScript("WebRequestScripts", "Response", arguments)).c_str();
+    const std::string response = Response("content-length");
     EXPECT_EQ("200; 5; ", response.substr(0, 8)) << response;
     EXPECT_NE(std::string::npos, response.find("Content-Length")) << response;
     Finish();
