@@ -19,6 +19,7 @@ inline constexpr const char* kDirectorModuleAssemblyName = "QueltEngine.Director
 inline constexpr const char* kTextRenderingModuleAssemblyName = "QueltEngine.TextRenderingModule.dll";
 inline constexpr const char* kAudioModuleAssemblyName = "QueltEngine.AudioModule.dll";
 inline constexpr const char* kJSONSerializeModuleAssemblyName = "QueltEngine.JSONSerializeModule.dll";
+inline constexpr const char* kWebRequestModuleAssemblyName = "QueltEngine.QueltWebRequestModule.dll";
 inline constexpr int kCoreScriptingClassCount = 167;
 
 /// The rows other code names.

@@ -65,7 +65,7 @@ std::vector<uint8_t> WriteNavigationGameManagers()
     options.fixedTimestep = 0.02f;
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
         "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll",
-        "QueltEngine.Physics2DModule.dll", "QueltEngine.AudioModule.dll"};
+        "QueltEngine.Physics2DModule.dll", "QueltEngine.AudioModule.dll", "QueltEngine.QueltWebRequestModule.dll"};
     options.scripts = NavigationGameScripts();
     options.addModuleManagers = [](GameFileObjects& objects, SerializedFileFixture& fixture) {
         // A new project's areas ("Walkable", "Not Walkable", "Jump") and agent type ("Humanoid").

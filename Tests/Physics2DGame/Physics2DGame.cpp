@@ -68,7 +68,7 @@ std::vector<uint8_t> WritePhysics2DGameManagers(const char* productName, const c
     // the player reports the classes of each it is given.
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
         "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.Physics2DModule.dll",
-        "QueltEngine.AudioModule.dll"};
+        "QueltEngine.AudioModule.dll", "QueltEngine.QueltWebRequestModule.dll"};
     options.scripts = scripts;
     options.addModuleManagers = [](GameFileObjects& objects, SerializedFileFixture& fixture) {
         AddGlobalManagerToFile(fixture, objects.Make<Physics2DSettings>(false), kGlobalManagerPhysics2DSettings);

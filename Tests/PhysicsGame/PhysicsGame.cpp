@@ -93,7 +93,7 @@ std::vector<uint8_t> WritePhysicsGameManagers()
     // The engine's assemblies by their index in the managed manager's list (the others stay empty).
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
         "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.Physics2DModule.dll",
-        "QueltEngine.AudioModule.dll"};
+        "QueltEngine.AudioModule.dll", "QueltEngine.QueltWebRequestModule.dll"};
     options.scripts = PhysicsGameScripts();
     options.addModuleManagers = [&scene](GameFileObjects& objects, SerializedFileFixture& fixture) {
         auto& physics = objects.Make<PhysicsManager>(false);

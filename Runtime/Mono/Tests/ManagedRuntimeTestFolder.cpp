@@ -102,7 +102,8 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.AnimationModule.dll", "QueltEngine.AnimationModule.dll.mdb",
              "QueltEngine.TextRenderingModule.dll", "QueltEngine.TextRenderingModule.dll.mdb",
              "QueltEngine.AudioModule.dll", "QueltEngine.AudioModule.dll.mdb",
-             "QueltEngine.JSONSerializeModule.dll", "QueltEngine.JSONSerializeModule.dll.mdb"})
+             "QueltEngine.JSONSerializeModule.dll", "QueltEngine.JSONSerializeModule.dll.mdb",
+             "QueltEngine.QueltWebRequestModule.dll", "QueltEngine.QueltWebRequestModule.dll.mdb"})
         if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
             return false;
     // The class libraries the build copies beside the engine's assemblies (Runtime/Mono/CMakeLists.txt).

@@ -94,7 +94,8 @@ bool StartTestManagedRuntime()
              "QueltEngine.AIModule.dll", "QueltEngine.TerrainModule.dll", "QueltEngine.ClothModule.dll",
              "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.DirectorModule.dll",
              "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll",
-             "QueltEngine.AudioModule.dll", "QueltEngine.JSONSerializeModule.dll", kTestScriptsAssembly})
+             "QueltEngine.AudioModule.dll", "QueltEngine.JSONSerializeModule.dll", "QueltEngine.QueltWebRequestModule.dll",
+             kTestScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
         if (image == nullptr)

@@ -57,8 +57,10 @@ public:
     const core::string& GetContentType() const { return m_ContentType; }
     /// The transfer thread, before data is delivered.
     void SetContentType(const core::string& contentType) { m_ContentType.assign(contentType.c_str(), contentType.size()); }
-    void SetReceiving(bool receiving) { m_Receiving.store(receiving, std::memory_order_relaxed); }
-    bool IsReceiving() const { return m_Receiving.load(std::memory_order_relaxed); }
+    /// Set by the transfer thread once the final response's headers are complete: a reader that
+    /// sees it may read those headers.
+    void SetReceiving(bool receiving) { m_Receiving.store(receiving, std::memory_order_release); }
+    bool IsReceiving() const { return m_Receiving.load(std::memory_order_acquire); }
 
 protected:
     virtual ~DownloadHandler();

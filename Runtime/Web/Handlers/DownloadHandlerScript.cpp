@@ -37,6 +37,8 @@ void DownloadHandlerScript::Bind(ScriptDownloadReceiver* receiver)
         Unbind();
         return;
     }
+    if (m_Receiver != nullptr && m_Receiver != receiver)
+        m_Receiver->OnUnbound();
     m_Receiver = receiver;
     if (!m_Pumped)
         GetWebRequestManager()->AddScriptHandler(this);
@@ -45,7 +47,10 @@ void DownloadHandlerScript::Bind(ScriptDownloadReceiver* receiver)
 
 void DownloadHandlerScript::Unbind()
 {
+    ScriptDownloadReceiver* receiver = m_Receiver;
     m_Receiver = nullptr;
+    if (receiver != nullptr)
+        receiver->OnUnbound();
     StopDelivery();
     if (m_Pumped)
         GetWebRequestManager()->RemoveScriptHandler(this);

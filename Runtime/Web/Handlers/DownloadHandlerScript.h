@@ -27,6 +27,8 @@ public:
     virtual float GetProgress() = 0;
     /// The most bytes one ReceiveData takes (the length of a preallocated array), 0 for no limit.
     virtual uint32_t GetChunkLimit() const = 0;
+    /// The handler let go of the receiver (unbound or destroyed) and never calls it again.
+    virtual void OnUnbound() {}
 
 protected:
     ~ScriptDownloadReceiver() = default;
@@ -43,8 +45,11 @@ public:
     /// Binds the receiver and joins the manager's pump; null warns and leaves the handler done.
     /// Main thread.
     void Bind(ScriptDownloadReceiver* receiver);
-    /// Leaves the pump; the handler is done. Main thread.
+    /// Leaves the pump and lets go of the receiver; the handler is done. Main thread.
     void Unbind();
+    ScriptDownloadReceiver* GetReceiver() const { return m_Receiver; }
+    /// The script wrapper's unbinding: Unbind.
+    void OnUnbindScriptingObject() override { Unbind(); }
 
     /// Copies into the ring, waiting while it is full; 0 once the handler is done. Transfer thread.
     uint64_t OnReceiveData(const void* data, uint64_t length) override;

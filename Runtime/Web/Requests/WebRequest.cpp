@@ -144,6 +144,7 @@ void WebRequest::SetAsyncOperation(AsyncOperation* operation)
 
 int64_t WebRequest::GetResponseCode() const
 {
+    MutexAutoLock lock(m_ResponsesMutex);
     return m_Responses.empty() ? 0 : m_Responses.back()->GetResponseCode();
 }
 
@@ -176,8 +177,9 @@ int32_t WebRequest::Send()
     if (GetState() != kStateCreated)
         return kWebErrorAlreadySent;
     MutexAutoLock lock(m_StepMutex);
-    if (!m_Steps.empty())
+    if (!m_Steps.empty() || m_Sent.load(std::memory_order_acquire))
         return kWebErrorAlreadySent;
+    m_Sent.store(true, std::memory_order_release);
     PushStep(&FinishStep);
     PushStep(&TransferStep);
     PushStep(&PrepareStep);
@@ -269,7 +271,13 @@ void WebRequest::TransferStep(WebRequest& request)
     const bool sendBody = request.m_Responses.empty() || !request.m_Responses.back()->IsRedirect() ||
         request.m_Responses.back()->GetResponseCode() == 307;
     WebResponse* response = NewWebObject<WebResponse>();
-    if (response == nullptr || !request.m_Responses.push_back(response))
+    bool stored = false;
+    if (response != nullptr)
+    {
+        MutexAutoLock lock(request.m_ResponsesMutex);
+        stored = request.m_Responses.push_back(response);
+    }
+    if (!stored)
     {
         if (response != nullptr)
         {

@@ -105,12 +105,17 @@ public:
     void SetAsyncOperation(AsyncOperation* operation);
 
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
+    /// State 1 and not yet sent: the state stays 1 until the transfer step starts, while the
+    /// prepare step already reads the configuration on a worker, so a sent request is no longer
+    /// modifiable even in state 1.
+    bool IsModifiable() const { return GetState() == kStateCreated && !m_Sent.load(std::memory_order_acquire); }
     int32_t GetError() const { return m_Error.load(std::memory_order_acquire); }
     bool IsDone() const { return GetState() >= kStateDone; }
     /// Response records, one per attempt (read them once the request is done).
     size_t GetResponseCount() const { return m_Responses.size(); }
     const WebResponse& GetResponse(size_t index) const { return *m_Responses[index]; }
-    /// The last response's code, 0 without one.
+    /// The last response's code, 0 without one. Any thread, also while a redirect hop adds its
+    /// response.
     int64_t GetResponseCode() const;
 
     /// The libcurl transport's completion: stores the error, applies the completion rule and
@@ -149,6 +154,8 @@ private:
     int32_t m_RedirectsFollowed = 0;
     WebRequestHeaders m_RequestHeaders;
     dynamic_array<WebResponse*> m_Responses;
+    // Guards the list's growth (a hop's worker) against readers of the last code (scripts).
+    mutable Mutex m_ResponsesMutex;
     DownloadHandler* m_DownloadHandler = nullptr;
     UploadHandler* m_UploadHandler = nullptr;
     core::string m_URL;
@@ -156,6 +163,7 @@ private:
     core::string m_CustomMethod;
     std::atomic<int32_t> m_Error{0};
     std::atomic<int32_t> m_State{kStateCreated};
+    std::atomic<bool> m_Sent{false};
     dynamic_array<Step> m_Steps;
     Mutex m_StepMutex;
     AsyncOperation* m_AsyncOperation = nullptr;

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Web/Bindings/WebRequestScriptBindings.h"
 #include "Runtime/Web/Requests/WebRequestManager.h"
 
 namespace
@@ -24,6 +25,7 @@ void RegisterWebRequestCallbacks()
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&InitializeWebRequestModule);
+    callbacks.registerScriptBindings.Register(&RegisterWebRequestScriptBindings);
     callbacks.cleanup.Register(&CleanupWebRequestModule);
 }
 

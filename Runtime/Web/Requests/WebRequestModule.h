@@ -1,7 +1,7 @@
 #pragma once
 // The web request module among the optional modules: its registration puts the manager's
-// initialisation (with the per-frame pump in its player-loop entry) and its shutdown into the
-// module lifecycle lists. Main thread.
+// initialisation (with the per-frame pump in its player-loop entry), its script bindings and its
+// shutdown into the module lifecycle lists. Main thread.
 
 /// Appends the module's entries to the lifecycle lists (the slot's registration function).
 void RegisterWebRequestCallbacks();

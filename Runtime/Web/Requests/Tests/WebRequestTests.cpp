@@ -121,6 +121,21 @@ TEST(WebRequestConcurrency, MethodsAndHandlersReplaceWhatWasSet)
     request->Release();
 }
 
+TEST(WebRequestConcurrency, ASentRequestIsNoLongerModifiableWhileItsStepsAreStillToStart)
+{
+    WebTestScope scope;
+    WebRequest* request = scope.NewRequest("file:///nonexistent-web-request-test-file");
+    ASSERT_NE(nullptr, request);
+    EXPECT_TRUE(request->IsModifiable());
+    ASSERT_EQ(kWebErrorNone, request->Send());
+    // The prepare step reads the configuration on a worker from here on, whatever the state says.
+    EXPECT_FALSE(request->IsModifiable());
+    EXPECT_EQ(kWebErrorAlreadySent, request->Send());
+    ASSERT_TRUE(scope.RunUntilDone(*request));
+    EXPECT_FALSE(request->IsModifiable());
+    request->Release();
+}
+
 TEST(WebRequestConcurrency, ErrorTextsAreTheTable)
 {
     EXPECT_EQ(nullptr, WebRequestErrorString(0));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -225,6 +226,38 @@ TEST_F(CurlTransportConcurrencyTest, A301DropsTheBodyButKeepsTheMethod)
     ASSERT_EQ(2u, log.size());
     EXPECT_EQ("POST", log[1].method);
     EXPECT_TRUE(log[1].body.empty());
+}
+
+TEST_F(CurlTransportConcurrencyTest, TheResponseCodeIsReadWhileRedirectHopsAddTheirResponses)
+{
+    // Two hops, then a trickled body; a script may read the code every frame meanwhile.
+    const auto encode = [](const std::string& text) {
+        std::string encoded;
+        for (char c : text)
+            encoded += c == '?' ? "%3F" : c == '&' ? "%26" : c == '=' ? "%3D" : c == '%' ? "%25" : std::string(1, c);
+        return encoded;
+    };
+    const std::string last = "/trickle?length=60000&piece=6000&pause_ms=5";
+    WebRequest* request = NewRequest("/redirect?code=302&location=" + encode("/redirect?code=307&location=" + encode(last)));
+    ASSERT_EQ(kWebErrorNone, request->Send());
+    std::vector<int64_t> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!request->IsDone() && std::chrono::steady_clock::now() < deadline)
+    {
+        const int64_t code = request->GetResponseCode();
+        if (seen.empty() || seen.back() != code)
+            seen.push_back(code);
+        m_Scope.PumpFrame();
+    }
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(WebRequest::kStateDone, request->GetState());
+    EXPECT_EQ(200, request->GetResponseCode());
+    EXPECT_EQ(3u, request->GetResponseCount());
+    for (int64_t code : seen)
+        EXPECT_TRUE(code == 0 || code == 302 || code == 307 || code == 200) << code;
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(request->GetDownloadHandler()->GetData()),
+                    request->GetDownloadHandler()->GetDataLength()) == LocalHttpServer::PatternBytes(0, 60000));
+    request->Release();
 }
 
 TEST_F(CurlTransportConcurrencyTest, RedirectsThatCannotBeFollowedEndTheRequest)
