@@ -18,6 +18,7 @@
 #include "Runtime/Json/ScriptFields/JsonGUIStyleServices.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
@@ -37,6 +38,10 @@ static_assert(sizeof(Vector3f) == 12 && sizeof(BoundsInt::Int3) == 12 && sizeof(
 static_assert(sizeof(AABB) == 24 && sizeof(BoundsInt) == 24 && sizeof(Matrix4x4f) == 64);
 static_assert(sizeof(ColorRGBA32) == 4 && sizeof(BitField) == 4 && sizeof(JsonPropertyName) == 4);
 static_assert(sizeof(Rectf) == 16 && sizeof(RectInt) == 16 && sizeof(Quaternionf) == 16 && sizeof(ColorRGBAf) == 16);
+
+// The temporary arrays of values with storage of their own (texts, curves, gradients, styles).
+template<class T>
+using TempVector = std::vector<T, stl_allocator<T, kMemTempAlloc>>;
 
 // The type name nested script objects are read under.
 constexpr const char* kNestedScriptTypeName = "Generic Mono";
@@ -164,7 +169,8 @@ void ReadValueFixedBuffer(const SerializationCommand& command, ScriptTransferCon
 void WriteStringField(const SerializationCommand& command, ScriptTransferContext& context)
 {
     const void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
-    core::string text = ScriptingStringToUTF8(field != nullptr ? reinterpret_cast<ScriptingStringPtr>(LoadScriptReference(field)) : nullptr);
+    core::string text(kMemTempAlloc);
+    ScriptingStringToUTF8(field != nullptr ? reinterpret_cast<ScriptingStringPtr>(LoadScriptReference(field)) : nullptr, text);
     JsonTransferValue(Writer(context), text, command.fieldName, command.metaFlags);
 }
 
@@ -184,17 +190,20 @@ void WriteStringCollection(const SerializationCommand& command, ScriptTransferCo
 {
     const ScriptCollectionHolder& holder = *context.collection;
     const int32_t count = HeldCount(holder);
-    std::vector<core::string> texts;
+    TempVector<core::string> texts;
     texts.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i)
-        texts.push_back(ScriptingStringToUTF8(GetScriptingArrayElementString(holder.array, i)));
+    {
+        texts.emplace_back(kMemTempAlloc);
+        ScriptingStringToUTF8(GetScriptingArrayElementString(holder.array, i), texts.back());
+    }
     JsonTransferArray(Writer(context), texts, command.fieldName, command.metaFlags);
 }
 
 void ReadStringCollection(const SerializationCommand& command, ScriptTransferContext& context)
 {
     JsonReadTransfer& transfer = Reader(context);
-    std::vector<core::string> texts;
+    TempVector<core::string> texts;
     transfer.ClearDidRead();
     JsonTransferArray(transfer, texts, command.fieldName, command.metaFlags);
     if (!transfer.DidReadLastField())
@@ -328,7 +337,7 @@ void WriteEngineValueCollection(const SerializationCommand& command, ScriptTrans
 {
     const ScriptCollectionHolder& holder = *context.collection;
     const int32_t count = HeldCount(holder);
-    std::vector<Native> values;
+    TempVector<Native> values;
     values.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i)
     {
@@ -342,7 +351,7 @@ template<class Native>
 void ReadEngineValueCollection(const SerializationCommand& command, ScriptTransferContext& context)
 {
     JsonReadTransfer& transfer = Reader(context);
-    std::vector<Native> values;
+    TempVector<Native> values;
     transfer.ClearDidRead();
     JsonTransferArray(transfer, values, command.fieldName, command.metaFlags);
     if (!transfer.DidReadLastField())

@@ -31,7 +31,17 @@ namespace QueltTests
                 return false;
             if (typeof(Delegate).IsAssignableFrom(field.FieldType))
                 return false;
-            return field.IsPublic || field.IsDefined(typeof(SerializeField), false);
+            if (!field.IsPublic && !field.IsDefined(typeof(SerializeField), false))
+                return false;
+            // A class or struct of the scripts themselves is serialized only when marked so, alone
+            // or as the elements of an array or a list.
+            Type type = field.FieldType;
+            if (type.IsArray)
+                type = type.GetElementType();
+            else if (type.IsGenericType && type.GetGenericTypeDefinition() == typeof(List<>))
+                type = type.GetGenericArguments()[0];
+            return type.Assembly != typeof(JsonExpectedForms).Assembly || type.IsEnum || typeof(QueltEngine.Object).IsAssignableFrom(type)
+                || type.IsDefined(typeof(SerializableAttribute), false) || Attribute.IsDefined(field, typeof(FixedBufferAttribute));
         }
 
         // The fields of the test assembly's own classes; engine base classes add none.
