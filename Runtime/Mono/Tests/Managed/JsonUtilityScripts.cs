@@ -483,4 +483,77 @@ namespace QueltTests
             public override string ToString() { return m_Text.ToString(); }
         }
     }
+
+    // The script-object graph the JSON benchmarks convert: an array of a struct of every scalar row
+    // with a text and a vector, and a list of nested objects with texts and arrays of their own.
+    [Serializable]
+    public struct JsonBenchRecord
+    {
+        public bool flag;
+        public sbyte tiny;
+        public byte small;
+        public short shortValue;
+        public ushort unsignedShort;
+        public char letter;
+        public int integer;
+        public uint unsignedInteger;
+        public long wide;
+        public ulong unsignedWide;
+        public float single;
+        public double precise;
+        public string name;
+        public Vector3 position;
+    }
+
+    [Serializable]
+    public class JsonBenchNested
+    {
+        public string label;
+        public int[] values;
+        public List<string> tags;
+    }
+
+    public class JsonBenchGraph
+    {
+        public string title;
+        public JsonBenchRecord[] records;
+        public List<JsonBenchNested> nested;
+
+        // `count` records and a nested object for every tenth of them.
+        public static JsonBenchGraph Make(int count)
+        {
+            JsonBenchGraph graph = new JsonBenchGraph();
+            graph.title = "benchmark graph";
+            graph.records = new JsonBenchRecord[count];
+            graph.nested = new List<JsonBenchNested>();
+            for (int i = 0; i < count; ++i)
+            {
+                JsonBenchRecord r;
+                r.flag = (i & 1) != 0;
+                r.tiny = (sbyte)i;
+                r.small = (byte)(i * 7);
+                r.shortValue = (short)(i * 31);
+                r.unsignedShort = (ushort)(i * 17);
+                r.letter = (char)('a' + i % 26);
+                r.integer = i * 100003;
+                r.unsignedInteger = (uint)i * 2654435761u;
+                r.wide = (long)i * 1000000007L;
+                r.unsignedWide = (ulong)i * 11400714819323198485ul;
+                r.single = i / 7.0f;
+                r.precise = i / 3.0;
+                r.name = "record number " + i;
+                r.position = new Vector3(i * 0.5f, i, -i);
+                graph.records[i] = r;
+                if (i % 10 == 0)
+                {
+                    JsonBenchNested n = new JsonBenchNested();
+                    n.label = "nested " + i;
+                    n.values = new int[] { i, i + 1, i + 2, i + 3 };
+                    n.tags = new List<string> { "first", "second" };
+                    graph.nested.Add(n);
+                }
+            }
+            return graph;
+        }
+    }
 }
