@@ -16,6 +16,7 @@
 #include "Runtime/Json/ScriptFields/Tests/JsonScriptTestFixture.h"
 #include "Runtime/Json/Transfer/JsonReadTransfer.h"
 #include "Runtime/Json/Transfer/JsonWriteTransfer.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -288,6 +289,51 @@ TEST_F(JsonScriptFields, SeededRandomObjectsReadBackEqualAndTheTextHoldsTheirVal
         ExpectSameMembers(extrasText, ExpectedText(extras));
     }
     DestroyObject(static_cast<Object*>(GetWrapperNativePointer(live)));
+}
+
+namespace
+{
+// Allocation calls under any label but "TempAlloc" made on the counting thread.
+thread_local bool t_CountingAllocations = false;
+thread_local uint64_t t_AllocationsOutsideTemp = 0;
+
+void CountAllocationOutsideTemp(size_t, MemLabelIdentifier label)
+{
+    if (t_CountingAllocations && label != kMemTempAlloc)
+        ++t_AllocationsOutsideTemp;
+}
+} // namespace
+
+TEST_F(JsonScriptFields, ConversionsAllocateOutsideTempAllocAlikeForSmallAndLargeGraphs)
+{
+    ScriptingClassPtr graphClass = TestScriptClass("JsonBenchGraph");
+    ASSERT_NE(graphClass, nullptr);
+    // Counted for a write and a read of one graph; the first conversion of the class warms up.
+    auto allocationsOf = [&](int32_t records) {
+        void* arguments[] = {&records};
+        ScriptingObjectPtr graph = CallTestScript("JsonBenchGraph", "Make", arguments);
+        const std::string text = WriteObject(graph, graphClass);
+        ReadObject(text, graph, graphClass);
+        t_AllocationsOutsideTemp = 0;
+        SetAllocationCountHook(&CountAllocationOutsideTemp);
+        t_CountingAllocations = true;
+        {
+            JsonWriteTransfer transfer(kTransferJsonUtility);
+            WriteScriptFieldsAsJson(transfer, graph, graphClass);
+            core::string out(kMemTempAlloc);
+            transfer.OutputToString(out, false);
+            JsonReadTransfer reader(out.c_str(), kTransferJsonUtility);
+            ReadScriptFieldsFromJson(reader, graph, graphClass);
+        }
+        t_CountingAllocations = false;
+        SetAllocationCountHook(nullptr);
+        return t_AllocationsOutsideTemp;
+    };
+    const uint64_t small = allocationsOf(20);
+    const uint64_t large = allocationsOf(400);
+    // Texts, nested objects and arrays take temporary memory alone: twenty times the graph makes
+    // no more blocks elsewhere (the command lists and the transfers' stacks).
+    EXPECT_EQ(large, small);
 }
 
 TEST_F(JsonScriptFields, TheTextHoldsTheObjectsValuesInTheirForms)
