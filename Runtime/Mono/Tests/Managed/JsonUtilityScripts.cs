@@ -139,7 +139,7 @@ namespace QueltTests
         }
 
         static readonly Type[] s_FuzzTypes = { typeof(FieldKindScript), typeof(FieldKindNested), typeof(JsonReferenceHolder),
-            typeof(JsonCallbackLog), typeof(JsonPoint) };
+            typeof(JsonCallbackLog), typeof(JsonPoint), typeof(JsonRandomExtras) };
 
         // The fuzz target's read: a new object of type `which` read from the text, or one made and
         // filled first and then overwritten; null when the call refuses the text with its exception.
@@ -155,6 +155,9 @@ namespace QueltTests
                 FieldKindScript script = target as FieldKindScript;
                 if (script != null)
                     FieldKindScript.Fill(script);
+                JsonRandomExtras extras = target as JsonRandomExtras;
+                if (extras != null)
+                    JsonRandomExtras.Fill(extras, 1, null, null);
                 JsonUtility.FromJsonOverwrite(json, target);
                 return target;
             }
