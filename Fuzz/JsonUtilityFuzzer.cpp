@@ -2,7 +2,8 @@
 // the runtime starts once with the engine's assemblies, the JSON module's and the runtime tests'
 // scripts, and the text is read into a new object, or over a filled one, of a class with fields of
 // every kind, a nested class with an array and a struct, a holder of engine references, a class
-// with serialization callbacks or a struct. Checked on every input:
+// with serialization callbacks, a struct, or a class of curves, gradients and offsets (whose engine
+// values their objects' finalizers free: such an input ends with a collection that runs them). Checked on every input:
 // - the call gives an object or refuses the text with its argument exception, nothing else;
 // - the object written back and read again writes the same text;
 // - the temporary, serialization and array labels return to their levels.
@@ -47,7 +48,11 @@ constexpr const char* kScriptsAssembly = "QueltFuzzScripts.dll";
 struct FuzzState
 {
     ScriptingMethodPtr read = nullptr;
+    ScriptingMethodPtr settle = nullptr;
 };
+
+// The class whose objects own engine values (JsonRandomExtras).
+constexpr int32_t kEngineValueClass = 5;
 
 FuzzState& State()
 {
@@ -81,6 +86,8 @@ FuzzState& State()
         manager->SetAssemblyImage(MonoManager::kFirstGameAssemblyIndex, scripts);
         made->read = FindScriptingClassMethod(kScriptsAssembly, "QueltTests", "JsonUtilityCases", "FuzzRead");
         QUELT_FUZZ_CHECK(made->read != nullptr, "the scripts' read is missing");
+        made->settle = FindScriptingClassMethod(kScriptsAssembly, "QueltTests", "RuntimeSettling", "SettleFinalizers");
+        QUELT_FUZZ_CHECK(made->settle != nullptr, "the scripts' collection is missing");
         return made;
     }();
     return *state;
@@ -107,7 +114,7 @@ std::string Written(ScriptingObjectPtr object)
 // Each class's object read over from an empty text (the every-kind one filled first), written.
 void WriteSeeds(const char* folder)
 {
-    for (int32_t which = 0; which < 5; ++which)
+    for (int32_t which = 0; which <= kEngineValueClass; ++which)
     {
         ScriptingObjectPtr object = Read("{}", which, true);
         QUELT_FUZZ_CHECK(object != nullptr, "no object to write a seed from");
@@ -125,21 +132,10 @@ size_t LabelBytes(MemLabelIdentifier label)
 {
     return GetMemoryManager().GetPassThroughAllocatedMemory(label);
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// One input's reads and writes; its objects are gone from the stack once it returns.
+[[gnu::noinline]] void RunInput(int32_t which, bool overwrite, const std::string& text)
 {
-    State();
-    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
-    {
-        WriteSeeds(folder);
-        std::_Exit(0);
-    }
-    if (size == 0)
-        return 0;
-    const int32_t which = data[0] & 7;
-    const bool overwrite = (data[0] & 8) != 0;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const size_t tempBefore = LabelBytes(kMemTempAlloc);
     const size_t serializationBefore = LabelBytes(kMemSerialization);
     ScriptingObjectPtr object = Read(text, which, overwrite);
@@ -166,6 +162,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (Object* native = static_cast<Object*>(GetWrapperNativePointer(made)))
             DestroyObject(native);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    State();
+    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
+    {
+        WriteSeeds(folder);
+        std::_Exit(0);
+    }
+    if (size == 0)
+        return 0;
+    const int32_t which = data[0] & 7;
+    RunInput(which, (data[0] & 8) != 0, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    if (which == kEngineValueClass)
+    {
+        ScriptingObjectPtr exception = nullptr;
+        InvokeScriptingMethod(State().settle, nullptr, nullptr, &exception);
     }
     return 0;
 }

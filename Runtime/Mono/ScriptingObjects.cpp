@@ -39,26 +39,36 @@ int ScriptingObjectTypeKind(ScriptingObjectPtr object)
 
 core::string ScriptingStringToUTF8(ScriptingStringPtr string)
 {
+    core::string result;
+    ScriptingStringToUTF8(string, result);
+    return result;
+}
+
+void ScriptingStringToUTF8(ScriptingStringPtr string, core::string& out)
+{
+    out.clear();
     if (string == nullptr)
-        return core::string();
+        return;
     const int length = GetScriptingStringLength(string);
     if (length <= kShortStringUnits)
     {
         const uint16_t* units = GetScriptingStringChars(string);
-        char buffer[kShortStringUnits];
         bool ascii = true;
         for (int i = 0; i < length && ascii; ++i)
-        {
             ascii = units[i] < 128;
-            buffer[i] = static_cast<char>(units[i]);
-        }
         if (ascii)
-            return core::string(buffer, static_cast<size_t>(length));
+        {
+            out.resize(static_cast<size_t>(length));
+            char* bytes = out.data();
+            for (int i = 0; i < length; ++i)
+                bytes[i] = static_cast<char>(units[i]);
+            return;
+        }
     }
     char* text = GetManagedRuntimeApi().mono_string_to_utf8(string);
-    core::string result(text != nullptr ? text : "");
+    if (text != nullptr)
+        out.assign(text, std::strlen(text));
     GetManagedRuntimeApi().mono_quelt_g_free(text);
-    return result;
 }
 
 ScriptingStringPtr ScriptingStringFromUTF8(const char* text)

@@ -14,6 +14,8 @@
 /// The text as UTF-8; null gives the empty string. Short ASCII text (up to 256 units) is copied
 /// without asking the runtime.
 core::string ScriptingStringToUTF8(ScriptingStringPtr string);
+/// The same into `out` (keeping its label); short ASCII text then allocates only under that label.
+void ScriptingStringToUTF8(ScriptingStringPtr string, core::string& out);
 /// A managed string of NUL-terminated UTF-8 text; the empty text gives the shared empty string.
 ScriptingStringPtr ScriptingStringFromUTF8(const char* text);
 /// The first `length` bytes; a text starting with a NUL byte gives the shared empty string.

@@ -185,6 +185,14 @@ BENCHMARK(SimdJsonParse)->Unit(benchmark::kMillisecond);
 constexpr size_t kStreamBytes = 64u << 20;
 constexpr size_t kBlockBytes = 64u << 10;
 
+char StreamByte(size_t i)
+{
+    constexpr char kPattern[] = "{\"key\":[1,2.5,\"text\"]}\n";
+    return kPattern[i % (sizeof(kPattern) - 1)];
+}
+
+// The file holds the stream's bytes from the start: the benchmarks run in random order, so a read
+// may come before any write.
 const std::string& StreamPath()
 {
     static const std::string path = [] {
@@ -193,15 +201,17 @@ const std::string& StreamPath()
         char folder[] = "/tmp/quelt-json-bench-XXXXXX";
         if (mkdtemp(folder) == nullptr)
             std::abort();
-        return std::string(folder) + "/stream.json";
+        const std::string file = std::string(folder) + "/stream.json";
+        std::string bytes(kStreamBytes, ' ');
+        for (size_t i = 0; i < kStreamBytes; ++i)
+            bytes[i] = StreamByte(i);
+        const int handle = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (handle < 0 || write(handle, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            std::abort();
+        close(handle);
+        return file;
     }();
     return path;
-}
-
-char StreamByte(size_t i)
-{
-    constexpr char kPattern[] = "{\"key\":[1,2.5,\"text\"]}\n";
-    return kPattern[i % (sizeof(kPattern) - 1)];
 }
 
 void StreamWrite(benchmark::State& state)
@@ -247,6 +257,8 @@ void StreamRead(benchmark::State& state)
         while (stream.Peek() != '\0')
             sum += uint8_t(stream.Take());
         benchmark::DoNotOptimize(sum);
+        if (stream.Tell() != kStreamBytes)
+            state.SkipWithError("the stream did not read the whole file");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStreamBytes));
 }
@@ -259,13 +271,17 @@ void PlainRead(benchmark::State& state)
     {
         const int file = open(StreamPath().c_str(), O_RDONLY);
         uint64_t sum = 0;
+        size_t total = 0;
         for (ssize_t got; (got = read(file, block.data(), kBlockBytes)) > 0;)
         {
             for (ssize_t i = 0; i < got; ++i)
                 sum += uint8_t(block[size_t(i)]);
+            total += size_t(got);
         }
         close(file);
         benchmark::DoNotOptimize(sum);
+        if (total != kStreamBytes)
+            state.SkipWithError("the loop did not read the whole file");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStreamBytes));
 }

@@ -153,6 +153,48 @@ void JsonTransferCompoundBody(JsonReadTransfer& transfer, JsonInstanceReference&
     transfer.Transfer(value.instanceID, "instanceID");
 }
 
+namespace
+{
+constexpr const char* kStyleStateNames[JsonGUIStyle::kStateCount] = {
+    "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+
+// One order for both directions; a style has no version member.
+template<class Transfer>
+void TransferGUIStyle(Transfer& transfer, JsonGUIStyle& value)
+{
+    JsonTransferValue(transfer, value.name, "m_Name");
+    for (int i = 0; i < JsonGUIStyle::kStateCount; ++i)
+        JsonTransferValue(transfer, value.states[i], kStyleStateNames[i]);
+    JsonTransferValue(transfer, value.border, "m_Border");
+    JsonTransferValue(transfer, value.margin, "m_Margin");
+    JsonTransferValue(transfer, value.padding, "m_Padding");
+    JsonTransferValue(transfer, value.overflow, "m_Overflow");
+    JsonTransferValue(transfer, value.font, "m_Font");
+    transfer.Transfer(value.fontSize, "m_FontSize");
+    transfer.Transfer(value.fontStyle, "m_FontStyle");
+    transfer.Transfer(value.alignment, "m_Alignment");
+    transfer.Transfer(value.wordWrap, "m_WordWrap");
+    transfer.Transfer(value.richText, "m_RichText");
+    transfer.Transfer(value.textClipping, "m_TextClipping");
+    transfer.Transfer(value.imagePosition, "m_ImagePosition");
+    JsonTransferValue(transfer, value.contentOffset, "m_ContentOffset");
+    transfer.Transfer(value.fixedWidth, "m_FixedWidth");
+    transfer.Transfer(value.fixedHeight, "m_FixedHeight");
+    transfer.Transfer(value.stretchWidth, "m_StretchWidth");
+    transfer.Transfer(value.stretchHeight, "m_StretchHeight");
+}
+} // namespace
+
+void JsonTransferCompoundBody(JsonWriteTransfer& transfer, JsonGUIStyle& value)
+{
+    TransferGUIStyle(transfer, value);
+}
+
+void JsonTransferCompoundBody(JsonReadTransfer& transfer, JsonGUIStyle& value)
+{
+    TransferGUIStyle(transfer, value);
+}
+
 AnimationCurveFloat JsonReadDefaultAnimationCurve()
 {
     // The wrap codes and rotation order a script's newly made curve holds.

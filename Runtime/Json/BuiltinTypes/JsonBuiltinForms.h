@@ -55,6 +55,49 @@ struct JsonPropertyName
 {
     int32_t id = 0;
 };
+/// The instance-ID references of a style: its states' backgrounds and its font (the same form,
+/// looked up under their own type names).
+struct JsonTextureReference : JsonInstanceReference
+{
+};
+struct JsonFontReference : JsonInstanceReference
+{
+};
+
+/// One interaction state of a GUI style: a background texture and a text colour.
+struct JsonGUIStyleState
+{
+    JsonTextureReference background;
+    ColorRGBAf textColor{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+/// What a GUI style stores, in the order its JSON form writes it; the defaults are the style a read
+/// starts from. The immediate-mode GUI keeps its own record and copies it to and from this one.
+struct JsonGUIStyle
+{
+    static constexpr int kStateCount = 8;
+
+    core::string name{kMemString};
+    /// normal, hover, active, focused, then the four "on" states in the same order.
+    JsonGUIStyleState states[kStateCount];
+    RectOffset border;
+    RectOffset margin;
+    RectOffset padding;
+    RectOffset overflow;
+    JsonFontReference font;
+    int32_t fontSize = 0;
+    int32_t fontStyle = 0;
+    int32_t alignment = 0;
+    bool wordWrap = false;
+    bool richText = true;
+    int32_t textClipping = 0;
+    int32_t imagePosition = 0;
+    Vector2f contentOffset{0.0f, 0.0f};
+    float fixedWidth = 0.0f;
+    float fixedHeight = 0.0f;
+    bool stretchWidth = true;
+    bool stretchHeight = false;
+};
 
 /// Bits of the level that vector-like values and a mask's bits carry; reading ignores them.
 inline constexpr uint32_t kJsonMetaVectorLike = 0x200000;
@@ -102,6 +145,10 @@ QUELT_JSON_FORM_NAME(AnimationCurveFloat, "AnimationCurve")
 QUELT_JSON_FORM_NAME(Keyframe<float>, "Keyframe")
 QUELT_JSON_FORM_NAME(JsonObjectReference, "PPtr<$>")
 QUELT_JSON_FORM_NAME(JsonInstanceReference, "PPtr<Object>")
+QUELT_JSON_FORM_NAME(JsonTextureReference, "PPtr<Texture2D>")
+QUELT_JSON_FORM_NAME(JsonFontReference, "PPtr<Font>")
+QUELT_JSON_FORM_NAME(JsonGUIStyleState, "GUIStyleState")
+QUELT_JSON_FORM_NAME(JsonGUIStyle, "GUIStyle")
 QUELT_JSON_FORM_NAME(JsonPropertyName, "string")
 QUELT_JSON_FORM_NAME(core::string, "string")
 #undef QUELT_JSON_FORM_NAME
@@ -133,6 +180,8 @@ void JsonTransferCompoundBody(JsonWriteTransfer& transfer, JsonObjectReference& 
 void JsonTransferCompoundBody(JsonReadTransfer& transfer, JsonObjectReference& value);
 void JsonTransferCompoundBody(JsonWriteTransfer& transfer, JsonInstanceReference& value);
 void JsonTransferCompoundBody(JsonReadTransfer& transfer, JsonInstanceReference& value);
+void JsonTransferCompoundBody(JsonWriteTransfer& transfer, JsonGUIStyle& value);
+void JsonTransferCompoundBody(JsonReadTransfer& transfer, JsonGUIStyle& value);
 
 // The field wrappers the transfers' field rule takes: a type name and a body.
 template<class T>
@@ -293,6 +342,11 @@ void JsonTransferBody(Transfer& transfer, T& value)
                 transfer.Transfer(value.Get(row, column), kNames[row * 4 + column]);
         }
     }
+    else if constexpr (std::is_same_v<T, JsonGUIStyleState>)
+    {
+        JsonTransferValue(transfer, value.background, "m_Background");
+        JsonTransferValue(transfer, value.textColor, "m_TextColor");
+    }
     else if constexpr (std::is_same_v<T, Keyframe<float>>)
     {
         if constexpr (Transfer::kIsWriting)
@@ -311,7 +365,7 @@ void JsonTransferBody(Transfer& transfer, T& value)
 /// take these, not the field's previous values.
 AnimationCurveFloat JsonReadDefaultAnimationCurve();
 
-/// Reads a class-typed value (curve, gradient, offsets) from a fresh default: true, with `value`
+/// Reads a class-typed value (curve, gradient, offsets, style) from a fresh default: true, with `value`
 /// replaced by what was read over that default, when the member was present; false and `value`
 /// untouched when absent.
 template<class T>

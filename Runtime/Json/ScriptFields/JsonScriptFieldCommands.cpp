@@ -1,6 +1,6 @@
 // The command functions of the two JSON kinds: every builtin row (single fields, arrays and lists,
-// fixed-size buffers), the serialization callbacks, nested serializable classes and engine-object
-// references. A field's value is copied out of the managed memory into its engine type (whose
+// fixed-size buffers; the GUI style's row once the immediate-mode GUI supplies its class), the
+// serialization callbacks, nested serializable classes and engine-object references. A field's value is copied out of the managed memory into its engine type (whose
 // layout the managed value shares), moved by its JSON form (JsonBuiltinForms.h) and copied back;
 // arrays go through a temporary engine array and one copy into the managed array.
 //
@@ -11,15 +11,20 @@
 // The functions are supplied to the tables from a static initializer (BuiltinTypeTransferTable.h).
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Json/BuiltinTypes/JsonBuiltinForms.h"
+#include "Runtime/Json/ScriptFields/JsonGUIStyleServices.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptSerialization/ManagedCollectionField.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object/InstanceIDMap.h"
@@ -33,6 +38,10 @@ static_assert(sizeof(Vector3f) == 12 && sizeof(BoundsInt::Int3) == 12 && sizeof(
 static_assert(sizeof(AABB) == 24 && sizeof(BoundsInt) == 24 && sizeof(Matrix4x4f) == 64);
 static_assert(sizeof(ColorRGBA32) == 4 && sizeof(BitField) == 4 && sizeof(JsonPropertyName) == 4);
 static_assert(sizeof(Rectf) == 16 && sizeof(RectInt) == 16 && sizeof(Quaternionf) == 16 && sizeof(ColorRGBAf) == 16);
+
+// The temporary arrays of values with storage of their own (texts, curves, gradients, styles).
+template<class T>
+using TempVector = std::vector<T, stl_allocator<T, kMemTempAlloc>>;
 
 // The type name nested script objects are read under.
 constexpr const char* kNestedScriptTypeName = "Generic Mono";
@@ -160,7 +169,8 @@ void ReadValueFixedBuffer(const SerializationCommand& command, ScriptTransferCon
 void WriteStringField(const SerializationCommand& command, ScriptTransferContext& context)
 {
     const void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
-    core::string text = ScriptingStringToUTF8(field != nullptr ? reinterpret_cast<ScriptingStringPtr>(LoadScriptReference(field)) : nullptr);
+    core::string text(kMemTempAlloc);
+    ScriptingStringToUTF8(field != nullptr ? reinterpret_cast<ScriptingStringPtr>(LoadScriptReference(field)) : nullptr, text);
     JsonTransferValue(Writer(context), text, command.fieldName, command.metaFlags);
 }
 
@@ -180,17 +190,20 @@ void WriteStringCollection(const SerializationCommand& command, ScriptTransferCo
 {
     const ScriptCollectionHolder& holder = *context.collection;
     const int32_t count = HeldCount(holder);
-    std::vector<core::string> texts;
+    TempVector<core::string> texts;
     texts.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i)
-        texts.push_back(ScriptingStringToUTF8(GetScriptingArrayElementString(holder.array, i)));
+    {
+        texts.emplace_back(kMemTempAlloc);
+        ScriptingStringToUTF8(GetScriptingArrayElementString(holder.array, i), texts.back());
+    }
     JsonTransferArray(Writer(context), texts, command.fieldName, command.metaFlags);
 }
 
 void ReadStringCollection(const SerializationCommand& command, ScriptTransferContext& context)
 {
     JsonReadTransfer& transfer = Reader(context);
-    std::vector<core::string> texts;
+    TempVector<core::string> texts;
     transfer.ClearDidRead();
     JsonTransferArray(transfer, texts, command.fieldName, command.metaFlags);
     if (!transfer.DidReadLastField())
@@ -207,12 +220,67 @@ void ReadStringCollection(const SerializationCommand& command, ScriptTransferCon
     }
 }
 
-// --- The engine-backed classes: curve, gradient, offsets ------------------------------------------
+// --- The engine-backed classes: curve, gradient, offsets, style -----------------------------------
 
 template<class Native>
 Native* EngineValueOf(ScriptingObjectPtr object)
 {
     return object != nullptr ? static_cast<Native*>(GetWrapperNativePointer(object)) : nullptr;
+}
+
+// The value behind an engine-backed object, copied out; false when the object holds none. A style
+// is the immediate-mode GUI's record, reached through its services.
+template<class Native>
+bool CopyEngineValue(ScriptingObjectPtr object, Native& out)
+{
+    if constexpr (std::is_same_v<Native, JsonGUIStyle>)
+    {
+        const JsonGUIStyleServices& styles = GetJsonGUIStyleServices();
+        return object != nullptr && styles.copyStyle != nullptr && styles.copyStyle(object, out);
+    }
+    else
+    {
+        const Native* native = EngineValueOf<Native>(object);
+        if (native == nullptr)
+            return false;
+        out = *native;
+        return true;
+    }
+}
+
+template<class Native>
+void ReplaceEngineValue(ScriptingObjectPtr object, const Native& value)
+{
+    if constexpr (std::is_same_v<Native, JsonGUIStyle>)
+    {
+        const JsonGUIStyleServices& styles = GetJsonGUIStyleServices();
+        if (object != nullptr && styles.replaceStyle != nullptr)
+            styles.replaceStyle(object, value);
+    }
+    else if (Native* native = EngineValueOf<Native>(object))
+    {
+        *native = value;
+    }
+}
+
+// A style read from JSON lets its class rebuild what it derives from the record; an exception
+// that method throws is logged by the call and the walk goes on.
+template<class Native>
+void AfterEngineValueRead(ScriptingObjectPtr object)
+{
+    if constexpr (std::is_same_v<Native, JsonGUIStyle>)
+    {
+        if (object == nullptr)
+            return;
+        ScriptingMethodPtr method = FindScriptingMethodWithFlags(GetManagedObjectClass(object), "InternalOnAfterDeserialize",
+            kSearchInstanceOnly | kSearchNoParameters);
+        if (method == nullptr)
+            return;
+        ManagedMethodCall call;
+        call.InitForTarget(object, method);
+        ScriptingObjectPtr exception = nullptr;
+        call.Invoke(&exception);
+    }
 }
 
 ScriptingObjectPtr NewEngineBackedObject(ScriptingClassPtr klass)
@@ -230,13 +298,16 @@ Native DefaultEngineValue()
         return Native();
 }
 
-// A null field is written as the default its read would start from, and stays null.
+// A null field is written as what a new object of its class holds, and stays null.
 template<class Native>
 void WriteEngineValueField(const SerializationCommand& command, ScriptTransferContext& context)
 {
     const void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
-    const Native* native = field != nullptr ? EngineValueOf<Native>(LoadScriptReference(field)) : nullptr;
-    Native value = native != nullptr ? *native : DefaultEngineValue<Native>();
+    ScriptingObjectPtr object = field != nullptr ? LoadScriptReference(field) : nullptr;
+    if (object == nullptr)
+        object = NewEngineBackedObject(command.fieldClass);
+    Native value = DefaultEngineValue<Native>();
+    CopyEngineValue(object, value);
     JsonTransferValue(Writer(context), value, command.fieldName, command.metaFlags);
 }
 
@@ -245,7 +316,7 @@ void WriteEngineValueField(const SerializationCommand& command, ScriptTransferCo
 template<class Native>
 void ReadEngineValueField(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    Native value;
+    Native value = DefaultEngineValue<Native>();
     if (!JsonReadFromDefault(Reader(context), value, command.fieldName, command.metaFlags))
         return;
     void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
@@ -254,11 +325,11 @@ void ReadEngineValueField(const SerializationCommand& command, ScriptTransferCon
     ScriptingObjectPtr object = LoadScriptReference(field);
     if (object == nullptr)
         object = NewEngineBackedObject(command.fieldClass);
-    if (Native* native = EngineValueOf<Native>(object))
-    {
-        *native = value;
-        StoreScriptReference(field, object);
-    }
+    if (object == nullptr)
+        return;
+    ReplaceEngineValue(object, value);
+    StoreScriptReference(field, object);
+    AfterEngineValueRead<Native>(object);
 }
 
 template<class Native>
@@ -266,12 +337,12 @@ void WriteEngineValueCollection(const SerializationCommand& command, ScriptTrans
 {
     const ScriptCollectionHolder& holder = *context.collection;
     const int32_t count = HeldCount(holder);
-    std::vector<Native> values;
+    TempVector<Native> values;
     values.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i)
     {
-        const Native* native = EngineValueOf<Native>(GetScriptingArrayElementObject(holder.array, i));
-        values.push_back(native != nullptr ? *native : DefaultEngineValue<Native>());
+        values.push_back(DefaultEngineValue<Native>());
+        CopyEngineValue(GetScriptingArrayElementObject(holder.array, i), values.back());
     }
     JsonTransferArray(Writer(context), values, command.fieldName, command.metaFlags);
 }
@@ -280,7 +351,7 @@ template<class Native>
 void ReadEngineValueCollection(const SerializationCommand& command, ScriptTransferContext& context)
 {
     JsonReadTransfer& transfer = Reader(context);
-    std::vector<Native> values;
+    TempVector<Native> values;
     transfer.ClearDidRead();
     JsonTransferArray(transfer, values, command.fieldName, command.metaFlags);
     if (!transfer.DidReadLastField())
@@ -298,9 +369,11 @@ void ReadEngineValueCollection(const SerializationCommand& command, ScriptTransf
             element = NewEngineBackedObject(command.valueClass);
             SetScriptingArrayElementObject(holder.array, i, element);
         }
-        if (Native* native = EngineValueOf<Native>(element))
-            *native = values[size_t(i)];
+        ReplaceEngineValue(element, values[size_t(i)]);
     }
+    // Every element holds its value before the first one rebuilds from it.
+    for (int32_t i = 0; i < count; ++i)
+        AfterEngineValueRead<Native>(GetScriptingArrayElementObject(holder.array, i));
 }
 
 // --- Callbacks and collections ----------------------------------------------------------------------
@@ -594,6 +667,8 @@ const bool g_JsonScriptCommandsRegistered = [] {
     RegisterEngineValueRow<AnimationCurveFloat>(kRowAnimationCurve);
     RegisterEngineValueRow<Gradient>(kRowGradient);
     RegisterEngineValueRow<RectOffset>(kRowRectOffset);
+    // The row itself exists only once the immediate-mode GUI supplies its class.
+    RegisterEngineValueRow<JsonGUIStyle>(kRowGUIStyle);
     SetBuiltinRowFunctions(kTransferKindJsonWrite, kRowString, {&WriteStringField, &WriteStringCollection, nullptr});
     SetBuiltinRowFunctions(kTransferKindJsonRead, kRowString, {&ReadStringField, &ReadStringCollection, nullptr});
 

@@ -4,6 +4,7 @@
 // arrays and fixed-size buffers hold on real managed arrays.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Runtime/Json/ScriptFields/Tests/JsonScriptTestFixture.h"
 #include "Runtime/Json/Transfer/JsonReadTransfer.h"
 #include "Runtime/Json/Transfer/JsonWriteTransfer.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -60,23 +62,108 @@ protected:
         return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(CallTestScript("FieldKindScript", method, arguments))).c_str();
     }
 
-    std::string Write(ScriptingObjectPtr object, bool pretty = false)
+    std::string Write(ScriptingObjectPtr object, bool pretty = false) { return WriteObject(object, m_Class, pretty); }
+    void Read(const std::string& text, ScriptingObjectPtr object) { ReadObject(text, object, m_Class); }
+
+    std::string WriteObject(ScriptingObjectPtr object, ScriptingClassPtr klass, bool pretty = false)
     {
         JsonWriteTransfer transfer(kTransferJsonUtility);
-        EXPECT_TRUE(WriteScriptFieldsAsJson(transfer, object, m_Class));
+        EXPECT_TRUE(WriteScriptFieldsAsJson(transfer, object, klass));
         core::string text;
         transfer.OutputToString(text, pretty);
         return std::string(text.c_str(), text.size());
     }
 
-    void Read(const std::string& text, ScriptingObjectPtr object)
+    void ReadObject(const std::string& text, ScriptingObjectPtr object, ScriptingClassPtr klass)
     {
         std::vector<char> writable(text.begin(), text.end());
         writable.push_back('\0');
         JsonReadTransfer transfer(writable.data(), kTransferJsonUtility, true);
         ASSERT_EQ(transfer.GetParseError(), rapidjson::kParseErrorNone) << text;
-        EXPECT_TRUE(ReadScriptFieldsFromJson(transfer, object, m_Class));
+        EXPECT_TRUE(ReadScriptFieldsFromJson(transfer, object, klass));
     }
+
+    // The text the test scripts compute from the object by reflection (JsonExpectedForms.cs).
+    std::string ExpectedText(ScriptingObjectPtr object)
+    {
+        void* arguments[] = {object};
+        return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(CallTestScript("JsonExpectedForms", "Of", arguments))).c_str();
+    }
+
+    // How many doubles lie between a and b (0: the same value).
+    static uint64_t StepsBetween(double a, double b)
+    {
+        auto ordered = [](double value) {
+            int64_t bits;
+            std::memcpy(&bits, &value, sizeof(bits));
+            return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
+        };
+        const int64_t x = ordered(a);
+        const int64_t y = ordered(b);
+        return x > y ? uint64_t(x) - uint64_t(y) : uint64_t(y) - uint64_t(x);
+    }
+
+    // The engine's text read by nlohmann against the expected text: the same members in the same
+    // order, integers and texts equal, numbers that either side gives as a float within one step.
+    static void ExpectSameMembers(const std::string& text, const std::string& expectedText)
+    {
+        const nlohmann::ordered_json actual = nlohmann::ordered_json::parse(text);
+        const nlohmann::ordered_json expected = nlohmann::ordered_json::parse(expectedText);
+        size_t differences = 0;
+        CompareMembers(actual, expected, "", differences);
+        EXPECT_EQ(differences, 0u) << text << "\nexpected " << expectedText;
+    }
+
+    static void CompareMembers(const nlohmann::ordered_json& actual, const nlohmann::ordered_json& expected, const std::string& path,
+        size_t& differences)
+    {
+        const bool bothNumbers = actual.is_number() && expected.is_number();
+        if (bothNumbers && (actual.is_number_float() || expected.is_number_float()))
+        {
+            if (StepsBetween(actual.get<double>(), expected.get<double>()) > 1 && differences++ < 8)
+                ADD_FAILURE() << path << ": " << actual.dump() << ", expected " << expected.dump();
+            return;
+        }
+        if (actual.type() != expected.type() && !bothNumbers)
+        {
+            if (differences++ < 8)
+                ADD_FAILURE() << path << ": " << actual.dump() << ", expected " << expected.dump();
+            return;
+        }
+        if (actual.is_object())
+        {
+            std::vector<std::string> actualNames, expectedNames;
+            for (auto it = actual.begin(); it != actual.end(); ++it)
+                actualNames.push_back(it.key());
+            for (auto it = expected.begin(); it != expected.end(); ++it)
+                expectedNames.push_back(it.key());
+            if (actualNames != expectedNames)
+            {
+                if (differences++ < 8)
+                    ADD_FAILURE() << path << ": members " << actual.dump() << ", expected " << expected.dump();
+                return;
+            }
+            for (const std::string& name : actualNames)
+                CompareMembers(actual[name], expected[name], path + "." + name, differences);
+        }
+        else if (actual.is_array())
+        {
+            if (actual.size() != expected.size())
+            {
+                if (differences++ < 8)
+                    ADD_FAILURE() << path << ": " << actual.dump() << ", expected " << expected.dump();
+                return;
+            }
+            for (size_t i = 0; i < actual.size(); ++i)
+                CompareMembers(actual[i], expected[i], path + "[" + std::to_string(i) + "]", differences);
+        }
+        else if (actual != expected && !(bothNumbers && actual.get<double>() == expected.get<double>()))
+        {
+            if (differences++ < 8)
+                ADD_FAILURE() << path << ": " << actual.dump() << ", expected " << expected.dump();
+        }
+    }
+
 
     template<class T>
     T Field(ScriptingObjectPtr object, const char* name)
@@ -162,22 +249,91 @@ TEST_F(JsonScriptFields, EveryFieldKindReadsBackEqualAndRunsEachCallbackOnce)
     JsonLabelLevels().ExpectSameAs(before);
 }
 
-TEST_F(JsonScriptFields, SeededRandomObjectsReadBackEqual)
+TEST_F(JsonScriptFields, SeededRandomObjectsReadBackEqualAndTheTextHoldsTheirValuesMemberByMember)
 {
+    ScriptingClassPtr extrasClass = TestScriptClass("JsonRandomExtras");
+    ASSERT_NE(extrasClass, nullptr);
+    // A live object and a destroyed one for the references.
+    ScriptingObjectPtr live = CallTestScript("JsonReferenceHolder", "NewTarget", nullptr);
+    ScriptingObjectPtr destroyed = CallTestScript("JsonReferenceHolder", "NewTarget", nullptr);
+    ASSERT_TRUE(live != nullptr && destroyed != nullptr);
+    DestroyObject(static_cast<Object*>(GetWrapperNativePointer(destroyed)));
+
     for (int32_t seed = 1; seed <= 200; ++seed)
     {
+        SCOPED_TRACE("seed " + std::to_string(seed));
         ScriptingObjectPtr source = NewScript(false);
         void* fill[] = {source, &seed};
         CallTestScript("JsonRandomFill", "Fill", fill);
         const std::string text = Write(source);
         ScriptingObjectPtr copy = NewScript(false);
         Read(text, copy);
-        EXPECT_EQ(CallText("Differences", source, copy), "") << "seed " << seed << ": " << text;
-        // The compact and pretty texts are one document, which an independent reader takes.
-        EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json::parse(Write(source, true))) << "seed " << seed;
-        EXPECT_EQ(nlohmann::json::parse(text)["int32Field"], Field<int32_t>(source, "int32Field"));
-        EXPECT_EQ(nlohmann::json::parse(text)["uInt64Field"], Field<uint64_t>(source, "uInt64Field"));
+        EXPECT_EQ(CallText("Differences", source, copy), "") << text;
+        // The compact and pretty texts are one document, which holds what the object holds.
+        EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json::parse(Write(source, true)));
+        ExpectSameMembers(text, ExpectedText(source));
+
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr extras = NewScriptingObjectConstructed(extrasClass, &exception);
+        ASSERT_EQ(exception, nullptr);
+        void* fillExtras[] = {extras, &seed, live, destroyed};
+        CallTestScript("JsonRandomExtras", "Fill", fillExtras);
+        const std::string extrasText = WriteObject(extras, extrasClass);
+        ScriptingObjectPtr extrasCopy = NewScriptingObjectConstructed(extrasClass, &exception);
+        ReadObject(extrasText, extrasCopy, extrasClass);
+        void* compared[] = {extras, extrasCopy};
+        EXPECT_EQ(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(CallTestScript("JsonRandomExtras", "Differences", compared)))
+                      .c_str(),
+            std::string()) << extrasText;
+        EXPECT_EQ(nlohmann::json::parse(extrasText), nlohmann::json::parse(WriteObject(extras, extrasClass, true)));
+        ExpectSameMembers(extrasText, ExpectedText(extras));
     }
+    DestroyObject(static_cast<Object*>(GetWrapperNativePointer(live)));
+}
+
+namespace
+{
+// Allocation calls under any label but "TempAlloc" made on the counting thread.
+thread_local bool t_CountingAllocations = false;
+thread_local uint64_t t_AllocationsOutsideTemp = 0;
+
+void CountAllocationOutsideTemp(size_t, MemLabelIdentifier label)
+{
+    if (t_CountingAllocations && label != kMemTempAlloc)
+        ++t_AllocationsOutsideTemp;
+}
+} // namespace
+
+TEST_F(JsonScriptFields, ConversionsAllocateOutsideTempAllocAlikeForSmallAndLargeGraphs)
+{
+    ScriptingClassPtr graphClass = TestScriptClass("JsonBenchGraph");
+    ASSERT_NE(graphClass, nullptr);
+    // Counted for a write and a read of one graph; the first conversion of the class warms up.
+    auto allocationsOf = [&](int32_t records) {
+        void* arguments[] = {&records};
+        ScriptingObjectPtr graph = CallTestScript("JsonBenchGraph", "Make", arguments);
+        const std::string text = WriteObject(graph, graphClass);
+        ReadObject(text, graph, graphClass);
+        t_AllocationsOutsideTemp = 0;
+        SetAllocationCountHook(&CountAllocationOutsideTemp);
+        t_CountingAllocations = true;
+        {
+            JsonWriteTransfer transfer(kTransferJsonUtility);
+            WriteScriptFieldsAsJson(transfer, graph, graphClass);
+            core::string out(kMemTempAlloc);
+            transfer.OutputToString(out, false);
+            JsonReadTransfer reader(out.c_str(), kTransferJsonUtility);
+            ReadScriptFieldsFromJson(reader, graph, graphClass);
+        }
+        t_CountingAllocations = false;
+        SetAllocationCountHook(nullptr);
+        return t_AllocationsOutsideTemp;
+    };
+    const uint64_t small = allocationsOf(20);
+    const uint64_t large = allocationsOf(400);
+    // Texts, nested objects and arrays take temporary memory alone: twenty times the graph makes
+    // no more blocks elsewhere (the command lists and the transfers' stacks).
+    EXPECT_EQ(large, small);
 }
 
 TEST_F(JsonScriptFields, TheTextHoldsTheObjectsValuesInTheirForms)
@@ -317,21 +473,8 @@ protected:
         return reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(holder) + GetScriptingFieldOffset(field));
     }
 
-    std::string WriteHolder(ScriptingObjectPtr holder)
-    {
-        JsonWriteTransfer transfer(kTransferJsonUtility);
-        EXPECT_TRUE(WriteScriptFieldsAsJson(transfer, holder, m_Holder));
-        core::string text;
-        transfer.OutputToString(text, false);
-        return std::string(text.c_str(), text.size());
-    }
-
-    void ReadHolder(const std::string& text, ScriptingObjectPtr holder)
-    {
-        JsonReadTransfer transfer(text.c_str(), kTransferJsonUtility);
-        ASSERT_EQ(transfer.GetParseError(), rapidjson::kParseErrorNone) << text;
-        EXPECT_TRUE(ReadScriptFieldsFromJson(transfer, holder, m_Holder));
-    }
+    std::string WriteHolder(ScriptingObjectPtr holder) { return WriteObject(holder, m_Holder); }
+    void ReadHolder(const std::string& text, ScriptingObjectPtr holder) { ReadObject(text, holder, m_Holder); }
 
     ScriptingClassPtr m_Holder = nullptr;
     std::vector<Object*> m_Assets;

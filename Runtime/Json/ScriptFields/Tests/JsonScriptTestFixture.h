@@ -3,6 +3,7 @@
 // loaded as the game's assembly (only a game assembly's classes nest as serializable classes), with
 // the JSON tables built after the load as the module's hook does.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,18 +54,26 @@ protected:
         m_FileSystem.Make();
         m_PreviousFolder = GetCurrentDirectory();
         SetCurrentDirectory(core::string(data.c_str()));
+        LoadGameAssemblies({kJsonTestScriptsAssembly});
+        BuildJsonBuiltinTypeTransferTables();
+    }
+
+    /// Loads the engine's core assemblies and `game` (files of the data folder's "Managed") as the
+    /// game's assemblies, in that order.
+    void LoadGameAssemblies(std::initializer_list<const char*> game)
+    {
         dynamic_array<core::string> names(kMemString);
         dynamic_array<int32_t> types(kMemDefault);
         names.push_back(core::string("QueltEngine.dll"));
         names.push_back(core::string("QueltEngine.CoreModule.dll"));
         while (names.size() < MonoManager::kFirstGameAssemblyIndex)
             names.push_back(core::string("QueltEngine.AbsentModule.dll"));
-        names.push_back(core::string(kJsonTestScriptsAssembly));
+        for (const char* assembly : game)
+            names.push_back(core::string(assembly));
         for (size_t i = 0; i < names.size(); ++i)
             types.push_back(i >= MonoManager::kFirstGameAssemblyIndex ? MonoManager::kUserAssemblyType : 0);
         m_Manager.Get().SetAssemblyNames(names, types);
         m_Manager.Get().ApplyLoadedState(0);
-        BuildJsonBuiltinTypeTransferTables();
     }
 
     void TearDown() override

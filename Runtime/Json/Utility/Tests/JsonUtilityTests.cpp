@@ -1,9 +1,11 @@
 // The script API through the test scripts (JsonUtilityScripts.cs): each case runs one call in a
 // script and answers its outcome, compared here with the exact texts; and the module's entries put
-// the JSON tables' build after every assembly load.
+// the JSON tables' build after every assembly load, so a class that a later load adds converts.
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
@@ -13,6 +15,8 @@
 #include "Runtime/Json/Utility/Bindings/JsonUtilityBindings.h"
 #include "Runtime/Json/Utility/JsonSerializeModule.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
 namespace
@@ -134,4 +138,51 @@ TEST_F(JsonUtilityCalls, TheModulePutsTheTablesBuildAfterEveryAssemblyLoad)
     EXPECT_NE(GetBuiltinTypeTransferTable(kTransferKindJsonWrite), nullptr);
     CleanupJsonSerializeModule();
     EXPECT_FALSE(GetCallbackRegistry().assembliesLoaded.Contains(&BuildJsonBuiltinTypeTransferTables));
+}
+
+TEST_F(JsonUtilityCalls, AClassThatASecondLoadAddsConvertsThroughTheTablesBuiltAfterIt)
+{
+    const std::string reloadScripts = "QueltJsonReloadScripts.dll";
+    const std::string managed = m_Scratch.Path() + "/Game_Data/Managed/";
+    for (const std::string& file : {reloadScripts, reloadScripts + ".mdb"})
+        ASSERT_EQ(symlink((TestProgramPath("ManagedRuntime") + "/Managed/" + file).c_str(), (managed + file).c_str()), 0) << file;
+
+    // The load clears every table; only the module's entry on the after-load list builds the JSON
+    // pair again.
+    InitializeJsonSerializeModule();
+    {
+        LogCapture capture;
+        LoadGameAssemblies({kJsonTestScriptsAssembly, reloadScripts.c_str()});
+    }
+    CleanupJsonSerializeModule();
+    for (uint8_t kind : {uint8_t(kTransferKindJsonWrite), uint8_t(kTransferKindJsonRead)})
+    {
+        const BuiltinTypeTransferTable* table = GetBuiltinTypeTransferTable(kind);
+        ASSERT_NE(table, nullptr) << int(kind);
+        ASSERT_GE(table->entries.size(), size_t(kRowDouble));
+        EXPECT_EQ(table->entries[kRowVector3 - 1].managedClass, GetBuiltinRowClass(kRowVector3));
+        EXPECT_EQ(table->entries[kRowString - 1].managedClass, GetBuiltinRowClass(kRowString));
+    }
+
+    ScriptingImagePtr image = m_Manager.Get().GetAssemblyImage(MonoManager::kFirstGameAssemblyIndex + 1);
+    ASSERT_NE(image, nullptr);
+    ScriptingClassPtr added = GetScriptingClassFromName(image, "QueltReloadTests", "JsonReloadAdded");
+    ASSERT_NE(added, nullptr);
+    ScriptingMethodPtr roundTrip = FindScriptingMethod(added, "RoundTrip", 0);
+    ASSERT_NE(roundTrip, nullptr);
+    ScriptingObjectPtr thrown = nullptr;
+    ScriptingObjectPtr result = InvokeScriptingMethod(roundTrip, nullptr, nullptr, &thrown);
+    ASSERT_EQ(thrown, nullptr);
+    const std::string outcome = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)).c_str();
+    const size_t first = outcome.find('\n');
+    const size_t second = outcome.find('\n', first + 1);
+    ASSERT_NE(second, std::string::npos) << outcome;
+    const std::string text = outcome.substr(0, first);
+    const std::string source = outcome.substr(first + 1, second - first - 1);
+    EXPECT_EQ(source, "-7 0.1 1.5,-2,3 1,2,3,4 [first,second] in [4,5]");
+    EXPECT_EQ(outcome.substr(second + 1), source) << text;
+    const nlohmann::json json = nlohmann::json::parse(text);
+    EXPECT_EQ(json["count"], -7);
+    EXPECT_EQ(json["names"], nlohmann::json::array({"first", "second"}));
+    EXPECT_EQ(json["inner"]["numbers"], nlohmann::json::array({4, 5}));
 }

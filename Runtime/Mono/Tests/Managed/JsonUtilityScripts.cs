@@ -139,7 +139,7 @@ namespace QueltTests
         }
 
         static readonly Type[] s_FuzzTypes = { typeof(FieldKindScript), typeof(FieldKindNested), typeof(JsonReferenceHolder),
-            typeof(JsonCallbackLog), typeof(JsonPoint) };
+            typeof(JsonCallbackLog), typeof(JsonPoint), typeof(JsonRandomExtras) };
 
         // The fuzz target's read: a new object of type `which` read from the text, or one made and
         // filled first and then overwritten; null when the call refuses the text with its exception.
@@ -155,6 +155,9 @@ namespace QueltTests
                 FieldKindScript script = target as FieldKindScript;
                 if (script != null)
                     FieldKindScript.Fill(script);
+                JsonRandomExtras extras = target as JsonRandomExtras;
+                if (extras != null)
+                    JsonRandomExtras.Fill(extras, 1, null, null);
                 JsonUtility.FromJsonOverwrite(json, target);
                 return target;
             }
@@ -312,6 +315,248 @@ namespace QueltTests
             s.nestedList = new List<FieldKindNested>();
             for (int i = r.Next(0, 4); i > 0; --i)
                 s.nestedList.Add(Nested(r));
+        }
+    }
+
+    // The rows the every-kind class lacks, the engine-backed classes alone, in arrays and in lists,
+    // and references to a live object and to a destroyed one, filled from a seed beside it.
+    [Serializable]
+    public class JsonRandomExtras
+    {
+        public AnimationCurve curve;
+        public Gradient gradient;
+        public RectOffset offset;
+        public AnimationCurve[] curves;
+        public List<Gradient> gradients;
+        public RectOffset[] offsets;
+        public JsonReferenceTarget live;
+        public JsonReferenceTarget destroyed;
+        public ScriptableObject anyAsset;
+        public JsonReferenceTarget[] targets;
+        public List<JsonReferenceTarget> targetList;
+        public FieldKindNested[] nestedArray;
+
+        static float Single(System.Random r) { return (float)(r.NextDouble() * 200 - 100); }
+
+        static AnimationCurve Curve(System.Random r)
+        {
+            Keyframe[] keys = new Keyframe[r.Next(0, 4)];
+            for (int i = 0; i < keys.Length; ++i)
+                keys[i] = new Keyframe(i + (float)r.NextDouble(), Single(r), Single(r), Single(r));
+            return new AnimationCurve(keys);
+        }
+
+        // Two to eight keys of each kind at rising times the engine keeps exactly (steps of 1/65535).
+        static Gradient NewGradient(System.Random r)
+        {
+            GradientColorKey[] colors = new GradientColorKey[r.Next(2, 9)];
+            GradientAlphaKey[] alphas = new GradientAlphaKey[r.Next(2, 9)];
+            int time = 0;
+            for (int i = 0; i < colors.Length; ++i)
+            {
+                time += r.Next(1, 8000);
+                colors[i] = new GradientColorKey(new Color((float)r.NextDouble(), (float)r.NextDouble(), (float)r.NextDouble(), 1),
+                    time / 65535f);
+            }
+            time = 0;
+            for (int i = 0; i < alphas.Length; ++i)
+            {
+                time += r.Next(1, 8000);
+                alphas[i] = new GradientAlphaKey((float)r.NextDouble(), time / 65535f);
+            }
+            Gradient gradient = new Gradient();
+            gradient.SetKeys(colors, alphas);
+            gradient.mode = (GradientMode)r.Next(2);
+            return gradient;
+        }
+
+        static RectOffset Offset(System.Random r)
+        {
+            RectOffset offset = new RectOffset();
+            offset.left = r.Next(int.MinValue, int.MaxValue);
+            offset.right = r.Next();
+            offset.top = -r.Next();
+            offset.bottom = r.Next(100);
+            return offset;
+        }
+
+        static JsonReferenceTarget Pick(System.Random r, JsonReferenceTarget live, JsonReferenceTarget destroyed)
+        {
+            int which = r.Next(3);
+            return which == 0 ? live : which == 1 ? destroyed : null;
+        }
+
+        public static void Fill(JsonRandomExtras e, int seed, JsonReferenceTarget live, JsonReferenceTarget destroyed)
+        {
+            System.Random r = new System.Random(seed);
+            e.curve = Curve(r);
+            e.gradient = NewGradient(r);
+            e.offset = Offset(r);
+            e.curves = new AnimationCurve[r.Next(0, 3)];
+            for (int i = 0; i < e.curves.Length; ++i)
+                e.curves[i] = Curve(r);
+            e.gradients = new List<Gradient>();
+            for (int i = r.Next(0, 3); i > 0; --i)
+                e.gradients.Add(NewGradient(r));
+            e.offsets = new RectOffset[r.Next(0, 3)];
+            for (int i = 0; i < e.offsets.Length; ++i)
+                e.offsets[i] = Offset(r);
+            e.live = live;
+            e.destroyed = destroyed;
+            e.anyAsset = r.Next(2) == 0 ? (ScriptableObject)live : destroyed;
+            e.targets = new JsonReferenceTarget[r.Next(0, 4)];
+            for (int i = 0; i < e.targets.Length; ++i)
+                e.targets[i] = Pick(r, live, destroyed);
+            e.targetList = new List<JsonReferenceTarget>();
+            for (int i = r.Next(0, 4); i > 0; --i)
+                e.targetList.Add(Pick(r, live, destroyed));
+            e.nestedArray = new FieldKindNested[r.Next(0, 3)];
+            for (int i = 0; i < e.nestedArray.Length; ++i)
+            {
+                e.nestedArray[i] = new FieldKindNested();
+                e.nestedArray[i].value = r.Next();
+                e.nestedArray[i].label = "n" + r.Next(100);
+                e.nestedArray[i].numbers = new int[r.Next(0, 3)];
+            }
+        }
+
+        static string Curves(AnimationCurve c)
+        {
+            BitsText text = new BitsText();
+            foreach (Keyframe k in c.keys)
+                text.Add(k.time, k.value, k.inTangent, k.outTangent);
+            return text.ToString();
+        }
+
+        static string Gradients(Gradient g)
+        {
+            BitsText text = new BitsText();
+            foreach (GradientColorKey k in g.colorKeys)
+                text.Add(k.color.r, k.color.g, k.color.b, k.time);
+            foreach (GradientAlphaKey k in g.alphaKeys)
+                text.Add(k.alpha, k.time);
+            return text + " " + g.mode;
+        }
+
+        static string Offsets(RectOffset o) { return o.left + " " + o.right + " " + o.top + " " + o.bottom; }
+
+        static string Reference(QueltEngine.Object o) { return o == null ? "null" : "" + o.GetInstanceID(); }
+
+        static void Compare<T>(List<string> differences, string name, IList<T> a, IList<T> b, Func<T, string> text)
+        {
+            if (a.Count != b.Count)
+            {
+                differences.Add(name + ".Count " + a.Count + " " + b.Count);
+                return;
+            }
+            for (int i = 0; i < a.Count; ++i)
+                if (text(a[i]) != text(b[i]))
+                    differences.Add(name + "[" + i + "] " + text(a[i]) + " / " + text(b[i]));
+        }
+
+        // The fields that differ, as "name a / b" lines; a destroyed reference equals null.
+        public static string Differences(JsonRandomExtras a, JsonRandomExtras b)
+        {
+            List<string> differences = new List<string>();
+            Compare(differences, "curve", new[] { a.curve }, new[] { b.curve }, Curves);
+            Compare(differences, "gradient", new[] { a.gradient }, new[] { b.gradient }, Gradients);
+            Compare(differences, "offset", new[] { a.offset }, new[] { b.offset }, Offsets);
+            Compare(differences, "curves", a.curves, b.curves, Curves);
+            Compare(differences, "gradients", a.gradients, b.gradients, Gradients);
+            Compare(differences, "offsets", a.offsets, b.offsets, Offsets);
+            Compare(differences, "live", new[] { a.live }, new[] { b.live }, Reference);
+            Compare(differences, "destroyed", new[] { a.destroyed }, new[] { b.destroyed }, Reference);
+            Compare(differences, "anyAsset", new[] { a.anyAsset }, new[] { b.anyAsset }, Reference);
+            Compare(differences, "targets", a.targets, b.targets, Reference);
+            Compare(differences, "targetList", a.targetList, b.targetList, Reference);
+            Compare(differences, "nestedArray", a.nestedArray, b.nestedArray,
+                n => n.value + " " + n.label + " " + n.numbers.Length);
+            return string.Join("\n", differences.ToArray());
+        }
+
+        // Floats by their bits, so that equal means bit-equal.
+        class BitsText
+        {
+            readonly System.Text.StringBuilder m_Text = new System.Text.StringBuilder();
+            public void Add(params float[] values)
+            {
+                foreach (float v in values)
+                    m_Text.Append(BitConverter.ToInt32(BitConverter.GetBytes(v), 0).ToString("x8")).Append(' ');
+            }
+            public override string ToString() { return m_Text.ToString(); }
+        }
+    }
+
+    // The script-object graph the JSON benchmarks convert: an array of a struct of every scalar row
+    // with a text and a vector, and a list of nested objects with texts and arrays of their own.
+    [Serializable]
+    public struct JsonBenchRecord
+    {
+        public bool flag;
+        public sbyte tiny;
+        public byte small;
+        public short shortValue;
+        public ushort unsignedShort;
+        public char letter;
+        public int integer;
+        public uint unsignedInteger;
+        public long wide;
+        public ulong unsignedWide;
+        public float single;
+        public double precise;
+        public string name;
+        public Vector3 position;
+    }
+
+    [Serializable]
+    public class JsonBenchNested
+    {
+        public string label;
+        public int[] values;
+        public List<string> tags;
+    }
+
+    public class JsonBenchGraph
+    {
+        public string title;
+        public JsonBenchRecord[] records;
+        public List<JsonBenchNested> nested;
+
+        // `count` records and a nested object for every tenth of them.
+        public static JsonBenchGraph Make(int count)
+        {
+            JsonBenchGraph graph = new JsonBenchGraph();
+            graph.title = "benchmark graph";
+            graph.records = new JsonBenchRecord[count];
+            graph.nested = new List<JsonBenchNested>();
+            for (int i = 0; i < count; ++i)
+            {
+                JsonBenchRecord r;
+                r.flag = (i & 1) != 0;
+                r.tiny = (sbyte)i;
+                r.small = (byte)(i * 7);
+                r.shortValue = (short)(i * 31);
+                r.unsignedShort = (ushort)(i * 17);
+                r.letter = (char)('a' + i % 26);
+                r.integer = i * 100003;
+                r.unsignedInteger = (uint)i * 2654435761u;
+                r.wide = (long)i * 1000000007L;
+                r.unsignedWide = (ulong)i * 11400714819323198485ul;
+                r.single = i / 7.0f;
+                r.precise = i / 3.0;
+                r.name = "record number " + i;
+                r.position = new Vector3(i * 0.5f, i, -i);
+                graph.records[i] = r;
+                if (i % 10 == 0)
+                {
+                    JsonBenchNested n = new JsonBenchNested();
+                    n.label = "nested " + i;
+                    n.values = new int[] { i, i + 1, i + 2, i + 3 };
+                    n.tags = new List<string> { "first", "second" };
+                    graph.nested.Add(n);
+                }
+            }
+            return graph;
         }
     }
 }

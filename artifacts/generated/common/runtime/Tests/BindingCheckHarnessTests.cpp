@@ -55,6 +55,8 @@ const std::vector<std::string> kWebRequestCheckGroups = {"QueltWebRequest"};
 // The playables' families: graphs evaluated by hand with script behaviours, and the director's
 // family, bound through the director module's entry.
 const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDirector"};
+// The JSON module's script API, bound through its own entry.
+const std::vector<std::string> kJsonCheckGroups = {"JsonUtility"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -351,7 +353,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
-             &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups})
+             &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
+             &kJsonCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
@@ -387,6 +390,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Instance of BindingCheckRunner couldn't be created. The the script class needs to derive from ScriptableObject.", 1},
         {"CheckAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new CheckAsset.", 1},
         {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
+        // The JSON family's refusal of a 64-bit enum field.
+        {"Unsupported enum type 'JsonCheckWideEnum' used for field 'wide' in class 'JsonCheckWideEnumHolder'", 1},
         // The asset families' refusals.
         {"Cache expiration may not be higher then 12960000", 2},
         {"Cannot remove the default cache.", 1},
