@@ -1,12 +1,14 @@
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
+#include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
 #include "Runtime/Animation/Scripting/MotionBindings.h"
 
 void RegisterAnimationModuleBindings()
 {
-    // The families the module has so far, in their place of the module's order: the clips, then
-    // Motion last.
+    // The families the module has so far, in their place of the module's order: the clips and the
+    // legacy component with its states, then Motion last.
     RegisterAnimationBindings();
+    RegisterLegacyAnimationBindings();
     RegisterMotionBindings();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
 #include "Runtime/Animation/Scripting/MotionBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
@@ -36,7 +37,18 @@ std::vector<std::string> Prefixed(const char* managedClass, const std::vector<st
 const std::vector<std::string> kClipMembers = {"Internal_CreateAnimationClip", "SampleAnimation", "get_length",
     "get_startTime", "get_stopTime", "get_frameRate", "set_frameRate", "SetCurve", "INTERNAL_CALL_EnsureQuaternionContinuity",
     "INTERNAL_CALL_ClearCurves", "get_wrapMode", "set_wrapMode", "INTERNAL_get_localBounds", "INTERNAL_set_localBounds",
-    "get_legacy", "set_legacy", "get_humanMotion", "get_empty", "get_hasRootMotion"};
+    "get_legacy", "set_legacy", "get_humanMotion", "get_empty", "get_hasRootMotion", "AddEventInternal", "SetEventsInternal",
+    "GetEventsInternal"};
+const std::vector<std::string> kAnimationMembers = {"get_clip", "set_clip", "get_playAutomatically", "set_playAutomatically",
+    "get_wrapMode", "set_wrapMode", "INTERNAL_CALL_Stop", "Internal_StopByName", "INTERNAL_CALL_Rewind", "Internal_RewindByName",
+    "INTERNAL_CALL_Sample", "get_isPlaying", "IsPlaying", "Play", "CrossFade", "Blend", "CrossFadeQueued", "PlayQueued", "AddClip",
+    "RemoveClip", "RemoveClip2", "GetClipCount", "PlayDefaultAnimation", "INTERNAL_CALL_SyncLayer", "GetState", "GetStateAtIndex",
+    "GetStateCount", "get_animatePhysics", "set_animatePhysics", "get_cullingType", "set_cullingType", "get_animateOnlyIfVisible",
+    "set_animateOnlyIfVisible", "INTERNAL_get_localBounds", "INTERNAL_set_localBounds"};
+const std::vector<std::string> kStateMembers = {"get_enabled", "set_enabled", "get_weight", "set_weight", "get_wrapMode",
+    "set_wrapMode", "get_time", "set_time", "get_normalizedTime", "set_normalizedTime", "get_speed", "set_speed",
+    "get_normalizedSpeed", "set_normalizedSpeed", "get_length", "get_layer", "set_layer", "get_clip", "AddMixingTransform",
+    "RemoveMixingTransform", "get_name", "set_name", "get_blendMode", "set_blendMode"};
 const std::vector<std::string> kMotionMembers = {"get_averageDuration", "get_averageAngularSpeed", "get_apparentSpeed",
     "INTERNAL_get_averageSpeed", "get_isLooping", "get_legacy", "get_isHumanMotion", "ValidateIfRetargetable",
     "get_isAnimatorMotion"};
@@ -46,9 +58,14 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
 {
     const std::vector<std::string> clip = Prefixed("AnimationClip", kClipMembers);
     const std::vector<std::string> motion = Prefixed("Motion", kMotionMembers);
+    std::vector<std::string> legacy = Prefixed("Animation", kAnimationMembers);
+    const std::vector<std::string> state = Prefixed("AnimationState", kStateMembers);
+    legacy.insert(legacy.end(), state.begin(), state.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
     EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
     std::vector<std::string> module = clip;
+    module.insert(module.end(), legacy.begin(), legacy.end());
     module.insert(module.end(), motion.begin(), motion.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);
 }
