@@ -6,7 +6,10 @@
 //   same values (reported as "x_direct"), with the heap allocations of a frame after warm-up
 //   counted ("allocations_per_frame");
 // - the legacy binding pass over a 1,000-curve cache on 200 transforms against looking the same
-//   paths up in a presized std::unordered_map of the hierarchy's path hashes ("x_map").
+//   paths up in a presized std::unordered_map of the hierarchy's path hashes ("x_map");
+// - building (and freeing) an Animator binding set of 1,000 transform bindings over the same 200
+//   transforms against the same map lookups ("x_map"), with the heap allocations of one build
+//   counted ("allocations_per_set").
 // The program's start-up is the path hash benchmarks' main.
 #include <benchmark/benchmark.h>
 
@@ -17,10 +20,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Binding/BoundCurve.h"
 #include "Runtime/Animation/Binding/CurveBinding.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Legacy/CurveBindingCache.h"
+#include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -270,4 +275,54 @@ void BM_LegacyBindingPass(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCurveCount));
 }
 BENCHMARK(BM_LegacyBindingPass)->Unit(benchmark::kMicrosecond);
+
+// Blob blocks straight from the engine heap, as an Animator's own allocator gives them.
+class HeapBlobAllocator final : public BlobAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override { return AllocateMemory(size, alignment, kMemAnimation); }
+    void Deallocate(void* pointer) override { FreeMemory(pointer, kMemAnimation); }
+};
+
+void BM_AnimatorBindingSetBuild(benchmark::State& state)
+{
+    BenchHierarchy hierarchy;
+    HeapBlobAllocator allocator;
+    std::vector<AnimationSetTransformBinding> bindings;
+    std::vector<uint32_t> types;
+    for (size_t i = 0; i < kCurveCount; ++i)
+    {
+        const uint32_t kind = 1 + uint32_t(i / kTransformCount) % 4;
+        bindings.push_back({Crc32OfText(hierarchy.paths[i % kTransformCount].c_str()), kind});
+        types.push_back(kind == kBindTransformPosition ? kValueTypePosition : kind == kBindTransformScale ? kValueTypeScale : kValueTypeQuaternion);
+    }
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(types.data(), uint32_t(types.size()), allocator);
+    AnimationSetBindings set;
+    set.transformBindingCount = uint32_t(bindings.size());
+    set.transformBindings = bindings.data();
+    set.valueConstant = constant;
+    set.valueCount = uint32_t(types.size());
+    Transform& root = *hierarchy.transforms[0];
+    AnimatorBindingSet::Destroy(AnimatorBindingSet::Create(set, root, nullptr, false, allocator), allocator);
+    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    AnimatorBindingSet* probe = AnimatorBindingSet::Create(set, root, nullptr, false, allocator);
+    const uint64_t allocations = GetThreadAllocationCount() - allocationsBefore;
+    if (probe == nullptr || probe->transformCurves[kCurveCount - 1].targetObject != hierarchy.transforms[kTransformCount - 1])
+        state.SkipWithError("the set left transforms unbound");
+    AnimatorBindingSet::Destroy(probe, allocator);
+    const double start = BindingBenchThreadNanoseconds();
+    for (auto _ : state)
+    {
+        AnimatorBindingSet* built = AnimatorBindingSet::Create(set, root, nullptr, false, allocator);
+        benchmark::DoNotOptimize(built);
+        AnimatorBindingSet::Destroy(built, allocator);
+    }
+    const double perSet = (BindingBenchThreadNanoseconds() - start) / double(state.iterations());
+    DestroyValueArrayConstant(constant, allocator);
+    state.counters["allocations_per_set"] = double(allocations);
+    if (g_MapNanosecondsPerPass > 0)
+        state.counters["x_map"] = perSet / g_MapNanosecondsPerPass;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCurveCount));
+}
+BENCHMARK(BM_AnimatorBindingSetBuild)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -296,17 +296,44 @@ void OnTargetEvent(void* userData, Object* object, int32_t eventCode)
     reset(set.objectReferenceCurves, set.objectReferenceCurveCount);
 }
 
+// The distinct targets of a set's curves, each once: the set's callbacks are added and removed per
+// object, not per curve.
+template<class Visit>
+void ForEachDistinctTarget(const AnimatorBindingSet& set, Visit visit)
+{
+    const size_t curves = set.transformCurveCount + set.floatCurveCount + set.objectReferenceCurveCount;
+    size_t capacity = 16;
+    while (capacity < curves * 2)
+        capacity *= 2;
+    dynamic_array<Object*> seen(kMemTempAlloc);
+    seen.resize_initialized(capacity, nullptr);
+    const size_t mask = capacity - 1;
+    auto walk = [&](const BoundCurve* array, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Object* target = array[i].targetObject;
+            if (target == nullptr)
+                continue;
+            size_t slot = (reinterpret_cast<uintptr_t>(target) >> 4) * 0x9E3779B97F4A7C15ull >> 32 & mask;
+            while (seen[slot] != nullptr && seen[slot] != target)
+                slot = (slot + 1) & mask;
+            if (seen[slot] == target)
+                continue;
+            seen[slot] = target;
+            visit(*target);
+        }
+    };
+    walk(set.transformCurves, set.transformCurveCount);
+    walk(set.floatCurves, set.floatCurveCount);
+    walk(set.objectReferenceCurves, set.objectReferenceCurveCount);
+}
+
 void RegisterDestroyCallbacks(AnimatorBindingSet& set)
 {
-    auto add = [&set](const BoundCurve* curves, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (Object* target = curves[i].targetObject)
-                if (!target->HasEventCallback(&OnTargetEvent, &set))
-                    target->AddEventCallback(&OnTargetEvent, &set);
-    };
-    add(set.transformCurves, set.transformCurveCount);
-    add(set.floatCurves, set.floatCurveCount);
-    add(set.objectReferenceCurves, set.objectReferenceCurveCount);
+    ForEachDistinctTarget(set, [&set](Object& target) {
+        if (!target.HasEventCallback(&OnTargetEvent, &set))
+            target.AddEventCallback(&OnTargetEvent, &set);
+    });
 }
 
 void ReadGenericDefaults(const AnimatorBindingSet& set, ValueArray& defaults)
@@ -334,6 +361,7 @@ AnimatorBindingSet* AnimatorBindingSet::Create(const AnimationSetBindings& sourc
     BlobAllocator& allocator)
 {
     dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
+    entries.reserve(static_cast<size_t>(root.GetHierarchyCount()));
     CollectTransformPaths(root, kEmptyPathState, entries, avatar, true);
     const PathEntryIndex index(entries);
     dynamic_array<int32_t> matches(kMemTempAlloc);
@@ -449,6 +477,7 @@ AnimatorBindingSet* AnimatorBindingSet::CreateExposed(const AnimationSetBindings
     const BoundTransformSet& exposed, bool trim, BlobAllocator& allocator)
 {
     dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
+    entries.reserve(static_cast<size_t>(root.GetHierarchyCount()));
     CollectTransformPaths(root, kEmptyPathState, entries, &avatar, false);
     const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
     const SkeletonPose* pose = avatar.m_AvatarSkeletonPose.Get();
@@ -547,15 +576,7 @@ void AnimatorBindingSet::Destroy(AnimatorBindingSet* bindings, BlobAllocator& al
 
 void AnimatorBindingSet::UnregisterDestroyCallbacks()
 {
-    auto remove = [this](const BoundCurve* curves, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (Object* target = curves[i].targetObject)
-                if (target->HasEventCallback(&OnTargetEvent, this))
-                    target->RemoveEventCallback(&OnTargetEvent, this);
-    };
-    remove(transformCurves, transformCurveCount);
-    remove(floatCurves, floatCurveCount);
-    remove(objectReferenceCurves, objectReferenceCurveCount);
+    ForEachDistinctTarget(*this, [this](Object& target) { target.RemoveEventCallback(&OnTargetEvent, this); });
 }
 
 void AnimatorBindingSet::WriteTransforms(const ValueArray& values, const Transform& root, uint64_t extraSystems) const
@@ -686,7 +707,7 @@ void AnimatorBindingSet::WriteObjectReferences(const ValueArray& values) const
 
 void SendRootChanges(Transform& root, bool animationChange)
 {
-    root.DeliverPendingChangesWithFlags(animationChange ? kAnimatedWithPhysics : 0u);
+    root.DeliverPendingChangesWithFlags(animationChange ? static_cast<uint32_t>(kAnimatedWithPhysics) : 0u);
 }
 
 AnimatorClipInfo MakeAnimatorClipInfo(int32_t clipInstanceID, float weight)
