@@ -53,6 +53,8 @@ const std::vector<std::string> kNavigationCheckGroups = {"NavMesh"};
 // The playables' families: graphs evaluated by hand with script behaviours, and the director's
 // family, bound through the director module's entry.
 const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDirector"};
+// The animation module's families: clips, the legacy component and its states.
+const std::vector<std::string> kAnimationCheckGroups = {"Animation"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -348,7 +350,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
-             &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups})
+             &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kAnimationCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
