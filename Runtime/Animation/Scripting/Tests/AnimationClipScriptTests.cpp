@@ -10,7 +10,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
-#include "Runtime/Animation/Scripting/Tests/ManagedExceptionProbe.h"
+#include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"

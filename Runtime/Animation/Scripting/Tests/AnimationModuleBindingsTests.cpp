@@ -11,6 +11,8 @@
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/AvatarBindings.h"
+#include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
 #include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
 #include "Runtime/Animation/Scripting/MotionBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
@@ -49,6 +51,14 @@ const std::vector<std::string> kStateMembers = {"get_enabled", "set_enabled", "g
     "set_wrapMode", "get_time", "set_time", "get_normalizedTime", "set_normalizedTime", "get_speed", "set_speed",
     "get_normalizedSpeed", "set_normalizedSpeed", "get_length", "get_layer", "set_layer", "get_clip", "AddMixingTransform",
     "RemoveMixingTransform", "get_name", "set_name", "get_blendMode", "set_blendMode"};
+const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
+    "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
+    "INTERNAL_CALL_GetLimitSign"};
+const std::vector<std::string> kHumanTraitMembers = {"get_MuscleCount", "get_MuscleName", "get_BoneCount", "get_BoneName",
+    "MuscleFromBone", "BoneFromMuscle", "RequiredBone", "get_RequiredBoneCount", "HasCollider", "GetMuscleDefaultMin",
+    "GetMuscleDefaultMax", "GetParentBone"};
+const std::vector<std::string> kPoseHandlerMembers = {"Internal_HumanPoseHandler", "Dispose", "INTERNAL_CALL_Internal_GetHumanPose",
+    "INTERNAL_CALL_Internal_SetHumanPose"};
 const std::vector<std::string> kMotionMembers = {"get_averageDuration", "get_averageAngularSpeed", "get_apparentSpeed",
     "INTERNAL_get_averageSpeed", "get_isLooping", "get_legacy", "get_isHumanMotion", "ValidateIfRetargetable",
     "get_isAnimatorMotion"};
@@ -61,11 +71,19 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     std::vector<std::string> legacy = Prefixed("Animation", kAnimationMembers);
     const std::vector<std::string> state = Prefixed("AnimationState", kStateMembers);
     legacy.insert(legacy.end(), state.begin(), state.end());
+    std::vector<std::string> avatar = Prefixed("Avatar", kAvatarMembers);
+    const std::vector<std::string> trait = Prefixed("HumanTrait", kHumanTraitMembers);
+    avatar.insert(avatar.end(), trait.begin(), trait.end());
+    const std::vector<std::string> pose = Prefixed("HumanPoseHandler", kPoseHandlerMembers);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
     EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarAndHumanTraitBindings), avatar);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterHumanPoseHandlerBindings), pose);
     EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
     std::vector<std::string> module = clip;
     module.insert(module.end(), legacy.begin(), legacy.end());
+    module.insert(module.end(), avatar.begin(), avatar.end());
+    module.insert(module.end(), pose.begin(), pose.end());
     module.insert(module.end(), motion.begin(), motion.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);
 }

@@ -12,7 +12,7 @@
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
-#include "Runtime/Animation/Scripting/Tests/ManagedExceptionProbe.h"
+#include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -29,17 +29,6 @@
 
 namespace
 {
-template<class T>
-T Unboxed(ScriptingObjectPtr boxed)
-{
-    return *static_cast<T*>(GetManagedRuntimeApi().mono_object_unbox(boxed));
-}
-
-std::string Text(ScriptingObjectPtr string)
-{
-    return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(string)).c_str();
-}
-
 class LegacyAnimationScriptTest : public testing::Test
 {
 protected:

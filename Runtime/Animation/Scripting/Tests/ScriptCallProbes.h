@@ -1,11 +1,23 @@
 #pragma once
-// Test helper: the class name and the message of a managed exception a script call threw, for the
-// animation bindings' tests to compare with the conventions ("" for none).
+// Test helpers: what a script call answered (a boxed value unboxed, a string as text) and the class
+// name and message of the managed exception it threw ("" for none), for the animation bindings'
+// tests to compare with the conventions.
 #include <string>
 
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+
+template<class T>
+T Unboxed(ScriptingObjectPtr boxed)
+{
+    return *static_cast<T*>(GetManagedRuntimeApi().mono_object_unbox(boxed));
+}
+
+inline std::string Text(ScriptingObjectPtr string)
+{
+    return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(string)).c_str();
+}
 
 inline std::string ExceptionClass(ScriptingObjectPtr exception)
 {
