@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
 #include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
 #include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
@@ -51,6 +52,16 @@ const std::vector<std::string> kStateMembers = {"get_enabled", "set_enabled", "g
     "set_wrapMode", "get_time", "set_time", "get_normalizedTime", "set_normalizedTime", "get_speed", "set_speed",
     "get_normalizedSpeed", "set_normalizedSpeed", "get_length", "get_layer", "set_layer", "get_clip", "AddMixingTransform",
     "RemoveMixingTransform", "get_name", "set_name", "get_blendMode", "set_blendMode"};
+const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_applyRootMotion", "get_linearVelocityBlending",
+    "set_linearVelocityBlending", "get_updateMode", "set_updateMode", "get_cullingMode", "set_cullingMode",
+    "get_hasTransformHierarchy", "get_speed", "set_speed", "get_isInitialized", "get_isHuman", "get_isOptimizable",
+    "get_hasRootMotion", "get_humanScale", "get_logWarnings", "set_logWarnings", "get_fireEvents", "set_fireEvents",
+    "IsControlled", "get_avatar", "set_avatar", "SetFloatString", "SetFloatID", "GetFloatString", "GetFloatID",
+    "SetBoolString", "SetBoolID", "GetBoolString", "GetBoolID", "SetIntegerString", "SetIntegerID", "GetIntegerString",
+    "GetIntegerID", "SetTriggerString", "SetTriggerID", "ResetTriggerString", "ResetTriggerID",
+    "IsParameterControlledByCurveString", "IsParameterControlledByCurveID", "get_layerCount", "GetLayerName", "GetLayerIndex",
+    "GetLayerWeight", "SetLayerWeight", "GetCurrentAnimatorStateInfo", "GetNextAnimatorStateInfo", "IsInTransition",
+    "HasState", "get_parameters", "get_parameterCount", "StringToHash"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};
@@ -75,12 +86,15 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     const std::vector<std::string> trait = Prefixed("HumanTrait", kHumanTraitMembers);
     avatar.insert(avatar.end(), trait.begin(), trait.end());
     const std::vector<std::string> pose = Prefixed("HumanPoseHandler", kPoseHandlerMembers);
+    const std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorBindings), animator);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
     EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarAndHumanTraitBindings), avatar);
     EXPECT_EQ(NamesRegisteredBy(&RegisterHumanPoseHandlerBindings), pose);
     EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
-    std::vector<std::string> module = clip;
+    std::vector<std::string> module = animator;
+    module.insert(module.end(), clip.begin(), clip.end());
     module.insert(module.end(), legacy.begin(), legacy.end());
     module.insert(module.end(), avatar.begin(), avatar.end());
     module.insert(module.end(), pose.begin(), pose.end());

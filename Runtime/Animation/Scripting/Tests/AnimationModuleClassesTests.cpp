@@ -1,7 +1,6 @@
-// The animation module's class table on the test runtime: every entry the assembly declares is
-// found under its namespace without a report, the two the next queue brings stay null silently,
-// one table serves until the runtime's class tables are rebuilt, and then the same classes are
-// found again.
+// The animation module's class table on the test runtime: every entry is found under its
+// namespace without a report, one table serves until the runtime's class tables are rebuilt, and
+// then the same classes are found again.
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
@@ -20,7 +19,7 @@ struct Expected
     const char* name;
 };
 
-constexpr Expected kDeclared[] = {
+constexpr Expected kEntries[] = {
     {&AnimationModuleClasses::animationEvent, "QueltEngine", "AnimationEvent"},
     {&AnimationModuleClasses::animationClipPlayable, "QueltEngine.Animations", "AnimationClipPlayable"},
     {&AnimationModuleClasses::animationLayerMixerPlayable, "QueltEngine.Animations", "AnimationLayerMixerPlayable"},
@@ -29,7 +28,9 @@ constexpr Expected kDeclared[] = {
     {&AnimationModuleClasses::animationPlayableOutput, "QueltEngine.Animations", "AnimationPlayableOutput"},
     {&AnimationModuleClasses::animatorControllerPlayable, "QueltEngine.Animations", "AnimatorControllerPlayable"},
     {&AnimationModuleClasses::animationState, "QueltEngine", "AnimationState"},
+    {&AnimationModuleClasses::animator, "QueltEngine", "Animator"},
     {&AnimationModuleClasses::animatorClipInfo, "QueltEngine", "AnimatorClipInfo"},
+    {&AnimationModuleClasses::animatorControllerParameter, "QueltEngine", "AnimatorControllerParameter"},
     {&AnimationModuleClasses::animatorStateInfo, "QueltEngine", "AnimatorStateInfo"},
     {&AnimationModuleClasses::animatorTransitionInfo, "QueltEngine", "AnimatorTransitionInfo"},
     {&AnimationModuleClasses::humanBone, "QueltEngine", "HumanBone"},
@@ -39,14 +40,14 @@ constexpr Expected kDeclared[] = {
 };
 } // namespace
 
-TEST(AnimationModuleClassesTest, EveryDeclaredClassIsFoundUnderItsNamespaceAndTheTableIsRebuiltAfterTheCleanup)
+TEST(AnimationModuleClassesTest, EveryClassIsFoundUnderItsNamespaceAndTheTableIsRebuiltAfterTheCleanup)
 {
     ASSERT_TRUE(EnsureTestManagedRuntime());
     CleanupAnimationModuleClasses();
     LogCapture log;
     const AnimationModuleClasses& table = GetAnimationModuleClasses();
     EXPECT_TRUE(log.Messages().empty()) << "no declared class is reported missing";
-    for (const Expected& entry : kDeclared)
+    for (const Expected& entry : kEntries)
     {
         const ScriptingClassPtr klass = table.*entry.slot;
         ASSERT_NE(klass, nullptr) << entry.name;
@@ -54,9 +55,6 @@ TEST(AnimationModuleClassesTest, EveryDeclaredClassIsFoundUnderItsNamespaceAndTh
         EXPECT_STREQ(GetScriptingClassNamespace(klass), entry.nameSpace);
         EXPECT_STREQ(GetScriptingClassImageName(klass), "QueltEngine.AnimationModule");
     }
-    // The Animator and its parameter record come with the Animator's bindings: silently absent.
-    EXPECT_EQ(table.animator, nullptr);
-    EXPECT_EQ(table.animatorControllerParameter, nullptr);
     EXPECT_EQ(&GetAnimationModuleClasses(), &table);
 
     const ScriptingClassPtr event = table.animationEvent;
