@@ -1,7 +1,8 @@
 // The animation module's clip, legacy component and state calls as a game script makes them: a
 // run-time clip's curves and events with their refusals, a component added with AddComponent
 // whose clips become states, played and stopped, the state accessors' bounds, and the exceptions
-// of a state whose component let it go and of a destroyed component.
+// of a state whose component let it go and of a destroyed component; an Animator without a
+// controller and its name hash.
 using System;
 using QueltEngine;
 using Object = QueltEngine.Object;
@@ -16,6 +17,7 @@ public class AnimationChecks : CheckGroup
         CheckEvents();
         CheckComponent();
         CheckDestroyed();
+        CheckAnimator();
     }
 
     static AnimationClip NewClip(string name)
@@ -106,6 +108,25 @@ public class AnimationChecks : CheckGroup
         Check.Throws<NullReferenceException>(() => { float t = gone.time; }, "GetRef", "a state its component let go");
         Object.DestroyImmediate(walk);
         Object.DestroyImmediate(run);
+        Object.DestroyImmediate(holder);
+    }
+
+    static void CheckAnimator()
+    {
+        Check.Equal(891568578, Animator.StringToHash("abc"), "the name hash of abc");
+        Check.Equal(0, Animator.StringToHash(""), "the name hash of nothing");
+        var holder = new GameObject("Animator Check");
+        Animator animator = holder.AddComponent<Animator>();
+        AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo(0);
+        Check.Equal(0, state.fullPathHash, "no controller, no state");
+        Check.Equal(0.0f, state.length, "no controller, no state length");
+        Check.Equal(1.0f, animator.humanScale, "no avatar, human scale 1");
+        animator.SetFloat("x", 3.0f);
+        Check.Equal(0.0f, animator.GetFloat("x"), "no controller, no parameter");
+        Check.Equal(0, animator.parameters.Length, "no controller, no parameters");
+        Check.Equal(-1, animator.GetLayerIndex("Base Layer"), "no controller, no layers");
+        Object.DestroyImmediate(animator);
+        Check.Throws<NullReferenceException>(() => animator.GetFloat("x"), "", "a destroyed Animator");
         Object.DestroyImmediate(holder);
     }
 
