@@ -286,7 +286,7 @@ AnimationState* Animation::QueueCrossFade(const core::string& name, float fadeLe
         ReportMissingState(name);
         return nullptr;
     }
-    AnimationState* copy = NewState(name + " - Queued Clone", parent->GetClip(), parent->GetWrapMode());
+    AnimationState* copy = NewState(name + " (queued)", parent->GetClip(), parent->GetWrapMode());
     copy->MakeCloneOf(*parent);
     m_States.push_back(copy);
     if (queueMode == kPlayNow || !IsPlaying())

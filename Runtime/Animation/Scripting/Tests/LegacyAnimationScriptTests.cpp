@@ -211,7 +211,7 @@ TEST_F(LegacyAnimationScriptTest, AQueuedCopyWaitsForTheOthersAndStoppingTheOrig
     CallWithName("Play", "run");
     ScriptingObjectPtr copy = CallWithName("PlayQueued", "walk");
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(Text(OnState("Name", copy)), "walk - Queued Clone");
+    EXPECT_EQ(Text(OnState("Name", copy)), "walk (queued)");
     EXPECT_FALSE(Unboxed<bool>(OnState("Enabled", copy))) << "waits while run plays";
     m_Native->UpdateAnimation(0.0);
     m_Native->UpdateAnimation(1.0);
