@@ -1,7 +1,8 @@
 // Animation clips from untrusted bytes bound to a fixed hierarchy and written through: every curve
 // of a clip read by the binary read is bound below the fixture's root by the legacy binding, by
-// the binding registry (float and object-reference bindings) and by the legacy cache's pass over
-// all its curves, and one value is written through every curve that bound. Checked on every input
+// the binding registry (float and object-reference bindings), by the legacy cache's pass over
+// all its curves and by an Animator binding set of all of them, and one value is written through
+// every curve that bound. Checked on every input
 // (with the address sanitizer): nothing crashes, no write lands outside the bound objects, nothing
 // leaks; a curve bound by the legacy binding has a target object, and a bound material slot is
 // range-checked before its write.
@@ -15,10 +16,14 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Binding/CurveBinding.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Legacy/CurveBindingCache.h"
+#include "Runtime/Animation/Values/ValueArray.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -151,8 +156,70 @@ void BindThroughRegistry(const char* path, const TypeRecord& type, int32_t scrip
     }
 }
 
+// The clip's curves as one animation set: its transform curves by path hash and kind, its float
+// and object-reference curves as generic bindings, then the set's own defaults written back.
+void BindThroughAnimatorSet(AnimationClip& clip)
+{
+    AnimationBindingRegistry* registry = GetAnimationBindingRegistry();
+    if (registry == nullptr)
+        return;
+    std::vector<AnimationSetTransformBinding> transforms;
+    std::vector<uint32_t> types;
+    std::vector<GenericBinding> floats;
+    std::vector<GenericBinding> references;
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+        if (curve.classID != nullptr)
+        {
+            floats.emplace_back();
+            registry->CreateGenericBinding(curve.path.c_str(), *curve.classID, curve.script, curve.attribute.c_str(), false, floats.back());
+            types.push_back(kValueTypeFloat);
+        }
+    for (const PPtrCurve& curve : clip.GetPPtrCurves())
+        if (curve.classID != nullptr)
+        {
+            references.emplace_back();
+            registry->CreateGenericBinding(curve.path.c_str(), *curve.classID, curve.script, curve.attribute.c_str(), true, references.back());
+            types.push_back(kValueTypeInt);
+        }
+    auto addTransforms = [&](const auto& curves, uint32_t kind, uint32_t type) {
+        for (const auto& curve : curves)
+        {
+            transforms.push_back({Crc32OfText(curve.path.c_str()), kind});
+            types.push_back(type);
+        }
+    };
+    addTransforms(clip.GetPositionCurves(), kBindTransformPosition, kValueTypePosition);
+    addTransforms(clip.GetRotationCurves(), kBindTransformRotation, kValueTypeQuaternion);
+    addTransforms(clip.GetScaleCurves(), kBindTransformScale, kValueTypeScale);
+    addTransforms(clip.GetEulerCurves(), kBindTransformEuler, kValueTypeQuaternion);
+
+    ChainedBlobAllocator allocator(kMemTempAlloc);
+    AnimationSetBindings set;
+    set.floatBindingCount = static_cast<uint32_t>(floats.size());
+    set.floatBindings = floats.data();
+    set.objectReferenceBindingCount = static_cast<uint32_t>(references.size());
+    set.objectReferenceBindings = references.data();
+    set.transformBindingCount = static_cast<uint32_t>(transforms.size());
+    set.transformBindings = transforms.data();
+    set.valueConstant = CreateValueArrayConstantFromTypes(types.data(), static_cast<uint32_t>(types.size()), allocator);
+    set.valueCount = static_cast<uint32_t>(types.size());
+    AnimatorBindingSet* bound = AnimatorBindingSet::Create(set, *State().root, nullptr, false, allocator);
+    QUELT_FUZZ_CHECK(bound != nullptr, "the binding set could not be made");
+    QUELT_FUZZ_CHECK(bound->transformCurveCount == set.transformBindingCount, "the set dropped transform bindings untrimmed");
+    if (const ValueArray* values = bound->valueSet != nullptr ? bound->valueSet->defaultValues : nullptr)
+    {
+        bound->WriteTransforms(*values, *State().root, 0);
+        bound->WriteRoot(*values, *State().root, false, false);
+        bound->WriteFloats(*values);
+        bound->WriteObjectReferences(*values);
+    }
+    AnimatorBindingSet::Destroy(bound, allocator);
+    DestroyValueArrayConstant(const_cast<ValueArrayConstant*>(set.valueConstant), allocator);
+}
+
 void BindClip(AnimationClip& clip)
 {
+    BindThroughAnimatorSet(clip);
     const TypeRecord* transformType = Transform::GetClassTypeRecord();
     CurveBindingCache cache;
     for (const QuaternionCurve& curve : clip.GetRotationCurves())

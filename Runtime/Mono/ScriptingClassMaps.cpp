@@ -35,7 +35,7 @@ ScriptingClassMaps& ClassMaps()
 
 constexpr const char* kQueltEngineNamespaces[] = {"QueltEngine", "QueltEngine.Audio", "QueltEngine.Playables",
     "QueltEngine.Playables.Audio", "QueltEngine.U2D", "QueltEngine.AI", "QueltEngine.Profiling", "QueltEngine.XR",
-    "QueltEngine.Rendering", "QueltEngine.Tilemaps", "QueltEngine.Video"};
+    "QueltEngine.Rendering", "QueltEngine.Tilemaps", "QueltEngine.Video", "QueltEngine.Animations"};
 // The engine's classes are split over its module assemblies; together they stand for the one
 // engine assembly that class lookups by engine name search.
 constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGridModuleAssemblyName, kTilemapModuleAssemblyName,

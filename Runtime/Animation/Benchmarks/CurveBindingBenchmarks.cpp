@@ -6,7 +6,13 @@
 //   same values (reported as "x_direct"), with the heap allocations of a frame after warm-up
 //   counted ("allocations_per_frame");
 // - the legacy binding pass over a 1,000-curve cache on 200 transforms against looking the same
-//   paths up in a presized std::unordered_map of the hierarchy's path hashes ("x_map").
+//   paths up in a presized std::unordered_map of the hierarchy's path hashes ("x_map");
+// - building (and freeing) an Animator binding set of 1,000 transform bindings over the same 200
+//   transforms against the same map lookups ("x_map"), with the heap allocations of one build
+//   counted ("allocations_per_set");
+// - writing the same 1,000 values per frame through a binding set (200 position vectors, the
+//   root's left to its own write, and 400 float fields) against the direct writes ("x_direct"),
+//   with the heap allocations of a frame after warm-up counted ("allocations_per_frame").
 // The program's start-up is the path hash benchmarks' main.
 #include <benchmark/benchmark.h>
 
@@ -17,10 +23,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Binding/BoundCurve.h"
 #include "Runtime/Animation/Binding/CurveBinding.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Legacy/CurveBindingCache.h"
+#include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -270,4 +278,118 @@ void BM_LegacyBindingPass(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCurveCount));
 }
 BENCHMARK(BM_LegacyBindingPass)->Unit(benchmark::kMicrosecond);
+
+// Blob blocks straight from the engine heap, as an Animator's own allocator gives them.
+class HeapBlobAllocator final : public BlobAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override { return AllocateMemory(size, alignment, kMemAnimation); }
+    void Deallocate(void* pointer) override { FreeMemory(pointer, kMemAnimation); }
+};
+
+void BM_AnimatorBindingSetBuild(benchmark::State& state)
+{
+    BenchHierarchy hierarchy;
+    HeapBlobAllocator allocator;
+    std::vector<AnimationSetTransformBinding> bindings;
+    std::vector<uint32_t> types;
+    for (size_t i = 0; i < kCurveCount; ++i)
+    {
+        const uint32_t kind = 1 + uint32_t(i / kTransformCount) % 4;
+        bindings.push_back({Crc32OfText(hierarchy.paths[i % kTransformCount].c_str()), kind});
+        types.push_back(kind == kBindTransformPosition ? kValueTypePosition : kind == kBindTransformScale ? kValueTypeScale : kValueTypeQuaternion);
+    }
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(types.data(), uint32_t(types.size()), allocator);
+    AnimationSetBindings set;
+    set.transformBindingCount = uint32_t(bindings.size());
+    set.transformBindings = bindings.data();
+    set.valueConstant = constant;
+    set.valueCount = uint32_t(types.size());
+    Transform& root = *hierarchy.transforms[0];
+    AnimatorBindingSet::Destroy(AnimatorBindingSet::Create(set, root, nullptr, false, allocator), allocator);
+    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    AnimatorBindingSet* probe = AnimatorBindingSet::Create(set, root, nullptr, false, allocator);
+    const uint64_t allocations = GetThreadAllocationCount() - allocationsBefore;
+    if (probe == nullptr || probe->transformCurves[kCurveCount - 1].targetObject != hierarchy.transforms[kTransformCount - 1])
+        state.SkipWithError("the set left transforms unbound");
+    AnimatorBindingSet::Destroy(probe, allocator);
+    const double start = BindingBenchThreadNanoseconds();
+    for (auto _ : state)
+    {
+        AnimatorBindingSet* built = AnimatorBindingSet::Create(set, root, nullptr, false, allocator);
+        benchmark::DoNotOptimize(built);
+        AnimatorBindingSet::Destroy(built, allocator);
+    }
+    const double perSet = (BindingBenchThreadNanoseconds() - start) / double(state.iterations());
+    DestroyValueArrayConstant(constant, allocator);
+    state.counters["allocations_per_set"] = double(allocations);
+    if (g_MapNanosecondsPerPass > 0)
+        state.counters["x_map"] = perSet / g_MapNanosecondsPerPass;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCurveCount));
+}
+BENCHMARK(BM_AnimatorBindingSetBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_BindingSetWrites(benchmark::State& state)
+{
+    BenchHierarchy hierarchy;
+    HeapBlobAllocator allocator;
+    std::vector<float> fields(kFieldCount);
+    std::vector<AnimationSetTransformBinding> bindings;
+    std::vector<GenericBinding> floats(kFieldCount);
+    std::vector<uint32_t> types(kFieldCount, kValueTypeFloat);
+    for (size_t t = 0; t < kTransformCount; ++t)
+    {
+        bindings.push_back({Crc32OfText(hierarchy.paths[t].c_str()), uint32_t(kBindTransformPosition)});
+        types.push_back(kValueTypePosition);
+    }
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(types.data(), uint32_t(types.size()), allocator);
+    AnimationSetBindings source;
+    source.floatBindingCount = uint32_t(floats.size());
+    source.floatBindings = floats.data();
+    source.transformBindingCount = uint32_t(bindings.size());
+    source.transformBindings = bindings.data();
+    source.valueConstant = constant;
+    source.valueCount = uint32_t(types.size());
+    Transform& root = *hierarchy.transforms[0];
+    AnimatorBindingSet* set = AnimatorBindingSet::Create(source, root, nullptr, false, allocator);
+    // The fields are plain floats here: bound as a float property binds them.
+    for (size_t f = 0; f < kFieldCount; ++f)
+    {
+        set->floatCurves[f].kind = kBindFloat;
+        set->floatCurves[f].targetAddress = &fields[f];
+    }
+    ValueArray* values = CreateValueArray(*set->valueSet->constant, allocator);
+    size_t frame = 0;
+    const auto writeFrame = [&] {
+        for (size_t t = 0; t < kTransformCount; ++t)
+            values->m_Positions[t] = BlobFloat4{ValueOf(frame, 3 * t), ValueOf(frame, 3 * t + 1), ValueOf(frame, 3 * t + 2), 0.0f};
+        for (size_t f = 0; f < kFieldCount; ++f)
+            values->m_Floats[f] = ValueOf(frame, 3 * kTransformCount + f);
+        set->WriteTransforms(*values, root, 0);
+        set->WriteFloats(*values);
+        ++frame;
+    };
+    writeFrame();
+    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    writeFrame();
+    const uint64_t allocations = GetThreadAllocationCount() - allocationsBefore;
+    const double start = BindingBenchThreadNanoseconds();
+    for (auto _ : state)
+    {
+        writeFrame();
+        benchmark::DoNotOptimize(fields.data());
+    }
+    const double perFrame = (BindingBenchThreadNanoseconds() - start) / double(state.iterations());
+    const Vector3f last = hierarchy.transforms[kTransformCount - 1]->GetLocalPosition();
+    if (last.x != ValueOf(frame - 1, 3 * (kTransformCount - 1)) || fields[kFieldCount - 1] != ValueOf(frame - 1, 3 * kTransformCount + kFieldCount - 1))
+        state.SkipWithError("the set's writes did not reach their targets");
+    BlobFree(values, allocator);
+    AnimatorBindingSet::Destroy(set, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+    state.counters["allocations_per_frame"] = double(allocations);
+    if (g_DirectNanosecondsPerFrame > 0)
+        state.counters["x_direct"] = perFrame / g_DirectNanosecondsPerFrame;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCurveCount));
+}
+BENCHMARK(BM_BindingSetWrites)->Unit(benchmark::kMicrosecond);
 } // namespace

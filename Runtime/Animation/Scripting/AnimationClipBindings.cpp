@@ -1,6 +1,6 @@
 // The internal calls of AnimationClip: thin conversions over the clip. Every instance call finds
-// its clip (or raises a NullReferenceException) before it touches anything; SetCurve converts its
-// texts and checks its type first, as a null type raises "(null)".
+// its clip (or raises a NullReferenceException) before it touches anything; SetCurve checks its
+// type first, as a null type raises "(null)". Events pass through the managed AnimationEvent.
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Legacy/SampleAnimation.h"
+#include "Runtime/Animation/Scripting/AnimationEventExchange.h"
+#include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Mono/ManagedExceptions.h"
@@ -168,6 +170,65 @@ bool AnimationClip_get_hasRootMotion(ScriptingObjectPtr self)
 {
     const ClipMuscleConstant* muscle = ClipOrRaise(self).GetMuscleClip();
     return muscle != nullptr && (muscle->HasMotionCurves() || muscle->HasRootCurves());
+}
+
+// A null event is refused before the clip is touched: the managed side never passes one.
+void AnimationClip_AddEventInternal(ScriptingObjectPtr self, ScriptingObjectPtr event)
+{
+    AnimationClip& clip = ClipOrRaise(self);
+    if (event == nullptr)
+        RaiseNullReferenceException();
+    AnimationEvent native;
+    if (AnimationEventFromManaged(event, native))
+        clip.AddEvent(native);
+}
+
+// The events an array holds, converted; the index of the first null element (−1 for none).
+int32_t EventsFromArray(ScriptingArrayPtr array, dynamic_array<AnimationEvent>& events)
+{
+    const int32_t count = array != nullptr ? GetScriptingArrayLength(array) : 0;
+    events.resize_initialized(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr element = GetScriptingArrayElementObject(array, i);
+        if (element == nullptr)
+            return i;
+        AnimationEventFromManaged(element, events[static_cast<size_t>(i)]);
+    }
+    return -1;
+}
+
+// The events are converted in an inner frame, so their texts are gone before a null element
+// raises; the clip keeps its events then.
+void AnimationClip_SetEventsInternal(ScriptingObjectPtr self, ScriptingArrayPtr array)
+{
+    AnimationClip& clip = ClipOrRaise(self);
+    int32_t nullElement = -1;
+    {
+        dynamic_array<AnimationEvent> events(kMemAnimation);
+        nullElement = EventsFromArray(array, events);
+        if (nullElement < 0)
+            clip.SetEvents(events.data(), events.size());
+    }
+    if (nullElement >= 0)
+        RaiseNullReferenceExceptionMessage("Element %d is null", nullElement);
+}
+
+ScriptingArrayPtr AnimationClip_GetEventsInternal(ScriptingObjectPtr self)
+{
+    const AnimationClip& clip = ClipOrRaise(self);
+    const ScriptingClassPtr eventClass = GetAnimationModuleClasses().animationEvent;
+    if (eventClass == nullptr)
+        return nullptr;
+    const dynamic_array<AnimationEvent>& events = clip.GetEvents();
+    ScriptingArrayPtr array = NewScriptingArray(eventClass, sizeof(ScriptingObjectPtr), static_cast<uint32_t>(events.size()));
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        ScriptingObjectPtr managed = NewScriptingObject(eventClass);
+        AnimationEventToManaged(events[i], managed);
+        SetScriptingArrayElementObject(array, static_cast<int>(i), managed);
+    }
+    return array;
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 // The clip API from scripts on the real managed runtime: a run-time legacy clip sampled onto a
 // GameObject matches the positions the test computes itself from the same keys, wrapped by its
 // wrap mode; the length, the refused frame rate, the refused curve of a non-legacy clip and the
-// exceptions of a null type and a null clip.
+// exceptions of a null type and a null clip; the clip's events exchanged with scripts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/ObjectScriptingServices.h"
@@ -42,23 +44,6 @@ double ExpectedX(double t)
 double ExpectedY(double t)
 {
     return HermiteSegment(t, 0, 1, 3, 2, 0, -1);
-}
-
-std::string ExceptionClass(ScriptingObjectPtr exception)
-{
-    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
-    return exception != nullptr ? api.mono_class_get_name(api.mono_object_get_class(exception)) : "";
-}
-
-std::string ExceptionMessage(ScriptingObjectPtr exception)
-{
-    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
-    ScriptingFieldPtr field = GetScriptingClassFieldByName(api.mono_object_get_class(exception), "_message");
-    if (field == nullptr)
-        return "(no message field)";
-    MonoString* message = nullptr;
-    api.mono_field_get_value(exception, field, &message);
-    return message != nullptr ? std::string(ScriptingStringToUTF8(message).c_str()) : "";
 }
 
 class AnimationClipScriptTest : public testing::Test
@@ -166,6 +151,62 @@ TEST_F(AnimationClipScriptTest, ANullTypeAndANullClipRaiseTheirNullReferenceExce
 
     thrown = nullptr;
     CallTestScript("AnimationClipCalls", "LengthOfNull", nullptr, &thrown);
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
+}
+
+TEST_F(AnimationClipScriptTest, EventsAddedFromScriptsReadBackInTimeOrderWithEveryParameter)
+{
+    ScriptingObjectPtr clip = MakeClip(0);
+    GameObject& target = m_Scene.MakeGameObject("Target");
+    ScriptingObjectPtr targetWrapper = GetOrCreateManagedWrapper(&target);
+    void* arguments[] = {clip, targetWrapper};
+    CallTestScript("AnimationClipCalls", "AddThreeEvents", arguments);
+    const std::string expected = "0.25 Early 'a' null -1.0 -3 0 False none;"
+                                 "0.75 Middle '' target 0.0 0 1 False none;"
+                                 "1.50 Late 'b' null 2.5 7 1 False none;";
+    EXPECT_EQ(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(CallTestScript("AnimationClipCalls", "DescribeEvents", arguments))).c_str(),
+        expected);
+
+    // The object parameter is stored as an instance ID: once its object is gone it reads back null.
+    DestroyGameObject(target);
+    void* afterArguments[] = {clip, nullptr};
+    const std::string afterDestroy = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(
+        CallTestScript("AnimationClipCalls", "DescribeEvents", afterArguments))).c_str();
+    EXPECT_NE(afterDestroy.find("0.75 Middle '' null"), std::string::npos) << afterDestroy;
+}
+
+TEST_F(AnimationClipScriptTest, SettingEventsReplacesThemANullArrayClearsThemAndANullElementIsRefused)
+{
+    ScriptingObjectPtr clip = MakeClip(0);
+    void* arguments[] = {clip, nullptr};
+    CallTestScript("AnimationClipCalls", "AddThreeEvents", arguments);
+
+    ScriptingObjectPtr thrown = nullptr;
+    CallTestScript("AnimationClipCalls", "SetEventsWithThirdNull", arguments, &thrown);
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
+    EXPECT_EQ(ExceptionMessage(thrown), "Element 2 is null");
+    EXPECT_EQ(*static_cast<int32_t*>(GetManagedRuntimeApi().mono_object_unbox(CallTestScript("AnimationClipCalls", "EventCount", arguments))), 3)
+        << "a refused array leaves the events as they were";
+
+    EXPECT_EQ(*static_cast<int32_t*>(
+                  GetManagedRuntimeApi().mono_object_unbox(CallTestScript("AnimationClipCalls", "EventCountAfterSettingNull", arguments))),
+        0);
+}
+
+TEST_F(AnimationClipScriptTest, ANullEventOrANullClipRaisesANullReferenceException)
+{
+    ScriptingObjectPtr clip = MakeClip(0);
+    void* arguments[] = {clip};
+    ScriptingObjectPtr thrown = nullptr;
+    CallTestScript("AnimationClipCalls", "AddNullEvent", arguments, &thrown);
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
+    EXPECT_EQ(*static_cast<int32_t*>(GetManagedRuntimeApi().mono_object_unbox(CallTestScript("AnimationClipCalls", "EventCount", arguments))), 0);
+
+    thrown = nullptr;
+    CallTestScript("AnimationClipCalls", "AddEventToNullClip", nullptr, &thrown);
     ASSERT_NE(thrown, nullptr);
     EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
 }

@@ -11,6 +11,10 @@
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorBindings.h"
+#include "Runtime/Animation/Scripting/AvatarBindings.h"
+#include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
+#include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
 #include "Runtime/Animation/Scripting/MotionBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
@@ -36,7 +40,36 @@ std::vector<std::string> Prefixed(const char* managedClass, const std::vector<st
 const std::vector<std::string> kClipMembers = {"Internal_CreateAnimationClip", "SampleAnimation", "get_length",
     "get_startTime", "get_stopTime", "get_frameRate", "set_frameRate", "SetCurve", "INTERNAL_CALL_EnsureQuaternionContinuity",
     "INTERNAL_CALL_ClearCurves", "get_wrapMode", "set_wrapMode", "INTERNAL_get_localBounds", "INTERNAL_set_localBounds",
-    "get_legacy", "set_legacy", "get_humanMotion", "get_empty", "get_hasRootMotion"};
+    "get_legacy", "set_legacy", "get_humanMotion", "get_empty", "get_hasRootMotion", "AddEventInternal", "SetEventsInternal",
+    "GetEventsInternal"};
+const std::vector<std::string> kAnimationMembers = {"get_clip", "set_clip", "get_playAutomatically", "set_playAutomatically",
+    "get_wrapMode", "set_wrapMode", "INTERNAL_CALL_Stop", "Internal_StopByName", "INTERNAL_CALL_Rewind", "Internal_RewindByName",
+    "INTERNAL_CALL_Sample", "get_isPlaying", "IsPlaying", "Play", "CrossFade", "Blend", "CrossFadeQueued", "PlayQueued", "AddClip",
+    "RemoveClip", "RemoveClip2", "GetClipCount", "PlayDefaultAnimation", "INTERNAL_CALL_SyncLayer", "GetState", "GetStateAtIndex",
+    "GetStateCount", "get_animatePhysics", "set_animatePhysics", "get_cullingType", "set_cullingType", "get_animateOnlyIfVisible",
+    "set_animateOnlyIfVisible", "INTERNAL_get_localBounds", "INTERNAL_set_localBounds"};
+const std::vector<std::string> kStateMembers = {"get_enabled", "set_enabled", "get_weight", "set_weight", "get_wrapMode",
+    "set_wrapMode", "get_time", "set_time", "get_normalizedTime", "set_normalizedTime", "get_speed", "set_speed",
+    "get_normalizedSpeed", "set_normalizedSpeed", "get_length", "get_layer", "set_layer", "get_clip", "AddMixingTransform",
+    "RemoveMixingTransform", "get_name", "set_name", "get_blendMode", "set_blendMode"};
+const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_applyRootMotion", "get_linearVelocityBlending",
+    "set_linearVelocityBlending", "get_updateMode", "set_updateMode", "get_cullingMode", "set_cullingMode",
+    "get_hasTransformHierarchy", "get_speed", "set_speed", "get_isInitialized", "get_isHuman", "get_isOptimizable",
+    "get_hasRootMotion", "get_humanScale", "get_logWarnings", "set_logWarnings", "get_fireEvents", "set_fireEvents",
+    "IsControlled", "get_avatar", "set_avatar", "SetFloatString", "SetFloatID", "GetFloatString", "GetFloatID",
+    "SetBoolString", "SetBoolID", "GetBoolString", "GetBoolID", "SetIntegerString", "SetIntegerID", "GetIntegerString",
+    "GetIntegerID", "SetTriggerString", "SetTriggerID", "ResetTriggerString", "ResetTriggerID",
+    "IsParameterControlledByCurveString", "IsParameterControlledByCurveID", "get_layerCount", "GetLayerName", "GetLayerIndex",
+    "GetLayerWeight", "SetLayerWeight", "GetCurrentAnimatorStateInfo", "GetNextAnimatorStateInfo", "IsInTransition",
+    "HasState", "get_parameters", "get_parameterCount", "StringToHash"};
+const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
+    "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
+    "INTERNAL_CALL_GetLimitSign"};
+const std::vector<std::string> kHumanTraitMembers = {"get_MuscleCount", "get_MuscleName", "get_BoneCount", "get_BoneName",
+    "MuscleFromBone", "BoneFromMuscle", "RequiredBone", "get_RequiredBoneCount", "HasCollider", "GetMuscleDefaultMin",
+    "GetMuscleDefaultMax", "GetParentBone"};
+const std::vector<std::string> kPoseHandlerMembers = {"Internal_HumanPoseHandler", "Dispose", "INTERNAL_CALL_Internal_GetHumanPose",
+    "INTERNAL_CALL_Internal_SetHumanPose"};
 const std::vector<std::string> kMotionMembers = {"get_averageDuration", "get_averageAngularSpeed", "get_apparentSpeed",
     "INTERNAL_get_averageSpeed", "get_isLooping", "get_legacy", "get_isHumanMotion", "ValidateIfRetargetable",
     "get_isAnimatorMotion"};
@@ -46,9 +79,25 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
 {
     const std::vector<std::string> clip = Prefixed("AnimationClip", kClipMembers);
     const std::vector<std::string> motion = Prefixed("Motion", kMotionMembers);
+    std::vector<std::string> legacy = Prefixed("Animation", kAnimationMembers);
+    const std::vector<std::string> state = Prefixed("AnimationState", kStateMembers);
+    legacy.insert(legacy.end(), state.begin(), state.end());
+    std::vector<std::string> avatar = Prefixed("Avatar", kAvatarMembers);
+    const std::vector<std::string> trait = Prefixed("HumanTrait", kHumanTraitMembers);
+    avatar.insert(avatar.end(), trait.begin(), trait.end());
+    const std::vector<std::string> pose = Prefixed("HumanPoseHandler", kPoseHandlerMembers);
+    const std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorBindings), animator);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarAndHumanTraitBindings), avatar);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterHumanPoseHandlerBindings), pose);
     EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
-    std::vector<std::string> module = clip;
+    std::vector<std::string> module = animator;
+    module.insert(module.end(), clip.begin(), clip.end());
+    module.insert(module.end(), legacy.begin(), legacy.end());
+    module.insert(module.end(), avatar.begin(), avatar.end());
+    module.insert(module.end(), pose.begin(), pose.end());
     module.insert(module.end(), motion.begin(), motion.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);
 }

@@ -14,5 +14,13 @@ namespace QueltEngine
         public void EnsureQuaternionContinuity() { INTERNAL_CALL_EnsureQuaternionContinuity(this); }
 
         public void ClearCurves() { INTERNAL_CALL_ClearCurves(this); }
+
+        public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
+
+        public AnimationEvent[] events
+        {
+            get { return (AnimationEvent[])GetEventsInternal(); }
+            set { SetEventsInternal(value); }
+        }
     }
 }

@@ -57,6 +57,8 @@ const std::vector<std::string> kWebRequestCheckGroups = {"QueltWebRequest"};
 const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDirector"};
 // The JSON module's script API, bound through its own entry.
 const std::vector<std::string> kJsonCheckGroups = {"JsonUtility"};
+// The animation module's families: clips, the legacy component and its states.
+const std::vector<std::string> kAnimationCheckGroups = {"Animation"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -354,7 +356,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
-             &kJsonCheckGroups})
+             &kJsonCheckGroups, &kAnimationCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

@@ -1,0 +1,145 @@
+#pragma once
+// The Animator component (class 95) as far as this module drives it: its stored settings, the
+// avatar and controller it names, and the neutral answers of an Animator whose controller is not
+// evaluated yet: no bound playables (every parameter operation reports status 64 and reads 0), no
+// layers, zero state records, human scale 1. Its reporters are silent. Main thread.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/IsByteRelocatable.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+
+class Avatar;
+
+struct AvatarReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<Avatar>";
+};
+struct RuntimeAnimatorControllerReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<RuntimeAnimatorController>";
+};
+
+/// Parameter operation statuses (ORed over controller playables).
+inline constexpr int32_t kAnimatorParameterSuccess = 1;
+inline constexpr int32_t kAnimatorParameterTypeMismatch = 2;
+inline constexpr int32_t kAnimatorParameterMissing = 4;
+inline constexpr int32_t kAnimatorParameterNotReady = 8;
+inline constexpr int32_t kAnimatorParameterControlledByCurve = 16;
+inline constexpr int32_t kAnimatorNoBoundPlayables = 64;
+
+/// One controller parameter as scripts list it.
+struct AnimatorParameterRecord
+{
+    core::string name;
+    int32_t type = 0;
+    float defaultFloat = 0.0f;
+    int32_t defaultInt = 0;
+    bool defaultBool = false;
+};
+
+// Parameter lists move their records by byte copies: the name allows that.
+template<>
+struct IsByteRelocatable<AnimatorParameterRecord> : std::true_type
+{
+};
+
+/// What a state query answers: nine 32-bit fields, all zero without a controller.
+struct AnimatorStateInfoRecord
+{
+    int32_t nameHash;
+    int32_t pathHash;
+    int32_t fullPathHash;
+    float normalizedTime;
+    float length;
+    float speed;
+    float speedMultiplier;
+    int32_t tagHash;
+    int32_t loop;
+};
+
+class Animator : public Behaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(Animator, Behaviour)
+
+public:
+    Animator(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+    /// The behaviour's fields, then "m_Avatar", "m_Controller", "m_CullingMode", "m_UpdateMode",
+    /// "m_ApplyRootMotion", "m_LinearVelocityBlending", "m_HasTransformHierarchy",
+    /// "m_AllowConstantClipSamplingOptimization".
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    void Reset() override;
+    /// No update list takes an Animator yet: its controller is not evaluated.
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    /// The CRC-32 of the name's UTF-8 bytes; 0 for none.
+    static int32_t StringToHash(const char* name, size_t length);
+
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool value) { m_ApplyRootMotion = value; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    void SetLinearVelocityBlending(bool value) { m_LinearVelocityBlending = value; }
+    int32_t GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    int32_t GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    float GetSpeed() const { return m_Speed; }
+    /// A speed that is not above 0 is kept as 0 (no recorder plays backwards yet).
+    void SetSpeed(float speed) { m_Speed = speed > 0.0f ? speed : 0.0f; }
+    bool GetLogWarnings() const { return m_LogWarnings; }
+    void SetLogWarnings(bool value) { m_LogWarnings = value; }
+    bool GetFireEvents() const { return m_FireEvents; }
+    void SetFireEvents(bool value) { m_FireEvents = value; }
+
+    Avatar* GetAvatar() const;
+    void SetAvatar(Avatar* avatar);
+    bool IsInitialized() const { return false; }
+    bool HasBoundPlayables() const { return false; }
+    bool IsHuman() const;
+    bool IsOptimizable() const { return false; }
+    bool HasRootMotion() const { return false; }
+    float GetHumanScale() const { return 1.0f; }
+
+    /// Setters answer their status; getters write 0 first.
+    int32_t SetFloat(int32_t id, float value) { return kAnimatorNoBoundPlayables; }
+    int32_t GetFloat(int32_t id, float& value) const { value = 0.0f; return kAnimatorNoBoundPlayables; }
+    int32_t SetBool(int32_t id, bool value) { return kAnimatorNoBoundPlayables; }
+    int32_t GetBool(int32_t id, bool& value) const { value = false; return kAnimatorNoBoundPlayables; }
+    int32_t SetInteger(int32_t id, int32_t value) { return kAnimatorNoBoundPlayables; }
+    int32_t GetInteger(int32_t id, int32_t& value) const { value = 0; return kAnimatorNoBoundPlayables; }
+    int32_t SetTrigger(int32_t id) { return kAnimatorNoBoundPlayables; }
+    int32_t ResetTrigger(int32_t id) { return kAnimatorNoBoundPlayables; }
+    int32_t IsParameterControlledByCurve(int32_t id, bool& controlled) const { controlled = false; return kAnimatorNoBoundPlayables; }
+    /// Report nothing: a parameter refused is a quiet neutral answer.
+    void ReportParameterError(int32_t status, const char* name) const {}
+    void ReportParameterErrorById(int32_t status, int32_t id) const {}
+
+    void GetParameters(dynamic_array<AnimatorParameterRecord>& parameters) const { parameters.clear(); }
+    int32_t GetLayerCount() const { return 0; }
+    core::string GetLayerName(int32_t layer) const { return core::string(); }
+    int32_t GetLayerIndex(const core::string& name) const { return -1; }
+    float GetLayerWeight(int32_t layer) const { return -1.0f; }
+    void SetLayerWeight(int32_t layer, float weight) {}
+    AnimatorStateInfoRecord GetAnimatorStateInfo(int32_t layer, int32_t kind) const { return AnimatorStateInfoRecord{}; }
+    bool IsInTransition(int32_t layer) const { return false; }
+    bool HasState(int32_t layer, int32_t stateHash) const { return false; }
+
+private:
+    StoredReference<AvatarReferenceNames> m_Avatar;
+    StoredReference<RuntimeAnimatorControllerReferenceNames> m_Controller;
+    int32_t m_CullingMode = 0;
+    int32_t m_UpdateMode = 0;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+    float m_Speed = 1.0f;
+    bool m_LogWarnings = true;
+    bool m_FireEvents = true;
+};

@@ -1,0 +1,334 @@
+// The internal calls of the Animator. Names are hashed in a frame of their own before the
+// Animator is looked up, so a raise for a missing Animator leaves no converted text behind; the
+// refusals of parameter operations are silent, so the name is never needed again.
+#include "Runtime/Animation/Scripting/AnimatorBindings.h"
+
+#include <cstdint>
+
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+namespace
+{
+Animator& AnimatorOrRaise(ScriptingObjectPtr self)
+{
+    return NativeOrRaise<Animator>(self);
+}
+
+int32_t HashOf(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return 0;
+    const core::string text = ScriptingStringToUTF8(name);
+    return Animator::StringToHash(text.c_str(), text.size());
+}
+
+bool Animator_get_applyRootMotion(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetApplyRootMotion();
+}
+
+void Animator_set_applyRootMotion(ScriptingObjectPtr self, uint8_t value)
+{
+    AnimatorOrRaise(self).SetApplyRootMotion(value != 0);
+}
+
+bool Animator_get_linearVelocityBlending(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetLinearVelocityBlending();
+}
+
+void Animator_set_linearVelocityBlending(ScriptingObjectPtr self, uint8_t value)
+{
+    AnimatorOrRaise(self).SetLinearVelocityBlending(value != 0);
+}
+
+int32_t Animator_get_updateMode(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetUpdateMode();
+}
+
+void Animator_set_updateMode(ScriptingObjectPtr self, int32_t value)
+{
+    AnimatorOrRaise(self).SetUpdateMode(value);
+}
+
+int32_t Animator_get_cullingMode(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetCullingMode();
+}
+
+void Animator_set_cullingMode(ScriptingObjectPtr self, int32_t value)
+{
+    AnimatorOrRaise(self).SetCullingMode(value);
+}
+
+bool Animator_get_hasTransformHierarchy(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetHasTransformHierarchy();
+}
+
+float Animator_get_speed(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetSpeed();
+}
+
+void Animator_set_speed(ScriptingObjectPtr self, float value)
+{
+    AnimatorOrRaise(self).SetSpeed(value);
+}
+
+bool Animator_get_isInitialized(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsInitialized();
+}
+
+bool Animator_get_isHuman(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsHuman();
+}
+
+bool Animator_get_isOptimizable(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsOptimizable();
+}
+
+bool Animator_get_hasRootMotion(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).HasRootMotion();
+}
+
+float Animator_get_humanScale(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetHumanScale();
+}
+
+bool Animator_get_logWarnings(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetLogWarnings();
+}
+
+void Animator_set_logWarnings(ScriptingObjectPtr self, uint8_t value)
+{
+    AnimatorOrRaise(self).SetLogWarnings(value != 0);
+}
+
+bool Animator_get_fireEvents(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetFireEvents();
+}
+
+void Animator_set_fireEvents(ScriptingObjectPtr self, uint8_t value)
+{
+    AnimatorOrRaise(self).SetFireEvents(value != 0);
+}
+
+// Nothing here controls a transform; the answer needs neither the Animator nor its argument.
+bool Animator_IsControlled(ScriptingObjectPtr self, ScriptingObjectPtr transform)
+{
+    return false;
+}
+
+ScriptingObjectPtr Animator_get_avatar(ScriptingObjectPtr self)
+{
+    return GetOrCreateManagedWrapper(AnimatorOrRaise(self).GetAvatar());
+}
+
+void Animator_set_avatar(ScriptingObjectPtr self, ScriptingObjectPtr avatar)
+{
+    AnimatorOrRaise(self).SetAvatar(NativeOrNull<Avatar>(avatar));
+}
+
+void Animator_SetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+{
+    const int32_t id = HashOf(name);
+    AnimatorOrRaise(self).SetFloat(id, value);
+}
+
+void Animator_SetFloatID(ScriptingObjectPtr self, int32_t id, float value)
+{
+    AnimatorOrRaise(self).SetFloat(id, value);
+}
+
+float Animator_GetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    const int32_t id = HashOf(name);
+    float value{};
+    AnimatorOrRaise(self).GetFloat(id, value);
+    return value;
+}
+
+float Animator_GetFloatID(ScriptingObjectPtr self, int32_t id)
+{
+    float value{};
+    AnimatorOrRaise(self).GetFloat(id, value);
+    return value;
+}
+
+void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, uint8_t value)
+{
+    const int32_t id = HashOf(name);
+    AnimatorOrRaise(self).SetBool(id, value != 0);
+}
+
+void Animator_SetBoolID(ScriptingObjectPtr self, int32_t id, uint8_t value)
+{
+    AnimatorOrRaise(self).SetBool(id, value != 0);
+}
+
+bool Animator_GetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    const int32_t id = HashOf(name);
+    bool value{};
+    AnimatorOrRaise(self).GetBool(id, value);
+    return value;
+}
+
+bool Animator_GetBoolID(ScriptingObjectPtr self, int32_t id)
+{
+    bool value{};
+    AnimatorOrRaise(self).GetBool(id, value);
+    return value;
+}
+
+void Animator_SetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t value)
+{
+    const int32_t id = HashOf(name);
+    AnimatorOrRaise(self).SetInteger(id, value);
+}
+
+void Animator_SetIntegerID(ScriptingObjectPtr self, int32_t id, int32_t value)
+{
+    AnimatorOrRaise(self).SetInteger(id, value);
+}
+
+int32_t Animator_GetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    const int32_t id = HashOf(name);
+    int32_t value{};
+    AnimatorOrRaise(self).GetInteger(id, value);
+    return value;
+}
+
+int32_t Animator_GetIntegerID(ScriptingObjectPtr self, int32_t id)
+{
+    int32_t value{};
+    AnimatorOrRaise(self).GetInteger(id, value);
+    return value;
+}
+
+void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    const int32_t id = HashOf(name);
+    AnimatorOrRaise(self).SetTrigger(id);
+}
+
+void Animator_SetTriggerID(ScriptingObjectPtr self, int32_t id)
+{
+    AnimatorOrRaise(self).SetTrigger(id);
+}
+
+void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    const int32_t id = HashOf(name);
+    AnimatorOrRaise(self).ResetTrigger(id);
+}
+
+void Animator_ResetTriggerID(ScriptingObjectPtr self, int32_t id)
+{
+    AnimatorOrRaise(self).ResetTrigger(id);
+}
+
+bool Animator_IsParameterControlledByCurveString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    const int32_t id = HashOf(name);
+    bool controlled = false;
+    AnimatorOrRaise(self).IsParameterControlledByCurve(id, controlled);
+    return controlled;
+}
+
+bool Animator_IsParameterControlledByCurveID(ScriptingObjectPtr self, int32_t id)
+{
+    bool controlled = false;
+    AnimatorOrRaise(self).IsParameterControlledByCurve(id, controlled);
+    return controlled;
+}
+
+int32_t Animator_get_layerCount(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetLayerCount();
+}
+
+ScriptingStringPtr Animator_GetLayerName(ScriptingObjectPtr self, int32_t layer)
+{
+    const core::string name = AnimatorOrRaise(self).GetLayerName(layer);
+    return ScriptingStringFromUTF8Length(name.c_str(), static_cast<uint32_t>(name.size()));
+}
+
+int32_t Animator_GetLayerIndex(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    return animator.GetLayerIndex(ScriptingStringToUTF8(name));
+}
+
+float Animator_GetLayerWeight(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetLayerWeight(layer);
+}
+
+void Animator_SetLayerWeight(ScriptingObjectPtr self, int32_t layer, float weight)
+{
+    AnimatorOrRaise(self).SetLayerWeight(layer, weight);
+}
+
+// The records are returned by value (the managed side's hidden result pointer).
+AnimatorStateInfoRecord Animator_GetCurrentAnimatorStateInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetAnimatorStateInfo(layer, 0);
+}
+
+AnimatorStateInfoRecord Animator_GetNextAnimatorStateInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetAnimatorStateInfo(layer, 1);
+}
+
+bool Animator_IsInTransition(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).IsInTransition(layer);
+}
+
+bool Animator_HasState(ScriptingObjectPtr self, int32_t layer, int32_t stateHash)
+{
+    return AnimatorOrRaise(self).HasState(layer, stateHash);
+}
+
+// No array is made of a class the assemblies lack (the lookup reports it once).
+ScriptingArrayPtr Animator_get_parameters(ScriptingObjectPtr self)
+{
+    const ScriptingClassPtr klass = FindAnimatorParameterClass();
+    const Animator& animator = AnimatorOrRaise(self);
+    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    animator.GetParameters(parameters);
+    return NewAnimatorParameterArray(klass, parameters);
+}
+
+int32_t Animator_get_parameterCount(ScriptingObjectPtr self)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    animator.GetParameters(parameters);
+    return static_cast<int32_t>(parameters.size());
+}
+
+int32_t Animator_StringToHash(ScriptingStringPtr name)
+{
+    return HashOf(name);
+}
+} // namespace
+
+#include "AnimatorBindings.gen.h"

@@ -1,0 +1,106 @@
+// The Animator from scripts on the real managed runtime, without a controller: the name hash,
+// the neutral answers of every query with nothing logged, the settings' rules, the plain
+// exception of a destroyed Animator after its name was hashed, and the parameter array, which is
+// never made of a class the assemblies lack.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <zlib.h>
+
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
+#include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClassMaps.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+
+namespace
+{
+class AnimatorScriptTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Scene.Start());
+        RegisterObjectBindings();
+        RegisterComponentBindings();
+        RegisterGameObjectBindings();
+        RegisterBehaviourBindings();
+        RegisterAnimationModuleBindings();
+        GameObject& holder = m_Scene.MakeGameObject("Animated");
+        void* arguments[] = {GetOrCreateManagedWrapper(&holder)};
+        m_Animator = CallTestScript("AnimatorCalls", "Add", arguments);
+        ASSERT_NE(m_Animator, nullptr);
+    }
+
+    int32_t Hash(const char* name)
+    {
+        void* arguments[] = {name != nullptr ? ScriptingStringFromUTF8(name) : nullptr};
+        return Unboxed<int32_t>(CallTestScript("AnimatorCalls", "Hash", arguments));
+    }
+
+    BehaviourTestScene m_Scene;
+    ScriptingObjectPtr m_Animator = nullptr;
+};
+} // namespace
+
+TEST_F(AnimatorScriptTest, NamesHashToTheirCrc32)
+{
+    EXPECT_EQ(Hash("abc"), 891568578);
+    EXPECT_EQ(static_cast<uint32_t>(Hash("abc")), 0x352441C2u);
+    EXPECT_EQ(Hash(""), 0);
+    EXPECT_EQ(Hash(nullptr), 0);
+    const char* path = "Base Layer.Run";
+    EXPECT_EQ(static_cast<uint32_t>(Hash(path)), static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(path), 14)))
+        << "zlib's CRC-32 of the bytes";
+}
+
+TEST_F(AnimatorScriptTest, AnAnimatorWithoutControllerAnswersNeutrallyAndLogsNothing)
+{
+    LogCapture log;
+    void* arguments[] = {m_Animator};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Neutral", arguments)),
+        "0 0 0 0 0 0 False 0 0 | 1 0 False 0 False | 0 -1 -1 '' False False | 0 0 | False False True");
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Settings", arguments)), "0 0.5 AnimatePhysics CullCompletely True False True");
+}
+
+TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheNameIsHashed)
+{
+    DestroyObject(static_cast<Object*>(GetWrapperNativePointer(m_Animator)));
+    void* arguments[] = {m_Animator, ScriptingStringFromUTF8("x")};
+    ScriptingObjectPtr thrown = nullptr;
+    CallTestScript("AnimatorCalls", "FloatOf", arguments, &thrown);
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
+    EXPECT_EQ(ExceptionMessage(thrown), "");
+}
+
+TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)
+{
+    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    parameters.resize_initialized(2);
+    parameters[0].name = "speed";
+    parameters[0].type = 1;
+    parameters[0].defaultFloat = 0.5f;
+    parameters[1].name = "jump";
+    parameters[1].type = 9;
+    parameters[1].defaultInt = 3;
+    parameters[1].defaultBool = true;
+    const ScriptingClassPtr klass = FindAnimatorParameterClass();
+    ASSERT_EQ(klass, FindQueltEngineClass("AnimatorControllerParameter"));
+    ASSERT_NE(klass, nullptr);
+    void* arguments[] = {NewAnimatorParameterArray(klass, parameters)};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Describe", arguments)), "speed Float 0.5 0 False;jump Trigger 0 3 True;");
+
+    // A runtime without the class gets no array at all.
+    EXPECT_EQ(NewAnimatorParameterArray(nullptr, parameters), nullptr);
+}

@@ -1,0 +1,161 @@
+// The humanoid API from scripts on the real managed runtime: the human trait tables in the
+// scripts' bone numbering (the upper chest last), bone ids and muscle indices outside the tables
+// answering their neutral values, and pose handlers that own one native handler each, however
+// often they are constructed, and read no further than a short muscle array.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Humanoid/HumanoidTables.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+class HumanoidScriptTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Scene.Start());
+        RegisterObjectBindings();
+        RegisterMathBindings();
+        RegisterAnimationModuleBindings();
+    }
+
+    ScriptingObjectPtr CallInt(const char* method, int32_t value)
+    {
+        void* arguments[] = {&value};
+        return CallTestScript("HumanoidCalls", method, arguments);
+    }
+
+    ScriptingObjectPtr CallInts(const char* method, int32_t first, int32_t second)
+    {
+        void* arguments[] = {&first, &second};
+        return CallTestScript("HumanoidCalls", method, arguments);
+    }
+
+    BehaviourTestScene m_Scene;
+};
+} // namespace
+
+TEST_F(HumanoidScriptTest, TheTraitTablesAnswerInTheScriptsBoneNumbering)
+{
+    EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "Counts", nullptr)), "95 55 15 95 55");
+    const struct
+    {
+        int32_t id;
+        const char* name;
+        int32_t parent;
+        bool required;
+    } bones[] = {
+        {0, "Hips", -1, true},
+        {8, "Chest", 7, false},
+        {9, "Neck", 54, false},
+        {10, "Head", 9, true},
+        {23, "Jaw", 10, false},
+        {24, "Left Thumb Proximal", 17, false},
+        {26, "Left Thumb Distal", 25, false},
+        {39, "Right Thumb Proximal", 18, false},
+        {53, "Right Little Distal", 52, false},
+        {54, "UpperChest", 8, false},
+    };
+    for (const auto& row : bones)
+    {
+        EXPECT_EQ(Text(CallInt("BoneName", row.id)), row.name) << row.id;
+        EXPECT_EQ(Unboxed<int32_t>(CallInt("ParentBone", row.id)), row.parent) << row.id;
+        EXPECT_EQ(Unboxed<bool>(CallInt("RequiredBone", row.id)), row.required) << row.id;
+    }
+    EXPECT_EQ(Text(CallInt("MuscleName", 0)), "Spine Front-Back");
+    EXPECT_EQ(Text(CallInt("MuscleName", 55)), "Left Thumb 1 Stretched");
+    EXPECT_EQ(Text(CallInt("MuscleName", 94)), "Right Little 3 Stretched");
+
+    // Spine (id 7) twists with muscle 2; the upper chest (id 54) bends front-back with 6; the
+    // left thumb's proximal phalange spreads with the first left finger muscle's neighbour.
+    EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", 7, 0)), 2);
+    EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", 54, 2)), 6);
+    EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", 24, 1)), 56);
+    EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 2)), 7);
+    EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 6)), 54);
+    EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 75)), 39);
+    const AxesDescription& spine = HumanBoneAxesDescription(7);
+    EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMin", 2)), spine.minimum[0]);
+    EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMax", 0)), spine.maximum[2]);
+}
+
+TEST_F(HumanoidScriptTest, BoneIdsAndMusclesOutsideTheTablesGiveNeutralAnswers)
+{
+    for (int32_t id : {-1, 55, 1000, -100000})
+    {
+        EXPECT_EQ(Unboxed<int32_t>(CallInt("ParentBone", id)), -1) << id;
+        EXPECT_FALSE(Unboxed<bool>(CallInt("RequiredBone", id))) << id;
+        EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", id, 0)), -1) << id;
+    }
+    for (int32_t dof : {-1, 3})
+        EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", 7, dof)), -1) << dof;
+    for (int32_t muscle : {-1, 95, 5000})
+    {
+        EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", muscle)), -1) << muscle;
+        EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMin", muscle)), 0.0f) << muscle;
+        EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMax", muscle)), 0.0f) << muscle;
+    }
+}
+
+TEST_F(HumanoidScriptTest, AHandlerConstructedTwiceOwnsOneNativeHandlerAndDisposingTwiceIsHarmless)
+{
+    GameObject& body = m_Scene.MakeGameObject("Body");
+    ScriptingObjectPtr root = GetOrCreateManagedWrapper(body.GetTransform());
+    const int64_t before = GetMemoryLabelLiveBytes(kMemAnimation);
+    void* make[] = {root};
+    ScriptingObjectPtr handler = CallTestScript("HumanoidCalls", "MakeHandler", make);
+    ScriptingGCHandleRecord held;
+    AcquireStrongScriptingGCHandle(held, handler);
+    const int64_t one = GetMemoryLabelLiveBytes(kMemAnimation) - before;
+    EXPECT_GT(one, 0);
+    void* again[] = {handler, root};
+    CallTestScript("HumanoidCalls", "ConstructAgain", again);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation) - before, one) << "the first handler was freed";
+
+    int32_t full = 95;
+    void* read[] = {handler, &full};
+    const std::string pose = Text(CallTestScript("HumanoidCalls", "ReadPose", read));
+    EXPECT_EQ(pose.substr(0, 7), "read 0 ") << pose;
+    EXPECT_EQ(pose.find('7'), std::string::npos) << "every muscle of the neutral pose is 0";
+
+    void* dispose[] = {handler};
+    CallTestScript("HumanoidCalls", "Dispose", dispose);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), before);
+    CallTestScript("HumanoidCalls", "Dispose", dispose);
+    EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "ReadPose", read)).substr(0, 7), "refused");
+    EXPECT_FALSE(Unboxed<bool>(CallTestScript("HumanoidCalls", "WritePose", read)));
+    ReleaseScriptingGCHandle(held);
+}
+
+TEST_F(HumanoidScriptTest, APoseIsReadAndWrittenOnlyWithinTheMuscleArray)
+{
+    ScriptingObjectPtr handler = CallTestScript("HumanoidCalls", "MakeHandler", std::vector<void*>{nullptr}.data());
+    for (int32_t length : {0, 3, 200})
+    {
+        void* arguments[] = {handler, &length};
+        const std::string pose = Text(CallTestScript("HumanoidCalls", "ReadPose", arguments));
+        // The neutral pose's muscles, then the array's elements past the 95 muscles left alone.
+        std::string expected = "read";
+        for (int32_t i = 0; i < length; ++i)
+            expected += i < 95 ? " 0" : " 7";
+        EXPECT_EQ(pose, expected) << length;
+        EXPECT_TRUE(Unboxed<bool>(CallTestScript("HumanoidCalls", "WritePose", arguments))) << length;
+    }
+    void* dispose[] = {handler};
+    CallTestScript("HumanoidCalls", "Dispose", dispose);
+}

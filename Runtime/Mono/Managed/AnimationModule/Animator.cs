@@ -1,0 +1,49 @@
+namespace QueltEngine
+{
+    public enum AnimatorUpdateMode { Normal = 0, AnimatePhysics = 1, UnscaledTime = 2 }
+
+    public enum AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 }
+
+    public enum AnimatorControllerParameterType { Float = 1, Int = 3, Bool = 4, Trigger = 9 }
+
+    // One parameter of an Animator's controller; the engine writes its fields in this order.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    public sealed class AnimatorControllerParameter
+    {
+        internal string m_Name = "";
+        internal AnimatorControllerParameterType m_Type;
+        internal float m_DefaultFloat;
+        internal int m_DefaultInt;
+        internal bool m_DefaultBool;
+
+        public string name { get { return m_Name; } }
+        public int nameHash { get { return Animator.StringToHash(m_Name); } }
+        public AnimatorControllerParameterType type { get { return m_Type; } set { m_Type = value; } }
+        public float defaultFloat { get { return m_DefaultFloat; } set { m_DefaultFloat = value; } }
+        public int defaultInt { get { return m_DefaultInt; } set { m_DefaultInt = value; } }
+        public bool defaultBool { get { return m_DefaultBool; } set { m_DefaultBool = value; } }
+    }
+
+    // The Animator component: its externs come from the Animator family's table.
+    public partial class Animator : Behaviour
+    {
+        public float GetFloat(string name) { return GetFloatString(name); }
+        public float GetFloat(int id) { return GetFloatID(id); }
+        public void SetFloat(string name, float value) { SetFloatString(name, value); }
+        public void SetFloat(int id, float value) { SetFloatID(id, value); }
+        public bool GetBool(string name) { return GetBoolString(name); }
+        public bool GetBool(int id) { return GetBoolID(id); }
+        public void SetBool(string name, bool value) { SetBoolString(name, value); }
+        public void SetBool(int id, bool value) { SetBoolID(id, value); }
+        public int GetInteger(string name) { return GetIntegerString(name); }
+        public int GetInteger(int id) { return GetIntegerID(id); }
+        public void SetInteger(string name, int value) { SetIntegerString(name, value); }
+        public void SetInteger(int id, int value) { SetIntegerID(id, value); }
+        public void SetTrigger(string name) { SetTriggerString(name); }
+        public void SetTrigger(int id) { SetTriggerID(id); }
+        public void ResetTrigger(string name) { ResetTriggerString(name); }
+        public void ResetTrigger(int id) { ResetTriggerID(id); }
+        public bool IsParameterControlledByCurve(string name) { return IsParameterControlledByCurveString(name); }
+        public bool IsParameterControlledByCurve(int id) { return IsParameterControlledByCurveID(id); }
+    }
+}

@@ -1,0 +1,61 @@
+// Calls into the animation module's humanoid API for the native tests: the human trait tables in
+// the scripts' bone numbering, with ids and muscles outside them, and pose handlers made,
+// made again, disposed and read.
+using System;
+using System.Reflection;
+using QueltEngine;
+
+namespace QueltTests
+{
+    public static class HumanoidCalls
+    {
+        public static string Counts()
+        {
+            return HumanTrait.MuscleCount + " " + HumanTrait.BoneCount + " " + HumanTrait.RequiredBoneCount + " " +
+                HumanTrait.MuscleName.Length + " " + HumanTrait.BoneName.Length;
+        }
+
+        public static string BoneName(int id) { return HumanTrait.BoneName[id]; }
+        public static string MuscleName(int muscle) { return HumanTrait.MuscleName[muscle]; }
+        public static int MuscleFromBone(int id, int dof) { return HumanTrait.MuscleFromBone(id, dof); }
+        public static int BoneFromMuscle(int muscle) { return HumanTrait.BoneFromMuscle(muscle); }
+        public static bool RequiredBone(int id) { return HumanTrait.RequiredBone(id); }
+        public static int ParentBone(int id) { return HumanTrait.GetParentBone(id); }
+        public static float DefaultMin(int muscle) { return HumanTrait.GetMuscleDefaultMin(muscle); }
+        public static float DefaultMax(int muscle) { return HumanTrait.GetMuscleDefaultMax(muscle); }
+
+        public static HumanPoseHandler MakeHandler(QueltEngine.Transform root) { return new HumanPoseHandler(null, root); }
+
+        // The constructor's call once more on the same handler.
+        public static void ConstructAgain(HumanPoseHandler handler, QueltEngine.Transform root)
+        {
+            typeof(HumanPoseHandler).GetMethod("Internal_HumanPoseHandler", BindingFlags.NonPublic | BindingFlags.Instance)
+                .Invoke(handler, new object[] { null, root });
+        }
+
+        public static void Dispose(HumanPoseHandler handler) { handler.Dispose(); }
+
+        // The pose read into a muscle array of `length` elements filled with 7 first: whether the
+        // call succeeded, then the body rotation's w and every muscle.
+        public static string ReadPose(HumanPoseHandler handler, int length)
+        {
+            var position = new Vector3(1, 2, 3);
+            var rotation = new Quaternion(0, 1, 0, 0);
+            var muscles = new float[length];
+            for (int i = 0; i < length; i++)
+                muscles[i] = 7;
+            bool read = (bool)typeof(HumanPoseHandler).GetMethod("INTERNAL_CALL_Internal_GetHumanPose", BindingFlags.NonPublic | BindingFlags.Static)
+                .Invoke(null, new object[] { handler, position, rotation, muscles });
+            var text = new System.Text.StringBuilder(read ? "read" : "refused");
+            foreach (float muscle in muscles)
+                text.Append(' ').Append(muscle);
+            return text.ToString();
+        }
+
+        public static bool WritePose(HumanPoseHandler handler, int length)
+        {
+            return (bool)typeof(HumanPoseHandler).GetMethod("INTERNAL_CALL_Internal_SetHumanPose", BindingFlags.NonPublic | BindingFlags.Static)
+                .Invoke(null, new object[] { handler, Vector3.zero, Quaternion.identity, new float[length] });
+        }
+    }
+}

@@ -1,0 +1,142 @@
+// The animation module's clip, legacy component and state calls as a game script makes them: a
+// run-time clip's curves and events with their refusals, a component added with AddComponent
+// whose clips become states, played and stopped, the state accessors' bounds, and the exceptions
+// of a state whose component let it go and of a destroyed component; an Animator without a
+// controller and its name hash.
+using System;
+using QueltEngine;
+using Object = QueltEngine.Object;
+
+public class AnimationChecks : CheckGroup
+{
+    public override string Name { get { return "Animation"; } }
+
+    public override void Run()
+    {
+        CheckClip();
+        CheckEvents();
+        CheckComponent();
+        CheckDestroyed();
+        CheckAnimator();
+    }
+
+    static AnimationClip NewClip(string name)
+    {
+        var clip = new AnimationClip();
+        clip.name = name;
+        clip.legacy = true;
+        clip.SetCurve("", typeof(Transform), "localPosition.x", new AnimationCurve(new Keyframe(0, 0, 1, 1), new Keyframe(2, 2, 1, 1)));
+        return clip;
+    }
+
+    static void CheckClip()
+    {
+        AnimationClip clip = NewClip("clip check");
+        Check.Equal(2.0f, clip.length, "the curve's last key is the length");
+        Check.Equal(false, clip.isAnimatorMotion, "a clip is never an Animator motion here");
+        var holder = new GameObject("Clip Check");
+        clip.SampleAnimation(holder, 0.5f);
+        Check.Equal(0.5f, holder.transform.localPosition.x, "sampled at 0.5");
+        Check.Throws<NullReferenceException>(() => clip.SetCurve("", null, "localPosition.x", null), "(null)", "a null type");
+        Check.Throws<NullReferenceException>(() => clip.SampleAnimation(null, 0), "", "a null game object");
+        Object.DestroyImmediate(holder);
+        Object.DestroyImmediate(clip);
+    }
+
+    static void CheckEvents()
+    {
+        AnimationClip clip = NewClip("event check");
+        var late = new AnimationEvent();
+        late.time = 1.5f;
+        late.functionName = "Late";
+        late.intParameter = 7;
+        var early = new AnimationEvent();
+        early.time = 0.25f;
+        early.functionName = "Early";
+        early.stringParameter = "text";
+        early.objectReferenceParameter = clip;
+        clip.AddEvent(late);
+        clip.AddEvent(early);
+        AnimationEvent[] events = clip.events;
+        Check.Equal(2, events.Length, "two events");
+        Check.Equal("Early", events[0].functionName, "kept in time order");
+        Check.Equal("text", events[0].stringParameter, "the text parameter");
+        Check.True(events[0].objectReferenceParameter == clip, "the object parameter");
+        Check.Equal(7, events[1].intParameter, "the int parameter");
+        Check.Equal(false, events[0].isFiredByLegacy || events[0].isFiredByAnimator, "an event set from a script has no sender");
+        Check.Throws<NullReferenceException>(() => clip.events = new AnimationEvent[] { late, early, null }, "Element 2 is null",
+            "a null element");
+        Check.Equal(2, clip.events.Length, "a refused array changes nothing");
+        Check.Throws<NullReferenceException>(() => clip.AddEvent(null), null, "a null event");
+        clip.events = null;
+        Check.Equal(0, clip.events.Length, "a null array clears the events");
+        Object.DestroyImmediate(clip);
+    }
+
+    static void CheckComponent()
+    {
+        var holder = new GameObject("Animation Check");
+        Animation animation = holder.AddComponent<Animation>();
+        AnimationClip walk = NewClip("walk");
+        AnimationClip run = NewClip("run");
+        animation.AddClip(walk, "walk");
+        animation.AddClip(run, "run");
+        Check.Equal(2, animation.GetClipCount(), "two clips");
+        int states = 0;
+        foreach (AnimationState state in animation)
+            states++;
+        Check.Equal(2, states, "one state per clip");
+        Check.Equal("run", animation["run"].name, "a state by name");
+        Check.Equal(null, animation["missing"], "no such state");
+        Check.Throws<QueltException>(() => { var all = animation.GetEnumerator(); object past = all.Current; }, "Animation State out of bounds!",
+            "the state before the first");
+        Check.Equal(true, animation.Play("walk"), "a state plays");
+        Check.Equal(true, animation.isPlaying, "something plays");
+        Check.Equal(true, animation.IsPlaying("walk"), "walk plays");
+        Check.Equal(1.0f, animation["walk"].weight, "at full weight");
+        animation["walk"].normalizedSpeed = 1.0f;
+        Check.Equal(2.0f, animation["walk"].speed, "normalized speed 1 on a 2 s clip");
+        animation.Stop();
+        Check.Equal(false, animation.isPlaying, "stopped");
+        animation.localBounds = new Bounds(Vector3.one, Vector3.one);
+        Check.Equal(Vector3.zero, animation.localBounds.extents, "the component keeps no bounds");
+        animation.cullingType = (AnimationCullingType)3;
+        Check.Equal(AnimationCullingType.BasedOnRenderers, animation.cullingType, "culling types above 1 are kept as 1");
+
+        AnimationState gone = animation["walk"];
+        animation.RemoveClip(walk);
+        Check.Throws<NullReferenceException>(() => { float t = gone.time; }, "GetRef", "a state its component let go");
+        Object.DestroyImmediate(walk);
+        Object.DestroyImmediate(run);
+        Object.DestroyImmediate(holder);
+    }
+
+    static void CheckAnimator()
+    {
+        Check.Equal(891568578, Animator.StringToHash("abc"), "the name hash of abc");
+        Check.Equal(0, Animator.StringToHash(""), "the name hash of nothing");
+        var holder = new GameObject("Animator Check");
+        Animator animator = holder.AddComponent<Animator>();
+        AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo(0);
+        Check.Equal(0, state.fullPathHash, "no controller, no state");
+        Check.Equal(0.0f, state.length, "no controller, no state length");
+        Check.Equal(1.0f, animator.humanScale, "no avatar, human scale 1");
+        animator.SetFloat("x", 3.0f);
+        Check.Equal(0.0f, animator.GetFloat("x"), "no controller, no parameter");
+        Check.Equal(0, animator.parameters.Length, "no controller, no parameters");
+        Check.Equal(-1, animator.GetLayerIndex("Base Layer"), "no controller, no layers");
+        Object.DestroyImmediate(animator);
+        Check.Throws<NullReferenceException>(() => animator.GetFloat("x"), "", "a destroyed Animator");
+        Object.DestroyImmediate(holder);
+    }
+
+    static void CheckDestroyed()
+    {
+        var holder = new GameObject("Destroyed Animation Check");
+        Animation animation = holder.AddComponent<Animation>();
+        Object.DestroyImmediate(animation);
+        Check.Throws<NullReferenceException>(() => animation.GetClipCount(), "", "a destroyed component");
+        Check.Throws<NullReferenceException>(() => animation.Stop(), "", "a destroyed component's stop");
+        Object.DestroyImmediate(holder);
+    }
+}
