@@ -1,0 +1,181 @@
+#pragma once
+// The legacy networking's global manager (class 149, global manager slot 13): the game runs as a
+// server that accepts clients or as a client of one server, over one kit peer. It keeps the player
+// table, takes the peer's packets every frame from the player loop and answers them (the join
+// hand-shake, connection results, disconnections), and tells the game through object messages sent
+// to every GameObject.
+//
+// Log classes by "m_DebugLevel": errors always, informational above 0, full above 1; "plain"
+// errors and log entries whatever the level. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Networking/Kit/SystemAddress.h"
+#include "Runtime/Networking/Legacy/NetworkPlayer.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+
+namespace NetKit
+{
+class Peer;
+struct Packet;
+}
+struct MessageDescriptor;
+
+/// One connected remote peer: on a server each client, on a client the server.
+struct NetworkPlayerRecord
+{
+    NetworkPlayer playerID = kUndefinedPlayerIndex;
+    /// The lowest slot free when the player joined; freed when it leaves.
+    int32_t playerSlot = 0;
+    NetKit::SystemAddress address;
+    uint32_t receivingGroups = 0xFFFFFFFFu;
+    uint32_t sendingGroups = 0xFFFFFFFFu;
+    bool leaving = false;
+    std::string guidText;
+};
+
+/// Connection results and "OnFailedToConnect" arguments.
+enum NetworkConnectionError : int32_t
+{
+    kNetworkNoError = 0,
+    kNetworkCannotStartPeer = -2,
+    kNetworkConnectRefusedByKit = -3,
+    kNetworkConnectionFailed = 15,
+    kNetworkAlreadyConnected = 16,
+    kNetworkTooManyConnections = 18,
+    kNetworkRSAPublicKeyMismatch = 21,
+    kNetworkConnectionBanned = 22,
+    kNetworkInvalidPassword = 23,
+};
+
+/// "OnDisconnectedFromServer" arguments.
+enum NetworkDisconnection : int32_t
+{
+    kNetworkDisconnected = 19,
+    kNetworkLostConnection = 20,
+};
+
+/// Hears each notification instead of the GameObjects: (message, argument; 0 when it has none).
+using NetworkNotificationSink = void (*)(const MessageDescriptor& message, int32_t argument, void* userData);
+
+class NetworkManager : public GlobalGameManager
+{
+    QUELT_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+
+public:
+    enum PeerType : int32_t
+    {
+        kPeerDisconnected = 0,
+        kPeerServer = 1,
+        kPeerClient = 2,
+    };
+
+    /// The view-ID batch size the server hands out.
+    static constexpr int32_t kViewIDBatchSize = 50;
+
+    NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    void Reset() override;
+    void ReleaseBeforeDestroy() override;
+    void NetworkUpdate() override;
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    /// Starts a server for `connections` clients on the listen port. 0, or -2 when the port cannot
+    /// be had.
+    int32_t InitializeServer(int32_t connections, int32_t listenPort, bool useNat);
+    /// Starts the peer on the client port and connects: 0, -2 or -3.
+    int32_t ConnectToSingleIP(const char* host, int32_t port, int32_t clientPort, const char* password);
+    /// Connects the started peer: 0, or -3 when the kit refuses to start the attempt.
+    int32_t Connect(const char* host, int32_t port, const char* password);
+    /// Closes every connection (waiting at most `blockMilliseconds` for them to hear it) and forgets
+    /// the players; `reset` also empties the incoming password.
+    void Disconnect(int32_t blockMilliseconds, bool reset = true);
+    void CloseConnection(NetworkPlayer player, bool sendNotification);
+
+    PeerType GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kPeerServer; }
+    bool IsClient() const { return m_PeerType == kPeerClient; }
+    NetworkPlayer GetPlayerID() const { return m_PlayerID; }
+    const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
+    const NetworkPlayerRecord* FindPlayer(NetworkPlayer player) const;
+    const NetworkPlayerRecord* FindPlayer(const NetKit::SystemAddress& address) const;
+    /// The view-ID batches this peer holds (a client: those of its welcome).
+    const std::vector<int32_t>& GetViewIDBatches() const { return m_ViewIDBatches; }
+    NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
+
+    void SetIncomingPassword(const char* password);
+    std::string GetIncomingPassword() const;
+    /// -1: as many as there are players now.
+    void SetMaxConnections(int32_t connections);
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
+    int32_t GetLastPing(NetworkPlayer player) const;
+    int32_t GetAveragePing(NetworkPlayer player) const;
+
+    int32_t GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_SendRate; }
+    void SetSendRate(float rate) { m_SendRate = rate; }
+    int32_t GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int32_t count) { m_MinimumAllocatableViewIDs = count; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+
+    /// The address the peer binds (null: every interface), a setting of the program.
+    void SetBindAddress(const char* address) { m_BindAddress = address != nullptr ? address : ""; }
+    /// Puts another peer in place of the one made at construction (an in-memory one for tests);
+    /// the manager disconnects first.
+    void ReplacePeer(std::unique_ptr<NetKit::Peer> peer);
+    NetKit::Peer& GetPeer() { return *m_Peer; }
+    /// Tests: the notifications go to `sink` instead of every GameObject (null: back to them).
+    void SetNotificationSink(NetworkNotificationSink sink, void* userData);
+
+    /// Answers one received packet as the per-frame update does.
+    void HandlePacket(const NetKit::Packet& packet);
+
+private:
+    void Dispatch(uint8_t identifier);
+    void Notify(const MessageDescriptor& message, int32_t argument = 0);
+    void LogError(const std::string& message) const;
+    void LogInformational(const std::string& message) const;
+    void LogFull(const std::string& message) const;
+    void ReportUnhandled(uint8_t identifier) const;
+
+    void OnConnectionAccepted();
+    void OnJoinRequest();
+    void OnWelcome();
+    void OnDisconnection(uint8_t identifier);
+    void OnViewState();
+    void PlayerLeaves(const NetKit::SystemAddress& address);
+    void ServerLost(int32_t reason);
+    int32_t AllocatePlayerSlot();
+    bool SendToAddress(const uint8_t* data, uint32_t length, const NetKit::SystemAddress& target);
+
+    // Serialized.
+    int32_t m_DebugLevel = 0;
+    float m_SendRate = 15.0f;
+
+    std::unique_ptr<NetKit::Peer> m_Peer;
+    std::string m_BindAddress;
+    const NetKit::Packet* m_CurrentPacket = nullptr;
+    bool m_MessageQueueRunning = true;
+    PeerType m_PeerType = kPeerDisconnected;
+    NetworkPlayer m_PlayerID = kUndefinedPlayerIndex;
+    NetworkPlayer m_LastPlayerID = 0;
+    int32_t m_MinimumAllocatableViewIDs = 100;
+    int32_t m_MaxConnections = 0;
+    uint32_t m_SendingGroups = 0;
+    NetKit::SystemAddress m_ServerAddress;
+    std::vector<NetworkPlayerRecord> m_Players;
+    std::vector<bool> m_PlayerSlots;
+    std::vector<int32_t> m_ViewIDBatches;
+    int32_t m_NextViewIDBatch = 0;
+    NetworkNotificationSink m_NotificationSink = nullptr;
+    void* m_NotificationUserData = nullptr;
+};
+
+/// The manager of global manager slot 13, or null.
+NetworkManager* GetNetworkManagerPtr();
