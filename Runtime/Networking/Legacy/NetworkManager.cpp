@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Networking/Kit/EnetPeer.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
+#include "Runtime/Networking/Legacy/Ping.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -80,6 +82,12 @@ void NetworkManager::Reset()
 
 void NetworkManager::ReleaseBeforeDestroy()
 {
+    // A running measurement ends on its own (within the ping's time-out); the queued ones never
+    // start.
+    for (Ping* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    m_PingThread.WaitForExit(false);
     if (m_Peer != nullptr)
         m_Peer->Shutdown(0);
     m_Peer.reset();
@@ -271,9 +279,47 @@ int32_t NetworkManager::GetAveragePing(NetworkPlayer player) const
     return GetLastPing(player);
 }
 
+namespace
+{
+void* RunPingOnThread(void* userData)
+{
+    RunPing(*static_cast<Ping*>(userData));
+    return nullptr;
+}
+}
+
+void NetworkManager::RegisterPing(Ping* ping)
+{
+    if (ping == nullptr)
+        return;
+    ping->Retain();
+    if (m_PingThread.IsRunning() || !m_PingQueue.empty())
+        m_PingQueue.push_back(ping);
+    else
+        StartPing(ping);
+}
+
+void NetworkManager::StartPing(Ping* ping)
+{
+    // The previous run has ended: join it before the thread runs again.
+    m_PingThread.WaitForExit(false);
+    m_PingThread.SetName("QueltPing");
+    if (!m_PingThread.Run(&RunPingOnThread, ping))
+    {
+        ReportError("Failed to start the ping thread");
+        ping->Release();
+    }
+}
+
 void NetworkManager::NetworkUpdate()
 {
     m_CurrentPacket = nullptr;
+    if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
+    {
+        Ping* next = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        StartPing(next);
+    }
     while (m_MessageQueueRunning && m_Peer != nullptr)
     {
         NetKit::Packet* packet = m_Peer->Receive();

@@ -8,10 +8,12 @@
 // Log classes by "m_DebugLevel": errors always, informational above 0, full above 1; "plain"
 // errors and log entries whatever the level. Main thread only.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/NetworkPlayer.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -23,6 +25,7 @@ class Peer;
 struct Packet;
 }
 struct MessageDescriptor;
+class Ping;
 
 /// One connected remote peer: on a server each client, on a client the server.
 struct NetworkPlayerRecord
@@ -133,6 +136,12 @@ public:
     /// Tests: the notifications go to `sink` instead of every GameObject (null: back to them).
     void SetNotificationSink(NetworkNotificationSink sink, void* userData);
 
+    /// Measures `ping` on the ping thread: at once when the thread is idle, else after the pings
+    /// registered before it, one at a time. Holds a reference until the measurement ends.
+    void RegisterPing(Ping* ping);
+    /// Pings registered and not started yet.
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+
     /// Answers one received packet as the per-frame update does.
     void HandlePacket(const NetKit::Packet& packet);
 
@@ -153,6 +162,7 @@ private:
     void ServerLost(int32_t reason);
     int32_t AllocatePlayerSlot();
     bool SendToAddress(const uint8_t* data, uint32_t length, const NetKit::SystemAddress& target);
+    void StartPing(Ping* ping);
 
     // Serialized.
     int32_t m_DebugLevel = 0;
@@ -173,6 +183,8 @@ private:
     std::vector<bool> m_PlayerSlots;
     std::vector<int32_t> m_ViewIDBatches;
     int32_t m_NextViewIDBatch = 0;
+    std::deque<Ping*> m_PingQueue;
+    Thread m_PingThread;
     NetworkNotificationSink m_NotificationSink = nullptr;
     void* m_NotificationUserData = nullptr;
 };
