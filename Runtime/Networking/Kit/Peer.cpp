@@ -273,14 +273,14 @@ KitGuid Peer::GetGuidFromSystemAddress(const SystemAddress& target) const
     return connection != nullptr ? connection->guid : kUnassignedKitGuid;
 }
 
-void Peer::RegisterRPC(const char* name, RPCFunction function)
+void Peer::RegisterRPC(const char* name, RPCFunction function, void* userData)
 {
     if (name == nullptr || function == nullptr)
         return;
     for (const RegisteredRPC& registered : m_RPCs)
         if (registered.name == name)
             return;
-    m_RPCs.push_back(RegisteredRPC{name, function});
+    m_RPCs.push_back(RegisteredRPC{name, function, userData});
 }
 
 void Peer::UnregisterRPC(const char* name)
@@ -361,6 +361,7 @@ bool Peer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAdd
         call.numberOfBitsOfData = bitCount;
         call.sender = sender;
         call.remoteTimestamp = timestamp;
+        call.userData = registered.userData;
         registered.function(&call);
         return true;
     }

@@ -121,8 +121,9 @@ public:
     KitGuid GetGuid() const { return m_Guid; }
     KitGuid GetGuidFromSystemAddress(const SystemAddress& target) const;
 
-    /// Calls with this name run `function`; a name registered again keeps the first function.
-    void RegisterRPC(const char* name, RPCFunction function);
+    /// Calls with this name run `function`, handed `userData`; a name registered again keeps the
+    /// first function.
+    void RegisterRPC(const char* name, RPCFunction function, void* userData = nullptr);
     void UnregisterRPC(const char* name);
     /// Sends a call of `name` with the parameter bits; `timestamp` (null: now) travels with it.
     bool RPC(const char* name, const uint8_t* bits, uint32_t bitCount, PacketPriority priority,
@@ -189,6 +190,7 @@ private:
     {
         std::string name;
         RPCFunction function = nullptr;
+        void* userData = nullptr;
     };
 
     Connection* FindConnection(const SystemAddress& address);

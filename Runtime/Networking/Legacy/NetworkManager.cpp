@@ -219,6 +219,7 @@ void NetworkManager::Disconnect(int32_t blockMilliseconds, bool reset)
     m_PlayerSlots.clear();
     m_ViewIDBatches.clear();
     m_NextViewIDBatch = 0;
+    m_RPCBuffer.clear();
 }
 
 void NetworkManager::CloseConnection(NetworkPlayer player, bool sendNotification)
@@ -351,12 +352,8 @@ void NetworkManager::Dispatch(uint8_t identifier)
         case NetKit::ID_PING:
             return;
         case NetKit::ID_RPC:
-        {
-            core::string error;
-            if (!m_Peer->HandleRPCPacket(m_CurrentPacket->data, m_CurrentPacket->length, sender, error))
-                LogError(error.c_str());
+            OnRPC();
             return;
-        }
         case NetKit::ID_CONNECTION_REQUEST_ACCEPTED:
             OnConnectionAccepted();
             return;
@@ -411,6 +408,9 @@ void NetworkManager::Dispatch(uint8_t identifier)
             return;
         case kMsgPlayerWelcome:
             OnWelcome();
+            return;
+        case kMsgPurgeRPCs:
+            OnPurgeRPCs();
             return;
         case kMsgJoinRequest:
             OnJoinRequest();
@@ -492,6 +492,7 @@ void NetworkManager::OnJoinRequest()
         LogInformational(FormatString("Sent initalization to player %d", record.playerID).c_str());
     else
         PlainError("Failed to send initialization message to new client");
+    SendRPCBuffer(record);
     Notify(g_OnPlayerConnectedMessage, record.playerID);
 }
 
@@ -612,4 +613,164 @@ void NetworkManager::OnViewState()
     const std::string text = viewID.ToString().c_str();
     PlainError(FormatString("View ID %s not found during lookup. Strange behaviour may occur", text.c_str()).c_str());
     LogError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist", text.c_str()).c_str());
+}
+
+namespace
+{
+uint32_t GroupBit(int32_t group)
+{
+    return group >= 0 && group < 32 ? 1u << group : 0u;
+}
+}
+
+void NetworkManager::RegisterRPCName(const char* name, NetKit::RPCFunction function, void* userData)
+{
+    m_Peer->RegisterRPC(name, function, userData);
+}
+
+bool NetworkManager::SendKitRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& target,
+    const uint64_t* timestamp)
+{
+    return m_Peer->RPC(name, bits, bitCount, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false, timestamp);
+}
+
+void NetworkManager::SendRPC(const char* name, int32_t mode, const uint8_t* bits, uint32_t bitCount, const NetworkViewID& viewID,
+    int32_t group)
+{
+    if (m_PeerType == kPeerClient)
+    {
+        if (!SendKitRPC(name, bits, bitCount, m_ServerAddress, nullptr))
+            LogError(FormatString("Couldn't send RPC function '%s' to server\n", name).c_str());
+        return;
+    }
+    if (m_PeerType != kPeerServer)
+        return;
+    BroadcastRPC(name, bits, bitCount, NetKit::kUnassignedSystemAddress, nullptr, group);
+    LogInformational(FormatString("Sent RPC call '%s' to all connected clients\n", name).c_str());
+    if ((mode & kRPCModeBuffered) != 0)
+        AddRPCToBuffer(name, m_PlayerID, viewID, group, bits, bitCount);
+}
+
+void NetworkManager::BroadcastRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& excluded,
+    const uint64_t* timestamp, int32_t group)
+{
+    const uint32_t bit = GroupBit(group);
+    for (const NetworkPlayerRecord& record : m_Players)
+    {
+        if (record.address == excluded || (record.sendingGroups & bit) == 0 || record.leaving)
+            continue;
+        if (!SendKitRPC(name, bits, bitCount, record.address, timestamp))
+            LogError(FormatString("Couldn't send RPC function '%s'\n", name).c_str());
+    }
+}
+
+void NetworkManager::RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+    const NetKit::SystemAddress& sender, const uint8_t* bits, uint32_t bitCount, uint64_t timestamp)
+{
+    if (m_PeerType != kPeerServer)
+        return;
+    LogFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str()).c_str());
+    if ((mode & 3) == kRPCModeOthers || (mode & 3) == kRPCModeAll)
+        BroadcastRPC(name, bits, bitCount, sender, &timestamp, group);
+    if ((mode & kRPCModeBuffered) != 0)
+    {
+        const NetworkPlayerRecord* record = FindPlayer(sender);
+        AddRPCToBuffer(name, record != nullptr ? record->playerID : kUndefinedPlayerIndex, viewID, group, bits, bitCount);
+    }
+}
+
+void NetworkManager::AddRPCToBuffer(const char* name, NetworkPlayer player, const NetworkViewID& viewID, int32_t group,
+    const uint8_t* bits, uint32_t bitCount)
+{
+    BufferedRPC entry;
+    entry.name = name;
+    entry.viewID = viewID;
+    entry.playerID = player;
+    entry.group = group;
+    entry.bitCount = bitCount;
+    if (bits != nullptr)
+        entry.parameters.assign(bits, bits + (bitCount + 7) / 8);
+    m_RPCBuffer.push_back(std::move(entry));
+    LogInformational(FormatString("Added RPC '%s' to buffer.", name).c_str());
+}
+
+void NetworkManager::RemoveRPCs(NetworkPlayer player, const NetworkViewID& viewID, uint32_t groupMask)
+{
+    if (m_PeerType == kPeerClient)
+    {
+        NetKit::BitStream purge;
+        purge.Write(static_cast<uint8_t>(kMsgPurgeRPCs));
+        purge.Write(player);
+        viewID.Write(purge);
+        purge.Write(groupMask);
+        if (SendToAddress(purge.GetData(), purge.GetNumberOfBytesUsed(), m_ServerAddress))
+            LogInformational("Sent remove RPCs player command to server");
+        else
+            LogError("Failed to send remove RPCs command to network");
+        return;
+    }
+    int32_t removed = 0;
+    for (size_t i = 0; i < m_RPCBuffer.size();)
+    {
+        const BufferedRPC& entry = m_RPCBuffer[i];
+        const bool matches = (groupMask & GroupBit(entry.group)) != 0 &&
+            (viewID == NetworkViewID::Unassigned() || viewID == entry.viewID) &&
+            (player == kUndefinedPlayerIndex || player == entry.playerID);
+        if (!matches)
+        {
+            ++i;
+            continue;
+        }
+        LogInformational(FormatString("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", entry.name.c_str(),
+            entry.viewID.ToString().c_str(), entry.playerID, entry.group).c_str());
+        m_RPCBuffer.erase(m_RPCBuffer.begin() + static_cast<std::ptrdiff_t>(i));
+        ++removed;
+    }
+    LogInformational(FormatString("%d RPC function were removed with RemoveRPC", removed).c_str());
+}
+
+void NetworkManager::SendRPCBuffer(const NetworkPlayerRecord& player)
+{
+    // One time, the join's, for every replayed call.
+    const uint64_t now = NetKit::GetTime();
+    for (const BufferedRPC& entry : m_RPCBuffer)
+    {
+        if (!SendKitRPC(entry.name.c_str(), entry.parameters.data(), entry.bitCount, player.address, &now))
+            PlainError("Couldn't send buffered RPCs to client");
+    }
+}
+
+void NetworkManager::OnRPC()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    // A server runs calls of its players, a client those of its server; anybody else's are refused
+    // before their function runs.
+    const bool accepted = (m_PeerType == kPeerServer && FindPlayer(packet.systemAddress) != nullptr) ||
+        (m_PeerType == kPeerClient && packet.systemAddress == m_ServerAddress);
+    if (!accepted)
+    {
+        ReportUnhandled(NetKit::ID_RPC);
+        return;
+    }
+    core::string error;
+    if (!m_Peer->HandleRPCPacket(packet.data, packet.length, packet.systemAddress, error))
+        LogError(error.c_str());
+}
+
+void NetworkManager::OnPurgeRPCs()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t player = 0;
+    NetworkViewID viewID;
+    uint32_t groupMask = 0;
+    stream.Read(identifier);
+    if (m_PeerType != kPeerServer || FindPlayer(packet.systemAddress) == nullptr || !stream.Read(player) ||
+        !viewID.Read(stream) || !stream.Read(groupMask))
+    {
+        ReportUnhandled(kMsgPurgeRPCs);
+        return;
+    }
+    RemoveRPCs(player, viewID, groupMask);
 }

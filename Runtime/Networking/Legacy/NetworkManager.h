@@ -16,6 +16,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/NetworkPlayer.h"
+#include "Runtime/Networking/Legacy/NetworkViewID.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
@@ -23,6 +24,8 @@ namespace NetKit
 {
 class Peer;
 struct Packet;
+struct RPCParameters;
+using RPCFunction = void (*)(RPCParameters* parameters);
 }
 struct MessageDescriptor;
 class Ping;
@@ -38,6 +41,26 @@ struct NetworkPlayerRecord
     uint32_t sendingGroups = 0xFFFFFFFFu;
     bool leaving = false;
     std::string guidText;
+};
+
+/// A call the server keeps for players that join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    NetworkPlayer playerID = kUndefinedPlayerIndex;
+    int32_t group = 0;
+    std::vector<uint8_t> parameters;
+    uint32_t bitCount = 0;
+};
+
+/// RPC modes: the low two bits pick the receivers, bit 2 asks the server to buffer the call.
+enum RPCMode : int32_t
+{
+    kRPCModeServer = 0,
+    kRPCModeOthers = 1,
+    kRPCModeAll = 2,
+    kRPCModeBuffered = 4,
 };
 
 /// Connection results and "OnFailedToConnect" arguments.
@@ -136,6 +159,27 @@ public:
     /// Tests: the notifications go to `sink` instead of every GameObject (null: back to them).
     void SetNotificationSink(NetworkNotificationSink sink, void* userData);
 
+    /// Script RPCs: calls of `name` arriving from an accepted sender run `function`.
+    void RegisterRPCName(const char* name, NetKit::RPCFunction function, void* userData = nullptr);
+    /// A call made on a view: a client sends it to the server, a server to every player whose
+    /// sending bit of the group is set (whatever the receivers of the mode), keeping it when the
+    /// mode asks to buffer.
+    void SendRPC(const char* name, int32_t mode, const uint8_t* bits, uint32_t bitCount, const NetworkViewID& viewID,
+        int32_t group);
+    /// To every player but `excluded` whose sending bit of the group is set; `timestamp` null: now.
+    void BroadcastRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& excluded,
+        const uint64_t* timestamp, int32_t group);
+    /// The server's part of a call received from `sender`: passed on to the other players when the
+    /// mode reaches them, and buffered when it asks to be.
+    void RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+        const NetKit::SystemAddress& sender, const uint8_t* bits, uint32_t bitCount, uint64_t timestamp);
+    void AddRPCToBuffer(const char* name, NetworkPlayer player, const NetworkViewID& viewID, int32_t group,
+        const uint8_t* bits, uint32_t bitCount);
+    /// Removes the buffered calls of the player (-1: any), the view (unassigned: any) and a group of
+    /// the mask; a client asks the server to.
+    void RemoveRPCs(NetworkPlayer player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
     /// Measures `ping` on the ping thread: at once when the thread is idle, else after the pings
     /// registered before it, one at a time. Holds a reference until the measurement ends.
     void RegisterPing(Ping* ping);
@@ -163,6 +207,11 @@ private:
     int32_t AllocatePlayerSlot();
     bool SendToAddress(const uint8_t* data, uint32_t length, const NetKit::SystemAddress& target);
     void StartPing(Ping* ping);
+    void OnRPC();
+    void OnPurgeRPCs();
+    void SendRPCBuffer(const NetworkPlayerRecord& player);
+    bool SendKitRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& target,
+        const uint64_t* timestamp);
 
     // Serialized.
     int32_t m_DebugLevel = 0;
@@ -183,6 +232,7 @@ private:
     std::vector<bool> m_PlayerSlots;
     std::vector<int32_t> m_ViewIDBatches;
     int32_t m_NextViewIDBatch = 0;
+    std::vector<BufferedRPC> m_RPCBuffer;
     std::deque<Ping*> m_PingQueue;
     Thread m_PingThread;
     NetworkNotificationSink m_NotificationSink = nullptr;

@@ -3,13 +3,18 @@
 // connections and packets the manager refuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/Peer.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -328,5 +333,230 @@ TEST_F(NetworkManagerSession, ATakenListenPortFailsTheServer)
     EXPECT_TRUE(log.Contains("Failed to initialize network interface. Is the listen port already in use?"));
     EXPECT_FALSE(second.manager->IsServer());
     EXPECT_TRUE(second.heard.empty());
+}
+
+// What each side's RPC function heard.
+struct HeardCall
+{
+    std::string name;
+    std::vector<uint8_t> bits;
+    NetKit::SystemAddress sender;
+    uint64_t timestamp = 0;
+};
+
+struct RPCSide
+{
+    NetworkManager* manager = nullptr;
+    std::vector<HeardCall> calls;
+    // A server passes each call on as a network view does, with this mode.
+    int32_t relayMode = -1;
+};
+
+void HearCall(NetKit::RPCParameters* parameters)
+{
+    RPCSide& side = *static_cast<RPCSide*>(parameters->userData);
+    HeardCall call;
+    call.name = parameters->functionName;
+    call.bits.assign(parameters->input, parameters->input + (parameters->numberOfBitsOfData + 7) / 8);
+    call.sender = parameters->sender;
+    call.timestamp = parameters->remoteTimestamp;
+    side.calls.push_back(call);
+    if (side.relayMode >= 0)
+        side.manager->RelayRPC(parameters->functionName, side.relayMode, NetworkViewID::MakeSceneID(1), 0, parameters->sender,
+            parameters->input, parameters->numberOfBitsOfData, parameters->remoteTimestamp);
+}
+
+class NetworkManagerRPC : public NetworkManagerSession
+{
+protected:
+    RPCSide& Listen(Side& side, int32_t relayMode = -1)
+    {
+        m_RPCSides.push_back(std::make_unique<RPCSide>());
+        RPCSide& rpc = *m_RPCSides.back();
+        rpc.manager = side.manager;
+        rpc.relayMode = relayMode;
+        side.manager->RegisterRPCName("Hit", &HearCall, &rpc);
+        return rpc;
+    }
+
+    std::vector<std::unique_ptr<RPCSide>> m_RPCSides;
+};
+
+const uint8_t kCallBits[] = {0xC3, 0x5A};
+
+TEST_F(NetworkManagerRPC, ABufferedCallReachesALaterJoinerOnceWithTheJoinTime)
+{
+    Side& server = StartServer();
+    Listen(server);
+    server.manager->SendRPC("Hit", kRPCModeAll | kRPCModeBuffered, kCallBits, 12, NetworkViewID::MakeSceneID(1), 0);
+    server.manager->SendRPC("Hit", kRPCModeAll, kCallBits, 12, NetworkViewID::MakeSceneID(1), 0);
+    ASSERT_EQ(server.manager->GetRPCBuffer().size(), 1u) << "only the buffered mode is kept";
+    const uint64_t sent = NetKit::GetTime();
+    // The join comes strictly later on the kit's millisecond clock.
+    while (NetKit::GetTime() <= sent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    Side& client = MakeSide();
+    RPCSide& heard = Listen(client);
+    const uint64_t joining = NetKit::GetTime();
+    ASSERT_EQ(client.manager->ConnectToSingleIP("127.0.0.1", PortOf(server), 0, ""), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return !heard.calls.empty(); }));
+    // Anything sent later would come after this marker.
+    server.manager->SendRPC("Hit", kRPCModeAll, kCallBits, 4, NetworkViewID::MakeSceneID(1), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return heard.calls.size() == 2; }));
+    EXPECT_EQ(heard.calls[0].bits, (std::vector<uint8_t>{0xC3, 0x50}));
+    EXPECT_GE(heard.calls[0].timestamp, joining);
+    EXPECT_EQ(heard.calls[0].sender, server.manager->GetPeer().GetInternalID());
+    EXPECT_EQ(heard.calls[1].bits, (std::vector<uint8_t>{0xC0}));
+}
+
+TEST_F(NetworkManagerRPC, AClientsCallToOthersIsRelayedByTheServerAndNotSentBack)
+{
+    Side& server = StartServer();
+    RPCSide& atServer = Listen(server, kRPCModeOthers | kRPCModeBuffered);
+    Side& a = JoinClient(server);
+    RPCSide& atA = Listen(a);
+    Side& b = JoinClient(server);
+    RPCSide& atB = Listen(b);
+    const uint64_t before = NetKit::GetTime();
+    a.manager->SendRPC("Hit", kRPCModeOthers | kRPCModeBuffered, kCallBits, 16, NetworkViewID::MakeSceneID(1), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return atB.calls.size() == 1; }));
+    ASSERT_EQ(atServer.calls.size(), 1u);
+    EXPECT_EQ(atServer.calls[0].sender, a.manager->GetPeer().GetInternalID());
+    EXPECT_EQ(atB.calls[0].bits, (std::vector<uint8_t>{0xC3, 0x5A}));
+    EXPECT_GE(atB.calls[0].timestamp, before);
+    EXPECT_EQ(atB.calls[0].timestamp, atServer.calls[0].timestamp) << "the relay keeps the sender's time";
+    // A marker to A after the relay: had the relay gone back to A, it would come first.
+    server.manager->SendRPC("Hit", kRPCModeAll, kCallBits, 4, NetworkViewID::MakeSceneID(1), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return !atA.calls.empty(); }));
+    ASSERT_EQ(atA.calls.size(), 1u);
+    EXPECT_EQ(atA.calls[0].bits, (std::vector<uint8_t>{0xC0}));
+    ASSERT_EQ(server.manager->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(server.manager->GetRPCBuffer()[0].playerID, 1) << "kept under the caller's player ID";
+}
+
+TEST_F(NetworkManagerRPC, ACallFromNoPlayerOrNotFromTheServerIsRefusedBeforeItRuns)
+{
+    Side& server = StartServer();
+    RPCSide& atServer = Listen(server);
+    Side& client = JoinClient(server);
+    RPCSide& atClient = Listen(client);
+    NetKit::SystemAddress stranger;
+    stranger.SetFromText("127.0.0.1", 9);
+    // A real call as the kit carries it, taken off the server's peer before its manager runs it.
+    client.manager->SendRPC("Hit", kRPCModeServer, kCallBits, 8, NetworkViewID::MakeSceneID(1), 0);
+    std::vector<uint8_t> captured;
+    ASSERT_TRUE(PollUntil([&] {
+        client.manager->NetworkUpdate();
+        if (NetKit::Packet* packet = server.manager->GetPeer().Receive())
+        {
+            if (packet->length > 10 && packet->data[9] == NetKit::ID_RPC)
+                captured.assign(packet->data, packet->data + packet->length);
+            server.manager->GetPeer().DeallocatePacket(packet);
+        }
+        return !captured.empty();
+    }));
+    struct Row
+    {
+        const char* name;
+        bool toServer;
+        NetKit::SystemAddress sender;
+        bool runs;
+    };
+    const Row rows[] = {
+        {"server, from its player", true, client.manager->GetPeer().GetInternalID(), true},
+        {"server, from no player", true, stranger, false},
+        {"client, from its server", false, server.manager->GetPeer().GetInternalID(), true},
+        {"client, from another peer", false, stranger, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Side& side = row.toServer ? server : client;
+        RPCSide& rpc = row.toServer ? atServer : atClient;
+        const size_t calls = rpc.calls.size();
+        std::vector<uint8_t> bytes = captured;
+        LogCapture log;
+        side.manager->HandlePacket(MakePacket(bytes, row.sender));
+        EXPECT_EQ(rpc.calls.size(), calls + (row.runs ? 1 : 0));
+        if (!row.runs)
+            EXPECT_TRUE(log.Contains("Unhandled message 11 from 127.0.0.1:9"));
+    }
+}
+
+TEST_F(NetworkManagerRPC, APurgeRemovesExactlyTheMatchingBufferedCalls)
+{
+    Side& server = StartServer(1);
+    const NetworkViewID view1 = NetworkViewID::MakeSceneID(1);
+    const NetworkViewID view2 = NetworkViewID::MakeAllocatedID(7);
+    struct Entry
+    {
+        const char* name;
+        NetworkPlayer player;
+        NetworkViewID view;
+        int32_t group;
+    };
+    const std::vector<Entry> entries = {
+        {"a", 0, view1, 0}, {"b", 1, view1, 3}, {"c", 1, view2, 0}, {"d", 2, view2, 3}, {"e", -1, NetworkViewID::Unassigned(), 0}};
+    struct Purge
+    {
+        const char* name;
+        NetworkPlayer player;
+        NetworkViewID view;
+        uint32_t mask;
+        std::vector<std::string> left;
+    };
+    const std::vector<Purge> purges = {
+        {"mask 0 removes nothing", -1, NetworkViewID::Unassigned(), 0, {"a", "b", "c", "d", "e"}},
+        {"every group", -1, NetworkViewID::Unassigned(), 0xFFFFFFFFu, {}},
+        {"one player", 1, NetworkViewID::Unassigned(), 0xFFFFFFFFu, {"a", "d", "e"}},
+        {"one view", -1, view2, 0xFFFFFFFFu, {"a", "b", "e"}},
+        {"one group", -1, NetworkViewID::Unassigned(), 1u << 3, {"a", "c", "e"}},
+        {"player, view and group", 1, view1, 1u << 3, {"a", "c", "d", "e"}},
+    };
+    for (const Purge& purge : purges)
+    {
+        SCOPED_TRACE(purge.name);
+        server.manager->RemoveRPCs(-1, NetworkViewID::Unassigned(), 0xFFFFFFFFu);
+        for (const Entry& entry : entries)
+            server.manager->AddRPCToBuffer(entry.name, entry.player, entry.view, entry.group, kCallBits, 16);
+        LogCapture log;
+        server.manager->RemoveRPCs(purge.player, purge.view, purge.mask);
+        std::vector<std::string> left;
+        for (const BufferedRPC& entry : server.manager->GetRPCBuffer())
+            left.push_back(entry.name);
+        EXPECT_EQ(left, purge.left);
+        EXPECT_TRUE(log.Contains(FormatString("%d RPC function were removed with RemoveRPC", int(entries.size() - purge.left.size())).c_str()));
+    }
+}
+
+TEST_F(NetworkManagerRPC, AClientsPurgeRequestIsCarriedOutByTheServerOnlyForAPlayer)
+{
+    Side& server = StartServer();
+    Side& client = JoinClient(server);
+    server.manager->AddRPCToBuffer("mine", 1, NetworkViewID::MakeSceneID(1), 0, kCallBits, 16);
+    server.manager->AddRPCToBuffer("theirs", 0, NetworkViewID::MakeSceneID(1), 0, kCallBits, 16);
+
+    // The same request from a peer that is no player, and cut short, changes nothing.
+    NetKit::BitStream request;
+    request.Write(static_cast<uint8_t>(130));
+    request.Write(static_cast<int32_t>(0));
+    NetworkViewID::Unassigned().Write(request);
+    request.Write(0xFFFFFFFFu);
+    NetKit::SystemAddress stranger;
+    stranger.SetFromText("127.0.0.1", 9);
+    std::vector<uint8_t> bytes(request.GetData(), request.GetData() + request.GetNumberOfBytesUsed());
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
+    {
+        LogCapture log;
+        server.manager->HandlePacket(MakePacket(bytes, stranger));
+        server.manager->HandlePacket(MakePacket(cut, client.manager->GetPeer().GetInternalID()));
+        EXPECT_EQ(log.CountContaining("Unhandled message 130 from "), 2u);
+        EXPECT_EQ(server.manager->GetRPCBuffer().size(), 2u);
+    }
+
+    client.manager->RemoveRPCs(1, NetworkViewID::Unassigned(), 0xFFFFFFFFu);
+    ASSERT_TRUE(UpdateUntil([&] { return server.manager->GetRPCBuffer().size() == 1; }));
+    EXPECT_EQ(server.manager->GetRPCBuffer()[0].name, "theirs");
 }
 }
