@@ -59,6 +59,12 @@ void PlainLog(const std::string& message)
 {
     Report(message, kLogModeLog);
 }
+
+// A group's bit in a 32-bit mask; none for a group outside 0-31.
+uint32_t GroupBit(int32_t group)
+{
+    return group >= 0 && group < 32 ? 1u << group : 0u;
+}
 }
 
 NetworkManager* GetNetworkManagerPtr()
@@ -615,12 +621,68 @@ void NetworkManager::OnViewState()
     LogError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist", text.c_str()).c_str());
 }
 
-namespace
+
+void NetworkManager::SetSendingEnabled(int32_t group, bool enabled)
 {
-uint32_t GroupBit(int32_t group)
-{
-    return group >= 0 && group < 32 ? 1u << group : 0u;
+    const uint32_t bit = GroupBit(group);
+    m_SendingGroups = enabled ? (m_SendingGroups | bit) : (m_SendingGroups & ~bit);
 }
+
+bool NetworkManager::GetSendingEnabled(int32_t group) const
+{
+    return (m_SendingGroups & GroupBit(group)) != 0;
+}
+
+NetworkPlayerRecord* NetworkManager::FindPlayerRecord(NetworkPlayer player)
+{
+    for (NetworkPlayerRecord& record : m_Players)
+        if (record.playerID == player)
+            return &record;
+    return nullptr;
+}
+
+void NetworkManager::SetSendingEnabled(NetworkPlayer player, int32_t group, bool enabled)
+{
+    NetworkPlayerRecord* record = FindPlayerRecord(player);
+    if (record == nullptr)
+    {
+        PlainError("SetSendingEnabled failed because the player is not connected.");
+        return;
+    }
+    const uint32_t bit = GroupBit(group);
+    record->sendingGroups = enabled ? (record->sendingGroups | bit) : (record->sendingGroups & ~bit);
+    LogInformational(FormatString(enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d",
+        group, player).c_str());
+}
+
+void NetworkManager::SetReceivingEnabled(NetworkPlayer player, int32_t group, bool enabled)
+{
+    NetworkPlayerRecord* record = FindPlayerRecord(player);
+    if (record == nullptr)
+    {
+        PlainError("SetReceivingEnabled failed because the player is not connected.");
+        return;
+    }
+    const uint32_t bit = GroupBit(group);
+    record->receivingGroups = enabled ? (record->receivingGroups | bit) : (record->receivingGroups & ~bit);
+}
+
+bool NetworkManager::GetSendingEnabled(const NetKit::SystemAddress& address, int32_t group) const
+{
+    const NetworkPlayerRecord* record = FindPlayer(address);
+    if (record == nullptr)
+    {
+        LogInformational(FormatString("NetworkPlayer instance not found for address %s, probably not connected",
+            address.ToString().c_str()).c_str());
+        return false;
+    }
+    return (record->sendingGroups & GroupBit(group)) != 0;
+}
+
+bool NetworkManager::GetReceivingEnabled(const NetKit::SystemAddress& address, int32_t group) const
+{
+    const NetworkPlayerRecord* record = FindPlayer(address);
+    return record != nullptr && (record->receivingGroups & GroupBit(group)) != 0;
 }
 
 void NetworkManager::RegisterRPCName(const char* name, NetKit::RPCFunction function, void* userData)

@@ -129,6 +129,7 @@ public:
     const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
     const NetworkPlayerRecord* FindPlayer(NetworkPlayer player) const;
     const NetworkPlayerRecord* FindPlayer(const NetKit::SystemAddress& address) const;
+    NetworkPlayerRecord* FindPlayerRecord(NetworkPlayer player);
     /// The view-ID batches this peer holds (a client: those of its welcome).
     const std::vector<int32_t>& GetViewIDBatches() const { return m_ViewIDBatches; }
     NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
@@ -140,6 +141,15 @@ public:
     int32_t GetMaxConnections() const { return m_MaxConnections; }
     int32_t GetLastPing(NetworkPlayer player) const;
     int32_t GetAveragePing(NetworkPlayer player) const;
+
+    /// The global sending mask: views of a group whose bit is clear send nothing.
+    void SetSendingEnabled(int32_t group, bool enabled);
+    bool GetSendingEnabled(int32_t group) const;
+    /// A player's masks: what is sent to it, and what is accepted from it, by group.
+    void SetSendingEnabled(NetworkPlayer player, int32_t group, bool enabled);
+    void SetReceivingEnabled(NetworkPlayer player, int32_t group, bool enabled);
+    bool GetSendingEnabled(const NetKit::SystemAddress& address, int32_t group) const;
+    bool GetReceivingEnabled(const NetKit::SystemAddress& address, int32_t group) const;
 
     int32_t GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int32_t level) { m_DebugLevel = level; }

@@ -559,4 +559,61 @@ TEST_F(NetworkManagerRPC, AClientsPurgeRequestIsCarriedOutByTheServerOnlyForAPla
     ASSERT_TRUE(UpdateUntil([&] { return server.manager->GetRPCBuffer().size() == 1; }));
     EXPECT_EQ(server.manager->GetRPCBuffer()[0].name, "theirs");
 }
+
+TEST_F(NetworkManagerRPC, AClearedSendingGroupSkipsThatPlayerButALaterJoinerGetsTheWholeBuffer)
+{
+    Side& server = StartServer(1);
+    Side& a = JoinClient(server);
+    RPCSide& atA = Listen(a);
+    Side& b = JoinClient(server);
+    RPCSide& atB = Listen(b);
+    LogCapture log;
+    server.manager->SetSendingEnabled(2, 3, false);
+    EXPECT_TRUE(log.Contains("Disabling sending group 3 for player 2"));
+    EXPECT_FALSE(server.manager->GetSendingEnabled(b.manager->GetPeer().GetInternalID(), 3));
+    EXPECT_TRUE(server.manager->GetSendingEnabled(b.manager->GetPeer().GetInternalID(), 2));
+    server.manager->SendRPC("Hit", kRPCModeAll | kRPCModeBuffered, kCallBits, 8, NetworkViewID::MakeSceneID(1), 3);
+    server.manager->SendRPC("Hit", kRPCModeAll | kRPCModeBuffered, kCallBits, 4, NetworkViewID::MakeSceneID(1), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return atA.calls.size() == 2 && atB.calls.size() == 1; }));
+    EXPECT_EQ(atB.calls[0].bits, (std::vector<uint8_t>{0xC0})) << "only the group 0 call reaches player 2";
+
+    Side& c = MakeSide();
+    RPCSide& atC = Listen(c);
+    server.manager->SetSendingEnabled(3, false);
+    ASSERT_EQ(c.manager->ConnectToSingleIP("127.0.0.1", PortOf(server), 0, ""), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return atC.calls.size() == 2; })) << "every buffered call, whatever its group";
+    EXPECT_EQ(atC.calls[0].bits, (std::vector<uint8_t>{0xC3}));
+
+    LogCapture errors;
+    server.manager->SetSendingEnabled(9, 0, false);
+    server.manager->SetReceivingEnabled(9, 0, false);
+    EXPECT_TRUE(errors.Contains("SetSendingEnabled failed because the player is not connected."));
+    EXPECT_TRUE(errors.Contains("SetReceivingEnabled failed because the player is not connected."));
+}
+
+// A handler that pauses the queue: the packets after its call stay with the kit until it runs again.
+void PauseOnCall(NetKit::RPCParameters* parameters)
+{
+    RPCSide& side = *static_cast<RPCSide*>(parameters->userData);
+    side.calls.push_back(HeardCall{parameters->functionName, {}, parameters->sender, parameters->remoteTimestamp});
+    side.manager->SetMessageQueueRunning(false);
+}
+
+TEST_F(NetworkManagerRPC, APauseInsideAHandlerStopsTheDispatchAfterThatPacket)
+{
+    Side& server = StartServer();
+    Side& client = JoinClient(server);
+    RPCSide paused;
+    paused.manager = client.manager;
+    client.manager->RegisterRPCName("Pause", &PauseOnCall, &paused);
+    server.manager->SendRPC("Pause", kRPCModeAll, kCallBits, 8, NetworkViewID::MakeSceneID(1), 0);
+    server.manager->SendRPC("Pause", kRPCModeAll, kCallBits, 8, NetworkViewID::MakeSceneID(1), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return !paused.calls.empty(); }));
+    // However long the kit holds the second call, the paused queue does not take it.
+    for (int i = 0; i < 20; ++i)
+        client.manager->NetworkUpdate();
+    EXPECT_EQ(paused.calls.size(), 1u);
+    client.manager->SetMessageQueueRunning(true);
+    ASSERT_TRUE(UpdateUntil([&] { return paused.calls.size() == 2; }));
+}
 }
