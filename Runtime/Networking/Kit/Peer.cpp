@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <random>
 
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
@@ -23,10 +25,22 @@ constexpr size_t kUnconnectedLength = sizeof(kUnconnectedPrefix) + 1 + 8;
 // A password longer than this refuses the connection rather than making the peer keep it.
 constexpr uint32_t kMaximumPasswordLength = 256;
 
-struct OwnedPacket : Packet
+// A packet and its bytes in one block, the bytes right after the record.
+Packet* AllocatePacket(size_t length)
 {
-    std::vector<uint8_t> bytes;
-};
+    void* block = AllocateMemory(sizeof(Packet) + length, alignof(Packet), kMemNetwork);
+    Packet* packet = new (block) Packet;
+    packet->data = reinterpret_cast<uint8_t*>(packet + 1);
+    return packet;
+}
+
+void FreePacket(Packet* packet)
+{
+    if (packet == nullptr)
+        return;
+    packet->~Packet();
+    FreeMemory(packet, kMemNetwork);
+}
 
 void Write64(BitStream& stream, uint64_t value)
 {
@@ -116,7 +130,7 @@ void Peer::Stop()
     m_InternalAddress = kUnassignedSystemAddress;
     m_Connections.clear();
     for (Packet* packet : m_Packets)
-        delete static_cast<OwnedPacket*>(packet);
+        FreePacket(packet);
     m_Packets.clear();
 }
 
@@ -183,7 +197,9 @@ bool Peer::Send(const uint8_t* data, uint32_t length, PacketPriority, PacketReli
 
 Packet* Peer::Receive()
 {
-    if (m_Active)
+    // The transport is asked only when the packets it gave last time are taken: a poll is a system
+    // call per datagram socket, not worth making per packet.
+    if (m_Active && m_Packets.empty())
         TransportPoll();
     if (m_Packets.empty())
         return nullptr;
@@ -194,7 +210,7 @@ Packet* Peer::Receive()
 
 void Peer::DeallocatePacket(Packet* packet)
 {
-    delete static_cast<OwnedPacket*>(packet);
+    FreePacket(packet);
 }
 
 void Peer::SetIncomingPassword(const char* password, int length)
@@ -575,13 +591,13 @@ void Peer::RemoveConnection(const SystemAddress& address)
 
 void Peer::QueuePacket(const SystemAddress& sender, const KitGuid& guid, const uint8_t* data, size_t length)
 {
-    OwnedPacket* packet = new OwnedPacket;
-    packet->bytes.assign(data, data + length);
+    Packet* packet = AllocatePacket(length);
+    if (length != 0)
+        memcpy(packet->data, data, length);
     packet->systemAddress = sender;
     packet->guid = guid;
     packet->length = static_cast<uint32_t>(length);
     packet->bitSize = static_cast<uint32_t>(length * 8);
-    packet->data = packet->bytes.data();
     m_Packets.push_back(packet);
 }
 
