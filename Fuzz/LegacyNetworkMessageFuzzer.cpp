@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/LoopbackPeer.h"
@@ -119,17 +120,7 @@ std::vector<uint8_t> Bytes(const NetKit::BitStream& stream)
 
 void WriteSeed(const char* folder, const char* name, uint8_t target, const std::vector<uint8_t>& packet)
 {
-    std::vector<uint8_t> seed{target};
-    seed.insert(seed.end(), packet.begin(), packet.end());
-    const std::string path = std::string(folder) + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        std::fprintf(stderr, "cannot write the seed %s\n", path.c_str());
-        std::exit(1);
-    }
-    std::fwrite(seed.data(), 1, seed.size(), file);
-    std::fclose(file);
+    WriteFuzzSeedFile(folder, name, target, packet);
 }
 
 void WriteSeeds(const char* folder)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -242,15 +243,7 @@ void WriteSeed(const char* folder, const char* name, bool delta, std::vector<Val
     dynamic_array<uint8_t> newState;
     const std::vector<uint8_t> datagram = WriteValues(values, delta, savedBytes, savedSize, newState);
     seed.insert(seed.end(), datagram.begin(), datagram.end());
-    const std::string path = std::string(folder) + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        std::fprintf(stderr, "cannot write the seed %s\n", path.c_str());
-        std::exit(1);
-    }
-    std::fwrite(seed.data(), 1, seed.size(), file);
-    std::fclose(file);
+    WriteFuzzSeedFile(folder, name, seed[0], std::vector<uint8_t>(seed.begin() + 1, seed.end()));
 }
 
 void WriteSeeds(const char* folder)
