@@ -101,7 +101,9 @@ TEST(LocalAddresses, ADefaultHostFillsOnlyAnUnsetServerAddress)
         address.binaryAddress = 0;
         address.port = 50005;
         if (row.presetAddress != nullptr)
+        {
             ASSERT_TRUE(address.SetFromText(row.presetAddress, 50005));
+        }
         LogCapture log;
         ResolveServerAddress(address, row.defaultHost, "Cannot resolve facilitator address");
         EXPECT_EQ(std::string(address.ToString().c_str()), row.expected);

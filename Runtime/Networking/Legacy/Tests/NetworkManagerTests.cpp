@@ -480,7 +480,9 @@ TEST_F(NetworkManagerRPC, ACallFromNoPlayerOrNotFromTheServerIsRefusedBeforeItRu
         side.manager->HandlePacket(MakePacket(bytes, row.sender));
         EXPECT_EQ(rpc.calls.size(), calls + (row.runs ? 1 : 0));
         if (!row.runs)
+        {
             EXPECT_TRUE(log.Contains("Unhandled message 11 from 127.0.0.1:9"));
+        }
     }
 }
 
