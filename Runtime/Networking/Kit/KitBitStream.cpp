@@ -79,7 +79,12 @@ void BitStream::WriteBits(const uint8_t* input, uint32_t bitCount, bool rightAli
     const uint32_t tailBits = bitCount % 8;
     const size_t needed = (static_cast<size_t>(m_WriteBits) + bitCount + 7) / 8;
     if (m_Bytes.size() < needed)
+    {
+        // Values arrive a few bits at a time: the block grows by doubling, not to each new size.
+        if (m_Bytes.capacity() < needed)
+            m_Bytes.reserve(needed < 32 ? 32 : (needed > m_Bytes.capacity() * 2 ? needed : m_Bytes.capacity() * 2));
         m_Bytes.resize_initialized(needed, 0);
+    }
     uint8_t* bytes = m_Bytes.data();
     if (m_WriteBits % 8 == 0)
     {
