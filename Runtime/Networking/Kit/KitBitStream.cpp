@@ -19,6 +19,15 @@ BitStream::BitStream(const void* data, size_t byteCount) : m_Bytes(kMemNetwork)
     m_WriteBits = static_cast<uint32_t>(bytes * 8);
 }
 
+void BitStream::ReadInPlace(const void* data, size_t byteCount)
+{
+    const size_t limit = 0xFFFFFFFFu / 8;
+    const size_t bytes = data != nullptr ? (byteCount < limit ? byteCount : limit) : 0;
+    m_Bytes.assign_external(const_cast<uint8_t*>(static_cast<const uint8_t*>(data)), bytes);
+    m_WriteBits = static_cast<uint32_t>(bytes * 8);
+    m_ReadBits = 0;
+}
+
 void BitStream::Reset()
 {
     m_Bytes.clear();

@@ -317,7 +317,10 @@ bool Peer::RPC(const char* name, const uint8_t* bits, uint32_t bitCount, PacketP
 {
     if (name == nullptr || (bits == nullptr && bitCount != 0))
         return false;
-    BitStream stream;
+    if (m_RPCStream == nullptr)
+        m_RPCStream = std::make_unique<BitStream>();
+    BitStream& stream = *m_RPCStream;
+    stream.Reset();
     stream.Write(static_cast<uint8_t>(ID_TIMESTAMP));
     Write64(stream, timestamp != nullptr ? *timestamp : GetTime());
     stream.Write(static_cast<uint8_t>(ID_RPC));
@@ -330,7 +333,8 @@ bool Peer::RPC(const char* name, const uint8_t* bits, uint32_t bitCount, PacketP
 
 bool Peer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, core::string& error)
 {
-    BitStream stream(data, data != nullptr ? length : 0);
+    BitStream stream;
+    stream.ReadInPlace(data, data != nullptr ? length : 0);
     uint8_t identifier = 0;
     uint64_t timestamp = 0;
     if (!stream.Read(identifier))
@@ -364,16 +368,26 @@ bool Peer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAdd
             stream.GetNumberOfUnreadBits());
         return false;
     }
-    std::vector<uint8_t> parameters((bitCount + 7) / 8 + 1, 0);
+    // Parameters of the usual size are read into the stack; larger ones into a block of their own.
+    uint8_t local[256];
+    std::vector<uint8_t> large;
+    const size_t parameterBytes = (static_cast<size_t>(bitCount) + 7) / 8 + 1;
+    uint8_t* parameters = local;
+    if (parameterBytes > sizeof(local))
+    {
+        large.resize(parameterBytes);
+        parameters = large.data();
+    }
+    memset(parameters, 0, parameterBytes);
     if (bitCount != 0)
-        stream.ReadBits(parameters.data(), bitCount, false);
+        stream.ReadBits(parameters, bitCount, false);
     for (const RegisteredRPC& registered : m_RPCs)
     {
         if (registered.name != name.c_str())
             continue;
         RPCParameters call;
         call.functionName = registered.name.c_str();
-        call.input = parameters.data();
+        call.input = parameters;
         call.numberOfBitsOfData = bitCount;
         call.sender = sender;
         call.remoteTimestamp = timestamp;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,5 +212,7 @@ private:
     std::vector<Connection> m_Connections;
     std::deque<Packet*> m_Packets;
     std::vector<RegisteredRPC> m_RPCs;
+    /// Reused by every RPC send, so that a call allocates nothing once warm.
+    std::unique_ptr<BitStream> m_RPCStream;
 };
 }
