@@ -62,6 +62,8 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   # The legacy networking's ping runs the system's ping program.
   iputils-ping
+  # The networking kit layer carries its peers' traffic over ENet.
+  libenet-dev
   # The JSON transfers build their documents with RapidJSON (header only).
   rapidjson-dev
   # Tests only: an independent JSON reader that reads back every text the JSON writer produces.

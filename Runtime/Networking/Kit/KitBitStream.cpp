@@ -19,6 +19,15 @@ BitStream::BitStream(const void* data, size_t byteCount) : m_Bytes(kMemNetwork)
     m_WriteBits = static_cast<uint32_t>(bytes * 8);
 }
 
+void BitStream::ReadInPlace(const void* data, size_t byteCount)
+{
+    const size_t limit = 0xFFFFFFFFu / 8;
+    const size_t bytes = data != nullptr ? (byteCount < limit ? byteCount : limit) : 0;
+    m_Bytes.assign_external(const_cast<uint8_t*>(static_cast<const uint8_t*>(data)), bytes);
+    m_WriteBits = static_cast<uint32_t>(bytes * 8);
+    m_ReadBits = 0;
+}
+
 void BitStream::Reset()
 {
     m_Bytes.clear();
@@ -45,34 +54,65 @@ bool BitStream::ReadBit(bool& bit)
     return true;
 }
 
+namespace
+{
+// The top `count` bits (1 to 8) of `value` placed at bit `offset`; the bytes there are still 0.
+void PutBits(uint8_t* bytes, uint32_t offset, uint8_t value, uint32_t count)
+{
+    const uint32_t index = offset / 8;
+    const uint32_t shift = offset % 8;
+    const uint8_t masked = static_cast<uint8_t>(value & (0xFFu << (8 - count)));
+    bytes[index] = static_cast<uint8_t>(bytes[index] | (masked >> shift));
+    if (shift + count > 8)
+        bytes[index + 1] = static_cast<uint8_t>(bytes[index + 1] | (masked << (8 - shift)));
+}
+
+// `count` bits (1 to 8) from bit `offset`, as the top bits of the result; the caller checked
+// that they lie inside the bytes.
+uint8_t GetBits(const uint8_t* bytes, uint32_t offset, uint32_t count)
+{
+    const uint32_t index = offset / 8;
+    const uint32_t shift = offset % 8;
+    uint32_t pair = static_cast<uint32_t>(bytes[index]) << 8;
+    if (shift + count > 8)
+        pair |= bytes[index + 1];
+    return static_cast<uint8_t>(((pair << shift) >> 8) & (0xFFu << (8 - count)));
+}
+}
+
 void BitStream::WriteBits(const uint8_t* input, uint32_t bitCount, bool rightAligned)
 {
+    if (bitCount == 0)
+        return;
     const uint32_t wholeBytes = bitCount / 8;
     const uint32_t tailBits = bitCount % 8;
+    const size_t needed = (static_cast<size_t>(m_WriteBits) + bitCount + 7) / 8;
+    if (m_Bytes.size() < needed)
+    {
+        // Values arrive a few bits at a time: the block grows by doubling, not to each new size.
+        if (m_Bytes.capacity() < needed)
+            m_Bytes.reserve(needed < 32 ? 32 : (needed > m_Bytes.capacity() * 2 ? needed : m_Bytes.capacity() * 2));
+        m_Bytes.resize_initialized(needed, 0);
+    }
+    uint8_t* bytes = m_Bytes.data();
     if (m_WriteBits % 8 == 0)
     {
         // At a byte boundary whole bytes are copied as they are.
-        const size_t start = m_Bytes.size();
-        m_Bytes.resize_initialized(start + wholeBytes, 0);
         if (wholeBytes != 0)
-            memcpy(m_Bytes.data() + start, input, wholeBytes);
-        m_WriteBits += wholeBytes * 8;
+            memcpy(bytes + m_WriteBits / 8, input, wholeBytes);
     }
     else
     {
         for (uint32_t i = 0; i < wholeBytes; ++i)
-            for (int bit = 7; bit >= 0; --bit)
-                WriteBit(((input[i] >> bit) & 1u) != 0);
+            PutBits(bytes, m_WriteBits + i * 8, input[i], 8);
     }
     if (tailBits != 0)
     {
         const uint8_t last = input[wholeBytes];
-        for (uint32_t i = 0; i < tailBits; ++i)
-        {
-            const uint32_t shift = rightAligned ? tailBits - 1 - i : 7 - i;
-            WriteBit(((last >> shift) & 1u) != 0);
-        }
+        PutBits(bytes, m_WriteBits + wholeBytes * 8, rightAligned ? static_cast<uint8_t>(last << (8 - tailBits)) : last,
+            tailBits);
     }
+    m_WriteBits += bitCount;
 }
 
 bool BitStream::ReadBits(uint8_t* output, uint32_t bitCount, bool rightAligned)
@@ -81,37 +121,23 @@ bool BitStream::ReadBits(uint8_t* output, uint32_t bitCount, bool rightAligned)
         return false;
     const uint32_t wholeBytes = bitCount / 8;
     const uint32_t tailBits = bitCount % 8;
+    const uint8_t* bytes = m_Bytes.data();
     if (m_ReadBits % 8 == 0)
     {
         if (wholeBytes != 0)
-            memcpy(output, m_Bytes.data() + m_ReadBits / 8, wholeBytes);
-        m_ReadBits += wholeBytes * 8;
+            memcpy(output, bytes + m_ReadBits / 8, wholeBytes);
     }
     else
     {
         for (uint32_t i = 0; i < wholeBytes; ++i)
-        {
-            uint8_t value = 0;
-            for (int bit = 0; bit < 8; ++bit)
-            {
-                bool set = false;
-                ReadBit(set);
-                value = static_cast<uint8_t>((value << 1) | (set ? 1u : 0u));
-            }
-            output[i] = value;
-        }
+            output[i] = GetBits(bytes, m_ReadBits + i * 8, 8);
     }
     if (tailBits != 0)
     {
-        uint8_t value = 0;
-        for (uint32_t i = 0; i < tailBits; ++i)
-        {
-            bool set = false;
-            ReadBit(set);
-            value = static_cast<uint8_t>((value << 1) | (set ? 1u : 0u));
-        }
-        output[wholeBytes] = rightAligned ? value : static_cast<uint8_t>(value << (8 - tailBits));
+        const uint8_t value = GetBits(bytes, m_ReadBits + wholeBytes * 8, tailBits);
+        output[wholeBytes] = rightAligned ? static_cast<uint8_t>(value >> (8 - tailBits)) : value;
     }
+    m_ReadBits += bitCount;
     return true;
 }
 

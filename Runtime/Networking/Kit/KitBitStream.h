@@ -54,6 +54,10 @@ public:
     uint32_t GetReadOffset() const { return m_ReadBits; }
     const uint8_t* GetData() const { return m_Bytes.data(); }
 
+    /// Reads `byteCount` bytes in place, without a copy: they must stay unchanged while the stream
+    /// reads them. A later write moves the stream into a block of its own first.
+    void ReadInPlace(const void* data, size_t byteCount);
+
     void ResetReadPointer() { m_ReadBits = 0; }
     /// Moves the read position (a failed read of several parts undoes itself); at most the end.
     void SetReadOffset(uint32_t offset) { m_ReadBits = offset <= m_WriteBits ? offset : m_WriteBits; }

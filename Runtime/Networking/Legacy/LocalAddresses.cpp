@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Networking/Kit/SystemAddress.h"
 
 namespace
 {
@@ -132,4 +134,15 @@ bool HavePublicAddress()
     LocalIPList list;
     const int count = GetLocalIPs(list);
     return HavePublicAddress(list, count);
+}
+
+void ResolveServerAddress(NetKit::SystemAddress& address, const char* defaultHost, const char* errorText)
+{
+    if (address.binaryAddress != 0)
+        return;
+    NetKit::SystemAddress resolved = address;
+    if (resolved.SetFromText(defaultHost, address.port))
+        address.binaryAddress = resolved.binaryAddress;
+    else
+        ReportError(errorText != nullptr ? errorText : "");
 }

@@ -3,6 +3,11 @@
 // and whether any of them is public. Any thread.
 #include "Runtime/Memory/Containers/String.h"
 
+namespace NetKit
+{
+struct SystemAddress;
+}
+
 /// Entries of the local address list, each dotted IPv4 text padded with NUL bytes.
 constexpr int kMaxLocalIPs = 10;
 constexpr int kLocalIPLength = 16;
@@ -21,3 +26,8 @@ void SetLocalIPProbeAddress(const char* address);
 /// True when any listed address lies outside the private, link-local and loopback ranges.
 bool HavePublicAddress();
 bool HavePublicAddress(const LocalIPList& list, int count);
+
+/// A kit address left at binary address 0 takes the IPv4 address of `defaultHost` (its port kept);
+/// when the host does not resolve, `errorText` is reported as an error and the address stays 0. An
+/// address already set is left alone.
+void ResolveServerAddress(NetKit::SystemAddress& address, const char* defaultHost, const char* errorText);

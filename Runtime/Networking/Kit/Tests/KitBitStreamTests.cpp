@@ -157,3 +157,26 @@ TEST(StringCompressor, CodedLengthsBeyondTheStreamAndCutCodesAreRefused)
     partial.WriteBit(true);
     EXPECT_FALSE(NetKit::StringCompressor::DecodeString(back, partial));
 }
+
+TEST(KitBitStream, AStreamReadInPlaceLeavesItsBytesAloneWhenWrittenTo)
+{
+    const uint8_t source[3] = {0xA5, 0x0F, 0x80};
+    NetKit::BitStream stream;
+    stream.ReadInPlace(source, sizeof(source));
+    uint8_t first = 0;
+    ASSERT_TRUE(stream.Read(first));
+    EXPECT_EQ(first, 0xA5);
+    EXPECT_EQ(stream.GetNumberOfUnreadBits(), 16u);
+    EXPECT_EQ(stream.GetData(), source) << "no copy for reading";
+    stream.WriteBit(true);
+    stream.Write(static_cast<uint8_t>(0xFF));
+    EXPECT_EQ(BitText(stream), "101001010000111110000000" "1" "11111111");
+    EXPECT_EQ(source[0], 0xA5);
+    EXPECT_EQ(source[1], 0x0F);
+    EXPECT_EQ(source[2], 0x80);
+    EXPECT_NE(stream.GetData(), source);
+
+    NetKit::BitStream empty;
+    empty.ReadInPlace(nullptr, 5);
+    EXPECT_EQ(empty.GetNumberOfUnreadBits(), 0u);
+}

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/LocalAddresses.h"
 
 namespace
@@ -69,5 +72,49 @@ TEST(LocalAddresses, AnyPublicAddressInTheListMakesItPublic)
         FillList(list, row.addresses);
         SCOPED_TRACE(row.addresses.size() != 0 ? list[0] : "none");
         EXPECT_EQ(HavePublicAddress(list, static_cast<int>(row.addresses.size())), row.isPublic);
+    }
+}
+
+// Only hosts that resolve without leaving the machine: numeric text, the hosts file's "localhost",
+// and texts refused before any lookup.
+TEST(LocalAddresses, ADefaultHostFillsOnlyAnUnsetServerAddress)
+{
+    struct Row
+    {
+        const char* name;
+        const char* presetAddress;
+        const char* defaultHost;
+        const char* expected;
+        bool reported;
+    };
+    const Row rows[] = {
+        {"numeric default", nullptr, "127.0.0.1", "127.0.0.1:50005", false},
+        {"host name", nullptr, "localhost", "127.0.0.1:50005", false},
+        {"address set before", "10.1.2.3", "127.0.0.1", "10.1.2.3:50005", false},
+        {"empty host", nullptr, "", "0.0.0.0:50005", true},
+        {"no host", nullptr, nullptr, "0.0.0.0:50005", true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        NetKit::SystemAddress address;
+        address.binaryAddress = 0;
+        address.port = 50005;
+        if (row.presetAddress != nullptr)
+        {
+            ASSERT_TRUE(address.SetFromText(row.presetAddress, 50005));
+        }
+        LogCapture log;
+        ResolveServerAddress(address, row.defaultHost, "Cannot resolve facilitator address");
+        EXPECT_EQ(std::string(address.ToString().c_str()), row.expected);
+        const std::vector<CapturedLogEntry> entries = log.Entries();
+        if (row.reported)
+        {
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].message, "Cannot resolve facilitator address");
+            EXPECT_EQ(entries[0].type, kLogTypeError);
+        }
+        else
+            EXPECT_TRUE(entries.empty());
     }
 }

@@ -1,0 +1,838 @@
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Networking/Kit/EnetPeer.h"
+#include "Runtime/Networking/Kit/KitBitStream.h"
+#include "Runtime/Networking/Kit/MessageIdentifiers.h"
+#include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/NetworkViewID.h"
+#include "Runtime/Networking/Legacy/Ping.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageDescriptor.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(NetworkManager, 149)
+
+namespace
+{
+// What the join request and the welcome carry as their format.
+constexpr int32_t kNetworkProtocolVersion = 1;
+
+enum EngineMessage : uint8_t
+{
+    kMsgViewState = 127,
+    kMsgViewFullState = 128,
+    kMsgPlayerWelcome = 129,
+    kMsgPurgeRPCs = 130,
+    kMsgJoinRequest = 131,
+};
+
+// A kit packet's identifier: its first byte, or the one after a timestamp.
+uint8_t PacketIdentifier(const NetKit::Packet& packet)
+{
+    if (packet.length == 0)
+        return 0;
+    if (packet.data[0] == NetKit::ID_TIMESTAMP && packet.length > 9)
+        return packet.data[9];
+    return packet.data[0];
+}
+
+void Report(const std::string& message, uint32_t mode)
+{
+    ReportLogEntry(message.c_str(), 0, "", 0, mode);
+}
+
+void PlainError(const std::string& message)
+{
+    Report(message, kLogModeError);
+}
+
+void PlainLog(const std::string& message)
+{
+    Report(message, kLogModeLog);
+}
+
+// A group's bit in a 32-bit mask; none for a group outside 0-31.
+uint32_t GroupBit(int32_t group)
+{
+    return group >= 0 && group < 32 ? 1u << group : 0u;
+}
+}
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    return static_cast<NetworkManager*>(GetGlobalManagerByIndex(kGlobalManagerNetworkManager));
+}
+
+NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Peer(std::make_unique<NetKit::EnetPeer>())
+{
+}
+
+NetworkManager::~NetworkManager() = default;
+
+void NetworkManager::Reset()
+{
+    Super::Reset();
+    m_DebugLevel = 0;
+    m_SendRate = 15.0f;
+}
+
+void NetworkManager::ReleaseBeforeDestroy()
+{
+    // A running measurement ends on its own (within the ping's time-out); the queued ones never
+    // start.
+    for (Ping* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    m_PingThread.WaitForExit(false);
+    if (m_Peer != nullptr)
+        m_Peer->Shutdown(0);
+    m_Peer.reset();
+    Super::ReleaseBeforeDestroy();
+}
+
+template<class TransferFunction>
+void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_SendRate, "m_Sendrate");
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(NetworkManager)
+
+void NetworkManager::ReplacePeer(std::unique_ptr<NetKit::Peer> peer)
+{
+    Disconnect(0);
+    m_Peer = std::move(peer);
+}
+
+void NetworkManager::SetNotificationSink(NetworkNotificationSink sink, void* userData)
+{
+    m_NotificationSink = sink;
+    m_NotificationUserData = userData;
+}
+
+void NetworkManager::Notify(const MessageDescriptor& message, int32_t argument)
+{
+    if (m_NotificationSink != nullptr)
+    {
+        m_NotificationSink(message, argument, m_NotificationUserData);
+        return;
+    }
+    MessageData data;
+    if (message.m_ParameterType != nullptr)
+        data = MessageData::Make(message.m_ParameterType, argument);
+    SendMessageToAllGameObjects(message, data);
+}
+
+void NetworkManager::LogError(const std::string& message) const
+{
+    if (m_DebugLevel >= 0)
+        Report(message, kLogModeError);
+}
+
+void NetworkManager::LogInformational(const std::string& message) const
+{
+    if (m_DebugLevel > 0)
+        Report(message, kLogModeLog);
+}
+
+void NetworkManager::LogFull(const std::string& message) const
+{
+    if (m_DebugLevel > 1)
+        Report(message, kLogModeLog);
+}
+
+void NetworkManager::ReportUnhandled(uint8_t identifier) const
+{
+    const std::string sender = m_CurrentPacket != nullptr ? m_CurrentPacket->systemAddress.ToString().c_str() : "";
+    LogError(FormatString("Unhandled message %d from %s", identifier, sender.c_str()).c_str());
+}
+
+int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort, bool)
+{
+    Disconnect(200, false);
+    m_MaxConnections = connections;
+    const uint16_t peerConnections = static_cast<uint16_t>(connections < 0 ? 2 : connections + 2);
+    if (listenPort < 0 || listenPort > 0xFFFF ||
+        !m_Peer->Startup(peerConnections, static_cast<uint16_t>(listenPort), m_BindAddress.empty() ? nullptr : m_BindAddress.c_str()))
+    {
+        PlainError("Failed to initialize network interface. Is the listen port already in use?");
+        return kNetworkCannotStartPeer;
+    }
+    m_Peer->SetMaximumIncomingConnections(static_cast<uint16_t>(connections < 0 ? 0 : connections));
+    m_PlayerID = 0;
+    m_LastPlayerID = 0;
+    m_SendingGroups = 0xFFFFFFFFu;
+    // The server holds view-ID batch 0 itself.
+    m_ViewIDBatches.assign(1, 0);
+    m_NextViewIDBatch = 1;
+    m_PeerType = kPeerServer;
+    LogInformational("Running as server. Player ID is 0.");
+    Notify(g_OnServerInitializedMessage, m_PlayerID);
+    return kNetworkNoError;
+}
+
+int32_t NetworkManager::ConnectToSingleIP(const char* host, int32_t port, int32_t clientPort, const char* password)
+{
+    Disconnect(200, true);
+    if (clientPort < 0 || clientPort > 0xFFFF ||
+        !m_Peer->Startup(2, static_cast<uint16_t>(clientPort), m_BindAddress.empty() ? nullptr : m_BindAddress.c_str()))
+    {
+        PlainError("Failed to initialize network connection before connecting.");
+        return kNetworkCannotStartPeer;
+    }
+    return Connect(host, port, password);
+}
+
+int32_t NetworkManager::Connect(const char* host, int32_t port, const char* password)
+{
+    const int passwordLength = password != nullptr ? static_cast<int>(strlen(password)) : 0;
+    if (port < 0 || port > 0xFFFF || !m_Peer->Connect(host, static_cast<uint16_t>(port), password, passwordLength))
+    {
+        PlainError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return kNetworkConnectRefusedByKit;
+    }
+    LogInformational("Running as client. No player ID set yet.");
+    return kNetworkNoError;
+}
+
+void NetworkManager::Disconnect(int32_t blockMilliseconds, bool reset)
+{
+    if (m_Peer != nullptr)
+        m_Peer->Shutdown(static_cast<uint32_t>(blockMilliseconds < 0 ? 0 : blockMilliseconds));
+    if (m_PeerType == kPeerServer || m_PeerType == kPeerClient)
+        Notify(g_OnDisconnectedFromServerMessage, kNetworkDisconnected);
+    if (reset && m_Peer != nullptr)
+        m_Peer->SetIncomingPassword(nullptr, 0);
+    m_Players.clear();
+    m_PeerType = kPeerDisconnected;
+    m_MessageQueueRunning = true;
+    m_SendingGroups = 0;
+    m_ServerAddress = NetKit::kUnassignedSystemAddress;
+    m_LastPlayerID = 0;
+    m_PlayerID = kUndefinedPlayerIndex;
+    m_PlayerSlots.clear();
+    m_ViewIDBatches.clear();
+    m_NextViewIDBatch = 0;
+    m_RPCBuffer.clear();
+}
+
+void NetworkManager::CloseConnection(NetworkPlayer player, bool sendNotification)
+{
+    const NetworkPlayerRecord* record = FindPlayer(player);
+    if (record == nullptr)
+    {
+        PlainError("Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer->CloseConnection(record->address, sendNotification);
+}
+
+const NetworkPlayerRecord* NetworkManager::FindPlayer(NetworkPlayer player) const
+{
+    for (const NetworkPlayerRecord& record : m_Players)
+        if (record.playerID == player)
+            return &record;
+    return nullptr;
+}
+
+const NetworkPlayerRecord* NetworkManager::FindPlayer(const NetKit::SystemAddress& address) const
+{
+    for (const NetworkPlayerRecord& record : m_Players)
+        if (record.address == address)
+            return &record;
+    return nullptr;
+}
+
+void NetworkManager::SetIncomingPassword(const char* password)
+{
+    m_Peer->SetIncomingPassword(password, password != nullptr ? static_cast<int>(strlen(password)) : 0);
+}
+
+std::string NetworkManager::GetIncomingPassword() const
+{
+    const core::string& password = m_Peer->GetIncomingPassword();
+    return std::string(password.c_str(), password.size());
+}
+
+void NetworkManager::SetMaxConnections(int32_t connections)
+{
+    if (connections == -1)
+        connections = static_cast<int32_t>(m_Players.size());
+    m_Peer->SetMaximumIncomingConnections(static_cast<uint16_t>(connections));
+    m_MaxConnections = connections;
+}
+
+int32_t NetworkManager::GetLastPing(NetworkPlayer player) const
+{
+    const NetworkPlayerRecord* record = FindPlayer(player);
+    return record != nullptr ? m_Peer->GetLastPing(record->address) : -1;
+}
+
+int32_t NetworkManager::GetAveragePing(NetworkPlayer player) const
+{
+    // The last measured time, as the last ping answers: both name the same measurement.
+    return GetLastPing(player);
+}
+
+namespace
+{
+void* RunPingOnThread(void* userData)
+{
+    RunPing(*static_cast<Ping*>(userData));
+    return nullptr;
+}
+}
+
+void NetworkManager::RegisterPing(Ping* ping)
+{
+    if (ping == nullptr)
+        return;
+    ping->Retain();
+    if (m_PingThread.IsRunning() || !m_PingQueue.empty())
+        m_PingQueue.push_back(ping);
+    else
+        StartPing(ping);
+}
+
+void NetworkManager::StartPing(Ping* ping)
+{
+    // The previous run has ended: join it before the thread runs again.
+    m_PingThread.WaitForExit(false);
+    m_PingThread.SetName("QueltPing");
+    if (!m_PingThread.Run(&RunPingOnThread, ping))
+    {
+        ReportError("Failed to start the ping thread");
+        ping->Release();
+    }
+}
+
+void NetworkManager::NetworkUpdate()
+{
+    m_CurrentPacket = nullptr;
+    if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
+    {
+        Ping* next = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        StartPing(next);
+    }
+    while (m_MessageQueueRunning && m_Peer != nullptr)
+    {
+        NetKit::Packet* packet = m_Peer->Receive();
+        if (packet == nullptr)
+            break;
+        HandlePacket(*packet);
+        m_Peer->DeallocatePacket(packet);
+    }
+}
+
+void NetworkManager::HandlePacket(const NetKit::Packet& packet)
+{
+    m_CurrentPacket = &packet;
+    Dispatch(PacketIdentifier(packet));
+    m_CurrentPacket = nullptr;
+}
+
+bool NetworkManager::SendToAddress(const uint8_t* data, uint32_t length, const NetKit::SystemAddress& target)
+{
+    return m_Peer->Send(data, length, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false);
+}
+
+void NetworkManager::Dispatch(uint8_t identifier)
+{
+    const NetKit::SystemAddress sender = m_CurrentPacket->systemAddress;
+    const std::string senderText = sender.ToString().c_str();
+    switch (identifier)
+    {
+        case NetKit::ID_PING:
+            return;
+        case NetKit::ID_RPC:
+            OnRPC();
+            return;
+        case NetKit::ID_CONNECTION_REQUEST_ACCEPTED:
+            OnConnectionAccepted();
+            return;
+        case NetKit::ID_CONNECTION_ATTEMPT_FAILED:
+            PlainError(FormatString("The connection request to %s failed. Are you sure the server can be connected to?", senderText.c_str()).c_str());
+            Notify(g_OnFailedToConnectMessage, kNetworkConnectionFailed);
+            return;
+        case NetKit::ID_ALREADY_CONNECTED:
+            LogError(FormatString("Failed to connect to %s because this system is already connected. This can occur when the "
+                "network connection is disconnected too quickly for the remote system to receive the disconnect notification, "
+                "for example when using Network.Disconnect(0).", senderText.c_str()).c_str());
+            Notify(g_OnFailedToConnectMessage, kNetworkAlreadyConnected);
+            return;
+        case NetKit::ID_NEW_INCOMING_CONNECTION:
+            if (m_PeerType == kPeerServer)
+                LogInformational(FormatString("New connection established (%s)", senderText.c_str()).c_str());
+            else
+            {
+                m_Peer->CloseConnection(sender, true);
+                LogError("New incoming connection but not a server.");
+            }
+            return;
+        case NetKit::ID_NO_FREE_INCOMING_CONNECTIONS:
+            PlainError("The system we attempted to connect to is not accepting new connections.");
+            Notify(g_OnFailedToConnectMessage, kNetworkTooManyConnections);
+            return;
+        case NetKit::ID_DISCONNECTION_NOTIFICATION:
+        case NetKit::ID_CONNECTION_LOST:
+            OnDisconnection(identifier);
+            return;
+        case NetKit::ID_RSA_PUBLIC_KEY_MISMATCH:
+            PlainError("We preset an RSA public key which does not match what the system we connected to is using.");
+            Notify(g_OnFailedToConnectMessage, kNetworkRSAPublicKeyMismatch);
+            return;
+        case NetKit::ID_CONNECTION_BANNED:
+            PlainError("We are banned from the system we attempted to connect to.");
+            Notify(g_OnFailedToConnectMessage, kNetworkConnectionBanned);
+            return;
+        case NetKit::ID_INVALID_PASSWORD:
+            PlainError("The remote system is using a password and has refused our connection because we did not set the correct password.");
+            Notify(g_OnFailedToConnectMessage, kNetworkInvalidPassword);
+            return;
+        case NetKit::ID_MODIFIED_PACKET:
+            PlainError("A packet has been tampered with in transit.");
+            return;
+        case NetKit::ID_PONG:
+            PlainLog(FormatString("Received pong from %s", senderText.c_str()).c_str());
+            return;
+        case kMsgViewState:
+        case kMsgViewFullState:
+            OnViewState();
+            return;
+        case kMsgPlayerWelcome:
+            OnWelcome();
+            return;
+        case kMsgPurgeRPCs:
+            OnPurgeRPCs();
+            return;
+        case kMsgJoinRequest:
+            OnJoinRequest();
+            return;
+        default:
+            ReportUnhandled(identifier);
+            return;
+    }
+}
+
+void NetworkManager::OnConnectionAccepted()
+{
+    const NetKit::SystemAddress sender = m_CurrentPacket->systemAddress;
+    m_ServerAddress = sender;
+    NetKit::BitStream request;
+    request.Write(static_cast<uint8_t>(kMsgJoinRequest));
+    request.Write(kNetworkProtocolVersion);
+    if (!SendToAddress(request.GetData(), request.GetNumberOfBytesUsed(), sender))
+        PlainError("Failed to send client init to server.");
+    LogInformational(FormatString("Connected to %s\n", sender.ToString().c_str()).c_str());
+}
+
+int32_t NetworkManager::AllocatePlayerSlot()
+{
+    for (size_t slot = 0; slot < m_PlayerSlots.size(); ++slot)
+    {
+        if (!m_PlayerSlots[slot])
+        {
+            m_PlayerSlots[slot] = true;
+            return static_cast<int32_t>(slot);
+        }
+    }
+    m_PlayerSlots.push_back(true);
+    return static_cast<int32_t>(m_PlayerSlots.size() - 1);
+}
+
+void NetworkManager::OnJoinRequest()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t version = 0;
+    stream.Read(identifier);
+    // Only a server takes joins, once per connection, from a peer the kit has connected.
+    if (m_PeerType != kPeerServer || identifier != kMsgJoinRequest || !stream.Read(version) ||
+        FindPlayer(packet.systemAddress) != nullptr || !m_Peer->IsConnected(packet.systemAddress))
+    {
+        ReportUnhandled(kMsgJoinRequest);
+        return;
+    }
+    LogFull(FormatString("Network protocol version %d connected", version).c_str());
+    if (version != kNetworkProtocolVersion)
+    {
+        LogError(FormatString("Refused a client of network protocol version %d from %s", version,
+            packet.systemAddress.ToString().c_str()).c_str());
+        m_Peer->CloseConnection(packet.systemAddress, true);
+        return;
+    }
+
+    NetworkPlayerRecord record;
+    record.playerID = ++m_LastPlayerID;
+    record.playerSlot = AllocatePlayerSlot();
+    record.address = packet.systemAddress;
+    record.guidText = packet.guid.ToString().c_str();
+    m_Players.push_back(record);
+
+    const int32_t batchCount = (m_MinimumAllocatableViewIDs - 1) / kViewIDBatchSize + 1;
+    NetKit::BitStream welcome;
+    welcome.Write(static_cast<uint8_t>(kMsgPlayerWelcome));
+    welcome.Write(kNetworkProtocolVersion);
+    welcome.Write(m_PlayerID);
+    welcome.Write(record.playerID);
+    welcome.Write(kViewIDBatchSize);
+    welcome.Write(batchCount);
+    for (int32_t i = 0; i < batchCount; ++i)
+        welcome.Write(m_NextViewIDBatch++);
+    LogFull(FormatString("Allocated %d batches of size %d for player %d", batchCount, kViewIDBatchSize, record.playerID).c_str());
+    if (SendToAddress(welcome.GetData(), welcome.GetNumberOfBytesUsed(), packet.systemAddress))
+        LogInformational(FormatString("Sent initalization to player %d", record.playerID).c_str());
+    else
+        PlainError("Failed to send initialization message to new client");
+    SendRPCBuffer(record);
+    Notify(g_OnPlayerConnectedMessage, record.playerID);
+}
+
+void NetworkManager::OnWelcome()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t version = 0;
+    int32_t serverPlayer = 0;
+    int32_t ownPlayer = 0;
+    int32_t batchSize = 0;
+    int32_t batchCount = 0;
+    stream.Read(identifier);
+    // A welcome comes once, from the server this client connected to, with every batch it counts.
+    const bool fromServer = m_PeerType == kPeerDisconnected && !m_ServerAddress.IsUnassigned() && packet.systemAddress == m_ServerAddress;
+    if (!fromServer || identifier != kMsgPlayerWelcome || !stream.Read(version) || !stream.Read(serverPlayer) ||
+        !stream.Read(ownPlayer) || !stream.Read(batchSize) || !stream.Read(batchCount) || batchCount < 0 ||
+        static_cast<uint32_t>(batchCount) > stream.GetNumberOfUnreadBits() / 32)
+    {
+        ReportUnhandled(kMsgPlayerWelcome);
+        return;
+    }
+    m_ViewIDBatches.clear();
+    for (int32_t i = 0; i < batchCount; ++i)
+    {
+        int32_t batch = 0;
+        stream.Read(batch);
+        m_ViewIDBatches.push_back(batch);
+    }
+    m_PlayerID = ownPlayer;
+    NetworkPlayerRecord server;
+    server.playerID = serverPlayer;
+    server.playerSlot = 0;
+    server.address = packet.systemAddress;
+    m_Players.push_back(server);
+    m_PeerType = kPeerClient;
+    m_SendingGroups = 0xFFFFFFFFu;
+    Notify(g_OnConnectedToServerMessage);
+    LogInformational(FormatString("Set player ID to %d\n", ownPlayer).c_str());
+}
+
+void NetworkManager::OnDisconnection(uint8_t identifier)
+{
+    const NetKit::SystemAddress sender = m_CurrentPacket->systemAddress;
+    if (m_PeerType == kPeerServer)
+    {
+        const NetworkPlayerRecord* record = FindPlayer(sender);
+        LogInformational(FormatString("A client has disconnected from this server. Player ID %d, IP %s",
+            record != nullptr ? record->playerID : kUndefinedPlayerIndex, sender.ToString().c_str()).c_str());
+        PlayerLeaves(sender);
+        return;
+    }
+    if (m_ServerAddress.IsUnassigned() || sender != m_ServerAddress)
+    {
+        // Only the server's connection ends a client's session.
+        ReportUnhandled(identifier);
+        return;
+    }
+    PlainLog("The server has disconnected from the client. Most likely the server has shut down.");
+    ServerLost(identifier);
+}
+
+void NetworkManager::PlayerLeaves(const NetKit::SystemAddress& address)
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+    {
+        if (m_Players[i].address != address)
+            continue;
+        m_Players[i].leaving = true;
+        const NetworkPlayer player = m_Players[i].playerID;
+        const int32_t slot = m_Players[i].playerSlot;
+        Notify(g_OnPlayerDisconnectedMessage, player);
+        // The handler may have changed the table: find the record again.
+        for (size_t j = 0; j < m_Players.size(); ++j)
+        {
+            if (m_Players[j].playerID == player)
+            {
+                m_Players.erase(m_Players.begin() + static_cast<std::ptrdiff_t>(j));
+                break;
+            }
+        }
+        if (slot >= 0 && static_cast<size_t>(slot) < m_PlayerSlots.size())
+            m_PlayerSlots[static_cast<size_t>(slot)] = false;
+        return;
+    }
+    PlainError("A client which was not in the connected player list disconnected. ???");
+}
+
+void NetworkManager::ServerLost(int32_t reason)
+{
+    Notify(g_OnDisconnectedFromServerMessage, reason);
+    m_PeerType = kPeerDisconnected;
+    m_Players.clear();
+}
+
+void NetworkManager::OnViewState()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    stream.Read(identifier);
+    if (identifier == NetKit::ID_TIMESTAMP)
+    {
+        uint32_t high = 0;
+        uint32_t low = 0;
+        stream.Read(high);
+        stream.Read(low);
+        stream.Read(identifier);
+    }
+    NetworkViewID viewID;
+    if (!viewID.Read(stream))
+    {
+        ReportUnhandled(identifier);
+        return;
+    }
+    // No network view is registered with the manager yet: every state finds no view.
+    const std::string text = viewID.ToString().c_str();
+    PlainError(FormatString("View ID %s not found during lookup. Strange behaviour may occur", text.c_str()).c_str());
+    LogError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist", text.c_str()).c_str());
+}
+
+
+void NetworkManager::SetSendingEnabled(int32_t group, bool enabled)
+{
+    const uint32_t bit = GroupBit(group);
+    m_SendingGroups = enabled ? (m_SendingGroups | bit) : (m_SendingGroups & ~bit);
+}
+
+bool NetworkManager::GetSendingEnabled(int32_t group) const
+{
+    return (m_SendingGroups & GroupBit(group)) != 0;
+}
+
+NetworkPlayerRecord* NetworkManager::FindPlayerRecord(NetworkPlayer player)
+{
+    for (NetworkPlayerRecord& record : m_Players)
+        if (record.playerID == player)
+            return &record;
+    return nullptr;
+}
+
+void NetworkManager::SetSendingEnabled(NetworkPlayer player, int32_t group, bool enabled)
+{
+    NetworkPlayerRecord* record = FindPlayerRecord(player);
+    if (record == nullptr)
+    {
+        PlainError("SetSendingEnabled failed because the player is not connected.");
+        return;
+    }
+    const uint32_t bit = GroupBit(group);
+    record->sendingGroups = enabled ? (record->sendingGroups | bit) : (record->sendingGroups & ~bit);
+    LogInformational(FormatString(enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d",
+        group, player).c_str());
+}
+
+void NetworkManager::SetReceivingEnabled(NetworkPlayer player, int32_t group, bool enabled)
+{
+    NetworkPlayerRecord* record = FindPlayerRecord(player);
+    if (record == nullptr)
+    {
+        PlainError("SetReceivingEnabled failed because the player is not connected.");
+        return;
+    }
+    const uint32_t bit = GroupBit(group);
+    record->receivingGroups = enabled ? (record->receivingGroups | bit) : (record->receivingGroups & ~bit);
+}
+
+bool NetworkManager::GetSendingEnabled(const NetKit::SystemAddress& address, int32_t group) const
+{
+    const NetworkPlayerRecord* record = FindPlayer(address);
+    if (record == nullptr)
+    {
+        LogInformational(FormatString("NetworkPlayer instance not found for address %s, probably not connected",
+            address.ToString().c_str()).c_str());
+        return false;
+    }
+    return (record->sendingGroups & GroupBit(group)) != 0;
+}
+
+bool NetworkManager::GetReceivingEnabled(const NetKit::SystemAddress& address, int32_t group) const
+{
+    const NetworkPlayerRecord* record = FindPlayer(address);
+    return record != nullptr && (record->receivingGroups & GroupBit(group)) != 0;
+}
+
+void NetworkManager::RegisterRPCName(const char* name, NetKit::RPCFunction function, void* userData)
+{
+    m_Peer->RegisterRPC(name, function, userData);
+}
+
+bool NetworkManager::SendKitRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& target,
+    const uint64_t* timestamp)
+{
+    return m_Peer->RPC(name, bits, bitCount, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false, timestamp);
+}
+
+void NetworkManager::SendRPC(const char* name, int32_t mode, const uint8_t* bits, uint32_t bitCount, const NetworkViewID& viewID,
+    int32_t group)
+{
+    if (m_PeerType == kPeerClient)
+    {
+        if (!SendKitRPC(name, bits, bitCount, m_ServerAddress, nullptr))
+            LogError(FormatString("Couldn't send RPC function '%s' to server\n", name).c_str());
+        return;
+    }
+    if (m_PeerType != kPeerServer)
+        return;
+    BroadcastRPC(name, bits, bitCount, NetKit::kUnassignedSystemAddress, nullptr, group);
+    LogInformational(FormatString("Sent RPC call '%s' to all connected clients\n", name).c_str());
+    if ((mode & kRPCModeBuffered) != 0)
+        AddRPCToBuffer(name, m_PlayerID, viewID, group, bits, bitCount);
+}
+
+void NetworkManager::BroadcastRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& excluded,
+    const uint64_t* timestamp, int32_t group)
+{
+    const uint32_t bit = GroupBit(group);
+    for (const NetworkPlayerRecord& record : m_Players)
+    {
+        if (record.address == excluded || (record.sendingGroups & bit) == 0 || record.leaving)
+            continue;
+        if (!SendKitRPC(name, bits, bitCount, record.address, timestamp))
+            LogError(FormatString("Couldn't send RPC function '%s'\n", name).c_str());
+    }
+}
+
+void NetworkManager::RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+    const NetKit::SystemAddress& sender, const uint8_t* bits, uint32_t bitCount, uint64_t timestamp)
+{
+    if (m_PeerType != kPeerServer)
+        return;
+    LogFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str()).c_str());
+    if ((mode & 3) == kRPCModeOthers || (mode & 3) == kRPCModeAll)
+        BroadcastRPC(name, bits, bitCount, sender, &timestamp, group);
+    if ((mode & kRPCModeBuffered) != 0)
+    {
+        const NetworkPlayerRecord* record = FindPlayer(sender);
+        AddRPCToBuffer(name, record != nullptr ? record->playerID : kUndefinedPlayerIndex, viewID, group, bits, bitCount);
+    }
+}
+
+void NetworkManager::AddRPCToBuffer(const char* name, NetworkPlayer player, const NetworkViewID& viewID, int32_t group,
+    const uint8_t* bits, uint32_t bitCount)
+{
+    BufferedRPC entry;
+    entry.name = name;
+    entry.viewID = viewID;
+    entry.playerID = player;
+    entry.group = group;
+    entry.bitCount = bitCount;
+    if (bits != nullptr)
+        entry.parameters.assign(bits, bits + (bitCount + 7) / 8);
+    m_RPCBuffer.push_back(std::move(entry));
+    LogInformational(FormatString("Added RPC '%s' to buffer.", name).c_str());
+}
+
+void NetworkManager::RemoveRPCs(NetworkPlayer player, const NetworkViewID& viewID, uint32_t groupMask)
+{
+    if (m_PeerType == kPeerClient)
+    {
+        NetKit::BitStream purge;
+        purge.Write(static_cast<uint8_t>(kMsgPurgeRPCs));
+        purge.Write(player);
+        viewID.Write(purge);
+        purge.Write(groupMask);
+        if (SendToAddress(purge.GetData(), purge.GetNumberOfBytesUsed(), m_ServerAddress))
+            LogInformational("Sent remove RPCs player command to server");
+        else
+            LogError("Failed to send remove RPCs command to network");
+        return;
+    }
+    int32_t removed = 0;
+    for (size_t i = 0; i < m_RPCBuffer.size();)
+    {
+        const BufferedRPC& entry = m_RPCBuffer[i];
+        const bool matches = (groupMask & GroupBit(entry.group)) != 0 &&
+            (viewID == NetworkViewID::Unassigned() || viewID == entry.viewID) &&
+            (player == kUndefinedPlayerIndex || player == entry.playerID);
+        if (!matches)
+        {
+            ++i;
+            continue;
+        }
+        LogInformational(FormatString("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", entry.name.c_str(),
+            entry.viewID.ToString().c_str(), entry.playerID, entry.group).c_str());
+        m_RPCBuffer.erase(m_RPCBuffer.begin() + static_cast<std::ptrdiff_t>(i));
+        ++removed;
+    }
+    LogInformational(FormatString("%d RPC function were removed with RemoveRPC", removed).c_str());
+}
+
+void NetworkManager::SendRPCBuffer(const NetworkPlayerRecord& player)
+{
+    // One time, the join's, for every replayed call.
+    const uint64_t now = NetKit::GetTime();
+    for (const BufferedRPC& entry : m_RPCBuffer)
+    {
+        if (!SendKitRPC(entry.name.c_str(), entry.parameters.data(), entry.bitCount, player.address, &now))
+            PlainError("Couldn't send buffered RPCs to client");
+    }
+}
+
+void NetworkManager::OnRPC()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    // A server runs calls of its players, a client those of its server; anybody else's are refused
+    // before their function runs.
+    const bool accepted = (m_PeerType == kPeerServer && FindPlayer(packet.systemAddress) != nullptr) ||
+        (m_PeerType == kPeerClient && packet.systemAddress == m_ServerAddress);
+    if (!accepted)
+    {
+        ReportUnhandled(NetKit::ID_RPC);
+        return;
+    }
+    core::string error;
+    if (!m_Peer->HandleRPCPacket(packet.data, packet.length, packet.systemAddress, error))
+        LogError(error.c_str());
+}
+
+void NetworkManager::OnPurgeRPCs()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t player = 0;
+    NetworkViewID viewID;
+    uint32_t groupMask = 0;
+    stream.Read(identifier);
+    if (m_PeerType != kPeerServer || FindPlayer(packet.systemAddress) == nullptr || !stream.Read(player) ||
+        !viewID.Read(stream) || !stream.Read(groupMask))
+    {
+        ReportUnhandled(kMsgPurgeRPCs);
+        return;
+    }
+    RemoveRPCs(player, viewID, groupMask);
+}

@@ -1,0 +1,253 @@
+#pragma once
+// The legacy networking's global manager (class 149, global manager slot 13): the game runs as a
+// server that accepts clients or as a client of one server, over one kit peer. It keeps the player
+// table, takes the peer's packets every frame from the player loop and answers them (the join
+// hand-shake, connection results, disconnections), and tells the game through object messages sent
+// to every GameObject.
+//
+// Log classes by "m_DebugLevel": errors always, informational above 0, full above 1; "plain"
+// errors and log entries whatever the level. Main thread only.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Networking/Kit/SystemAddress.h"
+#include "Runtime/Networking/Legacy/NetworkPlayer.h"
+#include "Runtime/Networking/Legacy/NetworkViewID.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+
+namespace NetKit
+{
+class Peer;
+struct Packet;
+struct RPCParameters;
+using RPCFunction = void (*)(RPCParameters* parameters);
+}
+struct MessageDescriptor;
+class Ping;
+
+/// One connected remote peer: on a server each client, on a client the server.
+struct NetworkPlayerRecord
+{
+    NetworkPlayer playerID = kUndefinedPlayerIndex;
+    /// The lowest slot free when the player joined; freed when it leaves.
+    int32_t playerSlot = 0;
+    NetKit::SystemAddress address;
+    uint32_t receivingGroups = 0xFFFFFFFFu;
+    uint32_t sendingGroups = 0xFFFFFFFFu;
+    bool leaving = false;
+    std::string guidText;
+};
+
+/// A call the server keeps for players that join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    NetworkPlayer playerID = kUndefinedPlayerIndex;
+    int32_t group = 0;
+    std::vector<uint8_t> parameters;
+    uint32_t bitCount = 0;
+};
+
+/// RPC modes: the low two bits pick the receivers, bit 2 asks the server to buffer the call.
+enum RPCMode : int32_t
+{
+    kRPCModeServer = 0,
+    kRPCModeOthers = 1,
+    kRPCModeAll = 2,
+    kRPCModeBuffered = 4,
+};
+
+/// Connection results and "OnFailedToConnect" arguments.
+enum NetworkConnectionError : int32_t
+{
+    kNetworkNoError = 0,
+    kNetworkCannotStartPeer = -2,
+    kNetworkConnectRefusedByKit = -3,
+    kNetworkConnectionFailed = 15,
+    kNetworkAlreadyConnected = 16,
+    kNetworkTooManyConnections = 18,
+    kNetworkRSAPublicKeyMismatch = 21,
+    kNetworkConnectionBanned = 22,
+    kNetworkInvalidPassword = 23,
+};
+
+/// "OnDisconnectedFromServer" arguments.
+enum NetworkDisconnection : int32_t
+{
+    kNetworkDisconnected = 19,
+    kNetworkLostConnection = 20,
+};
+
+/// Hears each notification instead of the GameObjects: (message, argument; 0 when it has none).
+using NetworkNotificationSink = void (*)(const MessageDescriptor& message, int32_t argument, void* userData);
+
+class NetworkManager : public GlobalGameManager
+{
+    QUELT_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+
+public:
+    enum PeerType : int32_t
+    {
+        kPeerDisconnected = 0,
+        kPeerServer = 1,
+        kPeerClient = 2,
+    };
+
+    /// The view-ID batch size the server hands out.
+    static constexpr int32_t kViewIDBatchSize = 50;
+
+    NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    void Reset() override;
+    void ReleaseBeforeDestroy() override;
+    void NetworkUpdate() override;
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    /// Starts a server for `connections` clients on the listen port. 0, or -2 when the port cannot
+    /// be had.
+    int32_t InitializeServer(int32_t connections, int32_t listenPort, bool useNat);
+    /// Starts the peer on the client port and connects: 0, -2 or -3.
+    int32_t ConnectToSingleIP(const char* host, int32_t port, int32_t clientPort, const char* password);
+    /// Connects the started peer: 0, or -3 when the kit refuses to start the attempt.
+    int32_t Connect(const char* host, int32_t port, const char* password);
+    /// Closes every connection (waiting at most `blockMilliseconds` for them to hear it) and forgets
+    /// the players; `reset` also empties the incoming password.
+    void Disconnect(int32_t blockMilliseconds, bool reset = true);
+    void CloseConnection(NetworkPlayer player, bool sendNotification);
+
+    PeerType GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kPeerServer; }
+    bool IsClient() const { return m_PeerType == kPeerClient; }
+    NetworkPlayer GetPlayerID() const { return m_PlayerID; }
+    const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
+    const NetworkPlayerRecord* FindPlayer(NetworkPlayer player) const;
+    const NetworkPlayerRecord* FindPlayer(const NetKit::SystemAddress& address) const;
+    NetworkPlayerRecord* FindPlayerRecord(NetworkPlayer player);
+    /// The view-ID batches this peer holds (a client: those of its welcome).
+    const std::vector<int32_t>& GetViewIDBatches() const { return m_ViewIDBatches; }
+    NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
+
+    void SetIncomingPassword(const char* password);
+    std::string GetIncomingPassword() const;
+    /// -1: as many as there are players now.
+    void SetMaxConnections(int32_t connections);
+    int32_t GetMaxConnections() const { return m_MaxConnections; }
+    int32_t GetLastPing(NetworkPlayer player) const;
+    int32_t GetAveragePing(NetworkPlayer player) const;
+
+    /// The global sending mask: views of a group whose bit is clear send nothing.
+    void SetSendingEnabled(int32_t group, bool enabled);
+    bool GetSendingEnabled(int32_t group) const;
+    /// A player's masks: what is sent to it, and what is accepted from it, by group.
+    void SetSendingEnabled(NetworkPlayer player, int32_t group, bool enabled);
+    void SetReceivingEnabled(NetworkPlayer player, int32_t group, bool enabled);
+    bool GetSendingEnabled(const NetKit::SystemAddress& address, int32_t group) const;
+    bool GetReceivingEnabled(const NetKit::SystemAddress& address, int32_t group) const;
+
+    int32_t GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_SendRate; }
+    void SetSendRate(float rate) { m_SendRate = rate; }
+    int32_t GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int32_t count) { m_MinimumAllocatableViewIDs = count; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+
+    /// The address the peer binds (null: every interface), a setting of the program.
+    void SetBindAddress(const char* address) { m_BindAddress = address != nullptr ? address : ""; }
+    /// Puts another peer in place of the one made at construction (an in-memory one for tests);
+    /// the manager disconnects first.
+    void ReplacePeer(std::unique_ptr<NetKit::Peer> peer);
+    NetKit::Peer& GetPeer() { return *m_Peer; }
+    /// Tests: the notifications go to `sink` instead of every GameObject (null: back to them).
+    void SetNotificationSink(NetworkNotificationSink sink, void* userData);
+
+    /// Script RPCs: calls of `name` arriving from an accepted sender run `function`.
+    void RegisterRPCName(const char* name, NetKit::RPCFunction function, void* userData = nullptr);
+    /// A call made on a view: a client sends it to the server, a server to every player whose
+    /// sending bit of the group is set (whatever the receivers of the mode), keeping it when the
+    /// mode asks to buffer.
+    void SendRPC(const char* name, int32_t mode, const uint8_t* bits, uint32_t bitCount, const NetworkViewID& viewID,
+        int32_t group);
+    /// To every player but `excluded` whose sending bit of the group is set; `timestamp` null: now.
+    void BroadcastRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& excluded,
+        const uint64_t* timestamp, int32_t group);
+    /// The server's part of a call received from `sender`: passed on to the other players when the
+    /// mode reaches them, and buffered when it asks to be.
+    void RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+        const NetKit::SystemAddress& sender, const uint8_t* bits, uint32_t bitCount, uint64_t timestamp);
+    void AddRPCToBuffer(const char* name, NetworkPlayer player, const NetworkViewID& viewID, int32_t group,
+        const uint8_t* bits, uint32_t bitCount);
+    /// Removes the buffered calls of the player (-1: any), the view (unassigned: any) and a group of
+    /// the mask; a client asks the server to.
+    void RemoveRPCs(NetworkPlayer player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+    /// Measures `ping` on the ping thread: at once when the thread is idle, else after the pings
+    /// registered before it, one at a time. Holds a reference until the measurement ends.
+    void RegisterPing(Ping* ping);
+    /// Pings registered and not started yet.
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+
+    /// Answers one received packet as the per-frame update does.
+    void HandlePacket(const NetKit::Packet& packet);
+
+private:
+    void Dispatch(uint8_t identifier);
+    void Notify(const MessageDescriptor& message, int32_t argument = 0);
+    void LogError(const std::string& message) const;
+    void LogInformational(const std::string& message) const;
+    void LogFull(const std::string& message) const;
+    void ReportUnhandled(uint8_t identifier) const;
+
+    void OnConnectionAccepted();
+    void OnJoinRequest();
+    void OnWelcome();
+    void OnDisconnection(uint8_t identifier);
+    void OnViewState();
+    void PlayerLeaves(const NetKit::SystemAddress& address);
+    void ServerLost(int32_t reason);
+    int32_t AllocatePlayerSlot();
+    bool SendToAddress(const uint8_t* data, uint32_t length, const NetKit::SystemAddress& target);
+    void StartPing(Ping* ping);
+    void OnRPC();
+    void OnPurgeRPCs();
+    void SendRPCBuffer(const NetworkPlayerRecord& player);
+    bool SendKitRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& target,
+        const uint64_t* timestamp);
+
+    // Serialized.
+    int32_t m_DebugLevel = 0;
+    float m_SendRate = 15.0f;
+
+    std::unique_ptr<NetKit::Peer> m_Peer;
+    std::string m_BindAddress;
+    const NetKit::Packet* m_CurrentPacket = nullptr;
+    bool m_MessageQueueRunning = true;
+    PeerType m_PeerType = kPeerDisconnected;
+    NetworkPlayer m_PlayerID = kUndefinedPlayerIndex;
+    NetworkPlayer m_LastPlayerID = 0;
+    int32_t m_MinimumAllocatableViewIDs = 100;
+    int32_t m_MaxConnections = 0;
+    uint32_t m_SendingGroups = 0;
+    NetKit::SystemAddress m_ServerAddress;
+    std::vector<NetworkPlayerRecord> m_Players;
+    std::vector<bool> m_PlayerSlots;
+    std::vector<int32_t> m_ViewIDBatches;
+    int32_t m_NextViewIDBatch = 0;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    std::deque<Ping*> m_PingQueue;
+    Thread m_PingThread;
+    NetworkNotificationSink m_NotificationSink = nullptr;
+    void* m_NotificationUserData = nullptr;
+};
+
+/// The manager of global manager slot 13, or null.
+NetworkManager* GetNetworkManagerPtr();
