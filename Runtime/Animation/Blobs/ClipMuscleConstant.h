@@ -71,5 +71,9 @@ ClipMuscleConstant* CreateClipMuscleConstant(BlobAllocator& allocator);
 /// Whether the evaluation core can read the muscle clip as it says: a consistent clip blob (none
 /// at all is consistent), slots naming curves of the clip, one value delta per curve, a reference
 /// pose of one value per curve or none, and `bindingColumns` (the columns the clip's binding table
-/// covers) within the curve count.
-bool IsMuscleClipConsistent(const ClipMuscleConstant& muscleClip, uint64_t bindingColumns);
+/// covers) within the curve count. The fault names what breaks the rules, null when none does.
+const char* FindMuscleClipFault(const ClipMuscleConstant& muscleClip, uint64_t bindingColumns);
+inline bool IsMuscleClipConsistent(const ClipMuscleConstant& muscleClip, uint64_t bindingColumns)
+{
+    return FindMuscleClipFault(muscleClip, bindingColumns) == nullptr;
+}
