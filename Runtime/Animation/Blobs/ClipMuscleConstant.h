@@ -1,6 +1,7 @@
 #pragma once
 // The muscle clip: a clip blob with the humanoid and root-motion data around it, as a clip holds it
 // in its own blob allocator.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Blobs/BlobArray.h"
@@ -64,6 +65,15 @@ struct ClipMuscleConstant
     /// Whether any root position or rotation slot has a curve.
     bool HasRootCurves() const;
 };
+
+// Blob arrays keep their count beside their pointer at a multiple of 8, so the two arrays after
+// the 161 slots start at 1992, not at 1988.
+static_assert(sizeof(ClipMuscleConstant) == 2048 && offsetof(ClipMuscleConstant, m_StartX) == 1104 &&
+                  offsetof(ClipMuscleConstant, m_Clip) == 1312 && offsetof(ClipMuscleConstant, m_IndexArray) == 1344 &&
+                  offsetof(ClipMuscleConstant, m_ValueArrayDelta) == 1992 &&
+                  offsetof(ClipMuscleConstant, m_ValueArrayReferencePose) == 2008 &&
+                  offsetof(ClipMuscleConstant, m_Mirror) == 2024 && offsetof(ClipMuscleConstant, m_HeightFromFeet) == 2034,
+    "the muscle clip's layout");
 
 /// A fresh muscle clip from `allocator` (alignment 16), or null when it has no room.
 ClipMuscleConstant* CreateClipMuscleConstant(BlobAllocator& allocator);

@@ -12,61 +12,17 @@ constexpr uint32_t kMuscles = HumanPose::kMuscleDoFCount;
 constexpr uint32_t kFingers = HandPose::kDoFCount;
 constexpr uint32_t kTDoF = HumanPose::kTranslationDoFCount;
 
-BlobFloat3 Add3(const BlobFloat3& a, const BlobFloat3& b)
-{
-    return BlobFloat3{a.x + b.x, a.y + b.y, a.z + b.z, 0.0f};
-}
-BlobFloat3 Sub3(const BlobFloat3& a, const BlobFloat3& b)
-{
-    return BlobFloat3{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
-}
-BlobFloat3 Mul3(const BlobFloat3& a, const BlobFloat3& b)
-{
-    return BlobFloat3{a.x * b.x, a.y * b.y, a.z * b.z, 0.0f};
-}
-BlobFloat3 Scale3(const BlobFloat3& a, float w)
-{
-    return BlobFloat3{a.x * w, a.y * w, a.z * w, 0.0f};
-}
 float Dot4(const BlobFloat4& a, const BlobFloat4& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
-BlobFloat3 MirrorT(const BlobFloat3& t)
-{
-    return BlobFloat3{-t.x, t.y, t.z, 0.0f};
-}
-BlobFloat4 MirrorQ(const BlobFloat4& q)
-{
-    return BlobFloat4{q.x, -q.y, -q.z, q.w};
-}
 // The vector part scaled by w, the real part kept, normalised.
-BlobFloat4 WeightQ(const BlobFloat4& q, float w)
-{
-    return QuaternionNormalize(BlobFloat4{q.x * w, q.y * w, q.z * w, q.w});
-}
 
-Xform Compose(const Xform& a, const Xform& b)
-{
-    Xform r;
-    r.t = Add3(a.t, QuaternionRotate(a.q, Mul3(a.s, b.t)));
-    r.q = QuaternionMultiply(a.q, b.q);
-    r.s = Mul3(a.s, b.s);
-    return r;
-}
-Xform Relative(const Xform& a, const Xform& b)
-{
-    const BlobFloat4 inverse = QuaternionConjugate(b.q);
-    Xform r;
-    r.t = QuaternionRotate(inverse, Sub3(a.t, b.t));
-    r.q = QuaternionMultiply(inverse, a.q);
-    return r;
-}
 Xform Weight(const Xform& x, float w)
 {
     Xform r;
-    r.t = Scale3(x.t, w);
-    r.q = WeightQ(x.q, w);
+    r.t = Float3Scale(x.t, w);
+    r.q = QuaternionWeight(x.q, w);
     return r;
 }
 
@@ -222,18 +178,18 @@ void HumanPoseApplyMask(HumanPose& pose, const HumanPoseMask& mask)
 
 void HumanPoseAdd(HumanPose& result, const HumanPose& a, const HumanPose& b)
 {
-    Elementwise(result, a, b, Compose, [](float x, float y) { return x + y; }, Add3);
+    Elementwise(result, a, b, XformMultiply, [](float x, float y) { return x + y; }, Float3Add);
 }
 
 void HumanPoseSub(HumanPose& result, const HumanPose& a, const HumanPose& b)
 {
-    Elementwise(result, a, b, Relative, [](float x, float y) { return x - y; }, Sub3);
+    Elementwise(result, a, b, XformRelative, [](float x, float y) { return x - y; }, Float3Sub);
 }
 
 void HumanPoseWeight(HumanPose& result, const HumanPose& source, float w)
 {
     Elementwise(result, source, source, [w](const Xform& x, const Xform&) { return Weight(x, w); },
-        [w](float x, float) { return x * w; }, [w](const BlobFloat3& x, const BlobFloat3&) { return Scale3(x, w); });
+        [w](float x, float) { return x * w; }, [w](const BlobFloat3& x, const BlobFloat3&) { return Float3Scale(x, w); });
 }
 
 void HumanPoseMirror(HumanPose& pose)
@@ -246,8 +202,8 @@ void HumanPoseMirror(HumanPose& pose)
     for (uint32_t i = 37; i <= 45; ++i)
         std::swap(pose.m_DoFArray[i], pose.m_DoFArray[i + 9]);
 
-    pose.m_RootX.t = MirrorT(pose.m_RootX.t);
-    pose.m_RootX.q = MirrorQ(pose.m_RootX.q);
+    pose.m_RootX.t = MirrorTranslation(pose.m_RootX.t);
+    pose.m_RootX.q = MirrorRotation(pose.m_RootX.q);
 
     // Feet turn half about y, hands half about z, as they move to the other side.
     const BlobFloat4 halfTurns[2] = {{0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
@@ -258,13 +214,13 @@ void HumanPoseMirror(HumanPose& pose)
         std::swap(left, right);
         for (Xform* x : {&left, &right})
         {
-            x->t = MirrorT(x->t);
-            x->q = QuaternionNormalize(QuaternionMultiply(MirrorQ(x->q), halfTurns[pair]));
+            x->t = MirrorTranslation(x->t);
+            x->q = QuaternionNormalize(QuaternionMultiply(MirrorRotation(x->q), halfTurns[pair]));
         }
     }
     std::swap(pose.m_LeftHandPose.m_DoFArray, pose.m_RightHandPose.m_DoFArray);
     for (BlobFloat3& tdof : pose.m_TDoFArray)
-        tdof = MirrorT(tdof);
+        tdof = MirrorTranslation(tdof);
     std::swap(pose.m_TDoFArray[4], pose.m_TDoFArray[5]);
     std::swap(pose.m_TDoFArray[6], pose.m_TDoFArray[7]);
 }
@@ -289,7 +245,7 @@ void HumanPoseBlendBegin(HumanPose& accumulator)
 void HumanPoseBlendAccumulate(HumanPose& accumulator, const HumanPose& source, float w)
 {
     auto accumulate = [w](Xform& a, const Xform& s) {
-        a.t = Add3(a.t, Scale3(s.t, w));
+        a.t = Float3Add(a.t, Float3Scale(s.t, w));
         // The sign bit of the dot product, so that −0 counts as opposed.
         const float sign = std::signbit(Dot4(a.q, s.q)) ? -w : w;
         a.q = BlobFloat4{a.q.x + sign * s.q.x, a.q.y + sign * s.q.y, a.q.z + sign * s.q.z, a.q.w + sign * s.q.w};
@@ -305,7 +261,7 @@ void HumanPoseBlendAccumulate(HumanPose& accumulator, const HumanPose& source, f
         accumulator.m_RightHandPose.m_DoFArray[i] += w * source.m_RightHandPose.m_DoFArray[i];
     }
     for (uint32_t i = 0; i < kTDoF; ++i)
-        accumulator.m_TDoFArray[i] = Add3(accumulator.m_TDoFArray[i], Scale3(source.m_TDoFArray[i], w));
+        accumulator.m_TDoFArray[i] = Float3Add(accumulator.m_TDoFArray[i], Float3Scale(source.m_TDoFArray[i], w));
 }
 
 void HumanPoseBlendEnd(HumanPose& accumulator, float weightSum)
@@ -332,14 +288,14 @@ void HumanPoseOverrideMasked(HumanPose& pose, const HumanPose& other, const Huma
         float w;
         float c;
         void operator()(float& p, const float& o) const { p = p * c + o * w; }
-        void operator()(BlobFloat3& p, const BlobFloat3& o) const { p = Add3(Scale3(p, c), Scale3(o, w)); }
+        void operator()(BlobFloat3& p, const BlobFloat3& o) const { p = Float3Add(Float3Scale(p, c), Float3Scale(o, w)); }
         void operator()(Xform& p, const Xform& o) const
         {
-            p.s = Add3(Scale3(Sub3(o.s, p.s), w), p.s);
+            p.s = Float3Add(Float3Scale(Float3Sub(o.s, p.s), w), p.s);
             const float flip = Dot4(p.q, o.q) < 0.0f ? -1.0f : 1.0f;
             p.q = QuaternionNormalize(BlobFloat4{(flip * o.q.x - p.q.x) * w + p.q.x, (flip * o.q.y - p.q.y) * w + p.q.y,
                 (flip * o.q.z - p.q.z) * w + p.q.z, (flip * o.q.w - p.q.w) * w + p.q.w});
-            p.t = Add3(Scale3(Sub3(o.t, p.t), w), p.t);
+            p.t = Float3Add(Float3Scale(Float3Sub(o.t, p.t), w), p.t);
         }
     };
     MaskedWalk(pose, &other, mask, true, Blender{w, c});
@@ -353,11 +309,11 @@ void HumanPoseAdditiveMasked(HumanPose& pose, const HumanPose& other, const Huma
     {
         float w;
         void operator()(float& p, const float& o) const { p += o * w; }
-        void operator()(BlobFloat3& p, const BlobFloat3& o) const { p = Add3(p, Scale3(o, w)); }
+        void operator()(BlobFloat3& p, const BlobFloat3& o) const { p = Float3Add(p, Float3Scale(o, w)); }
         void operator()(Xform& p, const Xform& o) const
         {
-            const BlobFloat4 qw = WeightQ(o.q, w);
-            p.t = Add3(p.t, QuaternionRotate(p.q, Mul3(p.s, Scale3(o.t, w))));
+            const BlobFloat4 qw = QuaternionWeight(o.q, w);
+            p.t = Float3Add(p.t, QuaternionRotate(p.q, Float3Mul(p.s, Float3Scale(o.t, w))));
             p.q = QuaternionMultiply(p.q, qw);
         }
     };
