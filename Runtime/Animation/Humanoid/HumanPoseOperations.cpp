@@ -12,10 +12,6 @@ constexpr uint32_t kMuscles = HumanPose::kMuscleDoFCount;
 constexpr uint32_t kFingers = HandPose::kDoFCount;
 constexpr uint32_t kTDoF = HumanPose::kTranslationDoFCount;
 
-float Dot4(const BlobFloat4& a, const BlobFloat4& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-}
 // The vector part scaled by w, the real part kept, normalised.
 
 Xform Weight(const Xform& x, float w)
@@ -247,7 +243,7 @@ void HumanPoseBlendAccumulate(HumanPose& accumulator, const HumanPose& source, f
     auto accumulate = [w](Xform& a, const Xform& s) {
         a.t = Float3Add(a.t, Float3Scale(s.t, w));
         // The sign bit of the dot product, so that −0 counts as opposed.
-        const float sign = std::signbit(Dot4(a.q, s.q)) ? -w : w;
+        const float sign = std::signbit(QuaternionDot(a.q, s.q)) ? -w : w;
         a.q = BlobFloat4{a.q.x + sign * s.q.x, a.q.y + sign * s.q.y, a.q.z + sign * s.q.z, a.q.w + sign * s.q.w};
     };
     for (uint32_t g = 0; g < kGoals; ++g)
@@ -292,7 +288,7 @@ void HumanPoseOverrideMasked(HumanPose& pose, const HumanPose& other, const Huma
         void operator()(Xform& p, const Xform& o) const
         {
             p.s = Float3Add(Float3Scale(Float3Sub(o.s, p.s), w), p.s);
-            const float flip = Dot4(p.q, o.q) < 0.0f ? -1.0f : 1.0f;
+            const float flip = QuaternionDot(p.q, o.q) < 0.0f ? -1.0f : 1.0f;
             p.q = QuaternionNormalize(BlobFloat4{(flip * o.q.x - p.q.x) * w + p.q.x, (flip * o.q.y - p.q.y) * w + p.q.y,
                 (flip * o.q.z - p.q.z) * w + p.q.z, (flip * o.q.w - p.q.w) * w + p.q.w});
             p.t = Float3Add(Float3Scale(Float3Sub(o.t, p.t), w), p.t);

@@ -40,6 +40,11 @@ inline BlobFloat3 Float3Scale(const BlobFloat3& a, float w)
 {
     return BlobFloat3{a.x * w, a.y * w, a.z * w, 0.0f};
 }
+/// The four-lane dot product of two quaternions.
+inline float QuaternionDot(const BlobFloat4& a, const BlobFloat4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 /// A rotation's share w: the vector part scaled, the real part kept, normalised.
 inline BlobFloat4 QuaternionWeight(const BlobFloat4& q, float w)
 {
