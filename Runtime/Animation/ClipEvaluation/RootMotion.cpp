@@ -5,27 +5,15 @@
 #include <utility>
 
 #include "Runtime/Animation/Math/FastTrigonometry.h"
+#include "Runtime/Animation/Humanoid/MuscleBindingNames.h"
 #include "Runtime/Animation/Math/XformMath.h"
 
 namespace
 {
-constexpr uint32_t kMotionSlot = 0;
-constexpr uint32_t kRootSlot = 7;
-constexpr uint32_t kLeftFootSlot = 14;
-constexpr uint32_t kRightFootSlot = 21;
 
 float Length3(const BlobFloat3& a)
 {
     return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-}
-
-// The yaw of q alone: the shortest arc that brings q's up axis back to vertical, applied first.
-BlobFloat4 ProjectToYaw(const BlobFloat4& q)
-{
-    const BlobFloat3 u = QuaternionRotate(q, BlobFloat3{0.0f, 1.0f, 0.0f, 0.0f});
-    const BlobFloat4 c{-u.z, 0.0f, u.x, u.y + Length3(u)};
-    const BlobFloat4 r = QuaternionMultiply(c, q);
-    return QuaternionNormalize(BlobFloat4{0.0f, r.y, 0.0f, r.w});
 }
 
 BlobFloat4 MakePositiveW(const BlobFloat4& q)
@@ -48,20 +36,6 @@ void BakeMotionX(Xform& x, const BlobFloat3& offsetT, const BlobFloat4& offsetQ,
         x.t.x = reference.t.x;
         x.t.z = reference.t.z;
     }
-}
-
-// The rotation about the vertical by the clip's orientation offset (degrees).
-BlobFloat4 OrientationOffset(float degrees)
-{
-    const float a = degrees * 0.017453292f;
-    const float shifted = std::fabs(a) + 3.1415927f;
-    float wrapped = shifted - 6.2831855f * std::trunc(shifted / 6.2831855f) - 3.1415927f;
-    if (a < 0.0f)
-        wrapped = -wrapped;
-    float half = wrapped * 0.5f;
-    half = half < -1.5707954f ? -1.5707954f : (half > 1.5707954f ? 1.5707954f : half);
-    const float turns = half * 0.15915494f;
-    return QuaternionNormalize(BlobFloat4{0.0f, FastSinTurns(turns) / FastCosTurns(turns), 0.0f, 1.0f});
 }
 
 // The lowest of the frame's height and its two feet's, the feet given in the frame's parent space.
@@ -135,6 +109,27 @@ Xform ReadSlots(const ClipMuscleConstant& constant, uint32_t first, ValueOf valu
     return x;
 }
 } // namespace
+
+BlobFloat4 ProjectToYaw(const BlobFloat4& q)
+{
+    const BlobFloat3 u = QuaternionRotate(q, BlobFloat3{0.0f, 1.0f, 0.0f, 0.0f});
+    const BlobFloat4 c{-u.z, 0.0f, u.x, u.y + Length3(u)};
+    const BlobFloat4 r = QuaternionMultiply(c, q);
+    return QuaternionNormalize(BlobFloat4{0.0f, r.y, 0.0f, r.w});
+}
+
+BlobFloat4 ClipOrientationOffset(float degrees)
+{
+    const float a = degrees * 0.017453292f;
+    const float shifted = std::fabs(a) + 3.1415927f;
+    float wrapped = shifted - 6.2831855f * std::trunc(shifted / 6.2831855f) - 3.1415927f;
+    if (a < 0.0f)
+        wrapped = -wrapped;
+    float half = wrapped * 0.5f;
+    half = half < -1.5707954f ? -1.5707954f : (half > 1.5707954f ? 1.5707954f : half);
+    const float turns = half * 0.15915494f;
+    return QuaternionNormalize(BlobFloat4{0.0f, FastSinTurns(turns) / FastCosTurns(turns), 0.0f, 1.0f});
+}
 
 void RootMotionOutputClear(RootMotionOutput& output)
 {
@@ -246,17 +241,17 @@ void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipEvaluation
     ComputeClipTime(constant.m_LoopTime, p0, c0, negative, input.previousTime, constant.m_StartTime,
         constant.m_StopTime, cycleOffset, input.speed);
 
-    const Xform rp = ReadCurveXform(constant, previousValues, kRootSlot);
-    const Xform rc = ReadCurveXform(constant, currentValues, kRootSlot);
+    const Xform rp = ReadCurveXform(constant, previousValues, kMuscleBindingRootBegin);
+    const Xform rc = ReadCurveXform(constant, currentValues, kMuscleBindingRootBegin);
     const Xform& sx = constant.m_StartX;
     const Xform& ex = constant.m_StopX;
     Xform lfc, rfc, lfp, rfp;
     if (human)
     {
-        lfc = ReadCurveXform(constant, currentValues, kLeftFootSlot);
-        rfc = ReadCurveXform(constant, currentValues, kRightFootSlot);
-        lfp = ReadCurveXform(constant, previousValues, kLeftFootSlot);
-        rfp = ReadCurveXform(constant, previousValues, kRightFootSlot);
+        lfc = ReadCurveXform(constant, currentValues, kMuscleBindingGoalBegin);
+        rfc = ReadCurveXform(constant, currentValues, kMuscleBindingGoalBegin + 7);
+        lfp = ReadCurveXform(constant, previousValues, kMuscleBindingGoalBegin);
+        rfp = ReadCurveXform(constant, previousValues, kMuscleBindingGoalBegin + 7);
     }
     const Xform& d0 = constant.m_DeltaPose.m_GoalArray[0].m_X;
     const Xform& d1 = constant.m_DeltaPose.m_GoalArray[1].m_X;
@@ -265,16 +260,16 @@ void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipEvaluation
     const bool rootDerived = !hasMotion;
     if (hasMotion)
     {
-        ms = ReadDeltaStartXform(constant, kMotionSlot);
-        me = ReadDeltaStopXform(constant, kMotionSlot);
-        mc = ReadCurveXform(constant, currentValues, kMotionSlot);
-        mp = ReadCurveXform(constant, previousValues, kMotionSlot);
+        ms = ReadDeltaStartXform(constant, kMuscleBindingMotionBegin);
+        me = ReadDeltaStopXform(constant, kMuscleBindingMotionBegin);
+        mc = ReadCurveXform(constant, currentValues, kMuscleBindingMotionBegin);
+        mp = ReadCurveXform(constant, previousValues, kMuscleBindingMotionBegin);
         output.horizontalWeight = 1.0f;
     }
     else
     {
-        ms = ReadDeltaStartXform(constant, kRootSlot);
-        me = ReadDeltaStopXform(constant, kRootSlot);
+        ms = ReadDeltaStartXform(constant, kMuscleBindingRootBegin);
+        me = ReadDeltaStopXform(constant, kMuscleBindingRootBegin);
         mc = rc;
         mp = rp;
         for (Xform* x : {&ms, &me, &mc, &mp})
@@ -287,7 +282,7 @@ void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipEvaluation
             LowerToFeet(mc, XformMultiply(rc, lfc), XformMultiply(rc, rfc));
             LowerToFeet(mp, XformMultiply(rp, lfp), XformMultiply(rp, rfp));
         }
-        BlobFloat4 offsetQ = OrientationOffset(constant.m_OrientationOffsetY);
+        BlobFloat4 offsetQ = ClipOrientationOffset(constant.m_OrientationOffsetY);
         BlobFloat3 offsetT{0.0f, constant.m_Level, 0.0f, 0.0f};
         if (constant.m_KeepOriginalPositionY)
             offsetT.y = constant.m_Level - ms.t.y;

@@ -68,6 +68,11 @@ Xform ReadCurveXform(const ClipMuscleConstant& constant, const float* values, ui
 Xform ReadDeltaStartXform(const ClipMuscleConstant& constant, uint32_t first);
 Xform ReadDeltaStopXform(const ClipMuscleConstant& constant, uint32_t first);
 
+/// The yaw of a rotation alone: the shortest arc that brings its up axis back to vertical, applied first.
+BlobFloat4 ProjectToYaw(const BlobFloat4& q);
+/// The rotation about the vertical by a clip's orientation offset in degrees (wrapped into a turn).
+BlobFloat4 ClipOrientationOffset(float degrees);
+
 /// `x` moved by |n| start-to-stop steps (stop-to-start when the speed's and n's signs differ).
 Xform AccumulateLoops(const Xform& x, const Xform& start, const Xform& stop, float n, float speed);
 

@@ -10,6 +10,8 @@
 #include "Runtime/Memory/Containers/String.h"
 
 constexpr int32_t kMuscleBindingSlotCount = 161;
+constexpr int32_t kMuscleBindingMotionBegin = 0;
+constexpr int32_t kMuscleBindingRootBegin = 7;
 constexpr int32_t kMuscleBindingGoalBegin = 14;
 constexpr int32_t kMuscleBindingMuscleBegin = 42;
 constexpr int32_t kMuscleBindingLeftFingerBegin = 97;
