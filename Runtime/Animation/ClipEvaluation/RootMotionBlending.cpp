@@ -23,25 +23,15 @@ Selection Select(bool withRoot, bool withHuman, const HumanPoseMask& mask)
 }
 
 // The transforms of the root part, in record order.
-Xform* const* RootTransforms(RootMotionOutput& o, Xform* (&list)[5])
+template<typename Output, typename Pointer>
+void RootTransforms(Output& o, Pointer (&list)[5])
 {
     list[0] = &o.rootX;
     list[1] = &o.motionX;
     list[2] = &o.motionStartX;
     list[3] = &o.motionStopX;
     list[4] = &o.spareX;
-    return list;
 }
-const Xform* const* RootTransforms(const RootMotionOutput& o, const Xform* (&list)[5])
-{
-    list[0] = &o.rootX;
-    list[1] = &o.motionX;
-    list[2] = &o.motionStartX;
-    list[3] = &o.motionStopX;
-    list[4] = &o.spareX;
-    return list;
-}
-
 
 // Applies `vector` to the float4s, `xform` to the transforms and `speed` to the speed floats of
 // the selected parts, and `weight` to the weights.

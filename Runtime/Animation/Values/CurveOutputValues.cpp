@@ -25,6 +25,11 @@ constexpr EulerSigns kEulerOrderSigns[6] = {
     {{1, -1, 1, 1}, {1, 1, 1, -1}},
 };
 
+int16_t Binding(const int16_t* array, uint32_t i)
+{
+    return array != nullptr ? array[i] : int16_t(-1);
+}
+
 BlobFloat4 Curves3(const float* curves, int32_t c)
 {
     return BlobFloat4{curves[c], curves[c + 1], curves[c + 2], 0.0f};
@@ -96,9 +101,35 @@ void FloatsFromDelta(const DeltaReader& delta, const ClipValueBindings& bindings
     }
 }
 
-int16_t Binding(const int16_t* array, uint32_t i)
+// Positions or scales: three curves each, or the default (and the default mask value) unbound.
+void TriplesFromCurves(const BlobArray<BlobFloat4>& defaults, const float* curves, const int16_t* bindings,
+    BlobArray<BlobFloat4>& output, BlobArray<uint8_t>& outputMask, uint8_t defaultMask, const BlobArray<uint8_t>* writeMask)
 {
-    return array != nullptr ? array[i] : int16_t(-1);
+    for (uint32_t i = 0; i < output.size(); ++i)
+    {
+        if (writeMask != nullptr && !(i < writeMask->size() && (*writeMask)[i] != 0))
+            continue;
+        const int16_t c = Binding(bindings, i);
+        output[i] = c < 0 ? defaults[i] : Curves3(curves, c);
+        outputMask[i] = c < 0 ? defaultMask : 1;
+    }
+}
+
+void TriplesFromDelta(const DeltaReader& delta, const int16_t* bindings, const BlobArray<uint8_t>& writeMask,
+    BlobArray<BlobFloat4>& start, BlobArray<BlobFloat4>& stop, BlobArray<BlobFloat4>& reference)
+{
+    const auto startOf = [&delta](int32_t c) { return delta.Start(c); };
+    const auto stopOf = [&delta](int32_t c) { return delta.Stop(c); };
+    const auto referenceOf = [&delta](int32_t c) { return delta.Reference(c); };
+    for (uint32_t i = 0; i < start.size(); ++i)
+    {
+        const int16_t c = Binding(bindings, i);
+        if (c < 0 || !(i < writeMask.size() && writeMask[i] != 0))
+            continue;
+        start[i] = Lanes3(startOf, c);
+        stop[i] = Lanes3(stopOf, c);
+        reference[i] = Lanes3(referenceOf, c);
+    }
 }
 } // namespace
 
@@ -124,14 +155,8 @@ void ValueArrayFromCurveOutput(const ValueArray& defaults, const float* curves, 
     uint32_t intStride, uint32_t intTableBytes, ValueArray& output, ValueArrayMask& outputMask, uint8_t defaultMask,
     const ValueArrayMask* writeMask)
 {
-    for (uint32_t i = 0; i < output.m_Positions.size(); ++i)
-    {
-        if (writeMask != nullptr && !Writes(writeMask, writeMask->m_Positions, i))
-            continue;
-        const int16_t c = Binding(bindings.m_PositionBindings, i);
-        output.m_Positions[i] = c < 0 ? defaults.m_Positions[i] : Curves3(curves, c);
-        outputMask.m_Positions[i] = c < 0 ? defaultMask : 1;
-    }
+    TriplesFromCurves(defaults.m_Positions, curves, bindings.m_PositionBindings, output.m_Positions,
+        outputMask.m_Positions, defaultMask, writeMask != nullptr ? &writeMask->m_Positions : nullptr);
     for (uint32_t i = 0; i < output.m_Quaternions.size(); ++i)
     {
         if (writeMask != nullptr && !Writes(writeMask, writeMask->m_Quaternions, i))
@@ -147,14 +172,8 @@ void ValueArrayFromCurveOutput(const ValueArray& defaults, const float* curves, 
             output.m_Quaternions[i] = defaults.m_Quaternions[i];
         outputMask.m_Quaternions[i] = q < 0 && e < 0 ? defaultMask : 1;
     }
-    for (uint32_t i = 0; i < output.m_Scales.size(); ++i)
-    {
-        if (writeMask != nullptr && !Writes(writeMask, writeMask->m_Scales, i))
-            continue;
-        const int16_t c = Binding(bindings.m_ScaleBindings, i);
-        output.m_Scales[i] = c < 0 ? defaults.m_Scales[i] : Curves3(curves, c);
-        outputMask.m_Scales[i] = c < 0 ? defaultMask : 1;
-    }
+    TriplesFromCurves(defaults.m_Scales, curves, bindings.m_ScaleBindings, output.m_Scales, outputMask.m_Scales,
+        defaultMask, writeMask != nullptr ? &writeMask->m_Scales : nullptr);
     // Ints ignore the write mask. The entry is clamped into the table: a stored value can name any.
     const uint32_t entries = intStride != 0 && bindings.m_IntTable != nullptr && intTableBytes >= 4
                                  ? (intTableBytes - 4) / intStride + 1
@@ -192,15 +211,8 @@ void ValueArrayFromValueDelta(const ClipMuscleConstant& constant, const ClipValu
     const auto startOf = [&delta](int32_t c) { return delta.Start(c); };
     const auto stopOf = [&delta](int32_t c) { return delta.Stop(c); };
     const auto referenceOf = [&delta](int32_t c) { return delta.Reference(c); };
-    for (uint32_t i = 0; i < start.m_Positions.size(); ++i)
-    {
-        const int16_t c = Binding(bindings.m_PositionBindings, i);
-        if (c < 0 || !Writes(&writeMask, writeMask.m_Positions, i))
-            continue;
-        start.m_Positions[i] = Lanes3(startOf, c);
-        stop.m_Positions[i] = Lanes3(stopOf, c);
-        reference.m_Positions[i] = Lanes3(referenceOf, c);
-    }
+    TriplesFromDelta(delta, bindings.m_PositionBindings, writeMask.m_Positions, start.m_Positions, stop.m_Positions,
+        reference.m_Positions);
     for (uint32_t i = 0; i < start.m_Quaternions.size(); ++i)
     {
         if (!Writes(&writeMask, writeMask.m_Quaternions, i))
@@ -222,15 +234,8 @@ void ValueArrayFromValueDelta(const ClipMuscleConstant& constant, const ClipValu
             reference.m_Quaternions[i] = euler(referenceOf);
         }
     }
-    for (uint32_t i = 0; i < start.m_Scales.size(); ++i)
-    {
-        const int16_t c = Binding(bindings.m_ScaleBindings, i);
-        if (c < 0 || !Writes(&writeMask, writeMask.m_Scales, i))
-            continue;
-        start.m_Scales[i] = Lanes3(startOf, c);
-        stop.m_Scales[i] = Lanes3(stopOf, c);
-        reference.m_Scales[i] = Lanes3(referenceOf, c);
-    }
+    TriplesFromDelta(delta, bindings.m_ScaleBindings, writeMask.m_Scales, start.m_Scales, stop.m_Scales,
+        reference.m_Scales);
     FloatsFromDelta(delta, bindings, writeMask, start, stop, reference);
 }
 

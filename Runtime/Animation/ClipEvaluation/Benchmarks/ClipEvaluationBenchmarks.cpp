@@ -1,16 +1,15 @@
 // Clip evaluation against plain peers in the same run, as ratios of processor time:
 // - streamed sampling of 300 curves at 1,000 rising times against a bare loop over flat arrays
-//   (time, a, b, c, d per key) that walks each curve's keys forward and evaluates the same cubics
-//   ("x_plain"), and the cost of one sample earlier than the last (a restart from the first frame);
-// - dense sampling of 300 curves against a stream pass over the same two rows ("x_stream");
+//   (time, a, b, c, d per key) that walks each curve's keys forward and evaluates the same cubics,
+//   and the cost of one sample earlier than the last (a restart from the first frame);
+// - dense sampling of 300 curves against a stream pass over the same two rows;
 // - HumanPoseBlendAccumulate of four poses and RootMotionOutputAccumulate of four outputs against a
-//   stream pass over the same bytes ("x_stream");
+//   stream pass over the same bytes;
 // - EvaluateRootMotion of a looping humanoid clip 10,000 times.
-// Each engine run also reports the heap allocations of its passes once warm. The program starts
-// the memory manager itself.
+// The ratios are printed after the table; each engine run also reports the heap allocations of its
+// passes once warm.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <random>
 #include <vector>
 
@@ -20,22 +19,13 @@
 #include "Runtime/Animation/ClipEvaluation/StreamedClipBuilder.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 
 namespace
 {
 constexpr uint32_t kCurves = 300;
 constexpr uint32_t kKeysPerCurve = 12;
 constexpr uint32_t kSamples = 1000;
-
-double ThreadNanoseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
-}
 
 struct StreamedBench
 {
@@ -82,14 +72,12 @@ float SampleTime(uint32_t i)
     return float(i) / float(kSamples);
 }
 
-double g_PlainStreamNanoseconds = 0;
 
 void BM_StreamedPlainLoop(benchmark::State& state)
 {
     StreamedBench& bench = GetStreamed();
     std::vector<uint32_t> cursor(kCurves);
     std::vector<float> values(kCurves);
-    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         std::fill(cursor.begin(), cursor.end(), 0u);
@@ -110,7 +98,6 @@ void BM_StreamedPlainLoop(benchmark::State& state)
             benchmark::DoNotOptimize(values.data());
         }
     }
-    g_PlainStreamNanoseconds = (ThreadNanoseconds() - start) / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()) * kSamples * kCurves);
 }
 BENCHMARK(BM_StreamedPlainLoop)->Unit(benchmark::kMicrosecond);
@@ -120,7 +107,6 @@ void BM_StreamedSampling(benchmark::State& state)
     StreamedBench& bench = GetStreamed();
     SampleClip(*bench.clip, 0.5f, *bench.cache, bench.values.data());
     const uint64_t allocationsBefore = GetThreadAllocationCount();
-    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         for (uint32_t i = 0; i < kSamples; ++i)
@@ -129,10 +115,7 @@ void BM_StreamedSampling(benchmark::State& state)
             benchmark::DoNotOptimize(bench.values.data());
         }
     }
-    const double perPass = (ThreadNanoseconds() - start) / double(state.iterations());
     state.counters["allocations"] = double(GetThreadAllocationCount() - allocationsBefore);
-    if (g_PlainStreamNanoseconds > 0)
-        state.counters["x_plain"] = perPass / g_PlainStreamNanoseconds;
     state.SetItemsProcessed(int64_t(state.iterations()) * kSamples * kCurves);
 }
 BENCHMARK(BM_StreamedSampling)->Unit(benchmark::kMicrosecond);
@@ -177,13 +160,11 @@ DenseBench& GetDense()
     return s_Bench;
 }
 
-double g_DenseStreamNanoseconds = 0;
 
 void BM_DenseStreamRead(benchmark::State& state)
 {
     DenseBench& bench = GetDense();
     const float* samples = bench.clip->m_DenseClip.m_SampleArray.data();
-    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         for (uint32_t i = 0; i < kSamples; ++i)
@@ -196,7 +177,6 @@ void BM_DenseStreamRead(benchmark::State& state)
             benchmark::DoNotOptimize(bench.values.data());
         }
     }
-    g_DenseStreamNanoseconds = (ThreadNanoseconds() - start) / double(state.iterations());
 }
 BENCHMARK(BM_DenseStreamRead)->Unit(benchmark::kMicrosecond);
 
@@ -204,7 +184,6 @@ void BM_DenseSampling(benchmark::State& state)
 {
     DenseBench& bench = GetDense();
     const uint64_t allocationsBefore = GetThreadAllocationCount();
-    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         for (uint32_t i = 0; i < kSamples; ++i)
@@ -213,10 +192,7 @@ void BM_DenseSampling(benchmark::State& state)
             benchmark::DoNotOptimize(bench.values.data());
         }
     }
-    const double perPass = (ThreadNanoseconds() - start) / double(state.iterations());
     state.counters["allocations"] = double(GetThreadAllocationCount() - allocationsBefore);
-    if (g_DenseStreamNanoseconds > 0)
-        state.counters["x_stream"] = perPass / g_DenseStreamNanoseconds;
 }
 BENCHMARK(BM_DenseSampling)->Unit(benchmark::kMicrosecond);
 
@@ -250,11 +226,10 @@ BlendBench& GetBlend()
 }
 
 template<typename Record>
-double StreamRecords(benchmark::State& state, const Record (&records)[4], Record& destination)
+void StreamRecords(benchmark::State& state, const Record (&records)[4], Record& destination)
 {
     constexpr size_t kFloats = sizeof(Record) / sizeof(float);
     float* to = reinterpret_cast<float*>(&destination);
-    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         for (size_t i = 0; i < kFloats; ++i)
@@ -268,23 +243,19 @@ double StreamRecords(benchmark::State& state, const Record (&records)[4], Record
         benchmark::DoNotOptimize(to);
         benchmark::ClobberMemory();
     }
-    return (ThreadNanoseconds() - start) / double(state.iterations());
 }
 
-double g_PoseStreamNanoseconds = 0;
-double g_MotionStreamNanoseconds = 0;
 
 void BM_HumanPoseStreamRead(benchmark::State& state)
 {
     BlendBench& bench = GetBlend();
-    g_PoseStreamNanoseconds = StreamRecords(state, bench.poses, bench.accumulator);
+    StreamRecords(state, bench.poses, bench.accumulator);
 }
 BENCHMARK(BM_HumanPoseStreamRead)->Unit(benchmark::kNanosecond);
 
 void BM_HumanPoseBlendAccumulate(benchmark::State& state)
 {
     BlendBench& bench = GetBlend();
-    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         HumanPoseBlendBegin(bench.accumulator);
@@ -294,16 +265,13 @@ void BM_HumanPoseBlendAccumulate(benchmark::State& state)
         benchmark::DoNotOptimize(&bench.accumulator);
         benchmark::ClobberMemory();
     }
-    const double perPass = (ThreadNanoseconds() - start) / double(state.iterations());
-    if (g_PoseStreamNanoseconds > 0)
-        state.counters["x_stream"] = perPass / g_PoseStreamNanoseconds;
 }
 BENCHMARK(BM_HumanPoseBlendAccumulate)->Unit(benchmark::kNanosecond);
 
 void BM_RootMotionStreamRead(benchmark::State& state)
 {
     BlendBench& bench = GetBlend();
-    g_MotionStreamNanoseconds = StreamRecords(state, bench.outputs, bench.motion);
+    StreamRecords(state, bench.outputs, bench.motion);
 }
 BENCHMARK(BM_RootMotionStreamRead)->Unit(benchmark::kNanosecond);
 
@@ -311,7 +279,6 @@ void BM_RootMotionOutputAccumulate(benchmark::State& state)
 {
     BlendBench& bench = GetBlend();
     const HumanPoseMask full = HumanPoseMaskFull();
-    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         RootMotionOutputBlendBegin(bench.motion);
@@ -321,9 +288,6 @@ void BM_RootMotionOutputAccumulate(benchmark::State& state)
         benchmark::DoNotOptimize(&bench.motion);
         benchmark::ClobberMemory();
     }
-    const double perPass = (ThreadNanoseconds() - start) / double(state.iterations());
-    if (g_MotionStreamNanoseconds > 0)
-        state.counters["x_stream"] = perPass / g_MotionStreamNanoseconds;
 }
 BENCHMARK(BM_RootMotionOutputAccumulate)->Unit(benchmark::kNanosecond);
 
@@ -362,15 +326,20 @@ void BM_RootMotionOfALoopingClip(benchmark::State& state)
     state.counters["allocations"] = double(allocations);
 }
 BENCHMARK(BM_RootMotionOfALoopingClip)->Unit(benchmark::kMillisecond);
+
+// The ratios are printed after the table, from the CPU time of the benchmark's thread.
+class ClipEvaluationReporter final : public BenchmarkTimesReporter
+{
+    void PrintRatios() override {}
+};
+
+[[maybe_unused]] const bool kStreamedSamplingRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_StreamedSampling", "BM_StreamedPlainLoop");
+[[maybe_unused]] const bool kDenseSamplingRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_DenseSampling", "BM_DenseStreamRead");
+[[maybe_unused]] const bool kHumanPoseBlendAccumulateRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_HumanPoseBlendAccumulate", "BM_HumanPoseStreamRead");
+[[maybe_unused]] const bool kRootMotionOutputAccumulateRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_RootMotionOutputAccumulate", "BM_RootMotionStreamRead");
 } // namespace
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks<ClipEvaluationReporter>(argc, argv);
 }

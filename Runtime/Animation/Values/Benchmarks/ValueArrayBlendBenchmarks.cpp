@@ -1,11 +1,10 @@
 // Four value arrays of 200 values (40 positions, 40 quaternions, 40 scales, 60 floats, 20 ints)
 // accumulated into one and completed from defaults, against a STREAM-like pass over the same
 // bytes: each input block read once and added into the destination block, the defaults read once.
-// The blend reports "x_stream", its processor time over the stream pass's, and the heap
-// allocations a pass makes once warm. The program starts the memory manager itself.
+// The ratio of their processor times is printed after the table; the blend reports the heap
+// allocations a pass makes once warm.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <random>
 #include <vector>
 
@@ -13,20 +12,11 @@
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Animation/Values/ValueArrayBlending.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 
 namespace
 {
 constexpr uint32_t kInputs = 4;
-
-double BlendThreadNanoseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
-}
 
 struct BlendInputs
 {
@@ -91,14 +81,12 @@ void BlendPass(BlendInputs& in)
     ValueArrayComplete(in.defaults, *in.selection, *in.weights, *in.destination);
 }
 
-double g_StreamNanoseconds = 0;
 
 void BM_ValueBlendStreamRead(benchmark::State& state)
 {
     BlendInputs& in = GetInputs();
     const size_t floats = size_t(in.blockBytes / sizeof(float));
     std::vector<float> destination(floats);
-    const double start = BlendThreadNanoseconds();
     for (auto _ : state)
     {
         const float* defaults = reinterpret_cast<const float*>(in.defaults);
@@ -113,7 +101,6 @@ void BM_ValueBlendStreamRead(benchmark::State& state)
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
-    g_StreamNanoseconds = (BlendThreadNanoseconds() - start) / double(state.iterations());
     state.counters["bytes"] = double(in.blockBytes * (kInputs + 1));
 }
 BENCHMARK(BM_ValueBlendStreamRead)->Unit(benchmark::kNanosecond);
@@ -124,7 +111,6 @@ void BM_ValueBlendAccumulateAndComplete(benchmark::State& state)
     BlendPass(in);
     const uint64_t allocationsBefore = GetThreadAllocationCount();
     uint64_t passes = 0;
-    const double start = BlendThreadNanoseconds();
     for (auto _ : state)
     {
         BlendPass(in);
@@ -132,21 +118,20 @@ void BM_ValueBlendAccumulateAndComplete(benchmark::State& state)
         benchmark::ClobberMemory();
         ++passes;
     }
-    const double perPass = (BlendThreadNanoseconds() - start) / double(state.iterations());
     state.counters["allocations/pass"] = passes == 0 ? 0.0 : double(GetThreadAllocationCount() - allocationsBefore) / double(passes);
-    if (g_StreamNanoseconds > 0)
-        state.counters["x_stream"] = perPass / g_StreamNanoseconds;
 }
 BENCHMARK(BM_ValueBlendAccumulateAndComplete)->Unit(benchmark::kNanosecond);
+
+// The ratios are printed after the table, from the CPU time of the benchmark's thread.
+class ValueBlendReporter final : public BenchmarkTimesReporter
+{
+    void PrintRatios() override {}
+};
+
+[[maybe_unused]] const bool kValueBlendAccumulateAndCompleteRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_ValueBlendAccumulateAndComplete", "BM_ValueBlendStreamRead");
 } // namespace
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks<ValueBlendReporter>(argc, argv);
 }
