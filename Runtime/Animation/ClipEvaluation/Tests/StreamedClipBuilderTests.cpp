@@ -75,6 +75,9 @@ TEST(StreamedClipBuilder, KeysOfOneTimeShareAFrameInCurveOrderAndTheStreamCloses
     const float values[] = {10.0f, 11.0f, 99.0f, 12.0f};
     AddStreamedSteppedCurve(*builder, 3, times, values, 4);
     EXPECT_EQ(builder->m_DroppedKeys, 1u) << "the NaN-time value";
+    // A curve keyframe at a NaN time is left out too; its neighbours join across it.
+    AddStreamedFloatCurve(*builder, 2, MakeCurveTestFloatCurve({{std::numeric_limits<float>::quiet_NaN(), 7.0f, 0.0f, 0.0f}}));
+    EXPECT_EQ(builder->m_DroppedKeys, 2u);
     ASSERT_TRUE(WriteStreamedClip(*builder, built.clip.m_StreamedClip, built.blobs));
     DestroyStreamedClipBuilder(builder);
 
