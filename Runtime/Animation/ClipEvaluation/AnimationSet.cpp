@@ -24,7 +24,7 @@ AnimationSet* CreateAnimationSet(uint32_t clipCount, BlobAllocator& allocator)
     for (uint32_t i = 0; i < clipCount; ++i)
         new (&clips[i]) AnimationSetClip();
     set->m_ClipCount = clipCount;
-    set->m_ClipConstant = clips;
+    set->m_Clips = clips;
     return set;
 }
 
@@ -34,12 +34,12 @@ void DestroyAnimationSet(AnimationSet* set, BlobAllocator& allocator)
         return;
     for (uint32_t i = 0; i < set->m_ClipCount; ++i)
     {
-        ClipValueBindings& b = set->m_ClipConstant[i].m_Bindings;
+        ClipValueBindings& b = set->m_Clips[i].m_Bindings;
         for (int16_t* array : {b.m_PositionBindings, b.m_QuaternionBindings, b.m_EulerBindings, b.m_RotationOrders,
                  b.m_ScaleBindings, b.m_FloatBindings, b.m_IntBindings})
             allocator.Deallocate(array);
     }
-    allocator.Deallocate(set->m_ClipConstant);
-    DestroyValueArrayConstant(set->m_DynamicFullValuesConstant, allocator);
+    allocator.Deallocate(set->m_Clips);
+    DestroyValueArrayConstant(set->m_ValueConstant, allocator);
     allocator.Deallocate(set);
 }

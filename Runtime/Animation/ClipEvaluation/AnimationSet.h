@@ -21,11 +21,13 @@ struct AnimationSetClip
 struct AnimationSet
 {
     uint32_t m_ClipCount = 0;
-    AnimationSetClip* m_ClipConstant = nullptr;
-    ValueArrayConstant* m_DynamicFullValuesConstant = nullptr;
-    int32_t m_GravityWeightIndex = -1;
-    int32_t m_IntegerRemapStride = -1;
-    bool m_AdditionalIndexArray = false;
+    AnimationSetClip* m_Clips = nullptr;
+    ValueArrayConstant* m_ValueConstant = nullptr;
+    /// Set by the animator's binding code (the second to 4).
+    int32_t m_FirstIndex = -1;
+    int32_t m_SecondIndex = -1;
+    /// Set by the binding code when a clip needs it.
+    bool m_Flag = false;
 };
 static_assert(sizeof(AnimationSetClip) == 80 && sizeof(AnimationSet) == 40, "the clip table's records");
 

@@ -205,17 +205,17 @@ TEST(MuscleSlotAccess, MuscleClipsAndClipTablesAreMadeAndFreedWhole)
     AnimationSet* set = CreateAnimationSet(2, blobs);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->m_ClipCount, 2u);
-    EXPECT_EQ(set->m_GravityWeightIndex, -1);
-    EXPECT_EQ(set->m_IntegerRemapStride, -1);
-    EXPECT_FALSE(set->m_AdditionalIndexArray);
-    EXPECT_EQ(set->m_ClipConstant[1].m_Bindings.m_FloatBindings, nullptr);
-    set->m_ClipConstant[1].m_Bindings.m_FloatBindings = static_cast<int16_t*>(blobs.Allocate(8, 4));
-    set->m_ClipConstant[0].m_Bindings.m_RotationOrders = static_cast<int16_t*>(blobs.Allocate(4, 4));
-    set->m_DynamicFullValuesConstant = CreateValueArrayConstant(kValueTypeFloat, 3, blobs);
+    EXPECT_EQ(set->m_FirstIndex, -1);
+    EXPECT_EQ(set->m_SecondIndex, -1);
+    EXPECT_FALSE(set->m_Flag);
+    EXPECT_EQ(set->m_Clips[1].m_Bindings.m_FloatBindings, nullptr);
+    set->m_Clips[1].m_Bindings.m_FloatBindings = static_cast<int16_t*>(blobs.Allocate(8, 4));
+    set->m_Clips[0].m_Bindings.m_RotationOrders = static_cast<int16_t*>(blobs.Allocate(4, 4));
+    set->m_ValueConstant = CreateValueArrayConstant(kValueTypeFloat, 3, blobs);
     DestroyAnimationSet(set, blobs);
     DestroyAnimationSet(nullptr, blobs);
     AnimationSet* empty = CreateAnimationSet(0, blobs);
-    EXPECT_EQ(empty->m_ClipConstant, nullptr);
+    EXPECT_EQ(empty->m_Clips, nullptr);
     DestroyAnimationSet(empty, blobs);
     EXPECT_EQ(blobs.GetLiveBlocks(), 0u);
 }

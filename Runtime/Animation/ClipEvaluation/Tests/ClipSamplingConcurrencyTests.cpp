@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/Blobs/Clip.h"
 #include "Runtime/Animation/Blobs/ClipSampler.h"
 #include "Runtime/Animation/ClipEvaluation/StreamedClipBuilder.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
