@@ -12,6 +12,7 @@
 // type-checked read); the rest is the object's bytes.
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -98,14 +99,14 @@ void UseClip(AnimationClip& clip)
         if (const Clip* blob = muscle->m_Clip.Get())
         {
             ChainedBlobAllocator scratch(kMemTempAlloc);
-            ClipSamplerCache* cache = CreateClipSamplerCache(*blob, scratch);
+            ClipSampleCache* cache = CreateClipSampleCache(*blob, scratch);
             std::vector<float> values(size_t(blob->GetCurveCount()) + 1);
             if (cache != nullptr)
             {
                 for (float time : kSampleTimes)
-                    SampleClip(*blob, *cache, time, values.data());
+                    SampleClip(*blob, time, *cache, values.data());
             }
-            DestroyClipSamplerCache(cache, scratch);
+            DestroyClipSampleCache(cache, scratch);
             scratch.Release();
         }
     }
@@ -153,7 +154,8 @@ void FillSeedMuscleClip(SeedMuscleClip& seed)
     seed.muscle->m_Clip = blob;
     const uint32_t words[] = {Bits(0.0f), 1, 0, Bits(0.0f), Bits(0.0f), Bits(1.0f), Bits(0.0f), Bits(1.0f), 1, 0,
         Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(1.0f), Bits(3.0f), 1, 0, Bits(0.5f), Bits(0.0f), Bits(0.0f), Bits(1.0f),
-        Bits(1.0e30f), 1, 0, Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(2.0f)};
+        Bits(1.0e30f), 1, 0, Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(2.0f),
+        Bits(std::numeric_limits<float>::infinity()), 0};
     AllocateBlobArray(blob->m_StreamedClip.data, uint32_t(sizeof(words) / 4), seed.blobs);
     std::memcpy(blob->m_StreamedClip.data.data(), words, sizeof(words));
     blob->m_StreamedClip.curveCount = 1;

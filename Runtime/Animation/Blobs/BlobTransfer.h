@@ -197,8 +197,18 @@ void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, Offset
                 BlobStoredRead::ReportCountPastData(cache, name, uint64_t(uint32_t(stored)));
         }
     }
+    size_t depth = 0;
+    if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+        depth = transfer.GetArrayDepth();
     BlobArrayField<T> field{&count, &pointer, transfer.GetBlobAllocator()};
     transfer.Transfer(field, name);
+    if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+    {
+        // The reader refused the count itself, at the position its stored layout gave the field.
+        int32_t refused = 0;
+        if (transfer.TakeRefusedArrayCount(depth, refused))
+            BlobStoredRead::ReportCountPastData(transfer.GetCache(), name, uint64_t(uint32_t(refused)));
+    }
     if constexpr (TransferFunction::kIsReading)
     {
         if (field.refused != 0)

@@ -2,6 +2,7 @@
 // The clip blob the evaluation core samples: its curves numbered across three parts, first the
 // streamed curves (cubic keys in frames of rising time), then the dense curves (rows at a fixed
 // rate), then the constant curves; and the layout of the values it produces.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Blobs/BlobArray.h"
@@ -59,7 +60,18 @@ struct Clip
     }
 };
 
-/// Whether the sampler can read the clip as it says: every streamed frame within the data with at
-/// least one key and curve indices below the streamed curve count, a dense array of frames × curves
-/// values (frames at least 1 when there are dense curves).
-bool IsClipConsistent(const Clip& clip);
+/// Null when the sampler can read `clip` as its curves say, else why not: every streamed frame
+/// within the data, keys only on streamed curves, frames of at least one key closed by one frame at
+/// +infinity, dense frames for dense curves with samples for every frame.
+const char* FindClipCurveFault(const Clip& clip);
+inline bool IsClipConsistent(const Clip& clip)
+{
+    return FindClipCurveFault(clip) == nullptr;
+}
+/// FindClipCurveFault, reported as "Animation clip 'NAME' has invalid curve data: REASON".
+bool ValidateClipCurves(const Clip& clip, const char* name);
+
+static_assert(sizeof(StreamedClip) == 24 && sizeof(DenseClip) == 32 && sizeof(ConstantClip) == 16, "clip parts");
+static_assert(sizeof(Clip) == 80 && offsetof(Clip, m_DenseClip) == 24 && offsetof(Clip, m_ConstantClip) == 56 &&
+                  offsetof(Clip, m_Binding) == 72,
+    "the clip record's layout");

@@ -49,19 +49,24 @@ ClipMuscleConstant* CreateClipMuscleConstant(BlobAllocator& allocator)
     return memory != nullptr ? new (memory) ClipMuscleConstant() : nullptr;
 }
 
-bool IsMuscleClipConsistent(const ClipMuscleConstant& muscleClip, uint64_t bindingColumns)
+const char* FindMuscleClipFault(const ClipMuscleConstant& muscleClip, uint64_t bindingColumns)
 {
     const Clip* clip = muscleClip.m_Clip.Get();
-    if (clip != nullptr && !IsClipConsistent(*clip))
-        return false;
+    if (clip != nullptr)
+    {
+        if (const char* fault = FindClipCurveFault(*clip))
+            return fault;
+    }
     const uint64_t curves = clip != nullptr ? clip->GetCurveCount() : 0;
     for (int32_t slot : muscleClip.m_IndexArray)
         if (slot < -1 || (slot >= 0 && uint64_t(slot) >= curves))
-            return false;
+            return "a muscle slot names a curve the clip does not have";
     if (muscleClip.m_ValueArrayDelta.size() != curves)
-        return false;
+        return "the value deltas are not one per curve";
     const uint32_t reference = muscleClip.m_ValueArrayReferencePose.size();
     if (reference != 0 && reference != curves)
-        return false;
-    return bindingColumns <= curves;
+        return "the reference pose is not one value per curve";
+    if (bindingColumns > curves)
+        return "the binding table covers more columns than the clip has curves";
+    return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The muscle clip: a clip blob with the humanoid and root-motion data around it, as a clip holds it
 // in its own blob allocator.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Blobs/BlobArray.h"
@@ -65,11 +66,24 @@ struct ClipMuscleConstant
     bool HasRootCurves() const;
 };
 
+// Blob arrays keep their count beside their pointer at a multiple of 8, so the two arrays after
+// the 161 slots start at 1992, not at 1988.
+static_assert(sizeof(ClipMuscleConstant) == 2048 && offsetof(ClipMuscleConstant, m_StartX) == 1104 &&
+                  offsetof(ClipMuscleConstant, m_Clip) == 1312 && offsetof(ClipMuscleConstant, m_IndexArray) == 1344 &&
+                  offsetof(ClipMuscleConstant, m_ValueArrayDelta) == 1992 &&
+                  offsetof(ClipMuscleConstant, m_ValueArrayReferencePose) == 2008 &&
+                  offsetof(ClipMuscleConstant, m_Mirror) == 2024 && offsetof(ClipMuscleConstant, m_HeightFromFeet) == 2034,
+    "the muscle clip's layout");
+
 /// A fresh muscle clip from `allocator` (alignment 16), or null when it has no room.
 ClipMuscleConstant* CreateClipMuscleConstant(BlobAllocator& allocator);
 
 /// Whether the evaluation core can read the muscle clip as it says: a consistent clip blob (none
 /// at all is consistent), slots naming curves of the clip, one value delta per curve, a reference
 /// pose of one value per curve or none, and `bindingColumns` (the columns the clip's binding table
-/// covers) within the curve count.
-bool IsMuscleClipConsistent(const ClipMuscleConstant& muscleClip, uint64_t bindingColumns);
+/// covers) within the curve count. The fault names what breaks the rules, null when none does.
+const char* FindMuscleClipFault(const ClipMuscleConstant& muscleClip, uint64_t bindingColumns);
+inline bool IsMuscleClipConsistent(const ClipMuscleConstant& muscleClip, uint64_t bindingColumns)
+{
+    return FindMuscleClipFault(muscleClip, bindingColumns) == nullptr;
+}

@@ -1,8 +1,6 @@
 #include "Runtime/Animation/Blobs/HumanPose.h"
 
-namespace
-{
-void ClearHand(HandPose& hand)
+void HandPoseClear(HandPose& hand)
 {
     hand.m_GrabX = IdentityXform();
     for (float& dof : hand.m_DoFArray)
@@ -12,7 +10,6 @@ void ClearHand(HandPose& hand)
     hand.m_InOut = 0.0f;
     hand.m_Grab = 0.0f;
 }
-} // namespace
 
 void HumanPoseClear(HumanPose& pose)
 {
@@ -21,8 +18,8 @@ void HumanPoseClear(HumanPose& pose)
     pose.m_LookAtWeight = BlobFloat4{};
     for (HumanGoal& goal : pose.m_GoalArray)
         goal = HumanGoal{};
-    ClearHand(pose.m_LeftHandPose);
-    ClearHand(pose.m_RightHandPose);
+    HandPoseClear(pose.m_LeftHandPose);
+    HandPoseClear(pose.m_RightHandPose);
     for (float& dof : pose.m_DoFArray)
         dof = 0.0f;
     for (BlobFloat3& dof : pose.m_TDoFArray)

@@ -1,6 +1,7 @@
 #pragma once
 // The humanoid pose record of animation blobs: root, look-at, four goals, both hands, the muscle
 // degrees of freedom and the translation degrees of freedom, all inline.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Blobs/BlobArray.h"
@@ -43,6 +44,14 @@ struct HumanPose
     StaticVector<BlobFloat3, kTranslationDoFCount> m_TDoFArray;
 };
 
+static_assert(sizeof(HumanGoal) == 96 && offsetof(HumanGoal, m_HintT) == 64, "a goal is its transform, weights and hint");
+static_assert(sizeof(HandPose) == 144 && offsetof(HandPose, m_Override) == 128, "a hand pose");
+static_assert(sizeof(HumanPose) == 1104 && offsetof(HumanPose, m_GoalArray) == 80 && offsetof(HumanPose, m_LeftHandPose) == 464 &&
+                  offsetof(HumanPose, m_DoFArray) == 752 && offsetof(HumanPose, m_TDoFArray) == 976,
+    "the human pose record's layout");
+
+/// Grab transform identity, the finger values and the four blend values 0.
+void HandPoseClear(HandPose& hand);
 /// Root, goal and grab transforms to identity; look-at, weights, degrees of freedom and hand
 /// values to 0.
 void HumanPoseClear(HumanPose& pose);

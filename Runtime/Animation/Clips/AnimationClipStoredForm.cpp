@@ -184,10 +184,11 @@ void AnimationClip::ValidateAfterRead(const char* corruptField)
         ClearAllData();
         return;
     }
-    if (m_MuscleClip != nullptr && !IsMuscleClipConsistent(*m_MuscleClip, m_ClipBindingConstant.CountColumns()))
+    const char* fault =
+        m_MuscleClip != nullptr ? FindMuscleClipFault(*m_MuscleClip, m_ClipBindingConstant.CountColumns()) : nullptr;
+    if (fault != nullptr)
     {
-        const core::string message =
-            FormatString("AnimationClip '%s' has an inconsistent muscle clip and plays without it", GetName());
+        const core::string message = FormatString("Animation clip '%s' has invalid curve data: %s", GetName(), fault);
         ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, GetInstanceID());
         ClearCaches();
     }

@@ -23,6 +23,53 @@ Xform XformMultiply(const Xform& parent, const Xform& local);
 /// What `global` is relative to `parent` (XformMultiply's inverse, scale through SafeReciprocal).
 Xform XformInverseMultiply(const Xform& parent, const Xform& global);
 
+/// Lane arithmetic on the first three lanes (the fourth set to 0).
+inline BlobFloat3 Float3Add(const BlobFloat3& a, const BlobFloat3& b)
+{
+    return BlobFloat3{a.x + b.x, a.y + b.y, a.z + b.z, 0.0f};
+}
+inline BlobFloat3 Float3Sub(const BlobFloat3& a, const BlobFloat3& b)
+{
+    return BlobFloat3{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+}
+inline BlobFloat3 Float3Mul(const BlobFloat3& a, const BlobFloat3& b)
+{
+    return BlobFloat3{a.x * b.x, a.y * b.y, a.z * b.z, 0.0f};
+}
+inline BlobFloat3 Float3Scale(const BlobFloat3& a, float w)
+{
+    return BlobFloat3{a.x * w, a.y * w, a.z * w, 0.0f};
+}
+/// The four-lane dot product of two quaternions.
+inline float QuaternionDot(const BlobFloat4& a, const BlobFloat4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+/// A rotation's share w: the vector part scaled, the real part kept, normalised.
+inline BlobFloat4 QuaternionWeight(const BlobFloat4& q, float w)
+{
+    return QuaternionNormalize(BlobFloat4{q.x * w, q.y * w, q.z * w, q.w});
+}
+/// A translation and a rotation mirrored across the x = 0 plane.
+inline BlobFloat3 MirrorTranslation(const BlobFloat3& t)
+{
+    return BlobFloat3{-t.x, t.y, t.z, 0.0f};
+}
+inline BlobFloat4 MirrorRotation(const BlobFloat4& q)
+{
+    return BlobFloat4{q.x, -q.y, -q.z, q.w};
+}
+
+/// `a` relative to `b` without scale: t = rotate(conj(b.q), a.t − b.t), q = conj(b.q) ⊗ a.q, s = 1.
+inline Xform XformRelative(const Xform& a, const Xform& b)
+{
+    const BlobFloat4 inverse = QuaternionConjugate(b.q);
+    Xform r;
+    r.t = QuaternionRotate(inverse, Float3Sub(a.t, b.t));
+    r.q = QuaternionMultiply(inverse, a.q);
+    return r;
+}
+
 /// Four-lane forms over SSE registers.
 __m128 QuaternionMultiply4(__m128 a, __m128 b);
 __m128 QuaternionConjugate4(__m128 q);

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Values/ValueArray.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -203,6 +204,15 @@ ValueArrayConstant* CreateValueArrayConstantFromTypes(const uint32_t* types, uin
         constant->m_ValueArray[i] = ValueConstant{0, types[i], counter != nullptr ? (*counter)++ : 0u};
     }
     return constant;
+}
+
+ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& constant, uint32_t count, BlobAllocator& allocator)
+{
+    count = std::min(count, constant.m_ValueArray.m_Count);
+    ValueArrayConstant* copy = NewConstant(count, allocator);
+    if (copy != nullptr && count != 0)
+        std::memcpy(copy->m_ValueArray.data(), constant.m_ValueArray.data(), sizeof(ValueConstant) * count);
+    return copy;
 }
 
 void DestroyValueArrayConstant(ValueArrayConstant* constant, BlobAllocator& allocator)

@@ -70,6 +70,14 @@ int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
 ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, BlobAllocator& allocator);
 /// One entry per code, each indexed by the entries of its storage before it.
 ValueArrayConstant* CreateValueArrayConstantFromTypes(const uint32_t* types, uint32_t count, BlobAllocator& allocator);
+/// A new constant holding the first min(count, constant's count) entries, copied byte for byte.
+/// Null when the allocator runs out.
+ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& constant, uint32_t count, BlobAllocator& allocator);
+/// The whole constant's copy.
+inline ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& constant, BlobAllocator& allocator)
+{
+    return CopyValueArrayConstant(constant, constant.m_ValueArray.m_Count, allocator);
+}
 /// Frees the entry array, then the record; null does nothing.
 void DestroyValueArrayConstant(ValueArrayConstant* constant, BlobAllocator& allocator);
 

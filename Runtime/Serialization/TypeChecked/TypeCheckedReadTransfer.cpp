@@ -180,6 +180,7 @@ BlockCacheReader& TypeCheckedReadTransfer::Init(TypeTreeIterator storedBase, uin
     m_NodeStack.clear();
     m_ArrayStack.clear();
     m_DidReadLastField = false;
+    m_HasRefusedCount = false;
     m_Renames = nullptr;
     return m_Cache;
 }
@@ -356,7 +357,15 @@ bool TypeCheckedReadTransfer::ReadArraySize(int32_t& count)
         else if (element.IsNull() || stored == 0)
             valid = stored == 0;  // no stored element to hold any
         else
+        {
             valid = m_Cache.CheckStoredCount(stored, stored > 0 ? m_Shape.MinimumBytes(element) : 1);
+            if (!valid)
+            {
+                m_HasRefusedCount = true;
+                m_RefusedCount = stored;
+                m_RefusedCountDepth = m_ArrayStack.size();
+            }
+        }
         if (valid)
             count = stored;
     }

@@ -116,6 +116,18 @@ public:
     bool ReadArraySize(int32_t& count);
     /// Closes the element walk and the array node.
     void EndArray();
+    /// The number of arrays open around the next one read.
+    size_t GetArrayDepth() const { return m_ArrayStack.size(); }
+    /// True when the last count refused for holding more elements than the bytes left belonged to
+    /// an array at `depth`; gives that count and forgets it.
+    bool TakeRefusedArrayCount(size_t depth, int32_t& count)
+    {
+        if (!m_HasRefusedCount || m_RefusedCountDepth != depth)
+            return false;
+        m_HasRefusedCount = false;
+        count = m_RefusedCount;
+        return true;
+    }
 
     /// The version the class expects of the open structure.
     void SetVersion(int32_t version);
@@ -329,4 +341,7 @@ private:
     dynamic_array<ArrayEntry> m_ArrayStack;
     bool m_DidReadLastField = false;
     const FieldRenameRegistry* m_Renames = nullptr;
+    bool m_HasRefusedCount = false;
+    int32_t m_RefusedCount = 0;
+    size_t m_RefusedCountDepth = 0;
 };

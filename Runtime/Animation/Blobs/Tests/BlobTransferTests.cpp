@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,8 +77,9 @@ void FillMuscleClip(MuscleClipHolder& holder)
     Clip* clip = new (blobs.Allocate(sizeof(Clip), 8)) Clip();
     muscle.m_Clip = clip;
     const uint32_t words[] = {FloatBits(0.0f), 1, 0, FloatBits(1.0f), FloatBits(2.0f), FloatBits(3.0f), FloatBits(4.0f),
-        FloatBits(9.0f), 1, 1, FloatBits(5.0f), FloatBits(6.0f), FloatBits(7.0f), FloatBits(8.0f)};
-    AllocateBlobArray(clip->m_StreamedClip.data, 14, blobs);
+        FloatBits(9.0f), 1, 1, FloatBits(5.0f), FloatBits(6.0f), FloatBits(7.0f), FloatBits(8.0f),
+        FloatBits(std::numeric_limits<float>::infinity()), 0};
+    AllocateBlobArray(clip->m_StreamedClip.data, 16, blobs);
     std::memcpy(clip->m_StreamedClip.data.data(), words, sizeof(words));
     clip->m_StreamedClip.curveCount = 2;
     clip->m_DenseClip.m_FrameCount = 2;

@@ -296,7 +296,7 @@ TEST_F(AnimationClipTest, AnInconsistentMuscleClipIsDroppedAndTheCurvesKept)
     StoredObject object = StoreObject(stored);
     LogCapture log;
     ReadClipTypeChecked(object.tree, object.bytes, clip);
-    EXPECT_EQ(log.CountContaining("AnimationClip 'Odd' has an inconsistent muscle clip and plays without it"), 1u);
+    EXPECT_EQ(log.CountContaining("Animation clip 'Odd' has invalid curve data: a muscle slot names a curve the clip does not have"), 1u);
     EXPECT_EQ(clip.GetMuscleClip(), nullptr);
     EXPECT_EQ(clip.GetFloatCurves().size(), 1u);
 }

@@ -3,7 +3,8 @@
 // flat float arrays; the engine run reports "x_plain", its processor time over the plain loop's.
 // Then a 55-bone avatar cloned into one block against a memcpy of its bytes ("x_memcpy"), and the
 // blob writer reserving its output once from a measuring pass against growing it at every record
-// ("x_growing"), both giving the same bytes. The program starts the memory manager itself.
+// ("x_growing"), both giving the same bytes. The pose passes also run as jobs on 0, 1, 3 and 7
+// workers. The program starts the memory manager itself.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +18,8 @@
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -165,6 +168,53 @@ void BM_PosesEngine(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSkeletons * kBones);
 }
 BENCHMARK(BM_PosesEngine)->Unit(benchmark::kMicrosecond);
+
+// The same passes split into jobs of 25 skeletons on 0 (no queue: inline), 1, 3 and 7 workers;
+// "speedup" is the inline run's wall time over this one's. Each job writes its own skeletons only.
+constexpr uint32_t kSkeletonsPerJob = 25;
+double g_InlineJobsNanoseconds = 0;
+
+void PoseJob(void* userData, uint32_t index)
+{
+    Rigs& rigs = *static_cast<Rigs*>(userData);
+    for (uint32_t k = index * kSkeletonsPerJob; k < (index + 1) * kSkeletonsPerJob; ++k)
+    {
+        SkeletonPoseComputeGlobal(*rigs.skeletons[k], *rigs.locals[k], *rigs.globals[k]);
+        SkeletonPoseToMatrices(*rigs.globals[k], *rigs.matrices[k]);
+    }
+}
+
+double PoseWallNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+void BM_PosesJobs(benchmark::State& state)
+{
+    Rigs& rigs = GetRigs();
+    const int32_t workers = int32_t(state.range(0));
+    if (workers > 0)
+        CreateJobQueue("Pose Bench Jobs", "Pose Worker", workers);
+    const double start = PoseWallNanoseconds();
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, PoseJob, &rigs, kSkeletons / kSkeletonsPerJob);
+        SyncFence(fence);
+        benchmark::DoNotOptimize(rigs.matrices.back()->m_X.Get());
+    }
+    const double perPass = (PoseWallNanoseconds() - start) / double(state.iterations());
+    if (workers > 0)
+        DestroyJobQueue();
+    if (workers == 0)
+        g_InlineJobsNanoseconds = perPass;
+    else if (g_InlineJobsNanoseconds > 0)
+        state.counters["speedup"] = g_InlineJobsNanoseconds / perPass;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSkeletons * kBones);
+}
+BENCHMARK(BM_PosesJobs)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A 55-bone humanoid avatar in scattered form.
 struct ScatteredAvatar

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,42 @@ TEST(ValueArray, LookupsFindTheFirstEntryOfAnID)
     EXPECT_EQ(FindValueIndex(constant, 6), -1);
     DestroyValueArrayConstant(constant, allocator);
     DestroyValueArrayConstant(empty, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
+TEST(ValueArray, ConstantCopiesHoldTheLeadingEntriesInTheirOwnArray)
+{
+    CountingBlobAllocator allocator;
+    ValueArrayConstant* source = CreateValueArrayConstantFromTypes(kMixed.data(), uint32_t(kMixed.size()), allocator);
+    ASSERT_NE(source, nullptr);
+    for (uint32_t i = 0; i < source->m_ValueArray.m_Count; ++i)
+        source->m_ValueArray[i].m_ID = 1000 + i;
+    const uint32_t total = source->m_ValueArray.m_Count;
+    // {requested count, entries expected}: a count past the source's is cut to it.
+    const uint32_t cases[][2] = {{total, total}, {5, 5}, {1, 1}, {total + 7, total}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        ValueArrayConstant* copy = c[0] == total ? CloneValueArrayConstant(*source, allocator)
+                                                 : CopyValueArrayConstant(*source, c[0], allocator);
+        ASSERT_NE(copy, nullptr) << "count " << c[0];
+        ASSERT_EQ(copy->m_ValueArray.m_Count, c[1]) << "count " << c[0];
+        if (c[1] == 0)
+        {
+            EXPECT_TRUE(copy->m_ValueArray.m_Data.IsNull());
+        }
+        else
+        {
+            EXPECT_NE(copy->m_ValueArray.data(), source->m_ValueArray.data());
+            EXPECT_EQ(std::memcmp(copy->m_ValueArray.data(), source->m_ValueArray.data(), 12 * c[1]), 0);
+        }
+        DestroyValueArrayConstant(copy, allocator);
+    }
+    // A refused record leaves nothing behind.
+    const size_t live = allocator.GetLiveBlocks();
+    allocator.FailNext();
+    EXPECT_EQ(CloneValueArrayConstant(*source, allocator), nullptr);
+    EXPECT_EQ(allocator.GetLiveBlocks(), live);
+    DestroyValueArrayConstant(source, allocator);
     EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
 }
 

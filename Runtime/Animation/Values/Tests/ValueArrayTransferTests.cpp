@@ -207,6 +207,34 @@ TEST(ValueArrayTransfer, ACountPastTheStoredBytesAllocatesNothing)
     EXPECT_TRUE(read.values.m_Ints.m_Data.IsNull());
     EXPECT_EQ(read.values.m_Bools.m_Count, 0u);
     DestroyStoredValueArray(read.values, allocator);
+
+    // The type-checked read, its int count raised the same way in a stored mix.
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(kStoredMix.data(), uint32_t(kStoredMix.size()), allocator);
+    ValueArray* block = CreateValueArray(*constant, allocator);
+    ASSERT_NE(block, nullptr);
+    ValuesHolder source;
+    source.values = *block;
+    StoredObject stored = StoreObject(source);
+    const size_t intCountAt = (4 + 2 * 12) + (4 + 16) + (4 + 12) + (4 + 3 * 4);
+    ASSERT_GT(stored.bytes.size(), intCountAt + 4);
+    uint32_t storedInts = 0;
+    std::memcpy(&storedInts, stored.bytes.data() + intCountAt, 4);
+    ASSERT_EQ(storedInts, 1u);
+    const uint32_t raised = 0x40000000u;
+    std::memcpy(stored.bytes.data() + intCountAt, &raised, 4);
+    ValuesHolder checked;
+    checked.blobs = &allocator;
+    const size_t before = allocator.GetLiveBlocks();
+    LogCapture checkedCapture;
+    ReadTypeChecked(stored.tree, stored.bytes, checked);
+    EXPECT_TRUE(checked.corrupt);
+    EXPECT_TRUE(checkedCapture.Contains("Animation data 'MemoryStream': field m_IntValues holds 1073741824 elements, more than the data left"));
+    EXPECT_EQ(checked.values.m_Floats.m_Count, 3u);
+    EXPECT_TRUE(checked.values.m_Ints.m_Data.IsNull());
+    DestroyStoredValueArray(checked.values, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), before);
+    BlobFree(block, allocator);
+    DestroyValueArrayConstant(constant, allocator);
     EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
 }
 
