@@ -4,7 +4,6 @@
 #include <new>
 
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
-#include "Runtime/Animation/Binding/ValueArrayConstantCopy.h"
 #include "Runtime/Animation/Blobs/LinearBlobAllocator.h"
 #include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
