@@ -6,6 +6,7 @@
 #include "Modules/Audio/Kit/AudioKitFile.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Modules/Audio/Kit/AudioKitSoundBank.h"
 #include "Modules/Audio/Kit/AudioKitWavFormat.h"
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/System.h"
@@ -14,7 +15,13 @@ namespace
 {
 constexpr unsigned int kAudioKitDefaultDecodeFrames = 400;
 constexpr int kAudioKitMaxSoundChannels = 8;
+constexpr int kAudioKitSoundTypeFSB = 8;
 constexpr int kAudioKitSoundTypeRaw = 16;
+
+bool IsDecodedBankCodec(int codec)
+{
+    return codec == FMOD_SOUND_FORMAT_PCM8 || codec == FMOD_SOUND_FORMAT_PCM16 || codec == FMOD_SOUND_FORMAT_PCMFLOAT;
+}
 
 int AudioKitBytesPerSample(FMOD_SOUND_FORMAT format)
 {
@@ -74,6 +81,8 @@ Sound::Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info)
 
 Sound::~Sound()
 {
+    for (Sound* subSound : m_SubSounds)
+        subSound->Release(true);
     AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
     AudioKitFree(m_Frames, FMOD_MEMORY_SAMPLEDATA, "sound frames");
     AudioKitDelete(m_File, "sound file");
@@ -87,6 +96,11 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
     FMOD_RESULT result = m_File->Open(name, m_Info.fileoffset, m_Info.length);
     if (result != FMOD_OK)
         return result;
+    if (m_Info.suggestedsoundtype != kAudioKitSoundTypeRaw && IsAudioKitSoundBank(*m_File))
+        return OpenBank(name, callbacks);
+    // A bank was promised and the content is something else: the caller tries again without it.
+    if (m_Info.suggestedsoundtype == kAudioKitSoundTypeFSB)
+        return FMOD_ERR_FORMAT;
     if (m_Info.suggestedsoundtype == kAudioKitSoundTypeRaw)
     {
         m_DataOffset = 0;
@@ -113,6 +127,63 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
         m_File = nullptr;
     }
     return result;
+}
+
+FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callbacks)
+{
+    AudioKitSoundBank bank;
+    FMOD_RESULT result = ReadAudioKitSoundBank(*m_File, bank);
+    if (result != FMOD_OK)
+        return result;
+    if (!IsDecodedBankCodec(bank.codec))
+        return FMOD_ERR_FORMAT;
+    AudioKitDelete(m_File, "sound file");
+    m_File = nullptr;
+    // Each sub-sound reads its own byte range of the bank as raw frames, so it is held to that range.
+    auto rawInfo = [&](const AudioKitSoundBankEntry& entry, FMOD_CREATESOUNDEXINFO& info) {
+        const uint64_t offset = static_cast<uint64_t>(m_Info.fileoffset) + entry.dataOffset;
+        const uint64_t length = entry.lengthFrames * AudioKitSoundBankFrameBytes(bank.codec, entry.channels);
+        if (offset > UINT32_MAX || length == 0 || length > UINT32_MAX)
+            return false;
+        info = m_Info;
+        info.suggestedsoundtype = kAudioKitSoundTypeRaw;
+        info.fileoffset = static_cast<unsigned int>(offset);
+        info.length = static_cast<unsigned int>(length);
+        info.format = static_cast<FMOD_SOUND_FORMAT>(bank.codec);
+        info.numchannels = entry.channels;
+        info.defaultfrequency = entry.frequency;
+        return true;
+    };
+    m_SubSounds.reserve(bank.entries.size());
+    for (const AudioKitSoundBankEntry& entry : bank.entries)
+    {
+        FMOD_CREATESOUNDEXINFO info{};
+        if (!rawInfo(entry, info))
+            return FMOD_ERR_FILE_BAD;
+        Sound* subSound = AudioKitNew<Sound>("sound", m_System, m_Mode, info);
+        if (subSound == nullptr)
+            return FMOD_ERR_MEMORY;
+        subSound->m_Bank = this;
+        m_SubSounds.push_back(subSound);
+        if ((result = subSound->OpenFile(name, callbacks)) != FMOD_OK)
+            return result;
+        memcpy(subSound->m_Name, entry.name, sizeof(entry.name));
+        if (entry.hasLoop)
+        {
+            subSound->m_LoopStart = entry.loopStart;
+            subSound->m_LoopEnd = entry.loopEnd;
+        }
+        else
+        {
+            subSound->m_LoopEnd = static_cast<unsigned int>(entry.lengthFrames - 1);
+        }
+    }
+    FMOD_CREATESOUNDEXINFO first{};
+    rawInfo(bank.entries[0], first);
+    m_Info = first;
+    m_LoopEnd = m_SubSounds[0]->m_LoopEnd;
+    m_LoopStart = m_SubSounds[0]->m_LoopStart;
+    return OpenFile(name, callbacks);
 }
 
 FMOD_RESULT Sound::Open()
@@ -147,6 +218,8 @@ FMOD_RESULT Sound::Open()
     m_Frames = static_cast<float*>(AudioKitAllocate(floats * sizeof(float), FMOD_MEMORY_SAMPLEDATA, "sound frames"));
     if (m_Raw == nullptr || m_Frames == nullptr)
         return FMOD_ERR_MEMORY;
+    if (m_LoopEnd == 0)
+        m_LoopEnd = static_cast<unsigned int>(std::min<uint64_t>(m_LengthFrames - 1, UINT32_MAX));
     memset(m_Frames, 0, floats * sizeof(float));
     m_Previous = m_Frames + static_cast<size_t>(m_DecodeFrames) * static_cast<size_t>(m_Channels);
     if (!IsStream())
@@ -272,6 +345,13 @@ void Sound::Rewind()
 
 FMOD_RESULT Sound::release()
 {
+    return Release(false);
+}
+
+FMOD_RESULT Sound::Release(bool bankGoing)
+{
+    if (m_Bank != nullptr && !bankGoing)
+        return FMOD_ERR_INVALID_PARAM;
     {
         AudioKitDSPLock lock(m_System);
         // A sample may sound on several channels at once: none may read it once it is gone.
@@ -344,6 +424,43 @@ FMOD_RESULT Sound::getUserData(void** userData)
     if (userData == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userData = m_UserData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getNumSubSounds(int* count)
+{
+    if (count == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = static_cast<int>(m_SubSounds.size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSubSound(int index, Sound** subSound)
+{
+    if (subSound == nullptr || index < 0 || static_cast<size_t>(index) >= m_SubSounds.size())
+        return FMOD_ERR_INVALID_PARAM;
+    *subSound = m_SubSounds[static_cast<size_t>(index)];
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getName(char* name, int length)
+{
+    if (name == nullptr || length <= 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const size_t size = std::min(strlen(m_Name), static_cast<size_t>(length - 1));
+    memcpy(name, m_Name, size);
+    name[size] = '\0';
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit)
+{
+    if ((start != nullptr && startUnit != FMOD_TIMEUNIT_PCM) || (end != nullptr && endUnit != FMOD_TIMEUNIT_PCM))
+        return FMOD_ERR_INVALID_PARAM;
+    if (start != nullptr)
+        *start = m_LoopStart;
+    if (end != nullptr)
+        *end = m_LoopEnd;
     return FMOD_OK;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // A sound the kit can play: a user sound (FMOD_OPENUSER), whose read callback gives its data, or a
-// file, read through the system's file callbacks: a RIFF WAVE file, or raw PCM laid out as the
+// file, read through the system's file callbacks: an "FSB5" sound bank (its sub-sounds are sounds
+// of their own, and the bank itself plays its first), a RIFF WAVE file, or raw PCM laid out as the
 // record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on the
 // mixer thread; a sample reads its whole length when it is created. Main thread, but for the
 // mixer's frame reads.
 #include <cstdint>
+#include <vector>
 
+#include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 
 namespace FMOD
@@ -24,6 +27,11 @@ public:
     FMOD_RESULT setUserData(void* userData);
     FMOD_RESULT getUserData(void** userData);
     FMOD_RESULT getSystemObject(System** system);
+    FMOD_RESULT getNumSubSounds(int* count);
+    /// A bank's sub-sound; it belongs to the bank and goes when the bank is released.
+    FMOD_RESULT getSubSound(int index, Sound** subSound);
+    FMOD_RESULT getName(char* name, int length);
+    FMOD_RESULT getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit);
 
     // The kit's own side.
     Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info);
@@ -50,6 +58,8 @@ public:
     Channel* m_StreamChannel = nullptr;
 
 private:
+    FMOD_RESULT OpenBank(const char* name, const AudioKitFileCallbacks& callbacks);
+    FMOD_RESULT Release(bool bankGoing);
     bool Decode(uint64_t firstFrame, unsigned int frames, float* destination);
     /// Decodes stream blocks until `index` lies in the buffer; false when it cannot be read.
     bool DecodeThrough(uint64_t index);
@@ -74,5 +84,11 @@ private:
     AudioKitFile* m_File = nullptr;
     uint32_t m_DataOffset = 0;
     bool m_UnsignedBytes = false;
+    /// A bank's sub-sounds, and for a sub-sound its bank.
+    std::vector<Sound*, AudioKitAllocator<Sound*>> m_SubSounds;
+    Sound* m_Bank = nullptr;
+    char m_Name[257] = {};
+    unsigned int m_LoopStart = 0;
+    unsigned int m_LoopEnd = 0;
 };
 }
