@@ -1,0 +1,199 @@
+// Sound banks and the other sound files the kit opens from untrusted bytes, through file callbacks
+// over the input: opened with the bank hint and, when that answers FMOD_ERR_FORMAT, again without
+// it (so bank, WAV and raw paths are all reached), as a sample and as a stream; then the bank and
+// each of its sub-sounds is played offline to its end. Checked on every input:
+// - the sound is refused with a result and no sound, or each of its sub-sounds' samples lies
+//   inside the file and plays to its end within the blocks its length needs;
+// - every file the kit opened is closed again, and the kit's memory is back where it was once the
+//   system is gone.
+//
+// Input: byte 0 bit 0 picks a stream; the rest is the file. QUELT_FUZZ_WRITE_SEEDS=FOLDER writes
+// the seeds (banks made by the tests' own bank writer) and exits.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Modules/Audio/Kit/Channel.h"
+#include "Modules/Audio/Kit/Sound.h"
+#include "Modules/Audio/Kit/System.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Tests/MediaFixtures/SoundBankWriter.h"
+
+namespace
+{
+constexpr unsigned int kFuzzBlockFrames = 256;
+constexpr int kFuzzBankHint = 8;
+
+struct FuzzBankFile
+{
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t position = 0;
+    int opens = 0;
+    int closes = 0;
+};
+FuzzBankFile g_Bank;
+
+FMOD_RESULT OpenBankFile(const char*, int, unsigned int* size, void** handle, void**)
+{
+    ++g_Bank.opens;
+    g_Bank.position = 0;
+    *size = static_cast<unsigned int>(g_Bank.size);
+    *handle = &g_Bank;
+    return FMOD_OK;
+}
+
+FMOD_RESULT CloseBankFile(void*, void*)
+{
+    ++g_Bank.closes;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ReadBankFile(void*, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    const size_t left = g_Bank.size - g_Bank.position;
+    const size_t count = size < left ? size : left;
+    memcpy(buffer, g_Bank.bytes + g_Bank.position, count);
+    g_Bank.position += count;
+    *read = static_cast<unsigned int>(count);
+    return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT SeekBankFile(void*, unsigned int position, void*)
+{
+    if (position > g_Bank.size)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    g_Bank.position = position;
+    return FMOD_OK;
+}
+
+void WriteSeed(const char* folder, const char* name, uint8_t kind, const std::string& file)
+{
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    QUELT_FUZZ_CHECK(out != nullptr, "a seed file could not be written");
+    std::fputc(kind, out);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+}
+
+SoundBankSubSound SeedSubSound(uint64_t frames, int channels, int bytesPerSample, const char* name)
+{
+    SoundBankSubSound subSound;
+    subSound.samples = frames;
+    subSound.channelCode = channels == 2 ? 1u : 0u;
+    subSound.data.resize(static_cast<size_t>(frames * channels * bytesPerSample));
+    for (size_t index = 0; index < subSound.data.size(); ++index)
+        subSound.data[index] = static_cast<char>(index * 29u);
+    subSound.name = name;
+    return subSound;
+}
+
+void WriteBankSeeds(const char* folder)
+{
+    std::vector<SoundBankSubSound> pcm16 = {
+        SeedSubSound(300, 2, 2, "one"), SeedSubSound(500, 2, 2, "two"), SeedSubSound(90, 2, 2, "three")};
+    pcm16[1].chunks = {{2, SoundBankWord(48000)}, {3, SoundBankWord(5) + SoundBankWord(400)}};
+    WriteSeed(folder, "pcm16-chunks-names", 0, WriteSoundBank(2, pcm16).bytes);
+    WriteSeed(folder, "pcm16-stream", 1, WriteSoundBank(2, pcm16).bytes);
+    std::vector<SoundBankSubSound> mono = {SeedSubSound(700, 1, 1, ""), SeedSubSound(64, 1, 1, "")};
+    mono[0].chunks = {{1, std::string(1, '\x01')}, {8, std::string(1, '\x02')}, {0, SoundBankWord(700)}};
+    WriteSeed(folder, "pcm8-mono", 0, WriteSoundBank(1, mono).bytes);
+    const std::vector<SoundBankSubSound> floats = {SeedSubSound(256, 2, 4, "float")};
+    WriteSeed(folder, "float-stream", 1, WriteSoundBank(5, floats).bytes);
+    std::vector<SoundBankSubSound> vorbis = {SeedSubSound(64, 1, 1, "")};
+    vorbis[0].chunks = {{11, SoundBankWord(0) + SoundBankWord(7) + SoundBankWord(4) + SoundBankWord(1) + SoundBankWord(0) +
+                                 SoundBankWord(9)}};
+    WriteSeed(folder, "vorbis-refused", 0, WriteSoundBank(15, vorbis).bytes);
+    WriteSeed(folder, "version0", 0, WriteSoundBank(2, pcm16, 0).bytes);
+}
+
+FMOD::System* StartFuzzSystem()
+{
+    FMOD::System* system = nullptr;
+    QUELT_FUZZ_CHECK(FMOD::System_Create(&system) == FMOD_OK, "no system");
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->setDSPBufferSize(kFuzzBlockFrames, 4);
+    QUELT_FUZZ_CHECK(system->init(8, FMOD_INIT_NORMAL, nullptr) == FMOD_OK, "the offline output did not start");
+    system->setFileSystem(&OpenBankFile, &CloseBankFile, &ReadBankFile, &SeekBankFile, nullptr, nullptr, -1);
+    return system;
+}
+
+// Plays `sound` until it ends; it must end within the blocks its length needs at the slowest
+// rate a sound can have against the output's 48000 Hz.
+void PlayToItsEnd(FMOD::System& system, FMOD::Sound& sound)
+{
+    unsigned int bytes = 0;
+    unsigned int frames = 0;
+    QUELT_FUZZ_CHECK(sound.getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) == FMOD_OK, "no length");
+    sound.getLength(&frames, FMOD_TIMEUNIT_PCM);
+    QUELT_FUZZ_CHECK(bytes <= g_Bank.size, "a sound longer than its file");
+    float frequency = 0.0f;
+    sound.getDefaults(&frequency, nullptr, nullptr, nullptr);
+    QUELT_FUZZ_CHECK(frequency > 0.0f, "a sound without a rate");
+    FMOD::Channel* channel = nullptr;
+    if (system.playSound(FMOD_CHANNEL_FREE, &sound, false, &channel) != FMOD_OK)
+        return;
+    const double outputFrames = static_cast<double>(frames) * 48000.0 / frequency;
+    const int blocks = static_cast<int>(outputFrames / kFuzzBlockFrames) + 3;
+    bool playing = true;
+    for (int block = 0; block < blocks && playing; ++block)
+    {
+        system.update();
+        // A channel that ended is reclaimed by the update: its handle then answers no more.
+        if (channel->isPlaying(&playing) != FMOD_OK)
+            playing = false;
+    }
+    QUELT_FUZZ_CHECK(!playing, "a sound played past its length");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
+    {
+        WriteBankSeeds(folder);
+        std::exit(0);
+    }
+    if (size < 2)
+        return 0;
+    unsetenv("QUELT_AUDIO_KIT_OUTPUT");
+    const int64_t kitBytes = GetMemoryLabelLiveBytes(kMemFMOD);
+    const bool stream = (data[0] & 1) != 0;
+    g_Bank = FuzzBankFile{data + 1, size - 1};
+    FMOD::System* system = StartFuzzSystem();
+    FMOD::Sound* sound = nullptr;
+    FMOD_RESULT result = FMOD_ERR_FORMAT;
+    for (const int hint : {kFuzzBankHint, 0})
+    {
+        if (result != FMOD_ERR_FORMAT)
+            break;
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.suggestedsoundtype = hint;
+        result = system->createSound("fuzz.bank", stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE, &info, &sound);
+        QUELT_FUZZ_CHECK((result == FMOD_OK) == (sound != nullptr), "a sound handed out against its result");
+    }
+    if (result == FMOD_OK)
+    {
+        int count = 0;
+        sound->getNumSubSounds(&count);
+        PlayToItsEnd(*system, *sound);
+        for (int index = 0; index < count; ++index)
+        {
+            FMOD::Sound* subSound = nullptr;
+            QUELT_FUZZ_CHECK(sound->getSubSound(index, &subSound) == FMOD_OK, "a counted sub-sound is missing");
+            PlayToItsEnd(*system, *subSound);
+        }
+        sound->release();
+    }
+    system->release();
+    QUELT_FUZZ_CHECK(g_Bank.opens == g_Bank.closes, "a file the kit opened was left open");
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemFMOD) == kitBytes, "kit memory left after the system went");
+    return 0;
+}
