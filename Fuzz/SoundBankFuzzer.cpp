@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/Sound.h"
@@ -111,6 +112,12 @@ void WriteBankSeeds(const char* folder)
                                  SoundBankWord(9)}};
     WriteSeed(folder, "vorbis-refused", 0, WriteSoundBank(15, vorbis).bytes);
     WriteSeed(folder, "version0", 0, WriteSoundBank(2, pcm16, 0).bytes);
+    // IMA ADPCM: 36-byte blocks per channel of 64 frames each.
+    std::vector<SoundBankSubSound> adpcm = {SeedSubSound(150, 2, 1, "adpcm"), SeedSubSound(64, 1, 1, "")};
+    adpcm[0].data.resize(3 * 36 * 2, '\x4B');
+    adpcm[1].data.resize(36, '\x2D');
+    WriteSeed(folder, "ima-adpcm", 0, WriteSoundBank(7, adpcm).bytes);
+    WriteSeed(folder, "ima-adpcm-stream", 1, WriteSoundBank(7, adpcm).bytes);
 }
 
 FMOD::System* StartFuzzSystem()
@@ -132,7 +139,12 @@ void PlayToItsEnd(FMOD::System& system, FMOD::Sound& sound)
     unsigned int frames = 0;
     QUELT_FUZZ_CHECK(sound.getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) == FMOD_OK, "no length");
     sound.getLength(&frames, FMOD_TIMEUNIT_PCM);
-    QUELT_FUZZ_CHECK(bytes <= g_Bank.size, "a sound longer than its file");
+    // A sound's stored bytes lie inside the file: ADPCM ones as blocks, the others as PCM frames.
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int channels = 0;
+    sound.getFormat(nullptr, &format, &channels, nullptr);
+    const uint64_t stored = format == FMOD_SOUND_FORMAT_IMAADPCM ? FMOD::AudioKitImaAdpcmBytes(frames, channels) : bytes;
+    QUELT_FUZZ_CHECK(stored <= g_Bank.size, "a sound longer than its file");
     float frequency = 0.0f;
     sound.getDefaults(&frequency, nullptr, nullptr, nullptr);
     QUELT_FUZZ_CHECK(frequency > 0.0f, "a sound without a rate");

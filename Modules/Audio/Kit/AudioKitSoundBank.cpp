@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Modules/Audio/Kit/AudioKitFile.h"
+#include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 
 namespace
@@ -253,6 +254,9 @@ FMOD_RESULT ReadAudioKitSoundBank(AudioKitFile& file, AudioKitSoundBank& bank)
         // A sub-sound may not claim more frames than its bytes hold.
         const unsigned int frameBytes = AudioKitSoundBankFrameBytes(bank.codec, entry.channels);
         if (frameBytes != 0 && entry.lengthFrames > entry.dataLength / frameBytes)
+            return FMOD_ERR_FILE_BAD;
+        if (bank.codec == FMOD_SOUND_FORMAT_IMAADPCM &&
+            AudioKitImaAdpcmBytes(entry.lengthFrames, entry.channels) > entry.dataLength)
             return FMOD_ERR_FILE_BAD;
         if (entry.hasLoop && (entry.loopStart > entry.loopEnd || entry.loopEnd >= entry.lengthFrames))
             return FMOD_ERR_FILE_BAD;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Modules/Audio/Kit/AudioKitFile.h"
+#include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/AudioKitSoundBank.h"
@@ -20,7 +21,8 @@ constexpr int kAudioKitSoundTypeRaw = 16;
 
 bool IsDecodedBankCodec(int codec)
 {
-    return codec == FMOD_SOUND_FORMAT_PCM8 || codec == FMOD_SOUND_FORMAT_PCM16 || codec == FMOD_SOUND_FORMAT_PCMFLOAT;
+    return codec == FMOD_SOUND_FORMAT_PCM8 || codec == FMOD_SOUND_FORMAT_PCM16 || codec == FMOD_SOUND_FORMAT_PCMFLOAT ||
+        codec == FMOD_SOUND_FORMAT_IMAADPCM;
 }
 
 int AudioKitBytesPerSample(FMOD_SOUND_FORMAT format)
@@ -86,6 +88,7 @@ Sound::~Sound()
     AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
     AudioKitFree(m_Frames, FMOD_MEMORY_SAMPLEDATA, "sound frames");
     AudioKitDelete(m_File, "sound file");
+    AudioKitFree(m_Memory, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
 }
 
 FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callbacks)
@@ -139,51 +142,64 @@ FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callb
         return FMOD_ERR_FORMAT;
     AudioKitDelete(m_File, "sound file");
     m_File = nullptr;
-    // Each sub-sound reads its own byte range of the bank as raw frames, so it is held to that range.
-    auto rawInfo = [&](const AudioKitSoundBankEntry& entry, FMOD_CREATESOUNDEXINFO& info) {
-        const uint64_t offset = static_cast<uint64_t>(m_Info.fileoffset) + entry.dataOffset;
-        const uint64_t length = entry.lengthFrames * AudioKitSoundBankFrameBytes(bank.codec, entry.channels);
-        if (offset > UINT32_MAX || length == 0 || length > UINT32_MAX)
-            return false;
-        info = m_Info;
-        info.suggestedsoundtype = kAudioKitSoundTypeRaw;
-        info.fileoffset = static_cast<unsigned int>(offset);
-        info.length = static_cast<unsigned int>(length);
-        info.format = static_cast<FMOD_SOUND_FORMAT>(bank.codec);
-        info.numchannels = entry.channels;
-        info.defaultfrequency = entry.frequency;
-        return true;
-    };
+    const unsigned int bankOffset = m_Info.fileoffset;
     m_SubSounds.reserve(bank.entries.size());
     for (const AudioKitSoundBankEntry& entry : bank.entries)
     {
-        FMOD_CREATESOUNDEXINFO info{};
-        if (!rawInfo(entry, info))
-            return FMOD_ERR_FILE_BAD;
-        Sound* subSound = AudioKitNew<Sound>("sound", m_System, m_Mode, info);
+        Sound* subSound = AudioKitNew<Sound>("sound", m_System, m_Mode, m_Info);
         if (subSound == nullptr)
             return FMOD_ERR_MEMORY;
         subSound->m_Bank = this;
         m_SubSounds.push_back(subSound);
-        if ((result = subSound->OpenFile(name, callbacks)) != FMOD_OK)
+        if ((result = subSound->OpenSubSound(name, callbacks, entry, bank.codec, bankOffset)) != FMOD_OK)
             return result;
-        memcpy(subSound->m_Name, entry.name, sizeof(entry.name));
-        if (entry.hasLoop)
-        {
-            subSound->m_LoopStart = entry.loopStart;
-            subSound->m_LoopEnd = entry.loopEnd;
-        }
-        else
-        {
-            subSound->m_LoopEnd = static_cast<unsigned int>(entry.lengthFrames - 1);
-        }
     }
-    FMOD_CREATESOUNDEXINFO first{};
-    rawInfo(bank.entries[0], first);
-    m_Info = first;
-    m_LoopEnd = m_SubSounds[0]->m_LoopEnd;
-    m_LoopStart = m_SubSounds[0]->m_LoopStart;
-    return OpenFile(name, callbacks);
+    return OpenSubSound(name, callbacks, bank.entries[0], bank.codec, bankOffset);
+}
+
+FMOD_RESULT Sound::OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
+    const AudioKitSoundBankEntry& entry, int codec, unsigned int bankOffset)
+{
+    // A sub-sound reads only its own byte range of the bank.
+    const bool adpcm = codec == FMOD_SOUND_FORMAT_IMAADPCM;
+    const uint64_t offset = static_cast<uint64_t>(bankOffset) + entry.dataOffset;
+    const uint64_t length = adpcm ? AudioKitImaAdpcmBytes(entry.lengthFrames, entry.channels)
+                                  : entry.lengthFrames * AudioKitSoundBankFrameBytes(codec, entry.channels);
+    if (offset > UINT32_MAX || length == 0 || length > UINT32_MAX)
+        return FMOD_ERR_FILE_BAD;
+    m_Info.suggestedsoundtype = kAudioKitSoundTypeRaw;
+    m_Info.fileoffset = static_cast<unsigned int>(offset);
+    m_Info.length = static_cast<unsigned int>(length);
+    m_Info.format = adpcm ? FMOD_SOUND_FORMAT_PCM16 : static_cast<FMOD_SOUND_FORMAT>(codec);
+    m_Info.numchannels = entry.channels;
+    m_Info.defaultfrequency = entry.frequency;
+    m_StoredFormat = static_cast<FMOD_SOUND_FORMAT>(codec);
+    memcpy(m_Name, entry.name, sizeof(entry.name));
+    m_LoopStart = entry.hasLoop ? entry.loopStart : 0;
+    m_LoopEnd = entry.hasLoop ? entry.loopEnd : static_cast<unsigned int>(std::min<uint64_t>(entry.lengthFrames - 1, UINT32_MAX));
+    if (!adpcm)
+        return OpenFile(name, callbacks);
+    // ADPCM blocks are decoded once, into the 16-bit frames the sound then reads as it would a file.
+    if (entry.lengthFrames > (1u << 28))
+        return FMOD_ERR_MEMORY;
+    AudioKitFile file(callbacks);
+    FMOD_RESULT result = file.Open(name, m_Info.fileoffset, m_Info.length);
+    if (result != FMOD_OK)
+        return result;
+    std::vector<uint8_t, AudioKitAllocator<uint8_t>> blocks(static_cast<size_t>(length));
+    uint32_t read = 0;
+    result = file.Read(blocks.data(), static_cast<uint32_t>(length), read);
+    file.Close();
+    if ((result != FMOD_OK && result != FMOD_ERR_FILE_EOF) || read != length)
+        return FMOD_ERR_FILE_BAD;
+    m_MemoryBytes = static_cast<size_t>(entry.lengthFrames) * static_cast<size_t>(entry.channels) * sizeof(int16_t);
+    m_Memory = static_cast<uint8_t*>(AudioKitAllocate(m_MemoryBytes, FMOD_MEMORY_SAMPLEDATA, "decoded sound"));
+    if (m_Memory == nullptr)
+        return FMOD_ERR_MEMORY;
+    int16_t* samples = reinterpret_cast<int16_t*>(m_Memory);
+    DecodeAudioKitImaAdpcm(blocks.data(), entry.lengthFrames, entry.channels, samples);
+    m_Info.length = static_cast<unsigned int>(m_MemoryBytes);
+    return Open();
 }
 
 FMOD_RESULT Sound::Open()
@@ -193,7 +209,7 @@ FMOD_RESULT Sound::Open()
     m_BytesPerSample = AudioKitBytesPerSample(m_Info.format);
     if (m_BytesPerSample == 0 || m_Channels < 1 || m_Channels > kAudioKitMaxSoundChannels)
         return FMOD_ERR_FORMAT;
-    if (m_Frequency <= 0 || (m_Info.pcmreadcallback == nullptr && m_File == nullptr))
+    if (m_Frequency <= 0 || (m_Info.pcmreadcallback == nullptr && m_File == nullptr && m_Memory == nullptr))
         return FMOD_ERR_INVALID_PARAM;
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     m_LengthFrames = m_Info.length / frameBytes;
@@ -240,7 +256,13 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     const unsigned int bytes = frames * frameBytes;
     memset(m_Raw, 0, bytes);
-    if (m_File != nullptr)
+    if (m_Memory != nullptr)
+    {
+        const size_t count = std::min<size_t>(bytes, m_MemoryBytes - m_MemoryPosition);
+        memcpy(m_Raw, m_Memory + m_MemoryPosition, count);
+        m_MemoryPosition += count;
+    }
+    else if (m_File != nullptr)
     {
         // The end of a file reads as silence up to the block's end.
         uint32_t read = 0;
@@ -337,6 +359,7 @@ void Sound::Rewind()
     m_DecodeStart = 0;
     m_DecodedFrames = 0;
     m_HavePrevious = false;
+    m_MemoryPosition = 0;
     if (m_File != nullptr)
         m_File->Seek(m_DataOffset);
     else if (m_Info.pcmsetposcallback != nullptr)
@@ -367,7 +390,7 @@ FMOD_RESULT Sound::getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels
     if (type != nullptr)
         *type = 0;
     if (format != nullptr)
-        *format = m_Info.format;
+        *format = m_StoredFormat != FMOD_SOUND_FORMAT_NONE ? m_StoredFormat : m_Info.format;
     if (channels != nullptr)
         *channels = m_Channels;
     if (bits != nullptr)

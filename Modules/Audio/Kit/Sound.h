@@ -14,6 +14,7 @@
 namespace FMOD
 {
 class AudioKitFile;
+struct AudioKitSoundBankEntry;
 struct AudioKitFileCallbacks;
 
 class Sound
@@ -59,6 +60,9 @@ public:
 
 private:
     FMOD_RESULT OpenBank(const char* name, const AudioKitFileCallbacks& callbacks);
+    /// Opens this sound as the bank entry `entry` of a bank at `bankOffset` of the file.
+    FMOD_RESULT OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
+        const AudioKitSoundBankEntry& entry, int codec, unsigned int bankOffset);
     FMOD_RESULT Release(bool bankGoing);
     bool Decode(uint64_t firstFrame, unsigned int frames, float* destination);
     /// Decodes stream blocks until `index` lies in the buffer; false when it cannot be read.
@@ -88,6 +92,12 @@ private:
     std::vector<Sound*, AudioKitAllocator<Sound*>> m_SubSounds;
     Sound* m_Bank = nullptr;
     char m_Name[257] = {};
+    /// What getFormat tells when the frames were decoded from another form (ADPCM).
+    FMOD_SOUND_FORMAT m_StoredFormat = FMOD_SOUND_FORMAT_NONE;
+    /// Frames decoded at open, which the sound reads as it would a file.
+    uint8_t* m_Memory = nullptr;
+    size_t m_MemoryBytes = 0;
+    size_t m_MemoryPosition = 0;
     unsigned int m_LoopStart = 0;
     unsigned int m_LoopEnd = 0;
 };

@@ -245,3 +245,86 @@ TEST_F(AudioKitSoundBankTest, ABankThatBreaksItsLayoutIsRefusedWithItsResult)
         }
     }
 }
+
+namespace
+{
+// The test's own IMA ADPCM decoder over the standard step table, for one channel's block.
+void DecodeReferenceImaBlock(const uint8_t* block, int count, std::vector<int16_t>& out)
+{
+    static const int steps[89] = {7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55,
+        60, 66, 73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544,
+        598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066, 2272, 2499, 2749, 3024, 3327, 3660,
+        4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500,
+        20350, 22385, 24623, 27086, 29794, 32767};
+    int value = static_cast<int16_t>(block[0] | block[1] << 8);
+    int index = block[2] > 88 ? 88 : block[2];
+    for (int at = 0; at < count; ++at)
+    {
+        const int nibble = at % 2 == 0 ? block[4 + at / 2] & 0xF : block[4 + at / 2] >> 4;
+        const int step = steps[index];
+        const int magnitude = (step >> 3) + ((nibble & 4) ? step : 0) + ((nibble & 2) ? step >> 1 : 0) +
+            ((nibble & 1) ? step >> 2 : 0);
+        value += (nibble & 8) ? -magnitude : magnitude;
+        value = value > 32767 ? 32767 : (value < -32768 ? -32768 : value);
+        index += (nibble & 7) < 4 ? -1 : 2 * ((nibble & 7) - 3);
+        index = index < 0 ? 0 : (index > 88 ? 88 : index);
+        out.push_back(static_cast<int16_t>(value));
+    }
+}
+} // namespace
+
+TEST_F(AudioKitSoundBankTest, AnImaAdpcmSubSoundDecodesAsTheStandardStepTableSays)
+{
+    // Stereo at 48000 Hz, 150 frames: two whole blocks per channel and a part of a third.
+    const uint64_t frames = 150;
+    SoundBankSubSound subSound;
+    subSound.frequencyCode = 9;
+    subSound.samples = frames;
+    subSound.data.resize(3 * 36 * 2);
+    for (size_t index = 0; index < subSound.data.size(); ++index)
+        subSound.data[index] = static_cast<char>((index * 73u + 11u) ^ (index >> 3));
+    // Step indices of the blocks' headers: low, high and one past the table.
+    subSound.data[2] = 3;
+    subSound.data[36 + 2] = 60;
+    subSound.data[72 + 2] = static_cast<char>(200);
+    std::vector<int16_t> left;
+    std::vector<int16_t> right;
+    for (int block = 0; block < 3; ++block)
+    {
+        const int count = block < 2 ? 64 : 22;
+        DecodeReferenceImaBlock(reinterpret_cast<const uint8_t*>(subSound.data.data()) + block * 72, count, left);
+        DecodeReferenceImaBlock(reinterpret_cast<const uint8_t*>(subSound.data.data()) + block * 72 + 36, count, right);
+    }
+    const SoundBankLayout bank = WriteSoundBank(7, {subSound});
+    for (const bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        const std::string output = ScratchPath("out.wav");
+        StartWavSystem(output);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(OpenBank(bank.bytes, stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE, &sound), FMOD_OK);
+        FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+        unsigned int length = 0;
+        sound->getFormat(nullptr, &format, nullptr, nullptr);
+        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(format, FMOD_SOUND_FORMAT_IMAADPCM);
+        EXPECT_EQ(length, frames);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        const std::vector<float> samples = RenderBlocks(output, 1);
+        for (size_t frame = 0; frame < frames; ++frame)
+        {
+            ASSERT_EQ(samples[frame * 2], static_cast<float>(left[frame]) / 32768.0f) << frame;
+            ASSERT_EQ(samples[frame * 2 + 1], static_cast<float>(right[frame]) / 32768.0f) << frame;
+        }
+        EXPECT_EQ(samples[frames * 2], 0.0f);
+        m_System->release();
+        m_System = nullptr;
+    }
+    // Blocks that the bank's data cannot hold are refused.
+    SoundBankSubSound shortData = subSound;
+    shortData.data.resize(2 * 36 * 2);
+    StartWavSystem(ScratchPath("out.wav"));
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(OpenBank(WriteSoundBank(7, {shortData}).bytes, FMOD_CREATESAMPLE, &sound), FMOD_ERR_FILE_BAD);
+}
