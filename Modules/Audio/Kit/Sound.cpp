@@ -71,6 +71,37 @@ float AudioKitSampleToFloat(const uint8_t* data, FMOD_SOUND_FORMAT format)
     default: return 0.0f;
     }
 }
+
+// The inverse of AudioKitSampleToFloat for the values it gives.
+void AudioKitFloatToSample(float value, FMOD_SOUND_FORMAT format, uint8_t* data)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: data[0] = static_cast<uint8_t>(static_cast<int8_t>(value * 128.0f)); return;
+    case FMOD_SOUND_FORMAT_PCM16:
+    {
+        const auto sample = static_cast<int16_t>(value * 32768.0f);
+        memcpy(data, &sample, sizeof(sample));
+        return;
+    }
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        const auto sample = static_cast<uint32_t>(static_cast<int32_t>(value * 8388608.0f));
+        data[0] = static_cast<uint8_t>(sample);
+        data[1] = static_cast<uint8_t>(sample >> 8);
+        data[2] = static_cast<uint8_t>(sample >> 16);
+        return;
+    }
+    case FMOD_SOUND_FORMAT_PCM32:
+    {
+        const auto sample = static_cast<int32_t>(static_cast<double>(value) * 2147483648.0);
+        memcpy(data, &sample, sizeof(sample));
+        return;
+    }
+    case FMOD_SOUND_FORMAT_PCMFLOAT: memcpy(data, &value, sizeof(value)); return;
+    default: return;
+    }
+}
 }
 
 namespace FMOD
@@ -89,6 +120,7 @@ Sound::~Sound()
     AudioKitFree(m_Frames, FMOD_MEMORY_SAMPLEDATA, "sound frames");
     AudioKitDelete(m_File, "sound file");
     AudioKitFree(m_Memory, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
+    AudioKitFree(m_Lock, FMOD_MEMORY_NORMAL, "sound lock");
 }
 
 FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callbacks)
@@ -473,6 +505,58 @@ FMOD_RESULT Sound::getName(char* name, int length)
     const size_t size = std::min(strlen(m_Name), static_cast<size_t>(length - 1));
     memcpy(name, m_Name, size);
     name[size] = '\0';
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+    unsigned int* len2)
+{
+    if (ptr1 == nullptr || ptr2 == nullptr || len1 == nullptr || len2 == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (IsStream() || m_Lock != nullptr)
+        return FMOD_ERR_UNSUPPORTED;
+    const uint64_t bytesPerSample = static_cast<uint64_t>(m_BytesPerSample);
+    const uint64_t total = m_LengthFrames * static_cast<uint64_t>(m_Channels) * bytesPerSample;
+    if (length == 0 || offset >= total || offset % bytesPerSample != 0 || length % bytesPerSample != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const uint64_t first = std::min<uint64_t>(length, total - offset);
+    const uint64_t second = std::min<uint64_t>(length - first, total);
+    m_Lock = static_cast<uint8_t*>(AudioKitAllocate(static_cast<size_t>(first + second), FMOD_MEMORY_NORMAL, "sound lock"));
+    if (m_Lock == nullptr)
+        return FMOD_ERR_MEMORY;
+    m_LockBytes = static_cast<unsigned int>(first + second);
+    m_LockFirstBytes = static_cast<unsigned int>(first);
+    m_LockFirst = offset / bytesPerSample;
+    for (uint64_t at = 0; at < m_LockBytes; at += bytesPerSample)
+    {
+        const uint64_t sample = at < first ? m_LockFirst + at / bytesPerSample : (at - first) / bytesPerSample;
+        AudioKitFloatToSample(m_Frames[sample], m_Info.format, m_Lock + at);
+    }
+    *ptr1 = m_Lock;
+    *len1 = m_LockFirstBytes;
+    *ptr2 = second != 0 ? m_Lock + first : nullptr;
+    *len2 = static_cast<unsigned int>(second);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2)
+{
+    if (m_Lock == nullptr || ptr1 != m_Lock || len1 != m_LockFirstBytes || len1 + len2 != m_LockBytes ||
+        (len2 != 0 && ptr2 != m_Lock + len1))
+        return FMOD_ERR_INVALID_PARAM;
+    const unsigned int bytesPerSample = static_cast<unsigned int>(m_BytesPerSample);
+    {
+        // The mixer may be reading these frames.
+        AudioKitDSPLock lock(m_System);
+        for (unsigned int at = 0; at < m_LockBytes; at += bytesPerSample)
+        {
+            const uint64_t sample = at < len1 ? m_LockFirst + at / bytesPerSample : (at - len1) / bytesPerSample;
+            m_Frames[sample] = AudioKitSampleToFloat(m_Lock + at, m_Info.format);
+        }
+    }
+    AudioKitFree(m_Lock, FMOD_MEMORY_NORMAL, "sound lock");
+    m_Lock = nullptr;
+    m_LockBytes = 0;
     return FMOD_OK;
 }
 

@@ -32,6 +32,12 @@ public:
     /// A bank's sub-sound; it belongs to the bank and goes when the bank is released.
     FMOD_RESULT getSubSound(int index, Sound** subSound);
     FMOD_RESULT getName(char* name, int length);
+    /// A sample's stored bytes [offset, offset + length), as two parts when the range runs past
+    /// the end (the second from the start of the sound). Offsets and lengths are whole samples.
+    /// The bytes are the sound's format; writes to them reach the sound at unlock.
+    FMOD_RESULT lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+        unsigned int* len2);
+    FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
     FMOD_RESULT getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit);
 
     // The kit's own side.
@@ -94,6 +100,12 @@ private:
     char m_Name[257] = {};
     /// What getFormat tells when the frames were decoded from another form (ADPCM).
     FMOD_SOUND_FORMAT m_StoredFormat = FMOD_SOUND_FORMAT_NONE;
+    /// The bytes of the outstanding lock (a sample holds floats only, so a lock is their copy in the
+    /// sound's format) and where its two parts start, in samples.
+    uint8_t* m_Lock = nullptr;
+    unsigned int m_LockBytes = 0;
+    uint64_t m_LockFirst = 0;
+    unsigned int m_LockFirstBytes = 0;
     /// Frames decoded at open, which the sound reads as it would a file.
     uint8_t* m_Memory = nullptr;
     size_t m_MemoryBytes = 0;
