@@ -8,7 +8,7 @@
 //   system is gone.
 //
 // Input: byte 0 bit 0 picks a stream; the rest is the file. QUELT_FUZZ_WRITE_SEEDS=FOLDER writes
-// the seeds (banks made by the tests' own bank writer) and exits.
+// the seeds (banks and AIFF files made by the tests' own writers) and exits.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +23,7 @@
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/System.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Tests/MediaFixtures/AiffWriter.h"
 #include "Tests/MediaFixtures/SoundBankWriter.h"
 
 namespace
@@ -118,6 +119,10 @@ void WriteBankSeeds(const char* folder)
     adpcm[1].data.resize(36, '\x2D');
     WriteSeed(folder, "ima-adpcm", 0, WriteSoundBank(7, adpcm).bytes);
     WriteSeed(folder, "ima-adpcm-stream", 1, WriteSoundBank(7, adpcm).bytes);
+    // AIFF, found by its form when the bank hint is refused.
+    WriteSeed(folder, "aiff-pcm16", 0, WriteAiff(2, 16, 44100, std::string(400, '\x21'), 100));
+    WriteSeed(folder, "aiff-pcm24-stream", 1, WriteAiff(1, 24, 22050, std::string(300, '\x52'), 100));
+    WriteSeed(folder, "aifc-float", 0, WriteAiff(1, 32, 48000, std::string(256, '\x3E'), 64, true));
 }
 
 FMOD::System* StartFuzzSystem()

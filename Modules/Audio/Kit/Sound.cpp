@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Modules/Audio/Kit/AudioKitAiffFormat.h"
 #include "Modules/Audio/Kit/AudioKitFile.h"
 #include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
@@ -144,8 +145,10 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
     else
     {
         AudioKitWavLayout layout;
-        if ((result = ReadAudioKitWavLayout(*m_File, layout)) != FMOD_OK)
+        if ((result = IsAudioKitAiff(*m_File) ? ReadAudioKitAiffLayout(*m_File, layout)
+                                              : ReadAudioKitWavLayout(*m_File, layout)) != FMOD_OK)
             return result;
+        m_BigEndian = layout.bigEndian;
         m_Info.format = layout.format;
         m_Info.numchannels = layout.channels;
         m_Info.defaultfrequency = layout.frequency;
@@ -305,6 +308,12 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
         {
             for (uint32_t index = 0; index < read; ++index)
                 m_Raw[index] ^= 0x80u;
+        }
+        if (m_BigEndian)
+        {
+            const uint32_t width = static_cast<uint32_t>(m_BytesPerSample);
+            for (uint32_t index = 0; index + width <= read; index += width)
+                std::reverse(m_Raw + index, m_Raw + index + width);
         }
     }
     else if (m_Info.pcmreadcallback(this, m_Raw, bytes) != FMOD_OK)

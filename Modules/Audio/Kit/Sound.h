@@ -1,9 +1,9 @@
 #pragma once
 // A sound the kit can play: a user sound (FMOD_OPENUSER), whose read callback gives its data, or a
 // file, read through the system's file callbacks: an "FSB5" sound bank (its sub-sounds are sounds
-// of their own, and the bank itself plays its first), a RIFF WAVE file, or raw PCM laid out as the
-// record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on the
-// mixer thread; a sample reads its whole length when it is created. Main thread, but for the
+// of their own, and the bank itself plays its first), a RIFF WAVE or AIFF file, or raw PCM laid out
+// as the record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on
+// the mixer thread; a sample reads its whole length when it is created. Main thread, but for the
 // mixer's frame reads.
 #include <cstdint>
 #include <vector>
@@ -94,6 +94,7 @@ private:
     AudioKitFile* m_File = nullptr;
     uint32_t m_DataOffset = 0;
     bool m_UnsignedBytes = false;
+    bool m_BigEndian = false;
     /// A bank's sub-sounds, and for a sub-sound its bank.
     std::vector<Sound*, AudioKitAllocator<Sound*>> m_SubSounds;
     Sound* m_Bank = nullptr;

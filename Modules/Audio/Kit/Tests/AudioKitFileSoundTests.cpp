@@ -1,8 +1,9 @@
-// Sounds opened from files: WAV layouts and raw ranges, read through the system's file callbacks
-// or from disk, and every malformed header refused with its result.
+// Sounds opened from files: WAV and AIFF layouts and raw ranges, read through the system's file
+// callbacks or from disk, and every malformed header refused with its result.
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 
 #include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Tests/MediaFixtures/AiffWriter.h"
 
 namespace
 {
@@ -205,4 +206,84 @@ TEST_F(AudioKitFileSoundTest, AMissingOrMalformedFileIsRefusedWithItsResult)
     EXPECT_EQ(m_System->createSound(ScratchPath("missing.wav").c_str(), FMOD_CREATESAMPLE, nullptr, &sound),
         FMOD_ERR_FILE_NOTFOUND);
     EXPECT_EQ(m_System->createSound(nullptr, FMOD_CREATESAMPLE, nullptr, &sound), FMOD_ERR_INVALID_PARAM);
+}
+
+TEST_F(AudioKitFileSoundTest, AnAiffFilesBigEndianSamplesDecodeAsTheWavOnesDo)
+{
+    struct Row
+    {
+        const char* name;
+        int bits;
+        bool floatSamples;
+        std::string samples;
+        float expected[2];
+    };
+    const Row rows[] = {
+        {"8-bit, signed", 8, false, std::string("\x40\xC0", 2), {0.5f, -0.5f}},
+        {"16-bit", 16, false, std::string("\xC0\x00\x40\x00", 4), {-0.5f, 0.5f}},
+        {"24-bit", 24, false, std::string("\x40\x00\x00\xE0\x00\x00", 6), {0.5f, -0.25f}},
+        {"32-bit", 32, false, std::string("\xC0\x00\x00\x00\x20\x00\x00\x00", 8), {-0.5f, 0.25f}},
+        {"32-bit float (AIFF-C)", 32, true, std::string("\xBE\xC0\x00\x00\x3F\x00\x00\x00", 8), {-0.375f, 0.5f}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // Two frames of one channel at the system's 48000 Hz, so each lands as it is stored.
+        WriteFileSoundBytes(ScratchPath("one.aif"), WriteAiff(1, row.bits, 48000, row.samples, 2, row.floatSamples));
+        const std::string output = ScratchPath("out.wav");
+        StartWavSystem(output);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(ScratchPath("one.aif").c_str(), FMOD_CREATESAMPLE, nullptr, &sound), FMOD_OK);
+        float frequency = 0.0f;
+        unsigned int length = 0;
+        sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(frequency, 48000.0f);
+        EXPECT_EQ(length, 2u);
+        const std::vector<float> left = PlayLeft(output, sound, 1);
+        ASSERT_GE(left.size(), 3u);
+        EXPECT_EQ(left[0], row.expected[0]);
+        EXPECT_EQ(left[1], row.expected[1]);
+        EXPECT_EQ(left[2], 0.0f);
+        m_System->release();
+        m_System = nullptr;
+    }
+}
+
+TEST_F(AudioKitFileSoundTest, AMalformedAiffFileIsRefused)
+{
+    const std::string good = WriteAiff(1, 16, 44100, std::string(8, '\x01'), 4);
+    auto patched = [&good](size_t at, const std::string& bytes) {
+        std::string file = good;
+        file.replace(at, bytes.size(), bytes);
+        return file;
+    };
+    // The common chunk's fields start at byte 20, the sound-data chunk's size at 42 and its offset at 46.
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"an unknown form", patched(8, "AIFX")},
+        {"no channels", patched(20, std::string("\0\0", 2))},
+        {"nine channels", patched(20, std::string("\0\x09", 2))},
+        {"12-bit samples", patched(26, std::string("\0\x0C", 2))},
+        {"a negative rate", patched(28, std::string("\xC0", 1))},
+        {"a rate of zero", patched(30, std::string(8, '\0'))},
+        {"a huge rate", patched(28, std::string("\x40\x3F", 2))},
+        {"a sound-data chunk past the file", patched(42, std::string("\x7F\xFF\xFF\xF0", 4))},
+        {"a sample offset past its chunk", patched(46, std::string("\x00\x00\x01\x00", 4))},
+        {"a compressed AIFF-C", WriteAiff(1, 32, 44100, std::string(8, '\x01'), 2, true).replace(38, 4, "ima4")},
+        {"a form cut before its chunks", good.substr(0, 14)},
+    };
+    StartWavSystem(ScratchPath("none.wav"));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        WriteFileSoundBytes(ScratchPath("bad.aif"), row.bytes);
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_System->createSound(ScratchPath("bad.aif").c_str(), FMOD_CREATESAMPLE, nullptr, &sound), FMOD_ERR_FORMAT);
+        EXPECT_EQ(sound, nullptr);
+    }
 }
