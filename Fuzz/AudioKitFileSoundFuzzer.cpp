@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Fuzz/AudioKitFuzzFile.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/Channel.h"
@@ -24,50 +25,6 @@
 
 namespace
 {
-// The file the callbacks serve: the input after its header bytes.
-struct FuzzSoundFile
-{
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-    int opens = 0;
-    int closes = 0;
-};
-FuzzSoundFile g_File;
-
-FMOD_RESULT OpenFuzzFile(const char*, int, unsigned int* size, void** handle, void**)
-{
-    ++g_File.opens;
-    g_File.position = 0;
-    *size = static_cast<unsigned int>(g_File.size);
-    *handle = &g_File;
-    return FMOD_OK;
-}
-
-FMOD_RESULT CloseFuzzFile(void*, void*)
-{
-    ++g_File.closes;
-    return FMOD_OK;
-}
-
-FMOD_RESULT ReadFuzzFile(void*, void* buffer, unsigned int size, unsigned int* read, void*)
-{
-    const size_t left = g_File.size - g_File.position;
-    const size_t count = size < left ? size : left;
-    memcpy(buffer, g_File.bytes + g_File.position, count);
-    g_File.position += count;
-    *read = static_cast<unsigned int>(count);
-    return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT SeekFuzzFile(void*, unsigned int position, void*)
-{
-    if (position > g_File.size)
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    g_File.position = position;
-    return FMOD_OK;
-}
-
 void AppendLittle(std::string& bytes, uint32_t value, int size)
 {
     for (int index = 0; index < size; ++index)
@@ -135,7 +92,7 @@ FMOD::System* StartFuzzSystem()
     system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
     system->setDSPBufferSize(256, 4);
     QUELT_FUZZ_CHECK(system->init(8, FMOD_INIT_NORMAL, nullptr) == FMOD_OK, "the offline output did not start");
-    system->setFileSystem(&OpenFuzzFile, &CloseFuzzFile, &ReadFuzzFile, &SeekFuzzFile, nullptr, nullptr, -1);
+    AudioKitFuzzFile::Install(*system);
     return system;
 }
 } // namespace
@@ -153,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int64_t kitBytes = GetMemoryLabelLiveBytes(kMemFMOD);
     const bool stream = (data[0] & 1) != 0;
     const bool raw = (data[0] & 2) != 0;
-    g_File = FuzzSoundFile{data + 4, size - 4};
+    AudioKitFuzzFile::Serve(data + 4, size - 4);
 
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof(info);
@@ -177,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QUELT_FUZZ_CHECK(sound != nullptr, "an accepted sound is missing");
         unsigned int bytes = 0;
         sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES);
-        QUELT_FUZZ_CHECK(bytes <= g_File.size, "a sound longer than its file");
+        QUELT_FUZZ_CHECK(bytes <= AudioKitFuzzFile::Current().size, "a sound longer than its file");
         FMOD::Channel* channel = nullptr;
         if (system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)
         {
@@ -187,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sound->release();
     }
     system->release();
-    QUELT_FUZZ_CHECK(g_File.opens == g_File.closes, "a file the kit opened was left open");
+    const AudioKitFuzzFile& file = AudioKitFuzzFile::Current();
+    QUELT_FUZZ_CHECK(file.opens == file.closes, "a file the kit opened was left open");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemFMOD) == kitBytes, "kit memory left after the system went");
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Fuzz/AudioKitFuzzFile.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
@@ -30,49 +31,6 @@ namespace
 {
 constexpr unsigned int kFuzzBlockFrames = 256;
 constexpr int kFuzzBankHint = 8;
-
-struct FuzzBankFile
-{
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-    int opens = 0;
-    int closes = 0;
-};
-FuzzBankFile g_Bank;
-
-FMOD_RESULT OpenBankFile(const char*, int, unsigned int* size, void** handle, void**)
-{
-    ++g_Bank.opens;
-    g_Bank.position = 0;
-    *size = static_cast<unsigned int>(g_Bank.size);
-    *handle = &g_Bank;
-    return FMOD_OK;
-}
-
-FMOD_RESULT CloseBankFile(void*, void*)
-{
-    ++g_Bank.closes;
-    return FMOD_OK;
-}
-
-FMOD_RESULT ReadBankFile(void*, void* buffer, unsigned int size, unsigned int* read, void*)
-{
-    const size_t left = g_Bank.size - g_Bank.position;
-    const size_t count = size < left ? size : left;
-    memcpy(buffer, g_Bank.bytes + g_Bank.position, count);
-    g_Bank.position += count;
-    *read = static_cast<unsigned int>(count);
-    return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT SeekBankFile(void*, unsigned int position, void*)
-{
-    if (position > g_Bank.size)
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    g_Bank.position = position;
-    return FMOD_OK;
-}
 
 void WriteSeed(const char* folder, const char* name, uint8_t kind, const std::string& file)
 {
@@ -132,7 +90,7 @@ FMOD::System* StartFuzzSystem()
     system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
     system->setDSPBufferSize(kFuzzBlockFrames, 4);
     QUELT_FUZZ_CHECK(system->init(8, FMOD_INIT_NORMAL, nullptr) == FMOD_OK, "the offline output did not start");
-    system->setFileSystem(&OpenBankFile, &CloseBankFile, &ReadBankFile, &SeekBankFile, nullptr, nullptr, -1);
+    AudioKitFuzzFile::Install(*system);
     return system;
 }
 
@@ -149,7 +107,7 @@ void PlayToItsEnd(FMOD::System& system, FMOD::Sound& sound)
     int channels = 0;
     sound.getFormat(nullptr, &format, &channels, nullptr);
     const uint64_t stored = format == FMOD_SOUND_FORMAT_IMAADPCM ? FMOD::AudioKitImaAdpcmBytes(frames, channels) : bytes;
-    QUELT_FUZZ_CHECK(stored <= g_Bank.size, "a sound longer than its file");
+    QUELT_FUZZ_CHECK(stored <= AudioKitFuzzFile::Current().size, "a sound longer than its file");
     float frequency = 0.0f;
     sound.getDefaults(&frequency, nullptr, nullptr, nullptr);
     QUELT_FUZZ_CHECK(frequency > 0.0f, "a sound without a rate");
@@ -182,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unsetenv("QUELT_AUDIO_KIT_OUTPUT");
     const int64_t kitBytes = GetMemoryLabelLiveBytes(kMemFMOD);
     const bool stream = (data[0] & 1) != 0;
-    g_Bank = FuzzBankFile{data + 1, size - 1};
+    AudioKitFuzzFile::Serve(data + 1, size - 1);
     FMOD::System* system = StartFuzzSystem();
     FMOD::Sound* sound = nullptr;
     FMOD_RESULT result = FMOD_ERR_FORMAT;
@@ -210,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sound->release();
     }
     system->release();
-    QUELT_FUZZ_CHECK(g_Bank.opens == g_Bank.closes, "a file the kit opened was left open");
+    const AudioKitFuzzFile& file = AudioKitFuzzFile::Current();
+    QUELT_FUZZ_CHECK(file.opens == file.closes, "a file the kit opened was left open");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemFMOD) == kitBytes, "kit memory left after the system went");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Modules/Audio/Kit/AudioKitSampleFormat.h"
 #include "Modules/Audio/Kit/AudioKitSoundBank.h"
 #include "Modules/Audio/Kit/AudioKitWavFormat.h"
 #include "Modules/Audio/Kit/Channel.h"
@@ -24,84 +25,6 @@ bool IsDecodedBankCodec(int codec)
 {
     return codec == FMOD_SOUND_FORMAT_PCM8 || codec == FMOD_SOUND_FORMAT_PCM16 || codec == FMOD_SOUND_FORMAT_PCMFLOAT ||
         codec == FMOD_SOUND_FORMAT_IMAADPCM;
-}
-
-int AudioKitBytesPerSample(FMOD_SOUND_FORMAT format)
-{
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: return 1;
-    case FMOD_SOUND_FORMAT_PCM16: return 2;
-    case FMOD_SOUND_FORMAT_PCM24: return 3;
-    case FMOD_SOUND_FORMAT_PCM32: return 4;
-    case FMOD_SOUND_FORMAT_PCMFLOAT: return 4;
-    default: return 0;
-    }
-}
-
-float AudioKitSampleToFloat(const uint8_t* data, FMOD_SOUND_FORMAT format)
-{
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: return static_cast<float>(static_cast<int8_t>(data[0])) / 128.0f;
-    case FMOD_SOUND_FORMAT_PCM16:
-    {
-        int16_t value;
-        memcpy(&value, data, sizeof(value));
-        return static_cast<float>(value) / 32768.0f;
-    }
-    case FMOD_SOUND_FORMAT_PCM24:
-    {
-        const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(data[0]) << 8 |
-                                  static_cast<uint32_t>(data[1]) << 16 | static_cast<uint32_t>(data[2]) << 24) >>
-            8;
-        return static_cast<float>(value) / 8388608.0f;
-    }
-    case FMOD_SOUND_FORMAT_PCM32:
-    {
-        int32_t value;
-        memcpy(&value, data, sizeof(value));
-        return static_cast<float>(static_cast<double>(value) / 2147483648.0);
-    }
-    case FMOD_SOUND_FORMAT_PCMFLOAT:
-    {
-        float value;
-        memcpy(&value, data, sizeof(value));
-        return value;
-    }
-    default: return 0.0f;
-    }
-}
-
-// The inverse of AudioKitSampleToFloat for the values it gives.
-void AudioKitFloatToSample(float value, FMOD_SOUND_FORMAT format, uint8_t* data)
-{
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: data[0] = static_cast<uint8_t>(static_cast<int8_t>(value * 128.0f)); return;
-    case FMOD_SOUND_FORMAT_PCM16:
-    {
-        const auto sample = static_cast<int16_t>(value * 32768.0f);
-        memcpy(data, &sample, sizeof(sample));
-        return;
-    }
-    case FMOD_SOUND_FORMAT_PCM24:
-    {
-        const auto sample = static_cast<uint32_t>(static_cast<int32_t>(value * 8388608.0f));
-        data[0] = static_cast<uint8_t>(sample);
-        data[1] = static_cast<uint8_t>(sample >> 8);
-        data[2] = static_cast<uint8_t>(sample >> 16);
-        return;
-    }
-    case FMOD_SOUND_FORMAT_PCM32:
-    {
-        const auto sample = static_cast<int32_t>(static_cast<double>(value) * 2147483648.0);
-        memcpy(data, &sample, sizeof(sample));
-        return;
-    }
-    case FMOD_SOUND_FORMAT_PCMFLOAT: memcpy(data, &value, sizeof(value)); return;
-    default: return;
-    }
 }
 }
 

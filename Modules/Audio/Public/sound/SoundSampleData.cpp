@@ -1,10 +1,9 @@
 #include "Modules/Audio/Public/sound/SoundSampleData.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "Modules/Audio/Kit/AudioKitSampleFormat.h"
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -33,66 +32,6 @@ const char* ClipName(const SoundSampleDataTarget& target)
     return target.clipName != nullptr ? target.clipName : "[UNLOADED]";
 }
 
-// Full scale times the value, truncated toward zero and held inside the sample's range: 1.0 would
-// otherwise wrap to the most negative sample. Not-a-number is silence.
-int32_t SaturatedSample(float value, double scale, int32_t lowest, int32_t highest)
-{
-    if (std::isnan(value))
-        return 0;
-    const double scaled = std::trunc(static_cast<double>(value) * scale);
-    return static_cast<int32_t>(std::clamp(scaled, static_cast<double>(lowest), static_cast<double>(highest)));
-}
-
-void WriteSample(float value, FMOD_SOUND_FORMAT format, uint8_t* data)
-{
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: data[0] = static_cast<uint8_t>(SaturatedSample(value, 128.0, -128, 127)); return;
-    case FMOD_SOUND_FORMAT_PCM16:
-    {
-        const auto sample = static_cast<int16_t>(SaturatedSample(value, 32768.0, -32768, 32767));
-        memcpy(data, &sample, sizeof(sample));
-        return;
-    }
-    case FMOD_SOUND_FORMAT_PCM24:
-    {
-        const auto sample = static_cast<uint32_t>(SaturatedSample(value, 8388608.0, -8388608, 8388607));
-        data[0] = static_cast<uint8_t>(sample);
-        data[1] = static_cast<uint8_t>(sample >> 8);
-        data[2] = static_cast<uint8_t>(sample >> 16);
-        return;
-    }
-    default: memcpy(data, &value, sizeof(value)); return;
-    }
-}
-
-float ReadSample(const uint8_t* data, FMOD_SOUND_FORMAT format)
-{
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: return static_cast<float>(static_cast<int8_t>(data[0])) / 128.0f;
-    case FMOD_SOUND_FORMAT_PCM16:
-    {
-        int16_t sample;
-        memcpy(&sample, data, sizeof(sample));
-        return static_cast<float>(sample) / 32768.0f;
-    }
-    case FMOD_SOUND_FORMAT_PCM24:
-    {
-        const int32_t sample = static_cast<int32_t>(static_cast<uint32_t>(data[0]) << 8 |
-                                   static_cast<uint32_t>(data[1]) << 16 | static_cast<uint32_t>(data[2]) << 24) >>
-            8;
-        return static_cast<float>(sample) * (1.0f / 8388608.0f);
-    }
-    default:
-    {
-        float value;
-        memcpy(&value, data, sizeof(value));
-        return value;
-    }
-    }
-}
-
 // The sound's format, channel count, bytes per sample and length in frames; a failed call leaves
 // zero in what it did not give.
 struct SampleLayout
@@ -109,6 +48,32 @@ SampleLayout ReadLayout(FMOD::Sound& sound)
     QUELT_SAMPLE_DATA_KIT_CHECKED(sound.getFormat(nullptr, &layout.format, &layout.channels, &layout.bits));
     QUELT_SAMPLE_DATA_KIT_CHECKED(sound.getLength(&layout.frames, FMOD_TIMEUNIT_PCM));
     return layout;
+}
+
+// The locked bytes of `frames` frames from `offsetFrames` on: two parts when the copy wraps.
+struct LockedFrames
+{
+    void* ptr1 = nullptr;
+    void* ptr2 = nullptr;
+    unsigned int len1 = 0;
+    unsigned int len2 = 0;
+    unsigned int bytesPerSample = 0;
+    unsigned int lengthBytes = 0;
+};
+
+bool LockFrames(FMOD::Sound& sound, const SampleLayout& layout, unsigned int frames, unsigned int offsetFrames,
+    LockedFrames& locked)
+{
+    locked.bytesPerSample = static_cast<unsigned int>(layout.bits / 8);
+    const unsigned int bytesPerFrame = locked.bytesPerSample * static_cast<unsigned int>(layout.channels);
+    locked.lengthBytes = frames * bytesPerFrame;
+    return QUELT_SAMPLE_DATA_KIT_CHECKED(sound.lock(offsetFrames * bytesPerFrame, locked.lengthBytes, &locked.ptr1,
+        &locked.ptr2, &locked.len1, &locked.len2));
+}
+
+void UnlockFrames(FMOD::Sound& sound, const LockedFrames& locked)
+{
+    QUELT_SAMPLE_DATA_KIT_CHECKED(sound.unlock(locked.ptr1, locked.ptr2, locked.len1, locked.len2));
 }
 
 // An offset at or past the end would have the kit wrap the copy onto other frames.
@@ -164,21 +129,15 @@ bool SetSoundSampleData(const SoundSampleDataTarget& target, const float* data, 
     }
     if (RefuseOffsetPastTheEnd(target, offsetFrames, layout.frames, "Cannot set data"))
         return false;
-    const unsigned int bytesPerSample = static_cast<unsigned int>(layout.bits / 8);
-    const unsigned int bytesPerFrame = bytesPerSample * static_cast<unsigned int>(layout.channels);
-    void* ptr1 = nullptr;
-    void* ptr2 = nullptr;
-    unsigned int len1 = 0;
-    unsigned int len2 = 0;
-    if (!QUELT_SAMPLE_DATA_KIT_CHECKED(target.sound->lock(offsetFrames * bytesPerFrame, frames * bytesPerFrame, &ptr1, &ptr2,
-            &len1, &len2)))
+    LockedFrames locked;
+    if (!LockFrames(*target.sound, layout, frames, offsetFrames, locked))
         return false;
     size_t value = 0;
-    for (unsigned int at = 0; at < len1; at += bytesPerSample)
-        WriteSample(data[value++], layout.format, static_cast<uint8_t*>(ptr1) + at);
-    for (unsigned int at = 0; at < len2; at += bytesPerSample)
-        WriteSample(data[value++], layout.format, static_cast<uint8_t*>(ptr2) + at);
-    QUELT_SAMPLE_DATA_KIT_CHECKED(target.sound->unlock(ptr1, ptr2, len1, len2));
+    for (unsigned int at = 0; at < locked.len1; at += locked.bytesPerSample)
+        FMOD::AudioKitFloatToSample(data[value++], layout.format, static_cast<uint8_t*>(locked.ptr1) + at);
+    for (unsigned int at = 0; at < locked.len2; at += locked.bytesPerSample)
+        FMOD::AudioKitFloatToSample(data[value++], layout.format, static_cast<uint8_t*>(locked.ptr2) + at);
+    UnlockFrames(*target.sound, locked);
     return true;
 }
 
@@ -216,31 +175,25 @@ bool GetSoundSampleData(const SoundSampleDataTarget& target, float* data, unsign
     }
     if (RefuseOffsetPastTheEnd(target, offsetFrames, layout.frames, "Cannot get data"))
         return false;
-    const unsigned int bytesPerSample = static_cast<unsigned int>(layout.bits / 8);
-    const unsigned int bytesPerFrame = bytesPerSample * static_cast<unsigned int>(layout.channels);
-    const unsigned int lengthBytes = frames * bytesPerFrame;
-    void* ptr1 = nullptr;
-    void* ptr2 = nullptr;
-    unsigned int len1 = 0;
-    unsigned int len2 = 0;
-    if (!QUELT_SAMPLE_DATA_KIT_CHECKED(target.sound->lock(offsetFrames * bytesPerFrame, lengthBytes, &ptr1, &ptr2, &len1, &len2)))
+    LockedFrames locked;
+    if (!LockFrames(*target.sound, layout, frames, offsetFrames, locked))
         return false;
-    if (static_cast<uint64_t>(len1) + len2 > lengthBytes)
+    if (static_cast<uint64_t>(locked.len1) + locked.len2 > locked.lengthBytes)
     {
         char message[128];
         snprintf(message, sizeof(message), "Array can not hold the number of samples (%d)",
-            static_cast<int>(static_cast<uint64_t>(len1) + len2 - lengthBytes));
+            static_cast<int>(static_cast<uint64_t>(locked.len1) + locked.len2 - locked.lengthBytes));
         ReportWarning(message);
     }
     else
     {
         size_t value = 0;
-        for (unsigned int at = 0; at < len1; at += bytesPerSample)
-            data[value++] = ReadSample(static_cast<const uint8_t*>(ptr1) + at, layout.format);
-        for (unsigned int at = 0; at < len2; at += bytesPerSample)
-            data[value++] = ReadSample(static_cast<const uint8_t*>(ptr2) + at, layout.format);
+        for (unsigned int at = 0; at < locked.len1; at += locked.bytesPerSample)
+            data[value++] = FMOD::AudioKitSampleToFloat(static_cast<const uint8_t*>(locked.ptr1) + at, layout.format);
+        for (unsigned int at = 0; at < locked.len2; at += locked.bytesPerSample)
+            data[value++] = FMOD::AudioKitSampleToFloat(static_cast<const uint8_t*>(locked.ptr2) + at, layout.format);
     }
-    QUELT_SAMPLE_DATA_KIT_CHECKED(target.sound->unlock(ptr1, ptr2, len1, len2));
+    UnlockFrames(*target.sound, locked);
     return true;
 }
 
