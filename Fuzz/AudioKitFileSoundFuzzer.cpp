@@ -84,17 +84,6 @@ void WriteSoundSeeds(const char* folder)
     WriteSeed(folder, "raw-pcm16", 2, std::string("\x02\x01\x30", 3), std::string(4000, '\x05'));
     WriteSeed(folder, "raw-float-stream", 3, std::string("\x05\x02\x2C", 3), std::string(8000, '\x3E'));
 }
-
-FMOD::System* StartFuzzSystem()
-{
-    FMOD::System* system = nullptr;
-    QUELT_FUZZ_CHECK(FMOD::System_Create(&system) == FMOD_OK, "no system");
-    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-    system->setDSPBufferSize(256, 4);
-    QUELT_FUZZ_CHECK(system->init(8, FMOD_INIT_NORMAL, nullptr) == FMOD_OK, "the offline output did not start");
-    AudioKitFuzzFile::Install(*system);
-    return system;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -121,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         info.numchannels = data[2] % 10;
         info.defaultfrequency = data[3] * 1000;
     }
-    FMOD::System* system = StartFuzzSystem();
+    FMOD::System* system = AudioKitFuzzFile::StartSystem(256);
     FMOD::Sound* sound = nullptr;
     const FMOD_RESULT result =
         system->createSound("fuzz.wav", stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE, &info, &sound);

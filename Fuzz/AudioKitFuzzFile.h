@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Fuzz/FuzzCheck.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/System.h"
 
@@ -61,9 +62,16 @@ struct AudioKitFuzzFile
 
     /// Serves `bytes` from now on, with the counts cleared.
     static void Serve(const uint8_t* bytes, size_t size) { Current() = AudioKitFuzzFile{bytes, size}; }
-    /// Installs the callbacks on `system`.
-    static void Install(FMOD::System& system)
+    /// A system on the offline no-sound output, mixing blocks of `blockFrames`, that reads its
+    /// files through this file.
+    static FMOD::System* StartSystem(unsigned int blockFrames)
     {
-        system.setFileSystem(&Open, &Close, &Read, &Seek, nullptr, nullptr, -1);
+        FMOD::System* system = nullptr;
+        QUELT_FUZZ_CHECK(FMOD::System_Create(&system) == FMOD_OK, "no system");
+        system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        system->setDSPBufferSize(blockFrames, 4);
+        QUELT_FUZZ_CHECK(system->init(8, FMOD_INIT_NORMAL, nullptr) == FMOD_OK, "the offline output did not start");
+        system->setFileSystem(&Open, &Close, &Read, &Seek, nullptr, nullptr, -1);
+        return system;
     }
 };

@@ -83,17 +83,6 @@ void WriteBankSeeds(const char* folder)
     WriteSeed(folder, "aifc-float", 0, WriteAiff(1, 32, 48000, std::string(256, '\x3E'), 64, true));
 }
 
-FMOD::System* StartFuzzSystem()
-{
-    FMOD::System* system = nullptr;
-    QUELT_FUZZ_CHECK(FMOD::System_Create(&system) == FMOD_OK, "no system");
-    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-    system->setDSPBufferSize(kFuzzBlockFrames, 4);
-    QUELT_FUZZ_CHECK(system->init(8, FMOD_INIT_NORMAL, nullptr) == FMOD_OK, "the offline output did not start");
-    AudioKitFuzzFile::Install(*system);
-    return system;
-}
-
 // Plays `sound` until it ends; it must end within the blocks its length needs at the slowest
 // rate a sound can have against the output's 48000 Hz.
 void PlayToItsEnd(FMOD::System& system, FMOD::Sound& sound)
@@ -141,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int64_t kitBytes = GetMemoryLabelLiveBytes(kMemFMOD);
     const bool stream = (data[0] & 1) != 0;
     AudioKitFuzzFile::Serve(data + 1, size - 1);
-    FMOD::System* system = StartFuzzSystem();
+    FMOD::System* system = AudioKitFuzzFile::StartSystem(kFuzzBlockFrames);
     FMOD::Sound* sound = nullptr;
     FMOD_RESULT result = FMOD_ERR_FORMAT;
     for (const int hint : {kFuzzBankHint, 0})

@@ -50,6 +50,25 @@ SampleLayout ReadLayout(FMOD::Sound& sound)
     return layout;
 }
 
+// The refusals both copies make first, each with its own text (no shared-sound refusal when
+// `sharedRefusal` is null); true with the sound's layout when the copy may go on.
+bool PrepareCopy(const SoundSampleDataTarget& target, const char* streamRefusal, const char* sharedRefusal,
+    const char* compressedRefusal, SampleLayout& layout)
+{
+    FMOD_MODE mode = 0;
+    target.sound->getMode(&mode);
+    const char* refusal = nullptr;
+    if ((mode & FMOD_CREATESTREAM) != 0)
+        refusal = streamRefusal;
+    else if (sharedRefusal != nullptr && target.instancePerChannel)
+        refusal = sharedRefusal;
+    else if (!IsAcceptedSampleFormat((layout = ReadLayout(*target.sound)).format))
+        refusal = compressedRefusal;
+    if (refusal != nullptr)
+        RefuseForClip(target, refusal);
+    return refusal == nullptr;
+}
+
 // The locked bytes of `frames` frames from `offsetFrames` on: two parts when the copy wraps.
 struct LockedFrames
 {
@@ -96,29 +115,16 @@ bool SetSoundSampleData(const SoundSampleDataTarget& target, const float* data, 
     AudioManager::IsOffMainThread("SoundHandleAPI::SetData");
     if (target.sound == nullptr)
         return false;
-    FMOD_MODE mode = 0;
-    target.sound->getMode(&mode);
-    if ((mode & FMOD_CREATESTREAM) != 0)
-    {
-        RefuseForClip(target,
+    SampleLayout layout;
+    if (!PrepareCopy(target,
             "Cannot set data on streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read "
             "callback was provided, the 'stream' argument must be false. For a disk-based AudioClip changing the load "
-            "type to DecompressOnLoad on the AudioClip will allow modification of the data.");
-        return false;
-    }
-    if (target.instancePerChannel)
-    {
-        RefuseForClip(target, "Cannot set data on shared sample");
-        return false;
-    }
-    const SampleLayout layout = ReadLayout(*target.sound);
-    if (!IsAcceptedSampleFormat(layout.format))
-    {
-        RefuseForClip(target,
+            "type to DecompressOnLoad on the AudioClip will allow modification of the data.",
+            "Cannot set data on shared sample",
             "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix "
-            "this.");
+            "this.",
+            layout))
         return false;
-    }
     if (frames > layout.frames)
     {
         char message[512];
@@ -147,24 +153,17 @@ bool GetSoundSampleData(const SoundSampleDataTarget& target, float* data, unsign
     AudioManager::IsOffMainThread("SoundHandleAPI::GetData");
     if (target.sound == nullptr)
         return false;
-    FMOD_MODE mode = 0;
-    target.sound->getMode(&mode);
-    if ((mode & FMOD_CREATESTREAM) != 0)
-    {
-        RefuseForClip(target,
+    // A sound shared between channels can be read.
+    SampleLayout layout;
+    if (!PrepareCopy(target,
             "Cannot get data from streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read "
             "callback was provided, the 'stream' argument must be false. For a disk-based AudioClip changing the load "
-            "type to DecompressOnLoad on the AudioClip will allow modification of the data.");
-        return false;
-    }
-    const SampleLayout layout = ReadLayout(*target.sound);
-    if (!IsAcceptedSampleFormat(layout.format))
-    {
-        RefuseForClip(target,
+            "type to DecompressOnLoad on the AudioClip will allow modification of the data.",
+            nullptr,
             "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix "
-            "this.");
+            "this.",
+            layout))
         return false;
-    }
     if (frames > layout.frames)
     {
         char message[512];
