@@ -1,7 +1,8 @@
 // Sound banks and the other sound files the kit opens from untrusted bytes, through file callbacks
 // over the input: opened with the bank hint and, when that answers FMOD_ERR_FORMAT, again without
 // it (so bank, WAV and raw paths are all reached), as a sample and as a stream; then the bank and
-// each of its sub-sounds is played offline to its end. Checked on every input:
+// each of its sub-sounds is played offline to its end, with two seeks on the way. Checked on every
+// input:
 // - the sound is refused with a result and no sound, or each of its sub-sounds' samples lies
 //   inside the file and plays to its end within the blocks its length needs;
 // - every file the kit opened is closed again, and the kit's memory is back where it was once the
@@ -103,11 +104,15 @@ void PlayToItsEnd(FMOD::System& system, FMOD::Sound& sound)
     FMOD::Channel* channel = nullptr;
     if (system.playSound(FMOD_CHANNEL_FREE, &sound, false, &channel) != FMOD_OK)
         return;
+    // Two seeks on the way, forward to the middle and back to the first third: a stream decodes on
+    // from each, so its end still comes within the blocks of one pass.
     const double outputFrames = static_cast<double>(frames) * 48000.0 / frequency;
-    const int blocks = static_cast<int>(outputFrames / kFuzzBlockFrames) + 3;
+    const int blocks = static_cast<int>(outputFrames / kFuzzBlockFrames) + 5;
     bool playing = true;
     for (int block = 0; block < blocks && playing; ++block)
     {
+        if (block == 1 || block == 2)
+            channel->setPosition(block == 1 ? frames / 2 : frames / 3, FMOD_TIMEUNIT_PCM);
         system.update();
         // A channel that ended is reclaimed by the update: its handle then answers no more.
         if (channel->isPlaying(&playing) != FMOD_OK)

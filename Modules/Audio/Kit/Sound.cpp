@@ -18,8 +18,12 @@ namespace
 {
 constexpr unsigned int kAudioKitDefaultDecodeFrames = 400;
 constexpr int kAudioKitMaxSoundChannels = 8;
+// The kit's sound type numbers, as getFormat tells them.
+constexpr int kAudioKitSoundTypeAIFF = 2;
 constexpr int kAudioKitSoundTypeFSB = 8;
 constexpr int kAudioKitSoundTypeRaw = 16;
+constexpr int kAudioKitSoundTypeUser = 19;
+constexpr int kAudioKitSoundTypeWAV = 20;
 
 bool IsDecodedBankCodec(int codec)
 {
@@ -34,6 +38,7 @@ Sound::Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info)
     : m_System(system), m_Mode(mode), m_Info(info)
 {
     m_UserData = info.userdata;
+    m_Type = kAudioKitSoundTypeUser;
 }
 
 Sound::~Sound()
@@ -62,14 +67,16 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
         return FMOD_ERR_FORMAT;
     if (m_Info.suggestedsoundtype == kAudioKitSoundTypeRaw)
     {
+        m_Type = kAudioKitSoundTypeRaw;
         m_DataOffset = 0;
         m_Info.length = m_File->Length();
     }
     else
     {
         AudioKitWavLayout layout;
-        if ((result = IsAudioKitAiff(*m_File) ? ReadAudioKitAiffLayout(*m_File, layout)
-                                              : ReadAudioKitWavLayout(*m_File, layout)) != FMOD_OK)
+        m_Type = IsAudioKitAiff(*m_File) ? kAudioKitSoundTypeAIFF : kAudioKitSoundTypeWAV;
+        if ((result = m_Type == kAudioKitSoundTypeAIFF ? ReadAudioKitAiffLayout(*m_File, layout)
+                                                       : ReadAudioKitWavLayout(*m_File, layout)) != FMOD_OK)
             return result;
         m_BigEndian = layout.bigEndian;
         m_Info.format = layout.format;
@@ -111,8 +118,11 @@ FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callb
         m_SubSounds.push_back(subSound);
         if ((result = subSound->OpenSubSound(name, callbacks, entry, bank.codec, bankOffset)) != FMOD_OK)
             return result;
+        subSound->m_Type = kAudioKitSoundTypeFSB;
     }
-    return OpenSubSound(name, callbacks, bank.entries[0], bank.codec, bankOffset);
+    result = OpenSubSound(name, callbacks, bank.entries[0], bank.codec, bankOffset);
+    m_Type = kAudioKitSoundTypeFSB;
+    return result;
 }
 
 FMOD_RESULT Sound::OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
@@ -316,18 +326,19 @@ unsigned int Sound::FrameRun(uint64_t index, const float** frames)
     return static_cast<unsigned int>(m_DecodeStart + m_DecodedFrames - index);
 }
 
-void Sound::Rewind()
+void Sound::SeekTo(uint64_t frame)
 {
     if (!IsStream())
         return;
-    m_DecodeStart = 0;
+    m_DecodeStart = frame;
     m_DecodedFrames = 0;
     m_HavePrevious = false;
-    m_MemoryPosition = 0;
+    const uint64_t byte = frame * static_cast<uint64_t>(m_BytesPerSample * m_Channels);
+    m_MemoryPosition = static_cast<size_t>(std::min<uint64_t>(byte, m_MemoryBytes));
     if (m_File != nullptr)
-        m_File->Seek(m_DataOffset);
+        m_File->Seek(static_cast<uint32_t>(std::min<uint64_t>(m_DataOffset + byte, UINT32_MAX)));
     else if (m_Info.pcmsetposcallback != nullptr)
-        m_Info.pcmsetposcallback(this, 0, 0, FMOD_TIMEUNIT_PCM);
+        m_Info.pcmsetposcallback(this, 0, static_cast<unsigned int>(frame), FMOD_TIMEUNIT_PCM);
 }
 
 FMOD_RESULT Sound::release()
@@ -352,7 +363,7 @@ FMOD_RESULT Sound::Release(bool bankGoing)
 FMOD_RESULT Sound::getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
     if (type != nullptr)
-        *type = 0;
+        *type = m_Type;
     if (format != nullptr)
         *format = m_StoredFormat != FMOD_SOUND_FORMAT_NONE ? m_StoredFormat : m_Info.format;
     if (channels != nullptr)

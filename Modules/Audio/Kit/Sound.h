@@ -60,7 +60,10 @@ public:
     /// what can be read) and, in `frames`, the first. The same reading rules as FetchFrame.
     unsigned int FrameRun(uint64_t index, const float** frames);
     /// Back to the first frame (a stream tells its callback). Mixer or main thread, under the lock.
-    void Rewind();
+    void Rewind() { SeekTo(0); }
+    /// A stream decodes on from `frame` (its file seeks there, or its callback is told); a sample
+    /// reads any frame anyway. Mixer or main thread, under the lock.
+    void SeekTo(uint64_t frame);
     /// The channel that plays this stream (a stream plays on one channel at a time).
     Channel* m_StreamChannel = nullptr;
 
@@ -99,6 +102,8 @@ private:
     std::vector<Sound*, AudioKitAllocator<Sound*>> m_SubSounds;
     Sound* m_Bank = nullptr;
     char m_Name[257] = {};
+    /// The type getFormat tells: user, raw, WAV, AIFF or bank.
+    int m_Type = 0;
     /// What getFormat tells when the frames were decoded from another form (ADPCM).
     FMOD_SOUND_FORMAT m_StoredFormat = FMOD_SOUND_FORMAT_NONE;
     /// The bytes of the outstanding lock (a sample holds floats only, so a lock is their copy in the

@@ -84,8 +84,11 @@ TEST_F(AudioKitFileSoundTest, AWavFilePlaysItsSamplesAsASampleAndAsAStreamThroug
         sound->getLength(&length, FMOD_TIMEUNIT_PCM);
         EXPECT_EQ(length, frames);
         float frequency = 0.0f;
+        int type = 0;
         sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+        sound->getFormat(&type, nullptr, nullptr, nullptr);
         EXPECT_EQ(frequency, 48000.0f);
+        EXPECT_EQ(type, 20);
         // A sample has read its file whole and closed it; a stream keeps it open while it plays.
         EXPECT_EQ(CountingFiles::closes, stream ? 0 : 1);
         const std::vector<float> left = PlayLeft(output, sound, 2);
@@ -240,6 +243,9 @@ TEST_F(AudioKitFileSoundTest, AnAiffFilesBigEndianSamplesDecodeAsTheWavOnesDo)
         sound->getLength(&length, FMOD_TIMEUNIT_PCM);
         EXPECT_EQ(frequency, 48000.0f);
         EXPECT_EQ(length, 2u);
+        int type = 0;
+        sound->getFormat(&type, nullptr, nullptr, nullptr);
+        EXPECT_EQ(type, 2);
         const std::vector<float> left = PlayLeft(output, sound, 1);
         ASSERT_GE(left.size(), 3u);
         EXPECT_EQ(left[0], row.expected[0]);
@@ -285,5 +291,45 @@ TEST_F(AudioKitFileSoundTest, AMalformedAiffFileIsRefused)
         FMOD::Sound* sound = nullptr;
         EXPECT_EQ(m_System->createSound(ScratchPath("bad.aif").c_str(), FMOD_CREATESAMPLE, nullptr, &sound), FMOD_ERR_FORMAT);
         EXPECT_EQ(sound, nullptr);
+    }
+}
+
+TEST_F(AudioKitFileSoundTest, AChannelMovedToAPositionPlaysOnFromThere)
+{
+    const unsigned int frames = 3000;
+    WriteFileSoundBytes(ScratchPath("tone.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
+    auto sine = [](uint64_t frame) { return static_cast<float>(AudioKitTestSineSample(frame, 440.0, 48000)) / 32768.0f; };
+    for (const bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        const std::string output = ScratchPath("moved.wav");
+        StartWavSystem(output);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(ScratchPath("tone.wav").c_str(), stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE,
+                      nullptr, &sound),
+            FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        EXPECT_EQ(channel->setPosition(frames, FMOD_TIMEUNIT_PCM), FMOD_ERR_INVALID_PARAM);
+        EXPECT_EQ(channel->setPosition(0, FMOD_TIMEUNIT_PCMBYTES), FMOD_ERR_INVALID_PARAM);
+        // 10 ms at 48000 Hz is frame 480; the first block plays from there.
+        ASSERT_EQ(channel->setPosition(10, FMOD_TIMEUNIT_MS), FMOD_OK);
+        unsigned int position = 0;
+        channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(position, 480u);
+        channel->setPaused(false);
+        m_System->update();
+        // Back to frame 200 for the second block, then on to the end.
+        ASSERT_EQ(channel->setPosition(200, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        const std::vector<float> samples = RenderBlocks(output, 4);
+        ASSERT_EQ(samples.size(), 5u * 1024u * 2u);
+        for (size_t frame = 0; frame < 1024; ++frame)
+            ASSERT_EQ(samples[frame * 2], sine(480 + frame)) << frame;
+        for (size_t frame = 0; frame < frames - 200; ++frame)
+            ASSERT_EQ(samples[(1024 + frame) * 2], sine(200 + frame)) << frame;
+        for (size_t frame = 1024 + frames - 200; frame < 5 * 1024; ++frame)
+            ASSERT_EQ(samples[frame * 2], 0.0f) << frame;
+        m_System->release();
+        m_System = nullptr;
     }
 }

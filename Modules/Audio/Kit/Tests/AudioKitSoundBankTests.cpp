@@ -96,7 +96,9 @@ TEST_F(AudioKitSoundBankTest, EachSubSoundPlaysItsOwnRangeWithItsChunksAndName)
             unsigned int loopEnd = 0;
             subSound->getLength(&frames, FMOD_TIMEUNIT_PCM);
             subSound->getDefaults(&frequency, nullptr, nullptr, nullptr);
-            subSound->getFormat(nullptr, nullptr, &channels, nullptr);
+            int type = 0;
+            subSound->getFormat(&type, nullptr, &channels, nullptr);
+            EXPECT_EQ(type, 8);
             subSound->getName(name, sizeof(name));
             subSound->getLoopPoints(&loopStart, FMOD_TIMEUNIT_PCM, &loopEnd, FMOD_TIMEUNIT_PCM);
             EXPECT_EQ(frames, expected[index].frames);
