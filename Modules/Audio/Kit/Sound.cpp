@@ -197,8 +197,8 @@ FMOD_RESULT Sound::Open()
     }
     // One frame more than a block holds the frame before the block for interpolation.
     const size_t floats = static_cast<size_t>(m_DecodeFrames + 1) * static_cast<size_t>(m_Channels);
-    m_Raw = static_cast<uint8_t*>(
-        AudioKitAllocate(static_cast<size_t>(m_DecodeFrames) * frameBytes, FMOD_MEMORY_STREAM_DECODE, "sound data"));
+    m_RawBytes = static_cast<size_t>(m_DecodeFrames) * frameBytes;
+    m_Raw = static_cast<uint8_t*>(AudioKitAllocate(m_RawBytes, FMOD_MEMORY_STREAM_DECODE, "sound data"));
     m_Frames = static_cast<float*>(AudioKitAllocate(floats * sizeof(float), FMOD_MEMORY_SAMPLEDATA, "sound frames"));
     if (m_Raw == nullptr || m_Frames == nullptr)
         return FMOD_ERR_MEMORY;
@@ -214,6 +214,7 @@ FMOD_RESULT Sound::Open()
         // A sample's bytes live on as frames only.
         AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
         m_Raw = nullptr;
+        m_RawBytes = 0;
     }
     return FMOD_OK;
 }
@@ -422,6 +423,35 @@ FMOD_RESULT Sound::getUserData(void** userData)
     if (userData == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userData = m_UserData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMemoryInfo(unsigned int memoryBits, unsigned int eventMemoryBits, unsigned int* memoryUsed,
+    void* details)
+{
+    (void)eventMemoryBits;
+    if (memoryUsed == nullptr || details != nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    uint64_t bytes = 0;
+    // Plain memory has no bit of its own: any bit beyond the special types asks for it.
+    const FMOD_MEMORY_TYPE special =
+        FMOD_MEMORY_STREAM_FILE | FMOD_MEMORY_STREAM_DECODE | FMOD_MEMORY_SAMPLEDATA | FMOD_MEMORY_DSP_OUTPUTBUFFER;
+    if ((memoryBits & ~special) != 0)
+        bytes += sizeof(Sound) + (m_File != nullptr ? sizeof(AudioKitFile) : 0) + m_LockBytes;
+    if ((memoryBits & FMOD_MEMORY_SAMPLEDATA) != 0)
+    {
+        const uint64_t floats = m_Frames != nullptr ? (static_cast<uint64_t>(m_DecodeFrames) + 1) * m_Channels : 0;
+        bytes += floats * sizeof(float) + m_MemoryBytes;
+    }
+    if ((memoryBits & FMOD_MEMORY_STREAM_DECODE) != 0)
+        bytes += m_RawBytes;
+    for (Sound* subSound : m_SubSounds)
+    {
+        unsigned int used = 0;
+        subSound->getMemoryInfo(memoryBits, 0, &used, nullptr);
+        bytes += used;
+    }
+    *memoryUsed = static_cast<unsigned int>(std::min<uint64_t>(bytes, UINT32_MAX));
     return FMOD_OK;
 }
 

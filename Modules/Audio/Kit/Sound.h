@@ -28,6 +28,10 @@ public:
     FMOD_RESULT setUserData(void* userData);
     FMOD_RESULT getUserData(void** userData);
     FMOD_RESULT getSystemObject(System** system);
+    /// The bytes the sound holds of the memory types in `memoryBits` (FMOD_MEMORY_*), its
+    /// sub-sounds included; `details` must be null.
+    FMOD_RESULT getMemoryInfo(unsigned int memoryBits, unsigned int eventMemoryBits, unsigned int* memoryUsed,
+        void* details);
     FMOD_RESULT getNumSubSounds(int* count);
     /// A bank's sub-sound; it belongs to the bank and goes when the bank is released.
     FMOD_RESULT getSubSound(int index, Sound** subSound);
@@ -88,6 +92,8 @@ private:
     uint8_t* m_Raw = nullptr;
     float* m_Frames = nullptr;
     unsigned int m_DecodeFrames = 0;
+    /// The bytes of m_Raw while it is held (a stream's block of stored bytes).
+    size_t m_RawBytes = 0;
     uint64_t m_DecodeStart = 0;
     unsigned int m_DecodedFrames = 0;
     float* m_Previous = nullptr;

@@ -330,3 +330,39 @@ TEST_F(AudioKitSoundBankTest, AnImaAdpcmSubSoundDecodesAsTheStandardStepTableSay
     FMOD::Sound* sound = nullptr;
     EXPECT_EQ(OpenBank(WriteSoundBank(7, {shortData}).bytes, FMOD_CREATESAMPLE, &sound), FMOD_ERR_FILE_BAD);
 }
+
+TEST_F(AudioKitSoundBankTest, ASoundTellsTheMemoryItHoldsByType)
+{
+    const SoundBankLayout bank = ThreeSubSoundBank();
+    StartWavSystem(ScratchPath("out.wav"));
+    for (const bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(OpenBank(bank.bytes, stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE, &sound), FMOD_OK);
+        FMOD::Sound* second = nullptr;
+        sound->getSubSound(1, &second);
+        unsigned int frames = 0;
+        unsigned int decode = 0;
+        unsigned int all = 0;
+        EXPECT_EQ(second->getMemoryInfo(FMOD_MEMORY_SAMPLEDATA, 0, &frames, nullptr), FMOD_OK);
+        EXPECT_EQ(second->getMemoryInfo(FMOD_MEMORY_STREAM_DECODE, 0, &decode, nullptr), FMOD_OK);
+        // A sample holds its 1000 stereo frames as floats (and one frame more); a stream holds a
+        // block of 400 frames, as floats and as stored bytes.
+        EXPECT_EQ(frames, stream ? 401u * 2u * 4u : 1001u * 2u * 4u);
+        EXPECT_EQ(decode, stream ? 400u * 2u * 2u : 0u);
+        EXPECT_EQ(sound->getMemoryInfo(FMOD_MEMORY_ALL, 0, &all, nullptr), FMOD_OK);
+        unsigned int subSoundsTotal = 0;
+        for (int index = 0; index < 3; ++index)
+        {
+            FMOD::Sound* subSound = nullptr;
+            unsigned int used = 0;
+            sound->getSubSound(index, &subSound);
+            subSound->getMemoryInfo(FMOD_MEMORY_ALL, 0, &used, nullptr);
+            subSoundsTotal += used;
+        }
+        EXPECT_GT(all, subSoundsTotal);
+        EXPECT_EQ(second->getMemoryInfo(FMOD_MEMORY_ALL, 0, nullptr, nullptr), FMOD_ERR_INVALID_PARAM);
+        sound->release();
+    }
+}
