@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Fuzz/AudioKitFuzzFile.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/Channel.h"
@@ -24,50 +25,6 @@
 
 namespace
 {
-// The file the callbacks serve: the input after its header bytes.
-struct FuzzSoundFile
-{
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-    int opens = 0;
-    int closes = 0;
-};
-FuzzSoundFile g_File;
-
-FMOD_RESULT OpenFuzzFile(const char*, int, unsigned int* size, void** handle, void**)
-{
-    ++g_File.opens;
-    g_File.position = 0;
-    *size = static_cast<unsigned int>(g_File.size);
-    *handle = &g_File;
-    return FMOD_OK;
-}
-
-FMOD_RESULT CloseFuzzFile(void*, void*)
-{
-    ++g_File.closes;
-    return FMOD_OK;
-}
-
-FMOD_RESULT ReadFuzzFile(void*, void* buffer, unsigned int size, unsigned int* read, void*)
-{
-    const size_t left = g_File.size - g_File.position;
-    const size_t count = size < left ? size : left;
-    memcpy(buffer, g_File.bytes + g_File.position, count);
-    g_File.position += count;
-    *read = static_cast<unsigned int>(count);
-    return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT SeekFuzzFile(void*, unsigned int position, void*)
-{
-    if (position > g_File.size)
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    g_File.position = position;
-    return FMOD_OK;
-}
-
 void AppendLittle(std::string& bytes, uint32_t value, int size)
 {
     for (int index = 0; index < size; ++index)
@@ -127,17 +84,6 @@ void WriteSoundSeeds(const char* folder)
     WriteSeed(folder, "raw-pcm16", 2, std::string("\x02\x01\x30", 3), std::string(4000, '\x05'));
     WriteSeed(folder, "raw-float-stream", 3, std::string("\x05\x02\x2C", 3), std::string(8000, '\x3E'));
 }
-
-FMOD::System* StartFuzzSystem()
-{
-    FMOD::System* system = nullptr;
-    QUELT_FUZZ_CHECK(FMOD::System_Create(&system) == FMOD_OK, "no system");
-    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-    system->setDSPBufferSize(256, 4);
-    QUELT_FUZZ_CHECK(system->init(8, FMOD_INIT_NORMAL, nullptr) == FMOD_OK, "the offline output did not start");
-    system->setFileSystem(&OpenFuzzFile, &CloseFuzzFile, &ReadFuzzFile, &SeekFuzzFile, nullptr, nullptr, -1);
-    return system;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -153,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int64_t kitBytes = GetMemoryLabelLiveBytes(kMemFMOD);
     const bool stream = (data[0] & 1) != 0;
     const bool raw = (data[0] & 2) != 0;
-    g_File = FuzzSoundFile{data + 4, size - 4};
+    AudioKitFuzzFile::Serve(data + 4, size - 4);
 
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof(info);
@@ -164,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         info.numchannels = data[2] % 10;
         info.defaultfrequency = data[3] * 1000;
     }
-    FMOD::System* system = StartFuzzSystem();
+    FMOD::System* system = AudioKitFuzzFile::StartSystem(256);
     FMOD::Sound* sound = nullptr;
     const FMOD_RESULT result =
         system->createSound("fuzz.wav", stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE, &info, &sound);
@@ -177,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QUELT_FUZZ_CHECK(sound != nullptr, "an accepted sound is missing");
         unsigned int bytes = 0;
         sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES);
-        QUELT_FUZZ_CHECK(bytes <= g_File.size, "a sound longer than its file");
+        QUELT_FUZZ_CHECK(bytes <= AudioKitFuzzFile::Current().size, "a sound longer than its file");
         FMOD::Channel* channel = nullptr;
         if (system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)
         {
@@ -187,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sound->release();
     }
     system->release();
-    QUELT_FUZZ_CHECK(g_File.opens == g_File.closes, "a file the kit opened was left open");
+    const AudioKitFuzzFile& file = AudioKitFuzzFile::Current();
+    QUELT_FUZZ_CHECK(file.opens == file.closes, "a file the kit opened was left open");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemFMOD) == kitBytes, "kit memory left after the system went");
     return 0;
 }

@@ -19,6 +19,8 @@ struct AudioKitWavLayout
     uint32_t dataLength = 0;
     /// 8-bit WAV samples are unsigned.
     bool unsignedBytes = false;
+    /// AIFF samples are big-endian.
+    bool bigEndian = false;
 };
 
 /// Reads the header from the start of `file`'s range; the file's position afterwards is unspecified.

@@ -339,6 +339,23 @@ FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE type, unsigned int* high, unsigned 
     return FMOD_OK;
 }
 
+FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    uint64_t frame = position;
+    if (unit == FMOD_TIMEUNIT_MS)
+        frame = static_cast<uint64_t>(position) * static_cast<uint64_t>(m_Sound->Frequency()) / 1000;
+    else if (unit != FMOD_TIMEUNIT_PCM)
+        return FMOD_ERR_INVALID_PARAM;
+    if (frame >= m_Sound->LengthFrames())
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
+    m_Sound->SeekTo(frame);
+    m_Position = static_cast<double>(frame);
+    return FMOD_OK;
+}
+
 FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
 {
     if (position == nullptr)

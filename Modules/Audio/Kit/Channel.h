@@ -26,6 +26,8 @@ public:
     /// which the channel stops.
     FMOD_RESULT setDelay(FMOD_DELAYTYPE type, unsigned int high, unsigned int low);
     FMOD_RESULT getDelay(FMOD_DELAYTYPE type, unsigned int* high, unsigned int* low);
+    /// Moves to `position` (PCM frames or milliseconds) of the sound; a stream decodes on from there.
+    FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT unit);
     FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT unit);
     FMOD_RESULT getCurrentSound(Sound** sound);
     FMOD_RESULT getDSPHead(DSP** dsp);

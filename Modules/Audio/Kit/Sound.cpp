@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Modules/Audio/Kit/AudioKitAiffFormat.h"
 #include "Modules/Audio/Kit/AudioKitFile.h"
+#include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Modules/Audio/Kit/AudioKitSampleFormat.h"
+#include "Modules/Audio/Kit/AudioKitSoundBank.h"
 #include "Modules/Audio/Kit/AudioKitWavFormat.h"
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/System.h"
@@ -14,53 +18,17 @@ namespace
 {
 constexpr unsigned int kAudioKitDefaultDecodeFrames = 400;
 constexpr int kAudioKitMaxSoundChannels = 8;
+// The kit's sound type numbers, as getFormat tells them.
+constexpr int kAudioKitSoundTypeAIFF = 2;
+constexpr int kAudioKitSoundTypeFSB = 8;
 constexpr int kAudioKitSoundTypeRaw = 16;
+constexpr int kAudioKitSoundTypeUser = 19;
+constexpr int kAudioKitSoundTypeWAV = 20;
 
-int AudioKitBytesPerSample(FMOD_SOUND_FORMAT format)
+bool IsDecodedBankCodec(int codec)
 {
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: return 1;
-    case FMOD_SOUND_FORMAT_PCM16: return 2;
-    case FMOD_SOUND_FORMAT_PCM24: return 3;
-    case FMOD_SOUND_FORMAT_PCM32: return 4;
-    case FMOD_SOUND_FORMAT_PCMFLOAT: return 4;
-    default: return 0;
-    }
-}
-
-float AudioKitSampleToFloat(const uint8_t* data, FMOD_SOUND_FORMAT format)
-{
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: return static_cast<float>(static_cast<int8_t>(data[0])) / 128.0f;
-    case FMOD_SOUND_FORMAT_PCM16:
-    {
-        int16_t value;
-        memcpy(&value, data, sizeof(value));
-        return static_cast<float>(value) / 32768.0f;
-    }
-    case FMOD_SOUND_FORMAT_PCM24:
-    {
-        const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(data[0]) << 8 |
-                                  static_cast<uint32_t>(data[1]) << 16 | static_cast<uint32_t>(data[2]) << 24) >>
-            8;
-        return static_cast<float>(value) / 8388608.0f;
-    }
-    case FMOD_SOUND_FORMAT_PCM32:
-    {
-        int32_t value;
-        memcpy(&value, data, sizeof(value));
-        return static_cast<float>(static_cast<double>(value) / 2147483648.0);
-    }
-    case FMOD_SOUND_FORMAT_PCMFLOAT:
-    {
-        float value;
-        memcpy(&value, data, sizeof(value));
-        return value;
-    }
-    default: return 0.0f;
-    }
+    return codec == FMOD_SOUND_FORMAT_PCM8 || codec == FMOD_SOUND_FORMAT_PCM16 || codec == FMOD_SOUND_FORMAT_PCMFLOAT ||
+        codec == FMOD_SOUND_FORMAT_IMAADPCM;
 }
 }
 
@@ -70,13 +38,18 @@ Sound::Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info)
     : m_System(system), m_Mode(mode), m_Info(info)
 {
     m_UserData = info.userdata;
+    m_Type = kAudioKitSoundTypeUser;
 }
 
 Sound::~Sound()
 {
+    for (Sound* subSound : m_SubSounds)
+        subSound->Release(true);
     AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
     AudioKitFree(m_Frames, FMOD_MEMORY_SAMPLEDATA, "sound frames");
     AudioKitDelete(m_File, "sound file");
+    AudioKitFree(m_Memory, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
+    AudioKitFree(m_Lock, FMOD_MEMORY_NORMAL, "sound lock");
 }
 
 FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callbacks)
@@ -87,16 +60,25 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
     FMOD_RESULT result = m_File->Open(name, m_Info.fileoffset, m_Info.length);
     if (result != FMOD_OK)
         return result;
+    if (m_Info.suggestedsoundtype != kAudioKitSoundTypeRaw && IsAudioKitSoundBank(*m_File))
+        return OpenBank(name, callbacks);
+    // A bank was promised and the content is something else: the caller tries again without it.
+    if (m_Info.suggestedsoundtype == kAudioKitSoundTypeFSB)
+        return FMOD_ERR_FORMAT;
     if (m_Info.suggestedsoundtype == kAudioKitSoundTypeRaw)
     {
+        m_Type = kAudioKitSoundTypeRaw;
         m_DataOffset = 0;
         m_Info.length = m_File->Length();
     }
     else
     {
         AudioKitWavLayout layout;
-        if ((result = ReadAudioKitWavLayout(*m_File, layout)) != FMOD_OK)
+        m_Type = IsAudioKitAiff(*m_File) ? kAudioKitSoundTypeAIFF : kAudioKitSoundTypeWAV;
+        if ((result = m_Type == kAudioKitSoundTypeAIFF ? ReadAudioKitAiffLayout(*m_File, layout)
+                                                       : ReadAudioKitWavLayout(*m_File, layout)) != FMOD_OK)
             return result;
+        m_BigEndian = layout.bigEndian;
         m_Info.format = layout.format;
         m_Info.numchannels = layout.channels;
         m_Info.defaultfrequency = layout.frequency;
@@ -115,6 +97,79 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
     return result;
 }
 
+FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callbacks)
+{
+    AudioKitSoundBank bank;
+    FMOD_RESULT result = ReadAudioKitSoundBank(*m_File, bank);
+    if (result != FMOD_OK)
+        return result;
+    if (!IsDecodedBankCodec(bank.codec))
+        return FMOD_ERR_FORMAT;
+    AudioKitDelete(m_File, "sound file");
+    m_File = nullptr;
+    const unsigned int bankOffset = m_Info.fileoffset;
+    m_SubSounds.reserve(bank.entries.size());
+    for (const AudioKitSoundBankEntry& entry : bank.entries)
+    {
+        Sound* subSound = AudioKitNew<Sound>("sound", m_System, m_Mode, m_Info);
+        if (subSound == nullptr)
+            return FMOD_ERR_MEMORY;
+        subSound->m_Bank = this;
+        m_SubSounds.push_back(subSound);
+        if ((result = subSound->OpenSubSound(name, callbacks, entry, bank.codec, bankOffset)) != FMOD_OK)
+            return result;
+        subSound->m_Type = kAudioKitSoundTypeFSB;
+    }
+    result = OpenSubSound(name, callbacks, bank.entries[0], bank.codec, bankOffset);
+    m_Type = kAudioKitSoundTypeFSB;
+    return result;
+}
+
+FMOD_RESULT Sound::OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
+    const AudioKitSoundBankEntry& entry, int codec, unsigned int bankOffset)
+{
+    // A sub-sound reads only its own byte range of the bank.
+    const bool adpcm = codec == FMOD_SOUND_FORMAT_IMAADPCM;
+    const uint64_t offset = static_cast<uint64_t>(bankOffset) + entry.dataOffset;
+    const uint64_t length = adpcm ? AudioKitImaAdpcmBytes(entry.lengthFrames, entry.channels)
+                                  : entry.lengthFrames * AudioKitSoundBankFrameBytes(codec, entry.channels);
+    if (offset > UINT32_MAX || length == 0 || length > UINT32_MAX)
+        return FMOD_ERR_FILE_BAD;
+    m_Info.suggestedsoundtype = kAudioKitSoundTypeRaw;
+    m_Info.fileoffset = static_cast<unsigned int>(offset);
+    m_Info.length = static_cast<unsigned int>(length);
+    m_Info.format = adpcm ? FMOD_SOUND_FORMAT_PCM16 : static_cast<FMOD_SOUND_FORMAT>(codec);
+    m_Info.numchannels = entry.channels;
+    m_Info.defaultfrequency = entry.frequency;
+    m_StoredFormat = static_cast<FMOD_SOUND_FORMAT>(codec);
+    memcpy(m_Name, entry.name, sizeof(entry.name));
+    m_LoopStart = entry.hasLoop ? entry.loopStart : 0;
+    m_LoopEnd = entry.hasLoop ? entry.loopEnd : static_cast<unsigned int>(std::min<uint64_t>(entry.lengthFrames - 1, UINT32_MAX));
+    if (!adpcm)
+        return OpenFile(name, callbacks);
+    // ADPCM blocks are decoded once, into the 16-bit frames the sound then reads as it would a file.
+    if (entry.lengthFrames > (1u << 28))
+        return FMOD_ERR_MEMORY;
+    AudioKitFile file(callbacks);
+    FMOD_RESULT result = file.Open(name, m_Info.fileoffset, m_Info.length);
+    if (result != FMOD_OK)
+        return result;
+    std::vector<uint8_t, AudioKitAllocator<uint8_t>> blocks(static_cast<size_t>(length));
+    uint32_t read = 0;
+    result = file.Read(blocks.data(), static_cast<uint32_t>(length), read);
+    file.Close();
+    if ((result != FMOD_OK && result != FMOD_ERR_FILE_EOF) || read != length)
+        return FMOD_ERR_FILE_BAD;
+    m_MemoryBytes = static_cast<size_t>(entry.lengthFrames) * static_cast<size_t>(entry.channels) * sizeof(int16_t);
+    m_Memory = static_cast<uint8_t*>(AudioKitAllocate(m_MemoryBytes, FMOD_MEMORY_SAMPLEDATA, "decoded sound"));
+    if (m_Memory == nullptr)
+        return FMOD_ERR_MEMORY;
+    int16_t* samples = reinterpret_cast<int16_t*>(m_Memory);
+    DecodeAudioKitImaAdpcm(blocks.data(), entry.lengthFrames, entry.channels, samples);
+    m_Info.length = static_cast<unsigned int>(m_MemoryBytes);
+    return Open();
+}
+
 FMOD_RESULT Sound::Open()
 {
     m_Channels = m_Info.numchannels;
@@ -122,7 +177,7 @@ FMOD_RESULT Sound::Open()
     m_BytesPerSample = AudioKitBytesPerSample(m_Info.format);
     if (m_BytesPerSample == 0 || m_Channels < 1 || m_Channels > kAudioKitMaxSoundChannels)
         return FMOD_ERR_FORMAT;
-    if (m_Frequency <= 0 || (m_Info.pcmreadcallback == nullptr && m_File == nullptr))
+    if (m_Frequency <= 0 || (m_Info.pcmreadcallback == nullptr && m_File == nullptr && m_Memory == nullptr))
         return FMOD_ERR_INVALID_PARAM;
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     m_LengthFrames = m_Info.length / frameBytes;
@@ -142,11 +197,13 @@ FMOD_RESULT Sound::Open()
     }
     // One frame more than a block holds the frame before the block for interpolation.
     const size_t floats = static_cast<size_t>(m_DecodeFrames + 1) * static_cast<size_t>(m_Channels);
-    m_Raw = static_cast<uint8_t*>(
-        AudioKitAllocate(static_cast<size_t>(m_DecodeFrames) * frameBytes, FMOD_MEMORY_STREAM_DECODE, "sound data"));
+    m_RawBytes = static_cast<size_t>(m_DecodeFrames) * frameBytes;
+    m_Raw = static_cast<uint8_t*>(AudioKitAllocate(m_RawBytes, FMOD_MEMORY_STREAM_DECODE, "sound data"));
     m_Frames = static_cast<float*>(AudioKitAllocate(floats * sizeof(float), FMOD_MEMORY_SAMPLEDATA, "sound frames"));
     if (m_Raw == nullptr || m_Frames == nullptr)
         return FMOD_ERR_MEMORY;
+    if (m_LoopEnd == 0)
+        m_LoopEnd = static_cast<unsigned int>(std::min<uint64_t>(m_LengthFrames - 1, UINT32_MAX));
     memset(m_Frames, 0, floats * sizeof(float));
     m_Previous = m_Frames + static_cast<size_t>(m_DecodeFrames) * static_cast<size_t>(m_Channels);
     if (!IsStream())
@@ -157,6 +214,7 @@ FMOD_RESULT Sound::Open()
         // A sample's bytes live on as frames only.
         AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
         m_Raw = nullptr;
+        m_RawBytes = 0;
     }
     return FMOD_OK;
 }
@@ -167,7 +225,13 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     const unsigned int bytes = frames * frameBytes;
     memset(m_Raw, 0, bytes);
-    if (m_File != nullptr)
+    if (m_Memory != nullptr)
+    {
+        const size_t count = std::min<size_t>(bytes, m_MemoryBytes - m_MemoryPosition);
+        memcpy(m_Raw, m_Memory + m_MemoryPosition, count);
+        m_MemoryPosition += count;
+    }
+    else if (m_File != nullptr)
     {
         // The end of a file reads as silence up to the block's end.
         uint32_t read = 0;
@@ -178,6 +242,12 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
         {
             for (uint32_t index = 0; index < read; ++index)
                 m_Raw[index] ^= 0x80u;
+        }
+        if (m_BigEndian)
+        {
+            const uint32_t width = static_cast<uint32_t>(m_BytesPerSample);
+            for (uint32_t index = 0; index + width <= read; index += width)
+                std::reverse(m_Raw + index, m_Raw + index + width);
         }
     }
     else if (m_Info.pcmreadcallback(this, m_Raw, bytes) != FMOD_OK)
@@ -257,21 +327,30 @@ unsigned int Sound::FrameRun(uint64_t index, const float** frames)
     return static_cast<unsigned int>(m_DecodeStart + m_DecodedFrames - index);
 }
 
-void Sound::Rewind()
+void Sound::SeekTo(uint64_t frame)
 {
     if (!IsStream())
         return;
-    m_DecodeStart = 0;
+    m_DecodeStart = frame;
     m_DecodedFrames = 0;
     m_HavePrevious = false;
+    const uint64_t byte = frame * static_cast<uint64_t>(m_BytesPerSample * m_Channels);
+    m_MemoryPosition = static_cast<size_t>(std::min<uint64_t>(byte, m_MemoryBytes));
     if (m_File != nullptr)
-        m_File->Seek(m_DataOffset);
+        m_File->Seek(static_cast<uint32_t>(std::min<uint64_t>(m_DataOffset + byte, UINT32_MAX)));
     else if (m_Info.pcmsetposcallback != nullptr)
-        m_Info.pcmsetposcallback(this, 0, 0, FMOD_TIMEUNIT_PCM);
+        m_Info.pcmsetposcallback(this, 0, static_cast<unsigned int>(frame), FMOD_TIMEUNIT_PCM);
 }
 
 FMOD_RESULT Sound::release()
 {
+    return Release(false);
+}
+
+FMOD_RESULT Sound::Release(bool bankGoing)
+{
+    if (m_Bank != nullptr && !bankGoing)
+        return FMOD_ERR_INVALID_PARAM;
     {
         AudioKitDSPLock lock(m_System);
         // A sample may sound on several channels at once: none may read it once it is gone.
@@ -285,9 +364,9 @@ FMOD_RESULT Sound::release()
 FMOD_RESULT Sound::getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
     if (type != nullptr)
-        *type = 0;
+        *type = m_Type;
     if (format != nullptr)
-        *format = m_Info.format;
+        *format = m_StoredFormat != FMOD_SOUND_FORMAT_NONE ? m_StoredFormat : m_Info.format;
     if (channels != nullptr)
         *channels = m_Channels;
     if (bits != nullptr)
@@ -344,6 +423,124 @@ FMOD_RESULT Sound::getUserData(void** userData)
     if (userData == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userData = m_UserData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMemoryInfo(unsigned int memoryBits, unsigned int eventMemoryBits, unsigned int* memoryUsed,
+    void* details)
+{
+    (void)eventMemoryBits;
+    if (memoryUsed == nullptr || details != nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    uint64_t bytes = 0;
+    // Plain memory has no bit of its own: any bit beyond the special types asks for it.
+    const FMOD_MEMORY_TYPE special =
+        FMOD_MEMORY_STREAM_FILE | FMOD_MEMORY_STREAM_DECODE | FMOD_MEMORY_SAMPLEDATA | FMOD_MEMORY_DSP_OUTPUTBUFFER;
+    if ((memoryBits & ~special) != 0)
+        bytes += sizeof(Sound) + (m_File != nullptr ? sizeof(AudioKitFile) : 0) + m_LockBytes;
+    if ((memoryBits & FMOD_MEMORY_SAMPLEDATA) != 0)
+    {
+        const uint64_t floats = m_Frames != nullptr ? (static_cast<uint64_t>(m_DecodeFrames) + 1) * m_Channels : 0;
+        bytes += floats * sizeof(float) + m_MemoryBytes;
+    }
+    if ((memoryBits & FMOD_MEMORY_STREAM_DECODE) != 0)
+        bytes += m_RawBytes;
+    for (Sound* subSound : m_SubSounds)
+    {
+        unsigned int used = 0;
+        subSound->getMemoryInfo(memoryBits, 0, &used, nullptr);
+        bytes += used;
+    }
+    *memoryUsed = static_cast<unsigned int>(std::min<uint64_t>(bytes, UINT32_MAX));
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getNumSubSounds(int* count)
+{
+    if (count == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = static_cast<int>(m_SubSounds.size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSubSound(int index, Sound** subSound)
+{
+    if (subSound == nullptr || index < 0 || static_cast<size_t>(index) >= m_SubSounds.size())
+        return FMOD_ERR_INVALID_PARAM;
+    *subSound = m_SubSounds[static_cast<size_t>(index)];
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getName(char* name, int length)
+{
+    if (name == nullptr || length <= 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const size_t size = std::min(strlen(m_Name), static_cast<size_t>(length - 1));
+    memcpy(name, m_Name, size);
+    name[size] = '\0';
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+    unsigned int* len2)
+{
+    if (ptr1 == nullptr || ptr2 == nullptr || len1 == nullptr || len2 == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (IsStream() || m_Lock != nullptr)
+        return FMOD_ERR_UNSUPPORTED;
+    const uint64_t bytesPerSample = static_cast<uint64_t>(m_BytesPerSample);
+    const uint64_t total = m_LengthFrames * static_cast<uint64_t>(m_Channels) * bytesPerSample;
+    if (length == 0 || offset >= total || offset % bytesPerSample != 0 || length % bytesPerSample != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const uint64_t first = std::min<uint64_t>(length, total - offset);
+    const uint64_t second = std::min<uint64_t>(length - first, total);
+    m_Lock = static_cast<uint8_t*>(AudioKitAllocate(static_cast<size_t>(first + second), FMOD_MEMORY_NORMAL, "sound lock"));
+    if (m_Lock == nullptr)
+        return FMOD_ERR_MEMORY;
+    m_LockBytes = static_cast<unsigned int>(first + second);
+    m_LockFirstBytes = static_cast<unsigned int>(first);
+    m_LockFirst = offset / bytesPerSample;
+    for (uint64_t at = 0; at < m_LockBytes; at += bytesPerSample)
+    {
+        const uint64_t sample = at < first ? m_LockFirst + at / bytesPerSample : (at - first) / bytesPerSample;
+        AudioKitFloatToSample(m_Frames[sample], m_Info.format, m_Lock + at);
+    }
+    *ptr1 = m_Lock;
+    *len1 = m_LockFirstBytes;
+    *ptr2 = second != 0 ? m_Lock + first : nullptr;
+    *len2 = static_cast<unsigned int>(second);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2)
+{
+    if (m_Lock == nullptr || ptr1 != m_Lock || len1 != m_LockFirstBytes || len1 + len2 != m_LockBytes ||
+        (len2 != 0 && ptr2 != m_Lock + len1))
+        return FMOD_ERR_INVALID_PARAM;
+    const unsigned int bytesPerSample = static_cast<unsigned int>(m_BytesPerSample);
+    {
+        // The mixer may be reading these frames.
+        AudioKitDSPLock lock(m_System);
+        for (unsigned int at = 0; at < m_LockBytes; at += bytesPerSample)
+        {
+            const uint64_t sample = at < len1 ? m_LockFirst + at / bytesPerSample : (at - len1) / bytesPerSample;
+            m_Frames[sample] = AudioKitSampleToFloat(m_Lock + at, m_Info.format);
+        }
+    }
+    AudioKitFree(m_Lock, FMOD_MEMORY_NORMAL, "sound lock");
+    m_Lock = nullptr;
+    m_LockBytes = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit)
+{
+    if ((start != nullptr && startUnit != FMOD_TIMEUNIT_PCM) || (end != nullptr && endUnit != FMOD_TIMEUNIT_PCM))
+        return FMOD_ERR_INVALID_PARAM;
+    if (start != nullptr)
+        *start = m_LoopStart;
+    if (end != nullptr)
+        *end = m_LoopEnd;
     return FMOD_OK;
 }
 

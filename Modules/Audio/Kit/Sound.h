@@ -1,16 +1,20 @@
 #pragma once
 // A sound the kit can play: a user sound (FMOD_OPENUSER), whose read callback gives its data, or a
-// file, read through the system's file callbacks: a RIFF WAVE file, or raw PCM laid out as the
-// record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on the
-// mixer thread; a sample reads its whole length when it is created. Main thread, but for the
+// file, read through the system's file callbacks: an "FSB5" sound bank (its sub-sounds are sounds
+// of their own, and the bank itself plays its first), a RIFF WAVE or AIFF file, or raw PCM laid out
+// as the record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on
+// the mixer thread; a sample reads its whole length when it is created. Main thread, but for the
 // mixer's frame reads.
 #include <cstdint>
+#include <vector>
 
+#include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 
 namespace FMOD
 {
 class AudioKitFile;
+struct AudioKitSoundBankEntry;
 struct AudioKitFileCallbacks;
 
 class Sound
@@ -24,6 +28,21 @@ public:
     FMOD_RESULT setUserData(void* userData);
     FMOD_RESULT getUserData(void** userData);
     FMOD_RESULT getSystemObject(System** system);
+    /// The bytes the sound holds of the memory types in `memoryBits` (FMOD_MEMORY_*), its
+    /// sub-sounds included; `details` must be null.
+    FMOD_RESULT getMemoryInfo(unsigned int memoryBits, unsigned int eventMemoryBits, unsigned int* memoryUsed,
+        void* details);
+    FMOD_RESULT getNumSubSounds(int* count);
+    /// A bank's sub-sound; it belongs to the bank and goes when the bank is released.
+    FMOD_RESULT getSubSound(int index, Sound** subSound);
+    FMOD_RESULT getName(char* name, int length);
+    /// A sample's stored bytes [offset, offset + length), as two parts when the range runs past
+    /// the end (the second from the start of the sound). Offsets and lengths are whole samples.
+    /// The bytes are the sound's format; writes to them reach the sound at unlock.
+    FMOD_RESULT lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+        unsigned int* len2);
+    FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
+    FMOD_RESULT getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit);
 
     // The kit's own side.
     Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info);
@@ -45,11 +64,19 @@ public:
     /// what can be read) and, in `frames`, the first. The same reading rules as FetchFrame.
     unsigned int FrameRun(uint64_t index, const float** frames);
     /// Back to the first frame (a stream tells its callback). Mixer or main thread, under the lock.
-    void Rewind();
+    void Rewind() { SeekTo(0); }
+    /// A stream decodes on from `frame` (its file seeks there, or its callback is told); a sample
+    /// reads any frame anyway. Mixer or main thread, under the lock.
+    void SeekTo(uint64_t frame);
     /// The channel that plays this stream (a stream plays on one channel at a time).
     Channel* m_StreamChannel = nullptr;
 
 private:
+    FMOD_RESULT OpenBank(const char* name, const AudioKitFileCallbacks& callbacks);
+    /// Opens this sound as the bank entry `entry` of a bank at `bankOffset` of the file.
+    FMOD_RESULT OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
+        const AudioKitSoundBankEntry& entry, int codec, unsigned int bankOffset);
+    FMOD_RESULT Release(bool bankGoing);
     bool Decode(uint64_t firstFrame, unsigned int frames, float* destination);
     /// Decodes stream blocks until `index` lies in the buffer; false when it cannot be read.
     bool DecodeThrough(uint64_t index);
@@ -65,6 +92,8 @@ private:
     uint8_t* m_Raw = nullptr;
     float* m_Frames = nullptr;
     unsigned int m_DecodeFrames = 0;
+    /// The bytes of m_Raw while it is held (a stream's block of stored bytes).
+    size_t m_RawBytes = 0;
     uint64_t m_DecodeStart = 0;
     unsigned int m_DecodedFrames = 0;
     float* m_Previous = nullptr;
@@ -74,5 +103,26 @@ private:
     AudioKitFile* m_File = nullptr;
     uint32_t m_DataOffset = 0;
     bool m_UnsignedBytes = false;
+    bool m_BigEndian = false;
+    /// A bank's sub-sounds, and for a sub-sound its bank.
+    std::vector<Sound*, AudioKitAllocator<Sound*>> m_SubSounds;
+    Sound* m_Bank = nullptr;
+    char m_Name[257] = {};
+    /// The type getFormat tells: user, raw, WAV, AIFF or bank.
+    int m_Type = 0;
+    /// What getFormat tells when the frames were decoded from another form (ADPCM).
+    FMOD_SOUND_FORMAT m_StoredFormat = FMOD_SOUND_FORMAT_NONE;
+    /// The bytes of the outstanding lock (a sample holds floats only, so a lock is their copy in the
+    /// sound's format) and where its two parts start, in samples.
+    uint8_t* m_Lock = nullptr;
+    unsigned int m_LockBytes = 0;
+    uint64_t m_LockFirst = 0;
+    unsigned int m_LockFirstBytes = 0;
+    /// Frames decoded at open, which the sound reads as it would a file.
+    uint8_t* m_Memory = nullptr;
+    size_t m_MemoryBytes = 0;
+    size_t m_MemoryPosition = 0;
+    unsigned int m_LoopStart = 0;
+    unsigned int m_LoopEnd = 0;
 };
 }

@@ -175,14 +175,14 @@ public:
 
     /// The kit's system callback: a changed device list re-selects the remembered output device.
     static FMOD_RESULT SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
+    /// Off the main thread: reports the operation and answers true, so the caller returns its
+    /// neutral value instead of touching the kit. The sounds' operations share it.
+    static bool IsOffMainThread(const char* operation);
 
 private:
     void ReleaseFMODSystem();
     void ReleaseEffectDefinitions();
     void UpdatePauseState();
-    /// Off the main thread: reports the operation and answers true, so the caller returns its
-    /// neutral value instead of touching the kit.
-    static bool IsOffMainThread(const char* operation);
 
     float m_Volume = 1.0f;
     float m_ListenerVolume = 1.0f;

@@ -1,8 +1,9 @@
-// Sounds opened from files: WAV layouts and raw ranges, read through the system's file callbacks
-// or from disk, and every malformed header refused with its result.
+// Sounds opened from files: WAV and AIFF layouts and raw ranges, read through the system's file
+// callbacks or from disk, and every malformed header refused with its result.
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 
 #include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Tests/MediaFixtures/AiffWriter.h"
 
 namespace
 {
@@ -83,8 +84,11 @@ TEST_F(AudioKitFileSoundTest, AWavFilePlaysItsSamplesAsASampleAndAsAStreamThroug
         sound->getLength(&length, FMOD_TIMEUNIT_PCM);
         EXPECT_EQ(length, frames);
         float frequency = 0.0f;
+        int type = 0;
         sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+        sound->getFormat(&type, nullptr, nullptr, nullptr);
         EXPECT_EQ(frequency, 48000.0f);
+        EXPECT_EQ(type, 20);
         // A sample has read its file whole and closed it; a stream keeps it open while it plays.
         EXPECT_EQ(CountingFiles::closes, stream ? 0 : 1);
         const std::vector<float> left = PlayLeft(output, sound, 2);
@@ -205,4 +209,127 @@ TEST_F(AudioKitFileSoundTest, AMissingOrMalformedFileIsRefusedWithItsResult)
     EXPECT_EQ(m_System->createSound(ScratchPath("missing.wav").c_str(), FMOD_CREATESAMPLE, nullptr, &sound),
         FMOD_ERR_FILE_NOTFOUND);
     EXPECT_EQ(m_System->createSound(nullptr, FMOD_CREATESAMPLE, nullptr, &sound), FMOD_ERR_INVALID_PARAM);
+}
+
+TEST_F(AudioKitFileSoundTest, AnAiffFilesBigEndianSamplesDecodeAsTheWavOnesDo)
+{
+    struct Row
+    {
+        const char* name;
+        int bits;
+        bool floatSamples;
+        std::string samples;
+        float expected[2];
+    };
+    const Row rows[] = {
+        {"8-bit, signed", 8, false, std::string("\x40\xC0", 2), {0.5f, -0.5f}},
+        {"16-bit", 16, false, std::string("\xC0\x00\x40\x00", 4), {-0.5f, 0.5f}},
+        {"24-bit", 24, false, std::string("\x40\x00\x00\xE0\x00\x00", 6), {0.5f, -0.25f}},
+        {"32-bit", 32, false, std::string("\xC0\x00\x00\x00\x20\x00\x00\x00", 8), {-0.5f, 0.25f}},
+        {"32-bit float (AIFF-C)", 32, true, std::string("\xBE\xC0\x00\x00\x3F\x00\x00\x00", 8), {-0.375f, 0.5f}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // Two frames of one channel at the system's 48000 Hz, so each lands as it is stored.
+        WriteFileSoundBytes(ScratchPath("one.aif"), WriteAiff(1, row.bits, 48000, row.samples, 2, row.floatSamples));
+        const std::string output = ScratchPath("out.wav");
+        StartWavSystem(output);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(ScratchPath("one.aif").c_str(), FMOD_CREATESAMPLE, nullptr, &sound), FMOD_OK);
+        float frequency = 0.0f;
+        unsigned int length = 0;
+        sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(frequency, 48000.0f);
+        EXPECT_EQ(length, 2u);
+        int type = 0;
+        sound->getFormat(&type, nullptr, nullptr, nullptr);
+        EXPECT_EQ(type, 2);
+        const std::vector<float> left = PlayLeft(output, sound, 1);
+        ASSERT_GE(left.size(), 3u);
+        EXPECT_EQ(left[0], row.expected[0]);
+        EXPECT_EQ(left[1], row.expected[1]);
+        EXPECT_EQ(left[2], 0.0f);
+        m_System->release();
+        m_System = nullptr;
+    }
+}
+
+TEST_F(AudioKitFileSoundTest, AMalformedAiffFileIsRefused)
+{
+    const std::string good = WriteAiff(1, 16, 44100, std::string(8, '\x01'), 4);
+    auto patched = [&good](size_t at, const std::string& bytes) {
+        std::string file = good;
+        file.replace(at, bytes.size(), bytes);
+        return file;
+    };
+    // The common chunk's fields start at byte 20, the sound-data chunk's size at 42 and its offset at 46.
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"an unknown form", patched(8, "AIFX")},
+        {"no channels", patched(20, std::string("\0\0", 2))},
+        {"nine channels", patched(20, std::string("\0\x09", 2))},
+        {"12-bit samples", patched(26, std::string("\0\x0C", 2))},
+        {"a negative rate", patched(28, std::string("\xC0", 1))},
+        {"a rate of zero", patched(30, std::string(8, '\0'))},
+        {"a huge rate", patched(28, std::string("\x40\x3F", 2))},
+        {"a sound-data chunk past the file", patched(42, std::string("\x7F\xFF\xFF\xF0", 4))},
+        {"a sample offset past its chunk", patched(46, std::string("\x00\x00\x01\x00", 4))},
+        {"a compressed AIFF-C", WriteAiff(1, 32, 44100, std::string(8, '\x01'), 2, true).replace(38, 4, "ima4")},
+        {"a form cut before its chunks", good.substr(0, 14)},
+    };
+    StartWavSystem(ScratchPath("none.wav"));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        WriteFileSoundBytes(ScratchPath("bad.aif"), row.bytes);
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_System->createSound(ScratchPath("bad.aif").c_str(), FMOD_CREATESAMPLE, nullptr, &sound), FMOD_ERR_FORMAT);
+        EXPECT_EQ(sound, nullptr);
+    }
+}
+
+TEST_F(AudioKitFileSoundTest, AChannelMovedToAPositionPlaysOnFromThere)
+{
+    const unsigned int frames = 3000;
+    WriteFileSoundBytes(ScratchPath("tone.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
+    auto sine = [](uint64_t frame) { return static_cast<float>(AudioKitTestSineSample(frame, 440.0, 48000)) / 32768.0f; };
+    for (const bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        const std::string output = ScratchPath("moved.wav");
+        StartWavSystem(output);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(ScratchPath("tone.wav").c_str(), stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE,
+                      nullptr, &sound),
+            FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        EXPECT_EQ(channel->setPosition(frames, FMOD_TIMEUNIT_PCM), FMOD_ERR_INVALID_PARAM);
+        EXPECT_EQ(channel->setPosition(0, FMOD_TIMEUNIT_PCMBYTES), FMOD_ERR_INVALID_PARAM);
+        // 10 ms at 48000 Hz is frame 480; the first block plays from there.
+        ASSERT_EQ(channel->setPosition(10, FMOD_TIMEUNIT_MS), FMOD_OK);
+        unsigned int position = 0;
+        channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(position, 480u);
+        channel->setPaused(false);
+        m_System->update();
+        // Back to frame 200 for the second block, then on to the end.
+        ASSERT_EQ(channel->setPosition(200, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        const std::vector<float> samples = RenderBlocks(output, 4);
+        ASSERT_EQ(samples.size(), 5u * 1024u * 2u);
+        for (size_t frame = 0; frame < 1024; ++frame)
+            ASSERT_EQ(samples[frame * 2], sine(480 + frame)) << frame;
+        for (size_t frame = 0; frame < frames - 200; ++frame)
+            ASSERT_EQ(samples[(1024 + frame) * 2], sine(200 + frame)) << frame;
+        for (size_t frame = 1024 + frames - 200; frame < 5 * 1024; ++frame)
+            ASSERT_EQ(samples[frame * 2], 0.0f) << frame;
+        m_System->release();
+        m_System = nullptr;
+    }
 }
