@@ -1,9 +1,12 @@
 #include "Runtime/Video/Decoding/VideoMediaDecoder.h"
 
 #include <cmath>
+#include <new>
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Video/Decoding/VideoMediaInfo.h"
+#include "Runtime/Video/Decoding/VideoMediaKind.h"
+#include "Runtime/Video/Decoding/WebM/WebMMediaDecoder.h"
 
 namespace
 {
@@ -38,9 +41,10 @@ double VideoMediaDecoder::FrameToTime(int64_t frame) const
 
 VideoMediaDecoder* CreateVideoMediaDecoder(int32_t kind)
 {
-    // The WebM decoder takes kind 4 once it is built; no other kind has a decoder in this player.
-    (void)kind;
-    return nullptr;
+    // Only WebM has a decoder in this player.
+    if (kind != kVideoMediaKindWebM)
+        return nullptr;
+    return new (AllocateMemory(sizeof(WebMMediaDecoder), alignof(WebMMediaDecoder), kMemVideo)) WebMMediaDecoder();
 }
 
 void DestroyVideoMediaDecoder(VideoMediaDecoder* decoder)

@@ -107,12 +107,14 @@ void YCbCrToRGBAConverter::SetNoAlpha()
     m_AlphaStride = 0;
 }
 
-void YCbCrToRGBAConverter::SetAlphaPlane(const uint8_t* alpha, int32_t stride)
+void YCbCrToRGBAConverter::SetAlphaPlane(const uint8_t* alpha, int32_t stride, int32_t width, int32_t height)
 {
     m_HasAlpha = alpha != nullptr;
     m_AlphaInOwnPlane = alpha != nullptr;
     m_Alpha = alpha;
     m_AlphaStride = stride;
+    m_AlphaWidth = width;
+    m_AlphaHeight = height;
 }
 
 void YCbCrToRGBAConverter::SetAlphaBesidePicture()
@@ -133,8 +135,9 @@ bool YCbCrToRGBAConverter::Convert(VideoImage& image, Path path) const
     // A picture whose size differs from the image's (a stream may change its frame size) is
     // converted within the smaller of the two, so neither the planes nor the image are overrun.
     const int32_t colourWidth = GetColourWidth();
-    const int32_t width = std::min(image.width, colourWidth);
-    const int32_t height = std::min(image.height, m_Height);
+    const bool alphaPlane = m_HasAlpha && m_AlphaInOwnPlane;
+    const int32_t width = std::min({image.width, colourWidth, alphaPlane ? m_AlphaWidth : colourWidth});
+    const int32_t height = std::min({image.height, m_Height, alphaPlane ? m_AlphaHeight : m_Height});
     if (m_Y == nullptr || m_Cb == nullptr || m_Cr == nullptr || image.data == nullptr || width <= 0 || height <= 0 ||
         image.rowStride < 4 * width)
         return false;

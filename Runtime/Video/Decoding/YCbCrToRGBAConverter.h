@@ -30,8 +30,9 @@ public:
         int32_t crStride, int32_t width, int32_t height);
     /// Opaque output (A = 255); the default.
     void SetNoAlpha();
-    /// A from its own plane of the picture's size.
-    void SetAlphaPlane(const uint8_t* alpha, int32_t stride);
+    /// A from its own plane of width × height samples (a separate alpha stream may be smaller than
+    /// the picture: the conversion then stops at the alpha plane's edge).
+    void SetAlphaPlane(const uint8_t* alpha, int32_t stride, int32_t width, int32_t height);
     /// The picture holds colour in its left half and alpha in its right half: the colour picture is
     /// width ÷ 2 wide and A(x, y) is the Y sample at (width ÷ 2 + x, y).
     void SetAlphaBesidePicture();
@@ -51,6 +52,8 @@ private:
     int32_t m_CbStride = 0;
     int32_t m_CrStride = 0;
     int32_t m_AlphaStride = 0;
+    int32_t m_AlphaWidth = 0;
+    int32_t m_AlphaHeight = 0;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     bool m_HasAlpha = false;

@@ -133,7 +133,7 @@ TEST(YCbCrToRGBAConverterTests, EveryWidthAndAlphaLayoutMatchesTheFormulasOnBoth
                 YCbCrToRGBAConverter converter;
                 picture.SetPlanes(converter);
                 if (layout == kOwnPlane)
-                    converter.SetAlphaPlane(picture.alpha.data(), planeWidth);
+                    converter.SetAlphaPlane(picture.alpha.data(), planeWidth, planeWidth, height);
                 else if (layout == kBeside)
                     converter.SetAlphaBesidePicture();
                 ASSERT_EQ(width, converter.GetColourWidth());
@@ -216,6 +216,24 @@ TEST(YCbCrToRGBAConverterTests, ConvertsWithinTheSmallerOfImageAndPicture)
             }
         }
     }
+}
+
+TEST(YCbCrToRGBAConverterTests, AnAlphaPlaneSmallerThanThePictureBoundsTheConversion)
+{
+    std::mt19937 random(11);
+    Picture picture(24, 12);
+    picture.Fill(random);
+    const std::vector<uint8_t> alpha(16 * 6, 77);  // a separate alpha stream at a smaller size
+    YCbCrToRGBAConverter converter;
+    picture.SetPlanes(converter);
+    converter.SetAlphaPlane(alpha.data(), 16, 16, 6);
+    const std::vector<uint8_t> pixels = Convert(converter, 24, 12, YCbCrToRGBAConverter::kFastest);
+    for (int32_t row = 0; row < 12; ++row)
+        for (int32_t x = 0; x < 24; ++x)
+        {
+            const uint8_t a = pixels[4 * (static_cast<size_t>(row) * 24 + x) + 3];
+            ASSERT_EQ(x < 16 && row < 6 ? 77 : 0xAB, a) << "pixel " << x << ", " << row;
+        }
 }
 
 TEST(YCbCrToRGBAConverterTests, NothingToConvertAnswersFalse)
