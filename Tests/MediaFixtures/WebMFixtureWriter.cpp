@@ -282,7 +282,7 @@ WebMFixture WriteWebMFixture(const WebMFixtureOptions& options)
 
     Bytes segment;
     Bytes info;
-    Uint(info, 0x2AD7B1, 1000000);
+    Uint(info, 0x2AD7B1, options.timecodeScale);
     Float(info, 0x4489, options.durationMs >= 0 ? options.durationMs : options.frameCount * 1000.0 / options.fps);
     Text(info, 0x4D80, "QueltMediaFixtures");
     Text(info, 0x5741, "QueltMediaFixtures");

@@ -42,6 +42,8 @@ struct WebMFixtureOptions
     int changedHeight = 0;
     /// Frames 1 .. lacedFrames go in one Xiph-laced block (0: every frame in its own block).
     int lacedFrames = 0;
+    /// The segment's TimecodeScale (the block times are written in milliseconds whatever it says).
+    uint64_t timecodeScale = 1000000;
 };
 
 struct WebMFixture

@@ -1,14 +1,41 @@
 #include "Runtime/Video/Decoding/WebM/WebMContainerIndex.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
 constexpr webm::Status kContinue = webm::Status(webm::Status::kOkCompleted);
+
+// Ticks times the file's timecode scale in nanoseconds, held to [0, INT64_MAX]: both come from
+// the file, and their product must not overflow.
+int64_t ScaleTicks(int64_t ticks, uint64_t scale)
+{
+    if (ticks <= 0)
+        return 0;
+    int64_t nanoseconds = 0;
+    if (scale > static_cast<uint64_t>(INT64_MAX) || __builtin_mul_overflow(ticks, static_cast<int64_t>(scale), &nanoseconds))
+        return INT64_MAX;
+    return nanoseconds;
+}
+
+int64_t ToTicks(uint64_t value)
+{
+    return value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
+}
 }
 
 webm::Status WebMContainerIndex::OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action)
 {
+    // The parser sizes its buffers from the sizes a file declares: an element claiming more bytes
+    // than the file holds is malformed and would otherwise ask for any amount of memory. A segment
+    // or cluster of a cut file may run past its end; their children are checked one by one.
+    const bool mayRunPastTheEnd = metadata.id == webm::Id::kSegment || metadata.id == webm::Id::kCluster;
+    if (!mayRunPastTheEnd &&
+        (metadata.size == webm::kUnknownElementSize || metadata.position > m_StreamSize ||
+            metadata.header_size > m_StreamSize - metadata.position ||
+            metadata.size > m_StreamSize - metadata.position - metadata.header_size))
+        return webm::Status(webm::Status::kInvalidElementSize);
     // The alpha stream of a block group: remember where its bytes lie, they are read when decoded.
     if (metadata.id == webm::Id::kBlockAdditional && m_InGroup)
     {
@@ -41,7 +68,7 @@ webm::Status WebMContainerIndex::OnInfo(const webm::ElementMetadata&, const webm
     const double duration = m_DurationTicks * static_cast<double>(m_TimecodeScale);
     m_Duration = std::isfinite(duration) && duration > 0.0 && duration < 8.0e18 ? static_cast<int64_t>(duration) : 0;
     for (size_t i = 0; i < m_Cues.size(); ++i)
-        m_Cues[i].time = static_cast<int64_t>(m_CueTicks[i] * m_TimecodeScale);
+        m_Cues[i].time = ScaleTicks(ToTicks(m_CueTicks[i]), m_TimecodeScale);
     return kContinue;
 }
 
@@ -57,8 +84,9 @@ webm::Status WebMContainerIndex::OnClusterBegin(const webm::ElementMetadata& met
 void WebMContainerIndex::BeginBlock(const webm::Block& block)
 {
     m_BlockTrack = block.track_number;
-    const int64_t ticks = static_cast<int64_t>(m_ClusterTimecode) + block.timecode;
-    m_BlockTime = ticks < 0 ? 0 : ticks * static_cast<int64_t>(m_TimecodeScale);
+    const int64_t cluster = ToTicks(m_ClusterTimecode);
+    const int64_t ticks = cluster > INT64_MAX - 32768 ? cluster : cluster + block.timecode;
+    m_BlockTime = ScaleTicks(ticks, m_TimecodeScale);
 }
 
 webm::Status WebMContainerIndex::OnSimpleBlockBegin(const webm::ElementMetadata&, const webm::SimpleBlock& block,
@@ -147,7 +175,7 @@ webm::Status WebMContainerIndex::OnCuePoint(const webm::ElementMetadata&, const 
     {
         WebMCueEntry cue;
         m_CueTicks.push_back(point.time.value());
-        cue.time = static_cast<int64_t>(point.time.value() * m_TimecodeScale);
+        cue.time = ScaleTicks(ToTicks(point.time.value()), m_TimecodeScale);
         cue.cluster = m_SegmentData + positions.value().cluster_position.value();
         m_Cues.push_back(cue);
     }

@@ -49,6 +49,9 @@ struct WebMCueEntry
 class WebMContainerIndex final : public webm::Callback
 {
 public:
+    /// The stream's size: no element but a segment or cluster may claim bytes past it.
+    explicit WebMContainerIndex(uint64_t streamSize) : m_StreamSize(streamSize) {}
+
     bool HasHeader() const { return m_HasHeader; }
     bool HasSegment() const { return m_HasSegment; }
     /// Segment duration in nanoseconds.
@@ -73,6 +76,7 @@ public:
 private:
     void BeginBlock(const webm::Block& block);
 
+    uint64_t m_StreamSize;
     bool m_HasHeader = false;
     bool m_HasSegment = false;
     uint64_t m_SegmentData = 0;

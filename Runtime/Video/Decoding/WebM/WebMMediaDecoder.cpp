@@ -105,10 +105,19 @@ bool WebMMediaDecoder::OpenRange(const core::string& path, int64_t offset, int64
 
     m_Stream = CreateVideoMediaStreamForPath(m_Path);
     m_Stream->Open(m_Path, offset, size);  // a stream that did not open is empty: the header check fails
-    m_Index = NewUnderVideoLabel<WebMContainerIndex>();
+    m_Index = new (AllocateMemory(sizeof(WebMContainerIndex), alignof(WebMContainerIndex), kMemVideo))
+        WebMContainerIndex(static_cast<uint64_t>(std::max<int64_t>(m_Stream->GetSize(), 0)));
     WebMStreamReader reader(*m_Stream);
     webm::WebmParser parser;
-    const webm::Status status = parser.Feed(m_Index, &reader);
+    webm::Status status(webm::Status::kNotEnoughMemory);
+    try
+    {
+        status = parser.Feed(m_Index, &reader);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The parser's own containers of a hostile file; the index keeps what it had.
+    }
     if (!m_Index->HasHeader())
     {
         ReportError(FormatString("Error: Unable to read movie header for %s\n\nthe EBML header does not parse", m_Path.c_str()).c_str());
@@ -468,11 +477,9 @@ bool WebMMediaDecoder::SeekToFrame(int64_t target)
     const int64_t preRoll = TimeToFrame(static_cast<double>(t - frames[entry].time) / 1.0e9);
     for (int64_t i = 0; i < preRoll; ++i)
     {
-        const ReadResult read = ReadNextVideoFrame();
-        if (read == kReadError)
+        // Past the last frame nothing is left to decode: a pre-roll a file's times make huge ends.
+        if (ReadNextVideoFrame() != kReadFrame)
             break;
-        if (read == kReadEnd)
-            continue;
         vpx_image_t* picture = nullptr;
         vpx_image_t* alpha = nullptr;
         DecodeFrame(picture, alpha);
@@ -500,12 +507,18 @@ bool WebMMediaDecoder::SkipFrames(int64_t count)
             result = false;
             break;
         }
-        if (read == kReadFrame)
+        if (read == kReadEnd)
         {
-            vpx_image_t* picture = nullptr;
-            vpx_image_t* alpha = nullptr;
-            DecodeFrame(picture, alpha);
+            // Past the end every step only advances the index and the time: take the rest at once.
+            const int64_t rest = count - i;
+            m_CurrentFrame += rest;
+            if (GetRate() > 0.0)
+                m_CurrentTime += static_cast<double>(rest) / GetRate();
+            break;
         }
+        vpx_image_t* picture = nullptr;
+        vpx_image_t* alpha = nullptr;
+        DecodeFrame(picture, alpha);
         AdvanceFrame();
     }
     RestoreAudio(enabled);

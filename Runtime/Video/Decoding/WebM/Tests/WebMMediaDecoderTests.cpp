@@ -3,6 +3,7 @@
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <ftw.h>
@@ -262,6 +263,23 @@ TEST_F(WebMMediaDecoderTest, RefusedFilesGiveTheirMessageAndAClosedDecoder)
     Bytes truncated = WriteWebMFixture(Small(2)).file;
     truncated.resize(30);
     const std::string truncatedPath = Write("truncated.webm", truncated);
+    // A valid header, then a codec-private block that claims a terabyte inside a segment of
+    // unknown size: refused before anything is sized by it.
+    const Bytes valid = WriteWebMFixture(Small(2)).file;
+    const uint8_t segmentId[] = {0x18, 0x53, 0x80, 0x67};
+    Bytes huge(valid.begin(), std::search(valid.begin(), valid.end(), segmentId, segmentId + 4));
+    const auto putElement = [&huge](std::initializer_list<uint8_t> id, uint64_t size) {
+        huge.insert(huge.end(), id);
+        huge.push_back(0x01);
+        for (int shift = 48; shift >= 0; shift -= 8)
+            huge.push_back(static_cast<uint8_t>(size >> shift));
+    };
+    putElement({0x18, 0x53, 0x80, 0x67}, 0x00FFFFFFFFFFFFFF);
+    putElement({0x16, 0x54, 0xAE, 0x6B}, uint64_t{1} << 40);
+    putElement({0xAE}, (uint64_t{1} << 40) - 9);
+    putElement({0x63, 0xA2}, (uint64_t{1} << 40) - 19);
+    huge.insert(huge.end(), 64, 0x2A);
+    const std::string hugePath = Write("huge.webm", huge);
     struct Case
     {
         std::string path;
@@ -271,6 +289,7 @@ TEST_F(WebMMediaDecoderTest, RefusedFilesGiveTheirMessageAndAClosedDecoder)
         {vp9Path, "Error: Unsupported video codec 'VP9' found in " + vp9Path},
         {garbagePath, "Error: Unable to read movie header for " + garbagePath},
         {truncatedPath, "Error: Unable to read movie header for " + truncatedPath},
+        {hugePath, "Error: Unable to read movie header for " + hugePath},
         {m_Folder + "/missing.webm", "Error: Unable to read movie header for " + m_Folder + "/missing.webm"},
     };
     for (const Case& c : cases)
@@ -501,6 +520,13 @@ TEST_F(WebMMediaDecoderTest, DamagedFilesAreRefusedOrDecodeWithinTheirBuffers)
     options.audioCodecs = {"A_VORBIS"};
     const Bytes file = WriteWebMFixture(options).file;
     std::vector<Bytes> damaged;
+    // Block and cue times whose product with the timecode scale passes 64 bits.
+    WebMFixtureOptions hugeScale = Small(8);
+    hugeScale.timecodeScale = 72057591555899968;
+    damaged.push_back(WriteWebMFixture(hugeScale).file);
+    // Times of days per tick: billions of frames, most of them past the last block.
+    hugeScale.timecodeScale = 1000000000000000;
+    damaged.push_back(WriteWebMFixture(hugeScale).file);
     for (size_t cut : {size_t{40}, size_t{200}, file.size() / 3, file.size() / 2, file.size() - 7})
         damaged.emplace_back(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
     for (size_t stride : {size_t{97}, size_t{331}, size_t{1009}})
@@ -533,6 +559,9 @@ TEST_F(WebMMediaDecoderTest, DamagedFilesAreRefusedOrDecodeWithinTheirBuffers)
         }
         decoder.SeekToFrame(1);
         decoder.SeekToFrame(0);
+        decoder.SeekToFrame(decoder.GetFrameCount() - 1);
+        decoder.Rewind();
+        decoder.SkipFrames(decoder.GetFrameCount());
         dynamic_array<float> samples(kMemVideo);
         decoder.TakeAudioSamples(0, samples);
     }
