@@ -59,7 +59,45 @@ void ConvertRowSSE2(const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* cr
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
-    for (int32_t group = 0; group < groups; ++group)
+    int32_t group = 0;
+    // Two groups at a time share one load of eight chroma pairs, whose products are taken once and
+    // then given to both pixels of each pair: the same lanes, the same arithmetic.
+    for (; group + 1 < groups; group += 2)
+    {
+        const int32_t x = group * 8;
+        const __m128i y16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow + x));
+        const __m128i bias = _mm_set1_epi16(16);
+        const __m128i lumaScale = _mm_set1_epi16(74);
+        const __m128i lumaLo = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(y16, zero), bias), lumaScale);
+        const __m128i lumaHi = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(y16, zero), bias), lumaScale);
+        const __m128i chromaBias = _mm_set1_epi16(128);
+        const __m128i cb = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbRow + (x >> 1))), zero), chromaBias);
+        const __m128i cr = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(crRow + (x >> 1))), zero), chromaBias);
+        const __m128i rChroma = _mm_mullo_epi16(cr, _mm_set1_epi16(102));
+        const __m128i gChroma = _mm_add_epi16(_mm_mullo_epi16(cb, _mm_set1_epi16(-25)), _mm_mullo_epi16(cr, _mm_set1_epi16(-52)));
+        const __m128i bChroma = _mm_mullo_epi16(cb, _mm_set1_epi16(127));
+        const auto channel = [&](__m128i chroma) {
+            const __m128i lo = _mm_srai_epi16(_mm_adds_epi16(_mm_unpacklo_epi16(chroma, chroma), lumaLo), 6);
+            const __m128i hi = _mm_srai_epi16(_mm_adds_epi16(_mm_unpackhi_epi16(chroma, chroma), lumaHi), 6);
+            return _mm_packus_epi16(lo, hi);
+        };
+        const __m128i r8 = channel(rChroma);
+        const __m128i g8 = channel(gChroma);
+        const __m128i b8 = channel(bChroma);
+        const __m128i a8 = alphaRow != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphaRow + x)) : opaque;
+        const __m128i rgLo = _mm_unpacklo_epi8(r8, g8);
+        const __m128i rgHi = _mm_unpackhi_epi8(r8, g8);
+        const __m128i baLo = _mm_unpacklo_epi8(b8, a8);
+        const __m128i baHi = _mm_unpackhi_epi8(b8, a8);
+        __m128i* target = reinterpret_cast<__m128i*>(out + 4 * x);
+        _mm_storeu_si128(target, _mm_unpacklo_epi16(rgLo, baLo));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(rgLo, baLo));
+        _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(rgHi, baHi));
+        _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(rgHi, baHi));
+    }
+    for (; group < groups; ++group)
     {
         const int32_t x = group * 8;
         const __m128i y8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(yRow + x));

@@ -119,7 +119,7 @@ TEST(YCbCrToRGBAConverterTests, EveryWidthAndAlphaLayoutMatchesTheFormulasOnBoth
         kBeside,
     };
     std::mt19937 random(20270102);
-    for (int32_t width : {1, 2, 7, 8, 9, 15, 16, 17, 33})
+    for (int32_t width : {1, 2, 7, 8, 9, 15, 16, 17, 25, 33})
     {
         for (int32_t height : {1, 2, 3, 5})
         {
