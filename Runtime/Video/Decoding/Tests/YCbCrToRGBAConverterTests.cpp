@@ -212,7 +212,9 @@ TEST(YCbCrToRGBAConverterTests, ConvertsWithinTheSmallerOfImageAndPicture)
                 ReferencePixel(picture.y[luma], picture.cb[chroma], picture.cr[chroma], expected);
                 ASSERT_EQ((std::vector<int>(expected, expected + 3)), (std::vector<int>(pixel, pixel + 3)));
                 if (c.alphaBeside)
+                {
                     ASSERT_EQ(picture.y[luma + c.pictureWidth / 2], pixel[3]);
+                }
             }
         }
     }

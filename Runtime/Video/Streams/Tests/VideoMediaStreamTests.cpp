@@ -320,7 +320,9 @@ TEST_F(VideoMediaStreamTest, WebStreamFailsWithoutABody)
         uint8_t byte = 0;
         EXPECT_EQ(0, stream.ReadAt(0, 1, &byte));
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(capture.Contains(c.logged));
+        }
     }
     EXPECT_EQ(0, fetcher.LiveDownloads());
 
