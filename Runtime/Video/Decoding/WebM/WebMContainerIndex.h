@@ -1,12 +1,16 @@
 #pragma once
 // What opening a WebM file learns from one pass of the container parser: the header, the
 // segment's timing, the tracks, the cue points and where every block frame lies in the file. The
-// frames' bytes are not read here; the decoder reads each from the stream when it needs it.
+// frames' bytes are not read here; the decoder reads each from the stream when it needs it. The
+// frame and cue tables are held under the video label; the tracks' records are the parser's
+// (standard containers).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <webm/callback.h>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
 
 struct WebMTrackRecord
 {
@@ -57,8 +61,8 @@ public:
     /// Segment duration in nanoseconds.
     int64_t GetDuration() const { return m_Duration; }
     const std::vector<WebMTrackRecord>& GetTracks() const { return m_Tracks; }
-    const std::vector<WebMFrameEntry>& GetFrames() const { return m_Frames; }
-    const std::vector<WebMCueEntry>& GetCues() const { return m_Cues; }
+    const dynamic_array<WebMFrameEntry>& GetFrames() const { return m_Frames; }
+    const dynamic_array<WebMCueEntry>& GetCues() const { return m_Cues; }
 
     webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override;
     webm::Status OnEbml(const webm::ElementMetadata& metadata, const webm::Ebml& ebml) override;
@@ -92,7 +96,7 @@ private:
     uint64_t m_AdditionPosition = 0;
     uint64_t m_AdditionSize = 0;
     std::vector<WebMTrackRecord> m_Tracks;
-    std::vector<WebMFrameEntry> m_Frames;
-    std::vector<WebMCueEntry> m_Cues;
-    std::vector<uint64_t> m_CueTicks;
+    dynamic_array<WebMFrameEntry> m_Frames{kMemVideo};
+    dynamic_array<WebMCueEntry> m_Cues{kMemVideo};
+    dynamic_array<uint64_t> m_CueTicks{kMemVideo};
 };

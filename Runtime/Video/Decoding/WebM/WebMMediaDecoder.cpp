@@ -184,7 +184,7 @@ bool WebMMediaDecoder::OpenRange(const core::string& path, int64_t offset, int64
     if (!(rate > 0.0 && rate <= 120.0))
     {
         // Estimate from the first second of video block times.
-        const std::vector<WebMFrameEntry>& frames = m_Index->GetFrames();
+        const dynamic_array<WebMFrameEntry>& frames = m_Index->GetFrames();
         int64_t read = 0;
         int64_t firstTimed = -1;
         int64_t t0 = 0;
@@ -292,7 +292,7 @@ WebMMediaDecoder::ReadResult WebMMediaDecoder::ReadNextVideoFrame()
     m_FrameData.clear();
     m_AlphaData.clear();
     bool haveFrame = false;
-    const std::vector<WebMFrameEntry>& frames = m_Index->GetFrames();
+    const dynamic_array<WebMFrameEntry>& frames = m_Index->GetFrames();
     while (m_Cursor < frames.size())
     {
         const WebMFrameEntry& entry = frames[m_Cursor];
@@ -447,7 +447,7 @@ bool WebMMediaDecoder::SeekToFrame(int64_t target)
         return false;
     if (target == m_CurrentFrame)
         return true;
-    const std::vector<WebMCueEntry>& cues = m_Index->GetCues();
+    const dynamic_array<WebMCueEntry>& cues = m_Index->GetCues();
     if (cues.empty())
         return false;
     const double seconds = FrameToTime(target);
@@ -458,7 +458,7 @@ bool WebMMediaDecoder::SeekToFrame(int64_t target)
             cue = &candidate;
     if (cue == nullptr)
         return false;
-    const std::vector<WebMFrameEntry>& frames = m_Index->GetFrames();
+    const dynamic_array<WebMFrameEntry>& frames = m_Index->GetFrames();
     size_t entry = frames.size();
     for (size_t i = 0; i < frames.size(); ++i)
     {
