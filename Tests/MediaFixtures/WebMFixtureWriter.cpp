@@ -166,32 +166,27 @@ void FillPicture(vpx_image_t& image, int frame, int colourWidth, bool splitAlpha
     }
 }
 
-struct VorbisStream
-{
-    Bytes codecPrivate;
-    std::vector<Bytes> packets;
-};
+}
 
-VorbisStream EncodeVorbisTone(double seconds)
+VorbisFixture EncodeVorbisFixture(int channels, int rate, double seconds, size_t commentPadding)
 {
-    VorbisStream stream;
+    VorbisFixture encoded;
     vorbis_info info;
     vorbis_info_init(&info);
-    EXPECT_EQ(0, vorbis_encode_init_vbr(&info, 2, 44100, 0.2f));
+    EXPECT_EQ(0, vorbis_encode_init_vbr(&info, channels, rate, 0.3f));
     vorbis_comment comment;
     vorbis_comment_init(&comment);
+    vorbis_comment_add_tag(&comment, "ENCODER", "QueltMediaFixtures");
+    if (commentPadding != 0)
+        vorbis_comment_add_tag(&comment, "DESCRIPTION", std::string(commentPadding, 'd').c_str());
     vorbis_dsp_state dsp;
     vorbis_analysis_init(&dsp, &info);
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_packet header[3];
     vorbis_analysis_headerout(&dsp, &comment, &header[0], &header[1], &header[2]);
-    stream.codecPrivate.push_back(2);
-    XiphLace(stream.codecPrivate, static_cast<size_t>(header[0].bytes));
-    XiphLace(stream.codecPrivate, static_cast<size_t>(header[1].bytes));
-    for (const ogg_packet& packet : header)
-        stream.codecPrivate.insert(stream.codecPrivate.end(), packet.packet, packet.packet + packet.bytes);
-    const int total = static_cast<int>(seconds * 44100);
+    for (int i = 0; i < 3; ++i)
+        encoded.headers[i].assign(header[i].packet, header[i].packet + header[i].bytes);
     const auto drain = [&]() {
         while (vorbis_analysis_blockout(&dsp, &block) == 1)
         {
@@ -199,16 +194,17 @@ VorbisStream EncodeVorbisTone(double seconds)
             vorbis_bitrate_addblock(&block);
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
-                stream.packets.emplace_back(packet.packet, packet.packet + packet.bytes);
+                encoded.packets.emplace_back(packet.packet, packet.packet + packet.bytes);
         }
     };
+    const int total = static_cast<int>(seconds * rate);
     for (int written = 0; written < total;)
     {
         const int count = std::min(1024, total - written);
         float** buffer = vorbis_analysis_buffer(&dsp, count);
         for (int s = 0; s < count; ++s)
-            for (int c = 0; c < 2; ++c)
-                buffer[c][s] = 0.4f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (written + s) / 44100.0));
+            for (int c = 0; c < channels; ++c)
+                buffer[c][s] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * (written + s) / rate));
         vorbis_analysis_wrote(&dsp, count);
         written += count;
         drain();
@@ -219,8 +215,18 @@ VorbisStream EncodeVorbisTone(double seconds)
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
-    return stream;
+    return encoded;
 }
+
+std::vector<uint8_t> LaceVorbisCodecPrivate(const std::vector<uint8_t>& identification, const std::vector<uint8_t>& comment,
+    const std::vector<uint8_t>& setup)
+{
+    std::vector<uint8_t> out{2};
+    XiphLace(out, identification.size());
+    XiphLace(out, comment.size());
+    for (const std::vector<uint8_t>* header : {&identification, &comment, &setup})
+        out.insert(out.end(), header->begin(), header->end());
+    return out;
 }
 
 uint8_t WebMFixturePatternLuma(int frame, int x, int y)
@@ -265,9 +271,15 @@ WebMFixture WriteWebMFixture(const WebMFixtureOptions& options)
         }
     }
 
-    std::vector<VorbisStream> vorbis;
+    std::vector<VorbisFixture> vorbis;
+    std::vector<Bytes> codecPrivate;
     for (const std::string& codec : options.audioCodecs)
-        vorbis.push_back(codec == "A_VORBIS" ? EncodeVorbisTone(options.frameCount / options.fps) : VorbisStream());
+    {
+        vorbis.push_back(codec == "A_VORBIS" ? EncodeVorbisFixture(2, 44100, options.frameCount / options.fps) : VorbisFixture());
+        codecPrivate.push_back(codec == "A_VORBIS"
+                ? LaceVorbisCodecPrivate(vorbis.back().headers[0], vorbis.back().headers[1], vorbis.back().headers[2])
+                : Bytes());
+    }
 
     Bytes& out = fixture.file;
     Bytes ebml;
@@ -316,8 +328,8 @@ WebMFixture WriteWebMFixture(const WebMFixtureOptions& options)
         Uint(entry, 0x83, 2);
         Text(entry, 0x86, options.audioCodecs[i]);
         Text(entry, 0x22B59C, i == 0 ? "eng" : "fra");
-        if (!vorbis[i].codecPrivate.empty())
-            Element(entry, 0x63A2, vorbis[i].codecPrivate);
+        if (!codecPrivate[i].empty())
+            Element(entry, 0x63A2, codecPrivate[i]);
         Bytes audio;
         Float(audio, 0xB5, 44100.0);
         Uint(audio, 0x9F, 2);

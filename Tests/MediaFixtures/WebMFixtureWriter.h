@@ -54,6 +54,21 @@ struct WebMFixture
     std::vector<std::vector<uint8_t>> alphaFrames;
 };
 
+/// A Vorbis stream made with libvorbis's encoder (a tone of 440 Hz, 110 Hz higher per channel):
+/// its three headers and its audio packets.
+struct VorbisFixture
+{
+    std::vector<uint8_t> headers[3];
+    std::vector<std::vector<uint8_t>> packets;
+};
+
+/// Encodes the tone; commentPadding adds a comment of that many characters to the comment header.
+VorbisFixture EncodeVorbisFixture(int channels, int rate, double seconds, size_t commentPadding = 0);
+/// The Matroska codec-private block of three Vorbis headers: a count byte of 2, the Xiph-laced
+/// sizes of the first two, the three headers.
+std::vector<uint8_t> LaceVorbisCodecPrivate(const std::vector<uint8_t>& identification, const std::vector<uint8_t>& comment,
+    const std::vector<uint8_t>& setup);
+
 /// Writes the file; fails the calling test (and returns what it has) when encoding fails.
 WebMFixture WriteWebMFixture(const WebMFixtureOptions& options);
 /// The Y sample the pattern gives pixel (x, y) of a frame (the tests' expectations).

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <vorbis/codec.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstring>
@@ -10,95 +9,14 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Video/Decoding/WebM/WebMAudioTrack.h"
+#include "Tests/MediaFixtures/WebMFixtureWriter.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-Bytes PacketBytes(const ogg_packet& packet)
-{
-    return Bytes(packet.packet, packet.packet + packet.bytes);
-}
-
-// A Vorbis stream made with libvorbis's encoder: its three headers and its audio packets.
-struct EncodedVorbis
-{
-    Bytes headers[3];
-    std::vector<Bytes> packets;
-};
-
-EncodedVorbis EncodeTone(int channels, int rate, double seconds, size_t commentPadding = 0)
-{
-    EncodedVorbis encoded;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    EXPECT_EQ(0, vorbis_encode_init_vbr(&info, channels, rate, 0.3f));
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_comment_add_tag(&comment, "ENCODER", "the video tests");
-    if (commentPadding != 0)
-        vorbis_comment_add_tag(&comment, "DESCRIPTION", std::string(commentPadding, 'd').c_str());
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_packet header[3];
-    vorbis_analysis_headerout(&dsp, &comment, &header[0], &header[1], &header[2]);
-    for (int i = 0; i < 3; ++i)
-        encoded.headers[i] = PacketBytes(header[i]);
-
-    const int total = static_cast<int>(seconds * rate);
-    int written = 0;
-    const auto drain = [&]() {
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
-                encoded.packets.push_back(PacketBytes(packet));
-        }
-    };
-    while (written < total)
-    {
-        const int count = std::min(1024, total - written);
-        float** buffer = vorbis_analysis_buffer(&dsp, count);
-        for (int s = 0; s < count; ++s)
-            for (int c = 0; c < channels; ++c)
-                buffer[c][s] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * (written + s) / rate));
-        vorbis_analysis_wrote(&dsp, count);
-        written += count;
-        drain();
-    }
-    vorbis_analysis_wrote(&dsp, 0);
-    drain();
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return encoded;
-}
-
-void AppendXiphLace(Bytes& out, size_t size)
-{
-    for (; size >= 255; size -= 255)
-        out.push_back(255);
-    out.push_back(static_cast<uint8_t>(size));
-}
-
-// The Matroska codec-private block of three headers.
-Bytes LaceCodecPrivate(const Bytes& identification, const Bytes& comment, const Bytes& setup)
-{
-    Bytes out{2};
-    AppendXiphLace(out, identification.size());
-    AppendXiphLace(out, comment.size());
-    for (const Bytes* header : {&identification, &comment, &setup})
-        out.insert(out.end(), header->begin(), header->end());
-    return out;
-}
-
 // What libvorbis itself decodes from the headers and packets, interleaved.
-std::vector<float> DecodeDirectly(const EncodedVorbis& encoded, size_t firstPacket)
+std::vector<float> DecodeDirectly(const VorbisFixture& encoded, size_t firstPacket)
 {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -140,7 +58,7 @@ std::vector<float> DecodeDirectly(const EncodedVorbis& encoded, size_t firstPack
     return samples;
 }
 
-std::vector<float> DecodeThroughTrack(WebMAudioTrack& track, const EncodedVorbis& encoded, size_t first, size_t last)
+std::vector<float> DecodeThroughTrack(WebMAudioTrack& track, const VorbisFixture& encoded, size_t first, size_t last)
 {
     for (size_t i = first; i < last; ++i)
         EXPECT_TRUE(track.DecodePacket(encoded.packets[i].data(), encoded.packets[i].size())) << "packet " << i;
@@ -170,15 +88,15 @@ TEST(WebMAudioTrackTests, SplitsXiphLacedHeadersAndRefusesBlocksShorterThanTheyD
         bool valid;
         size_t sizes[3];
     };
-    Bytes underflow = LaceCodecPrivate(small, small, setup);
+    Bytes underflow = LaceVorbisCodecPrivate(small, small, setup);
     underflow.resize(3 + 30 + 10);  // the sizes say 60 bytes follow, only 40 do
-    Bytes noSetup = LaceCodecPrivate(small, small, Bytes());
-    Bytes wrongCount = LaceCodecPrivate(small, small, setup);
+    Bytes noSetup = LaceVorbisCodecPrivate(small, small, Bytes());
+    Bytes wrongCount = LaceVorbisCodecPrivate(small, small, setup);
     wrongCount[0] = 1;
     const Case cases[] = {
-        {"single-byte laces", LaceCodecPrivate(small, small, setup), true, {30, 30, 40}},
-        {"a lace of 300 bytes", LaceCodecPrivate(long300, small, setup), true, {300, 30, 40}},
-        {"a lace of exactly 255", LaceCodecPrivate(small, exactly255, setup), true, {30, 255, 40}},
+        {"single-byte laces", LaceVorbisCodecPrivate(small, small, setup), true, {30, 30, 40}},
+        {"a lace of 300 bytes", LaceVorbisCodecPrivate(long300, small, setup), true, {300, 30, 40}},
+        {"a lace of exactly 255", LaceVorbisCodecPrivate(small, exactly255, setup), true, {30, 255, 40}},
         {"sizes past the block", underflow, false, {}},
         {"no setup header left", noSetup, false, {}},
         {"a packet count other than 3", wrongCount, false, {}},
@@ -209,10 +127,10 @@ TEST(WebMAudioTrackTests, SetsUpFromTheEncodersHeadersOrRefusesBrokenOnes)
     const int64_t videoBefore = GetMemoryLabelLiveBytes(kMemVideo);
     {
         // A long comment header makes its lace span two bytes, as real files' comments may.
-        const EncodedVorbis encoded = EncodeTone(2, 44100, 0.1, 400);
+        const VorbisFixture encoded = EncodeVorbisFixture(2, 44100, 0.1, 400);
         ASSERT_GT(encoded.headers[1].size(), 255u);
         WebMAudioTrack track;
-        const Bytes block = LaceCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
+        const Bytes block = LaceVorbisCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
         ASSERT_TRUE(track.Init(2, block.data(), block.size(), core::string("fra", kMemVideo)));
         EXPECT_TRUE(track.IsValid());
         EXPECT_EQ(2, track.GetChannelCount());
@@ -222,8 +140,8 @@ TEST(WebMAudioTrackTests, SetsUpFromTheEncodersHeadersOrRefusesBrokenOnes)
 
         Bytes brokenIdentification = encoded.headers[0];
         brokenIdentification[1] = 'x';  // not "vorbis"
-        const Bytes swapped = LaceCodecPrivate(encoded.headers[1], encoded.headers[0], encoded.headers[2]);
-        const Bytes broken = LaceCodecPrivate(brokenIdentification, encoded.headers[1], encoded.headers[2]);
+        const Bytes swapped = LaceVorbisCodecPrivate(encoded.headers[1], encoded.headers[0], encoded.headers[2]);
+        const Bytes broken = LaceVorbisCodecPrivate(brokenIdentification, encoded.headers[1], encoded.headers[2]);
         for (const Bytes* bad : {&swapped, &broken})
         {
             WebMAudioTrack refused;
@@ -245,8 +163,8 @@ TEST(WebMAudioTrackTests, DecodedSamplesEqualLibvorbisDecodingTheSamePackets)
     for (int channels : {1, 2})
     {
         SCOPED_TRACE(channels);
-        const EncodedVorbis encoded = EncodeTone(channels, 48000, 1.0);
-        const Bytes block = LaceCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
+        const VorbisFixture encoded = EncodeVorbisFixture(channels, 48000, 1.0);
+        const Bytes block = LaceVorbisCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
         WebMAudioTrack track;
         ASSERT_TRUE(track.Init(1, block.data(), block.size(), core::string()));
         const std::vector<float> expected = DecodeDirectly(encoded, 0);
@@ -264,8 +182,8 @@ TEST(WebMAudioTrackTests, DecodedSamplesEqualLibvorbisDecodingTheSamePackets)
 
 TEST(WebMAudioTrackTests, RestartDropsPendingSamplesAndDecodesAsAFreshDecoder)
 {
-    const EncodedVorbis encoded = EncodeTone(2, 44100, 1.0);
-    const Bytes block = LaceCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
+    const VorbisFixture encoded = EncodeVorbisFixture(2, 44100, 1.0);
+    const Bytes block = LaceVorbisCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
     WebMAudioTrack track;
     ASSERT_TRUE(track.Init(1, block.data(), block.size(), core::string()));
     const size_t seekPacket = encoded.packets.size() / 3;
@@ -280,8 +198,8 @@ TEST(WebMAudioTrackTests, RestartDropsPendingSamplesAndDecodesAsAFreshDecoder)
 
 TEST(WebMAudioTrackTests, TakingSamplesSwapsArraysWithoutCopying)
 {
-    const EncodedVorbis encoded = EncodeTone(1, 22050, 0.5);
-    const Bytes block = LaceCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
+    const VorbisFixture encoded = EncodeVorbisFixture(1, 22050, 0.5);
+    const Bytes block = LaceVorbisCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
     WebMAudioTrack track;
     ASSERT_TRUE(track.Init(1, block.data(), block.size(), core::string()));
     for (size_t i = 0; i < 4; ++i)
