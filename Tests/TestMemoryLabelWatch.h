@@ -5,6 +5,7 @@
 // their jobs are done; a test that leaves some behind names a block a real frame would lose every
 // frame, so the test fails, naming the label and the bytes. The terrain and wind labels ("Terrain",
 // "Wind") are watched the same way: whatever a test's assets and wind zones hold goes with them.
+// So is the video label ("Video"): a test's decoders, streams and media records go with it.
 namespace testing
 {
 class TestEventListener;

@@ -1,0 +1,206 @@
+#include "Runtime/Video/Decoding/YCbCrToRGBAConverter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+inline uint8_t ClampToByte(int32_t value)
+{
+    return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+inline void ConvertPixelScalar(uint8_t y, uint8_t cb, uint8_t cr, uint8_t alpha, uint8_t* out)
+{
+    const int32_t luma = 74 * y;
+    out[0] = ClampToByte((luma + 102 * cr - 14240) >> 6);
+    out[1] = ClampToByte((luma - 25 * cb - 52 * cr + 8672) >> 6);
+    out[2] = ClampToByte((luma + 127 * cb - 17440) >> 6);
+    out[3] = alpha;
+}
+
+// Pixels [first, last) of one row, alpha from alphaRow (null: opaque).
+void ConvertRowScalar(const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* crRow, const uint8_t* alphaRow,
+    uint8_t* out, int32_t first, int32_t last)
+{
+    int32_t x = first;
+    // Two pixels share each chroma sample.
+    for (; x + 1 < last; x += 2)
+    {
+        const uint8_t cb = cbRow[x >> 1];
+        const uint8_t cr = crRow[x >> 1];
+        ConvertPixelScalar(yRow[x], cb, cr, alphaRow != nullptr ? alphaRow[x] : 255, out + 4 * x);
+        ConvertPixelScalar(yRow[x + 1], cb, cr, alphaRow != nullptr ? alphaRow[x + 1] : 255, out + 4 * (x + 1));
+    }
+    if (x < last)
+        ConvertPixelScalar(yRow[x], cbRow[x >> 1], crRow[x >> 1], alphaRow != nullptr ? alphaRow[x] : 255, out + 4 * x);
+}
+
+#if defined(__SSE2__)
+// Four chroma samples as 16-bit lanes, each twice (one per pixel of the pair), minus 128. Reads
+// exactly four bytes.
+inline __m128i LoadChromaPairs(const uint8_t* row)
+{
+    int32_t bytes = 0;
+    std::memcpy(&bytes, row, sizeof(bytes));
+    const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), _mm_setzero_si128());
+    return _mm_sub_epi16(_mm_unpacklo_epi16(wide, wide), _mm_set1_epi16(128));
+}
+
+// Pixels [0, groups × 8) of one row. Every 16-bit product fits: |127·(C − 128)| ≤ 16256,
+// |−25·(Cb − 128) − 52·(Cr − 128)| ≤ 9856, 74·(Y − 16) ∈ [−1184, 17686]; a sum past 32767 saturates,
+// which still shifts to 511 and clamps to 255 as the scalar path does.
+void ConvertRowSSE2(const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* crRow, const uint8_t* alphaRow,
+    uint8_t* out, int32_t groups)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
+    int32_t group = 0;
+    // Two groups at a time share one load of eight chroma pairs, whose products are taken once and
+    // then given to both pixels of each pair: the same lanes, the same arithmetic.
+    for (; group + 1 < groups; group += 2)
+    {
+        const int32_t x = group * 8;
+        const __m128i y16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow + x));
+        const __m128i bias = _mm_set1_epi16(16);
+        const __m128i lumaScale = _mm_set1_epi16(74);
+        const __m128i lumaLo = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(y16, zero), bias), lumaScale);
+        const __m128i lumaHi = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(y16, zero), bias), lumaScale);
+        const __m128i chromaBias = _mm_set1_epi16(128);
+        const __m128i cb = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbRow + (x >> 1))), zero), chromaBias);
+        const __m128i cr = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(crRow + (x >> 1))), zero), chromaBias);
+        const __m128i rChroma = _mm_mullo_epi16(cr, _mm_set1_epi16(102));
+        const __m128i gChroma = _mm_add_epi16(_mm_mullo_epi16(cb, _mm_set1_epi16(-25)), _mm_mullo_epi16(cr, _mm_set1_epi16(-52)));
+        const __m128i bChroma = _mm_mullo_epi16(cb, _mm_set1_epi16(127));
+        const auto channel = [&](__m128i chroma) {
+            const __m128i lo = _mm_srai_epi16(_mm_adds_epi16(_mm_unpacklo_epi16(chroma, chroma), lumaLo), 6);
+            const __m128i hi = _mm_srai_epi16(_mm_adds_epi16(_mm_unpackhi_epi16(chroma, chroma), lumaHi), 6);
+            return _mm_packus_epi16(lo, hi);
+        };
+        const __m128i r8 = channel(rChroma);
+        const __m128i g8 = channel(gChroma);
+        const __m128i b8 = channel(bChroma);
+        const __m128i a8 = alphaRow != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphaRow + x)) : opaque;
+        const __m128i rgLo = _mm_unpacklo_epi8(r8, g8);
+        const __m128i rgHi = _mm_unpackhi_epi8(r8, g8);
+        const __m128i baLo = _mm_unpacklo_epi8(b8, a8);
+        const __m128i baHi = _mm_unpackhi_epi8(b8, a8);
+        __m128i* target = reinterpret_cast<__m128i*>(out + 4 * x);
+        _mm_storeu_si128(target, _mm_unpacklo_epi16(rgLo, baLo));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(rgLo, baLo));
+        _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(rgHi, baHi));
+        _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(rgHi, baHi));
+    }
+    for (; group < groups; ++group)
+    {
+        const int32_t x = group * 8;
+        const __m128i y8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(yRow + x));
+        const __m128i luma = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(y8, zero), _mm_set1_epi16(16)), _mm_set1_epi16(74));
+        const __m128i cb = LoadChromaPairs(cbRow + (x >> 1));
+        const __m128i cr = LoadChromaPairs(crRow + (x >> 1));
+
+        const __m128i r16 = _mm_adds_epi16(_mm_mullo_epi16(cr, _mm_set1_epi16(102)), luma);
+        const __m128i g16 = _mm_adds_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(cb, _mm_set1_epi16(-25)), _mm_mullo_epi16(cr, _mm_set1_epi16(-52))), luma);
+        const __m128i b16 = _mm_adds_epi16(_mm_mullo_epi16(cb, _mm_set1_epi16(127)), luma);
+
+        const __m128i r8 = _mm_packus_epi16(_mm_srai_epi16(r16, 6), zero);
+        const __m128i g8 = _mm_packus_epi16(_mm_srai_epi16(g16, 6), zero);
+        const __m128i b8 = _mm_packus_epi16(_mm_srai_epi16(b16, 6), zero);
+        const __m128i a8 = alphaRow != nullptr ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(alphaRow + x)) : opaque;
+
+        const __m128i rg = _mm_unpacklo_epi8(r8, g8);
+        const __m128i ba = _mm_unpacklo_epi8(b8, a8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi16(rg, ba));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), _mm_unpackhi_epi16(rg, ba));
+    }
+}
+#endif
+}
+
+void YCbCrToRGBAConverter::SetPlanes(const uint8_t* y, int32_t yStride, const uint8_t* cb, int32_t cbStride,
+    const uint8_t* cr, int32_t crStride, int32_t width, int32_t height)
+{
+    m_Y = y;
+    m_YStride = yStride;
+    m_Cb = cb;
+    m_CbStride = cbStride;
+    m_Cr = cr;
+    m_CrStride = crStride;
+    m_Width = width;
+    m_Height = height;
+}
+
+void YCbCrToRGBAConverter::SetNoAlpha()
+{
+    m_HasAlpha = false;
+    m_AlphaInOwnPlane = false;
+    m_Alpha = nullptr;
+    m_AlphaStride = 0;
+}
+
+void YCbCrToRGBAConverter::SetAlphaPlane(const uint8_t* alpha, int32_t stride, int32_t width, int32_t height)
+{
+    m_HasAlpha = alpha != nullptr;
+    m_AlphaInOwnPlane = alpha != nullptr;
+    m_Alpha = alpha;
+    m_AlphaStride = stride;
+    m_AlphaWidth = width;
+    m_AlphaHeight = height;
+}
+
+void YCbCrToRGBAConverter::SetAlphaBesidePicture()
+{
+    m_HasAlpha = true;
+    m_AlphaInOwnPlane = false;
+    m_Alpha = nullptr;
+    m_AlphaStride = 0;
+}
+
+int32_t YCbCrToRGBAConverter::GetColourWidth() const
+{
+    return m_HasAlpha && !m_AlphaInOwnPlane ? m_Width / 2 : m_Width;
+}
+
+bool YCbCrToRGBAConverter::Convert(VideoImage& image, Path path) const
+{
+    // A picture whose size differs from the image's (a stream may change its frame size) is
+    // converted within the smaller of the two, so neither the planes nor the image are overrun.
+    const int32_t colourWidth = GetColourWidth();
+    const bool alphaPlane = m_HasAlpha && m_AlphaInOwnPlane;
+    const int32_t width = std::min({image.width, colourWidth, alphaPlane ? m_AlphaWidth : colourWidth});
+    const int32_t height = std::min({image.height, m_Height, alphaPlane ? m_AlphaHeight : m_Height});
+    if (m_Y == nullptr || m_Cb == nullptr || m_Cr == nullptr || image.data == nullptr || width <= 0 || height <= 0 ||
+        image.rowStride < 4 * width)
+        return false;
+    const bool alphaBeside = m_HasAlpha && !m_AlphaInOwnPlane;
+#if defined(__SSE2__)
+    const int32_t groups = path == kFastest ? width / 8 : 0;
+#else
+    (void)path;
+    const int32_t groups = 0;
+#endif
+    for (int32_t row = 0; row < height; ++row)
+    {
+        const uint8_t* yRow = m_Y + static_cast<ptrdiff_t>(row) * m_YStride;
+        const uint8_t* cbRow = m_Cb + static_cast<ptrdiff_t>(row >> 1) * m_CbStride;
+        const uint8_t* crRow = m_Cr + static_cast<ptrdiff_t>(row >> 1) * m_CrStride;
+        const uint8_t* alphaRow = nullptr;
+        if (alphaBeside)
+            alphaRow = yRow + colourWidth;
+        else if (m_HasAlpha)
+            alphaRow = m_Alpha + static_cast<ptrdiff_t>(row) * m_AlphaStride;
+        uint8_t* out = image.data + static_cast<ptrdiff_t>(row) * image.rowStride;
+#if defined(__SSE2__)
+        ConvertRowSSE2(yRow, cbRow, crRow, alphaRow, out, groups);
+#endif
+        ConvertRowScalar(yRow, cbRow, crRow, alphaRow, out, groups * 8, width);
+    }
+    return true;
+}
