@@ -73,6 +73,10 @@ struct CanvasBatchData
     MinMaxAABB m_Bounds;
     SharedVertexBuffer* m_VertexBuffer = nullptr;
     SharedVertexBuffer* m_IndexBuffer = nullptr;
+    /// The vertex channels and stride of the vertex buffer (GetCanvasChannelMask and
+    /// GetCanvasVertexStride of the canvas's channel flags).
+    uint32_t m_ChannelMask = 0;
+    uint32_t m_VertexStride = 0;
     JobFence m_Fence;
     uint32_t m_GeometryJobHandle = 0;
 };
