@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <vector>
 
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/UI/Batching/CanvasDrawItem.h"
 
 namespace
@@ -16,6 +15,8 @@ struct CellRecord
     /// The item's index in the array being sorted (its order index).
     int32_t m_Position;
     int32_t m_Depth;
+    /// The cell's previous record, or -1.
+    int32_t m_Next;
 };
 
 struct CellRange
@@ -100,10 +101,43 @@ CellRange GridLimits(const CanvasDrawItem* items, int32_t count, double& cellSiz
     return limit;
 }
 
-uint64_t CellKey(int32_t x, int32_t y)
+// The grid is dense over the union of the items' cells, which GridLimits keeps within
+// kMaxCanvasSortingGridCells a side: each cell heads a chain of records in one array, so a frame
+// allocates a few temporary blocks and nothing per cell.
+class SortingGrid
 {
-    return (uint64_t(uint32_t(x)) << 32) | uint32_t(y);
-}
+public:
+    explicit SortingGrid(const CellRange& limit) : m_Limit(limit), m_Heads(kMemTempAlloc), m_Records(kMemTempAlloc)
+    {
+        if (limit.IsEmpty())
+            return;
+        m_Height = limit.m_Y1 - limit.m_Y0 + 1;
+        m_Heads.resize_initialized(size_t(limit.m_X1 - limit.m_X0 + 1) * size_t(m_Height), -1);
+    }
+    int32_t Head(int32_t x, int32_t y) const { return m_Heads[Cell(x, y)]; }
+    const CellRecord& Record(int32_t index) const { return m_Records[size_t(index)]; }
+    void Add(int32_t x, int32_t y, const CanvasDrawItem& item, int32_t position, int32_t depth)
+    {
+        int32_t& head = m_Heads[Cell(x, y)];
+        m_Records.push_back(CellRecord {item.m_SortingRectA, item.m_SortingRectB, position, depth, head});
+        head = int32_t(m_Records.size() - 1);
+    }
+    void Clear()
+    {
+        if (m_Records.empty())
+            return;
+        std::fill(m_Heads.begin(), m_Heads.end(), -1);
+        m_Records.clear();
+    }
+
+private:
+    size_t Cell(int32_t x, int32_t y) const { return size_t(x - m_Limit.m_X0) * size_t(m_Height) + size_t(y - m_Limit.m_Y0); }
+
+    CellRange m_Limit;
+    int32_t m_Height = 0;
+    dynamic_array<int32_t> m_Heads;
+    dynamic_array<CellRecord> m_Records;
+};
 } // namespace
 
 bool CanBatchCanvasDrawItems(const CanvasDrawItem& earlier, const CanvasDrawItem& current)
@@ -138,15 +172,16 @@ void SortDrawItems(const CanvasDrawItem* items, int32_t count, CanvasDrawItem* o
         CanvasDrawSortKey m_Key;
         int32_t m_Position;
     };
-    std::vector<PlacedKey> placed(static_cast<size_t>(count));
-    std::unordered_map<uint64_t, std::vector<CellRecord>> grid;
-    std::vector<int32_t> candidates;
+    dynamic_array<PlacedKey> placed(kMemTempAlloc);
+    placed.resize_uninitialized(size_t(count));
+    SortingGrid grid(limit);
+    dynamic_array<int32_t> candidates(kMemTempAlloc);
     int32_t maxDepth = 0;
     int32_t baseDepth = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         const CanvasDrawItem& item = items[i];
-        placed[size_t(i)].m_Position = i;
+        placed[size_t(i)] = PlacedKey {CanvasDrawSortKey(), i};
         CanvasDrawSortKey& key = placed[size_t(i)].m_Key;
         key.m_OrderIndex = item.m_OrderIndex;
         if (StartsStrictRun(item))
@@ -156,7 +191,7 @@ void SortDrawItems(const CanvasDrawItem* items, int32_t count, CanvasDrawItem* o
             key.m_Depth = ++maxDepth;
             if (i + 1 < count && !StartsStrictRun(items[i + 1]))
             {
-                grid.clear();
+                grid.Clear();
                 baseDepth = maxDepth + 1;
                 maxDepth = baseDepth;
             }
@@ -168,22 +203,19 @@ void SortDrawItems(const CanvasDrawItem* items, int32_t count, CanvasDrawItem* o
         {
             for (int32_t y = cells.m_Y0; y <= cells.m_Y1; ++y)
             {
-                auto found = grid.find(CellKey(x, y));
                 int32_t highest = -1;
                 candidates.clear();
-                if (found != grid.end())
+                for (int32_t r = grid.Head(x, y); r >= 0; r = grid.Record(r).m_Next)
                 {
-                    for (const CellRecord& stored : found->second)
+                    const CellRecord& stored = grid.Record(r);
+                    if (!Overlaps(stored, item) || stored.m_Depth < highest)
+                        continue;
+                    if (stored.m_Depth > highest)
                     {
-                        if (!Overlaps(stored, item) || stored.m_Depth < highest)
-                            continue;
-                        if (stored.m_Depth > highest)
-                        {
-                            highest = stored.m_Depth;
-                            candidates.clear();
-                        }
-                        candidates.push_back(stored.m_Position);
+                        highest = stored.m_Depth;
+                        candidates.clear();
                     }
+                    candidates.push_back(stored.m_Position);
                 }
                 bool batchesWithAll = !candidates.empty();
                 for (int32_t position : candidates)
@@ -204,7 +236,7 @@ void SortDrawItems(const CanvasDrawItem* items, int32_t count, CanvasDrawItem* o
         for (int32_t x = cells.m_X0; x <= cells.m_X1 && !cells.IsEmpty(); ++x)
         {
             for (int32_t y = cells.m_Y0; y <= cells.m_Y1; ++y)
-                grid[CellKey(x, y)].push_back(CellRecord {item.m_SortingRectA, item.m_SortingRectB, i, gridDepth});
+                grid.Add(x, y, item, i, gridDepth);
         }
     }
 

@@ -4,11 +4,13 @@
 // mesh, and the whole buffer against a writer in the test fed the same entries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Quaternion.h"
@@ -324,4 +326,74 @@ TEST(CanvasSortingGridCellSize, FollowsTheLargestSideAndStaysInRange)
     EXPECT_EQ(ComputeSortingGridCellSize(MinMaxAABB(Vector3f(0, 0, 0), Vector3f(1920, 1080, 0)), 0.1f), 192);
     EXPECT_EQ(ComputeSortingGridCellSize(MinMaxAABB(Vector3f(0, 0, 0), Vector3f(1920, 1080, 0)), -0.1f), 192);
     EXPECT_EQ(ComputeSortingGridCellSize(MinMaxAABB(Vector3f(-3e38f, 0, 0), Vector3f(3e38f, 1, 0)), 1.0f), 2147483520);
+}
+
+namespace
+{
+// A null device whose buffer writes land in one scratch block, so the geometry job runs whole.
+class ScratchGfxDevice : public NullGfxDevice
+{
+public:
+    ScratchGfxDevice() : m_Previous(GetMainGfxDevice()) { SetGfxDevice(this); }
+    ~ScratchGfxDevice() override { SetGfxDevice(m_Previous); }
+    void* BeginBufferWrite(GfxBuffer*, size_t offset, size_t size) override
+    {
+        return offset + size <= m_Scratch.size() ? m_Scratch.data() + offset : nullptr;
+    }
+
+private:
+    GfxDevice* m_Previous;
+    std::vector<uint8_t> m_Scratch = std::vector<uint8_t>(1 << 20);
+};
+
+std::atomic<int32_t> g_HeapAllocations {0};
+std::atomic<int32_t> g_FirstHeapLabel {-1};
+
+void CountHeapAllocations(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTempAlloc || label == kMemTempJobAlloc)
+        return;
+    int32_t none = -1;
+    g_FirstHeapLabel.compare_exchange_strong(none, int32_t(label));
+    g_HeapAllocations.fetch_add(1);
+}
+} // namespace
+
+TEST(CanvasBatchFrames, AnUnchangedCanvasAllocatesOnlyFrameMemory)
+{
+    ScratchGfxDevice device;
+    TestMaterialPool materials(2);
+    CanvasRenderEntryList list;
+    std::vector<std::unique_ptr<CanvasRenderEntryHandle>> handles;
+    SharedMeshGeometry* geometry = MakeQuadGeometry(1, 0);
+    for (int i = 0; i < 500; ++i)
+    {
+        handles.push_back(std::make_unique<CanvasRenderEntryHandle>());
+        list.AddEntry(*handles.back());
+        Matrix4x4f matrix;
+        matrix.SetTranslate(Vector3f(float(i % 25) * 0.7f, float(i / 25) * 0.7f, 0));
+        FillTestEntry(list, list.m_Entries.back(), geometry, materials.ID(size_t(i % 2)), 1 + i % 3, matrix);
+    }
+    CanvasBatchData data;
+    CanvasBatchSettings settings;
+    auto frame = [&] {
+        ScheduleCanvasBatchJobs(device, data, int32_t(list.m_Entries.size()), list.m_Entries.data(), list.m_VertexTotal,
+            list.m_IndexTotal, settings, 1.0f);
+        SyncFence(data.m_Fence);
+    };
+    frame();
+    const int32_t batches = data.m_UsedBatchCount;
+    g_HeapAllocations = 0;
+    SetAllocationCountHook(&CountHeapAllocations);
+    frame();
+    frame();
+    SetAllocationCountHook(nullptr);
+    EXPECT_EQ(g_HeapAllocations.load(), 0) << "first label " << g_FirstHeapLabel.load();
+    EXPECT_EQ(data.m_UsedBatchCount, batches);
+    device.SyncGeometryJob(data.m_GeometryJobHandle);
+    data.m_GeometryJobHandle = 0;
+    data.Clear(&device);
+    JobFence none;
+    list.ClearEntries(none);
+    geometry->Release();
 }
