@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 #include "Runtime/UI/Components/CanvasGroup.h"
 
 namespace
@@ -177,4 +183,58 @@ TEST_F(CanvasGroupTest, InheritedAlphaMultipliesEnabledGroupsUpToTheCanvas)
     innerGroup.SetIgnoreParentGroups(true);
     EXPECT_FLOAT_EQ(ComputeCanvasGroupAlpha(&inner, &canvas, 0.5f), 0.5f);
     EXPECT_FLOAT_EQ(ComputeCanvasGroupAlpha(&image, nullptr, 1.0f), 0.5f);
+}
+
+TEST_F(CanvasGroupTest, TheStoredFormEndsWithTheAlphaAndThreeAlignedFlags)
+{
+    Transform& root = MakeNode("root");
+    CanvasGroup& stored = AddGroup(root);
+    stored.SetAlpha(0.75f);
+    stored.SetInteractable(false);
+    stored.SetIgnoreParentGroups(true);
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+    ASSERT_GE(bytes.size(), 8u);
+    float alpha = 0.0f;
+    std::memcpy(&alpha, bytes.data() + bytes.size() - 8, 4);
+    EXPECT_EQ(alpha, 0.75f);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t> {0, 1, 1, 0}));
+
+    TypeTree tree;
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &stored, int32_t(sizeof(CanvasGroup)));
+    build.TransferRoot(stored, "CanvasGroup");
+    std::vector<TypeTreeIterator> fields;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        fields.push_back(child);
+    ASSERT_GE(fields.size(), 4u);
+    const char* const names[] = {"m_Alpha", "m_Interactable", "m_BlocksRaycasts", "m_IgnoreParentGroups"};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const TypeTreeIterator field = fields[fields.size() - 4 + i];
+        EXPECT_STREQ(field.Name(), names[i]);
+        EXPECT_STREQ(field.Type(), i == 0 ? "float" : "bool");
+        EXPECT_EQ(field.GetNode().m_ByteSize, i == 0 ? 4 : 1);
+    }
+    EXPECT_NE(fields.back().GetNode().m_MetaFlag & 0x4000u, 0u) << "aligned after the last flag";
+
+    // Stored alphas outside [0, 1] are clamped after the read; a short record is refused.
+    struct Case
+    {
+        float stored;
+        float loaded;
+    };
+    for (const Case c : {Case {3.0f, 1.0f}, Case {-1.0f, 0.0f}, Case {std::nanf(""), 0.0f}, Case {0.5f, 0.5f}})
+    {
+        std::vector<uint8_t> hostile = bytes;
+        std::memcpy(hostile.data() + hostile.size() - 8, &c.stored, 4);
+        CanvasGroup& read = AddGroup(MakeNode("read"));
+        EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(hostile, read).outOfRange);
+        read.CheckConsistency();
+        EXPECT_EQ(read.GetAlpha(), c.loaded) << c.stored;
+        EXPECT_FALSE(read.GetInteractable());
+        EXPECT_TRUE(read.GetIgnoreParentGroups());
+    }
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 3);
+    CanvasGroup& read = AddGroup(MakeNode("truncated"));
+    EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(truncated, read).outOfRange);
 }
