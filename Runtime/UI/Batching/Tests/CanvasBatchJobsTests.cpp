@@ -34,6 +34,8 @@ protected:
             geometry->Release();
         SetActiveColorSpaceHook(nullptr);
         GetGpuCapabilities().swapRedBlueInColors = m_SavedSwap;
+        // Meshes, buffer holders and every reference the jobs took are gone again.
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemGeometry), m_GeometryBytes);
     }
 
     SharedMeshGeometry* Geometry(uint32_t quads, uint32_t channels = 0, const uint8_t color[4] = nullptr)
@@ -80,6 +82,7 @@ protected:
         return indices;
     }
 
+    const int64_t m_GeometryBytes = GetMemoryLabelLiveBytes(kMemGeometry);
     InstalledTracingGfxDevice m_Device;
     bool m_SavedSwap = GetGpuCapabilities().swapRedBlueInColors;
     TestMaterialPool m_Materials {2};
