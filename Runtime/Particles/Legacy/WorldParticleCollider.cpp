@@ -1,23 +1,16 @@
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 
-#include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 namespace
 {
 constexpr PersistentTypeID kWorldParticleColliderClassID = 76;
-
-struct LegacyParticlesModuleRegistration
-{
-    LegacyParticlesModuleRegistration() { SetModuleRegistrationHook(kModuleSlotLegacyParticles, &RegisterLegacyParticlesModule); }
-};
-LegacyParticlesModuleRegistration s_LegacyParticlesModuleRegistration;
 } // namespace
 
 // The legacy particles module registers the class: it has no registrar of its own.
 QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(WorldParticleCollider, kWorldParticleColliderClassID)
 
-void RegisterLegacyParticlesModule()
+void RegisterWorldParticleColliderType()
 {
     RegisterCatalogueClass(kWorldParticleColliderClassID, &WorldParticleCollider::CreateInstance,
         int32_t(sizeof(WorldParticleCollider)), ClassCallbacks{nullptr, nullptr, nullptr});

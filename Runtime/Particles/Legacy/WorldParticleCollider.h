@@ -31,6 +31,5 @@ private:
     float m_MinKillVelocity = 0.0f;
 };
 
-/// The legacy particles module: it fills its slot among the optional modules during static
-/// initialisation and registers class 76 when RegisterAllModules calls it.
-void RegisterLegacyParticlesModule();
+/// Registers class 76 (the legacy particles module calls it).
+void RegisterWorldParticleColliderType();

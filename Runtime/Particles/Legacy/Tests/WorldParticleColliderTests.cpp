@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 
 TEST(WorldParticleCollider, TheModuleRegistersClass76AndResetGivesTheDefaults)

@@ -1,0 +1,413 @@
+// The ellipsoid emitter as a component: its registration and loop entry, its stored form in every
+// transfer kind, and its frames on a GameObject driven through the module's frame function.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/LegacyParticleRandom.h"
+#include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
+#include "Runtime/Particles/Legacy/LegacyScriptParticles.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+
+namespace
+{
+// Emitters on GameObjects of their own with a time manager in its slot and the world playing;
+// every emitter leaves the frame's list and "Particles" is back where it was at the end.
+class ParticleEmitterTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        ASSERT_NE(m_Time, nullptr);
+        m_PreviousTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
+        m_Time->SetFrameTime(m_Now);
+        m_WasPlaying = IsWorldPlaying();
+        SetWorldPlaying(true);
+        m_ParticleBytes = GetMemoryManager().GetLiveBytes(kMemParticles);
+        ReseedLegacyEmissionRandom();
+        ReseedLegacyEllipsoidRandom();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        for (Object* object : m_Bare)
+            DestroyObjectInstance(object);
+        EXPECT_TRUE(IsParticleEmitterListEmpty());
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemParticles), m_ParticleBytes);
+        SetWorldPlaying(m_WasPlaying);
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_PreviousTime);
+        DestroyObjectInstance(m_Time);
+    }
+
+    EllipsoidParticleEmitter& AddEmitter(const char* name = "emitter")
+    {
+        GameObject& gameObject = CreateGameObject(name, {"Transform", "EllipsoidParticleEmitter"});
+        m_GameObjects.push_back(&gameObject);
+        auto* emitter = static_cast<EllipsoidParticleEmitter*>(
+            FindComponentOfType(gameObject, *EllipsoidParticleEmitter::GetClassTypeRecord()));
+        EXPECT_NE(emitter, nullptr);
+        return *emitter;
+    }
+    EllipsoidParticleEmitter& BareEmitter()
+    {
+        auto* emitter = static_cast<EllipsoidParticleEmitter*>(
+            CreateObjectOfType(EllipsoidParticleEmitter::GetClassTypeRecord()));
+        EXPECT_NE(emitter, nullptr);
+        m_Bare.push_back(emitter);
+        return *emitter;
+    }
+    // Starts a frame `deltaTime` after the last one.
+    void Frame(double deltaTime)
+    {
+        m_Now += deltaTime;
+        m_Time->SetFrameTime(m_Now);
+    }
+
+    TimeManager* m_Time = nullptr;
+    GameManager* m_PreviousTime = nullptr;
+    bool m_WasPlaying = false;
+    int64_t m_ParticleBytes = 0;
+    double m_Now = 1.0;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Bare;
+    FileReferenceScope m_References;
+};
+
+// Every stored setting set to a value unlike its default.
+void FillSettings(EllipsoidParticleEmitter& emitter)
+{
+    LegacySpawnSettings& spawn = emitter.GetSpawnSettings();
+    spawn.minSize = 0.25f;
+    spawn.maxSize = 0.75f;
+    spawn.minEnergy = 1.5f;
+    spawn.maxEnergy = 2.5f;
+    spawn.rndVelocity = Vector3f(1.0f, 2.0f, 3.0f);
+    spawn.tangentVelocity = Vector3f(4.0f, 5.0f, 6.0f);
+    spawn.rndRotation = true;
+    spawn.rndAngularVelocity = 45.0f;
+    spawn.angularVelocity = 90.0f;
+    emitter.SetEmissionRange(7.0f, 9.0f);
+    emitter.SetEmitterVelocityScale(0.5f);
+    emitter.SetWorldVelocity(Vector3f(-1.0f, 0.0f, 1.0f));
+    emitter.SetLocalVelocity(Vector3f(0.0f, 3.0f, 0.0f));
+    emitter.SetUseWorldSpace(false);
+    emitter.SetOneShot(true);
+    emitter.SetEnabled(false);
+    LegacyEllipsoidShape shape;
+    shape.semiAxes = Vector3f(2.0f, 3.0f, 4.0f);
+    shape.minEmitterRange = 0.5f;
+    emitter.SetShape(shape);
+}
+
+StoredObject StoreEmitter(EllipsoidParticleEmitter& emitter, bool swapped = false)
+{
+    StoredObject stored;
+    BuildStoredTree(stored.tree, emitter, "EllipsoidParticleEmitter");
+    stored.bytes = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(emitter)
+                           : WriteStoredBytes<BinaryStreamWriteTransfer>(emitter);
+    return stored;
+}
+
+// The emitter's fields as version 1 stored them: the same list with the larger velocity scale.
+struct Version1EmitterLayout
+{
+    int32_t gameObjectFileID = 0;
+    int64_t gameObjectPathID = 0;
+    bool enabled = true;
+    bool emit = true;
+    float sizes[6] = {0.1f, 0.1f, 3.0f, 3.0f, 50.0f, 50.0f};
+    Vector3f worldVelocity, localVelocity, rndVelocity;
+    float emitterVelocityScale = 2.0f;
+    Vector3f tangentVelocity;
+    float angularVelocity = 0.0f;
+    float rndAngularVelocity = 0.0f;
+    bool rndRotation = false;
+    bool worldSpace = true;
+    bool oneShot = false;
+    Vector3f ellipsoid = Vector3f(1.0f, 1.0f, 1.0f);
+    float minEmitterRange = 0.0f;
+    static const char* GetTypeString() { return "EllipsoidParticleEmitter"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Transfer(emit, "m_Emit");
+        transfer.Align();
+        const char* names[6] = {"minSize", "maxSize", "minEnergy", "maxEnergy", "minEmission", "maxEmission"};
+        for (int i = 0; i < 6; ++i)
+            transfer.Transfer(sizes[i], names[i]);
+        transfer.Transfer(worldVelocity, "worldVelocity");
+        transfer.Transfer(localVelocity, "localVelocity");
+        transfer.Transfer(rndVelocity, "rndVelocity");
+        transfer.Transfer(emitterVelocityScale, "emitterVelocityScale");
+        transfer.Transfer(tangentVelocity, "tangentVelocity");
+        transfer.Transfer(angularVelocity, "angularVelocity");
+        transfer.Transfer(rndAngularVelocity, "rndAngularVelocity");
+        transfer.Transfer(rndRotation, "rndRotation");
+        transfer.Transfer(worldSpace, "Simulate in Worldspace?");
+        transfer.Transfer(oneShot, "m_OneShot");
+        transfer.Align();
+        transfer.Transfer(ellipsoid, "m_Ellipsoid");
+        transfer.Transfer(minEmitterRange, "m_MinEmitterRange");
+    }
+};
+} // namespace
+
+TEST_F(ParticleEmitterTest, TheModuleRegistersTheEmittersAndFillsLoopEntry83AndTheSceneActivationList)
+{
+    EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotLegacyParticles), &RegisterLegacyParticlesModule);
+    const TypeRecord* base = ParticleEmitter::GetClassTypeRecord();
+    const TypeRecord* ellipsoid = EllipsoidParticleEmitter::GetClassTypeRecord();
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(ellipsoid, nullptr);
+    EXPECT_EQ(base->persistentTypeID, 88);
+    EXPECT_EQ(ellipsoid->persistentTypeID, 15);
+    EXPECT_FALSE(IsCreatableType(base));
+    EXPECT_TRUE(IsCreatableType(ellipsoid));
+    EXPECT_TRUE(GetModuleCallbacks().initialize.Contains(&LegacyParticlesInitialize));
+
+    LegacyParticlesInitialize();
+    LegacyParticlesInitialize();
+    EXPECT_EQ(GetPlayerLoopSlots().entries[kLegacyParticlesLoopEntry], &LegacyParticlesPlayerLoopUpdate);
+    CallbackArray<>& before = GetCallbackRegistry().beforeSceneActivation;
+    EXPECT_TRUE(before.Contains(&LegacyParticlesSceneActivated));
+    const int count = before.GetCount();
+    before.Unregister(&LegacyParticlesSceneActivated);
+    EXPECT_EQ(before.GetCount(), count - 1) << "the entry is there once";
+    SetPlayerLoopEntry(kLegacyParticlesLoopEntry, nullptr);
+}
+
+TEST_F(ParticleEmitterTest, TheStoredFormListsTheFieldsAndRoundTripsByteIdenticallyInEveryKind)
+{
+    EllipsoidParticleEmitter& written = BareEmitter();
+    FillSettings(written);
+    const StoredObject stored = StoreEmitter(written);
+
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = stored.tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    const std::vector<std::string> expected = {"m_GameObject", "m_Enabled", "m_Emit", "minSize", "maxSize",
+        "minEnergy", "maxEnergy", "minEmission", "maxEmission", "worldVelocity", "localVelocity", "rndVelocity",
+        "emitterVelocityScale", "tangentVelocity", "angularVelocity", "rndAngularVelocity", "rndRotation",
+        "Simulate in Worldspace?", "m_OneShot", "m_Ellipsoid", "m_MinEmitterRange"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(stored.tree.Root().GetNode().m_Version, 2);
+    // Two bools after the component reference, aligned, 21 floats of settings, three bools, aligned, four floats.
+    EXPECT_EQ(stored.bytes.size(), 12u + 4u + 21u * 4u + 4u + 4u * 4u);
+
+    struct Kind
+    {
+        const char* name;
+        bool swapped;
+        int read; // 0 binary, 1 type-checked
+    };
+    for (const Kind kind : {Kind{"binary", false, 0}, Kind{"swapped binary", true, 0}, Kind{"type-checked", false, 1}})
+    {
+        SCOPED_TRACE(kind.name);
+        EllipsoidParticleEmitter& read = BareEmitter();
+        const StoredObject source = StoreEmitter(written, kind.swapped);
+        StoredReadResult result;
+        if (kind.read == 1)
+            result = ReadTypeChecked(source.tree, source.bytes, read, 0, nullptr, "EllipsoidParticleEmitter");
+        else if (kind.swapped)
+            result = ReadStoredBytes<SwappedBinaryStreamReadTransfer>(source.bytes, read);
+        else
+            result = ReadStoredBytes<BinaryStreamReadTransfer>(source.bytes, read);
+        EXPECT_FALSE(result.outOfRange);
+        EXPECT_EQ(result.endPosition, source.bytes.size());
+        EXPECT_EQ(StoreEmitter(read, kind.swapped).bytes, source.bytes);
+        EXPECT_EQ(read.GetShape().semiAxes.z, 4.0f);
+        EXPECT_EQ(read.GetEmitterVelocityScale(), 0.5f) << "only version 1 is converted";
+        EXPECT_FALSE(read.GetEnabled());
+    }
+}
+
+TEST_F(ParticleEmitterTest, Version1DividesTheVelocityScaleAndShortDataReadsOutOfRange)
+{
+    Version1EmitterLayout old;
+    const StoredObject stored = StoreObject(old);
+    EllipsoidParticleEmitter& read = BareEmitter();
+    ASSERT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "EllipsoidParticleEmitter").outOfRange);
+    EXPECT_EQ(read.GetEmitterVelocityScale(), 0.05f);
+    EXPECT_EQ(read.GetMaxEmission(), 50.0f);
+
+    // Every truncation of the current form is caught by the reader, in both reads.
+    EllipsoidParticleEmitter& written = BareEmitter();
+    FillSettings(written);
+    const StoredObject full = StoreEmitter(written);
+    for (size_t length : {size_t(0), size_t(7), size_t(17), full.bytes.size() - 1})
+    {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> shortBytes(full.bytes.begin(), full.bytes.begin() + std::ptrdiff_t(length));
+        EllipsoidParticleEmitter& binary = BareEmitter();
+        EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(shortBytes, binary).outOfRange);
+        EllipsoidParticleEmitter& checked = BareEmitter();
+        EXPECT_TRUE(ReadTypeChecked(full.tree, shortBytes, checked, 0, nullptr, "EllipsoidParticleEmitter").outOfRange);
+    }
+}
+
+TEST_F(ParticleEmitterTest, TheFrameEmitsByRateIntoTheReservedCapacityAndOnlyWhenPlayingAndLongEnough)
+{
+    EllipsoidParticleEmitter& emitter = AddEmitter();
+    ASSERT_TRUE(emitter.IsRegistered());
+    Frame(0.016);
+    const float dt = m_Time->GetDeltaTime();
+    ASSERT_GE(dt, 0.0001f);
+
+    // The same plan on a copy of the emission sequence is what the component must follow.
+    Rand oracle(kLegacyEmissionRandomSeed);
+    float fraction = 0.0f;
+    size_t expectedCount = 0;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        UpdateAllParticleEmitters();
+        const float e = LegacyRangedRandom(oracle, 50.0f, 50.0f) * dt + fraction;
+        expectedCount += static_cast<size_t>(e);
+        fraction = e - static_cast<float>(static_cast<int>(e));
+        EXPECT_EQ(emitter.GetParticles().size(), expectedCount) << frame;
+        EXPECT_EQ(emitter.GetEmissionFraction(), fraction) << frame;
+    }
+    EXPECT_EQ(emitter.GetParticles().capacity(), 151u) << "50 per second for 3 s reserve 151";
+    EXPECT_TRUE(emitter.GetUpdateData().hasEverEmitted);
+    for (const LegacyParticle& particle : emitter.GetParticles())
+        EXPECT_GT(particle.energy, particle.startEnergy);
+
+    const RandState before = GetLegacyEmissionRandom().GetState();
+    SetWorldPlaying(false);
+    UpdateAllParticleEmitters();
+    SetWorldPlaying(true);
+    Frame(0.00005);
+    ASSERT_LT(m_Time->GetDeltaTime(), 0.0001f);
+    UpdateAllParticleEmitters();
+    EXPECT_EQ(emitter.GetParticles().size(), expectedCount);
+    EXPECT_EQ(GetLegacyEmissionRandom().GetState().x, before.x) << "no draw either";
+
+    // An inactive GameObject leaves the list; a disabled emitter stays listed but does nothing.
+    emitter.GetGameObjectPtr()->SetActive(false);
+    EXPECT_FALSE(emitter.IsRegistered());
+    EXPECT_FALSE(emitter.GetUpdateData().hasEverEmitted);
+}
+
+TEST_F(ParticleEmitterTest, AOneShotEmitsItsBurstOnceWhileParticlesLive)
+{
+    EllipsoidParticleEmitter& emitter = AddEmitter();
+    emitter.SetOneShot(true);
+    emitter.SetEmissionRange(10.0f, 10.0f);
+    Frame(0.02);
+    UpdateAllParticleEmitters();
+    EXPECT_EQ(emitter.GetParticles().size(), 10u);
+    Frame(0.02);
+    UpdateAllParticleEmitters();
+    EXPECT_EQ(emitter.GetParticles().size(), 10u);
+    emitter.ClearParticles();
+    UpdateAllParticleEmitters();
+    EXPECT_EQ(emitter.GetParticles().size(), 10u) << "an empty one-shot bursts again";
+}
+
+TEST_F(ParticleEmitterTest, EmitterMotionReachesOnlyLaterEmissionsOfAWorldSpaceEmitter)
+{
+    EllipsoidParticleEmitter& emitter = AddEmitter();
+    LegacyEllipsoidShape point;
+    point.semiAxes = Vector3f(0.0f, 0.0f, 0.0f);
+    emitter.SetShape(point);
+    emitter.SetWorldVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    emitter.SetEmissionRange(1000.0f, 1000.0f);
+    Transform& transform = *emitter.GetGameObjectPtr()->GetTransform();
+    Frame(0.02);
+    const float dt = m_Time->GetDeltaTime();
+    UpdateAllParticleEmitters();
+    ASSERT_GT(emitter.GetParticles().size(), 0u);
+    EXPECT_EQ(emitter.GetParticles()[0].velocity.x, 1.0f) << "the first emission inherits no motion";
+
+    const size_t first = emitter.GetParticles().size();
+    transform.SetPosition(Vector3f(0.1f, 0.0f, 0.0f));
+    Frame(0.02);
+    UpdateAllParticleEmitters();
+    ASSERT_GT(emitter.GetParticles().size(), first);
+    const float expected = 1.0f + (0.1f - 0.0f) * (1.0f / dt) * 0.05f;
+    EXPECT_FLOAT_EQ(emitter.GetParticles()[first].velocity.x, expected);
+}
+
+TEST_F(ParticleEmitterTest, ScriptEmissionIgnoresCountsBelowOneAndStopsAtTheCap)
+{
+    EllipsoidParticleEmitter& emitter = AddEmitter();
+    Frame(0.02);
+    struct Case
+    {
+        int count;
+        size_t expected;
+    };
+    for (const Case c : {Case{0, 0u}, Case{-1, 0u}, Case{5, 5u}, Case{-16250, 5u}, Case{20000, 16250u}})
+    {
+        SCOPED_TRACE(c.count);
+        emitter.EmitFromScript(c.count);
+        EXPECT_EQ(emitter.GetParticles().size(), c.expected);
+    }
+    emitter.EmitOne(Vector3f(9.0f, 0.0f, 0.0f), Vector3f(), 1.0f, 1.0f, ColorRGBA32(255, 255, 255, 255), 0.0f, 0.0f);
+    EXPECT_EQ(emitter.GetParticles().size(), 16250u);
+    EXPECT_LT(emitter.GetUpdateData().bounds.m_Max.x, 9.0f) << "a refused particle widens nothing";
+
+    emitter.ClearParticles();
+    emitter.EmitOne(Vector3f(9.0f, 0.0f, 0.0f), Vector3f(), 1.0f, 2.0f, ColorRGBA32(1, 2, 3, 4), 180.0f, 360.0f);
+    ASSERT_EQ(emitter.GetParticles().size(), 1u);
+    EXPECT_FLOAT_EQ(emitter.GetParticles()[0].rotation, 3.1415927f);
+    EXPECT_EQ(emitter.GetParticles()[0].startEnergy, 2.0f);
+    LegacyScriptParticle record{};
+    EXPECT_TRUE(emitter.ReadParticles(&record, 0, 1));
+    EXPECT_EQ(record.position.x, 9.0f);
+}
+
+TEST_F(ParticleEmitterTest, TheWalkUpdatesTheOldestFirstAndSkipsAnEmitterThatLeft)
+{
+    EllipsoidParticleEmitter& first = AddEmitter("first");
+    EllipsoidParticleEmitter& second = AddEmitter("second");
+    first.SetOneShot(true);
+    second.SetOneShot(true);
+    first.SetEmissionRange(1.0f, 1.0f);
+    second.SetEmissionRange(1.0f, 1.0f);
+    first.GetSpawnSettings().minEnergy = 1.0f;
+    first.GetSpawnSettings().maxEnergy = 5.0f;
+    second.GetSpawnSettings() = first.GetSpawnSettings();
+    Frame(0.02);
+    UpdateAllParticleEmitters();
+    ASSERT_EQ(first.GetParticles().size(), 1u);
+    ASSERT_EQ(second.GetParticles().size(), 1u);
+    // The ellipsoid sequence's first draw, the energy of the first particle, went to `first`.
+    Rand oracle(kLegacyEllipsoidRandomSeed);
+    LegacyParticle expected{};
+    InitLegacyParticleEnergy(oracle, expected, 1.0f, 5.0f, m_Time->GetDeltaTime());
+    EXPECT_EQ(first.GetParticles()[0].startEnergy, expected.startEnergy);
+    EXPECT_NE(second.GetParticles()[0].startEnergy, expected.startEnergy);
+
+    // An emitter switched off by its GameObject before its turn drops out; the walk goes on.
+    first.GetGameObjectPtr()->SetActive(false);
+    second.ClearParticles();
+    UpdateAllParticleEmitters();
+    EXPECT_EQ(second.GetParticles().size(), 1u);
+}
