@@ -4,6 +4,7 @@
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -30,6 +31,7 @@ void RegisterOnce(CallbackArray<>& list, void (*function)())
 
 void RegisterLegacyParticlesModule()
 {
+    RegisterParticleAnimatorType();
     RegisterEllipsoidParticleEmitterType();
     RegisterWorldParticleColliderType();
     RegisterParticleEmitterType();

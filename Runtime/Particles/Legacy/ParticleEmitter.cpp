@@ -13,6 +13,7 @@
 #include "Runtime/Particles/Legacy/LegacyParticleRandom.h"
 #include "Runtime/Particles/Legacy/LegacyScriptParticles.h"
 #include "Runtime/Particles/Legacy/LegacyTimedEmission.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 
@@ -157,8 +158,12 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
     if (m_Emit)
         m_UpdateData.hasEverEmitted = true;
     m_UpdateData.emitNow = m_Emit;
-    if (m_Emit)
+    GameObject& gameObject = *GetGameObjectPtr();
+    auto* animator = static_cast<ParticleAnimator*>(FindComponentOfType(gameObject, *ParticleAnimator::GetClassTypeRecord()));
+    if (m_Emit && !(animator != nullptr && m_OneShot && m_Particles.empty() && animator->WillAutodestruct(m_UpdateData)))
         TimedEmit(deltaTime);
+    if (animator != nullptr)
+        animator->UpdateAnimator(m_Particles, m_UpdateData, deltaTime);
 }
 
 void ParticleEmitter::TimedEmit(float deltaTime)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
+#include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -24,6 +27,7 @@
 #include "Runtime/Particles/Legacy/LegacyParticleRandom.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/Legacy/LegacyScriptParticles.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
@@ -42,8 +46,12 @@ protected:
         FillGlobalManagerTableTypes();
         m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
         ASSERT_NE(m_Time, nullptr);
+        m_Delayed = static_cast<DelayedCallManager*>(CreateObjectOfType(DelayedCallManager::GetClassTypeRecord()));
+        ASSERT_NE(m_Delayed, nullptr);
         m_PreviousTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+        m_PreviousDelayed = GetGlobalManagerByIndex(kGlobalManagerDelayedCallManager);
         ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerDelayedCallManager, m_Delayed));
         m_Time->SetFrameTime(m_Now);
         m_WasPlaying = IsWorldPlaying();
         SetWorldPlaying(true);
@@ -60,13 +68,16 @@ protected:
         EXPECT_TRUE(IsParticleEmitterListEmpty());
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemParticles), m_ParticleBytes);
         SetWorldPlaying(m_WasPlaying);
+        SetGlobalManagerByIndex(kGlobalManagerDelayedCallManager, m_PreviousDelayed);
         SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_PreviousTime);
+        DestroyObjectInstance(m_Delayed);
         DestroyObjectInstance(m_Time);
     }
 
-    EllipsoidParticleEmitter& AddEmitter(const char* name = "emitter")
+    EllipsoidParticleEmitter& AddEmitter(const char* name = "emitter", bool animated = false)
     {
-        GameObject& gameObject = CreateGameObject(name, {"Transform", "EllipsoidParticleEmitter"});
+        GameObject& gameObject = animated ? CreateGameObject(name, {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator"})
+                                          : CreateGameObject(name, {"Transform", "EllipsoidParticleEmitter"});
         m_GameObjects.push_back(&gameObject);
         auto* emitter = static_cast<EllipsoidParticleEmitter*>(
             FindComponentOfType(gameObject, *EllipsoidParticleEmitter::GetClassTypeRecord()));
@@ -88,8 +99,26 @@ protected:
         m_Time->SetFrameTime(m_Now);
     }
 
+    template<class T>
+    T& Get(Component& sibling)
+    {
+        auto* component = static_cast<T*>(FindComponentOfType(*sibling.GetGameObjectPtr(), *T::GetClassTypeRecord()));
+        EXPECT_NE(component, nullptr);
+        return *component;
+    }
+    template<class T>
+    T& Bare()
+    {
+        auto* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+        EXPECT_NE(object, nullptr);
+        m_Bare.push_back(object);
+        return *object;
+    }
+
     TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Delayed = nullptr;
     GameManager* m_PreviousTime = nullptr;
+    GameManager* m_PreviousDelayed = nullptr;
     bool m_WasPlaying = false;
     int64_t m_ParticleBytes = 0;
     double m_Now = 1.0;
@@ -410,4 +439,171 @@ TEST_F(ParticleEmitterTest, TheWalkUpdatesTheOldestFirstAndSkipsAnEmitterThatLef
     second.ClearParticles();
     UpdateAllParticleEmitters();
     EXPECT_EQ(second.GetParticles().size(), 1u);
+}
+
+namespace
+{
+// Every stored setting of an animator unlike its default.
+void FillAnimator(ParticleAnimator& animator)
+{
+    animator.worldRotationAxis = Vector3f(0.0f, 1.0f, 0.0f);
+    animator.localRotationAxis = Vector3f(1.0f, 0.0f, 0.0f);
+    animator.rndForce = Vector3f(0.5f, 0.5f, 0.5f);
+    animator.force = Vector3f(0.0f, -9.81f, 0.0f);
+    animator.damping = 0.25f;
+    animator.sizeGrow = 0.5f;
+    animator.doesAnimateColor = false;
+    animator.stopSimulation = true;
+    animator.SetAutodestruct(true);
+    const ColorRGBAf keys[5] = {ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f),
+        ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f)};
+    animator.SetColorAnimation(keys);
+}
+
+StoredObject StoreAnimator(ParticleAnimator& animator, bool swapped = false)
+{
+    StoredObject stored;
+    BuildStoredTree(stored.tree, animator, "ParticleAnimator");
+    stored.bytes = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(animator)
+                           : WriteStoredBytes<BinaryStreamWriteTransfer>(animator);
+    return stored;
+}
+} // namespace
+
+TEST_F(ParticleEmitterTest, TheAnimatorsStoredFormRoundTripsInEveryKindAndClampsDamping)
+{
+    ParticleAnimator& written = Bare<ParticleAnimator>();
+    const ColorRGBA32* defaults = written.GetColorKeys();
+    EXPECT_EQ(defaults[0].ToPacked(), ColorRGBA32(255, 255, 255, 10).ToPacked());
+    EXPECT_EQ(defaults[2].ToPacked(), ColorRGBA32(255, 255, 255, 255).ToPacked());
+    FillAnimator(written);
+    const StoredObject stored = StoreAnimator(written);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = stored.tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    const std::vector<std::string> expected = {"m_GameObject", "Does Animate Color?", "colorAnimation[0]",
+        "colorAnimation[1]", "colorAnimation[2]", "colorAnimation[3]", "colorAnimation[4]", "worldRotationAxis",
+        "localRotationAxis", "sizeGrow", "rndForce", "force", "damping", "stopSimulation", "autodestruct"};
+    EXPECT_EQ(names, expected);
+    const TypeTreeIterator key = FindStoredChild(stored.tree.Root(), "colorAnimation[1]");
+    EXPECT_STREQ(key.Type(), "ColorRGBA");
+    EXPECT_EQ(key.GetNode().m_Version, 2);
+    EXPECT_STREQ(key.FirstChild().Name(), "rgba");
+    // 1 + 3 padding, five keys, four axes, two floats, two bools after the component reference.
+    EXPECT_EQ(stored.bytes.size(), 12u + 4u + 20u + 48u + 8u + 2u);
+
+    for (const bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped);
+        const StoredObject source = StoreAnimator(written, swapped);
+        ParticleAnimator& read = Bare<ParticleAnimator>();
+        const StoredReadResult result = swapped ? ReadStoredBytes<SwappedBinaryStreamReadTransfer>(source.bytes, read)
+                                                : ReadStoredBytes<BinaryStreamReadTransfer>(source.bytes, read);
+        EXPECT_FALSE(result.outOfRange);
+        EXPECT_EQ(StoreAnimator(read, swapped).bytes, source.bytes);
+        EXPECT_EQ(read.GetColorKeys()[3].ToPacked(), written.GetColorKeys()[3].ToPacked());
+    }
+    ParticleAnimator& checked = Bare<ParticleAnimator>();
+    ASSERT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, checked, 0, nullptr, "ParticleAnimator").outOfRange);
+    EXPECT_EQ(StoreAnimator(checked).bytes, stored.bytes);
+
+    struct Case
+    {
+        float stored;
+        float read;
+    };
+    for (const Case c : {Case{2.0f, 1.0f}, Case{-1.0f, 0.0f}, Case{NAN, 0.0f}, Case{0.5f, 0.5f}})
+    {
+        SCOPED_TRACE(c.stored);
+        ParticleAnimator& source = Bare<ParticleAnimator>();
+        source.damping = c.stored;
+        // The writer clamps too, so the stored bytes are patched to hold the value outside the range.
+        StoredObject bytes = StoreAnimator(source);
+        const size_t dampingOffset = 12u + 4u + 20u + 48u + 4u;
+        std::memcpy(bytes.bytes.data() + dampingOffset, &c.stored, sizeof(float));
+        ParticleAnimator& read = Bare<ParticleAnimator>();
+        ReadStoredBytes<BinaryStreamReadTransfer>(bytes.bytes, read);
+        EXPECT_EQ(read.damping, c.read);
+    }
+    // Reading true arms a disarmed animator and keeps one that has seen particles.
+    ParticleAnimator& armed = Bare<ParticleAnimator>();
+    ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, armed);
+    EXPECT_EQ(armed.GetAutodestructState(), 1);
+    const std::vector<uint8_t> shortBytes(stored.bytes.begin(), stored.bytes.end() - 1);
+    EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(shortBytes, Bare<ParticleAnimator>()).outOfRange);
+}
+
+TEST_F(ParticleEmitterTest, TheAnimatorColourSetterClampsEveryChannel)
+{
+    ParticleAnimator& animator = Bare<ParticleAnimator>();
+    const ColorRGBAf keys[5] = {ColorRGBAf(-1.0f, 2.0f, NAN, INFINITY), ColorRGBAf(0.5f, 0.25f, 1.0f, 0.0f),
+        ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), ColorRGBAf(0.999f, 0.001f, 0.002f, 0.5f)};
+    animator.SetColorAnimation(keys);
+    const ColorRGBA32* stored = animator.GetColorKeys();
+    EXPECT_EQ(stored[0].ToPacked(), ColorRGBA32(0, 255, 0, 255).ToPacked());
+    EXPECT_EQ(stored[1].ToPacked(), ColorRGBA32(128, 64, 255, 0).ToPacked());
+    EXPECT_EQ(stored[4].ToPacked(), ColorRGBA32(255, 0, 1, 128).ToPacked());
+    ColorRGBAf back[5];
+    animator.GetColorAnimation(back);
+    EXPECT_EQ(back[1].g, 64.0f / 255.0f);
+}
+
+TEST_F(ParticleEmitterTest, TheEmittersFrameRunsItsAnimatorAfterEmission)
+{
+    EllipsoidParticleEmitter& emitter = AddEmitter("animated", true);
+    ParticleAnimator& animator = Get<ParticleAnimator>(emitter);
+    animator.damping = 0.0f;
+    animator.force = Vector3f(0.0f, 10.0f, 0.0f);
+    emitter.SetOneShot(true);
+    emitter.SetEmissionRange(4.0f, 4.0f);
+    emitter.GetSpawnSettings().rndVelocity = Vector3f(5.0f, 5.0f, 5.0f);
+    Frame(0.02);
+    const float dt = m_Time->GetDeltaTime();
+    UpdateAllParticleEmitters();
+    ASSERT_EQ(emitter.GetParticles().size(), 4u);
+    for (const LegacyParticle& particle : emitter.GetParticles())
+    {
+        // Aged once: a newborn keeps its full life; damping 0 leaves the force's push alone.
+        EXPECT_FLOAT_EQ(particle.energy, particle.startEnergy + 0.001f);
+        EXPECT_EQ(particle.velocity.x, 0.0f);
+        EXPECT_EQ(particle.velocity.y, 10.0f * dt);
+    }
+    EXPECT_TRUE(emitter.GetUpdateData().bounds.IsValid());
+
+    // Stopped, the animator leaves the particles as they are.
+    animator.stopSimulation = true;
+    const Vector3f before = emitter.GetParticles()[0].position;
+    Frame(0.02);
+    UpdateAllParticleEmitters();
+    EXPECT_EQ(emitter.GetParticles()[0].position.y, before.y);
+}
+
+TEST_F(ParticleEmitterTest, AnAutodestructingOneShotEmitsOnceAndTakesItsGameObjectAwayWhenItsParticlesDie)
+{
+    EllipsoidParticleEmitter& emitter = AddEmitter("burst", true);
+    ParticleAnimator& animator = Get<ParticleAnimator>(emitter);
+    animator.SetAutodestruct(true);
+    emitter.SetOneShot(true);
+    emitter.SetEmissionRange(3.0f, 3.0f);
+    emitter.GetSpawnSettings().minEnergy = 0.05f;
+    emitter.GetSpawnSettings().maxEnergy = 0.05f;
+    GameObject* gameObject = emitter.GetGameObjectPtr();
+    const int32_t id = gameObject->GetInstanceID();
+    Frame(0.02);
+    UpdateAllParticleEmitters();
+    EXPECT_EQ(emitter.GetParticles().size(), 3u);
+    EXPECT_EQ(animator.GetAutodestructState(), 2) << "particles seen";
+    for (int frame = 0; frame < 5 && !emitter.GetParticles().empty(); ++frame)
+    {
+        Frame(0.02);
+        UpdateAllParticleEmitters();
+    }
+    ASSERT_TRUE(emitter.GetParticles().empty());
+    EXPECT_TRUE(animator.WillAutodestruct(emitter.GetUpdateData()));
+    Frame(0.02);
+    UpdateAllParticleEmitters();
+    EXPECT_TRUE(emitter.GetParticles().empty()) << "no second burst";
+    m_Delayed->Update(kDelayedCallFrameUpdate);
+    EXPECT_EQ(FindObjectByInstanceID(id, false), nullptr);
+    m_GameObjects.erase(std::remove(m_GameObjects.begin(), m_GameObjects.end(), gameObject), m_GameObjects.end());
 }
