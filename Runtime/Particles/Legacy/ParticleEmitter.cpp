@@ -14,6 +14,7 @@
 #include "Runtime/Particles/Legacy/LegacyScriptParticles.h"
 #include "Runtime/Particles/Legacy/LegacyTimedEmission.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 
@@ -164,6 +165,10 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
         TimedEmit(deltaTime);
     if (animator != nullptr)
         animator->UpdateAnimator(m_Particles, m_UpdateData, deltaTime);
+    auto* collider = static_cast<WorldParticleCollider*>(
+        FindComponentOfType(gameObject, *WorldParticleCollider::GetClassTypeRecord()));
+    if (collider != nullptr)
+        collider->UpdateParticleCollider(m_Particles, m_UpdateData, deltaTime);
 }
 
 void ParticleEmitter::TimedEmit(float deltaTime)

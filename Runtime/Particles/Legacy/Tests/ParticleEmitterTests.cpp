@@ -28,6 +28,7 @@
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/Legacy/LegacyScriptParticles.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/Tests/LegacyEmitterTest.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
@@ -35,97 +36,7 @@
 
 namespace
 {
-// Emitters on GameObjects of their own with a time manager in its slot and the world playing;
-// every emitter leaves the frame's list and "Particles" is back where it was at the end.
-class ParticleEmitterTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        FillGlobalManagerTableTypes();
-        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
-        ASSERT_NE(m_Time, nullptr);
-        m_Delayed = static_cast<DelayedCallManager*>(CreateObjectOfType(DelayedCallManager::GetClassTypeRecord()));
-        ASSERT_NE(m_Delayed, nullptr);
-        m_PreviousTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
-        m_PreviousDelayed = GetGlobalManagerByIndex(kGlobalManagerDelayedCallManager);
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerDelayedCallManager, m_Delayed));
-        m_Time->SetFrameTime(m_Now);
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
-        m_ParticleBytes = GetMemoryManager().GetLiveBytes(kMemParticles);
-        ReseedLegacyEmissionRandom();
-        ReseedLegacyEllipsoidRandom();
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        for (Object* object : m_Bare)
-            DestroyObjectInstance(object);
-        EXPECT_TRUE(IsParticleEmitterListEmpty());
-        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemParticles), m_ParticleBytes);
-        SetWorldPlaying(m_WasPlaying);
-        SetGlobalManagerByIndex(kGlobalManagerDelayedCallManager, m_PreviousDelayed);
-        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_PreviousTime);
-        DestroyObjectInstance(m_Delayed);
-        DestroyObjectInstance(m_Time);
-    }
-
-    EllipsoidParticleEmitter& AddEmitter(const char* name = "emitter", bool animated = false)
-    {
-        GameObject& gameObject = animated ? CreateGameObject(name, {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator"})
-                                          : CreateGameObject(name, {"Transform", "EllipsoidParticleEmitter"});
-        m_GameObjects.push_back(&gameObject);
-        auto* emitter = static_cast<EllipsoidParticleEmitter*>(
-            FindComponentOfType(gameObject, *EllipsoidParticleEmitter::GetClassTypeRecord()));
-        EXPECT_NE(emitter, nullptr);
-        return *emitter;
-    }
-    EllipsoidParticleEmitter& BareEmitter()
-    {
-        auto* emitter = static_cast<EllipsoidParticleEmitter*>(
-            CreateObjectOfType(EllipsoidParticleEmitter::GetClassTypeRecord()));
-        EXPECT_NE(emitter, nullptr);
-        m_Bare.push_back(emitter);
-        return *emitter;
-    }
-    // Starts a frame `deltaTime` after the last one.
-    void Frame(double deltaTime)
-    {
-        m_Now += deltaTime;
-        m_Time->SetFrameTime(m_Now);
-    }
-
-    template<class T>
-    T& Get(Component& sibling)
-    {
-        auto* component = static_cast<T*>(FindComponentOfType(*sibling.GetGameObjectPtr(), *T::GetClassTypeRecord()));
-        EXPECT_NE(component, nullptr);
-        return *component;
-    }
-    template<class T>
-    T& Bare()
-    {
-        auto* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        EXPECT_NE(object, nullptr);
-        m_Bare.push_back(object);
-        return *object;
-    }
-
-    TimeManager* m_Time = nullptr;
-    DelayedCallManager* m_Delayed = nullptr;
-    GameManager* m_PreviousTime = nullptr;
-    GameManager* m_PreviousDelayed = nullptr;
-    bool m_WasPlaying = false;
-    int64_t m_ParticleBytes = 0;
-    double m_Now = 1.0;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<Object*> m_Bare;
-    FileReferenceScope m_References;
-};
+using ParticleEmitterTest = LegacyEmitterTest;
 
 // Every stored setting set to a value unlike its default.
 void FillSettings(EllipsoidParticleEmitter& emitter)
