@@ -4,6 +4,7 @@
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
@@ -34,6 +35,7 @@ void RegisterLegacyParticlesModule()
     RegisterParticleAnimatorType();
     RegisterEllipsoidParticleEmitterType();
     RegisterWorldParticleColliderType();
+    RegisterMeshParticleEmitterType();
     RegisterParticleEmitterType();
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     RegisterOnce(callbacks.initialize, &LegacyParticlesInitialize);
