@@ -10,7 +10,8 @@ constexpr int32_t kCollisionTriggerModeDefault = 0;
 } // namespace
 
 void CollideLegacyParticles(dynamic_array<LegacyParticle>& particles, const LegacyCollisionSettings& settings,
-    float deltaTime, PhysicsQueryInterface& physics, MinMaxAABB& bounds, dynamic_array<int32_t>* hitGameObjects)
+    float deltaTime, PhysicsQueryInterface& physics, MinMaxAABB& bounds, dynamic_array<int32_t>* hitGameObjects,
+    const LegacyCollisionSpace* local)
 {
     if (!physics.HasPhysics3D())
         return;
@@ -20,8 +21,10 @@ void CollideLegacyParticles(dynamic_array<LegacyParticle>& particles, const Lega
     while (i < count)
     {
         LegacyParticle& p = particles[i];
-        const Vector3f step = p.velocity * deltaTime;
-        const Vector3f origin = p.position - step;
+        const Vector3f localStep = p.velocity * deltaTime;
+        const Vector3f step = local != nullptr ? local->rotation.MultiplyVector3(localStep) : localStep;
+        const Vector3f origin = local != nullptr ? local->rotation.MultiplyVector3(p.position - localStep) + local->position
+                                                 : p.position - localStep;
         const float length = Magnitude(step);
         // `!(length >= min)` also skips a particle whose step is NaN.
         if (!(length >= kCollisionMinStep))
@@ -41,9 +44,11 @@ void CollideLegacyParticles(dynamic_array<LegacyParticle>& particles, const Lega
         }
         const Vector3f point(hit.point[0], hit.point[1], hit.point[2]);
         const Vector3f normal(hit.normal[0], hit.normal[1], hit.normal[2]);
-        const Vector3f v = p.velocity * settings.bounceFactor;
-        p.velocity = v - 2.0f * Dot(v, normal) * normal;
-        p.position = point + normal * (kCollisionLift * p.size);
+        const Vector3f v = (local != nullptr ? local->rotation.MultiplyVector3(p.velocity) : p.velocity) * settings.bounceFactor;
+        const Vector3f bounced = v - 2.0f * Dot(v, normal) * normal;
+        const Vector3f lifted = point + normal * (kCollisionLift * p.size);
+        p.velocity = local != nullptr ? local->rotation.MultiplyVector3Transpose(bounced) : bounced;
+        p.position = local != nullptr ? local->rotation.MultiplyVector3Transpose(lifted - local->position) : lifted;
         if (hitGameObjects != nullptr)
             hitGameObjects->push_back(hit.gameObjectInstanceID);
         p.energy -= settings.energyLoss;
