@@ -21,6 +21,15 @@ void SplitArchivedSessionId(uint64_t id, uint32_t& seconds, uint16_t& counter);
 /// The id of a folder name's leading digits, split; 0 and 0 without leading digits.
 void ParseArchivedSessionId(const char* text, uint32_t& seconds, uint16_t& counter);
 
+class ArchivedSession;
+
+/// The two body layouts around texts that are already JSON; nothing is escaped or checked. The line
+/// layout is {"name":header} and a newline (no line without a header), then the events text; the
+/// object layout is {"first":header,"second":value} with each member left out when its text is empty.
+void ComposeLineBody(const ArchivedSession& session, const core::string& name, const core::string& events, core::string& out);
+void ComposeObjectBody(const ArchivedSession& session, const core::string& firstName, const core::string& secondName,
+    const core::string& value, core::string& out);
+
 class ArchivedSession
 {
 public:
@@ -49,6 +58,19 @@ public:
     /// Deletes the folder, file by file when the whole cannot go, filling the delete diagnostics;
     /// true when no directory remains.
     bool RemoveFolder(const char* folderName);
+
+    /// The line body of the valid lines among the first `count`: the header line {"name":header}
+    /// (when there is a header) and one event per line. Answers the lines placed; with none the
+    /// body is left as it was.
+    size_t BuildLineBody(size_t count, const core::string& name, core::string& body, size_t& flagged, size_t& skipped) const;
+    /// The object body {"first":header,"second":[events]} of the same lines.
+    size_t BuildObjectBody(size_t count, const core::string& firstName, const core::string& secondName, core::string& body,
+        size_t& flagged, size_t& skipped) const;
+    /// The delete-failed report of this record's folder and delete diagnostics, serialized flat.
+    void BuildDeleteFailedEvent(core::string& text) const;
+    /// The report as a line body and as an object body whose events are a one-element array.
+    bool BuildLineDeleteReport(const core::string& name, core::string& body) const;
+    bool BuildObjectDeleteReport(const core::string& firstName, const core::string& secondName, core::string& body) const;
 
     core::string m_RootFolder;
     core::string m_FolderName;
