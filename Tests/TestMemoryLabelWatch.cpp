@@ -9,7 +9,8 @@
 
 namespace
 {
-constexpr MemLabelIdentifier kWatchedLabels[] = {kMemTempJobAlloc, kMemShadow, kMemPhysics2D, kMemTerrain, kMemWind, kMemAI, kMemVideo};
+constexpr MemLabelIdentifier kWatchedLabels[] = {kMemTempJobAlloc, kMemShadow, kMemPhysics2D, kMemTerrain, kMemWind, kMemAI, kMemVideo,
+    kMemCloudService};
 constexpr int kWatchedLabelCount = int(sizeof(kWatchedLabels) / sizeof(kWatchedLabels[0]));
 
 // The framework calls a listener's end events in reverse order of the list, so a listener

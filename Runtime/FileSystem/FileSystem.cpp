@@ -188,6 +188,18 @@ bool FileSystem::DeleteRecursive(const char* path)
     return entry.SetPath(path) && entry.DeleteRecursive();
 }
 
+bool FileSystem::EnsureFileExists(const char* path)
+{
+    FileEntry entry(path);
+    return entry.Exists() ? !entry.IsDirectory() : entry.CreateFile();
+}
+
+bool FileSystem::DeletePathIfExists(const char* path, bool recursive)
+{
+    FileEntry entry(path);
+    return !entry.Exists() || entry.Delete(recursive);
+}
+
 bool FileSystem::CreateDirectoryRecursive(const char* path)
 {
     const PathNameComponentList components = SplitPathNameComponents(path, std::strlen(path));

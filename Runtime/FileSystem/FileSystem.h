@@ -68,6 +68,10 @@ public:
     bool DeleteRecursive(const char* path);
     /// Creates every missing folder of the path, component by component; true.
     bool CreateDirectoryRecursive(const char* path);
+    /// True when a file is at the path, making an empty one when nothing is; false for a folder.
+    bool EnsureFileExists(const char* path);
+    /// True when nothing is at the path or the handler's Delete removed it.
+    bool DeletePathIfExists(const char* path, bool recursive);
 
     /// The owned local handler.
     LinuxFileSystemHandler* GetLocalHandler() { return m_LocalHandler; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Cloud/Config/LenientJsonReading.h"
 #include "Runtime/Core/Application/ApplicationFolders.h"
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/Json/Transfer/JsonIntegerConversion.h"
@@ -21,67 +22,6 @@ namespace
 constexpr uint64_t kLegacyFileReadLimit = 64 * 1024;
 constexpr char kLegacyUserIdPattern[] = "\"userid\":\"";
 constexpr size_t kLegacyUserIdPatternLength = sizeof(kLegacyUserIdPattern) - 1;
-
-// Runs `read` with the member as the current node, when the current object has it.
-template<class Read>
-void ReadMember(JsonReadTransfer& transfer, const char* name, Read read)
-{
-    JsonValue* object = transfer.GetCurrentNode();
-    if (object == nullptr || !object->IsObject())
-        return;
-    JsonValue* member = JsonFindMember(transfer, object, name);
-    if (member == nullptr)
-        return;
-    transfer.SetCurrentNode(member);
-    read(*member);
-    transfer.SetCurrentNode(object);
-}
-
-void ReadText(JsonReadTransfer& transfer, const char* name, core::string& field)
-{
-    ReadMember(transfer, name, [&](const JsonValue&) { JsonReadValueAsString(transfer, field); });
-}
-
-// An unsigned integer as it stands; another number truncated toward zero and cut to 32 bits (so -1
-// reads as 4294967295); digits parsed; anything else 0.
-void ReadCount(JsonReadTransfer& transfer, const char* name, uint32_t& field)
-{
-    ReadMember(transfer, name, [&](const JsonValue& node) {
-        if (node.IsUint())
-            field = node.GetUint();
-        else if (node.IsNumber())
-            field = static_cast<uint32_t>(static_cast<uint64_t>(SaturatingDoubleToInteger<int64_t>(node.GetDouble())));
-        else if (node.IsString())
-            field = static_cast<uint32_t>(StringToInt(node.GetString()));
-        else
-            field = 0;
-    });
-}
-
-void ReadFlag(JsonReadTransfer& transfer, const char* name, bool& field)
-{
-    ReadMember(transfer, name, [&](const JsonValue& node) {
-        if (node.IsBool())
-            field = node.GetBool();
-        else if (node.IsString())
-            field = StrICmp(node.GetString(), "true") == 0;
-        else if (node.IsNumber())
-            field = node.GetDouble() != 0.0;
-        else
-            field = false;
-    });
-}
-
-// Only an integer number is taken; the writer writes nothing else, so any other node keeps the field.
-void ReadTime(JsonReadTransfer& transfer, const char* name, uint64_t& field)
-{
-    ReadMember(transfer, name, [&](const JsonValue& node) {
-        if (node.IsUint64())
-            field = node.GetUint64();
-        else if (node.IsInt64())
-            field = static_cast<uint64_t>(node.GetInt64());
-    });
-}
 
 // The whole file when it opens and holds at most the read limit; false otherwise.
 bool ReadSmallFile(const core::string& path, dynamic_array<char>& content, bool& opened)
@@ -133,11 +73,11 @@ void ServiceValues::Reset()
 
 void ServiceValues::Read(JsonReadTransfer& transfer)
 {
-    ReadText(transfer, "config_etag", m_ConfigETag);
-    ReadCount(transfer, "app_info_hash", m_AppInfoHash);
-    ReadFlag(transfer, "app_installed", m_AppInstalled);
-    ReadText(transfer, "engine_ver", m_EngineVersion);
-    ReadText(transfer, "app_ver", m_AppVersion);
+    ReadLenientText(transfer, "config_etag", m_ConfigETag);
+    ReadLenientCount(transfer, "app_info_hash", m_AppInfoHash);
+    ReadLenientFlag(transfer, "app_installed", m_AppInstalled);
+    ReadLenientText(transfer, "engine_ver", m_EngineVersion);
+    ReadLenientText(transfer, "app_ver", m_AppVersion);
 }
 
 void ServiceValues::Write(JsonWriteTransfer& transfer)
@@ -159,8 +99,8 @@ void AnalyticsValues::Reset()
 void AnalyticsValues::Read(JsonReadTransfer& transfer)
 {
     ServiceValues::Read(transfer);
-    ReadTime(transfer, "custom_event_time", m_CustomEventTime);
-    ReadCount(transfer, "custom_event_count", m_CustomEventCount);
+    ReadIntegerUInt64(transfer, "custom_event_time", m_CustomEventTime);
+    ReadLenientCount(transfer, "custom_event_count", m_CustomEventCount);
 }
 
 void AnalyticsValues::Write(JsonWriteTransfer& transfer)
