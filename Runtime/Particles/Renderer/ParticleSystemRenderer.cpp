@@ -23,7 +23,7 @@ constexpr PersistentTypeID kParticleSystemRendererClassID = 199;
 constexpr int32_t kParticleSystemRendererVersion = 4;
 // What version 2 and older data meant when it stored no stream mask: position, normal, colour, UV.
 constexpr int32_t kDefaultStoredStreamMask = 27;
-constexpr uint8_t kDefaultStreams[] = {0, 1, 3, 4, kParticleVertexStreamTerminator};
+constexpr uint8_t kDefaultStreams[] = {0, 1, 3, 4, kParticleVertexStreamEnd};
 
 // The streams each bit of an old stream mask stood for, in bit order.
 struct StreamMaskBit
@@ -46,7 +46,7 @@ void ConvertStreamMask(int32_t mask, uint8_t* streams)
         for (int32_t i = 0; i < kStreamMaskBits[bit].count; ++i)
             streams[n++] = kStreamMaskBits[bit].streams[i];
     }
-    streams[n] = kParticleVertexStreamTerminator;
+    streams[n] = kParticleVertexStreamEnd;
 }
 } // namespace
 
@@ -79,8 +79,12 @@ void ParticleSystemRenderer::SetDefaults()
     m_Pivot = Vector3f(0.0f, 0.0f, 0.0f);
     m_UseCustomVertexStreams = false;
     m_AppliedCustomStreams = true;
-    std::memset(m_VertexStreams, kParticleVertexStreamTerminator, sizeof(m_VertexStreams));
+    std::memset(m_VertexStreams, kParticleVertexStreamEnd, sizeof(m_VertexStreams));
     std::memcpy(m_VertexStreams, kDefaultStreams, sizeof(kDefaultStreams));
+    std::memset(m_BuiltFromStreams, kParticleVertexStreamEnd, sizeof(m_BuiltFromStreams));
+    std::memset(m_ActiveStreams, kParticleVertexStreamEnd, sizeof(m_ActiveStreams));
+    m_StreamLayout = ParticleVertexStreamLayout();
+    m_StreamListHash = 0;
     std::fill(std::begin(m_Meshes), std::end(m_Meshes), 0);
     m_WorldBounds = AABB();
     m_MaskInteraction = 0;
@@ -131,14 +135,14 @@ void ParticleSystemRenderer::SetActiveVertexStreams(const int32_t* streams, int3
     if (count < 1 || streams == nullptr)
     {
         m_VertexStreams[0] = 0;
-        m_VertexStreams[1] = kParticleVertexStreamTerminator;
+        m_VertexStreams[1] = kParticleVertexStreamEnd;
     }
     else
     {
         const int32_t n = std::min(count, kMaxParticleVertexStreams);
         for (int32_t i = 0; i < n; ++i)
             m_VertexStreams[i] = uint8_t(streams[i]);
-        m_VertexStreams[n] = kParticleVertexStreamTerminator;
+        m_VertexStreams[n] = kParticleVertexStreamEnd;
     }
     m_UseCustomVertexStreams = true;
 }
@@ -147,7 +151,7 @@ int32_t ParticleSystemRenderer::GetActiveVertexStreamsCount() const
 {
     for (int32_t i = 0; i < kMaxParticleVertexStreams; ++i)
     {
-        if (m_VertexStreams[i] == kParticleVertexStreamTerminator)
+        if (m_VertexStreams[i] == kParticleVertexStreamEnd)
             return i;
     }
     return kMaxParticleVertexStreams;
@@ -159,6 +163,36 @@ int32_t ParticleSystemRenderer::GetActiveVertexStreams(int32_t* out, int32_t cap
     for (int32_t i = 0; i < n; ++i)
         out[i] = m_VertexStreams[i];
     return n;
+}
+
+bool ParticleSystemRenderer::UpdateVertexStreams()
+{
+    const bool listChanged = std::memcmp(m_BuiltFromStreams, m_VertexStreams, sizeof(m_VertexStreams)) != 0;
+    const bool switchChanged = m_AppliedCustomStreams != m_UseCustomVertexStreams;
+    if (m_UseCustomVertexStreams ? !(listChanged || switchChanged) : !(switchChanged || m_RenderMode == kRenderModeMesh))
+        return false;
+
+    std::memcpy(m_BuiltFromStreams, m_VertexStreams, sizeof(m_VertexStreams));
+    m_AppliedCustomStreams = m_UseCustomVertexStreams;
+    std::memset(m_ActiveStreams, kParticleVertexStreamEnd, sizeof(m_ActiveStreams));
+    if (m_UseCustomVertexStreams || m_RenderMode == kRenderModeMesh)
+    {
+        // Mesh particles keep the custom list until their meshes choose the default one.
+        int32_t n = 0;
+        m_ActiveStreams[n++] = kParticleStreamPosition;
+        for (int32_t i = 0; i < kMaxParticleVertexStreams && m_VertexStreams[i] != kParticleVertexStreamEnd; ++i)
+        {
+            if (m_VertexStreams[i] != kParticleStreamPosition && n < kMaxParticleVertexStreams)
+                m_ActiveStreams[n++] = m_VertexStreams[i];
+        }
+    }
+    else
+    {
+        std::memcpy(m_ActiveStreams, kDefaultStreams, sizeof(kDefaultStreams));
+    }
+    m_StreamLayout = PackParticleVertexStreams(m_ActiveStreams, GetInstanceID());
+    m_StreamListHash = m_UseCustomVertexStreams ? HashParticleVertexStreams(m_ActiveStreams) : 0;
+    return true;
 }
 
 void ParticleSystemRenderer::SetBounds(const AABB& worldBounds)
@@ -190,7 +224,7 @@ void ParticleSystemRenderer::TransferVertexStreams(TransferFunction& transfer)
                 kLogModeWarning, "", 0, GetInstanceID());
         }
         std::copy(stored.begin(), stored.begin() + n, m_VertexStreams);
-        m_VertexStreams[n] = kParticleVertexStreamTerminator;
+        m_VertexStreams[n] = kParticleVertexStreamEnd;
     }
 }
 

@@ -8,12 +8,8 @@
 
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
-
-/// Stream numbers of a particle vertex: 0 is the position; a list ends at the first 45.
-constexpr uint8_t kParticleVertexStreamTerminator = 45;
-/// The most entries a stream list holds (its bytes hold one more, the terminator).
-constexpr int32_t kMaxParticleVertexStreams = 45;
 
 class ParticleSystemRenderer : public Renderer
 {
@@ -94,6 +90,16 @@ public:
     /// differs from the current switch.
     bool GetAppliedCustomStreams() const { return m_AppliedCustomStreams; }
     void SetAppliedCustomStreams(bool applied) { m_AppliedCustomStreams = applied; }
+    /// Rebuilds the active list and its layout when the custom list or switch changed since the
+    /// last build (in mesh mode without custom streams, every call); answers whether it did.
+    /// Position always leads the active list, since the generators write it first whatever the
+    /// list says. Main thread, before the geometry jobs start.
+    bool UpdateVertexStreams();
+    /// The list the current layout was built from (46 bytes).
+    const uint8_t* GetActiveStreams() const { return m_ActiveStreams; }
+    const ParticleVertexStreamLayout& GetVertexStreamLayout() const { return m_StreamLayout; }
+    /// The batch key of the active list with custom streams on, else 0.
+    uint32_t GetStreamListHash() const { return m_StreamListHash; }
 
     // Bounds the particle system hands over after each update.
     /// Stores the box and asks for a transform update, so the scene's bounds follow.
@@ -118,7 +124,12 @@ private:
     Vector3f m_Pivot{0.0f, 0.0f, 0.0f};
     bool m_UseCustomVertexStreams = false;
     bool m_AppliedCustomStreams = true;
-    uint8_t m_VertexStreams[kMaxParticleVertexStreams + 1] = {0, 1, 3, 4, kParticleVertexStreamTerminator};
+    uint8_t m_VertexStreams[kMaxParticleVertexStreams + 1] = {0, 1, 3, 4, kParticleVertexStreamEnd};
+    // The custom list the active one was last built from.
+    uint8_t m_BuiltFromStreams[kMaxParticleVertexStreams + 1] = {kParticleVertexStreamEnd};
+    uint8_t m_ActiveStreams[kMaxParticleVertexStreams + 1] = {kParticleVertexStreamEnd};
+    ParticleVertexStreamLayout m_StreamLayout;
+    uint32_t m_StreamListHash = 0;
     int32_t m_Meshes[4] = {0, 0, 0, 0};
     AABB m_WorldBounds;
     int32_t m_MaskInteraction = 0;

@@ -199,7 +199,7 @@ TEST_F(ParticleSystemRendererTest, SetActiveVertexStreamsStoresAtMost45AndAtLeas
     renderer.SetActiveVertexStreams(fifty.data(), 50);
     EXPECT_EQ(renderer.GetActiveVertexStreamsCount(), 45);
     EXPECT_EQ(StreamsOf(renderer), std::vector<int32_t>(fifty.begin(), fifty.begin() + 45));
-    EXPECT_EQ(renderer.GetVertexStreams()[45], kParticleVertexStreamTerminator);
+    EXPECT_EQ(renderer.GetVertexStreams()[45], kParticleVertexStreamEnd);
 
     // A short copy stops at the capacity.
     int32_t two[2] = {-1, -1};
@@ -311,7 +311,7 @@ TEST_F(ParticleSystemRendererTest, AStoredListOfMoreThan45StreamsKeeps45Terminat
     EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "ParticleSystemRenderer").outOfRange);
     EXPECT_EQ(log.CountContaining("more than 45 streams"), 1u);
     EXPECT_EQ(read.GetActiveVertexStreamsCount(), 45);
-    EXPECT_EQ(read.GetVertexStreams()[45], kParticleVertexStreamTerminator);
+    EXPECT_EQ(read.GetVertexStreams()[45], kParticleVertexStreamEnd);
     EXPECT_EQ(read.GetVertexStreams()[44], 44 % 30);
 
     // A list that fits logs nothing.
@@ -360,4 +360,93 @@ TEST_F(ParticleSystemRendererTest, TheSystemsBoundsAreKept)
     renderer.SetBounds(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f)));
     EXPECT_EQ(renderer.GetWorldBounds().m_Center.y, 2.0f);
     EXPECT_EQ(renderer.GetWorldBounds().m_Extent.z, 6.0f);
+}
+
+TEST_F(ParticleSystemRendererTest, TheLayoutIsRebuiltOnlyWhenTheListTheSwitchOrTheModeAsksForIt)
+{
+    ParticleSystemRenderer& renderer = MakeRenderer();
+    ASSERT_TRUE(renderer.UpdateVertexStreams()) << "the first call always builds";
+    EXPECT_EQ(renderer.GetVertexStreamLayout().vertexStride, 36);
+    EXPECT_EQ(renderer.GetVertexStreamLayout().texCoordSetCount, 1);
+    EXPECT_EQ(renderer.GetStreamListHash(), 0u);
+    EXPECT_FALSE(renderer.UpdateVertexStreams());
+
+    // The custom list is stored but unused until the switch turns on.
+    const int32_t custom[] = {0, 3, 4, 8, 9};
+    renderer.SetActiveVertexStreams(custom, 5);
+    renderer.SetUseCustomVertexStreams(false);
+    EXPECT_FALSE(renderer.UpdateVertexStreams());
+    renderer.SetUseCustomVertexStreams(true);
+    ASSERT_TRUE(renderer.UpdateVertexStreams());
+    EXPECT_EQ(renderer.GetVertexStreamLayout().vertexStride, 32);
+    EXPECT_EQ(renderer.GetStreamListHash(), HashParticleVertexStreams(renderer.GetActiveStreams()));
+    EXPECT_FALSE(renderer.UpdateVertexStreams());
+    const int32_t changed[] = {0, 3, 4, 8};
+    renderer.SetActiveVertexStreams(changed, 4);
+    ASSERT_TRUE(renderer.UpdateVertexStreams());
+    EXPECT_EQ(renderer.GetVertexStreamLayout().vertexStride, 28);
+
+    // Mesh particles without custom streams rebuild on every call.
+    renderer.SetUseCustomVertexStreams(false);
+    renderer.SetRenderMode(ParticleSystemRenderer::kRenderModeMesh);
+    EXPECT_TRUE(renderer.UpdateVertexStreams());
+    EXPECT_TRUE(renderer.UpdateVertexStreams());
+}
+
+TEST_F(ParticleSystemRendererTest, PositionAlwaysLeadsTheActiveListSoTheStrideCoversWhatIsWritten)
+{
+    struct Case
+    {
+        std::vector<int32_t> custom;
+        std::vector<int32_t> active;
+        uint16_t stride;
+    };
+    const Case cases[] = {
+        {{3, 4}, {0, 3, 4}, 24},
+        {{3, 0, 4}, {0, 3, 4}, 24},
+        {{0, 1, 3, 4}, {0, 1, 3, 4}, 36},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystemRenderer& renderer = MakeRenderer();
+        renderer.SetActiveVertexStreams(c.custom.data(), int32_t(c.custom.size()));
+        ASSERT_TRUE(renderer.UpdateVertexStreams());
+        std::vector<int32_t> active;
+        for (int32_t i = 0; renderer.GetActiveStreams()[i] != kParticleVertexStreamEnd; ++i)
+            active.push_back(renderer.GetActiveStreams()[i]);
+        EXPECT_EQ(active, c.active);
+        EXPECT_EQ(renderer.GetVertexStreamLayout().vertexStride, c.stride);
+        EXPECT_FALSE(renderer.UpdateVertexStreams()) << "a reordered list is built once";
+    }
+
+    // A full list without the position keeps 45 entries, the position first.
+    std::vector<int32_t> full(45, 3);
+    ParticleSystemRenderer& renderer = MakeRenderer();
+    renderer.SetActiveVertexStreams(full.data(), 45);
+    renderer.UpdateVertexStreams();
+    EXPECT_EQ(renderer.GetActiveStreams()[0], 0);
+    EXPECT_EQ(renderer.GetActiveStreams()[44], 3);
+    EXPECT_EQ(renderer.GetActiveStreams()[45], kParticleVertexStreamEnd);
+}
+
+TEST_F(ParticleSystemRendererTest, AnUnknownStreamIsReportedAtEachRebuildAndEqualListsShareABatchKey)
+{
+    ParticleSystemRenderer& first = MakeRenderer();
+    ParticleSystemRenderer& second = MakeRenderer();
+    const int32_t list[] = {0, 46, 3, 4};
+    LogCapture log;
+    first.SetActiveVertexStreams(list, 4);
+    second.SetActiveVertexStreams(list, 4);
+    first.UpdateVertexStreams();
+    second.UpdateVertexStreams();
+    EXPECT_EQ(log.CountContaining("Unexpected Particle System vertex stream (46)"), 2u);
+    EXPECT_EQ(first.GetVertexStreamLayout().vertexStride, 24);
+    EXPECT_EQ(first.GetStreamListHash(), second.GetStreamListHash());
+    EXPECT_NE(first.GetStreamListHash(), 0u);
+
+    const int32_t other[] = {0, 46, 3, 5};
+    second.SetActiveVertexStreams(other, 4);
+    second.UpdateVertexStreams();
+    EXPECT_EQ(log.CountContaining("Unexpected Particle System vertex stream (46)"), 3u);
+    EXPECT_NE(first.GetStreamListHash(), second.GetStreamListHash());
 }
