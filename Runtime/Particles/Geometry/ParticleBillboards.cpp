@@ -1,0 +1,122 @@
+#include "Runtime/Particles/Geometry/ParticleBillboards.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+
+namespace
+{
+constexpr uint32_t kFlipURandom = 693089735u;
+constexpr uint32_t kFlipVRandom = 13945730u;
+constexpr float kMinimumSize = 0.000001f;
+constexpr float kDegenerateSquaredLength = 1e-30f;
+
+// Table entries each corner takes: none, U, V, both flipped.
+constexpr uint8_t kFlipPermutations[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
+
+Vector3f UnitOrZero(const Vector3f& v)
+{
+    const float squared = SqrMagnitude(v);
+    if (!(squared > kDegenerateSquaredLength))
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    return v * (1.0f / std::sqrt(squared));
+}
+
+struct CornerTable
+{
+    float uv[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+};
+
+// The cell of frame position `frame`; a sheet without cells keeps the whole texture.
+void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, CornerTable& table)
+{
+    if (sheet.tilesX == 0 || sheet.tilesY == 0 || !(sheet.frameCount >= 1.0f))
+        return;
+    const float inverseX = 1.0f / float(sheet.tilesX);
+    const float inverseY = 1.0f / float(sheet.tilesY);
+    // frameCount × 1.0 lands on the frame after the last: it stays on the last.
+    const float position = std::floor(sheet.frameCount * frame);
+    const uint32_t last = uint32_t(sheet.frameCount) - 1u;
+    const uint32_t f = position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u;
+    const uint32_t row = f / sheet.tilesX;
+    const float uMin = float(f - sheet.tilesX * row) * inverseX;
+    const float vMin = (1.0f - inverseY) - float(row) * inverseY;
+    const float cell[4][2] = {{uMin, vMin + inverseY}, {uMin + inverseX, vMin + inverseY}, {uMin + inverseX, vMin}, {uMin, vMin}};
+    std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
+}
+} // namespace
+
+void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
+    const ParticleSystemParticles& particles)
+{
+    const uint32_t count = uint32_t(particles.GetParticleCount());
+    if (count == 0)
+        return;
+    const float* sizeX = particles.UsesCurrentSize() ? particles.currentSize.x.data() : particles.size.x.data();
+    const float* sizeY = particles.UsesSize3D()
+        ? (particles.UsesCurrentSize() ? particles.currentSize.y.data() : particles.size.y.data())
+        : sizeX;
+
+    // Right and up axes: the alignment's columns with world x, y, z scaled by the emitter's x, z, y.
+    const Vector3f scale(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y);
+    const Vector3f right(job.alignment.Get(0, 0) * scale.x, job.alignment.Get(1, 0) * scale.y, job.alignment.Get(2, 0) * scale.z);
+    const Vector3f up(job.alignment.Get(0, 1) * scale.x, job.alignment.Get(1, 1) * scale.y, job.alignment.Get(2, 1) * scale.z);
+    const bool randomFlip = job.sheet.flipU > 0.0f || job.sheet.flipV > 0.0f;
+
+    const uint32_t slots = (count + 3u) & ~3u;
+    for (uint32_t slot = 0; slot < slots; ++slot)
+    {
+        const uint32_t i = job.order != nullptr ? job.order[slot].index : std::min(slot, count - 1u);
+        const Vector3f position(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
+        const Vector3f centre = job.simulationToWorld.MultiplyPoint3(position);
+        const float depth = job.depthRow[0] * position.x + job.depthRow[1] * position.y + job.depthRow[2] * position.z + job.depthRow[3];
+
+        const float sx = sizeX[i];
+        const float sy = sizeY[i];
+        const float m = std::max(std::max(sx, sy), kMinimumSize);
+        const float lo = job.minSizePerDepth * depth + job.minSizeFixed;
+        const float hi = job.maxSizePerDepth * depth + job.maxSizeFixed;
+        float half = lo >= 0.0f ? std::max(m, lo) * 0.5f : 0.0f;
+        if (hi >= 0.0f)
+            half = std::min(half, hi * 0.5f);
+        const float q = half / m;
+        const bool alive = particles.agePercent[i] < 100.0f;
+        const float hx = alive ? sx * q : 0.0f;
+        const float hy = alive ? sy * q : 0.0f;
+
+        const float angle = particles.rotation.z[i];
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        const Vector3f offset0 = right * (s * hx - c * hy) + up * (s * hx + c * hy);
+        const Vector3f offset1 = right * (s * hx + c * hy) + up * (c * hy - s * hx);
+        const Vector3f offsets[4] = {offset0, offset1, offset0 * -1.0f, offset1 * -1.0f};
+        const Vector3f unit0 = UnitOrZero(offset0);
+        const Vector3f unit1 = UnitOrZero(offset1);
+        const Vector3f units[4] = {unit0, unit1, unit0 * -1.0f, unit1 * -1.0f};
+
+        int flip = 0;
+        if (randomFlip)
+        {
+            const uint32_t seed = particles.randomSeed[i];
+            flip |= GetParticleRandomValue(seed, kFlipURandom) < job.sheet.flipU ? 1 : 0;
+            flip |= GetParticleRandomValue(seed, kFlipVRandom) < job.sheet.flipV ? 2 : 0;
+        }
+        CornerTable table;
+        if (job.sheet.frames != nullptr)
+            FillSheetCell(job.sheet, job.sheet.frames[i], table);
+        const uint32_t color = job.colors != nullptr ? job.colors[i] : particles.color[i].ToPacked();
+
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            ParticleBillboardVertex& vertex = out[slot * 4u + uint32_t(corner)];
+            vertex.position = centre + offsets[corner];
+            vertex.normal = job.fixedNormal + units[corner] * job.radialWeight;
+            vertex.color = color;
+            const uint8_t entry = kFlipPermutations[flip][corner];
+            vertex.uv[0] = table.uv[entry][0];
+            vertex.uv[1] = table.uv[entry][1];
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Camera-aligned quads of a particle system in the default vertex layout: four vertices per
+// particle (top left, top right, bottom right, bottom left), each position, normal, colour and
+// one texture coordinate. The quad's axes come from an alignment matrix (the camera, the world or
+// the emitter) scaled by the emitter; its size from the particle, limited on screen; its texture
+// cell from the sheet, with random flips. Runs inside one system's geometry job; reads only what
+// the job hands it.
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryPreparation.h"
+
+class ParticleSystemParticles;
+
+/// The default billboard vertex, 36 bytes.
+struct ParticleBillboardVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    /// Red in the lowest byte.
+    uint32_t color;
+    float uv[2];
+};
+static_assert(sizeof(ParticleBillboardVertex) == 36, "the default particle layout");
+
+/// A texture sheet of tilesX × tilesY cells, read row by row from the top.
+struct ParticleBillboardSheet
+{
+    uint32_t tilesX = 1;
+    uint32_t tilesY = 1;
+    float frameCount = 1.0f;
+    /// Per particle, the frame position in [0, 1]; null: no sheet animation, the whole texture.
+    const float* frames = nullptr;
+    /// Chance of a horizontal and of a vertical flip, drawn per particle from its seed.
+    float flipU = 0.0f;
+    float flipV = 0.0f;
+};
+
+/// Everything a billboard job reads besides the particles.
+struct ParticleBillboardJob
+{
+    Matrix4x4f simulationToWorld = Matrix4x4f::identity;
+    /// The camera's, the emitter's rotation or identity (world alignment).
+    Matrix4x4f alignment = Matrix4x4f::identity;
+    Vector3f emitterScale{1.0f, 1.0f, 1.0f};
+    /// View depth of a simulation-space position: dot(xyz, position) + w.
+    float depthRow[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    /// Screen limits of the size: lower = perDepth × depth + fixed, likewise upper; a negative
+    /// upper limit is no limit, a negative lower one hides the particle.
+    float minSizePerDepth = 0.0f;
+    float minSizeFixed = 0.0f;
+    float maxSizePerDepth = 0.0f;
+    float maxSizeFixed = -1.0f;
+    /// Normal of a corner: fixedNormal + radialWeight × unit(corner offset).
+    Vector3f fixedNormal{0.0f, 0.0f, 0.0f};
+    float radialWeight = 0.0f;
+    ParticleBillboardSheet sheet;
+    /// Per particle colours; null: the storage's own.
+    const uint32_t* colors = nullptr;
+    /// Draw order (padded to whole groups of four); null: storage order.
+    const ParticleSortEntry* order = nullptr;
+};
+
+/// Vertices written for `count` particles: whole groups of four particles, four vertices each.
+inline uint32_t GetParticleBillboardVertexCount(uint32_t count)
+{
+    return ((count + 3u) & ~3u) * 4u;
+}
+
+/// Writes GetParticleBillboardVertexCount(particle count) vertices from `out`. Lanes past the
+/// count repeat the last particle, so every byte written is defined.
+void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
+    const ParticleSystemParticles& particles);
