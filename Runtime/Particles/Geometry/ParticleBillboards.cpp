@@ -16,12 +16,27 @@ constexpr float kDegenerateSquaredLength = 1e-30f;
 // Table entries each corner takes: none, U, V, both flipped.
 constexpr uint8_t kFlipPermutations[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
 
-Vector3f UnitOrZero(const Vector3f& v)
+// The unit vector, or `fallback` when the squared length is not above 1e-30 (NaN included).
+Vector3f UnitOr(const Vector3f& v, const Vector3f& fallback)
 {
     const float squared = SqrMagnitude(v);
     if (!(squared > kDegenerateSquaredLength))
-        return Vector3f(0.0f, 0.0f, 0.0f);
+        return fallback;
     return v * (1.0f / std::sqrt(squared));
+}
+
+Vector3f UnitOrZero(const Vector3f& v)
+{
+    return UnitOr(v, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+ParticleBillboardAxes AxesAround(const Vector3f& normal, const Vector3f& rightDirection)
+{
+    ParticleBillboardAxes axes;
+    axes.normal = normal;
+    axes.right = UnitOr(rightDirection, Vector3f(1.0f, 0.0f, 0.0f));
+    axes.up = Cross(axes.normal, axes.right);
+    return axes;
 }
 
 struct CornerTable
@@ -48,6 +63,18 @@ void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, CornerTable
 }
 } // namespace
 
+ParticleBillboardAxes BuildFacingAxes(const Vector3f& centre, const Vector3f& cameraPosition, const Vector3f& cameraUp)
+{
+    const Vector3f normal = UnitOr(centre - cameraPosition, Vector3f(0.0f, 0.0f, 1.0f));
+    return AxesAround(normal, Cross(cameraUp, normal));
+}
+
+ParticleBillboardAxes BuildVelocityAxes(const Vector3f& worldVelocity)
+{
+    const Vector3f normal = UnitOr(worldVelocity, Vector3f(0.0f, 0.0f, 1.0f));
+    return AxesAround(normal, Vector3f(-normal.y, normal.x, 0.0f));
+}
+
 void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
     const ParticleSystemParticles& particles)
 {
@@ -61,8 +88,8 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
 
     // Right and up axes: the alignment's columns with world x, y, z scaled by the emitter's x, z, y.
     const Vector3f scale(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y);
-    const Vector3f right(job.alignment.Get(0, 0) * scale.x, job.alignment.Get(1, 0) * scale.y, job.alignment.Get(2, 0) * scale.z);
-    const Vector3f up(job.alignment.Get(0, 1) * scale.x, job.alignment.Get(1, 1) * scale.y, job.alignment.Get(2, 1) * scale.z);
+    const Vector3f matrixRight(job.alignment.Get(0, 0) * scale.x, job.alignment.Get(1, 0) * scale.y, job.alignment.Get(2, 0) * scale.z);
+    const Vector3f matrixUp(job.alignment.Get(0, 1) * scale.x, job.alignment.Get(1, 1) * scale.y, job.alignment.Get(2, 1) * scale.z);
     const bool randomFlip = job.sheet.flipU > 0.0f || job.sheet.flipV > 0.0f;
 
     const uint32_t slots = (count + 3u) & ~3u;
@@ -85,6 +112,22 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
         const bool alive = particles.agePercent[i] < 100.0f;
         const float hx = alive ? sx * q : 0.0f;
         const float hy = alive ? sy * q : 0.0f;
+
+        // Per-particle frames scale each axis by its own component of the emitter's scale.
+        Vector3f right = matrixRight;
+        Vector3f up = matrixUp;
+        if (job.alignmentMode == kParticleBillboardAlignFacing || job.alignmentMode == kParticleBillboardAlignVelocity)
+        {
+            ParticleBillboardAxes axes;
+            if (job.alignmentMode == kParticleBillboardAlignFacing)
+                axes = BuildFacingAxes(centre, job.cameraPosition, job.cameraUp);
+            else
+                axes = BuildVelocityAxes(job.simulationToWorld.MultiplyVector3(
+                    Vector3f(particles.velocity.x[i] + particles.moduleVelocity.x[i], particles.velocity.y[i] + particles.moduleVelocity.y[i],
+                        particles.velocity.z[i] + particles.moduleVelocity.z[i])));
+            right = axes.right * job.emitterScale.x;
+            up = axes.up * job.emitterScale.y;
+        }
 
         const float angle = particles.rotation.z[i];
         const float c = std::cos(angle);

@@ -37,11 +37,38 @@ struct ParticleBillboardSheet
     float flipV = 0.0f;
 };
 
+/// How quads are turned: all by one matrix (view, world or local), each towards the camera
+/// position, or each across its direction of motion.
+enum ParticleBillboardAlignment : uint8_t
+{
+    kParticleBillboardAlignMatrix = 0,
+    kParticleBillboardAlignFacing = 3,
+    kParticleBillboardAlignVelocity = 4,
+};
+
+/// One particle's quad axes: unit right and normal, up = normal × right.
+struct ParticleBillboardAxes
+{
+    Vector3f right;
+    Vector3f up;
+    Vector3f normal;
+};
+/// The quad faces away from the camera along the line to `centre`, right = unit(cameraUp ×
+/// normal). Falls back to normal (0, 0, 1) at the camera and right (1, 0, 0) on its up line.
+ParticleBillboardAxes BuildFacingAxes(const Vector3f& centre, const Vector3f& cameraPosition, const Vector3f& cameraUp);
+/// The quad's normal is the world velocity, right = unit(z × normal). Falls back to normal
+/// (0, 0, 1) at rest and right (1, 0, 0) when moving along z.
+ParticleBillboardAxes BuildVelocityAxes(const Vector3f& worldVelocity);
+
 /// Everything a billboard job reads besides the particles.
 struct ParticleBillboardJob
 {
+    ParticleBillboardAlignment alignmentMode = kParticleBillboardAlignMatrix;
+    /// Facing: the camera's world position and its (not necessarily unit) up axis.
+    Vector3f cameraPosition{0.0f, 0.0f, 0.0f};
+    Vector3f cameraUp{0.0f, 1.0f, 0.0f};
     Matrix4x4f simulationToWorld = Matrix4x4f::identity;
-    /// The camera's, the emitter's rotation or identity (world alignment).
+    /// Matrix alignment: the camera's, the emitter's rotation or identity (world alignment).
     Matrix4x4f alignment = Matrix4x4f::identity;
     Vector3f emitterScale{1.0f, 1.0f, 1.0f};
     /// View depth of a simulation-space position: dot(xyz, position) + w.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
@@ -247,4 +248,92 @@ TEST_F(ParticleBillboardsTest, SeededParticlesMatchADoublePrecisionReference)
             }
         }
     }
+}
+
+namespace
+{
+void ExpectVector(const Vector3f& actual, const Vector3f& expected, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-6f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-6f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-6f) << what;
+}
+} // namespace
+
+TEST(ParticleBillboardAxes, FacingFramesTurnTowardsTheCameraAndFallBackWhenDegenerate)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f centre, cameraPosition, cameraUp;
+        Vector3f right, up, normal;
+    };
+    const Case cases[] = {
+        {"in front", {0, 0, 5}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"at the camera", {2, 3, 4}, {2, 3, 4}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"at the camera, up along z", {2, 3, 4}, {2, 3, 4}, {0, 0, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"zero camera up", {0, 0, 5}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"straight above along the up line", {0, 7, 0}, {0, 0, 0}, {0, 3, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"a long camera up only gives its direction", {5, 0, 0}, {0, 0, 0}, {0, 9, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const ParticleBillboardAxes axes = BuildFacingAxes(c.centre, c.cameraPosition, c.cameraUp);
+        ExpectVector(axes.right, c.right, std::string(c.what) + " right");
+        ExpectVector(axes.up, c.up, std::string(c.what) + " up");
+        ExpectVector(axes.normal, c.normal, std::string(c.what) + " normal");
+    }
+}
+
+TEST(ParticleBillboardAxes, VelocityFramesLieAcrossTheMotionAndFallBackAtRest)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f velocity;
+        Vector3f right, up, normal;
+    };
+    const Case cases[] = {
+        {"at rest", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"along +z", {0, 0, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"along -z", {0, 0, -4}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+        {"along +y", {0, 2, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {"not a number", {NAN, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        const ParticleBillboardAxes axes = BuildVelocityAxes(c.velocity);
+        ExpectVector(axes.right, c.right, std::string(c.what) + " right");
+        ExpectVector(axes.up, c.up, std::string(c.what) + " up");
+        ExpectVector(axes.normal, c.normal, std::string(c.what) + " normal");
+    }
+}
+
+TEST_F(ParticleBillboardsTest, FacingAndVelocityQuadsUseEachParticlesFrameScaledPerAxis)
+{
+    Make(1);
+    m_Particles->position.z[0] = 5.0f;
+    ParticleBillboardJob facing;
+    facing.alignmentMode = kParticleBillboardAlignFacing;
+    facing.cameraPosition = Vector3f(0, 0, 0);
+    facing.cameraUp = Vector3f(0, 1, 0);
+    facing.emitterScale = Vector3f(2, 3, 4);
+    // Right (1, 0, 0) scaled by 2, up (0, 1, 0) by 3: corner 0 at centre - X + Y.
+    ExpectCorners(Generate(facing), 0, {{-2, 3, 5}, {2, 3, 5}, {2, -3, 5}, {-2, -3, 5}}, "facing");
+
+    // Moving the camera changes nothing for velocity quads; +y motion gives right (-1, 0, 0), up +z.
+    Make(1);
+    for (float* v : {&m_Particles->velocity.x[0], &m_Particles->velocity.z[0], &m_Particles->moduleVelocity.x[0],
+             &m_Particles->moduleVelocity.z[0], &m_Particles->moduleVelocity.y[0]})
+        *v = 0.0f;
+    m_Particles->velocity.y[0] = 1.0f;
+    ParticleBillboardJob velocity;
+    velocity.alignmentMode = kParticleBillboardAlignVelocity;
+    velocity.cameraPosition = Vector3f(50, 50, 50);
+    ExpectCorners(Generate(velocity), 0, {{1, 0, 1}, {-1, 0, 1}, {-1, 0, -1}, {1, 0, -1}}, "velocity +y");
+
+    // In local space the system's rotation turns the motion: a quarter turn about z makes +y move
+    // along -x, whose frame is right (0, -1, 0), up (0, 0, 1).
+    velocity.simulationToWorld.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), float(M_PI / 2)));
+    ExpectCorners(Generate(velocity), 0, {{0, 1, 1}, {0, -1, 1}, {0, -1, -1}, {0, 1, -1}}, "velocity turned");
 }
