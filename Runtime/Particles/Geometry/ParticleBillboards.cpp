@@ -12,6 +12,8 @@ constexpr uint32_t kFlipURandom = 693089735u;
 constexpr uint32_t kFlipVRandom = 13945730u;
 constexpr float kMinimumSize = 0.000001f;
 constexpr float kDegenerateSquaredLength = 1e-30f;
+// Prepared-axis quads turn their half-diagonals, which lie a quarter turn off the axes.
+constexpr float kQuarterTurn = 0.7853982f;
 
 // Table entries each corner takes: none, U, V, both flipped.
 constexpr uint8_t kFlipPermutations[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
@@ -90,6 +92,7 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
     const Vector3f scale(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y);
     const Vector3f matrixRight(job.alignment.Get(0, 0) * scale.x, job.alignment.Get(1, 0) * scale.y, job.alignment.Get(2, 0) * scale.z);
     const Vector3f matrixUp(job.alignment.Get(0, 1) * scale.x, job.alignment.Get(1, 1) * scale.y, job.alignment.Get(2, 1) * scale.z);
+    const Vector3f matrixForward(job.alignment.Get(0, 2) * scale.x, job.alignment.Get(1, 2) * scale.y, job.alignment.Get(2, 2) * scale.z);
     const bool randomFlip = job.sheet.flipU > 0.0f || job.sheet.flipV > 0.0f;
 
     const uint32_t slots = (count + 3u) & ~3u;
@@ -130,10 +133,26 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
         }
 
         const float angle = particles.rotation.z[i];
-        const float c = std::cos(angle);
-        const float s = std::sin(angle);
-        const Vector3f offset0 = right * (s * hx - c * hy) + up * (s * hx + c * hy);
-        const Vector3f offset1 = right * (s * hx + c * hy) + up * (c * hy - s * hx);
+        Vector3f offset0;
+        Vector3f offset1;
+        if (job.onPreparedAxes)
+        {
+            const float phi = angle + kQuarterTurn;
+            const float c = std::cos(phi);
+            const float s = std::sin(phi);
+            const Vector3f d1 = job.quadAxisA * (c * hx) + job.quadAxisB * (s * hy);
+            const Vector3f d2 = job.quadAxisB * (c * hy) - job.quadAxisA * (s * hx);
+            // Camera space back to world: the alignment's columns as scaled above.
+            offset0 = matrixRight * d1.x + matrixUp * d1.y + matrixForward * d1.z;
+            offset1 = matrixRight * d2.x + matrixUp * d2.y + matrixForward * d2.z;
+        }
+        else
+        {
+            const float c = std::cos(angle);
+            const float s = std::sin(angle);
+            offset0 = right * (s * hx - c * hy) + up * (s * hx + c * hy);
+            offset1 = right * (s * hx + c * hy) + up * (c * hy - s * hx);
+        }
         const Vector3f offsets[4] = {offset0, offset1, offset0 * -1.0f, offset1 * -1.0f};
         const Vector3f unit0 = UnitOrZero(offset0);
         const Vector3f unit1 = UnitOrZero(offset1);

@@ -64,6 +64,11 @@ ParticleBillboardAxes BuildVelocityAxes(const Vector3f& worldVelocity);
 struct ParticleBillboardJob
 {
     ParticleBillboardAlignment alignmentMode = kParticleBillboardAlignMatrix;
+    /// Horizontal and vertical billboards: quads spanned by two prepared camera-space axes
+    /// (ComputeParticleBillboardFrame), with `alignment` the camera's matrix taking them back.
+    bool onPreparedAxes = false;
+    Vector3f quadAxisA{0.0f, 0.0f, 0.0f};
+    Vector3f quadAxisB{0.0f, 0.0f, 0.0f};
     /// Facing: the camera's world position and its (not necessarily unit) up axis.
     Vector3f cameraPosition{0.0f, 0.0f, 0.0f};
     Vector3f cameraUp{0.0f, 1.0f, 0.0f};

@@ -337,3 +337,49 @@ TEST_F(ParticleBillboardsTest, FacingAndVelocityQuadsUseEachParticlesFrameScaled
     velocity.simulationToWorld.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), float(M_PI / 2)));
     ExpectCorners(Generate(velocity), 0, {{0, 1, 1}, {0, -1, 1}, {0, -1, -1}, {0, 1, -1}}, "velocity turned");
 }
+
+TEST_F(ParticleBillboardsTest, HorizontalQuadsLieFlatWhateverTheCameraAndVerticalOnesStandUp)
+{
+    const Quaternionf turns[] = {Quaternionf(0, 0, 0, 1), AxisAngleToQuaternion(NormalizeSafe(Vector3f(1, 2, 3)), 0.8f),
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), -1.2f)};
+    const float k = float(1.0 / std::sqrt(2.0));
+    for (const Quaternionf& turn : turns)
+    {
+        Make(1);
+        m_Particles->position.x[0] = 3.0f;
+        Matrix4x4f cameraToWorld;
+        cameraToWorld.SetTR(Vector3f(1, 5, 9), turn);
+        Matrix4x4f view;
+        cameraToWorld.InvertAffine(view);
+        const ParticleBillboardFrame frame = ComputeParticleBillboardFrame(2, 1.0f, view, cameraToWorld);
+        ParticleBillboardJob job;
+        job.onPreparedAxes = true;
+        job.alignment = cameraToWorld;
+        job.quadAxisA = frame.axisA;
+        job.quadAxisB = frame.axisB;
+        const std::vector<ParticleBillboardVertex> v = Generate(job);
+        ExpectCorners(v, 0, {{3 - k, 0, k}, {3 + k, 0, k}, {3 + k, 0, -k}, {3 - k, 0, -k}}, "horizontal");
+        ExpectUVs(v, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, "horizontal");
+    }
+
+    // A vertical billboard seen along its up axis has no horizontal axis: a segment on the vertical.
+    Make(1);
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), float(M_PI / 2)));
+    Matrix4x4f view;
+    cameraToWorld.InvertAffine(view);
+    const ParticleBillboardFrame frame = ComputeParticleBillboardFrame(3, 1.0f, view, cameraToWorld);
+    ParticleBillboardJob job;
+    job.onPreparedAxes = true;
+    job.alignment = cameraToWorld;
+    job.quadAxisA = frame.axisA;
+    job.quadAxisB = frame.axisB;
+    const std::vector<ParticleBillboardVertex> v = Generate(job);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(v[size_t(c)].position.x, 0.0f, 1e-6f) << c;
+        EXPECT_NEAR(v[size_t(c)].position.z, 0.0f, 1e-6f) << c;
+        EXPECT_NEAR(std::abs(v[size_t(c)].position.y), k, 1e-6f) << c;
+        EXPECT_FALSE(std::isnan(v[size_t(c)].normal.x)) << c;
+    }
+}
