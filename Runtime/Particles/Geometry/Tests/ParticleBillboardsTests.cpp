@@ -338,6 +338,25 @@ TEST_F(ParticleBillboardsTest, FacingAndVelocityQuadsUseEachParticlesFrameScaled
     ExpectCorners(Generate(velocity), 0, {{0, 1, 1}, {0, -1, 1}, {0, -1, -1}, {0, 1, -1}}, "velocity turned");
 }
 
+namespace
+{
+// A horizontal (2) or vertical (3) job for a camera at `position` turned by `turn`.
+ParticleBillboardJob PreparedAxesJob(uint16_t renderMode, const Vector3f& position, const Quaternionf& turn)
+{
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTR(position, turn);
+    Matrix4x4f view;
+    cameraToWorld.InvertAffine(view);
+    const ParticleBillboardFrame frame = ComputeParticleBillboardFrame(renderMode, 1.0f, view, cameraToWorld);
+    ParticleBillboardJob job;
+    job.onPreparedAxes = true;
+    job.alignment = cameraToWorld;
+    job.quadAxisA = frame.axisA;
+    job.quadAxisB = frame.axisB;
+    return job;
+}
+} // namespace
+
 TEST_F(ParticleBillboardsTest, HorizontalQuadsLieFlatWhateverTheCameraAndVerticalOnesStandUp)
 {
     const Quaternionf turns[] = {Quaternionf(0, 0, 0, 1), AxisAngleToQuaternion(NormalizeSafe(Vector3f(1, 2, 3)), 0.8f),
@@ -347,34 +366,15 @@ TEST_F(ParticleBillboardsTest, HorizontalQuadsLieFlatWhateverTheCameraAndVertica
     {
         Make(1);
         m_Particles->position.x[0] = 3.0f;
-        Matrix4x4f cameraToWorld;
-        cameraToWorld.SetTR(Vector3f(1, 5, 9), turn);
-        Matrix4x4f view;
-        cameraToWorld.InvertAffine(view);
-        const ParticleBillboardFrame frame = ComputeParticleBillboardFrame(2, 1.0f, view, cameraToWorld);
-        ParticleBillboardJob job;
-        job.onPreparedAxes = true;
-        job.alignment = cameraToWorld;
-        job.quadAxisA = frame.axisA;
-        job.quadAxisB = frame.axisB;
-        const std::vector<ParticleBillboardVertex> v = Generate(job);
+        const std::vector<ParticleBillboardVertex> v = Generate(PreparedAxesJob(2, Vector3f(1, 5, 9), turn));
         ExpectCorners(v, 0, {{3 - k, 0, k}, {3 + k, 0, k}, {3 + k, 0, -k}, {3 - k, 0, -k}}, "horizontal");
         ExpectUVs(v, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, "horizontal");
     }
 
     // A vertical billboard seen along its up axis has no horizontal axis: a segment on the vertical.
     Make(1);
-    Matrix4x4f cameraToWorld;
-    cameraToWorld.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), float(M_PI / 2)));
-    Matrix4x4f view;
-    cameraToWorld.InvertAffine(view);
-    const ParticleBillboardFrame frame = ComputeParticleBillboardFrame(3, 1.0f, view, cameraToWorld);
-    ParticleBillboardJob job;
-    job.onPreparedAxes = true;
-    job.alignment = cameraToWorld;
-    job.quadAxisA = frame.axisA;
-    job.quadAxisB = frame.axisB;
-    const std::vector<ParticleBillboardVertex> v = Generate(job);
+    const std::vector<ParticleBillboardVertex> v =
+        Generate(PreparedAxesJob(3, Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), float(M_PI / 2))));
     for (int c = 0; c < 4; ++c)
     {
         EXPECT_NEAR(v[size_t(c)].position.x, 0.0f, 1e-6f) << c;
