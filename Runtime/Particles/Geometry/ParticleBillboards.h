@@ -60,6 +60,17 @@ ParticleBillboardAxes BuildFacingAxes(const Vector3f& centre, const Vector3f& ca
 /// (0, 0, 1) at rest and right (1, 0, 0) when moving along z.
 ParticleBillboardAxes BuildVelocityAxes(const Vector3f& worldVelocity);
 
+/// How stretched particles lengthen along their motion seen from the camera.
+struct ParticleStretch
+{
+    /// The camera's own velocity in camera space; its share is subtracted from the motion.
+    Vector3f cameraVelocity{0.0f, 0.0f, 0.0f};
+    float cameraVelocityScale = 0.0f;
+    /// Length = lengthScale × size + velocityScale × speed.
+    float lengthScale = 2.0f;
+    float velocityScale = 0.0f;
+};
+
 /// Everything a billboard job reads besides the particles.
 struct ParticleBillboardJob
 {
@@ -88,6 +99,7 @@ struct ParticleBillboardJob
     Vector3f fixedNormal{0.0f, 0.0f, 0.0f};
     float radialWeight = 0.0f;
     ParticleBillboardSheet sheet;
+    ParticleStretch stretch;
     /// Per particle colours; null: the storage's own.
     const uint32_t* colors = nullptr;
     /// Draw order (padded to whole groups of four); null: storage order.
@@ -103,4 +115,10 @@ inline uint32_t GetParticleBillboardVertexCount(uint32_t count)
 /// Writes GetParticleBillboardVertexCount(particle count) vertices from `out`. Lanes past the
 /// count repeat the last particle, so every byte written is defined.
 void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
+    const ParticleSystemParticles& particles);
+
+/// Stretched particles: the head at the particle, the tail behind it along its motion relative to
+/// the camera, the width across that motion in the camera's x-y plane; `alignment` is the camera's
+/// matrix. A particle at rest with no length scale, or moving with the camera, has no area.
+void GenerateParticleStretchedBillboards(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
     const ParticleSystemParticles& particles);

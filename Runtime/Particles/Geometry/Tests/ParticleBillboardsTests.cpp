@@ -383,3 +383,75 @@ TEST_F(ParticleBillboardsTest, HorizontalQuadsLieFlatWhateverTheCameraAndVertica
         EXPECT_FALSE(std::isnan(v[size_t(c)].normal.x)) << c;
     }
 }
+
+namespace
+{
+// One particle of size 1 ten units in front of a camera at the origin looking down -z, moving
+// along +x at speed 1.
+class ParticleStretchedBillboardsTest : public ParticleBillboardsTest
+{
+protected:
+    std::vector<ParticleBillboardVertex> Stretch(const ParticleStretch& stretch, const Vector3f& velocity = Vector3f(1, 0, 0))
+    {
+        Make(1);
+        m_Particles->position.z[0] = -10.0f;
+        m_Particles->size.x[0] = 1.0f;
+        m_Particles->velocity.x[0] = velocity.x;
+        m_Particles->velocity.y[0] = velocity.y;
+        m_Particles->velocity.z[0] = velocity.z;
+        m_Particles->moduleVelocity.x[0] = 0.0f;
+        m_Particles->moduleVelocity.y[0] = 0.0f;
+        m_Particles->moduleVelocity.z[0] = 0.0f;
+        ParticleBillboardJob job;
+        job.stretch = stretch;
+        std::vector<ParticleBillboardVertex> vertices(GetParticleBillboardVertexCount(1));
+        GenerateParticleStretchedBillboards(vertices.data(), job, *m_Particles);
+        return vertices;
+    }
+};
+} // namespace
+
+TEST_F(ParticleStretchedBillboardsTest, TheTailTrailsTheMotionByTheLengthAndSpeedScales)
+{
+    struct Case
+    {
+        const char* what;
+        ParticleStretch stretch;
+        float tailX;
+    };
+    const Case cases[] = {
+        {"length scale 2 of size 1", {{0, 0, 0}, 0.0f, 2.0f, 0.0f}, -2.0f},
+        {"plus speed scale 3 at speed 1", {{0, 0, 0}, 0.0f, 2.0f, 3.0f}, -5.0f},
+        {"a negative scale puts the tail ahead", {{0, 0, 0}, 0.0f, -2.0f, 0.0f}, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<ParticleBillboardVertex> v = Stretch(c.stretch);
+        // Head corners at the particle, tail corners behind it, half a width to either side.
+        const float w = c.tailX < 0 ? 0.5f : -0.5f;
+        ExpectCorners(v, 0, {{0, -w, -10}, {c.tailX, -w, -10}, {c.tailX, w, -10}, {0, w, -10}}, c.what);
+        ExpectUVs(v, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, c.what);
+    }
+}
+
+TEST_F(ParticleStretchedBillboardsTest, NoScalesOrACameraMovingAlongCollapseTheQuad)
+{
+    struct Case
+    {
+        const char* what;
+        ParticleStretch stretch;
+        Vector3f velocity;
+    };
+    const Case cases[] = {
+        {"both scales 0", {{0, 0, 0}, 0.0f, 0.0f, 0.0f}, {1, 0, 0}},
+        {"the camera moving with the particle", {{1, 0, 0}, 1.0f, 2.0f, 3.0f}, {1, 0, 0}},
+        {"at rest", {{0, 0, 0}, 0.0f, 2.0f, 3.0f}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<ParticleBillboardVertex> v = Stretch(c.stretch, c.velocity);
+        ExpectCorners(v, 0, {{0, 0, -10}, {0, 0, -10}, {0, 0, -10}, {0, 0, -10}}, c.what);
+        for (int corner = 0; corner < 4; ++corner)
+            EXPECT_FALSE(std::isnan(v[size_t(corner)].normal.x)) << c.what;
+    }
+}
