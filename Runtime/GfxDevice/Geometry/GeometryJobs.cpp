@@ -40,9 +40,16 @@ TransientGeometryLayout ComputeTransientGeometryLayout(const TransientGeometryJo
     TransientGeometryLayout layout;
     if (count == 0)
         return layout;
-    uint32_t stride = records[0].m_VertexStride == 0 ? 1 : records[0].m_VertexStride;
+    // A few distinct strides already take the common multiple past 32 bits: it is computed wide
+    // and such a batch gets no chunk, rather than a wrapped stride its records do not divide.
+    uint64_t wideStride = records[0].m_VertexStride == 0 ? 1 : records[0].m_VertexStride;
     for (uint32_t i = 1; i < count; ++i)
-        stride = std::lcm(stride, records[i].m_VertexStride == 0 ? 1u : records[i].m_VertexStride);
+    {
+        wideStride = std::lcm(wideStride, uint64_t(records[i].m_VertexStride == 0 ? 1u : records[i].m_VertexStride));
+        if (wideStride > 0xFFFFFFFFu)
+            return layout;
+    }
+    const uint32_t stride = uint32_t(wideStride);
     uint64_t bytes = 0;
     uint64_t indices = 0;
     for (uint32_t i = 0; i < count; ++i)

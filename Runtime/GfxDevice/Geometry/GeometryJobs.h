@@ -83,7 +83,8 @@ struct TransientGeometryLayout
     uint32_t m_VertexCount = 0;
     uint32_t m_IndexCount = 0;
 };
-/// Computes the layout of `count` records (a zero stride counts as 1).
+/// Computes the layout of `count` records (a zero stride counts as 1). Strides whose common
+/// multiple does not fit 32 bits give the empty layout (stride and counts 0): split such a batch.
 TransientGeometryLayout ComputeTransientGeometryLayout(const TransientGeometryJobData* records, uint32_t count);
 
 class GeometryJobs

@@ -120,6 +120,12 @@ TEST(TransientGeometryLayoutTest, RecordsStartAtMultiplesOfTheirStrideInAChunkOf
         {"one record keeps its stride", {{nullptr, nullptr, 5, 0, 20}}, 20, 5, 0},
         {"equal strides pack tightly", {{nullptr, nullptr, 1, 0, 24}, {nullptr, nullptr, 2, 0, 24}}, 24, 3, 0},
         {"no vertices", {{nullptr, nullptr, 0, 4, 32}}, 32, 0, 4},
+        // 4 × 19 × 23 × 29 × 31 × 37 × 41 × 43 is about 1e11.
+        {"seven strides whose common multiple passes 32 bits",
+            {{nullptr, nullptr, 1, 6, 76}, {nullptr, nullptr, 1, 6, 92}, {nullptr, nullptr, 1, 6, 116},
+                {nullptr, nullptr, 1, 6, 124}, {nullptr, nullptr, 1, 6, 148}, {nullptr, nullptr, 1, 6, 164},
+                {nullptr, nullptr, 1, 6, 172}},
+            0, 0, 0},
     };
     for (const Row& row : rows)
     {

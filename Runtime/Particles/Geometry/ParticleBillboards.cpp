@@ -1,0 +1,256 @@
+#include "Runtime/Particles/Geometry/ParticleBillboards.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+
+namespace
+{
+constexpr uint32_t kFlipURandom = 693089735u;
+constexpr uint32_t kFlipVRandom = 13945730u;
+constexpr float kMinimumSize = 0.000001f;
+constexpr float kDegenerateSquaredLength = 1e-30f;
+// Prepared-axis quads turn their half-diagonals, which lie a quarter turn off the axes.
+constexpr float kQuarterTurn = 0.7853982f;
+
+// Table entries each corner takes: none, U, V, both flipped.
+constexpr uint8_t kFlipPermutations[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1}};
+
+// The unit vector, or `fallback` when the squared length is not above 1e-30 (NaN included).
+Vector3f UnitOr(const Vector3f& v, const Vector3f& fallback)
+{
+    const float squared = SqrMagnitude(v);
+    if (!(squared > kDegenerateSquaredLength))
+        return fallback;
+    return v * (1.0f / std::sqrt(squared));
+}
+
+Vector3f UnitOrZero(const Vector3f& v)
+{
+    return UnitOr(v, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+ParticleBillboardAxes AxesAround(const Vector3f& normal, const Vector3f& rightDirection)
+{
+    ParticleBillboardAxes axes;
+    axes.normal = normal;
+    axes.right = UnitOr(rightDirection, Vector3f(1.0f, 0.0f, 0.0f));
+    axes.up = Cross(axes.normal, axes.right);
+    return axes;
+}
+
+struct CornerTable
+{
+    float uv[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+};
+
+// The cell of frame position `frame`; a sheet without cells keeps the whole texture.
+void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, CornerTable& table)
+{
+    if (sheet.tilesX == 0 || sheet.tilesY == 0 || !(sheet.frameCount >= 1.0f))
+        return;
+    const float inverseX = 1.0f / float(sheet.tilesX);
+    const float inverseY = 1.0f / float(sheet.tilesY);
+    // frameCount × 1.0 lands on the frame after the last: it stays on the last.
+    const float position = std::floor(sheet.frameCount * frame);
+    const uint32_t last = uint32_t(sheet.frameCount) - 1u;
+    const uint32_t f = position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u;
+    const uint32_t row = f / sheet.tilesX;
+    const float uMin = float(f - sheet.tilesX * row) * inverseX;
+    const float vMin = (1.0f - inverseY) - float(row) * inverseY;
+    const float cell[4][2] = {{uMin, vMin + inverseY}, {uMin + inverseX, vMin + inverseY}, {uMin + inverseX, vMin}, {uMin, vMin}};
+    std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
+}
+// The current sizes when the storage keeps them, else the start sizes; y is x without separate axes.
+const float* SizeXOf(const ParticleSystemParticles& particles)
+{
+    return particles.UsesCurrentSize() ? particles.currentSize.x.data() : particles.size.x.data();
+}
+
+const float* SizeYOf(const ParticleSystemParticles& particles)
+{
+    if (!particles.UsesSize3D())
+        return SizeXOf(particles);
+    return particles.UsesCurrentSize() ? particles.currentSize.y.data() : particles.size.y.data();
+}
+
+// The factor taking the particle's sizes to its half sizes on screen, limits applied.
+float HalfSizeScale(const ParticleBillboardJob& job, float depth, float sx, float sy)
+{
+    const float m = std::max(std::max(sx, sy), kMinimumSize);
+    const float lo = job.minSizePerDepth * depth + job.minSizeFixed;
+    const float hi = job.maxSizePerDepth * depth + job.maxSizeFixed;
+    float half = lo >= 0.0f ? std::max(m, lo) * 0.5f : 0.0f;
+    if (hi >= 0.0f)
+        half = std::min(half, hi * 0.5f);
+    return half / m;
+}
+
+// Writes one particle's four corners: positions, normals bent along `units`, colour, texture cell.
+void WriteQuad(ParticleBillboardVertex* out, const ParticleBillboardJob& job, const ParticleSystemParticles& particles,
+    uint32_t i, const Vector3f (&positions)[4], const Vector3f (&units)[4])
+{
+    int flip = 0;
+    if (job.sheet.flipU > 0.0f || job.sheet.flipV > 0.0f)
+    {
+        const uint32_t seed = particles.randomSeed[i];
+        flip |= GetParticleRandomValue(seed, kFlipURandom) < job.sheet.flipU ? 1 : 0;
+        flip |= GetParticleRandomValue(seed, kFlipVRandom) < job.sheet.flipV ? 2 : 0;
+    }
+    CornerTable table;
+    if (job.sheet.frames != nullptr)
+        FillSheetCell(job.sheet, job.sheet.frames[i], table);
+    const uint32_t color = job.colors != nullptr ? job.colors[i] : particles.color[i].ToPacked();
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        ParticleBillboardVertex& vertex = out[corner];
+        vertex.position = positions[corner];
+        vertex.normal = job.fixedNormal + units[corner] * job.radialWeight;
+        vertex.color = color;
+        const uint8_t entry = kFlipPermutations[flip][corner];
+        vertex.uv[0] = table.uv[entry][0];
+        vertex.uv[1] = table.uv[entry][1];
+    }
+}
+} // namespace
+
+ParticleBillboardAxes BuildFacingAxes(const Vector3f& centre, const Vector3f& cameraPosition, const Vector3f& cameraUp)
+{
+    const Vector3f normal = UnitOr(centre - cameraPosition, Vector3f(0.0f, 0.0f, 1.0f));
+    return AxesAround(normal, Cross(cameraUp, normal));
+}
+
+ParticleBillboardAxes BuildVelocityAxes(const Vector3f& worldVelocity)
+{
+    const Vector3f normal = UnitOr(worldVelocity, Vector3f(0.0f, 0.0f, 1.0f));
+    return AxesAround(normal, Vector3f(-normal.y, normal.x, 0.0f));
+}
+
+void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
+    const ParticleSystemParticles& particles)
+{
+    const uint32_t count = uint32_t(particles.GetParticleCount());
+    if (count == 0)
+        return;
+    const float* sizeX = SizeXOf(particles);
+    const float* sizeY = SizeYOf(particles);
+
+    // Right and up axes: the alignment's columns with world x, y, z scaled by the emitter's x, z, y.
+    const Vector3f scale(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y);
+    const Vector3f matrixRight(job.alignment.Get(0, 0) * scale.x, job.alignment.Get(1, 0) * scale.y, job.alignment.Get(2, 0) * scale.z);
+    const Vector3f matrixUp(job.alignment.Get(0, 1) * scale.x, job.alignment.Get(1, 1) * scale.y, job.alignment.Get(2, 1) * scale.z);
+    const Vector3f matrixForward(job.alignment.Get(0, 2) * scale.x, job.alignment.Get(1, 2) * scale.y, job.alignment.Get(2, 2) * scale.z);
+
+    const uint32_t slots = (count + 3u) & ~3u;
+    for (uint32_t slot = 0; slot < slots; ++slot)
+    {
+        const uint32_t i = job.order != nullptr ? job.order[slot].index : std::min(slot, count - 1u);
+        const Vector3f position(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
+        const Vector3f centre = job.simulationToWorld.MultiplyPoint3(position);
+        const float depth = job.depthRow[0] * position.x + job.depthRow[1] * position.y + job.depthRow[2] * position.z + job.depthRow[3];
+
+        const float sx = sizeX[i];
+        const float sy = sizeY[i];
+        const float q = HalfSizeScale(job, depth, sx, sy);
+        const bool alive = particles.agePercent[i] < 100.0f;
+        const float hx = alive ? sx * q : 0.0f;
+        const float hy = alive ? sy * q : 0.0f;
+
+        // Per-particle frames scale each axis by its own component of the emitter's scale.
+        Vector3f right = matrixRight;
+        Vector3f up = matrixUp;
+        if (job.alignmentMode == kParticleBillboardAlignFacing || job.alignmentMode == kParticleBillboardAlignVelocity)
+        {
+            ParticleBillboardAxes axes;
+            if (job.alignmentMode == kParticleBillboardAlignFacing)
+                axes = BuildFacingAxes(centre, job.cameraPosition, job.cameraUp);
+            else
+                axes = BuildVelocityAxes(job.simulationToWorld.MultiplyVector3(
+                    Vector3f(particles.velocity.x[i] + particles.moduleVelocity.x[i], particles.velocity.y[i] + particles.moduleVelocity.y[i],
+                        particles.velocity.z[i] + particles.moduleVelocity.z[i])));
+            right = axes.right * job.emitterScale.x;
+            up = axes.up * job.emitterScale.y;
+        }
+
+        const float angle = particles.rotation.z[i];
+        Vector3f offset0;
+        Vector3f offset1;
+        if (job.onPreparedAxes)
+        {
+            const float phi = angle + kQuarterTurn;
+            const float c = std::cos(phi);
+            const float s = std::sin(phi);
+            const Vector3f d1 = job.quadAxisA * (c * hx) + job.quadAxisB * (s * hy);
+            const Vector3f d2 = job.quadAxisB * (c * hy) - job.quadAxisA * (s * hx);
+            // Camera space back to world: the alignment's columns as scaled above.
+            offset0 = matrixRight * d1.x + matrixUp * d1.y + matrixForward * d1.z;
+            offset1 = matrixRight * d2.x + matrixUp * d2.y + matrixForward * d2.z;
+        }
+        else
+        {
+            const float c = std::cos(angle);
+            const float s = std::sin(angle);
+            offset0 = right * (s * hx - c * hy) + up * (s * hx + c * hy);
+            offset1 = right * (s * hx + c * hy) + up * (c * hy - s * hx);
+        }
+        const Vector3f offsets[4] = {offset0, offset1, offset0 * -1.0f, offset1 * -1.0f};
+        const Vector3f unit0 = UnitOrZero(offset0);
+        const Vector3f unit1 = UnitOrZero(offset1);
+        const Vector3f units[4] = {unit0, unit1, unit0 * -1.0f, unit1 * -1.0f};
+
+        const Vector3f positions[4] = {centre + offsets[0], centre + offsets[1], centre + offsets[2], centre + offsets[3]};
+        WriteQuad(out + slot * 4u, job, particles, i, positions, units);
+    }
+}
+
+void GenerateParticleStretchedBillboards(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
+    const ParticleSystemParticles& particles)
+{
+    const uint32_t count = uint32_t(particles.GetParticleCount());
+    if (count == 0)
+        return;
+    const float* sizeX = SizeXOf(particles);
+    const float* sizeY = SizeYOf(particles);
+    Matrix4x4f worldToCamera;
+    job.alignment.InvertAffine(worldToCamera);
+    Matrix4x4f simulationToCamera;
+    MultiplyMatrices4x4(worldToCamera, job.simulationToWorld, simulationToCamera);
+    const Vector3f scale(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y);
+    const Vector3f cameraTerm = job.stretch.cameraVelocity * (job.stretch.cameraVelocityScale * job.emitterScale.x);
+    const float lengthTerm = job.stretch.lengthScale * job.emitterScale.x;
+
+    const uint32_t slots = (count + 3u) & ~3u;
+    for (uint32_t slot = 0; slot < slots; ++slot)
+    {
+        const uint32_t i = job.order != nullptr ? job.order[slot].index : std::min(slot, count - 1u);
+        const Vector3f position(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
+        const Vector3f world = job.simulationToWorld.MultiplyPoint3(position);
+        const Vector3f head = worldToCamera.MultiplyPoint3(world);
+        const Vector3f velocity(particles.velocity.x[i] + particles.moduleVelocity.x[i],
+            particles.velocity.y[i] + particles.moduleVelocity.y[i], particles.velocity.z[i] + particles.moduleVelocity.z[i]);
+        const Vector3f motion = simulationToCamera.MultiplyVector3(velocity) - cameraTerm;
+        const float depth = job.depthRow[0] * position.x + job.depthRow[1] * position.y + job.depthRow[2] * position.z + job.depthRow[3];
+
+        const float sx = sizeX[i];
+        const float sy = sizeY[i];
+        const float halfWidth = particles.agePercent[i] < 100.0f ? HalfSizeScale(job, depth, sx, sy) * sx : 0.0f;
+        const float squaredLength = SqrMagnitude(motion);
+        const float inverseLength = squaredLength > kDegenerateSquaredLength ? 1.0f / std::sqrt(squaredLength) : 0.0f;
+        const float stretch = inverseLength * (lengthTerm * sy) + job.stretch.velocityScale;
+        const Vector3f tail = head - motion * stretch;
+
+        // Across the motion as the camera sees it: the x-y part of tail × head.
+        const Vector3f across(tail.y * head.z - tail.z * head.y, tail.z * head.x - tail.x * head.z, 0.0f);
+        const Vector3f side = UnitOrZero(across) * halfWidth;
+        // The camera's axes, each world component scaled as the emitter scales it (x, z, y).
+        const Vector3f offset = job.alignment.MultiplyVector3(side);
+        const Vector3f scaledOffset(offset.x * scale.x, offset.y * scale.y, offset.z * scale.z);
+        const Vector3f worldTail = job.alignment.MultiplyPoint3(tail);
+        const Vector3f positions[4] = {world + scaledOffset, worldTail + scaledOffset, worldTail - scaledOffset, world - scaledOffset};
+        const Vector3f bend = UnitOrZero(scaledOffset);
+        const Vector3f units[4] = {bend, bend, -bend, -bend};
+        WriteQuad(out + slot * 4u, job, particles, i, positions, units);
+    }
+}

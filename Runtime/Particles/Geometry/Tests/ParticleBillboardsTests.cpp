@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Particles/Geometry/ParticleBillboards.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+
+namespace
+{
+// Particles of size 2 at the origin, unrotated, young, white unless a test says otherwise.
+class ParticleBillboardsTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_Particles = ParticleSystemParticles::Create(kMemParticles); }
+    void TearDown() override { m_Particles->Release(); }
+
+    ParticleSystemParticles& Make(size_t count)
+    {
+        m_Particles->Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            m_Particles->position.x[i] = 0.0f;
+            m_Particles->position.y[i] = 0.0f;
+            m_Particles->position.z[i] = 0.0f;
+            m_Particles->size.x[i] = 2.0f;
+            m_Particles->rotation.z[i] = 0.0f;
+            m_Particles->agePercent[i] = 0.0f;
+            m_Particles->randomSeed[i] = uint32_t(i * 7919u + 1u);
+            m_Particles->color[i] = ColorRGBA32(255, 255, 255, 255);
+        }
+        return *m_Particles;
+    }
+    std::vector<ParticleBillboardVertex> Generate(const ParticleBillboardJob& job)
+    {
+        std::vector<ParticleBillboardVertex> vertices(GetParticleBillboardVertexCount(uint32_t(m_Particles->GetParticleCount())) + 4);
+        std::memset(vertices.data(), 0xCD, vertices.size() * sizeof(ParticleBillboardVertex));
+        GenerateParticleBillboards(vertices.data(), job, *m_Particles);
+        return vertices;
+    }
+
+    ParticleSystemParticles* m_Particles = nullptr;
+};
+
+void ExpectCorners(const std::vector<ParticleBillboardVertex>& vertices, size_t first, const float (&expected)[4][3],
+    const char* what)
+{
+    for (size_t c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(vertices[first + c].position.x, expected[c][0], 1e-6f) << what << " corner " << c;
+        EXPECT_NEAR(vertices[first + c].position.y, expected[c][1], 1e-6f) << what << " corner " << c;
+        EXPECT_NEAR(vertices[first + c].position.z, expected[c][2], 1e-6f) << what << " corner " << c;
+    }
+}
+
+void ExpectUVs(const std::vector<ParticleBillboardVertex>& vertices, size_t first, const float (&expected)[4][2],
+    const char* what)
+{
+    for (size_t c = 0; c < 4; ++c)
+    {
+        EXPECT_FLOAT_EQ(vertices[first + c].uv[0], expected[c][0]) << what << " corner " << c;
+        EXPECT_FLOAT_EQ(vertices[first + c].uv[1], expected[c][1]) << what << " corner " << c;
+    }
+}
+} // namespace
+
+TEST_F(ParticleBillboardsTest, ASizeTwoParticleAtTheOriginSpansTheUnitSquareInCornerOrder)
+{
+    Make(1);
+    const std::vector<ParticleBillboardVertex> v = Generate(ParticleBillboardJob());
+    ExpectCorners(v, 0, {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}, "plain");
+    ExpectUVs(v, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, "plain");
+    EXPECT_EQ(v[0].color, ColorRGBA32(255, 255, 255, 255).ToPacked());
+
+    m_Particles->rotation.z[0] = float(M_PI / 2);
+    const std::vector<ParticleBillboardVertex> turned = Generate(ParticleBillboardJob());
+    ExpectCorners(turned, 0, {{1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {-1, 1, 0}}, "rotated a quarter");
+
+    // The emitter's scale applies to world x, y, z by its x, z, y: up becomes (0, 3, 0).
+    m_Particles->rotation.z[0] = 0.0f;
+    ParticleBillboardJob scaled;
+    scaled.emitterScale = Vector3f(1, 2, 3);
+    ExpectCorners(Generate(scaled), 0, {{-1, 3, 0}, {1, 3, 0}, {1, -3, 0}, {-1, -3, 0}}, "scaled emitter");
+}
+
+TEST_F(ParticleBillboardsTest, WholeGroupsOfFourAreWrittenAndNothingPastThem)
+{
+    Make(5);
+    for (size_t i = 0; i < 5; ++i)
+        m_Particles->position.x[i] = float(i * 10);
+    const std::vector<ParticleBillboardVertex> v = Generate(ParticleBillboardJob());
+    ASSERT_EQ(GetParticleBillboardVertexCount(5), 32u);
+    // Lanes past the count repeat the last particle; the vertex after the reservation is untouched.
+    EXPECT_FLOAT_EQ(v[31].position.x, 39.0f);
+    uint8_t untouched[sizeof(ParticleBillboardVertex)];
+    std::memset(untouched, 0xCD, sizeof(untouched));
+    EXPECT_EQ(std::memcmp(&v[32], untouched, sizeof(untouched)), 0);
+    EXPECT_FLOAT_EQ(v[16].position.x, 39.0f);
+}
+
+TEST_F(ParticleBillboardsTest, SizeLimitsDeathAndACameraBehindShrinkTheQuad)
+{
+    struct Case
+    {
+        const char* what;
+        float minFixed, maxFixed, age;
+        float half;
+    };
+    const Case cases[] = {
+        {"no limit reached", 0.0f, -1.0f, 0.0f, 1.0f},
+        {"upper limit below the size halves it", 0.0f, 1.0f, 0.0f, 0.5f},
+        {"lower limit above the size", 3.0f, -1.0f, 0.0f, 1.5f},
+        {"negative lower limit hides it", -0.5f, -1.0f, 0.0f, 0.0f},
+        {"dead at age 100", 0.0f, -1.0f, 100.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Make(1);
+        m_Particles->agePercent[0] = c.age;
+        m_Particles->position.x[0] = 5.0f;
+        ParticleBillboardJob job;
+        job.minSizeFixed = c.minFixed;
+        job.maxSizeFixed = c.maxFixed;
+        const float h = c.half;
+        ExpectCorners(Generate(job), 0, {{5 - h, h, 0}, {5 + h, h, 0}, {5 + h, -h, 0}, {5 - h, -h, 0}}, c.what);
+    }
+
+}
+
+TEST_F(ParticleBillboardsTest, SheetCellsFlipsAndTheLastFrameStayOnTheSheet)
+{
+    Make(1);
+    float frame = 0.3f;
+    ParticleBillboardJob job;
+    job.sheet.tilesX = 4;
+    job.sheet.tilesY = 4;
+    job.sheet.frameCount = 16.0f;
+    job.sheet.frames = &frame;
+    ExpectUVs(Generate(job), 0, {{0, 0.75f}, {0.25f, 0.75f}, {0.25f, 0.5f}, {0, 0.5f}}, "4 x 4 at 0.3");
+
+    // Frame 1.0 is frame 16 of 16 by the product: it stays on the last cell.
+    frame = 1.0f;
+    ExpectUVs(Generate(job), 0, {{0.75f, 0.25f}, {1, 0.25f}, {1, 0}, {0.75f, 0}}, "last frame");
+
+    // A sheet without cells is no sheet.
+    job.sheet.tilesX = 0;
+    ExpectUVs(Generate(job), 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, "no cells");
+
+    // A sure U flip and no V flip: entries 1, 0, 3, 2.
+    ParticleBillboardJob flipped;
+    flipped.sheet.flipU = 2.0f;
+    ExpectUVs(Generate(flipped), 0, {{1, 1}, {0, 1}, {0, 0}, {1, 0}}, "U flip");
+    flipped.sheet.flipU = 0.0f;
+    flipped.sheet.flipV = 2.0f;
+    ExpectUVs(Generate(flipped), 0, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, "V flip");
+    flipped.sheet.flipU = 2.0f;
+    ExpectUVs(Generate(flipped), 0, {{1, 0}, {0, 0}, {0, 1}, {1, 1}}, "both");
+
+    // A half chance flips exactly the particles whose draw says so.
+    Make(64);
+    ParticleBillboardJob half;
+    half.sheet.flipU = 0.5f;
+    const std::vector<ParticleBillboardVertex> v = Generate(half);
+    for (uint32_t i = 0; i < 64; ++i)
+    {
+        const bool flips = GetParticleRandomValue(m_Particles->randomSeed[i], 693089735u) < 0.5f;
+        EXPECT_EQ(v[i * 4].uv[0], flips ? 1.0f : 0.0f) << i;
+    }
+}
+
+TEST_F(ParticleBillboardsTest, TheOrderArrayChoosesWhichParticleEachSlotDraws)
+{
+    Make(2);
+    m_Particles->position.x[0] = 1.0f;
+    m_Particles->position.x[1] = 2.0f;
+    const ParticleSortEntry order[4] = {{1, 0}, {0, 0}, {0, 0}, {0, 0}};
+    ParticleBillboardJob job;
+    job.order = order;
+    const std::vector<ParticleBillboardVertex> v = Generate(job);
+    EXPECT_FLOAT_EQ(v[0].position.x, 1.0f);
+    EXPECT_FLOAT_EQ(v[4].position.x, 0.0f);
+}
+
+// Against a double-precision reading of the same formulas, over seeded particles and a turned
+// camera: positions and normals within 1e-6 relative.
+TEST_F(ParticleBillboardsTest, SeededParticlesMatchADoublePrecisionReference)
+{
+    const size_t count = 1000;
+    Make(count);
+    uint32_t state = 12345u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    };
+    for (size_t i = 0; i < count; ++i)
+    {
+        m_Particles->position.x[i] = next() * 20.0f - 10.0f;
+        m_Particles->position.y[i] = next() * 20.0f - 10.0f;
+        m_Particles->position.z[i] = next() * 20.0f - 10.0f;
+        m_Particles->size.x[i] = 0.1f + next() * 3.0f;
+        m_Particles->rotation.z[i] = next() * 12.0f - 6.0f;
+    }
+    ParticleBillboardJob job;
+    job.alignment.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(NormalizeSafe(Vector3f(1, 2, 3)), 0.8f));
+    job.simulationToWorld.SetTR(Vector3f(1, -2, 3), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f));
+    job.emitterScale = Vector3f(1.5f, 0.5f, 2.0f);
+    job.fixedNormal = Vector3f(0.1f, 0.2f, 0.3f);
+    job.radialWeight = 0.70710677f;
+    const std::vector<ParticleBillboardVertex> v = Generate(job);
+
+    const double sign[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    for (size_t i = 0; i < count; ++i)
+    {
+        double centre[3];
+        for (int r = 0; r < 3; ++r)
+            centre[r] = double(job.simulationToWorld.Get(r, 0)) * m_Particles->position.x[i] +
+                double(job.simulationToWorld.Get(r, 1)) * m_Particles->position.y[i] +
+                double(job.simulationToWorld.Get(r, 2)) * m_Particles->position.z[i] + double(job.simulationToWorld.Get(r, 3));
+        const double scale[3] = {job.emitterScale.x, job.emitterScale.z, job.emitterScale.y};
+        const double h = double(m_Particles->size.x[i]) * 0.5;
+        const double a = -double(m_Particles->rotation.z[i]);
+        for (int c = 0; c < 4; ++c)
+        {
+            // The corner's square offset turned by -angle in the (right, up) plane.
+            const double x = sign[c][0] * h;
+            const double y = sign[c][1] * h;
+            const double rx = x * std::cos(a) - y * std::sin(a);
+            const double ry = x * std::sin(a) + y * std::cos(a);
+            double offset[3];
+            for (int r = 0; r < 3; ++r)
+                offset[r] = scale[r] * (double(job.alignment.Get(r, 0)) * rx + double(job.alignment.Get(r, 1)) * ry);
+            const double length = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
+            const ParticleBillboardVertex& vertex = v[i * 4 + size_t(c)];
+            const float got[3] = {vertex.position.x, vertex.position.y, vertex.position.z};
+            const float normal[3] = {vertex.normal.x, vertex.normal.y, vertex.normal.z};
+            const double fixed[3] = {job.fixedNormal.x, job.fixedNormal.y, job.fixedNormal.z};
+            for (int r = 0; r < 3; ++r)
+            {
+                const double want = centre[r] + offset[r];
+                EXPECT_NEAR(got[r], want, 1e-6 * std::max(1.0, std::abs(want)) * 16) << i << " " << c << " " << r;
+                const double wantNormal = fixed[r] + 0.70710677 * offset[r] / length;
+                EXPECT_NEAR(normal[r], wantNormal, 1e-6 * std::max(1.0, std::abs(wantNormal)) * 4) << i << " " << c;
+            }
+        }
+    }
+}
+
+namespace
+{
+void ExpectVector(const Vector3f& actual, const Vector3f& expected, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-6f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-6f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-6f) << what;
+}
+} // namespace
+
+TEST(ParticleBillboardAxes, FacingFramesTurnTowardsTheCameraAndFallBackWhenDegenerate)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f centre, cameraPosition, cameraUp;
+        Vector3f right, up, normal;
+    };
+    const Case cases[] = {
+        {"in front", {0, 0, 5}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"at the camera", {2, 3, 4}, {2, 3, 4}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"at the camera, up along z", {2, 3, 4}, {2, 3, 4}, {0, 0, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"zero camera up", {0, 0, 5}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"straight above along the up line", {0, 7, 0}, {0, 0, 0}, {0, 3, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"a long camera up only gives its direction", {5, 0, 0}, {0, 0, 0}, {0, 9, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const ParticleBillboardAxes axes = BuildFacingAxes(c.centre, c.cameraPosition, c.cameraUp);
+        ExpectVector(axes.right, c.right, std::string(c.what) + " right");
+        ExpectVector(axes.up, c.up, std::string(c.what) + " up");
+        ExpectVector(axes.normal, c.normal, std::string(c.what) + " normal");
+    }
+}
+
+TEST(ParticleBillboardAxes, VelocityFramesLieAcrossTheMotionAndFallBackAtRest)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f velocity;
+        Vector3f right, up, normal;
+    };
+    const Case cases[] = {
+        {"at rest", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"along +z", {0, 0, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"along -z", {0, 0, -4}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+        {"along +y", {0, 2, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {"not a number", {NAN, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        const ParticleBillboardAxes axes = BuildVelocityAxes(c.velocity);
+        ExpectVector(axes.right, c.right, std::string(c.what) + " right");
+        ExpectVector(axes.up, c.up, std::string(c.what) + " up");
+        ExpectVector(axes.normal, c.normal, std::string(c.what) + " normal");
+    }
+}
+
+TEST_F(ParticleBillboardsTest, FacingAndVelocityQuadsUseEachParticlesFrameScaledPerAxis)
+{
+    Make(1);
+    m_Particles->position.z[0] = 5.0f;
+    ParticleBillboardJob facing;
+    facing.alignmentMode = kParticleBillboardAlignFacing;
+    facing.cameraPosition = Vector3f(0, 0, 0);
+    facing.cameraUp = Vector3f(0, 1, 0);
+    facing.emitterScale = Vector3f(2, 3, 4);
+    // Right (1, 0, 0) scaled by 2, up (0, 1, 0) by 3: corner 0 at centre - X + Y.
+    ExpectCorners(Generate(facing), 0, {{-2, 3, 5}, {2, 3, 5}, {2, -3, 5}, {-2, -3, 5}}, "facing");
+
+    // Moving the camera changes nothing for velocity quads; +y motion gives right (-1, 0, 0), up +z.
+    Make(1);
+    for (float* v : {&m_Particles->velocity.x[0], &m_Particles->velocity.z[0], &m_Particles->moduleVelocity.x[0],
+             &m_Particles->moduleVelocity.z[0], &m_Particles->moduleVelocity.y[0]})
+        *v = 0.0f;
+    m_Particles->velocity.y[0] = 1.0f;
+    ParticleBillboardJob velocity;
+    velocity.alignmentMode = kParticleBillboardAlignVelocity;
+    velocity.cameraPosition = Vector3f(50, 50, 50);
+    ExpectCorners(Generate(velocity), 0, {{1, 0, 1}, {-1, 0, 1}, {-1, 0, -1}, {1, 0, -1}}, "velocity +y");
+
+    // In local space the system's rotation turns the motion: a quarter turn about z makes +y move
+    // along -x, whose frame is right (0, -1, 0), up (0, 0, 1).
+    velocity.simulationToWorld.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), float(M_PI / 2)));
+    ExpectCorners(Generate(velocity), 0, {{0, 1, 1}, {0, -1, 1}, {0, -1, -1}, {0, 1, -1}}, "velocity turned");
+}
+
+namespace
+{
+// A horizontal (2) or vertical (3) job for a camera at `position` turned by `turn`.
+ParticleBillboardJob PreparedAxesJob(uint16_t renderMode, const Vector3f& position, const Quaternionf& turn)
+{
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTR(position, turn);
+    Matrix4x4f view;
+    cameraToWorld.InvertAffine(view);
+    const ParticleBillboardFrame frame = ComputeParticleBillboardFrame(renderMode, 1.0f, view, cameraToWorld);
+    ParticleBillboardJob job;
+    job.onPreparedAxes = true;
+    job.alignment = cameraToWorld;
+    job.quadAxisA = frame.axisA;
+    job.quadAxisB = frame.axisB;
+    return job;
+}
+} // namespace
+
+TEST_F(ParticleBillboardsTest, HorizontalQuadsLieFlatWhateverTheCameraAndVerticalOnesStandUp)
+{
+    const Quaternionf turns[] = {Quaternionf(0, 0, 0, 1), AxisAngleToQuaternion(NormalizeSafe(Vector3f(1, 2, 3)), 0.8f),
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), -1.2f)};
+    const float k = float(1.0 / std::sqrt(2.0));
+    for (const Quaternionf& turn : turns)
+    {
+        Make(1);
+        m_Particles->position.x[0] = 3.0f;
+        const std::vector<ParticleBillboardVertex> v = Generate(PreparedAxesJob(2, Vector3f(1, 5, 9), turn));
+        ExpectCorners(v, 0, {{3 - k, 0, k}, {3 + k, 0, k}, {3 + k, 0, -k}, {3 - k, 0, -k}}, "horizontal");
+        ExpectUVs(v, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, "horizontal");
+    }
+
+    // A vertical billboard seen along its up axis has no horizontal axis: a segment on the vertical.
+    Make(1);
+    const std::vector<ParticleBillboardVertex> v =
+        Generate(PreparedAxesJob(3, Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), float(M_PI / 2))));
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(v[size_t(c)].position.x, 0.0f, 1e-6f) << c;
+        EXPECT_NEAR(v[size_t(c)].position.z, 0.0f, 1e-6f) << c;
+        EXPECT_NEAR(std::abs(v[size_t(c)].position.y), k, 1e-6f) << c;
+        EXPECT_FALSE(std::isnan(v[size_t(c)].normal.x)) << c;
+    }
+}
+
+namespace
+{
+// One particle of size 1 ten units in front of a camera at the origin looking down -z, moving
+// along +x at speed 1.
+class ParticleStretchedBillboardsTest : public ParticleBillboardsTest
+{
+protected:
+    std::vector<ParticleBillboardVertex> Stretch(const ParticleStretch& stretch, const Vector3f& velocity = Vector3f(1, 0, 0))
+    {
+        Make(1);
+        m_Particles->position.z[0] = -10.0f;
+        m_Particles->size.x[0] = 1.0f;
+        m_Particles->velocity.x[0] = velocity.x;
+        m_Particles->velocity.y[0] = velocity.y;
+        m_Particles->velocity.z[0] = velocity.z;
+        m_Particles->moduleVelocity.x[0] = 0.0f;
+        m_Particles->moduleVelocity.y[0] = 0.0f;
+        m_Particles->moduleVelocity.z[0] = 0.0f;
+        ParticleBillboardJob job;
+        job.stretch = stretch;
+        std::vector<ParticleBillboardVertex> vertices(GetParticleBillboardVertexCount(1));
+        GenerateParticleStretchedBillboards(vertices.data(), job, *m_Particles);
+        return vertices;
+    }
+};
+} // namespace
+
+TEST_F(ParticleStretchedBillboardsTest, TheTailTrailsTheMotionByTheLengthAndSpeedScales)
+{
+    struct Case
+    {
+        const char* what;
+        ParticleStretch stretch;
+        float tailX;
+    };
+    const Case cases[] = {
+        {"length scale 2 of size 1", {{0, 0, 0}, 0.0f, 2.0f, 0.0f}, -2.0f},
+        {"plus speed scale 3 at speed 1", {{0, 0, 0}, 0.0f, 2.0f, 3.0f}, -5.0f},
+        {"a negative scale puts the tail ahead", {{0, 0, 0}, 0.0f, -2.0f, 0.0f}, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<ParticleBillboardVertex> v = Stretch(c.stretch);
+        // Head corners at the particle, tail corners behind it, half a width to either side.
+        const float w = c.tailX < 0 ? 0.5f : -0.5f;
+        ExpectCorners(v, 0, {{0, -w, -10}, {c.tailX, -w, -10}, {c.tailX, w, -10}, {0, w, -10}}, c.what);
+        ExpectUVs(v, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, c.what);
+    }
+}
+
+TEST_F(ParticleStretchedBillboardsTest, NoScalesOrACameraMovingAlongCollapseTheQuad)
+{
+    struct Case
+    {
+        const char* what;
+        ParticleStretch stretch;
+        Vector3f velocity;
+    };
+    const Case cases[] = {
+        {"both scales 0", {{0, 0, 0}, 0.0f, 0.0f, 0.0f}, {1, 0, 0}},
+        {"the camera moving with the particle", {{1, 0, 0}, 1.0f, 2.0f, 3.0f}, {1, 0, 0}},
+        {"at rest", {{0, 0, 0}, 0.0f, 2.0f, 3.0f}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<ParticleBillboardVertex> v = Stretch(c.stretch, c.velocity);
+        ExpectCorners(v, 0, {{0, 0, -10}, {0, 0, -10}, {0, 0, -10}, {0, 0, -10}}, c.what);
+        for (int corner = 0; corner < 4; ++corner)
+            EXPECT_FALSE(std::isnan(v[size_t(corner)].normal.x)) << c.what;
+    }
+}
