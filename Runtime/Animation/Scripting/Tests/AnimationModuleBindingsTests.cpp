@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
+#include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
 #include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
 #include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
 #include "Runtime/Animation/Scripting/MotionBindings.h"
@@ -68,6 +69,10 @@ const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "
 const std::vector<std::string> kHumanTraitMembers = {"get_MuscleCount", "get_MuscleName", "get_BoneCount", "get_BoneName",
     "MuscleFromBone", "BoneFromMuscle", "RequiredBone", "get_RequiredBoneCount", "HasCollider", "GetMuscleDefaultMin",
     "GetMuscleDefaultMax", "GetParentBone"};
+const std::vector<std::string> kAvatarMaskMembers = {"Internal_CreateAvatarMask", "GetHumanoidBodyPartActive",
+    "SetHumanoidBodyPartActive", "get_transformCount", "set_transformCount", "Internal_AddTransformPath",
+    "Internal_RemoveTransformPath", "GetTransformPath", "SetTransformPath", "GetTransformActive", "SetTransformActive",
+    "get_hasFeetIK"};
 const std::vector<std::string> kPoseHandlerMembers = {"Internal_HumanPoseHandler", "Dispose", "INTERNAL_CALL_Internal_GetHumanPose",
     "INTERNAL_CALL_Internal_SetHumanPose"};
 const std::vector<std::string> kMotionMembers = {"get_averageDuration", "get_averageAngularSpeed", "get_apparentSpeed",
@@ -85,18 +90,21 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     std::vector<std::string> avatar = Prefixed("Avatar", kAvatarMembers);
     const std::vector<std::string> trait = Prefixed("HumanTrait", kHumanTraitMembers);
     avatar.insert(avatar.end(), trait.begin(), trait.end());
+    const std::vector<std::string> mask = Prefixed("AvatarMask", kAvatarMaskMembers);
     const std::vector<std::string> pose = Prefixed("HumanPoseHandler", kPoseHandlerMembers);
     const std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorBindings), animator);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
     EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarAndHumanTraitBindings), avatar);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarMaskBindings), mask);
     EXPECT_EQ(NamesRegisteredBy(&RegisterHumanPoseHandlerBindings), pose);
     EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
     std::vector<std::string> module = animator;
     module.insert(module.end(), clip.begin(), clip.end());
     module.insert(module.end(), legacy.begin(), legacy.end());
     module.insert(module.end(), avatar.begin(), avatar.end());
+    module.insert(module.end(), mask.begin(), mask.end());
     module.insert(module.end(), pose.begin(), pose.end());
     module.insert(module.end(), motion.begin(), motion.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);

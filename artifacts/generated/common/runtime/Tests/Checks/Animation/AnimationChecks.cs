@@ -2,7 +2,7 @@
 // run-time clip's curves and events with their refusals, a component added with AddComponent
 // whose clips become states, played and stopped, the state accessors' bounds, and the exceptions
 // of a state whose component let it go and of a destroyed component; an Animator without a
-// controller and its name hash.
+// controller and its name hash; an avatar mask made with `new`, its parts and its paths.
 using System;
 using QueltEngine;
 using Object = QueltEngine.Object;
@@ -18,6 +18,7 @@ public class AnimationChecks : CheckGroup
         CheckComponent();
         CheckDestroyed();
         CheckAnimator();
+        CheckAvatarMask();
     }
 
     static AnimationClip NewClip(string name)
@@ -138,5 +139,29 @@ public class AnimationChecks : CheckGroup
         Check.Throws<NullReferenceException>(() => animation.GetClipCount(), "", "a destroyed component");
         Check.Throws<NullReferenceException>(() => animation.Stop(), "", "a destroyed component's stop");
         Object.DestroyImmediate(holder);
+    }
+
+    static void CheckAvatarMask()
+    {
+        var mask = new AvatarMask();
+        Check.Equal(true, mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.Head), "a new mask has every part");
+        mask.SetHumanoidBodyPartActive(AvatarMaskBodyPart.LeftArm, false);
+        Check.Equal(false, mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.LeftArm), "a part switched off");
+        var root = new GameObject("Mask Root");
+        var arm = new GameObject("Arm");
+        arm.transform.SetParent(root.transform, false);
+        mask.AddTransformPath(root.transform);
+        Check.Equal(2, mask.transformCount, "the root and its child");
+        Check.Equal("Arm", mask.GetTransformPath(1), "the child's path below the root");
+        Check.Equal(true, mask.GetTransformActive(1), "entered active");
+        mask.SetTransformActive(1, false);
+        Check.Equal(false, mask.GetTransformActive(1), "switched off");
+        Check.Equal("", mask.GetTransformPath(5), "an index outside the entries reads the empty path");
+        mask.RemoveTransformPath(root.transform);
+        Check.Equal(0, mask.transformCount, "removed the same way");
+        Check.Throws<NullReferenceException>(() => mask.AddTransformPath(null), "", "a null transform");
+        Object.DestroyImmediate(mask);
+        Check.Throws<NullReferenceException>(() => { int n = mask.transformCount; }, "", "a destroyed mask");
+        Object.DestroyImmediate(root);
     }
 }
