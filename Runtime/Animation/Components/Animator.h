@@ -5,6 +5,8 @@
 // layers, zero state records, human scale 1. Its reporters are silent. Main thread.
 #include <cstdint>
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/IsByteRelocatable.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -29,6 +31,17 @@ inline constexpr int32_t kAnimatorParameterMissing = 4;
 inline constexpr int32_t kAnimatorParameterNotReady = 8;
 inline constexpr int32_t kAnimatorParameterControlledByCurve = 16;
 inline constexpr int32_t kAnimatorNoBoundPlayables = 64;
+
+/// What a transition query answers: zero outside a transition.
+struct AnimatorTransitionInfoRecord
+{
+    int32_t fullPathHash;
+    int32_t userNameHash;
+    int32_t nameHash;
+    float normalizedTime;
+    uint8_t anyState;
+    int32_t transitionType;
+};
 
 /// One controller parameter as scripts list it.
 struct AnimatorParameterRecord
@@ -97,6 +110,9 @@ public:
     bool GetFireEvents() const { return m_FireEvents; }
     void SetFireEvents(bool value) { m_FireEvents = value; }
 
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    void SetAllowConstantClipSamplingOptimization(bool value) { m_AllowConstantClipSamplingOptimization = value; }
+
     Avatar* GetAvatar() const;
     void SetAvatar(Avatar* avatar);
     bool IsInitialized() const { return false; }
@@ -129,6 +145,47 @@ public:
     AnimatorStateInfoRecord GetAnimatorStateInfo(int32_t layer, int32_t kind) const { return AnimatorStateInfoRecord{}; }
     bool IsInTransition(int32_t layer) const { return false; }
     bool HasState(int32_t layer, int32_t stateHash) const { return false; }
+    AnimatorTransitionInfoRecord GetAnimatorTransitionInfo(int32_t layer) const { return AnimatorTransitionInfoRecord{}; }
+    /// The clips of a layer's current (true) or next state with their weights: none unbound.
+    int32_t GetAnimatorClipCount(int32_t layer, bool current) const { return 0; }
+    /// The name that produced `hash` among the controller's names: none without a controller.
+    core::string ResolveHash(int32_t hash) const { return core::string(); }
+
+    /// The bound evaluation's settings and outputs: 0 and ignored writes while not bound.
+    bool GetStabilizeFeet() const { return false; }
+    void SetStabilizeFeet(bool value) {}
+    float GetFeetPivotActive() const { return 0.0f; }
+    void SetFeetPivotActive(float value) {}
+    bool GetLayersAffectMassCenter() const { return false; }
+    void SetLayersAffectMassCenter(bool value) {}
+    float GetGravityWeight() const { return 0.0f; }
+    float GetPivotWeight() const { return 0.0f; }
+    float GetLeftFeetBottomHeight() const { return 0.0f; }
+    float GetRightFeetBottomHeight() const { return 0.0f; }
+    bool IsRootPositionOrRotationControlledByCurves() const { return false; }
+    bool IsInIKPass() const { return false; }
+    bool IsMatchingTarget() const { return false; }
+    /// Ignored outside body parts 0 to 5 and while not bound.
+    void SetTarget(int32_t bodyPart, float normalizedTime) {}
+
+    /// The root motion of the last evaluation: none yet, so no movement and no turn.
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
+    const Vector3f& GetPivotPosition() const { return m_PivotPosition; }
+    const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
+    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
+    /// Unbound: the zero root at identity; writes are ignored.
+    Vector3f GetRootPosition() const { return Vector3f(); }
+    void SetRootPosition(const Vector3f& position) {}
+    Quaternionf GetRootRotation() const { return Quaternionf(); }
+    void SetRootRotation(const Quaternionf& rotation) {}
+    /// Unbound or not human: the zero body and the all-zero rotation; writes are ignored.
+    Vector3f GetBodyPosition() const { return Vector3f(); }
+    void SetBodyPosition(const Vector3f& position) {}
+    Quaternionf GetBodyRotation() const { return Quaternionf(0.0f, 0.0f, 0.0f, 0.0f); }
+    void SetBodyRotation(const Quaternionf& rotation) {}
 
 private:
     StoredReference<AvatarReferenceNames> m_Avatar;
@@ -142,4 +199,11 @@ private:
     float m_Speed = 1.0f;
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
+    Vector3f m_DeltaPosition = Vector3f();
+    Quaternionf m_DeltaRotation = Quaternionf();
+    Vector3f m_Velocity = Vector3f();
+    Vector3f m_AngularVelocity = Vector3f();
+    Vector3f m_PivotPosition = Vector3f();
+    Vector3f m_TargetPosition = Vector3f();
+    Quaternionf m_TargetRotation = Quaternionf();
 };

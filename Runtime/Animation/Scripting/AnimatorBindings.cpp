@@ -9,7 +9,10 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
@@ -328,6 +331,208 @@ int32_t Animator_get_parameterCount(ScriptingObjectPtr self)
 int32_t Animator_StringToHash(ScriptingStringPtr name)
 {
     return HashOf(name);
+}
+bool Animator_get_isRootPositionOrRotationControlledByCurves(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsRootPositionOrRotationControlledByCurves();
+}
+
+void Animator_INTERNAL_get_deltaPosition(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetDeltaPosition();
+}
+
+void Animator_INTERNAL_get_deltaRotation(ScriptingObjectPtr self, Quaternionf* value)
+{
+    *value = AnimatorOrRaise(self).GetDeltaRotation();
+}
+
+void Animator_INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetVelocity();
+}
+
+void Animator_INTERNAL_get_angularVelocity(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetAngularVelocity();
+}
+
+void Animator_INTERNAL_get_rootPosition(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetRootPosition();
+}
+
+void Animator_INTERNAL_set_rootPosition(ScriptingObjectPtr self, const Vector3f* value)
+{
+    AnimatorOrRaise(self).SetRootPosition(*value);
+}
+
+void Animator_INTERNAL_get_rootRotation(ScriptingObjectPtr self, Quaternionf* value)
+{
+    *value = NormalizeSafe(AnimatorOrRaise(self).GetRootRotation());
+}
+
+void Animator_INTERNAL_set_rootRotation(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    AnimatorOrRaise(self).SetRootRotation(*value);
+}
+
+void Animator_INTERNAL_CALL_GetBodyPositionInternal(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetBodyPosition();
+}
+
+void Animator_INTERNAL_CALL_SetBodyPositionInternal(ScriptingObjectPtr self, const Vector3f* value)
+{
+    AnimatorOrRaise(self).SetBodyPosition(*value);
+}
+
+// The all-zero rotation of an unbound body stays as it is: there is nothing to normalise.
+void Animator_INTERNAL_CALL_GetBodyRotationInternal(ScriptingObjectPtr self, Quaternionf* value)
+{
+    const Quaternionf rotation = AnimatorOrRaise(self).GetBodyRotation();
+    const bool zero = rotation.x == 0.0f && rotation.y == 0.0f && rotation.z == 0.0f && rotation.w == 0.0f;
+    *value = zero ? rotation : NormalizeSafe(rotation);
+}
+
+void Animator_INTERNAL_CALL_SetBodyRotationInternal(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    AnimatorOrRaise(self).SetBodyRotation(*value);
+}
+
+bool Animator_get_stabilizeFeet(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetStabilizeFeet();
+}
+
+void Animator_set_stabilizeFeet(ScriptingObjectPtr self, bool value)
+{
+    AnimatorOrRaise(self).SetStabilizeFeet(value);
+}
+
+float Animator_get_feetPivotActive(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetFeetPivotActive();
+}
+
+void Animator_set_feetPivotActive(ScriptingObjectPtr self, float value)
+{
+    AnimatorOrRaise(self).SetFeetPivotActive(value);
+}
+
+bool Animator_get_layersAffectMassCenter(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetLayersAffectMassCenter();
+}
+
+void Animator_set_layersAffectMassCenter(ScriptingObjectPtr self, bool value)
+{
+    AnimatorOrRaise(self).SetLayersAffectMassCenter(value);
+}
+
+float Animator_get_gravityWeight(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetGravityWeight();
+}
+
+float Animator_get_pivotWeight(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetPivotWeight();
+}
+
+void Animator_INTERNAL_get_pivotPosition(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetPivotPosition();
+}
+
+float Animator_get_leftFeetBottomHeight(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetLeftFeetBottomHeight();
+}
+
+float Animator_get_rightFeetBottomHeight(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetRightFeetBottomHeight();
+}
+
+bool Animator_CheckIfInIKPassInternal(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsInIKPass();
+}
+
+bool Animator_get_isMatchingTarget(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsMatchingTarget();
+}
+
+void Animator_SetTarget(ScriptingObjectPtr self, int32_t bodyPart, float normalizedTime)
+{
+    AnimatorOrRaise(self).SetTarget(bodyPart, normalizedTime);
+}
+
+void Animator_INTERNAL_get_targetPosition(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetTargetPosition();
+}
+
+void Animator_INTERNAL_get_targetRotation(ScriptingObjectPtr self, Quaternionf* value)
+{
+    *value = AnimatorOrRaise(self).GetTargetRotation();
+}
+
+bool Animator_get_allowConstantClipSamplingOptimization(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetAllowConstantClipSamplingOptimization();
+}
+
+void Animator_set_allowConstantClipSamplingOptimization(ScriptingObjectPtr self, bool value)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    if (animator.GetAllowConstantClipSamplingOptimization() != value)
+        animator.SetAllowConstantClipSamplingOptimization(value);
+}
+
+AnimatorTransitionInfoRecord Animator_GetAnimatorTransitionInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetAnimatorTransitionInfo(layer);
+}
+
+int32_t Animator_GetCurrentAnimatorClipInfoCount(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetAnimatorClipCount(layer, true);
+}
+
+int32_t Animator_GetNextAnimatorClipInfoCount(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetAnimatorClipCount(layer, false);
+}
+
+// A new array of the state's {clip instance ID, weight} pairs; the Animator has none to give yet.
+ScriptingArrayPtr NewClipInfoArray(const Animator& animator, int32_t layer, bool current)
+{
+    const int32_t count = animator.GetAnimatorClipCount(layer, current);
+    return NewScriptingArray(GetAnimationModuleClasses().animatorClipInfo, 8, static_cast<uint32_t>(count));
+}
+
+ScriptingArrayPtr Animator_GetCurrentAnimatorClipInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return NewClipInfoArray(AnimatorOrRaise(self), layer, true);
+}
+
+ScriptingArrayPtr Animator_GetNextAnimatorClipInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return NewClipInfoArray(AnimatorOrRaise(self), layer, false);
+}
+
+ScriptingStringPtr Animator_ResolveHash(ScriptingObjectPtr self, int32_t hash)
+{
+    const core::string name = AnimatorOrRaise(self).ResolveHash(hash);
+    return ScriptingStringFromUTF8Length(name.c_str(), static_cast<uint32_t>(name.size()));
+}
+
+bool Animator_get_hasBoundPlayables(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).HasBoundPlayables();
 }
 } // namespace
 

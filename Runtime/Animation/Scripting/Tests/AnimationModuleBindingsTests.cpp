@@ -62,7 +62,17 @@ const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_a
     "GetIntegerID", "SetTriggerString", "SetTriggerID", "ResetTriggerString", "ResetTriggerID",
     "IsParameterControlledByCurveString", "IsParameterControlledByCurveID", "get_layerCount", "GetLayerName", "GetLayerIndex",
     "GetLayerWeight", "SetLayerWeight", "GetCurrentAnimatorStateInfo", "GetNextAnimatorStateInfo", "IsInTransition",
-    "HasState", "get_parameters", "get_parameterCount", "StringToHash"};
+    "HasState", "get_parameters", "get_parameterCount", "StringToHash", "get_isRootPositionOrRotationControlledByCurves",
+    "INTERNAL_get_deltaPosition", "INTERNAL_get_deltaRotation", "INTERNAL_get_velocity", "INTERNAL_get_angularVelocity",
+    "INTERNAL_get_rootPosition", "INTERNAL_set_rootPosition", "INTERNAL_get_rootRotation", "INTERNAL_set_rootRotation",
+    "INTERNAL_CALL_GetBodyPositionInternal", "INTERNAL_CALL_SetBodyPositionInternal", "INTERNAL_CALL_GetBodyRotationInternal",
+    "INTERNAL_CALL_SetBodyRotationInternal", "get_stabilizeFeet", "set_stabilizeFeet", "get_feetPivotActive",
+    "set_feetPivotActive", "get_layersAffectMassCenter", "set_layersAffectMassCenter", "get_gravityWeight", "get_pivotWeight",
+    "INTERNAL_get_pivotPosition", "get_leftFeetBottomHeight", "get_rightFeetBottomHeight", "CheckIfInIKPassInternal",
+    "get_isMatchingTarget", "SetTarget", "INTERNAL_get_targetPosition", "INTERNAL_get_targetRotation",
+    "get_allowConstantClipSamplingOptimization", "set_allowConstantClipSamplingOptimization", "GetAnimatorTransitionInfo",
+    "GetCurrentAnimatorClipInfoCount", "GetNextAnimatorClipInfoCount", "GetCurrentAnimatorClipInfo",
+    "GetNextAnimatorClipInfo", "ResolveHash", "get_hasBoundPlayables"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};

@@ -73,6 +73,19 @@ TEST_F(AnimatorScriptTest, AnAnimatorWithoutControllerAnswersNeutrallyAndLogsNot
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Settings", arguments)), "0 0.5 AnimatePhysics CullCompletely True False True");
 }
 
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorIgnoresEvaluationWritesAndAnswersTheNeutralPose)
+{
+    LogCapture log;
+    void* arguments[] = {m_Animator};
+    // The root reads the identity rotation, the body the all-zero one; no transition, no clips.
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Unbound", arguments)),
+        "0,0,0 0,0,0,1 0,0,0 0,0,0,0 | 0,0,0 0,0,0,1 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0,1 | "
+        "False 0 False 0 0 0 0 False False | 0 0 0 0 False | 0 0 0 0");
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", arguments)),
+        "none none none none none none none none none");
+}
+
 TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheNameIsHashed)
 {
     DestroyObject(static_cast<Object*>(GetWrapperNativePointer(m_Animator)));
@@ -82,6 +95,11 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
     ASSERT_NE(thrown, nullptr);
     EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
     EXPECT_EQ(ExceptionMessage(thrown), "");
+    void* destroyed[] = {m_Animator};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", destroyed)),
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException");
 }
 
 TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)

@@ -4,6 +4,8 @@ namespace QueltEngine
 
     public enum AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 }
 
+    public enum AvatarTarget { Root = 0, Body = 1, LeftFoot = 2, RightFoot = 3, LeftHand = 4, RightHand = 5 }
+
     public enum AnimatorControllerParameterType { Float = 1, Int = 3, Bool = 4, Trigger = 9 }
 
     // One parameter of an Animator's controller; the engine writes its fields in this order.
@@ -45,5 +47,33 @@ namespace QueltEngine
         public void ResetTrigger(int id) { ResetTriggerID(id); }
         public bool IsParameterControlledByCurve(string name) { return IsParameterControlledByCurveString(name); }
         public bool IsParameterControlledByCurve(int id) { return IsParameterControlledByCurveID(id); }
+
+        public Vector3 deltaPosition { get { Vector3 value; INTERNAL_get_deltaPosition(out value); return value; } }
+        public Quaternion deltaRotation { get { Quaternion value; INTERNAL_get_deltaRotation(out value); return value; } }
+        public Vector3 velocity { get { Vector3 value; INTERNAL_get_velocity(out value); return value; } }
+        public Vector3 angularVelocity { get { Vector3 value; INTERNAL_get_angularVelocity(out value); return value; } }
+        public Vector3 rootPosition
+        {
+            get { Vector3 value; INTERNAL_get_rootPosition(out value); return value; }
+            set { INTERNAL_set_rootPosition(ref value); }
+        }
+        public Quaternion rootRotation
+        {
+            get { Quaternion value; INTERNAL_get_rootRotation(out value); return value; }
+            set { INTERNAL_set_rootRotation(ref value); }
+        }
+        public Vector3 bodyPosition
+        {
+            get { Vector3 value; INTERNAL_CALL_GetBodyPositionInternal(this, out value); return value; }
+            set { INTERNAL_CALL_SetBodyPositionInternal(this, ref value); }
+        }
+        public Quaternion bodyRotation
+        {
+            get { Quaternion value; INTERNAL_CALL_GetBodyRotationInternal(this, out value); return value; }
+            set { INTERNAL_CALL_SetBodyRotationInternal(this, ref value); }
+        }
+        public Vector3 pivotPosition { get { Vector3 value; INTERNAL_get_pivotPosition(out value); return value; } }
+        public Vector3 targetPosition { get { Vector3 value; INTERNAL_get_targetPosition(out value); return value; } }
+        public Quaternion targetRotation { get { Quaternion value; INTERNAL_get_targetRotation(out value); return value; } }
     }
 }

@@ -44,6 +44,58 @@ namespace QueltTests
 
         public static float FloatOf(Animator animator, string name) { return animator.GetFloat(name); }
 
+        static string V(Vector3 v) { return v.x + "," + v.y + "," + v.z; }
+        static string Q(Quaternion q) { return q.x + "," + q.y + "," + q.z + "," + q.w; }
+
+        // What an Animator that is not bound answers about its evaluation, after a script wrote to
+        // every writable part of it: the writes leave no trace.
+        public static string Unbound(Animator animator)
+        {
+            animator.rootPosition = new Vector3(1, 2, 3);
+            animator.rootRotation = new Quaternion(0, 1, 0, 0);
+            animator.bodyPosition = new Vector3(4, 5, 6);
+            animator.bodyRotation = new Quaternion(1, 0, 0, 0);
+            animator.stabilizeFeet = true;
+            animator.feetPivotActive = 0.75f;
+            animator.layersAffectMassCenter = true;
+            animator.SetTarget(AvatarTarget.LeftHand, 0.5f);
+            animator.SetTarget((AvatarTarget)99, 0.5f);
+            AnimatorTransitionInfo transition = animator.GetAnimatorTransitionInfo(0);
+            return V(animator.rootPosition) + " " + Q(animator.rootRotation) + " " + V(animator.bodyPosition) + " " +
+                Q(animator.bodyRotation) + " | " + V(animator.deltaPosition) + " " + Q(animator.deltaRotation) + " " +
+                V(animator.velocity) + " " + V(animator.angularVelocity) + " " + V(animator.pivotPosition) + " " +
+                V(animator.targetPosition) + " " + Q(animator.targetRotation) + " | " + animator.stabilizeFeet + " " +
+                animator.feetPivotActive + " " + animator.layersAffectMassCenter + " " + animator.gravityWeight + " " +
+                animator.pivotWeight + " " + animator.leftFeetBottomHeight + " " + animator.rightFeetBottomHeight + " " +
+                animator.isMatchingTarget + " " + animator.hasBoundPlayables + " | " + transition.fullPathHash + " " +
+                transition.nameHash + " " + transition.userNameHash + " " + transition.normalizedTime + " " + transition.anyState +
+                " | " + animator.GetCurrentAnimatorClipInfoCount(0) + " " + animator.GetNextAnimatorClipInfoCount(0) + " " +
+                animator.GetCurrentAnimatorClipInfo(0).Length + " " + animator.GetNextAnimatorClipInfo(7).Length;
+        }
+
+        // Each of the evaluation's calls on `animator`: the exceptions' class names.
+        public static string EvaluationCalls(Animator animator)
+        {
+            var calls = new Action[] {
+                () => { Vector3 v = animator.rootPosition; },
+                () => animator.bodyRotation = Quaternion.identity,
+                () => { Vector3 v = animator.deltaPosition; },
+                () => animator.stabilizeFeet = true,
+                () => { float f = animator.gravityWeight; },
+                () => animator.SetTarget(AvatarTarget.Root, 0),
+                () => animator.GetAnimatorTransitionInfo(0),
+                () => animator.GetCurrentAnimatorClipInfo(0),
+                () => { bool b = animator.hasBoundPlayables; },
+            };
+            var text = new System.Text.StringBuilder();
+            foreach (Action call in calls)
+            {
+                try { call(); text.Append("none "); }
+                catch (Exception e) { text.Append(e.GetType().Name).Append(' '); }
+            }
+            return text.ToString().TrimEnd();
+        }
+
         public static string Describe(AnimatorControllerParameter[] parameters)
         {
             var text = new System.Text.StringBuilder();

@@ -114,6 +114,15 @@ public class AnimationChecks : CheckGroup
 
     static void CheckAnimator()
     {
+        var unbound = new GameObject("Unbound Animator").AddComponent<Animator>();
+        unbound.rootPosition = new Vector3(1, 2, 3);
+        Check.Equal(Vector3.zero, unbound.rootPosition, "an unbound Animator ignores a root write");
+        Check.Equal(1.0f, unbound.rootRotation.w, "its root turns by the identity");
+        Check.Equal(0.0f, unbound.bodyRotation.w, "its body reads the all-zero rotation");
+        Check.Equal(0, unbound.GetCurrentAnimatorClipInfo(0).Length, "no clips play");
+        Check.Equal(false, unbound.GetAnimatorTransitionInfo(0).anyState, "no transition");
+        Object.DestroyImmediate(unbound.gameObject);
+        Check.Throws<NullReferenceException>(() => { Vector3 v = unbound.deltaPosition; }, "", "a destroyed Animator");
         Check.Equal(891568578, Animator.StringToHash("abc"), "the name hash of abc");
         Check.Equal(0, Animator.StringToHash(""), "the name hash of nothing");
         var holder = new GameObject("Animator Check");
