@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
 class Avatar;
+class Transform;
 
 struct AvatarReferenceNames
 {
@@ -167,6 +168,33 @@ public:
     bool IsMatchingTarget() const { return false; }
     /// Ignored outside body parts 0 to 5 and while not bound.
     void SetTarget(int32_t bodyPart, float normalizedTime) {}
+
+    /// IK goals and hints 0 to 3 of a bound human Animator. Any other index, or an Animator that is
+    /// not bound to a human avatar, reads the zero position, the identity rotation and weight 0,
+    /// and its writes are ignored.
+    Vector3f GetGoalPosition(int32_t goal) const { return Vector3f(); }
+    void SetGoalPosition(int32_t goal, const Vector3f& position) {}
+    Quaternionf GetGoalRotation(int32_t goal) const { return Quaternionf(); }
+    void SetGoalRotation(int32_t goal, const Quaternionf& rotation) {}
+    float GetGoalWeightPosition(int32_t goal) const { return 0.0f; }
+    void SetGoalWeightPosition(int32_t goal, float weight) {}
+    float GetGoalWeightRotation(int32_t goal) const { return 0.0f; }
+    void SetGoalWeightRotation(int32_t goal, float weight) {}
+    Vector3f GetHintPosition(int32_t hint) const { return Vector3f(); }
+    void SetHintPosition(int32_t hint, const Vector3f& position) {}
+    float GetHintWeightPosition(int32_t hint) const { return 0.0f; }
+    void SetHintWeightPosition(int32_t hint, float weight) {}
+    void SetLookAtPosition(const Vector3f& position) {}
+    /// The look-at weight components: 0 body, 1 head, 2 eyes, 3 clamp.
+    void SetLookAtWeightComponent(int32_t component, float weight) {}
+    /// `bone` is the humanoid tables' bone index (never -1 here).
+    void SetBoneLocalRotation(int32_t bone, const Quaternionf& rotation) {}
+    Transform* GetBoneTransform(int32_t bone) const { return nullptr; }
+    bool IsBoneTransform(const Transform* transform) const { return false; }
+    /// Ignored while not bound: no match starts.
+    void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t bodyPart, const Vector3f& positionWeight,
+        float rotationWeight, float startTime, float targetTime) {}
+    void InterruptMatchTarget(bool completeMatch) {}
 
     /// The root motion of the last evaluation: none yet, so no movement and no turn.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }

@@ -11,10 +11,12 @@
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
+#include "Runtime/Animation/Scripting/HumanBoneIds.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
@@ -533,6 +535,121 @@ ScriptingStringPtr Animator_ResolveHash(ScriptingObjectPtr self, int32_t hash)
 bool Animator_get_hasBoundPlayables(ScriptingObjectPtr self)
 {
     return AnimatorOrRaise(self).HasBoundPlayables();
+}
+void Animator_INTERNAL_CALL_GetIKPositionInternal(ScriptingObjectPtr self, int32_t goal, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetGoalPosition(goal);
+}
+
+void Animator_INTERNAL_CALL_SetIKPositionInternal(ScriptingObjectPtr self, int32_t goal, const Vector3f* position)
+{
+    AnimatorOrRaise(self).SetGoalPosition(goal, *position);
+}
+
+void Animator_INTERNAL_CALL_GetIKRotationInternal(ScriptingObjectPtr self, int32_t goal, Quaternionf* value)
+{
+    *value = AnimatorOrRaise(self).GetGoalRotation(goal);
+}
+
+void Animator_INTERNAL_CALL_SetIKRotationInternal(ScriptingObjectPtr self, int32_t goal, const Quaternionf* rotation)
+{
+    AnimatorOrRaise(self).SetGoalRotation(goal, *rotation);
+}
+
+float Animator_GetIKPositionWeightInternal(ScriptingObjectPtr self, int32_t goal)
+{
+    return AnimatorOrRaise(self).GetGoalWeightPosition(goal);
+}
+
+void Animator_SetIKPositionWeightInternal(ScriptingObjectPtr self, int32_t goal, float weight)
+{
+    AnimatorOrRaise(self).SetGoalWeightPosition(goal, weight);
+}
+
+float Animator_GetIKRotationWeightInternal(ScriptingObjectPtr self, int32_t goal)
+{
+    return AnimatorOrRaise(self).GetGoalWeightRotation(goal);
+}
+
+void Animator_SetIKRotationWeightInternal(ScriptingObjectPtr self, int32_t goal, float weight)
+{
+    AnimatorOrRaise(self).SetGoalWeightRotation(goal, weight);
+}
+
+void Animator_INTERNAL_CALL_GetIKHintPositionInternal(ScriptingObjectPtr self, int32_t hint, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetHintPosition(hint);
+}
+
+void Animator_INTERNAL_CALL_SetIKHintPositionInternal(ScriptingObjectPtr self, int32_t hint, const Vector3f* position)
+{
+    AnimatorOrRaise(self).SetHintPosition(hint, *position);
+}
+
+float Animator_GetHintWeightPositionInternal(ScriptingObjectPtr self, int32_t hint)
+{
+    return AnimatorOrRaise(self).GetHintWeightPosition(hint);
+}
+
+void Animator_SetIKHintPositionWeightInternal(ScriptingObjectPtr self, int32_t hint, float weight)
+{
+    AnimatorOrRaise(self).SetHintWeightPosition(hint, weight);
+}
+
+void Animator_INTERNAL_CALL_SetLookAtPositionInternal(ScriptingObjectPtr self, const Vector3f* position)
+{
+    AnimatorOrRaise(self).SetLookAtPosition(*position);
+}
+
+// Each component is written through a fresh look-up: a script's OnAnimatorIK may destroy the
+// Animator between the writes of a larger pass.
+void Animator_SetLookAtWeightInternal(ScriptingObjectPtr self, float weight, float bodyWeight, float headWeight,
+    float eyesWeight, float clampWeight)
+{
+    AnimatorOrRaise(self).SetLookAtWeightComponent(0, weight * bodyWeight);
+    AnimatorOrRaise(self).SetLookAtWeightComponent(1, weight * headWeight);
+    AnimatorOrRaise(self).SetLookAtWeightComponent(2, weight * eyesWeight);
+    AnimatorOrRaise(self).SetLookAtWeightComponent(3, clampWeight);
+}
+
+// A bone id outside the scripts' numbering names no bone: nothing is set.
+void Animator_INTERNAL_CALL_SetBoneLocalRotationInternal(ScriptingObjectPtr self, int32_t humanId, const Quaternionf* rotation)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    const int32_t bone = HumanBoneIndexFromId(humanId);
+    if (bone >= 0)
+        animator.SetBoneLocalRotation(bone, *rotation);
+}
+
+ScriptingObjectPtr Animator_GetBoneTransformInternal(ScriptingObjectPtr self, int32_t humanId)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    const int32_t bone = HumanBoneIndexFromId(humanId);
+    return bone >= 0 ? GetOrCreateManagedWrapper(animator.GetBoneTransform(bone)) : nullptr;
+}
+
+bool Animator_IsBoneTransform(ScriptingObjectPtr self, ScriptingObjectPtr transform)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    return animator.IsBoneTransform(NativeOrNull<Transform>(transform));
+}
+
+// Position weights (x, y, z) and the rotation weight, as the managed mask lays them out.
+struct MatchTargetWeights
+{
+    Vector3f position;
+    float rotation;
+};
+
+void Animator_INTERNAL_CALL_MatchTarget(ScriptingObjectPtr self, const Vector3f* position, const Quaternionf* rotation,
+    int32_t bodyPart, const MatchTargetWeights* weights, float startTime, float targetTime)
+{
+    AnimatorOrRaise(self).MatchTarget(*position, *rotation, bodyPart, weights->position, weights->rotation, startTime, targetTime);
+}
+
+void Animator_InterruptMatchTarget(ScriptingObjectPtr self, bool completeMatch)
+{
+    AnimatorOrRaise(self).InterruptMatchTarget(completeMatch);
 }
 } // namespace
 

@@ -72,7 +72,13 @@ const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_a
     "get_isMatchingTarget", "SetTarget", "INTERNAL_get_targetPosition", "INTERNAL_get_targetRotation",
     "get_allowConstantClipSamplingOptimization", "set_allowConstantClipSamplingOptimization", "GetAnimatorTransitionInfo",
     "GetCurrentAnimatorClipInfoCount", "GetNextAnimatorClipInfoCount", "GetCurrentAnimatorClipInfo",
-    "GetNextAnimatorClipInfo", "ResolveHash", "get_hasBoundPlayables"};
+    "GetNextAnimatorClipInfo", "ResolveHash", "get_hasBoundPlayables", "INTERNAL_CALL_GetIKPositionInternal",
+    "INTERNAL_CALL_SetIKPositionInternal", "INTERNAL_CALL_GetIKRotationInternal", "INTERNAL_CALL_SetIKRotationInternal",
+    "GetIKPositionWeightInternal", "SetIKPositionWeightInternal", "GetIKRotationWeightInternal", "SetIKRotationWeightInternal",
+    "INTERNAL_CALL_GetIKHintPositionInternal", "INTERNAL_CALL_SetIKHintPositionInternal", "GetHintWeightPositionInternal",
+    "SetIKHintPositionWeightInternal", "INTERNAL_CALL_SetLookAtPositionInternal", "SetLookAtWeightInternal",
+    "INTERNAL_CALL_SetBoneLocalRotationInternal", "GetBoneTransformInternal", "IsBoneTransform", "INTERNAL_CALL_MatchTarget",
+    "InterruptMatchTarget"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};

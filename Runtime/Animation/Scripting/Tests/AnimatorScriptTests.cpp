@@ -83,7 +83,27 @@ TEST_F(AnimatorScriptTest, AnUnboundAnimatorIgnoresEvaluationWritesAndAnswersThe
         "False 0 False 0 0 0 0 False False | 0 0 0 0 False | 0 0 0 0");
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", arguments)),
-        "none none none none none none none none none");
+        "none none none none none none none none none none none none none none");
+}
+
+TEST_F(AnimatorScriptTest, IKGoalsAndBoneIdsInsideAndOutsideTheirRangesAnswerNeutrallyOnAnUnboundAnimator)
+{
+    const struct
+    {
+        int32_t goal;
+        int32_t bone;
+    } cases[] = {{0, 0}, {3, 54}, {-1, -1}, {4, 55}, {1000, 100000}, {-100000, -100000}};
+    for (const auto& row : cases)
+    {
+        LogCapture log;
+        int32_t goal = row.goal;
+        int32_t bone = row.bone;
+        void* arguments[] = {m_Animator, &goal, &bone};
+        EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "IK", arguments)),
+            "0,0,0 0,0,0,1 0 0 0,0,0 0 | True False False False False")
+            << row.goal << " " << row.bone;
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    }
 }
 
 TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheNameIsHashed)
@@ -99,7 +119,8 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", destroyed)),
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
-        "NullReferenceException");
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException");
 }
 
 TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)

@@ -73,6 +73,30 @@ namespace QueltTests
                 animator.GetCurrentAnimatorClipInfo(0).Length + " " + animator.GetNextAnimatorClipInfo(7).Length;
         }
 
+        // An unbound Animator's IK, look-at, bone and match-target calls for `goal` (an index a script
+        // may pass outside the enumerations) and `boneId`: what the reads give after the writes.
+        public static string IK(Animator animator, int goal, int boneId)
+        {
+            var g = (AvatarIKGoal)goal;
+            var h = (AvatarIKHint)goal;
+            animator.SetIKPosition(g, new Vector3(1, 2, 3));
+            animator.SetIKRotation(g, new Quaternion(0, 1, 0, 0));
+            animator.SetIKPositionWeight(g, 0.5f);
+            animator.SetIKRotationWeight(g, 0.5f);
+            animator.SetIKHintPosition(h, new Vector3(4, 5, 6));
+            animator.SetIKHintPositionWeight(h, 0.25f);
+            animator.SetLookAtPosition(new Vector3(0, 1, 0));
+            animator.SetLookAtWeight(1, 0.5f, 1, 1, 0.5f);
+            animator.SetBoneLocalRotation(boneId, Quaternion.identity);
+            animator.MatchTarget(Vector3.one, Quaternion.identity, AvatarTarget.LeftFoot, new MatchTargetWeightMask(Vector3.one, 1), 0, 1);
+            bool matching = animator.isMatchingTarget;
+            animator.InterruptMatchTarget();
+            return V(animator.GetIKPosition(g)) + " " + Q(animator.GetIKRotation(g)) + " " + animator.GetIKPositionWeight(g) + " " +
+                animator.GetIKRotationWeight(g) + " " + V(animator.GetIKHintPosition(h)) + " " + animator.GetIKHintPositionWeight(h) +
+                " | " + (animator.GetBoneTransform(boneId) == null) + " " + animator.IsBoneTransform(null) + " " +
+                animator.IsBoneTransform(animator.transform) + " " + matching + " " + animator.isMatchingTarget;
+        }
+
         // Each of the evaluation's calls on `animator`: the exceptions' class names.
         public static string EvaluationCalls(Animator animator)
         {
@@ -86,6 +110,11 @@ namespace QueltTests
                 () => animator.GetAnimatorTransitionInfo(0),
                 () => animator.GetCurrentAnimatorClipInfo(0),
                 () => { bool b = animator.hasBoundPlayables; },
+                () => animator.SetIKPosition(AvatarIKGoal.LeftHand, Vector3.zero),
+                () => animator.GetIKHintPositionWeight(AvatarIKHint.LeftKnee),
+                () => animator.SetLookAtWeight(1),
+                () => animator.GetBoneTransform(0),
+                () => animator.MatchTarget(Vector3.one, Quaternion.identity, AvatarTarget.Root, new MatchTargetWeightMask(Vector3.one, 1), 0, 1),
             };
             var text = new System.Text.StringBuilder();
             foreach (Action call in calls)

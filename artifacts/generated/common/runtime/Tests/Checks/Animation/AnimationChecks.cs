@@ -121,6 +121,9 @@ public class AnimationChecks : CheckGroup
         Check.Equal(0.0f, unbound.bodyRotation.w, "its body reads the all-zero rotation");
         Check.Equal(0, unbound.GetCurrentAnimatorClipInfo(0).Length, "no clips play");
         Check.Equal(false, unbound.GetAnimatorTransitionInfo(0).anyState, "no transition");
+        unbound.SetIKPositionWeight(AvatarIKGoal.LeftHand, 1);
+        Check.Equal(0.0f, unbound.GetIKPositionWeight(AvatarIKGoal.LeftHand), "an unbound Animator keeps no IK weight");
+        Check.True(unbound.GetBoneTransform(55) == null, "a bone id outside the bones names no transform");
         Object.DestroyImmediate(unbound.gameObject);
         Check.Throws<NullReferenceException>(() => { Vector3 v = unbound.deltaPosition; }, "", "a destroyed Animator");
         Check.Equal(891568578, Animator.StringToHash("abc"), "the name hash of abc");
