@@ -149,6 +149,9 @@ public:
     AnimatorTransitionInfoRecord GetAnimatorTransitionInfo(int32_t layer) const { return AnimatorTransitionInfoRecord{}; }
     /// The clips of a layer's current (true) or next state with their weights: none unbound.
     int32_t GetAnimatorClipCount(int32_t layer, bool current) const { return 0; }
+    /// Plays or cross-fades to a state on every controller playable, in normalized or fixed time:
+    /// ignored without a controller, a graph or playables.
+    void GotoState(int32_t layer, int32_t stateHash, float time, float duration, bool fixedTime) {}
     /// The name that produced `hash` among the controller's names: none without a controller.
     core::string ResolveHash(int32_t hash) const { return core::string(); }
 

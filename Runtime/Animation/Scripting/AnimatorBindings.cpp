@@ -14,7 +14,9 @@
 #include "Runtime/Animation/Scripting/HumanBoneIds.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -650,6 +652,59 @@ void Animator_INTERNAL_CALL_MatchTarget(ScriptingObjectPtr self, const Vector3f*
 void Animator_InterruptMatchTarget(ScriptingObjectPtr self, bool completeMatch)
 {
     AnimatorOrRaise(self).InterruptMatchTarget(completeMatch);
+}
+// Fills a script's List<AnimatorClipInfo> in place: an item array shorter than the clip count is
+// replaced by one of exactly that length (a longer one keeps its tail), the version moves on by
+// one and the size becomes the count. The managed side always passes a list; a null one, or a
+// list type without the expected fields, is left alone.
+void Animator_GetAnimatorClipInfoInternal(ScriptingObjectPtr self, int32_t layer, bool current, ScriptingObjectPtr list)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    if (list == nullptr)
+        return;
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    ScriptingClassPtr listClass = api.mono_object_get_class(list);
+    ScriptingFieldPtr itemsField = GetScriptingClassFieldByName(listClass, "_items");
+    ScriptingFieldPtr sizeField = GetScriptingClassFieldByName(listClass, "_size");
+    ScriptingFieldPtr versionField = GetScriptingClassFieldByName(listClass, "_version");
+    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+        return;
+    // The Animator lists no clips until its controller is evaluated: only the list's fields move.
+    int32_t count = animator.GetAnimatorClipCount(layer, current);
+    ScriptingArrayPtr items = nullptr;
+    api.mono_field_get_value(list, itemsField, &items);
+    if (items == nullptr || GetScriptingArrayLength(items) < count)
+    {
+        items = NewScriptingArray(GetAnimationModuleClasses().animatorClipInfo, 8, static_cast<uint32_t>(count));
+        api.mono_field_set_value(list, itemsField, items);
+    }
+    int32_t version = 0;
+    api.mono_field_get_value(list, versionField, &version);
+    ++version;
+    api.mono_field_set_value(list, versionField, &version);
+    api.mono_field_set_value(list, sizeField, &count);
+}
+
+// Scripts pass (hash, layer, time) and (hash, duration, layer, time); the Animator takes (layer,
+// hash, time, duration): Play and PlayInFixedTime have no transition.
+void Animator_Play(ScriptingObjectPtr self, int32_t stateHash, int32_t layer, float normalizedTime)
+{
+    AnimatorOrRaise(self).GotoState(layer, stateHash, normalizedTime, 0.0f, false);
+}
+
+void Animator_PlayInFixedTime(ScriptingObjectPtr self, int32_t stateHash, int32_t layer, float fixedTime)
+{
+    AnimatorOrRaise(self).GotoState(layer, stateHash, fixedTime, 0.0f, true);
+}
+
+void Animator_CrossFade(ScriptingObjectPtr self, int32_t stateHash, float duration, int32_t layer, float normalizedTime)
+{
+    AnimatorOrRaise(self).GotoState(layer, stateHash, normalizedTime, duration, false);
+}
+
+void Animator_CrossFadeInFixedTime(ScriptingObjectPtr self, int32_t stateHash, float duration, int32_t layer, float fixedTime)
+{
+    AnimatorOrRaise(self).GotoState(layer, stateHash, fixedTime, duration, true);
 }
 } // namespace
 

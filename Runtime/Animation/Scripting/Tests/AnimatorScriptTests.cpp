@@ -83,7 +83,34 @@ TEST_F(AnimatorScriptTest, AnUnboundAnimatorIgnoresEvaluationWritesAndAnswersThe
         "False 0 False 0 0 0 0 False False | 0 0 0 0 False | 0 0 0 0");
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", arguments)),
-        "none none none none none none none none none none none none none none");
+        "none none none none none none none none none none none none none none none none none");
+}
+
+TEST_F(AnimatorScriptTest, AClipInfoListIsFilledInPlaceAndPlayingWithoutAControllerChangesNothing)
+{
+    const struct
+    {
+        int32_t capacity;
+        int32_t held;
+        bool current;
+        const char* expected;
+    } lists[] = {
+        {10, 3, true, "0 10 changed"},
+        {0, 0, false, "0 0 changed"},
+        {4, 4, false, "0 4 changed"},
+    };
+    void* arguments[] = {m_Animator};
+    for (const auto& row : lists)
+    {
+        int32_t capacity = row.capacity;
+        int32_t held = row.held;
+        bool current = row.current;
+        void* listArguments[] = {m_Animator, &capacity, &held, &current};
+        EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "FillList", listArguments)), row.expected) << row.capacity << " " << row.held;
+    }
+    LogCapture log;
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "PlayWithoutController", arguments)), "0 0 False");
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
 }
 
 TEST_F(AnimatorScriptTest, IKGoalsAndBoneIdsInsideAndOutsideTheirRangesAnswerNeutrallyOnAnUnboundAnimator)
@@ -120,7 +147,8 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
-        "NullReferenceException NullReferenceException");
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException");
 }
 
 TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)

@@ -124,5 +124,34 @@ namespace QueltEngine
                 targetNormalizedTime);
         }
         public void InterruptMatchTarget() { InterruptMatchTarget(true); }
+
+        public void GetCurrentAnimatorClipInfo(int layerIndex, System.Collections.Generic.List<AnimatorClipInfo> clips)
+        {
+            if (clips == null) throw new System.ArgumentNullException("clips");
+            GetAnimatorClipInfoInternal(layerIndex, true, clips);
+        }
+        public void GetNextAnimatorClipInfo(int layerIndex, System.Collections.Generic.List<AnimatorClipInfo> clips)
+        {
+            if (clips == null) throw new System.ArgumentNullException("clips");
+            GetAnimatorClipInfoInternal(layerIndex, false, clips);
+        }
+
+        public void Play(string stateName) { Play(StringToHash(stateName), -1, float.NegativeInfinity); }
+        public void Play(string stateName, int layer) { Play(StringToHash(stateName), layer, float.NegativeInfinity); }
+        public void Play(string stateName, int layer, float normalizedTime) { Play(StringToHash(stateName), layer, normalizedTime); }
+        public void Play(int stateNameHash) { Play(stateNameHash, -1, float.NegativeInfinity); }
+        public void Play(int stateNameHash, int layer) { Play(stateNameHash, layer, float.NegativeInfinity); }
+        public void PlayInFixedTime(string stateName, int layer = -1, float fixedTime = float.NegativeInfinity)
+        {
+            PlayInFixedTime(StringToHash(stateName), layer, fixedTime);
+        }
+        public void CrossFade(string stateName, float normalizedTransitionDuration, int layer = -1, float normalizedTimeOffset = float.NegativeInfinity)
+        {
+            CrossFade(StringToHash(stateName), normalizedTransitionDuration, layer, normalizedTimeOffset);
+        }
+        public void CrossFadeInFixedTime(string stateName, float fixedTransitionDuration, int layer = -1, float fixedTimeOffset = 0.0f)
+        {
+            CrossFadeInFixedTime(StringToHash(stateName), fixedTransitionDuration, layer, fixedTimeOffset);
+        }
     }
 }

@@ -97,6 +97,37 @@ namespace QueltTests
                 animator.IsBoneTransform(animator.transform) + " " + matching + " " + animator.isMatchingTarget;
         }
 
+        // A list of `capacity` holding `held` entries filled from the current (or next) state: its
+        // count and capacity after, and whether an enumerator taken before the call saw the list change.
+        public static string FillList(Animator animator, int capacity, int held, bool current)
+        {
+            var clips = new System.Collections.Generic.List<AnimatorClipInfo>(capacity);
+            for (int i = 0; i < held; ++i)
+                clips.Add(new AnimatorClipInfo());
+            var before = clips.GetEnumerator();
+            if (current)
+                animator.GetCurrentAnimatorClipInfo(0, clips);
+            else
+                animator.GetNextAnimatorClipInfo(2, clips);
+            string changed;
+            try { before.MoveNext(); changed = "unchanged"; }
+            catch (InvalidOperationException) { changed = "changed"; }
+            return clips.Count + " " + clips.Capacity + " " + changed;
+        }
+
+        // Plays and cross-fades by name and hash on an Animator without controller, then reads the
+        // current state.
+        public static string PlayWithoutController(Animator animator)
+        {
+            animator.Play("Run");
+            animator.Play(Animator.StringToHash("Run"), 0, 0.5f);
+            animator.PlayInFixedTime("Run", 0, 1);
+            animator.CrossFade("Walk", 0.25f);
+            animator.CrossFadeInFixedTime("Walk", 0.25f, 3, 1);
+            AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo(0);
+            return state.fullPathHash + " " + state.normalizedTime + " " + animator.IsInTransition(0);
+        }
+
         // Each of the evaluation's calls on `animator`: the exceptions' class names.
         public static string EvaluationCalls(Animator animator)
         {
@@ -114,6 +145,9 @@ namespace QueltTests
                 () => animator.GetIKHintPositionWeight(AvatarIKHint.LeftKnee),
                 () => animator.SetLookAtWeight(1),
                 () => animator.GetBoneTransform(0),
+                () => animator.GetCurrentAnimatorClipInfo(0, new System.Collections.Generic.List<AnimatorClipInfo>()),
+                () => animator.Play("Run"),
+                () => animator.CrossFadeInFixedTime("Run", 1),
                 () => animator.MatchTarget(Vector3.one, Quaternion.identity, AvatarTarget.Root, new MatchTargetWeightMask(Vector3.one, 1), 0, 1),
             };
             var text = new System.Text.StringBuilder();

@@ -124,6 +124,13 @@ public class AnimationChecks : CheckGroup
         unbound.SetIKPositionWeight(AvatarIKGoal.LeftHand, 1);
         Check.Equal(0.0f, unbound.GetIKPositionWeight(AvatarIKGoal.LeftHand), "an unbound Animator keeps no IK weight");
         Check.True(unbound.GetBoneTransform(55) == null, "a bone id outside the bones names no transform");
+        var clips = new System.Collections.Generic.List<AnimatorClipInfo>(4);
+        clips.Add(new AnimatorClipInfo());
+        unbound.GetCurrentAnimatorClipInfo(0, clips);
+        Check.Equal(0, clips.Count, "the list holds the state's clips: none");
+        Check.ThrowsArgumentNull(() => unbound.GetNextAnimatorClipInfo(0, null), "clips", "a null list");
+        unbound.Play("Run");
+        Check.Equal(0, unbound.GetCurrentAnimatorStateInfo(0).fullPathHash, "playing without a controller changes nothing");
         Object.DestroyImmediate(unbound.gameObject);
         Check.Throws<NullReferenceException>(() => { Vector3 v = unbound.deltaPosition; }, "", "a destroyed Animator");
         Check.Equal(891568578, Animator.StringToHash("abc"), "the name hash of abc");
