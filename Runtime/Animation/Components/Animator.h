@@ -149,6 +149,14 @@ public:
     AnimatorTransitionInfoRecord GetAnimatorTransitionInfo(int32_t layer) const { return AnimatorTransitionInfoRecord{}; }
     /// The clips of a layer's current (true) or next state with their weights: none unbound.
     int32_t GetAnimatorClipCount(int32_t layer, bool current) const { return 0; }
+    /// Evaluates the graph once by `deltaTime` (manual update): nothing to evaluate without playables.
+    void UpdateManually(float deltaTime) {}
+    /// Binds the hierarchy again (all of it when `full`): without a controller nothing is bound.
+    void Rebind(bool full) {}
+    /// Applies the evaluated root motion to the transform: none was evaluated.
+    void ApplyBuiltinRootMotion() {}
+    /// Destroys the internal controller playable in its graph: there is none yet.
+    void ClearInternalControllerPlayable() {}
     /// Plays or cross-fades to a state on every controller playable, in normalized or fixed time:
     /// ignored without a controller, a graph or playables.
     void GotoState(int32_t layer, int32_t stateHash, float time, float duration, bool fixedTime) {}

@@ -706,6 +706,25 @@ void Animator_CrossFadeInFixedTime(ScriptingObjectPtr self, int32_t stateHash, f
 {
     AnimatorOrRaise(self).GotoState(layer, stateHash, fixedTime, duration, true);
 }
+void Animator_Update(ScriptingObjectPtr self, float deltaTime)
+{
+    AnimatorOrRaise(self).UpdateManually(deltaTime);
+}
+
+void Animator_Rebind(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).Rebind(true);
+}
+
+void Animator_ApplyBuiltinRootMotion(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).ApplyBuiltinRootMotion();
+}
+
+void Animator_ClearInternalControllerPlayable(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).ClearInternalControllerPlayable();
+}
 } // namespace
 
 #include "AnimatorBindings.gen.h"

@@ -83,7 +83,7 @@ TEST_F(AnimatorScriptTest, AnUnboundAnimatorIgnoresEvaluationWritesAndAnswersThe
         "False 0 False 0 0 0 0 False False | 0 0 0 0 False | 0 0 0 0");
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", arguments)),
-        "none none none none none none none none none none none none none none none none none");
+        "none none none none none none none none none none none none none none none none none none none");
 }
 
 TEST_F(AnimatorScriptTest, AClipInfoListIsFilledInPlaceAndPlayingWithoutAControllerChangesNothing)
@@ -148,7 +148,7 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
-        "NullReferenceException");
+        "NullReferenceException NullReferenceException NullReferenceException");
 }
 
 TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)

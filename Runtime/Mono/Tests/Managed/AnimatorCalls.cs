@@ -124,6 +124,13 @@ namespace QueltTests
             animator.PlayInFixedTime("Run", 0, 1);
             animator.CrossFade("Walk", 0.25f);
             animator.CrossFadeInFixedTime("Walk", 0.25f, 3, 1);
+            Vector3 before = animator.transform.localPosition;
+            animator.applyRootMotion = true;
+            animator.Rebind();
+            animator.Update(0.5f);
+            animator.ApplyBuiltinRootMotion();
+            if (animator.transform.localPosition != before)
+                return "moved";
             AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo(0);
             return state.fullPathHash + " " + state.normalizedTime + " " + animator.IsInTransition(0);
         }
@@ -148,6 +155,8 @@ namespace QueltTests
                 () => animator.GetCurrentAnimatorClipInfo(0, new System.Collections.Generic.List<AnimatorClipInfo>()),
                 () => animator.Play("Run"),
                 () => animator.CrossFadeInFixedTime("Run", 1),
+                () => animator.Update(0.1f),
+                () => animator.Rebind(),
                 () => animator.MatchTarget(Vector3.one, Quaternion.identity, AvatarTarget.Root, new MatchTargetWeightMask(Vector3.one, 1), 0, 1),
             };
             var text = new System.Text.StringBuilder();
