@@ -125,6 +125,8 @@ public:
 
     /// Setters answer their status; getters write 0 first.
     int32_t SetFloat(int32_t id, float value) { return kAnimatorNoBoundPlayables; }
+    /// Moves the parameter towards `value` over `dampTime`, by one step of `deltaTime`.
+    int32_t SetFloatDamp(int32_t id, float value, float dampTime, float deltaTime) { return kAnimatorNoBoundPlayables; }
     int32_t GetFloat(int32_t id, float& value) const { value = 0.0f; return kAnimatorNoBoundPlayables; }
     int32_t SetBool(int32_t id, bool value) { return kAnimatorNoBoundPlayables; }
     int32_t GetBool(int32_t id, bool& value) const { value = false; return kAnimatorNoBoundPlayables; }

@@ -162,6 +162,17 @@ void Animator_SetFloatID(ScriptingObjectPtr self, int32_t id, float value)
     AnimatorOrRaise(self).SetFloat(id, value);
 }
 
+void Animator_SetFloatStringDamp(ScriptingObjectPtr self, ScriptingStringPtr name, float value, float dampTime, float deltaTime)
+{
+    const int32_t id = HashOf(name);
+    AnimatorOrRaise(self).SetFloatDamp(id, value, dampTime, deltaTime);
+}
+
+void Animator_SetFloatIDDamp(ScriptingObjectPtr self, int32_t id, float value, float dampTime, float deltaTime)
+{
+    AnimatorOrRaise(self).SetFloatDamp(id, value, dampTime, deltaTime);
+}
+
 float Animator_GetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     const int32_t id = HashOf(name);

@@ -137,11 +137,14 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
 {
     DestroyObject(static_cast<Object*>(GetWrapperNativePointer(m_Animator)));
     void* arguments[] = {m_Animator, ScriptingStringFromUTF8("x")};
-    ScriptingObjectPtr thrown = nullptr;
-    CallTestScript("AnimatorCalls", "FloatOf", arguments, &thrown);
-    ASSERT_NE(thrown, nullptr);
-    EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
-    EXPECT_EQ(ExceptionMessage(thrown), "");
+    for (const char* method : {"FloatOf", "DampedFloat"})
+    {
+        ScriptingObjectPtr thrown = nullptr;
+        CallTestScript("AnimatorCalls", method, arguments, &thrown);
+        ASSERT_NE(thrown, nullptr) << method;
+        EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException") << method;
+        EXPECT_EQ(ExceptionMessage(thrown), "") << method;
+    }
     void* destroyed[] = {m_Animator};
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", destroyed)),
         "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "

@@ -54,6 +54,8 @@ namespace QueltEngine
         public float GetFloat(int id) { return GetFloatID(id); }
         public void SetFloat(string name, float value) { SetFloatString(name, value); }
         public void SetFloat(int id, float value) { SetFloatID(id, value); }
+        public void SetFloat(string name, float value, float dampTime, float deltaTime) { SetFloatStringDamp(name, value, dampTime, deltaTime); }
+        public void SetFloat(int id, float value, float dampTime, float deltaTime) { SetFloatIDDamp(id, value, dampTime, deltaTime); }
         public bool GetBool(string name) { return GetBoolString(name); }
         public bool GetBool(int id) { return GetBoolID(id); }
         public void SetBool(string name, bool value) { SetBoolString(name, value); }

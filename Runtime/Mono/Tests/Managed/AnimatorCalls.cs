@@ -17,6 +17,8 @@ namespace QueltTests
             AnimatorStateInfo current = animator.GetCurrentAnimatorStateInfo(0);
             AnimatorStateInfo next = animator.GetNextAnimatorStateInfo(3);
             animator.SetFloat("x", 2.5f);
+            animator.SetFloat("x", 9.0f, 0.1f, 0.02f);
+            animator.SetFloat(Animator.StringToHash("x"), 9.0f, 0.1f, 0.02f);
             animator.SetBool("b", true);
             animator.SetInteger(Animator.StringToHash("i"), 4);
             animator.SetTrigger("t");
@@ -43,6 +45,7 @@ namespace QueltTests
         }
 
         public static float FloatOf(Animator animator, string name) { return animator.GetFloat(name); }
+        public static void DampedFloat(Animator animator, string name) { animator.SetFloat(name, 1.0f, 0.1f, 0.02f); }
 
         static string V(Vector3 v) { return v.x + "," + v.y + "," + v.z; }
         static string Q(Quaternion q) { return q.x + "," + q.y + "," + q.z + "," + q.w; }
