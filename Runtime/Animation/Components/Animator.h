@@ -5,6 +5,8 @@
 // layers, zero state records, human scale 1. Its reporters are silent. Main thread.
 #include <cstdint>
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/IsByteRelocatable.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
 class Avatar;
+class Transform;
 
 struct AvatarReferenceNames
 {
@@ -29,6 +32,17 @@ inline constexpr int32_t kAnimatorParameterMissing = 4;
 inline constexpr int32_t kAnimatorParameterNotReady = 8;
 inline constexpr int32_t kAnimatorParameterControlledByCurve = 16;
 inline constexpr int32_t kAnimatorNoBoundPlayables = 64;
+
+/// What a transition query answers: zero outside a transition.
+struct AnimatorTransitionInfoRecord
+{
+    int32_t fullPathHash;
+    int32_t userNameHash;
+    int32_t nameHash;
+    float normalizedTime;
+    uint8_t anyState;
+    int32_t transitionType;
+};
 
 /// One controller parameter as scripts list it.
 struct AnimatorParameterRecord
@@ -97,6 +111,9 @@ public:
     bool GetFireEvents() const { return m_FireEvents; }
     void SetFireEvents(bool value) { m_FireEvents = value; }
 
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    void SetAllowConstantClipSamplingOptimization(bool value) { m_AllowConstantClipSamplingOptimization = value; }
+
     Avatar* GetAvatar() const;
     void SetAvatar(Avatar* avatar);
     bool IsInitialized() const { return false; }
@@ -108,6 +125,8 @@ public:
 
     /// Setters answer their status; getters write 0 first.
     int32_t SetFloat(int32_t id, float value) { return kAnimatorNoBoundPlayables; }
+    /// Moves the parameter towards `value` over `dampTime`, by one step of `deltaTime`.
+    int32_t SetFloatDamp(int32_t id, float value, float dampTime, float deltaTime) { return kAnimatorNoBoundPlayables; }
     int32_t GetFloat(int32_t id, float& value) const { value = 0.0f; return kAnimatorNoBoundPlayables; }
     int32_t SetBool(int32_t id, bool value) { return kAnimatorNoBoundPlayables; }
     int32_t GetBool(int32_t id, bool& value) const { value = false; return kAnimatorNoBoundPlayables; }
@@ -129,6 +148,85 @@ public:
     AnimatorStateInfoRecord GetAnimatorStateInfo(int32_t layer, int32_t kind) const { return AnimatorStateInfoRecord{}; }
     bool IsInTransition(int32_t layer) const { return false; }
     bool HasState(int32_t layer, int32_t stateHash) const { return false; }
+    AnimatorTransitionInfoRecord GetAnimatorTransitionInfo(int32_t layer) const { return AnimatorTransitionInfoRecord{}; }
+    /// The clips of a layer's current (true) or next state with their weights: none unbound.
+    int32_t GetAnimatorClipCount(int32_t layer, bool current) const { return 0; }
+    /// Evaluates the graph once by `deltaTime` (manual update): nothing to evaluate without playables.
+    void UpdateManually(float deltaTime) {}
+    /// Binds the hierarchy again (all of it when `full`): without a controller nothing is bound.
+    void Rebind(bool full) {}
+    /// Applies the evaluated root motion to the transform: none was evaluated.
+    void ApplyBuiltinRootMotion() {}
+    /// Destroys the internal controller playable in its graph: there is none yet.
+    void ClearInternalControllerPlayable() {}
+    /// Plays or cross-fades to a state on every controller playable, in normalized or fixed time:
+    /// ignored without a controller, a graph or playables.
+    void GotoState(int32_t layer, int32_t stateHash, float time, float duration, bool fixedTime) {}
+    /// The name that produced `hash` among the controller's names: none without a controller.
+    core::string ResolveHash(int32_t hash) const { return core::string(); }
+
+    /// The bound evaluation's settings and outputs: 0 and ignored writes while not bound.
+    bool GetStabilizeFeet() const { return false; }
+    void SetStabilizeFeet(bool value) {}
+    float GetFeetPivotActive() const { return 0.0f; }
+    void SetFeetPivotActive(float value) {}
+    bool GetLayersAffectMassCenter() const { return false; }
+    void SetLayersAffectMassCenter(bool value) {}
+    float GetGravityWeight() const { return 0.0f; }
+    float GetPivotWeight() const { return 0.0f; }
+    float GetLeftFeetBottomHeight() const { return 0.0f; }
+    float GetRightFeetBottomHeight() const { return 0.0f; }
+    bool IsRootPositionOrRotationControlledByCurves() const { return false; }
+    bool IsInIKPass() const { return false; }
+    bool IsMatchingTarget() const { return false; }
+    /// Ignored outside body parts 0 to 5 and while not bound.
+    void SetTarget(int32_t bodyPart, float normalizedTime) {}
+
+    /// IK goals and hints 0 to 3 of a bound human Animator. Any other index, or an Animator that is
+    /// not bound to a human avatar, reads the zero position, the identity rotation and weight 0,
+    /// and its writes are ignored.
+    Vector3f GetGoalPosition(int32_t goal) const { return Vector3f(); }
+    void SetGoalPosition(int32_t goal, const Vector3f& position) {}
+    Quaternionf GetGoalRotation(int32_t goal) const { return Quaternionf(); }
+    void SetGoalRotation(int32_t goal, const Quaternionf& rotation) {}
+    float GetGoalWeightPosition(int32_t goal) const { return 0.0f; }
+    void SetGoalWeightPosition(int32_t goal, float weight) {}
+    float GetGoalWeightRotation(int32_t goal) const { return 0.0f; }
+    void SetGoalWeightRotation(int32_t goal, float weight) {}
+    Vector3f GetHintPosition(int32_t hint) const { return Vector3f(); }
+    void SetHintPosition(int32_t hint, const Vector3f& position) {}
+    float GetHintWeightPosition(int32_t hint) const { return 0.0f; }
+    void SetHintWeightPosition(int32_t hint, float weight) {}
+    void SetLookAtPosition(const Vector3f& position) {}
+    /// The look-at weight components: 0 body, 1 head, 2 eyes, 3 clamp.
+    void SetLookAtWeightComponent(int32_t component, float weight) {}
+    /// `bone` is the humanoid tables' bone index (never -1 here).
+    void SetBoneLocalRotation(int32_t bone, const Quaternionf& rotation) {}
+    Transform* GetBoneTransform(int32_t bone) const { return nullptr; }
+    bool IsBoneTransform(const Transform* transform) const { return false; }
+    /// Ignored while not bound: no match starts.
+    void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t bodyPart, const Vector3f& positionWeight,
+        float rotationWeight, float startTime, float targetTime) {}
+    void InterruptMatchTarget(bool completeMatch) {}
+
+    /// The root motion of the last evaluation: none yet, so no movement and no turn.
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
+    const Vector3f& GetPivotPosition() const { return m_PivotPosition; }
+    const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
+    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
+    /// Unbound: the zero root at identity; writes are ignored.
+    Vector3f GetRootPosition() const { return Vector3f(); }
+    void SetRootPosition(const Vector3f& position) {}
+    Quaternionf GetRootRotation() const { return Quaternionf(); }
+    void SetRootRotation(const Quaternionf& rotation) {}
+    /// Unbound or not human: the zero body and the all-zero rotation; writes are ignored.
+    Vector3f GetBodyPosition() const { return Vector3f(); }
+    void SetBodyPosition(const Vector3f& position) {}
+    Quaternionf GetBodyRotation() const { return Quaternionf(0.0f, 0.0f, 0.0f, 0.0f); }
+    void SetBodyRotation(const Quaternionf& rotation) {}
 
 private:
     StoredReference<AvatarReferenceNames> m_Avatar;
@@ -142,4 +240,11 @@ private:
     float m_Speed = 1.0f;
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
+    Vector3f m_DeltaPosition = Vector3f();
+    Quaternionf m_DeltaRotation = Quaternionf();
+    Vector3f m_Velocity = Vector3f();
+    Vector3f m_AngularVelocity = Vector3f();
+    Vector3f m_PivotPosition = Vector3f();
+    Vector3f m_TargetPosition = Vector3f();
+    Quaternionf m_TargetRotation = Quaternionf();
 };

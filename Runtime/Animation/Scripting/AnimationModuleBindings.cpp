@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
+#include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
 #include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
 #include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
 #include "Runtime/Animation/Scripting/MotionBindings.h"
@@ -11,11 +12,12 @@ void RegisterAnimationModuleBindings()
 {
     // The families the module has so far, in their place of the module's order: the Animator, the
     // clips and the legacy component with its states, the avatar with the human trait tables,
-    // the pose handler, then Motion last.
+    // the avatar mask, the pose handler, then Motion last.
     RegisterAnimatorBindings();
     RegisterAnimationBindings();
     RegisterLegacyAnimationBindings();
     RegisterAvatarAndHumanTraitBindings();
+    RegisterAvatarMaskBindings();
     RegisterHumanPoseHandlerBindings();
     RegisterMotionBindings();
 }

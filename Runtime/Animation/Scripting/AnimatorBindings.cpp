@@ -9,9 +9,16 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
+#include "Runtime/Animation/Scripting/HumanBoneIds.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
@@ -153,6 +160,17 @@ void Animator_SetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name, f
 void Animator_SetFloatID(ScriptingObjectPtr self, int32_t id, float value)
 {
     AnimatorOrRaise(self).SetFloat(id, value);
+}
+
+void Animator_SetFloatStringDamp(ScriptingObjectPtr self, ScriptingStringPtr name, float value, float dampTime, float deltaTime)
+{
+    const int32_t id = HashOf(name);
+    AnimatorOrRaise(self).SetFloatDamp(id, value, dampTime, deltaTime);
+}
+
+void Animator_SetFloatIDDamp(ScriptingObjectPtr self, int32_t id, float value, float dampTime, float deltaTime)
+{
+    AnimatorOrRaise(self).SetFloatDamp(id, value, dampTime, deltaTime);
 }
 
 float Animator_GetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -328,6 +346,395 @@ int32_t Animator_get_parameterCount(ScriptingObjectPtr self)
 int32_t Animator_StringToHash(ScriptingStringPtr name)
 {
     return HashOf(name);
+}
+bool Animator_get_isRootPositionOrRotationControlledByCurves(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsRootPositionOrRotationControlledByCurves();
+}
+
+void Animator_INTERNAL_get_deltaPosition(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetDeltaPosition();
+}
+
+void Animator_INTERNAL_get_deltaRotation(ScriptingObjectPtr self, Quaternionf* value)
+{
+    *value = AnimatorOrRaise(self).GetDeltaRotation();
+}
+
+void Animator_INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetVelocity();
+}
+
+void Animator_INTERNAL_get_angularVelocity(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetAngularVelocity();
+}
+
+void Animator_INTERNAL_get_rootPosition(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetRootPosition();
+}
+
+void Animator_INTERNAL_set_rootPosition(ScriptingObjectPtr self, const Vector3f* value)
+{
+    AnimatorOrRaise(self).SetRootPosition(*value);
+}
+
+void Animator_INTERNAL_get_rootRotation(ScriptingObjectPtr self, Quaternionf* value)
+{
+    *value = NormalizeSafe(AnimatorOrRaise(self).GetRootRotation());
+}
+
+void Animator_INTERNAL_set_rootRotation(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    AnimatorOrRaise(self).SetRootRotation(*value);
+}
+
+void Animator_INTERNAL_CALL_GetBodyPositionInternal(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetBodyPosition();
+}
+
+void Animator_INTERNAL_CALL_SetBodyPositionInternal(ScriptingObjectPtr self, const Vector3f* value)
+{
+    AnimatorOrRaise(self).SetBodyPosition(*value);
+}
+
+// The all-zero rotation of an unbound body stays as it is: there is nothing to normalise.
+void Animator_INTERNAL_CALL_GetBodyRotationInternal(ScriptingObjectPtr self, Quaternionf* value)
+{
+    const Quaternionf rotation = AnimatorOrRaise(self).GetBodyRotation();
+    const bool zero = rotation.x == 0.0f && rotation.y == 0.0f && rotation.z == 0.0f && rotation.w == 0.0f;
+    *value = zero ? rotation : NormalizeSafe(rotation);
+}
+
+void Animator_INTERNAL_CALL_SetBodyRotationInternal(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    AnimatorOrRaise(self).SetBodyRotation(*value);
+}
+
+bool Animator_get_stabilizeFeet(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetStabilizeFeet();
+}
+
+void Animator_set_stabilizeFeet(ScriptingObjectPtr self, bool value)
+{
+    AnimatorOrRaise(self).SetStabilizeFeet(value);
+}
+
+float Animator_get_feetPivotActive(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetFeetPivotActive();
+}
+
+void Animator_set_feetPivotActive(ScriptingObjectPtr self, float value)
+{
+    AnimatorOrRaise(self).SetFeetPivotActive(value);
+}
+
+bool Animator_get_layersAffectMassCenter(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetLayersAffectMassCenter();
+}
+
+void Animator_set_layersAffectMassCenter(ScriptingObjectPtr self, bool value)
+{
+    AnimatorOrRaise(self).SetLayersAffectMassCenter(value);
+}
+
+float Animator_get_gravityWeight(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetGravityWeight();
+}
+
+float Animator_get_pivotWeight(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetPivotWeight();
+}
+
+void Animator_INTERNAL_get_pivotPosition(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetPivotPosition();
+}
+
+float Animator_get_leftFeetBottomHeight(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetLeftFeetBottomHeight();
+}
+
+float Animator_get_rightFeetBottomHeight(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetRightFeetBottomHeight();
+}
+
+bool Animator_CheckIfInIKPassInternal(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsInIKPass();
+}
+
+bool Animator_get_isMatchingTarget(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).IsMatchingTarget();
+}
+
+void Animator_SetTarget(ScriptingObjectPtr self, int32_t bodyPart, float normalizedTime)
+{
+    AnimatorOrRaise(self).SetTarget(bodyPart, normalizedTime);
+}
+
+void Animator_INTERNAL_get_targetPosition(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetTargetPosition();
+}
+
+void Animator_INTERNAL_get_targetRotation(ScriptingObjectPtr self, Quaternionf* value)
+{
+    *value = AnimatorOrRaise(self).GetTargetRotation();
+}
+
+bool Animator_get_allowConstantClipSamplingOptimization(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetAllowConstantClipSamplingOptimization();
+}
+
+void Animator_set_allowConstantClipSamplingOptimization(ScriptingObjectPtr self, bool value)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    if (animator.GetAllowConstantClipSamplingOptimization() != value)
+        animator.SetAllowConstantClipSamplingOptimization(value);
+}
+
+AnimatorTransitionInfoRecord Animator_GetAnimatorTransitionInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetAnimatorTransitionInfo(layer);
+}
+
+int32_t Animator_GetCurrentAnimatorClipInfoCount(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetAnimatorClipCount(layer, true);
+}
+
+int32_t Animator_GetNextAnimatorClipInfoCount(ScriptingObjectPtr self, int32_t layer)
+{
+    return AnimatorOrRaise(self).GetAnimatorClipCount(layer, false);
+}
+
+// A new array of the state's {clip instance ID, weight} pairs; the Animator has none to give yet.
+ScriptingArrayPtr NewClipInfoArray(const Animator& animator, int32_t layer, bool current)
+{
+    const int32_t count = animator.GetAnimatorClipCount(layer, current);
+    return NewScriptingArray(GetAnimationModuleClasses().animatorClipInfo, 8, static_cast<uint32_t>(count));
+}
+
+ScriptingArrayPtr Animator_GetCurrentAnimatorClipInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return NewClipInfoArray(AnimatorOrRaise(self), layer, true);
+}
+
+ScriptingArrayPtr Animator_GetNextAnimatorClipInfo(ScriptingObjectPtr self, int32_t layer)
+{
+    return NewClipInfoArray(AnimatorOrRaise(self), layer, false);
+}
+
+ScriptingStringPtr Animator_ResolveHash(ScriptingObjectPtr self, int32_t hash)
+{
+    const core::string name = AnimatorOrRaise(self).ResolveHash(hash);
+    return ScriptingStringFromUTF8Length(name.c_str(), static_cast<uint32_t>(name.size()));
+}
+
+bool Animator_get_hasBoundPlayables(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).HasBoundPlayables();
+}
+void Animator_INTERNAL_CALL_GetIKPositionInternal(ScriptingObjectPtr self, int32_t goal, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetGoalPosition(goal);
+}
+
+void Animator_INTERNAL_CALL_SetIKPositionInternal(ScriptingObjectPtr self, int32_t goal, const Vector3f* position)
+{
+    AnimatorOrRaise(self).SetGoalPosition(goal, *position);
+}
+
+void Animator_INTERNAL_CALL_GetIKRotationInternal(ScriptingObjectPtr self, int32_t goal, Quaternionf* value)
+{
+    *value = AnimatorOrRaise(self).GetGoalRotation(goal);
+}
+
+void Animator_INTERNAL_CALL_SetIKRotationInternal(ScriptingObjectPtr self, int32_t goal, const Quaternionf* rotation)
+{
+    AnimatorOrRaise(self).SetGoalRotation(goal, *rotation);
+}
+
+float Animator_GetIKPositionWeightInternal(ScriptingObjectPtr self, int32_t goal)
+{
+    return AnimatorOrRaise(self).GetGoalWeightPosition(goal);
+}
+
+void Animator_SetIKPositionWeightInternal(ScriptingObjectPtr self, int32_t goal, float weight)
+{
+    AnimatorOrRaise(self).SetGoalWeightPosition(goal, weight);
+}
+
+float Animator_GetIKRotationWeightInternal(ScriptingObjectPtr self, int32_t goal)
+{
+    return AnimatorOrRaise(self).GetGoalWeightRotation(goal);
+}
+
+void Animator_SetIKRotationWeightInternal(ScriptingObjectPtr self, int32_t goal, float weight)
+{
+    AnimatorOrRaise(self).SetGoalWeightRotation(goal, weight);
+}
+
+void Animator_INTERNAL_CALL_GetIKHintPositionInternal(ScriptingObjectPtr self, int32_t hint, Vector3f* value)
+{
+    *value = AnimatorOrRaise(self).GetHintPosition(hint);
+}
+
+void Animator_INTERNAL_CALL_SetIKHintPositionInternal(ScriptingObjectPtr self, int32_t hint, const Vector3f* position)
+{
+    AnimatorOrRaise(self).SetHintPosition(hint, *position);
+}
+
+float Animator_GetHintWeightPositionInternal(ScriptingObjectPtr self, int32_t hint)
+{
+    return AnimatorOrRaise(self).GetHintWeightPosition(hint);
+}
+
+void Animator_SetIKHintPositionWeightInternal(ScriptingObjectPtr self, int32_t hint, float weight)
+{
+    AnimatorOrRaise(self).SetHintWeightPosition(hint, weight);
+}
+
+void Animator_INTERNAL_CALL_SetLookAtPositionInternal(ScriptingObjectPtr self, const Vector3f* position)
+{
+    AnimatorOrRaise(self).SetLookAtPosition(*position);
+}
+
+// Each component is written through a fresh look-up: a script's OnAnimatorIK may destroy the
+// Animator between the writes of a larger pass.
+void Animator_SetLookAtWeightInternal(ScriptingObjectPtr self, float weight, float bodyWeight, float headWeight,
+    float eyesWeight, float clampWeight)
+{
+    AnimatorOrRaise(self).SetLookAtWeightComponent(0, weight * bodyWeight);
+    AnimatorOrRaise(self).SetLookAtWeightComponent(1, weight * headWeight);
+    AnimatorOrRaise(self).SetLookAtWeightComponent(2, weight * eyesWeight);
+    AnimatorOrRaise(self).SetLookAtWeightComponent(3, clampWeight);
+}
+
+// A bone id outside the scripts' numbering names no bone: nothing is set.
+void Animator_INTERNAL_CALL_SetBoneLocalRotationInternal(ScriptingObjectPtr self, int32_t humanId, const Quaternionf* rotation)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    const int32_t bone = HumanBoneIndexFromId(humanId);
+    if (bone >= 0)
+        animator.SetBoneLocalRotation(bone, *rotation);
+}
+
+ScriptingObjectPtr Animator_GetBoneTransformInternal(ScriptingObjectPtr self, int32_t humanId)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    const int32_t bone = HumanBoneIndexFromId(humanId);
+    return bone >= 0 ? GetOrCreateManagedWrapper(animator.GetBoneTransform(bone)) : nullptr;
+}
+
+bool Animator_IsBoneTransform(ScriptingObjectPtr self, ScriptingObjectPtr transform)
+{
+    Animator& animator = AnimatorOrRaise(self);
+    return animator.IsBoneTransform(NativeOrNull<Transform>(transform));
+}
+
+// Position weights (x, y, z) and the rotation weight, as the managed mask lays them out.
+struct MatchTargetWeights
+{
+    Vector3f position;
+    float rotation;
+};
+
+void Animator_INTERNAL_CALL_MatchTarget(ScriptingObjectPtr self, const Vector3f* position, const Quaternionf* rotation,
+    int32_t bodyPart, const MatchTargetWeights* weights, float startTime, float targetTime)
+{
+    AnimatorOrRaise(self).MatchTarget(*position, *rotation, bodyPart, weights->position, weights->rotation, startTime, targetTime);
+}
+
+void Animator_InterruptMatchTarget(ScriptingObjectPtr self, bool completeMatch)
+{
+    AnimatorOrRaise(self).InterruptMatchTarget(completeMatch);
+}
+// Fills a script's List<AnimatorClipInfo> in place: an item array shorter than the clip count is
+// replaced by one of exactly that length (a longer one keeps its tail), the version moves on by
+// one and the size becomes the count. The managed side always passes a list; a null one, or a
+// list type without the expected fields, is left alone.
+void Animator_GetAnimatorClipInfoInternal(ScriptingObjectPtr self, int32_t layer, bool current, ScriptingObjectPtr list)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    if (list == nullptr)
+        return;
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    ScriptingClassPtr listClass = api.mono_object_get_class(list);
+    ScriptingFieldPtr itemsField = GetScriptingClassFieldByName(listClass, "_items");
+    ScriptingFieldPtr sizeField = GetScriptingClassFieldByName(listClass, "_size");
+    ScriptingFieldPtr versionField = GetScriptingClassFieldByName(listClass, "_version");
+    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+        return;
+    // The Animator lists no clips until its controller is evaluated: only the list's fields move.
+    int32_t count = animator.GetAnimatorClipCount(layer, current);
+    ScriptingArrayPtr items = nullptr;
+    api.mono_field_get_value(list, itemsField, &items);
+    if (items == nullptr || GetScriptingArrayLength(items) < count)
+    {
+        items = NewScriptingArray(GetAnimationModuleClasses().animatorClipInfo, 8, static_cast<uint32_t>(count));
+        api.mono_field_set_value(list, itemsField, items);
+    }
+    int32_t version = 0;
+    api.mono_field_get_value(list, versionField, &version);
+    ++version;
+    api.mono_field_set_value(list, versionField, &version);
+    api.mono_field_set_value(list, sizeField, &count);
+}
+
+// Scripts pass (hash, layer, time) and (hash, duration, layer, time); the Animator takes (layer,
+// hash, time, duration): Play and PlayInFixedTime have no transition.
+void Animator_Play(ScriptingObjectPtr self, int32_t stateHash, int32_t layer, float normalizedTime)
+{
+    AnimatorOrRaise(self).GotoState(layer, stateHash, normalizedTime, 0.0f, false);
+}
+
+void Animator_PlayInFixedTime(ScriptingObjectPtr self, int32_t stateHash, int32_t layer, float fixedTime)
+{
+    AnimatorOrRaise(self).GotoState(layer, stateHash, fixedTime, 0.0f, true);
+}
+
+void Animator_CrossFade(ScriptingObjectPtr self, int32_t stateHash, float duration, int32_t layer, float normalizedTime)
+{
+    AnimatorOrRaise(self).GotoState(layer, stateHash, normalizedTime, duration, false);
+}
+
+void Animator_CrossFadeInFixedTime(ScriptingObjectPtr self, int32_t stateHash, float duration, int32_t layer, float fixedTime)
+{
+    AnimatorOrRaise(self).GotoState(layer, stateHash, fixedTime, duration, true);
+}
+void Animator_Update(ScriptingObjectPtr self, float deltaTime)
+{
+    AnimatorOrRaise(self).UpdateManually(deltaTime);
+}
+
+void Animator_Rebind(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).Rebind(true);
+}
+
+void Animator_ApplyBuiltinRootMotion(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).ApplyBuiltinRootMotion();
+}
+
+void Animator_ClearInternalControllerPlayable(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).ClearInternalControllerPlayable();
 }
 } // namespace
 

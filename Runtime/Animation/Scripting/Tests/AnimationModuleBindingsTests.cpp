@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
+#include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
 #include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
 #include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
 #include "Runtime/Animation/Scripting/MotionBindings.h"
@@ -61,13 +62,34 @@ const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_a
     "GetIntegerID", "SetTriggerString", "SetTriggerID", "ResetTriggerString", "ResetTriggerID",
     "IsParameterControlledByCurveString", "IsParameterControlledByCurveID", "get_layerCount", "GetLayerName", "GetLayerIndex",
     "GetLayerWeight", "SetLayerWeight", "GetCurrentAnimatorStateInfo", "GetNextAnimatorStateInfo", "IsInTransition",
-    "HasState", "get_parameters", "get_parameterCount", "StringToHash"};
+    "HasState", "get_parameters", "get_parameterCount", "StringToHash", "get_isRootPositionOrRotationControlledByCurves",
+    "INTERNAL_get_deltaPosition", "INTERNAL_get_deltaRotation", "INTERNAL_get_velocity", "INTERNAL_get_angularVelocity",
+    "INTERNAL_get_rootPosition", "INTERNAL_set_rootPosition", "INTERNAL_get_rootRotation", "INTERNAL_set_rootRotation",
+    "INTERNAL_CALL_GetBodyPositionInternal", "INTERNAL_CALL_SetBodyPositionInternal", "INTERNAL_CALL_GetBodyRotationInternal",
+    "INTERNAL_CALL_SetBodyRotationInternal", "get_stabilizeFeet", "set_stabilizeFeet", "get_feetPivotActive",
+    "set_feetPivotActive", "get_layersAffectMassCenter", "set_layersAffectMassCenter", "get_gravityWeight", "get_pivotWeight",
+    "INTERNAL_get_pivotPosition", "get_leftFeetBottomHeight", "get_rightFeetBottomHeight", "CheckIfInIKPassInternal",
+    "get_isMatchingTarget", "SetTarget", "INTERNAL_get_targetPosition", "INTERNAL_get_targetRotation",
+    "get_allowConstantClipSamplingOptimization", "set_allowConstantClipSamplingOptimization", "GetAnimatorTransitionInfo",
+    "GetCurrentAnimatorClipInfoCount", "GetNextAnimatorClipInfoCount", "GetCurrentAnimatorClipInfo",
+    "GetNextAnimatorClipInfo", "ResolveHash", "get_hasBoundPlayables", "INTERNAL_CALL_GetIKPositionInternal",
+    "INTERNAL_CALL_SetIKPositionInternal", "INTERNAL_CALL_GetIKRotationInternal", "INTERNAL_CALL_SetIKRotationInternal",
+    "GetIKPositionWeightInternal", "SetIKPositionWeightInternal", "GetIKRotationWeightInternal", "SetIKRotationWeightInternal",
+    "INTERNAL_CALL_GetIKHintPositionInternal", "INTERNAL_CALL_SetIKHintPositionInternal", "GetHintWeightPositionInternal",
+    "SetIKHintPositionWeightInternal", "INTERNAL_CALL_SetLookAtPositionInternal", "SetLookAtWeightInternal",
+    "INTERNAL_CALL_SetBoneLocalRotationInternal", "GetBoneTransformInternal", "IsBoneTransform", "INTERNAL_CALL_MatchTarget",
+    "InterruptMatchTarget", "GetAnimatorClipInfoInternal", "Play", "PlayInFixedTime", "CrossFade", "CrossFadeInFixedTime",
+    "Update", "Rebind", "ApplyBuiltinRootMotion", "ClearInternalControllerPlayable", "SetFloatStringDamp", "SetFloatIDDamp"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};
 const std::vector<std::string> kHumanTraitMembers = {"get_MuscleCount", "get_MuscleName", "get_BoneCount", "get_BoneName",
     "MuscleFromBone", "BoneFromMuscle", "RequiredBone", "get_RequiredBoneCount", "HasCollider", "GetMuscleDefaultMin",
     "GetMuscleDefaultMax", "GetParentBone"};
+const std::vector<std::string> kAvatarMaskMembers = {"Internal_CreateAvatarMask", "GetHumanoidBodyPartActive",
+    "SetHumanoidBodyPartActive", "get_transformCount", "set_transformCount", "Internal_AddTransformPath",
+    "Internal_RemoveTransformPath", "GetTransformPath", "SetTransformPath", "GetTransformActive", "SetTransformActive",
+    "get_hasFeetIK"};
 const std::vector<std::string> kPoseHandlerMembers = {"Internal_HumanPoseHandler", "Dispose", "INTERNAL_CALL_Internal_GetHumanPose",
     "INTERNAL_CALL_Internal_SetHumanPose"};
 const std::vector<std::string> kMotionMembers = {"get_averageDuration", "get_averageAngularSpeed", "get_apparentSpeed",
@@ -85,18 +107,21 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     std::vector<std::string> avatar = Prefixed("Avatar", kAvatarMembers);
     const std::vector<std::string> trait = Prefixed("HumanTrait", kHumanTraitMembers);
     avatar.insert(avatar.end(), trait.begin(), trait.end());
+    const std::vector<std::string> mask = Prefixed("AvatarMask", kAvatarMaskMembers);
     const std::vector<std::string> pose = Prefixed("HumanPoseHandler", kPoseHandlerMembers);
     const std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorBindings), animator);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
     EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarAndHumanTraitBindings), avatar);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarMaskBindings), mask);
     EXPECT_EQ(NamesRegisteredBy(&RegisterHumanPoseHandlerBindings), pose);
     EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
     std::vector<std::string> module = animator;
     module.insert(module.end(), clip.begin(), clip.end());
     module.insert(module.end(), legacy.begin(), legacy.end());
     module.insert(module.end(), avatar.begin(), avatar.end());
+    module.insert(module.end(), mask.begin(), mask.end());
     module.insert(module.end(), pose.begin(), pose.end());
     module.insert(module.end(), motion.begin(), motion.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);

@@ -73,15 +73,85 @@ TEST_F(AnimatorScriptTest, AnAnimatorWithoutControllerAnswersNeutrallyAndLogsNot
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Settings", arguments)), "0 0.5 AnimatePhysics CullCompletely True False True");
 }
 
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorIgnoresEvaluationWritesAndAnswersTheNeutralPose)
+{
+    LogCapture log;
+    void* arguments[] = {m_Animator};
+    // The root reads the identity rotation, the body the all-zero one; no transition, no clips.
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Unbound", arguments)),
+        "0,0,0 0,0,0,1 0,0,0 0,0,0,0 | 0,0,0 0,0,0,1 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0,1 | "
+        "False 0 False 0 0 0 0 False False | 0 0 0 0 False | 0 0 0 0");
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", arguments)),
+        "none none none none none none none none none none none none none none none none none none none");
+}
+
+TEST_F(AnimatorScriptTest, AClipInfoListIsFilledInPlaceAndPlayingWithoutAControllerChangesNothing)
+{
+    const struct
+    {
+        int32_t capacity;
+        int32_t held;
+        bool current;
+        const char* expected;
+    } lists[] = {
+        {10, 3, true, "0 10 changed"},
+        {0, 0, false, "0 0 changed"},
+        {4, 4, false, "0 4 changed"},
+    };
+    void* arguments[] = {m_Animator};
+    for (const auto& row : lists)
+    {
+        int32_t capacity = row.capacity;
+        int32_t held = row.held;
+        bool current = row.current;
+        void* listArguments[] = {m_Animator, &capacity, &held, &current};
+        EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "FillList", listArguments)), row.expected) << row.capacity << " " << row.held;
+    }
+    LogCapture log;
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "PlayWithoutController", arguments)), "0 0 False");
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+}
+
+TEST_F(AnimatorScriptTest, IKGoalsAndBoneIdsInsideAndOutsideTheirRangesAnswerNeutrallyOnAnUnboundAnimator)
+{
+    const struct
+    {
+        int32_t goal;
+        int32_t bone;
+    } cases[] = {{0, 0}, {3, 54}, {-1, -1}, {4, 55}, {1000, 100000}, {-100000, -100000}};
+    for (const auto& row : cases)
+    {
+        LogCapture log;
+        int32_t goal = row.goal;
+        int32_t bone = row.bone;
+        void* arguments[] = {m_Animator, &goal, &bone};
+        EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "IK", arguments)),
+            "0,0,0 0,0,0,1 0 0 0,0,0 0 | True False False False False")
+            << row.goal << " " << row.bone;
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    }
+}
+
 TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheNameIsHashed)
 {
     DestroyObject(static_cast<Object*>(GetWrapperNativePointer(m_Animator)));
     void* arguments[] = {m_Animator, ScriptingStringFromUTF8("x")};
-    ScriptingObjectPtr thrown = nullptr;
-    CallTestScript("AnimatorCalls", "FloatOf", arguments, &thrown);
-    ASSERT_NE(thrown, nullptr);
-    EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException");
-    EXPECT_EQ(ExceptionMessage(thrown), "");
+    for (const char* method : {"FloatOf", "DampedFloat"})
+    {
+        ScriptingObjectPtr thrown = nullptr;
+        CallTestScript("AnimatorCalls", method, arguments, &thrown);
+        ASSERT_NE(thrown, nullptr) << method;
+        EXPECT_EQ(ExceptionClass(thrown), "NullReferenceException") << method;
+        EXPECT_EQ(ExceptionMessage(thrown), "") << method;
+    }
+    void* destroyed[] = {m_Animator};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", destroyed)),
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException NullReferenceException");
 }
 
 TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)

@@ -17,6 +17,8 @@ namespace QueltTests
             AnimatorStateInfo current = animator.GetCurrentAnimatorStateInfo(0);
             AnimatorStateInfo next = animator.GetNextAnimatorStateInfo(3);
             animator.SetFloat("x", 2.5f);
+            animator.SetFloat("x", 9.0f, 0.1f, 0.02f);
+            animator.SetFloat(Animator.StringToHash("x"), 9.0f, 0.1f, 0.02f);
             animator.SetBool("b", true);
             animator.SetInteger(Animator.StringToHash("i"), 4);
             animator.SetTrigger("t");
@@ -43,6 +45,131 @@ namespace QueltTests
         }
 
         public static float FloatOf(Animator animator, string name) { return animator.GetFloat(name); }
+        public static void DampedFloat(Animator animator, string name) { animator.SetFloat(name, 1.0f, 0.1f, 0.02f); }
+
+        static string V(Vector3 v) { return v.x + "," + v.y + "," + v.z; }
+        static string Q(Quaternion q) { return q.x + "," + q.y + "," + q.z + "," + q.w; }
+
+        // What an Animator that is not bound answers about its evaluation, after a script wrote to
+        // every writable part of it: the writes leave no trace.
+        public static string Unbound(Animator animator)
+        {
+            animator.rootPosition = new Vector3(1, 2, 3);
+            animator.rootRotation = new Quaternion(0, 1, 0, 0);
+            animator.bodyPosition = new Vector3(4, 5, 6);
+            animator.bodyRotation = new Quaternion(1, 0, 0, 0);
+            animator.stabilizeFeet = true;
+            animator.feetPivotActive = 0.75f;
+            animator.layersAffectMassCenter = true;
+            animator.SetTarget(AvatarTarget.LeftHand, 0.5f);
+            animator.SetTarget((AvatarTarget)99, 0.5f);
+            AnimatorTransitionInfo transition = animator.GetAnimatorTransitionInfo(0);
+            return V(animator.rootPosition) + " " + Q(animator.rootRotation) + " " + V(animator.bodyPosition) + " " +
+                Q(animator.bodyRotation) + " | " + V(animator.deltaPosition) + " " + Q(animator.deltaRotation) + " " +
+                V(animator.velocity) + " " + V(animator.angularVelocity) + " " + V(animator.pivotPosition) + " " +
+                V(animator.targetPosition) + " " + Q(animator.targetRotation) + " | " + animator.stabilizeFeet + " " +
+                animator.feetPivotActive + " " + animator.layersAffectMassCenter + " " + animator.gravityWeight + " " +
+                animator.pivotWeight + " " + animator.leftFeetBottomHeight + " " + animator.rightFeetBottomHeight + " " +
+                animator.isMatchingTarget + " " + animator.hasBoundPlayables + " | " + transition.fullPathHash + " " +
+                transition.nameHash + " " + transition.userNameHash + " " + transition.normalizedTime + " " + transition.anyState +
+                " | " + animator.GetCurrentAnimatorClipInfoCount(0) + " " + animator.GetNextAnimatorClipInfoCount(0) + " " +
+                animator.GetCurrentAnimatorClipInfo(0).Length + " " + animator.GetNextAnimatorClipInfo(7).Length;
+        }
+
+        // An unbound Animator's IK, look-at, bone and match-target calls for `goal` (an index a script
+        // may pass outside the enumerations) and `boneId`: what the reads give after the writes.
+        public static string IK(Animator animator, int goal, int boneId)
+        {
+            var g = (AvatarIKGoal)goal;
+            var h = (AvatarIKHint)goal;
+            animator.SetIKPosition(g, new Vector3(1, 2, 3));
+            animator.SetIKRotation(g, new Quaternion(0, 1, 0, 0));
+            animator.SetIKPositionWeight(g, 0.5f);
+            animator.SetIKRotationWeight(g, 0.5f);
+            animator.SetIKHintPosition(h, new Vector3(4, 5, 6));
+            animator.SetIKHintPositionWeight(h, 0.25f);
+            animator.SetLookAtPosition(new Vector3(0, 1, 0));
+            animator.SetLookAtWeight(1, 0.5f, 1, 1, 0.5f);
+            animator.SetBoneLocalRotation(boneId, Quaternion.identity);
+            animator.MatchTarget(Vector3.one, Quaternion.identity, AvatarTarget.LeftFoot, new MatchTargetWeightMask(Vector3.one, 1), 0, 1);
+            bool matching = animator.isMatchingTarget;
+            animator.InterruptMatchTarget();
+            return V(animator.GetIKPosition(g)) + " " + Q(animator.GetIKRotation(g)) + " " + animator.GetIKPositionWeight(g) + " " +
+                animator.GetIKRotationWeight(g) + " " + V(animator.GetIKHintPosition(h)) + " " + animator.GetIKHintPositionWeight(h) +
+                " | " + (animator.GetBoneTransform(boneId) == null) + " " + animator.IsBoneTransform(null) + " " +
+                animator.IsBoneTransform(animator.transform) + " " + matching + " " + animator.isMatchingTarget;
+        }
+
+        // A list of `capacity` holding `held` entries filled from the current (or next) state: its
+        // count and capacity after, and whether an enumerator taken before the call saw the list change.
+        public static string FillList(Animator animator, int capacity, int held, bool current)
+        {
+            var clips = new System.Collections.Generic.List<AnimatorClipInfo>(capacity);
+            for (int i = 0; i < held; ++i)
+                clips.Add(new AnimatorClipInfo());
+            var before = clips.GetEnumerator();
+            if (current)
+                animator.GetCurrentAnimatorClipInfo(0, clips);
+            else
+                animator.GetNextAnimatorClipInfo(2, clips);
+            string changed;
+            try { before.MoveNext(); changed = "unchanged"; }
+            catch (InvalidOperationException) { changed = "changed"; }
+            return clips.Count + " " + clips.Capacity + " " + changed;
+        }
+
+        // Plays and cross-fades by name and hash on an Animator without controller, then reads the
+        // current state.
+        public static string PlayWithoutController(Animator animator)
+        {
+            animator.Play("Run");
+            animator.Play(Animator.StringToHash("Run"), 0, 0.5f);
+            animator.PlayInFixedTime("Run", 0, 1);
+            animator.CrossFade("Walk", 0.25f);
+            animator.CrossFadeInFixedTime("Walk", 0.25f, 3, 1);
+            Vector3 before = animator.transform.localPosition;
+            animator.applyRootMotion = true;
+            animator.Rebind();
+            animator.Update(0.5f);
+            animator.ApplyBuiltinRootMotion();
+            if (animator.transform.localPosition != before)
+                return "moved";
+            AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo(0);
+            return state.fullPathHash + " " + state.normalizedTime + " " + animator.IsInTransition(0);
+        }
+
+        // Each of the evaluation's calls on `animator`: the exceptions' class names.
+        public static string EvaluationCalls(Animator animator)
+        {
+            var calls = new Action[] {
+                () => { Vector3 v = animator.rootPosition; },
+                () => animator.bodyRotation = Quaternion.identity,
+                () => { Vector3 v = animator.deltaPosition; },
+                () => animator.stabilizeFeet = true,
+                () => { float f = animator.gravityWeight; },
+                () => animator.SetTarget(AvatarTarget.Root, 0),
+                () => animator.GetAnimatorTransitionInfo(0),
+                () => animator.GetCurrentAnimatorClipInfo(0),
+                () => { bool b = animator.hasBoundPlayables; },
+                () => animator.SetIKPosition(AvatarIKGoal.LeftHand, Vector3.zero),
+                () => animator.GetIKHintPositionWeight(AvatarIKHint.LeftKnee),
+                () => animator.SetLookAtWeight(1),
+                () => animator.GetBoneTransform(0),
+                () => animator.GetCurrentAnimatorClipInfo(0, new System.Collections.Generic.List<AnimatorClipInfo>()),
+                () => animator.Play("Run"),
+                () => animator.CrossFadeInFixedTime("Run", 1),
+                () => animator.Update(0.1f),
+                () => animator.Rebind(),
+                () => animator.MatchTarget(Vector3.one, Quaternion.identity, AvatarTarget.Root, new MatchTargetWeightMask(Vector3.one, 1), 0, 1),
+            };
+            var text = new System.Text.StringBuilder();
+            foreach (Action call in calls)
+            {
+                try { call(); text.Append("none "); }
+                catch (Exception e) { text.Append(e.GetType().Name).Append(' '); }
+            }
+            return text.ToString().TrimEnd();
+        }
 
         public static string Describe(AnimatorControllerParameter[] parameters)
         {

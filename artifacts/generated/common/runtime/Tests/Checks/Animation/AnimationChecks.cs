@@ -2,7 +2,7 @@
 // run-time clip's curves and events with their refusals, a component added with AddComponent
 // whose clips become states, played and stopped, the state accessors' bounds, and the exceptions
 // of a state whose component let it go and of a destroyed component; an Animator without a
-// controller and its name hash.
+// controller and its name hash; an avatar mask made with `new`, its parts and its paths.
 using System;
 using QueltEngine;
 using Object = QueltEngine.Object;
@@ -18,6 +18,7 @@ public class AnimationChecks : CheckGroup
         CheckComponent();
         CheckDestroyed();
         CheckAnimator();
+        CheckAvatarMask();
     }
 
     static AnimationClip NewClip(string name)
@@ -113,6 +114,25 @@ public class AnimationChecks : CheckGroup
 
     static void CheckAnimator()
     {
+        var unbound = new GameObject("Unbound Animator").AddComponent<Animator>();
+        unbound.rootPosition = new Vector3(1, 2, 3);
+        Check.Equal(Vector3.zero, unbound.rootPosition, "an unbound Animator ignores a root write");
+        Check.Equal(1.0f, unbound.rootRotation.w, "its root turns by the identity");
+        Check.Equal(0.0f, unbound.bodyRotation.w, "its body reads the all-zero rotation");
+        Check.Equal(0, unbound.GetCurrentAnimatorClipInfo(0).Length, "no clips play");
+        Check.Equal(false, unbound.GetAnimatorTransitionInfo(0).anyState, "no transition");
+        unbound.SetIKPositionWeight(AvatarIKGoal.LeftHand, 1);
+        Check.Equal(0.0f, unbound.GetIKPositionWeight(AvatarIKGoal.LeftHand), "an unbound Animator keeps no IK weight");
+        Check.True(unbound.GetBoneTransform(55) == null, "a bone id outside the bones names no transform");
+        var clips = new System.Collections.Generic.List<AnimatorClipInfo>(4);
+        clips.Add(new AnimatorClipInfo());
+        unbound.GetCurrentAnimatorClipInfo(0, clips);
+        Check.Equal(0, clips.Count, "the list holds the state's clips: none");
+        Check.ThrowsArgumentNull(() => unbound.GetNextAnimatorClipInfo(0, null), "clips", "a null list");
+        unbound.Play("Run");
+        Check.Equal(0, unbound.GetCurrentAnimatorStateInfo(0).fullPathHash, "playing without a controller changes nothing");
+        Object.DestroyImmediate(unbound.gameObject);
+        Check.Throws<NullReferenceException>(() => { Vector3 v = unbound.deltaPosition; }, "", "a destroyed Animator");
         Check.Equal(891568578, Animator.StringToHash("abc"), "the name hash of abc");
         Check.Equal(0, Animator.StringToHash(""), "the name hash of nothing");
         var holder = new GameObject("Animator Check");
@@ -138,5 +158,29 @@ public class AnimationChecks : CheckGroup
         Check.Throws<NullReferenceException>(() => animation.GetClipCount(), "", "a destroyed component");
         Check.Throws<NullReferenceException>(() => animation.Stop(), "", "a destroyed component's stop");
         Object.DestroyImmediate(holder);
+    }
+
+    static void CheckAvatarMask()
+    {
+        var mask = new AvatarMask();
+        Check.Equal(true, mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.Head), "a new mask has every part");
+        mask.SetHumanoidBodyPartActive(AvatarMaskBodyPart.LeftArm, false);
+        Check.Equal(false, mask.GetHumanoidBodyPartActive(AvatarMaskBodyPart.LeftArm), "a part switched off");
+        var root = new GameObject("Mask Root");
+        var arm = new GameObject("Arm");
+        arm.transform.SetParent(root.transform, false);
+        mask.AddTransformPath(root.transform);
+        Check.Equal(2, mask.transformCount, "the root and its child");
+        Check.Equal("Arm", mask.GetTransformPath(1), "the child's path below the root");
+        Check.Equal(true, mask.GetTransformActive(1), "entered active");
+        mask.SetTransformActive(1, false);
+        Check.Equal(false, mask.GetTransformActive(1), "switched off");
+        Check.Equal("", mask.GetTransformPath(5), "an index outside the entries reads the empty path");
+        mask.RemoveTransformPath(root.transform);
+        Check.Equal(0, mask.transformCount, "removed the same way");
+        Check.Throws<NullReferenceException>(() => mask.AddTransformPath(null), "", "a null transform");
+        Object.DestroyImmediate(mask);
+        Check.Throws<NullReferenceException>(() => { int n = mask.transformCount; }, "", "a destroyed mask");
+        Object.DestroyImmediate(root);
     }
 }

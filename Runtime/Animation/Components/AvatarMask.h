@@ -1,0 +1,76 @@
+#pragma once
+// The AvatarMask asset (class 319): which of the 13 humanoid body parts a layer animates and a list
+// of transform paths with weights. Objects that use the mask (controller layers) are linked into its
+// user list and hear "OnDidModifyMotion" whenever a part, a weight or the path list changes.
+// Main thread.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/IsByteRelocatable.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Objects/Links/ObjectLinkList.h"
+
+class Transform;
+
+inline constexpr int32_t kAvatarMaskBodyPartCount = 13;
+inline constexpr int32_t kAvatarMaskLeftFootIK = 9;
+inline constexpr int32_t kAvatarMaskRightFootIK = 10;
+
+struct AvatarMaskTransformEntry
+{
+    core::string path;
+    float weight = 0.0f;
+};
+
+template<>
+struct IsByteRelocatable<AvatarMaskTransformEntry> : std::true_type
+{
+};
+
+class AvatarMask : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(AvatarMask, NamedObject)
+
+public:
+    AvatarMask(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AvatarMask() override;
+
+    /// Every body part active, no transform entries.
+    void Reset() override;
+    void ReleaseBeforeDestroy() override;
+
+    /// A part outside 0..12 logs "Invalid BodyPart Index" and reads false or changes nothing.
+    bool GetBodyPart(int32_t part) const;
+    void SetBodyPart(int32_t part, bool active);
+    /// Parts 9 and 10 (the feet's IK goals) both active.
+    bool HasFeetIK() const;
+
+    int32_t GetTransformCount() const { return static_cast<int32_t>(m_Transforms.size()); }
+    /// New entries have an empty path and weight 0; a negative count empties the list.
+    void SetTransformCount(int32_t count);
+    /// `transform` enters with the empty path (it is the mask's root) and, when `recursive`, every
+    /// transform below it with its path relative to `transform` ("Arm/Hand"), all at weight 1. A
+    /// path already in the list is not entered twice.
+    void AddTransformPath(Transform& transform, bool recursive);
+    /// Removes the entries AddTransformPath would enter for the same arguments.
+    void RemoveTransformPath(Transform& transform, bool recursive);
+    /// An index outside the list logs "Invalid Transform Index": the empty text, weight 0, or no
+    /// change.
+    core::string GetTransformPath(int32_t index) const;
+    void SetTransformPath(int32_t index, const core::string& path);
+    float GetTransformWeight(int32_t index) const;
+    void SetTransformWeight(int32_t index, float weight);
+
+    /// Links `userList` (a dependant's end) into the mask's users.
+    void AddObjectUser(ObjectLinkList& userList) { m_Users.AddLink(userList); }
+    const ObjectLinkList& GetUsers() const { return m_Users; }
+
+private:
+    void NotifyUsers();
+    bool ValidTransformIndex(int32_t index) const;
+
+    uint32_t m_BodyParts[kAvatarMaskBodyPartCount];
+    dynamic_array<AvatarMaskTransformEntry> m_Transforms;
+    ObjectLinkList m_Users{this, kMemDynamicArray};
+};
