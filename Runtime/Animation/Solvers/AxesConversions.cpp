@@ -96,12 +96,30 @@ BlobFloat4 QuaternionFromAxes(const BlobFloat4& m, const BlobFloat4& h, const Bl
     return QuaternionNormalize(q);
 }
 
-const SkeletonAxes* NodeAxes(const Skeleton& skeleton, int32_t node)
+BlobFloat4 InAxesFrame(const SkeletonAxes& axes, const BlobFloat4& q)
+{
+    return QuaternionNormalize(QuaternionMultiply(QuaternionMultiply(QuaternionConjugate(axes.m_PreQ), q), axes.m_PostQ));
+}
+
+BlobFloat4 TangentsOfHalfAngles(const BlobFloat4& p)
+{
+    const float d = SafeDivisor(p.w);
+    return BlobFloat4{p.x / d, p.y / d, p.z / d, 0.0f};
+}
+} // namespace
+
+const SkeletonAxes* SkeletonNodeAxes(const Skeleton& skeleton, int32_t node)
 {
     const int32_t id = skeleton.m_Node.Get()[node].m_AxesId;
     return id < 0 ? nullptr : &skeleton.m_AxesArray.Get()[id];
 }
-} // namespace
+
+BlobFloat4 AxesTwistSwingTangents(const SkeletonAxes& axes, const BlobFloat4& q)
+{
+    const BlobFloat4 n = TangentsOfHalfAngles(InAxesFrame(axes, q));
+    const float k = 1.0f + n.x * n.x;
+    return BlobFloat4{n.x, (n.y - n.x * n.z) / k, (n.z + n.x * n.y) / k, 0.0f};
+}
 
 BlobFloat4 Cross3(const BlobFloat4& a, const BlobFloat4& b)
 {
@@ -199,19 +217,17 @@ BlobFloat4 AxesLocalRotationFromValues(const SkeletonAxes& axes, const BlobFloat
 
 BlobFloat4 AxesValuesFromLocalRotation(const SkeletonAxes& axes, const BlobFloat4& q)
 {
-    const BlobFloat4 p =
-        QuaternionNormalize(QuaternionMultiply(QuaternionMultiply(QuaternionConjugate(axes.m_PreQ), q), axes.m_PostQ));
+    const BlobFloat4 p = InAxesFrame(axes, q);
     const int32_t type = int32_t(axes.m_Type);
     // The Euler type takes its values as angles without limits on the way in, so none apply on
     // the way back either.
     if (type == 3)
         return QuaternionToEulerXYZ(p);
-    const float d = SafeDivisor(p.w);
-    const BlobFloat4 n{p.x / d, p.y / d, p.z / d, 0.0f};
+    const BlobFloat4 n = TangentsOfHalfAngles(p);
     BlobFloat4 t = n;
     const float k = 1.0f + n.x * n.x;
     if (type == 1)
-        t = BlobFloat4{n.x, (n.y - n.x * n.z) / k, (n.z + n.x * n.y) / k, 0.0f};
+        t = AxesTwistSwingTangents(axes, q);
     else if (type == 2)
         t = BlobFloat4{n.x, (n.y + n.x * n.z) / k, (n.z - n.x * n.y) / k, 0.0f};
     t = Sign(t, axes.m_Sgn);
@@ -222,7 +238,7 @@ BlobFloat4 AxesValuesFromLocalRotation(const SkeletonAxes& axes, const BlobFloat
 Xform& SkeletonNodeRotationFromDoF(const Skeleton& skeleton, SkeletonPose& pose, const BlobFloat4& values, int32_t node)
 {
     Xform& x = pose.m_X[node];
-    const SkeletonAxes* axes = NodeAxes(skeleton, node);
+    const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     x.q = axes != nullptr ? AxesLocalRotationFromValues(*axes, values)
                           : QuaternionNormalize(BlobFloat4{values.x, values.y, values.z, 1.0f});
     return x;
@@ -231,11 +247,12 @@ Xform& SkeletonNodeRotationFromDoF(const Skeleton& skeleton, SkeletonPose& pose,
 BlobFloat4 SkeletonNodeDoFFromRotation(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)
 {
     const BlobFloat4& q = pose.m_X[node].q;
-    const SkeletonAxes* axes = NodeAxes(skeleton, node);
+    const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     if (axes != nullptr)
         return AxesValuesFromLocalRotation(*axes, q);
-    const float d = SafeDivisor(q.w);
-    return BlobFloat4{q.x / d, q.y / d, q.z / d, 1.0f};
+    BlobFloat4 n = TangentsOfHalfAngles(q);
+    n.w = 1.0f;
+    return n;
 }
 
 void SkeletonSetupAxes(Skeleton& skeleton, const SkeletonPose& globalPose, const AxesDescription& description, int32_t node,
@@ -309,7 +326,7 @@ void SkeletonSetupAxes(Skeleton& skeleton, const SkeletonPose& globalPose, const
 BlobFloat4 SkeletonNodeEndPosition(const Skeleton& skeleton, int32_t node, const SkeletonPose& globalPose)
 {
     const Xform& x = globalPose.m_X[node];
-    const SkeletonAxes* axes = NodeAxes(skeleton, node);
+    const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     const BlobFloat4 axis = axes != nullptr ? QuaternionXAxis(axes->m_PostQ) : BlobFloat4{1.0f, 0.0f, 0.0f, 0.0f};
     const float length = axes != nullptr ? axes->m_Length : 1.0f;
     const BlobFloat3 d{axis.x * length * x.s.x, axis.y * length * x.s.y, axis.z * length * x.s.z, 0.0f};
@@ -319,7 +336,7 @@ BlobFloat4 SkeletonNodeEndPosition(const Skeleton& skeleton, int32_t node, const
 
 void SkeletonAlignBoneAxis(const Skeleton& skeleton, const BlobFloat4& reference, BlobFloat4& q, int32_t node)
 {
-    const SkeletonAxes* axes = NodeAxes(skeleton, node);
+    const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     if (axes == nullptr)
         return;
     const BlobFloat4 a = QuaternionXAxis(QuaternionNormalize(QuaternionMultiply(reference, axes->m_PostQ)));

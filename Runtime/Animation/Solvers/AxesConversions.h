@@ -22,6 +22,12 @@ BlobFloat4 AxesLocalRotationFromValues(const SkeletonAxes& axes, const BlobFloat
 /// The inverse: the muscle values of a node-local rotation (fourth lane 0).
 BlobFloat4 AxesValuesFromLocalRotation(const SkeletonAxes& axes, const BlobFloat4& q);
 
+/// The node's axes record, null when it has none.
+const SkeletonAxes* SkeletonNodeAxes(const Skeleton& skeleton, int32_t node);
+/// The tangents (tx, ty, tz) of a node-local rotation taken apart as a swing about y and z after a
+/// twist about x in the axes' frame (the type-1 decomposition, before the signs).
+BlobFloat4 AxesTwistSwingTangents(const SkeletonAxes& axes, const BlobFloat4& q);
+
 /// Writes the node's local rotation; a node without axes gets normalise(v.x, v.y, v.z, 1).
 Xform& SkeletonNodeRotationFromDoF(const Skeleton& skeleton, SkeletonPose& pose, const BlobFloat4& values, int32_t node);
 /// The muscle values of the node's local rotation; a node without axes gives (q.x, q.y, q.z) / q.w
