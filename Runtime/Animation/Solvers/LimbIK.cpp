@@ -222,7 +222,7 @@ void LimbStraightenMidSwing(const Skeleton& skeleton, SkeletonPose& local, Skele
         const BlobFloat4 t = AxesTwistSwingTangents(*axes, local.m_X[middle].q);
         const float signedY = axes->m_Sgn.y < 0.0f ? -t.y : t.y;
         const float angle = std::fabs(2.0f * FastAtan(signedY)) * kLimbDegreesPerRadian;
-        if (!(angle >= tolerance) || (angle < 1.0f && angle > previous))
+        if (!(angle >= tolerance) || (angle < 10.0f * tolerance && angle > previous))
             break;
         const BlobFloat4 r = QuaternionNormalize(BlobFloat4{t.x, t.x * t.z, t.z, 1.0f});
         local.m_X[middle].q =

@@ -37,7 +37,7 @@ BlobFloat4 PivotAimRotation(const BlobFloat4& pivot, const BlobFloat4& point, co
 
 /// Moves the middle node's sideways (y) swing into the top node's roll while the middle node keeps
 /// its global rotation, in at most `passes` passes, stopping below `tolerance` degrees or when the
-/// swing grows again below 1 degree. Overwrites the top's parent's global rotation with the
+/// swing grows again below 10 × `tolerance`. Overwrites the top's parent's global rotation with the
 /// identity. Nothing for a middle node without axes.
 void LimbStraightenMidSwing(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, int32_t top,
     int32_t middle, int32_t passes, float tolerance);
