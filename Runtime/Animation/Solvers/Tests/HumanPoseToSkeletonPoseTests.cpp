@@ -11,39 +11,17 @@
 #include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Solvers/AxesConversions.h"
 #include "Runtime/Animation/Solvers/HumanPoseToSkeletonPose.h"
+#include "Runtime/Animation/Solvers/Tests/SetUpHumanoid.h"
 
 // The tests sit in the helpers' namespace: batched builds join test files into one unit.
 namespace HumanPoseToSkeletonPoseTest
 {
-// A procedural rig set up as the avatar builder does, with scratch poses for the solver.
-struct Avatar
+// The set-up rig with the solver's result composed into model space.
+struct Avatar : SetUpHumanoid
 {
-    ProceduralHumanoid rig;
-    SkeletonPose* reference = nullptr;
-    SkeletonPose* local = nullptr;
-    SkeletonPose* global = nullptr;
-
-    explicit Avatar(const ProceduralHumanoidOptions& options = {}) : rig(options)
-    {
-        reference = CreateSkeletonPose(*rig.skeleton, rig.allocator);
-        local = CreateSkeletonPose(*rig.skeleton, rig.allocator);
-        global = CreateSkeletonPose(*rig.skeleton, rig.allocator);
-        rig.human.m_SkeletonPose.Set(reference);
-        HumanRedistributeMass(rig.human);
-        HumanSetupAxes(rig.human, *rig.global);
-        if (rig.hands[0] != nullptr)
-        {
-            HandSetupAxes(*rig.hands[0], *rig.global, *rig.skeleton, true);
-            HandSetupAxes(*rig.hands[1], *rig.global, *rig.skeleton, false);
-        }
-    }
-    ~Avatar()
-    {
-        DestroySkeletonPose(global, rig.allocator);
-        DestroySkeletonPose(local, rig.allocator);
-        DestroySkeletonPose(reference, rig.allocator);
-    }
-    // The model-space pose of the solver's local result.
+    using SetUpHumanoid::SetUpHumanoid;
+    SkeletonPose* local = poses[1];
+    SkeletonPose* global = poses[2];
     void Compose(SkeletonPose& out) const { SkeletonPoseComputeGlobal(*rig.skeleton, *local, out); }
 };
 

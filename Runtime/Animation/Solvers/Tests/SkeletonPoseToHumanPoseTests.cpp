@@ -11,42 +11,21 @@
 #include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Solvers/HumanPoseToSkeletonPose.h"
 #include "Runtime/Animation/Solvers/SkeletonPoseToHumanPose.h"
+#include "Runtime/Animation/Solvers/Tests/SetUpHumanoid.h"
 
 // The tests sit in the helpers' namespace: batched builds join test files into one unit.
 namespace SkeletonPoseToHumanPoseTest
 {
-// A set-up procedural avatar with the scratch poses both directions need.
-struct Avatar
+// The set-up rig measured back from its own retargeted pose.
+struct Avatar : SetUpHumanoid
 {
-    ProceduralHumanoid rig;
-    SkeletonPose* poses[6] = {};
-
-    explicit Avatar(const ProceduralHumanoidOptions& options) : rig(options)
-    {
-        for (SkeletonPose*& pose : poses)
-            pose = CreateSkeletonPose(*rig.skeleton, rig.allocator);
-        rig.human.m_SkeletonPose.Set(poses[0]);
-        HumanRedistributeMass(rig.human);
-        HumanSetupAxes(rig.human, *rig.global);
-        if (rig.hands[0] != nullptr)
-        {
-            HandSetupAxes(*rig.hands[0], *rig.global, *rig.skeleton, true);
-            HandSetupAxes(*rig.hands[1], *rig.global, *rig.skeleton, false);
-        }
-    }
-    ~Avatar()
-    {
-        for (SkeletonPose* pose : poses)
-            DestroySkeletonPose(pose, rig.allocator);
-    }
-    SkeletonPose& Local() { return *poses[1]; }
-    // Retarget onto the skeleton, then measure the pose back.
+    using SetUpHumanoid::SetUpHumanoid;
     HumanPose RoundTrip(const HumanPose& pose)
     {
         HumanPose work, back;
         HumanPoseClear(back);
-        HumanPoseToSkeletonPose(rig.human, pose, nullptr, IdentityXform(), work, Local(), *poses[2]);
-        SkeletonPoseToHumanPose(rig.human, Local(), back, *poses[2], *poses[3], *poses[4], *poses[5], nullptr);
+        HumanPoseToSkeletonPose(rig.human, pose, nullptr, IdentityXform(), work, Local(), Global());
+        SkeletonPoseToHumanPose(rig.human, Local(), back, Global(), Scratch(0), Scratch(1), Scratch(2), nullptr);
         return back;
     }
 };
