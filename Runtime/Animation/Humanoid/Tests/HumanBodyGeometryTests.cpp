@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Math/Tests/DoubleTransforms.h"
 #include "Runtime/Animation/Humanoid/HumanBodyGeometry.h"
 #include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
 #include "Runtime/Animation/Math/XformMath.h"
@@ -11,32 +12,17 @@
 // The tests sit in the helpers' namespace: batched builds join test files into one unit.
 namespace HumanBodyGeometryTest
 {
-struct DV
-{
-    double x, y, z;
-};
-struct DQ
-{
-    double x, y, z, w;
-};
-DQ Mul(const DQ& a, const DQ& b)
-{
-    return DQ{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-DV Rotate(const DQ& q, const DV& v)
-{
-    const DQ r = Mul(Mul(q, DQ{v.x, v.y, v.z, 0.0}), DQ{-q.x, -q.y, -q.z, q.w});
-    return DV{r.x, r.y, r.z};
-}
-DV Add(const DV& a, const DV& b)
-{
-    return DV{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-DV Scale(const DV& a, double k)
-{
-    return DV{a.x * k, a.y * k, a.z * k};
-}
+using DoubleTransforms::Add;
+using DoubleTransforms::Conj;
+using DoubleTransforms::Dot;
+using DoubleTransforms::DQ;
+using DoubleTransforms::DV;
+using DoubleTransforms::Length;
+using DoubleTransforms::Mul;
+using DoubleTransforms::Rotate;
+using DoubleTransforms::Scale;
+using DoubleTransforms::Sub;
+using DoubleTransforms::Unit;
 
 // Global positions of every node from the local pose, in double precision.
 std::vector<DV> ComposedPositions(const ProceduralHumanoid& rig)

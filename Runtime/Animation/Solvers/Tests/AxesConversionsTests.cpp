@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Math/Tests/DoubleTransforms.h"
 #include "Runtime/Animation/Blobs/Tests/CountingBlobAllocator.h"
 #include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
@@ -12,26 +13,18 @@
 
 namespace AxesConversionsTest
 {
-// The test's own quaternion arithmetic in double precision.
-struct DQ
-{
-    double x, y, z, w;
-};
+using DoubleTransforms::Add;
+using DoubleTransforms::Conj;
+using DoubleTransforms::Dot;
+using DoubleTransforms::DQ;
+using DoubleTransforms::DV;
+using DoubleTransforms::Length;
+using DoubleTransforms::Mul;
+using DoubleTransforms::Rotate;
+using DoubleTransforms::Scale;
+using DoubleTransforms::Sub;
+using DoubleTransforms::Unit;
 
-DQ Mul(const DQ& a, const DQ& b)
-{
-    return DQ{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-DQ Conj(const DQ& q)
-{
-    return DQ{-q.x, -q.y, -q.z, q.w};
-}
-DQ Unit(const DQ& q)
-{
-    const double n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return DQ{q.x / n, q.y / n, q.z / n, q.w / n};
-}
 DQ AxisAngle(int axis, double angle)
 {
     DQ q{0.0, 0.0, 0.0, std::cos(angle / 2.0)};

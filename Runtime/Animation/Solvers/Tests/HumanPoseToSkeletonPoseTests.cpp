@@ -25,21 +25,6 @@ struct Avatar : SetUpHumanoid
     void Compose(SkeletonPose& out) const { SkeletonPoseComputeGlobal(*rig.skeleton, *local, out); }
 };
 
-HumanPose RandomPose(std::mt19937& engine)
-{
-    std::uniform_real_distribution<float> value(-0.9f, 0.9f);
-    HumanPose pose;
-    HumanPoseClear(pose);
-    for (int i = 0; i < kHumanMuscleCount; ++i)
-        pose.m_DoFArray[i] = value(engine);
-    for (int i = 0; i < kHandMuscleCount; ++i)
-    {
-        pose.m_LeftHandPose.m_DoFArray[i] = value(engine);
-        pose.m_RightHandPose.m_DoFArray[i] = value(engine);
-    }
-    return pose;
-}
-
 BlobFloat4 RandomTurn(std::mt19937& engine, float spread)
 {
     std::normal_distribution<float> n(0.0f, spread);
@@ -59,7 +44,7 @@ TEST(HumanPoseToSkeletonPose, TheBodysCentreAndOrientationLandOnThePosesRoot)
         for (int i = 0; i < 20; ++i)
         {
             // Even rounds keep every muscle at 0: a left-right symmetric body.
-            HumanPose pose = RandomPose(engine), work;
+            HumanPose pose = RandomMusclePose(engine), work;
             if (i % 2 == 0)
                 for (int m = 0; m < kHumanMuscleCount; ++m)
                     pose.m_DoFArray[m] = 0.0f;
@@ -120,7 +105,7 @@ TEST(HumanPoseToSkeletonPose, AGoalPoseGivesGoalsAndBodyRotationsWhileThePosePla
 {
     std::mt19937 engine(5);
     Avatar avatar;
-    HumanPose pose = RandomPose(engine), goals = RandomPose(engine), work;
+    HumanPose pose = RandomMusclePose(engine), goals = RandomMusclePose(engine), work;
     for (int goal = 0; goal < 4; ++goal)
         goals.m_GoalArray[goal].m_X.t = BlobFloat3{0.5f, 0.1f * float(goal), 0.0f, 0.0f};
     HumanPoseToSkeletonPose(avatar.rig.human, pose, nullptr, IdentityXform(), work, *avatar.local, *avatar.global);

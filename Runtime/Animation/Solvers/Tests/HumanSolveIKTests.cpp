@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Math/Tests/DoubleTransforms.h"
 #include "Runtime/Animation/Humanoid/HumanBodyGeometry.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
 #include "Runtime/Animation/Math/XformMath.h"
@@ -17,15 +18,17 @@
 // The tests sit in the helpers' namespace: batched builds join test files into one unit.
 namespace HumanSolveIKTest
 {
-struct DQ
-{
-    double x, y, z, w;
-};
-DQ Mul(const DQ& a, const DQ& b)
-{
-    return DQ{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
+using DoubleTransforms::Add;
+using DoubleTransforms::Conj;
+using DoubleTransforms::Dot;
+using DoubleTransforms::DQ;
+using DoubleTransforms::DV;
+using DoubleTransforms::Length;
+using DoubleTransforms::Mul;
+using DoubleTransforms::Rotate;
+using DoubleTransforms::Scale;
+using DoubleTransforms::Sub;
+using DoubleTransforms::Unit;
 
 // Global positions and rotations of every node composed from a local pose in double precision.
 struct Composed

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Math/Tests/DoubleTransforms.h"
 #include "Runtime/Animation/Blobs/Tests/CountingBlobAllocator.h"
 #include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
@@ -14,41 +15,18 @@
 // The tests sit in the helpers' namespace: batched builds join test files into one unit.
 namespace LimbIKTest
 {
-// The test's own transform arithmetic in double precision.
-struct DV
-{
-    double x, y, z;
-};
-struct DQ
-{
-    double x, y, z, w;
-};
-DQ Mul(const DQ& a, const DQ& b)
-{
-    return DQ{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-DQ Conj(const DQ& q)
-{
-    return DQ{-q.x, -q.y, -q.z, q.w};
-}
-DV Rotate(const DQ& q, const DV& v)
-{
-    const DQ r = Mul(Mul(q, DQ{v.x, v.y, v.z, 0.0}), Conj(q));
-    return DV{r.x, r.y, r.z};
-}
-DV Sub(const DV& a, const DV& b)
-{
-    return DV{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double Dot(const DV& a, const DV& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-double Length(const DV& a)
-{
-    return std::sqrt(Dot(a, a));
-}
+using DoubleTransforms::Add;
+using DoubleTransforms::Conj;
+using DoubleTransforms::Dot;
+using DoubleTransforms::DQ;
+using DoubleTransforms::DV;
+using DoubleTransforms::Length;
+using DoubleTransforms::Mul;
+using DoubleTransforms::Rotate;
+using DoubleTransforms::Scale;
+using DoubleTransforms::Sub;
+using DoubleTransforms::Unit;
+
 double AngleDegrees(const DV& a, const DV& b)
 {
     const double c = Dot(a, b) / (Length(a) * Length(b));
@@ -65,11 +43,6 @@ BlobFloat4 ToF(const DQ& q)
 BlobFloat4 ToF(const DV& v)
 {
     return BlobFloat4{float(v.x), float(v.y), float(v.z), 0.0f};
-}
-DQ Unit(const DQ& q)
-{
-    const double n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return DQ{q.x / n, q.y / n, q.z / n, q.w / n};
 }
 double QuaternionGap(const BlobFloat4& a, const BlobFloat4& b)
 {

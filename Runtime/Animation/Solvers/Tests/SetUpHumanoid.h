@@ -2,6 +2,9 @@
 // Test support: a procedural humanoid set up as the avatar builder does it (masses, axes, both
 // hands), with its reference pose and the scratch poses the solvers need, all from the rig's
 // counting allocator.
+#include <random>
+
+#include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
 #include "Runtime/Animation/Humanoid/HumanSetup.h"
 #include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
 
@@ -36,3 +39,19 @@ struct SetUpHumanoid
     SkeletonPose& Global() { return *poses[2]; }
     SkeletonPose& Scratch(int i) { return *poses[3 + i]; }
 };
+
+/// A pose of muscle and finger values drawn from −0.9 .. 0.9, everything else cleared.
+inline HumanPose RandomMusclePose(std::mt19937& engine)
+{
+    std::uniform_real_distribution<float> value(-0.9f, 0.9f);
+    HumanPose pose;
+    HumanPoseClear(pose);
+    for (int i = 0; i < kHumanMuscleCount; ++i)
+        pose.m_DoFArray[i] = value(engine);
+    for (int i = 0; i < kHandMuscleCount; ++i)
+    {
+        pose.m_LeftHandPose.m_DoFArray[i] = value(engine);
+        pose.m_RightHandPose.m_DoFArray[i] = value(engine);
+    }
+    return pose;
+}

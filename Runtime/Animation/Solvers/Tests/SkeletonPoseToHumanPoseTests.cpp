@@ -32,17 +32,9 @@ struct Avatar : SetUpHumanoid
 
 HumanPose RandomPose(std::mt19937& engine)
 {
-    std::uniform_real_distribution<float> value(-0.9f, 0.9f), coordinate(-0.5f, 0.5f);
+    std::uniform_real_distribution<float> coordinate(-0.5f, 0.5f);
     std::normal_distribution<float> turn(0.0f, 0.5f);
-    HumanPose pose;
-    HumanPoseClear(pose);
-    for (int i = 0; i < kHumanMuscleCount; ++i)
-        pose.m_DoFArray[i] = value(engine);
-    for (int i = 0; i < kHandMuscleCount; ++i)
-    {
-        pose.m_LeftHandPose.m_DoFArray[i] = value(engine);
-        pose.m_RightHandPose.m_DoFArray[i] = value(engine);
-    }
+    HumanPose pose = RandomMusclePose(engine);
     pose.m_RootX.t = BlobFloat3{coordinate(engine), 1.0f + coordinate(engine), coordinate(engine), 0.0f};
     pose.m_RootX.q = QuaternionNormalize(BlobFloat4{turn(engine), turn(engine), turn(engine), 1.0f});
     return pose;
