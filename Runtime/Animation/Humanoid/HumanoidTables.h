@@ -21,6 +21,36 @@ constexpr int32_t kHumanRightHandBoneBegin = 40;
 /// The sum of the default body masses.
 constexpr float kHumanBoneMassTotal = 82.5f;
 
+/// The body bones in their fixed order.
+enum HumanBone : int32_t
+{
+    kHumanHips,
+    kHumanLeftUpperLeg,
+    kHumanRightUpperLeg,
+    kHumanLeftLowerLeg,
+    kHumanRightLowerLeg,
+    kHumanLeftFoot,
+    kHumanRightFoot,
+    kHumanSpine,
+    kHumanChest,
+    kHumanUpperChest,
+    kHumanNeck,
+    kHumanHead,
+    kHumanLeftShoulder,
+    kHumanRightShoulder,
+    kHumanLeftUpperArm,
+    kHumanRightUpperArm,
+    kHumanLeftLowerArm,
+    kHumanRightLowerArm,
+    kHumanLeftHand,
+    kHumanRightHand,
+    kHumanLeftToes,
+    kHumanRightToes,
+    kHumanLeftEye,
+    kHumanRightEye,
+    kHumanJaw,
+};
+
 /// The default muscle frame and limits of a bone, the input of the skeleton axes set-up.
 struct AxesDescription
 {
