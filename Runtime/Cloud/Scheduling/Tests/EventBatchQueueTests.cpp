@@ -255,7 +255,7 @@ TEST_F(EventBatchQueueConcurrency, EveryEventOfFourProducersLandsInExactlyOneBat
             for (int index = 0; index < kEach; ++index)
             {
                 const std::string text = "{\"p\":" + std::to_string(producer) + ",\"i\":" + std::to_string(index) + "}";
-                EventLine* line = EventLine::Create(text.c_str(), text.size(), index % 97 == 0 ? kCloudEventFlushBatch : 0);
+                EventLine* line = EventLine::Create(text.c_str(), text.size(), index % 97 == 0 ? uint32_t(kCloudEventFlushBatch) : 0u);
                 EXPECT_TRUE(m_Queue.Post(*line));
                 line->Release();
             }
