@@ -134,12 +134,18 @@ TEST_F(CanvasBatchJobsConcurrency, EveryWorkerCountGivesTheSameBatchesAndBytes)
             BatchOutcome outcome = canvas.Batch(m_Device, data);
             // A second frame over the same entries reuses the records and writes the same bytes.
             if (seed % 10 == 0)
+            {
                 EXPECT_EQ(canvas.Batch(m_Device, data), outcome) << "seed " << seed;
+            }
             data.Clear(&m_Device);
             if (workers == 0)
+            {
                 expected.push_back(std::move(outcome));
+            }
             else
+            {
                 EXPECT_EQ(outcome, expected[seed]) << "seed " << seed;
+            }
             EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobMemory) << "seed " << seed;
         }
         if (workers > 0)
