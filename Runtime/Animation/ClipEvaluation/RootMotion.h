@@ -79,3 +79,6 @@ Xform AccumulateLoops(const Xform& x, const Xform& start, const Xform& stop, flo
 /// Root motion between the values sampled at the previous and at the current clip time.
 void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipEvaluationInput& input, const float* previousValues,
     const float* currentValues, RootMotionOutput& output, bool human);
+/// The same on SSE registers, one transform's lanes at a time: the same bits, fewer instructions.
+void EvaluateRootMotion4(const ClipMuscleConstant& constant, const ClipEvaluationInput& input,
+    const float* previousValues, const float* currentValues, RootMotionOutput& output, bool human);

@@ -149,9 +149,20 @@ TEST_F(AnimationBindingRegistryTest, BuiltinAnimatorAttributesGetCustomType8OnFl
     EXPECT_EQ(reference.attribute, ReferenceCrc("RootT.x"));
     EXPECT_FALSE(IsAnimatorBuiltinBinding(reference));
     EXPECT_EQ(Binding("", *animator, "RootT.q").customType, 0);
+    ASSERT_EQ(GetBuiltinAnimatorAttributeCount(), kMuscleBindingSlotCount);
     for (int32_t i = 0; i < GetBuiltinAnimatorAttributeCount(); ++i)
     {
         EXPECT_EQ(GetBuiltinAnimatorAttributeIndex(ReferenceCrc(GetBuiltinAnimatorAttributeName(i))), i);
+    }
+    EXPECT_EQ(GetBuiltinAnimatorAttributeName(-1), nullptr);
+    EXPECT_EQ(GetBuiltinAnimatorAttributeName(kMuscleBindingSlotCount), nullptr);
+    // Goals, muscles, fingers and translation DoF are built-in attributes too, each at its slot.
+    for (const int32_t slot : {kMuscleBindingGoalBegin, kMuscleBindingMuscleBegin, kMuscleBindingRightFingerBegin,
+             kMuscleBindingSlotCount - 1})
+    {
+        const GenericBinding muscle = Binding("", *animator, GetMuscleBindingName(slot).c_str());
+        EXPECT_EQ(muscle.customType, kCustomTypeAnimatorBuiltin) << GetMuscleBindingName(slot).c_str();
+        EXPECT_EQ(muscle.attribute, uint32_t(slot)) << GetMuscleBindingName(slot).c_str();
     }
 }
 

@@ -5,7 +5,7 @@
 // - dense sampling of 300 curves against a stream pass over the same two rows;
 // - HumanPoseBlendAccumulate of four poses and RootMotionOutputAccumulate of four outputs against a
 //   stream pass over the same bytes;
-// - EvaluateRootMotion of a looping humanoid clip 10,000 times.
+// - EvaluateRootMotion of a looping humanoid clip 10,000 times, in the scalar and the four-lane form.
 // The ratios are printed after the table; each engine run also reports the heap allocations of its
 // passes once warm.
 #include <benchmark/benchmark.h>
@@ -291,7 +291,10 @@ void BM_RootMotionOutputAccumulate(benchmark::State& state)
 }
 BENCHMARK(BM_RootMotionOutputAccumulate)->Unit(benchmark::kNanosecond);
 
-void BM_RootMotionOfALoopingClip(benchmark::State& state)
+using EvaluateRootMotionForm = void (*)(const ClipMuscleConstant&, const ClipEvaluationInput&, const float*, const float*,
+    RootMotionOutput&, bool);
+
+void EvaluateLoopingClip(benchmark::State& state, EvaluateRootMotionForm evaluate)
 {
     ChainedBlobAllocator blobs(kMemAnimation);
     ClipMuscleConstant constant;
@@ -318,14 +321,25 @@ void BM_RootMotionOfALoopingClip(benchmark::State& state)
         {
             input.previousTime = float(i) * 0.01f;
             input.time = input.previousTime + 0.01f;
-            EvaluateRootMotion(constant, input, previous, current, output, true);
+            evaluate(constant, input, previous, current, output, true);
             benchmark::DoNotOptimize(&output);
         }
         allocations += GetThreadAllocationCount() - before;
     }
     state.counters["allocations"] = double(allocations);
 }
+
+void BM_RootMotionOfALoopingClip(benchmark::State& state)
+{
+    EvaluateLoopingClip(state, &EvaluateRootMotion);
+}
 BENCHMARK(BM_RootMotionOfALoopingClip)->Unit(benchmark::kMillisecond);
+
+void BM_RootMotionOfALoopingClip4(benchmark::State& state)
+{
+    EvaluateLoopingClip(state, &EvaluateRootMotion4);
+}
+BENCHMARK(BM_RootMotionOfALoopingClip4)->Unit(benchmark::kMillisecond);
 
 // The ratios are printed after the table, from the CPU time of the benchmark's thread.
 class ClipEvaluationReporter final : public BenchmarkTimesReporter
@@ -337,6 +351,8 @@ class ClipEvaluationReporter final : public BenchmarkTimesReporter
 [[maybe_unused]] const bool kDenseSamplingRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_DenseSampling", "BM_DenseStreamRead");
 [[maybe_unused]] const bool kHumanPoseBlendAccumulateRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_HumanPoseBlendAccumulate", "BM_HumanPoseStreamRead");
 [[maybe_unused]] const bool kRootMotionOutputAccumulateRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_RootMotionOutputAccumulate", "BM_RootMotionStreamRead");
+// The four-lane form's share of the scalar form's time; its speed-up is the inverse.
+[[maybe_unused]] const bool kRootMotionLaneRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_RootMotionOfALoopingClip4", "BM_RootMotionOfALoopingClip");
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -251,4 +252,75 @@ TEST(RootMotion, AHumanoidRootGivesYawOnlyMotionThatMirrorsAndBakes)
     EXPECT_EQ(baked.velocity.x, 0.0f);
     EXPECT_EQ(baked.velocity.z, 0.0f);
     EXPECT_EQ(baked.horizontalWeight, 0.0f);
+}
+
+// The four-lane form runs the same operations in the same order, so every option of the clip and
+// of the evaluation must give the scalar form's bytes, across loop ends in both directions.
+TEST(RootMotion, TheFourLaneFormGivesTheScalarFormsBits)
+{
+    std::mt19937 random(176);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto randomXform = [&]() {
+        Xform x;
+        x.t = BlobFloat3{unit(random), unit(random), unit(random), 0.0f};
+        x.q = QuaternionNormalize(BlobFloat4{unit(random), unit(random), unit(random), unit(random) + 1.5f});
+        return x;
+    };
+    auto flag = [&]() { return (random() & 1u) != 0; };
+    constexpr uint32_t kSlots = 28;  // motion, root and the two feet goals
+    for (int run = 0; run < 400; ++run)
+    {
+        ChainedBlobAllocator blobs(kMemAnimation);
+        ClipMuscleConstant constant;
+        const bool motionCurves = flag();
+        for (uint32_t i = motionCurves ? 0 : 7; i < kSlots; ++i)
+            constant.m_IndexArray[i] = int32_t(i);
+        AllocateBlobArray(constant.m_ValueArrayDelta, kSlots, blobs);
+        for (uint32_t i = 0; i < kSlots; ++i)
+            constant.m_ValueArrayDelta[i] = ValueDelta{unit(random), unit(random)};
+        constant.m_StartX = randomXform();
+        constant.m_StopX = randomXform();
+        constant.m_LeftFootStartX = randomXform();
+        constant.m_RightFootStartX = randomXform();
+        constant.m_DeltaPose.m_GoalArray[0].m_X = randomXform();
+        constant.m_DeltaPose.m_GoalArray[1].m_X = randomXform();
+        constant.m_LoopTime = flag();
+        constant.m_LoopBlend = flag();
+        constant.m_Mirror = flag();
+        constant.m_HeightFromFeet = flag();
+        constant.m_KeepOriginalOrientation = flag();
+        constant.m_KeepOriginalPositionY = flag();
+        constant.m_KeepOriginalPositionXZ = flag();
+        constant.m_LoopBlendOrientation = flag();
+        constant.m_LoopBlendPositionY = flag();
+        constant.m_LoopBlendPositionXZ = flag();
+        constant.m_CycleOffset = 0.5f * unit(random);
+        constant.m_Level = unit(random);
+        constant.m_OrientationOffsetY = 180.0f * unit(random);
+        constant.m_StopTime = 1.0f + unit(random) * 0.5f;
+
+        float previous[kSlots], current[kSlots];
+        for (uint32_t i = 0; i < kSlots; ++i)
+        {
+            previous[i] = unit(random);
+            current[i] = unit(random);
+        }
+        ClipEvaluationInput input;
+        input.previousTime = 3.0f * unit(random);
+        input.time = run % 5 == 0 ? input.previousTime : 3.0f * unit(random);  // equal times, and loop ends both ways
+        const float speeds[] = {1.0f, -1.0f, 0.0f, -0.0f, 2.5f};
+        input.speed = speeds[run % 5 == 0 ? random() % 5 : run % 5];
+        input.mirror = flag();
+        input.cycleOffset = 0.25f * unit(random);
+        input.accumulateLoops = flag();
+        input.relativeToStart = flag();
+        const bool human = flag();
+
+        RootMotionOutput scalar, lanes;
+        std::memset(&scalar, 0x5a, sizeof(scalar));
+        std::memset(&lanes, 0x5a, sizeof(lanes));  // the same padding bytes in both
+        EvaluateRootMotion(constant, input, previous, current, scalar, human);
+        EvaluateRootMotion4(constant, input, previous, current, lanes, human);
+        EXPECT_TRUE(SameBytes(scalar, lanes)) << "run " << run << ", motion curves " << motionCurves << ", human " << human;
+    }
 }
