@@ -230,7 +230,7 @@ TEST(VideoMediaMemoryOutputTests, ReleasedFramesAreRefilledAfterTheQueuedOnes)
     int64_t shown = -1;
     for (int64_t expected = 1; expected <= 3; ++expected)
     {
-        const VideoMediaFrame* frame = output.SelectFrame(playback, expected / 30.0);
+        const VideoMediaFrame* frame = output.SelectFrame(playback, static_cast<double>(expected) / 30.0);
         ASSERT_NE(nullptr, frame);
         EXPECT_TRUE(output.Present(target, frame, playback, shown));
         EXPECT_EQ(expected, shown);
