@@ -12,6 +12,10 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -24,6 +28,11 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(CanvasRenderer, 222, &CanvasRende
 
 namespace
 {
+// The three transform-change systems, registered once by the class's initialisation.
+int32_t s_PoseSystem = -1;
+int32_t s_ParentSystem = -1;
+int32_t s_SiblingSystem = -1;
+
 constexpr const char* kMaterialIndexError = "Failed setting material. Index is out of bounds.";
 
 void HandleCanvasGroupChanged(Object* receiver, int32_t messageIndex, MessageData* data)
@@ -59,6 +68,15 @@ CanvasRenderer::~CanvasRenderer()
 
 void CanvasRenderer::InitializeClass()
 {
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+    {
+        if (s_PoseSystem == -1)
+            s_PoseSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged | kScaleChanged);
+        if (s_ParentSystem == -1)
+            s_ParentSystem = dispatch->RegisterSystem(kParentChanged);
+        if (s_SiblingSystem == -1)
+            s_SiblingSystem = dispatch->RegisterSystem(kSiblingOrderChanged);
+    }
     GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnCanvasGroupChangedMessage, &HandleCanvasGroupChanged, nullptr);
 }
 
@@ -108,7 +126,71 @@ void CanvasRenderer::ApplyLoadedState(int32_t mode)
     const GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    SetDirty(kCanvasDirtyTransform | kCanvasDirtyEvenIfInactive);
+    if (!m_ListensToTransform)
+    {
+        m_ListensToTransform = true;
+        SetTransformInterest(true);
+        SetDirty(kCanvasDirtyTransform | kCanvasDirtyEvenIfInactive);
+    }
+}
+
+void CanvasRenderer::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    if (!m_ListensToTransform)
+        return;
+    m_ListensToTransform = false;
+    // An ordinary deactivation keeps what moved before it; a destroyed renderer needs none of it.
+    if (deactivationMode == 0)
+        ProcessTransformChanges();
+    SetTransformInterest(false);
+}
+
+void CanvasRenderer::SetTransformInterest(bool interested)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (dispatch == nullptr || transform == nullptr)
+        return;
+    const TransformHandle handle = transform->GetTransformAccess();
+    if (handle.hierarchy == nullptr)
+        return;
+    for (int32_t system : {s_PoseSystem, s_ParentSystem, s_SiblingSystem})
+    {
+        if (system >= 0)
+            dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, interested);
+    }
+}
+
+void CanvasRenderer::ProcessTransformChanges()
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (dispatch == nullptr)
+        return;
+    dynamic_array<TransformHandle> changed(kMemTempAlloc);
+    // Parent first: a renderer that moved to another list is flagged there before its pose counts.
+    for (int32_t system : {s_ParentSystem, s_SiblingSystem, s_PoseSystem})
+    {
+        if (system < 0)
+            continue;
+        dispatch->GetChangedTransformHandles(system, changed);
+        for (const TransformHandle& handle : changed)
+        {
+            const Transform* transform = handle.hierarchy != nullptr ? handle.hierarchy->transformObjects[handle.index] : nullptr;
+            const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            Component* component = gameObject != nullptr ? FindComponentOfType(*gameObject, *GetClassTypeRecord()) : nullptr;
+            if (component == nullptr)
+                continue;
+            CanvasRenderer& renderer = static_cast<CanvasRenderer&>(*component);
+            if (system == s_PoseSystem)
+                renderer.SetDirty(kCanvasDirtyBounds | kCanvasDirtyTransform | kCanvasDirtyClipRect);
+            else if (renderer.m_RenderEntry.m_List != nullptr)
+                renderer.m_RenderEntry.m_List->m_Flags |= CanvasRenderEntryList::kOrderChanged;
+            else if (system == s_ParentSystem)
+                renderer.SetDirty(kCanvasDirtyBounds | kCanvasDirtyTransform | kCanvasDirtyClipRect);
+        }
+    }
 }
 
 void CanvasRenderer::SetColor(const ColorRGBAf& color)
@@ -307,8 +389,9 @@ int32_t CanvasRenderer::GetAbsoluteDepth() const
     return m_RenderEntry.HasEntry() ? m_RenderEntry.m_AbsoluteDepth : -1;
 }
 
-bool CanvasRenderer::GetHasMoved() const
+bool CanvasRenderer::GetHasMoved()
 {
+    ProcessTransformChanges();
     return (m_DirtyFlags & (kCanvasDirtyBounds | kCanvasDirtyTransform | kCanvasDirtyLocalBounds | kCanvasDirtyEvenIfInactive)) != 0;
 }
 

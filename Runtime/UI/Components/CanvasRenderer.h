@@ -66,8 +66,16 @@ public:
     void ReleaseBeforeDestroy() override;
     /// The canvas must rebuild its entry list.
     void CheckConsistency() override;
-    /// The component's step; on an active GameObject the transform is flagged for copying.
+    /// The component's step; on an active GameObject the renderer starts listening to its
+    /// Transform and flags it for copying.
     void ApplyLoadedState(int32_t mode) override;
+    /// Stops listening to the Transform, taking the pending changes first on an ordinary one.
+    void Deactivate(int32_t deactivationMode) override;
+
+    /// Reads the three transform-change systems: a re-parented renderer or one moved among its
+    /// siblings makes its list rebuild its order (a renderer without entry copies its transform
+    /// again); a moved, turned or scaled one copies its transform, bounds and clipping again.
+    static void ProcessTransformChanges();
 
     /// Stored when different; the colour is copied again in every case.
     void SetColor(const ColorRGBAf& color);
@@ -121,8 +129,9 @@ public:
     int32_t GetRelativeDepth() const;
     /// The depth the canvas gave the main entry, -1 without one.
     int32_t GetAbsoluteDepth() const;
-    /// Whether a change of place or size is waiting to be copied.
-    bool GetHasMoved() const;
+    /// Whether a change of place or size is waiting to be copied, after the pending transform
+    /// changes.
+    bool GetHasMoved();
 
     /// Takes a new entry (the pop entry when `pop`) in the canvas's list and flags everything for
     /// copying. A canvas without list does nothing.
@@ -153,6 +162,7 @@ private:
     void UpdateCounts();
     void SyncEntry(CanvasRenderEntry& entry, const dynamic_array<int32_t>& materials, uint16_t flags, bool pop);
     void FlagListOrderChanged();
+    void SetTransformInterest(bool interested);
 
     ColorRGBAf m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     SharedMeshGeometry* m_SharedGeometry = nullptr;
@@ -172,6 +182,7 @@ private:
     CanvasRendererCanvas m_Canvas;
     int32_t m_VertexCount = 0;
     int32_t m_IndexCount = 0;
+    bool m_ListensToTransform = false;
     CanvasRenderEntryHandle m_RenderEntry;
     CanvasRenderEntryHandle m_PopEntry;
 };

@@ -397,3 +397,40 @@ TEST_F(CanvasRendererTest, InheritedAlphaIsReadAgainWhenAGroupAboveChanges)
     renderer.SyncDirtyState();
     EXPECT_EQ(MainEntry(renderer).m_InheritedAlpha, 0.25f);
 }
+
+TEST_F(CanvasRendererTest, TransformChangesReachTheEntryOnlyWhileListening)
+{
+    Transform& root = MakeTransform("root", false);
+    Transform& other = MakeTransform("other", false);
+    CanvasRenderer& renderer = MakeRenderer("r", &root);
+    Activate(root);
+    Activate(other);
+    CanvasRenderer::ProcessTransformChanges();
+    renderer.ApplyLoadedState(0);
+    renderer.SetMesh(&MakeMesh(1));
+    Attach(renderer);
+    renderer.SyncDirtyState();
+    EXPECT_FALSE(renderer.GetHasMoved());
+
+    TransformOf(renderer).SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(renderer.GetHasMoved());
+    EXPECT_EQ(renderer.GetDirtyFlags() & 0x813, 0x813);
+    renderer.SyncDirtyState();
+    EXPECT_EQ(MainEntry(renderer).m_CanvasBounds.m_Min.x, 3.0f);
+
+    m_List.m_Flags = 0;
+    TransformOf(renderer).SetParent(&other, 0);
+    CanvasRenderer::ProcessTransformChanges();
+    EXPECT_NE(m_List.m_Flags & CanvasRenderEntryList::kOrderChanged, 0) << "a re-parented renderer re-sorts its list";
+    renderer.SyncDirtyState();
+
+    // Deactivated: the change before it is kept, later ones are not heard.
+    TransformOf(renderer).SetPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    renderer.Deactivate(0);
+    EXPECT_EQ(renderer.GetDirtyFlags() & 0x813, 0x813);
+    renderer.SyncDirtyState();
+    renderer.Clear();
+    renderer.SyncDirtyState();
+    TransformOf(renderer).SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(renderer.GetHasMoved());
+}
