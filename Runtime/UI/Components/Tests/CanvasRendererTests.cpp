@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -18,6 +19,11 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/UI/Components/CanvasGroup.h"
 #include "Runtime/UI/Components/CanvasRenderer.h"
 
@@ -433,4 +439,62 @@ TEST_F(CanvasRendererTest, TransformChangesReachTheEntryOnlyWhileListening)
     renderer.SyncDirtyState();
     TransformOf(renderer).SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
     EXPECT_FALSE(renderer.GetHasMoved());
+}
+
+TEST_F(CanvasRendererTest, TexturesGiveTheirIDTexelSizeAndAlphaOnlyFlag)
+{
+    CanvasRenderer& renderer = MakeRenderer("r");
+    Activate(TransformOf(renderer));
+    Attach(renderer);
+    // Textures take their IDs from the device.
+    InstalledTracingGfxDevice device;
+    std::vector<Texture2D*> textures;
+    auto makeTexture = [&](int32_t width, int32_t height, int32_t format) -> Texture2D& {
+        Texture2D* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        textures.push_back(texture);
+        EXPECT_TRUE(texture->CreatePixelStorage(width, height, format, 0, 1, -1, 0));
+        return *texture;
+    };
+    Texture2D& colour = makeTexture(64, 32, kTexFormatRGBA32);
+    Texture2D& alpha = makeTexture(8, 8, kTexFormatAlpha8);
+    renderer.SyncDirtyState();
+
+    renderer.SetTexture(&colour);
+    EXPECT_EQ(renderer.GetDirtyFlags(), 0x808);
+    renderer.SyncDirtyState();
+    const CanvasRenderEntry& entry = MainEntry(renderer);
+    EXPECT_EQ(entry.m_TextureID, int32_t(colour.GetTextureID()));
+    EXPECT_EQ(entry.m_TexelSize, Vector4f(1.0f / 64.0f, 1.0f / 32.0f, 64.0f, 32.0f));
+    EXPECT_FALSE(entry.m_AlphaOnlyTexture);
+
+    renderer.SetTexture(&colour);
+    EXPECT_EQ(renderer.GetDirtyFlags(), 0) << "the same texture again";
+    renderer.SetTexture(&alpha);
+    renderer.SetAlphaTexture(&colour);
+    renderer.SyncDirtyState();
+    EXPECT_TRUE(entry.m_AlphaOnlyTexture);
+    EXPECT_EQ(entry.m_AlphaTextureID, int32_t(colour.GetTextureID()));
+
+    renderer.SetTexture(nullptr);
+    renderer.SyncDirtyState();
+    EXPECT_EQ(entry.m_TextureID, 0);
+    EXPECT_EQ(entry.m_TexelSize, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(entry.m_AlphaOnlyTexture);
+    for (Texture2D* texture : textures)
+        DestroyObjectInstance(texture);
+}
+
+TEST_F(CanvasRendererTest, TheStoredFormIsTheComponentsAlone)
+{
+    CanvasRenderer& renderer = MakeRenderer("r");
+    renderer.SetColor(ColorRGBAf(0, 0, 0, 0));
+    renderer.SetMaterialCount(3);
+    TypeTree tree;
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &renderer, int32_t(sizeof(CanvasRenderer)));
+    build.TransferRoot(renderer, "CanvasRenderer");
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    EXPECT_EQ(names, (std::vector<std::string> {"m_GameObject"}));
 }
