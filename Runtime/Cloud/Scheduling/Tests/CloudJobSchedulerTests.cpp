@@ -1,10 +1,13 @@
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Runtime/Cloud/Scheduling/CloudJobScheduler.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -34,6 +37,23 @@ void Record(void* data)
     std::lock_guard<std::mutex> lock(job.m_Log->m_Lock);
     job.m_Log->m_Order.push_back(job.m_Number);
     job.m_Log->m_Threads.push_back(std::this_thread::get_id());
+}
+
+// The kernel's count of the times a thread of this process gave up the processor by itself: a
+// sleeping thread that a timer or a spurious signal wakes adds one each time it sleeps again.
+long VoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+void RecordThread(void* data)
+{
+    static_cast<std::atomic<pid_t>*>(data)->store(gettid());
 }
 
 // Holds the worker until the test releases it.
@@ -121,4 +141,32 @@ TEST(CloudJobSchedulerConcurrency, DestroyingAStartedSchedulerDrainsItAndANeverS
     ASSERT_EQ(order.size(), many.size());
     for (size_t index = 0; index < order.size(); ++index)
         EXPECT_EQ(order[index], static_cast<int>(index));
+}
+
+// A service with nothing to send must not cost the machine anything: its worker sleeps until a job
+// comes, with no timed wake-up to poll for one.
+TEST(CloudJobSchedulerConcurrency, AnIdleWorkerDoesNotWakeUp)
+{
+    CloudJobScheduler scheduler;
+    ASSERT_TRUE(scheduler.Start());
+    std::atomic<pid_t> worker{0};
+    ASSERT_TRUE(scheduler.ScheduleJob(&RecordThread, &worker));
+    while (worker.load() == 0)
+        std::this_thread::yield();
+    // Wait until the worker has finished the job and gone back to sleep (a busy machine may take
+    // a while to run it that far): its count stays put over a short look.
+    long before = VoluntarySwitches(worker.load());
+    for (int look = 0; look < 100; ++look)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const long now = VoluntarySwitches(worker.load());
+        if (now == before)
+            break;
+        before = now;
+    }
+    // It slept at least once, waiting for the first job: the count is read.
+    ASSERT_GT(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(VoluntarySwitches(worker.load()), before);
+    EXPECT_TRUE(scheduler.Stop());
 }
