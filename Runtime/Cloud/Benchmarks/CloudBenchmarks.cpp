@@ -1,20 +1,29 @@
 // The cloud's batch work against its plain peers in the same run: a request body of 300 events of
 // about 300 bytes against one memcpy of the same bytes and against appending them to a growing
 // std::string, and a line file of 10,000 lines written and read back on tmpfs against a raw
-// write and read of the same bytes.
+// write and read of the same bytes; and events queued into the batch queue, with the heap
+// allocations each makes on any thread once warm.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Cloud/Archive/ArchivedSession.h"
+#include "Runtime/Cloud/Scheduling/CloudJobScheduler.h"
+#include "Runtime/Cloud/Scheduling/EventBatchQueue.h"
 #include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileModes.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -178,6 +187,89 @@ void RawWriteRead(benchmark::State& state)
     unlink(kRawPath);
 }
 BENCHMARK(RawWriteRead);
+
+// Allocation calls on every thread outside the temporary labels, while counting is on.
+std::atomic<bool> s_CountAllocations{false};
+std::atomic<uint64_t> s_CountedAllocations{0};
+void CountAllocation(size_t, MemLabelIdentifier label)
+{
+    if (s_CountAllocations.load(std::memory_order_relaxed) && label != kMemTempAlloc && label != kMemTempJobAlloc)
+        s_CountedAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Runs a job behind everything the worker has queued and waits for it.
+void DrainScheduler(CloudJobScheduler& scheduler)
+{
+    std::atomic<bool> ran{false};
+    scheduler.ScheduleJob([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &ran);
+    while (!ran.load())
+        std::this_thread::yield();
+}
+
+// Posting an event into a started queue (its line made beforehand, as the service makes it once
+// its text is written): the job on the worker adds it to the open batch, which ends at 300 events
+// and is written to its folder and handed on, as in a running game.
+void QueueEventsIntoBatches(benchmark::State& state)
+{
+    if (!FileSystemExists())
+        CreateFileSystem();
+    char folder[] = "/dev/shm/quelt-cloud-bench-queue-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    struct DiscardingListener final : EventBatchListener
+    {
+        void OnBatchArchived(ArchivedSession&) override {}
+        void OnBatchReady(ArchivedSession&) override {}
+    } listener;
+    CloudJobScheduler scheduler;
+    EventBatchQueue queue;
+    scheduler.Start();
+    queue.Init(core::string(folder), scheduler);
+    queue.SetListener(&listener);
+    queue.Start(core::string("{\"appid\":\"0123456789abcdef\"}"), 300, 3600);
+
+    constexpr int kEvents = 3000;
+    std::vector<EventLine*> lines;
+    for (int index = 0; index < 2 * kEvents; ++index)
+    {
+        const std::string text = EventText(index, 300);
+        lines.push_back(EventLine::Create(text.c_str(), text.size(), 0));
+    }
+    // Warm up: the slots' arrays and strings reach their working sizes.
+    for (int index = 0; index < kEvents; ++index)
+        queue.Post(*lines[static_cast<size_t>(index)]);
+    DrainScheduler(scheduler);
+
+    SetAllocationCountHook(&CountAllocation);
+    uint64_t allocations = 0;
+    uint64_t posted = 0;
+    for (auto _ : state)
+    {
+        s_CountedAllocations.store(0);
+        s_CountAllocations.store(true);
+        for (int index = kEvents; index < 2 * kEvents; ++index)
+            queue.Post(*lines[static_cast<size_t>(index)]);
+        DrainScheduler(scheduler);
+        s_CountAllocations.store(false);
+        allocations += s_CountedAllocations.load();
+        posted += kEvents;
+    }
+    SetAllocationCountHook(nullptr);
+    state.counters["allocations_per_event"] = posted ? static_cast<double>(allocations) / static_cast<double>(posted) : 0.0;
+    state.SetItemsProcessed(static_cast<int64_t>(posted));
+
+    queue.Shutdown();
+    scheduler.Stop();
+    for (int index = 0; index < EventBatchQueue::kSlotCount; ++index)
+        queue.GetSlot(index).Reset();
+    for (EventLine* line : lines)
+        line->Release();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(QueueEventsIntoBatches)->Unit(benchmark::kMillisecond);
 
 class CloudRatioReporter : public BenchmarkTimesReporter
 {
