@@ -9,6 +9,8 @@
 #include "Runtime/Animation/Avatar/AvatarEvaluation.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/ClipEvaluation/RootMotion.h"
+#include "Runtime/Animation/Solvers/HumanPoseToSkeletonPose.h"
+#include "Runtime/Animation/Solvers/SkeletonPoseToHumanPose.h"
 #include "Runtime/Animation/Solvers/Tests/SetUpHumanoid.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 
@@ -96,6 +98,17 @@ struct HumanoidAvatar
     {
         *output->humanPose = pose;
         *output->humanPoseBase = pose;
+    }
+
+    /// `muscles` on the rig measured back, so the goals sit where the pose puts the limbs.
+    HumanPose Measured(const HumanPose& muscles)
+    {
+        HumanPose work, pose;
+        HumanPoseClear(pose);
+        HumanPoseToSkeletonPose(set.rig.human, muscles, nullptr, IdentityXform(), work, set.Local(), set.Global());
+        SkeletonPoseToHumanPose(set.rig.human, set.Local(), pose, set.Global(), set.Scratch(0), set.Scratch(1),
+            set.Scratch(2), nullptr);
+        return pose;
     }
 
     /// One frame in the animator's order: feet pivot, root motion, retarget (with the foot goals
