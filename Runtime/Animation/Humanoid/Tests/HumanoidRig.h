@@ -17,6 +17,7 @@
 #include "Runtime/Animation/Humanoid/Human.h"
 #include "Runtime/Animation/Humanoid/HumanSetup.h"
 #include "Runtime/Animation/Humanoid/HumanoidTables.h"
+#include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
 
@@ -172,6 +173,41 @@ inline void MapHumanoidRigNodes(const HumanoidRigNodes& nodes, int32_t (&boneNod
                 if (nodes.names[i] == FingerBoneName(side, b))
                     fingerNode[side][b] = int32_t(i);
     }
+}
+
+/// The table as the humanoid's own skeleton holds it: the root and the body and finger bones, each
+/// under its nearest kept ancestor with the transforms of the nodes left out composed into its own.
+inline HumanoidRigNodes HumanoidNodesOnly(const HumanoidRigNodes& nodes)
+{
+    int32_t boneNode[kHumanBoneCount];
+    int32_t fingerNode[2][kHandBoneCount];
+    MapHumanoidRigNodes(nodes, boneNode, fingerNode);
+    std::vector<int32_t> kept(nodes.names.size(), -1);
+    std::vector<bool> keep(nodes.names.size(), false);
+    if (!keep.empty())
+        keep[0] = true;
+    for (int32_t node : boneNode)
+        if (node >= 0)
+            keep[size_t(node)] = true;
+    for (const auto& hand : fingerNode)
+        for (int32_t node : hand)
+            if (node >= 0)
+                keep[size_t(node)] = true;
+    HumanoidRigNodes out;
+    for (size_t i = 0; i < nodes.names.size(); ++i)
+    {
+        if (!keep[i])
+            continue;
+        Xform local = nodes.locals[i];
+        int32_t a = nodes.parents[i];
+        for (; a >= 0 && !keep[size_t(a)]; a = nodes.parents[size_t(a)])
+            local = XformMultiply(nodes.locals[size_t(a)], local);
+        kept[i] = int32_t(out.names.size());
+        out.names.push_back(nodes.names[i]);
+        out.parents.push_back(a >= 0 ? kept[size_t(a)] : -1);
+        out.locals.push_back(local);
+    }
+    return out;
 }
 
 /// A humanoid over a node table, set up as the avatar builder sets one up: the skeleton (node IDs
