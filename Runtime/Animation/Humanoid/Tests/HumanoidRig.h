@@ -154,6 +154,33 @@ inline HumanoidRigNodes ProceduralRigNodes(const ProceduralHumanoidOptions& opti
     return nodes;
 }
 
+/// A node's identifier from its name (32-bit FNV-1a), the same in every table that names it.
+inline uint32_t RigNodeID(const std::string& name)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : name)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
+/// The skeleton of a table (IDs from the names, an axes record per node with `axes`) and its
+/// local T-pose; null skeleton when the allocator has no room.
+inline Skeleton* CreateRigSkeleton(const HumanoidRigNodes& nodes, bool axes, BlobAllocator& allocator, SkeletonPose*& local)
+{
+    const uint32_t count = uint32_t(nodes.parents.size());
+    Skeleton* skeleton = CreateSkeleton(count, axes ? count : 0, allocator);
+    local = skeleton != nullptr ? CreateSkeletonPose(*skeleton, allocator) : nullptr;
+    if (local == nullptr)
+        return skeleton;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        skeleton->m_Node.Get()[i] = SkeletonNode{nodes.parents[i], axes ? int32_t(i) : -1};
+        skeleton->m_ID.Get()[i] = RigNodeID(nodes.names[i]);
+        local->m_X[i] = nodes.locals[i];
+    }
+    return skeleton;
+}
+
 /// The node of each body bone (−1 when none has its name) and of each finger bone.
 inline void MapHumanoidRigNodes(const HumanoidRigNodes& nodes, int32_t (&boneNode)[kHumanBoneCount],
     int32_t (&fingerNode)[2][kHandBoneCount])
@@ -211,7 +238,7 @@ inline HumanoidRigNodes HumanoidNodesOnly(const HumanoidRigNodes& nodes)
 }
 
 /// A humanoid over a node table, set up as the avatar builder sets one up: the skeleton (node IDs
-/// 1000 + index, an axes record per node), its T-pose local and global, the reference pose the
+/// from the names, an axes record per node), its T-pose local and global, the reference pose the
 /// set-up writes, a hand per side that has a finger bone, masses redistributed and axes set up. Owns its blocks in the allocator it was built with until Destroy.
 class HumanoidRig
 {
@@ -239,16 +266,9 @@ public:
                 return false;
             }
         m_Allocator = &allocator;
-        skeleton = CreateSkeleton(count, count, allocator);
-        local = CreateSkeletonPose(*skeleton, allocator);
+        skeleton = CreateRigSkeleton(nodes, true, allocator, local);
         global = CreateSkeletonPose(*skeleton, allocator);
         reference = CreateSkeletonPose(*skeleton, allocator);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            skeleton->m_Node.Get()[i] = SkeletonNode{nodes.parents[i], int32_t(i)};
-            skeleton->m_ID.Get()[i] = 1000u + i;
-            local->m_X[i] = nodes.locals[i];
-        }
         SkeletonPoseComputeGlobal(*skeleton, *local, *global);
         HumanConstruct(human);
         human.m_Skeleton.Set(skeleton);
