@@ -129,7 +129,7 @@ void BM_AvatarFrames(benchmark::State& state)
         for (Animator& a : crowd.animators)
             AnimatorFrame(crowd, a);
         allocations += GetThreadAllocationCount() - before;
-        benchmark::DoNotOptimize(crowd.animators.back().output->skeletonPose->m_X.Get());
+        benchmark::DoNotOptimize(crowd.animators.back().output->skeletonPose->m_X.data());
     }
     const double perPass = (WallNanoseconds() - start) / double(state.iterations());
     state.counters["us_per_avatar"] = perPass / 1000.0 / kAvatars;
@@ -156,7 +156,7 @@ void BM_AvatarFrameJobs(benchmark::State& state)
         JobFence fence;
         ScheduleJobForEach(fence, FrameJob, &crowd, kAvatars);
         SyncFence(fence);
-        benchmark::DoNotOptimize(crowd.animators.back().output->skeletonPose->m_X.Get());
+        benchmark::DoNotOptimize(crowd.animators.back().output->skeletonPose->m_X.data());
     }
     const double perPass = (WallNanoseconds() - start) / double(state.iterations());
     if (workers > 0)
