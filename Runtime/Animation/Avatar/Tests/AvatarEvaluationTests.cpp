@@ -94,7 +94,9 @@ TEST(AvatarEvaluation, TheSkeletonPoseWritePlacesTheHumanoidUnderTheAvatarsOwnNo
             const float* b = &avatar.avatarPose->m_X[node].t.x;
             for (int lane = 0; lane < 12; ++lane)
                 if (lane % 4 != 3)
+                {
                     EXPECT_NEAR(a[lane], b[lane], 1e-6f) << node << " lane " << lane;
+                }
         }
 
         // The humanoid's world pose: its local pose with the twist spread, composed from its root.

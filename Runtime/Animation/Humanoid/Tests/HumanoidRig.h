@@ -29,10 +29,12 @@ struct ProceduralHumanoidOptions
     bool shoulders = true;
     bool fingers = true;
     bool extraNodes = false;
-    /// Scales of the leg, arm and spine segments.
+    /// Scales of the leg, arm and spine segments, and of the others (hips and shoulder widths,
+    /// neck, head, feet, fingers).
     float legs = 1.0f;
     float arms = 1.0f;
     float spine = 1.0f;
+    float body = 1.0f;
 };
 
 struct HumanoidRigNodes
@@ -105,7 +107,7 @@ inline HumanoidRigNodes ProceduralRigNodes(const ProceduralHumanoidOptions& opti
         {kHumanRightEye, kHumanHead, 0.03f, 0.06f, 0.08f, 0},
         {kHumanJaw, kHumanHead, 0.0f, -0.02f, 0.05f, 0},
     };
-    const float scales[4] = {1.0f, options.legs, options.arms, options.spine};
+    const float scales[4] = {options.body, options.legs, options.arms, options.spine};
     HumanoidRigNodes nodes;
     // Nodes in table order (parents first); absent bones keep their offset for their children.
     int32_t nodeOfBone[kHumanBoneCount];
@@ -148,7 +150,9 @@ inline HumanoidRigNodes ProceduralRigNodes(const ProceduralHumanoidOptions& opti
                     const BlobFloat3 offset = phalange == 0
                         ? BlobFloat3{sx * (finger == 0 ? 0.02f : 0.08f), -0.01f, 0.04f - 0.02f * float(finger), 0.0f}
                         : BlobFloat3{sx * (0.035f - 0.005f * float(phalange)), 0.0f, finger == 0 ? 0.01f : 0.0f, 0.0f};
-                    parent = nodes.Add(FingerBoneName(side, 3 * finger + phalange), parent, offset);
+                    const float k = options.body;
+                    parent = nodes.Add(FingerBoneName(side, 3 * finger + phalange), parent,
+                        BlobFloat3{offset.x * k, offset.y * k, offset.z * k, 0.0f});
                 }
             }
     return nodes;
