@@ -302,6 +302,23 @@ TEST(AvatarEvaluation, OnlyRequestsMadeAfterTheRetargetReachTheIKAndTheFeetAreAl
     EXPECT_NEAR(Length(Sub(hand, DV{target.t.x, target.t.y, target.t.z})), 0.0, 1e-3);
 }
 
+TEST(AvatarEvaluation, AHumanoidNodeTheAvatarLacksIsLeftOutOfTheWrite)
+{
+    HumanoidAvatar avatar;
+    BlobAllocator& a = avatar.set.rig.allocator;
+    // The avatar calls the rig's right toes otherwise: that humanoid node maps nowhere (−1).
+    const int32_t toes = HumanoidAvatar::kFirstRigNode + avatar.set.rig.Node(kHumanRightToes);
+    avatar.avatarSkeleton->m_ID.Get()[toes] = 7777u;
+    DestroyAvatarConstant(avatar.constant, a);
+    avatar.constant = CreateAvatarConstant(avatar.avatarSkeleton, avatar.avatarPose, avatar.avatarPose, &avatar.set.rig.human,
+        nullptr, -1, IdentityXform(), a);
+    ASSERT_EQ(avatar.constant->m_HumanSkeletonIndexArray[uint32_t(avatar.set.rig.Node(kHumanRightToes))], -1);
+    std::mt19937 engine(8);
+    avatar.Frame(1.0f / 30.0f, avatar.Measured(RandomMusclePose(engine)));
+    EXPECT_TRUE(SameBits(avatar.output->skeletonPose->m_X[toes], avatar.avatarPose->m_X[toes]));
+    EXPECT_FALSE(SameBits(avatar.output->skeletonPose->m_X[toes - 1], avatar.avatarPose->m_X[toes - 1]));
+}
+
 TEST(AvatarEvaluation, AGenericAvatarOnlyAccumulatesItsRootMotion)
 {
     HumanoidAvatar avatar;
