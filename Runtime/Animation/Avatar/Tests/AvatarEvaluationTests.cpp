@@ -88,7 +88,14 @@ TEST(AvatarEvaluation, TheSkeletonPoseWritePlacesTheHumanoidUnderTheAvatarsOwnNo
         // The nodes the humanoid does not drive keep the avatar's own pose: exactly off the chain
         // to the humanoid's root, up to the rounding of a trip to global and back on it.
         EXPECT_TRUE(SameBits(o.m_X[avatar.prop], avatar.avatarPose->m_X[avatar.prop]));
-        for (int32_t node : {int32_t(HumanoidAvatar::kOffset), int32_t(HumanoidAvatar::kFirstRigNode)})
+        // The humanoid skeleton's own node inside the neck keeps its value too, through the
+        // humanoid's reference pose.
+        std::vector<int32_t> kept = {int32_t(HumanoidAvatar::kOffset), int32_t(HumanoidAvatar::kFirstRigNode)};
+        for (uint32_t n = 0; n < avatar.set.rig.skeleton->m_Count; ++n)
+            if (avatar.set.rig.Name(int32_t(n)) == "NeckTwist")
+                kept.push_back(HumanoidAvatar::kFirstRigNode + int32_t(n));
+        ASSERT_EQ(kept.size(), 3u);
+        for (int32_t node : kept)
         {
             const float* a = &o.m_X[node].t.x;
             const float* b = &avatar.avatarPose->m_X[node].t.x;

@@ -1,9 +1,11 @@
 #pragma once
 // Test support: a set-up procedural humanoid inside a larger avatar skeleton, with the five
-// records an animator keeps. The avatar skeleton puts two nodes the humanoid knows nothing of
-// above the rig ("AvatarRoot", then "Offset", turned and moved) and one below the left hand
-// ("Prop"); the rig's own nodes follow in their order with their IDs, so the humanoid skeleton
-// maps onto avatar nodes 2 onwards. All from the rig's counting allocator.
+// records an animator keeps. The humanoid skeleton is the one the avatar builder makes: its root
+// is the hips' parent, and a node between two bones (inside the neck) belongs to it. The avatar
+// skeleton puts two nodes the humanoid knows nothing of above it ("AvatarRoot", then "Offset",
+// turned and moved) and one below the left hand ("Prop"); the rig's own nodes follow in their
+// order with their IDs, so the humanoid skeleton maps onto avatar nodes 2 onwards. All from the
+// rig's counting allocator.
 #include <cmath>
 
 #include "Runtime/Animation/Avatar/AvatarEvaluation.h"
@@ -88,6 +90,7 @@ struct HumanoidAvatar
     {
         ProceduralHumanoidOptions options;
         options.extraNodes = true;
+        options.armature = false;
         return options;
     }
 

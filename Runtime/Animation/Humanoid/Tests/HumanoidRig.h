@@ -29,6 +29,8 @@ struct ProceduralHumanoidOptions
     bool shoulders = true;
     bool fingers = true;
     bool extraNodes = false;
+    /// With the extra nodes, the one above the hips too (else only the one inside the neck).
+    bool armature = true;
     /// Scales of the leg, arm and spine segments, and of the others (hips and shoulder widths,
     /// neck, head, feet, fingers).
     float legs = 1.0f;
@@ -113,11 +115,12 @@ inline HumanoidRigNodes ProceduralRigNodes(const ProceduralHumanoidOptions& opti
     int32_t nodeOfBone[kHumanBoneCount];
     BlobFloat3 carried[kHumanBoneCount];
     nodes.Add("Root", -1, BlobFloat3{});
-    const int32_t above = options.extraNodes ? nodes.Add("Armature", 0, BlobFloat3{0.0f, 0.05f, 0.0f, 0.0f}) : 0;
+    const bool armature = options.extraNodes && options.armature;
+    const int32_t above = armature ? nodes.Add("Armature", 0, BlobFloat3{0.0f, 0.05f, 0.0f, 0.0f}) : 0;
     for (const Segment& s : segments)
     {
         const float k = scales[s.part];
-        BlobFloat3 offset{s.x * k, s.y * k - (s.bone == kHumanHips && options.extraNodes ? 0.05f : 0.0f), s.z * k, 0.0f};
+        BlobFloat3 offset{s.x * k, s.y * k - (s.bone == kHumanHips && armature ? 0.05f : 0.0f), s.z * k, 0.0f};
         int32_t parentNode = above;
         if (s.parentBone >= 0)
         {

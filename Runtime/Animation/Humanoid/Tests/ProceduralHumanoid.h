@@ -37,7 +37,7 @@ public:
         for (uint32_t i = 0; i < count; ++i)
         {
             skeleton->m_Node.Get()[i] = SkeletonNode{m_Parents[i], int32_t(i)};
-            skeleton->m_ID.Get()[i] = 1000u + i;
+            skeleton->m_ID.Get()[i] = RigNodeID(m_Names[i]);
             local->m_X[i].t = m_Offsets[i];
         }
         SkeletonPoseComputeGlobal(*skeleton, *local, *global);
