@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Humanoid/HumanBoneTwist.h"
 #include "Runtime/Animation/Math/Tests/DoubleTransforms.h"
 #include "Runtime/Animation/Math/XformMath.h"
+#include "Runtime/Memory/Allocation.h"
 
 // The tests sit in the helpers' namespace: batched builds join test files into one unit.
 namespace AvatarEvaluationTest
@@ -148,6 +149,27 @@ TEST(AvatarEvaluation, APausedAnimatorKeepsItsPoseBitForBit)
         for (uint32_t i = 0; i < count; ++i)
             ASSERT_TRUE(SameBits(avatar.output->skeletonPose->m_X[i], first[i])) << frame << " node " << i;
     }
+}
+
+TEST(AvatarEvaluation, AFrameAllocatesNothing)
+{
+    HumanoidAvatar avatar;
+    avatar.input->stabilizeFeet = 1;
+    avatar.input->ikOnFeet = 1;
+    avatar.Motion().velocity = BlobFloat4{0.3f, 0.0f, 1.0f, 0.0f};
+    std::mt19937 engine(2);
+    HumanPose pose = avatar.Measured(RandomMusclePose(engine));
+    avatar.Frame(1.0f / 30.0f, pose);
+    pose.m_LookAtWeight = BlobFloat4{1.0f, 0.5f, 0.5f, 1.0f};
+    const uint64_t before = GetThreadAllocationCount();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        avatar.Frame(1.0f / 30.0f, pose);
+        // A look-at request made between the retarget and the IK, as a script makes it.
+        avatar.Pose().m_LookAtWeight = pose.m_LookAtWeight;
+        AvatarEvaluateIK(*avatar.constant, *avatar.input, *avatar.output, *avatar.memory, *avatar.workspace, true);
+    }
+    EXPECT_EQ(GetThreadAllocationCount() - before, 0u);
 }
 
 TEST(AvatarEvaluation, StabilizedFeetSlideOnlyAsFastAsTheAvatarMoves)
