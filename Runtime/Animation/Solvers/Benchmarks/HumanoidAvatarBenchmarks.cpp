@@ -8,6 +8,8 @@
 // itself.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -55,8 +57,21 @@ struct Crowd
         ProceduralHumanoidOptions options;
         options.extraNodes = true;
         const HumanoidRigNodes nodes = ProceduralRigNodes(options);
+        // The builder's humanoid skeleton: rooted at the hips' parent (the extra node above them),
+        // the extra node inside the neck its own; the avatar skeleton has the root above that.
+        HumanoidRigNodes humanNodes;
+        for (size_t i = 1; i < nodes.names.size(); ++i)
+        {
+            humanNodes.names.push_back(nodes.names[i]);
+            humanNodes.parents.push_back(nodes.parents[i] - 1);
+            humanNodes.locals.push_back(nodes.locals[i]);
+        }
         std::string error;
-        rig.Build(HumanoidNodesOnly(nodes), blobs, error);
+        if (!rig.Build(humanNodes, blobs, error))
+        {
+            std::fprintf(stderr, "the benchmark rig: %s\n", error.c_str());
+            std::abort();
+        }
         avatarSkeleton = CreateRigSkeleton(nodes, false, blobs, avatarPose);
         constant = CreateAvatarConstant(avatarSkeleton, avatarPose, avatarPose, &rig.human, nullptr, -1, IdentityXform(), blobs);
         for (SkeletonPose*& pose : scratch)
