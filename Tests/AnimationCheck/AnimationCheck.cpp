@@ -2,12 +2,13 @@
 // the tests.
 //
 //   QueltAnimationCheck clip-sample FIXTURE T0 T1
+//   QueltAnimationCheck humanoid [--rig FILE]... [--muscles FILE] [--seed N] [--pose-only]
 //
 // reads a text clip (per curve a line "NAME: time value inSlope outSlope ..." naming one of the
 // 161 muscle curve slots; flag lines "loop 1", "mirror 1", "loopBlend 1", "cycleOffset 0.25";
 // "#" starts a comment), builds it into a streamed clip, and prints, one value per line with nine
 // significant digits: the 161 slot values sampled at the normalized time T1, the root motion from
-// T0 to T1, and the human pose at T1.
+// T0 to T1, and the human pose at T1. The humanoid sub-command is described in HumanoidCheck.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Tests/AnimationCheck/HumanoidCheck.h"
 
 namespace
 {
@@ -223,7 +225,8 @@ int ClipSample(const char* path, float t0, float t1)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: QueltAnimationCheck clip-sample FIXTURE T0 T1\n");
+    std::fprintf(stderr, "usage: QueltAnimationCheck clip-sample FIXTURE T0 T1\n"
+                         "       QueltAnimationCheck humanoid [--rig FILE]... [--muscles FILE] [--seed N] [--pose-only]\n");
     return 2;
 }
 } // namespace
@@ -236,6 +239,8 @@ int main(int argc, char** argv)
     int status = 2;
     if (argc == 5 && std::strcmp(argv[1], "clip-sample") == 0)
         status = ClipSample(argv[2], std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr));
+    else if (argc >= 2 && std::strcmp(argv[1], "humanoid") == 0)
+        status = HumanoidCheck(argc, argv);
     else
         status = Usage();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();

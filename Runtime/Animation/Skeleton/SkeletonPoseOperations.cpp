@@ -84,8 +84,10 @@ void SkeletonPoseCopy(const SkeletonPose& source, SkeletonPose& destination)
 
 void SkeletonPoseCopyByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* index)
 {
+    // A node the destination skeleton lacks maps to −1 and has nowhere to go.
     for (uint32_t i = 0; i < count; ++i)
-        destination.m_X[index[i]] = source.m_X[i];
+        if (index[i] >= 0)
+            destination.m_X[index[i]] = source.m_X[i];
 }
 
 void SkeletonPoseCopyByID(const Skeleton& sourceSkeleton, const SkeletonPose& source, const Skeleton& destinationSkeleton,

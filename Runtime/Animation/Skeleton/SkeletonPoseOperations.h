@@ -34,7 +34,7 @@ void DestroySkeletonMatrixPose(SkeletonMatrixPose* pose, BlobAllocator& allocato
 
 /// The first min(counts) xforms.
 void SkeletonPoseCopy(const SkeletonPose& source, SkeletonPose& destination);
-/// destination[index[i]] = source[i] for i below `count`.
+/// destination[index[i]] = source[i] for i below `count`, skipping entries of −1.
 void SkeletonPoseCopyByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* index);
 /// Each source node's xform to the first destination node of its ID; the others are left.
 void SkeletonPoseCopyByID(const Skeleton& sourceSkeleton, const SkeletonPose& source, const Skeleton& destinationSkeleton,

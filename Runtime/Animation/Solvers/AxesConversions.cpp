@@ -348,3 +348,15 @@ void SkeletonPoseAlignBoneAxis(const Skeleton& skeleton, const SkeletonPose& ref
 {
     SkeletonAlignBoneAxis(skeleton, reference.m_X[node].q, pose.m_X[node].q, node);
 }
+
+BlobFloat4 QuaternionToAngles(const BlobFloat4& q)
+{
+    const BlobFloat4 t = TangentsOfHalfAngles(q);
+    return BlobFloat4{2.0f * FastAtan(t.x), 2.0f * FastAtan(t.y), 2.0f * FastAtan(t.z), 0.0f};
+}
+
+BlobFloat4 QuaternionFromAngles(const BlobFloat4& angles)
+{
+    return QuaternionNormalize(
+        BlobFloat4{HalfAngleTangent(angles.x), HalfAngleTangent(angles.y), HalfAngleTangent(angles.z), 1.0f});
+}

@@ -66,3 +66,9 @@ BlobFloat4 QuaternionXAxis(const BlobFloat4& q);
 BlobFloat4 ShortestArcUnnormalized(const BlobFloat4& from, const BlobFloat4& to);
 /// Angle in radians of atan2(y, x) from the polynomial arc tangent.
 float FastAtan2(float y, float x);
+
+/// Per lane 2·atan of the rotation's tangents q.xyz / q.w (1e-6 in place of a smaller |w|).
+BlobFloat4 QuaternionToAngles(const BlobFloat4& q);
+/// The inverse: normalise(tan(a/2) per lane, 1), each angle wrapped into −π .. π and its half kept
+/// short of π/2.
+BlobFloat4 QuaternionFromAngles(const BlobFloat4& angles);

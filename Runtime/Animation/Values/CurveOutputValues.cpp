@@ -264,3 +264,153 @@ void SkeletonPoseFromValueArray(const Skeleton& skeleton, const SkeletonPose& de
         x.s = BlobFloat3{s.x, s.y, s.z, s.w};
     }
 }
+
+namespace
+{
+BlobFloat4 ValueLanes(const BlobFloat3& v)
+{
+    return BlobFloat4{v.x, v.y, v.z, v.w};
+}
+
+BlobFloat3 ValueTriple(const BlobFloat4& v)
+{
+    return BlobFloat3{v.x, v.y, v.z, v.w};
+}
+
+bool MaskSelected(const BlobArray<uint8_t>& mask, int32_t i)
+{
+    return uint32_t(i) < mask.size() && mask[uint32_t(i)] != 0;
+}
+
+// A node's bound parts from its xform; unbound (or out-of-range) slots are left alone.
+void NodeToValues(const SkeletonNodeBinding& row, const Xform& x, ValueArray& values)
+{
+    if (row.m_Position < values.m_Positions.size())
+        values.m_Positions[row.m_Position] = ValueLanes(x.t);
+    if (row.m_Quaternion < values.m_Quaternions.size())
+        values.m_Quaternions[row.m_Quaternion] = x.q;
+    if (row.m_Scale < values.m_Scales.size())
+        values.m_Scales[row.m_Scale] = ValueLanes(x.s);
+}
+
+bool OnChain(const Skeleton& skeleton, int32_t node, int32_t stop)
+{
+    return node >= 0 && node != stop && uint32_t(node) < skeleton.m_Count;
+}
+} // namespace
+
+void SetTransformValuesFromCurves(int32_t position, int32_t rotation, int32_t scale, const ValueArray& defaults,
+    const float* curves, const ClipValueBindings& bindings, ValueArray& output, ValueArrayMask& outputMask,
+    uint8_t defaultMask)
+{
+    if (position != -1)
+    {
+        const int16_t k = Binding(bindings.m_PositionBindings, uint32_t(position));
+        output.m_Positions[uint32_t(position)] = k < 0 ? defaults.m_Positions[uint32_t(position)] : Curves3(curves, k);
+        outputMask.m_Positions[uint32_t(position)] = k < 0 ? defaultMask : 1;
+    }
+    if (rotation != -1)
+    {
+        const int16_t k = Binding(bindings.m_QuaternionBindings, uint32_t(rotation));
+        const int16_t e = Binding(bindings.m_EulerBindings, uint32_t(rotation));
+        BlobFloat4& q = output.m_Quaternions[uint32_t(rotation)];
+        if (k >= 0)
+            q = QuaternionFromCurves(curves, k);
+        else if (e >= 0)
+            q = EulerDegreesToQuaternion(curves[e], curves[e + 1], curves[e + 2],
+                Binding(bindings.m_RotationOrders, uint32_t(rotation)));
+        else
+            q = defaults.m_Quaternions[uint32_t(rotation)];
+        outputMask.m_Quaternions[uint32_t(rotation)] = k < 0 && e < 0 ? defaultMask : 1;
+    }
+    if (scale != -1)
+    {
+        const int16_t k = Binding(bindings.m_ScaleBindings, uint32_t(scale));
+        output.m_Scales[uint32_t(scale)] = k < 0 ? defaults.m_Scales[uint32_t(scale)] : Curves3(curves, k);
+        outputMask.m_Scales[uint32_t(scale)] = k < 0 ? defaultMask : 1;
+    }
+}
+
+void GetClipTransformStartStop(const ClipMuscleConstant& constant, const ClipValueBindings& bindings,
+    const ValueArrayMask& mask, int32_t position, int32_t rotation, int32_t scale, Xform& start, Xform& stop,
+    Xform& reference)
+{
+    const DeltaReader delta{constant};
+    const auto startOf = [&delta](int32_t c) { return delta.Start(c); };
+    const auto stopOf = [&delta](int32_t c) { return delta.Stop(c); };
+    const auto referenceOf = [&delta](int32_t c) { return delta.Reference(c); };
+    start.t = stop.t = reference.t = BlobFloat3{};
+    const int16_t t = position != -1 && MaskSelected(mask.m_Positions, position)
+                          ? Binding(bindings.m_PositionBindings, uint32_t(position))
+                          : int16_t(-1);
+    if (t >= 0)
+    {
+        start.t = ValueTriple(Lanes3(startOf, t));
+        stop.t = ValueTriple(Lanes3(stopOf, t));
+        reference.t = ValueTriple(Lanes3(referenceOf, t));
+    }
+    const BlobFloat4 identity{0.0f, 0.0f, 0.0f, 1.0f};
+    start.q = stop.q = reference.q = identity;
+    if (rotation != -1 && MaskSelected(mask.m_Quaternions, rotation))
+    {
+        const int16_t k = Binding(bindings.m_QuaternionBindings, uint32_t(rotation));
+        const int16_t e = Binding(bindings.m_EulerBindings, uint32_t(rotation));
+        if (k >= 0)
+        {
+            start.q = Lanes4(startOf, k);
+            stop.q = Lanes4(stopOf, k);
+            reference.q = Lanes4(referenceOf, k);
+        }
+        else if (e >= 0)
+        {
+            const int32_t order = Binding(bindings.m_RotationOrders, uint32_t(rotation));
+            const auto euler = [e, order](auto read) { return EulerDegreesToQuaternion(read(e), read(e + 1), read(e + 2), order); };
+            start.q = euler(startOf);
+            stop.q = euler(stopOf);
+            reference.q = euler(referenceOf);
+        }
+    }
+    const BlobFloat3 one{1.0f, 1.0f, 1.0f, 1.0f};
+    start.s = stop.s = reference.s = one;
+    const int16_t s = scale != -1 && MaskSelected(mask.m_Scales, scale) ? Binding(bindings.m_ScaleBindings, uint32_t(scale))
+                                                                    : int16_t(-1);
+    if (s >= 0)
+    {
+        start.s = ValueTriple(Lanes3(startOf, s));
+        stop.s = ValueTriple(Lanes3(stopOf, s));
+        reference.s = ValueTriple(Lanes3(referenceOf, s));
+    }
+}
+
+void SkeletonPoseFromValuesChain(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,
+    const SkeletonNodeBinding* bindings, const int32_t* map, SkeletonPose& output, int32_t node, int32_t stop)
+{
+    if (!OnChain(skeleton, node, stop))
+        return;
+    // Ancestors first, as the chain forms of the pose operations: a chain is at most as deep as
+    // the skeleton, whose parents come before their nodes.
+    SkeletonPoseFromValuesChain(skeleton, defaultPose, values, bindings, map, output,
+        skeleton.m_Node.Get()[node].m_ParentId, stop);
+    const uint32_t entry = uint32_t(map[node]);
+    const SkeletonNodeBinding& row = bindings[entry];
+    const Xform& fallback = defaultPose.m_X[entry];
+    Xform& x = output.m_X[node];
+    x.t = row.m_Position < values.m_Positions.size() ? ValueTriple(values.m_Positions[row.m_Position]) : fallback.t;
+    x.q = row.m_Quaternion < values.m_Quaternions.size() ? values.m_Quaternions[row.m_Quaternion] : fallback.q;
+    x.s = row.m_Scale < values.m_Scales.size() ? ValueTriple(values.m_Scales[row.m_Scale]) : fallback.s;
+}
+
+void SkeletonPoseToValues(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonNodeBinding* bindings,
+    ValueArray& values)
+{
+    for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+        NodeToValues(bindings[i], pose.m_X[i], values);
+}
+
+void SkeletonPoseToValuesChain(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonNodeBinding* bindings,
+    const int32_t* map, ValueArray& values, int32_t node, int32_t stop)
+{
+    // Each node writes only its own slots, so the order along the chain does not matter.
+    for (int32_t a = node; OnChain(skeleton, a, stop); a = skeleton.m_Node.Get()[a].m_ParentId)
+        NodeToValues(bindings[map[a]], pose.m_X[a], values);
+}

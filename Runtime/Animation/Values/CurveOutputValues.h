@@ -46,7 +46,36 @@ struct SkeletonNodeBinding
 };
 static_assert(sizeof(SkeletonNodeBinding) == 12, "three indices");
 
+/// One bound transform's three values (an index of −1 skips its part) from the sampled curves:
+/// bound parts from their curves with mask byte 1 (a quaternion of length 0 as the identity, Euler
+/// angles in their rotation order), unbound parts the defaults with `defaultMask`.
+void SetTransformValuesFromCurves(int32_t position, int32_t rotation, int32_t scale, const ValueArray& defaults,
+    const float* curves, const ClipValueBindings& bindings, ValueArray& output, ValueArrayMask& outputMask,
+    uint8_t defaultMask);
+/// One bound transform's values at the clip's start and stop and in its reference pose (the start
+/// when the clip has none); parts not bound, or not selected by the mask, give the identity.
+void GetClipTransformStartStop(const ClipMuscleConstant& constant, const ClipValueBindings& bindings,
+    const ValueArrayMask& mask, int32_t position, int32_t rotation, int32_t scale, Xform& start, Xform& stop,
+    Xform& reference);
+
 /// Nodes `firstNode` on of `output` from the values their bindings name, the default pose's where
 /// they name none (or a value past its array); nodes whose skip entry is not −1 are left alone.
 void SkeletonPoseFromValueArray(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,
     const SkeletonNodeBinding* bindings, SkeletonPose& output, const int32_t* skip, uint32_t firstNode);
+
+/// The chain from `node` up to `stop` (which is not written) of `output`, ancestors first: each
+/// node's row is `bindings[map[node]]`, unbound parts from the default pose's xform `map[node]`.
+void SkeletonPoseFromValuesChain(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,
+    const SkeletonNodeBinding* bindings, const int32_t* map, SkeletonPose& output, int32_t node, int32_t stop);
+/// Every node's t, q and s into the values its row binds (one row per node; unbound parts skipped).
+void SkeletonPoseToValues(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonNodeBinding* bindings,
+    ValueArray& values);
+/// The same copy under the name the curve binding code knows it by.
+inline void CopyPoseToValueArray(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonNodeBinding* bindings,
+    ValueArray& values)
+{
+    SkeletonPoseToValues(skeleton, pose, bindings, values);
+}
+/// The chain from `node` up to `stop` (not written), rows through `map`.
+void SkeletonPoseToValuesChain(const Skeleton& skeleton, const SkeletonPose& pose, const SkeletonNodeBinding* bindings,
+    const int32_t* map, ValueArray& values, int32_t node, int32_t stop);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -5,43 +6,61 @@
 #include "Runtime/Animation/Avatar/AvatarValidation.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Humanoid/Human.h"
+#include "Runtime/Animation/Humanoid/HumanoidTables.h"
 #include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 
 namespace
 {
-// A valid humanoid avatar: 4 avatar nodes, a 3-node humanoid skeleton, both index arrays, a hand.
+// A valid humanoid avatar: an avatar skeleton with one node above a humanoid skeleton whose nodes
+// carry the required bones from node 1 on, both index arrays, a hand, masses of the defaults.
 struct ValidAvatar
 {
     ChainedBlobAllocator blobs{kMemAnimation};
     AvatarConstant avatar;
     Human* human = nullptr;
+    uint32_t humanNodes = 1;
+    uint32_t avatarNodes = 0;
 
     ValidAvatar()
     {
-        Skeleton* skeleton = CreateSkeleton(4, 0, blobs);
-        for (int32_t i = 1; i < 4; ++i)
-            skeleton->m_Node[i].m_ParentId = i - 1;
+        for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
+            humanNodes += HumanBoneRequired(bone) ? 1 : 0;
+        avatarNodes = humanNodes + 1;
+        Skeleton* skeleton = CreateSkeleton(avatarNodes, 0, blobs);
+        for (uint32_t i = 1; i < avatarNodes; ++i)
+            skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
         avatar.m_AvatarSkeleton = skeleton;
         avatar.m_AvatarSkeletonPose = CreateSkeletonPose(*skeleton, blobs);
         human = new (blobs.Allocate(sizeof(Human), alignof(Human))) Human();
-        Skeleton* humanSkeleton = CreateSkeleton(3, 0, blobs);
-        humanSkeleton->m_Node[1].m_ParentId = 0;
-        humanSkeleton->m_Node[2].m_ParentId = 1;
+        Skeleton* humanSkeleton = CreateSkeleton(humanNodes, 1, blobs);
+        for (uint32_t i = 1; i < humanNodes; ++i)
+            humanSkeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
         human->m_Skeleton = humanSkeleton;
-        human->m_HumanBoneIndex[0] = 0;
-        human->m_HumanBoneIndex[7] = 2;
+        int32_t node = 1;
+        for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
+            if (HumanBoneRequired(bone))
+                human->m_HumanBoneIndex[bone] = node++;
         human->m_LeftHand = new (blobs.Allocate(sizeof(Hand), alignof(Hand))) Hand();
         avatar.m_Human = human;
-        AllocateBlobArray(avatar.m_HumanSkeletonIndexArray, 3, blobs);
-        AllocateBlobArray(avatar.m_HumanSkeletonReverseIndexArray, 4, blobs);
-        for (uint32_t i = 0; i < 3; ++i)
+        AllocateBlobArray(avatar.m_HumanSkeletonIndexArray, humanNodes, blobs);
+        AllocateBlobArray(avatar.m_HumanSkeletonReverseIndexArray, avatarNodes, blobs);
+        for (uint32_t i = 0; i < humanNodes; ++i)
             avatar.m_HumanSkeletonIndexArray[i] = int32_t(i + 1);
-        for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t i = 0; i < avatarNodes; ++i)
             avatar.m_HumanSkeletonReverseIndexArray[i] = int32_t(i) - 1;
         avatar.m_RootMotionBoneIndex = 3;
     }
+};
+
+enum class Outcome
+{
+    kValid,
+    /// Reported, the human dropped, the avatar kept as generic.
+    kGeneric,
+    /// Reported and refused.
+    kRefused,
 };
 } // namespace
 
@@ -51,26 +70,43 @@ TEST(AvatarValidation, IndicesOutsideWhatTheyIndexAreRefused)
     {
         const char* name;
         std::function<void(ValidAvatar&)> spoil;
+        Outcome outcome;
         const char* message;
     };
     const Case cases[] = {
-        {"a valid avatar", [](ValidAvatar&) {}, nullptr},
-        {"a human bone past the humanoid skeleton", [](ValidAvatar& v) { v.human->m_HumanBoneIndex[11] = 3; },
-            "Animation data 'Hero' is invalid: m_Human.m_HumanBoneIndex[11] = 3 is out of range"},
-        {"a finger bone past it", [](ValidAvatar& v) { v.human->m_LeftHand->m_HandBoneIndex[4] = 9; },
-            "Animation data 'Hero' is invalid: m_Human.m_LeftHand.m_HandBoneIndex[4] = 9 is out of range"},
-        {"a reverse index past the humanoid skeleton", [](ValidAvatar& v) { v.avatar.m_HumanSkeletonReverseIndexArray[2] = 3; },
-            "Animation data 'Hero' is invalid: m_HumanSkeletonReverseIndexArray[2] = 3 is out of range"},
-        {"a forward index past the avatar skeleton", [](ValidAvatar& v) { v.avatar.m_HumanSkeletonIndexArray[0] = 4; },
-            "Animation data 'Hero' is invalid: m_HumanSkeletonIndexArray[0] = 4 is out of range"},
-        {"a collider index without colliders", [](ValidAvatar& v) { v.human->m_ColliderIndex[3] = 0; },
+        {"a valid avatar", [](ValidAvatar&) {}, Outcome::kValid, nullptr},
+        {"a human bone past the humanoid skeleton", [](ValidAvatar& v) { v.human->m_HumanBoneIndex[11] = 99; },
+            Outcome::kGeneric, "Animation data 'Hero' is invalid: m_Human.m_HumanBoneIndex[11] = 99 is out of range"},
+        {"a finger bone past it", [](ValidAvatar& v) { v.human->m_LeftHand->m_HandBoneIndex[4] = 99; }, Outcome::kGeneric,
+            "Animation data 'Hero' is invalid: m_Human.m_LeftHand.m_HandBoneIndex[4] = 99 is out of range"},
+        {"a reverse index past the humanoid skeleton",
+            [](ValidAvatar& v) { v.avatar.m_HumanSkeletonReverseIndexArray[2] = int32_t(v.humanNodes); }, Outcome::kGeneric,
+            "Animation data 'Hero' is invalid: m_HumanSkeletonReverseIndexArray[2] = "},
+        {"a forward index past the avatar skeleton",
+            [](ValidAvatar& v) { v.avatar.m_HumanSkeletonIndexArray[0] = int32_t(v.avatarNodes); }, Outcome::kGeneric,
+            "Animation data 'Hero' is invalid: m_HumanSkeletonIndexArray[0] = "},
+        {"a collider index without colliders", [](ValidAvatar& v) { v.human->m_ColliderIndex[3] = 0; }, Outcome::kGeneric,
             "Animation data 'Hero' is invalid: m_Human.m_ColliderIndex[3] = 0 is out of range"},
-        {"a cyclic humanoid parent", [](ValidAvatar& v) { v.human->m_Skeleton->m_Node[1].m_ParentId = 2; },
+        {"a cyclic humanoid parent", [](ValidAvatar& v) { v.human->m_Skeleton->m_Node[1].m_ParentId = 2; }, Outcome::kGeneric,
             "Animation data 'Hero' is invalid: m_Node.m_ParentId[1] = 2 is out of range"},
-        {"a root-motion bone past the skeleton", [](ValidAvatar& v) { v.avatar.m_RootMotionBoneIndex = 4; },
-            "Animation data 'Hero' is invalid: m_RootMotionBoneIndex[0] = 4 is out of range"},
+        {"a humanoid axes index past its axes", [](ValidAvatar& v) { v.human->m_Skeleton->m_Node[2].m_AxesId = 1; },
+            Outcome::kGeneric, "Animation data 'Hero' is invalid: m_Node.m_AxesId[2] = 1 is out of range"},
+        {"a required bone without a node", [](ValidAvatar& v) { v.human->m_HumanBoneIndex[kHumanLeftFoot] = -1; },
+            Outcome::kGeneric, "Animation data 'Hero' is invalid: the required bone LeftFoot has no node"},
+        {"the hips at the root node", [](ValidAvatar& v) { v.human->m_HumanBoneIndex[kHumanHips] = 0; }, Outcome::kGeneric,
+            "Animation data 'Hero' is invalid: the bone Hips is the root node"},
+        {"the upper chest at the root node", [](ValidAvatar& v) { v.human->m_HumanBoneIndex[kHumanUpperChest] = 0; },
+            Outcome::kGeneric, "Animation data 'Hero' is invalid: the bone UpperChest is the root node"},
+        {"a negative mass", [](ValidAvatar& v) { v.human->m_HumanBoneMass[4] = -0.5f; }, Outcome::kGeneric,
+            "Animation data 'Hero' is invalid: m_Human.m_HumanBoneMass[4] = -0.5 is not a mass"},
+        {"a mass that is no number", [](ValidAvatar& v) { v.human->m_HumanBoneMass[2] = std::nanf(""); }, Outcome::kGeneric,
+            "Animation data 'Hero' is invalid: m_Human.m_HumanBoneMass[2] = nan is not a mass"},
+        {"an infinite mass", [](ValidAvatar& v) { v.human->m_HumanBoneMass[0] = INFINITY; }, Outcome::kGeneric,
+            "Animation data 'Hero' is invalid: m_Human.m_HumanBoneMass[0] = inf is not a mass"},
+        {"a root-motion bone past the skeleton", [](ValidAvatar& v) { v.avatar.m_RootMotionBoneIndex = int32_t(v.avatarNodes); },
+            Outcome::kRefused, "Animation data 'Hero' is invalid: m_RootMotionBoneIndex[0] = "},
         {"a pose shorter than its skeleton", [](ValidAvatar& v) { v.avatar.m_AvatarSkeletonPose->m_X.m_Count = 2; },
-            "Animation data 'Hero' is invalid: m_AvatarSkeletonPose.m_X[0] = 2 is out of range"},
+            Outcome::kRefused, "Animation data 'Hero' is invalid: m_AvatarSkeletonPose.m_X[0] = 2 is out of range"},
     };
     for (const Case& c : cases)
     {
@@ -78,10 +114,23 @@ TEST(AvatarValidation, IndicesOutsideWhatTheyIndexAreRefused)
         ValidAvatar valid;
         c.spoil(valid);
         LogCapture log;
-        EXPECT_EQ(ValidateAvatarConstant(valid.avatar, "Hero"), c.message == nullptr);
+        EXPECT_EQ(ValidateAvatarConstant(valid.avatar, "Hero"), c.outcome != Outcome::kRefused);
         if (c.message != nullptr)
         {
             EXPECT_TRUE(log.Contains(c.message)) << (log.Messages().empty() ? std::string() : log.Messages()[0]);
+        }
+        else
+        {
+            EXPECT_TRUE(log.Messages().empty());
+        }
+        if (c.outcome == Outcome::kGeneric)
+        {
+            EXPECT_TRUE(valid.avatar.m_Human.IsNull());
+            EXPECT_EQ(valid.avatar.m_HumanSkeletonIndexArray.m_Count + valid.avatar.m_HumanSkeletonReverseIndexArray.m_Count, 0u);
+        }
+        if (c.outcome == Outcome::kValid)
+        {
+            EXPECT_FALSE(valid.avatar.m_Human.IsNull());
         }
     }
     AvatarConstant empty;

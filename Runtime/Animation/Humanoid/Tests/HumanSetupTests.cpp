@@ -59,7 +59,9 @@ TEST(HumanSetup, AbsentBonesMassesEndOnTheBonesThatCarryThem)
         {
             sum += rig.human.m_HumanBoneMass[bone];
             if (rig.Node(bone) < 0)
+            {
                 EXPECT_EQ(rig.human.m_HumanBoneMass[bone], 0.0f) << HumanBoneName(bone);
+            }
         }
         EXPECT_NEAR(sum, 1.0f, 1e-6);
     }

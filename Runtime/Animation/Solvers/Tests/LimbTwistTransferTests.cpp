@@ -74,7 +74,9 @@ TEST(LimbTwistTransfer, TheFootsRollMovesIntoTheLowerLegAndTheFootStaysPut)
         EXPECT_GT(Dot3(after, direction), 1.0f - 1e-6f);
         EXPECT_LT(leg.FootTwist(), before * 0.5f);
         if (passes == 5)
+        {
             EXPECT_LT(leg.FootTwist(), 0.1f);
+        }
     }
 }
 

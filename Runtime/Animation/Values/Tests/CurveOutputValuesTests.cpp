@@ -231,3 +231,192 @@ TEST(CurveOutputValues, SkeletonPosesTakeBoundValuesFromTheirFirstNodeOn)
     DestroySkeleton(skeleton, blobs);
     EXPECT_EQ(blobs.GetLiveBlocks(), 0u);
 }
+
+namespace
+{
+// Two transforms' values (positions, quaternions, scales), their curve bindings and a mask.
+struct TransformValueRig
+{
+    CountingBlobAllocator blobs;
+    ValueArrayConstant* constant = nullptr;
+    ValueArray* defaults = nullptr;
+    ValueArray* output = nullptr;
+    ValueArrayMask* mask = nullptr;
+    int16_t positions[2] = {0, -1};
+    int16_t quaternions[2] = {3, -1};
+    int16_t euler[2] = {-1, 7};
+    int16_t orders[2] = {0, 0};
+    int16_t scales[2] = {-1, 10};
+    ClipValueBindings bindings;
+
+    TransformValueRig()
+    {
+        const uint32_t types[] = {kValueTypePosition, kValueTypePosition, kValueTypeQuaternion, kValueTypeQuaternion,
+            kValueTypeScale, kValueTypeScale};
+        constant = CreateValueArrayConstantFromTypes(types, 6, blobs);
+        defaults = CreateValueArray(*constant, blobs);
+        output = CreateValueArray(*constant, blobs);
+        mask = CreateValueArrayMask(*constant, blobs);
+        defaults->m_Positions[1] = BlobFloat4{4.0f, 5.0f, 6.0f, 0.0f};
+        defaults->m_Scales[0] = BlobFloat4{3.0f, 3.0f, 3.0f, 0.0f};
+        bindings.m_PositionBindings = positions;
+        bindings.m_QuaternionBindings = quaternions;
+        bindings.m_EulerBindings = euler;
+        bindings.m_RotationOrders = orders;
+        bindings.m_ScaleBindings = scales;
+    }
+    ~TransformValueRig()
+    {
+        DestroyValueArrayMask(mask, blobs);
+        BlobFree(output, blobs);
+        BlobFree(defaults, blobs);
+        DestroyValueArrayConstant(constant, blobs);
+        EXPECT_EQ(blobs.GetLiveBlocks(), 0u);
+    }
+};
+} // namespace
+
+TEST(TransformValues, OneTransformFromCurvesTakesBoundPartsAndDefaultsTheRest)
+{
+    TransformValueRig rig;
+    // Curves: position 0-2, quaternion 3-6 (all 0), Euler 7-9, scale 10-12.
+    const float curves[] = {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 90.0f, 0.0f, 0.0f, 2.0f, 2.5f, 3.0f};
+    SetTransformValuesFromCurves(0, 0, 0, *rig.defaults, curves, rig.bindings, *rig.output, *rig.mask, 7);
+    EXPECT_EQ(rig.output->m_Positions[0].y, 2.0f);
+    EXPECT_EQ(rig.mask->m_Positions[0], 1);
+    const BlobFloat4& q0 = rig.output->m_Quaternions[0];
+    EXPECT_TRUE(q0.x == 0.0f && q0.y == 0.0f && q0.z == 0.0f && q0.w == 1.0f) << "a quaternion of length 0 is the identity";
+    EXPECT_EQ(rig.mask->m_Quaternions[0], 1);
+    EXPECT_EQ(rig.output->m_Scales[0].x, 3.0f) << "unbound: the default";
+    EXPECT_EQ(rig.mask->m_Scales[0], 7);
+
+    // The second transform: its Euler curves in each order give 90° about x alone; its position
+    // index of −1 writes nothing.
+    for (int16_t order = 0; order < 6; ++order)
+    {
+        rig.orders[1] = order;
+        rig.output->m_Positions[1] = BlobFloat4{-1.0f, -1.0f, -1.0f, 0.0f};
+        SetTransformValuesFromCurves(-1, 1, 1, *rig.defaults, curves, rig.bindings, *rig.output, *rig.mask, 0);
+        const BlobFloat4& q = rig.output->m_Quaternions[1];
+        EXPECT_NEAR(q.x, 0.70710677f, 1e-6f) << order;
+        EXPECT_NEAR(q.w, 0.70710677f, 1e-6f) << order;
+        EXPECT_NEAR(q.y, 0.0f, 1e-6f) << order;
+        EXPECT_NEAR(q.z, 0.0f, 1e-6f) << order;
+        EXPECT_EQ(rig.output->m_Positions[1].x, -1.0f);
+        EXPECT_EQ(rig.output->m_Scales[1].y, 2.5f);
+    }
+    SetTransformValuesFromCurves(1, -1, -1, *rig.defaults, curves, rig.bindings, *rig.output, *rig.mask, 0);
+    EXPECT_EQ(rig.output->m_Positions[1].z, 6.0f);
+    EXPECT_EQ(rig.mask->m_Positions[1], 0);
+}
+
+TEST(TransformValues, ClipStartStopAndReferenceOfOneTransform)
+{
+    TransformValueRig rig;
+    ClipMuscleConstant muscle;
+    AllocateBlobArray(muscle.m_ValueArrayDelta, 13, rig.blobs);
+    for (uint32_t c = 0; c < 13; ++c)
+        muscle.m_ValueArrayDelta[c] = ValueDelta{float(c), float(c) + 10.0f};
+    ValueArrayMaskFill(*rig.mask, 1);
+    Xform start, stop, reference;
+    GetClipTransformStartStop(muscle, rig.bindings, *rig.mask, 0, 0, 0, start, stop, reference);
+    EXPECT_EQ(start.t.z, 2.0f);
+    EXPECT_EQ(stop.t.z, 12.0f);
+    EXPECT_EQ(std::memcmp(&reference, &start, sizeof(Xform)), 0) << "no reference pose: the start";
+    EXPECT_EQ(start.q.w, 6.0f) << "quaternion values are taken as stored";
+    EXPECT_EQ(stop.q.x, 13.0f);
+    EXPECT_EQ(start.s.x, 1.0f) << "no scale curve: one";
+
+    // Euler angles for the second transform's start, stop and reference.
+    AllocateBlobArray(muscle.m_ValueArrayReferencePose, 13, rig.blobs);
+    muscle.m_ValueArrayReferencePose[7] = 90.0f;
+    muscle.m_ValueArrayReferencePose[10] = 0.5f;
+    GetClipTransformStartStop(muscle, rig.bindings, *rig.mask, 1, 1, 1, start, stop, reference);
+    const BlobFloat4 expected = EulerDegreesToQuaternion(7.0f, 8.0f, 9.0f, 0);
+    EXPECT_EQ(std::memcmp(&start.q, &expected, 16), 0);
+    EXPECT_NEAR(reference.q.x, 0.70710677f, 1e-6f);
+    EXPECT_EQ(reference.s.x, 0.5f);
+    EXPECT_EQ(stop.s.y, 21.0f);
+    EXPECT_EQ(start.t.x, 0.0f) << "no position curve: zero";
+
+    // A mask byte clear: the identity, whatever the curves hold.
+    ValueArrayMaskClear(*rig.mask);
+    GetClipTransformStartStop(muscle, rig.bindings, *rig.mask, 0, 0, 0, start, stop, reference);
+    EXPECT_EQ(stop.t.z, 0.0f);
+    EXPECT_EQ(stop.q.w, 1.0f);
+    EXPECT_EQ(stop.q.x, 0.0f);
+    EXPECT_EQ(stop.s.z, 1.0f);
+    rig.blobs.Deallocate(muscle.m_ValueArrayReferencePose.data());
+    rig.blobs.Deallocate(muscle.m_ValueArrayDelta.data());
+}
+
+TEST(TransformValues, PosesAndValuesMeetForTheWholeSkeletonAndForOneChain)
+{
+    CountingBlobAllocator blobs;
+    // 0 ← 1 ← 2 ← 3 and 1 ← 4.
+    Skeleton* skeleton = CreateSkeleton(5, 0, blobs);
+    const int32_t parents[] = {-1, 0, 1, 2, 1};
+    for (int32_t i = 0; i < 5; ++i)
+        skeleton->m_Node.Get()[i].m_ParentId = parents[i];
+    SkeletonPose* pose = CreateSkeletonPose(*skeleton, blobs);
+    SkeletonPose* defaults = CreateSkeletonPose(*skeleton, blobs);
+    SkeletonPose* output = CreateSkeletonPose(*skeleton, blobs);
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        pose->m_X[i].t = BlobFloat3{float(i), 0.0f, 0.0f, 0.0f};
+        pose->m_X[i].q = BlobFloat4{0.0f, 0.0f, std::sin(0.1f * float(i)), std::cos(0.1f * float(i))};
+        pose->m_X[i].s = BlobFloat3{1.0f + float(i), 1.0f, 1.0f, 0.0f};
+        defaults->m_X[i].t = BlobFloat3{-float(i), -1.0f, 0.0f, 0.0f};
+        output->m_X[i].t.y = 99.0f;
+    }
+    const uint32_t types[] = {kValueTypePosition, kValueTypePosition, kValueTypePosition, kValueTypeQuaternion,
+        kValueTypeQuaternion, kValueTypeScale};
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(types, 6, blobs);
+    ValueArray* values = CreateValueArray(*constant, blobs);
+    // Node i's rows: 0 binds position 0; 1 position 1, quaternion 0, scale 0; 2 position 2 and
+    // quaternion 1; 3 nothing; 4 a position past the array.
+    SkeletonNodeBinding rows[5];
+    rows[0].m_Position = 0;
+    rows[1] = SkeletonNodeBinding{1, 0, 0};
+    rows[2].m_Position = 2;
+    rows[2].m_Quaternion = 1;
+    rows[4].m_Position = 9;
+    CopyPoseToValueArray(*skeleton, *pose, rows, *values);
+    EXPECT_EQ(values->m_Positions[0].x, 0.0f);
+    EXPECT_EQ(values->m_Positions[1].x, 1.0f);
+    EXPECT_EQ(values->m_Positions[2].x, 2.0f);
+    EXPECT_EQ(std::memcmp(&values->m_Quaternions[1], &pose->m_X[2].q, 16), 0);
+    EXPECT_EQ(values->m_Scales[0].x, 2.0f);
+
+    // A chain through the node-to-row map: node 3 up to (not including) node 1.
+    const int32_t map[] = {0, 1, 2, 3, 4};
+    ValueArray* fresh = CreateValueArray(*constant, blobs);
+    SkeletonPoseToValuesChain(*skeleton, *pose, rows, map, *fresh, 3, 1);
+    EXPECT_EQ(fresh->m_Positions[2].x, 2.0f);
+    EXPECT_EQ(fresh->m_Positions[1].x, 0.0f) << "the stop node is not written";
+    SkeletonPoseToValuesChain(*skeleton, *pose, rows, map, *fresh, 3, 3);
+    SkeletonPoseToValuesChain(*skeleton, *pose, rows, map, *fresh, -1, 0);
+    EXPECT_EQ(fresh->m_Positions[0].x, 0.0f);
+
+    SkeletonPoseFromValuesChain(*skeleton, *defaults, *values, rows, map, *output, 3, 0);
+    EXPECT_EQ(output->m_X[0].t.y, 99.0f) << "the stop node is not written";
+    EXPECT_EQ(output->m_X[1].t.x, 1.0f);
+    EXPECT_EQ(output->m_X[1].s.x, 2.0f);
+    EXPECT_EQ(std::memcmp(&output->m_X[2].q, &pose->m_X[2].q, 16), 0);
+    EXPECT_EQ(output->m_X[3].t.x, -3.0f) << "unbound: the default pose";
+    EXPECT_EQ(output->m_X[4].t.y, 99.0f) << "off the chain";
+    output->m_X[3].t.y = 98.0f;
+    SkeletonPoseFromValuesChain(*skeleton, *defaults, *values, rows, map, *output, 3, 3);
+    EXPECT_EQ(output->m_X[3].t.y, 98.0f) << "a chain that stops at itself writes nothing";
+    SkeletonPoseFromValuesChain(*skeleton, *defaults, *values, rows, map, *output, 4, -1);
+    EXPECT_EQ(output->m_X[4].t.x, -4.0f) << "a value past its array: the default pose";
+    EXPECT_EQ(output->m_X[0].t.x, 0.0f);
+
+    BlobFree(fresh, blobs);
+    BlobFree(values, blobs);
+    DestroyValueArrayConstant(constant, blobs);
+    for (SkeletonPose* p : {output, defaults, pose})
+        DestroySkeletonPose(p, blobs);
+    DestroySkeleton(skeleton, blobs);
+    EXPECT_EQ(blobs.GetLiveBlocks(), 0u);
+}

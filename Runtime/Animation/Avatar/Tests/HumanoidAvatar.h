@@ -1,0 +1,131 @@
+#pragma once
+// Test support: a set-up procedural humanoid inside a larger avatar skeleton, with the five
+// records an animator keeps. The humanoid skeleton is the one the avatar builder makes: its root
+// is the hips' parent, and a node between two bones (inside the neck) belongs to it. The avatar
+// skeleton puts two nodes the humanoid knows nothing of above it ("AvatarRoot", then "Offset",
+// turned and moved) and one below the left hand ("Prop"); the rig's own nodes follow in their
+// order with their IDs, so the humanoid skeleton maps onto avatar nodes 2 onwards. All from the
+// rig's counting allocator.
+#include <cmath>
+
+#include "Runtime/Animation/Avatar/AvatarEvaluation.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/ClipEvaluation/RootMotion.h"
+#include "Runtime/Animation/Solvers/HumanPoseToSkeletonPose.h"
+#include "Runtime/Animation/Solvers/SkeletonPoseToHumanPose.h"
+#include "Runtime/Animation/Solvers/Tests/SetUpHumanoid.h"
+#include "Runtime/Animation/Values/ValueArray.h"
+
+struct HumanoidAvatar
+{
+    static constexpr int32_t kAvatarRoot = 0;
+    static constexpr int32_t kOffset = 1;
+    static constexpr int32_t kFirstRigNode = 2;
+
+    SetUpHumanoid set;
+    Skeleton* avatarSkeleton = nullptr;
+    SkeletonPose* avatarPose = nullptr;
+    ValueArrayConstant* values = nullptr;
+    AvatarConstant* constant = nullptr;
+    AvatarInput* input = nullptr;
+    AvatarMemory* memory = nullptr;
+    AvatarWorkspace* workspace = nullptr;
+    AvatarOutput* output = nullptr;
+    int32_t prop = -1;
+
+    explicit HumanoidAvatar(ProceduralHumanoidOptions options = ExtraNodes()) : set(options)
+    {
+        BlobAllocator& a = set.rig.allocator;
+        const uint32_t rigNodes = set.rig.skeleton->m_Count;
+        const uint32_t count = rigNodes + 3;
+        prop = int32_t(count) - 1;
+        avatarSkeleton = CreateSkeleton(count, 0, a);
+        avatarPose = CreateSkeletonPose(*avatarSkeleton, a);
+        SkeletonNode* nodes = avatarSkeleton->m_Node.Get();
+        uint32_t* ids = avatarSkeleton->m_ID.Get();
+        nodes[kAvatarRoot] = SkeletonNode{-1, -1};
+        ids[kAvatarRoot] = 5000u;
+        nodes[kOffset] = SkeletonNode{kAvatarRoot, -1};
+        ids[kOffset] = 5001u;
+        Xform& offset = avatarPose->m_X[kOffset];
+        offset.t = BlobFloat3{0.3f, 0.1f, -0.2f, 0.0f};
+        offset.q = BlobFloat4{0.0f, std::sin(0.25f), 0.0f, std::cos(0.25f)};
+        for (uint32_t i = 0; i < rigNodes; ++i)
+        {
+            const int32_t parent = set.rig.skeleton->m_Node.Get()[i].m_ParentId;
+            nodes[kFirstRigNode + i] = SkeletonNode{parent < 0 ? kOffset : parent + kFirstRigNode, -1};
+            ids[kFirstRigNode + i] = set.rig.skeleton->m_ID.Get()[i];
+            avatarPose->m_X[kFirstRigNode + i] = set.rig.local->m_X[i];
+        }
+        nodes[prop] = SkeletonNode{kFirstRigNode + set.rig.Node(kHumanLeftHand), -1};
+        ids[prop] = 5002u;
+        avatarPose->m_X[prop].t = BlobFloat3{-0.05f, 0.02f, 0.0f, 0.0f};
+        avatarPose->m_X[prop].q = BlobFloat4{std::sin(0.2f), 0.0f, 0.0f, std::cos(0.2f)};
+
+        constant = CreateAvatarConstant(avatarSkeleton, avatarPose, avatarPose, &set.rig.human, nullptr, -1,
+            IdentityXform(), a);
+        input = CreateAvatarInput(a);
+        memory = CreateAvatarMemory(a);
+        workspace = CreateAvatarWorkspace(*constant, a);
+        output = CreateAvatarOutput(*constant, false, a);
+        values = CreateValueArrayConstant(1, 2, a);
+        AvatarOutputCreateValues(*output, true, *values, a);
+    }
+    ~HumanoidAvatar()
+    {
+        BlobAllocator& a = set.rig.allocator;
+        DestroyAvatarOutput(output, a);
+        DestroyValueArrayConstant(values, a);
+        DestroyAvatarWorkspace(workspace, a);
+        DestroyAvatarMemory(memory, a);
+        DestroyAvatarInput(input, a);
+        DestroyAvatarConstant(constant, a);
+        DestroySkeletonPose(avatarPose, a);
+        DestroySkeleton(avatarSkeleton, a);
+    }
+    HumanoidAvatar(const HumanoidAvatar&) = delete;
+    HumanoidAvatar& operator=(const HumanoidAvatar&) = delete;
+
+    static ProceduralHumanoidOptions ExtraNodes()
+    {
+        ProceduralHumanoidOptions options;
+        options.extraNodes = true;
+        options.armature = false;
+        return options;
+    }
+
+    RootMotionOutput& Motion() { return *output->rootMotion; }
+    HumanPose& Pose() { return *output->humanPose; }
+    /// Both poses the retarget reads set to `pose`.
+    void SetPose(const HumanPose& pose)
+    {
+        *output->humanPose = pose;
+        *output->humanPoseBase = pose;
+    }
+
+    /// `muscles` on the rig measured back, so the goals sit where the pose puts the limbs.
+    HumanPose Measured(const HumanPose& muscles)
+    {
+        HumanPose work, pose;
+        HumanPoseClear(pose);
+        HumanPoseToSkeletonPose(set.rig.human, muscles, nullptr, IdentityXform(), work, set.Local(), set.Global());
+        SkeletonPoseToHumanPose(set.rig.human, set.Local(), pose, set.Global(), set.Scratch(0), set.Scratch(1),
+            set.Scratch(2), nullptr);
+        return pose;
+    }
+
+    /// One frame in the animator's order: feet pivot, root motion, retarget (with the foot goals
+    /// when the input asks), IK and the skeleton pose write.
+    void Frame(float dt, const HumanPose& pose)
+    {
+        input->deltaTime = dt;
+        Motion().deltaTime = BlobFloat4{dt, 0.0f, 0.0f, 0.0f};
+        AvatarEvaluateFeetPivot(*constant, *input, *memory, *workspace, *output);
+        AvatarAccumulateRootMotion(*constant, *input, *output, *memory, *workspace);
+        SetPose(pose);
+        AvatarRetargetHumanPose(*constant, *input, *output, *memory, *workspace, false);
+        AvatarEvaluateIK(*constant, *input, *output, *memory, *workspace, workspace->refreshGoalHints != 0);
+        AvatarWriteSkeletonPose(*constant, *input, *output, *memory, *workspace);
+        memory->UpdateFirstEval(dt);
+    }
+};
