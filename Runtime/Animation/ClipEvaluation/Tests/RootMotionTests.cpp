@@ -136,13 +136,13 @@ TEST(RootMotion, ClipsWithoutMotionGiveTheClearedOutputAndMirroringANonHumanChan
 {
     ClipMuscleConstant none;
     RootMotionOutput cleared;
-    std::memset(&cleared, 0x5A, sizeof(cleared));
+    std::memset(static_cast<void*>(&cleared), 0x5A, sizeof(cleared));
     RootMotionOutputClear(cleared);
     EXPECT_EQ(cleared.rootX.q.w, 1.0f);
     EXPECT_EQ(cleared.spareX.s.w, 1.0f);
     EXPECT_EQ(cleared.horizontalWeight, 0.0f);
     RootMotionOutput out;
-    std::memset(&out, 0x5A, sizeof(out));
+    std::memset(static_cast<void*>(&out), 0x5A, sizeof(out));
     ClipEvaluationInput input;
     input.time = 0.5f;
     const float values[1] = {0.0f};
@@ -317,8 +317,8 @@ TEST(RootMotion, TheFourLaneFormGivesTheScalarFormsBits)
         const bool human = flag();
 
         RootMotionOutput scalar, lanes;
-        std::memset(&scalar, 0x5a, sizeof(scalar));
-        std::memset(&lanes, 0x5a, sizeof(lanes));  // the same padding bytes in both
+        std::memset(static_cast<void*>(&scalar), 0x5a, sizeof(scalar));
+        std::memset(static_cast<void*>(&lanes), 0x5a, sizeof(lanes));  // the same padding bytes in both
         EvaluateRootMotion(constant, input, previous, current, scalar, human);
         EvaluateRootMotion4(constant, input, previous, current, lanes, human);
         EXPECT_TRUE(SameBytes(scalar, lanes)) << "run " << run << ", motion curves " << motionCurves << ", human " << human;
