@@ -53,21 +53,22 @@ ParticleEmitter* FindEmitter(const GameObject& gameObject)
     return static_cast<ParticleEmitter*>(FindComponentOfType(gameObject, *ParticleEmitter::GetClassTypeRecord()));
 }
 
-void InitializeParticleRendererClass()
+} // namespace
+
+void RegisterParticleRendererUpdates()
 {
     RendererUpdateManager* updates = GetRendererUpdateManager();
     if (updates != nullptr && updates->GetSlot(kRendererTypeLegacyParticle).m_Change != &UpdateParticleRendererBounds)
         RegisterRendererTypeUpdates(*updates, kRendererTypeLegacyParticle, &UpdateParticleRendererBounds,
             &BeginStandardRendererUpdate, &BeginStandardSingleRendererUpdate, &EndStandardRendererUpdate);
 }
-} // namespace
 
 QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(ParticleRenderer, kParticleRendererClassID)
 
 void RegisterParticleRendererType()
 {
     RegisterCatalogueClass(kParticleRendererClassID, &ParticleRenderer::CreateInstance, int32_t(sizeof(ParticleRenderer)),
-        ClassCallbacks{&InitializeParticleRendererClass, nullptr, nullptr});
+        ClassCallbacks{&RegisterParticleRendererUpdates, nullptr, nullptr});
 }
 
 ParticleRenderer::ParticleRenderer(MemLabelIdentifier label, ObjectCreationMode mode)

@@ -80,5 +80,7 @@ private:
 /// changed: the emitter's particle bounds, grown by the stretched tails and the largest size.
 void UpdateParticleRendererBounds(void* jobData, int32_t firstIndex, const TransformHandle* handles, const uint64_t* masks,
     int32_t count);
+/// The bounds update of renderer type 5, registered once (the class initialisation calls it).
+void RegisterParticleRendererUpdates();
 /// Registers class 26 and its bounds update.
 void RegisterParticleRendererType();
