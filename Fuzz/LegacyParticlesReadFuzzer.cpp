@@ -1,14 +1,17 @@
-// One legacy particle component from untrusted bytes (the ellipsoid or mesh emitter, the animator
-// or the world collider) on a GameObject that carries the other three at their defaults, then 30
-// frames of the emitter driving its animator and collider over a fixture mesh and a floor the
-// collider's rays meet. Checked on every input:
+// One legacy particle component from untrusted bytes (the ellipsoid or mesh emitter, the animator,
+// the world collider or the renderer) on a GameObject that carries the others at their defaults,
+// then 30 frames of the emitter driving its animator and collider over a fixture mesh and a floor
+// the collider's rays meet, and the renderer's node and quads of what is left. Checked on every
+// input:
 // - every read is refused or yields components whose frames finish with at most 16,250 particles
-//   (the sanitizer catches any read outside the particles, the mesh or the vertex data);
-// - "Particles" memory is back where it was once the GameObject is destroyed.
+//   (the sanitizer catches any read outside the particles, the mesh, the vertex data, the frame
+//   table or the quads);
+// - "Particles" and "TempJobAlloc" memory are back where they were once the node is released and
+//   the GameObject destroyed.
 //
 // Input: byte 0 bits 0-1 pick the component (0 ellipsoid emitter, 1 mesh emitter, 2 animator,
-// 3 collider), bit 2 the read (type-checked under the current layout, else binary); the rest is
-// the component's record. A stored mesh reference of 1 names the fixture mesh.
+// 3 collider; bit 3 set: the renderer instead), bit 2 the read (type-checked under the current
+// layout, else binary); the rest is the component's record. A stored mesh reference of 1 names the fixture mesh.
 // QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the classes' own writers.
 #include <cstdint>
 #include <cstdlib>
@@ -26,10 +29,15 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/LegacyParticleQuads.h"
 #include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
@@ -89,7 +97,30 @@ enum LegacyFuzzTarget
     kFuzzMesh = 1,
     kFuzzAnimator = 2,
     kFuzzCollider = 3,
+    kFuzzRendererBit = 8,
 };
+
+// A camera's node of the renderer and its quads; the node's copies released again.
+void DrawOnce(ParticleRenderer& renderer)
+{
+    const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    RenderNodeQueue queue;
+    RenderNodeFlattenContext context;
+    context.m_Renderer = &renderer;
+    context.m_NodeIndex = uint32_t(queue.AddNode());
+    const uint32_t index = renderer.AddAsRenderNode(queue, context);
+    if (index != kNoRenderNode)
+    {
+        RenderNode& node = queue.GetNode(index);
+        const auto* data = static_cast<const LegacyParticleNodeData*>(node.m_CustomData);
+        QUELT_FUZZ_CHECK(data != nullptr && data->particleCount <= kMaxLegacyParticleCount, "a node without its particles");
+        QUELT_FUZZ_CHECK((data->frameCount == 0) == (data->frames == nullptr), "a frame count without its table");
+        std::vector<LegacyParticleVertex> vertices(size_t(data->particleCount) * 4);
+        GenerateLegacyParticleQuads(vertices.data(), *data, false);
+        node.m_CleanupCallback(queue, index);
+    }
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == jobBytes, "a node's particle copy outlived it");
+}
 
 template<class T>
 T& Find(GameObject& gameObject)
@@ -112,8 +143,10 @@ bool ReadInto(T& component, const char* name, bool typeChecked, const uint8_t* d
 
 GameObject& MakeHolder(bool meshEmitter)
 {
-    GameObject& gameObject = meshEmitter ? CreateGameObject("legacy", {"Transform", "MeshParticleEmitter", "ParticleAnimator", "WorldParticleCollider"})
-                                         : CreateGameObject("legacy", {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator", "WorldParticleCollider"});
+    GameObject& gameObject = meshEmitter
+        ? CreateGameObject("legacy", {"Transform", "MeshParticleEmitter", "ParticleAnimator", "WorldParticleCollider", "ParticleRenderer"})
+        : CreateGameObject("legacy", {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator", "WorldParticleCollider", "ParticleRenderer"});
+    Find<ParticleRenderer>(gameObject).Reset();
     Find<WorldParticleCollider>(gameObject).Reset();
     return gameObject;
 }
@@ -149,6 +182,16 @@ void WriteSeeds(const char* folder)
     collider.SetCollisionEnergyLoss(0.5f);
     collider.SetMinKillVelocity(1.0f);
     write("collider-lossy", kFuzzCollider, WriteFuzzRoot(collider, "WorldParticleCollider"));
+    ParticleRenderer& renderer = Find<ParticleRenderer>(ellipsoidHolder);
+    write("renderer-defaults", kFuzzRendererBit, WriteFuzzRoot(renderer, "ParticleRenderer"));
+    renderer.SetRenderMode(3);
+    renderer.SetVelocityScale(0.5f);
+    renderer.SetUVAnimationXTile(4);
+    renderer.SetUVAnimationYTile(2);
+    renderer.SetUVAnimationCycles(3.0f);
+    write("renderer-stretched-tiles", kFuzzRendererBit, WriteFuzzRoot(renderer, "ParticleRenderer"));
+    renderer.SetRenderMode(2);
+    write("renderer-sorted-tiles", kFuzzRendererBit, WriteFuzzRoot(renderer, "ParticleRenderer"));
     DestroyGameObject(ellipsoidHolder);
 
     GameObject& meshHolder = MakeHolder(true);
@@ -178,12 +221,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int target = data[0] & 3;
     const bool typeChecked = (data[0] & 4) != 0;
+    const bool rendererRecord = (data[0] & kFuzzRendererBit) != 0;
     const int64_t particleBytes = GetMemoryLabelLiveBytes(kMemParticles);
 
     GameObject& holder = MakeHolder(target == kFuzzMesh);
     bool read = true;
-    switch (target)
+    ParticleRenderer& renderer = Find<ParticleRenderer>(holder);
+    switch (rendererRecord ? -1 : target)
     {
+        case -1:
+            read = ReadInto(renderer, "ParticleRenderer", typeChecked, data + 1, size - 1);
+            renderer.CheckConsistency();
+            renderer.RebuildUVFrames();
+            break;
         case kFuzzEllipsoid:
             read = ReadInto(Find<EllipsoidParticleEmitter>(holder), "EllipsoidParticleEmitter", typeChecked, data + 1, size - 1);
             break;
@@ -212,8 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             emitter.UpdateParticleSystem(kLegacyFuzzStep);
             QUELT_FUZZ_CHECK(emitter.GetParticles().size() <= size_t(kMaxLegacyParticleCount), "more particles than the cap");
         }
-        emitter.EmitFromScript(int(data[0]) - 3);
+        emitter.EmitFromScript(int(data[0] & 7) - 3);
         QUELT_FUZZ_CHECK(emitter.GetParticles().size() <= size_t(kMaxLegacyParticleCount), "script emission passed the cap");
+        DrawOnce(renderer);
     }
     DestroyGameObject(holder);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemParticles) == particleBytes, "particle memory outlived the emitter");

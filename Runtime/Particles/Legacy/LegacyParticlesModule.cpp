@@ -7,6 +7,7 @@
 #include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
@@ -34,6 +35,7 @@ void RegisterLegacyParticlesModule()
 {
     RegisterParticleAnimatorType();
     RegisterEllipsoidParticleEmitterType();
+    RegisterParticleRendererType();
     RegisterWorldParticleColliderType();
     RegisterMeshParticleEmitterType();
     RegisterParticleEmitterType();

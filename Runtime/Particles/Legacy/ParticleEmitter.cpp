@@ -14,6 +14,7 @@
 #include "Runtime/Particles/Legacy/LegacyScriptParticles.h"
 #include "Runtime/Particles/Legacy/LegacyTimedEmission.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
@@ -169,6 +170,9 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
         FindComponentOfType(gameObject, *WorldParticleCollider::GetClassTypeRecord()));
     if (collider != nullptr)
         collider->UpdateParticleCollider(m_Particles, m_UpdateData, deltaTime);
+    auto* renderer = static_cast<ParticleRenderer*>(FindComponentOfType(gameObject, *ParticleRenderer::GetClassTypeRecord()));
+    if (renderer != nullptr)
+        renderer->UpdateParticleRenderer();
 }
 
 void ParticleEmitter::TimedEmit(float deltaTime)
