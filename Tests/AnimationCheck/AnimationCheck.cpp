@@ -2,6 +2,7 @@
 // the tests.
 //
 //   QueltAnimationCheck clip-sample FIXTURE T0 T1
+//   QueltAnimationCheck state-trace CONTROLLER SCRIPT   (StateTrace.cpp)
 //
 // reads a text clip (per curve a line "NAME: time value inSlope outSlope ..." naming one of the
 // 161 muscle curve slots; flag lines "loop 1", "mirror 1", "loopBlend 1", "cycleOffset 0.25";
@@ -27,6 +28,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Tests/AnimationCheck/StateTrace.h"
 
 namespace
 {
@@ -223,10 +225,25 @@ int ClipSample(const char* path, float t0, float t1)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: QueltAnimationCheck clip-sample FIXTURE T0 T1\n");
+    std::fprintf(stderr, "usage: QueltAnimationCheck clip-sample FIXTURE T0 T1\n"
+                         "       QueltAnimationCheck state-trace CONTROLLER SCRIPT\n");
     return 2;
 }
 } // namespace
+
+bool ReadTextClipTimes(const char* path, float& start, float& stop)
+{
+    TextClip text;
+    if (!ReadTextClip(path, text))
+        return false;
+    start = stop = 0.0f;
+    for (const AnimationCurveFloat& curve : text.curves)
+    {
+        start = std::min(start, curve.GetKey(0).time);
+        stop = std::max(stop, curve.GetKey(curve.GetKeyCount() - 1).time);
+    }
+    return true;
+}
 
 int main(int argc, char** argv)
 {
@@ -236,6 +253,8 @@ int main(int argc, char** argv)
     int status = 2;
     if (argc == 5 && std::strcmp(argv[1], "clip-sample") == 0)
         status = ClipSample(argv[2], std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr));
+    else if (argc == 4 && std::strcmp(argv[1], "state-trace") == 0)
+        status = StateTrace(argv[2], argv[3]);
     else
         status = Usage();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
