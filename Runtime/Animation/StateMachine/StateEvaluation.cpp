@@ -45,7 +45,7 @@ uint32_t MotionSetCount(const StateMachineOutput& output, const StateMachineMemo
 
 int32_t StartActivity(int32_t firstEval)
 {
-    return firstEval == 1 ? kActivityEnter : kActivityUpdate;
+    return firstEval == 1 ? static_cast<int32_t>(kActivityEnter) : static_cast<int32_t>(kActivityUpdate);
 }
 }
 
@@ -270,7 +270,7 @@ void DispatchActivity(int32_t code, const StateMachineMemory& memory, StateMachi
             if (weight <= 0.0f)
                 continue;
             if (StateClipPlayable* playable = side->GetInputClip(j))
-                playable->Settings().m_Activity = weight > 0.0f ? code : kActivityNone;
+                playable->Settings().m_Activity = weight > 0.0f ? code : static_cast<int32_t>(kActivityNone);
         }
     }
 }

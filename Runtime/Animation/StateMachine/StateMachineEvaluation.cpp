@@ -233,7 +233,7 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, const ValueArr
         if (dispatcher != nullptr && dispatcher->WantsStateMachineMessages() && !dispatcher->IsMuted())
         {
             dispatcher->Send(selector->m_FullPathID, input.layerIndex,
-                selector->m_IsEntry ? kActivityStateMachineEnter : kActivityStateMachineExit);
+                selector->m_IsEntry ? uint32_t(kActivityStateMachineEnter) : uint32_t(kActivityStateMachineExit));
             if (!dispatcher->IsValid())
                 return 0;
         }

@@ -9,13 +9,13 @@
 
 namespace
 {
-constexpr uint32_t kX = 11, kY = 12;
+constexpr uint32_t kTreeX = 11, kTreeY = 12;
 
 // A tree built from nodes, its evaluation records, and the parameters it reads.
 struct TreeFixture
 {
     CountingBlobAllocator blobs;
-    TestParameters parameters{blobs, {{kX, kValueTypeFloat}, {kY, kValueTypeFloat}, {21, kValueTypeFloat}, {22, kValueTypeFloat},
+    TestParameters parameters{blobs, {{kTreeX, kValueTypeFloat}, {kTreeY, kValueTypeFloat}, {21, kValueTypeFloat}, {22, kValueTypeFloat},
                                          {23, kValueTypeFloat}}};
     TreeFixture() : liveBefore(blobs.GetLiveBlocks()) {}
     size_t liveBefore = 0;
@@ -58,7 +58,7 @@ std::vector<BlendTreeNodeConstant*> OneDimensionalTree(CountingBlobAllocator& bl
     for (uint32_t i = 0; i < thresholds.size(); ++i)
         children.push_back(i + 1);
     std::vector<BlendTreeNodeConstant*> nodes{
-        CreateBlend1DNodeConstant(kX, static_cast<uint32_t>(thresholds.size()), children.data(), thresholds.data(), blobs)};
+        CreateBlend1DNodeConstant(kTreeX, static_cast<uint32_t>(thresholds.size()), children.data(), thresholds.data(), blobs)};
     for (uint32_t i = 0; i < thresholds.size(); ++i)
         nodes.push_back(CreateLeafNodeConstant(i, 1.0f, 0.0f, false, blobs));
     return nodes;
@@ -70,7 +70,7 @@ std::vector<BlendTreeNodeConstant*> TwoDimensionalTree(CountingBlobAllocator& bl
     for (uint32_t i = 0; i < positions.size(); ++i)
         children.push_back(i + 1);
     std::vector<BlendTreeNodeConstant*> nodes{
-        CreateBlend2DNodeConstant(kX, kY, type, static_cast<uint32_t>(positions.size()), children.data(), positions.data(), blobs)};
+        CreateBlend2DNodeConstant(kTreeX, kTreeY, type, static_cast<uint32_t>(positions.size()), children.data(), positions.data(), blobs)};
     for (uint32_t i = 0; i < positions.size(); ++i)
         nodes.push_back(CreateLeafNodeConstant(i, 1.0f, 0.0f, false, blobs));
     return nodes;
@@ -116,7 +116,7 @@ TEST(BlendTree, OneDimensionalWeightsAreNotNormalised)
     {
         TreeFixture fixture;
         fixture.Build(OneDimensionalTree(fixture.blobs, c.thresholds), 3);
-        fixture.parameters.SetFloat(kX, c.value);
+        fixture.parameters.SetFloat(kTreeX, c.value);
         fixture.Evaluate();
         const std::vector<float> weights = LeafWeights(fixture, 3);
         for (size_t i = 0; i < weights.size(); ++i)
@@ -129,7 +129,7 @@ TEST(BlendTree, MoreWeightedLeavesThanEntriesStopAtTheOutputsEnd)
     TreeFixture fixture;
     fixture.Build(OneDimensionalTree(fixture.blobs, {0.0f, 0.0f, 0.0f}));
     ASSERT_EQ(fixture.output->m_ClipCount, 2u) << "a 1D node blends two neighbours at most";
-    fixture.parameters.SetFloat(kX, 0.0f);
+    fixture.parameters.SetFloat(kTreeX, 0.0f);
     fixture.Evaluate();
     EXPECT_EQ(fixture.Weights(), (std::vector<float>{1.0f, 1.0f}));
     EXPECT_EQ(fixture.output->m_Clips[1].m_LeafOrdinal, 1u);
@@ -149,15 +149,15 @@ TEST(BlendTree, SimpleDirectionalSharesAtTheOriginAndBetweenDirections)
         // the centre gets nothing.
         TreeFixture fixture;
         fixture.Build(TwoDimensionalTree(fixture.blobs, kBlendTreeSimpleDirectional2D, {{0, 0}, {1, 0}, {0, 1}}));
-        fixture.parameters.SetFloat(kX, 0.25f);
-        fixture.parameters.SetFloat(kY, 0.25f);
+        fixture.parameters.SetFloat(kTreeX, 0.25f);
+        fixture.parameters.SetFloat(kTreeY, 0.25f);
         fixture.Evaluate();
         std::vector<float> w = LeafWeights(fixture, 3);
         EXPECT_NEAR(w[0], 0.5f, 1e-6f);
         EXPECT_NEAR(w[1], 0.25f, 1e-6f);
         EXPECT_NEAR(w[2], 0.25f, 1e-6f);
-        fixture.parameters.SetFloat(kX, 2.0f);
-        fixture.parameters.SetFloat(kY, 2.0f);
+        fixture.parameters.SetFloat(kTreeX, 2.0f);
+        fixture.parameters.SetFloat(kTreeY, 2.0f);
         fixture.Evaluate();
         w = LeafWeights(fixture, 3);
         EXPECT_EQ(w[0], 0.0f);
@@ -192,8 +192,8 @@ TEST(BlendTree, FreeformCartesianGridWeightsSumToOneAndAreOneHotAtChildren)
     for (int sy = 0; sy <= 20; ++sy)
         for (int sx = 0; sx <= 20; ++sx)
         {
-            fixture.parameters.SetFloat(kX, -1.0f + 0.1f * sx);
-            fixture.parameters.SetFloat(kY, -1.0f + 0.1f * sy);
+            fixture.parameters.SetFloat(kTreeX, -1.0f + 0.1f * sx);
+            fixture.parameters.SetFloat(kTreeY, -1.0f + 0.1f * sy);
             fixture.Evaluate();
             float sum = 0.0f;
             for (float w : LeafWeights(fixture, 9))
@@ -205,8 +205,8 @@ TEST(BlendTree, FreeformCartesianGridWeightsSumToOneAndAreOneHotAtChildren)
         }
     for (uint32_t c = 0; c < 9; ++c)
     {
-        fixture.parameters.SetFloat(kX, grid[c].x);
-        fixture.parameters.SetFloat(kY, grid[c].y);
+        fixture.parameters.SetFloat(kTreeX, grid[c].x);
+        fixture.parameters.SetFloat(kTreeY, grid[c].y);
         fixture.Evaluate();
         const std::vector<float> w = LeafWeights(fixture, 9);
         for (uint32_t i = 0; i < 9; ++i)
@@ -224,7 +224,7 @@ TEST(BlendTree, FreeformCartesianWithoutAnyInfluenceSharesEvenly)
         vector = BlendPoint{5.0f, 0.0f};
     for (MotionNeighborList& list : data.m_ChildNeighborListArray)
         ASSERT_EQ(list.m_NeighborArray.size(), 1u);
-    fixture.parameters.SetFloat(kX, 3.0f);
+    fixture.parameters.SetFloat(kTreeX, 3.0f);
     fixture.Evaluate();
     const std::vector<float> w = LeafWeights(fixture, 2);
     EXPECT_EQ(w[0], 0.5f);
@@ -290,7 +290,7 @@ TEST(BlendTree, UnweightedLeavesStillAdvanceTheOrdinal)
 {
     TreeFixture fixture;
     fixture.Build(OneDimensionalTree(fixture.blobs, {0.0f, 1.0f, 2.0f}));
-    fixture.parameters.SetFloat(kX, 1.5f);
+    fixture.parameters.SetFloat(kTreeX, 1.5f);
     fixture.Evaluate();
     ASSERT_EQ(fixture.Weights().size(), 2u);
     EXPECT_EQ(fixture.output->m_Clips[0].m_LeafOrdinal, 1u);
@@ -304,13 +304,13 @@ TEST(BlendTree, LeavesCarryTheProductOfWeightsAndTheirSettings)
     TreeFixture fixture;
     const uint32_t rootChildren[] = {1, 2}, innerChildren[] = {3, 4};
     const float rootThresholds[] = {0.0f, 1.0f}, innerThresholds[] = {0.0f, 1.0f};
-    fixture.Build({CreateBlend1DNodeConstant(kX, 2, rootChildren, rootThresholds, fixture.blobs),
+    fixture.Build({CreateBlend1DNodeConstant(kTreeX, 2, rootChildren, rootThresholds, fixture.blobs),
                       CreateLeafNodeConstant(0, 2.0f, 0.25f, true, fixture.blobs),
-                      CreateBlend1DNodeConstant(kY, 2, innerChildren, innerThresholds, fixture.blobs),
+                      CreateBlend1DNodeConstant(kTreeY, 2, innerChildren, innerThresholds, fixture.blobs),
                       CreateLeafNodeConstant(1, 0.0f, 0.0f, false, fixture.blobs), CreateLeafNodeConstant(2, 1.0f, 0.0f, false, fixture.blobs)},
         3);
-    fixture.parameters.SetFloat(kX, 0.5f);
-    fixture.parameters.SetFloat(kY, 0.25f);
+    fixture.parameters.SetFloat(kTreeX, 0.5f);
+    fixture.parameters.SetFloat(kTreeY, 0.25f);
     fixture.Evaluate();
     ASSERT_EQ(fixture.Weights(), (std::vector<float>{0.5f, 0.375f, 0.125f}));
     EXPECT_EQ(fixture.output->m_Clips[0].m_ReciprocalDuration, 0.5f);
@@ -325,7 +325,7 @@ TEST(BlendTree, AnalysesCountBlendedClipsAndParameters)
     const uint32_t direct[] = {1, 2, 3}, directIds[] = {21, 22, 21}, inner[] = {4, 5, 6};
     const float thresholds[] = {0.0f, 1.0f, 2.0f};
     BlendTreeNodeConstant* nodes[] = {CreateDirectNodeConstant(3, direct, directIds, false, blobs),
-        CreateBlend1DNodeConstant(kX, 3, inner, thresholds, blobs), CreateLeafNodeConstant(3, 1, 0, false, blobs),
+        CreateBlend1DNodeConstant(kTreeX, 3, inner, thresholds, blobs), CreateLeafNodeConstant(3, 1, 0, false, blobs),
         CreateLeafNodeConstant(4, 1, 0, false, blobs), CreateLeafNodeConstant(0, 1, 0, false, blobs),
         CreateLeafNodeConstant(1, 1, 0, false, blobs), CreateLeafNodeConstant(2, 1, 0, false, blobs)};
     BlendTreeConstant* tree = CreateBlendTreeConstant(nodes, 7, blobs);
@@ -336,7 +336,7 @@ TEST(BlendTree, AnalysesCountBlendedClipsAndParameters)
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(ids[0], 21u);
     EXPECT_EQ(ids[1], 22u);
-    EXPECT_EQ(ids[2], kX);
+    EXPECT_EQ(ids[2], kTreeX);
     DestroyBlendTreeConstant(tree, blobs);
     EXPECT_EQ(blobs.GetLiveBlocks(), 0u);
 

@@ -10,13 +10,13 @@
 
 namespace
 {
-constexpr uint32_t kSpeedParameter = 1, kCycleParameter = 2, kMirrorParameter = 3, kBlend = 4;
+constexpr uint32_t kEvalSpeed = 1, kEvalCycle = 2, kEvalMirror = 3, kEvalBlend = 4;
 
-ControllerBuild OneState(StateBuild state, uint32_t motionSets = 1)
+ControllerBuild EvalOneState(StateBuild state, uint32_t motionSets = 1)
 {
     ControllerBuild build;
-    build.parameters = {{kSpeedParameter, kValueTypeFloat, 1.0f}, {kCycleParameter, kValueTypeFloat, 0.0f},
-        {kMirrorParameter, kValueTypeBool, 0.0f}, {kBlend, kValueTypeFloat, 0.0f}};
+    build.parameters = {{kEvalSpeed, kValueTypeFloat, 1.0f}, {kEvalCycle, kValueTypeFloat, 0.0f},
+        {kEvalMirror, kValueTypeBool, 0.0f}, {kEvalBlend, kValueTypeFloat, 0.0f}};
     StateMachineBuild machine;
     machine.motionSetCount = motionSets;
     machine.states = {std::move(state)};
@@ -24,12 +24,12 @@ ControllerBuild OneState(StateBuild state, uint32_t motionSets = 1)
     return build;
 }
 
-// Three leaves under a 1D node on kBlend at 0, 1 and 2: clips 0, 1, 2.
+// Three leaves under a 1D node on kEvalBlend at 0, 1 and 2: clips 0, 1, 2.
 MotionDescription ThreeLeafMotion(bool mirroredMiddle = false)
 {
     MotionDescription motion;
     NodeDescription root;
-    root.parameterId = kBlend;
+    root.parameterId = kEvalBlend;
     root.children = {1, 2, 3};
     root.thresholds = {0.0f, 1.0f, 2.0f};
     motion.nodes.push_back(root);
@@ -57,9 +57,9 @@ TEST(StateEvaluation, SpeedComesFromItsMagnitudeTheMultiplierAndTheInput)
     {
         StateBuild state = ClipState("A", 0, 100);
         state.state.speed = c.speed;
-        state.state.speedParamId = kSpeedParameter;
-        StateMachineRig rig(OneState(state));
-        rig.driver->SetFloat(kSpeedParameter, c.multiplier);
+        state.state.speedParamId = kEvalSpeed;
+        StateMachineRig rig(EvalOneState(state));
+        rig.driver->SetFloat(kEvalSpeed, c.multiplier);
         rig.driver->Requests().m_Speed = c.inputSpeed;
         rig.driver->Step(0.5f);
         EXPECT_NEAR(rig.Memory().m_CurrentStatePreviousTime, c.timeAfterHalfSecond, 1e-6f) << c.speed << " " << c.multiplier;
@@ -87,15 +87,15 @@ TEST(StateEvaluation, CycleOffsetParameterIsClampedAndMirroringShiftsIt)
     for (const Case& c : cases)
     {
         StateBuild state;
-        state.state.cycleOffsetParamId = kCycleParameter;
-        state.state.mirrorParamId = kMirrorParameter;
+        state.state.cycleOffsetParamId = kEvalCycle;
+        state.state.mirrorParamId = kEvalMirror;
         state.motions.push_back(ThreeLeafMotion(true));
-        StateMachineRig rig(OneState(state));
-        rig.driver->SetFloat(kCycleParameter, c.cycle);
-        rig.driver->SetBool(kMirrorParameter, c.mirrored);
+        StateMachineRig rig(EvalOneState(state));
+        rig.driver->SetFloat(kEvalCycle, c.cycle);
+        rig.driver->SetBool(kEvalMirror, c.mirrored);
         for (float blend : {0.0f, 1.0f, 2.0f})
         {
-            rig.driver->SetFloat(kBlend, blend);
+            rig.driver->SetFloat(kEvalBlend, blend);
             rig.driver->Step(0.1f);
             const uint32_t leaf = static_cast<uint32_t>(blend);
             const StateClipSettings& settings = rig.Mixer().Current().Clip(leaf).m_Settings;
@@ -113,7 +113,7 @@ TEST(StateEvaluation, HigherMotionSetsOverrideTimingByTheirWeight)
         TestClips clips(blobs, {2.0f, 4.0f});
         StateBuild build;
         build.motions = {ClipMotion(0), ClipMotion(1)};
-        BuiltController controller(OneState(build, 2), blobs);
+        BuiltController controller(EvalOneState(build, 2), blobs);
         ControllerDriver driver(controller.Constant(), clips.set, blobs);
         const StateMachineConstant& machine = *controller.Constant().GetStateMachine(0);
         const StateConstant& state = *machine.m_StateConstantArray[0].Get();
@@ -137,7 +137,7 @@ TEST(StateEvaluation, WithoutMotionTheFallbackTakesTheWeight)
         StateBuild state;
         state.state.writeDefaultValues = writeDefaults;
         state.motions.push_back(MotionDescription{});
-        ControllerBuild build = OneState(state);
+        ControllerBuild build = EvalOneState(state);
         // Another state with a tree, so that the sides have a clip input and the fallback.
         build.stateMachines[0].states.push_back(ClipState("B", 0, 200));
         StateMachineRig rig(build);
@@ -154,7 +154,7 @@ TEST(StateEvaluation, BindingGivesLeavesTheirInputsAndLeavesTheFallbackAlone)
 {
     StateBuild state;
     state.motions.push_back(ThreeLeafMotion());
-    ControllerBuild build = OneState(state);
+    ControllerBuild build = EvalOneState(state);
     StateBuild wide;
     // A state of four leaves makes the sides six inputs wide (one per node of its tree and the fallback).
     wide.motions.push_back(ThreeLeafMotion());

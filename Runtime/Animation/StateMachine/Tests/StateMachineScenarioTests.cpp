@@ -9,15 +9,14 @@
 
 namespace
 {
-constexpr uint32_t kGo = 2, kJump = 3, kMode = 4, kSpeed = 1;
-constexpr int32_t X = -2;
-constexpr float N = NAN;
+constexpr uint32_t kScenarioGo = 2, kScenarioJump = 3, kScenarioMode = 4, kScenarioSpeed = 1;
+constexpr float kUnchecked = NAN;
 
-ControllerBuild TwoStates(std::vector<TransitionBuild> transitions)
+ControllerBuild ScenarioTwoStates(std::vector<TransitionBuild> transitions)
 {
     ControllerBuild build;
-    build.parameters = {{kSpeed, kValueTypeFloat, 0.0f}, {kGo, kValueTypeBool, 0.0f}, {kJump, kValueTypeTrigger, 0.0f},
-        {kMode, kValueTypeInt, 0.0f}};
+    build.parameters = {{kScenarioSpeed, kValueTypeFloat, 0.0f}, {kScenarioGo, kValueTypeBool, 0.0f}, {kScenarioJump, kValueTypeTrigger, 0.0f},
+        {kScenarioMode, kValueTypeInt, 0.0f}};
     StateMachineBuild machine;
     machine.states = {ClipState("A", 0, 100), ClipState("B", 1, 200)};
     machine.transitions = std::move(transitions);
@@ -25,7 +24,7 @@ ControllerBuild TwoStates(std::vector<TransitionBuild> transitions)
     return build;
 }
 
-void Set(StateMachineRig& rig, uint32_t id, bool value)
+void SetScenarioBool(StateMachineRig& rig, uint32_t id, bool value)
 {
     ASSERT_TRUE(rig.driver->SetBool(id, value));
 }
@@ -103,18 +102,18 @@ TEST(StateMachineScenario, ExitTimeCarriesItsOffsetIntoTheDestination)
     TransitionBuild toB = Transition(0, 1, {}, 0.0f);
     toB.transition.hasExitTime = true;
     toB.transition.exitTime = 0.75f;
-    StateMachineRig rig(TwoStates({toB}));
+    StateMachineRig rig(ScenarioTwoStates({toB}));
     RunScenario(rig, {
                          {0.5f, nullptr, 0, 0.5f, -1, 0.0f, 1, 0, {25, 128, 128}},
                          // 0.5 → 0.875 crosses 0.75: B starts 0.125 in, completing at once.
-                         {0.375f, nullptr, 1, 0.125f, -1, 0.0f, N, N, {26, 25, 128}},
+                         {0.375f, nullptr, 1, 0.125f, -1, 0.0f, kUnchecked, kUnchecked, {26, 25, 128}},
                          {0.25f, nullptr, 1, 0.375f, -1, 0.0f, 1, 0, {28, 128, 128}},
                      });
 }
 
 TEST(StateMachineScenario, ModeFiveNeverFires)
 {
-    StateMachineRig rig(TwoStates({Transition(0, 1, {{5, kSpeed, -1000.0f}})}));
+    StateMachineRig rig(ScenarioTwoStates({Transition(0, 1, {{5, kScenarioSpeed, -1000.0f}})}));
     for (int f = 0; f < 5; ++f)
         rig.driver->Step(0.1f);
     EXPECT_EQ(rig.Memory().m_CurrentStateIndex, 0u);
@@ -124,24 +123,24 @@ TEST(StateMachineScenario, ModeFiveNeverFires)
 TEST(StateMachineScenario, TriggersAreConsumedOnlyByTransitionsThatStart)
 {
     // Any state → A on Jump is refused while in A; A → B on Go and Jump starts and consumes it.
-    StateMachineRig rig(TwoStates({Transition(-1, 0, {{1, kJump, 0}}), Transition(0, 1, {{1, kGo, 0}, {1, kJump, 0}})}));
+    StateMachineRig rig(ScenarioTwoStates({Transition(-1, 0, {{1, kScenarioJump, 0}}), Transition(0, 1, {{1, kScenarioGo, 0}, {1, kScenarioJump, 0}})}));
     bool jump = false;
-    RunScenario(rig, {{0.1f, [](StateMachineRig& r) { Set(r, kJump, true); }, 0, 0.1f, -1, 0.0f, 1, 0, {25, 128, 128}}});
-    ASSERT_TRUE(rig.driver->GetBool(kJump, jump));
+    RunScenario(rig, {{0.1f, [](StateMachineRig& r) { SetScenarioBool(r, kScenarioJump, true); }, 0, 0.1f, -1, 0.0f, 1, 0, {25, 128, 128}}});
+    ASSERT_TRUE(rig.driver->GetBool(kScenarioJump, jump));
     EXPECT_TRUE(jump) << "refused by m_CanTransitionToSelf: not consumed";
-    RunScenario(rig, {{0.1f, [](StateMachineRig& r) { Set(r, kGo, true); }, 0, 0.2f, 1, 0.0f, 1, 0, {28, 25, 128}}});
-    ASSERT_TRUE(rig.driver->GetBool(kJump, jump));
+    RunScenario(rig, {{0.1f, [](StateMachineRig& r) { SetScenarioBool(r, kScenarioGo, true); }, 0, 0.2f, 1, 0.0f, 1, 0, {28, 25, 128}}});
+    ASSERT_TRUE(rig.driver->GetBool(kScenarioJump, jump));
     EXPECT_FALSE(jump) << "consumed by the transition that started, cleared after the step";
 }
 
 TEST(StateMachineScenario, TransitionBlendsCompletesAndCleans)
 {
-    StateMachineRig rig(TwoStates({Transition(0, 1, {{1, kGo, 0}}, 0.5f)}));
+    StateMachineRig rig(ScenarioTwoStates({Transition(0, 1, {{1, kScenarioGo, 0}}, 0.5f)}));
     RunScenario(rig, {
-                         {0.25f, [](StateMachineRig& r) { Set(r, kGo, true); }, 0, 0.25f, 1, 0.0f, 1, 0, {25, 25, 128}},
+                         {0.25f, [](StateMachineRig& r) { SetScenarioBool(r, kScenarioGo, true); }, 0, 0.25f, 1, 0.0f, 1, 0, {25, 25, 128}},
                          {0.25f, nullptr, 0, 0.5f, 1, 0.5f, 0.5f, 0.5f, {28, 28, 128}},
                          {0.25f, nullptr, 1, 0.5f, -1, 0.0f, 0, 1, {26, 28, 128}},
-                         {0.25f, [](StateMachineRig& r) { Set(r, kGo, false); }, 1, 0.75f, -1, 0.0f, 1, 0, {28, 128, 128}},
+                         {0.25f, [](StateMachineRig& r) { SetScenarioBool(r, kScenarioGo, false); }, 1, 0.75f, -1, 0.0f, 1, 0, {28, 128, 128}},
                      });
     EXPECT_EQ(rig.Mixer().m_Log, (std::vector<std::string>{"clean"}));
     EXPECT_EQ(rig.Memory().m_ExitStateIndex, 0u);
@@ -149,21 +148,21 @@ TEST(StateMachineScenario, TransitionBlendsCompletesAndCleans)
 
 TEST(StateMachineScenario, ZeroDurationCompletesInTheStepThatStartsIt)
 {
-    StateMachineRig rig(TwoStates({Transition(0, 1, {{1, kGo, 0}}, 0.0f)}));
+    StateMachineRig rig(ScenarioTwoStates({Transition(0, 1, {{1, kScenarioGo, 0}}, 0.0f)}));
     rig.driver->Step(0.1f);
-    Set(rig, kGo, true);
+    SetScenarioBool(rig, kScenarioGo, true);
     rig.driver->Step(0.1f);
     EXPECT_TRUE(rig.Output().transitionCompleted);
     EXPECT_EQ(rig.Memory().m_CurrentStateIndex, 1u);
     EXPECT_FLOAT_EQ(rig.Memory().m_CurrentStatePreviousTime, 0.0f) << "the next state was evaluated once, at its start";
-    Set(rig, kGo, false);
+    SetScenarioBool(rig, kScenarioGo, false);
     rig.driver->Step(0.1f);
     EXPECT_NEAR(rig.Memory().m_CurrentStatePreviousTime, 0.1f, 1e-6f);
 }
 
 TEST(StateMachineScenario, GotoRequestsStayPendingOrStartADynamicTransition)
 {
-    StateMachineRig rig(TwoStates({Transition(1, 0, {{1, kGo, 0}}, 0.1f), Transition(-1, 0, {{1, kGo, 0}}, 0.1f)}));
+    StateMachineRig rig(ScenarioTwoStates({Transition(1, 0, {{1, kScenarioGo, 0}}, 0.1f), Transition(-1, 0, {{1, kScenarioGo, 0}}, 0.1f)}));
     rig.driver->Step(0.1f);
     rig.driver->RequestGoto(0, 12345, 0.0f, 1.0f, false);
     rig.driver->Step(0.1f);
@@ -176,7 +175,7 @@ TEST(StateMachineScenario, GotoRequestsStayPendingOrStartADynamicTransition)
     EXPECT_EQ(rig.Memory().m_TransitionIndex, -1);
     EXPECT_NEAR(rig.Memory().m_NextStatePreviousTime, 0.25f, 1e-6f) << "the next state starts at the offset";
     // Transitions whose conditions pass do not interrupt a dynamic transition.
-    Set(rig, kGo, true);
+    SetScenarioBool(rig, kScenarioGo, true);
     for (int f = 0; f < 3; ++f)
     {
         rig.driver->Step(0.1f);
@@ -190,13 +189,13 @@ namespace
 {
 // A → C runs (A's second transition, on Q); candidates: A → B on P (before it in A's list), A → D
 // on R (after it), C → D on W (the next state's list), any → B on V.
-constexpr uint32_t kP = 5, kQ = 6, kR = 7, kV = 8, kW = 9;
+constexpr uint32_t kInterruptP = 5, kInterruptQ = 6, kInterruptR = 7, kInterruptV = 8, kInterruptW = 9;
 
 ControllerBuild InterruptionController(int32_t source, bool ordered, bool runFromAnyState)
 {
     ControllerBuild build;
-    build.parameters = {{kP, kValueTypeBool, 0}, {kQ, kValueTypeBool, 0}, {kR, kValueTypeBool, 0}, {kV, kValueTypeBool, 0},
-        {kW, kValueTypeBool, 0}};
+    build.parameters = {{kInterruptP, kValueTypeBool, 0}, {kInterruptQ, kValueTypeBool, 0}, {kInterruptR, kValueTypeBool, 0}, {kInterruptV, kValueTypeBool, 0},
+        {kInterruptW, kValueTypeBool, 0}};
     StateMachineBuild machine;
     machine.states = {ClipState("A", 0, 100), ClipState("B", 1, 200), ClipState("C", 2, 300), ClipState("D", 3, 400)};
     auto running = [&](TransitionBuild t) {
@@ -205,13 +204,13 @@ ControllerBuild InterruptionController(int32_t source, bool ordered, bool runFro
         t.transition.duration = 5.0f;
         return t;
     };
-    machine.transitions = {Transition(0, 1, {{1, kP, 0}}), Transition(0, 2, {{1, kQ, 0}}), Transition(0, 3, {{1, kR, 0}}),
-        Transition(2, 3, {{1, kW, 0}})};
+    machine.transitions = {Transition(0, 1, {{1, kInterruptP, 0}}), Transition(0, 2, {{1, kInterruptQ, 0}}), Transition(0, 3, {{1, kInterruptR, 0}}),
+        Transition(2, 3, {{1, kInterruptW, 0}})};
     if (runFromAnyState)
-        machine.transitions.push_back(running(Transition(-1, 2, {{1, kQ, 0}})));
+        machine.transitions.push_back(running(Transition(-1, 2, {{1, kInterruptQ, 0}})));
     else
         machine.transitions[1] = running(machine.transitions[1]);
-    machine.transitions.push_back(Transition(-1, 1, {{1, kV, 0}}));
+    machine.transitions.push_back(Transition(-1, 1, {{1, kInterruptV, 0}}));
     build.stateMachines.push_back(machine);
     return build;
 }
@@ -228,15 +227,15 @@ TEST(StateMachineScenario, InterruptionSourcesAndOrderPickTheListsTested)
         bool interrupts;
     };
     const Case cases[] = {
-        {0, false, false, kP, false}, {0, false, false, kV, false}, {0, false, false, kW, false},
-        {1, true, false, kP, true}, {1, true, false, kR, false}, {1, false, false, kR, true}, {1, true, false, kV, true},
-        {1, true, false, kW, false},
-        {2, true, false, kW, true}, {2, true, false, kP, false}, {2, true, false, kV, true},
+        {0, false, false, kInterruptP, false}, {0, false, false, kInterruptV, false}, {0, false, false, kInterruptW, false},
+        {1, true, false, kInterruptP, true}, {1, true, false, kInterruptR, false}, {1, false, false, kInterruptR, true}, {1, true, false, kInterruptV, true},
+        {1, true, false, kInterruptW, false},
+        {2, true, false, kInterruptW, true}, {2, true, false, kInterruptP, false}, {2, true, false, kInterruptV, true},
         // Source then destination: ordered, the next state's list lies past the running one's pass.
-        {3, true, false, kP, true}, {3, true, false, kW, false}, {3, false, false, kW, true},
-        {4, true, false, kW, true}, {4, true, false, kP, true}, {4, true, false, kR, false},
+        {3, true, false, kInterruptP, true}, {3, true, false, kInterruptW, false}, {3, false, false, kInterruptW, true},
+        {4, true, false, kInterruptW, true}, {4, true, false, kInterruptP, true}, {4, true, false, kInterruptR, false},
         // Running from the any-state list (V is listed after it there): ordered, nothing else is tested.
-        {1, true, true, kV, false}, {1, true, true, kP, false}, {1, false, true, kP, true}, {1, false, true, kV, true},
+        {1, true, true, kInterruptV, false}, {1, true, true, kInterruptP, false}, {1, false, true, kInterruptP, true}, {1, false, true, kInterruptV, true},
     };
     for (const Case& c : cases)
     {
@@ -244,12 +243,12 @@ TEST(StateMachineScenario, InterruptionSourcesAndOrderPickTheListsTested)
                                         << " candidate " << c.candidate);
         StateMachineRig rig(InterruptionController(c.source, c.ordered, c.fromAnyState));
         rig.driver->Step(0.1f);
-        Set(rig, kQ, true);
+        SetScenarioBool(rig, kInterruptQ, true);
         rig.driver->Step(0.1f);
-        Set(rig, kQ, false);
+        SetScenarioBool(rig, kInterruptQ, false);
         ASSERT_EQ(rig.Memory().m_NextStateIndex, 2u);
         ASSERT_EQ(rig.Memory().m_TransitionSourceStateIndex, c.fromAnyState ? -1 : 0);
-        Set(rig, c.candidate, true);
+        SetScenarioBool(rig, c.candidate, true);
         rig.driver->Step(0.1f);
         EXPECT_EQ(rig.Output().interrupted, c.interrupts);
         if (c.interrupts)
@@ -292,7 +291,7 @@ namespace
 {
 ControllerBuild SelectorController(std::vector<SelectorBuild> selectors, uint32_t destination)
 {
-    ControllerBuild build = TwoStates({Transition(0, destination, {{1, kGo, 0}})});
+    ControllerBuild build = ScenarioTwoStates({Transition(0, destination, {{1, kScenarioGo, 0}})});
     build.stateMachines[0].selectors = std::move(selectors);
     // A second state machine, to see the update stop at an invalid dispatcher.
     StateMachineBuild second;
@@ -306,9 +305,9 @@ TEST(StateMachineScenario, SelectorsSetTheirBitsAndSendTheirMessages)
 {
     // Entry selector 0 → exit selector 1 → B.
     SelectorBuild entry{true, 7001, {{kSelectorStateBase + 1, {}}}};
-    SelectorBuild exit{false, 7002, {{1, {{1, kGo, 0}}}}};
+    SelectorBuild exit{false, 7002, {{1, {{1, kScenarioGo, 0}}}}};
     StateMachineRig rig(SelectorController({entry, exit}, kSelectorStateBase));
-    Set(rig, kGo, true);
+    SetScenarioBool(rig, kScenarioGo, true);
     rig.driver->Step(0.1f);
     EXPECT_EQ(rig.Memory().m_NextStateIndex, 1u);
     EXPECT_EQ(rig.Memory().m_TransitionType, 1u | 2u | 4u);
@@ -326,7 +325,7 @@ TEST(StateMachineScenario, ASelectorCycleEndsAtStateZero)
     SelectorBuild first{true, 7001, {{kSelectorStateBase + 1, {}}}};
     SelectorBuild second{true, 7002, {{kSelectorStateBase, {}}}};
     StateMachineRig rig(SelectorController({first, second}, kSelectorStateBase));
-    Set(rig, kGo, true);
+    SetScenarioBool(rig, kScenarioGo, true);
     rig.driver->Step(0.1f);
     EXPECT_TRUE(rig.Memory().m_InTransition);
     EXPECT_EQ(rig.Memory().m_NextStateIndex, 0u);
@@ -338,7 +337,7 @@ TEST(StateMachineScenario, AnInvalidDispatcherStopsTheUpdate)
     SelectorBuild entry{true, 7001, {{1, {}}}};
     StateMachineRig rig(SelectorController({entry}, kSelectorStateBase));
     rig.driver->Dispatcher().m_InvalidateAfter = 1;
-    Set(rig, kGo, true);
+    SetScenarioBool(rig, kScenarioGo, true);
     rig.driver->Step(0.1f);
     EXPECT_EQ(rig.driver->StepsRun(), 1u) << "the second state machine is not stepped";
     EXPECT_EQ(rig.Memory().m_NextStateIndex, 0u) << "the destination resolves to state 0";
@@ -346,7 +345,7 @@ TEST(StateMachineScenario, AnInvalidDispatcherStopsTheUpdate)
 
 TEST(StateMachineScenario, FirstEvaluationTurnsActivityIntoEnter)
 {
-    StateMachineRig rig(TwoStates({}));
+    StateMachineRig rig(ScenarioTwoStates({}));
     rig.driver->Step(0.0f);
     EXPECT_EQ(rig.driver->Memory().m_FirstEval, 0);
     FakeClipPlayable& clip = rig.Mixer().Current().Clip(0);
@@ -363,7 +362,7 @@ TEST(StateMachineScenario, FirstEvaluationTurnsActivityIntoEnter)
 
 TEST(StateMachineScenario, LayerMixersTakeLayerWeightTimesAutoWeight)
 {
-    ControllerBuild build = TwoStates({Transition(0, 1, {{1, kGo, 0}}, 0.5f)});
+    ControllerBuild build = ScenarioTwoStates({Transition(0, 1, {{1, kScenarioGo, 0}}, 0.5f)});
     StateMachineBuild other;
     other.states = {ClipState("Z", 0, 900)};
     build.stateMachines.push_back(other);
