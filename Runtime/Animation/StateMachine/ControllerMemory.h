@@ -1,7 +1,10 @@
 #pragma once
 // The whole mutable state of a running controller: one state machine memory per state machine,
 // the layer weights, the parameter values, the first-evaluation stage and the playback flag. A
-// blob like the constants: the blob writer copies it (controller copies, recorder frames).
+// blob like the constants: the blob writer copies it (controller copies, recorder frames). In
+// serialized files the arrays are vectors (a state machine memory's motion set count is its
+// auto-weight vector's size); a read builds every array and record from the transfer's blob
+// allocator, and DestroyStoredControllerMemory frees what it built.
 #include <cstdint>
 #include <type_traits>
 
@@ -22,7 +25,7 @@ struct ControllerMemory
     OffsetPtr<ValueArray> m_Values;
     /// 0 before the first evaluation with a time step, 1 during it, 2 after.
     int32_t m_FirstEval = 0;
-    uint8_t m_InPlayback = 0;
+    bool m_InPlayback = false;
 
     StateMachineMemory* GetStateMachineMemory(uint32_t index) const { return m_StateMachineMemory.Get()[index].Get(); }
 };
@@ -38,6 +41,9 @@ void ControllerMemorySizePass(ControllerMemory& memory, BlobSizeTransfer& size);
 /// The blob writer's copy of `memory` as one block (target −2, used in place); empty when the
 /// writer refuses.
 void WriteControllerMemoryBlob(ControllerMemory& memory, dynamic_array<uint8_t>& block);
+/// Frees the arrays and records a stored read built into `memory`, each its own block, leaving the
+/// record empty (the record itself is the caller's).
+void DestroyStoredControllerMemory(ControllerMemory& memory, BlobAllocator& allocator);
 
 template<>
 struct SerializeTraits<StateMachineMemory>
@@ -46,27 +52,42 @@ struct SerializeTraits<StateMachineMemory>
     template<class TransferFunction>
     static void Transfer(StateMachineMemory& data, TransferFunction& transfer)
     {
-        static_assert(kIsBlobLayoutKind<TransferFunction>, "only the blob walk of the state machine memory is built");
-        transfer.Transfer(data.m_MotionSetCount);
+        // The blob walk keeps the count as a field; the stored form has it as the vector's size.
+        if constexpr (kIsBlobLayoutKind<TransferFunction>)
+            transfer.Transfer(data.m_MotionSetCount);
         TransferCountedArray(transfer, data.m_MotionSetCount, data.m_MotionSetAutoWeightArray, "m_MotionSetAutoWeightArray");
-        transfer.Transfer(data.m_CurrentStateIndex);
-        transfer.Transfer(data.m_NextStateIndex);
-        transfer.Transfer(data.m_ExitStateIndex);
-        transfer.Transfer(data.m_InterruptedStateIndex);
-        transfer.Transfer(data.m_TransitionIndex);
-        transfer.Transfer(data.m_TransitionSourceStateIndex);
-        transfer.Transfer(data.m_TransitionType);
-        float* floats[] = {&data.m_CurrentStatePreviousTime, &data.m_NextStatePreviousTime, &data.m_InterruptedStatePreviousTime,
-            &data.m_ExitStatePreviousTime, &data.m_CurrentStateDuration, &data.m_NextStateDuration, &data.m_NextStateBaseDuration,
-            &data.m_ExitStateDuration, &data.m_InterruptedStateDuration, &data.m_CurrentStateSpeedModifier,
-            &data.m_NextStateSpeedModifier, &data.m_ExitStateSpeedModifier, &data.m_InterruptedStateSpeedModifier,
-            &data.m_TransitionStartTime, &data.m_TransitionTime, &data.m_TransitionDuration, &data.m_TransitionOffset};
-        for (float* value : floats)
-            transfer.Transfer(*value);
-        bool* flags[] = {&data.m_InInterruptedTransition, &data.m_InTransition, &data.m_InDynamicTransition,
-            &data.m_ActiveGotoState, &data.m_FixedTransition, &data.m_CleanAfterTransition, &data.m_ResetPlayableGraph};
-        for (bool* flag : flags)
-            transfer.Transfer(*flag);
+        transfer.Transfer(data.m_CurrentStateIndex, "m_CurrentStateIndex");
+        transfer.Transfer(data.m_NextStateIndex, "m_NextStateIndex");
+        transfer.Transfer(data.m_ExitStateIndex, "m_ExitStateIndex");
+        transfer.Transfer(data.m_InterruptedStateIndex, "m_InterruptedStateIndex");
+        transfer.Transfer(data.m_TransitionIndex, "m_TransitionIndex");
+        transfer.Transfer(data.m_TransitionSourceStateIndex, "m_TransitionSourceStateIndex");
+        transfer.Transfer(data.m_TransitionType, "m_TransitionType");
+        transfer.Transfer(data.m_CurrentStatePreviousTime, "m_CurrentStatePreviousTime");
+        transfer.Transfer(data.m_NextStatePreviousTime, "m_NextStatePreviousTime");
+        transfer.Transfer(data.m_InterruptedStatePreviousTime, "m_InterruptedStatePreviousTime");
+        transfer.Transfer(data.m_ExitStatePreviousTime, "m_ExitStatePreviousTime");
+        transfer.Transfer(data.m_CurrentStateDuration, "m_CurrentStateDuration");
+        transfer.Transfer(data.m_NextStateDuration, "m_NextStateDuration");
+        transfer.Transfer(data.m_NextStateBaseDuration, "m_NextStateBaseDuration");
+        transfer.Transfer(data.m_ExitStateDuration, "m_ExitStateDuration");
+        transfer.Transfer(data.m_InterruptedStateDuration, "m_InterruptedStateDuration");
+        transfer.Transfer(data.m_CurrentStateSpeedModifier, "m_CurrentStateSpeedModifier");
+        transfer.Transfer(data.m_NextStateSpeedModifier, "m_NextStateSpeedModifier");
+        transfer.Transfer(data.m_ExitStateSpeedModifier, "m_ExitStateSpeedModifier");
+        transfer.Transfer(data.m_InterruptedStateSpeedModifier, "m_InterruptedStateSpeedModifier");
+        transfer.Transfer(data.m_TransitionStartTime, "m_TransitionStartTime");
+        transfer.Transfer(data.m_TransitionTime, "m_TransitionTime");
+        transfer.Transfer(data.m_TransitionDuration, "m_TransitionDuration");
+        transfer.Transfer(data.m_TransitionOffset, "m_TransitionOffset");
+        transfer.Transfer(data.m_InInterruptedTransition, "m_InInterruptedTransition");
+        transfer.Transfer(data.m_InTransition, "m_InTransition");
+        transfer.Transfer(data.m_InDynamicTransition, "m_InDynamicTransition");
+        transfer.Transfer(data.m_ActiveGotoState, "m_ActiveGotoState");
+        transfer.Transfer(data.m_FixedTransition, "m_FixedTransition");
+        transfer.Transfer(data.m_CleanAfterTransition, "m_CleanAfterTransition");
+        transfer.Transfer(data.m_ResetPlayableGraph, "m_ResetPlayableGraph");
+        transfer.Align();
     }
 };
 
@@ -78,7 +99,14 @@ struct SerializeTraits<OffsetPtr<StateMachineMemory>>
     template<class TransferFunction>
     static void Transfer(OffsetPtr<StateMachineMemory>& data, TransferFunction& transfer)
     {
-        TransferOffsetPtr(transfer, data, "data");
+        if constexpr (kIsBlobLayoutKind<TransferFunction>)
+            TransferOffsetPtr(transfer, data, "data");
+        else
+        {
+            // The element is the pointer itself: its record is the element's "data".
+            OffsetPtrField<StateMachineMemory> field{&data, transfer.GetBlobAllocator()};
+            field.Transfer(transfer);
+        }
     }
 };
 
@@ -89,14 +117,17 @@ struct SerializeTraits<ControllerMemory>
     template<class TransferFunction>
     static void Transfer(ControllerMemory& data, TransferFunction& transfer)
     {
-        static_assert(kIsBlobLayoutKind<TransferFunction>, "only the blob walk of the controller memory is built");
-        transfer.Transfer(data.m_StateMachineCount);
+        if constexpr (kIsBlobLayoutKind<TransferFunction>)
+            transfer.Transfer(data.m_StateMachineCount);
         TransferCountedArray(transfer, data.m_StateMachineCount, data.m_StateMachineMemory, "m_StateMachineMemory");
-        transfer.Transfer(data.m_LayerCount);
+        if constexpr (kIsBlobLayoutKind<TransferFunction>)
+            transfer.Transfer(data.m_LayerCount);
         TransferCountedArray(transfer, data.m_LayerCount, data.m_LayerWeights, "m_LayerWeights");
         TransferOffsetPtr(transfer, data.m_Values, "m_Values");
-        transfer.Transfer(data.m_FirstEval);
-        transfer.Transfer(data.m_InPlayback);
+        transfer.Transfer(data.m_FirstEval, "m_FirstEval");
+        transfer.Transfer(data.m_InPlayback, "m_InPlayback");
+        if constexpr (!kIsBlobLayoutKind<TransferFunction>)
+            transfer.Align();
     }
 };
 template<>

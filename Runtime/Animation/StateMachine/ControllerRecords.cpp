@@ -161,6 +161,27 @@ void WriteControllerMemoryBlob(ControllerMemory& memory, dynamic_array<uint8_t>&
     writer.WriteRoot(memory);
 }
 
+void DestroyStoredControllerMemory(ControllerMemory& memory, BlobAllocator& allocator)
+{
+    for (uint32_t i = 0; i < memory.m_StateMachineCount && !memory.m_StateMachineMemory.IsNull(); ++i)
+        if (StateMachineMemory* machine = memory.GetStateMachineMemory(i))
+        {
+            if (!machine->m_MotionSetAutoWeightArray.IsNull())
+                allocator.Deallocate(machine->m_MotionSetAutoWeightArray.Get());
+            allocator.Deallocate(machine);
+        }
+    if (!memory.m_StateMachineMemory.IsNull())
+        allocator.Deallocate(memory.m_StateMachineMemory.Get());
+    if (!memory.m_LayerWeights.IsNull())
+        allocator.Deallocate(memory.m_LayerWeights.Get());
+    if (ValueArray* values = memory.m_Values.Get())
+    {
+        DestroyStoredValueArray(*values, allocator);
+        allocator.Deallocate(values);
+    }
+    memory = ControllerMemory();
+}
+
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, BlobAllocator& allocator)
 {
     void* block = AllocateZeroedBlock(allocator, sizeof(ControllerWorkspace), 8);

@@ -8,7 +8,11 @@
 #include "Runtime/Animation/StateMachine/ControllerWorkspace.h"
 #include "Runtime/Animation/StateMachine/Tests/StateMachineRig.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferReadCorruption.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 
 namespace
 {
@@ -28,6 +32,27 @@ ControllerBuild SmallController()
     build.layers = {{0, 0, 1.0f, false}, {1, 0, 0.25f, false}, {1, 1, 0.5f, true}, {1, 2, 0.125f, false}};
     return build;
 }
+
+// A stored object holding one controller memory (or one state machine memory), its arrays and
+// records from the holder's allocator.
+template<typename Memory>
+struct StoredMemoryHolder
+{
+    BlobAllocator* blobs = nullptr;
+    Memory memory;
+    bool corrupt = false;
+
+    static const char* GetTypeString() { return "MemoryHolder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetBlobAllocator(blobs);
+        transfer.Transfer(memory, "m_Memory");
+        transfer.SetBlobAllocator(nullptr);
+        if constexpr (TransferFunction::kIsReading)
+            corrupt = TransferReadWasCorrupt(transfer);
+    }
+};
 
 // Walks two memories field by field (the pointers compared through what they reach).
 void ExpectSameMemory(const ControllerMemory& a, const ControllerMemory& b)
@@ -175,6 +200,60 @@ TEST(ControllerRecords, BlobCopyOfAMemoryInTransitionEqualsIt)
     BlobSizeTransfer size;
     ControllerMemorySizePass(memory, size);
     EXPECT_EQ(BlobSizeTransfer::Measure(memory).size, sizeof(ControllerMemory));
+}
+
+TEST(ControllerRecords, StoredFormsOfAMemoryInTransitionReadBackEqual)
+{
+    StateMachineRig rig(SmallController());
+    rig.driver->Step(0.1f);
+    rig.driver->SetBool(2, true);
+    rig.driver->Step(0.1f);
+    ControllerMemory& memory = rig.driver->Memory();
+    StateMachineMemory& machine = *memory.GetStateMachineMemory(0);
+    ASSERT_TRUE(machine.m_InTransition);
+    machine.m_TransitionIndex = 2;
+    machine.m_FixedTransition = true;
+    memory.m_InPlayback = true;
+
+    StoredMemoryHolder<ControllerMemory> source;
+    source.memory = memory;
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+    for (bool typeChecked : {false, true})
+    {
+        SCOPED_TRACE(typeChecked);
+        StoredMemoryHolder<ControllerMemory> read;
+        read.blobs = &rig.blobs;
+        const size_t before = rig.blobs.GetLiveBlocks();
+        if (typeChecked)
+        {
+            StoredObject stored = StoreObject(source);
+            ReadTypeChecked(stored.tree, stored.bytes, read);
+        }
+        else
+            ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read);
+        EXPECT_FALSE(read.corrupt);
+        ASSERT_EQ(read.memory.m_StateMachineCount, 2u);
+        EXPECT_EQ(read.memory.GetStateMachineMemory(1)->m_MotionSetCount, 3u) << "the auto-weight vector's size";
+        ExpectSameMemory(memory, read.memory);
+        EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
+        DestroyStoredControllerMemory(read.memory, rig.blobs);
+        EXPECT_EQ(rig.blobs.GetLiveBlocks(), before);
+    }
+
+    // One state machine memory of one motion set: the vector (4 + 4), seven 4-byte indices and
+    // codes, seventeen floats, and the seven bools padded to 8.
+    StoredMemoryHolder<StateMachineMemory> single;
+    single.memory = machine;
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(single).size(), 8u + 28u + 68u + 8u);
+    StoredObject stored = StoreObject(single);
+    TypeTreeIterator root = stored.tree.Root().FirstChild();
+    ASSERT_FALSE(root.IsNull());
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = root.FirstChild(); !field.IsNull(); field = field.Next())
+        names.push_back(field.Name());
+    ASSERT_EQ(names.size(), 32u) << "the vector, seven indices and codes, seventeen floats and seven bools";
+    EXPECT_EQ(names.front(), "m_MotionSetAutoWeightArray") << "the count is the vector's size";
+    EXPECT_EQ(names.back(), "m_ResetPlayableGraph");
 }
 
 TEST(ControllerRecords, OldLayerFieldNamesAreRegistered)
