@@ -256,13 +256,54 @@ TEST(ControllerRecords, StoredFormsOfAMemoryInTransitionReadBackEqual)
     EXPECT_EQ(names.back(), "m_ResetPlayableGraph");
 }
 
-TEST(ControllerRecords, OldLayerFieldNamesAreRegistered)
+namespace
 {
+// The layer fields of a controller constant under their old or their new names (the layer
+// records stand in as 32-bit entries).
+struct LayerFieldsHolder
+{
+    bool oldNames = false;
+    BlobAllocator* blobs = nullptr;
+    uint32_t count = 0;
+    float retired = 0.0f;
+    BlobArray<uint32_t> layers;
+
+    static const char* GetTypeString() { return "ControllerConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetBlobAllocator(blobs);
+        // Older data also held a field the new layout lacks, so the read goes by name.
+        if (oldNames)
+            transfer.Transfer(retired, "m_HumanPoseMaskCount");
+        transfer.Transfer(count, oldNames ? "m_HumanLayerCount" : "m_LayerCount");
+        TransferBlobArray(transfer, layers, oldNames ? "m_HumanLayerArray" : "m_LayerArray");
+        transfer.SetBlobAllocator(nullptr);
+    }
+};
+} // namespace
+
+TEST(ControllerRecords, OldLayerFieldNamesLoadIntoTheNewFields)
+{
+    CountingBlobAllocator blobs;
+    uint32_t stored[] = {7, 9};
+    LayerFieldsHolder older;
+    older.oldNames = true;
+    older.count = 2;
+    older.layers.m_Count = 2;
+    older.layers.m_Data.Set(stored);
+    StoredObject written = StoreObject(older);
+
     RegisterControllerConstantRenames();
-    EXPECT_TRUE(FieldRenameSetContains(FindFieldRenames(GetFieldRenameRegistry(), "ControllerConstant", "m_LayerCount"),
-        "m_HumanLayerCount"));
-    EXPECT_TRUE(FieldRenameSetContains(FindFieldRenames(GetFieldRenameRegistry(), "ControllerConstant", "m_LayerArray"),
-        "m_HumanLayerArray"));
+    LayerFieldsHolder read;
+    read.blobs = &blobs;
+    ReadTypeChecked(written.tree, written.bytes, read, 0, GetFieldRenameRegistry());
+    EXPECT_EQ(read.count, 2u);
+    ASSERT_EQ(read.layers.size(), 2u);
+    EXPECT_EQ(read.layers[1], 9u);
+    BlobArrayFreeData(read.layers, blobs);
+
+    EXPECT_EQ(blobs.GetLiveBlocks(), 0u);
 }
 
 TEST(ControllerValidation, RefusesIndicesTheEvaluationWouldFollow)
