@@ -120,7 +120,9 @@ TEST(BlendTree, OneDimensionalWeightsAreNotNormalised)
         fixture.Evaluate();
         const std::vector<float> weights = LeafWeights(fixture, 3);
         for (size_t i = 0; i < weights.size(); ++i)
+        {
             EXPECT_NEAR(weights[i], c.weights[i], 1e-6f) << "value " << c.value << " leaf " << i;
+        }
     }
 }
 
@@ -142,7 +144,9 @@ TEST(BlendTree, SimpleDirectionalSharesAtTheOriginAndBetweenDirections)
         fixture.Build(TwoDimensionalTree(fixture.blobs, kBlendTreeSimpleDirectional2D, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}));
         fixture.Evaluate();
         for (float w : LeafWeights(fixture, 4))
+        {
             EXPECT_FLOAT_EQ(w, 0.25f);
+        }
     }
     {
         // With a centre child: inside the pair the centre takes what the pair leaves; beyond it
@@ -174,7 +178,9 @@ TEST(BlendTree, FreeformDirectionalAtTheOriginHasNoWorkAngles)
         fixture.workspace->m_WorkPoints[i] = BlendPoint{9.0f, 9.0f};
     fixture.Evaluate();
     for (uint32_t i = 0; i < 4; ++i)
+    {
         EXPECT_EQ(fixture.workspace->m_WorkPoints[i].x, 0.0f) << i;
+    }
     const std::vector<float> w = LeafWeights(fixture, 4);
     EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0f, 1e-5f);
     EXPECT_NEAR(w[0], 1.0f, 1e-5f) << "the centre child owns the origin";
@@ -210,7 +216,9 @@ TEST(BlendTree, FreeformCartesianGridWeightsSumToOneAndAreOneHotAtChildren)
         fixture.Evaluate();
         const std::vector<float> w = LeafWeights(fixture, 9);
         for (uint32_t i = 0; i < 9; ++i)
+        {
             EXPECT_NEAR(w[i], i == c ? 1.0f : 0.0f, 1e-6f) << "child " << c << " leaf " << i;
+        }
     }
 }
 
@@ -223,7 +231,9 @@ TEST(BlendTree, FreeformCartesianWithoutAnyInfluenceSharesEvenly)
     for (BlendPoint& vector : data.m_ChildPairVectorArray)
         vector = BlendPoint{5.0f, 0.0f};
     for (MotionNeighborList& list : data.m_ChildNeighborListArray)
+    {
         ASSERT_EQ(list.m_NeighborArray.size(), 1u);
+    }
     fixture.parameters.SetFloat(kTreeX, 3.0f);
     fixture.Evaluate();
     const std::vector<float> w = LeafWeights(fixture, 2);
@@ -263,7 +273,9 @@ TEST(BlendTree, DirectWeightsNormaliseOnlyAboveOne)
         fixture.Evaluate();
         const std::vector<float> w = LeafWeights(fixture, n);
         for (uint32_t i = 0; i < n; ++i)
+        {
             EXPECT_NEAR(w[i], c.weights[i], 1e-6f) << i;
+        }
     }
 }
 

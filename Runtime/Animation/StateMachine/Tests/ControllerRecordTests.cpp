@@ -62,14 +62,18 @@ void ExpectSameMemory(const ControllerMemory& a, const ControllerMemory& b)
     EXPECT_EQ(a.m_FirstEval, b.m_FirstEval);
     EXPECT_EQ(a.m_InPlayback, b.m_InPlayback);
     for (uint32_t l = 0; l < a.m_LayerCount; ++l)
+    {
         EXPECT_EQ(a.m_LayerWeights[l], b.m_LayerWeights[l]);
+    }
     for (uint32_t i = 0; i < a.m_StateMachineCount; ++i)
     {
         const StateMachineMemory& x = *a.GetStateMachineMemory(i);
         const StateMachineMemory& y = *b.GetStateMachineMemory(i);
         ASSERT_EQ(x.m_MotionSetCount, y.m_MotionSetCount);
         for (uint32_t m = 0; m < x.m_MotionSetCount; ++m)
+        {
             EXPECT_EQ(x.m_MotionSetAutoWeightArray[m], y.m_MotionSetAutoWeightArray[m]);
+        }
         // Everything after the auto-weight pointer is plain values.
         EXPECT_EQ(std::memcmp(&x.m_CurrentStateIndex, &y.m_CurrentStateIndex, sizeof(StateMachineMemory) - 16), 0) << i;
     }
@@ -79,11 +83,17 @@ void ExpectSameMemory(const ControllerMemory& a, const ControllerMemory& b)
     ASSERT_EQ(u.m_Ints.size(), v.m_Ints.size());
     ASSERT_EQ(u.m_Bools.size(), v.m_Bools.size());
     for (uint32_t k = 0; k < u.m_Floats.size(); ++k)
+    {
         EXPECT_EQ(u.m_Floats[k], v.m_Floats[k]);
+    }
     for (uint32_t k = 0; k < u.m_Ints.size(); ++k)
+    {
         EXPECT_EQ(u.m_Ints[k], v.m_Ints[k]);
+    }
     for (uint32_t k = 0; k < u.m_Bools.size(); ++k)
+    {
         EXPECT_EQ(u.m_Bools[k], v.m_Bools[k]);
+    }
 }
 }
 
@@ -282,6 +292,30 @@ struct LayerFieldsHolder
     }
 };
 } // namespace
+
+TEST(ControllerRecords, AStoredCountPastTheDataIsRefused)
+{
+    StateMachineRig rig(SmallController());
+    StoredMemoryHolder<ControllerMemory> source;
+    source.memory = rig.driver->Memory();
+    std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+    // The state machine count, then the first memory's auto-weight count: both past the data.
+    for (size_t at : {size_t(0), size_t(4)})
+    {
+        std::vector<uint8_t> damaged = bytes;
+        const uint32_t huge = 0x40000001u;
+        std::memcpy(damaged.data() + at, &huge, 4);
+        StoredMemoryHolder<ControllerMemory> read;
+        read.blobs = &rig.blobs;
+        const size_t before = rig.blobs.GetLiveBlocks();
+        LogCapture log;
+        ReadStoredBytes<BinaryStreamReadTransfer>(damaged, read);
+        EXPECT_TRUE(read.corrupt) << at;
+        EXPECT_TRUE(log.Contains("holds 1073741825 elements")) << at;
+        DestroyStoredControllerMemory(read.memory, rig.blobs);
+        EXPECT_EQ(rig.blobs.GetLiveBlocks(), before) << at;
+    }
+}
 
 TEST(ControllerRecords, OldLayerFieldNamesLoadIntoTheNewFields)
 {

@@ -65,7 +65,9 @@ TEST(StateEvaluation, SpeedComesFromItsMagnitudeTheMultiplierAndTheInput)
         EXPECT_NEAR(rig.Memory().m_CurrentStatePreviousTime, c.timeAfterHalfSecond, 1e-6f) << c.speed << " " << c.multiplier;
         EXPECT_EQ(rig.Memory().m_CurrentStateSpeedModifier, c.multiplier);
         if (c.multiplier == 0.0f)
+        {
             EXPECT_TRUE(std::isinf(rig.Memory().m_CurrentStateDuration));
+        }
     }
 }
 
@@ -172,7 +174,9 @@ TEST(StateEvaluation, BindingGivesLeavesTheirInputsAndLeavesTheFallbackAlone)
     side.Clip(5).m_Clip = sentinel;
     BindStateClips(*rig.controller->Constant().GetStateMachine(0), StateMachineInput{0.0f, rig.clips->set}, rig.Output(), rig.Memory(), true);
     for (uint32_t i = 0; i < 3; ++i)
+    {
         EXPECT_EQ(side.Clip(i).m_Clip, &rig.clips->set->m_Clips[i]) << i;
+    }
     EXPECT_EQ(side.Clip(3).m_Clip, nullptr);
     EXPECT_EQ(side.Clip(5).m_Clip, sentinel) << "the fallback input keeps what it has";
     const int preparations = side.Clip(0).m_Preparations;

@@ -70,21 +70,35 @@ inline void RunScenario(StateMachineRig& rig, const std::vector<ScenarioFrame>& 
         const StateMachineOutput& output = rig.Output();
         SCOPED_TRACE(testing::Message() << "frame " << f);
         if (frame.current != -2)
+        {
             EXPECT_EQ(static_cast<int32_t>(memory.m_CurrentStateIndex), frame.current);
+        }
         if (!std::isnan(frame.time))
+        {
             EXPECT_NEAR(memory.m_CurrentStatePreviousTime, frame.time, 1e-4f);
+        }
         if (frame.next != -2)
+        {
             EXPECT_EQ(memory.m_InTransition ? static_cast<int32_t>(memory.m_NextStateIndex) : -1, frame.next);
+        }
         if (!std::isnan(frame.transitionTime))
+        {
             EXPECT_NEAR(memory.m_TransitionTime, frame.transitionTime, 1e-4f);
+        }
         if (!std::isnan(frame.weight0))
+        {
             EXPECT_NEAR(rig.Mixer().GetInputWeight(0), frame.weight0, 1e-4f);
+        }
         if (!std::isnan(frame.weight1))
+        {
             EXPECT_NEAR(rig.Mixer().GetInputWeight(1), frame.weight1, 1e-4f);
+        }
         const int32_t activities[3] = {output.currentActivity, output.nextActivity, output.interruptedActivity};
         for (int a = 0; a < 3; ++a)
             if (frame.activity[a] != -2)
+            {
                 EXPECT_EQ(activities[a], frame.activity[a]) << "activity " << a;
+            }
     }
 }
 

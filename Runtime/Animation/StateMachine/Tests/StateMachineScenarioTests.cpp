@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,7 +59,9 @@ TEST(StateMachineConditions, ModesAcceptTheirTypesOnly)
     }
     parameters.SetFloat(1, NAN);
     for (uint32_t mode : {3u, 4u})
+    {
         EXPECT_FALSE(EvaluateCondition(ConditionConstant{mode, 1, 0.0f, 0.0f}, parameters.layout, parameters.values));
+    }
 }
 
 TEST(StateMachineTransitions, ExitTimesFireInEveryLoopTheyCross)
@@ -88,7 +91,9 @@ TEST(StateMachineTransitions, ExitTimesFireInEveryLoopTheyCross)
         EvaluateTransition(transition, timing, result, nullptr);
         EXPECT_EQ(result.matched, c.matched) << c.exitTime << " across " << c.before << " to " << c.now;
         if (c.matched)
+        {
             EXPECT_NEAR(result.exitOffset, c.offset, 1e-5f);
+        }
     }
     // Neither exit time nor conditions: never.
     TransitionConstant bare;
@@ -259,7 +264,9 @@ TEST(StateMachineScenario, InterruptionSourcesAndOrderPickTheListsTested)
             EXPECT_EQ(rig.Mixer().m_Log, (std::vector<std::string>{"interrupt"}));
         }
         else
+        {
             EXPECT_EQ(rig.Memory().m_NextStateIndex, 2u);
+        }
     }
 }
 
@@ -280,7 +287,9 @@ TEST(StateMachineInterruption, PassTablesFollowTheSource)
     {
         EXPECT_EQ(InterruptionPassCount(c.source), c.passes) << c.source;
         for (uint32_t k = 0; k < 3; ++k)
+        {
             EXPECT_EQ(InterruptionListKind(c.source, k), c.kinds[k]) << c.source << " pass " << k;
+        }
         EXPECT_EQ(InterruptionActivePass(c.source, 0), 0);
         EXPECT_EQ(InterruptionActivePass(c.source, 1), c.activeFromCurrent) << c.source;
         EXPECT_EQ(InterruptionActivePass(c.source, 2), c.activeFromNext) << c.source;
@@ -371,4 +380,22 @@ TEST(StateMachineScenario, LayerMixersTakeLayerWeightTimesAutoWeight)
     rig.driver->Step(0.1f);
     EXPECT_EQ(rig.driver->LayerMixerWeight(0), 1.0f);
     EXPECT_EQ(rig.driver->LayerMixerWeight(1), 0.5f);
+}
+
+TEST(StateMachineScenario, AStateMachineWithoutStatesOnlyClearsItsAutoWeights)
+{
+    ControllerBuild build;
+    StateMachineBuild empty;
+    empty.motionSetCount = 2;
+    build.stateMachines.push_back(empty);
+    StateMachineRig rig(build);
+    float* weights = rig.Memory().m_MotionSetAutoWeightArray.Get();
+    weights[0] = weights[1] = 0.5f;
+    const StateMachineMemory before = rig.Memory();
+    rig.driver->Step(0.1f);
+    EXPECT_EQ(weights[0], 0.0f);
+    EXPECT_EQ(weights[1], 0.0f);
+    EXPECT_EQ(std::memcmp(&before.m_CurrentStateIndex, &rig.Memory().m_CurrentStateIndex, sizeof(StateMachineMemory) - 16), 0);
+    // Its workspace holds per motion set the records of a tree of 0 nodes.
+    EXPECT_EQ(GetLargestBlendTreeNodeCount(*rig.controller->Constant().GetStateMachine(0)), 0u);
 }
