@@ -401,6 +401,40 @@ TEST(ControllerValidation, RefusesIndicesTheEvaluationWouldFollow)
     }
 }
 
+TEST(ControllerValidation, RefusesDamaged2DArraysAndSelectorDestinations)
+{
+    CountingBlobAllocator blobs;
+    ControllerBuild build = SmallController();
+    MotionDescription plane;
+    NodeDescription root;
+    root.type = kBlendTreeFreeformCartesian2D;
+    root.parameterId = 1;
+    root.parameterYId = 1;
+    root.children = {1, 2, 3};
+    root.positions = {{0, 0}, {1, 0}, {0, 1}};
+    NodeDescription leaf;
+    leaf.clip = 0;
+    plane.nodes = {root, leaf, leaf, leaf};
+    build.stateMachines[0].states[1].motions = {plane};
+    build.stateMachines[0].selectors = {SelectorBuild{true, 5, {{1, {}}}}};
+    BuiltController controller(build, blobs);
+    ASSERT_EQ(FindControllerConstantFault(controller.Constant(), 6), "");
+    const StateMachineConstant& machine = *controller.Constant().GetStateMachine(0);
+    Blend2dDataConstant& data = *machine.m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_Blend2dData.Get();
+    data.m_ChildPairAvgMagInvArray.m_Count = 8;
+    EXPECT_EQ(FindControllerConstantFault(controller.Constant(), 6),
+        "state machine 0: state 1: blend tree node 0: its 2D arrays do not hold 3 or 3 x 3 elements");
+    data.m_ChildPairAvgMagInvArray.m_Count = 9;
+    data.m_ChildNeighborListArray[2].m_NeighborArray[0] = 3;
+    EXPECT_EQ(FindControllerConstantFault(controller.Constant(), 6),
+        "state machine 0: state 1: blend tree node 0: child 2 names neighbour 3 of 3");
+    data.m_ChildNeighborListArray[2].m_NeighborArray[0] = 0;
+    SelectorTransitionConstant& exit = *machine.m_SelectorStateConstantArray[0]->m_TransitionConstantArray[0].Get();
+    exit.m_Destination = kSelectorStateBase + 1;
+    EXPECT_EQ(FindControllerConstantFault(controller.Constant(), 6),
+        "state machine 0: transition 0 of selector 0 leads to 30001, neither a state nor a selector");
+}
+
 TEST(ControllerValidation, KeepsConditionsOnMissingParameters)
 {
     CountingBlobAllocator blobs;
