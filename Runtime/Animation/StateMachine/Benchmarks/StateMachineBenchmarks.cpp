@@ -110,6 +110,8 @@ struct Machines
         {
             drivers.push_back(std::make_unique<ControllerDriver>(controller->Constant(), clips, blobs));
             drivers.back()->SetFloat(1, 0.0001f * static_cast<float>(k));
+            for (uint32_t m = 0; m < 2; ++m)
+                drivers.back()->Mixer(0, m).m_Logging = false;
             drivers.back()->Prepare();
         }
     }

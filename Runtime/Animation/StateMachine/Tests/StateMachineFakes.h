@@ -34,11 +34,7 @@ public:
 class FakeSidePlayable final : public StateSidePlayable
 {
 public:
-    explicit FakeSidePlayable(uint32_t inputCount) : m_Weights(inputCount, 0.0f), m_Flags(inputCount, 0)
-    {
-        for (uint32_t i = 0; i < inputCount; ++i)
-            m_Clips.push_back(std::make_unique<FakeClipPlayable>());
-    }
+    explicit FakeSidePlayable(uint32_t inputCount) : m_Weights(inputCount, 0.0f), m_Flags(inputCount, 0), m_Clips(inputCount) {}
     uint32_t GetInputCount() const override { return static_cast<uint32_t>(m_Weights.size()); }
     float GetInputWeight(uint32_t input) const override { return input < m_Weights.size() ? m_Weights[input] : -1.0f; }
     void SetInputWeight(uint32_t input, float weight) override
@@ -46,17 +42,18 @@ public:
         if (input < m_Weights.size() && !(weight < 0.0f))
             m_Weights[input] = weight;
     }
-    StateClipPlayable* GetInputClip(uint32_t input) override { return input < m_Clips.size() ? m_Clips[input].get() : nullptr; }
+    StateClipPlayable* GetInputClip(uint32_t input) override { return input < m_Clips.size() ? &m_Clips[input] : nullptr; }
     void SetInputFlag(uint32_t input, uint8_t flag) override
     {
         if (input < m_Flags.size())
             m_Flags[input] = flag;
     }
-    FakeClipPlayable& Clip(uint32_t input) { return *m_Clips[input]; }
+    FakeClipPlayable& Clip(uint32_t input) { return m_Clips[input]; }
 
     std::vector<float> m_Weights;
     std::vector<uint8_t> m_Flags;
-    std::vector<std::unique_ptr<FakeClipPlayable>> m_Clips;
+    // Inline, as a playable graph keeps its nodes near each other.
+    std::vector<FakeClipPlayable> m_Clips;
 };
 
 class FakeStateMixer final : public StateMixerPlayable
@@ -73,14 +70,16 @@ public:
         std::swap(m_Current, m_Next);
         m_ActiveInput = 1;
         m_Interrupted = false;
-        m_Log.push_back("clean");
+        if (m_Logging)
+            m_Log.push_back("clean");
     }
     void Interrupt(bool ikOnFeet) override
     {
         m_Interrupted = true;
         m_InterruptIK = ikOnFeet;
         m_ActiveInput = 0;
-        m_Log.push_back("interrupt");
+        if (m_Logging)
+            m_Log.push_back("interrupt");
     }
     void SetInputWeight(uint32_t input, float weight) override
     {
@@ -102,6 +101,8 @@ public:
     bool m_InterruptIK = false;
     int m_ActiveInputFlags = 0;
     std::vector<std::string> m_Log;
+    /// Off where the log's growth would be counted as the step's allocations (the benchmarks).
+    bool m_Logging = true;
 };
 
 class FakeBehaviourDispatcher final : public StateBehaviourDispatcher
