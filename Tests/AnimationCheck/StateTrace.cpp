@@ -4,7 +4,7 @@
 //   param NAME float|int|bool|trigger DEFAULT
 //   state NAME [speed S] clip CLIP
 //   state NAME [speed S] tree1d PARAM T:CLIP ...
-//   transition FROM|any TO [duration D] [exit E] [fixed] [cond PARAM MODE THRESHOLD]...
+//   transition FROM|any TO [duration D] [exit E] [cond PARAM MODE THRESHOLD]...
 // (CLIP a text clip of the clip-sample form, relative to the controller; MODE If, IfNot, Greater,
 // Less, Equals, NotEqual or its number; "#" starts a comment). The first state is the default.
 // The script holds "f=N NAME=VALUE" and "f=N trigger NAME" lines, applied before frame N. The
@@ -217,11 +217,6 @@ bool ReadController(const char* path, TextController& controller)
                 transition.transition.hasExitTime = true;
                 continue;
             }
-            if (word == "fixed")
-            {
-                transition.transition.hasFixedDuration = true;
-                continue;
-            }
             std::string parameter, mode;
             ConditionDescription condition;
             if (word == "cond" && words >> parameter >> mode >> condition.threshold && ParseMode(mode, condition.mode) &&
@@ -231,7 +226,7 @@ bool ReadController(const char* path, TextController& controller)
                 transition.conditions.push_back(condition);
                 continue;
             }
-            return Fail(lineNumber, "transition options are duration D, exit E, fixed and cond PARAM MODE THRESHOLD");
+            return Fail(lineNumber, "transition options are duration D, exit E and cond PARAM MODE THRESHOLD");
         }
         machine.transitions.push_back(transition);
     }
