@@ -45,6 +45,38 @@ void WriteControllerMemoryBlob(ControllerMemory& memory, dynamic_array<uint8_t>&
 /// record empty (the record itself is the caller's).
 void DestroyStoredControllerMemory(ControllerMemory& memory, BlobAllocator& allocator);
 
+/// Reports "Animator controller data is truncated: field NAME holds COUNT elements".
+void ReportTruncatedControllerData(const char* field, uint64_t count);
+
+/// A vector of the memory's stored form. A binary read refuses a stored count that the bytes left
+/// cannot hold (computed in 64 bits, before anything is allocated): it is reported and the read
+/// fails, since the stream is out of step from there.
+template<class TransferFunction, typename T>
+void TransferControllerMemoryArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& pointer, const char* name)
+{
+    if constexpr (BlobStoredRead::BinaryRead<TransferFunction>)
+    {
+        BlockCacheReader& cache = transfer.GetCache();
+        const uint64_t at = cache.GetPosition();
+        if (!cache.IsOutOfRange() && at + 4 <= cache.GetRangeEnd())
+        {
+            int32_t stored = 0;
+            cache.Read(stored);
+            if constexpr (TransferFunction::kSwapsBytes)
+                SwapEndianBytes(stored);
+            cache.SetPosition(at);
+            const uint64_t left = cache.GetRangeEnd() - (at + 4);
+            if (stored < 0 || uint64_t(uint32_t(stored)) * kTransferMinimumBytes<T> > left)
+            {
+                ReportTruncatedControllerData(name, uint64_t(uint32_t(stored)));
+                cache.SetPosition(cache.GetRangeEnd() + 1);
+                return;
+            }
+        }
+    }
+    TransferCountedArray(transfer, count, pointer, name);
+}
+
 template<>
 struct SerializeTraits<StateMachineMemory>
 {
@@ -55,7 +87,7 @@ struct SerializeTraits<StateMachineMemory>
         // The blob walk keeps the count as a field; the stored form has it as the vector's size.
         if constexpr (kIsBlobLayoutKind<TransferFunction>)
             transfer.Transfer(data.m_MotionSetCount);
-        TransferCountedArray(transfer, data.m_MotionSetCount, data.m_MotionSetAutoWeightArray, "m_MotionSetAutoWeightArray");
+        TransferControllerMemoryArray(transfer, data.m_MotionSetCount, data.m_MotionSetAutoWeightArray, "m_MotionSetAutoWeightArray");
         transfer.Transfer(data.m_CurrentStateIndex, "m_CurrentStateIndex");
         transfer.Transfer(data.m_NextStateIndex, "m_NextStateIndex");
         transfer.Transfer(data.m_ExitStateIndex, "m_ExitStateIndex");
@@ -119,10 +151,10 @@ struct SerializeTraits<ControllerMemory>
     {
         if constexpr (kIsBlobLayoutKind<TransferFunction>)
             transfer.Transfer(data.m_StateMachineCount);
-        TransferCountedArray(transfer, data.m_StateMachineCount, data.m_StateMachineMemory, "m_StateMachineMemory");
+        TransferControllerMemoryArray(transfer, data.m_StateMachineCount, data.m_StateMachineMemory, "m_StateMachineMemory");
         if constexpr (kIsBlobLayoutKind<TransferFunction>)
             transfer.Transfer(data.m_LayerCount);
-        TransferCountedArray(transfer, data.m_LayerCount, data.m_LayerWeights, "m_LayerWeights");
+        TransferControllerMemoryArray(transfer, data.m_LayerCount, data.m_LayerWeights, "m_LayerWeights");
         TransferOffsetPtr(transfer, data.m_Values, "m_Values");
         transfer.Transfer(data.m_FirstEval, "m_FirstEval");
         transfer.Transfer(data.m_InPlayback, "m_InPlayback");

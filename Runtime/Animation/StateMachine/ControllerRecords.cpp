@@ -9,6 +9,8 @@
 #include "Runtime/Animation/StateMachine/StateMachineBuilders.h"
 #include "Runtime/Animation/StateMachine/StateMachineConstant.h"
 #include "Runtime/Animation/Values/ValueArray.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 namespace
@@ -159,6 +161,13 @@ void WriteControllerMemoryBlob(ControllerMemory& memory, dynamic_array<uint8_t>&
         return;
     }
     writer.WriteRoot(memory);
+}
+
+void ReportTruncatedControllerData(const char* field, uint64_t count)
+{
+    const core::string message = FormatString("Animator controller data is truncated: field %s holds %llu elements", field,
+        static_cast<unsigned long long>(count));
+    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, 0);
 }
 
 void DestroyStoredControllerMemory(ControllerMemory& memory, BlobAllocator& allocator)

@@ -300,6 +300,7 @@ TEST(ControllerRecords, AStoredCountPastTheDataIsRefused)
     source.memory = rig.driver->Memory();
     std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
     // The state machine count, then the first memory's auto-weight count: both past the data.
+    const char* fields[] = {"m_StateMachineMemory", "m_MotionSetAutoWeightArray"};
     for (size_t at : {size_t(0), size_t(4)})
     {
         std::vector<uint8_t> damaged = bytes;
@@ -311,7 +312,10 @@ TEST(ControllerRecords, AStoredCountPastTheDataIsRefused)
         LogCapture log;
         ReadStoredBytes<BinaryStreamReadTransfer>(damaged, read);
         EXPECT_TRUE(read.corrupt) << at;
-        EXPECT_TRUE(log.Contains("holds 1073741825 elements")) << at;
+        const std::string expected =
+            std::string("Animator controller data is truncated: field ") + fields[at / 4] + " holds 1073741825 elements";
+        EXPECT_TRUE(log.Contains(expected.c_str())) << at;
+        EXPECT_FALSE(log.Contains("more than the data left")) << "reported once";
         DestroyStoredControllerMemory(read.memory, rig.blobs);
         EXPECT_EQ(rig.blobs.GetLiveBlocks(), before) << at;
     }
