@@ -1,6 +1,7 @@
 #pragma once
 // Test stand-ins of the controller's playables: they store what the state machine step sets and
 // log the calls whose order matters, nothing more.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,10 +65,12 @@ public:
     {
     }
     StateSidePlayable* GetSide(bool current) override { return current ? m_Current.get() : m_Next.get(); }
-    // After a completed transition the next side's playables become the current side's.
+    // After a completed transition the next side's playables become the current side's; the side
+    // that played the old state is reconnected as the next side, unweighted.
     void Clean() override
     {
         std::swap(m_Current, m_Next);
+        std::fill(m_Next->m_Weights.begin(), m_Next->m_Weights.end(), 0.0f);
         m_ActiveInput = 1;
         m_Interrupted = false;
         if (m_Logging)
