@@ -399,3 +399,39 @@ TEST(StateMachineScenario, AStateMachineWithoutStatesOnlyClearsItsAutoWeights)
     // Its workspace holds per motion set the records of a tree of 0 nodes.
     EXPECT_EQ(GetLargestBlendTreeNodeCount(*rig.controller->Constant().GetStateMachine(0)), 0u);
 }
+
+TEST(StateMachineScenario, AnInterruptedTransitionFreezesTheCurrentStateUntilItCompletes)
+{
+    // A → C runs (source 1, ordered); A → B on P, listed before it, interrupts it.
+    StateMachineRig rig(InterruptionController(1, true, false));
+    rig.driver->Step(0.1f);
+    SetScenarioBool(rig, kInterruptQ, true);
+    rig.driver->Step(0.1f);
+    SetScenarioBool(rig, kInterruptQ, false);
+    SetScenarioBool(rig, kInterruptP, true);
+    rig.driver->Step(0.1f);
+    SetScenarioBool(rig, kInterruptP, false);
+    ASSERT_TRUE(rig.Output().interrupted);
+    ASSERT_EQ(rig.Memory().m_NextStateIndex, 1u);
+    EXPECT_EQ(rig.Memory().m_InterruptedStateIndex, 2u) << "the next state as the step began";
+    const float frozen = rig.Memory().m_CurrentStatePreviousTime;
+    // The interrupting transition lasts 0.25 of A's second: it completes within three steps.
+    int steps = 0;
+    while (rig.Memory().m_InTransition && steps < 10)
+    {
+        rig.driver->Step(0.1f);
+        ++steps;
+        if (rig.Memory().m_InTransition)
+        {
+            EXPECT_EQ(rig.Memory().m_CurrentStatePreviousTime, frozen) << "the interrupted pose's state does not advance";
+            EXPECT_EQ(rig.Output().currentActivity, 28);
+            EXPECT_TRUE(rig.Memory().m_InInterruptedTransition);
+        }
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(rig.Memory().m_CurrentStateIndex, 1u);
+    EXPECT_TRUE(rig.Memory().m_CleanAfterTransition);
+    rig.driver->Step(0.1f);
+    EXPECT_FALSE(rig.Memory().m_InInterruptedTransition);
+    EXPECT_EQ(rig.Mixer().m_Log, (std::vector<std::string>{"interrupt", "clean"}));
+}
