@@ -3,6 +3,7 @@
 //
 //   QueltAnimationCheck clip-sample FIXTURE T0 T1
 //   QueltAnimationCheck humanoid [--rig FILE]... [--muscles FILE] [--seed N] [--pose-only]
+//   QueltAnimationCheck state-trace CONTROLLER SCRIPT   (StateTrace.cpp)
 //
 // reads a text clip (per curve a line "NAME: time value inSlope outSlope ..." naming one of the
 // 161 muscle curve slots; flag lines "loop 1", "mirror 1", "loopBlend 1", "cycleOffset 0.25";
@@ -29,6 +30,7 @@
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Tests/AnimationCheck/HumanoidCheck.h"
+#include "Tests/AnimationCheck/StateTrace.h"
 
 namespace
 {
@@ -226,10 +228,25 @@ int ClipSample(const char* path, float t0, float t1)
 int Usage()
 {
     std::fprintf(stderr, "usage: QueltAnimationCheck clip-sample FIXTURE T0 T1\n"
-                         "       QueltAnimationCheck humanoid [--rig FILE]... [--muscles FILE] [--seed N] [--pose-only]\n");
+                         "       QueltAnimationCheck humanoid [--rig FILE]... [--muscles FILE] [--seed N] [--pose-only]\n"
+                         "       QueltAnimationCheck state-trace CONTROLLER SCRIPT\n");
     return 2;
 }
 } // namespace
+
+bool ReadTextClipTimes(const char* path, float& start, float& stop)
+{
+    TextClip text;
+    if (!ReadTextClip(path, text))
+        return false;
+    start = stop = 0.0f;
+    for (const AnimationCurveFloat& curve : text.curves)
+    {
+        start = std::min(start, curve.GetKey(0).time);
+        stop = std::max(stop, curve.GetKey(curve.GetKeyCount() - 1).time);
+    }
+    return true;
+}
 
 int main(int argc, char** argv)
 {
@@ -241,6 +258,8 @@ int main(int argc, char** argv)
         status = ClipSample(argv[2], std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr));
     else if (argc >= 2 && std::strcmp(argv[1], "humanoid") == 0)
         status = HumanoidCheck(argc, argv);
+    else if (argc == 4 && std::strcmp(argv[1], "state-trace") == 0)
+        status = StateTrace(argv[2], argv[3]);
     else
         status = Usage();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();

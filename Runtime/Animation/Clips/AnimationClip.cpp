@@ -8,6 +8,7 @@
 
 #include "Runtime/Animation/Avatar/AvatarConstantTransfer.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
+#include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Math/Curves/RotationCurveConversions.h"
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
@@ -59,8 +60,10 @@ void AnimationClip::InitializeClass()
 {
     RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
-    // The module's only class starts it: the avatar records' old names are registered with it.
+    // The module's only class starts it: the avatar records' and the controller constant's old
+    // names are registered with it.
     RegisterAvatarConstantFieldRenames();
+    RegisterControllerConstantRenames();
 }
 
 void AnimationClip::SetModifiedHook(AnimationClipModifiedHook hook)
