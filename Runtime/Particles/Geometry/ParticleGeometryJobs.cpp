@@ -1,0 +1,357 @@
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryPreparation.h"
+#include "Runtime/Particles/Geometry/ParticleQuadIndices.h"
+#include "Runtime/Particles/Manager/ParticleSystemManager.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+namespace
+{
+constexpr size_t kBlockAlignment = 16;
+// Billboards are drawn as indexed triangles over the shared quad list.
+constexpr int32_t kParticleTriangles = 0;
+constexpr int32_t kRenderModeStretched = 1;
+constexpr int32_t kRenderModeHorizontal = 2;
+constexpr int32_t kRenderModeVertical = 3;
+constexpr int32_t kAlignView = 0;
+constexpr int32_t kAlignWorld = 1;
+constexpr int32_t kAlignLocal = 2;
+constexpr int32_t kAlignFacing = 3;
+constexpr int32_t kAlignVelocity = 4;
+// The only vertex layout the billboard generators write.
+constexpr uint32_t kDefaultBillboardStride = sizeof(ParticleBillboardVertex);
+
+/// In front of the group's device records, which is all the device hands the jobs.
+struct alignas(16) ParticleJobBlockHeader
+{
+    TransientGeometryJobData* records;
+    ParticleSystemGeometryJob* entries;
+    uint32_t count;
+};
+
+size_t RoundUp(size_t value, size_t multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+ParticleJobBlockHeader& BlockHeader(void* records)
+{
+    return *reinterpret_cast<ParticleJobBlockHeader*>(static_cast<uint8_t*>(records) - sizeof(ParticleJobBlockHeader));
+}
+
+TransientGeometryJobData* AllocateJobBlock(uint32_t count)
+{
+    const size_t recordBytes = RoundUp(sizeof(TransientGeometryJobData) * count, kBlockAlignment);
+    const size_t entryBytes = sizeof(ParticleSystemGeometryJob) * count;
+    uint8_t* block = static_cast<uint8_t*>(
+        AllocateMemory(sizeof(ParticleJobBlockHeader) + recordBytes + entryBytes, kBlockAlignment, kMemTempJobAlloc));
+    if (block == nullptr)
+        return nullptr;
+    auto* header = new (block) ParticleJobBlockHeader();
+    header->records = reinterpret_cast<TransientGeometryJobData*>(block + sizeof(ParticleJobBlockHeader));
+    header->entries = reinterpret_cast<ParticleSystemGeometryJob*>(block + sizeof(ParticleJobBlockHeader) + recordBytes);
+    header->count = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        new (&header->records[i]) TransientGeometryJobData();
+        new (&header->entries[i]) ParticleSystemGeometryJob();
+    }
+    return header->records;
+}
+
+void ReleaseEntry(ParticleSystemGeometryJob& entry)
+{
+    if (entry.particles == nullptr)
+        return;
+    // The last holder frees the storage and, through it, the module block.
+    entry.particles->Release();
+    entry.particles = nullptr;
+}
+
+ParticleSystemRenderer& AsParticleRenderer(RendererInterface& renderer)
+{
+    return static_cast<ParticleSystemRenderer&>(static_cast<Renderer&>(renderer));
+}
+
+// The particles sorted into `order` (room for the count raised to 4): a small scratch on the
+// stack, a larger one from the job memory.
+void GenerateSorted(void* vertices, ParticleSystemGeometryJob& entry, const ParticleSystemParticles& particles)
+{
+    const uint32_t count = uint32_t(particles.GetParticleCount());
+    const uint32_t slots = (count + 3u) & ~3u;
+    const size_t bytes = sizeof(ParticleSortEntry) * slots;
+    alignas(16) uint8_t stack[kParticleScratchStackBytes];
+    void* scratch = bytes < sizeof(stack) ? stack : AllocateMemory(bytes, 16, kMemTempJobAlloc);
+    if (scratch == nullptr)
+        return;
+    auto* order = static_cast<ParticleSortEntry*>(scratch);
+    ParticleBillboardJob job = entry.billboard;
+    job.order = SortParticlesForDrawing(particles, entry.simulationToView, entry.sortMode, order) != 0 ? order : nullptr;
+    auto* out = static_cast<ParticleBillboardVertex*>(vertices);
+    if (entry.renderMode == kRenderModeStretched)
+        GenerateParticleStretchedBillboards(out, job, particles);
+    else
+        GenerateParticleBillboards(out, job, particles);
+    if (scratch != stack)
+        FreeMemory(scratch, kMemTempJobAlloc);
+}
+
+Matrix4x4f RotationOnly(const Matrix3x3f& rotation)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.Set(r, c, rotation.Get(r, c));
+    return m;
+}
+} // namespace
+
+void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system,
+    const ParticleCameraParameters& camera, const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& entry)
+{
+    const ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    const ParticleSystemModules& modules = system.GetModules();
+    ParticleBillboardJob& job = entry.billboard;
+    job = ParticleBillboardJob();
+
+    Matrix4x4f cameraToWorld;
+    viewMatrix.InvertAffine(cameraToWorld);
+    job.simulationToWorld = settings.moveWithTransform == kParticleSimulationWorld ? Matrix4x4f::identity : state.localToWorld;
+    viewMatrix.MultiplyAffine(job.simulationToWorld, entry.simulationToView);
+    for (int c = 0; c < 4; ++c)
+        job.depthRow[c] = entry.simulationToView.Get(2, c);
+    job.emitterScale = state.emitterScale;
+    job.cameraPosition = cameraToWorld.GetPosition();
+    job.cameraUp = Vector3f(cameraToWorld.Get(0, 1), cameraToWorld.Get(1, 1), cameraToWorld.Get(2, 1));
+
+    entry.renderMode = renderer.GetRenderMode();
+    // Only the three ordering modes sort; any other stored value draws in storage order.
+    const uint16_t sortMode = renderer.GetSortMode();
+    entry.sortMode = sortMode >= kParticleSortByDistance && sortMode <= kParticleSortOldestFirst ? sortMode : 0;
+
+    int32_t alignment = renderer.GetRenderAlignment();
+    if (modules.shape.GetEnabled() && modules.shape.alignToDirection)
+        alignment = kAlignLocal;
+    switch (alignment)
+    {
+    case kAlignWorld: job.alignment = Matrix4x4f::identity; break;
+    case kAlignLocal: job.alignment = RotationOnly(state.rotation); break;
+    case kAlignFacing: job.alignmentMode = kParticleBillboardAlignFacing; break;
+    case kAlignVelocity: job.alignmentMode = kParticleBillboardAlignVelocity; break;
+    case kAlignView:
+    default: job.alignment = cameraToWorld; break;
+    }
+    // Stretched, horizontal and vertical quads are built in the camera's frame whatever the setting.
+    if (entry.renderMode == kRenderModeStretched || entry.renderMode == kRenderModeHorizontal ||
+        entry.renderMode == kRenderModeVertical)
+    {
+        job.alignmentMode = kParticleBillboardAlignMatrix;
+        job.alignment = cameraToWorld;
+    }
+
+    if (camera.projectionPlaneDistance != 0.0f)
+    {
+        const ParticleSizeLimits limits = ComputeParticleSizeLimits(camera.orthographic, camera.projectionPlaneDistance,
+            camera.farPlane, renderer.GetMinParticleSize(), renderer.GetMaxParticleSize());
+        job.minSizePerDepth = limits.perspective.x;
+        job.maxSizePerDepth = limits.perspective.y;
+        job.minSizeFixed = limits.orthographic.x;
+        job.maxSizeFixed = camera.orthographic ? limits.orthographic.y : 0.0f;
+        if (!camera.orthographic && limits.perspective.y < 0.0f)
+            job.maxSizeFixed = -1.0f;
+    }
+
+    const ParticleBillboardFrame frame =
+        ComputeParticleBillboardFrame(entry.renderMode, renderer.GetNormalDirection(), viewMatrix, cameraToWorld);
+    job.fixedNormal = frame.normalBendDirection;
+    job.radialWeight = frame.normalBendScale;
+    if (entry.renderMode == kRenderModeHorizontal || entry.renderMode == kRenderModeVertical)
+    {
+        job.onPreparedAxes = true;
+        job.quadAxisA = frame.axisA;
+        job.quadAxisB = frame.axisB;
+    }
+
+    if (modules.uv.GetEnabled())
+    {
+        // A sheet of no columns or rows is no sheet; frame positions come with the sheet's animation.
+        job.sheet.tilesX = uint32_t(std::max(modules.uv.tilesX, 0));
+        job.sheet.tilesY = uint32_t(std::max(modules.uv.tilesY, 0));
+        job.sheet.frameCount = float(job.sheet.tilesX) * float(job.sheet.tilesY);
+        job.sheet.flipU = modules.uv.flipU;
+        job.sheet.flipV = modules.uv.flipV;
+    }
+
+    job.stretch.cameraVelocity = viewMatrix.MultiplyVector3(camera.velocity);
+    job.stretch.cameraVelocityScale = renderer.GetCameraVelocityScale();
+    job.stretch.lengthScale = renderer.GetLengthScale();
+    job.stretch.velocityScale = renderer.GetVelocityScale();
+}
+
+void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t count, const ParticleCameraParameters& camera,
+    const Matrix4x4f& viewMatrix)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || renderers == nullptr || count <= 0)
+        return;
+    TransientGeometryJobData* records = AllocateJobBlock(uint32_t(count) + 1u);
+    if (records == nullptr)
+        return;
+    ParticleJobBlockHeader& header = BlockHeader(records);
+
+    // The renderers of the group in item order, to hand each the chunk once it is known.
+    dynamic_array<ParticleSystemRenderer*> scheduled(kMemTempAlloc);
+    scheduled.reserve(size_t(count));
+    uint32_t items = 0;
+    uint32_t maxQuads = 0;
+    uint64_t vertexBytes = 0;
+    for (int32_t r = 0; r < count; ++r)
+    {
+        if (renderers[r] == nullptr || renderers[r]->GetRendererType() != kRendererTypeParticleSystem)
+            continue;
+        ParticleSystemRenderer& renderer = AsParticleRenderer(*renderers[r]);
+        ParticleRenderData& data = renderer.GetRenderData();
+        data = ParticleRenderData();
+        GameObject* gameObject = renderer.GetGameObjectPtr();
+        auto* system = gameObject != nullptr
+            ? static_cast<ParticleSystem*>(FindComponentOfType(*gameObject, *ParticleSystem::GetClassTypeRecord()))
+            : nullptr;
+        if (system == nullptr)
+            continue;
+        system->SyncJobs(false);
+        ParticleSystemParticles& particles = system->GetParticles();
+        const uint32_t n = uint32_t(std::min<size_t>(particles.GetParticleCount(), UINT32_MAX - 3u));
+        if (n == 0)
+            continue;
+        renderer.UpdateVertexStreams();
+        const ParticleVertexStreamLayout& layout = renderer.GetVertexStreamLayout();
+        const uint16_t mode = renderer.GetRenderMode();
+        // Mesh particles and the custom stream layouts have no generator here yet: drawing them
+        // from the default layout would read the vertices at the wrong offsets.
+        if (mode > kRenderModeVertical || layout.vertexStride != kDefaultBillboardStride || renderer.GetUseCustomVertexStreams())
+            continue;
+
+        const uint32_t groups = (n + 3u) / 4u;
+        const uint32_t vertices = groups * 16u;
+        const uint64_t first = RoundUp(size_t(vertexBytes), kDefaultBillboardStride);
+        const uint64_t end = first + uint64_t(vertices) * kDefaultBillboardStride;
+        // Offsets travel as 32-bit values: a batch past them leaves the rest undrawn.
+        if (end > uint64_t(INT32_MAX))
+            continue;
+
+        ParticleSystemGeometryJob& entry = header.entries[items];
+        SetupParticleGeometryJob(renderer, *system, camera, viewMatrix, entry);
+        entry.vertexStride = kDefaultBillboardStride;
+        particles.AddReference();
+        entry.particles = &particles;
+        TransientGeometryJobData& record = records[items];
+        record.m_VertexCount = vertices;
+        record.m_IndexCount = 0;
+        record.m_VertexStride = kDefaultBillboardStride;
+
+        data.vertexByteOffset = uint32_t(first);
+        data.particleCount = n;
+        data.vertexStride = kDefaultBillboardStride;
+        data.channelMask = layout.channelMask;
+        data.formats = layout.formats;
+        data.batchKey = renderer.GetStreamListHash();
+        vertexBytes = end;
+        maxQuads = std::max(maxQuads, groups * 4u);
+        scheduled.push_back(&renderer);
+        ++items;
+    }
+    if (items == 0)
+    {
+        FreeParticleGeometryJobBlock(records);
+        return;
+    }
+    // The shared quad list: after every system's vertices, its indices first in the chunk.
+    TransientGeometryJobData& quadItem = records[items];
+    quadItem.m_VertexCount = 0;
+    quadItem.m_IndexCount = GetParticleQuadIndexCount(maxQuads);
+    quadItem.m_VertexStride = 1;
+    header.entries[items].particles = nullptr;
+    ++items;
+    header.count = items;
+
+    // The block is the completion's from here on, whether any job runs or not.
+    TransientGeometryChunk chunk;
+    device->ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, &FreeParticleGeometryJobBlock, &StoreParticleGeometryJobFence,
+        records, items, kParticleTriangles, &chunk);
+    for (ParticleSystemRenderer* renderer : scheduled)
+    {
+        ParticleRenderData& data = renderer->GetRenderData();
+        if (chunk.m_Id < 0)
+            data.particleCount = 0;
+        data.chunk = chunk;
+        data.indexByteOffset = 0;
+    }
+    GetParticleSystemManager().SetGeometryGfxFence(0, device->InsertCPUFence());
+}
+
+void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
+    const Matrix4x4f& viewMatrix)
+{
+    ParticleCameraParameters camera;
+    if (culling != nullptr)
+        camera.orthographic = culling->m_LODParameters.m_IsOrthographic != 0;
+    ScheduleParticleGeometryJobs(renderers, count, camera, viewMatrix);
+}
+
+void ParticleGeometryJob(void* records, uint32_t index)
+{
+    ParticleJobBlockHeader& header = BlockHeader(records);
+    if (index >= header.count)
+        return;
+    const TransientGeometryJobData& record = header.records[index];
+    ParticleSystemGeometryJob& entry = header.entries[index];
+    if (record.m_VertexOutput == nullptr && record.m_IndexOutput != nullptr)
+        WriteParticleQuadIndices(record.m_IndexOutput, record.m_IndexCount);
+    else if (record.m_VertexOutput != nullptr && entry.particles != nullptr &&
+        record.m_VertexCount >= GetParticleBillboardVertexCount(uint32_t(entry.particles->GetParticleCount())) &&
+        record.m_VertexStride == kDefaultBillboardStride)
+        GenerateSorted(record.m_VertexOutput, entry, *entry.particles);
+    ReleaseEntry(entry);
+}
+
+void FreeParticleGeometryJobBlock(void* records)
+{
+    if (records == nullptr)
+        return;
+    ParticleJobBlockHeader& header = BlockHeader(records);
+    // Entries whose job never ran (the device scheduled none) still hold their references.
+    for (uint32_t i = 0; i < header.count; ++i)
+        ReleaseEntry(header.entries[i]);
+    FreeMemory(&header, kMemTempJobAlloc);
+}
+
+void StoreParticleGeometryJobFence(void* fence)
+{
+    if (fence != nullptr)
+        GetParticleSystemManager().SetGeometryFence(0, *static_cast<JobFence*>(fence));
+}
+
+void SyncParticleGeometryJobs()
+{
+    GetParticleSystemManager().WaitForGeometry();
+}
