@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 
 namespace
@@ -184,4 +185,41 @@ TEST_F(ParticleSystemStoredFormTest, AStoredCurveDelayKeepsItsKeysAndItsForm)
     EXPECT_EQ(loaded.GetMinCurve(), nullptr) << "an empty stored curve creates none";
     EXPECT_TRUE(loaded.IsOptimized());
     EXPECT_FLOAT_EQ(loaded.Evaluate(0.5f, 0.0f), 3.0f);
+}
+
+TEST_F(ParticleSystemStoredFormTest, AWriteStoresTheLiveValueThenClampsIt)
+{
+    ParticleSystem& written = NewSystem();
+    written.GetReadOnlyState().lengthInSec = 0.05f;
+    const std::vector<uint8_t> first = WriteStoredBytes<BinaryStreamWriteTransfer>(written);
+    EXPECT_EQ(written.GetReadOnlyState().lengthInSec, 0.1f) << "the write runs the clamps after storing";
+    const std::vector<uint8_t> second = WriteStoredBytes<BinaryStreamWriteTransfer>(written);
+    const std::vector<uint8_t> third = WriteStoredBytes<BinaryStreamWriteTransfer>(written);
+    EXPECT_NE(first, second) << "0.05 was stored as it was held";
+    EXPECT_EQ(second, third);
+
+    ParticleSystem& read = NewSystem();
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(first, read).outOfRange);
+    EXPECT_EQ(read.GetReadOnlyState().lengthInSec, 0.1f) << "every read clamps again";
+}
+
+TEST_F(ParticleSystemStoredFormTest, AReadThatChangesTheScalingModeAsksForATransformRefresh)
+{
+    ParticleSystem& written = NewSystem();
+    written.GetReadOnlyState().scalingMode = 1;
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(written);
+
+    ParticleSystem& changed = NewSystem();
+    changed.GetReadOnlyState().scalingMode = 0;
+    changed.GetState().transformDirty = false;
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, changed).outOfRange);
+    EXPECT_TRUE(changed.GetState().transformDirty);
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, changed).outOfRange);
+    EXPECT_TRUE(changed.GetState().transformDirty) << "a read never clears the flag";
+
+    ParticleSystem& same = NewSystem();
+    same.GetReadOnlyState().scalingMode = 1;
+    same.GetState().transformDirty = false;
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, same).outOfRange);
+    EXPECT_FALSE(same.GetState().transformDirty);
 }
