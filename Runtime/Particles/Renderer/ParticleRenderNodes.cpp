@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Particles/Geometry/ParticleQuadIndices.h"
+#include "Runtime/Particles/Renderer/ParticleRendererTransforms.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
@@ -192,6 +193,7 @@ void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list
 void RegisterParticleRendererCallbacks()
 {
     RegisterRenderNodeCallbacks(kRendererTypeParticleSystem, &BuildParticleRenderNodesMainThread, &BuildParticleRenderNodesJob);
+    RegisterParticleRendererTransforms();
 }
 
 void UnregisterParticleRendererCallbacks()

@@ -21,6 +21,6 @@ void BuildParticleRenderNodesJob(RenderBatchBuilder& builder);
 void DrawParticleRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);
 void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);
 
-/// Class set-up and clean-up: the node builders, the per-view geometry scheduling.
+/// Class set-up and clean-up: the node builders and the transform update.
 void RegisterParticleRendererCallbacks();
 void UnregisterParticleRendererCallbacks();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -243,6 +244,35 @@ void ParticleSystem::FinishUpdate()
         indices.clear();
     if (m_Modules->lights.GetEnabled())
         RegisterParticleLightsCulling();
+    HandBoundsToRenderer();
+}
+
+void ParticleSystem::HandBoundsToRenderer()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    auto* renderer = gameObject != nullptr
+        ? static_cast<ParticleSystemRenderer*>(FindComponentOfType(*gameObject, *ParticleSystemRenderer::GetClassTypeRecord()))
+        : nullptr;
+    if (renderer == nullptr)
+        return;
+    const ParticleSystemState& state = *m_State;
+    const Vector3f centre = (state.boundsMin + state.boundsMax) * 0.5f;
+    const Vector3f extent = (state.boundsMax - state.boundsMin) * 0.5f;
+    // An empty storage's bounds may be inverted or not numbers: the renderer then has nothing to see.
+    if (!(extent.x >= 0.0f && extent.y >= 0.0f && extent.z >= 0.0f))
+    {
+        renderer->SetBounds(AABB(state.localToWorld.GetPosition(), Vector3f(0.0f, 0.0f, 0.0f)));
+        return;
+    }
+    const AABB box(centre, extent);
+    if (m_ReadOnlyState->moveWithTransform == kParticleSimulationWorld)
+    {
+        renderer->SetBounds(box);
+        return;
+    }
+    AABB world;
+    TransformAABB(box, state.localToWorld, world);
+    renderer->SetBounds(world);
 }
 
 void ParticleSystem::Deactivate(int32_t deactivationMode)
@@ -473,6 +503,7 @@ void ParticleSystem::SetStopped()
 void ParticleSystem::RecomputeBounds()
 {
     UpdateParticleBounds(*m_Particles, *m_State, *m_ReadOnlyState, *m_Modules, nullptr, m_Modules->initial.GetGravity());
+    HandBoundsToRenderer();
 }
 
 bool ParticleSystem::IsExpiredWhileCulled() const
