@@ -12,12 +12,14 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Particles/Geometry/ParticleCustomVertices.h"
 #include "Runtime/Particles/Geometry/ParticleGeometryPreparation.h"
 #include "Runtime/Particles/Geometry/ParticleQuadIndices.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/Streams/ParticleVertexStreamWriter.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
@@ -37,7 +39,7 @@ constexpr int32_t kAlignWorld = 1;
 constexpr int32_t kAlignLocal = 2;
 constexpr int32_t kAlignFacing = 3;
 constexpr int32_t kAlignVelocity = 4;
-// The only vertex layout the billboard generators write.
+// The layout the billboard generators write without custom streams.
 constexpr uint32_t kDefaultBillboardStride = sizeof(ParticleBillboardVertex);
 
 /// In front of the group's device records, which is all the device hands the jobs.
@@ -92,25 +94,51 @@ ParticleSystemRenderer& AsParticleRenderer(RendererInterface& renderer)
     return static_cast<ParticleSystemRenderer&>(static_cast<Renderer&>(renderer));
 }
 
-// The particles sorted into `order` (room for the count raised to 4): a small scratch on the
-// stack, a larger one from the job memory.
-void GenerateSorted(void* vertices, ParticleSystemGeometryJob& entry, const ParticleSystemParticles& particles)
+size_t RoundUp16(size_t bytes)
+{
+    return RoundUp(bytes, 16);
+}
+
+// One system's quads into `vertices`: sorted when its mode sorts, re-laid in its custom layout when
+// it has one. The scratch (order, default quads, rows) lives on the stack when small, else in the
+// job memory.
+void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const ParticleSystemParticles& particles)
 {
     const uint32_t count = uint32_t(particles.GetParticleCount());
     const uint32_t slots = (count + 3u) & ~3u;
-    const size_t bytes = sizeof(ParticleSortEntry) * slots;
+    const size_t orderBytes = entry.sortMode != 0 ? RoundUp16(sizeof(ParticleSortEntry) * slots) : 0;
+    const size_t quadBytes = entry.customStreams ? RoundUp16(sizeof(ParticleBillboardVertex) * 4u * slots) : 0;
+    const size_t rowBytes = entry.customStreams ? size_t(entry.rowBytes) * count : 0;
+    const size_t bytes = orderBytes + quadBytes + rowBytes;
     alignas(16) uint8_t stack[kParticleScratchStackBytes];
-    void* scratch = bytes < sizeof(stack) ? stack : AllocateMemory(bytes, 16, kMemTempJobAlloc);
-    if (scratch == nullptr)
-        return;
-    auto* order = static_cast<ParticleSortEntry*>(scratch);
+    uint8_t* scratch = stack;
+    if (bytes > sizeof(stack))
+    {
+        scratch = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc));
+        if (scratch == nullptr)
+            return;
+    }
     ParticleBillboardJob job = entry.billboard;
-    job.order = SortParticlesForDrawing(particles, entry.simulationToView, entry.sortMode, order) != 0 ? order : nullptr;
-    auto* out = static_cast<ParticleBillboardVertex*>(vertices);
+    if (orderBytes != 0)
+    {
+        auto* order = reinterpret_cast<ParticleSortEntry*>(scratch);
+        job.order = SortParticlesForDrawing(particles, entry.simulationToView, entry.sortMode, order) != 0 ? order : nullptr;
+    }
+    auto* quads = entry.customStreams ? reinterpret_cast<ParticleBillboardVertex*>(scratch + orderBytes)
+                                      : static_cast<ParticleBillboardVertex*>(vertices);
     if (entry.renderMode == kRenderModeStretched)
-        GenerateParticleStretchedBillboards(out, job, particles);
+        GenerateParticleStretchedBillboards(quads, job, particles);
     else
-        GenerateParticleBillboards(out, job, particles);
+        GenerateParticleBillboards(quads, job, particles);
+    if (entry.customStreams)
+    {
+        uint8_t* rows = rowBytes != 0 ? scratch + orderBytes + quadBytes : nullptr;
+        ParticleStreamDestinations destinations;
+        WriteParticleVertexStreams(entry.streams, rows, entry.rowBytes, entry.renderMode == 0 && particles.UsesRotation3D(),
+            job.sheet.frameCount, particles, job.sheet.frames, destinations);
+        WriteParticleCustomVertices(static_cast<uint8_t*>(vertices), entry.vertexStride, quads, job.order, particles,
+            job.simulationToWorld, rows, entry.rowBytes, destinations);
+    }
     if (scratch != stack)
         FreeMemory(scratch, kMemTempJobAlloc);
 }
@@ -245,33 +273,39 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
             continue;
         renderer.UpdateVertexStreams();
         const ParticleVertexStreamLayout& layout = renderer.GetVertexStreamLayout();
-        const uint16_t mode = renderer.GetRenderMode();
-        // Mesh particles and the custom stream layouts have no generator here yet: drawing them
-        // from the default layout would read the vertices at the wrong offsets.
-        if (mode > kRenderModeVertical || layout.vertexStride != kDefaultBillboardStride || renderer.GetUseCustomVertexStreams())
+        // Mesh particles have no generator here yet (their meshes are planned elsewhere).
+        if (renderer.GetRenderMode() > kRenderModeVertical)
+            continue;
+        const bool custom = renderer.GetUseCustomVertexStreams();
+        const uint32_t stride = custom ? layout.vertexStride : kDefaultBillboardStride;
+        // A stride below the position the generators always write would overrun the item.
+        if (stride < 12u)
             continue;
 
         const uint32_t groups = (n + 3u) / 4u;
         const uint32_t vertices = groups * 16u;
-        const uint64_t first = RoundUp(size_t(vertexBytes), kDefaultBillboardStride);
-        const uint64_t end = first + uint64_t(vertices) * kDefaultBillboardStride;
+        const uint64_t first = RoundUp(size_t(vertexBytes), stride);
+        const uint64_t end = first + uint64_t(vertices) * stride;
         // Offsets travel as 32-bit values: a batch past them leaves the rest undrawn.
         if (end > uint64_t(INT32_MAX))
             continue;
 
         ParticleSystemGeometryJob& entry = header.entries[items];
         SetupParticleGeometryJob(renderer, *system, camera, viewMatrix, entry);
-        entry.vertexStride = kDefaultBillboardStride;
+        entry.vertexStride = stride;
+        entry.customStreams = custom;
+        entry.rowBytes = layout.extraStreamBytes;
+        std::memcpy(entry.streams, renderer.GetActiveStreams(), sizeof(entry.streams));
         particles.AddReference();
         entry.particles = &particles;
         TransientGeometryJobData& record = records[items];
         record.m_VertexCount = vertices;
         record.m_IndexCount = 0;
-        record.m_VertexStride = kDefaultBillboardStride;
+        record.m_VertexStride = stride;
 
         data.vertexByteOffset = uint32_t(first);
         data.particleCount = n;
-        data.vertexStride = kDefaultBillboardStride;
+        data.vertexStride = stride;
         data.channelMask = layout.channelMask;
         data.formats = layout.formats;
         data.batchKey = renderer.GetStreamListHash();
@@ -329,8 +363,8 @@ void ParticleGeometryJob(void* records, uint32_t index)
         WriteParticleQuadIndices(record.m_IndexOutput, record.m_IndexCount);
     else if (record.m_VertexOutput != nullptr && entry.particles != nullptr &&
         record.m_VertexCount >= GetParticleBillboardVertexCount(uint32_t(entry.particles->GetParticleCount())) &&
-        record.m_VertexStride == kDefaultBillboardStride)
-        GenerateSorted(record.m_VertexOutput, entry, *entry.particles);
+        record.m_VertexStride == entry.vertexStride)
+        GenerateEntry(record.m_VertexOutput, entry, *entry.particles);
     ReleaseEntry(entry);
 }
 

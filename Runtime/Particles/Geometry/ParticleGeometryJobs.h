@@ -1,6 +1,7 @@
 #pragma once
 // The per-camera geometry of the visible particle systems of one batch: one job per system that
-// draws billboards, writing its quads straight into the device's transient chunk, plus one job
+// draws billboards, writing its quads straight into the device's transient chunk (in the default
+// layout, or in the renderer's custom stream layout), plus one job
 // that fills the quad index list the billboard systems share. Each entry is a frozen copy of what
 // its generator reads and a counted reference on the system's particle storage (which keeps the
 // module block alive too), so the main thread may simulate on, or destroy the system, while the
@@ -10,6 +11,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Geometry/ParticleBillboards.h"
+#include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 
 class ParticleSystem;
 class ParticleSystemParticles;
@@ -37,6 +39,10 @@ struct ParticleSystemGeometryJob
     uint16_t renderMode = 0;
     uint16_t sortMode = 0;
     uint32_t vertexStride = 0;
+    /// Custom streams: the active list and the bytes of its per-particle row.
+    bool customStreams = false;
+    uint16_t rowBytes = 0;
+    uint8_t streams[kParticleVertexStreamListBytes];
     /// One reference held until the job releases it.
     ParticleSystemParticles* particles = nullptr;
 };
@@ -63,5 +69,5 @@ void StoreParticleGeometryJobFence(void* fence);
 /// Waits for the last groups: the device's CPU fence, then the jobs.
 void SyncParticleGeometryJobs();
 
-/// Bytes below which a job's sort scratch lives on its stack.
+/// Bytes below which a job's scratch (draw order, default quads, stream rows) lives on its stack.
 constexpr uint32_t kParticleScratchStackBytes = 2000;

@@ -1,5 +1,6 @@
 #include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
@@ -46,6 +47,12 @@ uint32_t RunCount(const ParticleRenderData& data)
     return (data.particleCount + kMaxParticleQuadsPerRun - 1) / kMaxParticleQuadsPerRun;
 }
 
+bool SameDraw(const ParticleRenderData& a, const ParticleRenderData& b)
+{
+    return a.chunk.m_Id == b.chunk.m_Id && a.chunk.m_Stamp == b.chunk.m_Stamp && a.channelMask == b.channelMask &&
+        a.vertexStride == b.vertexStride && std::memcmp(&a.formats, &b.formats, sizeof(a.formats)) == 0;
+}
+
 // Draws the runs of every data of `datas` that lies in the first one's chunk and layout.
 void DrawParticleData(const ParticleRenderData* const* datas, uint32_t count, uint32_t channelMask)
 {
@@ -72,8 +79,7 @@ void DrawParticleData(const ParticleRenderData* const* datas, uint32_t count, ui
     for (uint32_t i = 0; i < count; ++i)
     {
         const ParticleRenderData& data = *datas[i];
-        if (data.chunk.m_Id != first.chunk.m_Id || data.chunk.m_Stamp != first.chunk.m_Stamp ||
-            data.channelMask != first.channelMask || data.vertexStride != first.vertexStride)
+        if (!SameDraw(data, first))
             continue;
         n += AppendParticleDrawRuns(data.vertexStride, data.vertexByteOffset, data.indexByteOffset, data.particleCount,
             ranges + n, total - n);
@@ -177,13 +183,12 @@ void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list
             device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
         datas.push_back(data);
     }
-    // Nodes of another chunk (another view's batch) draw on their own.
+    // Nodes of another chunk (another view's batch) or of another vertex layout draw on their own.
     uint32_t start = 0;
     while (start < datas.size())
     {
         uint32_t end = start + 1;
-        while (end < datas.size() && datas[end]->chunk.m_Id == datas[start]->chunk.m_Id &&
-            datas[end]->chunk.m_Stamp == datas[start]->chunk.m_Stamp)
+        while (end < datas.size() && SameDraw(*datas[end], *datas[start]))
             ++end;
         DrawParticleData(datas.data() + start, end - start, channelMask);
         start = end;

@@ -3,6 +3,7 @@
 // renderer's recorded offsets and the render nodes' chunk draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -347,4 +348,48 @@ TEST_F(ParticleGeometryJobsTest, NodesOfTwoRenderersInOneBatchDrawAsOneChunkDraw
     EXPECT_EQ(m_Device.m_Draws[0].ranges[0].m_VertexCount, 3 * 4) << "runs draw the particles, not the padding";
     EXPECT_EQ(m_Device.m_Draws[0].ranges[1].m_VertexByteOffset, 16 * 36);
     EXPECT_EQ(m_Device.m_Draws[0].ranges[1].m_VertexCount, 6 * 4);
+}
+
+TEST_F(ParticleGeometryJobsTest, CustomStreamsLayPositionFirstThenColourTheRowAndTheTangent)
+{
+    ParticleSystem& system = MakeSystem(6);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    // No position in the list: it leads the vertex whatever the list says.
+    const int32_t streams[5] = {3, 4, 10, 11, 2};
+    renderer.SetActiveVertexStreams(streams, 5);
+    const Matrix4x4f view = TurnedView();
+    RendererInterface* visible[1] = {&renderer};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), view);
+    SyncParticleGeometryJobs();
+    const ParticleRenderData& data = renderer.GetRenderData();
+    const uint32_t stride = 12 + 4 + 8 + 12 + 4 + 16;
+    ASSERT_EQ(data.vertexStride, stride);
+    ASSERT_EQ(m_Device.m_Batches[0][0].m_VertexStride, stride);
+    EXPECT_NE(data.batchKey, 0u) << "custom lists batch by their hash";
+
+    renderer.SetUseCustomVertexStreams(false);
+    const std::vector<ParticleBillboardVertex> quads = Expected(system, view);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    const auto* bytes = static_cast<const uint8_t*>(data.chunk.m_Vertices);
+    for (uint32_t v = 0; v < 32; ++v)
+    {
+        SCOPED_TRACE(v);
+        const uint8_t* vertex = bytes + v * stride;
+        const ParticleBillboardVertex& expected = quads[v];
+        EXPECT_EQ(std::memcmp(vertex, &expected.position, 12), 0);
+        EXPECT_EQ(std::memcmp(vertex + 12, &expected.color, 4), 0);
+        EXPECT_EQ(std::memcmp(vertex + 16, expected.uv, 8), 0);
+        const uint32_t i = std::min(v / 4u, 5u);
+        const Vector3f centre(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
+        EXPECT_EQ(std::memcmp(vertex + 24, &centre, 12), 0) << "the centre in world space (the system at the origin)";
+        float corner;
+        std::memcpy(&corner, vertex + 36, 4);
+        EXPECT_EQ(corner, float(v % 4));
+        float tangent[4];
+        std::memcpy(tangent, vertex + 40, 16);
+        const Vector3f edge = quads[v & ~3u].position * -1.0f + quads[(v & ~3u) + 1].position;
+        EXPECT_NEAR(tangent[0], edge.x / Magnitude(edge), 1e-6f);
+        EXPECT_NEAR(tangent[1], edge.y / Magnitude(edge), 1e-6f);
+        EXPECT_EQ(tangent[3], -1.0f);
+    }
 }
