@@ -1,0 +1,167 @@
+// The billboard generators over 20,000 particles in the default layout (144 bytes per particle)
+// against their peers in the same run; the reporter prints each ratio of processor times,
+// generator over peer:
+// - a STREAM-like copy of the same vertex bytes ("BM_BillboardStreamPeer", aim: at most 2);
+// - a plain scalar loop that writes the same quads with the library's sine and cosine
+//   ("BM_BillboardScalarPeer", aim: at most 1/3);
+// for view-aligned, camera-facing and stretched billboards.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Particles/Geometry/ParticleBillboards.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+
+namespace
+{
+constexpr size_t kBillboardParticles = 20000;
+
+double BillboardThreadNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// Particles in a 20 m cube in front of the camera, sizes 0.5 to 1.5, turned and moving.
+struct BillboardBenchData
+{
+    BillboardBenchData()
+    {
+        particles = ParticleSystemParticles::Create(kMemParticles);
+        ParticleSystemParticles& p = *particles;
+        p.ReserveForCount(kBillboardParticles);
+        p.Resize(kBillboardParticles);
+        Rand random(2027);
+        for (size_t i = 0; i < kBillboardParticles; ++i)
+        {
+            p.position.x[i] = random.GetFloat() * 20.0f - 10.0f;
+            p.position.y[i] = random.GetFloat() * 20.0f - 10.0f;
+            p.position.z[i] = random.GetFloat() * 20.0f + 5.0f;
+            p.velocity.x[i] = random.GetFloat() - 0.5f;
+            p.velocity.y[i] = random.GetFloat() * 2.0f;
+            p.velocity.z[i] = random.GetFloat() - 0.5f;
+            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+            p.rotation.z[i] = random.GetFloat() * 6.2831855f;
+            p.size.x[i] = 0.5f + random.GetFloat();
+            p.color[i] = ColorRGBA32(uint8_t(i), uint8_t(i >> 3), uint8_t(i >> 6), 255);
+            p.randomSeed[i] = uint32_t(i) * 2654435761u;
+            p.agePercent[i] = random.GetFloat() * 99.0f;
+        }
+        Matrix4x4f cameraToWorld;
+        cameraToWorld.SetTR(Vector3f(0.5f, 1.0f, -2.0f), AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 0.2f));
+        job.alignment = cameraToWorld;
+        job.cameraPosition = cameraToWorld.GetPosition();
+        job.radialWeight = 0.70710677f;
+        vertices.resize(GetParticleBillboardVertexCount(uint32_t(kBillboardParticles)));
+    }
+    ~BillboardBenchData() { particles->Release(); }
+
+    ParticleSystemParticles* particles = nullptr;
+    ParticleBillboardJob job;
+    std::vector<ParticleBillboardVertex> vertices;
+};
+
+double g_BillboardStreamNanoseconds = 0.0;
+double g_BillboardScalarNanoseconds = 0.0;
+
+template<typename Pass>
+double TimeBillboardPasses(benchmark::State& state, Pass&& pass)
+{
+    const double start = BillboardThreadNanoseconds();
+    for (auto _ : state)
+        pass();
+    return (BillboardThreadNanoseconds() - start) / double(state.iterations());
+}
+
+void SetBillboardRatios(benchmark::State& state, double nanoseconds)
+{
+    if (g_BillboardStreamNanoseconds > 0.0)
+        state.counters["x_stream"] = nanoseconds / g_BillboardStreamNanoseconds;
+    if (g_BillboardScalarNanoseconds > 0.0)
+        state.counters["x_scalar"] = nanoseconds / g_BillboardScalarNanoseconds;
+}
+
+void BM_BillboardStreamPeer(benchmark::State& state)
+{
+    BillboardBenchData data;
+    const std::vector<ParticleBillboardVertex> source(data.vertices.size());
+    g_BillboardStreamNanoseconds = TimeBillboardPasses(state, [&] {
+        std::memcpy(data.vertices.data(), source.data(), source.size() * sizeof(ParticleBillboardVertex));
+        benchmark::DoNotOptimize(data.vertices.data());
+    });
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * sizeof(ParticleBillboardVertex)));
+}
+BENCHMARK(BM_BillboardStreamPeer)->Unit(benchmark::kMicrosecond);
+
+// The same quads one particle at a time: the camera's axes, the size, the angle, four corners.
+void BM_BillboardScalarPeer(benchmark::State& state)
+{
+    BillboardBenchData data;
+    const ParticleSystemParticles& p = *data.particles;
+    const Matrix4x4f& m = data.job.alignment;
+    const Vector3f right(m.Get(0, 0), m.Get(1, 0), m.Get(2, 0));
+    const Vector3f up(m.Get(0, 1), m.Get(1, 1), m.Get(2, 1));
+    g_BillboardScalarNanoseconds = TimeBillboardPasses(state, [&] {
+        ParticleBillboardVertex* out = data.vertices.data();
+        for (size_t i = 0; i < kBillboardParticles; ++i)
+        {
+            const Vector3f centre(p.position.x[i], p.position.y[i], p.position.z[i]);
+            const float h = p.size.x[i] * 0.5f;
+            const float c = std::cos(p.rotation.z[i]), s = std::sin(p.rotation.z[i]);
+            const Vector3f o0 = right * (s * h - c * h) + up * (s * h + c * h);
+            const Vector3f o1 = right * (s * h + c * h) + up * (c * h - s * h);
+            const Vector3f corners[4] = {centre + o0, centre + o1, centre - o0, centre - o1};
+            const float uvs[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+            for (int k = 0; k < 4; ++k)
+            {
+                out->position = corners[k];
+                out->normal = Normalize(corners[k] - centre) * 0.70710677f;
+                out->color = p.color[i].ToPacked();
+                out->uv[0] = uvs[k][0];
+                out->uv[1] = uvs[k][1];
+                ++out;
+            }
+        }
+        benchmark::DoNotOptimize(data.vertices.data());
+    });
+}
+BENCHMARK(BM_BillboardScalarPeer)->Unit(benchmark::kMicrosecond);
+
+void BM_BillboardDefault(benchmark::State& state)
+{
+    BillboardBenchData data;
+    SetBillboardRatios(state, TimeBillboardPasses(state, [&] {
+        GenerateParticleBillboards(data.vertices.data(), data.job, *data.particles);
+        benchmark::DoNotOptimize(data.vertices.data());
+    }));
+}
+BENCHMARK(BM_BillboardDefault)->Unit(benchmark::kMicrosecond);
+
+void BM_BillboardFacing(benchmark::State& state)
+{
+    BillboardBenchData data;
+    data.job.alignmentMode = kParticleBillboardAlignFacing;
+    SetBillboardRatios(state, TimeBillboardPasses(state, [&] {
+        GenerateParticleBillboards(data.vertices.data(), data.job, *data.particles);
+        benchmark::DoNotOptimize(data.vertices.data());
+    }));
+}
+BENCHMARK(BM_BillboardFacing)->Unit(benchmark::kMicrosecond);
+
+void BM_BillboardStretched(benchmark::State& state)
+{
+    BillboardBenchData data;
+    data.job.stretch.velocityScale = 0.2f;
+    SetBillboardRatios(state, TimeBillboardPasses(state, [&] {
+        GenerateParticleStretchedBillboards(data.vertices.data(), data.job, *data.particles);
+        benchmark::DoNotOptimize(data.vertices.data());
+    }));
+}
+BENCHMARK(BM_BillboardStretched)->Unit(benchmark::kMicrosecond);
+} // namespace
