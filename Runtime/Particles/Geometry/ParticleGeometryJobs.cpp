@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
@@ -41,6 +42,9 @@ constexpr int32_t kAlignFacing = 3;
 constexpr int32_t kAlignVelocity = 4;
 // The layout the billboard generators write without custom streams.
 constexpr uint32_t kDefaultBillboardStride = sizeof(ParticleBillboardVertex);
+// The largest common multiple of item strides one chunk takes: past it the batch is split, since
+// the chunk is laid out in whole vertices of that stride.
+constexpr uint64_t kMaxParticleChunkStride = 1u << 16;
 
 /// In front of the group's device records, which is all the device hands the jobs.
 struct alignas(16) ParticleJobBlockHeader
@@ -151,6 +155,73 @@ Matrix4x4f RotationOnly(const Matrix3x3f& rotation)
             m.Set(r, c, rotation.Get(r, c));
     return m;
 }
+
+// The renderers of one chunk: its block, its items so far, and the place the next one takes.
+struct ParticleBatch
+{
+    TransientGeometryJobData* records = nullptr;
+    uint32_t capacity = 0;
+    dynamic_array<ParticleSystemRenderer*> scheduled{kMemTempAlloc};
+    uint32_t items = 0;
+    uint32_t maxQuads = 0;
+    uint64_t vertexBytes = 0;
+    uint64_t chunkStride = 1;
+
+    bool Begin()
+    {
+        records = AllocateJobBlock(capacity);
+        return records != nullptr;
+    }
+    // Whether an item of `vertices` of `stride` keeps the chunk within its stride and offset limits.
+    bool Fits(uint32_t stride, uint32_t vertices) const
+    {
+        const uint64_t widened = std::lcm(chunkStride, uint64_t(stride));
+        const uint64_t end = RoundUp(size_t(vertexBytes), stride) + uint64_t(vertices) * stride;
+        return widened <= kMaxParticleChunkStride && end <= uint64_t(INT32_MAX);
+    }
+};
+
+// Schedules the batch's items and the shared quad list after them, hands each renderer the chunk,
+// and leaves the batch empty for the next renderers.
+void FlushParticleBatch(GfxDevice& device, ParticleBatch& batch)
+{
+    if (batch.records == nullptr)
+        return;
+    TransientGeometryJobData* records = batch.records;
+    batch.records = nullptr;
+    if (batch.items == 0)
+    {
+        FreeParticleGeometryJobBlock(records);
+        return;
+    }
+    ParticleJobBlockHeader& header = BlockHeader(records);
+    TransientGeometryJobData& quadItem = records[batch.items];
+    quadItem.m_VertexCount = 0;
+    quadItem.m_IndexCount = GetParticleQuadIndexCount(batch.maxQuads);
+    quadItem.m_VertexStride = 1;
+    header.entries[batch.items].particles = nullptr;
+    header.count = batch.items + 1u;
+
+    // The block is the completion's from here on, whether any job runs or not.
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, &FreeParticleGeometryJobBlock, &StoreParticleGeometryJobFence,
+        records, header.count, kParticleTriangles, &chunk);
+    for (ParticleSystemRenderer* renderer : batch.scheduled)
+    {
+        ParticleRenderData& data = renderer->GetRenderData();
+        if (chunk.m_Id < 0)
+            data.particleCount = 0;
+        data.chunk = chunk;
+        // The quad list's indices come first in the chunk: billboards add no indices of their own.
+        data.indexByteOffset = 0;
+    }
+    GetParticleSystemManager().SetGeometryGfxFence(0, device.InsertCPUFence());
+    batch.scheduled.clear();
+    batch.items = 0;
+    batch.maxQuads = 0;
+    batch.vertexBytes = 0;
+    batch.chunkStride = 1;
+}
 } // namespace
 
 void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system,
@@ -242,17 +313,8 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || renderers == nullptr || count <= 0)
         return;
-    TransientGeometryJobData* records = AllocateJobBlock(uint32_t(count) + 1u);
-    if (records == nullptr)
-        return;
-    ParticleJobBlockHeader& header = BlockHeader(records);
-
-    // The renderers of the group in item order, to hand each the chunk once it is known.
-    dynamic_array<ParticleSystemRenderer*> scheduled(kMemTempAlloc);
-    scheduled.reserve(size_t(count));
-    uint32_t items = 0;
-    uint32_t maxQuads = 0;
-    uint64_t vertexBytes = 0;
+    ParticleBatch batch;
+    batch.capacity = uint32_t(count) + 1u;
     for (int32_t r = 0; r < count; ++r)
     {
         if (renderers[r] == nullptr || renderers[r]->GetRendererType() != kRendererTypeParticleSystem)
@@ -281,16 +343,20 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         // A stride below the position the generators always write would overrun the item.
         if (stride < 12u)
             continue;
-
         const uint32_t groups = (n + 3u) / 4u;
         const uint32_t vertices = groups * 16u;
-        const uint64_t first = RoundUp(size_t(vertexBytes), stride);
-        const uint64_t end = first + uint64_t(vertices) * stride;
-        // Offsets travel as 32-bit values: a batch past them leaves the rest undrawn.
-        if (end > uint64_t(INT32_MAX))
+        // Offsets travel as 32-bit values, and the chunk's stride is the common multiple of its
+        // items': a system that would take either too far starts the next batch.
+        if (uint64_t(vertices) * stride > uint64_t(INT32_MAX))
             continue;
+        if (batch.items != 0 && !batch.Fits(stride, vertices))
+            FlushParticleBatch(*device, batch);
+        if (batch.records == nullptr && !batch.Begin())
+            return;
 
-        ParticleSystemGeometryJob& entry = header.entries[items];
+        const uint64_t first = RoundUp(size_t(batch.vertexBytes), stride);
+        ParticleJobBlockHeader& header = BlockHeader(batch.records);
+        ParticleSystemGeometryJob& entry = header.entries[batch.items];
         SetupParticleGeometryJob(renderer, *system, camera, viewMatrix, entry);
         entry.vertexStride = stride;
         entry.customStreams = custom;
@@ -298,7 +364,7 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         std::memcpy(entry.streams, renderer.GetActiveStreams(), sizeof(entry.streams));
         particles.AddReference();
         entry.particles = &particles;
-        TransientGeometryJobData& record = records[items];
+        TransientGeometryJobData& record = batch.records[batch.items];
         record.m_VertexCount = vertices;
         record.m_IndexCount = 0;
         record.m_VertexStride = stride;
@@ -309,38 +375,14 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         data.channelMask = layout.channelMask;
         data.formats = layout.formats;
         data.batchKey = renderer.GetStreamListHash();
-        vertexBytes = end;
-        maxQuads = std::max(maxQuads, groups * 4u);
-        scheduled.push_back(&renderer);
-        ++items;
+        batch.vertexBytes = first + uint64_t(vertices) * stride;
+        batch.chunkStride = std::lcm(batch.chunkStride, uint64_t(stride));
+        batch.maxQuads = std::max(batch.maxQuads, groups * 4u);
+        batch.scheduled.push_back(&renderer);
+        ++batch.items;
+        ++header.count;
     }
-    if (items == 0)
-    {
-        FreeParticleGeometryJobBlock(records);
-        return;
-    }
-    // The shared quad list: after every system's vertices, its indices first in the chunk.
-    TransientGeometryJobData& quadItem = records[items];
-    quadItem.m_VertexCount = 0;
-    quadItem.m_IndexCount = GetParticleQuadIndexCount(maxQuads);
-    quadItem.m_VertexStride = 1;
-    header.entries[items].particles = nullptr;
-    ++items;
-    header.count = items;
-
-    // The block is the completion's from here on, whether any job runs or not.
-    TransientGeometryChunk chunk;
-    device->ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, &FreeParticleGeometryJobBlock, &StoreParticleGeometryJobFence,
-        records, items, kParticleTriangles, &chunk);
-    for (ParticleSystemRenderer* renderer : scheduled)
-    {
-        ParticleRenderData& data = renderer->GetRenderData();
-        if (chunk.m_Id < 0)
-            data.particleCount = 0;
-        data.chunk = chunk;
-        data.indexByteOffset = 0;
-    }
-    GetParticleSystemManager().SetGeometryGfxFence(0, device->InsertCPUFence());
+    FlushParticleBatch(*device, batch);
 }
 
 void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,

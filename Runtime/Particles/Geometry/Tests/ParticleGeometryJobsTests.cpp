@@ -393,3 +393,40 @@ TEST_F(ParticleGeometryJobsTest, CustomStreamsLayPositionFirstThenColourTheRowAn
         EXPECT_EQ(tangent[3], -1.0f);
     }
 }
+
+TEST_F(ParticleGeometryJobsTest, ManyDistinctStridesSplitTheBatchAndEverySystemStillDraws)
+{
+    // Position and k ages: strides 28, 44, 52, 68, 76, 92, 116, 124, whose common multiple is past
+    // 32 bits.
+    const int ages[8] = {4, 8, 10, 14, 16, 20, 26, 28};
+    std::vector<ParticleSystem*> systems;
+    std::vector<RendererInterface*> visible;
+    for (int k : ages)
+    {
+        ParticleSystem& system = MakeSystem(3, "Strided");
+        std::vector<int32_t> streams(size_t(k) + 1, 21);
+        streams[0] = 0;
+        RendererOf(system).SetActiveVertexStreams(streams.data(), int32_t(streams.size()));
+        systems.push_back(&system);
+        visible.push_back(&RendererOf(system));
+    }
+    ScheduleParticleGeometryJobs(visible.data(), int32_t(visible.size()), ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    m_Device.SyncAllGeometryJobs();
+    EXPECT_GE(m_Device.m_Batches.size(), 2u);
+    for (size_t s = 0; s < systems.size(); ++s)
+    {
+        SCOPED_TRACE(s);
+        const ParticleRenderData& data = RendererOf(*systems[s]).GetRenderData();
+        ASSERT_EQ(data.particleCount, 3u);
+        ASSERT_EQ(data.vertexStride, uint32_t(12 + 4 * ages[s]));
+        ASSERT_NE(data.chunk.m_Vertices, nullptr);
+        RendererOf(*systems[s]).SetUseCustomVertexStreams(false);
+        const std::vector<ParticleBillboardVertex> quads = Expected(*systems[s], Matrix4x4f::identity);
+        const auto* vertex = static_cast<const uint8_t*>(data.chunk.m_Vertices) + data.vertexByteOffset + 5 * data.vertexStride;
+        EXPECT_EQ(std::memcmp(vertex, &quads[5].position, 12), 0);
+        float age;
+        std::memcpy(&age, vertex + 12, 4);
+        EXPECT_FLOAT_EQ(age, systems[s]->GetParticles().agePercent[1] * 0.01f);
+    }
+}
