@@ -301,6 +301,9 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const Part
         job.sheet.flipV = modules.uv.flipV;
     }
 
+    job.pivot = renderer.GetPivot();
+    job.extended = UsesExtendedBillboardPath(job.pivot, system.GetParticles().UsesSize3D(),
+        modules.uv.GetEnabled() && modules.uv.mode == 1);
     job.stretch.cameraVelocity = viewMatrix.MultiplyVector3(camera.velocity);
     job.stretch.cameraVelocityScale = renderer.GetCameraVelocityScale();
     job.stretch.lengthScale = renderer.GetLengthScale();
