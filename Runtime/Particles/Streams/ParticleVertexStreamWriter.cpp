@@ -27,6 +27,16 @@ void WriteStreamColumns(uint8_t* place, uint32_t stride, size_t count, const flo
     }
 }
 
+// trunc(age percent × 100000) as a 32-bit word; an age from a file may be no number or past any
+// integer, and then moves nothing.
+uint32_t AgeRandomShift(float agePercent)
+{
+    const float scaled = agePercent * 100000.0f;
+    if (!(scaled > -9.2e18f && scaled < 9.2e18f))
+        return 0u;
+    return uint32_t(int64_t(scaled));
+}
+
 template<class Value>
 void WriteStreamEach(uint8_t* place, uint32_t stride, size_t count, int width, Value&& value)
 {
@@ -145,7 +155,7 @@ void WriteParticleVertexStreams(const uint8_t* streams, uint8_t* rows, uint32_t 
             const bool byAge = v >= kParticleStreamAgeRandomX;
             WriteStreamEach(place, stride, count, width, [&](size_t k, float* out) {
                 // The age's share moves the draw as the particle ages; the stable one never moves.
-                const uint32_t base = kStableParticleRandomOffset + (byAge ? uint32_t(int64_t(p.agePercent[k] * 100000.0f)) : 0u);
+                const uint32_t base = kStableParticleRandomOffset + (byAge ? AgeRandomShift(p.agePercent[k]) : 0u);
                 for (int c = 0; c < width; ++c)
                     out[c] = GetParticleRandomValue(p.randomSeed[k], base + uint32_t(c));
             });

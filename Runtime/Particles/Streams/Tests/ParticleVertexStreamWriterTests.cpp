@@ -180,3 +180,13 @@ TEST_F(ParticleVertexStreamWriterTest, FrameStreamsScaleTheFrameByTheFrameCount)
     EXPECT_EQ(none[0], 0.0f) << "no frames: 0";
     EXPECT_EQ(none[1], 0.0f);
 }
+
+TEST_F(ParticleVertexStreamWriterTest, AnAgeOfNoNumberOrPastEveryIntegerMovesTheAgeRandomNowhere)
+{
+    m_Particles->agePercent[0] = std::nanf("");
+    m_Particles->agePercent[1] = 1e30f;
+    ParticleStreamDestinations d;
+    const std::vector<float> rows = Write(WrittenStreamList{27}, 4, d);
+    EXPECT_EQ(rows[0], GetParticleRandomValue(0u, 1068538453u));
+    EXPECT_EQ(rows[1], GetParticleRandomValue(1u, 1068538453u));
+}
