@@ -378,6 +378,7 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         data.channelMask = layout.channelMask;
         data.formats = layout.formats;
         data.batchKey = renderer.GetStreamListHash();
+        data.maskInteraction = renderer.GetMaskInteraction();
         batch.vertexBytes = first + uint64_t(vertices) * stride;
         batch.chunkStride = std::lcm(batch.chunkStride, uint64_t(stride));
         batch.maxQuads = std::max(batch.maxQuads, groups * 4u);

@@ -21,4 +21,6 @@ struct ParticleRenderData
     VertexChannelFormats formats{};
     /// Renderers whose nodes share this key draw in one batch (the custom stream list's hash).
     uint32_t batchKey = 0;
+    /// How the particles show against sprite masks: 0 ignores them, 1 inside, 2 outside.
+    int32_t maskInteraction = 0;
 };

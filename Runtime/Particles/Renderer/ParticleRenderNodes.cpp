@@ -3,8 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
 
 namespace
 {
@@ -50,7 +53,31 @@ uint32_t RunCount(const ParticleRenderData& data)
 bool SameDraw(const ParticleRenderData& a, const ParticleRenderData& b)
 {
     return a.chunk.m_Id == b.chunk.m_Id && a.chunk.m_Stamp == b.chunk.m_Stamp && a.channelMask == b.channelMask &&
-        a.vertexStride == b.vertexStride && std::memcmp(&a.formats, &b.formats, sizeof(a.formats)) == 0;
+        a.vertexStride == b.vertexStride && std::memcmp(&a.formats, &b.formats, sizeof(a.formats)) == 0 &&
+        a.maskInteraction == b.maskInteraction;
+}
+
+MaskInteractionStencilStates& ParticleMaskStates()
+{
+    static MaskInteractionStencilStates s_States;
+    return s_States;
+}
+
+void CreateParticleMaskStates()
+{
+    ParticleMaskStates().Create();
+}
+
+void ForgetParticleMaskStates()
+{
+    ParticleMaskStates().Forget();
+}
+
+template<class List, class Function>
+void RegisterParticleCallbackOnce(List& list, Function function)
+{
+    if (!list.Contains(function))
+        list.Register(function);
 }
 
 // Draws the runs of every data of `datas` that lies in the first one's chunk and layout.
@@ -92,8 +119,15 @@ void DrawParticleData(const ParticleRenderData* const* datas, uint32_t count, ui
     VertexChannelsInfo channels = {};
     BuildVertexChannelLayout(first.channelMask, first.formats, channels);
     VertexLayout& layout = GetVertexLayoutCache().GetLayout(channels);
+    // A masked draw tests the masks' stencil; the pass's own state tests none, so it is put back.
+    const int32_t mask = first.maskInteraction;
+    const bool masked = mask == kSpriteMaskInteractionVisibleInsideMask || mask == kSpriteMaskInteractionVisibleOutsideMask;
+    if (masked)
+        ApplyStencilState(ParticleMaskStates().Get(mask));
     buffer->DrawChunk(first.chunk, channelMask, first.channelMask, GetDeviceLayoutDeclaration(*device, layout, channelMask),
         ranges, int32_t(n));
+    if (masked)
+        ApplyStencilState(ParticleMaskStates().Get(kSpriteMaskInteractionNone));
 }
 
 template<bool kMainThread>
@@ -199,9 +233,19 @@ void RegisterParticleRendererCallbacks()
 {
     RegisterRenderNodeCallbacks(kRendererTypeParticleSystem, &BuildParticleRenderNodesMainThread, &BuildParticleRenderNodesJob);
     RegisterParticleRendererTransforms();
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    RegisterParticleCallbackOnce(callbacks.engineGraphicsInitialized, &CreateParticleMaskStates);
+    RegisterParticleCallbackOnce(GetRecreateDeviceObjectsCallbacks(), &CreateParticleMaskStates);
+    RegisterParticleCallbackOnce(GetReleaseDeviceObjectsCallbacks(), &ForgetParticleMaskStates);
 }
 
 void UnregisterParticleRendererCallbacks()
 {
     RegisterRenderNodeCallbacks(kRendererTypeParticleSystem, nullptr, nullptr);
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.engineGraphicsInitialized.Unregister(&CreateParticleMaskStates);
+    GetRecreateDeviceObjectsCallbacks().Unregister(&CreateParticleMaskStates);
+    GetReleaseDeviceObjectsCallbacks().Unregister(&ForgetParticleMaskStates);
+    // States kept past the clean-up could outlive their device.
+    ForgetParticleMaskStates();
 }

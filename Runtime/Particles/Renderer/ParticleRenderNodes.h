@@ -2,7 +2,8 @@
 // The render nodes of particle renderers (type 8) and their draws: each node carries a copy of its
 // renderer's ParticleRenderData and draws the billboards of the last camera batch from its chunk,
 // in runs of at most 16384 quads over the shared quad index list. Material 0 draws the particles;
-// the trail material's pass draws nothing here. Nodes of one batch key draw as one chunk draw.
+// the trail material's pass draws nothing here. Nodes of one batch key draw as one chunk draw. A
+// renderer shown inside or outside sprite masks draws with the masks' stencil test.
 #include <cstdint>
 
 class ParticleSystemRenderer;
@@ -21,6 +22,6 @@ void BuildParticleRenderNodesJob(RenderBatchBuilder& builder);
 void DrawParticleRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);
 void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);
 
-/// Class set-up and clean-up: the node builders and the transform update.
+/// Class set-up and clean-up: the node builders, the transform update and the mask stencil states.
 void RegisterParticleRendererCallbacks();
 void UnregisterParticleRendererCallbacks();

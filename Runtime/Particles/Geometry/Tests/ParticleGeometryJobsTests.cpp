@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
 
 namespace
 {
@@ -42,8 +44,12 @@ public:
         draw.chunkId = chunk.m_Id;
         draw.ranges.assign(ranges, ranges + rangeCount);
         m_Draws.push_back(draw);
+        if (m_Events != nullptr)
+            m_Events->push_back("draw");
         SystemMemoryTransientGeometryBuffer::DrawChunk(chunk, wanted, available, declaration, ranges, rangeCount);
     }
+
+    std::vector<std::string>* m_Events = nullptr;
 
 private:
     std::vector<RecordedChunkDraw>& m_Draws;
@@ -52,7 +58,12 @@ private:
 class RecordingDevice : public NullGfxDevice
 {
 public:
-    TransientGeometryBuffer* CreateDynamicVBO() override { return new RecordingBuffer(*this, m_Draws); }
+    TransientGeometryBuffer* CreateDynamicVBO() override
+    {
+        auto* buffer = new RecordingBuffer(*this, m_Draws);
+        buffer->m_Events = &m_Events;
+        return buffer;
+    }
     void ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* job, GeometryJobCombineFunction* combine,
         GeometryJobFenceCallback* fence, TransientGeometryJobData* records, uint32_t count, int32_t topology,
         TransientGeometryChunk* outChunk) override
@@ -61,7 +72,16 @@ public:
         m_Batches.push_back(batch);
         NullGfxDevice::ScheduleDynamicVBOGeometryJobs(job, combine, fence, records, count, topology, outChunk);
     }
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
+    {
+        m_Events.push_back(state == nullptr ? "stencil none" : "stencil " + std::to_string(stencilRef));
+        m_StencilStates.push_back(state);
+        NullGfxDevice::SetStencilState(state, stencilRef);
+    }
     std::vector<RecordedChunkDraw> m_Draws;
+    /// Stencil states and draws in call order.
+    std::vector<std::string> m_Events;
+    std::vector<const DeviceStencilState*> m_StencilStates;
     /// Each scheduled group's records as handed in (counts and strides).
     std::vector<std::vector<TransientGeometryJobData>> m_Batches;
 };
@@ -429,4 +449,40 @@ TEST_F(ParticleGeometryJobsTest, ManyDistinctStridesSplitTheBatchAndEverySystemS
         std::memcpy(&age, vertex + 12, 4);
         EXPECT_FLOAT_EQ(age, systems[s]->GetParticles().agePercent[1] * 0.01f);
     }
+}
+
+TEST_F(ParticleGeometryJobsTest, MaskedRenderersDrawWithTheMasksStencilAndPutThePassStateBack)
+{
+    ParticleSystem& plain = MakeSystem(2, "Plain");
+    ParticleSystem& inside = MakeSystem(3, "Inside");
+    RendererOf(inside).SetMaskInteraction(1);
+    RendererInterface* visible[2] = {&RendererOf(plain), &RendererOf(inside)};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    RenderBatchItem items[2];
+    items[0].m_Renderer = visible[0];
+    items[1].m_Renderer = visible[1];
+    RenderBatchBuilder builder;
+    builder.m_Queue = &m_Queue;
+    builder.m_FirstNode = uint32_t(m_Queue.AddNodes(2));
+    builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+    builder.m_Items = items;
+    builder.m_ItemCount = 2;
+    BuildParticleRenderNodesMainThread(builder);
+    ASSERT_EQ(builder.m_NodeCount, 2u);
+    const RenderNodeQueueEntry entries[2] = {{builder.m_FirstNode, 0}, {builder.m_FirstNode + 1, 0}};
+    RenderNodeList list;
+    list.m_Entries = entries;
+    list.m_Count = 2;
+    m_Device.m_Events.clear();
+    m_Device.m_StencilStates.clear();
+    DrawParticleRenderNodes(m_Queue.GetNodes(), list, 0x0Bu);
+    // The unmasked renderer draws as the pass left the device; the masked one apart, between its
+    // state and the pass's.
+    const std::vector<std::string> expected = {"draw", "stencil 1", "draw", "stencil 1"};
+    EXPECT_EQ(m_Device.m_Events, expected);
+    ASSERT_EQ(m_Device.m_StencilStates.size(), 2u);
+    EXPECT_EQ(m_Device.m_StencilStates[0], GetMaskInteractionStencilState(kSpriteMaskInteractionVisibleInsideMask));
+    EXPECT_EQ(m_Device.m_StencilStates[1], GetMaskInteractionStencilState(kSpriteMaskInteractionNone));
+    ASSERT_EQ(m_Device.m_Draws.size(), 2u);
+    EXPECT_EQ(m_Device.m_Draws[1].ranges[0].m_VertexCount, 3 * 4);
 }
