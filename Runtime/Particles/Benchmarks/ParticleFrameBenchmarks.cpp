@@ -243,6 +243,8 @@ protected:
             PrintRatio(frame, TimeByPrefix(frame), "BM_FrameCopyPeer", TimeByPrefix("BM_FrameCopyPeer"));
         }
         PrintRatio("BM_ParticleFrame/1", TimeByPrefix("BM_ParticleFrame/1"), "BM_ParticleFrame/7", TimeByPrefix("BM_ParticleFrame/7"));
+        for (const char* workers : {"BM_ParticleGeometryBatch/3", "BM_ParticleGeometryBatch/7"})
+            PrintRatio("BM_ParticleGeometryBatch/1", TimeByPrefix("BM_ParticleGeometryBatch/1"), workers, TimeByPrefix(workers));
     }
 };
 } // namespace

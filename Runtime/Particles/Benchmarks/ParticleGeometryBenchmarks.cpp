@@ -4,7 +4,8 @@
 // - a STREAM-like copy of the same vertex bytes ("BM_BillboardStreamPeer", aim: at most 2);
 // - a plain scalar loop that writes the same quads with the library's sine and cosine
 //   ("BM_BillboardScalarPeer", aim: at most 1/3);
-// for view-aligned, camera-facing and stretched billboards.
+// for view-aligned, camera-facing and stretched billboards; and a camera batch of 64 systems of
+// 20,000 particles on 1, 3 and 7 workers (one job per system), in real time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,9 +13,18 @@
 #include <ctime>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Particles/Geometry/ParticleBillboards.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 
 namespace
@@ -29,30 +39,36 @@ double BillboardThreadNanoseconds()
 }
 
 // Particles in a 20 m cube in front of the camera, sizes 0.5 to 1.5, turned and moving.
+void FillBillboardParticles(ParticleSystemParticles& p)
+{
+    p.ReserveForCount(kBillboardParticles);
+    p.Resize(kBillboardParticles);
+    Rand random(2027);
+    for (size_t i = 0; i < kBillboardParticles; ++i)
+    {
+        p.position.x[i] = random.GetFloat() * 20.0f - 10.0f;
+        p.position.y[i] = random.GetFloat() * 20.0f - 10.0f;
+        p.position.z[i] = random.GetFloat() * 20.0f + 5.0f;
+        p.velocity.x[i] = random.GetFloat() - 0.5f;
+        p.velocity.y[i] = random.GetFloat() * 2.0f;
+        p.velocity.z[i] = random.GetFloat() - 0.5f;
+        p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+        p.rotation.z[i] = random.GetFloat() * 6.2831855f;
+        p.size.x[i] = 0.5f + random.GetFloat();
+        p.color[i] = ColorRGBA32(uint8_t(i), uint8_t(i >> 3), uint8_t(i >> 6), 255);
+        p.randomSeed[i] = uint32_t(i) * 2654435761u;
+        p.agePercent[i] = random.GetFloat() * 99.0f;
+        p.inverseStartLifetime[i] = 0.2f;
+    }
+}
+
+// A storage of kBillboardParticles and a view-aligned job through a turned camera.
 struct BillboardBenchData
 {
     BillboardBenchData()
     {
         particles = ParticleSystemParticles::Create(kMemParticles);
-        ParticleSystemParticles& p = *particles;
-        p.ReserveForCount(kBillboardParticles);
-        p.Resize(kBillboardParticles);
-        Rand random(2027);
-        for (size_t i = 0; i < kBillboardParticles; ++i)
-        {
-            p.position.x[i] = random.GetFloat() * 20.0f - 10.0f;
-            p.position.y[i] = random.GetFloat() * 20.0f - 10.0f;
-            p.position.z[i] = random.GetFloat() * 20.0f + 5.0f;
-            p.velocity.x[i] = random.GetFloat() - 0.5f;
-            p.velocity.y[i] = random.GetFloat() * 2.0f;
-            p.velocity.z[i] = random.GetFloat() - 0.5f;
-            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
-            p.rotation.z[i] = random.GetFloat() * 6.2831855f;
-            p.size.x[i] = 0.5f + random.GetFloat();
-            p.color[i] = ColorRGBA32(uint8_t(i), uint8_t(i >> 3), uint8_t(i >> 6), 255);
-            p.randomSeed[i] = uint32_t(i) * 2654435761u;
-            p.agePercent[i] = random.GetFloat() * 99.0f;
-        }
+        FillBillboardParticles(*particles);
         Matrix4x4f cameraToWorld;
         cameraToWorld.SetTR(Vector3f(0.5f, 1.0f, -2.0f), AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 0.2f));
         job.alignment = cameraToWorld;
@@ -164,4 +180,51 @@ void BM_BillboardStretched(benchmark::State& state)
     }));
 }
 BENCHMARK(BM_BillboardStretched)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+// 64 systems of 20,000 particles in one camera batch on the null device: one job per system (and
+// one for the shared quad list), so the workers share 65 jobs; real time, to see the scaling.
+namespace
+{
+constexpr int kBatchSystems = 64;
+
+void BM_ParticleGeometryBatch(benchmark::State& state)
+{
+    CreateJobQueue("Particle Bench Jobs", "Particle Bench Worker", int(state.range(0)));
+    {
+        NullGfxDevice device;
+        GfxDevice* previous = GetGfxDevice();
+        SetGfxDevice(&device);
+        std::vector<GameObject*> objects;
+        std::vector<RendererInterface*> renderers;
+        BillboardBenchData data;
+        for (int s = 0; s < kBatchSystems; ++s)
+        {
+            GameObject& gameObject = CreateGameObject("BatchSystem", {"Transform", "ParticleSystem"});
+            auto* system = static_cast<ParticleSystem*>(FindComponentOfType(gameObject, *ParticleSystem::GetClassTypeRecord()));
+            FillBillboardParticles(system->GetParticles());
+            objects.push_back(&gameObject);
+            renderers.push_back(static_cast<ParticleSystemRenderer*>(
+                FindComponentOfType(gameObject, *ParticleSystemRenderer::GetClassTypeRecord())));
+        }
+        Matrix4x4f view;
+        data.job.alignment.InvertAffine(view);
+        uint32_t drawn = 0;
+        for (auto _ : state)
+        {
+            ScheduleParticleGeometryJobs(renderers.data(), int32_t(renderers.size()), ParticleCameraParameters(), view);
+            device.SyncAllGeometryJobs();
+            SyncParticleGeometryJobs();
+            drawn = static_cast<ParticleSystemRenderer*>(static_cast<Renderer*>(renderers.back()))->GetRenderData().particleCount;
+            device.BeginTransientGeometryFrame(AdvanceMainThreadFrame());
+        }
+        state.counters["jobs"] = double(kBatchSystems + 1);
+        state.counters["drawn"] = double(drawn);
+        for (GameObject* gameObject : objects)
+            DestroyGameObject(*gameObject);
+        SetGfxDevice(previous);
+    }
+    DestroyJobQueue();
+}
+BENCHMARK(BM_ParticleGeometryBatch)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
