@@ -39,7 +39,7 @@ protected:
     std::vector<ParticleBillboardVertex> Generate(const ParticleBillboardJob& job)
     {
         std::vector<ParticleBillboardVertex> vertices(GetParticleBillboardVertexCount(uint32_t(m_Particles->GetParticleCount())) + 4);
-        std::memset(vertices.data(), 0xCD, vertices.size() * sizeof(ParticleBillboardVertex));
+        std::memset(static_cast<void*>(vertices.data()), 0xCD, vertices.size() * sizeof(ParticleBillboardVertex));
         GenerateParticleBillboards(vertices.data(), job, *m_Particles);
         return vertices;
     }

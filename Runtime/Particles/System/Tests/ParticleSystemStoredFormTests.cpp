@@ -284,6 +284,10 @@ TEST_F(ParticleSystemStoredFormTest, TheModulesFollowTheMainSettingsInTheirStore
         "CollisionModule", "TriggerModule", "SubModule", "LightsModule", "TrailModule", "CustomDataModule"};
     EXPECT_EQ(modules, expected);
     for (TypeTreeIterator child = stored.tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+    {
         if (std::string(child.Name()).find("Module") != std::string::npos)
+        {
             EXPECT_STREQ(child.Type(), child.Name()) << "each module under its class name";
+        }
+    }
 }
