@@ -5,9 +5,11 @@
 // - a plain scalar loop that writes the same quads with the library's sine and cosine
 //   ("BM_BillboardScalarPeer", aim: at most 1/3);
 // for view-aligned, camera-facing and stretched billboards; and a camera batch of 64 systems of
-// 20,000 particles on 1, 3 and 7 workers (one job per system), in real time.
+// 20,000 particles on 1, 3 and 7 workers (one job per system), in real time, with the main
+// thread's allocation calls per frame after warm-up (aim 0 outside "TempJobAlloc").
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -19,6 +21,7 @@
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Particles/Geometry/ParticleBillboards.h"
@@ -187,6 +190,15 @@ BENCHMARK(BM_BillboardStretched)->Unit(benchmark::kMicrosecond);
 namespace
 {
 constexpr int kBatchSystems = 64;
+constexpr int kBatchWarmUp = 3;
+
+// The main thread's allocation calls of the jobs' temporary memory.
+std::atomic<uint64_t> g_BatchJobAllocations{0};
+void CountBatchAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTempJobAlloc)
+        g_BatchJobAllocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 void BM_ParticleGeometryBatch(benchmark::State& state)
 {
@@ -210,16 +222,28 @@ void BM_ParticleGeometryBatch(benchmark::State& state)
         Matrix4x4f view;
         data.job.alignment.InvertAffine(view);
         uint32_t drawn = 0;
-        for (auto _ : state)
-        {
+        const auto frame = [&] {
             ScheduleParticleGeometryJobs(renderers.data(), int32_t(renderers.size()), ParticleCameraParameters(), view);
             device.SyncAllGeometryJobs();
             SyncParticleGeometryJobs();
             drawn = static_cast<ParticleSystemRenderer*>(static_cast<Renderer*>(renderers.back()))->GetRenderData().particleCount;
             device.BeginTransientGeometryFrame(AdvanceMainThreadFrame());
-        }
+        };
+        for (int i = 0; i < kBatchWarmUp; ++i)
+            frame();
+        g_BatchJobAllocations = 0;
+        SetAllocationCountHook(&CountBatchAllocation);
+        const uint64_t allocationsBefore = GetThreadAllocationCount();
+        for (auto _ : state)
+            frame();
+        const double frames = double(state.iterations());
+        const double allocations = double(GetThreadAllocationCount() - allocationsBefore);
+        SetAllocationCountHook(nullptr);
+        const double jobAllocations = double(g_BatchJobAllocations.load());
         state.counters["jobs"] = double(kBatchSystems + 1);
         state.counters["drawn"] = double(drawn);
+        state.counters["job allocs/frame"] = jobAllocations / frames;
+        state.counters["heap allocs/frame"] = (allocations - jobAllocations) / frames;
         for (GameObject* gameObject : objects)
             DestroyGameObject(*gameObject);
         SetGfxDevice(previous);

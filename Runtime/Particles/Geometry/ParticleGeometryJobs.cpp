@@ -161,7 +161,10 @@ struct ParticleBatch
 {
     TransientGeometryJobData* records = nullptr;
     uint32_t capacity = 0;
-    dynamic_array<ParticleSystemRenderer*> scheduled{kMemTempAlloc};
+    // The renderers in item order: on the stack for a batch of the usual size, else temporary memory.
+    ParticleSystemRenderer* stackScheduled[kParticleScratchStackBytes / sizeof(ParticleSystemRenderer*)];
+    dynamic_array<ParticleSystemRenderer*> heapScheduled{kMemTempAlloc};
+    ParticleSystemRenderer** scheduled = stackScheduled;
     uint32_t items = 0;
     uint32_t maxQuads = 0;
     uint64_t vertexBytes = 0;
@@ -169,6 +172,12 @@ struct ParticleBatch
 
     bool Begin()
     {
+        if (capacity > std::size(stackScheduled) && scheduled == stackScheduled)
+        {
+            if (!heapScheduled.resize_uninitialized(capacity))
+                return false;
+            scheduled = heapScheduled.data();
+        }
         records = AllocateJobBlock(capacity);
         return records != nullptr;
     }
@@ -206,9 +215,9 @@ void FlushParticleBatch(GfxDevice& device, ParticleBatch& batch)
     TransientGeometryChunk chunk;
     device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, &FreeParticleGeometryJobBlock, &StoreParticleGeometryJobFence,
         records, header.count, kParticleTriangles, &chunk);
-    for (ParticleSystemRenderer* renderer : batch.scheduled)
+    for (uint32_t i = 0; i < batch.items; ++i)
     {
-        ParticleRenderData& data = renderer->GetRenderData();
+        ParticleRenderData& data = batch.scheduled[i]->GetRenderData();
         if (chunk.m_Id < 0)
             data.particleCount = 0;
         data.chunk = chunk;
@@ -216,7 +225,6 @@ void FlushParticleBatch(GfxDevice& device, ParticleBatch& batch)
         data.indexByteOffset = 0;
     }
     GetParticleSystemManager().SetGeometryGfxFence(0, device.InsertCPUFence());
-    batch.scheduled.clear();
     batch.items = 0;
     batch.maxQuads = 0;
     batch.vertexBytes = 0;
@@ -382,7 +390,7 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         batch.vertexBytes = first + uint64_t(vertices) * stride;
         batch.chunkStride = std::lcm(batch.chunkStride, uint64_t(stride));
         batch.maxQuads = std::max(batch.maxQuads, groups * 4u);
-        batch.scheduled.push_back(&renderer);
+        batch.scheduled[batch.items] = &renderer;
         ++batch.items;
         ++header.count;
     }
