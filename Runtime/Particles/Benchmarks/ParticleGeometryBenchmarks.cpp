@@ -6,7 +6,8 @@
 //   ("BM_BillboardScalarPeer", aim: at most 1/3);
 // for view-aligned, camera-facing and stretched billboards; and a camera batch of 64 systems of
 // 20,000 particles on 1, 3 and 7 workers (one job per system), in real time, with the main
-// thread's allocation calls per frame after warm-up (aim 0 outside "TempJobAlloc").
+// thread's allocation calls per frame after warm-up (aim 0 outside "TempJobAlloc"); and the
+// scheduling of 1,000 small systems against the line renderers' preparation of 1,000 lines.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,6 +29,8 @@
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Rendering/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Lines/LineRendering.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 
 namespace
@@ -251,4 +254,86 @@ void BM_ParticleGeometryBatch(benchmark::State& state)
     DestroyJobQueue();
 }
 BENCHMARK(BM_ParticleGeometryBatch)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+// The scheduling cost of a camera batch of 1,000 small systems (4 particles each) against the
+// line renderers' batch preparation of 1,000 two-point lines, both on the null device with the
+// jobs run and synced, in processor time of the main thread ("x_lines", per renderer alike).
+namespace
+{
+constexpr int kSmallBatchRenderers = 1000;
+double g_LineBatchNanoseconds = 0.0;
+
+void BM_LineBatchPeer(benchmark::State& state)
+{
+    NullGfxDevice device;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(&device);
+    std::vector<GameObject*> objects;
+    std::vector<RendererInterface*> renderers;
+    for (int i = 0; i < kSmallBatchRenderers; ++i)
+    {
+        GameObject& gameObject = CreateGameObject("BatchLine", {"Transform", "LineRenderer"});
+        auto* line = static_cast<LineRenderer*>(FindComponentOfType(gameObject, *LineRenderer::GetClassTypeRecord()));
+        line->SetPositionCount(2);
+        const Vector3f points[2] = {Vector3f(float(i), 0.0f, 5.0f), Vector3f(float(i), 1.0f, 5.0f)};
+        line->SetPositions(points, 2);
+        objects.push_back(&gameObject);
+        renderers.push_back(line);
+    }
+    g_LineBatchNanoseconds = TimeBillboardPasses(state, [&] {
+        PrepareLineGeometryJobs(renderers.data(), int32_t(renderers.size()), nullptr, Matrix4x4f::identity);
+        device.SyncAllGeometryJobs();
+        device.BeginTransientGeometryFrame(AdvanceMainThreadFrame());
+    });
+    for (GameObject* gameObject : objects)
+        DestroyGameObject(*gameObject);
+    SetGfxDevice(previous);
+}
+BENCHMARK(BM_LineBatchPeer)->Unit(benchmark::kMicrosecond);
+
+void BM_SmallParticleBatch(benchmark::State& state)
+{
+    NullGfxDevice device;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(&device);
+    std::vector<GameObject*> objects;
+    std::vector<RendererInterface*> renderers;
+    for (int i = 0; i < kSmallBatchRenderers; ++i)
+    {
+        GameObject& gameObject = CreateGameObject("SmallSystem", {"Transform", "ParticleSystem"});
+        auto* system = static_cast<ParticleSystem*>(FindComponentOfType(gameObject, *ParticleSystem::GetClassTypeRecord()));
+        ParticleSystemParticles& p = system->GetParticles();
+        p.ReserveForCount(4);
+        p.Resize(4);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            p.position.x[k] = float(i);
+            p.position.y[k] = float(k);
+            p.position.z[k] = 5.0f;
+            p.velocity.x[k] = p.velocity.y[k] = p.velocity.z[k] = 0.0f;
+            p.moduleVelocity.x[k] = p.moduleVelocity.y[k] = p.moduleVelocity.z[k] = 0.0f;
+            p.rotation.z[k] = 0.0f;
+            p.size.x[k] = 1.0f;
+            p.color[k] = ColorRGBA32(255, 255, 255, 255);
+            p.randomSeed[k] = uint32_t(k);
+            p.agePercent[k] = 0.0f;
+        }
+        objects.push_back(&gameObject);
+        renderers.push_back(static_cast<ParticleSystemRenderer*>(
+            FindComponentOfType(gameObject, *ParticleSystemRenderer::GetClassTypeRecord())));
+    }
+    const double nanoseconds = TimeBillboardPasses(state, [&] {
+        ScheduleParticleGeometryJobs(renderers.data(), int32_t(renderers.size()), ParticleCameraParameters(), Matrix4x4f::identity);
+        device.SyncAllGeometryJobs();
+        SyncParticleGeometryJobs();
+        device.BeginTransientGeometryFrame(AdvanceMainThreadFrame());
+    });
+    if (g_LineBatchNanoseconds > 0.0)
+        state.counters["x_lines"] = nanoseconds / g_LineBatchNanoseconds;
+    for (GameObject* gameObject : objects)
+        DestroyGameObject(*gameObject);
+    SetGfxDevice(previous);
+}
+BENCHMARK(BM_SmallParticleBatch)->Unit(benchmark::kMicrosecond);
 } // namespace
