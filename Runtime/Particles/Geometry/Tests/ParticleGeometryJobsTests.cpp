@@ -70,8 +70,31 @@ public:
     {
         std::vector<TransientGeometryJobData> batch(records, records + count);
         m_Batches.push_back(batch);
+        if (m_HoldJobs)
+        {
+            // Kept to run when the test says: the entries still hold their references meanwhile.
+            m_HeldJob = job;
+            m_HeldCombine = combine;
+            m_HeldRecords = records;
+            m_HeldCount = count;
+            if (outChunk != nullptr)
+                *outChunk = TransientGeometryChunk();
+            return;
+        }
         NullGfxDevice::ScheduleDynamicVBOGeometryJobs(job, combine, fence, records, count, topology, outChunk);
     }
+    void RunHeldJobs()
+    {
+        for (uint32_t i = 0; i < m_HeldCount; ++i)
+            m_HeldJob(m_HeldRecords, i);
+        m_HeldCombine(m_HeldRecords);
+        m_HeldCount = 0;
+    }
+    bool m_HoldJobs = false;
+    TransientGeometryJobFunction* m_HeldJob = nullptr;
+    GeometryJobCombineFunction* m_HeldCombine = nullptr;
+    void* m_HeldRecords = nullptr;
+    uint32_t m_HeldCount = 0;
     void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
     {
         m_Events.push_back(state == nullptr ? "stencil none" : "stencil " + std::to_string(stencilRef));
@@ -485,4 +508,19 @@ TEST_F(ParticleGeometryJobsTest, MaskedRenderersDrawWithTheMasksStencilAndPutThe
     EXPECT_EQ(m_Device.m_StencilStates[1], GetMaskInteractionStencilState(kSpriteMaskInteractionNone));
     ASSERT_EQ(m_Device.m_Draws.size(), 2u);
     EXPECT_EQ(m_Device.m_Draws[1].ranges[0].m_VertexCount, 3 * 4);
+}
+
+TEST_F(ParticleGeometryJobsTest, EachQueuedJobHoldsOneReferenceOnItsStorageUntilItRuns)
+{
+    ParticleSystem& first = MakeSystem(5, "First");
+    ParticleSystem& second = MakeSystem(7, "Second");
+    RendererInterface* visible[2] = {&RendererOf(first), &RendererOf(second)};
+    m_Device.m_HoldJobs = true;
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    EXPECT_EQ(first.GetParticles().GetReferenceCount(), 2);
+    EXPECT_EQ(second.GetParticles().GetReferenceCount(), 2);
+    EXPECT_GT(GetMemoryManager().GetLiveBytes(kMemTempJobAlloc), m_TempJobBytes) << "the block lives until its jobs ran";
+    m_Device.RunHeldJobs();
+    EXPECT_EQ(first.GetParticles().GetReferenceCount(), 1);
+    EXPECT_EQ(second.GetParticles().GetReferenceCount(), 1);
 }
