@@ -231,7 +231,10 @@ protected:
     {
         const char* pairs[][2] = {{"BM_CurveEvaluate4Optimized", "BM_CurveKeyedPerParticle"},
             {"BM_BoundsFromParticles", "BM_BoundsStreamRead"}, {"BM_BoundsProcedural", "BM_BoundsFromParticles"},
-            {"BM_GrowReserveAllGroups", "BM_GrowMemcpy"}};
+            {"BM_GrowReserveAllGroups", "BM_GrowMemcpy"}, {"BM_BillboardDefault", "BM_BillboardStreamPeer"},
+            {"BM_BillboardDefault", "BM_BillboardScalarPeer"}, {"BM_BillboardFacing", "BM_BillboardStreamPeer"},
+            {"BM_BillboardFacing", "BM_BillboardScalarPeer"}, {"BM_BillboardStretched", "BM_BillboardStreamPeer"},
+            {"BM_BillboardStretched", "BM_BillboardScalarPeer"}, {"BM_SmallParticleBatch", "BM_LineBatchPeer"}};
         for (const auto& pair : pairs)
             PrintRatio(pair[0], TimeByPrefix(pair[0]), pair[1], TimeByPrefix(pair[1]));
         for (const char* frame : {"BM_ParticleFrame/1", "BM_ParticleFrame/7"})
@@ -240,6 +243,8 @@ protected:
             PrintRatio(frame, TimeByPrefix(frame), "BM_FrameCopyPeer", TimeByPrefix("BM_FrameCopyPeer"));
         }
         PrintRatio("BM_ParticleFrame/1", TimeByPrefix("BM_ParticleFrame/1"), "BM_ParticleFrame/7", TimeByPrefix("BM_ParticleFrame/7"));
+        for (const char* workers : {"BM_ParticleGeometryBatch/3", "BM_ParticleGeometryBatch/7"})
+            PrintRatio("BM_ParticleGeometryBatch/1", TimeByPrefix("BM_ParticleGeometryBatch/1"), workers, TimeByPrefix(workers));
     }
 };
 } // namespace

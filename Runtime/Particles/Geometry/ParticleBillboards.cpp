@@ -116,6 +116,13 @@ void WriteQuad(ParticleBillboardVertex* out, const ParticleBillboardJob& job, co
 }
 } // namespace
 
+bool UsesExtendedBillboardPath(const Vector3f& pivot, bool separateSizeAxes, bool spriteSheet)
+{
+    // Summed in single precision and compared strictly: 0.003 stays plain, 0.004 does not.
+    const float squared = pivot.x * pivot.x + pivot.y * pivot.y + pivot.z * pivot.z;
+    return squared > 0.00001f || separateSizeAxes || spriteSheet;
+}
+
 ParticleBillboardAxes BuildFacingAxes(const Vector3f& centre, const Vector3f& cameraPosition, const Vector3f& cameraUp)
 {
     const Vector3f normal = UnitOr(centre - cameraPosition, Vector3f(0.0f, 0.0f, 1.0f));
@@ -161,6 +168,7 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
         // Per-particle frames scale each axis by its own component of the emitter's scale.
         Vector3f right = matrixRight;
         Vector3f up = matrixUp;
+        Vector3f forward = matrixForward;
         if (job.alignmentMode == kParticleBillboardAlignFacing || job.alignmentMode == kParticleBillboardAlignVelocity)
         {
             ParticleBillboardAxes axes;
@@ -172,11 +180,39 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
                         particles.velocity.z[i] + particles.moduleVelocity.z[i])));
             right = axes.right * job.emitterScale.x;
             up = axes.up * job.emitterScale.y;
+            forward = axes.normal * job.emitterScale.z;
         }
 
         const float angle = particles.rotation.z[i];
         Vector3f offset0;
         Vector3f offset1;
+        if (job.extended && !job.onPreparedAxes)
+        {
+            // The pivot shifts by the full sizes: the screen limits and the age act on the extents.
+            const float ox = job.pivot.x * sx;
+            const float oy = job.pivot.y * sy;
+            const float oz = job.pivot.z * sx;
+            const float c = std::cos(angle);
+            const float s = std::sin(angle);
+            const float signs[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
+            Vector3f positions[4];
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const float a0 = ox + signs[corner][0] * hx;
+                const float b0 = oy + signs[corner][1] * hy;
+                const Vector3f offset = right * (a0 * c + b0 * s) + up * (b0 * c - a0 * s) + forward * oz;
+                positions[corner] = centre + offset;
+                if (corner == 0)
+                    offset0 = offset;
+                else if (corner == 1)
+                    offset1 = offset;
+            }
+            const Vector3f unit0 = UnitOrZero(offset0);
+            const Vector3f unit1 = UnitOrZero(offset1);
+            const Vector3f units[4] = {unit0, unit1, unit0 * -1.0f, unit1 * -1.0f};
+            WriteQuad(out + slot * 4u, job, particles, i, positions, units);
+            continue;
+        }
         if (job.onPreparedAxes)
         {
             const float phi = angle + kQuarterTurn;

@@ -98,6 +98,10 @@ struct ParticleBillboardJob
     /// Normal of a corner: fixedNormal + radialWeight × unit(corner offset).
     Vector3f fixedNormal{0.0f, 0.0f, 0.0f};
     float radialWeight = 0.0f;
+    /// The extended path: quads of their own width and height shifted off their particle by the
+    /// renderer's pivot (x and z in widths, y in heights), turned with the particle.
+    bool extended = false;
+    Vector3f pivot{0.0f, 0.0f, 0.0f};
     ParticleBillboardSheet sheet;
     ParticleStretch stretch;
     /// Per particle colours; null: the storage's own.
@@ -111,6 +115,10 @@ inline uint32_t GetParticleBillboardVertexCount(uint32_t count)
 {
     return ((count + 3u) & ~3u) * 4u;
 }
+
+/// Whether a system takes the extended path: a pivot whose squared length is above 0.00001, or
+/// separate size axes, or a sprite sheet.
+bool UsesExtendedBillboardPath(const Vector3f& pivot, bool separateSizeAxes, bool spriteSheet);
 
 /// Writes GetParticleBillboardVertexCount(particle count) vertices from `out`. Lanes past the
 /// count repeat the last particle, so every byte written is defined.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectIntroSort.h"
 
 namespace
 {
@@ -68,7 +69,9 @@ uint32_t SortParticlesForDrawing(const ParticleSystemParticles& particles, const
     }
     // Integer comparisons only: every key of one mode has the same sign, so the unsigned order is
     // the order of the values (reversed for negative ones, which is what distance wants).
-    std::sort(out, out + count, [](const ParticleSortEntry& a, const ParticleSortEntry& b) { return a.key > b.key; });
+    // The render lists' own sort: one algorithm for every draw order of the player.
+    RenderObjectIntroSort(out, out + count, int64_t(count),
+        [](const ParticleSortEntry& a, const ParticleSortEntry& b) { return a.key > b.key; });
     const uint32_t padded = (count + 3u) & ~3u;
     for (uint32_t i = count; i < padded; ++i)
         out[i] = out[count - 1];

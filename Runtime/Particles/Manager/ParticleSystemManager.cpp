@@ -26,7 +26,9 @@
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyEvent.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -445,10 +447,12 @@ void SyncAllParticleSystems()
         system->SyncJobs(false);
 }
 
-void OnParticleRenderersVisible(RendererInterface* const*, int32_t, const CullingParameters*, const Matrix4x4f&)
+void OnParticleRenderersVisible(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
+    const Matrix4x4f& worldToCamera)
 {
     // The geometry the renderers draw is built from the particles, which must be settled first.
     SyncAllParticleSystems();
+    ScheduleParticleGeometryJobsForView(renderers, count, culling, worldToCamera);
 }
 
 void OnParticleLightsCulling()
@@ -480,6 +484,7 @@ void StartParticleSystemManager()
     if (!visible.Contains(&OnParticleRenderersVisible))
         visible.Register(&OnParticleRenderersVisible);
     RegisterParticleTransformSystems();
+    RegisterParticleRendererCallbacks();
     if (g_Service == nullptr)
     {
         void* block = AllocateMemory(sizeof(ParticleSystemModuleService), alignof(ParticleSystemModuleService), kMemParticles);
@@ -495,6 +500,7 @@ void StopParticleSystemManager()
     GetCallbackRegistry().sceneActivated.Unregister(&OnSceneActivated);
     GetCallbackRegistry().visibleRendererCulling[kRendererTypeParticleSystem].Unregister(&OnParticleRenderersVisible);
     GetCallbackRegistry().lightCulling.Unregister(&OnParticleLightsCulling);
+    UnregisterParticleRendererCallbacks();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
         dispatch->UnregisterSystem(g_TransformChangeSystem);
     g_TransformChangeSystem = -1;

@@ -104,9 +104,9 @@ void SyncAllParticleSystems();
 /// once it is activated (registered once) and the interface the core reaches it through. Run by
 /// the class initialiser and the class clean-up.
 /// The visible particle renderers of one culled view (the renderer-type list of type 8): every
-/// system's update is finished before their geometry is read.
+/// system's update is finished, then their geometry of the view is scheduled.
 void OnParticleRenderersVisible(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
-    const Matrix4x4f& worldToClip);
+    const Matrix4x4f& worldToCamera);
 /// Light culling's consumer for particle lights: the systems with lights are finished before their
 /// lights are read.
 void OnParticleLightsCulling();

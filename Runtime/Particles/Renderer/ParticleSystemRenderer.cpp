@@ -10,6 +10,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Renderers/MeshReference.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
@@ -88,6 +89,7 @@ void ParticleSystemRenderer::SetDefaults()
     std::fill(std::begin(m_Meshes), std::end(m_Meshes), 0);
     m_WorldBounds = AABB();
     m_MaskInteraction = 0;
+    m_RenderData = ParticleRenderData();
 }
 
 void ParticleSystemRenderer::Reset()
@@ -125,9 +127,9 @@ void ParticleSystemRenderer::ApplyLoadedState(int32_t mode)
         SetMaterialCount(2);
 }
 
-uint32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue&, const RenderNodeFlattenContext&)
+uint32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context)
 {
-    return kNoRenderNode;
+    return AddParticleRenderNode(*this, queue, context);
 }
 
 void ParticleSystemRenderer::SetActiveVertexStreams(const int32_t* streams, int32_t count)

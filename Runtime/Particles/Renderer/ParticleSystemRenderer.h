@@ -2,12 +2,13 @@
 // The renderer of a particle system (class 199, renderer type 8): every particle system's
 // GameObject carries one. It owns the drawing settings (render mode, sorting, screen-size limits,
 // stretching, alignment, pivot, the custom vertex-stream list, the mesh slots of mesh particles,
-// sprite-mask interaction) and the world bounds its system hands it. It adds no render node yet,
-// so a scene with particle systems draws exactly what it draws without them. Main thread.
+// sprite-mask interaction), the world bounds its system hands it and where its geometry of the last
+// camera batch lies. Main thread.
 #include <cstdint>
 
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Particles/Renderer/ParticleRenderData.h"
 #include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -38,8 +39,13 @@ public:
     /// mask. A stored list longer than 45 entries keeps the first 45 and logs once.
     QUELT_DECLARE_OBJECT_TRANSFERS
 
-    /// kNoRenderNode: the particle geometry is not built yet.
+    /// The flattened node drawing the last batch's geometry; kNoRenderNode when it drew nothing.
     uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context) override;
+
+    /// Where the geometry of the last batch that included the renderer lies (the scheduler writes it).
+    ParticleRenderData& GetRenderData() { return m_RenderData; }
+    const ParticleRenderData& GetRenderData() const { return m_RenderData; }
+    bool HasGeometryToDraw() const { return m_RenderData.particleCount != 0 && m_RenderData.chunk.m_Id >= 0; }
 
     // Settings.
     uint16_t GetRenderMode() const { return m_RenderMode; }
@@ -133,6 +139,7 @@ private:
     int32_t m_Meshes[4] = {0, 0, 0, 0};
     AABB m_WorldBounds;
     int32_t m_MaskInteraction = 0;
+    ParticleRenderData m_RenderData;
 };
 
 /// Registers class 199 into its catalogue record (the particle module's registration calls it).

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -243,6 +244,35 @@ void ParticleSystem::FinishUpdate()
         indices.clear();
     if (m_Modules->lights.GetEnabled())
         RegisterParticleLightsCulling();
+    HandBoundsToRenderer();
+}
+
+void ParticleSystem::HandBoundsToRenderer()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    auto* renderer = gameObject != nullptr
+        ? static_cast<ParticleSystemRenderer*>(FindComponentOfType(*gameObject, *ParticleSystemRenderer::GetClassTypeRecord()))
+        : nullptr;
+    if (renderer == nullptr)
+        return;
+    const ParticleSystemState& state = *m_State;
+    const Vector3f centre = (state.boundsMin + state.boundsMax) * 0.5f;
+    const Vector3f extent = (state.boundsMax - state.boundsMin) * 0.5f;
+    // An empty storage's bounds may be inverted or not numbers: the renderer then has nothing to see.
+    if (!(extent.x >= 0.0f && extent.y >= 0.0f && extent.z >= 0.0f))
+    {
+        renderer->SetBounds(AABB(state.localToWorld.GetPosition(), Vector3f(0.0f, 0.0f, 0.0f)));
+        return;
+    }
+    const AABB box(centre, extent);
+    if (m_ReadOnlyState->moveWithTransform == kParticleSimulationWorld)
+    {
+        renderer->SetBounds(box);
+        return;
+    }
+    AABB world;
+    TransformAABB(box, state.localToWorld, world);
+    renderer->SetBounds(world);
 }
 
 void ParticleSystem::Deactivate(int32_t deactivationMode)
@@ -473,6 +503,7 @@ void ParticleSystem::SetStopped()
 void ParticleSystem::RecomputeBounds()
 {
     UpdateParticleBounds(*m_Particles, *m_State, *m_ReadOnlyState, *m_Modules, nullptr, m_Modules->initial.GetGravity());
+    HandBoundsToRenderer();
 }
 
 bool ParticleSystem::IsExpiredWhileCulled() const
@@ -542,9 +573,12 @@ void ParticleSystem::RemoveFromLiveList()
 template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
+    // Every kind clamps the live settings below, and the geometry jobs read the module block.
+    SyncJobs(true);
     Super::Transfer(transfer);
     transfer.SetVersion(kParticleSystemStoredVersion);
     ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const int32_t scalingModeBefore = settings.scalingMode;
     transfer.Transfer(settings.lengthInSec, "lengthInSec");
     transfer.Transfer(settings.simulationSpeed, "simulationSpeed");
     transfer.Transfer(settings.stopAction, "stopAction");
@@ -567,31 +601,58 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     int32_t seed = int32_t(settings.randomSeed);
     transfer.Transfer(seed, "randomSeed");
     settings.randomSeed = uint32_t(seed);
+    // Clamped after the write too: what is stored is what the object held, so stored files keep
+    // their bytes, while the live values follow the rules every read applies.
+    settings.CheckConsistency();
 
     // The runtime state is never stored; the modules follow in their stored order, which puts the
-    // trail module after the lights module.
+    // trail module after the lights module. A module the stored data lacks keeps what it holds,
+    // and its clamps still run.
     ParticleSystemModules& modules = *m_Modules;
     transfer.Transfer(modules.initial, "InitialModule");
+    modules.initial.CheckConsistency();
     transfer.Transfer(modules.shape, "ShapeModule");
+    modules.shape.CheckConsistency();
     transfer.Transfer(modules.emission, "EmissionModule");
+    modules.emission.CheckConsistency(settings.lengthInSec);
     transfer.Transfer(modules.size, "SizeModule");
     transfer.Transfer(modules.rotation, "RotationModule");
     transfer.Transfer(modules.color, "ColorModule");
     transfer.Transfer(modules.uv, "UVModule");
+    modules.uv.CheckConsistency();
     transfer.Transfer(modules.velocity, "VelocityModule");
     transfer.Transfer(modules.inheritVelocity, "InheritVelocityModule");
+    modules.inheritVelocity.CheckConsistency();
     transfer.Transfer(modules.force, "ForceModule");
     transfer.Transfer(modules.externalForces, "ExternalForcesModule");
     transfer.Transfer(modules.clampVelocity, "ClampVelocityModule");
+    modules.clampVelocity.CheckConsistency();
     transfer.Transfer(modules.noise, "NoiseModule");
+    modules.noise.CheckConsistency();
     transfer.Transfer(modules.sizeBySpeed, "SizeBySpeedModule");
+    modules.sizeBySpeed.CheckConsistency();
     transfer.Transfer(modules.rotationBySpeed, "RotationBySpeedModule");
+    modules.rotationBySpeed.CheckConsistency();
     transfer.Transfer(modules.colorBySpeed, "ColorBySpeedModule");
+    modules.colorBySpeed.CheckConsistency();
     transfer.Transfer(modules.collision, "CollisionModule");
+    modules.collision.CheckConsistency();
     transfer.Transfer(modules.trigger, "TriggerModule");
+    modules.trigger.CheckConsistency();
     transfer.Transfer(modules.sub, "SubModule");
     transfer.Transfer(modules.lights, "LightsModule");
+    modules.lights.CheckConsistency();
     transfer.Transfer(modules.trail, "TrailModule");
+    modules.trail.CheckConsistency();
     transfer.Transfer(modules.customData, "CustomDataModule");
+    modules.customData.CheckConsistency();
+
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // A changed scaling mode changes the emitter's scale the particles are drawn with; the
+        // transform pass clears the flag once it refreshed the emitter.
+        if (settings.scalingMode != scalingModeBefore)
+            m_State->transformDirty = true;
+    }
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)

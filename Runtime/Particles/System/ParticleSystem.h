@@ -47,7 +47,8 @@ public:
     /// frame's delta time, unscaled with "useUnscaledTime", is not 0); with `waitForGeometry` also
     /// waits for the last geometry submissions. Every reader and writer of a setting calls it first.
     void SyncJobs(bool waitForGeometry);
-    /// The main-thread step after a finished update: the frame's trigger lists emptied.
+    /// The main-thread step after a finished update: the frame's trigger lists emptied and the
+    /// particles' world bounds handed to the renderer.
     void FinishUpdate();
     /// Schedules the system's update for this frame's delta time (its unscaled one with
     /// "useUnscaledTime") as a job, after `dependsOn` when given; the system then belongs to the
@@ -207,6 +208,8 @@ private:
     /// The play hooks of the system's modules, then of each system its sub-emitter list names.
     void PrepareModulesAndSubEmittersForPlay();
     void RecomputeBounds();
+    /// The renderer on the GameObject takes the particles' world box (it draws what it is told).
+    void HandBoundsToRenderer();
 
     ParticleSystemParticles* m_Particles = nullptr;
     ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;

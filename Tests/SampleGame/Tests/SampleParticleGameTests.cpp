@@ -1,11 +1,13 @@
 // The sample game with two stored particle systems in its first scene (one with main settings
 // outside their ranges, one with bursts) played by the real player: headless it loads them and
 // plays as the same game without them does, with the same engine messages; in a window on OpenGL
-// and on Vulkan, each directly and with the threaded device, its screenshot is byte for byte the
-// one of the game without them (the particle renderer draws nothing yet), each threaded screenshot
-// the direct one's, and the Vulkan runs print no validation message.
+// and on Vulkan, each directly and with the threaded device, its screenshot shows the systems'
+// particles (they have no material, so they draw in the error colour) and is otherwise the one of
+// the game without them: every pixel that differs is the error colour or next to it. The particles move with
+// each run's own frame times, so the runs' screenshots are not compared with one another.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +25,8 @@ namespace
 {
 constexpr uint32_t kParticleFrameWidth = 640;
 constexpr uint32_t kParticleFrameHeight = 480;
+// The two systems' particles cover a few thousand pixels of the frame.
+constexpr uint64_t kMinimumParticlePixels = 200;
 
 std::string ReadParticleGameFile(const std::string& path)
 {
@@ -150,7 +154,7 @@ protected:
 };
 } // namespace
 
-TEST_P(SampleParticleFrameTest, TheFrameWithTheStoredSystemsIsTheFrameWithoutThem)
+TEST_P(SampleParticleFrameTest, TheStoredSystemsDrawTheirParticlesOverTheFrameWithoutThem)
 {
     const std::string withSystems = m_Frames.Path() + "/particles";
     const std::string without = m_Frames.Path() + "/reference";
@@ -164,7 +168,35 @@ TEST_P(SampleParticleFrameTest, TheFrameWithTheStoredSystemsIsTheFrameWithoutThe
         SCOPED_TRACE(threaded ? "threaded" : "direct");
         const ComparedImage shot = Shoot(device + (threaded ? "-mt" : "-direct"), withSystems, threaded);
         ASSERT_FALSE(shot.rgba.empty());
-        EXPECT_TRUE(shot.rgba == reference.rgba) << "the frame with the particle systems differs from the one without";
+        ASSERT_EQ(shot.rgba.size(), reference.rgba.size());
+        const auto errorColorAt = [&](int64_t x, int64_t y) {
+            if (x < 0 || y < 0 || x >= int64_t(kParticleFrameWidth) || y >= int64_t(kParticleFrameHeight))
+                return false;
+            const uint8_t* pixel = &shot.rgba[size_t(y * kParticleFrameWidth + x) * 4];
+            return pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 255;
+        };
+        uint64_t particlePixels = 0;
+        uint64_t otherDifferences = 0;
+        for (int64_t y = 0; y < int64_t(kParticleFrameHeight); ++y)
+            for (int64_t x = 0; x < int64_t(kParticleFrameWidth); ++x)
+            {
+                const size_t k = size_t(y * kParticleFrameWidth + x) * 4;
+                if (errorColorAt(x, y))
+                {
+                    ++particlePixels;
+                    continue;
+                }
+                if (std::memcmp(&shot.rgba[k], &reference.rgba[k], 3) == 0)
+                    continue;
+                // The GL frame blends the quads' edges into what lies behind them.
+                bool nearParticle = false;
+                for (int64_t dy = -2; dy <= 2; ++dy)
+                    for (int64_t dx = -2; dx <= 2; ++dx)
+                        nearParticle = nearParticle || errorColorAt(x + dx, y + dy);
+                otherDifferences += nearParticle ? 0 : 1;
+            }
+        EXPECT_GE(particlePixels, kMinimumParticlePixels) << "the particle systems drew nothing";
+        EXPECT_EQ(otherDifferences, 0u) << "the frame differs from the one without the systems away from their particles";
     }
 }
 

@@ -39,7 +39,7 @@ protected:
     std::vector<ParticleBillboardVertex> Generate(const ParticleBillboardJob& job)
     {
         std::vector<ParticleBillboardVertex> vertices(GetParticleBillboardVertexCount(uint32_t(m_Particles->GetParticleCount())) + 4);
-        std::memset(vertices.data(), 0xCD, vertices.size() * sizeof(ParticleBillboardVertex));
+        std::memset(static_cast<void*>(vertices.data()), 0xCD, vertices.size() * sizeof(ParticleBillboardVertex));
         GenerateParticleBillboards(vertices.data(), job, *m_Particles);
         return vertices;
     }
@@ -453,5 +453,75 @@ TEST_F(ParticleStretchedBillboardsTest, NoScalesOrACameraMovingAlongCollapseTheQ
         ExpectCorners(v, 0, {{0, 0, -10}, {0, 0, -10}, {0, 0, -10}, {0, 0, -10}}, c.what);
         for (int corner = 0; corner < 4; ++corner)
             EXPECT_FALSE(std::isnan(v[size_t(corner)].normal.x)) << c.what;
+    }
+}
+
+TEST(ParticleBillboardPath, ThePivotTakesTheExtendedPathOnlyPastItsThreshold)
+{
+    EXPECT_FALSE(UsesExtendedBillboardPath(Vector3f(0.003f, 0.0f, 0.0f), false, false));
+    EXPECT_TRUE(UsesExtendedBillboardPath(Vector3f(0.004f, 0.0f, 0.0f), false, false));
+    EXPECT_FALSE(UsesExtendedBillboardPath(Vector3f(std::nanf(""), 0.0f, 0.0f), false, false)) << "no number fails the test";
+    EXPECT_TRUE(UsesExtendedBillboardPath(Vector3f(0.0f, 0.0f, 0.0f), true, false));
+    EXPECT_TRUE(UsesExtendedBillboardPath(Vector3f(0.0f, 0.0f, 0.0f), false, true));
+}
+
+TEST_F(ParticleBillboardsTest, TheExtendedPathShiftsTheQuadByThePivotInSizeUnits)
+{
+    Make(1);
+    ParticleBillboardJob job;
+    job.extended = true;
+    struct Case
+    {
+        const char* what;
+        Vector3f pivot;
+        float angle;
+        float age;
+        float corners[4][3];
+    };
+    const Case cases[] = {
+        {"no pivot", {0, 0, 0}, 0.0f, 0.0f, {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}},
+        {"corner 3 on the particle", {0.5f, 0.5f, 0}, 0.0f, 0.0f, {{0, 2, 0}, {2, 2, 0}, {2, 0, 0}, {0, 0, 0}}},
+        {"right edge through the particle", {-0.5f, 0, 0}, 0.0f, 0.0f, {{-2, 1, 0}, {0, 1, 0}, {0, -1, 0}, {-2, -1, 0}}},
+        {"the shift turns with the quad", {0.5f, 0, 0}, float(M_PI / 2), 0.0f,
+            {{1, 0, 0}, {1, -2, 0}, {-1, -2, 0}, {-1, 0, 0}}},
+        {"z in widths", {0, 0, 1}, 0.0f, 0.0f, {{-1, 1, 2}, {1, 1, 2}, {1, -1, 2}, {-1, -1, 2}}},
+        {"a dead particle collapses to the pivot point", {0.5f, 0.5f, 0}, 0.0f, 100.0f, {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        job.pivot = c.pivot;
+        m_Particles->rotation.z[0] = c.angle;
+        m_Particles->agePercent[0] = c.age;
+        ExpectCorners(Generate(job), 0, c.corners, c.what);
+    }
+}
+
+TEST_F(ParticleBillboardsTest, TheExtendedPathWithoutPivotDrawsThePlainQuads)
+{
+    ParticleSystemParticles& p = Make(1000);
+    uint32_t seed = 12345u;
+    for (size_t i = 0; i < 1000; ++i)
+    {
+        p.position.x[i] = GetParticleRandomValue(seed, uint32_t(i)) * 10.0f - 5.0f;
+        p.position.y[i] = GetParticleRandomValue(seed, uint32_t(i) + 1000u) * 10.0f - 5.0f;
+        p.position.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 2000u) * 10.0f;
+        p.rotation.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 3000u) * 6.2831855f;
+        p.size.x[i] = 0.1f + GetParticleRandomValue(seed, uint32_t(i) + 4000u);
+    }
+    ParticleBillboardJob job;
+    job.alignment.SetTR(Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f(0.6f, 0.0f, 0.8f), 0.7f));
+    job.emitterScale = Vector3f(1.0f, 2.0f, 0.5f);
+    job.radialWeight = 0.70710677f;
+    const std::vector<ParticleBillboardVertex> plain = Generate(job);
+    job.extended = true;
+    const std::vector<ParticleBillboardVertex> extended = Generate(job);
+    for (size_t v = 0; v < 4000; ++v)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(extended[v].position[k], plain[v].position[k], 1e-5f) << "vertex " << v;
+            EXPECT_NEAR(extended[v].normal[k], plain[v].normal[k], 1e-5f) << "vertex " << v;
+        }
+        EXPECT_EQ(extended[v].uv[0], plain[v].uv[0]);
     }
 }

@@ -8,8 +8,10 @@
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 
 namespace
@@ -184,4 +186,108 @@ TEST_F(ParticleSystemStoredFormTest, AStoredCurveDelayKeepsItsKeysAndItsForm)
     EXPECT_EQ(loaded.GetMinCurve(), nullptr) << "an empty stored curve creates none";
     EXPECT_TRUE(loaded.IsOptimized());
     EXPECT_FLOAT_EQ(loaded.Evaluate(0.5f, 0.0f), 3.0f);
+}
+
+TEST_F(ParticleSystemStoredFormTest, AWriteStoresTheLiveValueThenClampsIt)
+{
+    ParticleSystem& written = NewSystem();
+    written.GetReadOnlyState().lengthInSec = 0.05f;
+    const std::vector<uint8_t> first = WriteStoredBytes<BinaryStreamWriteTransfer>(written);
+    EXPECT_EQ(written.GetReadOnlyState().lengthInSec, 0.1f) << "the write runs the clamps after storing";
+    const std::vector<uint8_t> second = WriteStoredBytes<BinaryStreamWriteTransfer>(written);
+    const std::vector<uint8_t> third = WriteStoredBytes<BinaryStreamWriteTransfer>(written);
+    EXPECT_NE(first, second) << "0.05 was stored as it was held";
+    EXPECT_EQ(second, third);
+
+    ParticleSystem& read = NewSystem();
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(first, read).outOfRange);
+    EXPECT_EQ(read.GetReadOnlyState().lengthInSec, 0.1f) << "every read clamps again";
+}
+
+TEST_F(ParticleSystemStoredFormTest, AReadThatChangesTheScalingModeAsksForATransformRefresh)
+{
+    ParticleSystem& written = NewSystem();
+    written.GetReadOnlyState().scalingMode = 1;
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(written);
+
+    ParticleSystem& changed = NewSystem();
+    changed.GetReadOnlyState().scalingMode = 0;
+    changed.GetState().transformDirty = false;
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, changed).outOfRange);
+    EXPECT_TRUE(changed.GetState().transformDirty);
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, changed).outOfRange);
+    EXPECT_TRUE(changed.GetState().transformDirty) << "a read never clears the flag";
+
+    ParticleSystem& same = NewSystem();
+    same.GetReadOnlyState().scalingMode = 1;
+    same.GetState().transformDirty = false;
+    ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, same).outOfRange);
+    EXPECT_FALSE(same.GetState().transformDirty);
+}
+
+namespace
+{
+// A stored system of the current version that holds only two of its modules.
+struct StoredSystemWithTwoModules
+{
+    InitialModule initial;
+    EmissionModule emission;
+
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    static constexpr bool kTransferHoldsNoReferences = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        transfer.Transfer(initial, "InitialModule");
+        transfer.Transfer(emission, "EmissionModule");
+    }
+};
+} // namespace
+
+TEST_F(ParticleSystemStoredFormTest, ModulesTheStoredDataLacksKeepTheirValuesAndStillRunTheirClamps)
+{
+    StoredSystemWithTwoModules stored;
+    stored.initial.Reset();
+    stored.emission.Reset();
+    stored.emission.rateOverTime.Reset(kMinMaxCurveScalar, 42.0f);
+    TypeTree tree(kMemTempAlloc);
+    BuildStoredTree(tree, stored, "ParticleSystem");
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+
+    ParticleSystem& read = NewSystem();
+    ParticleSystemModules& modules = read.GetModules();
+    modules.noise.SetEnabled(true);
+    modules.noise.octaves = 9;
+    modules.noise.frequency = 0.75f;
+    modules.trail.ratio = 0.5f;
+    ASSERT_FALSE(ReadTypeChecked(tree, bytes, read, 0, nullptr, "ParticleSystem").outOfRange);
+    EXPECT_EQ(modules.emission.rateOverTime.GetScalar(), 42.0f) << "the stored module is read";
+    EXPECT_TRUE(modules.noise.GetEnabled()) << "a module the data lacks keeps what it held";
+    EXPECT_EQ(modules.noise.frequency, 0.75f);
+    EXPECT_EQ(modules.trail.ratio, 0.5f);
+    EXPECT_EQ(modules.noise.octaves, 4) << "its clamps still run";
+}
+
+TEST_F(ParticleSystemStoredFormTest, TheModulesFollowTheMainSettingsInTheirStoredOrder)
+{
+    ParticleSystem& system = NewSystem();
+    const StoredObject stored = Store(system);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = stored.tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    ASSERT_EQ(names.size(), 15u + 22u);
+    const std::vector<std::string> modules(names.begin() + 15, names.end());
+    const std::vector<std::string> expected = {"InitialModule", "ShapeModule", "EmissionModule", "SizeModule", "RotationModule",
+        "ColorModule", "UVModule", "VelocityModule", "InheritVelocityModule", "ForceModule", "ExternalForcesModule",
+        "ClampVelocityModule", "NoiseModule", "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule",
+        "CollisionModule", "TriggerModule", "SubModule", "LightsModule", "TrailModule", "CustomDataModule"};
+    EXPECT_EQ(modules, expected);
+    for (TypeTreeIterator child = stored.tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+    {
+        if (std::string(child.Name()).find("Module") != std::string::npos)
+        {
+            EXPECT_STREQ(child.Type(), child.Name()) << "each module under its class name";
+        }
+    }
 }

@@ -1,0 +1,229 @@
+// The particle geometry of one camera from untrusted bytes: a particle system renderer (class 199,
+// binary or type-checked read, then the consistency check) on a GameObject with a particle system
+// whose particles come from the rest of the bytes, scheduled as the camera's geometry batch on a
+// null device that gives every item a block of its own, followed by a guard gap, and runs the
+// item's job at once. Checked on every input:
+// - no job writes outside its item (the guard gaps keep their pattern; the sanitizers catch the
+//   rest), and every item's vertices fit what it reserved for the renderer's particles;
+// - once the batch is done, the storage's reference count is back to 1 and "TempJobAlloc" at 0.
+//
+// Input: byte 0 bit 0 picks the type-checked read; bytes 1-2 (little-endian) the length L of the
+// renderer's bytes that follow; every 52 bytes after them are one particle (position, velocity,
+// size, rotation, age percent as floats, then its seed and its colour). QUELT_FUZZ_WRITE_SEEDS=
+// <folder> writes the seeds from the renderer's own writer.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTransfers.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+
+namespace
+{
+constexpr uint8_t kSelectTypeChecked = 1;
+constexpr size_t kParticleRecordBytes = 52;
+// More particles only spend the fuzzer's time: the runs past 16384 quads have their own tests.
+constexpr size_t kMaxFuzzParticles = 4096;
+constexpr size_t kGuardBytes = 64;
+constexpr uint8_t kGuardPattern = 0xA5;
+
+// Every item in a block of exactly its bytes, a guard gap after it; the jobs run at once, in
+// order, on the calling thread, then the completion.
+class GuardedGeometryDevice : public NullGfxDevice
+{
+public:
+    void ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* job, GeometryJobCombineFunction* combine,
+        GeometryJobFenceCallback*, TransientGeometryJobData* records, uint32_t count, int32_t, TransientGeometryChunk* outChunk) override
+    {
+        if (outChunk != nullptr)
+            *outChunk = TransientGeometryChunk();
+        std::vector<std::unique_ptr<uint8_t[]>> blocks;
+        std::vector<size_t> sizes;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const size_t vertexBytes = size_t(records[i].m_VertexCount) * records[i].m_VertexStride;
+            const size_t indexBytes = size_t(records[i].m_IndexCount) * sizeof(uint16_t);
+            for (const size_t bytes : {vertexBytes, indexBytes})
+            {
+                std::unique_ptr<uint8_t[]> block(new uint8_t[bytes + kGuardBytes]);
+                std::memset(block.get(), kGuardPattern, bytes + kGuardBytes);
+                sizes.push_back(bytes);
+                blocks.push_back(std::move(block));
+            }
+            records[i].m_VertexOutput = vertexBytes != 0 ? blocks[blocks.size() - 2].get() : nullptr;
+            records[i].m_IndexOutput = indexBytes != 0 ? reinterpret_cast<uint16_t*>(blocks.back().get()) : nullptr;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            job(records, i);
+        for (size_t b = 0; b < blocks.size(); ++b)
+            for (size_t k = 0; k < kGuardBytes; ++k)
+                QUELT_FUZZ_CHECK(blocks[b][sizes[b] + k] == kGuardPattern, "a geometry job wrote past its item");
+        if (combine != nullptr)
+            combine(records);
+    }
+};
+
+struct ParticleGeometryFuzzState
+{
+    ParticleGeometryFuzzState()
+    {
+        FillNullGpuCapabilities(GetGpuCapabilities());
+        SetGfxDevice(&device);
+        SetExecutingGfxDevice(&device);
+        Matrix4x4f cameraToWorld;
+        cameraToWorld.SetTR(Vector3f(1.0f, 2.0f, -8.0f), AxisAngleToQuaternion(Vector3f(0.6f, 0.8f, 0.0f), 0.3f));
+        cameraToWorld.InvertAffine(view);
+    }
+
+    GuardedGeometryDevice device;
+    Matrix4x4f view;
+};
+
+template<class T>
+T& Find(GameObject& gameObject)
+{
+    T* component = static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(component != nullptr, "a fixture component did not attach");
+    return *component;
+}
+
+float ReadFloat(const uint8_t* bytes)
+{
+    float value;
+    std::memcpy(&value, bytes, sizeof(value));
+    return value;
+}
+
+void FillParticles(ParticleSystemParticles& particles, const uint8_t* data, size_t count)
+{
+    particles.ReserveForCount(count);
+    particles.Resize(count);
+    for (size_t k = 0; k < count; ++k)
+    {
+        const uint8_t* record = data + k * kParticleRecordBytes;
+        particles.position.x[k] = ReadFloat(record);
+        particles.position.y[k] = ReadFloat(record + 4);
+        particles.position.z[k] = ReadFloat(record + 8);
+        particles.velocity.x[k] = ReadFloat(record + 12);
+        particles.velocity.y[k] = ReadFloat(record + 16);
+        particles.velocity.z[k] = ReadFloat(record + 20);
+        particles.moduleVelocity.x[k] = 0.0f;
+        particles.moduleVelocity.y[k] = 0.0f;
+        particles.moduleVelocity.z[k] = 0.0f;
+        particles.size.x[k] = ReadFloat(record + 24);
+        particles.rotation.z[k] = ReadFloat(record + 28);
+        particles.agePercent[k] = ReadFloat(record + 32);
+        particles.inverseStartLifetime[k] = ReadFloat(record + 36);
+        std::memcpy(&particles.randomSeed[k], record + 44, 4);
+        uint32_t color;
+        std::memcpy(&color, record + 48, 4);
+        particles.color[k] = ColorRGBA32(uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16), uint8_t(color >> 24));
+    }
+}
+
+void RunInput(ParticleGeometryFuzzState& state, bool typeChecked, const uint8_t* rendererBytes, size_t rendererSize,
+    const uint8_t* particleBytes, size_t particleCount)
+{
+    GameObject& holder = CreateGameObject("particles", {"Transform", "ParticleSystem"});
+    ParticleSystem& system = Find<ParticleSystem>(holder);
+    ParticleSystemRenderer& renderer = Find<ParticleSystemRenderer>(holder);
+    const bool read = typeChecked
+        ? ReadTypeCheckedFuzzRoot(FuzzDefaultLayout<ParticleSystemRenderer>("ParticleSystemRenderer"), renderer,
+              "ParticleSystemRenderer", rendererBytes, rendererSize, 0)
+        : ReadFuzzRoot(renderer, "ParticleSystemRenderer", rendererBytes, rendererSize);
+    // A read reference may name any object: the renderer stays on its own GameObject.
+    renderer.SetGameObjectInternal(&holder);
+    if (read)
+    {
+        renderer.CheckConsistency();
+        ParticleSystemParticles& particles = system.GetParticles();
+        FillParticles(particles, particleBytes, particleCount);
+        RendererInterface* visible[1] = {&renderer};
+        ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), state.view);
+        SyncParticleGeometryJobs();
+        QUELT_FUZZ_CHECK(particles.GetReferenceCount() == 1, "a job kept the particle storage");
+        const ParticleRenderData& data = renderer.GetRenderData();
+        QUELT_FUZZ_CHECK(data.particleCount == 0 || data.particleCount == particleCount, "the renderer drew another count");
+        QUELT_FUZZ_CHECK(data.vertexStride >= 12 || data.particleCount == 0, "a stride below the position was scheduled");
+    }
+    DestroyGameObject(holder);
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == 0, "a batch left its job block behind");
+}
+
+std::vector<uint8_t> SeedBytes(const std::vector<uint8_t>& renderer, size_t particles)
+{
+    std::vector<uint8_t> bytes = {uint8_t(renderer.size()), uint8_t(renderer.size() >> 8)};
+    bytes.insert(bytes.end(), renderer.begin(), renderer.end());
+    for (size_t k = 0; k < particles; ++k)
+    {
+        const float values[11] = {float(k), 0.5f * float(k), 3.0f, 0.0f, 1.0f + float(k), 0.0f, 1.0f + 0.25f * float(k),
+            0.3f * float(k), 10.0f * float(k), 0.2f, 0.0f};
+        const uint32_t tail[2] = {uint32_t(k * 2654435761u), 0xFF336699u};
+        const auto* v = reinterpret_cast<const uint8_t*>(values);
+        const auto* t = reinterpret_cast<const uint8_t*>(tail);
+        bytes.insert(bytes.end(), v, v + sizeof(values));
+        bytes.insert(bytes.end(), t, t + sizeof(tail));
+    }
+    return bytes;
+}
+
+void WriteSeeds(const std::string& folder)
+{
+    GameObject& holder = CreateGameObject("particles", {"Transform", "ParticleSystem"});
+    ParticleSystemRenderer& renderer = Find<ParticleSystemRenderer>(holder);
+    const auto write = [&](const char* name, size_t particles) {
+        const std::vector<uint8_t> stored = WriteFuzzRoot(renderer, "ParticleSystemRenderer");
+        WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, SeedBytes(stored, particles));
+        WriteFuzzSeedFile(folder, (std::string(name) + "-typechecked").c_str(), kSelectTypeChecked, SeedBytes(stored, particles));
+    };
+    write("billboards", 5);
+    renderer.SetSortMode(1);
+    write("sorted", 9);
+    renderer.SetRenderMode(1);
+    renderer.SetVelocityScale(0.5f);
+    write("stretched", 7);
+    renderer.SetRenderMode(2);
+    write("horizontal", 4);
+    const int32_t streams[8] = {3, 4, 10, 11, 2, 21, 23, 34};
+    renderer.SetRenderMode(0);
+    renderer.SetActiveVertexStreams(streams, 8);
+    write("custom-streams", 6);
+    DestroyGameObject(holder);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ParticleGeometryFuzzState& state = FuzzObjectState<ParticleGeometryFuzzState>();
+    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
+    {
+        WriteSeeds(folder);
+        std::_Exit(0);
+    }
+    if (size < 3)
+        return 0;
+    const size_t rendererSize = size_t(data[1]) | (size_t(data[2]) << 8);
+    if (rendererSize > size - 3)
+        return 0;
+    const uint8_t* rendererBytes = data + 3;
+    const uint8_t* particleBytes = rendererBytes + rendererSize;
+    const size_t particleCount = std::min((size - 3 - rendererSize) / kParticleRecordBytes, kMaxFuzzParticles);
+    RunInput(state, (data[0] & kSelectTypeChecked) != 0, rendererBytes, rendererSize, particleBytes, particleCount);
+    return 0;
+}

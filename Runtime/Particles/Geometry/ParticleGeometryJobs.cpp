@@ -1,0 +1,445 @@
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Particles/Geometry/ParticleCustomVertices.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryPreparation.h"
+#include "Runtime/Particles/Geometry/ParticleQuadIndices.h"
+#include "Runtime/Particles/Manager/ParticleSystemManager.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/Streams/ParticleVertexStreamWriter.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+namespace
+{
+constexpr size_t kBlockAlignment = 16;
+// Billboards are drawn as indexed triangles over the shared quad list.
+constexpr int32_t kParticleTriangles = 0;
+constexpr int32_t kRenderModeStretched = 1;
+constexpr int32_t kRenderModeHorizontal = 2;
+constexpr int32_t kRenderModeVertical = 3;
+constexpr int32_t kAlignView = 0;
+constexpr int32_t kAlignWorld = 1;
+constexpr int32_t kAlignLocal = 2;
+constexpr int32_t kAlignFacing = 3;
+constexpr int32_t kAlignVelocity = 4;
+// The layout the billboard generators write without custom streams.
+constexpr uint32_t kDefaultBillboardStride = sizeof(ParticleBillboardVertex);
+// The largest common multiple of item strides one chunk takes: past it the batch is split, since
+// the chunk is laid out in whole vertices of that stride.
+constexpr uint64_t kMaxParticleChunkStride = 1u << 16;
+
+/// In front of the group's device records, which is all the device hands the jobs.
+struct alignas(16) ParticleJobBlockHeader
+{
+    TransientGeometryJobData* records;
+    ParticleSystemGeometryJob* entries;
+    uint32_t count;
+};
+
+size_t RoundUp(size_t value, size_t multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+ParticleJobBlockHeader& BlockHeader(void* records)
+{
+    return *reinterpret_cast<ParticleJobBlockHeader*>(static_cast<uint8_t*>(records) - sizeof(ParticleJobBlockHeader));
+}
+
+TransientGeometryJobData* AllocateJobBlock(uint32_t count)
+{
+    const size_t recordBytes = RoundUp(sizeof(TransientGeometryJobData) * count, kBlockAlignment);
+    const size_t entryBytes = sizeof(ParticleSystemGeometryJob) * count;
+    uint8_t* block = static_cast<uint8_t*>(
+        AllocateMemory(sizeof(ParticleJobBlockHeader) + recordBytes + entryBytes, kBlockAlignment, kMemTempJobAlloc));
+    if (block == nullptr)
+        return nullptr;
+    auto* header = new (block) ParticleJobBlockHeader();
+    header->records = reinterpret_cast<TransientGeometryJobData*>(block + sizeof(ParticleJobBlockHeader));
+    header->entries = reinterpret_cast<ParticleSystemGeometryJob*>(block + sizeof(ParticleJobBlockHeader) + recordBytes);
+    header->count = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        new (&header->records[i]) TransientGeometryJobData();
+        new (&header->entries[i]) ParticleSystemGeometryJob();
+    }
+    return header->records;
+}
+
+void ReleaseEntry(ParticleSystemGeometryJob& entry)
+{
+    if (entry.particles == nullptr)
+        return;
+    // The last holder frees the storage and, through it, the module block.
+    entry.particles->Release();
+    entry.particles = nullptr;
+}
+
+ParticleSystemRenderer& AsParticleRenderer(RendererInterface& renderer)
+{
+    return static_cast<ParticleSystemRenderer&>(static_cast<Renderer&>(renderer));
+}
+
+size_t RoundUp16(size_t bytes)
+{
+    return RoundUp(bytes, 16);
+}
+
+// One system's quads into `vertices`: sorted when its mode sorts, re-laid in its custom layout when
+// it has one. The scratch (order, default quads, rows) lives on the stack when small, else in the
+// job memory.
+void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const ParticleSystemParticles& particles)
+{
+    const uint32_t count = uint32_t(particles.GetParticleCount());
+    const uint32_t slots = (count + 3u) & ~3u;
+    const size_t orderBytes = entry.sortMode != 0 ? RoundUp16(sizeof(ParticleSortEntry) * slots) : 0;
+    const size_t quadBytes = entry.customStreams ? RoundUp16(sizeof(ParticleBillboardVertex) * 4u * slots) : 0;
+    const size_t rowBytes = entry.customStreams ? size_t(entry.rowBytes) * count : 0;
+    const size_t bytes = orderBytes + quadBytes + rowBytes;
+    alignas(16) uint8_t stack[kParticleScratchStackBytes];
+    uint8_t* scratch = stack;
+    if (bytes > sizeof(stack))
+    {
+        scratch = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc));
+        if (scratch == nullptr)
+            return;
+    }
+    ParticleBillboardJob job = entry.billboard;
+    if (orderBytes != 0)
+    {
+        auto* order = reinterpret_cast<ParticleSortEntry*>(scratch);
+        job.order = SortParticlesForDrawing(particles, entry.simulationToView, entry.sortMode, order) != 0 ? order : nullptr;
+    }
+    auto* quads = entry.customStreams ? reinterpret_cast<ParticleBillboardVertex*>(scratch + orderBytes)
+                                      : static_cast<ParticleBillboardVertex*>(vertices);
+    if (entry.renderMode == kRenderModeStretched)
+        GenerateParticleStretchedBillboards(quads, job, particles);
+    else
+        GenerateParticleBillboards(quads, job, particles);
+    if (entry.customStreams)
+    {
+        uint8_t* rows = rowBytes != 0 ? scratch + orderBytes + quadBytes : nullptr;
+        ParticleStreamDestinations destinations;
+        WriteParticleVertexStreams(entry.streams, rows, entry.rowBytes, entry.renderMode == 0 && particles.UsesRotation3D(),
+            job.sheet.frameCount, particles, job.sheet.frames, destinations);
+        WriteParticleCustomVertices(static_cast<uint8_t*>(vertices), entry.vertexStride, quads, job.order, particles,
+            job.simulationToWorld, rows, entry.rowBytes, destinations);
+    }
+    if (scratch != stack)
+        FreeMemory(scratch, kMemTempJobAlloc);
+}
+
+Matrix4x4f RotationOnly(const Matrix3x3f& rotation)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.Set(r, c, rotation.Get(r, c));
+    return m;
+}
+
+// The renderers of one chunk: its block, its items so far, and the place the next one takes.
+struct ParticleBatch
+{
+    TransientGeometryJobData* records = nullptr;
+    uint32_t capacity = 0;
+    // The renderers in item order: on the stack for a batch of the usual size, else temporary memory.
+    ParticleSystemRenderer* stackScheduled[kParticleScratchStackBytes / sizeof(ParticleSystemRenderer*)];
+    dynamic_array<ParticleSystemRenderer*> heapScheduled{kMemTempAlloc};
+    ParticleSystemRenderer** scheduled = stackScheduled;
+    uint32_t items = 0;
+    uint32_t maxQuads = 0;
+    uint64_t vertexBytes = 0;
+    uint64_t chunkStride = 1;
+
+    bool Begin()
+    {
+        if (capacity > std::size(stackScheduled) && scheduled == stackScheduled)
+        {
+            if (!heapScheduled.resize_uninitialized(capacity))
+                return false;
+            scheduled = heapScheduled.data();
+        }
+        records = AllocateJobBlock(capacity);
+        return records != nullptr;
+    }
+    // Whether an item of `vertices` of `stride` keeps the chunk within its stride and offset limits.
+    bool Fits(uint32_t stride, uint32_t vertices) const
+    {
+        const uint64_t widened = std::lcm(chunkStride, uint64_t(stride));
+        const uint64_t end = RoundUp(size_t(vertexBytes), stride) + uint64_t(vertices) * stride;
+        return widened <= kMaxParticleChunkStride && end <= uint64_t(INT32_MAX);
+    }
+};
+
+// Schedules the batch's items and the shared quad list after them, hands each renderer the chunk,
+// and leaves the batch empty for the next renderers.
+void FlushParticleBatch(GfxDevice& device, ParticleBatch& batch)
+{
+    if (batch.records == nullptr)
+        return;
+    TransientGeometryJobData* records = batch.records;
+    batch.records = nullptr;
+    if (batch.items == 0)
+    {
+        FreeParticleGeometryJobBlock(records);
+        return;
+    }
+    ParticleJobBlockHeader& header = BlockHeader(records);
+    TransientGeometryJobData& quadItem = records[batch.items];
+    quadItem.m_VertexCount = 0;
+    quadItem.m_IndexCount = GetParticleQuadIndexCount(batch.maxQuads);
+    quadItem.m_VertexStride = 1;
+    header.entries[batch.items].particles = nullptr;
+    header.count = batch.items + 1u;
+
+    // The block is the completion's from here on, whether any job runs or not.
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, &FreeParticleGeometryJobBlock, &StoreParticleGeometryJobFence,
+        records, header.count, kParticleTriangles, &chunk);
+    for (uint32_t i = 0; i < batch.items; ++i)
+    {
+        ParticleRenderData& data = batch.scheduled[i]->GetRenderData();
+        if (chunk.m_Id < 0)
+            data.particleCount = 0;
+        data.chunk = chunk;
+        // The quad list's indices come first in the chunk: billboards add no indices of their own.
+        data.indexByteOffset = 0;
+    }
+    GetParticleSystemManager().SetGeometryGfxFence(0, device.InsertCPUFence());
+    batch.items = 0;
+    batch.maxQuads = 0;
+    batch.vertexBytes = 0;
+    batch.chunkStride = 1;
+}
+} // namespace
+
+void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system,
+    const ParticleCameraParameters& camera, const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& entry)
+{
+    const ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    const ParticleSystemModules& modules = system.GetModules();
+    ParticleBillboardJob& job = entry.billboard;
+    job = ParticleBillboardJob();
+
+    Matrix4x4f cameraToWorld;
+    viewMatrix.InvertAffine(cameraToWorld);
+    job.simulationToWorld = settings.moveWithTransform == kParticleSimulationWorld ? Matrix4x4f::identity : state.localToWorld;
+    viewMatrix.MultiplyAffine(job.simulationToWorld, entry.simulationToView);
+    for (int c = 0; c < 4; ++c)
+        job.depthRow[c] = entry.simulationToView.Get(2, c);
+    job.emitterScale = state.emitterScale;
+    job.cameraPosition = cameraToWorld.GetPosition();
+    job.cameraUp = Vector3f(cameraToWorld.Get(0, 1), cameraToWorld.Get(1, 1), cameraToWorld.Get(2, 1));
+
+    entry.renderMode = renderer.GetRenderMode();
+    // Only the three ordering modes sort; any other stored value draws in storage order.
+    const uint16_t sortMode = renderer.GetSortMode();
+    entry.sortMode = sortMode >= kParticleSortByDistance && sortMode <= kParticleSortOldestFirst ? sortMode : 0;
+
+    int32_t alignment = renderer.GetRenderAlignment();
+    if (modules.shape.GetEnabled() && modules.shape.alignToDirection)
+        alignment = kAlignLocal;
+    switch (alignment)
+    {
+    case kAlignWorld: job.alignment = Matrix4x4f::identity; break;
+    case kAlignLocal: job.alignment = RotationOnly(state.rotation); break;
+    case kAlignFacing: job.alignmentMode = kParticleBillboardAlignFacing; break;
+    case kAlignVelocity: job.alignmentMode = kParticleBillboardAlignVelocity; break;
+    case kAlignView:
+    default: job.alignment = cameraToWorld; break;
+    }
+    // Stretched, horizontal and vertical quads are built in the camera's frame whatever the setting.
+    if (entry.renderMode == kRenderModeStretched || entry.renderMode == kRenderModeHorizontal ||
+        entry.renderMode == kRenderModeVertical)
+    {
+        job.alignmentMode = kParticleBillboardAlignMatrix;
+        job.alignment = cameraToWorld;
+    }
+
+    if (camera.projectionPlaneDistance != 0.0f)
+    {
+        const ParticleSizeLimits limits = ComputeParticleSizeLimits(camera.orthographic, camera.projectionPlaneDistance,
+            camera.farPlane, renderer.GetMinParticleSize(), renderer.GetMaxParticleSize());
+        job.minSizePerDepth = limits.perspective.x;
+        job.maxSizePerDepth = limits.perspective.y;
+        job.minSizeFixed = limits.orthographic.x;
+        job.maxSizeFixed = camera.orthographic ? limits.orthographic.y : 0.0f;
+        if (!camera.orthographic && limits.perspective.y < 0.0f)
+            job.maxSizeFixed = -1.0f;
+    }
+
+    const ParticleBillboardFrame frame =
+        ComputeParticleBillboardFrame(entry.renderMode, renderer.GetNormalDirection(), viewMatrix, cameraToWorld);
+    job.fixedNormal = frame.normalBendDirection;
+    job.radialWeight = frame.normalBendScale;
+    if (entry.renderMode == kRenderModeHorizontal || entry.renderMode == kRenderModeVertical)
+    {
+        job.onPreparedAxes = true;
+        job.quadAxisA = frame.axisA;
+        job.quadAxisB = frame.axisB;
+    }
+
+    if (modules.uv.GetEnabled())
+    {
+        // A sheet of no columns or rows is no sheet; frame positions come with the sheet's animation.
+        job.sheet.tilesX = uint32_t(std::max(modules.uv.tilesX, 0));
+        job.sheet.tilesY = uint32_t(std::max(modules.uv.tilesY, 0));
+        job.sheet.frameCount = float(job.sheet.tilesX) * float(job.sheet.tilesY);
+        job.sheet.flipU = modules.uv.flipU;
+        job.sheet.flipV = modules.uv.flipV;
+    }
+
+    job.pivot = renderer.GetPivot();
+    job.extended = UsesExtendedBillboardPath(job.pivot, system.GetParticles().UsesSize3D(),
+        modules.uv.GetEnabled() && modules.uv.mode == 1);
+    job.stretch.cameraVelocity = viewMatrix.MultiplyVector3(camera.velocity);
+    job.stretch.cameraVelocityScale = renderer.GetCameraVelocityScale();
+    job.stretch.lengthScale = renderer.GetLengthScale();
+    job.stretch.velocityScale = renderer.GetVelocityScale();
+}
+
+void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t count, const ParticleCameraParameters& camera,
+    const Matrix4x4f& viewMatrix)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || renderers == nullptr || count <= 0)
+        return;
+    ParticleBatch batch;
+    batch.capacity = uint32_t(count) + 1u;
+    for (int32_t r = 0; r < count; ++r)
+    {
+        if (renderers[r] == nullptr || renderers[r]->GetRendererType() != kRendererTypeParticleSystem)
+            continue;
+        ParticleSystemRenderer& renderer = AsParticleRenderer(*renderers[r]);
+        ParticleRenderData& data = renderer.GetRenderData();
+        data = ParticleRenderData();
+        GameObject* gameObject = renderer.GetGameObjectPtr();
+        auto* system = gameObject != nullptr
+            ? static_cast<ParticleSystem*>(FindComponentOfType(*gameObject, *ParticleSystem::GetClassTypeRecord()))
+            : nullptr;
+        if (system == nullptr)
+            continue;
+        system->SyncJobs(false);
+        ParticleSystemParticles& particles = system->GetParticles();
+        const uint32_t n = uint32_t(std::min<size_t>(particles.GetParticleCount(), UINT32_MAX - 3u));
+        if (n == 0)
+            continue;
+        renderer.UpdateVertexStreams();
+        const ParticleVertexStreamLayout& layout = renderer.GetVertexStreamLayout();
+        // Mesh particles have no generator here yet (their meshes are planned elsewhere).
+        if (renderer.GetRenderMode() > kRenderModeVertical)
+            continue;
+        const bool custom = renderer.GetUseCustomVertexStreams();
+        const uint32_t stride = custom ? layout.vertexStride : kDefaultBillboardStride;
+        // A stride below the position the generators always write would overrun the item.
+        if (stride < 12u)
+            continue;
+        const uint32_t groups = (n + 3u) / 4u;
+        const uint32_t vertices = groups * 16u;
+        // Offsets travel as 32-bit values, and the chunk's stride is the common multiple of its
+        // items': a system that would take either too far starts the next batch.
+        if (uint64_t(vertices) * stride > uint64_t(INT32_MAX))
+            continue;
+        if (batch.items != 0 && !batch.Fits(stride, vertices))
+            FlushParticleBatch(*device, batch);
+        if (batch.records == nullptr && !batch.Begin())
+            return;
+
+        const uint64_t first = RoundUp(size_t(batch.vertexBytes), stride);
+        ParticleJobBlockHeader& header = BlockHeader(batch.records);
+        ParticleSystemGeometryJob& entry = header.entries[batch.items];
+        SetupParticleGeometryJob(renderer, *system, camera, viewMatrix, entry);
+        entry.vertexStride = stride;
+        entry.customStreams = custom;
+        entry.rowBytes = layout.extraStreamBytes;
+        std::memcpy(entry.streams, renderer.GetActiveStreams(), sizeof(entry.streams));
+        particles.AddReference();
+        entry.particles = &particles;
+        TransientGeometryJobData& record = batch.records[batch.items];
+        record.m_VertexCount = vertices;
+        record.m_IndexCount = 0;
+        record.m_VertexStride = stride;
+
+        data.vertexByteOffset = uint32_t(first);
+        data.particleCount = n;
+        data.vertexStride = stride;
+        data.channelMask = layout.channelMask;
+        data.formats = layout.formats;
+        data.batchKey = renderer.GetStreamListHash();
+        data.maskInteraction = renderer.GetMaskInteraction();
+        batch.vertexBytes = first + uint64_t(vertices) * stride;
+        batch.chunkStride = std::lcm(batch.chunkStride, uint64_t(stride));
+        batch.maxQuads = std::max(batch.maxQuads, groups * 4u);
+        batch.scheduled[batch.items] = &renderer;
+        ++batch.items;
+        ++header.count;
+    }
+    FlushParticleBatch(*device, batch);
+}
+
+void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
+    const Matrix4x4f& viewMatrix)
+{
+    ParticleCameraParameters camera;
+    if (culling != nullptr)
+        camera.orthographic = culling->m_LODParameters.m_IsOrthographic != 0;
+    ScheduleParticleGeometryJobs(renderers, count, camera, viewMatrix);
+}
+
+void ParticleGeometryJob(void* records, uint32_t index)
+{
+    ParticleJobBlockHeader& header = BlockHeader(records);
+    if (index >= header.count)
+        return;
+    const TransientGeometryJobData& record = header.records[index];
+    ParticleSystemGeometryJob& entry = header.entries[index];
+    if (record.m_VertexOutput == nullptr && record.m_IndexOutput != nullptr)
+        WriteParticleQuadIndices(record.m_IndexOutput, record.m_IndexCount);
+    else if (record.m_VertexOutput != nullptr && entry.particles != nullptr &&
+        record.m_VertexCount >= GetParticleBillboardVertexCount(uint32_t(entry.particles->GetParticleCount())) &&
+        record.m_VertexStride == entry.vertexStride)
+        GenerateEntry(record.m_VertexOutput, entry, *entry.particles);
+    ReleaseEntry(entry);
+}
+
+void FreeParticleGeometryJobBlock(void* records)
+{
+    if (records == nullptr)
+        return;
+    ParticleJobBlockHeader& header = BlockHeader(records);
+    // Entries whose job never ran (the device scheduled none) still hold their references.
+    for (uint32_t i = 0; i < header.count; ++i)
+        ReleaseEntry(header.entries[i]);
+    FreeMemory(&header, kMemTempJobAlloc);
+}
+
+void StoreParticleGeometryJobFence(void* fence)
+{
+    if (fence != nullptr)
+        GetParticleSystemManager().SetGeometryFence(0, *static_cast<JobFence*>(fence));
+}
+
+void SyncParticleGeometryJobs()
+{
+    GetParticleSystemManager().WaitForGeometry();
+}

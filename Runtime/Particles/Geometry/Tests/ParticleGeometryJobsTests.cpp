@@ -1,0 +1,526 @@
+// The batch scheduling of particle geometry on the null device: item sizes, the shared quad list,
+// the bytes the jobs write against the generators called directly, the storage references, the
+// renderer's recorded offsets and the render nodes' chunk draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
+#include "Runtime/GfxDevice/Geometry/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
+
+namespace
+{
+struct RecordedChunkDraw
+{
+    int32_t chunkId = -1;
+    std::vector<TransientGeometryDrawRange> ranges;
+};
+
+class RecordingBuffer : public SystemMemoryTransientGeometryBuffer
+{
+public:
+    RecordingBuffer(GfxDevice& device, std::vector<RecordedChunkDraw>& draws)
+        : SystemMemoryTransientGeometryBuffer(device), m_Draws(draws) {}
+    void DrawChunk(const TransientGeometryChunk& chunk, uint32_t wanted, uint32_t available, VertexDeclaration* declaration,
+        const TransientGeometryDrawRange* ranges, int32_t rangeCount) override
+    {
+        RecordedChunkDraw draw;
+        draw.chunkId = chunk.m_Id;
+        draw.ranges.assign(ranges, ranges + rangeCount);
+        m_Draws.push_back(draw);
+        if (m_Events != nullptr)
+            m_Events->push_back("draw");
+        SystemMemoryTransientGeometryBuffer::DrawChunk(chunk, wanted, available, declaration, ranges, rangeCount);
+    }
+
+    std::vector<std::string>* m_Events = nullptr;
+
+private:
+    std::vector<RecordedChunkDraw>& m_Draws;
+};
+
+class RecordingDevice : public NullGfxDevice
+{
+public:
+    TransientGeometryBuffer* CreateDynamicVBO() override
+    {
+        auto* buffer = new RecordingBuffer(*this, m_Draws);
+        buffer->m_Events = &m_Events;
+        return buffer;
+    }
+    void ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* job, GeometryJobCombineFunction* combine,
+        GeometryJobFenceCallback* fence, TransientGeometryJobData* records, uint32_t count, int32_t topology,
+        TransientGeometryChunk* outChunk) override
+    {
+        std::vector<TransientGeometryJobData> batch(records, records + count);
+        m_Batches.push_back(batch);
+        if (m_HoldJobs)
+        {
+            // Kept to run when the test says: the entries still hold their references meanwhile.
+            m_HeldJob = job;
+            m_HeldCombine = combine;
+            m_HeldRecords = records;
+            m_HeldCount = count;
+            if (outChunk != nullptr)
+                *outChunk = TransientGeometryChunk();
+            return;
+        }
+        NullGfxDevice::ScheduleDynamicVBOGeometryJobs(job, combine, fence, records, count, topology, outChunk);
+    }
+    void RunHeldJobs()
+    {
+        for (uint32_t i = 0; i < m_HeldCount; ++i)
+            m_HeldJob(m_HeldRecords, i);
+        m_HeldCombine(m_HeldRecords);
+        m_HeldCount = 0;
+    }
+    bool m_HoldJobs = false;
+    TransientGeometryJobFunction* m_HeldJob = nullptr;
+    GeometryJobCombineFunction* m_HeldCombine = nullptr;
+    void* m_HeldRecords = nullptr;
+    uint32_t m_HeldCount = 0;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
+    {
+        m_Events.push_back(state == nullptr ? "stencil none" : "stencil " + std::to_string(stencilRef));
+        m_StencilStates.push_back(state);
+        NullGfxDevice::SetStencilState(state, stencilRef);
+    }
+    std::vector<RecordedChunkDraw> m_Draws;
+    /// Stencil states and draws in call order.
+    std::vector<std::string> m_Events;
+    std::vector<const DeviceStencilState*> m_StencilStates;
+    /// Each scheduled group's records as handed in (counts and strides).
+    std::vector<std::vector<TransientGeometryJobData>> m_Batches;
+};
+
+class ParticleGeometryJobsTest : public ParticleSystemSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSystemSceneTest::SetUp();
+        m_PreviousDevice = GetGfxDevice();
+        SetGfxDevice(&m_Device);
+        m_TempJobBytes = GetMemoryManager().GetLiveBytes(kMemTempJobAlloc);
+    }
+    void TearDown() override
+    {
+        SyncParticleGeometryJobs();
+        m_Device.SyncAllGeometryJobs();
+        m_Queue.Cleanup();
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempJobAlloc), m_TempJobBytes) << "TempJobAlloc left behind";
+        SetGfxDevice(m_PreviousDevice);
+        ParticleSystemSceneTest::TearDown();
+    }
+
+    // A system whose particles sit along x, sizes growing, seeded colours, all alive.
+    ParticleSystem& MakeSystem(uint32_t count, const char* name = "Particles")
+    {
+        GameObject& gameObject = Node(name, true);
+        ParticleSystem& system = SystemOf(gameObject);
+        ParticleSystemParticles& particles = system.GetParticles();
+        particles.ReserveForCount(count);
+        particles.Resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            particles.position.x[i] = 0.5f * float(i % 97);
+            particles.position.y[i] = 0.25f * float(i % 13);
+            particles.position.z[i] = 5.0f + 0.01f * float(i % 7);
+            for (ParticleFloat3Arrays* a : {&particles.velocity, &particles.moduleVelocity})
+            {
+                a->x[i] = 0.0f;
+                a->y[i] = 0.0f;
+                a->z[i] = 0.0f;
+            }
+            particles.velocity.y[i] = 1.0f + float(i % 3);
+            particles.rotation.z[i] = 0.1f * float(i % 11);
+            particles.size.x[i] = 0.5f + 0.125f * float(i % 5);
+            particles.color[i] = ColorRGBA32(uint8_t(i), uint8_t(i * 7), uint8_t(i * 13), 255);
+            particles.randomSeed[i] = i * 2654435761u;
+            particles.agePercent[i] = float(i % 90);
+        }
+        return system;
+    }
+    static ParticleSystemRenderer& RendererOf(ParticleSystem& system)
+    {
+        return *static_cast<ParticleSystemRenderer*>(
+            FindComponentOfType(*system.GetGameObjectPtr(), *ParticleSystemRenderer::GetClassTypeRecord()));
+    }
+
+    // What the generator writes for the system, called directly with the entry the scheduler sets up.
+    std::vector<ParticleBillboardVertex> Expected(ParticleSystem& system, const Matrix4x4f& view)
+    {
+        ParticleSystemRenderer& renderer = RendererOf(system);
+        ParticleSystemGeometryJob entry;
+        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), view, entry);
+        const ParticleSystemParticles& particles = system.GetParticles();
+        std::vector<ParticleBillboardVertex> out(GetParticleBillboardVertexCount(uint32_t(particles.GetParticleCount())));
+        if (renderer.GetRenderMode() == 1)
+            GenerateParticleStretchedBillboards(out.data(), entry.billboard, particles);
+        else
+            GenerateParticleBillboards(out.data(), entry.billboard, particles);
+        return out;
+    }
+
+    RecordingDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
+    RenderNodeQueue m_Queue;
+    int64_t m_TempJobBytes = 0;
+};
+
+Matrix4x4f TurnedView()
+{
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTR(Vector3f(1.0f, 2.0f, -3.0f), AxisAngleToQuaternion(Vector3f(0.6f, 0.8f, 0.0f), 0.4f));
+    Matrix4x4f view;
+    cameraToWorld.InvertAffine(view);
+    return view;
+}
+} // namespace
+
+TEST_F(ParticleGeometryJobsTest, FiveParticlesReserveTwoGroupsAndTheQuadItemCoversEightQuads)
+{
+    ParticleSystem& system = MakeSystem(5);
+    RendererInterface* visible[1] = {&RendererOf(system)};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    ASSERT_EQ(m_Device.m_Batches.size(), 1u);
+    const std::vector<TransientGeometryJobData>& batch = m_Device.m_Batches[0];
+    ASSERT_EQ(batch.size(), 2u);
+    EXPECT_EQ(batch[0].m_VertexCount, 32u);
+    EXPECT_EQ(batch[0].m_IndexCount, 0u);
+    EXPECT_EQ(batch[0].m_VertexStride, 36u);
+    EXPECT_EQ(batch[1].m_VertexCount, 0u);
+    EXPECT_EQ(batch[1].m_IndexCount, 8u * 6u);
+    EXPECT_EQ(system.GetParticles().GetReferenceCount(), 1) << "the job dropped its reference";
+
+    const ParticleRenderData& data = RendererOf(system).GetRenderData();
+    EXPECT_EQ(data.particleCount, 5u);
+    EXPECT_EQ(data.vertexStride, 36u);
+    EXPECT_EQ(data.vertexByteOffset, 0u);
+    EXPECT_EQ(data.indexByteOffset, 0u);
+    ASSERT_GE(data.chunk.m_Id, 0);
+    ASSERT_NE(data.chunk.m_Indices, nullptr);
+    const uint16_t expectedIndices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    EXPECT_EQ(std::memcmp(data.chunk.m_Indices, expectedIndices, sizeof(expectedIndices)), 0);
+    EXPECT_EQ(data.chunk.m_Indices[47], 31);
+}
+
+TEST_F(ParticleGeometryJobsTest, JobsWriteWhatTheGeneratorsWriteAtEachSystemsOffset)
+{
+    // A billboard system then a stretched one in a turned camera: each at its own place of the chunk.
+    ParticleSystem& first = MakeSystem(7, "First");
+    ParticleSystem& second = MakeSystem(130, "Second");
+    RendererOf(second).SetRenderMode(1);
+    RendererOf(second).SetVelocityScale(0.3f);
+    const Matrix4x4f view = TurnedView();
+    RendererInterface* visible[2] = {&RendererOf(first), &RendererOf(second)};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), view);
+    SyncParticleGeometryJobs();
+
+    for (ParticleSystem* system : {&first, &second})
+    {
+        const ParticleRenderData& data = RendererOf(*system).GetRenderData();
+        ASSERT_NE(data.chunk.m_Vertices, nullptr);
+        const std::vector<ParticleBillboardVertex> expected = Expected(*system, view);
+        EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(data.chunk.m_Vertices) + data.vertexByteOffset, expected.data(),
+                      expected.size() * sizeof(ParticleBillboardVertex)),
+            0);
+    }
+    EXPECT_EQ(RendererOf(second).GetRenderData().vertexByteOffset, 8u * 4u * 36u);
+    EXPECT_EQ(m_Device.m_Batches[0].back().m_IndexCount, 132u * 6u) << "the largest system's count raised to 4";
+}
+
+TEST_F(ParticleGeometryJobsTest, TheSharedQuadListStopsAtTheSixteenBitReach)
+{
+    ParticleSystem& system = MakeSystem(20000);
+    RendererInterface* visible[1] = {&RendererOf(system)};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    ASSERT_EQ(m_Device.m_Batches.size(), 1u);
+    EXPECT_EQ(m_Device.m_Batches[0][0].m_VertexCount, 80000u);
+    EXPECT_EQ(m_Device.m_Batches[0][1].m_IndexCount, 16384u * 6u);
+}
+
+TEST_F(ParticleGeometryJobsTest, NothingToDrawSchedulesNothing)
+{
+    // No particles, render mode none, and a renderer without a system.
+    ParticleSystem& empty = MakeSystem(0, "Empty");
+    ParticleSystem& none = MakeSystem(4, "None");
+    RendererOf(none).SetRenderMode(ParticleSystemRenderer::kRenderModeNone);
+    RendererInterface* visible[2] = {&RendererOf(empty), &RendererOf(none)};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    ScheduleParticleGeometryJobs(visible, 0, ParticleCameraParameters(), Matrix4x4f::identity);
+    EXPECT_TRUE(m_Device.m_Batches.empty());
+    EXPECT_EQ(RendererOf(none).GetRenderData().particleCount, 0u);
+    EXPECT_FALSE(RendererOf(none).HasGeometryToDraw());
+    EXPECT_EQ(none.GetParticles().GetReferenceCount(), 1);
+}
+
+TEST_F(ParticleGeometryJobsTest, StoredSortModesPastThreeDrawInStorageOrder)
+{
+    ParticleSystem& system = MakeSystem(9);
+    RendererOf(system).SetSortMode(7);
+    RendererInterface* visible[1] = {&RendererOf(system)};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    RendererOf(system).SetSortMode(0);
+    const std::vector<ParticleBillboardVertex> unsorted = Expected(system, Matrix4x4f::identity);
+    const ParticleRenderData& data = RendererOf(system).GetRenderData();
+    EXPECT_EQ(std::memcmp(data.chunk.m_Vertices, unsorted.data(), unsorted.size() * sizeof(ParticleBillboardVertex)), 0);
+}
+
+TEST_F(ParticleGeometryJobsTest, SortedSystemsDrawFarthestFirst)
+{
+    ParticleSystem& system = MakeSystem(3);
+    ParticleSystemParticles& particles = system.GetParticles();
+    // Depths 10, 2 and behind the camera.
+    const float z[3] = {2.0f, 10.0f, -4.0f};
+    for (uint32_t i = 0; i < 3; ++i)
+        particles.position.z[i] = z[i];
+    RendererOf(system).SetSortMode(1);
+    // Camera at the origin looking down +z (view space looks down -z).
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.Set(2, 2, -1.0f);
+    RendererInterface* visible[1] = {&RendererOf(system)};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), view);
+    SyncParticleGeometryJobs();
+    const auto* vertices = static_cast<const ParticleBillboardVertex*>(RendererOf(system).GetRenderData().chunk.m_Vertices);
+    const uint32_t expectedOrder[4] = {1, 0, 2, 2};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(vertices[slot * 4].color, particles.color[expectedOrder[slot]].ToPacked()) << "slot " << slot;
+}
+
+TEST_F(ParticleGeometryJobsTest, ASystemDestroyedWhileItsJobIsQueuedIsFreedByTheJob)
+{
+    ParticleSystem& system = MakeSystem(2000);
+    RendererInterface* visible[1] = {&RendererOf(system)};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    // The particle bytes are checked back at their start by the fixture: freed once, by whoever
+    // held the last reference.
+    DestroyGameObject(*system.GetGameObjectPtr());
+    m_GameObjects.clear();
+    SyncParticleGeometryJobs();
+    m_Device.SyncAllGeometryJobs();
+}
+
+TEST_F(ParticleGeometryJobsTest, FortyThousandBillboardsDrawInThreeRunsOfOneChunk)
+{
+    ParticleSystem& system = MakeSystem(40000);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    RendererInterface* visible[1] = {&renderer};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+
+    RenderBatchItem item;
+    item.m_Renderer = &renderer;
+    RenderBatchBuilder builder;
+    builder.m_Queue = &m_Queue;
+    builder.m_FirstNode = uint32_t(m_Queue.AddNodes(1));
+    builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+    builder.m_Items = &item;
+    builder.m_ItemCount = 1;
+    BuildParticleRenderNodesMainThread(builder);
+    ASSERT_EQ(builder.m_NodeCount, 1u);
+    const RenderNode& node = m_Queue.GetNode(builder.m_FirstNode);
+    EXPECT_EQ(node.m_DrawCallback, &DrawParticleRenderNode);
+    EXPECT_EQ(node.m_BatchedDrawCallback, &DrawParticleRenderNodes);
+
+    DrawParticleRenderNode(m_Queue.GetNodes(), builder.m_FirstNode, 0x0Bu, 1);
+    EXPECT_TRUE(m_Device.m_Draws.empty()) << "the trail material's pass draws no particles";
+    DrawParticleRenderNode(m_Queue.GetNodes(), builder.m_FirstNode, 0x0Bu, 0);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    const RecordedChunkDraw& draw = m_Device.m_Draws[0];
+    EXPECT_EQ(draw.chunkId, renderer.GetRenderData().chunk.m_Id);
+    ASSERT_EQ(draw.ranges.size(), 3u);
+    const int32_t runs[3] = {16384, 16384, 7232};
+    int32_t vertexOffset = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(draw.ranges[k].m_Stride, 36);
+        EXPECT_EQ(draw.ranges[k].m_VertexByteOffset, vertexOffset);
+        EXPECT_EQ(draw.ranges[k].m_VertexCount, 4 * runs[k]);
+        EXPECT_EQ(draw.ranges[k].m_IndexByteOffset, 0);
+        EXPECT_EQ(draw.ranges[k].m_IndexCount, 6 * runs[k]);
+        vertexOffset += 4 * 36 * runs[k];
+    }
+}
+
+TEST_F(ParticleGeometryJobsTest, NodesOfTwoRenderersInOneBatchDrawAsOneChunkDraw)
+{
+    ParticleSystem& first = MakeSystem(3, "First");
+    ParticleSystem& second = MakeSystem(6, "Second");
+    RendererInterface* visible[2] = {&RendererOf(first), &RendererOf(second)};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    RenderBatchItem items[2];
+    items[0].m_Renderer = visible[0];
+    items[1].m_Renderer = visible[1];
+    RenderBatchBuilder builder;
+    builder.m_Queue = &m_Queue;
+    builder.m_FirstNode = uint32_t(m_Queue.AddNodes(2));
+    builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+    builder.m_Items = items;
+    builder.m_ItemCount = 2;
+    BuildParticleRenderNodesJob(builder);
+    ASSERT_EQ(builder.m_NodeCount + builder.m_Deferred.size(), 2u);
+    if (builder.m_NodeCount != 2)
+        GTEST_SKIP() << "materials not flattened off the main thread here";
+    EXPECT_EQ(m_Queue.GetNode(builder.m_FirstNode).m_RendererWord, m_Queue.GetNode(builder.m_FirstNode + 1).m_RendererWord);
+    const RenderNodeQueueEntry entries[2] = {{builder.m_FirstNode, 0}, {builder.m_FirstNode + 1, 0}};
+    RenderNodeList list;
+    list.m_Entries = entries;
+    list.m_Count = 2;
+    DrawParticleRenderNodes(m_Queue.GetNodes(), list, 0x0Bu);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    ASSERT_EQ(m_Device.m_Draws[0].ranges.size(), 2u);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].m_VertexCount, 3 * 4) << "runs draw the particles, not the padding";
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[1].m_VertexByteOffset, 16 * 36);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[1].m_VertexCount, 6 * 4);
+}
+
+TEST_F(ParticleGeometryJobsTest, CustomStreamsLayPositionFirstThenColourTheRowAndTheTangent)
+{
+    ParticleSystem& system = MakeSystem(6);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    // No position in the list: it leads the vertex whatever the list says.
+    const int32_t streams[5] = {3, 4, 10, 11, 2};
+    renderer.SetActiveVertexStreams(streams, 5);
+    const Matrix4x4f view = TurnedView();
+    RendererInterface* visible[1] = {&renderer};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), view);
+    SyncParticleGeometryJobs();
+    const ParticleRenderData& data = renderer.GetRenderData();
+    const uint32_t stride = 12 + 4 + 8 + 12 + 4 + 16;
+    ASSERT_EQ(data.vertexStride, stride);
+    ASSERT_EQ(m_Device.m_Batches[0][0].m_VertexStride, stride);
+    EXPECT_NE(data.batchKey, 0u) << "custom lists batch by their hash";
+
+    renderer.SetUseCustomVertexStreams(false);
+    const std::vector<ParticleBillboardVertex> quads = Expected(system, view);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    const auto* bytes = static_cast<const uint8_t*>(data.chunk.m_Vertices);
+    for (uint32_t v = 0; v < 32; ++v)
+    {
+        SCOPED_TRACE(v);
+        const uint8_t* vertex = bytes + v * stride;
+        const ParticleBillboardVertex& expected = quads[v];
+        EXPECT_EQ(std::memcmp(vertex, &expected.position, 12), 0);
+        EXPECT_EQ(std::memcmp(vertex + 12, &expected.color, 4), 0);
+        EXPECT_EQ(std::memcmp(vertex + 16, expected.uv, 8), 0);
+        const uint32_t i = std::min(v / 4u, 5u);
+        const Vector3f centre(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
+        EXPECT_EQ(std::memcmp(vertex + 24, &centre, 12), 0) << "the centre in world space (the system at the origin)";
+        float corner;
+        std::memcpy(&corner, vertex + 36, 4);
+        EXPECT_EQ(corner, float(v % 4));
+        float tangent[4];
+        std::memcpy(tangent, vertex + 40, 16);
+        const Vector3f edge = quads[v & ~3u].position * -1.0f + quads[(v & ~3u) + 1].position;
+        EXPECT_NEAR(tangent[0], edge.x / Magnitude(edge), 1e-6f);
+        EXPECT_NEAR(tangent[1], edge.y / Magnitude(edge), 1e-6f);
+        EXPECT_EQ(tangent[3], -1.0f);
+    }
+}
+
+TEST_F(ParticleGeometryJobsTest, ManyDistinctStridesSplitTheBatchAndEverySystemStillDraws)
+{
+    // Position and k ages: strides 28, 44, 52, 68, 76, 92, 116, 124, whose common multiple is past
+    // 32 bits.
+    const int ages[8] = {4, 8, 10, 14, 16, 20, 26, 28};
+    std::vector<ParticleSystem*> systems;
+    std::vector<RendererInterface*> visible;
+    for (int k : ages)
+    {
+        ParticleSystem& system = MakeSystem(3, "Strided");
+        std::vector<int32_t> streams(size_t(k) + 1, 21);
+        streams[0] = 0;
+        RendererOf(system).SetActiveVertexStreams(streams.data(), int32_t(streams.size()));
+        systems.push_back(&system);
+        visible.push_back(&RendererOf(system));
+    }
+    ScheduleParticleGeometryJobs(visible.data(), int32_t(visible.size()), ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    m_Device.SyncAllGeometryJobs();
+    EXPECT_GE(m_Device.m_Batches.size(), 2u);
+    for (size_t s = 0; s < systems.size(); ++s)
+    {
+        SCOPED_TRACE(s);
+        const ParticleRenderData& data = RendererOf(*systems[s]).GetRenderData();
+        ASSERT_EQ(data.particleCount, 3u);
+        ASSERT_EQ(data.vertexStride, uint32_t(12 + 4 * ages[s]));
+        ASSERT_NE(data.chunk.m_Vertices, nullptr);
+        RendererOf(*systems[s]).SetUseCustomVertexStreams(false);
+        const std::vector<ParticleBillboardVertex> quads = Expected(*systems[s], Matrix4x4f::identity);
+        const auto* vertex = static_cast<const uint8_t*>(data.chunk.m_Vertices) + data.vertexByteOffset + 5 * data.vertexStride;
+        EXPECT_EQ(std::memcmp(vertex, &quads[5].position, 12), 0);
+        float age;
+        std::memcpy(&age, vertex + 12, 4);
+        EXPECT_FLOAT_EQ(age, systems[s]->GetParticles().agePercent[1] * 0.01f);
+    }
+}
+
+TEST_F(ParticleGeometryJobsTest, MaskedRenderersDrawWithTheMasksStencilAndPutThePassStateBack)
+{
+    ParticleSystem& plain = MakeSystem(2, "Plain");
+    ParticleSystem& inside = MakeSystem(3, "Inside");
+    RendererOf(inside).SetMaskInteraction(1);
+    RendererInterface* visible[2] = {&RendererOf(plain), &RendererOf(inside)};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    RenderBatchItem items[2];
+    items[0].m_Renderer = visible[0];
+    items[1].m_Renderer = visible[1];
+    RenderBatchBuilder builder;
+    builder.m_Queue = &m_Queue;
+    builder.m_FirstNode = uint32_t(m_Queue.AddNodes(2));
+    builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+    builder.m_Items = items;
+    builder.m_ItemCount = 2;
+    BuildParticleRenderNodesMainThread(builder);
+    ASSERT_EQ(builder.m_NodeCount, 2u);
+    const RenderNodeQueueEntry entries[2] = {{builder.m_FirstNode, 0}, {builder.m_FirstNode + 1, 0}};
+    RenderNodeList list;
+    list.m_Entries = entries;
+    list.m_Count = 2;
+    m_Device.m_Events.clear();
+    m_Device.m_StencilStates.clear();
+    DrawParticleRenderNodes(m_Queue.GetNodes(), list, 0x0Bu);
+    // The unmasked renderer draws as the pass left the device; the masked one apart, between its
+    // state and the pass's.
+    const std::vector<std::string> expected = {"draw", "stencil 1", "draw", "stencil 1"};
+    EXPECT_EQ(m_Device.m_Events, expected);
+    ASSERT_EQ(m_Device.m_StencilStates.size(), 2u);
+    EXPECT_EQ(m_Device.m_StencilStates[0], GetMaskInteractionStencilState(kSpriteMaskInteractionVisibleInsideMask));
+    EXPECT_EQ(m_Device.m_StencilStates[1], GetMaskInteractionStencilState(kSpriteMaskInteractionNone));
+    ASSERT_EQ(m_Device.m_Draws.size(), 2u);
+    EXPECT_EQ(m_Device.m_Draws[1].ranges[0].m_VertexCount, 3 * 4);
+}
+
+TEST_F(ParticleGeometryJobsTest, EachQueuedJobHoldsOneReferenceOnItsStorageUntilItRuns)
+{
+    ParticleSystem& first = MakeSystem(5, "First");
+    ParticleSystem& second = MakeSystem(7, "Second");
+    RendererInterface* visible[2] = {&RendererOf(first), &RendererOf(second)};
+    m_Device.m_HoldJobs = true;
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    EXPECT_EQ(first.GetParticles().GetReferenceCount(), 2);
+    EXPECT_EQ(second.GetParticles().GetReferenceCount(), 2);
+    EXPECT_GT(GetMemoryManager().GetLiveBytes(kMemTempJobAlloc), m_TempJobBytes) << "the block lives until its jobs ran";
+    m_Device.RunHeldJobs();
+    EXPECT_EQ(first.GetParticles().GetReferenceCount(), 1);
+    EXPECT_EQ(second.GetParticles().GetReferenceCount(), 1);
+}

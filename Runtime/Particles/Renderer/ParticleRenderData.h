@@ -1,0 +1,26 @@
+#pragma once
+// Where a particle renderer's geometry of the last batch that included it lies: the chunk its
+// system's job wrote into, the byte offsets of its vertices and of its quad indices there, how
+// many particles it drew and in which vertex layout. The scheduler rewrites it per batch on the
+// main thread; render nodes carry a copy, so a draw never reads the renderer.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/Geometry/TransientGeometryChunk.h"
+#include "Runtime/Rendering/Meshes/VertexFormat.h"
+
+struct ParticleRenderData
+{
+    TransientGeometryChunk chunk;
+    uint32_t vertexByteOffset = 0;
+    uint32_t indexByteOffset = 0;
+    /// Particles written; 0: nothing to draw.
+    uint32_t particleCount = 0;
+    uint32_t vertexStride = 0;
+    /// The layout the vertices were written in.
+    uint32_t channelMask = 0;
+    VertexChannelFormats formats{};
+    /// Renderers whose nodes share this key draw in one batch (the custom stream list's hash).
+    uint32_t batchKey = 0;
+    /// How the particles show against sprite masks: 0 ignores them, 1 inside, 2 outside.
+    int32_t maskInteraction = 0;
+};
