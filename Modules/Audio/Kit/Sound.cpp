@@ -351,6 +351,9 @@ FMOD_RESULT Sound::Release(bool bankGoing)
 {
     if (m_Bank != nullptr && !bankGoing)
         return FMOD_ERR_INVALID_PARAM;
+    // The open thread may be filling it.
+    if (m_Bank == nullptr && m_OpenState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        m_System.AwaitOpen(*this);
     {
         AudioKitDSPLock lock(m_System);
         // A sample may sound on several channels at once: none may read it once it is gone.
@@ -363,6 +366,8 @@ FMOD_RESULT Sound::Release(bool bankGoing)
 
 FMOD_RESULT Sound::getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (type != nullptr)
         *type = m_Type;
     if (format != nullptr)
@@ -376,6 +381,8 @@ FMOD_RESULT Sound::getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels
 
 FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (frequency != nullptr)
         *frequency = static_cast<float>(m_Frequency);
     if (volume != nullptr)
@@ -389,6 +396,8 @@ FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int*
 
 FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (length == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     switch (unit)
@@ -429,6 +438,8 @@ FMOD_RESULT Sound::getUserData(void** userData)
 FMOD_RESULT Sound::getMemoryInfo(unsigned int memoryBits, unsigned int eventMemoryBits, unsigned int* memoryUsed,
     void* details)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     (void)eventMemoryBits;
     if (memoryUsed == nullptr || details != nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -457,6 +468,8 @@ FMOD_RESULT Sound::getMemoryInfo(unsigned int memoryBits, unsigned int eventMemo
 
 FMOD_RESULT Sound::getNumSubSounds(int* count)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (count == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *count = static_cast<int>(m_SubSounds.size());
@@ -465,6 +478,8 @@ FMOD_RESULT Sound::getNumSubSounds(int* count)
 
 FMOD_RESULT Sound::getSubSound(int index, Sound** subSound)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (subSound == nullptr || index < 0 || static_cast<size_t>(index) >= m_SubSounds.size())
         return FMOD_ERR_INVALID_PARAM;
     *subSound = m_SubSounds[static_cast<size_t>(index)];
@@ -484,6 +499,8 @@ FMOD_RESULT Sound::getName(char* name, int length)
 FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
     unsigned int* len2)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (ptr1 == nullptr || ptr2 == nullptr || len1 == nullptr || len2 == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     if (IsStream() || m_Lock != nullptr)
@@ -549,6 +566,33 @@ FMOD_RESULT Sound::getSystemObject(System** system)
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *system = &m_System;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setLoopPoints(unsigned int start, FMOD_TIMEUNIT startUnit, unsigned int end, FMOD_TIMEUNIT endUnit)
+{
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
+    if (startUnit != FMOD_TIMEUNIT_PCM || endUnit != FMOD_TIMEUNIT_PCM || start >= end)
+        return FMOD_ERR_INVALID_PARAM;
+    const uint64_t last = m_LengthFrames != 0 ? m_LengthFrames - 1 : 0;
+    if (start > last)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(m_System);
+    m_LoopStart = start;
+    m_LoopEnd = static_cast<unsigned int>(std::min<uint64_t>(end, last));
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, unsigned int* percentBuffered, bool* starving)
+{
+    if (state == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *state = static_cast<FMOD_OPENSTATE>(m_OpenState.load(std::memory_order_acquire));
+    if (percentBuffered != nullptr)
+        *percentBuffered = *state == FMOD_OPENSTATE_READY ? 100 : 0;
+    if (starving != nullptr)
+        *starving = false;
     return FMOD_OK;
 }
 }

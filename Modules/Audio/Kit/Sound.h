@@ -5,6 +5,7 @@
 // as the record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on
 // the mixer thread; a sample reads its whole length when it is created. Main thread, but for the
 // mixer's frame reads.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
         unsigned int* len2);
     FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
     FMOD_RESULT getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit);
+    /// PCM frames; a looping channel plays on from `start` once it reaches `end` (past the sound's
+    /// end: the end).
+    FMOD_RESULT setLoopPoints(unsigned int start, FMOD_TIMEUNIT startUnit, unsigned int end, FMOD_TIMEUNIT endUnit);
+    /// `percentBuffered` and `starving` may be null.
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* state, unsigned int* percentBuffered, bool* starving);
 
     // The kit's own side.
     Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info);
@@ -52,9 +58,27 @@ public:
     /// Opens the file `name` (the record's fileoffset and length choose a range of it, length 0 to
     /// its end), reads its layout into the record, then opens as Open does.
     FMOD_RESULT OpenFile(const char* name, const AudioKitFileCallbacks& callbacks);
+    /// The open thread takes the sound from here; FinishOpen ends the wait with its result.
+    void MarkOpening() { m_OpenState.store(FMOD_OPENSTATE_LOADING, std::memory_order_release); }
+    void FinishOpen(FMOD_RESULT result)
+    {
+        m_OpenState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR, std::memory_order_release);
+    }
+    bool IsOpen() const { return m_OpenState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY; }
     int Channels() const { return m_Channels; }
     int Frequency() const { return m_Frequency; }
     uint64_t LengthFrames() const { return m_LengthFrames; }
+    /// Where a looping channel that has played `index` frames reads: past the loop end it goes
+    /// round between the loop points.
+    uint64_t LoopedFrame(uint64_t index) const
+    {
+        if (index <= m_LoopEnd || m_LoopEnd < m_LoopStart)
+            return index;
+        const uint64_t span = static_cast<uint64_t>(m_LoopEnd) - m_LoopStart + 1;
+        return m_LoopStart + (index - m_LoopStart) % span;
+    }
+    /// The last frame of the loop.
+    unsigned int LoopEnd() const { return m_LoopEnd; }
     bool IsStream() const { return (m_Mode & FMOD_CREATESTREAM) != 0; }
     bool Loops() const { return (m_Mode & FMOD_LOOP_NORMAL) != 0; }
     /// Frame `index` (channels floats) of the sound: a sample reads any frame; a stream reads frames
@@ -124,5 +148,6 @@ private:
     size_t m_MemoryPosition = 0;
     unsigned int m_LoopStart = 0;
     unsigned int m_LoopEnd = 0;
+    std::atomic<int> m_OpenState{FMOD_OPENSTATE_READY};
 };
 }

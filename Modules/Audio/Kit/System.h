@@ -16,6 +16,8 @@
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 struct FMOD_DSP_DESCRIPTION;
 class AudioOutput;
@@ -102,6 +104,16 @@ public:
     void Unlink(Sound& sound);
     /// Stops every channel that holds `sound`. Under the DSP lock.
     void StopChannelsHolding(const Sound& sound);
+    /// A number for each channel start, rising.
+    uint64_t NextChannelSerial() { return ++m_ChannelSerial; }
+    /// True when at least the software channel count of playing channels come before `channel`
+    /// (a lower priority number, or the same and started earlier). Under the DSP lock.
+    bool IsChannelVirtual(const Channel& channel) const;
+    /// Hands a non-blocking sound to the open thread, which opens it as `name` (null: a user
+    /// sound) and marks it ready or failed.
+    FMOD_RESULT QueueOpen(Sound& sound, const char* name);
+    /// Returns once the open thread is done with `sound`. Main thread.
+    void AwaitOpen(const Sound& sound);
     /// The output's device list changed: the next update raises the callback. Any thread.
     void NoteDeviceListChanged() { m_DeviceListChanged.store(true); }
 
@@ -138,6 +150,21 @@ private:
     std::atomic<uint64_t> m_Clock{0};
     uint64_t m_Block = 0;
     std::atomic<bool> m_DeviceListChanged{false};
+    uint64_t m_ChannelSerial = 0;
+
+    /// The open thread and the sounds it still has to open, in order.
+    struct PendingOpen
+    {
+        Sound* sound;
+        char* name;
+    };
+    static void* OpenThreadMain(void* userData);
+    void StopOpenThread();
+    Thread* m_OpenThread = nullptr;
+    Mutex m_OpenLock;
+    Semaphore m_OpenSignal;
+    std::vector<PendingOpen, AudioKitAllocator<PendingOpen>> m_PendingOpens;
+    const Sound* m_Opening = nullptr;
     DSP* m_Root = nullptr;
     ChannelGroup* m_Master = nullptr;
     std::vector<DSP*, AudioKitAllocator<DSP*>> m_DSPs;
