@@ -74,6 +74,12 @@ SoundHandle::Instance* SoundHandle::GetInstance() const
     return m_Record != nullptr ? static_cast<Instance*>(m_Record->GetTarget()) : nullptr;
 }
 
+SoundHandleShared::LoadState SoundHandle::GetLoadState() const
+{
+    const Instance* instance = GetInstance();
+    return instance != nullptr ? instance->GetLoadState() : SoundHandleShared::kLoadStateNone;
+}
+
 SoundHandleAPI* SoundHandle::operator->() const
 {
     return GetInstance();

@@ -52,6 +52,8 @@ public:
     Instance* GetInstance() const;
     SoundHandleAPI* operator->() const;
     bool IsValid() const { return GetInstance() != nullptr; }
+    /// The sound's load state; kLoadStateNone for an empty or dead handle.
+    SoundHandleShared::LoadState GetLoadState() const;
     bool operator==(const SoundHandle& other) const { return m_Record == other.m_Record; }
 
     /// An empty channel for an empty, dead or failed sound; else Instance::CreateChannel.

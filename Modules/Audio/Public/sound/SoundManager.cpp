@@ -169,7 +169,9 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
 {
     CheckSoundManagerThread(
         "SoundHandle SoundManager::GetHandle(const StreamedResource&, int, FMOD_MODE, UInt32, SampleClip*, bool)");
-    if (!forceNew)
+    // A request for a sound of per-channel instances is never served from a shared one either:
+    // its channels would otherwise share one stream.
+    if (!forceNew && (flags & kSoundFlagInstancePerChannel) == 0)
     {
         SoundHandle::Instance* found = nullptr;
         m_LoadedSounds.ForEachOldestFirst([&](SoundHandle::Instance& instance) {
