@@ -81,8 +81,9 @@ TEST_F(SoundManagerTest, ACreateTheKitRefusesIsReportedWithTheResourceAndGivesAn
     const StreamedResource garbage = WriteData("garbage.resource", std::string(200, '\x7f'));
     StreamedResource missing = garbage;
     missing.m_Source = (s_DataFolder + "/missing.resource").c_str();
-    // A range past 4 GiB cannot be told to the kit without being cut.
-    StreamedResource far = garbage;
+    // A range past 4 GiB cannot be told to the kit without being cut, which would read a sound
+    // that is really there from the start of the file.
+    StreamedResource far = WriteData("valid.resource", ConstantWav(100, 5));
     far.m_Offset = 0x100000000ull;
     for (const StreamedResource* resource : {&garbage, static_cast<const StreamedResource*>(&missing), static_cast<const StreamedResource*>(&far)})
     {
