@@ -72,6 +72,8 @@ public:
     /// True while the channel holds `sound` (playing, or ended and not yet reclaimed).
     bool Holds(const Sound& sound) const { return m_InUse && m_Sound == &sound; }
     bool Playing() const { return m_InUse && !m_Ended; }
+    /// Whether the channel loops (the sound's mode at start, then setMode).
+    bool Looping() const { return m_Loop; }
     /// Frees what an ended channel holds, after telling its callback. Main thread.
     void ReclaimIfEnded();
     /// The order in which channels started, for the virtual ranking.

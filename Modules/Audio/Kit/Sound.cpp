@@ -288,7 +288,12 @@ bool Sound::FetchFrame(uint64_t index, float* frame)
 bool Sound::DecodeThrough(uint64_t index)
 {
     const size_t channels = static_cast<size_t>(m_Channels);
-    if (!Loops() && index >= m_LengthFrames)
+    // The channel that plays the stream decides whether it loops.
+    const bool loops = m_StreamChannel != nullptr ? m_StreamChannel->Looping() : Loops();
+    // A file or memory stream goes back to its first frame at its end; a user stream's callback
+    // goes on producing.
+    const bool wraps = loops && (m_File != nullptr || m_Memory != nullptr) && m_LengthFrames != 0;
+    if (!loops && index >= m_LengthFrames)
         return false;
     while (index >= m_DecodeStart + m_DecodedFrames)
     {
@@ -299,8 +304,19 @@ bool Sound::DecodeThrough(uint64_t index)
         }
         m_DecodeStart += m_DecodedFrames;
         unsigned int frames = m_DecodeFrames;
-        if (!Loops())
+        if (!loops)
             frames = static_cast<unsigned int>(std::min<uint64_t>(frames, m_LengthFrames - m_DecodeStart));
+        else if (wraps)
+        {
+            const uint64_t inPass = m_DecodeStart % m_LengthFrames;
+            if (inPass == 0 && m_DecodeStart != 0)
+            {
+                if (m_File != nullptr && m_File->Seek(m_DataOffset) != FMOD_OK)
+                    return false;
+                m_MemoryPosition = 0;
+            }
+            frames = static_cast<unsigned int>(std::min<uint64_t>(frames, m_LengthFrames - inPass));
+        }
         if (frames == 0 || !Decode(m_DecodeStart, frames, m_Frames))
         {
             m_DecodedFrames = 0;

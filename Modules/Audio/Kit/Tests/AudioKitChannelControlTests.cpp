@@ -179,3 +179,31 @@ TEST_F(AudioKitTest, ANonBlockingSoundOpensOnTheOpenThreadAndAnswersNotReadyUnti
     ASSERT_EQ(samples.size(), 1024u * kControlStereo);
     EXPECT_EQ(samples[479 * kControlStereo], RampValue(479));
 }
+
+TEST_F(AudioKitTest, ALoopingFileStreamGoesBackToItsStartAndOneSetNotToLoopEnds)
+{
+    const std::string file = ScratchPath("streamloop.wav");
+    StartWavSystem(file);
+    const std::string sound = ScratchPath("ramp.wav");
+    WriteFileSoundBytes(sound, RampWav(300));
+    FMOD::Sound* looping = nullptr;
+    FMOD::Sound* once = nullptr;
+    ASSERT_EQ(m_System->createStream(sound.c_str(), FMOD_LOOP_NORMAL, nullptr, &looping), FMOD_OK);
+    ASSERT_EQ(m_System->createStream(sound.c_str(), FMOD_LOOP_NORMAL, nullptr, &once), FMOD_OK);
+    FMOD::Channel* first = nullptr;
+    FMOD::Channel* second = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, looping, false, &first), FMOD_OK);
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, once, true, &second), FMOD_OK);
+    ASSERT_EQ(second->setMode(FMOD_LOOP_OFF), FMOD_OK);
+    // Silent, so that the output is the first channel alone.
+    second->setVolume(0.0f);
+    second->setPaused(false);
+    m_System->update();
+    // It ran out within the block and the update freed it.
+    bool playing = true;
+    EXPECT_EQ(second->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    const std::vector<float> samples = RenderBlocks(file, 0);
+    ASSERT_EQ(samples.size(), 1024u * kControlStereo);
+    for (unsigned int frame = 0; frame < 1024; ++frame)
+        ASSERT_EQ(samples[frame * kControlStereo], RampValue(frame % 300)) << frame;
+}
