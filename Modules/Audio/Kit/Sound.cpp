@@ -250,9 +250,15 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
                 std::reverse(m_Raw + index, m_Raw + index + width);
         }
     }
-    else if (m_Info.pcmreadcallback(this, m_Raw, bytes) != FMOD_OK)
+    else
     {
-        return false;
+        // A producer with nothing ready yet (a movie behind its decoder) starves the stream: the
+        // block sounds as silence and the channel goes on.
+        const FMOD_RESULT result = m_Info.pcmreadcallback(this, m_Raw, bytes);
+        if (result == FMOD_ERR_NOTREADY)
+            memset(m_Raw, 0, bytes);
+        else if (result != FMOD_OK)
+            return false;
     }
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_Channels);
     for (size_t index = 0; index < samples; ++index)

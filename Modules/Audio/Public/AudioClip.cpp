@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 
+#include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -30,6 +31,31 @@ void RefuseNonLegacy(const AudioClip& clip, const char* function)
     ReportFixedPlace(message, kLogModeError, "", 0, clip.GetInstanceID());
 }
 } // namespace
+
+AudioClip* AudioClip::ClipOfSound(FMOD::Sound* sound)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return nullptr;
+    auto* instance = static_cast<SoundHandle::Instance*>(
+        SoundUserDataGeneric::OwnerIf(userData, SoundHandle::Instance::UserDataTypeId()));
+    SoundClipInterface* clip = instance != nullptr ? instance->GetSampleClip() : nullptr;
+    return clip != nullptr ? clip->GetSoundAudioClip() : nullptr;
+}
+
+FMOD_RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned int length)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    if (clip->m_LegacyData == nullptr)
+    {
+        RefuseNonLegacy(*clip, "static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND*, void*, unsigned int)");
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    void* destination = data;
+    return clip->GetQueuedAudioData(&destination, length) ? FMOD_OK : FMOD_ERR_NOTREADY;
+}
 
 int32_t GetAudioTypeFromExtension(const char* extension)
 {

@@ -69,6 +69,15 @@ public:
     /// Queued bytes (0 for a stored clip).
     size_t GetQueuedByteCount() const;
 
+    AudioClip* GetSoundAudioClip() override { return this; }
+
+    /// The kit's read callback of a movie clip's stream: exactly `length` bytes from the front of
+    /// the PCM queue (0), or nothing taken and FMOD_ERR_NOTREADY while fewer are queued;
+    /// FMOD_ERR_FILE_NOTFOUND when the sound names no clip. The kit's stream thread.
+    static FMOD_RESULT moviepcmread(FMOD::Sound* sound, void* data, unsigned int length);
+    /// The clip whose sound `sound` is (its user data names the sound instance), else null.
+    static AudioClip* ClipOfSound(FMOD::Sound* sound);
+
     float GetLengthSec() const override;
     float GetLengthMS() const override;
     uint32_t GetSampleCount() const override;

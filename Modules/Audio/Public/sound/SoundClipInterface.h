@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Files/StreamedResource.h"
 
+class AudioClip;
 class SoundHandle;
 class WeakTargetRecord;
 
@@ -26,6 +27,8 @@ public:
     /// A channel that played `handle` of the clip's stream ended: the clip lets go of its own
     /// handle if it is that one, so that the stream can be released.
     virtual void OnSoundStreamChannelEnded(const SoundHandle& handle) = 0;
+    /// The clip asset behind the interface, for the kit's data callbacks; null for other owners.
+    virtual AudioClip* GetSoundAudioClip() { return nullptr; }
 
 protected:
     ~SoundClipInterface() = default;
