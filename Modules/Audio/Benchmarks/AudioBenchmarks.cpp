@@ -202,6 +202,10 @@ protected:
             TimeByPrefix("BM_KitRawBlockMix64"));
         PrintRatio("BM_AudioManagerUpdate", TimeByPrefix("BM_AudioManagerUpdate"), "BM_EmptyFrame",
             TimeByPrefix("BM_EmptyFrame"));
+        PrintRatio("BM_SoundManagerGetHandle", TimeByPrefix("BM_SoundManagerGetHandle"), "BM_HashLookupOfTheSameKey",
+            TimeByPrefix("BM_HashLookupOfTheSameKey"));
+        PrintRatio("BM_SoundManagerUpdateWithOpeningSounds", TimeByPrefix("BM_SoundManagerUpdateWithOpeningSounds"),
+            "BM_BareOpenStatePolls", TimeByPrefix("BM_BareOpenStatePolls"));
     }
 };
 } // namespace

@@ -272,6 +272,8 @@ SoundHandle::Instance::~Instance()
     QUELT_SOUND_HANDLE_CHECKED(m_FSB != nullptr ? m_FSB->release() : m_Sound != nullptr ? m_Sound->release() : FMOD_OK);
     m_FSB = nullptr;
     m_Sound = nullptr;
+    if (m_Manager != nullptr)
+        m_Manager->ForgetLoaded(*this);
     m_ListNode.Unlink();
     m_Channels.UnlinkAll();
     m_PendingChannels.UnlinkAll();

@@ -156,4 +156,7 @@ private:
     WeakTargetRecord* m_Self = nullptr;
     /// The manager whose lists hold it.
     SoundManager* m_Manager = nullptr;
+    /// When it last came onto the loaded list, and whether the sharing index holds it.
+    uint64_t m_LoadedSerial = 0;
+    bool m_Indexed = false;
 };

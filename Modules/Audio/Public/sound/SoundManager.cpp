@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/Sound.h"
@@ -150,7 +152,10 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     instance->m_Resource = resource;
     if (instance->m_Sound != nullptr)
         QUELT_SOUND_MANAGER_CHECKED(instance->m_Sound->setUserData(&instance->m_UserData));
-    (state == SoundHandleShared::kLoadStateLoaded ? m_LoadedSounds : m_LoadingSounds).PushFront(instance->m_ListNode);
+    if (state == SoundHandleShared::kLoadStateLoaded)
+        MoveToLoaded(*instance);
+    else
+        m_LoadingSounds.PushFront(instance->m_ListNode);
     SoundClipInterface* clip = instance->GetSampleClip();
     if (clip != nullptr && clip->GetSoundCompressionFormat() == kCompressionFormatWithPriming)
     {
@@ -174,11 +179,14 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
     if (!forceNew && (flags & kSoundFlagInstancePerChannel) == 0)
     {
         SoundHandle::Instance* found = nullptr;
-        m_LoadedSounds.ForEachOldestFirst([&](SoundHandle::Instance& instance) {
-            if (found == nullptr && instance.m_SubsoundIndex == subSoundIndex && instance.m_Mode == mode &&
-                (instance.m_Flags & kSoundFlagInstancePerChannel) == 0 && instance.m_Resource == resource)
+        const auto range = m_SharingIndex.equal_range(SharingKey(resource, subSoundIndex, mode));
+        for (auto at = range.first; at != range.second; ++at)
+        {
+            SoundHandle::Instance& instance = *at->second;
+            if (instance.m_SubsoundIndex == subSoundIndex && instance.m_Mode == mode &&
+                instance.m_Resource == resource && (found == nullptr || instance.m_LoadedSerial < found->m_LoadedSerial))
                 found = &instance;
-        });
+        }
         if (found != nullptr)
             return SoundHandle(found);
     }
@@ -294,7 +302,7 @@ int SoundManager::Update()
         {
             instance.m_PendingChannels.ForEachOldestFirst(
                 [&](SoundChannelInstance& channel) { StartPendingChannel(instance, channel, false); });
-            m_LoadedSounds.PushFront(instance.m_ListNode);
+            MoveToLoaded(instance);
         }
         else if (instance.m_LoadState == SoundHandleShared::kLoadStateFailed)
             DisposeSound(&instance);
@@ -334,6 +342,7 @@ void SoundManager::DisposeSound(SoundHandle::Instance* instance)
 {
     if (instance == nullptr || instance->m_Disposed)
         return;
+    ForgetLoaded(*instance);
     m_DisposedSounds.PushFront(instance->m_ListNode);
     instance->m_Disposed = true;
 }
@@ -361,6 +370,43 @@ void SoundManager::UnloadClip(SoundClipInterface* clip)
     m_LoadingSounds.ForEachOldestFirst(disposeOfClip);
     m_LoadedSounds.ForEachOldestFirst(disposeOfClip);
     FlushDisposedSounds();
+}
+
+uint64_t SoundManager::SharingKey(const StreamedResource& resource, int subSoundIndex, FMOD_MODE mode)
+{
+    uint64_t key = std::hash<std::string_view>()(std::string_view(resource.m_Source.c_str(), resource.m_Source.size()));
+    for (const uint64_t value :
+        {resource.m_Offset, resource.m_Size, static_cast<uint64_t>(static_cast<uint32_t>(subSoundIndex)), uint64_t(mode)})
+        key = (key ^ value) * 0x100000001B3ull + (key >> 29);
+    return key;
+}
+
+void SoundManager::MoveToLoaded(SoundHandle::Instance& instance)
+{
+    m_LoadedSounds.PushFront(instance.m_ListNode);
+    instance.m_LoadedSerial = ++m_LoadedSerial;
+    if (!instance.m_Indexed && (instance.m_Flags & kSoundFlagInstancePerChannel) == 0)
+    {
+        m_SharingIndex.emplace(SharingKey(instance.m_Resource, instance.m_SubsoundIndex, instance.m_Mode), &instance);
+        instance.m_Indexed = true;
+    }
+}
+
+void SoundManager::ForgetLoaded(SoundHandle::Instance& instance)
+{
+    if (!instance.m_Indexed)
+        return;
+    const auto range =
+        m_SharingIndex.equal_range(SharingKey(instance.m_Resource, instance.m_SubsoundIndex, instance.m_Mode));
+    for (auto at = range.first; at != range.second; ++at)
+    {
+        if (at->second == &instance)
+        {
+            m_SharingIndex.erase(at);
+            break;
+        }
+    }
+    instance.m_Indexed = false;
 }
 
 SoundManager* GetSoundManagerPtr()

@@ -6,6 +6,7 @@
 // handle went is released there once the kit has finished opening it. One manager, made by the
 // audio manager at the end of kit start-up and destroyed before the kit closes. Main thread.
 #include <cstdint>
+#include <unordered_map>
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
@@ -73,6 +74,11 @@ private:
     FMOD_RESULT StartPendingChannel(SoundHandle::Instance& instance, SoundChannelInstance& channel, bool quiet);
     /// Tries the waiting channels of loaded sounds that the kit refused as not ready.
     void RetryPendingChannels();
+    /// Puts the instance on the loaded list (and in the sharing index when it may be shared).
+    void MoveToLoaded(SoundHandle::Instance& instance);
+    /// Takes the instance out of the sharing index when it is there; its list is left alone.
+    void ForgetLoaded(SoundHandle::Instance& instance);
+    static uint64_t SharingKey(const StreamedResource& resource, int subSoundIndex, FMOD_MODE mode);
 
     FMOD::System& m_System;
     /// Waiting channels of loaded sounds that the kit refused as not ready.
@@ -81,6 +87,11 @@ private:
     SoundList<SoundHandle::Instance> m_LoadingSounds;
     SoundList<SoundHandle::Instance> m_LoadedSounds;
     SoundList<SoundHandle::Instance> m_DisposedSounds;
+    /// The loaded sounds GetHandle may share, by a hash of their data, mode and sub-sound: the
+    /// search answers what the oldest-first walk of the loaded list would, without the walk.
+    std::unordered_multimap<uint64_t, SoundHandle::Instance*> m_SharingIndex;
+    /// Rises with every entry onto the loaded list; the lowest of several matches is the oldest.
+    uint64_t m_LoadedSerial = 0;
 };
 
 /// The audio manager's sound manager; null while the kit is not running.

@@ -49,6 +49,14 @@ TEST_F(SoundManagerTest, LoadedSoundsAreSharedUnlessANewOneIsAskedFor)
         ASSERT_TRUE(second.IsValid()) << row.name;
         EXPECT_EQ(second.GetInstance() == first.GetInstance(), row.shared) << row.name;
     }
+    // Of several loaded sounds on the same data the oldest is shared; a disposed one never is.
+    SoundHandle newer = sounds.GetHandle(resource, -1, kSampleMode, 0, &clip, true);
+    EXPECT_EQ(sounds.GetHandle(resource, -1, kSampleMode, 0, &clip, false).GetInstance(), first.GetInstance());
+    SoundHandle::Instance* oldest = first.GetInstance();
+    oldest->Dispose();
+    EXPECT_EQ(sounds.GetHandle(resource, -1, kSampleMode, 0, &clip, false).GetInstance(), newer.GetInstance());
+    sounds.Update();
+    EXPECT_EQ(sounds.GetHandle(resource, -1, kSampleMode, 0, &clip, false).GetInstance(), newer.GetInstance());
     // A sound of per-channel instances is never handed out again.
     SoundHandle perChannel = sounds.GetHandle(resource, -1, kSampleMode, kSoundFlagInstancePerChannel, &clip, false);
     SoundHandle again = sounds.GetHandle(resource, -1, kSampleMode, kSoundFlagInstancePerChannel, &clip, false);
