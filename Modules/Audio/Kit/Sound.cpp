@@ -7,6 +7,7 @@
 #include "Modules/Audio/Kit/AudioKitFile.h"
 #include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
+#include "Modules/Audio/Kit/AudioKitOggVorbis.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/AudioKitSampleFormat.h"
 #include "Modules/Audio/Kit/AudioKitSoundBank.h"
@@ -21,6 +22,7 @@ constexpr int kAudioKitMaxSoundChannels = 8;
 // The kit's sound type numbers, as getFormat tells them.
 constexpr int kAudioKitSoundTypeAIFF = 2;
 constexpr int kAudioKitSoundTypeFSB = 8;
+constexpr int kAudioKitSoundTypeOggVorbis = 14;
 constexpr int kAudioKitSoundTypeRaw = 16;
 constexpr int kAudioKitSoundTypeUser = 19;
 constexpr int kAudioKitSoundTypeWAV = 20;
@@ -65,6 +67,8 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
     // A bank was promised and the content is something else: the caller tries again without it.
     if (m_Info.suggestedsoundtype == kAudioKitSoundTypeFSB)
         return FMOD_ERR_FORMAT;
+    if (m_Info.suggestedsoundtype != kAudioKitSoundTypeRaw && IsAudioKitOggVorbis(*m_File))
+        return OpenOggVorbis();
     if (m_Info.suggestedsoundtype == kAudioKitSoundTypeRaw)
     {
         m_Type = kAudioKitSoundTypeRaw;
@@ -95,6 +99,31 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
         m_File = nullptr;
     }
     return result;
+}
+
+FMOD_RESULT Sound::OpenOggVorbis()
+{
+    AudioKitOggVorbisSound decoded;
+    FMOD_RESULT result = DecodeAudioKitOggVorbis(*m_File, decoded);
+    AudioKitDelete(m_File, "sound file");
+    m_File = nullptr;
+    if (result != FMOD_OK)
+        return result;
+    m_Type = kAudioKitSoundTypeOggVorbis;
+    m_MemoryBytes = decoded.frames.size() * sizeof(float);
+    if (m_MemoryBytes > UINT32_MAX)
+        return FMOD_ERR_MEMORY;
+    m_Memory = static_cast<uint8_t*>(AudioKitAllocate(m_MemoryBytes, FMOD_MEMORY_SAMPLEDATA, "decoded sound"));
+    if (m_Memory == nullptr)
+        return FMOD_ERR_MEMORY;
+    memcpy(m_Memory, decoded.frames.data(), m_MemoryBytes);
+    m_Info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    m_Info.numchannels = decoded.channels;
+    m_Info.defaultfrequency = decoded.frequency;
+    m_Info.length = static_cast<unsigned int>(m_MemoryBytes);
+    // A stream tells its stored form; a sample holds decoded floats.
+    m_StoredFormat = IsStream() ? FMOD_SOUND_FORMAT_VORBIS : FMOD_SOUND_FORMAT_NONE;
+    return Open();
 }
 
 FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callbacks)

@@ -1,7 +1,8 @@
 #pragma once
 // A sound the kit can play: a user sound (FMOD_OPENUSER), whose read callback gives its data, or a
 // file, read through the system's file callbacks: an "FSB5" sound bank (its sub-sounds are sounds
-// of their own, and the bank itself plays its first), a RIFF WAVE or AIFF file, or raw PCM laid out
+// of their own, and the bank itself plays its first), an Ogg Vorbis stream (decoded whole when it
+// opens), a RIFF WAVE or AIFF file, or raw PCM laid out
 // as the record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on
 // the mixer thread; a sample reads its whole length when it is created. Main thread, but for the
 // mixer's frame reads.
@@ -97,6 +98,8 @@ public:
 
 private:
     FMOD_RESULT OpenBank(const char* name, const AudioKitFileCallbacks& callbacks);
+    /// Decodes the file's Ogg Vorbis stream into memory, then opens as Open does.
+    FMOD_RESULT OpenOggVorbis();
     /// Opens this sound as the bank entry `entry` of a bank at `bankOffset` of the file.
     FMOD_RESULT OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
         const AudioKitSoundBankEntry& entry, int codec, unsigned int bankOffset);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Tests/MediaFixtures/OggVorbisWriter.h"
 #include "Tests/MediaFixtures/SoundBankWriter.h"
 
 namespace
@@ -63,7 +64,7 @@ TEST_F(SoundManagerTest, LoadedSoundsAreSharedUnlessANewOneIsAskedFor)
     EXPECT_NE(perChannel.GetInstance(), again.GetInstance());
 }
 
-TEST_F(SoundManagerTest, AWavResourceOpensOnTheSecondTryAfterTheBankHintIsRefused)
+TEST_F(SoundManagerTest, WavAndOggResourcesOpenOnTheSecondTryAfterTheBankHintIsRefused)
 {
     SoundManager& sounds = Start();
     SoundTestClip clip;
@@ -80,6 +81,17 @@ TEST_F(SoundManagerTest, AWavResourceOpensOnTheSecondTryAfterTheBankHintIsRefuse
     EXPECT_EQ(handle->GetFrequency(), 22050.0f);
     EXPECT_EQ(handle->GetNumChannels(), 1);
     EXPECT_EQ(handle->GetBitsPerSample(), 16);
+    // A raw Ogg Vorbis resource opens the same way.
+    const std::string ogg = WriteOggVorbis(2, 44100, std::vector<float>(2 * 4410, 0.25f));
+    StreamedResource vorbis = WriteData("vorbis.resource", std::string(100, 'z') + ogg);
+    vorbis.m_Offset = 100;
+    vorbis.m_Size = ogg.size();
+    SoundHandle played = sounds.GetHandle(vorbis, -1, kSampleMode, 0, &clip, false);
+    ASSERT_TRUE(played.IsValid());
+    EXPECT_EQ(played->GetLengthPCM(), 4410u);
+    EXPECT_EQ(played->GetNumChannels(), 2);
+    EXPECT_EQ(played->GetFrequency(), 44100.0f);
+    EXPECT_EQ(capture.Entries().size(), 0u);
 }
 
 TEST_F(SoundManagerTest, ACreateTheKitRefusesIsReportedWithTheResourceAndGivesAnEmptyHandle)
