@@ -9,8 +9,6 @@
 
 namespace
 {
-// A decoded sound of more frames than this is not sensible to hold in memory.
-constexpr uint64_t kAudioKitOggMaxFrames = 1u << 28;
 constexpr int kAudioKitOggMaxChannels = 8;
 
 size_t OggRead(void* buffer, size_t size, size_t count, void* source)
@@ -81,7 +79,7 @@ FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& 
         sound.frequency = static_cast<int>(info->rate);
         // The total the headers promise only sizes the first allocation; the decode decides.
         const ogg_int64_t promised = ov_pcm_total(&vorbis, -1);
-        if (promised > 0 && static_cast<uint64_t>(promised) <= kAudioKitOggMaxFrames)
+        if (promised > 0 && static_cast<uint64_t>(promised) * sound.channels <= FMOD::kAudioKitOggMaxSamples)
             sound.frames.reserve(static_cast<size_t>(promised) * static_cast<size_t>(sound.channels));
         int section = 0;
         for (;;)
@@ -104,7 +102,8 @@ FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& 
                 result = FMOD_ERR_FORMAT;
                 break;
             }
-            if (sound.frames.size() / static_cast<size_t>(sound.channels) + static_cast<size_t>(got) > kAudioKitOggMaxFrames)
+            if (sound.frames.size() + static_cast<size_t>(got) * static_cast<size_t>(sound.channels) >
+                FMOD::kAudioKitOggMaxSamples)
             {
                 result = FMOD_ERR_MEMORY;
                 break;

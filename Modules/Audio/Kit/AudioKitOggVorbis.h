@@ -13,6 +13,10 @@ namespace FMOD
 {
 class AudioKitFile;
 
+/// The most samples (frames × channels) a decoded stream may hold: a few bytes of packets can
+/// describe minutes of sound, and a stream beyond this is refused with FMOD_ERR_MEMORY.
+constexpr uint64_t kAudioKitOggMaxSamples = 1u << 27;
+
 /// True when the range starts with an Ogg page ("OggS").
 bool IsAudioKitOggVorbis(AudioKitFile& file);
 
