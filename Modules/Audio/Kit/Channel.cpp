@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Modules/Audio/Kit/AudioKitResampler.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/Sound.h"
@@ -38,7 +39,7 @@ FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bo
     m_Mute = false;
     m_Volume = 1.0f;
     m_Frequency = static_cast<float>(sound.Frequency());
-    m_Position = 0.0;
+    m_Phase = 0;
     m_StartClock = 0;
     m_EndClock = 0;
     m_PauseClock = 0;
@@ -97,7 +98,7 @@ void Channel::Generate(float* output, unsigned int length, int channels)
     if (begin >= end)
         return;
     const int soundChannels = m_Sound->Channels();
-    const double step = static_cast<double>(m_Frequency) / static_cast<double>(m_System->MixRate());
+    const uint64_t step = AudioKitResampleStep(m_Frequency, m_System->MixRate());
     if (m_System->IsChannelVirtual(*this))
     {
         SkipFrames(end - begin, step);
@@ -107,12 +108,12 @@ void Channel::Generate(float* output, unsigned int length, int channels)
     const bool stream = m_Sound->IsStream();
     const float gain = m_Mute ? 0.0f : m_Volume;
     // At the mix rate on a whole frame the sound's frames are copied in runs.
-    if (step == 1.0 && m_Position == static_cast<double>(static_cast<uint64_t>(m_Position)))
+    if (step == kAudioKitPhaseOne && (m_Phase & kAudioKitPhaseFraction) == 0)
     {
         unsigned int frame = begin;
         while (frame < end)
         {
-            uint64_t index = static_cast<uint64_t>(m_Position);
+            uint64_t index = m_Phase >> 32;
             if (loops && !stream)
                 index = m_Sound->LoopedFrame(index);
             const float* source = nullptr;
@@ -151,14 +152,14 @@ void Channel::Generate(float* output, unsigned int length, int channels)
                 }
             }
             frame += run;
-            m_Position += run;
+            m_Phase += static_cast<uint64_t>(run) << 32;
         }
         return;
     }
     for (unsigned int frame = begin; frame < end; ++frame)
     {
-        const uint64_t index = static_cast<uint64_t>(m_Position);
-        const float fraction = static_cast<float>(m_Position - static_cast<double>(index));
+        const uint64_t index = m_Phase >> 32;
+        const float fraction = AudioKitPhaseFraction(m_Phase);
         // A stream's callback goes on producing past the end of a looping sound; a sample wraps.
         const uint64_t first = loops && !stream ? m_Sound->LoopedFrame(index) : index;
         if (!m_Sound->FetchFrame(first, m_FrameA))
@@ -172,7 +173,7 @@ void Channel::Generate(float* output, unsigned int length, int channels)
             if (!m_Sound->FetchFrame(second, m_FrameB))
                 memcpy(m_FrameB, m_FrameA, sizeof(m_FrameA));
             for (int channel = 0; channel < soundChannels; ++channel)
-                m_FrameA[channel] += (m_FrameB[channel] - m_FrameA[channel]) * fraction;
+                m_FrameA[channel] = AudioKitInterpolate(m_FrameA[channel], m_FrameB[channel], fraction);
         }
         float* destination = output + static_cast<size_t>(frame) * static_cast<size_t>(channels);
         if (soundChannels == 1)
@@ -185,11 +186,11 @@ void Channel::Generate(float* output, unsigned int length, int channels)
             for (int channel = 0; channel < channels && channel < soundChannels; ++channel)
                 destination[channel] = m_FrameA[channel] * gain;
         }
-        m_Position += step;
+        m_Phase += step;
     }
 }
 
-void Channel::SkipFrames(unsigned int frames, double step)
+void Channel::SkipFrames(unsigned int frames, uint64_t step)
 {
     const uint64_t lengthFrames = m_Sound->LengthFrames();
     if (m_Sound->IsStream())
@@ -197,17 +198,17 @@ void Channel::SkipFrames(unsigned int frames, double step)
         // A stream decodes in order: its frames are read and dropped.
         for (unsigned int frame = 0; frame < frames; ++frame)
         {
-            if (!m_Sound->FetchFrame(static_cast<uint64_t>(m_Position), m_FrameA))
+            if (!m_Sound->FetchFrame(m_Phase >> 32, m_FrameA))
             {
                 m_Ended = true;
                 return;
             }
-            m_Position += step;
+            m_Phase += step;
         }
         return;
     }
-    m_Position += step * static_cast<double>(frames);
-    if (!m_Loop && m_Position >= static_cast<double>(lengthFrames))
+    m_Phase += step * frames;
+    if (!m_Loop && (m_Phase >> 32) >= lengthFrames)
         m_Ended = true;
 }
 
@@ -428,7 +429,7 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
         return FMOD_ERR_INVALID_PARAM;
     AudioKitDSPLock lock(*m_System);
     m_Sound->SeekTo(frame);
-    m_Position = static_cast<double>(frame);
+    m_Phase = frame << 32;
     return FMOD_OK;
 }
 
@@ -439,7 +440,7 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     AudioKitDSPLock lock(*m_System);
-    uint64_t frame = static_cast<uint64_t>(m_Position);
+    uint64_t frame = m_Phase >> 32;
     if (m_Loop && !m_Sound->IsStream())
         frame = m_Sound->LoopedFrame(frame);
     switch (unit)

@@ -1,6 +1,6 @@
 #pragma once
 // A playing sound: its source unit in a channel group, read at the channel's frequency (linear
-// interpolation) from the start clock on, spread to the mixer's channels (a mono sound feeds every
+// interpolation on a 32.32 fixed-point phase, AudioKitResampler.h) from the start clock on, spread to the mixer's channels (a mono sound feeds every
 // one), scaled by the channel's volume. Beyond the system's software channel count the channels of
 // least importance (highest priority number, then the latest started) are virtual: they move on
 // through their sound in silence. Its end is told to the channel callback from System::update (or
@@ -86,7 +86,7 @@ private:
     /// Tells the callback that the channel ended (once) and frees it.
     void End();
     /// A virtual channel's block: its place moves on as if it sounded.
-    void SkipFrames(unsigned int frames, double step);
+    void SkipFrames(unsigned int frames, uint64_t step);
 
     System* m_System = nullptr;
     Sound* m_Sound = nullptr;
@@ -98,7 +98,8 @@ private:
     bool m_Mute = false;
     float m_Volume = 1.0f;
     float m_Frequency = 0.0f;
-    double m_Position = 0.0;
+    /// Where the channel reads, in frames of its sound, 32.32 fixed point (AudioKitResampler.h).
+    uint64_t m_Phase = 0;
     uint64_t m_StartClock = 0;
     uint64_t m_EndClock = 0;
     uint64_t m_PauseClock = 0;
