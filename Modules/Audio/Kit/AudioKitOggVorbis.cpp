@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "Modules/Audio/Kit/AudioKitFile.h"
@@ -60,7 +61,6 @@ bool IsAudioKitOggVorbis(AudioKitFile& file)
 
 FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& sound)
 {
-    sound = AudioKitOggVorbisSound{};
     if (file.Seek(0) != FMOD_OK)
         return FMOD_ERR_FILE_BAD;
     const ov_callbacks callbacks = {&OggRead, &OggSeek, nullptr, &OggTell};
@@ -77,10 +77,12 @@ FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& 
     {
         sound.channels = info->channels;
         sound.frequency = static_cast<int>(info->rate);
-        // The total the headers promise only sizes the first allocation; the decode decides.
+        const size_t channels = static_cast<size_t>(sound.channels);
+        // The total the headers promise only sizes the first block; the decode decides.
         const ogg_int64_t promised = ov_pcm_total(&vorbis, -1);
-        if (promised > 0 && static_cast<uint64_t>(promised) * sound.channels <= FMOD::kAudioKitOggMaxSamples)
-            sound.frames.reserve(static_cast<size_t>(promised) * static_cast<size_t>(sound.channels));
+        size_t wanted = promised > 0 && static_cast<uint64_t>(promised) * channels <= kAudioKitOggMaxSamples
+            ? static_cast<size_t>(promised) * channels
+            : 4096 * channels;
         int section = 0;
         for (;;)
         {
@@ -102,21 +104,39 @@ FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& 
                 result = FMOD_ERR_FORMAT;
                 break;
             }
-            if (sound.frames.size() + static_cast<size_t>(got) * static_cast<size_t>(sound.channels) >
-                FMOD::kAudioKitOggMaxSamples)
+            const size_t needed = sound.count + static_cast<size_t>(got) * channels;
+            if (needed > kAudioKitOggMaxSamples)
             {
                 result = FMOD_ERR_MEMORY;
                 break;
             }
-            const size_t at = sound.frames.size();
-            sound.frames.resize(at + static_cast<size_t>(got) * static_cast<size_t>(sound.channels));
+            if (needed > sound.capacity)
+            {
+                const size_t grown = std::max(needed, std::max(wanted, sound.capacity * 2));
+                wanted = 0;
+                float* block = static_cast<float*>(
+                    AudioKitAllocate(std::min<size_t>(grown, kAudioKitOggMaxSamples) * sizeof(float),
+                        FMOD_MEMORY_SAMPLEDATA, "decoded sound"));
+                if (block == nullptr)
+                {
+                    result = FMOD_ERR_MEMORY;
+                    break;
+                }
+                if (sound.count != 0)
+                    memcpy(block, sound.samples, sound.count * sizeof(float));
+                AudioKitFree(sound.samples, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
+                sound.samples = block;
+                sound.capacity = std::min<size_t>(grown, kAudioKitOggMaxSamples);
+            }
+            float* out = sound.samples + sound.count;
             for (long frame = 0; frame < got; ++frame)
             {
-                for (int channel = 0; channel < sound.channels; ++channel)
-                    sound.frames[at + static_cast<size_t>(frame) * sound.channels + channel] = pcm[channel][frame];
+                for (size_t channel = 0; channel < channels; ++channel)
+                    *out++ = pcm[channel][frame];
             }
+            sound.count = needed;
         }
-        if (result == FMOD_OK && sound.frames.empty())
+        if (result == FMOD_OK && sound.count == 0)
             result = FMOD_ERR_FILE_BAD;
     }
     ov_clear(&vorbis);

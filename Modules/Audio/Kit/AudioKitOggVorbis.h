@@ -22,10 +22,25 @@ bool IsAudioKitOggVorbis(AudioKitFile& file);
 
 struct AudioKitOggVorbisSound
 {
+    AudioKitOggVorbisSound() = default;
+    AudioKitOggVorbisSound(const AudioKitOggVorbisSound&) = delete;
+    AudioKitOggVorbisSound& operator=(const AudioKitOggVorbisSound&) = delete;
+    ~AudioKitOggVorbisSound() { AudioKitFree(samples, FMOD_MEMORY_SAMPLEDATA, "decoded sound"); }
+
+    /// Hands the samples over (kit memory, FMOD_MEMORY_SAMPLEDATA); the record keeps none.
+    float* TakeSamples()
+    {
+        float* taken = samples;
+        samples = nullptr;
+        return taken;
+    }
+
     int channels = 0;
     int frequency = 0;
-    /// channels floats per frame.
-    std::vector<float, AudioKitAllocator<float>> frames;
+    /// `count` floats, channels per frame, in a block of `capacity`.
+    float* samples = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
 };
 
 /// Decodes the whole stream from the start of the range.

@@ -110,20 +110,25 @@ FMOD_RESULT Sound::OpenOggVorbis()
     if (result != FMOD_OK)
         return result;
     m_Type = kAudioKitSoundTypeOggVorbis;
-    m_MemoryBytes = decoded.frames.size() * sizeof(float);
+    m_MemoryBytes = decoded.count * sizeof(float);
     if (m_MemoryBytes > UINT32_MAX)
         return FMOD_ERR_MEMORY;
-    m_Memory = static_cast<uint8_t*>(AudioKitAllocate(m_MemoryBytes, FMOD_MEMORY_SAMPLEDATA, "decoded sound"));
-    if (m_Memory == nullptr)
-        return FMOD_ERR_MEMORY;
-    memcpy(m_Memory, decoded.frames.data(), m_MemoryBytes);
+    m_Memory = reinterpret_cast<uint8_t*>(decoded.TakeSamples());
     m_Info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     m_Info.numchannels = decoded.channels;
     m_Info.defaultfrequency = decoded.frequency;
     m_Info.length = static_cast<unsigned int>(m_MemoryBytes);
     // A stream tells its stored form; a sample holds decoded floats.
     m_StoredFormat = IsStream() ? FMOD_SOUND_FORMAT_VORBIS : FMOD_SOUND_FORMAT_NONE;
-    return Open();
+    result = Open();
+    if (result == FMOD_OK && !IsStream())
+    {
+        // A sample reads its frames from now on: the decoded copy is not needed twice.
+        AudioKitFree(m_Memory, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
+        m_Memory = nullptr;
+        m_MemoryBytes = 0;
+    }
+    return result;
 }
 
 FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callbacks)
@@ -253,6 +258,15 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
     (void)firstFrame;
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     const unsigned int bytes = frames * frameBytes;
+    if (m_Memory != nullptr && m_Info.format == FMOD_SOUND_FORMAT_PCMFLOAT)
+    {
+        // Decoded floats (an Ogg Vorbis sound) are the frames already; past the end is silence.
+        const size_t count = std::min<size_t>(bytes, m_MemoryBytes - m_MemoryPosition);
+        memcpy(destination, m_Memory + m_MemoryPosition, count);
+        memset(reinterpret_cast<uint8_t*>(destination) + count, 0, bytes - count);
+        m_MemoryPosition += count;
+        return true;
+    }
     memset(m_Raw, 0, bytes);
     if (m_Memory != nullptr)
     {
