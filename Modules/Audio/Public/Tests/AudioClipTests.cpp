@@ -12,6 +12,11 @@
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
+#include "Tests/MediaFixtures/OggVorbisWriter.h"
+
+#include <vorbis/vorbisfile.h>
+#include <cmath>
+#include <optional>
 
 namespace
 {
@@ -309,4 +314,76 @@ TEST(AudioClipTypes, AnExtensionNamesItsAudioTypeCaseSensitively)
         EXPECT_EQ(IsSupportedURLAudioType(GetAudioTypeFromExtension(row.extension)), row.supported) << row.extension;
     }
     EXPECT_EQ(GetAudioTypeFromExtension(nullptr), 0);
+}
+
+class AudioClipOutputTest : public AudioClipTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioClipTest::SetUp();
+        m_Wav = std::string(m_Root) + "/clip.wav";
+        m_Output.reset();
+        m_Output.emplace("QUELT_AUDIO_KIT_OUTPUT", ("wav-fast:" + m_Wav).c_str());
+    }
+    std::string m_Wav;
+};
+
+TEST_F(AudioClipOutputTest, AStoredOggVorbisClipPlaysWhatVorbisfileDecodesFromItsStartClock)
+{
+    Start();
+    // One second at 48 kHz, mono: a 440 Hz sine at 0.5 and a 2.5 kHz sine at 0.25.
+    std::vector<float> tones(48000);
+    for (size_t frame = 0; frame < tones.size(); ++frame)
+    {
+        const double time = static_cast<double>(frame) / 48000.0;
+        tones[frame] =
+            static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * time) + 0.25 * std::sin(2.0 * M_PI * 2500.0 * time));
+    }
+    const std::string ogg = WriteOggVorbis(1, 48000, tones);
+    ASSERT_FALSE(ogg.empty());
+    AudioClip* clip = MakeClip();
+    clip->m_Resource = WriteData("tones.resource", std::string(40, 'p') + ogg);
+    clip->m_Resource.m_Offset = 40;
+    clip->m_Resource.m_Size = ogg.size();
+    clip->m_Frequency = 48000;
+    clip->m_Channels = 1;
+    clip->m_Length = 1.0f;
+    // The reference: vorbisfile on the same bytes.
+    const std::string referencePath = std::string(m_Root) + "/tones.ogg";
+    WriteFileSoundBytes(referencePath, ogg);
+    std::vector<float> reference;
+    OggVorbis_File vorbis;
+    ASSERT_EQ(ov_fopen(referencePath.c_str(), &vorbis), 0);
+    int section = 0;
+    for (;;)
+    {
+        float** pcm = nullptr;
+        const long got = ov_read_float(&vorbis, &pcm, 4096, &section);
+        if (got <= 0)
+            break;
+        reference.insert(reference.end(), pcm[0], pcm[0] + got);
+    }
+    ov_clear(&vorbis);
+    ASSERT_EQ(reference.size(), 48000u);
+    manager->Update();
+    const uint64_t start = manager->GetDSPClock() + 2048 + 5;
+    SoundChannel channel = clip->CreateChannel(false, start);
+    ASSERT_TRUE(channel.IsValid());
+    channel->SetLoop(false);
+    for (int block = 0; block < 52; ++block)
+    {
+        manager->Update();
+        manager->GetSoundManager()->Update();
+    }
+    EXPECT_FALSE(channel.IsValid());
+    clip->UnloadAudioData();
+    manager->CloseFMOD();
+    const std::vector<float> samples = ReadAudioKitTestFloats(m_Wav, 44);
+    ASSERT_GE(samples.size(), 2 * (start + reference.size() + 1));
+    for (size_t frame = 0; frame < start; ++frame)
+        ASSERT_EQ(samples[2 * frame], 0.0f) << frame;
+    for (size_t frame = 0; frame < reference.size(); ++frame)
+        ASSERT_NEAR(samples[2 * (start + frame)], reference[frame], 1e-6) << frame;
+    EXPECT_EQ(samples[2 * (start + reference.size())], 0.0f);
 }
