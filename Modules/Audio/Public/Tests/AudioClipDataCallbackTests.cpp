@@ -110,9 +110,7 @@ protected:
     void SetUp() override
     {
         AudioClipDataCallbackTest::SetUp();
-        m_Wav = std::string(m_Root) + "/movie.wav";
-        m_Output.reset();
-        m_Output.emplace("QUELT_AUDIO_KIT_OUTPUT", ("wav-fast:" + m_Wav).c_str());
+        m_Wav = UseWavOutput("movie.wav");
     }
     std::string m_Wav;
 };

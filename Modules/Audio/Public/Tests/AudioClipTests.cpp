@@ -322,9 +322,7 @@ protected:
     void SetUp() override
     {
         AudioClipTest::SetUp();
-        m_Wav = std::string(m_Root) + "/clip.wav";
-        m_Output.reset();
-        m_Output.emplace("QUELT_AUDIO_KIT_OUTPUT", ("wav-fast:" + m_Wav).c_str());
+        m_Wav = UseWavOutput("clip.wav");
     }
     std::string m_Wav;
 };

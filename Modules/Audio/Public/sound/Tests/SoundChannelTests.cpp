@@ -398,9 +398,7 @@ protected:
     void SetUp() override
     {
         SoundChannelTest::SetUp();
-        m_Wav = std::string(m_Root) + "/out.wav";
-        m_Output.reset();
-        m_Output.emplace("QUELT_AUDIO_KIT_OUTPUT", ("wav-fast:" + m_Wav).c_str());
+        m_Wav = UseWavOutput("out.wav");
     }
     std::string m_Wav;
 };

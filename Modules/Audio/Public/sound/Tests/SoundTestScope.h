@@ -91,6 +91,16 @@ protected:
         RemoveFolderTreeNow(m_Root);
     }
 
+    /// Makes the kit render offline into the WAV file `name` of the scratch folder (call before
+    /// Start); its path.
+    std::string UseWavOutput(const char* name)
+    {
+        const std::string path = std::string(m_Root) + "/" + name;
+        m_Output.reset();
+        m_Output.emplace("QUELT_AUDIO_KIT_OUTPUT", ("wav-fast:" + path).c_str());
+        return path;
+    }
+
     /// Starts the kit through the audio manager; the sound manager it made.
     SoundManager& Start(int virtualVoices = 32, int realVoices = 32)
     {
