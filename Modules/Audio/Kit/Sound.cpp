@@ -138,7 +138,11 @@ FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callb
     if (result != FMOD_OK)
         return result;
     if (!IsDecodedBankCodec(bank.codec))
+    {
+        if ((m_Mode & FMOD_NONBLOCKING) == 0)
+            m_System.NoteRefusedBankCodec(bank.codec);
         return FMOD_ERR_FORMAT;
+    }
     AudioKitDelete(m_File, "sound file");
     m_File = nullptr;
     const unsigned int bankOffset = m_Info.fileoffset;

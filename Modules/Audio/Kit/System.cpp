@@ -593,6 +593,8 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
     Sound* made = AudioKitNew<Sound>("sound", *this, mode, info);
     if (made == nullptr)
         return FMOD_ERR_MEMORY;
+    if ((mode & FMOD_NONBLOCKING) == 0)
+        m_LastRefusedBankCodec = 0;
     if ((mode & FMOD_NONBLOCKING) != 0)
     {
         FMOD_RESULT queued = QueueOpen(*made, user ? nullptr : name);

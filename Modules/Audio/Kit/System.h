@@ -79,6 +79,11 @@ public:
     FMOD_RESULT createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT createStream(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
+    /// The codec (an FMOD_SOUND_FORMAT number) of the sound bank that the last blocking
+    /// createSound refused because the kit cannot decode it; 0 when it refused none.
+    int getLastRefusedBankCodec() const { return m_LastRefusedBankCodec; }
+    /// A bank of `codec` was refused. The thread that creates sounds.
+    void NoteRefusedBankCodec(int codec) { m_LastRefusedBankCodec = codec; }
 
     /// Frames mixed so far, as two 32-bit words. Any thread.
     FMOD_RESULT getDSPClock(unsigned int* high, unsigned int* low);
@@ -151,6 +156,7 @@ private:
     uint64_t m_Block = 0;
     std::atomic<bool> m_DeviceListChanged{false};
     uint64_t m_ChannelSerial = 0;
+    int m_LastRefusedBankCodec = 0;
 
     /// The open thread and the sounds it still has to open, in order.
     struct PendingOpen

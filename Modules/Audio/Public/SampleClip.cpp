@@ -1,7 +1,9 @@
 #include "Modules/Audio/Public/SampleClip.h"
 
+#include <cstdio>
 #include <type_traits>
 
+#include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -102,8 +104,32 @@ void SampleClip::AcquireStoredSound()
     if (IsAudioOff() || !HasResource())
         return;
     const FMOD_MODE mode = CalculateFMODMode();
-    m_Sound = GetAudioManager().GetSoundManager()->GetHandle(m_Resource, m_SubsoundIndex, mode, GetSoundFlags(mode),
-        this, false);
+    AudioManager& manager = GetAudioManager();
+    m_Sound = manager.GetSoundManager()->GetHandle(m_Resource, m_SubsoundIndex, mode, GetSoundFlags(mode), this, false);
+    // A bank of a codec the kit has no decoder for stays silent; the clip says why, once.
+    const int codec = manager.GetFMODSystem()->getLastRefusedBankCodec();
+    if (!m_Sound.IsValid() && codec != 0 && !m_ReportedUndecodableCodec)
+    {
+        m_ReportedUndecodableCodec = true;
+        char message[512];
+        snprintf(message, sizeof(message),
+            "The sound bank of clip '%s' uses the %s codec, which this player cannot decode; the clip plays no sound",
+            GetName(), SoundBankCodecName(codec));
+        ReportFixedPlace(message, kLogModeError, "", 0, GetInstanceID());
+    }
+}
+
+const char* SoundBankCodecName(int codec)
+{
+    switch (codec)
+    {
+    case FMOD_SOUND_FORMAT_PCM24: return "PCM24";
+    case FMOD_SOUND_FORMAT_PCM32: return "PCM32";
+    case FMOD_SOUND_FORMAT_VAG: return "VAG";
+    case FMOD_SOUND_FORMAT_MPEG: return "MPEG";
+    case FMOD_SOUND_FORMAT_VORBIS: return "Vorbis";
+    default: return "unknown";
+    }
 }
 
 SoundChannel SampleClip::CreateChannel(bool paused, uint64_t startTime)

@@ -107,4 +107,9 @@ protected:
 
     SoundHandle m_Sound;
     WeakTargetRecord* m_WeakSelf = nullptr;
+    /// The clip said once that its bank's codec cannot be decoded.
+    bool m_ReportedUndecodableCodec = false;
 };
+
+/// The name of a sound bank codec (an FMOD_SOUND_FORMAT number) for messages.
+const char* SoundBankCodecName(int codec);

@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 #include "Tests/MediaFixtures/OggVorbisWriter.h"
+#include "Tests/MediaFixtures/SoundBankWriter.h"
 
 #include <vorbis/vorbisfile.h>
 #include <cmath>
@@ -384,4 +385,43 @@ TEST_F(AudioClipOutputTest, AStoredOggVorbisClipPlaysWhatVorbisfileDecodesFromIt
     for (size_t frame = 0; frame < reference.size(); ++frame)
         ASSERT_NEAR(samples[2 * (start + frame)], reference[frame], 1e-6) << frame;
     EXPECT_EQ(samples[2 * (start + reference.size())], 0.0f);
+}
+
+TEST_F(AudioClipOutputTest, AClipOfABankInACodecWithoutDecoderSaysSoOnceAndPlaysSilence)
+{
+    Start();
+    struct Row
+    {
+        uint32_t codec;
+        const char* name;
+    };
+    for (const Row& row : {Row{FMOD_SOUND_FORMAT_MPEG, "MPEG"}, Row{FMOD_SOUND_FORMAT_VORBIS, "Vorbis"}})
+    {
+        std::vector<SoundBankSubSound> subSounds(1);
+        subSounds[0].samples = 1152;
+        subSounds[0].data = std::string(417, '\x55');
+        AudioClip* clip = MakeClip();
+        clip->SetName(row.name);
+        clip->m_Resource = WriteData("coded.resource", WriteSoundBank(row.codec, subSounds).bytes);
+        clip->m_Channels = 2;
+        clip->m_Frequency = 44100;
+        clip->m_Length = 1152.0f / 44100.0f;
+        LogCapture capture;
+        EXPECT_TRUE(clip->LoadAudioData());
+        for (int play = 0; play < 3; ++play)
+            EXPECT_FALSE(clip->CreateChannel(false, 0).IsValid()) << row.name;
+        const std::string expected = std::string("The sound bank of clip '") + row.name + "' uses the " + row.name +
+            " codec, which this player cannot decode; the clip plays no sound";
+        size_t said = 0;
+        for (const CapturedLogEntry& entry : capture.Entries())
+            said += entry.message == expected ? 1 : 0;
+        EXPECT_EQ(said, 1u) << row.name;
+    }
+    for (int block = 0; block < 4; ++block)
+        manager->Update();
+    manager->CloseFMOD();
+    const std::vector<float> samples = ReadAudioKitTestFloats(m_Wav, 44);
+    ASSERT_GE(samples.size(), 2u * 4 * 1024);
+    for (float sample : samples)
+        ASSERT_EQ(sample, 0.0f);
 }
