@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(SampleClip, 271)
 
@@ -36,6 +37,7 @@ SampleClip::~SampleClip()
 
 void SampleClip::ReleaseBeforeDestroy()
 {
+    m_ModifiedListNode.Unlink();
     if (m_WeakSelf != nullptr)
     {
         m_WeakSelf->ClearTarget();
@@ -152,7 +154,18 @@ bool SampleClip::LoadAudioData()
     if (IsAudioOff())
         return true;
     AcquireStoredSound();
+    if (!m_PreloadAudioData)
+        GetAudioManager().GetSoundManager()->RegisterModifiedClip(this);
     return true;
+}
+
+void SampleClip::RevertModifications()
+{
+    m_ModifiedListNode.Unlink();
+    if (!IsPersistent())
+        return;
+    if (StoredObjectManager* manager = GetStoredObjectManager())
+        manager->ReloadFromDisk(*this);
 }
 
 bool SampleClip::UnloadAudioData()
@@ -166,7 +179,10 @@ bool SampleClip::UnloadAudioData()
                          "affect performance.",
             kLogModeWarning, "", 0, GetInstanceID());
     m_Sound.Release();
-    GetAudioManager().GetSoundManager()->UnloadClip(this);
+    SoundManager& sounds = *GetAudioManager().GetSoundManager();
+    sounds.UnloadClip(this);
+    if (m_PreloadAudioData)
+        sounds.RegisterModifiedClip(this);
     return true;
 }
 
@@ -180,7 +196,10 @@ bool SampleClip::SetData(const float* samples, int count, int offset)
     SoundHandleAPI* sound = m_Sound.operator->();
     if (IsAudioOff() || sound == nullptr || count < 0 || offset < 0)
         return false;
-    return sound->SetData(samples, static_cast<unsigned int>(count), static_cast<unsigned int>(offset));
+    if (!sound->SetData(samples, static_cast<unsigned int>(count), static_cast<unsigned int>(offset)))
+        return false;
+    GetAudioManager().GetSoundManager()->RegisterModifiedClip(this);
+    return true;
 }
 
 bool SampleClip::GetData(float* samples, int count, int offset) const

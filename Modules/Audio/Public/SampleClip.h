@@ -83,6 +83,12 @@ public:
     int32_t GetSoundClipInstanceID() const override { return GetInstanceID(); }
     const StreamedResource& GetSoundResource() const override { return m_Resource; }
     void OnSoundStreamChannelEnded(const SoundHandle& handle) override { ReleaseSoundIfCurrent(handle); }
+    bool GetSoundPreloadAudioData() const override { return m_PreloadAudioData; }
+    void RevertSoundModifications() override { RevertModifications(); }
+    void UnloadSoundAudioData() override { UnloadAudioData(); }
+
+    /// Leaves the modified list and, for a clip stored in a file, reads it from the file again.
+    void RevertModifications();
 
     // The stored values (the loader writes them through AudioClip's transfers).
     int32_t m_Frequency = 0;

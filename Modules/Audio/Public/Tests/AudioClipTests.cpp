@@ -251,6 +251,37 @@ TEST_F(AudioClipTest, ADestroyedClipUnloadsItsSoundsAndLeavesOthersItNamedWithNo
     EXPECT_EQ(named->GetSampleClip(), nullptr);
 }
 
+TEST_F(AudioClipTest, ClipsWhoseStateDiffersFromLoadingAreListedAndPutBackWhenPlayEnds)
+{
+    SoundManager& sounds = Start();
+    AudioClip* preloaded = StoredClip("pre.wav", 480);
+    AudioClip* onDemand = StoredClip("demand.wav", 480);
+    onDemand->m_PreloadAudioData = false;
+    // Loaded as loading would: not listed. Loaded although not preloaded: listed.
+    preloaded->LoadAudioData();
+    EXPECT_EQ(sounds.GetModifiedClipCount(), 0u);
+    onDemand->LoadAudioData();
+    EXPECT_EQ(sounds.GetModifiedClipCount(), 1u);
+    // Written data lists a clip; listing it twice keeps one entry.
+    std::vector<float> data(16, 0.5f);
+    EXPECT_TRUE(preloaded->SetData(data.data(), 16, 0));
+    EXPECT_TRUE(preloaded->SetData(data.data(), 16, 0));
+    EXPECT_EQ(sounds.GetModifiedClipCount(), 2u);
+    sounds.OnExitPlayMode();
+    EXPECT_EQ(sounds.GetModifiedClipCount(), 0u);
+    // The clip that was loaded on demand lets its sound go; the preloaded one keeps it.
+    EXPECT_FALSE(onDemand->GetSound().IsValid());
+    EXPECT_TRUE(preloaded->GetSound().IsValid());
+    // Unloaded although preloaded: listed, until the clip goes.
+    preloaded->UnloadAudioData();
+    EXPECT_EQ(sounds.GetModifiedClipCount(), 1u);
+    onDemand->UnloadAudioData();
+    EXPECT_EQ(sounds.GetModifiedClipCount(), 1u);
+    m_Clips.erase(m_Clips.begin());
+    DestroyObjectInstance(preloaded);
+    EXPECT_EQ(sounds.GetModifiedClipCount(), 0u);
+}
+
 TEST_F(AudioClipTest, ThePCMQueueTakesWholeBlocksBelow65536BytesAndGivesThemFromTheFront)
 {
     AudioClip* clip = MakeClip();

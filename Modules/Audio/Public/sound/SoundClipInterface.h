@@ -5,6 +5,7 @@
 // implement it; tests implement it with plain values. Main thread.
 #include <cstdint>
 
+#include "Modules/Audio/Public/sound/SoundList.h"
 #include "Runtime/Core/Files/StreamedResource.h"
 
 class AudioClip;
@@ -29,6 +30,15 @@ public:
     virtual void OnSoundStreamChannelEnded(const SoundHandle& handle) = 0;
     /// The clip asset behind the interface, for the kit's data callbacks; null for other owners.
     virtual AudioClip* GetSoundAudioClip() { return nullptr; }
+    /// Whether the clip loads its sound with the asset (what leaving play mode puts back).
+    virtual bool GetSoundPreloadAudioData() const { return true; }
+    /// Play mode ended while the clip was on the modified list: a preloaded clip reads its stored
+    /// state again, any other lets its sound go.
+    virtual void RevertSoundModifications() {}
+    virtual void UnloadSoundAudioData() {}
+
+    /// The clip's place in the sound manager's list of clips changed at run time.
+    SoundListNode<SoundClipInterface> m_ModifiedListNode{this};
 
 protected:
     ~SoundClipInterface() = default;

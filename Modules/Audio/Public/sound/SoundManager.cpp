@@ -72,6 +72,7 @@ SoundManager::~SoundManager()
     m_LoadedSounds.ForEachOldestFirst([this](SoundHandle::Instance& instance) { DisposeSound(&instance); });
     FlushDisposedSounds();
     m_Channels.UnlinkAll();
+    m_ModifiedClips.UnlinkAll();
 }
 
 FMOD_RESULT SoundManager::CreateFMODSoundInstance(SoundHandle::Instance** out, const char* name, FMOD_MODE mode,
@@ -370,6 +371,39 @@ void SoundManager::UnloadClip(SoundClipInterface* clip)
     m_LoadingSounds.ForEachOldestFirst(disposeOfClip);
     m_LoadedSounds.ForEachOldestFirst(disposeOfClip);
     FlushDisposedSounds();
+    m_ModifiedClips.Remove(clip->m_ModifiedListNode);
+}
+
+void SoundManager::RegisterModifiedClip(SoundClipInterface* clip)
+{
+    CheckSoundManagerThread("void SoundManager::RegisterModifiedClip(SampleClip*)");
+    if (clip != nullptr)
+        m_ModifiedClips.PushFront(clip->m_ModifiedListNode);
+}
+
+void SoundManager::OnExitPlayMode()
+{
+    CheckSoundManagerThread("void SoundManager::OnExitPlayMode()");
+    // Each clip leaves the list on the way (unloading one unlinks it), so the list empties.
+    while (SoundClipInterface* clip = m_ModifiedClips.Oldest())
+    {
+        if (clip->GetSoundPreloadAudioData())
+        {
+            m_ModifiedClips.Remove(clip->m_ModifiedListNode);
+            clip->RevertSoundModifications();
+        }
+        else
+        {
+            clip->UnloadSoundAudioData();
+            m_ModifiedClips.Remove(clip->m_ModifiedListNode);
+        }
+    }
+}
+
+void SoundManager::OnExitPlayModeStatic()
+{
+    if (SoundManager* manager = GetSoundManagerPtr())
+        manager->OnExitPlayMode();
 }
 
 uint64_t SoundManager::SharingKey(const StreamedResource& resource, int subSoundIndex, FMOD_MODE mode)

@@ -46,8 +46,17 @@ public:
     void DisposeSound(SoundHandle::Instance* instance);
     /// Does not block: false only if the sound failed.
     bool AwaitLoading(SoundHandle::Instance* instance);
-    /// Disposes every sound of the clip (or of its resource once it has no clip) and flushes.
+    /// Disposes every sound of the clip (or of its resource once it has no clip), flushes, and
+    /// takes the clip off the modified list.
     void UnloadClip(SoundClipInterface* clip);
+    /// Puts the clip at the front of the list of clips whose loaded state or data differs from
+    /// what loading gives.
+    void RegisterModifiedClip(SoundClipInterface* clip);
+    /// Puts every modified clip back: a preloaded one reverts, any other unloads its sound.
+    void OnExitPlayMode();
+    /// OnExitPlayMode of the audio manager's sound manager, when there is one.
+    static void OnExitPlayModeStatic();
+    size_t GetModifiedClipCount() const { return m_ModifiedClips.Count(); }
 
     FMOD::System& GetSystem() const { return m_System; }
     size_t GetLoadingSoundCount() const { return m_LoadingSounds.Count(); }
@@ -87,6 +96,7 @@ private:
     SoundList<SoundHandle::Instance> m_LoadingSounds;
     SoundList<SoundHandle::Instance> m_LoadedSounds;
     SoundList<SoundHandle::Instance> m_DisposedSounds;
+    SoundList<SoundClipInterface> m_ModifiedClips;
     /// The loaded sounds GetHandle may share, by a hash of their data, mode and sub-sound: the
     /// search answers what the oldest-first walk of the loaded list would, without the walk.
     std::unordered_multimap<uint64_t, SoundHandle::Instance*> m_SharingIndex;
