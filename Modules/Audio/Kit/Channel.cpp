@@ -32,6 +32,7 @@ FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bo
     dsp->SetSource(this);
     dsp->RunCreate();
     m_DSP = dsp;
+    m_AddedCount = 0;
     m_Sound = &sound;
     m_InUse = true;
     m_Ended = false;
@@ -228,6 +229,10 @@ void Channel::End()
 
 void Channel::Finish()
 {
+    // Added units are the caller's: they leave the chain and stay.
+    for (int index = m_AddedCount - 1; index >= 0; --index)
+        m_Added[index]->disconnectAll(true, true);
+    m_AddedCount = 0;
     if (m_Group != nullptr)
         m_Group->RemoveChannel(*this);
     m_Group = nullptr;
@@ -251,8 +256,8 @@ void Channel::ReclaimIfEnded()
 
 void Channel::DetachFromGroup()
 {
-    if (m_DSP != nullptr)
-        m_DSP->disconnectAll(false, true);
+    if (Head() != nullptr)
+        Head()->disconnectAll(false, true);
     m_Group = nullptr;
 }
 
@@ -361,10 +366,10 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
     AudioKitDSPLock lock(*m_System);
     if (m_Group != nullptr)
     {
-        m_DSP->disconnectFrom(&m_Group->Fader());
+        Head()->disconnectFrom(&m_Group->Fader());
         m_Group->RemoveChannel(*this);
     }
-    FMOD_RESULT result = group->Fader().addInput(m_DSP, nullptr);
+    FMOD_RESULT result = group->Fader().addInput(Head(), nullptr);
     if (result != FMOD_OK)
         return result;
     group->AddChannel(*this);
@@ -469,7 +474,7 @@ FMOD_RESULT Channel::getDSPHead(DSP** dsp)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
-    *dsp = m_DSP;
+    *dsp = Head();
     return FMOD_OK;
 }
 
@@ -721,6 +726,43 @@ FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properti
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     *properties = m_Reverb;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::addDSP(DSP* dsp, DSPConnection** connection)
+{
+    if (dsp == nullptr || connection != nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (m_AddedCount == static_cast<int>(sizeof(m_Added) / sizeof(m_Added[0])))
+        return FMOD_ERR_MEMORY;
+    AudioKitDSPLock lock(*m_System);
+    DSP* head = Head();
+    FMOD_RESULT result = dsp->addInput(head, nullptr);
+    if (result != FMOD_OK)
+        return result;
+    if (m_Group != nullptr)
+    {
+        head->disconnectFrom(&m_Group->Fader());
+        m_Group->Fader().addInput(dsp, nullptr);
+    }
+    m_Added[m_AddedCount++] = dsp;
+    dsp->setActive(true);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::removeDSP(DSP* dsp)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (dsp == nullptr || m_AddedCount == 0 || m_Added[m_AddedCount - 1] != dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
+    dsp->disconnectAll(true, true);
+    --m_AddedCount;
+    if (m_Group != nullptr)
+        m_Group->Fader().addInput(Head(), nullptr);
     return FMOD_OK;
 }
 }

@@ -36,7 +36,13 @@ public:
     FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT unit);
     FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT unit);
     FMOD_RESULT getCurrentSound(Sound** sound);
+    /// The last unit of the channel's chain: the source unit, or the last unit added.
     FMOD_RESULT getDSPHead(DSP** dsp);
+    /// Puts `dsp` after the chain's head, between it and the group; the caller keeps the unit and
+    /// takes it out with removeDSP before releasing it. `connection` must be null.
+    FMOD_RESULT addDSP(DSP* dsp, DSPConnection** connection);
+    /// Takes the chain's head unit `dsp` out again, joining the unit before it to the group.
+    FMOD_RESULT removeDSP(DSP* dsp);
     FMOD_RESULT setUserData(void* userData);
     FMOD_RESULT getUserData(void** userData);
     FMOD_RESULT setCallback(FMOD_CHANNEL_CALLBACK callback);
@@ -83,6 +89,7 @@ public:
 
 private:
     void Finish();
+    DSP* Head() const { return m_AddedCount > 0 ? m_Added[m_AddedCount - 1] : m_DSP; }
     /// Tells the callback that the channel ended (once) and frees it.
     void End();
     /// A virtual channel's block: its place moves on as if it sounded.
@@ -91,6 +98,9 @@ private:
     System* m_System = nullptr;
     Sound* m_Sound = nullptr;
     DSP* m_DSP = nullptr;
+    /// Units added after the source, newest last (the head feeds the group).
+    DSP* m_Added[4] = {};
+    int m_AddedCount = 0;
     ChannelGroup* m_Group = nullptr;
     bool m_InUse = false;
     bool m_Ended = false;

@@ -9,7 +9,10 @@
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
+#include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Modules/Audio/Public/sound/SoundClipInterface.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -132,6 +135,7 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& handle, bool pause
 
 SoundChannelInstance::~SoundChannelInstance()
 {
+    ReleaseDSP();
     m_InstanceNode.Unlink();
     m_PendingNode.Unlink();
     m_ManagerNode.Unlink();
@@ -222,6 +226,8 @@ void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
     if (channel == nullptr)
         return;
     FMOD::Channel* fmodchannel = channel;
+    if (m_DSP != nullptr)
+        fmodchannel->addDSP(m_DSP, nullptr);
     QUELT_SOUND_CHANNEL_CHECKED(fmodchannel->setUserData(&m_UserData));
     QUELT_SOUND_CHANNEL_CHECKED(fmodchannel->setCallback(FMODChannelCallback));
     QUELT_SOUND_CHANNEL_CHECKED(fmodchannel->getFrequency(&m_BaseFrequency));
@@ -261,9 +267,37 @@ void SoundChannelInstance::UpdatePauseState()
     QUELT_SOUND_CHANNEL_CHECKED(m_FMODChannel->setPaused(paused));
 }
 
+FMOD::DSP* SoundChannelInstance::AttachDSP(int kind, void* data)
+{
+    CheckSoundChannelThread("FMOD::DSP* SoundChannelInstance::AttachDSP(int, void*)");
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_DSP == nullptr && manager != nullptr && manager->GetFMODSystem() != nullptr)
+    {
+        MixerEffectEntry* definition =
+            kind == kAudioEffectFlagAmbisonicDecoder ? manager->GetAmbisonicDecoderDefinition(kAudioEffectFlagAmbisonicDecoder)
+                                                     : nullptr;
+        if (definition != nullptr)
+            m_DSP = definition->CreateInstance(*manager->GetFMODSystem(), data, nullptr, nullptr, nullptr);
+        if (m_DSP != nullptr && m_FMODChannel != nullptr)
+            m_FMODChannel->addDSP(m_DSP, nullptr);
+    }
+    return m_DSP;
+}
+
+void SoundChannelInstance::ReleaseDSP()
+{
+    if (m_DSP == nullptr)
+        return;
+    if (m_FMODChannel != nullptr)
+        m_FMODChannel->removeDSP(m_DSP);
+    m_DSP->release();
+    m_DSP = nullptr;
+}
+
 void SoundChannelInstance::Stop()
 {
     CheckSoundChannelThread("void SoundChannelInstance::Stop()");
+    ReleaseDSP();
     if (m_FMODChannel == nullptr)
     {
         Delete(this);

@@ -70,6 +70,12 @@ public:
     void Update();
     FMOD_RESULT isPlaying(bool* playing);
     FMOD_RESULT isVirtual(bool* isVirtual);
+    /// Makes the channel's own unit once, from the registered effect definition of `kind` (4: the
+    /// ambisonic decoder) with `data`, and adds it to the kit channel; the unit, or null.
+    FMOD::DSP* AttachDSP(int kind, void* data);
+    /// Takes the unit out of the kit channel and releases it.
+    void ReleaseDSP();
+    FMOD::DSP* GetDSP() const { return m_DSP; }
     /// Reads and writes back the cone orientation once per new key.
     void RefreshConeOrientation(int32_t key);
     /// The kit's channel callback: at the end of a channel that carries a channel record, the
@@ -114,6 +120,8 @@ public:
     float m_BaseFrequency = 1.0f;
     int32_t m_ConeReapplyKey = 0;
     bool m_Paused = false;
+    /// One unit of this channel alone (the ambisonic decoder), null by default.
+    FMOD::DSP* m_DSP = nullptr;
     float m_EffectGain = 1.0f;
     uint32_t m_Flags = 0;
 
