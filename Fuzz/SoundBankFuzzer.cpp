@@ -1,6 +1,6 @@
 // Sound banks and the other sound files the kit opens from untrusted bytes, through file callbacks
 // over the input: opened with the bank hint and, when that answers FMOD_ERR_FORMAT, again without
-// it (so bank, WAV and raw paths are all reached), as a sample and as a stream; then the bank and
+// it (so bank, Ogg Vorbis, WAV, AIFF and raw paths are all reached), as a sample and as a stream; then the bank and
 // each of its sub-sounds is played offline to its end, with two seeks on the way. Checked on every
 // input:
 // - the sound is refused with a result and no sound, or each of its sub-sounds' samples lies
@@ -20,18 +20,21 @@
 #include "Fuzz/AudioKitFuzzFile.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
+#include "Modules/Audio/Kit/AudioKitOggVorbis.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/System.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Tests/MediaFixtures/AiffWriter.h"
+#include "Tests/MediaFixtures/OggVorbisWriter.h"
 #include "Tests/MediaFixtures/SoundBankWriter.h"
 
 namespace
 {
 constexpr unsigned int kFuzzBlockFrames = 256;
 constexpr int kFuzzBankHint = 8;
+constexpr int kFuzzOggVorbisType = 14;
 
 void WriteSeed(const char* folder, const char* name, uint8_t kind, const std::string& file)
 {
@@ -82,6 +85,11 @@ void WriteBankSeeds(const char* folder)
     WriteSeed(folder, "aiff-pcm16", 0, WriteAiff(2, 16, 44100, std::string(400, '\x21'), 100));
     WriteSeed(folder, "aiff-pcm24-stream", 1, WriteAiff(1, 24, 22050, std::string(300, '\x52'), 100));
     WriteSeed(folder, "aifc-float", 0, WriteAiff(1, 32, 48000, std::string(256, '\x3E'), 64, true));
+    std::vector<float> tone(2 * 2000);
+    for (size_t index = 0; index < tone.size(); ++index)
+        tone[index] = static_cast<float>((index % 97) / 97.0 - 0.5);
+    WriteSeed(folder, "ogg-vorbis", 0, WriteOggVorbis(2, 22050, tone));
+    WriteSeed(folder, "ogg-vorbis-stream", 1, WriteOggVorbis(1, 48000, tone));
 }
 
 // Plays `sound` until it ends; it must end within the blocks its length needs at the slowest
@@ -93,11 +101,17 @@ void PlayToItsEnd(FMOD::System& system, FMOD::Sound& sound)
     QUELT_FUZZ_CHECK(sound.getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) == FMOD_OK, "no length");
     sound.getLength(&frames, FMOD_TIMEUNIT_PCM);
     // A sound's stored bytes lie inside the file: ADPCM ones as blocks, the others as PCM frames.
+    // An Ogg Vorbis sound is decoded from compressed packets: its decoded length has the kit's cap.
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
     int channels = 0;
-    sound.getFormat(nullptr, &format, &channels, nullptr);
+    int type = 0;
+    sound.getFormat(&type, &format, &channels, nullptr);
     const uint64_t stored = format == FMOD_SOUND_FORMAT_IMAADPCM ? FMOD::AudioKitImaAdpcmBytes(frames, channels) : bytes;
-    QUELT_FUZZ_CHECK(stored <= AudioKitFuzzFile::Current().size, "a sound longer than its file");
+    if (type == kFuzzOggVorbisType)
+        QUELT_FUZZ_CHECK(static_cast<uint64_t>(frames) * channels <= FMOD::kAudioKitOggMaxSamples,
+            "an Ogg Vorbis sound beyond the decode cap");
+    else
+        QUELT_FUZZ_CHECK(stored <= AudioKitFuzzFile::Current().size, "a sound longer than its file");
     float frequency = 0.0f;
     sound.getDefaults(&frequency, nullptr, nullptr, nullptr);
     QUELT_FUZZ_CHECK(frequency > 0.0f, "a sound without a rate");

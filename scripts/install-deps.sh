@@ -70,10 +70,13 @@ packages=(
   nlohmann-json3-dev
   # Benchmarks only: the JSON parsing peer.
   libsimdjson-dev
-  # The video player's WebM decoder: the Matroska parser, VP8 decoding, the Vorbis audio track.
+  # The video player's WebM decoder (the Matroska parser, VP8 decoding, the Vorbis audio track)
+  # and the audio kit's Ogg Vorbis sounds.
   libwebm-dev libvpx-dev libvorbis-dev libogg-dev
   # Tests and benchmarks only: the CPU reference of the colour conversion and the decode peer.
   libyuv-dev vpx-tools
+  # Tests and benchmarks only: the quality reference and peer of the audio kit's resampler.
+  libsamplerate0-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the

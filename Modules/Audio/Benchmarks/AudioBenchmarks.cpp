@@ -202,6 +202,18 @@ protected:
             TimeByPrefix("BM_KitRawBlockMix64"));
         PrintRatio("BM_AudioManagerUpdate", TimeByPrefix("BM_AudioManagerUpdate"), "BM_EmptyFrame",
             TimeByPrefix("BM_EmptyFrame"));
+        PrintRatio("BM_KitOggDecodeSample", TimeByPrefix("BM_KitOggDecodeSample"), "BM_VorbisfileDecode",
+            TimeByPrefix("BM_VorbisfileDecode"));
+        PrintRatio("BM_KitOggDecodeStream", TimeByPrefix("BM_KitOggDecodeStream"), "BM_VorbisfileDecode",
+            TimeByPrefix("BM_VorbisfileDecode"));
+        PrintRatio("BM_KitResampleLinear", TimeByPrefix("BM_KitResampleLinear"), "BM_LibsamplerateLinear",
+            TimeByPrefix("BM_LibsamplerateLinear"));
+        PrintRatio("BM_KitResampleLinear", TimeByPrefix("BM_KitResampleLinear"), "BM_LibsamplerateSincFastest",
+            TimeByPrefix("BM_LibsamplerateSincFastest"));
+        PrintRatio("BM_SoundManagerGetHandle", TimeByPrefix("BM_SoundManagerGetHandle"), "BM_HashLookupOfTheSameKey",
+            TimeByPrefix("BM_HashLookupOfTheSameKey"));
+        PrintRatio("BM_SoundManagerUpdateWithOpeningSounds", TimeByPrefix("BM_SoundManagerUpdateWithOpeningSounds"),
+            "BM_BareOpenStatePolls", TimeByPrefix("BM_BareOpenStatePolls"));
     }
 };
 } // namespace

@@ -120,6 +120,43 @@ constexpr FMOD_MODE FMOD_CREATESTREAM = 0x00000080;
 constexpr FMOD_MODE FMOD_CREATESAMPLE = 0x00000100;
 constexpr FMOD_MODE FMOD_OPENUSER = 0x00000400;
 constexpr FMOD_MODE FMOD_SOFTWARE = 0x00000040;
+/// The sound opens on the kit's open thread; createSound returns at once (see getOpenState).
+constexpr FMOD_MODE FMOD_NONBLOCKING = 0x00010000;
+
+/// Where a non-blocking open stands.
+enum FMOD_OPENSTATE : int
+{
+    FMOD_OPENSTATE_READY = 0,
+    FMOD_OPENSTATE_LOADING = 1,
+    FMOD_OPENSTATE_ERROR = 2,
+};
+
+/// What a channel callback reports.
+enum FMOD_CHANNEL_CALLBACKTYPE : int
+{
+    /// The channel ended (its sound ran out, its end clock passed, or it was stopped).
+    FMOD_CHANNEL_CALLBACKTYPE_END = 0,
+};
+
+using FMOD_CHANNEL_CALLBACK = FMOD_RESULT (*)(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type,
+    void* commandData1, void* commandData2);
+
+struct FMOD_VECTOR
+{
+    float x;
+    float y;
+    float z;
+};
+
+/// A channel's sends to the reverb: direct and room levels (millibels), flags and the unit the
+/// send enters (null: the system's reverb).
+struct FMOD_REVERB_CHANNELPROPERTIES
+{
+    int Direct;
+    int Room;
+    unsigned int Flags;
+    FMOD::DSP* ConnectionPoint;
+};
 
 using FMOD_INITFLAGS = uint32_t;
 constexpr FMOD_INITFLAGS FMOD_INIT_NORMAL = 0;

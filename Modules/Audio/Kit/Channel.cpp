@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Modules/Audio/Kit/AudioKitResampler.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/Sound.h"
@@ -31,6 +32,7 @@ FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bo
     dsp->SetSource(this);
     dsp->RunCreate();
     m_DSP = dsp;
+    m_AddedCount = 0;
     m_Sound = &sound;
     m_InUse = true;
     m_Ended = false;
@@ -38,10 +40,27 @@ FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bo
     m_Mute = false;
     m_Volume = 1.0f;
     m_Frequency = static_cast<float>(sound.Frequency());
-    m_Position = 0.0;
+    m_Phase = 0;
     m_StartClock = 0;
     m_EndClock = 0;
+    m_PauseClock = 0;
     m_UserData = nullptr;
+    m_Callback = nullptr;
+    m_Loop = sound.Loops();
+    m_Priority = 128;
+    m_StartSerial = system.NextChannelSerial();
+    m_Pan = 0.0f;
+    m_Position3D = {};
+    m_Velocity3D = {};
+    m_ConeOrientation = {0.0f, 0.0f, 1.0f};
+    m_ConeInsideAngle = 360.0f;
+    m_ConeOutsideAngle = 360.0f;
+    m_ConeOutsideVolume = 1.0f;
+    m_MinDistance = 1.0f;
+    m_MaxDistance = 10000.0f;
+    m_PanLevel = 1.0f;
+    m_Spread = 0.0f;
+    m_Reverb = {};
     m_Group = nullptr;
     return setChannelGroup(&group);
 }
@@ -65,21 +84,39 @@ void Channel::Generate(float* output, unsigned int length, int channels)
         end = m_EndClock > blockStart ? static_cast<unsigned int>(m_EndClock - blockStart) : 0;
         m_Ended = true;
     }
+    if (m_PauseClock != 0 && m_PauseClock < blockStart + length)
+    {
+        // The channel holds from that clock on, where it is, until it is unpaused.
+        const unsigned int pauseAt = m_PauseClock > blockStart ? static_cast<unsigned int>(m_PauseClock - blockStart) : 0;
+        if (pauseAt < end)
+        {
+            end = pauseAt;
+            m_Ended = false;
+        }
+        m_Paused = true;
+        m_PauseClock = 0;
+    }
+    if (begin >= end)
+        return;
     const int soundChannels = m_Sound->Channels();
-    const double step = static_cast<double>(m_Frequency) / static_cast<double>(m_System->MixRate());
-    const uint64_t lengthFrames = m_Sound->LengthFrames();
-    const bool loops = m_Sound->Loops();
+    const uint64_t step = AudioKitResampleStep(m_Frequency, m_System->MixRate());
+    if (m_System->IsChannelVirtual(*this))
+    {
+        SkipFrames(end - begin, step);
+        return;
+    }
+    const bool loops = m_Loop;
     const bool stream = m_Sound->IsStream();
     const float gain = m_Mute ? 0.0f : m_Volume;
     // At the mix rate on a whole frame the sound's frames are copied in runs.
-    if (step == 1.0 && m_Position == static_cast<double>(static_cast<uint64_t>(m_Position)))
+    if (step == kAudioKitPhaseOne && (m_Phase & kAudioKitPhaseFraction) == 0)
     {
         unsigned int frame = begin;
         while (frame < end)
         {
-            uint64_t index = static_cast<uint64_t>(m_Position);
+            uint64_t index = m_Phase >> 32;
             if (loops && !stream)
-                index %= lengthFrames;
+                index = m_Sound->LoopedFrame(index);
             const float* source = nullptr;
             unsigned int run = m_Sound->FrameRun(index, &source);
             if (run == 0)
@@ -87,6 +124,8 @@ void Channel::Generate(float* output, unsigned int length, int channels)
                 m_Ended = true;
                 break;
             }
+            if (loops && !stream && index <= m_Sound->LoopEnd())
+                run = static_cast<unsigned int>(std::min<uint64_t>(run, m_Sound->LoopEnd() + 1 - index));
             run = std::min(run, end - frame);
             float* destination = output + static_cast<size_t>(frame) * static_cast<size_t>(channels);
             if (soundChannels == 1)
@@ -114,16 +153,16 @@ void Channel::Generate(float* output, unsigned int length, int channels)
                 }
             }
             frame += run;
-            m_Position += run;
+            m_Phase += static_cast<uint64_t>(run) << 32;
         }
         return;
     }
     for (unsigned int frame = begin; frame < end; ++frame)
     {
-        const uint64_t index = static_cast<uint64_t>(m_Position);
-        const float fraction = static_cast<float>(m_Position - static_cast<double>(index));
+        const uint64_t index = m_Phase >> 32;
+        const float fraction = AudioKitPhaseFraction(m_Phase);
         // A stream's callback goes on producing past the end of a looping sound; a sample wraps.
-        const uint64_t first = loops && !stream ? index % lengthFrames : index;
+        const uint64_t first = loops && !stream ? m_Sound->LoopedFrame(index) : index;
         if (!m_Sound->FetchFrame(first, m_FrameA))
         {
             m_Ended = true;
@@ -131,11 +170,11 @@ void Channel::Generate(float* output, unsigned int length, int channels)
         }
         if (fraction != 0.0f)
         {
-            const uint64_t second = loops && !stream ? (index + 1) % lengthFrames : index + 1;
+            const uint64_t second = loops && !stream ? m_Sound->LoopedFrame(index + 1) : index + 1;
             if (!m_Sound->FetchFrame(second, m_FrameB))
                 memcpy(m_FrameB, m_FrameA, sizeof(m_FrameA));
             for (int channel = 0; channel < soundChannels; ++channel)
-                m_FrameA[channel] += (m_FrameB[channel] - m_FrameA[channel]) * fraction;
+                m_FrameA[channel] = AudioKitInterpolate(m_FrameA[channel], m_FrameB[channel], fraction);
         }
         float* destination = output + static_cast<size_t>(frame) * static_cast<size_t>(channels);
         if (soundChannels == 1)
@@ -148,12 +187,52 @@ void Channel::Generate(float* output, unsigned int length, int channels)
             for (int channel = 0; channel < channels && channel < soundChannels; ++channel)
                 destination[channel] = m_FrameA[channel] * gain;
         }
-        m_Position += step;
+        m_Phase += step;
     }
+}
+
+void Channel::SkipFrames(unsigned int frames, uint64_t step)
+{
+    const uint64_t lengthFrames = m_Sound->LengthFrames();
+    if (m_Sound->IsStream())
+    {
+        // A stream decodes in order: its frames are read and dropped.
+        for (unsigned int frame = 0; frame < frames; ++frame)
+        {
+            if (!m_Sound->FetchFrame(m_Phase >> 32, m_FrameA))
+            {
+                m_Ended = true;
+                return;
+            }
+            m_Phase += step;
+        }
+        return;
+    }
+    m_Phase += step * frames;
+    if (!m_Loop && (m_Phase >> 32) >= lengthFrames)
+        m_Ended = true;
+}
+
+void Channel::End()
+{
+    // The callback may free what the caller's user data points at; it is told once, before the
+    // channel lets go of its sound, so that it can still read the channel.
+    if (FMOD_CHANNEL_CALLBACK callback = m_Callback)
+    {
+        m_Callback = nullptr;
+        callback(this, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+    }
+    AudioKitDSPLock lock(*m_System);
+    if (m_InUse)
+        Finish();
 }
 
 void Channel::Finish()
 {
+    // Added units are the caller's: they leave the chain and stay.
+    for (int index = m_AddedCount - 1; index >= 0; --index)
+        m_Added[index]->disconnectAll(true, true);
+    m_AddedCount = 0;
     if (m_Group != nullptr)
         m_Group->RemoveChannel(*this);
     m_Group = nullptr;
@@ -172,16 +251,13 @@ void Channel::Finish()
 void Channel::ReclaimIfEnded()
 {
     if (m_InUse && m_Ended)
-    {
-        AudioKitDSPLock lock(*m_System);
-        Finish();
-    }
+        End();
 }
 
 void Channel::DetachFromGroup()
 {
-    if (m_DSP != nullptr)
-        m_DSP->disconnectAll(false, true);
+    if (Head() != nullptr)
+        Head()->disconnectAll(false, true);
     m_Group = nullptr;
 }
 
@@ -189,8 +265,12 @@ FMOD_RESULT Channel::stop()
 {
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
-    AudioKitDSPLock lock(*m_System);
-    Finish();
+    {
+        // Silent from here on, even while the callback runs.
+        AudioKitDSPLock lock(*m_System);
+        m_Ended = true;
+    }
+    End();
     return FMOD_OK;
 }
 
@@ -286,10 +366,10 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
     AudioKitDSPLock lock(*m_System);
     if (m_Group != nullptr)
     {
-        m_DSP->disconnectFrom(&m_Group->Fader());
+        Head()->disconnectFrom(&m_Group->Fader());
         m_Group->RemoveChannel(*this);
     }
-    FMOD_RESULT result = group->Fader().addInput(m_DSP, nullptr);
+    FMOD_RESULT result = group->Fader().addInput(Head(), nullptr);
     if (result != FMOD_OK)
         return result;
     group->AddChannel(*this);
@@ -317,6 +397,7 @@ FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE type, unsigned int high, unsigned i
     {
     case FMOD_DELAYTYPE_DSPCLOCK_START: m_StartClock = clock; return FMOD_OK;
     case FMOD_DELAYTYPE_DSPCLOCK_END: m_EndClock = clock; return FMOD_OK;
+    case FMOD_DELAYTYPE_DSPCLOCK_PAUSE: m_PauseClock = clock; return FMOD_OK;
     default: return FMOD_ERR_UNSUPPORTED;
     }
 }
@@ -332,6 +413,7 @@ FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE type, unsigned int* high, unsigned 
     {
     case FMOD_DELAYTYPE_DSPCLOCK_START: clock = m_StartClock; break;
     case FMOD_DELAYTYPE_DSPCLOCK_END: clock = m_EndClock; break;
+    case FMOD_DELAYTYPE_DSPCLOCK_PAUSE: clock = m_PauseClock; break;
     default: return FMOD_ERR_UNSUPPORTED;
     }
     *high = static_cast<unsigned int>(clock >> 32);
@@ -352,7 +434,7 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
         return FMOD_ERR_INVALID_PARAM;
     AudioKitDSPLock lock(*m_System);
     m_Sound->SeekTo(frame);
-    m_Position = static_cast<double>(frame);
+    m_Phase = frame << 32;
     return FMOD_OK;
 }
 
@@ -363,9 +445,9 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     AudioKitDSPLock lock(*m_System);
-    uint64_t frame = static_cast<uint64_t>(m_Position);
-    if (m_Sound->Loops())
-        frame %= m_Sound->LengthFrames();
+    uint64_t frame = m_Phase >> 32;
+    if (m_Loop && !m_Sound->IsStream())
+        frame = m_Sound->LoopedFrame(frame);
     switch (unit)
     {
     case FMOD_TIMEUNIT_PCM: *position = static_cast<unsigned int>(frame); return FMOD_OK;
@@ -392,7 +474,7 @@ FMOD_RESULT Channel::getDSPHead(DSP** dsp)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
-    *dsp = m_DSP;
+    *dsp = Head();
     return FMOD_OK;
 }
 
@@ -411,6 +493,276 @@ FMOD_RESULT Channel::getUserData(void** userData)
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     *userData = m_UserData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    m_Callback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::isVirtual(bool* isVirtual)
+{
+    if (isVirtual == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    AudioKitDSPLock lock(*m_System);
+    *isVirtual = m_System->IsChannelVirtual(*this);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPriority(int priority)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (priority < 0 || priority > 256)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
+    m_Priority = priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPriority(int* priority)
+{
+    if (priority == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *priority = m_Priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setMode(FMOD_MODE mode)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if ((mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_OFF)) == 0)
+        return FMOD_OK;
+    AudioKitDSPLock lock(*m_System);
+    m_Loop = (mode & FMOD_LOOP_NORMAL) != 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
+{
+    if (mode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    FMOD_MODE soundMode = 0;
+    m_Sound->getMode(&soundMode);
+    *mode = (soundMode & ~(FMOD_LOOP_NORMAL | FMOD_LOOP_OFF)) | (m_Loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPan(float pan)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!std::isfinite(pan))
+        return FMOD_ERR_INVALID_FLOAT;
+    m_Pan = std::clamp(pan, -1.0f, 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPan(float* pan)
+{
+    if (pan == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *pan = m_Pan;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (position != nullptr)
+        m_Position3D = *position;
+    if (velocity != nullptr)
+        m_Velocity3D = *velocity;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (position != nullptr)
+        *position = m_Position3D;
+    if (velocity != nullptr)
+        *velocity = m_Velocity3D;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    if (orientation == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    m_ConeOrientation = *orientation;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    if (orientation == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *orientation = m_ConeOrientation;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (insideAngle < 0.0f || outsideAngle < insideAngle || outsideAngle > 360.0f || outsideVolume < 0.0f ||
+        outsideVolume > 1.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    m_ConeInsideAngle = insideAngle;
+    m_ConeOutsideAngle = outsideAngle;
+    m_ConeOutsideVolume = outsideVolume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (insideAngle != nullptr)
+        *insideAngle = m_ConeInsideAngle;
+    if (outsideAngle != nullptr)
+        *outsideAngle = m_ConeOutsideAngle;
+    if (outsideVolume != nullptr)
+        *outsideVolume = m_ConeOutsideVolume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance))
+        return FMOD_ERR_INVALID_PARAM;
+    m_MinDistance = minDistance;
+    m_MaxDistance = maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (minDistance != nullptr)
+        *minDistance = m_MinDistance;
+    if (maxDistance != nullptr)
+        *maxDistance = m_MaxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DPanLevel(float level)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!(level >= 0.0f && level <= 1.0f))
+        return FMOD_ERR_INVALID_PARAM;
+    m_PanLevel = level;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DPanLevel(float* level)
+{
+    if (level == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *level = m_PanLevel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DSpread(float angle)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!(angle >= 0.0f && angle <= 360.0f))
+        return FMOD_ERR_INVALID_PARAM;
+    m_Spread = angle;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DSpread(float* angle)
+{
+    if (angle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *angle = m_Spread;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    m_Reverb = *properties;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    *properties = m_Reverb;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::addDSP(DSP* dsp, DSPConnection** connection)
+{
+    if (dsp == nullptr || connection != nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (m_AddedCount == static_cast<int>(sizeof(m_Added) / sizeof(m_Added[0])))
+        return FMOD_ERR_MEMORY;
+    AudioKitDSPLock lock(*m_System);
+    DSP* head = Head();
+    FMOD_RESULT result = dsp->addInput(head, nullptr);
+    if (result != FMOD_OK)
+        return result;
+    if (m_Group != nullptr)
+    {
+        head->disconnectFrom(&m_Group->Fader());
+        m_Group->Fader().addInput(dsp, nullptr);
+    }
+    m_Added[m_AddedCount++] = dsp;
+    dsp->setActive(true);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::removeDSP(DSP* dsp)
+{
+    if (!m_InUse)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (dsp == nullptr || m_AddedCount == 0 || m_Added[m_AddedCount - 1] != dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
+    dsp->disconnectAll(true, true);
+    --m_AddedCount;
+    if (m_Group != nullptr)
+        m_Group->Fader().addInput(Head(), nullptr);
     return FMOD_OK;
 }
 }

@@ -1,7 +1,13 @@
 #pragma once
 // A playing sound: its source unit in a channel group, read at the channel's frequency (linear
-// interpolation) from the start clock on, spread to the mixer's channels (a mono sound feeds every
-// one), scaled by the channel's volume. Main thread, but Generate (mixer thread, under the lock).
+// interpolation on a 32.32 fixed-point phase, AudioKitResampler.h) from the start clock on, spread to the mixer's channels (a mono sound feeds every
+// one), scaled by the channel's volume. Beyond the system's software channel count the channels of
+// least importance (highest priority number, then the latest started) are virtual: they move on
+// through their sound in silence. Its end is told to the channel callback from System::update (or
+// from stop). Main thread, but Generate (mixer thread, under the lock).
+//
+// The 3D, pan and reverb values are kept for the engine to read back; the mixer does not place
+// sounds in space.
 #include <cstdint>
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
@@ -30,9 +36,39 @@ public:
     FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT unit);
     FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT unit);
     FMOD_RESULT getCurrentSound(Sound** sound);
+    /// The last unit of the channel's chain: the source unit, or the last unit added.
     FMOD_RESULT getDSPHead(DSP** dsp);
+    /// Puts `dsp` after the chain's head, between it and the group; the caller keeps the unit and
+    /// takes it out with removeDSP before releasing it. `connection` must be null.
+    FMOD_RESULT addDSP(DSP* dsp, DSPConnection** connection);
+    /// Takes the chain's head unit `dsp` out again, joining the unit before it to the group.
+    FMOD_RESULT removeDSP(DSP* dsp);
     FMOD_RESULT setUserData(void* userData);
     FMOD_RESULT getUserData(void** userData);
+    FMOD_RESULT setCallback(FMOD_CHANNEL_CALLBACK callback);
+    FMOD_RESULT isVirtual(bool* isVirtual);
+    /// 0 (most important) to 256.
+    FMOD_RESULT setPriority(int priority);
+    FMOD_RESULT getPriority(int* priority);
+    /// FMOD_LOOP_NORMAL or FMOD_LOOP_OFF for this channel alone.
+    FMOD_RESULT setMode(FMOD_MODE mode);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT setPan(float pan);
+    FMOD_RESULT getPan(float* pan);
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity);
+    FMOD_RESULT set3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT get3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+    FMOD_RESULT get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume);
+    FMOD_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
+    FMOD_RESULT get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    FMOD_RESULT set3DPanLevel(float level);
+    FMOD_RESULT get3DPanLevel(float* level);
+    FMOD_RESULT set3DSpread(float angle);
+    FMOD_RESULT get3DSpread(float* angle);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties);
 
     // The kit's own side.
     Channel() = default;
@@ -41,16 +77,30 @@ public:
     bool InUse() const { return m_InUse; }
     /// True while the channel holds `sound` (playing, or ended and not yet reclaimed).
     bool Holds(const Sound& sound) const { return m_InUse && m_Sound == &sound; }
-    /// Frees what an ended channel holds. Main thread.
+    bool Playing() const { return m_InUse && !m_Ended; }
+    /// Whether the channel loops (the sound's mode at start, then setMode).
+    bool Looping() const { return m_Loop; }
+    /// Frees what an ended channel holds, after telling its callback. Main thread.
     void ReclaimIfEnded();
+    /// The order in which channels started, for the virtual ranking.
+    uint64_t StartSerial() const { return m_StartSerial; }
+    int Priority() const { return m_Priority; }
     void DetachFromGroup();
 
 private:
     void Finish();
+    DSP* Head() const { return m_AddedCount > 0 ? m_Added[m_AddedCount - 1] : m_DSP; }
+    /// Tells the callback that the channel ended (once) and frees it.
+    void End();
+    /// A virtual channel's block: its place moves on as if it sounded.
+    void SkipFrames(unsigned int frames, uint64_t step);
 
     System* m_System = nullptr;
     Sound* m_Sound = nullptr;
     DSP* m_DSP = nullptr;
+    /// Units added after the source, newest last (the head feeds the group).
+    DSP* m_Added[4] = {};
+    int m_AddedCount = 0;
     ChannelGroup* m_Group = nullptr;
     bool m_InUse = false;
     bool m_Ended = false;
@@ -58,10 +108,28 @@ private:
     bool m_Mute = false;
     float m_Volume = 1.0f;
     float m_Frequency = 0.0f;
-    double m_Position = 0.0;
+    /// Where the channel reads, in frames of its sound, 32.32 fixed point (AudioKitResampler.h).
+    uint64_t m_Phase = 0;
     uint64_t m_StartClock = 0;
     uint64_t m_EndClock = 0;
+    uint64_t m_PauseClock = 0;
     void* m_UserData = nullptr;
+    FMOD_CHANNEL_CALLBACK m_Callback = nullptr;
+    bool m_Loop = false;
+    int m_Priority = 128;
+    uint64_t m_StartSerial = 0;
+    float m_Pan = 0.0f;
+    FMOD_VECTOR m_Position3D = {};
+    FMOD_VECTOR m_Velocity3D = {};
+    FMOD_VECTOR m_ConeOrientation = {0.0f, 0.0f, 1.0f};
+    float m_ConeInsideAngle = 360.0f;
+    float m_ConeOutsideAngle = 360.0f;
+    float m_ConeOutsideVolume = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 10000.0f;
+    float m_PanLevel = 1.0f;
+    float m_Spread = 0.0f;
+    FMOD_REVERB_CHANNELPROPERTIES m_Reverb = {};
     float m_FrameA[8] = {};
     float m_FrameB[8] = {};
 };

@@ -7,6 +7,7 @@
 #include "Modules/Audio/Kit/AudioKitFile.h"
 #include "Modules/Audio/Kit/AudioKitImaAdpcm.h"
 #include "Modules/Audio/Kit/AudioKitMemory.h"
+#include "Modules/Audio/Kit/AudioKitOggVorbis.h"
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/AudioKitSampleFormat.h"
 #include "Modules/Audio/Kit/AudioKitSoundBank.h"
@@ -21,6 +22,7 @@ constexpr int kAudioKitMaxSoundChannels = 8;
 // The kit's sound type numbers, as getFormat tells them.
 constexpr int kAudioKitSoundTypeAIFF = 2;
 constexpr int kAudioKitSoundTypeFSB = 8;
+constexpr int kAudioKitSoundTypeOggVorbis = 14;
 constexpr int kAudioKitSoundTypeRaw = 16;
 constexpr int kAudioKitSoundTypeUser = 19;
 constexpr int kAudioKitSoundTypeWAV = 20;
@@ -65,6 +67,8 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
     // A bank was promised and the content is something else: the caller tries again without it.
     if (m_Info.suggestedsoundtype == kAudioKitSoundTypeFSB)
         return FMOD_ERR_FORMAT;
+    if (m_Info.suggestedsoundtype != kAudioKitSoundTypeRaw && IsAudioKitOggVorbis(*m_File))
+        return OpenOggVorbis();
     if (m_Info.suggestedsoundtype == kAudioKitSoundTypeRaw)
     {
         m_Type = kAudioKitSoundTypeRaw;
@@ -97,6 +101,36 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
     return result;
 }
 
+FMOD_RESULT Sound::OpenOggVorbis()
+{
+    AudioKitOggVorbisSound decoded;
+    FMOD_RESULT result = DecodeAudioKitOggVorbis(*m_File, decoded);
+    AudioKitDelete(m_File, "sound file");
+    m_File = nullptr;
+    if (result != FMOD_OK)
+        return result;
+    m_Type = kAudioKitSoundTypeOggVorbis;
+    m_MemoryBytes = decoded.count * sizeof(float);
+    if (m_MemoryBytes > UINT32_MAX)
+        return FMOD_ERR_MEMORY;
+    m_Memory = reinterpret_cast<uint8_t*>(decoded.TakeSamples());
+    m_Info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    m_Info.numchannels = decoded.channels;
+    m_Info.defaultfrequency = decoded.frequency;
+    m_Info.length = static_cast<unsigned int>(m_MemoryBytes);
+    // A stream tells its stored form; a sample holds decoded floats.
+    m_StoredFormat = IsStream() ? FMOD_SOUND_FORMAT_VORBIS : FMOD_SOUND_FORMAT_NONE;
+    result = Open();
+    if (result == FMOD_OK && !IsStream())
+    {
+        // A sample reads its frames from now on: the decoded copy is not needed twice.
+        AudioKitFree(m_Memory, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
+        m_Memory = nullptr;
+        m_MemoryBytes = 0;
+    }
+    return result;
+}
+
 FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callbacks)
 {
     AudioKitSoundBank bank;
@@ -104,7 +138,11 @@ FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callb
     if (result != FMOD_OK)
         return result;
     if (!IsDecodedBankCodec(bank.codec))
+    {
+        if ((m_Mode & FMOD_NONBLOCKING) == 0)
+            m_System.NoteRefusedBankCodec(bank.codec);
         return FMOD_ERR_FORMAT;
+    }
     AudioKitDelete(m_File, "sound file");
     m_File = nullptr;
     const unsigned int bankOffset = m_Info.fileoffset;
@@ -224,6 +262,15 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
     (void)firstFrame;
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     const unsigned int bytes = frames * frameBytes;
+    if (m_Memory != nullptr && m_Info.format == FMOD_SOUND_FORMAT_PCMFLOAT)
+    {
+        // Decoded floats (an Ogg Vorbis sound) are the frames already; past the end is silence.
+        const size_t count = std::min<size_t>(bytes, m_MemoryBytes - m_MemoryPosition);
+        memcpy(destination, m_Memory + m_MemoryPosition, count);
+        memset(reinterpret_cast<uint8_t*>(destination) + count, 0, bytes - count);
+        m_MemoryPosition += count;
+        return true;
+    }
     memset(m_Raw, 0, bytes);
     if (m_Memory != nullptr)
     {
@@ -250,9 +297,15 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
                 std::reverse(m_Raw + index, m_Raw + index + width);
         }
     }
-    else if (m_Info.pcmreadcallback(this, m_Raw, bytes) != FMOD_OK)
+    else
     {
-        return false;
+        // A producer with nothing ready yet (a movie behind its decoder) starves the stream: the
+        // block sounds as silence and the channel goes on.
+        const FMOD_RESULT result = m_Info.pcmreadcallback(this, m_Raw, bytes);
+        if (result == FMOD_ERR_NOTREADY)
+            memset(m_Raw, 0, bytes);
+        else if (result != FMOD_OK)
+            return false;
     }
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_Channels);
     for (size_t index = 0; index < samples; ++index)
@@ -288,7 +341,12 @@ bool Sound::FetchFrame(uint64_t index, float* frame)
 bool Sound::DecodeThrough(uint64_t index)
 {
     const size_t channels = static_cast<size_t>(m_Channels);
-    if (!Loops() && index >= m_LengthFrames)
+    // The channel that plays the stream decides whether it loops.
+    const bool loops = m_StreamChannel != nullptr ? m_StreamChannel->Looping() : Loops();
+    // A file or memory stream goes back to its first frame at its end; a user stream's callback
+    // goes on producing.
+    const bool wraps = loops && (m_File != nullptr || m_Memory != nullptr) && m_LengthFrames != 0;
+    if (!loops && index >= m_LengthFrames)
         return false;
     while (index >= m_DecodeStart + m_DecodedFrames)
     {
@@ -299,8 +357,19 @@ bool Sound::DecodeThrough(uint64_t index)
         }
         m_DecodeStart += m_DecodedFrames;
         unsigned int frames = m_DecodeFrames;
-        if (!Loops())
+        if (!loops)
             frames = static_cast<unsigned int>(std::min<uint64_t>(frames, m_LengthFrames - m_DecodeStart));
+        else if (wraps)
+        {
+            const uint64_t inPass = m_DecodeStart % m_LengthFrames;
+            if (inPass == 0 && m_DecodeStart != 0)
+            {
+                if (m_File != nullptr && m_File->Seek(m_DataOffset) != FMOD_OK)
+                    return false;
+                m_MemoryPosition = 0;
+            }
+            frames = static_cast<unsigned int>(std::min<uint64_t>(frames, m_LengthFrames - inPass));
+        }
         if (frames == 0 || !Decode(m_DecodeStart, frames, m_Frames))
         {
             m_DecodedFrames = 0;
@@ -351,6 +420,9 @@ FMOD_RESULT Sound::Release(bool bankGoing)
 {
     if (m_Bank != nullptr && !bankGoing)
         return FMOD_ERR_INVALID_PARAM;
+    // The open thread may be filling it.
+    if (m_Bank == nullptr && m_OpenState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        m_System.AwaitOpen(*this);
     {
         AudioKitDSPLock lock(m_System);
         // A sample may sound on several channels at once: none may read it once it is gone.
@@ -363,6 +435,8 @@ FMOD_RESULT Sound::Release(bool bankGoing)
 
 FMOD_RESULT Sound::getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (type != nullptr)
         *type = m_Type;
     if (format != nullptr)
@@ -376,6 +450,8 @@ FMOD_RESULT Sound::getFormat(int* type, FMOD_SOUND_FORMAT* format, int* channels
 
 FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (frequency != nullptr)
         *frequency = static_cast<float>(m_Frequency);
     if (volume != nullptr)
@@ -389,6 +465,8 @@ FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int*
 
 FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (length == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     switch (unit)
@@ -429,6 +507,8 @@ FMOD_RESULT Sound::getUserData(void** userData)
 FMOD_RESULT Sound::getMemoryInfo(unsigned int memoryBits, unsigned int eventMemoryBits, unsigned int* memoryUsed,
     void* details)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     (void)eventMemoryBits;
     if (memoryUsed == nullptr || details != nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -457,6 +537,8 @@ FMOD_RESULT Sound::getMemoryInfo(unsigned int memoryBits, unsigned int eventMemo
 
 FMOD_RESULT Sound::getNumSubSounds(int* count)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (count == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *count = static_cast<int>(m_SubSounds.size());
@@ -465,6 +547,8 @@ FMOD_RESULT Sound::getNumSubSounds(int* count)
 
 FMOD_RESULT Sound::getSubSound(int index, Sound** subSound)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (subSound == nullptr || index < 0 || static_cast<size_t>(index) >= m_SubSounds.size())
         return FMOD_ERR_INVALID_PARAM;
     *subSound = m_SubSounds[static_cast<size_t>(index)];
@@ -484,6 +568,8 @@ FMOD_RESULT Sound::getName(char* name, int length)
 FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
     unsigned int* len2)
 {
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
     if (ptr1 == nullptr || ptr2 == nullptr || len1 == nullptr || len2 == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     if (IsStream() || m_Lock != nullptr)
@@ -549,6 +635,33 @@ FMOD_RESULT Sound::getSystemObject(System** system)
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *system = &m_System;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setLoopPoints(unsigned int start, FMOD_TIMEUNIT startUnit, unsigned int end, FMOD_TIMEUNIT endUnit)
+{
+    if (!IsOpen())
+        return FMOD_ERR_NOTREADY;
+    if (startUnit != FMOD_TIMEUNIT_PCM || endUnit != FMOD_TIMEUNIT_PCM || start >= end)
+        return FMOD_ERR_INVALID_PARAM;
+    const uint64_t last = m_LengthFrames != 0 ? m_LengthFrames - 1 : 0;
+    if (start > last)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(m_System);
+    m_LoopStart = start;
+    m_LoopEnd = static_cast<unsigned int>(std::min<uint64_t>(end, last));
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, unsigned int* percentBuffered, bool* starving)
+{
+    if (state == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *state = static_cast<FMOD_OPENSTATE>(m_OpenState.load(std::memory_order_acquire));
+    if (percentBuffered != nullptr)
+        *percentBuffered = *state == FMOD_OPENSTATE_READY ? 100 : 0;
+    if (starving != nullptr)
+        *starving = false;
     return FMOD_OK;
 }
 }

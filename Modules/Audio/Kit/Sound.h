@@ -1,10 +1,12 @@
 #pragma once
 // A sound the kit can play: a user sound (FMOD_OPENUSER), whose read callback gives its data, or a
 // file, read through the system's file callbacks: an "FSB5" sound bank (its sub-sounds are sounds
-// of their own, and the bank itself plays its first), a RIFF WAVE or AIFF file, or raw PCM laid out
+// of their own, and the bank itself plays its first), an Ogg Vorbis stream (decoded whole when it
+// opens), a RIFF WAVE or AIFF file, or raw PCM laid out
 // as the record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on
 // the mixer thread; a sample reads its whole length when it is created. Main thread, but for the
 // mixer's frame reads.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +45,11 @@ public:
         unsigned int* len2);
     FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
     FMOD_RESULT getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit);
+    /// PCM frames; a looping channel plays on from `start` once it reaches `end` (past the sound's
+    /// end: the end).
+    FMOD_RESULT setLoopPoints(unsigned int start, FMOD_TIMEUNIT startUnit, unsigned int end, FMOD_TIMEUNIT endUnit);
+    /// `percentBuffered` and `starving` may be null.
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* state, unsigned int* percentBuffered, bool* starving);
 
     // The kit's own side.
     Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info);
@@ -52,9 +59,27 @@ public:
     /// Opens the file `name` (the record's fileoffset and length choose a range of it, length 0 to
     /// its end), reads its layout into the record, then opens as Open does.
     FMOD_RESULT OpenFile(const char* name, const AudioKitFileCallbacks& callbacks);
+    /// The open thread takes the sound from here; FinishOpen ends the wait with its result.
+    void MarkOpening() { m_OpenState.store(FMOD_OPENSTATE_LOADING, std::memory_order_release); }
+    void FinishOpen(FMOD_RESULT result)
+    {
+        m_OpenState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR, std::memory_order_release);
+    }
+    bool IsOpen() const { return m_OpenState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY; }
     int Channels() const { return m_Channels; }
     int Frequency() const { return m_Frequency; }
     uint64_t LengthFrames() const { return m_LengthFrames; }
+    /// Where a looping channel that has played `index` frames reads: past the loop end it goes
+    /// round between the loop points.
+    uint64_t LoopedFrame(uint64_t index) const
+    {
+        if (index <= m_LoopEnd || m_LoopEnd < m_LoopStart)
+            return index;
+        const uint64_t span = static_cast<uint64_t>(m_LoopEnd) - m_LoopStart + 1;
+        return m_LoopStart + (index - m_LoopStart) % span;
+    }
+    /// The last frame of the loop.
+    unsigned int LoopEnd() const { return m_LoopEnd; }
     bool IsStream() const { return (m_Mode & FMOD_CREATESTREAM) != 0; }
     bool Loops() const { return (m_Mode & FMOD_LOOP_NORMAL) != 0; }
     /// Frame `index` (channels floats) of the sound: a sample reads any frame; a stream reads frames
@@ -73,6 +98,8 @@ public:
 
 private:
     FMOD_RESULT OpenBank(const char* name, const AudioKitFileCallbacks& callbacks);
+    /// Decodes the file's Ogg Vorbis stream into memory, then opens as Open does.
+    FMOD_RESULT OpenOggVorbis();
     /// Opens this sound as the bank entry `entry` of a bank at `bankOffset` of the file.
     FMOD_RESULT OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
         const AudioKitSoundBankEntry& entry, int codec, unsigned int bankOffset);
@@ -124,5 +151,6 @@ private:
     size_t m_MemoryPosition = 0;
     unsigned int m_LoopStart = 0;
     unsigned int m_LoopEnd = 0;
+    std::atomic<int> m_OpenState{FMOD_OPENSTATE_READY};
 };
 }

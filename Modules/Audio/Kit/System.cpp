@@ -450,6 +450,7 @@ FMOD_RESULT System::close()
         DestroyAudioOutput(m_Output);
         m_Output = nullptr;
     }
+    StopOpenThread();
     if (!m_Initialized && m_Root == nullptr)
         return FMOD_OK;
     FreeObjects();
@@ -592,6 +593,21 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
     Sound* made = AudioKitNew<Sound>("sound", *this, mode, info);
     if (made == nullptr)
         return FMOD_ERR_MEMORY;
+    if ((mode & FMOD_NONBLOCKING) == 0)
+        m_LastRefusedBankCodec = 0;
+    if ((mode & FMOD_NONBLOCKING) != 0)
+    {
+        FMOD_RESULT queued = QueueOpen(*made, user ? nullptr : name);
+        if (queued != FMOD_OK)
+        {
+            AudioKitDelete(made, "sound");
+            return queued;
+        }
+        AudioKitDSPLock lock(*this);
+        m_Sounds.push_back(made);
+        *sound = made;
+        return FMOD_OK;
+    }
     FMOD_RESULT result = user ? made->Open() : made->OpenFile(name, m_FileCallbacks);
     if (result != FMOD_OK)
     {
@@ -615,6 +631,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused
         return FMOD_ERR_INVALID_PARAM;
     if (!m_Initialized)
         return FMOD_ERR_UNINITIALIZED;
+    if (!sound->IsOpen())
+        return FMOD_ERR_NOTREADY;
     Channel* chosen = nullptr;
     if (index >= 0)
     {
@@ -700,5 +718,129 @@ void System::StopChannelsHolding(const Sound& sound)
         if (m_Channels[index].Holds(sound))
             m_Channels[index].stop();
     }
+}
+
+bool System::IsChannelVirtual(const Channel& channel) const
+{
+    if (m_SoftwareChannels >= m_MaxChannels || m_Channels == nullptr)
+        return false;
+    int ahead = 0;
+    for (int index = 0; index < m_MaxChannels; ++index)
+    {
+        const Channel& other = m_Channels[index];
+        if (&other == &channel || !other.Playing())
+            continue;
+        if (other.Priority() < channel.Priority() ||
+            (other.Priority() == channel.Priority() && other.StartSerial() < channel.StartSerial()))
+        {
+            if (++ahead >= m_SoftwareChannels)
+                return true;
+        }
+    }
+    return false;
+}
+
+FMOD_RESULT System::QueueOpen(Sound& sound, const char* name)
+{
+    char* copy = nullptr;
+    if (name != nullptr)
+    {
+        const size_t length = strlen(name);
+        copy = static_cast<char*>(AudioKitAllocate(length + 1, FMOD_MEMORY_NORMAL, "sound name"));
+        if (copy == nullptr)
+            return FMOD_ERR_MEMORY;
+        memcpy(copy, name, length + 1);
+    }
+    if (m_OpenThread == nullptr)
+    {
+        m_OpenThread = AudioKitNew<Thread>("open thread");
+        if (m_OpenThread == nullptr)
+        {
+            AudioKitFree(copy, FMOD_MEMORY_NORMAL, "sound name");
+            return FMOD_ERR_MEMORY;
+        }
+        m_OpenThread->SetName("Audio Kit Open");
+        if (!m_OpenThread->Run(&System::OpenThreadMain, this))
+        {
+            AudioKitDelete(m_OpenThread, "open thread");
+            m_OpenThread = nullptr;
+            AudioKitFree(copy, FMOD_MEMORY_NORMAL, "sound name");
+            return FMOD_ERR_MEMORY;
+        }
+    }
+    sound.MarkOpening();
+    {
+        MutexAutoLock lock(m_OpenLock);
+        m_PendingOpens.push_back(PendingOpen{&sound, copy});
+    }
+    m_OpenSignal.Signal();
+    return FMOD_OK;
+}
+
+void* System::OpenThreadMain(void* userData)
+{
+    System& system = *static_cast<System*>(userData);
+    for (;;)
+    {
+        system.m_OpenSignal.WaitForSignal();
+        if (system.m_OpenThread->IsQuitSignaled())
+            return nullptr;
+        PendingOpen next{};
+        {
+            MutexAutoLock lock(system.m_OpenLock);
+            if (system.m_PendingOpens.empty())
+                continue;
+            next = system.m_PendingOpens.front();
+            system.m_PendingOpens.erase(system.m_PendingOpens.begin());
+            system.m_Opening = next.sound;
+        }
+        next.sound->FinishOpen(next.name != nullptr ? next.sound->OpenFile(next.name, system.m_FileCallbacks)
+                                                    : next.sound->Open());
+        AudioKitFree(next.name, FMOD_MEMORY_NORMAL, "sound name");
+        MutexAutoLock lock(system.m_OpenLock);
+        system.m_Opening = nullptr;
+    }
+}
+
+void System::AwaitOpen(const Sound& sound)
+{
+    for (;;)
+    {
+        {
+            MutexAutoLock lock(m_OpenLock);
+            for (auto at = m_PendingOpens.begin(); at != m_PendingOpens.end(); ++at)
+            {
+                if (at->sound == &sound)
+                {
+                    // Not begun: it never will be.
+                    AudioKitFree(at->name, FMOD_MEMORY_NORMAL, "sound name");
+                    m_PendingOpens.erase(at);
+                    return;
+                }
+            }
+            if (m_Opening != &sound)
+                return;
+        }
+        Thread::Sleep(0.001);
+    }
+}
+
+void System::StopOpenThread()
+{
+    if (m_OpenThread == nullptr)
+        return;
+    m_OpenThread->SignalQuit();
+    m_OpenSignal.Signal();
+    m_OpenThread->WaitForExit(false);
+    AudioKitDelete(m_OpenThread, "open thread");
+    m_OpenThread = nullptr;
+    for (PendingOpen& pending : m_PendingOpens)
+    {
+        pending.sound->FinishOpen(FMOD_ERR_FILE_NOTFOUND);
+        AudioKitFree(pending.name, FMOD_MEMORY_NORMAL, "sound name");
+    }
+    m_PendingOpens.clear();
+    m_PendingOpens.shrink_to_fit();
+    m_OpenSignal.Recreate();
 }
 }

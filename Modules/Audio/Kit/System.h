@@ -16,6 +16,8 @@
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 struct FMOD_DSP_DESCRIPTION;
 class AudioOutput;
@@ -77,6 +79,11 @@ public:
     FMOD_RESULT createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT createStream(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
+    /// The codec (an FMOD_SOUND_FORMAT number) of the sound bank that the last blocking
+    /// createSound refused because the kit cannot decode it; 0 when it refused none.
+    int getLastRefusedBankCodec() const { return m_LastRefusedBankCodec; }
+    /// A bank of `codec` was refused. The thread that creates sounds.
+    void NoteRefusedBankCodec(int codec) { m_LastRefusedBankCodec = codec; }
 
     /// Frames mixed so far, as two 32-bit words. Any thread.
     FMOD_RESULT getDSPClock(unsigned int* high, unsigned int* low);
@@ -102,6 +109,16 @@ public:
     void Unlink(Sound& sound);
     /// Stops every channel that holds `sound`. Under the DSP lock.
     void StopChannelsHolding(const Sound& sound);
+    /// A number for each channel start, rising.
+    uint64_t NextChannelSerial() { return ++m_ChannelSerial; }
+    /// True when at least the software channel count of playing channels come before `channel`
+    /// (a lower priority number, or the same and started earlier). Under the DSP lock.
+    bool IsChannelVirtual(const Channel& channel) const;
+    /// Hands a non-blocking sound to the open thread, which opens it as `name` (null: a user
+    /// sound) and marks it ready or failed.
+    FMOD_RESULT QueueOpen(Sound& sound, const char* name);
+    /// Returns once the open thread is done with `sound`. Main thread.
+    void AwaitOpen(const Sound& sound);
     /// The output's device list changed: the next update raises the callback. Any thread.
     void NoteDeviceListChanged() { m_DeviceListChanged.store(true); }
 
@@ -138,6 +155,22 @@ private:
     std::atomic<uint64_t> m_Clock{0};
     uint64_t m_Block = 0;
     std::atomic<bool> m_DeviceListChanged{false};
+    uint64_t m_ChannelSerial = 0;
+    int m_LastRefusedBankCodec = 0;
+
+    /// The open thread and the sounds it still has to open, in order.
+    struct PendingOpen
+    {
+        Sound* sound;
+        char* name;
+    };
+    static void* OpenThreadMain(void* userData);
+    void StopOpenThread();
+    Thread* m_OpenThread = nullptr;
+    Mutex m_OpenLock;
+    Semaphore m_OpenSignal;
+    std::vector<PendingOpen, AudioKitAllocator<PendingOpen>> m_PendingOpens;
+    const Sound* m_Opening = nullptr;
     DSP* m_Root = nullptr;
     ChannelGroup* m_Master = nullptr;
     std::vector<DSP*, AudioKitAllocator<DSP*>> m_DSPs;

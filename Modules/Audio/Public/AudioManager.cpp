@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "Modules/Audio/Kit/AudioKitMemory.h"
@@ -15,6 +16,7 @@
 #include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -427,6 +429,9 @@ bool AudioManager::InitializeFMOD()
     m_ActiveDSPBufferSize = m_DSPBufferSize;
     m_ActiveVirtualVoiceCount = m_VirtualVoiceCount;
     m_ActiveRealVoiceCount = m_RealVoiceCount;
+    if (void* memory = AllocateMemory(sizeof(SoundManager), alignof(SoundManager), kMemAudio,
+            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__))
+        m_SoundManager = new (memory) SoundManager(*m_FMODSystem);
     return true;
 }
 
@@ -434,6 +439,13 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Its sounds and channels are kit objects: they go before the kit closes.
+    if (m_SoundManager != nullptr)
+    {
+        m_SoundManager->~SoundManager();
+        FreeMemory(m_SoundManager, kMemAudio);
+        m_SoundManager = nullptr;
+    }
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
         &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)

@@ -28,6 +28,7 @@ struct AudioDSPClockRecord
 AudioDSPClockRecord& GetAudioDSPClockRecord();
 
 struct MixerEffectEntry;
+class SoundManager;
 
 class AudioManager : public GlobalGameManager
 {
@@ -60,6 +61,8 @@ public:
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    /// The sounds and channels of the running kit; null while it is not running.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
@@ -191,6 +194,7 @@ private:
     bool m_IsPausedByPlayer = false;
     float m_DopplerFactor = 1.0f;
     FMOD::System* m_FMODSystem = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FX_UseVolume = nullptr;

@@ -4,8 +4,10 @@
 #include <new>
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -44,9 +46,9 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
         ClassCallbacks{&DoNothingForAudioClass, nullptr, &DoNothingForAudioClass}},
     {81, nullptr, 0, {}}, // AudioListener
     {82, nullptr, 0, {}}, // AudioSource
-    {83, nullptr, 0, {}}, // AudioClip
+    {83, &AudioClip::CreateInstance, int32_t(sizeof(AudioClip)), {}},
     {180, &CreateNoObjectInstance, int32_t(sizeof(AudioBehaviour)), {}},
-    {271, nullptr, 0, {}}, // SampleClip
+    {271, &SampleClip::CreateInstance, int32_t(sizeof(SampleClip)), {}},
     {164, nullptr, 0, {}}, // AudioReverbFilter
     {165, nullptr, 0, {}}, // AudioHighPassFilter
     {166, nullptr, 0, {}}, // AudioChorusFilter
@@ -132,7 +134,11 @@ void UpdateAudioFixedStep()
 void UpdateAudioFrame()
 {
     if (AudioManager* manager = GetAudioManagerPtr())
+    {
         manager->Update();
+        if (SoundManager* sounds = manager->GetSoundManager())
+            sounds->Update();
+    }
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
@@ -15,6 +16,7 @@
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
 #include "Modules/Audio/Public/mixer/MixerEffectUnitCallbacks.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/Plugins/NativePluginList.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
@@ -665,4 +667,65 @@ TEST_F(MixerEffectTest, ASharedObjectPluginsEffectIsListedProcessesABlockAndKeep
     for (int index = 0; index < 1024 * 2; ++index)
         ASSERT_EQ(captured.samples[index], 0.25f * 3.0f - 0.5f) << index;
     unit->release();
+}
+
+namespace
+{
+FMOD_RESULT QuarterLevelRead(FMOD::Sound*, void* data, unsigned int length)
+{
+    float* samples = static_cast<float*>(data);
+    for (unsigned int index = 0; index < length / sizeof(float); ++index)
+        samples[index] = 0.25f;
+    return FMOD_OK;
+}
+} // namespace
+
+// A channel's own unit (the ambisonic decoder of a source) comes from the definition of its kind,
+// sits between the channel and its group while it is attached, and goes with the channel.
+TEST_F(MixerEffectTest, AChannelsOwnDecoderUnitProcessesItsSoundUntilItIsReleased)
+{
+    AudioEffectDefinition decoder = MakeTestDefinition("Decoder", kAudioEffectFlagAmbisonicDecoder);
+    g_FirstExports[0] = &decoder;
+    g_FirstCount = 1;
+    manager->SetPluginNames("", "Decoder");
+    SoundManager* sounds = manager->GetSoundManager();
+    ASSERT_NE(sounds, nullptr);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = 1024 * sizeof(float);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.pcmreadcallback = &QuarterLevelRead;
+    SoundHandle handle;
+    ASSERT_EQ(sounds->CreateSoundInternal("quarter", FMOD_OPENUSER | FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL, &info, handle,
+                  0, nullptr),
+        FMOD_OK);
+    SoundChannel channel = handle.CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    // Only the decoder kind makes a unit.
+    EXPECT_EQ(channel->AttachDSP(1, nullptr), nullptr);
+    FMOD::DSP* unit = channel->AttachDSP(4, nullptr);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(channel->AttachDSP(4, nullptr), unit);
+    ASSERT_EQ(unit->setParameter(1, 0.125f), FMOD_OK);
+    FMOD::DSP* head = nullptr;
+    channel->GetFMODChannel()->getDSPHead(&head);
+    EXPECT_EQ(head, unit);
+    std::vector<float> block(1024 * 2);
+    system->MixBlock(block.data());
+    system->MixBlock(block.data());
+    EXPECT_EQ(block[100], 0.375f);
+    EXPECT_EQ(block[101], 0.375f);
+    const int releases = g_TestReleases;
+    channel->ReleaseDSP();
+    EXPECT_EQ(g_TestReleases, releases + 1);
+    EXPECT_EQ(channel->GetDSP(), nullptr);
+    system->MixBlock(block.data());
+    EXPECT_EQ(block[100], 0.25f);
+    // A unit attached again goes when the channel stops.
+    ASSERT_NE(channel->AttachDSP(4, nullptr), nullptr);
+    channel->Stop();
+    EXPECT_EQ(g_TestReleases, releases + 2);
+    EXPECT_FALSE(channel.IsValid());
 }

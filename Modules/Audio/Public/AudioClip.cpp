@@ -1,0 +1,305 @@
+#include "Modules/Audio/Public/AudioClip.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "Modules/Audio/Kit/Sound.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Serialization/FieldTypes/StreamedResourceTransfer.h"
+
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(AudioClip, 83)
+
+namespace
+{
+// Guards every clip's PCM queue: the movie decoder fills it on the main thread while the kit's
+// stream thread drains it. Made before main, so a clip loaded at any time finds it.
+Mutex s_AudioClipQueueLock;
+
+void RefuseNonLegacy(const AudioClip& clip, const char* function)
+{
+    char message[256];
+    snprintf(message, sizeof(message), "Trying to call %s on non-legacy AudioClip!", function);
+    ReportFixedPlace(message, kLogModeError, "", 0, clip.GetInstanceID());
+}
+} // namespace
+
+AudioClip* AudioClip::ClipOfSound(FMOD::Sound* sound)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return nullptr;
+    auto* instance = static_cast<SoundHandle::Instance*>(
+        SoundUserDataGeneric::OwnerIf(userData, SoundHandle::Instance::UserDataTypeId()));
+    SoundClipInterface* clip = instance != nullptr ? instance->GetSampleClip() : nullptr;
+    return clip != nullptr ? clip->GetSoundAudioClip() : nullptr;
+}
+
+FMOD_RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned int length)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    if (clip->m_LegacyData == nullptr)
+    {
+        RefuseNonLegacy(*clip, "static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND*, void*, unsigned int)");
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    void* destination = data;
+    return clip->GetQueuedAudioData(&destination, length) ? FMOD_OK : FMOD_ERR_NOTREADY;
+}
+
+int32_t GetAudioTypeFromExtension(const char* extension)
+{
+    struct Row
+    {
+        const char* extension;
+        int32_t type;
+    };
+    static constexpr Row kTypes[] = {
+        {"ogg", 14}, {"mp2", 13}, {"mp3", 13}, {"wav", 20}, {"it", 10}, {"xm", 21}, {"s3m", 17}, {"mod", 12},
+    };
+    if (extension == nullptr)
+        return 0;
+    for (const Row& row : kTypes)
+    {
+        if (strcmp(extension, row.extension) == 0)
+            return row.type;
+    }
+    return 0;
+}
+
+bool IsSupportedURLAudioType(int32_t audioType)
+{
+    return audioType != 0 && audioType != 13;
+}
+
+AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode) : SampleClip(label, mode) {}
+
+AudioClip::~AudioClip()
+{
+    if (m_LegacyData != nullptr)
+    {
+        m_LegacyData->~AudioClipLegacyData();
+        FreeMemory(m_LegacyData, kMemAudio);
+        m_LegacyData = nullptr;
+    }
+    // A sound opened while loading and never handed over.
+    SoundHandle::Instance::Delete(m_PendingSoundInstance);
+}
+
+void AudioClip::ReleaseBeforeDestroy()
+{
+    ReleaseSound();
+    Super::ReleaseBeforeDestroy();
+}
+
+void AudioClip::ReleaseSound()
+{
+    m_Sound.Release();
+    if (!IsAudioOff() && HasResource())
+        GetAudioManager().GetSoundManager()->UnloadClip(this);
+}
+
+template<class TransferFunction>
+void AudioClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        transfer.Transfer(m_LoadType, "m_LoadType");
+        transfer.Transfer(m_Channels, "m_Channels");
+        transfer.Transfer(m_Frequency, "m_Frequency");
+        transfer.Transfer(m_BitsPerSample, "m_BitsPerSample");
+        transfer.Transfer(m_Length, "m_Length");
+        transfer.Transfer(m_IsTrackerFormat, "m_IsTrackerFormat");
+        transfer.Transfer(m_Ambisonic, "m_Ambisonic");
+        transfer.Align();
+        transfer.Transfer(m_SubsoundIndex, "m_SubsoundIndex");
+        transfer.Transfer(m_PreloadAudioData, "m_PreloadAudioData");
+        transfer.Transfer(m_LoadInBackground, "m_LoadInBackground");
+        transfer.Transfer(m_Legacy3D, "m_Legacy3D");
+        transfer.Align();
+        transfer.Transfer(m_Resource, "m_Resource");
+        transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
+        transfer.Align();
+    }
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(AudioClip)
+
+void AudioClip::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    if (IsAudioOff())
+        return;
+    if ((mode & 2) != 0 && m_PendingSoundInstance != nullptr)
+    {
+        const FMOD_MODE soundMode = CalculateFMODMode();
+        m_Sound = GetAudioManager().GetSoundManager()->IntegrateFMODSound(m_PendingSoundInstance, m_Resource,
+            GetSoundFlags(soundMode), m_SubsoundIndex, SoundHandleShared::kLoadStateLoadingContainer);
+        m_PendingSoundInstance = nullptr;
+        return;
+    }
+    if (m_PreloadAudioData && m_LoadType != kAudioClipStream)
+        LoadSound();
+}
+
+void AudioClip::EnsureLegacyData()
+{
+    if (m_LegacyData != nullptr)
+        return;
+    void* memory = AllocateMemory(sizeof(AudioClipLegacyData), alignof(AudioClipLegacyData), kMemAudio);
+    m_LegacyData = new (memory) AudioClipLegacyData();
+}
+
+SoundHandle AudioClip::CreateSound()
+{
+    if (IsAudioOff())
+        return SoundHandle();
+    // Download, movie and script clips make their sounds through their producers; a stored clip
+    // (or a legacy one without a producer) keeps what the sound manager has.
+    if (m_LegacyData == nullptr || (!m_LegacyData->m_IsStreamSource && !m_LegacyData->m_IsUserClip))
+        AcquireStoredSound();
+    return m_Sound;
+}
+
+bool AudioClip::LoadSound()
+{
+    if (IsAudioOff())
+        return false;
+    ReleaseSound();
+    m_Sound = CreateSound();
+    if (!m_Sound.IsValid())
+        return false;
+    if (m_LegacyData != nullptr)
+        m_LegacyData->m_SoundPending = 0;
+    return true;
+}
+
+bool AudioClip::IsReadyToPlay()
+{
+    if (IsAudioOff())
+        return false;
+    if (m_LegacyData == nullptr)
+        return m_Sound.GetLoadState() == SoundHandleShared::kLoadStateLoaded;
+    if (!m_LegacyData->m_IsStreamSource || m_LegacyData->m_IsUserClip || m_LegacyData->m_SoundPending == 0)
+        return true;
+    const bool ready = LoadSound();
+    m_LegacyData->m_SoundPending = ready ? 0 : 3;
+    return ready;
+}
+
+bool AudioClip::QueueAudioData(const void* data, unsigned int size)
+{
+    if (m_LegacyData == nullptr)
+    {
+        RefuseNonLegacy(*this, "bool AudioClip::QueueAudioData(const void*, unsigned int)");
+        return false;
+    }
+    MutexAutoLock lock(s_AudioClipQueueLock);
+    dynamic_array<uint8_t>& queue = m_LegacyData->m_PCMQueue;
+    const size_t queued = queue.size();
+    if (static_cast<uint64_t>(queued) + size >= kPCMQueueBytes)
+        return false;
+    if (!queue.resize_uninitialized(queued + size, kAllocateOptionReturnNullIfOutOfMemory))
+        return false;
+    if (size != 0)
+        memcpy(queue.data() + queued, data, size);
+    return true;
+}
+
+bool AudioClip::GetQueuedAudioData(void** buffer, unsigned int size)
+{
+    if (m_LegacyData == nullptr)
+    {
+        RefuseNonLegacy(*this, "bool AudioClip::GetQueuedAudioData(void**, unsigned int)");
+        return false;
+    }
+    MutexAutoLock lock(s_AudioClipQueueLock);
+    dynamic_array<uint8_t>& queue = m_LegacyData->m_PCMQueue;
+    if (buffer == nullptr || queue.size() < size)
+        return false;
+    if (size != 0)
+    {
+        memcpy(*buffer, queue.data(), size);
+        memmove(queue.data(), queue.data() + size, queue.size() - size);
+        queue.resize_uninitialized(queue.size() - size);
+    }
+    return true;
+}
+
+void AudioClip::ClearQueue()
+{
+    if (m_LegacyData == nullptr)
+    {
+        RefuseNonLegacy(*this, "void AudioClip::ClearQueue()");
+        return;
+    }
+    MutexAutoLock lock(s_AudioClipQueueLock);
+    m_LegacyData->m_PCMQueue.resize_uninitialized(0);
+}
+
+size_t AudioClip::GetQueuedByteCount() const
+{
+    if (m_LegacyData == nullptr)
+        return 0;
+    MutexAutoLock lock(s_AudioClipQueueLock);
+    return m_LegacyData->m_PCMQueue.size();
+}
+
+float AudioClip::GetLengthSec() const
+{
+    const SoundHandleAPI* sound = m_Sound.operator->();
+    if (m_LegacyData == nullptr || IsAudioOff())
+        return Super::GetLengthSec();
+    return sound != nullptr ? sound->GetLengthMS() * 0.001f : 0.0f;
+}
+
+float AudioClip::GetLengthMS() const
+{
+    const SoundHandleAPI* sound = m_Sound.operator->();
+    if (m_LegacyData == nullptr || IsAudioOff())
+        return Super::GetLengthMS();
+    return sound != nullptr ? sound->GetLengthMS() : 0.0f;
+}
+
+uint32_t AudioClip::GetSampleCount() const
+{
+    const SoundHandleAPI* sound = m_Sound.operator->();
+    if (m_LegacyData == nullptr || IsAudioOff())
+        return Super::GetSampleCount();
+    return sound != nullptr ? sound->GetLengthPCM() : 0;
+}
+
+int32_t AudioClip::GetChannelCount() const
+{
+    const SoundHandleAPI* sound = m_Sound.operator->();
+    if (m_LegacyData == nullptr || IsAudioOff())
+        return Super::GetChannelCount();
+    return sound != nullptr ? sound->GetNumChannels() : 0;
+}
+
+int32_t AudioClip::GetFrequency() const
+{
+    const SoundHandleAPI* sound = m_Sound.operator->();
+    if (m_LegacyData == nullptr || IsAudioOff() || sound == nullptr)
+        return Super::GetFrequency();
+    return static_cast<int32_t>(sound->GetFrequency());
+}
+
+int32_t AudioClip::GetBitsPerSample() const
+{
+    const SoundHandleAPI* sound = m_Sound.operator->();
+    if (m_LegacyData == nullptr || IsAudioOff())
+        return Super::GetBitsPerSample();
+    return sound != nullptr ? sound->GetBitsPerSample() : 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The clip asset (class 83): a SampleClip with its stored form, and the legacy clips whose samples
+// do not come from a stored asset. A legacy clip's PCM queue takes decoded 16-bit PCM from a movie
+// decoder on the main thread and gives it to the kit's stream thread; one process-wide lock guards
+// every clip's queue. Main thread, but for the queue.
+#include <cstdint>
+
+#include "Modules/Audio/Public/SampleClip.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+/// The legacy part of a clip, made on first need.
+struct AudioClipLegacyData
+{
+    int32_t m_AudioType = 0;
+    int32_t m_Format = 0;
+    dynamic_array<uint8_t> m_PCMQueue{kMemAudioData};
+    bool m_IsUserClip = false;
+    int32_t m_UserLengthSamples = 0;
+    bool m_UserStream = true;
+    bool m_IsStreamSource = false;
+    int32_t m_SoundPending = 3;
+    bool m_DownloadIsStream = false;
+    bool m_DownloadIsCompressed = false;
+};
+
+/// The kit's sound type of a file extension (case-sensitive): "ogg" 14, "mp2"/"mp3" 13, "wav" 20,
+/// "it" 10, "xm" 21, "s3m" 17, "mod" 12; 0 for anything else.
+int32_t GetAudioTypeFromExtension(const char* extension);
+/// Known and not MPEG.
+bool IsSupportedURLAudioType(int32_t audioType);
+
+class AudioClip : public SampleClip
+{
+    QUELT_DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
+
+public:
+    /// The queue takes at most this many bytes less one.
+    static constexpr uint32_t kPCMQueueBytes = 65536;
+
+    AudioClip(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioClip() override;
+
+    /// Releases the sound and unloads the clip from the sound manager.
+    void ReleaseBeforeDestroy() override;
+    /// Bit 2 (a file load's awake pass): hands a sound opened during loading to the sound
+    /// manager. Otherwise a preloaded clip that is not streamed loads its sound.
+    void ApplyLoadedState(int32_t mode) override;
+    /// "m_Name", "m_LoadType", "m_Channels", "m_Frequency", "m_BitsPerSample", "m_Length",
+    /// "m_IsTrackerFormat", "m_Ambisonic" (aligned), "m_SubsoundIndex", "m_PreloadAudioData",
+    /// "m_LoadInBackground", "m_Legacy3D" (aligned), "m_Resource", "m_CompressionFormat" (aligned).
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    void EnsureLegacyData();
+    bool IsLegacy() const { return m_LegacyData != nullptr; }
+    AudioClipLegacyData* GetLegacyData() const { return m_LegacyData; }
+    /// The clip's sound for its kind (a stored clip's from the sound manager).
+    SoundHandle CreateSound();
+    /// Replaces the sound with a fresh one; false when there is none.
+    bool LoadSound();
+    bool IsReadyToPlay();
+    /// Releases the sound (and unloads the clip's sounds while audio runs).
+    void ReleaseSound();
+
+    /// Appends when the queue stays below kPCMQueueBytes; else queues nothing and answers false.
+    bool QueueAudioData(const void* data, unsigned int size);
+    /// Takes `size` bytes from the front into `*buffer` when at least that many are queued.
+    bool GetQueuedAudioData(void** buffer, unsigned int size);
+    void ClearQueue();
+    /// Queued bytes (0 for a stored clip).
+    size_t GetQueuedByteCount() const;
+
+    AudioClip* GetSoundAudioClip() override { return this; }
+
+    /// The kit's read callback of a movie clip's stream: exactly `length` bytes from the front of
+    /// the PCM queue (0), or nothing taken and FMOD_ERR_NOTREADY while fewer are queued;
+    /// FMOD_ERR_FILE_NOTFOUND when the sound names no clip. The kit's stream thread.
+    static FMOD_RESULT moviepcmread(FMOD::Sound* sound, void* data, unsigned int length);
+    /// The clip whose sound `sound` is (its user data names the sound instance), else null.
+    static AudioClip* ClipOfSound(FMOD::Sound* sound);
+
+    float GetLengthSec() const override;
+    float GetLengthMS() const override;
+    uint32_t GetSampleCount() const override;
+    int32_t GetChannelCount() const override;
+    int32_t GetFrequency() const override;
+    int32_t GetBitsPerSample() const override;
+
+private:
+    AudioClipLegacyData* m_LegacyData = nullptr;
+    SoundHandle::Instance* m_PendingSoundInstance = nullptr;
+};
