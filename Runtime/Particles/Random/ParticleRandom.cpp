@@ -33,3 +33,16 @@ void DrawParticleRandom4(Rand4& random, uint32_t words[4], float values[4])
         values[lane] = Rand::ToFloat(random.w[lane]);
     }
 }
+
+void SeedParticleRandomStream4(Rand4& random, const uint32_t seeds[4], uint32_t property)
+{
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        Rand seeded(seeds[lane] + property);
+        const RandState state = seeded.GetState();
+        random.x[lane] = state.x;
+        random.y[lane] = state.y;
+        random.z[lane] = state.z;
+        random.w[lane] = state.w;
+    }
+}
