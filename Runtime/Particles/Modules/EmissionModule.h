@@ -10,6 +10,8 @@
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/System/ParticleEmissionState.h"
 
+class TypeCheckedReadTransfer;
+
 /// One burst: `countCurve` particles at `time`, fired `cycleCount` times per cycle (0: without
 /// limit) every `repeatInterval` seconds.
 struct ParticleBurst
@@ -72,7 +74,12 @@ public:
 
     static const char* GetTypeString() { return "EmissionModule"; }
     /// "enabled", "rateOverTime", "rateOverDistance", "m_BurstCount" (aligned), "m_Bursts": the
-    /// slots in use, slot 0 first. A read fills at most the eight slots whatever the stored count.
+    /// slots in use, slot 0 first. A read fills at most the eight slots whatever the stored count,
+    /// takes the array's size as the count in use, and skips stored elements past the slots. The
+    /// type-checked read also converts the older forms (one typed rate, four fixed bursts).
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+private:
+    void ConvertOldForms(TypeCheckedReadTransfer& transfer);
 };
