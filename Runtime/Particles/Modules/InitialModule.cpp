@@ -91,17 +91,6 @@ QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(InitialModule)
 namespace
 {
 constexpr uint32_t kParticleRandomRotationSign = 4281053604u;
-
-uint8_t ToByte(float channel)
-{
-    const float clamped = channel < 0.0f ? 0.0f : (channel > 1.0f ? 1.0f : channel);
-    return uint8_t(clamped * 255.0f + 0.5f);
-}
-
-ColorRGBA32 ToColor32(const ColorRGBAf& color)
-{
-    return ColorRGBA32(ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a));
-}
 } // namespace
 
 void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& p,
@@ -231,11 +220,13 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
                 p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
         }
 
+        ColorRGBA32 colors[4];
         DrawParticleRandom4(random, words, r);
+        startColor.Evaluate4(times, r, colors);
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t i = at + size_t(lane);
-            p.color[i] = ToColor32(startColor.Evaluate(t, r[lane]));
+            p.color[i] = colors[lane];
             if (p.UsesRotationAxis())
             {
                 p.rotationAxis.x[i] = 0.0f;
@@ -255,97 +246,129 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
     }
 }
 
-void InitialModule::StartFromScript(const ParticleEmitParameters& given, bool size3DStored, bool rotation3DStored,
-    const Matrix4x4f& emitter, float normalizedTime, ParticleRecord* records, size_t count)
+void InitialModule::StartFromScript(const ParticleEmitParameters& given, const ParticleSystemParticles& storage,
+    const Matrix4x4f& emitter, ParticleRecord* records, size_t count)
 {
-    const float t = normalizedTime;
-    const float times[4] = {t, t, t, t};
-    const Vector3f place = emitter.GetPosition();
-    Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
-    const float squared = SqrMagnitude(forward);
-    forward = squared <= 1e-30f ? Vector3f() : forward / std::sqrt(squared);
-    for (size_t first = 0; first < count; first += 4)
+    // Script emission evaluates every curve at the start of the cycle, step by step over all the
+    // records; a value the script supplied makes no draw, so the draws of the others do not move.
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t words[4];
+    float r[4];
+    float x[4], y[4], z[4];
+    const auto forEachBlock = [count](auto&& block) {
+        for (size_t first = 0; first < count; first += 4)
+            block(first, count - first < 4 ? count - first : size_t(4));
+    };
+    const auto draw = [&](const MinMaxCurve& curve, float* out) {
+        DrawParticleRandom4(random, words, r);
+        curve.Evaluate4(times, r, out);
+    };
+
+    if (!given.positionSet)
     {
-        const size_t lanes = count - first < 4 ? count - first : 4;
-        uint32_t words[4];
-        float r[4];
-        float x[4], y[4], z[4];
-        DrawParticleRandom4(random, words, r);
-        for (size_t lane = 0; lane < lanes; ++lane)
+        const Vector3f place = emitter.GetPosition();
+        for (size_t i = 0; i < count; ++i)
         {
-            ParticleRecord& record = records[first + lane];
-            if (!given.randomSeedSet)
-                record.randomSeed = words[lane];
-            if (!given.positionSet)
-            {
-                record.position[0] = place.x;
-                record.position[1] = place.y;
-                record.position[2] = place.z;
-            }
-            if (!given.velocitySet)
-            {
-                record.velocity[0] = forward.x;
-                record.velocity[1] = forward.y;
-                record.velocity[2] = forward.z;
-            }
-            if (!given.axisOfRotationSet)
-            {
-                record.rotationAxis[0] = 0.0f;
-                record.rotationAxis[1] = 0.0f;
-                record.rotationAxis[2] = 1.0f;
-            }
-            if (!given.angularVelocitySet)
-                record.angularVelocity[0] = record.angularVelocity[1] = record.angularVelocity[2] = 0.0f;
+            records[i].position[0] = place.x;
+            records[i].position[1] = place.y;
+            records[i].position[2] = place.z;
         }
-
-        DrawParticleRandom4(random, words, r);
-        startLifetime.Evaluate4(times, r, x);
-        for (size_t lane = 0; lane < lanes && !given.startLifetimeSet; ++lane)
+    }
+    if (!given.velocitySet)
+    {
+        // Not normalised: a scaled emitter scales the start velocity of scripted particles.
+        const Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        for (size_t i = 0; i < count; ++i)
         {
-            ParticleRecord& record = records[first + lane];
-            record.startLifetime = record.remainingLifetime = std::fmax(x[lane], 0.000001f);
+            records[i].velocity[0] = forward.x;
+            records[i].velocity[1] = forward.y;
+            records[i].velocity[2] = forward.z;
         }
-
-        DrawParticleRandom4(random, words, r);
-        startSize.Evaluate4(times, r, x);
-        for (int lane = 0; lane < 4; ++lane)
-            y[lane] = z[lane] = x[lane] = std::fmax(x[lane], 0.0f);
-        // The two further axes draw only where both the module and the storage keep them.
-        const auto drawAxes = [&](const MinMaxCurve& one, const MinMaxCurve& other, float* a, float* b) {
+    }
+    if (!given.axisOfRotationSet && storage.UsesRotationAxis())
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            records[i].rotationAxis[0] = 0.0f;
+            records[i].rotationAxis[1] = 0.0f;
+            records[i].rotationAxis[2] = 1.0f;
+        }
+    }
+    if (!given.rotationSet)
+    {
+        // No rotation sign here, and the storage's axes decide, not the module's rotation3D.
+        forEachBlock([&](size_t first, size_t lanes) {
+            draw(startRotation, z);
+            for (int lane = 0; lane < 4; ++lane)
+                x[lane] = y[lane] = 0.0f;
+            if (storage.UsesRotation3D())
+            {
+                draw(startRotationY, y);
+                draw(startRotationX, x);
+            }
+            for (size_t lane = 0; lane < lanes; ++lane)
+            {
+                records[first + lane].rotation[0] = x[lane];
+                records[first + lane].rotation[1] = y[lane];
+                records[first + lane].rotation[2] = z[lane];
+            }
+        });
+    }
+    if (!given.angularVelocitySet)
+    {
+        for (size_t i = 0; i < count; ++i)
+            records[i].angularVelocity[0] = records[i].angularVelocity[1] = records[i].angularVelocity[2] = 0.0f;
+    }
+    if (!given.startSizeSet)
+    {
+        forEachBlock([&](size_t first, size_t lanes) {
+            if (storage.UsesSize3D())
+            {
+                draw(startSizeZ, z);
+                draw(startSizeY, y);
+                draw(startSize, x);
+            }
+            else
+            {
+                draw(startSize, x);
+                for (int lane = 0; lane < 4; ++lane)
+                    y[lane] = z[lane] = x[lane];
+            }
+            for (size_t lane = 0; lane < lanes; ++lane)
+            {
+                records[first + lane].size[0] = std::fmax(x[lane], 0.0f);
+                records[first + lane].size[1] = std::fmax(y[lane], 0.0f);
+                records[first + lane].size[2] = std::fmax(z[lane], 0.0f);
+            }
+        });
+    }
+    if (!given.startColorSet)
+    {
+        forEachBlock([&](size_t first, size_t lanes) {
+            ColorRGBA32 colors[4];
             DrawParticleRandom4(random, words, r);
-            one.Evaluate4(times, r, a);
+            startColor.Evaluate4(times, r, colors);
+            for (size_t lane = 0; lane < lanes; ++lane)
+                records[first + lane].color = colors[lane].ToPacked();
+        });
+    }
+    if (!given.randomSeedSet)
+    {
+        forEachBlock([&](size_t first, size_t lanes) {
             DrawParticleRandom4(random, words, r);
-            other.Evaluate4(times, r, b);
-        };
-        if (size3DStored && size3D)
-            drawAxes(startSizeY, startSizeZ, y, z);
-        for (size_t lane = 0; lane < lanes && !given.startSizeSet; ++lane)
-        {
-            ParticleRecord& record = records[first + lane];
-            record.size[0] = x[lane];
-            record.size[1] = std::fmax(y[lane], 0.0f);
-            record.size[2] = std::fmax(z[lane], 0.0f);
-        }
-
-        DrawParticleRandom4(random, words, r);
-        startRotation.Evaluate4(times, r, z);
-        for (int lane = 0; lane < 4; ++lane)
-            x[lane] = y[lane] = 0.0f;
-        if (rotation3DStored && rotation3D)
-            drawAxes(startRotationX, startRotationY, x, y);
-        for (size_t lane = 0; lane < lanes && !given.rotationSet; ++lane)
-        {
-            ParticleRecord& record = records[first + lane];
-            const float sign =
-                randomizeRotationDirection < GetParticleRandomValue(record.randomSeed, kParticleRandomRotationSign) ? 1.0f : -1.0f;
-            record.rotation[0] = sign * x[lane];
-            record.rotation[1] = sign * y[lane];
-            record.rotation[2] = sign * z[lane];
-        }
-
-        DrawParticleRandom4(random, words, r);
-        for (size_t lane = 0; lane < lanes && !given.startColorSet; ++lane)
-            records[first + lane].color = ToColor32(startColor.Evaluate(t, r[lane])).ToPacked();
+            for (size_t lane = 0; lane < lanes; ++lane)
+                records[first + lane].randomSeed = words[lane];
+        });
+    }
+    // A supplied lifetime keeps the record's remaining part, which the system's own callers use
+    // to emit particles part-way through their lives.
+    if (!given.startLifetimeSet)
+    {
+        forEachBlock([&](size_t first, size_t lanes) {
+            draw(startLifetime, x);
+            for (size_t lane = 0; lane < lanes; ++lane)
+                records[first + lane].startLifetime = records[first + lane].remainingLifetime = std::fmax(x[lane], 0.00001f);
+        });
     }
 }
 

@@ -98,13 +98,15 @@ public:
     void InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles,
         const Matrix4x4f& emitter, const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex);
 
-    /// Start values of `count` scripted copies of `given.particle`, in blocks of four: every value
-    /// whose switch is off is drawn as emission draws it at `normalizedTime` (seed, lifetime with
-    /// nothing spent, start size and rotation on the axes the storage keeps, colour), the position
-    /// becomes the emitter's, the velocity its unit +Z (the caller scales it by the start speed),
-    /// the axis of rotation +Z and the angular velocity 0.
-    void StartFromScript(const ParticleEmitParameters& given, bool size3DStored, bool rotation3DStored, const Matrix4x4f& emitter,
-        float normalizedTime, ParticleRecord* records, size_t count);
+    /// Start values of `count` scripted copies of `given.particle`, every curve at time 0. Only the
+    /// values whose switch is off are written, in this order, each over all records: the emitter's
+    /// position; its +Z axis as velocity (the caller scales it by the start speed); the axis +Z
+    /// where the storage keeps axes; the rotation (drawn z, then y and x where the storage keeps
+    /// three axes; never negated); angular velocity 0; the start size (z, y, x, or one drawn x);
+    /// the colour; the seed; the lifetime (start and remaining alike).
+    /// Draws are made per block of four records, writes only for the first `count`.
+    void StartFromScript(const ParticleEmitParameters& given, const ParticleSystemParticles& storage, const Matrix4x4f& emitter,
+        ParticleRecord* records, size_t count);
 
     static const char* GetTypeString() { return "InitialModule"; }
     /// "enabled" (always read back as on), "startLifetime", "startSpeed", "startColor", the six
