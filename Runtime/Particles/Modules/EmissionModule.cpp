@@ -1,8 +1,12 @@
 #include "Runtime/Particles/Modules/EmissionModule.h"
 
 #include <cmath>
+#include <string>
 
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 
 namespace
@@ -358,3 +362,121 @@ void EmissionModule::ConvertOldForms(TypeCheckedReadTransfer& transfer)
 }
 
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(EmissionModule)
+
+namespace
+{
+// The names in index order, built once.
+struct EmissionPropertyNames
+{
+    std::string storage[EmissionModule::kAnimatedPropertyCount];
+    const char* names[EmissionModule::kAnimatedPropertyCount];
+    bool isBoolean[EmissionModule::kAnimatedPropertyCount] = {};
+
+    EmissionPropertyNames()
+    {
+        const std::string module = "EmissionModule.";
+        const auto slot = [&](int i) { return module + "m_Bursts.Array.data[" + std::to_string(i) + "]."; };
+        int n = 0;
+        storage[n++] = module + "enabled";
+        storage[n++] = module + "rateOverTime.scalar";
+        storage[n++] = module + "rateOverTime.minScalar";
+        storage[n++] = module + "rateOverDistance.scalar";
+        storage[n++] = module + "rateOverDistance.minScalar";
+        for (int i = 0; i < EmissionModule::kMaxBursts; ++i)
+        {
+            storage[n++] = slot(i) + "countCurve.scalar";
+            storage[n++] = slot(i) + "countCurve.minScalar";
+        }
+        for (int i = 0; i < EmissionModule::kMaxBursts; ++i)
+            storage[n++] = slot(i) + "time";
+        for (int i = 0; i < EmissionModule::kMaxBursts; ++i)
+            storage[n++] = slot(i) + "cycleCount";
+        for (int i = 0; i < EmissionModule::kMaxBursts; ++i)
+            storage[n++] = slot(i) + "repeatInterval";
+        storage[n++] = module + "m_BurstCount";
+        for (int i = 0; i < n; ++i)
+            names[i] = storage[i].c_str();
+        isBoolean[0] = true;
+    }
+};
+
+void SetAnimatedScalar(MinMaxCurve& curve, float value)
+{
+    curve.SetScalar(value);
+    curve.RefreshOptimizedFlag();
+}
+} // namespace
+
+void EmissionModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    static const EmissionPropertyNames names;
+    AppendAnimatedProperties(self, entries, names.names, int32_t(kAnimatedPropertyCount), names.isBoolean);
+}
+
+float EmissionModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const EmissionModule& m = system.GetModules().emission;
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    if (index <= 4)
+    {
+        const MinMaxCurve& curve = index <= 2 ? m.rateOverTime : m.rateOverDistance;
+        return index % 2 == 1 ? curve.GetScalar() : curve.GetMinScalar();
+    }
+    if (index <= 20)
+    {
+        const MinMaxCurve& curve = m.bursts[(index - 5) / 2].countCurve;
+        return (index - 5) % 2 == 0 ? curve.GetScalar() : curve.GetMinScalar();
+    }
+    if (index <= 28)
+        return m.bursts[index - 21].time;
+    if (index <= 36)
+        return float(m.bursts[index - 29].cycleCount);
+    if (index <= 44)
+        return m.bursts[index - 37].repeatInterval;
+    if (index == 45)
+        return float(m.burstCount);
+    return 0.0f;
+}
+
+void EmissionModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    EmissionModule& m = system.GetModules().emission;
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else if (index <= 4)
+    {
+        MinMaxCurve& curve = index <= 2 ? m.rateOverTime : m.rateOverDistance;
+        if (index % 2 == 1)
+            SetAnimatedScalar(curve, value);
+        else
+            curve.SetMinScalar(value);
+    }
+    else if (index <= 20)
+    {
+        MinMaxCurve& curve = m.bursts[(index - 5) / 2].countCurve;
+        if ((index - 5) % 2 == 0)
+            SetAnimatedScalar(curve, value);
+        else
+            curve.SetMinScalar(value);
+    }
+    else if (index <= 28)
+        m.bursts[index - 21].time = value;
+    else if (index <= 36)
+    {
+        // The low 32 bits of the 64-bit truncation; out of that range (or NaN) counts as 0.
+        const int64_t whole = value > -9.2e18f && value < 9.2e18f ? int64_t(value) : 0;
+        m.bursts[index - 29].cycleCount = uint32_t(uint64_t(whole));
+    }
+    else if (index <= 44)
+        m.bursts[index - 37].repeatInterval = value;
+    else
+    {
+        // The counting loops need 0..8: above stores 8, below (and NaN) stores 0.
+        const int32_t whole = TruncateToInt(value);
+        m.burstCount = ClampBurstCount(whole);
+    }
+}

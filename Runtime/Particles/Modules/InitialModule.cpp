@@ -6,10 +6,13 @@
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
@@ -381,4 +384,140 @@ Vector3f InitialModule::GetGravity() const
         return gravity;
     LogOnce(core::string(kParticleStrippedPhysicsWarning), kLogModeWarning, 0);
     return Vector3f(0.0f, kParticleDefaultGravity, 0.0f);
+}
+
+namespace
+{
+const char* const kInitialPropertyNames[InitialModule::kAnimatedPropertyCount] = {
+    "looping",
+    "simulationSpeed",
+    "startDelay",
+    "InitialModule.startLifetime.scalar",
+    "InitialModule.startLifetime.minScalar",
+    "InitialModule.startSpeed.scalar",
+    "InitialModule.startSpeed.minScalar",
+    "InitialModule.startSize.scalar",
+    "InitialModule.startSize.minScalar",
+    "InitialModule.startSizeY.scalar",
+    "InitialModule.startSizeY.minScalar",
+    "InitialModule.startSizeZ.scalar",
+    "InitialModule.startSizeZ.minScalar",
+    "InitialModule.startRotationX.scalar",
+    "InitialModule.startRotationX.minScalar",
+    "InitialModule.startRotationY.scalar",
+    "InitialModule.startRotationY.minScalar",
+    "InitialModule.startRotation.scalar",
+    "InitialModule.startRotation.minScalar",
+    "InitialModule.startColor.minColor.r",
+    "InitialModule.startColor.minColor.g",
+    "InitialModule.startColor.minColor.b",
+    "InitialModule.startColor.minColor.a",
+    "InitialModule.startColor.maxColor.r",
+    "InitialModule.startColor.maxColor.g",
+    "InitialModule.startColor.maxColor.b",
+    "InitialModule.startColor.maxColor.a",
+    "InitialModule.randomizeRotationDirection",
+    "InitialModule.gravityModifier.scalar",
+    "InitialModule.gravityModifier.minScalar",
+};
+const bool kInitialPropertyIsBoolean[InitialModule::kAnimatedPropertyCount] = {true};
+
+// The curve of a scalar/minScalar pair at index 3 + 2 k (k from 0), in the names' order; the
+// gravity modifier follows the colour and the rotation share.
+MinMaxCurve* InitialPropertyCurve(InitialModule& m, uint32_t index)
+{
+    MinMaxCurve* const curves[8] = {&m.startLifetime, &m.startSpeed, &m.startSize, &m.startSizeY, &m.startSizeZ,
+        &m.startRotationX, &m.startRotationY, &m.startRotation};
+    if (index >= 3 && index <= 18)
+        return curves[(index - 3) / 2];
+    if (index == 28 || index == 29)
+        return &m.gravityModifier;
+    return nullptr;
+}
+
+bool IsScalarEntry(uint32_t index)
+{
+    return index == 28 || (index >= 3 && index <= 18 && (index - 3) % 2 == 0);
+}
+
+float ColorChannel(const ColorRGBAf& color, uint32_t channel)
+{
+    return channel == 0 ? color.r : (channel == 1 ? color.g : (channel == 2 ? color.b : color.a));
+}
+} // namespace
+
+void InitialModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kInitialPropertyNames, int32_t(kAnimatedPropertyCount), kInitialPropertyIsBoolean);
+}
+
+float InitialModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    InitialModule& m = system.GetModules().initial;
+    if (index == 0)
+        return settings.looping ? 1.0f : 0.0f;
+    if (index == 1)
+        return settings.simulationSpeed;
+    if (index == 2)
+        return settings.startDelay.GetScalar();
+    if (MinMaxCurve* curve = InitialPropertyCurve(m, index))
+        return IsScalarEntry(index) ? curve->GetScalar() : curve->GetMinScalar();
+    if (index >= 19 && index <= 22)
+        return ColorChannel(m.startColor.GetMinColor(), index - 19);
+    if (index >= 23 && index <= 26)
+        return ColorChannel(m.startColor.GetMaxColor(), index - 23);
+    if (index == 27)
+        return m.randomizeRotationDirection;
+    return 0.0f;
+}
+
+void InitialModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    // The three main settings are read by the system between steps only: no job to wait for.
+    if (index == 0)
+    {
+        settings.looping = AnimatedPropertyFlag(value);
+        return;
+    }
+    if (index == 1)
+    {
+        settings.simulationSpeed = value;
+        return;
+    }
+    if (index == 2)
+    {
+        settings.startDelay.SetScalar(value);
+        settings.startDelay.RefreshOptimizedFlag();
+        return;
+    }
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    InitialModule& m = system.GetModules().initial;
+    if (MinMaxCurve* curve = InitialPropertyCurve(m, index))
+    {
+        if (IsScalarEntry(index))
+        {
+            curve->SetScalar(value);
+            curve->RefreshOptimizedFlag();
+        }
+        else
+            curve->SetMinScalar(value);
+        return;
+    }
+    if (index >= 19 && index <= 26)
+    {
+        const bool isMin = index <= 22;
+        ColorRGBAf color = isMin ? m.startColor.GetMinColor() : m.startColor.GetMaxColor();
+        const uint32_t channel = (index - 19) % 4;
+        (channel == 0 ? color.r : (channel == 1 ? color.g : (channel == 2 ? color.b : color.a))) = value;
+        if (isMin)
+            m.startColor.SetMinColor(color);
+        else
+            m.startColor.SetMaxColor(color);
+        return;
+    }
+    m.randomizeRotationDirection = value;
 }

@@ -5,6 +5,7 @@
 // is not built yet.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -13,7 +14,10 @@
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
+class ParticleSystem;
 class ParticleSystemParticles;
+struct AnimatedPropertyEntry;
+struct ModulePropertyBinding;
 struct ParticleEmitParameters;
 struct ParticleRecord;
 struct ParticleSystemReadOnlyState;
@@ -107,6 +111,16 @@ public:
     /// Draws are made per block of four records, writes only for the first `count`.
     void StartFromScript(const ParticleEmitParameters& given, const ParticleSystemParticles& storage, const Matrix4x4f& emitter,
         ParticleRecord* records, size_t count);
+
+    /// The 30 animated properties: the main settings "looping" (boolean), "simulationSpeed" and
+    /// "startDelay" unprefixed, then the curves' scalar and minScalar, the start colour's channels,
+    /// "InitialModule.randomizeRotationDirection" and the gravity modifier.
+    static constexpr uint32_t kAnimatedPropertyCount = 30;
+    static void CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries);
+    static float GetAnimatedProperty(ParticleSystem& system, uint32_t index);
+    /// Stores the value unclamped; every property but the three main settings waits for the
+    /// system's job first.
+    static void SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value);
 
     static const char* GetTypeString() { return "InitialModule"; }
     /// "enabled" (always read back as on), "startLifetime", "startSpeed", "startColor", the six

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
@@ -87,10 +88,12 @@ void ParticleSystem::InitializeClass()
     // Older data names the simulation speed "speed".
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     StartParticleSystemManager();
+    ParticleSystemAnimationBinding::Create();
 }
 
 void ParticleSystem::CleanupClass()
 {
+    ParticleSystemAnimationBinding::Destroy();
     StopParticleSystemManager();
 }
 
