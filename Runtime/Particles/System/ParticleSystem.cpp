@@ -570,6 +570,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     int32_t seed = int32_t(settings.randomSeed);
     transfer.Transfer(seed, "randomSeed");
     settings.randomSeed = uint32_t(seed);
+    if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+        settings.ConvertOlderForms(transfer);
 
     // The runtime state is never stored; the modules follow in their stored order, which puts the
     // trail module after the lights module.
