@@ -48,6 +48,7 @@ void InitialModule::Reset()
     startRotation.Reset(kMinMaxCurveScalar, 0.0f);
     gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
     randomizeRotationDirection = 0.0f;
+    inheritVelocity = 0.0f;
     maxNumParticles = kDefaultMaxNumParticles;
     size3D = false;
     rotation3D = false;
@@ -70,8 +71,9 @@ template<class TransferFunction>
 void InitialModule::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
+    // The main module always runs, whatever older data stored: written on, read back on.
+    SetEnabled(true);
     ParticleSystemModule::Transfer(transfer);
-    // The main module always runs, whatever older data stored.
     SetEnabled(true);
     transfer.Transfer(startLifetime, "startLifetime");
     transfer.Transfer(startSpeed, "startSpeed");
@@ -88,6 +90,19 @@ void InitialModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(rotation3D, "rotation3D");
     transfer.Align();
     transfer.Transfer(gravityModifier, "gravityModifier");
+    if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+    {
+        // The old inherited-velocity factor, which the system turns into its own module.
+        if (transfer.IsVersionAtMost(1))
+            transfer.Transfer(inheritVelocity, "inheritVelocity");
+        if (transfer.IsVersionAtMost(2))
+        {
+            float modifier = gravityModifier.GetScalar();
+            transfer.Transfer(modifier, "gravityModifier");
+            if (transfer.DidReadLastField())
+                gravityModifier.Reset(kMinMaxCurveScalar, modifier);
+        }
+    }
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(InitialModule)
 

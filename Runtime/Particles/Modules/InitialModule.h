@@ -70,6 +70,9 @@ public:
     Rand4 random;
     /// Share (0..1) of new particles whose start rotation is negated.
     float randomizeRotationDirection = 0.0f;
+    /// The inherited-velocity factor of the first stored form, read from such data only and
+    /// never written; the system's reader turns a positive one into its inherit-velocity module.
+    float inheritVelocity = 0.0f;
     /// Rotations per axis (startRotationX, startRotationY, startRotation) instead of one.
     bool rotation3D = false;
 
@@ -125,7 +128,8 @@ public:
     static const char* GetTypeString() { return "InitialModule"; }
     /// "enabled" (always read back as on), "startLifetime", "startSpeed", "startColor", the six
     /// size and rotation curves, "randomizeRotationDirection", "maxNumParticles", "size3D",
-    /// "rotation3D" (aligned), "gravityModifier".
+    /// "rotation3D" (aligned), "gravityModifier". The type-checked read also takes the first
+    /// form's "inheritVelocity" and a plain "gravityModifier" float of the first two forms.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
