@@ -315,18 +315,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         const float taken = AdaptStep(step, state.accumulatedTime, duration);
         const float previousTime = state.time;
         if (state.startDelay == 0.0f)
-        {
-            state.time += taken;
-            if (settings.looping && state.time > duration)
-            {
-                state.time -= duration;
-                ++state.cycleCount;
-            }
-            else if (!settings.looping)
-            {
-                state.time = std::fmin(state.time, duration);
-            }
-        }
+            state.AdvanceTime(settings.looping, duration, taken);
         const float remainingSteps = std::fmax(0.0f, state.accumulatedTime / taken - 1.0f);
         if (!settings.looping && !state.stopEmitting && state.time >= duration)
         {
