@@ -52,6 +52,7 @@ void InitialModule::Reset()
     maxNumParticles = kDefaultMaxNumParticles;
     size3D = false;
     rotation3D = false;
+    emitOverrides = InitialModuleEmitOverrides();
     NotifyReset();
 }
 
@@ -250,6 +251,154 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
                 p.rotationAxis.x[i] = 0.0f;
                 p.rotationAxis.y[i] = 0.0f;
                 p.rotationAxis.z[i] = 1.0f;
+            }
+            if (p.UsesLightFlags())
+                p.lightFlags.Assign(i, false);
+            for (int32_t stream = 0; stream < 2; ++stream)
+            {
+                if (!p.UsesCustomData(stream))
+                    continue;
+                ParticleFloat4Arrays& data = p.customData[stream];
+                data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
+            }
+        }
+    }
+}
+
+namespace
+{
+// A channel scaled by another in 8 bits, rounded: (v + v / 256) / 256 for v = c × s + 128.
+uint8_t ScaleColorByte(uint8_t c, uint8_t s)
+{
+    const uint32_t v = uint32_t(c) * uint32_t(s) + 128u;
+    return uint8_t((v + (v >> 8)) >> 8);
+}
+} // namespace
+
+void InitialModule::InitializeParticlesWithOverrides(ParticleSystemParticles& p, const Matrix4x4f& emitter, size_t first,
+    const float t[4])
+{
+    const InitialModuleEmitOverrides& o = emitOverrides;
+    const Vector3f axis = SqrMagnitude(o.axisOfRotation) > 0.00001f ? o.axisOfRotation : Vector3f(0.0f, 0.0f, 1.0f);
+    const Vector3f place = emitter.GetPosition();
+    Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const float squared = SqrMagnitude(forward);
+    forward = squared <= 1e-30f ? Vector3f() : forward / std::sqrt(squared);
+    const size_t count = p.GetParticleCount();
+    uint32_t words[4];
+    float r[4];
+    float x[4], y[4], z[4];
+    for (size_t at = first; at < count; at += 4)
+    {
+        // A block may start anywhere: its lanes past the count are drawn but never written.
+        const size_t lanes = count - at < 4 ? count - at : 4;
+        float sign[4];
+        DrawParticleRandom4(random, words, r);
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            const size_t i = at + lane;
+            p.randomSeed[i] = words[lane];
+            sign[lane] = randomizeRotationDirection < GetParticleRandomValue(words[lane], kParticleRandomRotationSign) ? 1.0f : -1.0f;
+            p.position.x[i] = place.x;
+            p.position.y[i] = place.y;
+            p.position.z[i] = place.z;
+            p.velocity.x[i] = forward.x;
+            p.velocity.y[i] = forward.y;
+            p.velocity.z[i] = forward.z;
+            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+            p.agePercent[i] = 0.0f;
+        }
+
+        DrawParticleRandom4(random, words, r);
+        startLifetime.Evaluate4(t, r, x);
+        for (size_t lane = 0; lane < lanes; ++lane)
+            p.inverseStartLifetime[at + lane] = 1.0f / std::fmax(0.00001f, o.lifetimeScale * x[lane]);
+
+        DrawParticleRandom4(random, words, r);
+        startSize.Evaluate4(t, r, x);
+        for (int lane = 0; lane < 4; ++lane)
+            y[lane] = z[lane] = x[lane] = std::fmax(x[lane], 0.0f);
+        if (p.UsesSize3D() && size3D)
+        {
+            DrawParticleRandom4(random, words, r);
+            startSizeY.Evaluate4(t, r, y);
+            DrawParticleRandom4(random, words, r);
+            startSizeZ.Evaluate4(t, r, z);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                y[lane] = std::fmax(y[lane], 0.0f);
+                z[lane] = std::fmax(z[lane], 0.0f);
+            }
+        }
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            const size_t i = at + lane;
+            p.size.x[i] = x[lane] * o.sizeScale.x;
+            if (p.UsesSize3D())
+            {
+                p.size.y[i] = y[lane] * o.sizeScale.y;
+                p.size.z[i] = z[lane] * o.sizeScale.z;
+            }
+            if (p.UsesCurrentSize())
+            {
+                p.currentSize.x[i] = p.size.x[i];
+                if (p.UsesSize3D())
+                {
+                    p.currentSize.y[i] = p.size.y[i];
+                    p.currentSize.z[i] = p.size.z[i];
+                }
+            }
+        }
+
+        DrawParticleRandom4(random, words, r);
+        startRotation.Evaluate4(t, r, z);
+        bool drewAxes = false;
+        if (p.UsesRotation3D() && rotation3D)
+        {
+            DrawParticleRandom4(random, words, r);
+            startRotationX.Evaluate4(t, r, x);
+            DrawParticleRandom4(random, words, r);
+            startRotationY.Evaluate4(t, r, y);
+            drewAxes = true;
+        }
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            const size_t i = at + lane;
+            p.rotation.z[i] = (o.rotationOffset.z + z[lane]) * sign[lane];
+            if (p.UsesRotation3D())
+            {
+                // Without separate axes the offsets are not applied either.
+                p.rotation.x[i] = drewAxes ? (o.rotationOffset.x + x[lane]) * sign[lane] : 0.0f;
+                p.rotation.y[i] = drewAxes ? (o.rotationOffset.y + y[lane]) * sign[lane] : 0.0f;
+            }
+            if (p.UsesAngularVelocity())
+            {
+                p.angularVelocity.z[i] = 0.0f;
+                if (p.UsesRotation3D())
+                    p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
+            }
+            if (p.UsesInheritedVelocity())
+                p.inheritedVelocity.x[i] = p.inheritedVelocity.y[i] = p.inheritedVelocity.z[i] = 0.0f;
+            if (p.UsesNoiseSum())
+                p.noiseSum.x[i] = p.noiseSum.y[i] = p.noiseSum.z[i] = 0.0f;
+            if (p.UsesNoiseValue())
+                p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
+        }
+
+        ColorRGBA32 colors[4];
+        DrawParticleRandom4(random, words, r);
+        startColor.Evaluate4(t, r, colors);
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            const size_t i = at + lane;
+            const ColorRGBA32 c = colors[lane];
+            p.color[i] = ColorRGBA32(ScaleColorByte(c.r, o.colorScale.r), ScaleColorByte(c.g, o.colorScale.g),
+                ScaleColorByte(c.b, o.colorScale.b), ScaleColorByte(c.a, o.colorScale.a));
+            if (p.UsesRotationAxis())
+            {
+                p.rotationAxis.x[i] = axis.x;
+                p.rotationAxis.y[i] = axis.y;
+                p.rotationAxis.z[i] = axis.z;
             }
             if (p.UsesLightFlags())
                 p.lightFlags.Assign(i, false);

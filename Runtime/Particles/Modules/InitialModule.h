@@ -35,6 +35,16 @@ struct ParticleEmissionBatch
     uint64_t spacedCount = 0;
 };
 
+/// How one emission of a sub-emitter scales the start values (the neutral values change nothing).
+struct InitialModuleEmitOverrides
+{
+    ColorRGBA32 colorScale{255, 255, 255, 255};
+    Vector3f sizeScale{1.0f, 1.0f, 1.0f};
+    Vector3f rotationOffset{0.0f, 0.0f, 0.0f};
+    Vector3f axisOfRotation{0.0f, 0.0f, 0.0f};
+    float lifetimeScale = 1.0f;
+};
+
 class InitialModule : public ParticleSystemModule
 {
 public:
@@ -104,6 +114,20 @@ public:
     /// arrival is dropped without its later draws. The storage must hold the blocks written.
     void InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles,
         const Matrix4x4f& emitter, const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex);
+
+    /// The override block one emission reads; Reset makes it neutral.
+    InitialModuleEmitOverrides emitOverrides;
+    void SetEmitOverrides(const ColorRGBA32& colorScale, const Vector3f& sizeScale, const Vector3f& rotationOffset,
+        const Vector3f& axisOfRotation, float lifetimeScale)
+    {
+        emitOverrides = InitialModuleEmitOverrides{colorScale, sizeScale, rotationOffset, axisOfRotation, lifetimeScale};
+    }
+    /// Start values of every particle from `first` to the storage's end, scaled by the override
+    /// block, at the normalised times `t`: seed, place, no age, lifetime over the lifetime scale,
+    /// sizes times the size scale, rotations from the offset, colour times the colour scale (8
+    /// bits) and the override axis. No block is dropped; nothing is written past the count.
+    void InitializeParticlesWithOverrides(ParticleSystemParticles& particles, const Matrix4x4f& emitter, size_t first,
+        const float t[4]);
 
     /// Start values of `count` scripted copies of `given.particle`, every curve at time 0. Only the
     /// values whose switch is off are written, in this order, each over all records: the emitter's

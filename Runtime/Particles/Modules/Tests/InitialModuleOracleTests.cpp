@@ -341,3 +341,117 @@ TEST(InitialModuleOracle, ScriptEmissionDrawsOnlyWhatTheScriptLeftInItsOwnOrderA
         p->Release();
     }
 }
+
+TEST(InitialModuleOracle, EmissionWithOverridesScalesTheDrawsByTheOverrideBlock)
+{
+    constexpr int kCount = 1000;
+    constexpr uint32_t kSeed = 77u;
+    const Ranges ranges;
+    const ColorRGBA32 colorScale(200, 100, 50, 255);
+    const Vector3f sizeScale(2.0f, 3.0f, 0.5f);
+    const Vector3f offset(0.1f, 0.2f, 0.3f);
+    for (bool threeAxes : {false, true})
+    {
+        SCOPED_TRACE(threeAxes ? "3D" : "1D");
+        InitialModule module;
+        Configure(module, ranges, kSeed);
+        module.size3D = threeAxes;
+        module.rotation3D = threeAxes;
+        module.SetEmitOverrides(colorScale, sizeScale, offset, Vector3f(0.0f, 1.0f, 0.0f), 0.5f);
+        ParticleSystemParticles* p = ParticleSystemParticles::Create(kMemParticles);
+        p->EnableRotationAxis();
+        if (threeAxes)
+        {
+            p->EnableSize3D();
+            p->EnableRotation3D();
+        }
+        p->ReserveForCount(kCount);
+        p->Resize(kCount);
+        const float t[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        module.InitializeParticlesWithOverrides(*p, Matrix4x4f().SetIdentity(), 0, t);
+
+        OracleLanes oracle(kSeed);
+        const auto scale = [](uint8_t c, uint8_t s) {
+            const uint32_t v = uint32_t(c) * uint32_t(s) + 128u;
+            return uint8_t((v + (v >> 8)) >> 8);
+        };
+        for (int first = 0; first < kCount; first += 4)
+        {
+            oracle.Draw();
+            uint32_t seeds[4];
+            float sign[4];
+            std::memcpy(seeds, oracle.word, sizeof(seeds));
+            for (int i = 0; i < 4; ++i)
+                sign[i] = module.randomizeRotationDirection < RotationSignValue(seeds[i]) ? 1.0f : -1.0f;
+            oracle.Draw();
+            float inverseLife[4];
+            for (int i = 0; i < 4; ++i)
+                inverseLife[i] = 1.0f / std::fmax(0.00001f, 0.5f * Between(ranges.lifetime[0], ranges.lifetime[1], oracle.value[i]));
+            float sx[4], sy[4], sz[4];
+            oracle.Draw();
+            for (int i = 0; i < 4; ++i)
+                sx[i] = sy[i] = sz[i] = std::fmax(Between(ranges.size[0], ranges.size[1], oracle.value[i]), 0.0f);
+            if (threeAxes)
+            {
+                oracle.Draw();
+                for (int i = 0; i < 4; ++i)
+                    sy[i] = std::fmax(Between(ranges.sizeY[0], ranges.sizeY[1], oracle.value[i]), 0.0f);
+                oracle.Draw();
+                for (int i = 0; i < 4; ++i)
+                    sz[i] = std::fmax(Between(ranges.sizeZ[0], ranges.sizeZ[1], oracle.value[i]), 0.0f);
+            }
+            float rz[4], rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
+            oracle.Draw();
+            for (int i = 0; i < 4; ++i)
+                rz[i] = (offset.z + Between(ranges.rotation[0], ranges.rotation[1], oracle.value[i])) * sign[i];
+            if (threeAxes)
+            {
+                oracle.Draw();
+                for (int i = 0; i < 4; ++i)
+                    rx[i] = (offset.x + Between(ranges.rotationX[0], ranges.rotationX[1], oracle.value[i])) * sign[i];
+                oracle.Draw();
+                for (int i = 0; i < 4; ++i)
+                    ry[i] = (offset.y + Between(ranges.rotationY[0], ranges.rotationY[1], oracle.value[i])) * sign[i];
+            }
+            oracle.Draw();
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const size_t i = size_t(first + lane);
+                SCOPED_TRACE(i);
+                ASSERT_EQ(p->randomSeed[i], seeds[lane]);
+                ASSERT_EQ(p->agePercent[i], 0.0f);
+                ASSERT_EQ(p->inverseStartLifetime[i], inverseLife[lane]);
+                ASSERT_EQ(p->size.x[i], sx[lane] * sizeScale.x);
+                ASSERT_EQ(p->rotation.z[i], rz[lane]);
+                if (threeAxes)
+                {
+                    ASSERT_EQ(p->size.y[i], sy[lane] * sizeScale.y);
+                    ASSERT_EQ(p->size.z[i], sz[lane] * sizeScale.z);
+                    ASSERT_EQ(p->rotation.x[i], rx[lane]);
+                    ASSERT_EQ(p->rotation.y[i], ry[lane]);
+                }
+                const ColorRGBA32 c = OracleColor(ranges, oracle.value[lane]);
+                ASSERT_EQ(p->color[i], ColorRGBA32(scale(c.r, colorScale.r), scale(c.g, colorScale.g), scale(c.b, colorScale.b),
+                                           scale(c.a, colorScale.a)));
+                ASSERT_EQ(p->rotationAxis.y[i], 1.0f);
+            }
+        }
+        p->Release();
+    }
+
+    // A first index off the blocks near a full last block writes only up to the count; a short
+    // override axis falls back to +Z.
+    InitialModule module;
+    module.SetEmitOverrides(ColorRGBA32(255, 255, 255, 255), Vector3f(1, 1, 1), Vector3f(), Vector3f(0.0f, 0.001f, 0.0f), 1.0f);
+    ParticleSystemParticles* p = ParticleSystemParticles::Create(kMemParticles);
+    p->EnableRotationAxis();
+    p->ReserveForCount(8);
+    p->Resize(8);
+    p->randomSeed[6] = 0x66u;
+    const float t[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    module.InitializeParticlesWithOverrides(*p, Matrix4x4f().SetIdentity(), 7, t);
+    EXPECT_EQ(p->randomSeed[6], 0x66u);
+    EXPECT_EQ(p->rotationAxis.z[7], 1.0f);
+    EXPECT_EQ(p->GetParticleCount(), 8u);
+    p->Release();
+}
