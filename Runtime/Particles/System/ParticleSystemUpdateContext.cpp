@@ -37,6 +37,8 @@ ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system,
             // The parent's job writes the target's particles: their arrays must exist before it runs.
             EnsureRequiredParticleArrays(target->GetParticles(), target->GetModules(), target->GetState(), ParticleRendererNeeds());
             context->targets[context->targetCount++] = ParticleUpdateTarget{target, listed.type, listed.properties};
+            size_t& kindCount = kind == 0 ? context->birthCount : (kind == 1 ? context->collisionCount : context->deathCount);
+            ++kindCount;
         }
     }
     return context;
