@@ -3,14 +3,22 @@
 // - the four-lane 8-bit gradient evaluators over 100,000 particles against a per-particle
 //   evaluation of the gradient's keys in floats ("x_keys", aim: at most 1);
 // - the animated-property lookup of every name against a linear scan of the same hashes
-//   ("x_scan", aim: well below 1).
+//   ("x_scan", aim: well below 1);
+// - the start-value pass of 100,000 births (constant settings, two random colours) against a
+//   STREAM-like write of the same arrays ("x_stream", aim: at most 1 / 0.6), with the heap
+//   allocations of one pass after warm-up ("allocations", aim 0).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <vector>
 
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 
@@ -157,4 +165,69 @@ void BM_PropertyLookup(benchmark::State& state)
     SetAnimationModuleInterface(nullptr);
 }
 BENCHMARK(BM_PropertyLookup)->Unit(benchmark::kMicrosecond);
+constexpr size_t kBirths = 100000;
+double g_StreamWriteNanoseconds = 0.0;
+
+ParticleSystemParticles* MakeBirthStorage()
+{
+    ParticleSystemParticles* p = ParticleSystemParticles::Create(kMemParticles);
+    p->ReserveForCount(kBirths);
+    p->Resize(kBirths);
+    return p;
+}
+
+// The arrays the start-value pass writes, each written once in a plain loop.
+void BM_StartValuesStreamWrite(benchmark::State& state)
+{
+    ParticleSystemParticles* p = MakeBirthStorage();
+    g_StreamWriteNanoseconds = TimeValuePasses(state, [&] {
+        for (dynamic_array<float>* array : {&p->position.x, &p->position.y, &p->position.z, &p->velocity.x, &p->velocity.y,
+                 &p->velocity.z, &p->moduleVelocity.x, &p->moduleVelocity.y, &p->moduleVelocity.z, &p->agePercent,
+                 &p->inverseStartLifetime, &p->size.x, &p->rotation.z})
+        {
+            float* out = array->data();
+            for (size_t i = 0; i < kBirths; ++i)
+                out[i] = 1.0f;
+        }
+        uint32_t* seeds = p->randomSeed.data();
+        ColorRGBA32* colors = p->color.data();
+        for (size_t i = 0; i < kBirths; ++i)
+        {
+            seeds[i] = uint32_t(i);
+            colors[i] = ColorRGBA32(255, 255, 255, 255);
+        }
+        benchmark::DoNotOptimize(p->color.data());
+    });
+    p->Release();
+}
+BENCHMARK(BM_StartValuesStreamWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_StartValues(benchmark::State& state)
+{
+    ParticleSystemParticles* p = MakeBirthStorage();
+    InitialModule module;
+    module.startColor.Reset(kMinMaxGradientTwoColors);
+    module.startColor.SetMinColor(ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f});
+    SeedRandom4(module.random, 1234);
+    ParticleSystemReadOnlyState settings;
+    ParticleEmissionBatch batch;
+    batch.particleCount = int32_t(kBirths);
+    const Matrix4x4f emitter = Matrix4x4f().SetIdentity();
+    size_t next = 0;
+    module.InitializeEmittedParticles(settings, *p, emitter, Vector3f(), batch, next);
+    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    next = 0;
+    module.InitializeEmittedParticles(settings, *p, emitter, Vector3f(), batch, next);
+    state.counters["allocations"] = double(GetThreadAllocationCount() - allocationsBefore);
+    const double nanoseconds = TimeValuePasses(state, [&] {
+        size_t index = 0;
+        module.InitializeEmittedParticles(settings, *p, emitter, Vector3f(), batch, index);
+        benchmark::DoNotOptimize(p->color.data());
+    });
+    if (g_StreamWriteNanoseconds > 0.0)
+        state.counters["x_stream"] = nanoseconds / g_StreamWriteNanoseconds;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBirths));
+    p->Release();
+}
+BENCHMARK(BM_StartValues)->Unit(benchmark::kMicrosecond);
 } // namespace

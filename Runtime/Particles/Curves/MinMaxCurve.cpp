@@ -275,6 +275,19 @@ float MinMaxCurve::Evaluate(float t, float random) const
 
 void MinMaxCurve::Evaluate4(const float t[4], const float random[4], float out[4]) const
 {
+    // The constant modes in the same form as Evaluate, without its switch per lane.
+    if (m_MinMaxState == kMinMaxCurveScalar)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = m_Scalar;
+        return;
+    }
+    if (m_MinMaxState == kMinMaxCurveTwoScalars)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = m_MinScalar + (m_Scalar - m_MinScalar) * random[lane];
+        return;
+    }
     if (IsOptimized() && m_MinMaxState == kMinMaxCurveCurve)
     {
         m_MaxCurve->optimized.Evaluate4(t, out);
