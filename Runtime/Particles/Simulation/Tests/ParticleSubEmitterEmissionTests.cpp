@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
@@ -187,4 +188,69 @@ TEST_F(ParticleSubEmitterEmissionTest, ACollisionSubEmitterFiresItsFirstBurstAnd
     // An index past the kind's entries emits nothing.
     TriggerSubEmitter(emission, m_Context, m_Parent->GetParticles(), kSubEmitterBirth, 1, 0.1f, 0.0f, 0.1f, 5.0f, 1);
     EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), 12u);
+}
+
+namespace
+{
+std::atomic<int32_t> g_TempAllocCalls{0};
+std::atomic<int32_t> g_TempJobAllocCalls{0};
+void CountTemporaryAllocations(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTempAlloc)
+        ++g_TempAllocCalls;
+    if (label == kMemTempJobAlloc)
+        ++g_TempJobAllocCalls;
+}
+} // namespace
+
+TEST_F(ParticleSubEmitterEmissionTest, TheContextCollectsByKindWithItsScratchOnTheStackBelow2000Bytes)
+{
+    SubModule& sub = m_Parent->GetModules().sub;
+    sub.SetEnabled(true);
+    struct Case
+    {
+        size_t entries;
+        int32_t scratchBlocks;
+    };
+    // 249 pointers take 1992 bytes; 250 take 2000 and go to "TempAlloc".
+    const Case cases[] = {{3, 0}, {249, 0}, {250, 1}, {600, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entries);
+        sub.subEmitters.clear();
+        for (size_t i = 0; i < c.entries; ++i)
+        {
+            // Death, collision and birth entries mixed, every fourth one naming nothing.
+            const int32_t kind = int32_t(2 - i % 3);
+            const int32_t emitter = i % 4 == 3 ? 0 : m_Child->GetInstanceID();
+            sub.subEmitters.push_back(ParticleSubEmitterEntry{emitter, kind, int32_t(i)});
+        }
+        const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+        g_TempAllocCalls = 0;
+        g_TempJobAllocCalls = 0;
+        SetAllocationCountHook(&CountTemporaryAllocations);
+        ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*m_Parent, 0.02f, 0);
+        SetAllocationCountHook(nullptr);
+        EXPECT_EQ(g_TempAllocCalls.load(), c.scratchBlocks);
+        EXPECT_EQ(g_TempJobAllocCalls.load(), 2) << "the context and its list";
+
+        size_t live[3] = {0, 0, 0};
+        for (size_t i = 0; i < c.entries; ++i)
+        {
+            if (i % 4 != 3)
+                ++live[2 - i % 3];
+        }
+        ASSERT_EQ(context->targetCount, live[0] + live[1] + live[2]);
+        EXPECT_EQ(context->birthCount, live[0]);
+        EXPECT_EQ(context->collisionCount, live[1]);
+        EXPECT_EQ(context->deathCount, live[2]);
+        for (size_t i = 0; i < context->targetCount; ++i)
+        {
+            const int32_t kind = i < live[0] ? 0 : (i < live[0] + live[1] ? 1 : 2);
+            EXPECT_EQ(context->targets[i].type, kind) << i;
+            EXPECT_EQ(context->targets[i].system, m_Child);
+        }
+        DestroyParticleUpdateContext(context);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobBytes);
+    }
 }
