@@ -97,10 +97,9 @@ TEST_F(MinMaxCurveStoredFormTest, CurvesTheModeDoesNotUseAreWrittenEmptyAndReadI
         SCOPED_TRACE(kind == 0 ? "binary" : "type-checked");
         CurveHolder read;
         read.m_Field.EditMinCurve() = Keys({{0.0f, 3.0f, 0.0f, 0.0f}});
-        if (kind == 0)
-            EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, read).outOfRange);
-        else
-            EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read).outOfRange);
+        const bool outOfRange = kind == 0 ? ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, read).outOfRange
+                                          : ReadTypeChecked(stored.tree, stored.bytes, read).outOfRange;
+        EXPECT_FALSE(outOfRange);
         EXPECT_EQ(read.m_Field.GetMode(), kMinMaxCurveCurve);
         ASSERT_NE(read.m_Field.GetMaxCurve(), nullptr);
         EXPECT_EQ(read.m_Field.GetMaxCurve()->curve.GetKeyCount(), 2);

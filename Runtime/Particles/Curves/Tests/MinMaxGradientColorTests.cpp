@@ -279,10 +279,9 @@ TEST_F(MinMaxGradientColorTest, GradientsTheModeDoesNotUseAreWrittenAsTheDefault
         GradientHolder read;
         read.m_Field.SetMode(kMinMaxGradientTwoGradients);
         SetRedGreenBlue(*read.m_Field.GetMinGradient(), kGradientModeFixed);
-        if (kind == 0)
-            EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, read).outOfRange);
-        else
-            EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read).outOfRange);
+        const bool outOfRange = kind == 0 ? ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, read).outOfRange
+                                          : ReadTypeChecked(stored.tree, stored.bytes, read).outOfRange;
+        EXPECT_FALSE(outOfRange);
         EXPECT_EQ(read.m_Field.GetMode(), kMinMaxGradientGradient);
         EXPECT_EQ(read.m_Field.GetMinGradient()->m_NumColorKeys, 3);
         EXPECT_EQ(read.m_Field.GetMinGradient()->m_Mode, kGradientModeFixed);

@@ -341,7 +341,9 @@ TEST_F(EmissionModuleStoredFormTest, AFirstFormBurstElementTakesItsCountRange)
         EXPECT_EQ(count.GetMode(), c.mode);
         EXPECT_EQ(count.GetScalar(), c.scalar);
         if (c.mode == kMinMaxCurveTwoScalars)
+        {
             EXPECT_EQ(count.GetMinScalar(), c.minScalar);
+        }
         EXPECT_EQ(read.bursts[0].time, 0.5f);
     }
 }

@@ -324,7 +324,9 @@ TEST(InitialModuleOracle, ScriptEmissionDrawsOnlyWhatTheScriptLeftInItsOwnOrderA
             ASSERT_EQ(r.rotation[1], ry[i]);
             ASSERT_EQ(r.rotation[2], rz[i]);
             if (c.sizeGiven)
+            {
                 ASSERT_EQ(r.size[0], 9.0f);
+            }
             else
             {
                 ASSERT_EQ(r.size[0], sx[i]);

@@ -118,7 +118,9 @@ TEST_F(ParticleRigidbodyVelocityTest, TheNearestDynamicBodyGivesTheVelocityAndAK
         UpdateParticleRigidbodyVelocity(System());
         EXPECT_EQ(state.rigidbodyTracked, c.tracked);
         if (c.tracked)
+        {
             EXPECT_EQ(state.rigidbodyVelocity, c.velocity);
+        }
     }
 
     // The flag off, or the world not playing, tracks nothing even on a dynamic body.
