@@ -110,6 +110,12 @@ QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(InitialModule)
 namespace
 {
 constexpr uint32_t kParticleRandomRotationSign = 4281053604u;
+
+// The larger of a value and a bound, NaN giving the bound (as fmax does), without a library call.
+inline float StartValueAtLeast(float value, float bound)
+{
+    return value > bound ? value : bound;
+}
 } // namespace
 
 void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& p,
@@ -135,7 +141,7 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         {
             const uint64_t k = uint64_t(first + lane);
             const float spread = k < batch.spacedCount ? (float(k) + batch.spacingOffset) * batch.spacing : 0.0f;
-            lifetime[lane] = std::fmax(lifetime[lane], 0.000001f);
+            lifetime[lane] = StartValueAtLeast(lifetime[lane], 0.000001f);
             remaining[lane] = lifetime[lane] - batch.elapsed - spread;
             anyAlive = anyAlive || remaining[lane] > 0.0f;
         }
@@ -166,7 +172,7 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         DrawParticleRandom4(random, words, r);
         startSize.Evaluate4(times, r, x);
         for (float& value : x)
-            value = std::fmax(value, 0.0f);
+            value = StartValueAtLeast(value, 0.0f);
         for (int lane = 0; lane < 4; ++lane)
             y[lane] = z[lane] = x[lane];
         if (p.UsesSize3D() && size3D)
@@ -177,8 +183,8 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
             startSizeZ.Evaluate4(times, r, z);
             for (int lane = 0; lane < 4; ++lane)
             {
-                y[lane] = std::fmax(y[lane], 0.0f);
-                z[lane] = std::fmax(z[lane], 0.0f);
+                y[lane] = StartValueAtLeast(y[lane], 0.0f);
+                z[lane] = StartValueAtLeast(z[lane], 0.0f);
             }
         }
         for (int lane = 0; lane < 4; ++lane)
@@ -326,8 +332,8 @@ void InitialModule::InitializeParticlesWithOverrides(ParticleSystemParticles& p,
             startSizeZ.Evaluate4(t, r, z);
             for (int lane = 0; lane < 4; ++lane)
             {
-                y[lane] = std::fmax(y[lane], 0.0f);
-                z[lane] = std::fmax(z[lane], 0.0f);
+                y[lane] = StartValueAtLeast(y[lane], 0.0f);
+                z[lane] = StartValueAtLeast(z[lane], 0.0f);
             }
         }
         for (size_t lane = 0; lane < lanes; ++lane)
