@@ -333,7 +333,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         }
         else
         {
-            AgeAndIntegrateParticles(p, modules, 0, taken);
+            AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
         }
 
         if (!state.stopEmitting)

@@ -220,7 +220,10 @@ void ParticleSystem::ScheduleUpdate(ParticleSystemUpdateContext* context, JobBat
     m_UpdatePending = true;
     const JobFunction update = [](void* userData) {
         auto* job = static_cast<ParticleSystemUpdateContext*>(userData);
+        ParticleSystemState& running = job->system->GetState();
+        running.updateContext = job;
         UpdateParticleSystem(*job->system, false, job->raycastBudget, job->deltaTime);
+        running.updateContext = nullptr;
         DestroyParticleUpdateContext(job);
     };
     dispatcher.ScheduleJob(m_UpdateFence, update, context, dependsOn != nullptr ? *dependsOn : JobFence());
@@ -233,7 +236,9 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
     UpdateParticleTransforms(*this);
     UpdateParticleRigidbodyVelocity(*this);
     ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*this, deltaTime, budget);
+    state.updateContext = context;
     UpdateParticleSystem(*this, fixedSteps, budget, deltaTime, fastForward);
+    state.updateContext = nullptr;
     DestroyParticleUpdateContext(context);
     FinishUpdate();
 }
