@@ -14,6 +14,7 @@
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 
@@ -110,6 +111,7 @@ QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(InitialModule)
 namespace
 {
 constexpr uint32_t kParticleRandomRotationSign = 4281053604u;
+constexpr uint32_t kParticleRandomGravityModifier = 3803694019u;
 
 // The larger of a value and a bound, NaN giving the bound (as fmax does), without a library call.
 inline float StartValueAtLeast(float value, float bound)
@@ -690,4 +692,69 @@ void InitialModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, 
         return;
     }
     m.randomizeRotationDirection = value;
+}
+
+void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& p,
+    size_t begin, size_t end, float step, bool resetAngularVelocity) const
+{
+    const float normalizedTime = state.time / settings.lengthInSec;
+    const float times[4] = {normalizedTime, normalizedTime, normalizedTime, normalizedTime};
+    const bool local = settings.moveWithTransform != kParticleSimulationWorld;
+    const int16_t mode = gravityModifier.GetMode();
+    if (begin < end && gravityModifier.GetScalar() != 0.0f)
+    {
+        if (mode == kMinMaxCurveScalar || mode == kMinMaxCurveCurve)
+        {
+            const Vector3f g = GetGravity();
+            // 0.0001 squared: a gravity this weak adds nothing.
+            if (SqrMagnitude(g) > 0.0001f * 0.0001f)
+            {
+                const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+                float modifier[4];
+                gravityModifier.Evaluate4(times, ones, modifier);
+                Vector3f d = g * (modifier[0] * step);
+                if (local)
+                    d = state.worldToLocal.MultiplyVector3(d);
+                for (size_t i = begin; i < end; ++i)
+                {
+                    p.velocity.x[i] += d.x;
+                    p.velocity.y[i] += d.y;
+                    p.velocity.z[i] += d.z;
+                }
+            }
+        }
+        else
+        {
+            Vector3f g = GetGravity() * step;
+            if (local)
+                g = state.worldToLocal.MultiplyVector3(g);
+            for (size_t first = begin; first < end; first += 4)
+            {
+                const size_t lanes = end - first < 4 ? end - first : 4;
+                float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (size_t lane = 0; lane < lanes; ++lane)
+                    r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomGravityModifier);
+                float modifier[4];
+                gravityModifier.Evaluate4(times, r, modifier);
+                for (size_t lane = 0; lane < lanes; ++lane)
+                {
+                    const size_t i = first + lane;
+                    p.velocity.x[i] += g.x * modifier[lane];
+                    p.velocity.y[i] += g.y * modifier[lane];
+                    p.velocity.z[i] += g.z * modifier[lane];
+                }
+            }
+        }
+    }
+    for (size_t i = begin; i < end; ++i)
+        p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+    if (resetAngularVelocity && p.UsesAngularVelocity())
+    {
+        for (size_t i = begin; i < end; ++i)
+        {
+            p.angularVelocity.z[i] = 0.0f;
+            if (p.UsesRotation3D())
+                p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
+        }
+    }
 }

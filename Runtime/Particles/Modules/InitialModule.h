@@ -16,6 +16,8 @@
 
 class ParticleSystem;
 class ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
 struct AnimatedPropertyEntry;
 struct ModulePropertyBinding;
 struct ParticleEmitParameters;
@@ -100,6 +102,12 @@ public:
     /// 0, else the physics settings' gravity, else (0, -9.81, 0) with a one-time warning that the
     /// physics module is missing. Main thread.
     Vector3f GetGravity() const;
+    /// One step of `step` seconds for the particles [begin, end): gravity times the modifier (at
+    /// the normalised system time; a random modifier per particle) added to their velocities, in
+    /// the simulation space, then their module velocities cleared, and their angular velocities
+    /// too with `resetAngularVelocity`.
+    void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+        size_t begin, size_t end, float step, bool resetAngularVelocity) const;
     /// Brings loaded values into range (NaN to the lower bound): the scalars of the lifetime
     /// [0.05, 100000], the speed and
     /// the gravity modifier [-100000, 100000], the sizes [0, 100000], a negative

@@ -333,6 +333,8 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         }
         else
         {
+            const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
+            modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
         }
 
