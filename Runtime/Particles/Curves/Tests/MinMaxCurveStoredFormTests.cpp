@@ -330,3 +330,33 @@ TEST_F(MinMaxCurveStoredFormTest, TheTwoSegmentFormFollowsTheKeyCountAndTheEnds)
     EXPECT_FLOAT_EQ(split.Evaluate(0.25f, 0.0f), 1.0f);
     EXPECT_EQ(split.GetMaxCurve()->optimized.split, 0.25f);
 }
+
+TEST_F(MinMaxCurveStoredFormTest, AStoredKeyCountPastTheBytesLeftIsRefusedAndTheKeysStay)
+{
+    CurveHolder written;
+    written.m_Field.Reset(kMinMaxCurveCurve, 1.0f);
+    written.m_Field.EditMaxCurve() = Keys({{0.0f, 1.0f, 0.0f, 0.0f}, {0.5f, 2.0f, 0.0f, 0.0f}, {1.0f, 3.0f, 0.0f, 0.0f}});
+    const StoredObject stored = StoreObject(written);
+    // The max curve's key count follows the mode, its padding and the two scalars.
+    for (int32_t count : {0x7FFFFFFF, 1000000, -5})
+    {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> bytes = stored.bytes;
+        std::memcpy(bytes.data() + 12, &count, sizeof(count));
+        CurveHolder binary;
+        binary.m_Field.Reset(kMinMaxCurveCurve, 1.0f);
+        ReadStoredBytes<BinaryStreamReadTransfer>(bytes, binary);
+        CurveHolder checked;
+        checked.m_Field.Reset(kMinMaxCurveCurve, 1.0f);
+        ReadTypeChecked(stored.tree, bytes, checked);
+        for (CurveHolder* read : {&binary, &checked})
+        {
+            ASSERT_NE(read->m_Field.GetMaxCurve(), nullptr);
+            EXPECT_LE(read->m_Field.GetMaxCurve()->curve.GetKeyCount(), 2) << "no key read from past the bytes";
+            float t[4] = {0.0f, 0.3f, 0.7f, 1.0f};
+            float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float out[4];
+            read->m_Field.Evaluate4(t, r, out);
+        }
+    }
+}

@@ -311,3 +311,28 @@ TEST_F(MinMaxGradientColorTest, AnUnknownStoredModeReadsAsTheRandomColourOfAGrad
         }
     }
 }
+
+TEST_F(MinMaxGradientColorTest, StoredKeyCountsPastTheSlotsReadAsEight)
+{
+    GradientHolder written;
+    written.m_Field.SetMode(kMinMaxGradientGradient);
+    const StoredObject stored = StoreObject(written);
+    // The max gradient's counts follow the mode, its padding, the two colours, the keys, both time
+    // lists and the gradient's mode.
+    constexpr size_t kColorCountOffset = 4 + 16 + 16 + 8 * 16 + 16 + 16 + 4;
+    std::vector<uint8_t> bytes = stored.bytes;
+    ASSERT_EQ(bytes[kColorCountOffset], 2u);
+    bytes[kColorCountOffset] = 200;
+    bytes[kColorCountOffset + 1] = 255;
+    GradientHolder binary;
+    ReadStoredBytes<BinaryStreamReadTransfer>(bytes, binary);
+    GradientHolder checked;
+    ReadTypeChecked(stored.tree, bytes, checked);
+    for (GradientHolder* read : {&binary, &checked})
+    {
+        const Gradient& gradient = *read->m_Field.GetMaxGradient();
+        EXPECT_EQ(gradient.m_NumColorKeys, Gradient::kMaxKeys);
+        EXPECT_EQ(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
+        EvaluateOne(read->m_Field, 0.5f, 0.5f);
+    }
+}
