@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 
 #include <cmath>
+#include <emmintrin.h>  // the 8-bit lerp in 16-bit lanes
 #include <new>
 
 #include "Runtime/Math/Gradient/OptimizedGradient.h"
@@ -226,13 +227,6 @@ ColorRGBAf FixedAt(const Gradient& gradient, float t)
     return color;
 }
 
-uint8_t LerpByte(uint8_t lo, uint8_t hi, int32_t k)
-{
-    // Arithmetic shift: the floor of the signed step over 256, as sixteen-bit lanes give it.
-    const int32_t step = ((int32_t(hi) - int32_t(lo)) * k + 128) >> 8;
-    return uint8_t((int32_t(lo) + step) & 0xFF);
-}
-
 int32_t LerpStep(float r)
 {
     const float clamped = r >= 1.0f ? 1.0f : (r > 0.0f ? r : 0.0f);
@@ -268,12 +262,26 @@ void EvaluateGradient4(const Gradient& gradient, const float t[4], ColorRGBA32 o
 
 void LerpColorBytes4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const float r[4], ColorRGBA32 out[4])
 {
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        const int32_t k = LerpStep(r[lane]);
-        out[lane] = ColorRGBA32(LerpByte(lo[lane].r, hi[lane].r, k), LerpByte(lo[lane].g, hi[lane].g, k),
-            LerpByte(lo[lane].b, hi[lane].b, k), LerpByte(lo[lane].a, hi[lane].a, k));
-    }
+    // All sixteen channels in 16-bit lanes: one multiply, add, shift and mask. The 16-bit product
+    // may wrap, but its bits 8 to 15 are those of the exact step's floor over 256, and only the
+    // low byte of the sum is kept.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
+    const int32_t k[4] = {LerpStep(r[0]), LerpStep(r[1]), LerpStep(r[2]), LerpStep(r[3])};
+    const __m128i steps01 = _mm_set_epi16(short(k[1]), short(k[1]), short(k[1]), short(k[1]), short(k[0]), short(k[0]),
+        short(k[0]), short(k[0]));
+    const __m128i steps23 = _mm_set_epi16(short(k[3]), short(k[3]), short(k[3]), short(k[3]), short(k[2]), short(k[2]),
+        short(k[2]), short(k[2]));
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i mask = _mm_set1_epi16(0x00FF);
+    const auto lerp = [&](__m128i from, __m128i to, __m128i steps) {
+        const __m128i step = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(to, from), steps), round), 8);
+        return _mm_and_si128(_mm_add_epi16(from, step), mask);
+    };
+    const __m128i lanes01 = lerp(_mm_unpacklo_epi8(low, zero), _mm_unpacklo_epi8(high, zero), steps01);
+    const __m128i lanes23 = lerp(_mm_unpackhi_epi8(low, zero), _mm_unpackhi_epi8(high, zero), steps23);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lanes01, lanes23));
 }
 
 void MinMaxGradient::EvaluateTwoColors4(const float r[4], ColorRGBA32 out[4]) const
