@@ -9,8 +9,9 @@
 //   mode needs, and one emission step counts no burst below none;
 // - "Particles" and "TempJobAlloc" memory are back where they were once the system is destroyed.
 //
-// Input: byte 0 bit 0 picks the read (type-checked under the current layout, else binary); the
-// rest is the ParticleSystem record. QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the
+// Input: byte 0 bit 0 picks the read (type-checked, else binary), bits 1 and 2 the type-checked
+// read's layout (the current one, or the same fields under older node versions, so that the
+// conversions of older data run); the rest is the ParticleSystem record. QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the
 // class's own writer.
 #include <cmath>
 #include <cstdint>
@@ -38,8 +39,53 @@ namespace
 constexpr size_t kMostReserved = 50016;  // 50000 raised to a multiple of 32
 constexpr size_t kFilledParticles = 40;
 
+// The current layout with the versions of the system's and its value types' nodes lowered:
+// `versions` gives the ParticleSystem, EmissionModule, InitialModule, burst, MinMaxCurve and
+// MinMaxGradient versions.
+struct OlderVersions
+{
+    int16_t system;
+    int16_t emission;
+    int16_t initial;
+    int16_t burst;
+    int16_t curve;
+    int16_t gradient;
+};
+
+void LowerVersions(TypeTree& tree, TypeTreeIterator node, const OlderVersions& versions)
+{
+    const std::string type = node.Type();
+    int16_t& version = tree.GetNode(node).m_Version;
+    if (type == "ParticleSystem")
+        version = versions.system;
+    else if (type == "EmissionModule")
+        version = versions.emission;
+    else if (type == "InitialModule")
+        version = versions.initial;
+    else if (type == "ParticleSystemEmissionBurst")
+        version = versions.burst;
+    else if (type == "MinMaxCurve")
+        version = versions.curve;
+    else if (type == "MinMaxGradient")
+        version = versions.gradient;
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+        LowerVersions(tree, child, versions);
+}
+
 struct ParticleSystemFuzzState
 {
+    ParticleSystemFuzzState()
+    {
+        layouts.push_back(&FuzzDefaultLayout<ParticleSystem>("ParticleSystem"));
+        for (const OlderVersions& versions : {OlderVersions{1, 1, 1, 1, 1, 1}, OlderVersions{3, 2, 2, 2, 2, 2},
+                 OlderVersions{4, 3, 3, 2, 2, 2}})
+        {
+            TypeTree* tree = BuildFuzzClassLayout<ParticleSystem>("ParticleSystem");
+            LowerVersions(*tree, tree->Root(), versions);
+            layouts.push_back(tree);
+        }
+    }
+    std::vector<TypeTree*> layouts;
 };
 
 ParticleSystem& NewSystem()
@@ -49,12 +95,15 @@ ParticleSystem& NewSystem()
     return *system;
 }
 
-bool Read(ParticleSystem& system, bool typeChecked, const uint8_t* data, size_t size)
+bool Read(const ParticleSystemFuzzState& state, ParticleSystem& system, uint8_t selector, const uint8_t* data, size_t size)
 {
     if (size == 0)
         return true;
-    if (typeChecked)
-        return ReadTypeCheckedFuzzRoot(FuzzDefaultLayout<ParticleSystem>("ParticleSystem"), system, "ParticleSystem", data, size, 0);
+    if ((selector & 1) != 0)
+    {
+        const TypeTree& layout = *state.layouts[size_t((selector >> 1) & 3) % state.layouts.size()];
+        return ReadTypeCheckedFuzzRoot(layout, system, "ParticleSystem", data, size, 0);
+    }
     return ReadFuzzRoot(system, "ParticleSystem", data, size);
 }
 
@@ -209,6 +258,12 @@ void WriteSeeds(const char* folder)
         const std::vector<uint8_t> seed = WriteFuzzRoot(system, "ParticleSystem");
         WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, seed);
         WriteFuzzSeedFile(folder, (std::string(name) + "-typechecked").c_str(), 1, seed);
+        if (std::string(name) == "every-mode")
+        {
+            // The same record read as the older versions of the system, its modules and values.
+            for (uint8_t layout = 1; layout <= 3; ++layout)
+                WriteFuzzSeedFile(folder, (std::string(name) + "-older-" + std::to_string(layout)).c_str(), uint8_t(1 | (layout << 1)), seed);
+        }
     };
     system.Reset();
     write("defaults");
@@ -282,7 +337,7 @@ void WriteSeeds(const char* folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzObjectState<ParticleSystemFuzzState>();
+    const ParticleSystemFuzzState& state = FuzzObjectState<ParticleSystemFuzzState>();
     if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
     {
         WriteSeeds(folder);
@@ -290,13 +345,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size == 0)
         return 0;
-    const bool typeChecked = (data[0] & 1) != 0;
     const int64_t particleBytes = GetMemoryLabelLiveBytes(kMemParticles);
     const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
 
     ParticleSystem& system = NewSystem();
     system.Reset();
-    const bool read = Read(system, typeChecked, data + 1, size - 1);
+    const bool read = Read(state, system, data[0], data + 1, size - 1);
     // A read reference may name any object: the system stays on no GameObject.
     system.SetGameObjectInternal(nullptr);
     if (read)

@@ -181,8 +181,10 @@ uint64_t EmissionModule::EmitOverTime(ParticleEmissionState& emission, uint64_t&
         burstParticles = first > INT32_MAX - second ? INT32_MAX : first + second;
     }
     rateCount = emission.Accumulate(amount);
-    // Each window's sum is at most INT32_MAX, and never negative.
-    return rateCount + uint64_t(int64_t(burstParticles));
+    // Each window's sum is at most INT32_MAX and never negative; a rate count near the top of its
+    // range (an enormous rate) saturates rather than wrap below itself.
+    const uint64_t bursts = uint64_t(int64_t(burstParticles));
+    return rateCount > UINT64_MAX - bursts ? UINT64_MAX : rateCount + bursts;
 }
 
 uint64_t EmissionModule::EmitOverDistance(ParticleEmissionState& emission, const Vector3f& velocity, float t, float step, float duration) const

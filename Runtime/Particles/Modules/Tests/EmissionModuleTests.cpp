@@ -165,4 +165,8 @@ TEST_F(EmissionModuleTest, ANegativeBurstFiresNothingAndLeavesTheRateAndTheOther
     for (int i = 0; i < 6; ++i)
         AddBurst(2.0f, 2e9f);
     EXPECT_EQ(m_Module->CountBursts(m_State.random, true, 5.0f, 2.0f, 2.5f), INT32_MAX);
+    // An enormous rate fills the count: the bursts on top saturate it instead of wrapping.
+    m_Module->rateOverTime.Reset(kMinMaxCurveScalar, 3e38f);
+    EXPECT_EQ(m_Module->EmitOverTime(m_State, rate, 2.0f, 2.5f, 5.0f), UINT64_MAX);
+    EXPECT_EQ(rate, UINT64_MAX);
 }
