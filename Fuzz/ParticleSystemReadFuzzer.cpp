@@ -5,10 +5,13 @@
 // - every read is refused or yields settings and module values inside their ranges after the
 //   clamps;
 // - the capacity estimate and the reserve stay at most 50000 raised to a multiple of 32;
-// - "Particles" memory is back where it was once the system is destroyed.
+// - every curve and gradient evaluates for 64 particles in its known modes, with the records its
+//   mode needs, and one emission step counts no burst below none;
+// - "Particles" and "TempJobAlloc" memory are back where they were once the system is destroyed.
 //
-// Input: byte 0 bit 0 picks the read (type-checked under the current layout, else binary); the
-// rest is the ParticleSystem record. QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the
+// Input: byte 0 bit 0 picks the read (type-checked, else binary), bits 1 and 2 the type-checked
+// read's layout (the current one, or the same fields under older node versions, so that the
+// conversions of older data run); the rest is the ParticleSystem record. QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the
 // class's own writer.
 #include <cmath>
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
+#include "Runtime/Math/Random.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -35,8 +39,53 @@ namespace
 constexpr size_t kMostReserved = 50016;  // 50000 raised to a multiple of 32
 constexpr size_t kFilledParticles = 40;
 
+// The current layout with the versions of the system's and its value types' nodes lowered:
+// `versions` gives the ParticleSystem, EmissionModule, InitialModule, burst, MinMaxCurve and
+// MinMaxGradient versions.
+struct OlderVersions
+{
+    int16_t system;
+    int16_t emission;
+    int16_t initial;
+    int16_t burst;
+    int16_t curve;
+    int16_t gradient;
+};
+
+void LowerVersions(TypeTree& tree, TypeTreeIterator node, const OlderVersions& versions)
+{
+    const std::string type = node.Type();
+    int16_t& version = tree.GetNode(node).m_Version;
+    if (type == "ParticleSystem")
+        version = versions.system;
+    else if (type == "EmissionModule")
+        version = versions.emission;
+    else if (type == "InitialModule")
+        version = versions.initial;
+    else if (type == "ParticleSystemEmissionBurst")
+        version = versions.burst;
+    else if (type == "MinMaxCurve")
+        version = versions.curve;
+    else if (type == "MinMaxGradient")
+        version = versions.gradient;
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+        LowerVersions(tree, child, versions);
+}
+
 struct ParticleSystemFuzzState
 {
+    ParticleSystemFuzzState()
+    {
+        layouts.push_back(&FuzzDefaultLayout<ParticleSystem>("ParticleSystem"));
+        for (const OlderVersions& versions : {OlderVersions{1, 1, 1, 1, 1, 1}, OlderVersions{3, 2, 2, 2, 2, 2},
+                 OlderVersions{4, 3, 3, 2, 2, 2}})
+        {
+            TypeTree* tree = BuildFuzzClassLayout<ParticleSystem>("ParticleSystem");
+            LowerVersions(*tree, tree->Root(), versions);
+            layouts.push_back(tree);
+        }
+    }
+    std::vector<TypeTree*> layouts;
 };
 
 ParticleSystem& NewSystem()
@@ -46,12 +95,15 @@ ParticleSystem& NewSystem()
     return *system;
 }
 
-bool Read(ParticleSystem& system, bool typeChecked, const uint8_t* data, size_t size)
+bool Read(const ParticleSystemFuzzState& state, ParticleSystem& system, uint8_t selector, const uint8_t* data, size_t size)
 {
     if (size == 0)
         return true;
-    if (typeChecked)
-        return ReadTypeCheckedFuzzRoot(FuzzDefaultLayout<ParticleSystem>("ParticleSystem"), system, "ParticleSystem", data, size, 0);
+    if ((selector & 1) != 0)
+    {
+        const TypeTree& layout = *state.layouts[size_t((selector >> 1) & 3) % state.layouts.size()];
+        return ReadTypeCheckedFuzzRoot(layout, system, "ParticleSystem", data, size, 0);
+    }
     return ReadFuzzRoot(system, "ParticleSystem", data, size);
 }
 
@@ -123,6 +175,80 @@ void Exercise(ParticleSystem& system)
     UpdateParticleBounds(particles, state, settings, modules, nullptr, Vector3f(0.0f, -9.81f, 0.0f));
 }
 
+constexpr int kEvaluatedParticles = 64;
+
+void EvaluateCurve(const MinMaxCurve& curve, Rand& random)
+{
+    const int16_t mode = curve.GetMode();
+    QUELT_FUZZ_CHECK(mode >= kMinMaxCurveScalar && mode <= kMinMaxCurveTwoScalars, "a curve kept an unknown mode");
+    QUELT_FUZZ_CHECK((mode != kMinMaxCurveCurve && mode != kMinMaxCurveTwoCurves) || curve.GetMaxCurve() != nullptr,
+        "a curve mode without its curve");
+    QUELT_FUZZ_CHECK(mode != kMinMaxCurveTwoCurves || curve.GetMinCurve() != nullptr, "two curves without the lower one");
+    for (int block = 0; block < kEvaluatedParticles / 4; ++block)
+    {
+        float t[4];
+        float r[4];
+        float out[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            t[lane] = random.GetFloat();
+            r[lane] = random.GetFloat();
+        }
+        curve.Evaluate4(t, r, out);
+    }
+}
+
+void EvaluateGradient(const MinMaxGradient& gradient, Rand& random)
+{
+    const int16_t mode = gradient.GetMode();
+    QUELT_FUZZ_CHECK(mode >= kMinMaxGradientColor && mode <= kMinMaxGradientRandomColor, "a gradient kept an unknown mode");
+    const bool needsMax = mode == kMinMaxGradientGradient || mode == kMinMaxGradientTwoGradients || mode == kMinMaxGradientRandomColor;
+    QUELT_FUZZ_CHECK(!needsMax || gradient.GetMaxGradient() != nullptr, "a gradient mode without its gradient");
+    QUELT_FUZZ_CHECK(mode != kMinMaxGradientTwoGradients || gradient.GetMinGradient() != nullptr,
+        "two gradients without the lower one");
+    for (const Gradient* keys : {gradient.GetMinGradient(), gradient.GetMaxGradient()})
+    {
+        if (keys != nullptr)
+            QUELT_FUZZ_CHECK(keys->m_NumColorKeys <= Gradient::kMaxKeys && keys->m_NumAlphaKeys <= Gradient::kMaxKeys,
+                "a gradient kept more keys than its slots");
+    }
+    for (int block = 0; block < kEvaluatedParticles / 4; ++block)
+    {
+        float t[4];
+        float r[4];
+        ColorRGBA32 out[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            t[lane] = random.GetFloat();
+            r[lane] = random.GetFloat();
+        }
+        gradient.Evaluate4(t, r, out);
+        (void)gradient.Evaluate(t[0], r[0]);
+    }
+}
+
+// Every value the read left, evaluated as the module passes would; then one emission step, its
+// window wrapping, over the read bursts.
+void EvaluateValues(ParticleSystem& system)
+{
+    ParticleSystemModules& modules = system.GetModules();
+    Rand random(uint32_t(modules.initial.maxNumParticles));
+    modules.ForEachModule([&](auto& module) { module.ForEachCurve([&](MinMaxCurve& curve) { EvaluateCurve(curve, random); }); });
+    for (const MinMaxGradient* gradient : {&modules.initial.startColor, &modules.color.gradient, &modules.colorBySpeed.gradient,
+             &modules.trail.colorOverLifetime, &modules.trail.colorOverTrail, &modules.customData.color0, &modules.customData.color1})
+        EvaluateGradient(*gradient, random);
+
+    const float duration = system.GetReadOnlyState().lengthInSec;
+    ParticleEmissionState emission;
+    emission.random.InitState(1234);
+    uint64_t rate = 0;
+    const uint64_t total = modules.emission.EmitOverTime(emission, rate, duration * 0.9f, duration * 0.1f, duration);
+    QUELT_FUZZ_CHECK(total >= rate, "a burst took particles away");
+    for (bool repeats : {true, false})
+        QUELT_FUZZ_CHECK(modules.emission.CountBursts(emission.random, repeats, duration, 0.0f, duration) >= 0,
+            "a negative burst sum");
+}
+
 // The defaults; values past every clamp; a prewarming loop with a curve delay and every module in
 // use (bursts, curves, gradients, references, lists); each binary and type-checked.
 void WriteSeeds(const char* folder)
@@ -132,6 +258,12 @@ void WriteSeeds(const char* folder)
         const std::vector<uint8_t> seed = WriteFuzzRoot(system, "ParticleSystem");
         WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, seed);
         WriteFuzzSeedFile(folder, (std::string(name) + "-typechecked").c_str(), 1, seed);
+        if (std::string(name) == "every-mode")
+        {
+            // The same record read as the older versions of the system, its modules and values.
+            for (uint8_t layout = 1; layout <= 3; ++layout)
+                WriteFuzzSeedFile(folder, (std::string(name) + "-older-" + std::to_string(layout)).c_str(), uint8_t(1 | (layout << 1)), seed);
+        }
     };
     system.Reset();
     write("defaults");
@@ -186,13 +318,26 @@ void WriteSeeds(const char* folder)
     modules.customData.mode[0] = 1;
     modules.customData.vector0Y.Reset(kMinMaxCurveCurve, 3.0f);
     write("prewarm-curve");
+    // Every curve and gradient mode in the values this target evaluates.
+    modules.ResetAll();
+    for (int16_t mode = kMinMaxCurveScalar; mode <= kMinMaxCurveTwoScalars; ++mode)
+        modules.emission.bursts[mode].countCurve.Reset(mode, 3.0f);
+    modules.emission.burstCount = 4;
+    modules.emission.rateOverTime.Reset(kMinMaxCurveTwoCurves, 40.0f);
+    modules.initial.startLifetime.Reset(kMinMaxCurveCurve, 2.0f);
+    modules.initial.startColor.Reset(kMinMaxGradientTwoColors);
+    modules.color.gradient.Reset(kMinMaxGradientTwoGradients);
+    modules.color.gradient.GetMaxGradient()->m_Mode = kGradientModeFixed;
+    modules.colorBySpeed.gradient.Reset(kMinMaxGradientRandomColor);
+    modules.customData.color0.Reset(kMinMaxGradientGradient);
+    write("every-mode");
     DestroyObjectInstance(&system);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzObjectState<ParticleSystemFuzzState>();
+    const ParticleSystemFuzzState& state = FuzzObjectState<ParticleSystemFuzzState>();
     if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
     {
         WriteSeeds(folder);
@@ -200,12 +345,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size == 0)
         return 0;
-    const bool typeChecked = (data[0] & 1) != 0;
     const int64_t particleBytes = GetMemoryLabelLiveBytes(kMemParticles);
+    const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
 
     ParticleSystem& system = NewSystem();
     system.Reset();
-    const bool read = Read(system, typeChecked, data + 1, size - 1);
+    const bool read = Read(state, system, data[0], data + 1, size - 1);
     // A read reference may name any object: the system stays on no GameObject.
     system.SetGameObjectInternal(nullptr);
     if (read)
@@ -213,9 +358,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         system.CheckConsistency();
         CheckSettings(system.GetReadOnlyState());
         CheckModules(system.GetModules());
+        EvaluateValues(system);
         Exercise(system);
     }
     DestroyObjectInstance(&system);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemParticles) == particleBytes, "particle memory outlived the system");
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == jobBytes, "job scratch memory outlived the read");
     return 0;
 }

@@ -1,8 +1,8 @@
 // The particle data's hot passes against their peers in the same program, so each pair sees the
 // same compiler flags, machine and data; every ratio counter is this run's processor time over its
 // peer's (registered just before it):
-// - the four-wide closed-form curve evaluation against the keyed curve evaluated per particle
-//   ("x_keyed", aim: well below 1);
+// - MinMaxCurve::Evaluate4 in every mode over 1,000 and 1,000,000 particles against the keyed curve
+//   evaluated per particle ("x_keyed", aim: at most 1/3 in cache for the closed form);
 // - the bounds from 100,000 particles against a plain read of the same position and size arrays
 //   ("x_stream", aim: at most 1.5) and the bounds from the settings alone ("x_particles" of the
 //   procedural run, against the particle bounds);
@@ -39,7 +39,6 @@ double ThreadNanoseconds()
 }
 
 // Peers' per-pass processor times, by the name of the ratio that reads them.
-double g_KeyedNanoseconds = 0.0;
 double g_StreamNanoseconds = 0.0;
 double g_ParticleBoundsNanoseconds = 0.0;
 double g_MemcpyNanoseconds = 0.0;
@@ -100,42 +99,99 @@ MinMaxCurve MakeOptimizedCurve()
     return curve;
 }
 
+// Normalised ages and random values of `count` particles (a multiple of four).
+struct CurveInputs
+{
+    std::vector<float> ages;
+    std::vector<float> randoms;
+    explicit CurveInputs(size_t count) : ages(count), randoms(count)
+    {
+        Rand random(2027);
+        for (size_t i = 0; i < count; ++i)
+        {
+            ages[i] = random.GetFloat();
+            randoms[i] = random.GetFloat();
+        }
+    }
+};
+
+// The keyed-curve peer's processor time per pass, by particle count.
+double g_KeyedNanosecondsByCount[2] = {0.0, 0.0};
+int CountSlot(size_t count)
+{
+    return count <= 1000 ? 0 : 1;
+}
+
 void BM_CurveKeyedPerParticle(benchmark::State& state)
 {
-    ParticlesHandle particles(MakeParticles());
+    const size_t count = size_t(state.range(0));
+    const CurveInputs inputs(count);
     const MinMaxCurve curve = MakeOptimizedCurve();
     const AnimationCurveFloat keyed = curve.GetMaxCurve()->curve;
     const float scalar = curve.GetScalar();
-    std::vector<float> out(kParticleCount);
-    g_KeyedNanoseconds = TimePasses(state, [&] {
-        const float* ages = particles->agePercent.data();
-        for (size_t i = 0; i < kParticleCount; ++i)
-            out[i] = keyed.Evaluate(ages[i] * 0.01f) * scalar;
-        benchmark::DoNotOptimize(out.data());
-    });
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticleCount));
-}
-BENCHMARK(BM_CurveKeyedPerParticle)->Unit(benchmark::kMillisecond);
-
-void BM_CurveEvaluate4Optimized(benchmark::State& state)
-{
-    ParticlesHandle particles(MakeParticles());
-    const MinMaxCurve curve = MakeOptimizedCurve();
-    std::vector<float> out(kParticleCount);
-    const float randoms[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    std::vector<float> out(count);
     const double nanoseconds = TimePasses(state, [&] {
-        const float* ages = particles->agePercent.data();
-        for (size_t i = 0; i < kParticleCount; i += 4)
-        {
-            const float t[4] = {ages[i] * 0.01f, ages[i + 1] * 0.01f, ages[i + 2] * 0.01f, ages[i + 3] * 0.01f};
-            curve.Evaluate4(t, randoms, out.data() + i);
-        }
+        for (size_t i = 0; i < count; ++i)
+            out[i] = keyed.Evaluate(inputs.ages[i]) * scalar;
         benchmark::DoNotOptimize(out.data());
     });
-    SetRatio(state, "x_keyed", nanoseconds, g_KeyedNanoseconds);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticleCount));
+    g_KeyedNanosecondsByCount[CountSlot(count)] = nanoseconds;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
 }
-BENCHMARK(BM_CurveEvaluate4Optimized)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveKeyedPerParticle)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Evaluate4 in each mode (0 constant, 1 curve, 2 two curves, 3 two constants; modes 1 and 2 also
+// without their closed form: arg 4 and 5) over the particles, against the keyed peer of the same count.
+MinMaxCurve MakeCurveOfMode(int64_t mode)
+{
+    MinMaxCurve curve = MakeOptimizedCurve();
+    switch (mode)
+    {
+    case 0: curve.Reset(kMinMaxCurveScalar, 2.0f); break;
+    case 2:
+    case 5:
+        curve.SetMode(kMinMaxCurveTwoCurves);
+        curve.EditMinCurve() = curve.GetMaxCurve()->curve;
+        break;
+    case 3:
+        curve.Reset(kMinMaxCurveTwoScalars, 2.0f);
+        curve.SetMinScalar(1.0f);
+        break;
+    default: break;
+    }
+    if (mode >= 4)
+    {
+        // A fourth key takes the keyed path.
+        AnimationCurveFloat& keys = curve.EditMaxCurve();
+        keys.AddKeyAt(0.7f, 0.5f);
+        if (mode == 5)
+            curve.EditMinCurve().AddKeyAt(0.7f, 0.5f);
+        if (mode == 4)
+            curve.SetMode(kMinMaxCurveCurve);
+    }
+    curve.RefreshOptimizedFlag();
+    return curve;
+}
+
+void BM_CurveEvaluate4(benchmark::State& state)
+{
+    const int64_t mode = state.range(0);
+    const size_t count = size_t(state.range(1));
+    const CurveInputs inputs(count);
+    const MinMaxCurve curve = MakeCurveOfMode(mode);
+    std::vector<float> out(count);
+    const double nanoseconds = TimePasses(state, [&] {
+        for (size_t i = 0; i < count; i += 4)
+            curve.Evaluate4(inputs.ages.data() + i, inputs.randoms.data() + i, out.data() + i);
+        benchmark::DoNotOptimize(out.data());
+    });
+    SetRatio(state, "x_keyed", nanoseconds, g_KeyedNanosecondsByCount[CountSlot(count)]);
+    state.counters["optimized"] = curve.IsOptimized() ? 1.0 : 0.0;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+}
+BENCHMARK(BM_CurveEvaluate4)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1000, 1000000}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The least any bounds pass must do: read every position and size once.
 void BM_BoundsStreamRead(benchmark::State& state)

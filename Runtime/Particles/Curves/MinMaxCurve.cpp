@@ -275,6 +275,19 @@ float MinMaxCurve::Evaluate(float t, float random) const
 
 void MinMaxCurve::Evaluate4(const float t[4], const float random[4], float out[4]) const
 {
+    // The constant modes in the same form as Evaluate, without its switch per lane.
+    if (m_MinMaxState == kMinMaxCurveScalar)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = m_Scalar;
+        return;
+    }
+    if (m_MinMaxState == kMinMaxCurveTwoScalars)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = m_MinScalar + (m_Scalar - m_MinScalar) * random[lane];
+        return;
+    }
     if (IsOptimized() && m_MinMaxState == kMinMaxCurveCurve)
     {
         m_MaxCurve->optimized.Evaluate4(t, out);
@@ -293,53 +306,83 @@ void MinMaxCurve::Evaluate4(const float t[4], const float random[4], float out[4
         out[lane] = Evaluate(t[lane], random[lane]);
 }
 
-namespace
+MinMaxCurveObject& MinMaxCurve::EnsureMaxCurve()
 {
-template<class TransferFunction>
-void TransferCurveObject(TransferFunction& transfer, MinMaxCurve& owner, MinMaxCurveObject* object, bool isMax, const char* name)
-{
-    if constexpr (TransferFunction::kIsReading)
+    if (m_MaxCurve == nullptr)
     {
-        AnimationCurveFloat stored;
-        if (object != nullptr)
-            stored = object->curve;
-        transfer.Transfer(stored, name);
-        if (object != nullptr || stored.GetKeyCount() != 0)
-            (isMax ? owner.EditMaxCurve() : owner.EditMinCurve()) = stored;
+        EditMaxCurve();
+        SetMaxCurveFlat();
     }
-    else if (object != nullptr)
-    {
-        transfer.Transfer(object->curve, name);
-    }
-    else
-    {
-        AnimationCurveFloat empty;
-        transfer.Transfer(empty, name);
-    }
+    return *m_MaxCurve;
 }
-} // namespace
+
+MinMaxCurveObject& MinMaxCurve::EnsureMinCurve()
+{
+    if (m_MinCurve == nullptr)
+    {
+        EditMinCurve();
+        SetMinCurveFlat();
+    }
+    return *m_MinCurve;
+}
+
+void MinMaxCurve::EnsureCurvesOfMode()
+{
+    if (m_MinMaxState == kMinMaxCurveCurve || m_MinMaxState == kMinMaxCurveTwoCurves)
+        EnsureMaxCurve();
+    if (m_MinMaxState == kMinMaxCurveTwoCurves)
+        EnsureMinCurve();
+}
 
 template<class TransferFunction>
 void MinMaxCurve::Transfer(TransferFunction& transfer)
 {
     if constexpr (TransferFunction::kKind == TransferKind::ReferenceRemap)
     {
-        // No field refers to an object.
+        // No field refers to an object; the kind still leaves the records the mode needs.
+        EnsureCurvesOfMode();
         return;
     }
     else
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_MinMaxState, "minMaxState");
+        uint16_t storedMode = uint16_t(m_MinMaxState);
+        transfer.Transfer(storedMode, "minMaxState");
         transfer.Align();
         transfer.Transfer(m_Scalar, "scalar");
         transfer.Transfer(m_MinScalar, "minScalar");
-        TransferCurveObject(transfer, *this, m_MaxCurve, true, "maxCurve");
-        TransferCurveObject(transfer, *this, m_MinCurve, false, "minCurve");
         if constexpr (TransferFunction::kIsReading)
         {
-            if (m_MinMaxState < kMinMaxCurveScalar || m_MinMaxState > kMinMaxCurveTwoScalars)
-                m_MinMaxState = kMinMaxCurveScalar;
+            // An unknown mode would reach evaluation paths whose curves were never made.
+            m_MinMaxState = storedMode <= uint16_t(kMinMaxCurveTwoScalars) ? int16_t(storedMode) : int16_t(kMinMaxCurveScalar);
+        }
+        if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+        {
+            if (transfer.IsVersionAtMost(1) && m_MinMaxState == kMinMaxCurveTwoScalars)
+            {
+                // The first form kept the two constants as the first keys of the curves.
+                const float storedScalar = m_Scalar;
+                AnimationCurveFloat constants;
+                transfer.Transfer(constants, "minCurve");
+                m_MinScalar = constants.GetKeyCount() != 0 ? constants.GetKey(0).value * storedScalar : 0.0f;
+                transfer.Transfer(constants, "maxCurve");
+                m_Scalar = constants.GetKeyCount() != 0 ? constants.GetKey(0).value * storedScalar : 0.0f;
+            }
+        }
+        EnsureCurvesOfMode();
+        // Curves the mode does not use are neither stored nor replaced by what a file holds.
+        const bool usesMax = m_MinMaxState == kMinMaxCurveCurve || m_MinMaxState == kMinMaxCurveTwoCurves;
+        const bool usesMin = m_MinMaxState == kMinMaxCurveTwoCurves;
+        AnimationCurveFloat unused;
+        transfer.Transfer(usesMax ? m_MaxCurve->curve : unused, "maxCurve");
+        unused = AnimationCurveFloat();
+        transfer.Transfer(usesMin ? m_MinCurve->curve : unused, "minCurve");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (usesMax)
+                m_MaxCurve->curve.InvalidateCache();
+            if (usesMin)
+                m_MinCurve->curve.InvalidateCache();
             RefreshOptimizedFlag();
         }
     }

@@ -80,13 +80,20 @@ public:
 
     static const char* GetTypeString() { return "MinMaxCurve"; }
     static constexpr bool kTransferHoldsNoReferences = true;
-    /// "minMaxState" (int16, aligned), "scalar", "minScalar", "maxCurve", "minCurve". An absent
-    /// curve is written empty and an empty stored curve creates none; a stored mode outside 0..3
-    /// reads as the constant. Reading refreshes the optimized flag.
+    /// "minMaxState" (UInt16, aligned), "scalar", "minScalar", "maxCurve", "minCurve". Only the
+    /// curves the mode uses are stored and read (records made first, flat); the others are written
+    /// empty and read into scratch. A stored mode outside 0..3 reads as the constant; the first
+    /// form's two constants are read from the curves' first keys. Reading refreshes the optimized flag.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
 private:
+    /// The record, created flat when absent.
+    MinMaxCurveObject& EnsureMaxCurve();
+    MinMaxCurveObject& EnsureMinCurve();
+    /// The records the mode evaluates.
+    void EnsureCurvesOfMode();
+
     int16_t m_MinMaxState = kMinMaxCurveScalar;
     uint8_t m_Flags = 0;
     float m_MinScalar = 1.0f;

@@ -1,11 +1,15 @@
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 
+#include <cmath>
+#include <emmintrin.h>  // the 8-bit lerp in 16-bit lanes
 #include <new>
 
+#include "Runtime/Math/Gradient/OptimizedGradient.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 #include "Runtime/Serialization/MathTypes/GradientTransfer.h"
 #include "Runtime/Serialization/TransferInstantiation.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
@@ -70,8 +74,8 @@ void MinMaxGradient::Reset(int16_t mode)
 
 void MinMaxGradient::SetMode(int16_t mode)
 {
-    // A stored mode past the known ones would leave the evaluation without its gradients.
-    m_MinMaxState = (mode >= kMinMaxGradientColor && mode <= kMinMaxGradientRandomColor) ? mode : int16_t(kMinMaxGradientColor);
+    // A mode past the known ones takes the path that reads the max gradient: it is made here.
+    m_MinMaxState = (mode >= kMinMaxGradientColor && mode <= kMinMaxGradientRandomColor) ? mode : int16_t(kMinMaxGradientRandomColor);
     const bool needsMax = m_MinMaxState == kMinMaxGradientGradient || m_MinMaxState == kMinMaxGradientTwoGradients
         || m_MinMaxState == kMinMaxGradientRandomColor;
     if (needsMax && m_MaxGradient == nullptr)
@@ -103,33 +107,332 @@ ColorRGBAf MinMaxGradient::Evaluate(float t, float random) const
     }
 }
 
+void MinMaxGradient::BuildOptimizedGradients(OptimizedGradient& first, OptimizedGradient& second) const
+{
+    switch (m_MinMaxState)
+    {
+    case kMinMaxGradientGradient:
+    case kMinMaxGradientRandomColor:
+        m_MaxGradient->InitializeOptimized(first);
+        break;
+    case kMinMaxGradientTwoGradients:
+        m_MaxGradient->InitializeOptimized(first);
+        m_MinGradient->InitializeOptimized(second);
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t ParticleColorChannelToByte(float value)
+{
+    // NaN fails both comparisons and lands on 0.
+    const float clamped = value >= 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+    return uint8_t(clamped * 255.0f + 0.5f);
+}
+
+ColorRGBA32 ParticleColorToBytes(const ColorRGBAf& color)
+{
+    return ColorRGBA32(ParticleColorChannelToByte(color.r), ParticleColorChannelToByte(color.g),
+        ParticleColorChannelToByte(color.b), ParticleColorChannelToByte(color.a));
+}
+
+namespace
+{
+// Keys in use of one list, never past the slots whatever a script left in the count.
+int UsedKeys(uint8_t count)
+{
+    return count > Gradient::kMaxKeys ? Gradient::kMaxKeys : int(count);
+}
+
+// Time in stored units, clamped to the list's first and last key.
+float ClampToKeys(float storedTime, const uint16_t* times, int count)
+{
+    const float first = float(times[0]);
+    const float last = float(times[count - 1]);
+    return storedTime < first ? first : (storedTime > last ? last : storedTime);
+}
+
+// The smallest key i >= 1 whose time is not below the clamped time (the last key when none is).
+int FindBlendKey(float clamped, const uint16_t* times, int count)
+{
+    for (int i = 1; i < count; ++i)
+    {
+        if (clamped <= float(times[i]))
+            return i;
+    }
+    return count - 1;
+}
+
+// The first key from 0 whose time is not below the clamped time.
+int FindFixedKey(float clamped, const uint16_t* times, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (!(float(times[i]) < clamped))
+            return i;
+    }
+    return count - 1;
+}
+
+float BlendFraction(float clamped, const uint16_t* times, int i)
+{
+    const float width = float(times[i]) - float(times[i - 1]);
+    const float f = (clamped - float(times[i - 1])) / (width > 0.000001f ? width : 0.000001f);
+    return f < 1.0f ? f : 1.0f;
+}
+
+ColorRGBAf BlendAt(const Gradient& gradient, float t)
+{
+    const float stored = t * 65535.0f;
+    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
+    const int colors = UsedKeys(gradient.m_NumColorKeys);
+    if (colors >= 2)
+    {
+        const float clamped = ClampToKeys(stored, gradient.m_ColorTimes, colors);
+        const int i = FindBlendKey(clamped, gradient.m_ColorTimes, colors);
+        const float f = BlendFraction(clamped, gradient.m_ColorTimes, i);
+        const ColorRGBAf& from = gradient.m_Keys[i - 1];
+        const ColorRGBAf& to = gradient.m_Keys[i];
+        color.r = from.r + (to.r - from.r) * f;
+        color.g = from.g + (to.g - from.g) * f;
+        color.b = from.b + (to.b - from.b) * f;
+    }
+    const int alphas = UsedKeys(gradient.m_NumAlphaKeys);
+    if (alphas >= 2)
+    {
+        const float clamped = ClampToKeys(stored, gradient.m_AlphaTimes, alphas);
+        const int i = FindBlendKey(clamped, gradient.m_AlphaTimes, alphas);
+        const float f = BlendFraction(clamped, gradient.m_AlphaTimes, i);
+        color.a = gradient.m_Keys[i - 1].a + (gradient.m_Keys[i].a - gradient.m_Keys[i - 1].a) * f;
+    }
+    return color;
+}
+
+ColorRGBAf FixedAt(const Gradient& gradient, float t)
+{
+    const float stored = t * 65535.0f;
+    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
+    const int colors = UsedKeys(gradient.m_NumColorKeys);
+    if (colors >= 2)
+    {
+        const ColorRGBAf& key = gradient.m_Keys[FindFixedKey(ClampToKeys(stored, gradient.m_ColorTimes, colors), gradient.m_ColorTimes, colors)];
+        color.r = key.r;
+        color.g = key.g;
+        color.b = key.b;
+    }
+    const int alphas = UsedKeys(gradient.m_NumAlphaKeys);
+    if (alphas >= 2)
+        color.a = gradient.m_Keys[FindFixedKey(ClampToKeys(stored, gradient.m_AlphaTimes, alphas), gradient.m_AlphaTimes, alphas)].a;
+    return color;
+}
+
+int32_t LerpStep(float r)
+{
+    const float clamped = r >= 1.0f ? 1.0f : (r > 0.0f ? r : 0.0f);
+    return int32_t(clamped * 255.0f);
+}
+} // namespace
+
+void EvaluateGradientBlendFloat4(const Gradient& gradient, const float t[4], ColorRGBAf out[4])
+{
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = BlendAt(gradient, t[lane]);
+}
+
+void EvaluateGradientBlend4(const Gradient& gradient, const float t[4], ColorRGBA32 out[4])
+{
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = ParticleColorToBytes(BlendAt(gradient, t[lane]));
+}
+
+void EvaluateGradientFixed4(const Gradient& gradient, const float t[4], ColorRGBA32 out[4])
+{
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = ParticleColorToBytes(FixedAt(gradient, t[lane]));
+}
+
+void EvaluateGradient4(const Gradient& gradient, const float t[4], ColorRGBA32 out[4])
+{
+    if (gradient.m_Mode == kGradientModeBlend)
+        EvaluateGradientBlend4(gradient, t, out);
+    else
+        EvaluateGradientFixed4(gradient, t, out);
+}
+
+void LerpColorBytes4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const float r[4], ColorRGBA32 out[4])
+{
+    // All sixteen channels in 16-bit lanes: one multiply, add, shift and mask. The 16-bit product
+    // may wrap, but its bits 8 to 15 are those of the exact step's floor over 256, and only the
+    // low byte of the sum is kept.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
+    const int32_t k[4] = {LerpStep(r[0]), LerpStep(r[1]), LerpStep(r[2]), LerpStep(r[3])};
+    const __m128i steps01 = _mm_set_epi16(short(k[1]), short(k[1]), short(k[1]), short(k[1]), short(k[0]), short(k[0]),
+        short(k[0]), short(k[0]));
+    const __m128i steps23 = _mm_set_epi16(short(k[3]), short(k[3]), short(k[3]), short(k[3]), short(k[2]), short(k[2]),
+        short(k[2]), short(k[2]));
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i mask = _mm_set1_epi16(0x00FF);
+    const auto lerp = [&](__m128i from, __m128i to, __m128i steps) {
+        const __m128i step = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(to, from), steps), round), 8);
+        return _mm_and_si128(_mm_add_epi16(from, step), mask);
+    };
+    const __m128i lanes01 = lerp(_mm_unpacklo_epi8(low, zero), _mm_unpacklo_epi8(high, zero), steps01);
+    const __m128i lanes23 = lerp(_mm_unpackhi_epi8(low, zero), _mm_unpackhi_epi8(high, zero), steps23);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lanes01, lanes23));
+}
+
+void MinMaxGradient::EvaluateTwoColors4(const float r[4], ColorRGBA32 out[4]) const
+{
+    const ColorRGBA32 low = ParticleColorToBytes(m_MinColor);
+    const ColorRGBA32 high = ParticleColorToBytes(m_MaxColor);
+    const ColorRGBA32 lo[4] = {low, low, low, low};
+    const ColorRGBA32 hi[4] = {high, high, high, high};
+    LerpColorBytes4(lo, hi, r, out);
+}
+
+void MinMaxGradient::EvaluateTwoGradients4BlendBlend(const float t[4], const float r[4], ColorRGBA32 out[4]) const
+{
+    ColorRGBA32 lo[4];
+    ColorRGBA32 hi[4];
+    EvaluateGradientBlend4(*m_MinGradient, t, lo);
+    EvaluateGradientBlend4(*m_MaxGradient, t, hi);
+    LerpColorBytes4(lo, hi, r, out);
+}
+
+void MinMaxGradient::EvaluateTwoGradients4FixedFixed(const float t[4], const float r[4], ColorRGBA32 out[4]) const
+{
+    ColorRGBA32 lo[4];
+    ColorRGBA32 hi[4];
+    EvaluateGradientFixed4(*m_MinGradient, t, lo);
+    EvaluateGradientFixed4(*m_MaxGradient, t, hi);
+    LerpColorBytes4(lo, hi, r, out);
+}
+
+void MinMaxGradient::EvaluateTwoGradients4BlendFixed(const float t[4], const float r[4], ColorRGBA32 out[4]) const
+{
+    ColorRGBA32 lo[4];
+    ColorRGBA32 hi[4];
+    EvaluateGradientFixed4(*m_MinGradient, t, lo);
+    EvaluateGradientBlend4(*m_MaxGradient, t, hi);
+    LerpColorBytes4(lo, hi, r, out);
+}
+
+void MinMaxGradient::EvaluateTwoGradients4FixedBlend(const float t[4], const float r[4], ColorRGBA32 out[4]) const
+{
+    ColorRGBA32 lo[4];
+    ColorRGBA32 hi[4];
+    EvaluateGradientBlend4(*m_MinGradient, t, lo);
+    EvaluateGradientFixed4(*m_MaxGradient, t, hi);
+    LerpColorBytes4(lo, hi, r, out);
+}
+
+void MinMaxGradient::Evaluate4(const float t[4], const float r[4], ColorRGBA32 out[4]) const
+{
+    switch (m_MinMaxState)
+    {
+    case kMinMaxGradientGradient:
+        EvaluateGradient4(*m_MaxGradient, t, out);
+        return;
+    case kMinMaxGradientTwoColors:
+        EvaluateTwoColors4(r, out);
+        return;
+    case kMinMaxGradientTwoGradients:
+    {
+        const bool maxBlend = m_MaxGradient->m_Mode == kGradientModeBlend;
+        const bool minBlend = m_MinGradient->m_Mode == kGradientModeBlend;
+        if (maxBlend && minBlend)
+            EvaluateTwoGradients4BlendBlend(t, r, out);
+        else if (maxBlend)
+            EvaluateTwoGradients4BlendFixed(t, r, out);
+        else if (minBlend)
+            EvaluateTwoGradients4FixedBlend(t, r, out);
+        else
+            EvaluateTwoGradients4FixedFixed(t, r, out);
+        return;
+    }
+    case kMinMaxGradientRandomColor:
+        EvaluateGradient4(*m_MaxGradient, r, out);
+        return;
+    default:
+    {
+        const ColorRGBA32 color = ParticleColorToBytes(m_MaxColor);
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = color;
+        return;
+    }
+    }
+}
+
+namespace
+{
+// The first form's colour: one word of four bytes, r first.
+struct PackedStoredColor
+{
+    uint32_t rgba = 0xFFFFFFFFu;
+
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(rgba, "rgba");
+    }
+    ColorRGBAf ToColor() const
+    {
+        const ColorRGBA32 bytes = ColorRGBA32::FromPacked(rgba);
+        return ColorRGBAf{float(bytes.r) / 255.0f, float(bytes.g) / 255.0f, float(bytes.b) / 255.0f, float(bytes.a) / 255.0f};
+    }
+};
+} // namespace
+
 template<class TransferFunction>
 void MinMaxGradient::Transfer(TransferFunction& transfer)
 {
     if constexpr (TransferFunction::kKind == TransferKind::ReferenceRemap)
     {
-        // No field refers to an object.
+        // No field refers to an object; the kind still leaves the gradients the mode needs.
+        SetMode(m_MinMaxState);
         return;
     }
     else
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_MinMaxState, "minMaxState");
+        uint16_t storedMode = uint16_t(m_MinMaxState);
+        transfer.Transfer(storedMode, "minMaxState");
         transfer.Align();
-        transfer.Transfer(m_MinColor, "minColor");
-        transfer.Transfer(m_MaxColor, "maxColor");
-        Gradient storedMax = m_MaxGradient != nullptr ? *m_MaxGradient : Gradient();
-        Gradient storedMin = m_MinGradient != nullptr ? *m_MinGradient : Gradient();
-        transfer.Transfer(storedMax, "maxGradient");
-        transfer.Transfer(storedMin, "minGradient");
         if constexpr (TransferFunction::kIsReading)
-        {
+            SetMode(storedMode <= uint16_t(kMinMaxGradientRandomColor) ? int16_t(storedMode) : int16_t(kMinMaxGradientRandomColor));
+        else
             SetMode(m_MinMaxState);
-            if (m_MaxGradient != nullptr)
-                *m_MaxGradient = storedMax;
-            if (m_MinGradient != nullptr)
-                *m_MinGradient = storedMin;
+        bool colorsRead = false;
+        if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+        {
+            if (transfer.IsVersionAtMost(1))
+            {
+                PackedStoredColor minColor;
+                PackedStoredColor maxColor;
+                transfer.Transfer(minColor, "minColor");
+                transfer.Transfer(maxColor, "maxColor");
+                m_MinColor = minColor.ToColor();
+                m_MaxColor = maxColor.ToColor();
+                colorsRead = true;
+            }
         }
+        if (!colorsRead)
+        {
+            transfer.Transfer(m_MinColor, "minColor", kTransferMetaVectorValue);
+            transfer.Transfer(m_MaxColor, "maxColor", kTransferMetaVectorValue);
+        }
+        const bool maxInUse = m_MinMaxState == kMinMaxGradientGradient || m_MinMaxState == kMinMaxGradientTwoGradients
+            || m_MinMaxState == kMinMaxGradientRandomColor;
+        const bool minInUse = m_MinMaxState == kMinMaxGradientTwoGradients;
+        // Gradients the mode does not use are neither stored nor replaced by what a file holds.
+        Gradient unused;
+        transfer.Transfer(maxInUse ? *m_MaxGradient : unused, "maxGradient");
+        unused = Gradient();
+        transfer.Transfer(minInUse ? *m_MinGradient : unused, "minGradient");
     }
 }
 

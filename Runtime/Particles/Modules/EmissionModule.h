@@ -4,11 +4,17 @@
 // all the counts' draws come from the emission state's generator, in a fixed order, so a replay
 // with the same seed counts the same.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/System/ParticleEmissionState.h"
+
+class ParticleSystem;
+class TypeCheckedReadTransfer;
+struct AnimatedPropertyEntry;
+struct ModulePropertyBinding;
 
 /// One burst: `countCurve` particles at `time`, fired `cycleCount` times per cycle (0: without
 /// limit) every `repeatInterval` seconds.
@@ -72,7 +78,22 @@ public:
 
     static const char* GetTypeString() { return "EmissionModule"; }
     /// "enabled", "rateOverTime", "rateOverDistance", "m_BurstCount" (aligned), "m_Bursts": the
-    /// slots in use, slot 0 first. A read fills at most the eight slots whatever the stored count.
+    /// slots in use, slot 0 first. A read fills at most the eight slots whatever the stored count,
+    /// takes the array's size as the count in use, and skips stored elements past the slots. The
+    /// type-checked read also converts the older forms (one typed rate, four fixed bursts).
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    /// The 46 animated properties: "EmissionModule.enabled" (boolean), the two rates' scalar and
+    /// minScalar, each slot's count scalar and minScalar, the slots' times, cycle counts and
+    /// intervals, and "EmissionModule.m_BurstCount". All eight slots have entries.
+    static constexpr uint32_t kAnimatedPropertyCount = 46;
+    static void CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries);
+    static float GetAnimatedProperty(ParticleSystem& system, uint32_t index);
+    /// Waits for the system's job, then stores the value unclamped (a burst count into 0..8; a
+    /// cycle count as the low 32 bits of its 64-bit truncation).
+    static void SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value);
+
+private:
+    void ConvertOldForms(TypeCheckedReadTransfer& transfer);
 };

@@ -6,11 +6,15 @@
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 
@@ -45,9 +49,11 @@ void InitialModule::Reset()
     startRotation.Reset(kMinMaxCurveScalar, 0.0f);
     gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
     randomizeRotationDirection = 0.0f;
+    inheritVelocity = 0.0f;
     maxNumParticles = kDefaultMaxNumParticles;
     size3D = false;
     rotation3D = false;
+    emitOverrides = InitialModuleEmitOverrides();
     NotifyReset();
 }
 
@@ -67,8 +73,9 @@ template<class TransferFunction>
 void InitialModule::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
+    // The main module always runs, whatever older data stored: written on, read back on.
+    SetEnabled(true);
     ParticleSystemModule::Transfer(transfer);
-    // The main module always runs, whatever older data stored.
     SetEnabled(true);
     transfer.Transfer(startLifetime, "startLifetime");
     transfer.Transfer(startSpeed, "startSpeed");
@@ -85,22 +92,31 @@ void InitialModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(rotation3D, "rotation3D");
     transfer.Align();
     transfer.Transfer(gravityModifier, "gravityModifier");
+    if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+    {
+        // The old inherited-velocity factor, which the system turns into its own module.
+        if (transfer.IsVersionAtMost(1))
+            transfer.Transfer(inheritVelocity, "inheritVelocity");
+        if (transfer.IsVersionAtMost(2))
+        {
+            float modifier = gravityModifier.GetScalar();
+            transfer.Transfer(modifier, "gravityModifier");
+            if (transfer.DidReadLastField())
+                gravityModifier.Reset(kMinMaxCurveScalar, modifier);
+        }
+    }
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(InitialModule)
 
 namespace
 {
 constexpr uint32_t kParticleRandomRotationSign = 4281053604u;
+constexpr uint32_t kParticleRandomGravityModifier = 3803694019u;
 
-uint8_t ToByte(float channel)
+// The larger of a value and a bound, NaN giving the bound (as fmax does), without a library call.
+inline float StartValueAtLeast(float value, float bound)
 {
-    const float clamped = channel < 0.0f ? 0.0f : (channel > 1.0f ? 1.0f : channel);
-    return uint8_t(clamped * 255.0f + 0.5f);
-}
-
-ColorRGBA32 ToColor32(const ColorRGBAf& color)
-{
-    return ColorRGBA32(ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a));
+    return value > bound ? value : bound;
 }
 } // namespace
 
@@ -127,7 +143,7 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         {
             const uint64_t k = uint64_t(first + lane);
             const float spread = k < batch.spacedCount ? (float(k) + batch.spacingOffset) * batch.spacing : 0.0f;
-            lifetime[lane] = std::fmax(lifetime[lane], 0.000001f);
+            lifetime[lane] = StartValueAtLeast(lifetime[lane], 0.000001f);
             remaining[lane] = lifetime[lane] - batch.elapsed - spread;
             anyAlive = anyAlive || remaining[lane] > 0.0f;
         }
@@ -158,7 +174,7 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         DrawParticleRandom4(random, words, r);
         startSize.Evaluate4(times, r, x);
         for (float& value : x)
-            value = std::fmax(value, 0.0f);
+            value = StartValueAtLeast(value, 0.0f);
         for (int lane = 0; lane < 4; ++lane)
             y[lane] = z[lane] = x[lane];
         if (p.UsesSize3D() && size3D)
@@ -169,8 +185,8 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
             startSizeZ.Evaluate4(times, r, z);
             for (int lane = 0; lane < 4; ++lane)
             {
-                y[lane] = std::fmax(y[lane], 0.0f);
-                z[lane] = std::fmax(z[lane], 0.0f);
+                y[lane] = StartValueAtLeast(y[lane], 0.0f);
+                z[lane] = StartValueAtLeast(z[lane], 0.0f);
             }
         }
         for (int lane = 0; lane < 4; ++lane)
@@ -231,11 +247,13 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
                 p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
         }
 
+        ColorRGBA32 colors[4];
         DrawParticleRandom4(random, words, r);
+        startColor.Evaluate4(times, r, colors);
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t i = at + size_t(lane);
-            p.color[i] = ToColor32(startColor.Evaluate(t, r[lane]));
+            p.color[i] = colors[lane];
             if (p.UsesRotationAxis())
             {
                 p.rotationAxis.x[i] = 0.0f;
@@ -255,97 +273,277 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
     }
 }
 
-void InitialModule::StartFromScript(const ParticleEmitParameters& given, bool size3DStored, bool rotation3DStored,
-    const Matrix4x4f& emitter, float normalizedTime, ParticleRecord* records, size_t count)
+namespace
 {
-    const float t = normalizedTime;
-    const float times[4] = {t, t, t, t};
+// A channel scaled by another in 8 bits, rounded: (v + v / 256) / 256 for v = c × s + 128.
+uint8_t ScaleColorByte(uint8_t c, uint8_t s)
+{
+    const uint32_t v = uint32_t(c) * uint32_t(s) + 128u;
+    return uint8_t((v + (v >> 8)) >> 8);
+}
+} // namespace
+
+void InitialModule::InitializeParticlesWithOverrides(ParticleSystemParticles& p, const Matrix4x4f& emitter, size_t first,
+    const float t[4])
+{
+    const InitialModuleEmitOverrides& o = emitOverrides;
+    const Vector3f axis = SqrMagnitude(o.axisOfRotation) > 0.00001f ? o.axisOfRotation : Vector3f(0.0f, 0.0f, 1.0f);
     const Vector3f place = emitter.GetPosition();
     Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
     const float squared = SqrMagnitude(forward);
     forward = squared <= 1e-30f ? Vector3f() : forward / std::sqrt(squared);
-    for (size_t first = 0; first < count; first += 4)
+    const size_t count = p.GetParticleCount();
+    uint32_t words[4];
+    float r[4];
+    float x[4], y[4], z[4];
+    for (size_t at = first; at < count; at += 4)
     {
-        const size_t lanes = count - first < 4 ? count - first : 4;
-        uint32_t words[4];
-        float r[4];
-        float x[4], y[4], z[4];
+        // A block may start anywhere: its lanes past the count are drawn but never written.
+        const size_t lanes = count - at < 4 ? count - at : 4;
+        float sign[4];
         DrawParticleRandom4(random, words, r);
         for (size_t lane = 0; lane < lanes; ++lane)
         {
-            ParticleRecord& record = records[first + lane];
-            if (!given.randomSeedSet)
-                record.randomSeed = words[lane];
-            if (!given.positionSet)
-            {
-                record.position[0] = place.x;
-                record.position[1] = place.y;
-                record.position[2] = place.z;
-            }
-            if (!given.velocitySet)
-            {
-                record.velocity[0] = forward.x;
-                record.velocity[1] = forward.y;
-                record.velocity[2] = forward.z;
-            }
-            if (!given.axisOfRotationSet)
-            {
-                record.rotationAxis[0] = 0.0f;
-                record.rotationAxis[1] = 0.0f;
-                record.rotationAxis[2] = 1.0f;
-            }
-            if (!given.angularVelocitySet)
-                record.angularVelocity[0] = record.angularVelocity[1] = record.angularVelocity[2] = 0.0f;
+            const size_t i = at + lane;
+            p.randomSeed[i] = words[lane];
+            sign[lane] = randomizeRotationDirection < GetParticleRandomValue(words[lane], kParticleRandomRotationSign) ? 1.0f : -1.0f;
+            p.position.x[i] = place.x;
+            p.position.y[i] = place.y;
+            p.position.z[i] = place.z;
+            p.velocity.x[i] = forward.x;
+            p.velocity.y[i] = forward.y;
+            p.velocity.z[i] = forward.z;
+            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+            p.agePercent[i] = 0.0f;
         }
 
         DrawParticleRandom4(random, words, r);
-        startLifetime.Evaluate4(times, r, x);
-        for (size_t lane = 0; lane < lanes && !given.startLifetimeSet; ++lane)
-        {
-            ParticleRecord& record = records[first + lane];
-            record.startLifetime = record.remainingLifetime = std::fmax(x[lane], 0.000001f);
-        }
+        startLifetime.Evaluate4(t, r, x);
+        for (size_t lane = 0; lane < lanes; ++lane)
+            p.inverseStartLifetime[at + lane] = 1.0f / std::fmax(0.00001f, o.lifetimeScale * x[lane]);
 
         DrawParticleRandom4(random, words, r);
-        startSize.Evaluate4(times, r, x);
+        startSize.Evaluate4(t, r, x);
         for (int lane = 0; lane < 4; ++lane)
             y[lane] = z[lane] = x[lane] = std::fmax(x[lane], 0.0f);
-        // The two further axes draw only where both the module and the storage keep them.
-        const auto drawAxes = [&](const MinMaxCurve& one, const MinMaxCurve& other, float* a, float* b) {
-            DrawParticleRandom4(random, words, r);
-            one.Evaluate4(times, r, a);
-            DrawParticleRandom4(random, words, r);
-            other.Evaluate4(times, r, b);
-        };
-        if (size3DStored && size3D)
-            drawAxes(startSizeY, startSizeZ, y, z);
-        for (size_t lane = 0; lane < lanes && !given.startSizeSet; ++lane)
+        if (p.UsesSize3D() && size3D)
         {
-            ParticleRecord& record = records[first + lane];
-            record.size[0] = x[lane];
-            record.size[1] = std::fmax(y[lane], 0.0f);
-            record.size[2] = std::fmax(z[lane], 0.0f);
+            DrawParticleRandom4(random, words, r);
+            startSizeY.Evaluate4(t, r, y);
+            DrawParticleRandom4(random, words, r);
+            startSizeZ.Evaluate4(t, r, z);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                y[lane] = StartValueAtLeast(y[lane], 0.0f);
+                z[lane] = StartValueAtLeast(z[lane], 0.0f);
+            }
+        }
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            const size_t i = at + lane;
+            p.size.x[i] = x[lane] * o.sizeScale.x;
+            if (p.UsesSize3D())
+            {
+                p.size.y[i] = y[lane] * o.sizeScale.y;
+                p.size.z[i] = z[lane] * o.sizeScale.z;
+            }
+            if (p.UsesCurrentSize())
+            {
+                p.currentSize.x[i] = p.size.x[i];
+                if (p.UsesSize3D())
+                {
+                    p.currentSize.y[i] = p.size.y[i];
+                    p.currentSize.z[i] = p.size.z[i];
+                }
+            }
         }
 
         DrawParticleRandom4(random, words, r);
-        startRotation.Evaluate4(times, r, z);
-        for (int lane = 0; lane < 4; ++lane)
-            x[lane] = y[lane] = 0.0f;
-        if (rotation3DStored && rotation3D)
-            drawAxes(startRotationX, startRotationY, x, y);
-        for (size_t lane = 0; lane < lanes && !given.rotationSet; ++lane)
+        startRotation.Evaluate4(t, r, z);
+        bool drewAxes = false;
+        if (p.UsesRotation3D() && rotation3D)
         {
-            ParticleRecord& record = records[first + lane];
-            const float sign =
-                randomizeRotationDirection < GetParticleRandomValue(record.randomSeed, kParticleRandomRotationSign) ? 1.0f : -1.0f;
-            record.rotation[0] = sign * x[lane];
-            record.rotation[1] = sign * y[lane];
-            record.rotation[2] = sign * z[lane];
+            DrawParticleRandom4(random, words, r);
+            startRotationX.Evaluate4(t, r, x);
+            DrawParticleRandom4(random, words, r);
+            startRotationY.Evaluate4(t, r, y);
+            drewAxes = true;
+        }
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            const size_t i = at + lane;
+            p.rotation.z[i] = (o.rotationOffset.z + z[lane]) * sign[lane];
+            if (p.UsesRotation3D())
+            {
+                // Without separate axes the offsets are not applied either.
+                p.rotation.x[i] = drewAxes ? (o.rotationOffset.x + x[lane]) * sign[lane] : 0.0f;
+                p.rotation.y[i] = drewAxes ? (o.rotationOffset.y + y[lane]) * sign[lane] : 0.0f;
+            }
+            if (p.UsesAngularVelocity())
+            {
+                p.angularVelocity.z[i] = 0.0f;
+                if (p.UsesRotation3D())
+                    p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
+            }
+            if (p.UsesInheritedVelocity())
+                p.inheritedVelocity.x[i] = p.inheritedVelocity.y[i] = p.inheritedVelocity.z[i] = 0.0f;
+            if (p.UsesNoiseSum())
+                p.noiseSum.x[i] = p.noiseSum.y[i] = p.noiseSum.z[i] = 0.0f;
+            if (p.UsesNoiseValue())
+                p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
         }
 
+        ColorRGBA32 colors[4];
         DrawParticleRandom4(random, words, r);
-        for (size_t lane = 0; lane < lanes && !given.startColorSet; ++lane)
-            records[first + lane].color = ToColor32(startColor.Evaluate(t, r[lane])).ToPacked();
+        startColor.Evaluate4(t, r, colors);
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            const size_t i = at + lane;
+            const ColorRGBA32 c = colors[lane];
+            p.color[i] = ColorRGBA32(ScaleColorByte(c.r, o.colorScale.r), ScaleColorByte(c.g, o.colorScale.g),
+                ScaleColorByte(c.b, o.colorScale.b), ScaleColorByte(c.a, o.colorScale.a));
+            if (p.UsesRotationAxis())
+            {
+                p.rotationAxis.x[i] = axis.x;
+                p.rotationAxis.y[i] = axis.y;
+                p.rotationAxis.z[i] = axis.z;
+            }
+            if (p.UsesLightFlags())
+                p.lightFlags.Assign(i, false);
+            for (int32_t stream = 0; stream < 2; ++stream)
+            {
+                if (!p.UsesCustomData(stream))
+                    continue;
+                ParticleFloat4Arrays& data = p.customData[stream];
+                data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
+            }
+        }
+    }
+}
+
+void InitialModule::StartFromScript(const ParticleEmitParameters& given, const ParticleSystemParticles& storage,
+    const Matrix4x4f& emitter, ParticleRecord* records, size_t count)
+{
+    // Script emission evaluates every curve at the start of the cycle, step by step over all the
+    // records; a value the script supplied makes no draw, so the draws of the others do not move.
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t words[4];
+    float r[4];
+    float x[4], y[4], z[4];
+    const auto forEachBlock = [count](auto&& block) {
+        for (size_t first = 0; first < count; first += 4)
+            block(first, count - first < 4 ? count - first : size_t(4));
+    };
+    const auto draw = [&](const MinMaxCurve& curve, float* out) {
+        DrawParticleRandom4(random, words, r);
+        curve.Evaluate4(times, r, out);
+    };
+
+    if (!given.positionSet)
+    {
+        const Vector3f place = emitter.GetPosition();
+        for (size_t i = 0; i < count; ++i)
+        {
+            records[i].position[0] = place.x;
+            records[i].position[1] = place.y;
+            records[i].position[2] = place.z;
+        }
+    }
+    if (!given.velocitySet)
+    {
+        // Not normalised: a scaled emitter scales the start velocity of scripted particles.
+        const Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        for (size_t i = 0; i < count; ++i)
+        {
+            records[i].velocity[0] = forward.x;
+            records[i].velocity[1] = forward.y;
+            records[i].velocity[2] = forward.z;
+        }
+    }
+    if (!given.axisOfRotationSet && storage.UsesRotationAxis())
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            records[i].rotationAxis[0] = 0.0f;
+            records[i].rotationAxis[1] = 0.0f;
+            records[i].rotationAxis[2] = 1.0f;
+        }
+    }
+    if (!given.rotationSet)
+    {
+        // No rotation sign here, and the storage's axes decide, not the module's rotation3D.
+        forEachBlock([&](size_t first, size_t lanes) {
+            draw(startRotation, z);
+            for (int lane = 0; lane < 4; ++lane)
+                x[lane] = y[lane] = 0.0f;
+            if (storage.UsesRotation3D())
+            {
+                draw(startRotationY, y);
+                draw(startRotationX, x);
+            }
+            for (size_t lane = 0; lane < lanes; ++lane)
+            {
+                records[first + lane].rotation[0] = x[lane];
+                records[first + lane].rotation[1] = y[lane];
+                records[first + lane].rotation[2] = z[lane];
+            }
+        });
+    }
+    if (!given.angularVelocitySet)
+    {
+        for (size_t i = 0; i < count; ++i)
+            records[i].angularVelocity[0] = records[i].angularVelocity[1] = records[i].angularVelocity[2] = 0.0f;
+    }
+    if (!given.startSizeSet)
+    {
+        forEachBlock([&](size_t first, size_t lanes) {
+            if (storage.UsesSize3D())
+            {
+                draw(startSizeZ, z);
+                draw(startSizeY, y);
+                draw(startSize, x);
+            }
+            else
+            {
+                draw(startSize, x);
+                for (int lane = 0; lane < 4; ++lane)
+                    y[lane] = z[lane] = x[lane];
+            }
+            for (size_t lane = 0; lane < lanes; ++lane)
+            {
+                records[first + lane].size[0] = std::fmax(x[lane], 0.0f);
+                records[first + lane].size[1] = std::fmax(y[lane], 0.0f);
+                records[first + lane].size[2] = std::fmax(z[lane], 0.0f);
+            }
+        });
+    }
+    if (!given.startColorSet)
+    {
+        forEachBlock([&](size_t first, size_t lanes) {
+            ColorRGBA32 colors[4];
+            DrawParticleRandom4(random, words, r);
+            startColor.Evaluate4(times, r, colors);
+            for (size_t lane = 0; lane < lanes; ++lane)
+                records[first + lane].color = colors[lane].ToPacked();
+        });
+    }
+    if (!given.randomSeedSet)
+    {
+        forEachBlock([&](size_t first, size_t lanes) {
+            DrawParticleRandom4(random, words, r);
+            for (size_t lane = 0; lane < lanes; ++lane)
+                records[first + lane].randomSeed = words[lane];
+        });
+    }
+    // A supplied lifetime keeps the record's remaining part, which the system's own callers use
+    // to emit particles part-way through their lives.
+    if (!given.startLifetimeSet)
+    {
+        forEachBlock([&](size_t first, size_t lanes) {
+            draw(startLifetime, x);
+            for (size_t lane = 0; lane < lanes; ++lane)
+                records[first + lane].startLifetime = records[first + lane].remainingLifetime = std::fmax(x[lane], 0.00001f);
+        });
     }
 }
 
@@ -358,4 +556,205 @@ Vector3f InitialModule::GetGravity() const
         return gravity;
     LogOnce(core::string(kParticleStrippedPhysicsWarning), kLogModeWarning, 0);
     return Vector3f(0.0f, kParticleDefaultGravity, 0.0f);
+}
+
+namespace
+{
+const char* const kInitialPropertyNames[InitialModule::kAnimatedPropertyCount] = {
+    "looping",
+    "simulationSpeed",
+    "startDelay",
+    "InitialModule.startLifetime.scalar",
+    "InitialModule.startLifetime.minScalar",
+    "InitialModule.startSpeed.scalar",
+    "InitialModule.startSpeed.minScalar",
+    "InitialModule.startSize.scalar",
+    "InitialModule.startSize.minScalar",
+    "InitialModule.startSizeY.scalar",
+    "InitialModule.startSizeY.minScalar",
+    "InitialModule.startSizeZ.scalar",
+    "InitialModule.startSizeZ.minScalar",
+    "InitialModule.startRotationX.scalar",
+    "InitialModule.startRotationX.minScalar",
+    "InitialModule.startRotationY.scalar",
+    "InitialModule.startRotationY.minScalar",
+    "InitialModule.startRotation.scalar",
+    "InitialModule.startRotation.minScalar",
+    "InitialModule.startColor.minColor.r",
+    "InitialModule.startColor.minColor.g",
+    "InitialModule.startColor.minColor.b",
+    "InitialModule.startColor.minColor.a",
+    "InitialModule.startColor.maxColor.r",
+    "InitialModule.startColor.maxColor.g",
+    "InitialModule.startColor.maxColor.b",
+    "InitialModule.startColor.maxColor.a",
+    "InitialModule.randomizeRotationDirection",
+    "InitialModule.gravityModifier.scalar",
+    "InitialModule.gravityModifier.minScalar",
+};
+const bool kInitialPropertyIsBoolean[InitialModule::kAnimatedPropertyCount] = {true};
+
+// The curve of a scalar/minScalar pair at index 3 + 2 k (k from 0), in the names' order; the
+// gravity modifier follows the colour and the rotation share.
+MinMaxCurve* InitialPropertyCurve(InitialModule& m, uint32_t index)
+{
+    MinMaxCurve* const curves[8] = {&m.startLifetime, &m.startSpeed, &m.startSize, &m.startSizeY, &m.startSizeZ,
+        &m.startRotationX, &m.startRotationY, &m.startRotation};
+    if (index >= 3 && index <= 18)
+        return curves[(index - 3) / 2];
+    if (index == 28 || index == 29)
+        return &m.gravityModifier;
+    return nullptr;
+}
+
+bool IsScalarEntry(uint32_t index)
+{
+    return index == 28 || (index >= 3 && index <= 18 && (index - 3) % 2 == 0);
+}
+
+float ColorChannel(const ColorRGBAf& color, uint32_t channel)
+{
+    return channel == 0 ? color.r : (channel == 1 ? color.g : (channel == 2 ? color.b : color.a));
+}
+} // namespace
+
+void InitialModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kInitialPropertyNames, int32_t(kAnimatedPropertyCount), kInitialPropertyIsBoolean);
+}
+
+float InitialModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    InitialModule& m = system.GetModules().initial;
+    if (index == 0)
+        return settings.looping ? 1.0f : 0.0f;
+    if (index == 1)
+        return settings.simulationSpeed;
+    if (index == 2)
+        return settings.startDelay.GetScalar();
+    if (MinMaxCurve* curve = InitialPropertyCurve(m, index))
+        return IsScalarEntry(index) ? curve->GetScalar() : curve->GetMinScalar();
+    if (index >= 19 && index <= 22)
+        return ColorChannel(m.startColor.GetMinColor(), index - 19);
+    if (index >= 23 && index <= 26)
+        return ColorChannel(m.startColor.GetMaxColor(), index - 23);
+    if (index == 27)
+        return m.randomizeRotationDirection;
+    return 0.0f;
+}
+
+void InitialModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    // The three main settings are read by the system between steps only: no job to wait for.
+    if (index == 0)
+    {
+        settings.looping = AnimatedPropertyFlag(value);
+        return;
+    }
+    if (index == 1)
+    {
+        settings.simulationSpeed = value;
+        return;
+    }
+    if (index == 2)
+    {
+        settings.startDelay.SetScalar(value);
+        settings.startDelay.RefreshOptimizedFlag();
+        return;
+    }
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    InitialModule& m = system.GetModules().initial;
+    if (MinMaxCurve* curve = InitialPropertyCurve(m, index))
+    {
+        if (IsScalarEntry(index))
+        {
+            curve->SetScalar(value);
+            curve->RefreshOptimizedFlag();
+        }
+        else
+            curve->SetMinScalar(value);
+        return;
+    }
+    if (index >= 19 && index <= 26)
+    {
+        const bool isMin = index <= 22;
+        ColorRGBAf color = isMin ? m.startColor.GetMinColor() : m.startColor.GetMaxColor();
+        const uint32_t channel = (index - 19) % 4;
+        (channel == 0 ? color.r : (channel == 1 ? color.g : (channel == 2 ? color.b : color.a))) = value;
+        if (isMin)
+            m.startColor.SetMinColor(color);
+        else
+            m.startColor.SetMaxColor(color);
+        return;
+    }
+    m.randomizeRotationDirection = value;
+}
+
+void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& p,
+    size_t begin, size_t end, float step, bool resetAngularVelocity) const
+{
+    const float normalizedTime = state.time / settings.lengthInSec;
+    const float times[4] = {normalizedTime, normalizedTime, normalizedTime, normalizedTime};
+    const bool local = settings.moveWithTransform != kParticleSimulationWorld;
+    const int16_t mode = gravityModifier.GetMode();
+    if (begin < end && gravityModifier.GetScalar() != 0.0f)
+    {
+        if (mode == kMinMaxCurveScalar || mode == kMinMaxCurveCurve)
+        {
+            const Vector3f g = GetGravity();
+            // 0.0001 squared: a gravity this weak adds nothing.
+            if (SqrMagnitude(g) > 0.0001f * 0.0001f)
+            {
+                const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+                float modifier[4];
+                gravityModifier.Evaluate4(times, ones, modifier);
+                Vector3f d = g * (modifier[0] * step);
+                if (local)
+                    d = state.worldToLocal.MultiplyVector3(d);
+                for (size_t i = begin; i < end; ++i)
+                {
+                    p.velocity.x[i] += d.x;
+                    p.velocity.y[i] += d.y;
+                    p.velocity.z[i] += d.z;
+                }
+            }
+        }
+        else
+        {
+            Vector3f g = GetGravity() * step;
+            if (local)
+                g = state.worldToLocal.MultiplyVector3(g);
+            for (size_t first = begin; first < end; first += 4)
+            {
+                const size_t lanes = end - first < 4 ? end - first : 4;
+                float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (size_t lane = 0; lane < lanes; ++lane)
+                    r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomGravityModifier);
+                float modifier[4];
+                gravityModifier.Evaluate4(times, r, modifier);
+                for (size_t lane = 0; lane < lanes; ++lane)
+                {
+                    const size_t i = first + lane;
+                    p.velocity.x[i] += g.x * modifier[lane];
+                    p.velocity.y[i] += g.y * modifier[lane];
+                    p.velocity.z[i] += g.z * modifier[lane];
+                }
+            }
+        }
+    }
+    for (size_t i = begin; i < end; ++i)
+        p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+    if (resetAngularVelocity && p.UsesAngularVelocity())
+    {
+        for (size_t i = begin; i < end; ++i)
+        {
+            p.angularVelocity.z[i] = 0.0f;
+            if (p.UsesRotation3D())
+                p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 // is not built yet.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -13,7 +14,12 @@
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
+class ParticleSystem;
 class ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+struct AnimatedPropertyEntry;
+struct ModulePropertyBinding;
 struct ParticleEmitParameters;
 struct ParticleRecord;
 struct ParticleSystemReadOnlyState;
@@ -29,6 +35,16 @@ struct ParticleEmissionBatch
     float spacing = 0.0f;
     int32_t particleCount = 0;
     uint64_t spacedCount = 0;
+};
+
+/// How one emission of a sub-emitter scales the start values (the neutral values change nothing).
+struct InitialModuleEmitOverrides
+{
+    ColorRGBA32 colorScale{255, 255, 255, 255};
+    Vector3f sizeScale{1.0f, 1.0f, 1.0f};
+    Vector3f rotationOffset{0.0f, 0.0f, 0.0f};
+    Vector3f axisOfRotation{0.0f, 0.0f, 0.0f};
+    float lifetimeScale = 1.0f;
 };
 
 class InitialModule : public ParticleSystemModule
@@ -66,6 +82,9 @@ public:
     Rand4 random;
     /// Share (0..1) of new particles whose start rotation is negated.
     float randomizeRotationDirection = 0.0f;
+    /// The inherited-velocity factor of the first stored form, read from such data only and
+    /// never written; the system's reader turns a positive one into its inherit-velocity module.
+    float inheritVelocity = 0.0f;
     /// Rotations per axis (startRotationX, startRotationY, startRotation) instead of one.
     bool rotation3D = false;
 
@@ -83,6 +102,12 @@ public:
     /// 0, else the physics settings' gravity, else (0, -9.81, 0) with a one-time warning that the
     /// physics module is missing. Main thread.
     Vector3f GetGravity() const;
+    /// One step of `step` seconds for the particles [begin, end): gravity times the modifier (at
+    /// the normalised system time; a random modifier per particle) added to their velocities, in
+    /// the simulation space, then their module velocities cleared, and their angular velocities
+    /// too with `resetAngularVelocity`.
+    void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+        size_t begin, size_t end, float step, bool resetAngularVelocity) const;
     /// Brings loaded values into range (NaN to the lower bound): the scalars of the lifetime
     /// [0.05, 100000], the speed and
     /// the gravity modifier [-100000, 100000], the sizes [0, 100000], a negative
@@ -98,18 +123,45 @@ public:
     void InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles,
         const Matrix4x4f& emitter, const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex);
 
-    /// Start values of `count` scripted copies of `given.particle`, in blocks of four: every value
-    /// whose switch is off is drawn as emission draws it at `normalizedTime` (seed, lifetime with
-    /// nothing spent, start size and rotation on the axes the storage keeps, colour), the position
-    /// becomes the emitter's, the velocity its unit +Z (the caller scales it by the start speed),
-    /// the axis of rotation +Z and the angular velocity 0.
-    void StartFromScript(const ParticleEmitParameters& given, bool size3DStored, bool rotation3DStored, const Matrix4x4f& emitter,
-        float normalizedTime, ParticleRecord* records, size_t count);
+    /// The override block one emission reads; Reset makes it neutral.
+    InitialModuleEmitOverrides emitOverrides;
+    void SetEmitOverrides(const ColorRGBA32& colorScale, const Vector3f& sizeScale, const Vector3f& rotationOffset,
+        const Vector3f& axisOfRotation, float lifetimeScale)
+    {
+        emitOverrides = InitialModuleEmitOverrides{colorScale, sizeScale, rotationOffset, axisOfRotation, lifetimeScale};
+    }
+    /// Start values of every particle from `first` to the storage's end, scaled by the override
+    /// block, at the normalised times `t`: seed, place, no age, lifetime over the lifetime scale,
+    /// sizes times the size scale, rotations from the offset, colour times the colour scale (8
+    /// bits) and the override axis. No block is dropped; nothing is written past the count.
+    void InitializeParticlesWithOverrides(ParticleSystemParticles& particles, const Matrix4x4f& emitter, size_t first,
+        const float t[4]);
+
+    /// Start values of `count` scripted copies of `given.particle`, every curve at time 0. Only the
+    /// values whose switch is off are written, in this order, each over all records: the emitter's
+    /// position; its +Z axis as velocity (the caller scales it by the start speed); the axis +Z
+    /// where the storage keeps axes; the rotation (drawn z, then y and x where the storage keeps
+    /// three axes; never negated); angular velocity 0; the start size (z, y, x, or one drawn x);
+    /// the colour; the seed; the lifetime (start and remaining alike).
+    /// Draws are made per block of four records, writes only for the first `count`.
+    void StartFromScript(const ParticleEmitParameters& given, const ParticleSystemParticles& storage, const Matrix4x4f& emitter,
+        ParticleRecord* records, size_t count);
+
+    /// The 30 animated properties: the main settings "looping" (boolean), "simulationSpeed" and
+    /// "startDelay" unprefixed, then the curves' scalar and minScalar, the start colour's channels,
+    /// "InitialModule.randomizeRotationDirection" and the gravity modifier.
+    static constexpr uint32_t kAnimatedPropertyCount = 30;
+    static void CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries);
+    static float GetAnimatedProperty(ParticleSystem& system, uint32_t index);
+    /// Stores the value unclamped; every property but the three main settings waits for the
+    /// system's job first.
+    static void SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value);
 
     static const char* GetTypeString() { return "InitialModule"; }
     /// "enabled" (always read back as on), "startLifetime", "startSpeed", "startColor", the six
     /// size and rotation curves, "randomizeRotationDirection", "maxNumParticles", "size3D",
-    /// "rotation3D" (aligned), "gravityModifier".
+    /// "rotation3D" (aligned), "gravityModifier". The type-checked read also takes the first
+    /// form's "inheritVelocity" and a plain "gravityModifier" float of the first two forms.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };

@@ -1,11 +1,20 @@
 #include "Runtime/Particles/Random/ParticleRandom.h"
 
+#include <bit>
+#include <emmintrin.h>  // the four lanes of a module generator
+
 namespace
 {
 // The seeding makes w = ((s × M + 1) × M + 1) × M + 1 for M = 1812433253: folded into one product
 // and one sum so a per-particle draw costs a multiply and a few shifts.
 constexpr uint32_t kParticleRandomSeedCubed = 1790253981u;
 constexpr uint32_t kParticleRandomSeedOffset = 1900727103u;
+// Rand::ToFloat's mapping, here in line: the per-particle draws make millions of them a frame.
+constexpr float kParticleRandomFloatScale = std::bit_cast<float>(0x34000001u);
+inline float WordToFloat(uint32_t word)
+{
+    return static_cast<float>(word & 0x7FFFFFu) * kParticleRandomFloatScale;
+}
 } // namespace
 
 uint32_t ParticleRandomFirstWord(uint32_t seed)
@@ -17,19 +26,37 @@ uint32_t ParticleRandomFirstWord(uint32_t seed)
 
 float GetParticleRandomValue(uint32_t particleSeed, uint32_t property)
 {
-    return Rand::ToFloat(ParticleRandomFirstWord(particleSeed + property));
+    return WordToFloat(ParticleRandomFirstWord(particleSeed + property));
 }
 
 void DrawParticleRandom4(Rand4& random, uint32_t words[4], float values[4])
 {
+    // The four lanes' steps side by side; the same integer steps as Rand::Get, and an exact
+    // conversion of the 23 low bits, so every lane equals its scalar generator.
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(random.x));
+    const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(random.y));
+    const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(random.z));
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(random.w));
+    const __m128i t = _mm_xor_si128(x, _mm_slli_epi32(x, 11));
+    const __m128i next = _mm_xor_si128(_mm_xor_si128(w, _mm_srli_epi32(w, 19)), _mm_xor_si128(t, _mm_srli_epi32(t, 8)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(random.x), y);
+    _mm_store_si128(reinterpret_cast<__m128i*>(random.y), z);
+    _mm_store_si128(reinterpret_cast<__m128i*>(random.z), w);
+    _mm_store_si128(reinterpret_cast<__m128i*>(random.w), next);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), next);
+    const __m128i low = _mm_and_si128(next, _mm_set1_epi32(0x7FFFFF));
+    _mm_storeu_ps(values, _mm_mul_ps(_mm_cvtepi32_ps(low), _mm_set1_ps(kParticleRandomFloatScale)));
+}
+
+void SeedParticleRandomStream4(Rand4& random, const uint32_t seeds[4], uint32_t property)
+{
     for (int lane = 0; lane < 4; ++lane)
     {
-        const uint32_t t = random.x[lane] ^ (random.x[lane] << 11);
-        random.x[lane] = random.y[lane];
-        random.y[lane] = random.z[lane];
-        random.z[lane] = random.w[lane];
-        random.w[lane] = random.w[lane] ^ (random.w[lane] >> 19) ^ t ^ (t >> 8);
-        words[lane] = random.w[lane];
-        values[lane] = Rand::ToFloat(random.w[lane]);
+        Rand seeded(seeds[lane] + property);
+        const RandState state = seeded.GetState();
+        random.x[lane] = state.x;
+        random.y[lane] = state.y;
+        random.z[lane] = state.z;
+        random.w[lane] = state.w;
     }
 }

@@ -24,3 +24,21 @@ float GetParticleRandomValue(uint32_t particleSeed, uint32_t property);
 
 /// One step of all four lanes of a module's generator: each lane's new word, and its float.
 void DrawParticleRandom4(Rand4& random, uint32_t words[4], float values[4]);
+
+/// The successive draws of one particle's generator seeded with particleSeed + property, for
+/// modules that need several independent values per particle: the first draw equals
+/// GetParticleRandomValue's, each later one continues from the state the previous one left.
+class ParticleRandomStream
+{
+public:
+    ParticleRandomStream(uint32_t particleSeed, uint32_t property) : m_Random(particleSeed + property) {}
+    uint32_t Get() { return m_Random.Get(); }
+    float GetFloat() { return m_Random.GetFloat(); }
+
+private:
+    Rand m_Random;
+};
+
+/// Four particles' streams side by side (lane i from seeds[i] + property); DrawParticleRandom4
+/// then gives each lane what ParticleRandomStream gives for it.
+void SeedParticleRandomStream4(Rand4& random, const uint32_t seeds[4], uint32_t property);

@@ -315,18 +315,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         const float taken = AdaptStep(step, state.accumulatedTime, duration);
         const float previousTime = state.time;
         if (state.startDelay == 0.0f)
-        {
-            state.time += taken;
-            if (settings.looping && state.time > duration)
-            {
-                state.time -= duration;
-                ++state.cycleCount;
-            }
-            else if (!settings.looping)
-            {
-                state.time = std::fmin(state.time, duration);
-            }
-        }
+            state.AdvanceTime(settings.looping, duration, taken);
         const float remainingSteps = std::fmax(0.0f, state.accumulatedTime / taken - 1.0f);
         if (!settings.looping && !state.stopEmitting && state.time >= duration)
         {
@@ -344,7 +333,9 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         }
         else
         {
-            AgeAndIntegrateParticles(p, modules, 0, taken);
+            const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
+            modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
+            AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
         }
 
         if (!state.stopEmitting)

@@ -2,8 +2,10 @@
 
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticlePasses.h"
+#include "Runtime/Particles/Simulation/ParticleSubEmitterEmission.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 
 namespace
 {
@@ -120,7 +122,8 @@ bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)
     return false;
 }
 
-void AgeAndIntegrateParticles(ParticleSystemParticles& p, const ParticleSystemModules& m, size_t first, float step, uint64_t* killed)
+void AgeAndIntegrateParticles(ParticleSystemParticles& p, const ParticleSystemModules& m, size_t first, float step, uint64_t* killed,
+    const ParticleSystemUpdateContext* deaths)
 {
     const size_t count = p.GetParticleCount();
     // Plain pointers over arrays that never overlap, so that the compiler takes the loops four
@@ -156,6 +159,22 @@ void AgeAndIntegrateParticles(ParticleSystemParticles& p, const ParticleSystemMo
     integrate(p.position.x, p.velocity.x, p.moduleVelocity.x);
     integrate(p.position.y, p.velocity.y, p.moduleVelocity.y);
     integrate(p.position.z, p.velocity.z, p.moduleVelocity.z);
+    if (deaths != nullptr && deaths->deathCount != 0 && !trailsKeepDead)
+    {
+        // From the end, so that each particle moved into a dead one's place has been looked at.
+        size_t live = count;
+        for (size_t i = live; i-- > first;)
+        {
+            if (!(p.agePercent[i] <= 100.0f))
+            {
+                TriggerDeathSubEmitters(*deaths, p, i, live);
+                if (killed != nullptr && *killed != 0)
+                    --*killed;
+            }
+        }
+        if (live != count)
+            p.Resize(live);
+    }
     KillDeadParticles(p, first, trailsKeepDead, killed);
     if (!p.UsesAngularVelocity())
         return;

@@ -7,6 +7,7 @@
 
 class ParticleSystemModules;
 class ParticleSystemParticles;
+struct ParticleSystemUpdateContext;
 struct ParticleSystemState;
 
 /// What the system's renderer asks of the storage.
@@ -36,6 +37,7 @@ bool ParticleSizesNeededEachStep(const ParticleSystemModules& modules);
 /// One step of `step` seconds for the particles from `first` on: ages grow (never past
 /// 100.00001 %), dead particles stand still while trails keep them, every particle moves by its
 /// velocity and module velocity, the dead are removed (the trails' kept until their points are
-/// gone), and particles with angular velocity turn.
+/// gone), and particles with angular velocity turn. With `deaths` holding death sub-emitters, each
+/// particle that dies fires them before it is removed (not while trails keep dead particles).
 void AgeAndIntegrateParticles(ParticleSystemParticles& particles, const ParticleSystemModules& modules, size_t first, float step,
-    uint64_t* killed = nullptr);
+    uint64_t* killed = nullptr, const ParticleSystemUpdateContext* deaths = nullptr);

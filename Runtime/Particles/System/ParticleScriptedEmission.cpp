@@ -154,8 +154,7 @@ void ParticleSystem::EmitWithParameters(const ParticleEmitParameters& given, int
         record.inheritedVelocity[2] = inherited.z;
     }
     const float normalizedTime = state.time / settings.lengthInSec;
-    m_Modules->initial.StartFromScript(given, particles.UsesSize3D(), particles.UsesRotation3D(), GetParticleEmitterMatrix(settings, state),
-        normalizedTime, records.data(), n);
+    m_Modules->initial.StartFromScript(given, particles, GetParticleEmitterMatrix(settings, state), records.data(), n);
     for (size_t i = 0; i < n; ++i)
         ClampScriptedRecord(records[i], state);
 

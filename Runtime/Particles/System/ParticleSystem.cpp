@@ -16,6 +16,7 @@
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
@@ -88,10 +89,12 @@ void ParticleSystem::InitializeClass()
     // Older data names the simulation speed "speed".
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     StartParticleSystemManager();
+    ParticleSystemAnimationBinding::Create();
 }
 
 void ParticleSystem::CleanupClass()
 {
+    ParticleSystemAnimationBinding::Destroy();
     StopParticleSystemManager();
 }
 
@@ -218,7 +221,10 @@ void ParticleSystem::ScheduleUpdate(ParticleSystemUpdateContext* context, JobBat
     m_UpdatePending = true;
     const JobFunction update = [](void* userData) {
         auto* job = static_cast<ParticleSystemUpdateContext*>(userData);
+        ParticleSystemState& running = job->system->GetState();
+        running.updateContext = job;
         UpdateParticleSystem(*job->system, false, job->raycastBudget, job->deltaTime);
+        running.updateContext = nullptr;
         DestroyParticleUpdateContext(job);
     };
     dispatcher.ScheduleJob(m_UpdateFence, update, context, dependsOn != nullptr ? *dependsOn : JobFence());
@@ -231,7 +237,9 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
     UpdateParticleTransforms(*this);
     UpdateParticleRigidbodyVelocity(*this);
     ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*this, deltaTime, budget);
+    state.updateContext = context;
     UpdateParticleSystem(*this, fixedSteps, budget, deltaTime, fastForward);
+    state.updateContext = nullptr;
     DestroyParticleUpdateContext(context);
     FinishUpdate();
 }
@@ -601,6 +609,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     int32_t seed = int32_t(settings.randomSeed);
     transfer.Transfer(seed, "randomSeed");
     settings.randomSeed = uint32_t(seed);
+    if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+        settings.ConvertOlderForms(transfer);
     // Clamped after the write too: what is stored is what the object held, so stored files keep
     // their bytes, while the live values follow the rules every read applies.
     settings.CheckConsistency();

@@ -6,6 +6,8 @@
 
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 
+class TypeCheckedReadTransfer;
+
 /// "stopAction": what happens when a system has stopped.
 enum ParticleStopAction : int32_t
 {
@@ -63,4 +65,9 @@ struct ParticleSystemReadOnlyState
     /// [0, 100] and the start delay to at least 0 (a value that is not a number to the lower
     /// end); a system that does not loop does not prewarm, and one that prewarms starts at once.
     void CheckConsistency();
+    /// The type-checked read's conversions of older particle system data (the open node is the
+    /// system's): a plain "startDelay" float (version 1 and older), a "moveWithTransform" bool
+    /// that meant local (4 and older), a fixed scaling mode of 2 (1 and older) and a "randomSeed"
+    /// of 0 meaning automatic seeding (3 and older). An old field the data lacks changes nothing.
+    void ConvertOlderForms(TypeCheckedReadTransfer& transfer);
 };

@@ -20,6 +20,8 @@ enum ParticlePlayState : int32_t
     kParticlePaused = 2,
 };
 
+struct ParticleSystemUpdateContext;
+
 struct ParticleSystemState
 {
     /// Scaled time still to be simulated.
@@ -72,4 +74,25 @@ struct ParticleSystemState
     ParticleEmissionState emissionState;
     /// Forces on the colliders that particles hit this frame, applied on the main thread.
     dynamic_array<PhysicsParticleForce> colliderForces{kMemParticles};
+    /// The context of the update that runs now (its sub-emitters), null between updates.
+    const ParticleSystemUpdateContext* updateContext = nullptr;
+
+    /// Moves the cycle time on by `dt`: a looping system past the end of its cycle (strictly)
+    /// wraps once and counts the cycle, so a step longer than a cycle is wrapped further by later
+    /// calls; one that does not loop stops at the end (a NaN time stays NaN).
+    void AdvanceTime(bool looping, float lengthInSec, float dt)
+    {
+        time += dt;
+        if (!(time > lengthInSec))
+            return;
+        if (looping)
+        {
+            time -= lengthInSec;
+            ++cycleCount;
+        }
+        else
+        {
+            time = lengthInSec;
+        }
+    }
 };

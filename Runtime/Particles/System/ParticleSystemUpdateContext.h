@@ -24,6 +24,10 @@ struct ParticleSystemUpdateContext
     /// collision, then death ones, each kind in list order. Temporary job memory.
     ParticleUpdateTarget* targets = nullptr;
     size_t targetCount = 0;
+    /// How many of the targets are birth, collision and death ones (in that order).
+    size_t birthCount = 0;
+    size_t collisionCount = 0;
+    size_t deathCount = 0;
 };
 
 /// A context for `system` from the temporary job memory, its sub-emitter targets collected and

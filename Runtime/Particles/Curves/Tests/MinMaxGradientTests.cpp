@@ -75,9 +75,10 @@ TEST(MinMaxGradient, ResetWhitensTheColoursAndReinitialisesExistingGradients)
     ASSERT_NE(gradient.GetMaxGradient(), nullptr) << "gradients stay until released";
     ExpectColor(gradient.GetMaxGradient()->Evaluate(0.0f), ColorRGBAf{1, 1, 1, 1});
     ExpectColor(gradient.Evaluate(0.5f, 0.5f), ColorRGBAf{1, 1, 1, 1});
-    // A stored mode past the known ones is taken as a plain colour, never an absent gradient.
+    // A mode past the known ones takes the random colour of one gradient, whose gradient is made.
     gradient.ReleaseGradients();
     gradient.SetMode(9);
-    EXPECT_EQ(gradient.GetMode(), kMinMaxGradientColor);
+    EXPECT_EQ(gradient.GetMode(), kMinMaxGradientRandomColor);
+    ASSERT_NE(gradient.GetMaxGradient(), nullptr);
     ExpectColor(gradient.Evaluate(0.5f, 0.5f), ColorRGBAf{1, 1, 1, 1});
 }

@@ -401,9 +401,10 @@ namespace
 class ParticleSystemManagerConcurrency : public ParticleSystemManagerTest
 {
 protected:
-    // Eight systems of their own seeds, speeds and rates (the first one moving in world space, the
-    // last one the root of a sub-emitter chain) stepped through `frames` frames of 1/60 s; every
-    // system's bounds and every particle's position, age and seed, system after system.
+    // Eight systems of their own seeds, speeds, rates, start sizes in every curve mode, random start
+    // colours and repeating bursts (the first one moving in world space, the last one the root of a
+    // sub-emitter chain) stepped through `frames` frames of 1/60 s; every system's bounds and every
+    // particle's position, velocity, colour, age and seed, system after system.
     std::vector<float> RunFrames(int32_t frames)
     {
         std::vector<ParticleSystem*> systems;
@@ -416,6 +417,17 @@ protected:
             initial.startSpeed.SetMinScalar(1.0f);
             initial.startLifetime.Reset(kMinMaxCurveScalar, 0.5f + 0.1f * float(i));
             system.GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 30.0f + 10.0f * float(i));
+            initial.startSize.Reset(int16_t(i % 4), 1.0f + 0.25f * float(i));
+            initial.startSize.SetMinScalar(0.5f);
+            initial.startColor.Reset(i % 2 == 0 ? kMinMaxGradientTwoColors : kMinMaxGradientTwoGradients);
+            initial.startColor.SetMinColor(ColorRGBAf{0.1f * float(i), 0.5f, 1.0f, 1.0f});
+            EmissionModule& emission = system.GetModules().emission;
+            emission.burstCount = 1;
+            emission.bursts[0].time = 0.1f * float(i);
+            emission.bursts[0].cycleCount = 3;
+            emission.bursts[0].repeatInterval = 0.3f;
+            emission.bursts[0].countCurve.Reset(kMinMaxCurveTwoScalars, 6.0f);
+            emission.bursts[0].countCurve.SetMinScalar(2.0f);
             system.Play();
             systems.push_back(&system);
         }
@@ -457,6 +469,8 @@ protected:
             {
                 values.push_back(p.position.x[i]);
                 values.push_back(p.position.z[i]);
+                values.push_back(p.velocity.y[i]);
+                values.push_back(float(p.color[i].ToPacked() & 0xFFFFFF));
                 values.push_back(p.agePercent[i]);
                 values.push_back(float(p.randomSeed[i] & 0xFFFF));
             }
@@ -476,13 +490,13 @@ protected:
 
 TEST_F(ParticleSystemManagerConcurrency, EveryWorkerCountStepsTheSameParticles)
 {
-    const std::vector<float> alone = RunFrames(60);
+    const std::vector<float> alone = RunFrames(300);
     ASSERT_GT(alone.size(), 8u * 4u) << "the systems emitted";
     for (int32_t workers : {0, 1, 3, 7})
     {
         SCOPED_TRACE(workers);
         CreateJobQueue("Particle Test Jobs", "Particle Worker", workers);
-        const std::vector<float> shared = RunFrames(60);
+        const std::vector<float> shared = RunFrames(300);
         DestroyJobQueue();
         ASSERT_EQ(shared.size(), alone.size());
         EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);

@@ -151,12 +151,22 @@ TEST_F(EmissionModuleTest, TheDistanceRateCountsTheEmittersMove)
     EXPECT_EQ(m_State.accumulator, carried);
 }
 
-TEST_F(EmissionModuleTest, ANegativeBurstNeverTakesTheStepBelowNothing)
+TEST_F(EmissionModuleTest, ANegativeBurstFiresNothingAndLeavesTheRateAndTheOtherBursts)
 {
     m_Module->rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
     AddBurst(0.0f, 0.0f);
     m_Module->bursts[0].countCurve.SetScalar(-50.0f);
+    AddBurst(0.5f, 3.0f);
     uint64_t rate = 0;
-    EXPECT_EQ(m_Module->EmitOverTime(m_State, rate, 0.0f, 1.0f, 5.0f), 0u);
+    EXPECT_EQ(m_Module->EmitOverTime(m_State, rate, 0.0f, 1.0f, 5.0f), 13u);
     EXPECT_EQ(rate, 10u);
+    EXPECT_EQ(m_Module->CountBursts(m_State.random, true, 5.0f, 0.0f, 0.1f), 0);
+    // The largest counts saturate rather than wrap.
+    for (int i = 0; i < 6; ++i)
+        AddBurst(2.0f, 2e9f);
+    EXPECT_EQ(m_Module->CountBursts(m_State.random, true, 5.0f, 2.0f, 2.5f), INT32_MAX);
+    // An enormous rate fills the count: the bursts on top saturate it instead of wrapping.
+    m_Module->rateOverTime.Reset(kMinMaxCurveScalar, 3e38f);
+    EXPECT_EQ(m_Module->EmitOverTime(m_State, rate, 2.0f, 2.5f, 5.0f), UINT64_MAX);
+    EXPECT_EQ(rate, UINT64_MAX);
 }

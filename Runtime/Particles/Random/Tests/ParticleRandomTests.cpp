@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/Particles/Random/ParticleRandom.h"
 
 TEST(ParticleRandom, SeedZeroGivesTheFixedStateFirstWordAndFloat)
@@ -61,4 +63,63 @@ TEST(ParticleRandom, APropertyValueDependsOnTheParticleSeedAndThePropertyOnly)
         ASSERT_GE(value, 0.0f);
         ASSERT_LE(value, 1.0f);
     }
+}
+
+TEST(ParticleRandom, AStreamStartsWithTheSingleValueAndContinuesTheSameGenerator)
+{
+    const uint32_t particleSeed = 0x12345678u;
+    const uint32_t property = 0x9E3779B9u;
+    ParticleRandomStream stream(particleSeed, property);
+    EXPECT_EQ(stream.GetFloat(), GetParticleRandomValue(particleSeed, property));
+
+    // Later draws follow the one-step xorshift from the state the first left, written out here.
+    uint32_t x = particleSeed + property;
+    uint32_t y = x * 1812433253u + 1u;
+    uint32_t z = y * 1812433253u + 1u;
+    uint32_t w = z * 1812433253u + 1u;
+    EXPECT_EQ(w, x * 1790253981u + 1900727103u);
+    ParticleRandomStream words(particleSeed, property);
+    for (int draw = 0; draw < 16; ++draw)
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        ASSERT_EQ(words.Get(), w) << draw;
+    }
+
+    // Four lanes side by side give each lane's own stream.
+    const uint32_t seeds[4] = {0u, 1u, 0x80000000u, 0xFFFFFFFFu};
+    Rand4 lanes;
+    SeedParticleRandomStream4(lanes, seeds, property);
+    ParticleRandomStream single[4] = {{seeds[0], property}, {seeds[1], property}, {seeds[2], property}, {seeds[3], property}};
+    for (int draw = 0; draw < 3; ++draw)
+    {
+        uint32_t laneWords[4];
+        float laneValues[4];
+        DrawParticleRandom4(lanes, laneWords, laneValues);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const uint32_t expected = single[lane].Get();
+            EXPECT_EQ(laneWords[lane], expected);
+            EXPECT_EQ(laneValues[lane], Rand::ToFloat(expected));
+        }
+    }
+}
+
+TEST(ParticleRandom, TheFloatMappingReachesBothEnds)
+{
+    struct Row
+    {
+        uint32_t word;
+        float value;
+    };
+    const Row rows[] = {{0u, 0.0f}, {0x7FFFFFu, 1.0f}, {0xFF800000u, 0.0f}, {0xFFFFFFFFu, 1.0f}};
+    for (const Row& row : rows)
+        EXPECT_EQ(Rand::ToFloat(row.word), row.value) << std::hex << row.word;
+    uint32_t bits = 0x34000001u;
+    float factor;
+    std::memcpy(&factor, &bits, sizeof(factor));
+    EXPECT_EQ(Rand::ToFloat(0x400000u), float(0x400000u) * factor);
 }

@@ -1,0 +1,128 @@
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
+#include "Runtime/Particles/Modules/EmissionModule.h"
+#include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+
+namespace
+{
+ParticleSystemAnimationBinding* s_ParticleSystemAnimationBinding = nullptr;
+
+bool HashLess(uint32_t a, uint32_t b)
+{
+    return int32_t(a) < int32_t(b);
+}
+} // namespace
+
+void AppendAnimatedProperties(const ModulePropertyBinding& binding, std::vector<AnimatedPropertyEntry>& entries,
+    const char* const* names, int32_t count, const bool* isBoolean)
+{
+    const TypeRecord* boolType = MessageParameterType(kBoolParameterID);
+    const TypeRecord* floatType = MessageParameterType(kFloatParameterID);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        AnimatedPropertyEntry entry;
+        entry.nameHash = Crc32OfText(names[i]);
+        entry.moduleBinding = &binding;
+        entry.valueType = isBoolean != nullptr && isBoolean[i] ? boolType : floatType;
+        entry.propertyIndex = i;
+        entries.push_back(entry);
+    }
+}
+
+bool AnimatedPropertyFlag(float value)
+{
+    return value > 0.001f || value < -0.001f;
+}
+
+ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
+{
+    // The modules of later drafts add their triples here; until then their lists are empty.
+    m_Modules[kAnimatedEmission] = ModulePropertyBinding{&EmissionModule::CollectAnimatedProperties,
+        &EmissionModule::GetAnimatedProperty, &EmissionModule::SetAnimatedProperty};
+    m_Modules[kAnimatedInitial] = ModulePropertyBinding{&InitialModule::CollectAnimatedProperties,
+        &InitialModule::GetAnimatedProperty, &InitialModule::SetAnimatedProperty};
+    for (const ModulePropertyBinding& module : m_Modules)
+    {
+        if (module.collect != nullptr)
+            module.collect(module, m_Entries);
+    }
+    std::sort(m_Entries.begin(), m_Entries.end(),
+        [](const AnimatedPropertyEntry& a, const AnimatedPropertyEntry& b) { return HashLess(a.nameHash, b.nameHash); });
+}
+
+const AnimatedPropertyEntry* ParticleSystemAnimationBinding::Find(uint32_t hash) const
+{
+    const auto found = std::lower_bound(m_Entries.begin(), m_Entries.end(), hash,
+        [](const AnimatedPropertyEntry& entry, uint32_t key) { return HashLess(entry.nameHash, key); });
+    return found != m_Entries.end() && found->nameHash == hash ? &*found : nullptr;
+}
+
+float ParticleSystemAnimationBinding::GetFloatValue(const CustomBoundCurve& curve) const
+{
+    const AnimatedPropertyEntry* entry = Find(curve.attribute);
+    if (entry == nullptr || curve.target == nullptr)
+        return 0.0f;
+    // The table is registered for ParticleSystem alone: every target is a system.
+    return entry->moduleBinding->get(static_cast<ParticleSystem&>(*curve.target), uint32_t(entry->propertyIndex));
+}
+
+void ParticleSystemAnimationBinding::SetFloatValue(const CustomBoundCurve& curve, float value) const
+{
+    const AnimatedPropertyEntry* entry = Find(curve.attribute);
+    if (entry == nullptr || curve.target == nullptr)
+        return;
+    entry->moduleBinding->set(static_cast<ParticleSystem&>(*curve.target), uint32_t(entry->propertyIndex), value);
+}
+
+bool ParticleSystemAnimationBinding::GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const
+{
+    (void)isPPtrCurve;
+    attribute = Crc32OfText(path);
+    return Find(attribute) != nullptr;
+}
+
+const TypeRecord* ParticleSystemAnimationBinding::BindValue(Object& target, uint32_t attribute, CustomBoundCurve& curve) const
+{
+    (void)target;
+    const AnimatedPropertyEntry* entry = Find(attribute);
+    if (entry == nullptr)
+        return nullptr;
+    curve.attribute = attribute;
+    return entry->valueType;
+}
+
+void ParticleSystemAnimationBinding::Create()
+{
+    AnimationModuleInterface& animation = GetAnimationModuleInterface();
+    if (!animation.IsModulePresent() || s_ParticleSystemAnimationBinding != nullptr)
+        return;
+    void* block = AllocateMemory(sizeof(ParticleSystemAnimationBinding), 16, kMemParticles);
+    s_ParticleSystemAnimationBinding = ::new (block) ParticleSystemAnimationBinding();
+    animation.RegisterCustomFloatPropertyBinding(*ParticleSystem::GetClassTypeRecord(), kParticleSystemAnimationBinding,
+        s_ParticleSystemAnimationBinding);
+}
+
+void ParticleSystemAnimationBinding::Destroy()
+{
+    if (s_ParticleSystemAnimationBinding == nullptr)
+        return;
+    // The animation module keeps what is registered: its slot must be empty, not the freed table.
+    GetAnimationModuleInterface().UnregisterCustomFloatPropertyBinding(*ParticleSystem::GetClassTypeRecord(),
+        kParticleSystemAnimationBinding);
+    s_ParticleSystemAnimationBinding->~ParticleSystemAnimationBinding();
+    FreeMemory(s_ParticleSystemAnimationBinding, kMemParticles);
+    s_ParticleSystemAnimationBinding = nullptr;
+}
+
+const ParticleSystemAnimationBinding* ParticleSystemAnimationBinding::Get()
+{
+    return s_ParticleSystemAnimationBinding;
+}

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+
+namespace
+{
+// An animation module that only records what it is asked to register and withdraw.
+class RecordingAnimationModule : public AnimationModuleInterface
+{
+public:
+    struct Call
+    {
+        bool registers;
+        const TypeRecord* type;
+        int32_t kind;
+        const CustomFloatPropertyBinding* binding;
+    };
+    bool IsModulePresent() const override { return true; }
+    void RegisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t kind, CustomFloatPropertyBinding* binding) override
+    {
+        calls.push_back(Call{true, &type, kind, binding});
+    }
+    void UnregisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t kind) override
+    {
+        calls.push_back(Call{false, &type, kind, nullptr});
+    }
+    std::vector<Call> calls;
+};
+
+// Every name this table holds today, in each module's index order.
+std::vector<std::string> InitialNames()
+{
+    std::vector<std::string> names = {"looping", "simulationSpeed", "startDelay"};
+    for (const char* curve : {"startLifetime", "startSpeed", "startSize", "startSizeY", "startSizeZ", "startRotationX",
+             "startRotationY", "startRotation"})
+    {
+        names.push_back(std::string("InitialModule.") + curve + ".scalar");
+        names.push_back(std::string("InitialModule.") + curve + ".minScalar");
+    }
+    for (const char* colour : {"minColor", "maxColor"})
+        for (const char* channel : {"r", "g", "b", "a"})
+            names.push_back(std::string("InitialModule.startColor.") + colour + "." + channel);
+    names.push_back("InitialModule.randomizeRotationDirection");
+    names.push_back("InitialModule.gravityModifier.scalar");
+    names.push_back("InitialModule.gravityModifier.minScalar");
+    return names;
+}
+
+std::vector<std::string> EmissionNames()
+{
+    std::vector<std::string> names = {"EmissionModule.enabled", "EmissionModule.rateOverTime.scalar",
+        "EmissionModule.rateOverTime.minScalar", "EmissionModule.rateOverDistance.scalar",
+        "EmissionModule.rateOverDistance.minScalar"};
+    const auto slot = [](int i) { return "EmissionModule.m_Bursts.Array.data[" + std::to_string(i) + "]."; };
+    for (int i = 0; i < 8; ++i)
+    {
+        names.push_back(slot(i) + "countCurve.scalar");
+        names.push_back(slot(i) + "countCurve.minScalar");
+    }
+    for (const char* field : {"time", "cycleCount", "repeatInterval"})
+        for (int i = 0; i < 8; ++i)
+            names.push_back(slot(i) + field);
+    names.push_back("EmissionModule.m_BurstCount");
+    return names;
+}
+
+class ParticleSystemAnimationBindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        m_ParticleBytes = GetMemoryLabelLiveBytes(kMemParticles);
+        ASSERT_EQ(ParticleSystemAnimationBinding::Get(), nullptr);
+        SetAnimationModuleInterface(&m_Animation);
+        ParticleSystemAnimationBinding::Create();
+        ASSERT_NE(ParticleSystemAnimationBinding::Get(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (ParticleSystem* system : m_Systems)
+            DestroyObjectInstance(system);
+        ParticleSystemAnimationBinding::Destroy();
+        SetAnimationModuleInterface(nullptr);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemParticles), m_ParticleBytes);
+    }
+
+    ParticleSystem& NewSystem()
+    {
+        auto* system = static_cast<ParticleSystem*>(CreateObjectOfType(ParticleSystem::GetClassTypeRecord()));
+        m_Systems.push_back(system);
+        return *system;
+    }
+
+    const ParticleSystemAnimationBinding& Table() const { return *ParticleSystemAnimationBinding::Get(); }
+
+    // Binds `name` on `system` as the animation module does; the curve is unbound when it fails.
+    bool Bind(const char* name, ParticleSystem& system, CustomBoundCurve& curve, const TypeRecord** type = nullptr)
+    {
+        uint32_t attribute = 0;
+        if (!Table().GenerateBinding(name, false, attribute))
+            return false;
+        curve.target = &system;
+        curve.customType = kParticleSystemAnimationBinding;
+        curve.binding = &Table();
+        const TypeRecord* bound = Table().BindValue(system, attribute, curve);
+        if (type != nullptr)
+            *type = bound;
+        return bound != nullptr;
+    }
+    float Get(const char* name, ParticleSystem& system)
+    {
+        CustomBoundCurve curve;
+        EXPECT_TRUE(Bind(name, system, curve)) << name;
+        return Table().GetFloatValue(curve);
+    }
+    void Set(const char* name, ParticleSystem& system, float value)
+    {
+        CustomBoundCurve curve;
+        EXPECT_TRUE(Bind(name, system, curve)) << name;
+        Table().SetFloatValue(curve, value);
+    }
+
+    RecordingAnimationModule m_Animation;
+    int64_t m_ParticleBytes = 0;
+    std::vector<ParticleSystem*> m_Systems;
+};
+} // namespace
+
+TEST_F(ParticleSystemAnimationBindingTest, TheTableIsRegisteredAsKind27OfParticleSystemAndWithdrawnByDestroy)
+{
+    ASSERT_EQ(m_Animation.calls.size(), 1u);
+    EXPECT_TRUE(m_Animation.calls[0].registers);
+    EXPECT_EQ(m_Animation.calls[0].kind, 27);
+    EXPECT_EQ(m_Animation.calls[0].type, ParticleSystem::GetClassTypeRecord());
+    EXPECT_EQ(m_Animation.calls[0].binding, ParticleSystemAnimationBinding::Get());
+    // A second creation changes nothing.
+    ParticleSystemAnimationBinding::Create();
+    EXPECT_EQ(m_Animation.calls.size(), 1u);
+
+    ParticleSystemAnimationBinding::Destroy();
+    EXPECT_EQ(ParticleSystemAnimationBinding::Get(), nullptr);
+    ASSERT_EQ(m_Animation.calls.size(), 2u);
+    EXPECT_FALSE(m_Animation.calls[1].registers);
+    EXPECT_EQ(m_Animation.calls[1].kind, 27);
+    EXPECT_EQ(m_Animation.calls[1].type, ParticleSystem::GetClassTypeRecord());
+
+    // Without an animation module nothing is made or registered.
+    SetAnimationModuleInterface(nullptr);
+    ParticleSystemAnimationBinding::Create();
+    EXPECT_EQ(ParticleSystemAnimationBinding::Get(), nullptr);
+    EXPECT_EQ(m_Animation.calls.size(), 2u);
+    // The fixture's tear-down expects a table again.
+    SetAnimationModuleInterface(&m_Animation);
+    ParticleSystemAnimationBinding::Create();
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSignedNumbersAndFound)
+{
+    const std::vector<AnimatedPropertyEntry>& entries = Table().GetEntries();
+    const std::vector<std::string> initial = InitialNames();
+    const std::vector<std::string> emission = EmissionNames();
+    ASSERT_EQ(initial.size(), 30u);
+    ASSERT_EQ(emission.size(), 46u);
+    EXPECT_EQ(entries.size(), initial.size() + emission.size());
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LE(int32_t(entries[i - 1].nameHash), int32_t(entries[i].nameHash)) << i;
+    // Both halves of the signed order are present, so a search in unsigned order would miss some.
+    EXPECT_LT(int32_t(entries.front().nameHash), 0);
+    EXPECT_GT(int32_t(entries.back().nameHash), 0);
+
+    const TypeRecord* boolType = MessageParameterType(kBoolParameterID);
+    const TypeRecord* floatType = MessageParameterType(kFloatParameterID);
+    const struct
+    {
+        const std::vector<std::string>* names;
+        ParticleAnimatedModule module;
+    } lists[] = {{&initial, kAnimatedInitial}, {&emission, kAnimatedEmission}};
+    for (const auto& list : lists)
+    {
+        for (size_t index = 0; index < list.names->size(); ++index)
+        {
+            const std::string& name = (*list.names)[index];
+            SCOPED_TRACE(name);
+            const AnimatedPropertyEntry* entry = Table().Find(Crc32OfText(name.c_str()));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->propertyIndex, int32_t(index));
+            EXPECT_EQ(entry->moduleBinding, &Table().GetModuleBinding(list.module));
+            EXPECT_EQ(entry->valueType, index == 0 ? boolType : floatType);
+        }
+    }
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, ANameNoModuleListsBindsNothingButKeepsItsHash)
+{
+    ParticleSystem& system = NewSystem();
+    uint32_t attribute = 0;
+    EXPECT_FALSE(Table().GenerateBinding("InitialModule.enabled", false, attribute));
+    EXPECT_EQ(attribute, Crc32OfText("InitialModule.enabled"));
+    CustomBoundCurve curve;
+    curve.target = &system;
+    curve.attribute = attribute;
+    EXPECT_EQ(Table().BindValue(system, attribute, curve), nullptr);
+    EXPECT_EQ(Table().GetFloatValue(curve), 0.0f);
+    Table().SetFloatValue(curve, 5.0f);
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, ReadsAndWritesThroughTheSlotsReachTheModules)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemModules& m = system.GetModules();
+
+    // Booleans: away from zero by more than 0.001 is on; NaN is off.
+    const struct
+    {
+        float value;
+        bool on;
+    } flags[] = {{1.0f, true}, {0.0005f, false}, {-0.0005f, false}, {-1.0f, true}, {0.002f, true},
+        {std::numeric_limits<float>::quiet_NaN(), false}, {INFINITY, true}};
+    for (const auto& row : flags)
+    {
+        SCOPED_TRACE(row.value);
+        Set("looping", system, row.value);
+        EXPECT_EQ(settings.looping, row.on);
+        EXPECT_EQ(Get("looping", system), row.on ? 1.0f : 0.0f);
+        Set("EmissionModule.enabled", system, row.value);
+        EXPECT_EQ(m.emission.GetEnabled(), row.on);
+    }
+
+    // A scalar refreshes the curve's optimized flag, a minScalar does not.
+    m.initial.startLifetime.Reset(kMinMaxCurveCurve, 1.0f);
+    ASSERT_TRUE(m.initial.startLifetime.IsOptimized());
+    Set("InitialModule.startLifetime.scalar", system, 3.0f);
+    EXPECT_EQ(m.initial.startLifetime.GetScalar(), 3.0f);
+    EXPECT_FLOAT_EQ(m.initial.startLifetime.Evaluate(1.0f, 0.0f), 3.0f) << "the closed form follows the new scalar";
+    Set("InitialModule.startLifetime.minScalar", system, 0.25f);
+    EXPECT_EQ(Get("InitialModule.startLifetime.minScalar", system), 0.25f);
+    EXPECT_FLOAT_EQ(m.initial.startLifetime.Evaluate(1.0f, 0.0f), 3.0f);
+
+    Set("simulationSpeed", system, 2.5f);
+    EXPECT_EQ(settings.simulationSpeed, 2.5f);
+    Set("startDelay", system, 1.5f);
+    EXPECT_EQ(settings.startDelay.GetScalar(), 1.5f);
+    Set("InitialModule.startColor.maxColor.g", system, 0.5f);
+    EXPECT_EQ(m.initial.startColor.GetMaxColor().g, 0.5f);
+    EXPECT_EQ(Get("InitialModule.startColor.maxColor.g", system), 0.5f);
+    Set("InitialModule.startColor.minColor.a", system, 0.125f);
+    EXPECT_EQ(m.initial.startColor.GetMinColor().a, 0.125f);
+    Set("InitialModule.randomizeRotationDirection", system, 7.0f);
+    EXPECT_EQ(m.initial.randomizeRotationDirection, 7.0f) << "no clamping";
+    Set("InitialModule.gravityModifier.scalar", system, -2.0f);
+    EXPECT_EQ(m.initial.gravityModifier.GetScalar(), -2.0f);
+
+    // The emission slots, in use or not, and the burst count brought into 0..8.
+    Set("EmissionModule.m_Bursts.Array.data[7].time", system, 4.0f);
+    EXPECT_EQ(m.emission.bursts[7].time, 4.0f);
+    Set("EmissionModule.m_Bursts.Array.data[3].countCurve.scalar", system, 12.0f);
+    EXPECT_EQ(m.emission.bursts[3].countCurve.GetScalar(), 12.0f);
+    Set("EmissionModule.m_Bursts.Array.data[2].cycleCount", system, 5.9f);
+    EXPECT_EQ(m.emission.bursts[2].cycleCount, 5u);
+    EXPECT_EQ(Get("EmissionModule.m_Bursts.Array.data[2].cycleCount", system), 5.0f);
+    Set("EmissionModule.m_Bursts.Array.data[2].cycleCount", system, -1.0f);
+    EXPECT_EQ(m.emission.bursts[2].cycleCount, 0xFFFFFFFFu) << "the low 32 bits of the 64-bit truncation";
+    Set("EmissionModule.m_Bursts.Array.data[5].repeatInterval", system, 0.0f);
+    EXPECT_EQ(m.emission.bursts[5].repeatInterval, 0.0f);
+    const struct
+    {
+        float value;
+        int32_t stored;
+    } counts[] = {{12.7f, 8}, {3.9f, 3}, {-3.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {1e20f, 0}};
+    for (const auto& row : counts)
+    {
+        Set("EmissionModule.m_BurstCount", system, row.value);
+        EXPECT_EQ(m.emission.burstCount, row.stored) << row.value;
+        EXPECT_EQ(Get("EmissionModule.m_BurstCount", system), float(row.stored));
+    }
+    Set("EmissionModule.rateOverDistance.minScalar", system, 6.0f);
+    EXPECT_EQ(m.emission.rateOverDistance.GetMinScalar(), 6.0f);
+
+    // Indices past a module's list read 0 and write nothing.
+    EXPECT_EQ(EmissionModule::GetAnimatedProperty(system, 46), 0.0f);
+    EmissionModule::SetAnimatedProperty(system, 46, 3.0f);
+    EXPECT_EQ(InitialModule::GetAnimatedProperty(system, 30), 0.0f);
+    InitialModule::SetAnimatedProperty(system, 30, 3.0f);
+    EXPECT_EQ(m.initial.randomizeRotationDirection, 7.0f);
+}

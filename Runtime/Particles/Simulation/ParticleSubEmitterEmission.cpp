@@ -1,0 +1,158 @@
+#include "Runtime/Particles/Simulation/ParticleSubEmitterEmission.h"
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticlePasses.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleCapacity.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
+
+void GetParticleWorldPositionAndVelocity(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+    const ParticleSystemParticles& p, size_t i, Vector3f& position, Vector3f& velocity)
+{
+    position = Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]);
+    velocity = Vector3f(p.velocity.x[i] + p.moduleVelocity.x[i], p.velocity.y[i] + p.moduleVelocity.y[i],
+        p.velocity.z[i] + p.moduleVelocity.z[i]);
+    if (settings.moveWithTransform == kParticleSimulationWorld)
+        return;
+    position = state.localToWorld.MultiplyPoint3(position);
+    velocity = state.localToWorld.MultiplyVector3(velocity);
+}
+
+void FillSubEmitterOverrides(uint32_t properties, const ParticleSystemParticles& p, size_t i, SubEmitterEmitParams& params)
+{
+    params.colorScale = (properties & kSubEmitterInheritColor) != 0 ? p.color[i] : ColorRGBA32(255, 255, 255, 255);
+    if ((properties & kSubEmitterInheritSize) != 0)
+    {
+        // The current size where the storage keeps one, else the start size.
+        const ParticleFloat3Arrays& size = p.UsesCurrentSize() ? p.currentSize : p.size;
+        const float x = size.x[i];
+        params.sizeScale = p.UsesSize3D() ? Vector3f(x, size.y[i], size.z[i]) : Vector3f(x, x, x);
+    }
+    else
+        params.sizeScale = Vector3f(1.0f, 1.0f, 1.0f);
+    params.rotationOffset = Vector3f();
+    params.axisOfRotation = Vector3f();
+    if ((properties & kSubEmitterInheritRotation) != 0)
+    {
+        const float z = p.rotation.z[i];
+        params.rotationOffset = p.UsesRotation3D() ? Vector3f(p.rotation.x[i], p.rotation.y[i], z) : Vector3f(z, z, z);
+        if (p.UsesRotationAxis())
+            params.axisOfRotation = Vector3f(p.rotationAxis.x[i], p.rotationAxis.y[i], p.rotationAxis.z[i]);
+    }
+    params.lifetimeScale =
+        (properties & kSubEmitterInheritLifetime) != 0 ? (1.0f - 0.01f * p.agePercent[i]) / p.inverseStartLifetime[i] : 1.0f;
+}
+
+namespace
+{
+size_t KindOffset(const ParticleSystemUpdateContext& context, int32_t kind)
+{
+    return kind == kSubEmitterBirth ? 0 : (kind == kSubEmitterCollision ? context.birthCount : context.birthCount + context.collisionCount);
+}
+
+SubEmitterEmitParams ParentParams(const ParticleSystemUpdateContext& context, const ParticleSystemParticles& particles, size_t entry,
+    size_t particle)
+{
+    const ParticleSystem& parent = *context.system;
+    SubEmitterEmitParams params;
+    GetParticleWorldPositionAndVelocity(parent.GetReadOnlyState(), parent.GetState(), particles, particle, params.position, params.velocity);
+    FillSubEmitterOverrides(uint32_t(context.targets[entry].properties), particles, particle, params);
+    params.subEmitterIndex = int32_t(entry);
+    params.parentTimeToSimulate = parent.GetState().accumulatedTime;
+    return params;
+}
+
+// The first burst of the child, once; nothing when it has none (whether emission is on is not asked).
+void FireFirstBurst(ParticleSystem& child, SubEmitterEmitParams& params, float normalizedTime)
+{
+    const EmissionModule& emission = child.GetModules().emission;
+    if (emission.burstCount <= 0)
+        return;
+    const int32_t count = EmissionModule::EvaluateBurstCount(params.emissionState->random, emission.bursts[0].countCurve, normalizedTime);
+    params.emitCount = count > 0 ? uint64_t(count) : 0;
+    params.rateCount = 0;
+    EmitSubEmitterParticles(child, params);
+}
+} // namespace
+
+void TriggerSubEmitter(ParticleEmissionState& emission, const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles,
+    int32_t kind, size_t indexInKind, float elapsed, float position, float step, float duration, size_t particle)
+{
+    const size_t entry = KindOffset(context, kind) + indexInKind;
+    if (entry >= context.targetCount)
+        return;
+    ParticleSystem& child = *context.targets[entry].system;
+    SubEmitterEmitParams params = ParentParams(context, particles, entry, particle);
+    params.emissionState = &emission;
+    params.stepLength = step;
+    params.stepPosition = position;
+    if (kind != kSubEmitterBirth)
+    {
+        FireFirstBurst(child, params, position);
+        return;
+    }
+    const EmissionModule& data = child.GetModules().emission;
+    const float t0 = elapsed - step > 0.0f ? elapsed - step : 0.0f;
+    params.emitCount = params.rateCount = data.EmitOverDistance(emission, params.velocity, elapsed, step, duration);
+    EmitSubEmitterParticles(child, params);
+    params.emitCount = data.EmitOverTime(emission, params.rateCount, t0, elapsed, duration);
+    EmitSubEmitterParticles(child, params);
+}
+
+void TriggerDeathSubEmitters(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t index, size_t& count)
+{
+    const size_t first = KindOffset(context, kSubEmitterDeath);
+    const uint32_t parentWord = context.system->GetState().emissionState.random.GetState().x;
+    for (size_t d = 0; d < context.deathCount && first + d < context.targetCount; ++d)
+    {
+        const size_t entry = first + d;
+        ParticleEmissionState emission;
+        emission.random.InitState(particles.randomSeed[index] + parentWord);
+        SubEmitterEmitParams params = ParentParams(context, particles, entry, index);
+        params.emissionState = &emission;
+        params.stepLength = 1e-4f;
+        params.stepPosition = 1.0f;
+        FireFirstBurst(*context.targets[entry].system, params, 1.0f);
+    }
+    // Removing the last particle copies it onto itself.
+    particles.CopyParticle(index, count - 1);
+    --count;
+}
+
+void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams& params)
+{
+    if (params.emitCount == 0)
+        return;
+    ParticleSystemParticles& particles = target.GetParticles();
+    ParticleSystemModules& modules = target.GetModules();
+    const ParticleSystemReadOnlyState& settings = target.GetReadOnlyState();
+    const ParticleSystemState& state = target.GetState();
+    const size_t live = particles.GetParticleCount();
+    size_t granted = 0;
+    const size_t first = ReserveNewParticles(particles, modules.initial.maxNumParticles, size_t(params.emitCount), granted);
+    if (granted == 0)
+    {
+        particles.Resize(live);
+        return;
+    }
+    // The parent's world position, in the child's simulation space.
+    Matrix4x4f emitter = GetParticleEmitterMatrix(settings, state);
+    const Vector3f place = settings.moveWithTransform == kParticleSimulationWorld ? params.position
+                                                                                  : state.worldToLocal.MultiplyPoint3(params.position);
+    emitter.SetPosition(place);
+    InitialModule& initial = modules.initial;
+    initial.SetEmitOverrides(params.colorScale, params.sizeScale, params.rotationOffset, params.axisOfRotation, params.lifetimeScale);
+    const float t = state.time / settings.lengthInSec;
+    const float times[4] = {t, t, t, t};
+    particles.Resize(first + granted);
+    initial.InitializeParticlesWithOverrides(particles, emitter, first, times);
+    initial.emitOverrides = InitialModuleEmitOverrides();
+    CompactNewParticles(particles, first, live, granted);
+    ApplyParticleStartVelocity(particles, modules, live, Vector3f(), t, true, false);
+    particles.FillTail();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A sub-emitter emitting for one parent particle: the parent's world position and velocity, what
+// the sub-emitter's properties take over from the parent (colour, size, rotation and axis,
+// remaining lifetime) as the override block of the child's initial module, and the counts of the
+// emission. Birth sub-emitters count over the parent's step, collision and death ones fire their
+// first burst once; a dying parent fires every death sub-emitter and is then removed.
+//
+// Runs inside the parent's update (its job or the main thread); the children's storage was given
+// its arrays when the update's context was made, and their own jobs run after the parent's.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+
+class ParticleSystem;
+class ParticleSystemParticles;
+struct ParticleEmissionState;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+struct ParticleSystemUpdateContext;
+
+enum ParticleSubEmitterKind : int32_t
+{
+    kSubEmitterBirth = 0,
+    kSubEmitterCollision = 1,
+    kSubEmitterDeath = 2,
+};
+
+/// What a sub-emitter entry takes over from its parent particle.
+enum ParticleSubEmitterProperty : uint32_t
+{
+    kSubEmitterInheritColor = 1,
+    kSubEmitterInheritSize = 2,
+    kSubEmitterInheritRotation = 4,
+    kSubEmitterInheritLifetime = 8,
+};
+
+struct SubEmitterEmitParams
+{
+    ParticleEmissionState* emissionState = nullptr;
+    Vector3f position;
+    Vector3f velocity;
+    ColorRGBA32 colorScale{255, 255, 255, 255};
+    Vector3f sizeScale{1.0f, 1.0f, 1.0f};
+    Vector3f rotationOffset;
+    Vector3f axisOfRotation;
+    float lifetimeScale = 1.0f;
+    uint64_t emitCount = 0;
+    uint64_t rateCount = 0;
+    int32_t subEmitterIndex = 0;
+    float stepLength = 0.0f;
+    float stepPosition = 0.0f;
+    float parentTimeToSimulate = 0.0f;
+};
+
+/// The particle's position and total velocity (its own plus the modules'), in world space.
+void GetParticleWorldPositionAndVelocity(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+    const ParticleSystemParticles& particles, size_t index, Vector3f& position, Vector3f& velocity);
+/// The override fields the property bits take from the parent particle; the others neutral.
+void FillSubEmitterOverrides(uint32_t properties, const ParticleSystemParticles& particles, size_t index, SubEmitterEmitParams& params);
+
+/// A birth or collision sub-emitter (`indexInKind` of its kind in the context) emits for parent
+/// particle `particle`: a birth one the parent's distance and time rates over the step `step`
+/// ending at the parent's elapsed time `elapsed` (a cycle of `duration`), a collision one its first
+/// burst at normalised time `position`. The counts draw from `emission`.
+void TriggerSubEmitter(ParticleEmissionState& emission, const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles,
+    int32_t kind, size_t indexInKind, float elapsed, float position, float step, float duration, size_t particle);
+/// Fires every death sub-emitter of the context for the dying particle `index` (each from a
+/// generator seeded with the particle's seed plus the parent's emission x word), then removes the
+/// particle: the last one moves into its place and `count` drops by one.
+void TriggerDeathSubEmitters(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t index, size_t& count);
+
+/// Makes the emission of `params` in `target`: the room its limit leaves, start values through its
+/// initial module's emission with overrides at the parent's position, then the override block
+/// neutral again. Nothing for a count of 0.
+void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams& params);

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticleSubEmitterEmission.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
+
+namespace
+{
+// A parent with a few particles and one child whose first burst makes one particle, bound as a
+// sub-emitter of one kind in a context the test builds.
+class ParticleSubEmitterEmissionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        m_ParticleBytes = GetMemoryLabelLiveBytes(kMemParticles);
+        m_Parent = NewSystem();
+        m_Child = NewSystem();
+        EmissionModule& emission = m_Child->GetModules().emission;
+        emission.burstCount = 1;
+        emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1.0f);
+        ParticleSystemParticles& p = m_Parent->GetParticles();
+        p.ReserveForCount(4);
+        p.Resize(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            p.position.x[i] = float(i);
+            p.position.y[i] = 2.0f;
+            p.position.z[i] = 0.0f;
+            p.velocity.x[i] = p.velocity.y[i] = p.velocity.z[i] = 0.0f;
+            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+            p.color[i] = ColorRGBA32(uint8_t(10 + i), 100, 200, 255);
+            p.size.x[i] = 0.5f + float(i);
+            p.rotation.z[i] = 0.25f * float(i);
+            p.agePercent[i] = 100.0f;
+            p.inverseStartLifetime[i] = 1.0f;
+            p.randomSeed[i] = 1000u + uint32_t(i);
+        }
+        m_Target = ParticleUpdateTarget{m_Child, kSubEmitterDeath, int32_t(kSubEmitterInheritColor | kSubEmitterInheritSize)};
+        m_Context.system = m_Parent;
+        m_Context.targets = &m_Target;
+        m_Context.targetCount = 1;
+        m_Context.deathCount = 1;
+    }
+    void TearDown() override
+    {
+        for (ParticleSystem* system : m_Systems)
+            DestroyObjectInstance(system);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemParticles), m_ParticleBytes);
+    }
+    ParticleSystem* NewSystem()
+    {
+        auto* system = static_cast<ParticleSystem*>(CreateObjectOfType(ParticleSystem::GetClassTypeRecord()));
+        m_Systems.push_back(system);
+        return system;
+    }
+
+    int64_t m_ParticleBytes = 0;
+    std::vector<ParticleSystem*> m_Systems;
+    ParticleSystem* m_Parent = nullptr;
+    ParticleSystem* m_Child = nullptr;
+    ParticleUpdateTarget m_Target;
+    ParticleSystemUpdateContext m_Context;
+};
+} // namespace
+
+TEST_F(ParticleSubEmitterEmissionTest, EachDyingParentSpawnsOneChildWithItsColourAndSizeAndIsRemoved)
+{
+    ParticleSystemParticles& parent = m_Parent->GetParticles();
+    size_t count = parent.GetParticleCount();
+    // Dying in the order the kill pass meets them: from the end, then the first.
+    for (size_t index : {size_t(3), size_t(0), size_t(1)})
+    {
+        const ColorRGBA32 colour = parent.color[index];
+        const float size = parent.size.x[index];
+        const float x = parent.position.x[index];
+        const size_t children = m_Child->GetParticles().GetParticleCount();
+        TriggerDeathSubEmitters(m_Context, parent, index, count);
+        ParticleSystemParticles& child = m_Child->GetParticles();
+        ASSERT_EQ(child.GetParticleCount(), children + 1);
+        const size_t born = children;
+        // The child's start colour is white and its start size 1: the parent's own values.
+        EXPECT_EQ(child.color[born], colour);
+        EXPECT_EQ(child.size.x[born], size);
+        EXPECT_EQ(child.position.x[born], x) << "born where the parent died";
+        EXPECT_EQ(child.position.y[born], 2.0f);
+        EXPECT_EQ(child.agePercent[born], 0.0f);
+    }
+    // Each removal moved the last particle into the dead one's place.
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(parent.position.x[0], 2.0f);
+    // The override block is neutral again.
+    EXPECT_EQ(m_Child->GetModules().initial.emitOverrides.sizeScale.x, 1.0f);
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, WithoutABurstNothingIsEmittedButTheParentStillDies)
+{
+    m_Child->GetModules().emission.burstCount = 0;
+    ParticleSystemParticles& parent = m_Parent->GetParticles();
+    size_t count = parent.GetParticleCount();
+    TriggerDeathSubEmitters(m_Context, parent, 3, count);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), 0u);
+    // No death sub-emitter at all: only the removal.
+    m_Context.deathCount = 0;
+    TriggerDeathSubEmitters(m_Context, parent, 0, count);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(parent.position.x[0], 2.0f);
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, OverridesFollowThePropertyBits)
+{
+    ParticleSystemParticles& p = m_Parent->GetParticles();
+    p.agePercent[2] = 25.0f;
+    p.inverseStartLifetime[2] = 0.5f;
+    struct Case
+    {
+        uint32_t properties;
+        ColorRGBA32 colour;
+        float size;
+        float rotation;
+        float lifetime;
+    };
+    const Case cases[] = {
+        {0u, ColorRGBA32(255, 255, 255, 255), 1.0f, 0.0f, 1.0f},
+        {kSubEmitterInheritColor, ColorRGBA32(12, 100, 200, 255), 1.0f, 0.0f, 1.0f},
+        {kSubEmitterInheritSize, ColorRGBA32(255, 255, 255, 255), 2.5f, 0.0f, 1.0f},
+        {kSubEmitterInheritRotation, ColorRGBA32(255, 255, 255, 255), 1.0f, 0.5f, 1.0f},
+        // Three quarters of a two-second life remain.
+        {kSubEmitterInheritLifetime, ColorRGBA32(255, 255, 255, 255), 1.0f, 0.0f, 1.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.properties);
+        SubEmitterEmitParams params;
+        FillSubEmitterOverrides(c.properties, p, 2, params);
+        EXPECT_EQ(params.colorScale, c.colour);
+        EXPECT_EQ(params.sizeScale.x, c.size);
+        EXPECT_EQ(params.sizeScale.z, c.size);
+        EXPECT_EQ(params.rotationOffset.z, c.rotation);
+        EXPECT_EQ(params.rotationOffset.x, c.rotation) << "one rotation stands for every axis";
+        EXPECT_FLOAT_EQ(params.lifetimeScale, c.lifetime);
+    }
+
+    // A parent in local space hands over its world position and velocity.
+    ParticleSystemState& state = m_Parent->GetState();
+    state.localToWorld.SetIdentity();
+    state.localToWorld.SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    p.velocity.x[2] = 1.0f;
+    p.moduleVelocity.x[2] = 0.5f;
+    Vector3f position;
+    Vector3f velocity;
+    GetParticleWorldPositionAndVelocity(m_Parent->GetReadOnlyState(), state, p, 2, position, velocity);
+    EXPECT_EQ(position.x, 12.0f);
+    EXPECT_EQ(velocity.x, 1.5f);
+    m_Parent->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    GetParticleWorldPositionAndVelocity(m_Parent->GetReadOnlyState(), state, p, 2, position, velocity);
+    EXPECT_EQ(position.x, 2.0f);
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, ACollisionSubEmitterFiresItsFirstBurstAndABirthOneItsRates)
+{
+    m_Target.type = kSubEmitterCollision;
+    m_Context.deathCount = 0;
+    m_Context.collisionCount = 1;
+    ParticleEmissionState emission;
+    TriggerSubEmitter(emission, m_Context, m_Parent->GetParticles(), kSubEmitterCollision, 0, 0.0f, 0.5f, 0.02f, 5.0f, 1);
+    EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), 1u);
+
+    // Birth: 100 per second over a step of 0.1 s, plus the burst at 0 inside [0, 0.1).
+    m_Target.type = kSubEmitterBirth;
+    m_Context.collisionCount = 0;
+    m_Context.birthCount = 1;
+    m_Child->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 100.0f);
+    TriggerSubEmitter(emission, m_Context, m_Parent->GetParticles(), kSubEmitterBirth, 0, 0.1f, 0.0f, 0.1f, 5.0f, 1);
+    EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), 1u + 10u + 1u);
+    // An index past the kind's entries emits nothing.
+    TriggerSubEmitter(emission, m_Context, m_Parent->GetParticles(), kSubEmitterBirth, 1, 0.1f, 0.0f, 0.1f, 5.0f, 1);
+    EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), 12u);
+}
+
+namespace
+{
+std::atomic<int32_t> g_TempAllocCalls{0};
+std::atomic<int32_t> g_TempJobAllocCalls{0};
+void CountTemporaryAllocations(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTempAlloc)
+        ++g_TempAllocCalls;
+    if (label == kMemTempJobAlloc)
+        ++g_TempJobAllocCalls;
+}
+} // namespace
+
+TEST_F(ParticleSubEmitterEmissionTest, TheContextCollectsByKindWithItsScratchOnTheStackBelow2000Bytes)
+{
+    SubModule& sub = m_Parent->GetModules().sub;
+    sub.SetEnabled(true);
+    struct Case
+    {
+        size_t entries;
+        int32_t scratchBlocks;
+    };
+    // 249 pointers take 1992 bytes; 250 take 2000 and go to "TempAlloc".
+    const Case cases[] = {{3, 0}, {249, 0}, {250, 1}, {600, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entries);
+        sub.subEmitters.clear();
+        for (size_t i = 0; i < c.entries; ++i)
+        {
+            // Death, collision and birth entries mixed, every fourth one naming nothing.
+            const int32_t kind = int32_t(2 - i % 3);
+            const int32_t emitter = i % 4 == 3 ? 0 : m_Child->GetInstanceID();
+            sub.subEmitters.push_back(ParticleSubEmitterEntry{emitter, kind, int32_t(i)});
+        }
+        const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+        g_TempAllocCalls = 0;
+        g_TempJobAllocCalls = 0;
+        SetAllocationCountHook(&CountTemporaryAllocations);
+        ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*m_Parent, 0.02f, 0);
+        SetAllocationCountHook(nullptr);
+        EXPECT_EQ(g_TempAllocCalls.load(), c.scratchBlocks);
+        EXPECT_EQ(g_TempJobAllocCalls.load(), 2) << "the context and its list";
+
+        size_t live[3] = {0, 0, 0};
+        for (size_t i = 0; i < c.entries; ++i)
+        {
+            if (i % 4 != 3)
+                ++live[2 - i % 3];
+        }
+        ASSERT_EQ(context->targetCount, live[0] + live[1] + live[2]);
+        EXPECT_EQ(context->birthCount, live[0]);
+        EXPECT_EQ(context->collisionCount, live[1]);
+        EXPECT_EQ(context->deathCount, live[2]);
+        for (size_t i = 0; i < context->targetCount; ++i)
+        {
+            const int32_t kind = i < live[0] ? 0 : (i < live[0] + live[1] ? 1 : 2);
+            EXPECT_EQ(context->targets[i].type, kind) << i;
+            EXPECT_EQ(context->targets[i].system, m_Child);
+        }
+        DestroyParticleUpdateContext(context);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobBytes);
+    }
+}
