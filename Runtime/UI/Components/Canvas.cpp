@@ -165,7 +165,9 @@ void Canvas::InitializeClass()
     table.RegisterHandler(*GetClassTypeRecord(), g_OnTransformChangedMessage, &HandleTransformChangedMessage, nullptr);
     table.RegisterHandler(*GetClassTypeRecord(), g_OnCanvasHierarchyChangedMessage, &HandleCanvasHierarchyChangedMessage, nullptr);
     InitializeUIManager();
-    GetGfxDeviceBatchDataReleaseCallbacks().Register(&ReleaseAllCanvasBatchData);
+    // Once however often the class is initialised (tests start it per case).
+    if (!GetGfxDeviceBatchDataReleaseCallbacks().Contains(&ReleaseAllCanvasBatchData))
+        GetGfxDeviceBatchDataReleaseCallbacks().Register(&ReleaseAllCanvasBatchData);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
     {
         if (s_CanvasPoseSystem == -1)
@@ -668,6 +670,10 @@ void Canvas::ReleaseBeforeDestroy()
         if (nested->m_ParentCanvas == this)
             nested->m_ParentCanvas = nullptr;
     m_NestedCanvases.clear();
+    // Nor may the parent keep this one, however it got there.
+    if (m_ParentCanvas != nullptr)
+        m_ParentCanvas->RemoveNestedCanvas(*this);
+    m_ParentCanvas = nullptr;
     if (UIManager* manager = GetUIManager())
     {
         manager->RemoveCanvas(*this);
