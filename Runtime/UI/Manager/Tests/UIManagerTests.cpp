@@ -1,0 +1,205 @@
+// The UI manager: the render order of its list and the insertion of new canvases, the overlay
+// set-up per display, the sorting word handed to cameras, the clip keyword per section (shared
+// materials included), the dirty sets, and the default materials.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/UI/Batching/CanvasBatchData.h"
+#include "Runtime/UI/Components/Tests/CanvasTestScene.h"
+
+namespace
+{
+constexpr int32_t kClearSlot = 8;
+
+class UIManagerTest : public CanvasTest
+{
+protected:
+    Canvas& MakeRoot(const char* name, int32_t mode, int32_t order = 0, Camera* camera = nullptr, float plane = 100.0f)
+    {
+        Canvas& canvas = CanvasOf(MakeNode(name, nullptr, true));
+        if (camera != nullptr)
+            canvas.SetCamera(camera->GetInstanceID());
+        canvas.SetRenderMode(mode);
+        canvas.SetPlaneDistance(plane);
+        canvas.SetSortingOrder(order);
+        return canvas;
+    }
+    std::vector<std::string> ListedNames() const
+    {
+        std::vector<std::string> names;
+        for (const Canvas* canvas : Listed())
+            names.push_back(canvas->GetGameObjectPtr()->GetName());
+        return names;
+    }
+};
+
+// A counted sheet as the batches hold them; the canvas's batch data releases it.
+ShaderParameterSheet* MakeSheet()
+{
+    void* block = AllocateMemory(sizeof(ShaderParameterSheet), alignof(ShaderParameterSheet), kMemShader);
+    return new (block) ShaderParameterSheet(kMemShader);
+}
+} // namespace
+
+TEST_F(UIManagerTest, TheListRunsOverlayThenCameraFarFirstThenWorld)
+{
+    Camera& camera = MakeCamera("camera");
+    MakeRoot("world", kCanvasWorldSpace);
+    MakeRoot("near", kCanvasScreenSpaceCamera, 0, &camera, 10.0f);
+    MakeRoot("five", kCanvasScreenSpaceOverlay, 5);
+    MakeRoot("far", kCanvasScreenSpaceCamera, 0, &camera, 100.0f);
+    MakeRoot("minus three", kCanvasScreenSpaceOverlay, -3);
+    GetUIManager()->SortCanvases();
+    EXPECT_EQ(ListedNames(), (std::vector<std::string> {"minus three", "five", "far", "near", "world"}));
+    EXPECT_EQ(GetUIManager()->GetCanvasRenderOrder(*Listed()[2]), 2);
+    GameObject& nested = MakeNode("nested", Listed()[0]->GetGameObjectPtr(), true);
+    EXPECT_EQ(GetUIManager()->GetCanvasRenderOrder(CanvasOf(nested)), 5) << "an unlisted canvas answers the list size";
+}
+
+TEST_F(UIManagerTest, AddCanvasInsertsOverlaysByOrderAndAppendsTheRest)
+{
+    Camera& camera = MakeCamera("camera");
+    Canvas& world = MakeRoot("world", kCanvasWorldSpace);
+    Canvas& one = MakeRoot("one", kCanvasScreenSpaceOverlay, 1);
+    Canvas& zero = MakeRoot("zero", kCanvasScreenSpaceOverlay, 0);
+    Canvas& cameraCanvas = MakeRoot("camera canvas", kCanvasScreenSpaceCamera, 0, &camera);
+    UIManager& manager = *GetUIManager();
+    // Take them out and add them again, one by one, without sorting.
+    for (Canvas* canvas : {&world, &one, &zero, &cameraCanvas})
+        manager.RemoveCanvas(*canvas);
+    manager.AddCanvas(world);
+    manager.AddCanvas(cameraCanvas);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string> {"world", "camera canvas"})) << "non-overlays are appended";
+    manager.AddCanvas(one);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string> {"world", "camera canvas", "one"}))
+        << "no listed canvas has a greater order than 1";
+    manager.AddCanvas(zero);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string> {"world", "camera canvas", "zero", "one"}));
+    // Made after the others (its sorting order sorts the list), then added alone again.
+    Canvas& secondZero = MakeRoot("second zero", kCanvasScreenSpaceOverlay, 0);
+    for (Canvas* canvas : {&world, &one, &zero, &cameraCanvas, &secondZero})
+        manager.RemoveCanvas(*canvas);
+    for (Canvas* canvas : {&world, &cameraCanvas, &one, &zero, &secondZero})
+        manager.AddCanvas(*canvas);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string> {"world", "camera canvas", "zero", "second zero", "one"}))
+        << "after one of the same order";
+    manager.AddCanvas(zero);
+    EXPECT_EQ(Listed().size(), 5u) << "a listed canvas is not added twice";
+}
+
+TEST_F(UIManagerTest, OverlaysSetUpOncePerDisplayThatHasThem)
+{
+    m_Screen.extraDisplays = {{800, 600, false}};
+    MakeRoot("a", kCanvasScreenSpaceOverlay, 0);
+    MakeRoot("b", kCanvasScreenSpaceOverlay, 1);
+    Canvas& second = MakeRoot("c", kCanvasScreenSpaceOverlay, 2);
+    second.SetTargetDisplay(1);
+    MakeRoot("world", kCanvasWorldSpace);
+    GfxCallTrace& trace = m_Device.GetTrace();
+    trace.Clear();
+    GetUIManager()->RenderOverlays(0);
+    ASSERT_EQ(trace.CountCalls(kClearSlot), 1) << "one set-up for two overlay canvases";
+    EXPECT_EQ(trace.ArgumentsOf(kClearSlot)[0].substr(0, 2), "4,");
+    trace.Clear();
+    GetUIManager()->RenderOverlays(2);
+    EXPECT_EQ(trace.CountCalls(kClearSlot), 0) << "a display without overlay canvases is left alone";
+    GetUIManager()->RenderOverlays(1);
+    EXPECT_EQ(trace.CountCalls(kClearSlot), 1);
+}
+
+TEST_F(UIManagerTest, SortingKeysOrderLayersThenOrdersWithTheTopBitsSet)
+{
+    const uint64_t below = ComputeCanvasSortingKey(32767, -1);
+    for (int32_t order : {-32768, -1, 0, 32767})
+        EXPECT_LT(below, ComputeCanvasSortingKey(order, 0)) << order;
+    EXPECT_LT(ComputeCanvasSortingKey(1, 0), ComputeCanvasSortingKey(2, 0));
+    for (uint64_t key : {below, ComputeCanvasSortingKey(0, 0), ComputeCanvasSortingKey(-32768, -32768)})
+    {
+        EXPECT_EQ(key >> 44, 0xFFFFFu);
+        EXPECT_EQ((key >> 32) & 0xFFFu, 0u);
+    }
+    EXPECT_EQ(ComputeCanvasSortingKey(0, 0), 0xFFFFF00080008000ull);
+}
+
+TEST_F(UIManagerTest, TheClipKeywordFollowsTheSectionsBatchesOnASharedMaterial)
+{
+    Canvas& canvas = MakeRoot("canvas", kCanvasWorldSpace);
+    CanvasBatchData& data = canvas.GetBatchData();
+    const int32_t useClip = GetCanvasBatchPropertyNames().m_UseClipRect;
+    for (float value : {0.0f, 0.0f, 1.0f})
+    {
+        CanvasBatch batch;
+        batch.m_Sheet = MakeSheet();
+        batch.m_Sheet->SetFloat(useClip, value);
+        data.m_Batches.push_back(batch);
+    }
+    CanvasBatch absent;
+    absent.m_Sheet = MakeSheet();
+    data.m_Batches.push_back(absent);
+    Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+
+    const CanvasBatchSection unclipped {false, material->GetInstanceID(), 0, 2};
+    const CanvasBatchSection clipped {false, material->GetInstanceID(), 1, 2};
+    const CanvasBatchSection noProperty {false, material->GetInstanceID(), 3, 1};
+    const CanvasBatchSection empty {false, material->GetInstanceID(), 0, 0};
+    struct Row
+    {
+        const char* what;
+        const CanvasBatchSection* section;
+        bool enabled;
+    };
+    for (const Row& row : {Row {"clipped batch", &clipped, true}, Row {"no clipped batch", &unclipped, false},
+             Row {"clipped again", &clipped, true}, Row {"no property", &noProperty, false}, Row {"no batches", &empty, false}})
+    {
+        SetupClipKeyword(canvas, *row.section, material);
+        EXPECT_EQ(material->IsKeywordEnabled(kCanvasClipKeyword), row.enabled) << row.what;
+    }
+    // Two sections sharing one material: the material keeps the last section's state, so the first
+    // section draws with it too once both were handed to cameras.
+    SetupClipKeyword(canvas, clipped, material);
+    SetupClipKeyword(canvas, unclipped, material);
+    EXPECT_FALSE(material->IsKeywordEnabled(kCanvasClipKeyword));
+    SetupClipKeyword(canvas, clipped, nullptr);
+    DestroyObjectInstance(material);
+}
+
+TEST_F(UIManagerTest, DirtyRenderersOfAnInactiveCanvasAreIgnored)
+{
+    GameObject& root = MakeNode("root", nullptr, true);
+    GameObject& node = MakeNode("node", &root, false, true);
+    Canvas& canvas = CanvasOf(root);
+    UIManager& manager = *GetUIManager();
+    canvas.UpdateBatches(false);
+    manager.SyncDirtyRenderers(canvas);
+    EXPECT_EQ(manager.GetDirtyRendererCount(canvas), 0u);
+    RendererOf(node).SetColor(ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(manager.GetDirtyRendererCount(canvas), 1u);
+    manager.AddDirtyRenderer(nullptr, RendererOf(node));
+    manager.SyncDirtyRenderers(canvas);
+    EXPECT_EQ(manager.GetDirtyRendererCount(canvas), 0u);
+    EXPECT_EQ(RendererOf(node).GetDirtyFlags(), 0) << "the sync copied the colour";
+    canvas.SetEnabled(false);
+    root.SetActive(false);
+    manager.AddDirtyRenderer(&canvas, RendererOf(node));
+    EXPECT_EQ(manager.GetDirtyRendererCount(canvas), 0u);
+}
+
+TEST_F(UIManagerTest, DefaultMaterialsAreMadeOnceAndTheTextMaterialIsTheCanvasOne)
+{
+    Material* first = GetDefaultUIMaterial();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetDefaultUIMaterial(), first);
+    EXPECT_STREQ(first->GetName(), "Default UI Material");
+    Material* etc1 = GetETC1SupportedUIMaterial();
+    ASSERT_NE(etc1, nullptr);
+    EXPECT_NE(etc1, first);
+    EXPECT_STREQ(etc1->GetName(), "ETC1 Supported UI Material");
+    EXPECT_STREQ(GetUIOverdrawMaterial()->GetName(), "UI Overdraw Material");
+}
