@@ -22,7 +22,7 @@ void RegisterUICallbacks()
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     // Each list refuses on its own when full, with the callback lists' report.
-    //TEMP callbacks.registerScriptBindings.Register(&RegisterUIScriptBindings);
+    callbacks.registerScriptBindings.Register(&RegisterUIScriptBindings);
     callbacks.initialize.Register(&InitializeUIModule);
     callbacks.cleanup.Register(&CleanupUIModule);
 }

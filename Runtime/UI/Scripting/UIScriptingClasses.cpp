@@ -1,0 +1,68 @@
+#include "Runtime/UI/Scripting/UIScriptingClasses.h"
+
+#include <cstring>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Text/Scripting/TextRenderingScriptingClasses.h"
+
+namespace
+{
+constexpr const char* kEngineNamespace = "QueltEngine";
+
+UIScriptingClasses* s_UIScriptingClasses = nullptr;
+
+void FillUIScriptingClasses()
+{
+    UIScriptingClasses* table = s_UIScriptingClasses;
+    if (table == nullptr)
+        table = static_cast<UIScriptingClasses*>(AllocateMemory(sizeof(UIScriptingClasses), 16, kMemScriptManager));
+    std::memset(table, 0, sizeof(*table));
+    s_UIScriptingClasses = table;
+    table->vector2 = FindScriptingClass(kCoreModuleAssemblyName, kEngineNamespace, "Vector2");
+    table->vector3 = FindScriptingClass(kCoreModuleAssemblyName, kEngineNamespace, "Vector3");
+    table->vector4 = FindScriptingClass(kCoreModuleAssemblyName, kEngineNamespace, "Vector4");
+    table->color32 = FindScriptingClass(kCoreModuleAssemblyName, kEngineNamespace, "Color32");
+    table->int32 = GetCommonScriptingClasses().int32;
+    table->uiVertex = GetTextRenderingModuleClasses().uiVertex;
+    table->sendWillRenderCanvases =
+        FindScriptingMethodOrError(kUIModuleAssemblyName, kEngineNamespace, "Canvas", "SendWillRenderCanvases");
+}
+
+void ClearUIScriptingClasses()
+{
+    FreeMemory(s_UIScriptingClasses, kMemScriptManager);
+    s_UIScriptingClasses = nullptr;
+}
+} // namespace
+
+const UIScriptingClasses& GetUIScriptingClasses()
+{
+    if (s_UIScriptingClasses == nullptr)
+    {
+        FillUIScriptingClasses();
+        RegisterScriptingClassesCleanup(&FillUIScriptingClasses, &ClearUIScriptingClasses);
+    }
+    return *s_UIScriptingClasses;
+}
+
+void InvokeSendWillRenderCanvases(ScriptingObjectPtr* exception)
+{
+    if (!IsManagedRuntimeBound())
+        return;
+    ScriptingMethodPtr method = GetUIScriptingClasses().sendWillRenderCanvases;
+    if (method == nullptr)
+        return;
+    ManagedMethodCall call;
+    call.InitForMethod(method);
+    if (exception != nullptr)
+        call.SetLogExceptions(false);
+    ScriptingObjectPtr thrown = nullptr;
+    call.Invoke(&thrown);
+    if (exception != nullptr)
+        *exception = thrown;
+}
