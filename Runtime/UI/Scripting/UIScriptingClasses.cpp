@@ -29,16 +29,18 @@ void FillUIScriptingClasses()
     table->color32 = FindScriptingClass(kCoreModuleAssemblyName, kEngineNamespace, "Color32");
     table->int32 = GetCommonScriptingClasses().int32;
     table->uiVertex = GetTextRenderingModuleClasses().uiVertex;
-    table->sendWillRenderCanvases =
-        FindScriptingMethodOrError(kUIModuleAssemblyName, kEngineNamespace, "Canvas", "SendWillRenderCanvases");
+    // The method is looked up at its first call: the stream conversions need no Canvas class.
+    table->sendWillRenderCanvases = nullptr;
+    table->methodLookedUp = false;
 }
+
+} // namespace
 
 void ClearUIScriptingClasses()
 {
     FreeMemory(s_UIScriptingClasses, kMemScriptManager);
     s_UIScriptingClasses = nullptr;
 }
-} // namespace
 
 const UIScriptingClasses& GetUIScriptingClasses()
 {
@@ -54,7 +56,15 @@ void InvokeSendWillRenderCanvases(ScriptingObjectPtr* exception)
 {
     if (!IsManagedRuntimeBound())
         return;
-    ScriptingMethodPtr method = GetUIScriptingClasses().sendWillRenderCanvases;
+    GetUIScriptingClasses();
+    UIScriptingClasses& table = *s_UIScriptingClasses;
+    if (!table.methodLookedUp)
+    {
+        table.sendWillRenderCanvases =
+            FindScriptingMethodOrError(kUIModuleAssemblyName, kEngineNamespace, "Canvas", "SendWillRenderCanvases");
+        table.methodLookedUp = true;
+    }
+    ScriptingMethodPtr method = table.sendWillRenderCanvases;
     if (method == nullptr)
         return;
     ManagedMethodCall call;

@@ -12,12 +12,15 @@ struct UIScriptingClasses
     ScriptingClassPtr color32;
     ScriptingClassPtr int32;
     ScriptingClassPtr uiVertex;
-    /// "SendWillRenderCanvases" of "QueltEngine"."Canvas" in "QueltEngine.UIModule.dll"; null when
-    /// the assembly lacks it (the look-up reports that).
+    /// "SendWillRenderCanvases" of "QueltEngine"."Canvas" in "QueltEngine.UIModule.dll", looked up
+    /// at the first call; null when the assembly lacks it (the look-up reports that).
     ScriptingMethodPtr sendWillRenderCanvases;
+    bool methodLookedUp;
 };
 
 const UIScriptingClasses& GetUIScriptingClasses();
+/// Frees the table (the scripting clean-up does; tests that change runtimes do too).
+void ClearUIScriptingClasses();
 /// Calls the scripts' will-render callbacks; a thrown exception is stored in `exception` when
 /// given, else logged. Nothing without a bound runtime or without the method.
 void InvokeSendWillRenderCanvases(ScriptingObjectPtr* exception);
