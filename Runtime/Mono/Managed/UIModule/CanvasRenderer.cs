@@ -54,8 +54,18 @@ namespace QueltEngine
         public static void CreateUIVertexStream(List<UIVertex> verts, List<Vector3> positions, List<Color32> colors,
             List<Vector2> uv0S, List<Vector2> uv1S, List<Vector3> normals, List<Vector4> tangents, List<int> indices)
         {
-            CreateUIVertexStream(verts, positions, colors, uv0S, uv1S, new List<Vector2>(), new List<Vector2>(), normals, tangents,
-                indices);
+            // The engine refuses an index past any stream: the streams not given hold one zero per vertex.
+            List<Vector2> zeros = ZeroCoordinates(positions);
+            CreateUIVertexStream(verts, positions, colors, uv0S, uv1S, zeros, zeros, normals, tangents, indices);
+        }
+
+        static List<Vector2> ZeroCoordinates(List<Vector3> positions)
+        {
+            int count = positions != null ? positions.Count : 0;
+            List<Vector2> zeros = new List<Vector2>(count);
+            for (int i = 0; i < count; i++)
+                zeros.Add(Vector2.zero);
+            return zeros;
         }
 
         public static void CreateUIVertexStream(List<UIVertex> verts, List<Vector3> positions, List<Color32> colors,
