@@ -1,0 +1,18 @@
+// The "canvas" scene: an overlay canvas of canvas renderers drawn by the UI manager's frame work on
+// 640 x 480 equals the raw GL scissor clears of its quads (a group's alpha 0.5, a clip rectangle
+// over half a quad) on GL core in each threading mode, and on Vulkan (validation layer on) the GL
+// frame; the three quads of one material and texture draw as one batch, the clipped one as a
+// second, two draws in all.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+
+TEST(GfxSceneCanvas, AnOverlayCanvasDrawsItsBatchedAndClippedQuadsOnGLAndVulkan)
+{
+    ExpectGfxSceneOnGLAndVulkan("canvas", "640x480", [&](const GfxSceneRun& run) {
+        ASSERT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find("canvas: 2 batches, 2 draws"), std::string::npos) << run.Report();
+    });
+}
