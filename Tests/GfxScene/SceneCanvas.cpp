@@ -81,6 +81,7 @@ struct CanvasScene
     Texture2D* white = nullptr;
     Mesh* quad = nullptr;
     Material* material = nullptr;
+    Shader* shader = nullptr;
     GameObject* root = nullptr;
     CanvasSceneScreen screen;
     bool madeManager = false;
@@ -152,6 +153,7 @@ bool RunCanvasScene(GfxSceneContext& context)
         context.Log("canvas: the built-in UI shader did not load or is not supported\n");
         return false;
     }
+    scene.shader = shader;
     scene.material = Material::CreateMaterial(shader, 61);
     scene.white = CreateBuiltinTexture2D("CanvasSceneWhite", 4, 4, kTexFormatRGBA32, &FillCanvasSceneWhite, 0, false);
     scene.quad = MakeCanvasSceneQuad();
@@ -249,7 +251,9 @@ void FinishCanvasScene(GfxSceneContext&)
     CanvasScene& scene = s_CanvasScene;
     if (scene.root != nullptr)
         DestroyGameObject(*scene.root);
-    for (Object* object : {static_cast<Object*>(scene.material), static_cast<Object*>(scene.white), static_cast<Object*>(scene.quad)})
+    // The built-in shader the scene loaded goes after the material made of it.
+    for (Object* object : {static_cast<Object*>(scene.material), static_cast<Object*>(scene.shader), static_cast<Object*>(scene.white),
+             static_cast<Object*>(scene.quad)})
         if (object != nullptr)
             DestroyObjectInstance(object);
     if (scene.madeManager)
@@ -259,6 +263,7 @@ void FinishCanvasScene(GfxSceneContext&)
     scene.data.Stop();
     scene.root = nullptr;
     scene.material = nullptr;
+    scene.shader = nullptr;
     scene.white = nullptr;
     scene.quad = nullptr;
     scene.madeManager = false;

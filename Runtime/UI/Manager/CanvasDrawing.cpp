@@ -27,8 +27,9 @@ namespace
 void EndGeometryJob(CanvasBatchData& data)
 {
     GfxDevice* device = GetGfxDevice();
-    if (data.m_GeometryJobHandle != 0 && device != nullptr && device->HasGeometryJobs())
-        device->GetGeometryJobs().SyncGeometryJob(*device, data.m_GeometryJobHandle);
+    // Through the device's slot: a threaded client hands it to the worker whose jobs hold it.
+    if (data.m_GeometryJobHandle != 0 && device != nullptr)
+        device->SyncGeometryJob(data.m_GeometryJobHandle);
     data.m_GeometryJobHandle = 0;
 }
 
