@@ -10,7 +10,11 @@
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Core/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/UI/Batching/CanvasBatchData.h"
 #include "Runtime/UI/Components/Tests/CanvasTestScene.h"
 
@@ -202,4 +206,65 @@ TEST_F(UIManagerTest, DefaultMaterialsAreMadeOnceAndTheTextMaterialIsTheCanvasOn
     EXPECT_NE(etc1, first);
     EXPECT_STREQ(etc1->GetName(), "ETC1 Supported UI Material");
     EXPECT_STREQ(GetUIOverdrawMaterial()->GetName(), "UI Overdraw Material");
+}
+
+namespace
+{
+// A canvas on a camera's list: one quad of the default material.
+class UIManagerCameraTest : public UIManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        GetRendererRegistry().ClearIntermediateRenderers();
+        GetIntermediateRendererCameraMap().ClearAll();
+        for (Object* object : m_Assets)
+            DestroyObjectInstance(object);
+        UIManagerTest::TearDown();
+    }
+    void FillQuad(CanvasRenderer& renderer)
+    {
+        Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+        m_Assets.push_back(mesh);
+        m_Assets.push_back(material);
+        const Vector3f positions[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+        mesh->SetVertices(positions, 4);
+        mesh->SetSubMeshCount(1, false);
+        const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+        mesh->SetIndices16(indices, 6, 0, kPrimitiveTriangles, true);
+        renderer.SetMesh(mesh);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+    }
+
+    std::vector<Object*> m_Assets;
+};
+} // namespace
+
+TEST_F(UIManagerCameraTest, AWorldCanvasGoesToTheCameraAsOneRendererPerSectionWithItsSortingWord)
+{
+    Camera& camera = MakeCamera("camera");
+    Canvas& empty = MakeRoot("empty", kCanvasWorldSpace);
+    Canvas& world = MakeRoot("world", kCanvasWorldSpace, 7);
+    world.SetOverrideSorting(true);
+    GameObject& node = MakeNode("quad", world.GetGameObjectPtr(), false, true);
+    FillQuad(RendererOf(node));
+    world.SetSortingOrder(7);
+    for (Canvas* canvas : {&empty, &world})
+        canvas->UpdateBatches(false);
+    uint16_t counter = 0;
+    empty.AddCanvasToCamera(camera, counter, true);
+    const int32_t cameraID = camera.GetInstanceID();
+    IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(cameraID);
+    EXPECT_TRUE(list == nullptr || list->GetCount() == 0) << "a canvas without batches has empty bounds and adds nothing";
+    world.AddCanvasToCamera(camera, counter, true);
+    list = GetIntermediateRendererCameraMap().Find(cameraID);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1u);
+    EXPECT_EQ(counter, 1) << "one depth per section: the empty canvas has none";
+    auto& renderer = static_cast<CanvasBatchIntermediateRenderer&>(list->GetRenderer(0));
+    EXPECT_EQ(renderer.GetSortingData(0), ComputeCanvasSortingKey(7, 0));
+    EXPECT_EQ(renderer.GetSubBatches().size(), 1u);
+    EXPECT_EQ(renderer.GetSubBatches()[0].m_Range.m_IndexCount, 6);
 }
