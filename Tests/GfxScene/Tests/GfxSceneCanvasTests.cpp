@@ -16,3 +16,15 @@ TEST(GfxSceneCanvas, AnOverlayCanvasDrawsItsBatchedAndClippedQuadsOnGLAndVulkan)
         EXPECT_NE(run.log.find("canvas: 2 batches, 2 draws"), std::string::npos) << run.Report();
     });
 }
+
+// The "canvas-cameras" scene: a camera-space and a world-space canvas go to the camera as one
+// intermediate renderer each and draw in sorting-word order (the farther world canvas of the larger
+// order over the camera canvas), as the raw GL clears of their rectangles, on GL in each threading
+// mode and on Vulkan as the GL frame.
+TEST(GfxSceneCanvas, CameraAndWorldCanvasesDrawThroughTheCameraInSortingOrder)
+{
+    ExpectGfxSceneOnGLAndVulkan("canvas-cameras", "640x480", [&](const GfxSceneRun& run) {
+        ASSERT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find("canvas-cameras: 2 renderers"), std::string::npos) << run.Report();
+    });
+}
