@@ -1,20 +1,23 @@
 // Scene "canvas" (GL core and Vulkan, the window's size, 640 x 480 by default): an overlay canvas
 // (scale 1) over a black back buffer, built as a game script builds one: GameObjects with
-// RectTransforms, CanvasRenderers given a 100 x 100 quad mesh, the built-in "UI/Default" material
-// and a white texture, drawn by the UI manager's frame work (the rectangle fitting, the batch
-// build, the overlay draw after the cameras):
-//   "faded": a white quad at (50, 50) under a CanvasGroup of alpha 0.5;
+// RectTransforms, CanvasRenderers given meshes, the built-in "UI/Default" material and a texture,
+// drawn by the UI manager's frame work (the rectangle fitting, the batch build, the overlay draw
+// after the cameras):
+//   "faded": a white 100 x 100 quad at (50, 50) under a CanvasGroup of alpha 0.5;
 //   "left" and "right": white quads at (350, 50) and (470, 50);
-//   "clipped": a white quad at (200, 50) clipped by the rectangle of its left half.
+//   "clipped": a white quad at (200, 50) clipped by the rectangle of its left half;
+//   "text": "Canvas 42" laid out by the script-facing TextGenerator in the built-in dynamic font
+//     (DejaVu Sans at 16), its block's upper left corner at (50, 300), drawn from the font's atlas.
 // The three unclipped quads share material and texture and come first in the hierarchy: they batch
-// into one draw, the clipped one is a second (the scene logs "canvas: N batches, M draws" with the
-// device's draw-call count of the overlay pass). The glyphs of canvas text and camera-space and
-// world-space canvases are not in this scene.
+// into one draw, the clipped one is a second, the text a third (the scene logs "canvas: N batches,
+// M draws" with the device's draw-call count of the overlay pass).
 // The reference is drawn by raw GL: each quad cleared by the scissor box to the colour computed
 // here by hand (the canvas fitting puts the root canvas at the window's centre at scale 1, so the
 // quads land where their RectTransforms place them; alpha 0.5 over black is 128), the clipped quad
-// as the scissor of its clip rectangle, one clear per quad. On Vulkan the frame must equal the GL
-// device's frame.
+// as the scissor of its clip rectangle; then the generator's glyph quads, moved to the text's
+// corner, one draw each with a program of its own that takes white at the atlas's coverage,
+// blended as the UI shader blends. On Vulkan the frame must equal the GL device's frame.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +39,12 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Text/Fonts/Font.h"
+#include "Runtime/Text/Fonts/FontEngine.h"
+#include "Runtime/Text/Fonts/FontImpl.h"
+#include "Runtime/Text/Generators/TextGenerator.h"
 #include "Runtime/UI/Components/Canvas.h"
 #include "Runtime/UI/Components/CanvasGroup.h"
 #include "Runtime/UI/Components/CanvasRenderer.h"
@@ -66,6 +74,39 @@ constexpr CanvasSceneQuad kCanvasSceneQuads[] = {
     {"clipped", 200, 50, false, true},
 };
 
+// The text's pivot (its block's upper left corner) on the window, and what it says.
+constexpr float kCanvasSceneTextX = 50.0f;
+constexpr float kCanvasSceneTextY = 300.0f;
+constexpr const char* kCanvasSceneText = "Canvas 42";
+
+// The raw GL reference's glyph program: window pixels in, the atlas's coverage as white's alpha.
+constexpr const char* kCanvasGlyphVertexGLSL = R"(#version 330
+uniform vec2 u_WindowSize;
+layout(location = 0) in vec2 a_Pixel;
+layout(location = 1) in vec2 a_Place;
+out vec2 v_Place;
+void main()
+{
+    gl_Position = vec4(a_Pixel / u_WindowSize * 2.0 - 1.0, 0.0, 1.0);
+    v_Place = a_Place;
+}
+)";
+constexpr const char* kCanvasGlyphFragmentGLSL = R"(#version 330
+uniform sampler2D u_Atlas;
+in vec2 v_Place;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    o_Color = vec4(1.0, 1.0, 1.0, texture(u_Atlas, v_Place).a);
+}
+)";
+
+struct CanvasGlyphVertex
+{
+    float pixel[2];
+    float place[2];
+};
+
 class CanvasSceneScreen final : public FrameScreenServices
 {
 public:
@@ -80,11 +121,16 @@ struct CanvasScene
     std::vector<uint8_t> frame;
     Texture2D* white = nullptr;
     Mesh* quad = nullptr;
+    Mesh* text = nullptr;
+    // The generator's glyph quads on the window, four corners each, and the atlas they sample.
+    std::vector<CanvasGlyphVertex> glyphs;
+    uint32_t atlasTextureID = 0;
     Material* material = nullptr;
     Shader* shader = nullptr;
     GameObject* root = nullptr;
     CanvasSceneScreen screen;
     bool madeManager = false;
+    bool startedFontEngine = false;
 } s_CanvasScene;
 
 void FillCanvasSceneWhite(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
@@ -198,6 +244,64 @@ bool RunCanvasScene(GfxSceneContext& context)
             renderer->EnableRectClipping(Vector4f(quad.x - half.x, quad.y - half.y, kCanvasSceneQuad * 0.5f, kCanvasSceneQuad));
     }
 
+    // The text: the built-in dynamic font at its size 16, laid out by the script-facing generator,
+    // its quads a mesh of one canvas renderer on the font's atlas.
+    // In the player the font class's start-up starts the font engine; the harness runs no class
+    // start-up, so the scene starts it before the font opens its faces.
+    if (!IsFontEngineInitialized())
+    {
+        InitializeFontEngine();
+        scene.startedFontEngine = true;
+    }
+    auto* font = static_cast<Font*>(GetBuiltinResourceByPath(Font::GetClassTypeRecord(), core::string("Arial.ttf")));
+    Texture* atlas = nullptr;
+    TextGenerator generator;
+    if (font != nullptr)
+    {
+        int32_t error = 0;
+        generator.Populate(core::string(kCanvasSceneText), &font->GetImpl(), ColorRGBA32(255, 255, 255, 255), 16, 0, 1.0f, 1.0f,
+            false, false, 0, 0, kTextOverflow, kTextOverflow, false, 0, Vector2f(400.0f, 40.0f), Vector2f(0.0f, 1.0f), false, true,
+            false, &error);
+        atlas = static_cast<Texture*>(ResolveReferenceOfClass(font->GetTexture(), Texture::GetClassTypeRecord()));
+    }
+    const size_t quads = generator.vertices.size() / 4;
+    if (atlas == nullptr || quads == 0)
+    {
+        context.Log("canvas: the built-in font did not lay the text out\n");
+        return false;
+    }
+    std::vector<Vector3f> textPositions;
+    std::vector<Vector2f> textPlaces;
+    std::vector<uint16_t> textIndices;
+    for (size_t q = 0; q < quads; ++q)
+    {
+        for (size_t c = 0; c < 4; ++c)
+        {
+            const UIVertex& vertex = generator.vertices[q * 4 + c];
+            textPositions.push_back(vertex.position);
+            textPlaces.push_back(vertex.uv0);
+            scene.glyphs.push_back({{vertex.position.x + kCanvasSceneTextX, vertex.position.y + kCanvasSceneTextY},
+                {vertex.uv0.x, vertex.uv0.y}});
+        }
+        for (uint16_t corner : {0, 1, 2, 2, 3, 0})
+            textIndices.push_back(uint16_t(q * 4 + corner));
+    }
+    scene.text = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    scene.text->SetVertices(textPositions.data(), uint32_t(textPositions.size()));
+    scene.text->SetUVs(0, textPlaces.data(), uint32_t(textPlaces.size()));
+    scene.text->SetSubMeshCount(1, false);
+    scene.text->SetIndices16(textIndices.data(), uint32_t(textIndices.size()), 0, kPrimitiveTriangles, true);
+    scene.atlasTextureID = uint32_t(atlas->GetTextureID());
+    GameObject& textNode = MakeCanvasSceneNode("text", scene.root, Vector3f(kCanvasSceneTextX - half.x, kCanvasSceneTextY - half.y, 0));
+    textNode.AddComponentByName("CanvasRenderer", nullptr);
+    if (CanvasRenderer* text = ComponentOf<CanvasRenderer>(textNode))
+    {
+        text->SetMesh(scene.text);
+        text->SetMaterialCount(1);
+        text->SetMaterial(scene.material, 0);
+        text->SetTexture(atlas);
+    }
+
     BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kCanvasSceneBackground[0], kCanvasSceneBackground[1], kCanvasSceneBackground[2],
         kCanvasSceneBackground[3]), 1.0f, 0);
@@ -243,7 +347,59 @@ bool DrawCanvasSceneReference(GfxSceneContext& context, ComparedImage& image)
         gl.glClear(GL_COLOR_BUFFER_BIT);
     }
     gl.glDisable(GL_SCISSOR_TEST);
-    return ReadFramebufferImage(gl, 0, context.width, context.height, image);
+
+    // The glyphs, one draw a quad, from the atlas texture the device made for the font.
+    const CanvasScene& scene = s_CanvasScene;
+    const GLuint atlas = FindDeviceGLTexture(scene.atlasTextureID);
+    const GLuint program = LinkDirectGLProgram(gl, kCanvasGlyphVertexGLSL, kCanvasGlyphFragmentGLSL);
+    if (atlas == 0 || program == 0)
+    {
+        context.Log("canvas: the raw GL glyph program or the atlas is missing\n");
+        return false;
+    }
+    std::vector<CanvasGlyphVertex> triangles;
+    for (size_t q = 0; q < scene.glyphs.size() / 4; ++q)
+        for (size_t corner : {0, 1, 2, 2, 3, 0})
+            triangles.push_back(scene.glyphs[q * 4 + corner]);
+    GLuint vertexArray = 0, buffer = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glGenBuffers(1, &buffer);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(triangles.size() * sizeof(CanvasGlyphVertex)), triangles.data(), GL_STREAM_DRAW);
+    gl.glUseProgram(program);
+    const float windowSize[2] = {float(context.width), float(context.height)};
+    gl.glUniform2fv(gl.glGetUniformLocation(program, "u_WindowSize"), 1, windowSize);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "u_Atlas"), 0);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, atlas);
+    gl.glViewport(0, 0, context.width, context.height);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendEquation(GL_FUNC_ADD);
+    gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.glEnableVertexAttribArray(0);
+    gl.glEnableVertexAttribArray(1);
+    const GLsizei stride = GLsizei(sizeof(CanvasGlyphVertex));
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(CanvasGlyphVertex, place)));
+    for (size_t q = 0; q < triangles.size() / 6; ++q)
+        gl.glDrawArrays(GL_TRIANGLES, GLint(q * 6), 6);
+    gl.glFinish();
+    const bool read = ReadFramebufferImage(gl, 0, context.width, context.height, image);
+    gl.glDisableVertexAttribArray(0);
+    gl.glDisableVertexAttribArray(1);
+    gl.glDisable(GL_BLEND);
+    gl.glUseProgram(0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindVertexArray(0);
+    gl.glDeleteBuffers(1, &buffer);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteProgram(program);
+    context.Log("canvas: the reference drew %zu glyph quads one by one\n", triangles.size() / 6);
+    return read;
 }
 
 void FinishCanvasScene(GfxSceneContext&)
@@ -253,7 +409,7 @@ void FinishCanvasScene(GfxSceneContext&)
         DestroyGameObject(*scene.root);
     // The built-in shader the scene loaded goes after the material made of it.
     for (Object* object : {static_cast<Object*>(scene.material), static_cast<Object*>(scene.shader), static_cast<Object*>(scene.white),
-             static_cast<Object*>(scene.quad)})
+             static_cast<Object*>(scene.quad), static_cast<Object*>(scene.text)})
         if (object != nullptr)
             DestroyObjectInstance(object);
     if (scene.madeManager)
@@ -261,11 +417,17 @@ void FinishCanvasScene(GfxSceneContext&)
     ClearRenderTargetScreenSizeOverride();
     SetFrameScreenServices(nullptr);
     scene.data.Stop();
+    if (scene.startedFontEngine)
+        CleanupFontEngine();
+    scene.startedFontEngine = false;
     scene.root = nullptr;
     scene.material = nullptr;
     scene.shader = nullptr;
     scene.white = nullptr;
     scene.quad = nullptr;
+    scene.text = nullptr;
+    scene.glyphs.clear();
+    scene.atlasTextureID = 0;
     scene.madeManager = false;
     scene.frame.clear();
 }
@@ -273,5 +435,5 @@ void FinishCanvasScene(GfxSceneContext&)
 
 extern const GfxScene kSceneCanvas;
 const GfxScene kSceneCanvas = {"canvas",
-    "an overlay canvas of canvas renderers: a quad under a group of alpha 0.5, a clipped quad and two quads that batch",
+    "an overlay canvas of canvas renderers: a quad under a group of alpha 0.5, a clipped quad, two quads that batch and a text",
     &RunCanvasScene, &ReadCanvasSceneResult, &DrawCanvasSceneReference, &FinishCanvasScene};
