@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Rendering/Core/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -267,4 +270,43 @@ TEST_F(UIManagerCameraTest, AWorldCanvasGoesToTheCameraAsOneRendererPerSectionWi
     EXPECT_EQ(renderer.GetSortingData(0), ComputeCanvasSortingKey(7, 0));
     EXPECT_EQ(renderer.GetSubBatches().size(), 1u);
     EXPECT_EQ(renderer.GetSubBatches()[0].m_Range.m_IndexCount, 6);
+}
+
+namespace
+{
+int s_WillRenderCalls = 0;
+void CountWillRender()
+{
+    ++s_WillRenderCalls;
+}
+} // namespace
+
+TEST_F(UIManagerTest, TheFrameHooksRunTheWillRenderCallOncePerFrameAndGoWithTheManager)
+{
+    PlayerLoopSlots& slots = GetPlayerLoopSlots();
+    ASSERT_NE(slots.entries[25], nullptr);
+    EXPECT_EQ(slots.entries[77], slots.entries[25]) << "one function in both rectangle entries";
+    for (int32_t hook : {kPlayerLoopHookCanvasFirst, kPlayerLoopHookCanvasSecond, kPlayerLoopHookCanvasRenderFirst,
+             kPlayerLoopHookCanvasRenderSecond})
+        EXPECT_NE(slots.entries[hook], nullptr) << hook;
+    EXPECT_NE(slots.displayEntries[kPlayerLoopHookCanvasOverlay - kPlayerLoopHookCanvasOverlay], nullptr);
+    const int camerasBefore = GetCallbackRegistry().cameraRender.GetCount();
+
+    MakeNode("root", nullptr, true);
+    s_WillRenderCalls = 0;
+    SetCanvasWillRenderFunction(&CountWillRender);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        InvokeCanvasHooks();
+        EXPECT_EQ(s_WillRenderCalls, frame) << "once per frame";
+    }
+    SetCanvasWillRenderFunction(nullptr);
+
+    DestroyUIManager();
+    EXPECT_EQ(GetUIManager(), nullptr);
+    EXPECT_EQ(slots.entries[25], nullptr);
+    EXPECT_EQ(slots.entries[kPlayerLoopHookCanvasSecond], nullptr);
+    EXPECT_EQ(slots.displayEntries[0], nullptr);
+    EXPECT_EQ(GetCallbackRegistry().cameraRender.GetCount(), camerasBefore - 1);
+    InitializeUIManager();
 }
