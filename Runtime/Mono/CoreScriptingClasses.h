@@ -17,6 +17,7 @@ inline constexpr const char* kClothModuleAssemblyName = "QueltEngine.ClothModule
 inline constexpr const char* kTerrainPhysicsModuleAssemblyName = "QueltEngine.TerrainPhysicsModule.dll";
 inline constexpr const char* kDirectorModuleAssemblyName = "QueltEngine.DirectorModule.dll";
 inline constexpr const char* kTextRenderingModuleAssemblyName = "QueltEngine.TextRenderingModule.dll";
+inline constexpr const char* kUIModuleAssemblyName = "QueltEngine.UIModule.dll";
 inline constexpr const char* kAudioModuleAssemblyName = "QueltEngine.AudioModule.dll";
 inline constexpr const char* kJSONSerializeModuleAssemblyName = "QueltEngine.JSONSerializeModule.dll";
 inline constexpr const char* kWebRequestModuleAssemblyName = "QueltEngine.QueltWebRequestModule.dll";

@@ -41,7 +41,7 @@ constexpr const char* kQueltEngineNamespaces[] = {"QueltEngine", "QueltEngine.Au
 constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGridModuleAssemblyName, kTilemapModuleAssemblyName,
     kPhysicsModuleAssemblyName, kPhysics2DModuleAssemblyName,
     kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName,
-    kDirectorModuleAssemblyName, kAnimationModuleAssemblyName, kTextRenderingModuleAssemblyName,
+    kDirectorModuleAssemblyName, kAnimationModuleAssemblyName, kTextRenderingModuleAssemblyName, kUIModuleAssemblyName,
     kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()

@@ -32,6 +32,7 @@
 #include "Tests/ShaderFixtures/Shaders/Font.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUIRoundedRect.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUITexture.frag.h"
+#include "Tests/ShaderFixtures/UIFixtureShaders.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -264,6 +265,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddBuiltinDeferredShaders(fixture, error) && AddDeferredReflectionsShader(fixture, error)
         && AddMotionVectorsShader(fixture, error) && AddGIDebugFixtureShaders(fixture, error)
         && AddSampleLitFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
+        && AddUIFixtureShaders(fixture, error)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
 }
 
@@ -305,6 +307,9 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kGIDebugUnlitColorShaderName, kBuiltinGIDebugUnlitColorLocalIdentifier});
     entries.push_back({kGIDebugUVLayoutShaderName, kBuiltinGIDebugUVLayoutLocalIdentifier});
     entries.push_back({kGIDebugTextureUVShaderName, kBuiltinGIDebugTextureUVLocalIdentifier});
+    entries.push_back({kUIDefaultShaderName, kBuiltinUIDefaultLocalIdentifier});
+    entries.push_back({kUIDefaultETC1ShaderName, kBuiltinUIDefaultETC1LocalIdentifier});
+    entries.push_back({kUIOverdrawShaderName, kBuiltinUIOverdrawLocalIdentifier});
     return true;
 }
 

@@ -34,6 +34,9 @@
 //   the built-in font "Arial.ttf" of BuiltinFont.h (its font, texture and material), whose
 //   embedded font's licence is written beside the file;
 //   the GI debug view's shaders of GIDebugFixtureShaders.h;
+//   the UI canvas's "UI/Default", "UI/DefaultETC1" and "Hidden/UI/Overdraw" of UIFixtureShaders.h
+//                                  (outside the table, found by name), each without and with the
+//                                  keyword "QUELT_UI_CLIP_RECT";
 //   the primitive meshes of BuiltinPrimitiveMeshes.h.
 // All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
 // writers at build time by QueltShaderFixtureWriter --builtin-resources. Test programs and tools

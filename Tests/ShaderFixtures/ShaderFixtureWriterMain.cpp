@@ -15,6 +15,7 @@
 //     QueltShaderFixtureWriter --compute-file OUT.assets     (the compute fixture file)
 //     QueltShaderFixtureWriter --occlusion-fuzz-seeds FOLDER (the occlusion data target's seeds)
 //     QueltShaderFixtureWriter --font-fuzz-seeds FOLDER      (the font layout target's seeds)
+//     QueltShaderFixtureWriter --canvas-fuzz-seeds FOLDER    (the canvas batch target's seeds)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -25,6 +26,7 @@
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeAndSkinFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
+#include "Tests/ShaderFixtures/CanvasFuzzSeeds.h"
 #include "Tests/ShaderFixtures/FontFuzzSeeds.h"
 #include "Tests/ShaderFixtures/LightFuzzSeeds.h"
 #include "Tests/ShaderFixtures/LightProbesFuzzSeeds.h"
@@ -61,6 +63,7 @@ constexpr FixtureWriterMode kFixtureWriterModes[] = {
     {"--light-probes-fuzz-seeds", "FOLDER", &WriteLightProbesFuzzSeeds},
     {"--light-fuzz-seeds", "FOLDER", &WriteLightFuzzSeeds},
     {"--font-fuzz-seeds", "FOLDER", &WriteFontFuzzSeeds},
+    {"--canvas-fuzz-seeds", "FOLDER", &WriteCanvasFuzzSeeds},
 };
 } // namespace
 

@@ -101,6 +101,7 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.DirectorModule.dll", "QueltEngine.DirectorModule.dll.mdb",
              "QueltEngine.AnimationModule.dll", "QueltEngine.AnimationModule.dll.mdb",
              "QueltEngine.TextRenderingModule.dll", "QueltEngine.TextRenderingModule.dll.mdb",
+             "QueltEngine.UIModule.dll", "QueltEngine.UIModule.dll.mdb",
              "QueltEngine.AudioModule.dll", "QueltEngine.AudioModule.dll.mdb",
              "QueltEngine.JSONSerializeModule.dll", "QueltEngine.JSONSerializeModule.dll.mdb",
              "QueltEngine.QueltWebRequestModule.dll", "QueltEngine.QueltWebRequestModule.dll.mdb"})

@@ -115,8 +115,9 @@ void CanvasBatchData::Clear(GfxDevice* device)
 {
     for (CanvasBatch& batch : m_Batches)
         ReleaseSheet(batch.m_Sheet);
-    if (m_GeometryJobHandle != 0 && device != nullptr && device->HasGeometryJobs())
-        device->GetGeometryJobs().SyncGeometryJob(*device, m_GeometryJobHandle);
+    // Through the device's slot: a threaded client hands it to the worker whose jobs hold it.
+    if (m_GeometryJobHandle != 0 && device != nullptr)
+        device->SyncGeometryJob(m_GeometryJobHandle);
     m_GeometryJobHandle = 0;
     if (m_VertexBuffer != nullptr)
         m_VertexBuffer->Release();

@@ -197,6 +197,9 @@ void PrepareBuffer(GfxDevice& device, SharedVertexBuffer*& holder, uint32_t byte
     GfxBufferDesc desc;
     desc.m_Size = bytes;
     desc.m_Target = target;
+    // Dynamic: the geometry job maps and rewrites the buffers at every rebuild, which a device
+    // refuses for an immutable buffer made without data.
+    desc.m_Mode = 1;
     desc.m_Usage = 1;
     GfxBuffer* buffer = device.CreateBuffer(desc, nullptr, 0);
     if (buffer != nullptr)

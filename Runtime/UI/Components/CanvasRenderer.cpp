@@ -22,7 +22,9 @@
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/UI/Components/Canvas.h"
 #include "Runtime/UI/Components/CanvasGroup.h"
+#include "Runtime/UI/Manager/UIManager.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(CanvasRenderer, 222, &CanvasRenderer::InitializeClass, nullptr, nullptr)
 
@@ -40,6 +42,13 @@ void HandleCanvasGroupChanged(Object* receiver, int32_t messageIndex, MessageDat
     (void)messageIndex;
     (void)data;
     static_cast<CanvasRenderer*>(receiver)->OnCanvasGroupChanged();
+}
+
+void HandleCanvasHierarchyChanged(Object* receiver, int32_t messageIndex, MessageData* data)
+{
+    (void)messageIndex;
+    (void)data;
+    static_cast<CanvasRenderer*>(receiver)->OnCanvasHierarchyChanged();
 }
 
 // The sub-meshes a renderer draws: at most the entry's limit.
@@ -78,6 +87,34 @@ void CanvasRenderer::InitializeClass()
             s_SiblingSystem = dispatch->RegisterSystem(kSiblingOrderChanged);
     }
     GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnCanvasGroupChangedMessage, &HandleCanvasGroupChanged, nullptr);
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnCanvasHierarchyChangedMessage, &HandleCanvasHierarchyChanged, nullptr);
+}
+
+void CanvasRenderer::SetDirty(uint16_t flags)
+{
+    m_DirtyFlags = static_cast<uint16_t>(m_DirtyFlags | flags | kCanvasDirtyNeedsRebuild);
+    if (UIManager* manager = GetUIManager())
+        manager->AddDirtyRenderer(m_Canvas, *this);
+}
+
+CanvasRenderEntryList* CanvasRenderer::GetCanvasList() const
+{
+    return m_Canvas != nullptr ? &m_Canvas->GetRenderEntryList() : nullptr;
+}
+
+void CanvasRenderer::OnCanvasHierarchyChanged()
+{
+    if (m_Canvas != nullptr)
+    {
+        for (Canvas* canvas = m_Canvas->GetParentCanvas(); canvas != nullptr; canvas = canvas->GetParentCanvas())
+        {
+            CanvasRenderEntryList& list = canvas->GetRenderEntryList();
+            list.m_Flags |= CanvasRenderEntryList::kOrderChanged;
+            if (!list.m_Entries.empty())
+                break;
+        }
+    }
+    DetachFromCanvas();
 }
 
 template<class TransferFunction>
@@ -100,8 +137,8 @@ void CanvasRenderer::ReleaseBeforeDestroy()
     if (m_RenderEntry.HasEntry() || m_PopEntry.HasEntry())
     {
         // The batch jobs read the entries and their geometry references.
-        if (m_Canvas.m_BatchFence != nullptr)
-            SyncFence(*m_Canvas.m_BatchFence);
+        if (m_Canvas != nullptr)
+            SyncFence(m_Canvas->GetBatchFence());
         RemoveCanvasRenderEntry(m_RenderEntry);
         RemoveCanvasRenderEntry(m_PopEntry);
     }
@@ -348,8 +385,8 @@ void CanvasRenderer::SetHasPopInstruction(bool value)
 
 void CanvasRenderer::FlagListOrderChanged()
 {
-    if (m_Canvas.m_List != nullptr)
-        m_Canvas.m_List->m_Flags |= CanvasRenderEntryList::kOrderChanged;
+    if (CanvasRenderEntryList* list = GetCanvasList())
+        list->m_Flags |= CanvasRenderEntryList::kOrderChanged;
 }
 
 void CanvasRenderer::Clear()
@@ -395,26 +432,33 @@ bool CanvasRenderer::GetHasMoved()
     return (m_DirtyFlags & (kCanvasDirtyBounds | kCanvasDirtyTransform | kCanvasDirtyLocalBounds | kCanvasDirtyEvenIfInactive)) != 0;
 }
 
-void CanvasRenderer::AttachToCanvas(const CanvasRendererCanvas& canvas, bool pop)
+void CanvasRenderer::AttachToCanvas(Canvas* canvas, bool pop)
 {
-    if (canvas.m_List == nullptr)
+    if (canvas == nullptr)
         return;
+    UIManager* manager = GetUIManager();
+    if (canvas != m_Canvas && manager != nullptr)
+        manager->RemoveDirtyRenderer(m_Canvas, *this);
     m_Canvas = canvas;
-    canvas.m_List->AddEntry(pop ? m_PopEntry : m_RenderEntry);
+    canvas->GetRenderEntryList().AddEntry(pop ? m_PopEntry : m_RenderEntry);
     m_DirtyFlags = static_cast<uint16_t>(m_DirtyFlags | (0xfff & ~kCanvasDirtyEvenIfInactive));
     // The list was rebuilt with zero totals: this renderer's share is counted again.
     m_VertexCount = 0;
     m_IndexCount = 0;
+    if (manager != nullptr)
+        manager->AddDirtyRenderer(m_Canvas, *this);
 }
 
 void CanvasRenderer::DetachFromCanvas()
 {
-    m_Canvas = CanvasRendererCanvas();
+    if (UIManager* manager = GetUIManager())
+        manager->RemoveDirtyRenderer(m_Canvas, *this);
+    m_Canvas = nullptr;
 }
 
 void CanvasRenderer::UpdateCounts()
 {
-    if (m_Canvas.m_List == nullptr)
+    if (m_Canvas == nullptr)
         return;
     int64_t vertices = 0;
     int64_t indices = 0;
@@ -435,7 +479,7 @@ void CanvasRenderer::UpdateCounts()
     // Eight unsigned 32-bit counts doubled can pass int32; the totals saturate instead of wrapping.
     const int32_t vertexCount = static_cast<int32_t>(std::min<int64_t>(vertices, INT32_MAX));
     const int32_t indexCount = static_cast<int32_t>(std::min<int64_t>(indices, INT32_MAX));
-    CanvasRenderEntryList& list = *m_Canvas.m_List;
+    CanvasRenderEntryList& list = m_Canvas->GetRenderEntryList();
     if (vertexCount != m_VertexCount)
     {
         list.m_VertexTotal = static_cast<int32_t>(std::clamp<int64_t>(int64_t(list.m_VertexTotal) - m_VertexCount + vertexCount, 0, INT32_MAX));
@@ -515,7 +559,9 @@ void CanvasRenderer::SyncEntry(CanvasRenderEntry& entry, const dynamic_array<int
     if (flags & kCanvasDirtyInheritedAlpha)
     {
         const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr;
-        entry.m_InheritedAlpha = ComputeCanvasGroupAlpha(transform, m_Canvas.m_Transform, 1.0f);
+        const GameObject* canvasObject = m_Canvas != nullptr ? m_Canvas->GetGameObjectPtr() : nullptr;
+        const Transform* canvasTransform = canvasObject != nullptr ? canvasObject->GetTransform() : nullptr;
+        entry.m_InheritedAlpha = ComputeCanvasGroupAlpha(transform, canvasTransform, 1.0f);
         list.m_Flags |= CanvasRenderEntryList::kGeometryChanged;
     }
     if (flags & kCanvasDirtyMaterials)

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/UI/Batching/CanvasRenderEntry.h"
 
+class Canvas;
 class Material;
 class Mesh;
 class Texture;
@@ -39,16 +40,6 @@ enum CanvasRendererDirtyFlags : uint16_t
     kCanvasDirtyEvenIfInactive = 0x400,
     /// Every change: the transform, bounds and clip steps also mark the list's geometry changed.
     kCanvasDirtyNeedsRebuild = 0x800,
-};
-
-/// The canvas a renderer is attached to, as far as the renderer needs it: the entry list that
-/// holds its entries and its totals, the fence of the canvas's batch jobs that read them, and the
-/// canvas's Transform, where inherited alpha stops.
-struct CanvasRendererCanvas
-{
-    CanvasRenderEntryList* m_List = nullptr;
-    JobFence* m_BatchFence = nullptr;
-    const Transform* m_Transform = nullptr;
 };
 
 class CanvasRenderer : public Component
@@ -133,12 +124,13 @@ public:
     /// changes.
     bool GetHasMoved();
 
-    /// Takes a new entry (the pop entry when `pop`) in the canvas's list and flags everything for
-    /// copying. A canvas without list does nothing.
-    void AttachToCanvas(const CanvasRendererCanvas& canvas, bool pop);
-    /// Forgets the canvas (its entries stay until the canvas rebuilds its list).
+    /// Takes a new entry (the pop entry when `pop`) in the canvas's list, flags everything for
+    /// copying and joins the canvas's dirty set. A null canvas does nothing.
+    void AttachToCanvas(Canvas* canvas, bool pop);
+    /// Leaves the canvas's dirty set and forgets the canvas (its entries stay until the canvas
+    /// rebuilds its list).
     void DetachFromCanvas();
-    const CanvasRendererCanvas& GetCanvas() const { return m_Canvas; }
+    Canvas* GetCanvas() const { return m_Canvas; }
 
     /// Copies the changed state into the entries and clears the flags. Nothing without a main
     /// entry; on an inactive GameObject nothing unless kCanvasDirtyEvenIfInactive is set.
@@ -149,13 +141,22 @@ public:
     int32_t GetVertexCount() const { return m_VertexCount; }
     int32_t GetIndexCount() const { return m_IndexCount; }
 
-    /// Registers the canvas-group message handler (the class's initialisation).
+    /// The GameObject goes: the renderer leaves its canvas.
+    void OnGameObjectDestroying() override { DetachFromCanvas(); }
+
+    /// Registers the canvas-group and canvas-hierarchy message handlers (the class's
+    /// initialisation).
     static void InitializeClass();
     /// A canvas group above changed: the inherited alpha is read again.
     void OnCanvasGroupChanged() { SetDirty(kCanvasDirtyInheritedAlpha); }
+    /// The canvases above changed: every canvas up to one holding entries rebuilds its order, and
+    /// the renderer leaves its canvas until the next gather finds it.
+    void OnCanvasHierarchyChanged();
 
 private:
-    void SetDirty(uint16_t flags) { m_DirtyFlags = static_cast<uint16_t>(m_DirtyFlags | flags | kCanvasDirtyNeedsRebuild); }
+    /// Sets the flags and joins the canvas's dirty set.
+    void SetDirty(uint16_t flags);
+    CanvasRenderEntryList* GetCanvasList() const;
     void ReleaseSharedGeometry();
     void SetMaterialIn(dynamic_array<int32_t>& materials, Material* material, int32_t index);
     void SetMaterialCountIn(dynamic_array<int32_t>& materials, int32_t count);
@@ -179,7 +180,7 @@ private:
     bool m_HasRectClipping = false;
     Vector4f m_ClipRect = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     bool m_HasPopInstruction = false;
-    CanvasRendererCanvas m_Canvas;
+    Canvas* m_Canvas = nullptr;
     int32_t m_VertexCount = 0;
     int32_t m_IndexCount = 0;
     bool m_ListensToTransform = false;

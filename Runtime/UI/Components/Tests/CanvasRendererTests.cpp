@@ -25,6 +25,7 @@
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
+#include "Runtime/UI/Components/Canvas.h"
 #include "Runtime/UI/Components/CanvasGroup.h"
 #include "Runtime/UI/Components/CanvasRenderer.h"
 
@@ -39,6 +40,9 @@ protected:
         EnsureAllClassesRegistered();
         CanvasRenderer::InitializeClass();
         GetMessageHandlerTable().Build();
+        // A canvas on no GameObject: its entry list and fence, outside the UI manager's sets.
+        m_Canvas = static_cast<Canvas*>(CreateObjectOfType(Canvas::GetClassTypeRecord()));
+        m_Assets.push_back(m_Canvas);
     }
     void TearDown() override
     {
@@ -100,13 +104,13 @@ protected:
     }
     void Attach(CanvasRenderer& renderer, bool pop = false)
     {
-        renderer.AttachToCanvas(CanvasRendererCanvas {&m_List, &m_Fence, nullptr}, pop);
+        renderer.AttachToCanvas(m_Canvas, pop);
     }
-    CanvasRenderEntry& MainEntry(CanvasRenderer& renderer) { return *m_List.GetEntry(renderer.GetRenderEntry()); }
-    CanvasRenderEntry& PopEntry(CanvasRenderer& renderer) { return *m_List.GetEntry(renderer.GetPopEntry()); }
+    CanvasRenderEntry& MainEntry(CanvasRenderer& renderer) { return *List().GetEntry(renderer.GetRenderEntry()); }
+    CanvasRenderEntry& PopEntry(CanvasRenderer& renderer) { return *List().GetEntry(renderer.GetPopEntry()); }
+    CanvasRenderEntryList& List() { return m_Canvas->GetRenderEntryList(); }
 
-    CanvasRenderEntryList m_List;
-    JobFence m_Fence;
+    Canvas* m_Canvas = nullptr;
     std::vector<CanvasRenderer*> m_Renderers;
     std::vector<Object*> m_Assets;
 };
@@ -218,7 +222,7 @@ TEST_F(CanvasRendererTest, SyncCopiesTheStateIntoBothEntries)
     Transform& transform = TransformOf(renderer);
     Activate(transform);
     transform.SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
-    m_List.m_CanvasMatrix.SetTranslate(Vector3f(0.0f, 5.0f, 0.0f));
+    List().m_CanvasMatrix.SetTranslate(Vector3f(0.0f, 5.0f, 0.0f));
     EXPECT_EQ(renderer.GetRelativeDepth(), -1);
     EXPECT_EQ(renderer.GetAbsoluteDepth(), -1);
 
@@ -236,11 +240,11 @@ TEST_F(CanvasRendererTest, SyncCopiesTheStateIntoBothEntries)
     Attach(renderer);
     renderer.SetHasPopInstruction(true);
     Attach(renderer, true);
-    m_List.m_Flags = 0;
+    List().m_Flags = 0;
     renderer.SyncDirtyState();
 
     EXPECT_EQ(renderer.GetDirtyFlags(), 0);
-    EXPECT_NE(m_List.m_Flags & CanvasRenderEntryList::kGeometryChanged, 0);
+    EXPECT_NE(List().m_Flags & CanvasRenderEntryList::kGeometryChanged, 0);
     EXPECT_EQ(renderer.GetRelativeDepth(), 0);
     CanvasRenderEntry& main = MainEntry(renderer);
     CanvasRenderEntry& pop = PopEntry(renderer);
@@ -262,8 +266,8 @@ TEST_F(CanvasRendererTest, SyncCopiesTheStateIntoBothEntries)
         EXPECT_EQ(entry->m_CanvasBounds.m_Max, Vector3f(11.0f, 6.0f, 0.0f));
     }
     EXPECT_EQ(renderer.GetSharedGeometry()->GetRefCount(), 4) << "mesh, renderer and both entries";
-    EXPECT_EQ(m_List.m_VertexTotal, 5 * 4 * 2) << "the pop instruction doubles the counts";
-    EXPECT_EQ(m_List.m_IndexTotal, 5 * 6 * 2);
+    EXPECT_EQ(List().m_VertexTotal, 5 * 4 * 2) << "the pop instruction doubles the counts";
+    EXPECT_EQ(List().m_IndexTotal, 5 * 6 * 2);
 
     // Later changes reach the entries only through a sync.
     renderer.SetColor(ColorRGBAf(0, 0, 0, 1));
@@ -291,8 +295,8 @@ TEST_F(CanvasRendererTest, MeshesBeyondEightSubMeshesWarnAndDrawEight)
     }
     renderer.SyncDirtyState();
     EXPECT_EQ(MainEntry(renderer).m_DrawCount, 8);
-    EXPECT_EQ(m_List.m_VertexTotal, 8 * 4);
-    EXPECT_EQ(m_List.m_IndexTotal, 8 * 6);
+    EXPECT_EQ(List().m_VertexTotal, 8 * 4);
+    EXPECT_EQ(List().m_IndexTotal, 8 * 6);
 
     LogCapture capture;
     renderer.SetMesh(&MakeMesh(8));
@@ -312,22 +316,22 @@ TEST_F(CanvasRendererTest, TotalsFollowCullingAndLeaveWithTheRenderer)
         Attach(*renderer);
         renderer->SyncDirtyState();
     }
-    EXPECT_EQ(m_List.m_VertexTotal, 16);
+    EXPECT_EQ(List().m_VertexTotal, 16);
     first.SetCull(true);
     first.SyncDirtyState();
     EXPECT_TRUE(MainEntry(first).m_Culled);
-    EXPECT_EQ(m_List.m_VertexTotal, 8);
-    EXPECT_EQ(m_List.m_IndexTotal, 12);
+    EXPECT_EQ(List().m_VertexTotal, 8);
+    EXPECT_EQ(List().m_IndexTotal, 12);
     first.SetCull(false);
     first.SyncDirtyState();
-    EXPECT_EQ(m_List.m_VertexTotal, 16);
-    EXPECT_EQ(m_List.m_IndexTotal, 24);
+    EXPECT_EQ(List().m_VertexTotal, 16);
+    EXPECT_EQ(List().m_IndexTotal, 24);
 
     SharedMeshGeometry* geometry = first.GetSharedGeometry();
     EXPECT_EQ(geometry->GetRefCount(), 5);
     first.ReleaseBeforeDestroy();
     EXPECT_FALSE(first.GetRenderEntry().HasEntry());
-    EXPECT_EQ(m_List.m_VertexTotal, 8) << "only the other renderer's share stays";
+    EXPECT_EQ(List().m_VertexTotal, 8) << "only the other renderer's share stays";
     EXPECT_EQ(geometry->GetRefCount(), 3) << "the renderer and its entry let go";
 }
 
@@ -425,10 +429,10 @@ TEST_F(CanvasRendererTest, TransformChangesReachTheEntryOnlyWhileListening)
     renderer.SyncDirtyState();
     EXPECT_EQ(MainEntry(renderer).m_CanvasBounds.m_Min.x, 3.0f);
 
-    m_List.m_Flags = 0;
+    List().m_Flags = 0;
     TransformOf(renderer).SetParent(&other, 0);
     CanvasRenderer::ProcessTransformChanges();
-    EXPECT_NE(m_List.m_Flags & CanvasRenderEntryList::kOrderChanged, 0) << "a re-parented renderer re-sorts its list";
+    EXPECT_NE(List().m_Flags & CanvasRenderEntryList::kOrderChanged, 0) << "a re-parented renderer re-sorts its list";
     renderer.SyncDirtyState();
 
     // Deactivated: the change before it is kept, later ones are not heard.

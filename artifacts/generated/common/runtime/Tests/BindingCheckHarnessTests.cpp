@@ -50,6 +50,8 @@ const std::vector<std::string> kPhysicsCheckGroups = {"CharacterController", "Co
     "Rigidbody", "WheelCollider"};
 // The navigation module's families, bound through its own entry, on a floor the check builds.
 const std::vector<std::string> kNavigationCheckGroups = {"NavMesh"};
+// The UI canvas module.
+const std::vector<std::string> kUICheckGroups = {"UI"};
 // The web request family: its wrappers, refusals and a file URL request.
 const std::vector<std::string> kWebRequestCheckGroups = {"QueltWebRequest"};
 // The playables' families: graphs evaluated by hand with script behaviours, and the director's
@@ -356,7 +358,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
-             &kJsonCheckGroups, &kAnimationCheckGroups})
+             &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
