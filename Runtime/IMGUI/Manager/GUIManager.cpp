@@ -375,7 +375,8 @@ void GUIManager::DoGUI(InputEvent& callerEvent, bool processEvent)
         GUIWindowState::EndWindows(state, !hasModal);
         state.GetClipState().EndOnGUI(event);
         SortCalledBehaviours();
-        event.type = startType;
+        // An event a non-layout behaviour used stays used: the layout pass must not revive it.
+        event.type = used ? InputEventType::Used : startType;
     }
 
     const bool haveCalled = m_CalledHead.next != &m_CalledHead;
