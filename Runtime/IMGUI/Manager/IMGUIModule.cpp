@@ -8,6 +8,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/IMGUI/Manager/GUIManager.h"
 #include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
+#include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/IMGUI/State/GUIManagedCalls.h"
 #include "Runtime/Mono/ManagedExceptions.h"
@@ -124,6 +125,7 @@ void InitializeIMGUIModule()
     SetBuiltinGUIStyleClassProvider(&GetIMGUIStyleClass);
     if (GetGUIManagedCalls().logException == nullptr)
         GetGUIManagedCalls().logException = &LogIMGUIException;
+    InstallGUIDeviceDrawTarget();
     CreateGUIManager();
 }
 
@@ -132,6 +134,7 @@ void CleanupIMGUIModule()
     if (s_IMGUIModuleService == nullptr)
         return;
     DestroyGUIManager();
+    RemoveGUIDeviceDrawTarget();
     ForgetGUIDefaultResources();
     SetBuiltinGUIStyleClassProvider(nullptr);
     SetIMGUIModuleInterface(nullptr);
