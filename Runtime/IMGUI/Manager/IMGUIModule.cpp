@@ -7,6 +7,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/IMGUI/Manager/GUIManager.h"
+#include "Runtime/IMGUI/Scripting/IMGUIBindings.h"
 #include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
 #include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
 #include "Runtime/Memory/Allocation.h"
@@ -111,6 +112,7 @@ void RegisterIMGUICallbacks()
 
 void RegisterIMGUIBindings()
 {
+    RegisterIMGUIScriptBindings();
 }
 
 void InitializeIMGUIModule()

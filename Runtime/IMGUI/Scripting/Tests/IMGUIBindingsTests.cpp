@@ -1,0 +1,166 @@
+// The GUI's internal calls as the runtime calls them (found by their registered names) on the fake
+// runtime: an Event's record life, including records it only adopts, its type as the GUI sees it,
+// the command name's copies, and the clip stack reached through GUIClip.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "Runtime/IMGUI/Scripting/EventBindings.h"
+#include "Runtime/IMGUI/Scripting/IMGUIBindings.h"
+#include "Runtime/IMGUI/State/Tests/GUIStateTestScope.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+namespace
+{
+using Obj = ScriptingObjectPtr;
+
+std::map<std::string, const void*> s_IMGUIBound;
+
+void CollectIMGUIBinding(const char* fullName, const void* function)
+{
+    s_IMGUIBound[fullName] = function;
+}
+
+template <class Signature>
+Signature* BoundIMGUI(const char* managedClass, const char* member)
+{
+    if (s_IMGUIBound.empty())
+    {
+        InternalCallSinkScope scope(&CollectIMGUIBinding);
+        RegisterIMGUIScriptBindings();
+    }
+    const auto found = s_IMGUIBound.find(std::string("QueltEngine.") + managedClass + "::" + member);
+    EXPECT_NE(found, s_IMGUIBound.end()) << managedClass << "::" << member;
+    return found != s_IMGUIBound.end() ? reinterpret_cast<Signature*>(const_cast<void*>(found->second)) : nullptr;
+}
+
+class IMGUIBindingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Fake = std::make_unique<FakeScriptingRuntime>();
+        m_EventClass = m_Fake->EngineClass("Event");
+    }
+    void TearDown() override
+    {
+        for (Obj event : m_Events)
+            BoundIMGUI<void(Obj)>("Event", "Cleanup")(event);
+        m_Fake.reset();
+    }
+    Obj NewEvent(int32_t display = 0)
+    {
+        Obj event = m_Fake->NewWrapper(m_EventClass, nullptr);
+        BoundIMGUI<void(Obj, int32_t)>("Event", "Init")(event, display);
+        m_Events.push_back(event);
+        return event;
+    }
+
+    GUIStateTestScope scope;
+    std::unique_ptr<FakeScriptingRuntime> m_Fake;
+    ScriptingClassPtr m_EventClass = nullptr;
+    std::vector<Obj> m_Events;
+};
+} // namespace
+
+TEST_F(IMGUIBindingsTest, TheFamiliesRegisterTheirCounts)
+{
+    BoundIMGUI<void()>("GUIClip", "Reapply");
+    size_t events = 0, clips = 0;
+    for (const auto& [name, function] : s_IMGUIBound)
+    {
+        (void)function;
+        events += name.rfind("QueltEngine.Event::", 0) == 0 ? 1 : 0;
+        clips += name.rfind("QueltEngine.GUIClip::", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(events, 33u);
+    EXPECT_EQ(clips, 16u);
+}
+
+TEST_F(IMGUIBindingsTest, ANewEventReadsIgnoreAndAnEmptyCommandName)
+{
+    Obj event = NewEvent(3);
+    EXPECT_EQ(BoundIMGUI<int32_t(Obj)>("Event", "get_rawType")(event), 11);
+    EXPECT_EQ(BoundIMGUI<int32_t(Obj)>("Event", "get_type")(event), 11);
+    EXPECT_EQ(BoundIMGUI<int32_t(Obj)>("Event", "get_displayIndex")(event), 3);
+    EXPECT_EQ(m_Fake->StringText(BoundIMGUI<ScriptingStringPtr(Obj)>("Event", "get_commandName")(event)), "");
+}
+
+TEST_F(IMGUIBindingsTest, WithTheGUIDisabledAKeyDownReadsAsIgnoreButItsRawTypeStays)
+{
+    Obj event = NewEvent();
+    BoundIMGUI<void(Obj, int32_t)>("Event", "set_type")(event, 4);
+    scope.State().m_Enabled = 0;
+    EXPECT_EQ(BoundIMGUI<int32_t(Obj)>("Event", "get_type")(event), 11);
+    EXPECT_EQ(BoundIMGUI<int32_t(Obj)>("Event", "get_rawType")(event), 4);
+    scope.State().m_Enabled = 1;
+    EXPECT_EQ(BoundIMGUI<int32_t(Obj)>("Event", "get_type")(event), 4);
+}
+
+TEST_F(IMGUIBindingsTest, CommandNameThenInitCopyMakesTwoCopies)
+{
+    Obj event = NewEvent();
+    BoundIMGUI<void(Obj, ScriptingStringPtr)>("Event", "set_commandName")(event, m_Fake->NewString("Copy"));
+    Obj copy = m_Fake->NewWrapper(m_EventClass, nullptr);
+    BoundIMGUI<void(Obj, Obj)>("Event", "InitCopy")(copy, event);
+    m_Events.push_back(copy);
+    BoundIMGUI<void(Obj, ScriptingStringPtr)>("Event", "set_commandName")(event, m_Fake->NewString("Paste"));
+    EXPECT_EQ(m_Fake->StringText(BoundIMGUI<ScriptingStringPtr(Obj)>("Event", "get_commandName")(copy)), "Copy");
+    EXPECT_EQ(m_Fake->StringText(BoundIMGUI<ScriptingStringPtr(Obj)>("Event", "get_commandName")(event)), "Paste");
+    EXPECT_NE(GetManagedEventRecord(copy)->commandName, GetManagedEventRecord(event)->commandName);
+}
+
+TEST_F(IMGUIBindingsTest, AnAdoptedEventSurvivesItsManagedObjectsCleanup)
+{
+    InputEvent queued(0);
+    queued.type = InputEventType::KeyDown;
+    queued.SetCommandName("Kept");
+    Obj adopter = m_Fake->NewWrapper(m_EventClass, nullptr);
+    BoundIMGUI<void(Obj, InputEvent*)>("Event", "InitPtr")(adopter, &queued);
+    EXPECT_EQ(GetManagedEventRecord(adopter), &queued);
+    BoundIMGUI<void(Obj, int32_t)>("Event", "set_button")(adopter, 2);
+    BoundIMGUI<void(Obj)>("Event", "Cleanup")(adopter);
+    // The record is intact and still its owner's: no double free when it goes.
+    EXPECT_EQ(queued.button, 2);
+    EXPECT_STREQ(queued.commandName, "Kept");
+    EXPECT_EQ(GetManagedEventRecord(adopter), nullptr);
+    // A cleaned-up object raises on use.
+    EXPECT_EQ(CatchManagedText([&] { BoundIMGUI<int32_t(Obj)>("Event", "get_button")(adopter); }),
+        "System.NullReferenceException: GetRef");
+}
+
+TEST_F(IMGUIBindingsTest, NullEventsRaiseGetRef)
+{
+    EXPECT_EQ(CatchManagedText([&] { BoundIMGUI<int32_t(Obj)>("Event", "get_rawType")(nullptr); }), "System.NullReferenceException: GetRef");
+    Obj empty = m_Fake->NewWrapper(m_EventClass, nullptr);
+    EXPECT_EQ(CatchManagedText([&] { BoundIMGUI<void(Obj, Obj)>("Event", "InitCopy")(empty, nullptr); }), "System.NullReferenceException: GetRef");
+    EXPECT_EQ(CatchManagedText([&] { BoundIMGUI<void(Obj, InputEvent*)>("Event", "InitPtr")(empty, nullptr); }), "System.NullReferenceException: GetRef");
+}
+
+TEST_F(IMGUIBindingsTest, GUIClipCallsActOnTheCurrentDisplaysStack)
+{
+    InputEvent event(0);
+    event.type = InputEventType::Layout;
+    event.mousePosition = Vector2f(50.0f, 60.0f);
+    scope.State().SetEvent(event);
+    scope.State().GetClipState().BeginOnGUI(scope.State().GetEvent());
+    Rectf rect(10.0f, 10.0f, 200.0f, 200.0f);
+    Vector2f scroll(0.0f, 0.0f), render(0.0f, 0.0f);
+    BoundIMGUI<void(const Rectf*, Vector2f*, const Vector2f*, bool)>("GUIClip", "INTERNAL_CALL_Internal_Push")(&rect, &scroll, &render, false);
+    EXPECT_EQ(BoundIMGUI<int32_t()>("GUIClip", "Internal_GetCount")(), 2);
+    Vector2f local;
+    const Vector2f screen(50.0f, 60.0f);
+    BoundIMGUI<void(const Vector2f*, Vector2f*)>("GUIClip", "INTERNAL_CALL_Clip_Vector2")(&screen, &local);
+    EXPECT_EQ(local, Vector2f(40.0f, 50.0f));
+    Vector2f mouse;
+    BoundIMGUI<void(Vector2f*)>("GUIClip", "Internal_GetAbsoluteMousePosition")(&mouse);
+    EXPECT_EQ(mouse, Vector2f(50.0f, 60.0f));
+    BoundIMGUI<void()>("GUIClip", "Internal_Pop")();
+    scope.State().GetClipState().EndOnGUI(scope.State().GetEvent());
+}
