@@ -93,7 +93,7 @@ bool StartTestManagedRuntime()
              "QueltEngine.PhysicsModule.dll", "QueltEngine.Physics2DModule.dll",
              "QueltEngine.AIModule.dll", "QueltEngine.TerrainModule.dll", "QueltEngine.ClothModule.dll",
              "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.DirectorModule.dll",
-             "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll",
+             "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll", "QueltEngine.IMGUIModule.dll",
              "QueltEngine.AudioModule.dll", "QueltEngine.JSONSerializeModule.dll", "QueltEngine.QueltWebRequestModule.dll",
              kTestScriptsAssembly})
     {

@@ -14,7 +14,10 @@
 #include "Runtime/IMGUI/State/Tests/GUIStateTestScope.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
+#include <set>
 
 namespace
 {
@@ -163,4 +166,19 @@ TEST_F(IMGUIBindingsTest, GUIClipCallsActOnTheCurrentDisplaysStack)
     EXPECT_EQ(mouse, Vector2f(50.0f, 60.0f));
     BoundIMGUI<void()>("GUIClip", "Internal_Pop")();
     scope.State().GetClipState().EndOnGUI(scope.State().GetEvent());
+}
+
+TEST(IMGUIAssemblyTest, TheAssemblyDeclaresExactlyTheBoundCalls)
+{
+    BoundIMGUI<void()>("GUIClip", "Reapply");
+    std::string failure;
+    const std::multiset<std::string> declared = DeclaredInternalCalls(kIMGUIModuleAssemblyName, &failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    for (const std::string& name : declared)
+        EXPECT_EQ(s_IMGUIBound.count(name), 1u) << "declared but not bound: " << name;
+    for (const auto& [name, function] : s_IMGUIBound)
+    {
+        (void)function;
+        EXPECT_EQ(declared.count(name), 1u) << "bound but not declared once: " << name;
+    }
 }
