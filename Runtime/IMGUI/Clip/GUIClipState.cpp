@@ -108,7 +108,8 @@ void GUIClipState::EndOnGUI(InputEvent& event)
     const bool usedOrIgnored = IsGUIClipEventType(event, InputEventType::Used) || IsGUIClipEventType(event, InputEventType::Ignore);
     if (m_Entries.size() > 1 && !usedOrIgnored)
         ReportGUIClipError("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)");
-    m_Entries.pop_back();
+    // Clips left open are dropped with the root, so no stale clip outlives the OnGUI.
+    m_Entries.clear();
     event.mousePosition = m_AbsoluteMousePosition;
     event.delta = Vector2f(m_AbsoluteMousePosition.x - m_AbsoluteLastMousePosition.x, m_AbsoluteMousePosition.y - m_AbsoluteLastMousePosition.y);
 }

@@ -229,6 +229,7 @@ void GUIWindowState::CallWindow(GUIState& state, GUIWindow& window)
         window.nativeStyle->Draw(window.rect, window.title, window.rect.Contains(event.mousePosition), false, focused, false);
 
     Vector2f scroll(0.0f, 0.0f);
+    const int32_t clipsBefore = clip.GetCount();
     clip.Push(event, window.rect, scroll, Vector2f(0.0f, 0.0f), false);
     ObjectGUIState* savedControls = state.m_ObjectGUIState;
     state.m_ObjectGUIState = &window.controlState;
@@ -250,10 +251,9 @@ void GUIWindowState::CallWindow(GUIState& state, GUIWindow& window)
 
     state.m_ShowKeyboardControl = focused ? 1 : 0;
     state.m_ObjectGUIState = savedControls;
-    // A window callback that raised may have left clips behind: unwind to the window's own.
-    while (clip.GetCount() > 2)
-        clip.Pop(event);
-    if (clip.GetCount() > 1)
+    // A callback that raised or left groups open may have left clips behind: unwind to where the
+    // window started.
+    while (clip.GetCount() > clipsBefore && clip.GetCount() > 1)
         clip.Pop(event);
     m_CurrentWindow = nullptr;
     state.m_ShowKeyboardControl = savedFocusFlag;

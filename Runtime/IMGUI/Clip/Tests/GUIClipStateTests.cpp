@@ -118,7 +118,8 @@ TEST_F(GUIClipStateTest, BalanceErrorsOnEndOnGUI)
             EXPECT_EQ(log.CountContaining(row.message), 1u);
         else
             EXPECT_TRUE(log.Empty());
-        // The event is back in screen coordinates either way.
+        // The event is back in screen coordinates either way, and no clip outlives the OnGUI.
+        EXPECT_EQ(clip.GetCount(), 0);
         EXPECT_FLOAT_EQ(event.mousePosition.x, 70.0f);
         EXPECT_FLOAT_EQ(event.delta.y, 4.0f);
     }
