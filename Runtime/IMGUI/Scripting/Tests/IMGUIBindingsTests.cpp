@@ -84,6 +84,56 @@ TEST_F(IMGUIBindingsTest, TheFamiliesRegisterTheirCounts)
     }
     EXPECT_EQ(events, 33u);
     EXPECT_EQ(clips, 16u);
+    size_t utilities = 0, settings = 0, layout = 0;
+    for (const auto& [name, function] : s_IMGUIBound)
+    {
+        (void)function;
+        utilities += name.rfind("QueltEngine.GUIUtility::", 0) == 0 ? 1 : 0;
+        settings += name.rfind("QueltEngine.GUISettings::", 0) == 0 ? 1 : 0;
+        layout += name.rfind("QueltEngine.GUILayoutUtility::", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(utilities, 26u);
+    EXPECT_EQ(settings, 1u);
+    EXPECT_EQ(layout, 3u);
+}
+
+TEST_F(IMGUIBindingsTest, UtilityCallsKeepTheirFixedAnswers)
+{
+    EXPECT_EQ(BoundIMGUI<float()>("GUISettings", "Internal_GetCursorFlashSpeed")(), 2.0f);
+    // Setting the hot control to 0 releases the capture; another value takes it.
+    BoundIMGUI<void(int32_t)>("GUIUtility", "Internal_SetHotControl")(5);
+    EXPECT_EQ(GUIStateTestScope::Counts().takeCapture, 1);
+    EXPECT_EQ(BoundIMGUI<int32_t()>("GUIUtility", "Internal_GetHotControl")(), 5);
+    BoundIMGUI<void(int32_t)>("GUIUtility", "Internal_SetHotControl")(0);
+    EXPECT_EQ(GUIStateTestScope::Counts().removeCapture, 1);
+    EXPECT_EQ(BoundIMGUI<int32_t()>("GUIUtility", "Internal_GetHotControl")(), 0);
+    const int32_t first = BoundIMGUI<int32_t()>("GUIUtility", "GetPermanentControlID")();
+    EXPECT_EQ(BoundIMGUI<int32_t()>("GUIUtility", "GetPermanentControlID")(), first + 1);
+    Rectf bounds(1.0f, 1.0f, 1.0f, 1.0f);
+    BoundIMGUI<void(Rectf*)>("GUILayoutUtility", "INTERNAL_CALL_GetWindowsBounds")(&bounds);
+    EXPECT_EQ(bounds, Rectf());
+}
+
+TEST_F(IMGUIBindingsTest, TabEventsCycleTheCurrentControlsAndAreUsed)
+{
+    Obj event = NewEvent();
+    // Without a current control state nothing happens.
+    BoundIMGUI<void(Obj, int32_t)>("Event", "set_type")(event, 4);
+    BoundIMGUI<void(Obj, uint16_t)>("Event", "set_character")(event, 9);
+    EXPECT_FALSE(BoundIMGUI<bool(Obj)>("GUIUtility", "CheckForTabEvent")(event));
+    ObjectGUIState controls;
+    scope.Begin(InputEventType::KeyDown, Vector2f(0.0f, 0.0f), &controls);
+    const int32_t a = scope.State().GetControlID(1, 1);
+    const int32_t b = scope.State().GetControlID(1, 1);
+    scope.End();
+    scope.State().m_KeyboardControl = a;
+    scope.Begin(InputEventType::KeyDown, Vector2f(0.0f, 0.0f), &controls);
+    scope.State().GetControlID(1, 1);
+    scope.State().GetControlID(1, 1);
+    EXPECT_TRUE(BoundIMGUI<bool(Obj)>("GUIUtility", "CheckForTabEvent")(event));
+    EXPECT_EQ(scope.State().m_KeyboardControl, b);
+    EXPECT_EQ(BoundIMGUI<int32_t(Obj)>("Event", "get_rawType")(event), 12);
+    scope.End();
 }
 
 TEST_F(IMGUIBindingsTest, ANewEventReadsIgnoreAndAnEmptyCommandName)
