@@ -8,6 +8,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/IMGUI/Manager/GUIManager.h"
 #include "Runtime/IMGUI/Scripting/IMGUIBindings.h"
+#include "Runtime/IMGUI/Scripting/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
 #include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
 #include "Runtime/Memory/Allocation.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-const char* const kIMGUIAssemblyName = "QueltEngine.IMGUIModule.dll";
-
 struct IMGUIOnGUICall
 {
     ScriptingObjectPtr instance;
@@ -44,13 +43,7 @@ class IMGUIModuleService final : public IMGUIModuleInterface
 public:
     bool IsModulePresent() const override { return true; }
 
-    int32_t GetGUITargetMask(MonoClass* scriptClass) const override
-    {
-        // The GUITargetAttribute lookup belongs to the managed GUI assembly; without it (or a
-        // class) every OnGUI draws on display 0 only.
-        (void)scriptClass;
-        return 1;
-    }
+    int32_t GetGUITargetMask(MonoClass* scriptClass) const override { return GetIMGUITargetDisplays(scriptClass); }
 
     void AddOnGUIBehaviour(BehaviourListNode& node) override
     {
@@ -84,14 +77,9 @@ public:
 
 IMGUIModuleService* s_IMGUIModuleService = nullptr;
 
-void LogIMGUIException(MonoObject* exception, int32_t instanceID)
-{
-    LogManagedException(exception, instanceID, "", false);
-}
-
 ScriptingClassPtr GetIMGUIStyleClass()
 {
-    return FindScriptingClass(kIMGUIAssemblyName, "QueltEngine", "GUIStyle");
+    return GetIMGUIScriptingClasses().guiStyle;
 }
 
 struct IMGUIModuleInstallation
@@ -125,8 +113,7 @@ void InitializeIMGUIModule()
     s_IMGUIModuleService = new (memory) IMGUIModuleService;
     SetIMGUIModuleInterface(s_IMGUIModuleService);
     SetBuiltinGUIStyleClassProvider(&GetIMGUIStyleClass);
-    if (GetGUIManagedCalls().logException == nullptr)
-        GetGUIManagedCalls().logException = &LogIMGUIException;
+    InstallIMGUIManagedCalls();
     InstallGUIDeviceDrawTarget();
     CreateGUIManager();
 }
@@ -140,6 +127,7 @@ void CleanupIMGUIModule()
     ForgetGUIDefaultResources();
     SetBuiltinGUIStyleClassProvider(nullptr);
     SetIMGUIModuleInterface(nullptr);
+    SetGUIManagedCalls(GUIManagedCalls());
     s_IMGUIModuleService->~IMGUIModuleService();
     FreeMemory(s_IMGUIModuleService, kMemEditorGui);
     s_IMGUIModuleService = nullptr;
