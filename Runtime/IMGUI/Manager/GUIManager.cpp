@@ -311,7 +311,12 @@ void GUIManager::DoGUI(InputEvent& callerEvent, bool processEvent)
     GUIState& state = *statePointer;
     if (!PushDisplayIndex(d))
         return;
-    state.SetEvent(callerEvent);
+    // Without any OnGUI there is no managed GUI to tell about the event: games that never use the
+    // GUI make no call into its assembly.
+    if (CircularListLinks::IsEmpty(m_Behaviours))
+        state.GetEvent() = callerEvent;
+    else
+        state.SetEvent(callerEvent);
     InputEvent& event = state.GetEvent();
     LoadKeyboardState(d, state);
     state.m_PixelsPerPoint = 1.0f;
