@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/Scripting/IMGUIBindings.h"
 
 #include "Runtime/IMGUI/Scripting/EventBindings.h"
+#include "Runtime/IMGUI/Scripting/GUIBindings.h"
 #include "Runtime/IMGUI/Scripting/GUIClipBindings.h"
 #include "Runtime/IMGUI/Scripting/GUIUtilityBindings.h"
 
@@ -9,6 +10,7 @@ void RegisterIMGUIScriptBindings()
     // The families' order: Event, GUI, GUILayoutUtility, GUISettings, GUIStyle and GUIStyleState,
     // GUIUtility and GUIClip, StylePainter (the ones built so far).
     RegisterEventBindings();
+    RegisterGUIBindings();
     RegisterGUILayoutUtilityBindings();
     RegisterGUISettingsBindings();
     RegisterGUIUtilityBindings();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "artifacts/generated/common/runtime/Application/ScriptPlatformServices.h"
 #include "Runtime/IMGUI/Manager/Tests/GUIDispatchTestScope.h"
 #include "Runtime/IMGUI/State/GUIContent.h"
 #include "Runtime/IMGUI/State/GUIControls.h"
@@ -258,4 +259,30 @@ TEST(GUIDisplayIndexStackTest, AFullStackRefusesThePush)
         PopDisplayIndex();
     EXPECT_EQ(PopDisplayIndex(), 0);
     EXPECT_EQ(GetCurrentDisplayIndex(), 0);
+}
+
+namespace
+{
+class LockedCursorServices final : public ScriptPlatformServices
+{
+public:
+    int32_t GetCursorLockMode() const override { return 1; }
+};
+} // namespace
+
+TEST_F(GUIManagerDispatchTest, ALockedCursorPutsTheMouseFarOutside)
+{
+    LockedCursorServices locked;
+    ScriptPlatformServices& previous = GetScriptPlatformServices();
+    SetScriptPlatformServices(&locked);
+    std::vector<Vector2f> seen;
+    TestGUIBehaviour behaviour;
+    behaviour.onGUI = [&](GUIState& state) { seen.push_back(state.GetEvent().mousePosition); };
+    scope.Register(behaviour);
+    scope.Send(InputEventType::MouseDown, Vector2f(20.0f, 30.0f));
+    scope.Repaint();
+    SetScriptPlatformServices(&previous);
+    ASSERT_EQ(seen.size(), 4u);
+    for (const Vector2f& mouse : seen)
+        EXPECT_EQ(mouse, Vector2f(-10000.0f, -10000.0f));
 }

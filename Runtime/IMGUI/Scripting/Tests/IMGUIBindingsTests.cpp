@@ -93,12 +93,27 @@ TEST_F(IMGUIBindingsTest, TheFamiliesRegisterTheirCounts)
         layout += name.rfind("QueltEngine.GUILayoutUtility::", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(utilities, 26u);
+    size_t gui = 0;
+    for (const auto& [name, function] : s_IMGUIBound)
+    {
+        (void)function;
+        gui += name.rfind("QueltEngine.GUI::", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(gui, 36u);
     EXPECT_EQ(settings, 1u);
     EXPECT_EQ(layout, 3u);
 }
 
 TEST_F(IMGUIBindingsTest, UtilityCallsKeepTheirFixedAnswers)
 {
+    EXPECT_TRUE(BoundIMGUI<bool()>("GUI", "get_usePageScrollbars")());
+    BoundIMGUI<void()>("GUI", "InternalRepaintEditorWindow")();
+    // A label without a native style is a null reference.
+    Rectf rect(0.0f, 0.0f, 10.0f, 10.0f);
+    EXPECT_EQ(CatchManagedText([&] { BoundIMGUI<void(const Rectf*, Obj, const void*)>("GUI", "INTERNAL_CALL_DoLabel")(&rect, nullptr, nullptr); }),
+        "System.NullReferenceException: GetRef");
+    scope.State().m_Depth = 4;
+    EXPECT_EQ(BoundIMGUI<int32_t()>("GUI", "get_depth")(), 4);
     EXPECT_EQ(BoundIMGUI<float()>("GUISettings", "Internal_GetCursorFlashSpeed")(), 2.0f);
     // Setting the hot control to 0 releases the capture; another value takes it.
     BoundIMGUI<void(int32_t)>("GUIUtility", "Internal_SetHotControl")(5);
