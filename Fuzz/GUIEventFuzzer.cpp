@@ -45,6 +45,7 @@ struct GUIFuzzDrawList final : public GUIDeviceTarget
     void AlignPointToDevice(float&, float&) override {}
     void DrawImage(const Rectf& rect, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t) override { Record(rect); }
     void DrawWhiteRect(const Rectf& rect, uint32_t) override { Record(rect); }
+    void DrawRoundedRect(const Rectf& rect, int32_t, uint32_t, const float[4], float, const int32_t[4], float) override { Record(rect); }
     void DrawTextMesh(const TextMeshGenerator&, int32_t, float, float) override { Record(Rectf()); }
 
     void Record(const Rectf& rect)

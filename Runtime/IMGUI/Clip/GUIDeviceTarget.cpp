@@ -14,6 +14,7 @@ public:
     void AlignPointToDevice(float&, float&) override {}
     void DrawImage(const Rectf&, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void DrawWhiteRect(const Rectf&, uint32_t) override {}
+    void DrawRoundedRect(const Rectf&, int32_t, uint32_t, const float[4], float, const int32_t[4], float) override {}
     void DrawTextMesh(const TextMeshGenerator&, int32_t, float, float) override {}
 };
 

@@ -34,6 +34,10 @@ public:
         int32_t top, int32_t bottom) = 0;
     /// A plain quad of the built-in white texture with the clip material (carets, selections).
     virtual void DrawWhiteRect(const Rectf& rect, uint32_t packedColor) = 0;
+    /// A texture (instance ID; 0 the built-in white one) with the rounded-rect material: border
+    /// widths (left, top, right, bottom), a corner radius and nine-slice insets.
+    virtual void DrawRoundedRect(const Rectf& rect, int32_t textureID, uint32_t packedColor, const float borderWidths[4], float cornerRadius,
+        const int32_t insets[4], float pixelScale) = 0;
     /// The generator's mesh with the clip-text material, translated to the anchor, sampling the
     /// font's texture.
     virtual void DrawTextMesh(const TextMeshGenerator& generator, int32_t fontID, float anchorX, float anchorY) = 0;

@@ -96,6 +96,15 @@ public:
         DrawTextureSimple(rect, GetBuiltinWhiteTexture(), ColorRGBA32::FromPacked(packedColor), GetGUITextureClipMaterial(), -1);
     }
 
+    void DrawRoundedRect(const Rectf& rect, int32_t textureID, uint32_t packedColor, const float borderWidths[4], float cornerRadius,
+        const int32_t insets[4], float pixelScale) override
+    {
+        Texture* texture = textureID != 0 ? ResolveGUITexture(textureID) : GetBuiltinWhiteTexture();
+        DrawTexture(rect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), insets[0], insets[1], insets[2], pixelScale, cornerRadius, insets[3],
+            ColorRGBA32::FromPacked(packedColor), Vector4f(borderWidths[0], borderWidths[1], borderWidths[2], borderWidths[3]),
+            GetGUIRoundedRectMaterial(), -1);
+    }
+
     void DrawTextMesh(const TextMeshGenerator& generator, int32_t fontTextureID, float anchorX, float anchorY) override
     {
         GfxDevice* device = GetGfxDevice();

@@ -12,7 +12,8 @@ struct RecordedGUIDraw
     {
         kImage,
         kWhiteRect,
-        kText
+        kText,
+        kRoundedRect
     };
     Kind kind = kImage;
     Rectf rect;
@@ -78,6 +79,18 @@ public:
         draw.kind = RecordedGUIDraw::kWhiteRect;
         draw.rect = rect;
         draw.color = color;
+        draw.clip = clipMatrix;
+        draws.push_back(draw);
+    }
+    void DrawRoundedRect(const Rectf& rect, int32_t textureID, uint32_t color, const float[4], float, const int32_t insets[4], float) override
+    {
+        RecordedGUIDraw draw;
+        draw.kind = RecordedGUIDraw::kRoundedRect;
+        draw.rect = rect;
+        draw.textureID = textureID;
+        draw.color = color;
+        for (int i = 0; i < 4; ++i)
+            draw.insets[i] = insets[i];
         draw.clip = clipMatrix;
         draws.push_back(draw);
     }

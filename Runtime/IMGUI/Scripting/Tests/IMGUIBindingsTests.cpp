@@ -12,6 +12,12 @@
 #include "Runtime/IMGUI/Scripting/EventBindings.h"
 #include "Runtime/IMGUI/Scripting/IMGUIBindings.h"
 #include "Runtime/IMGUI/State/Tests/GUIStateTestScope.h"
+#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUI/Styles/Tests/MonospaceTextModule.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -100,6 +106,15 @@ TEST_F(IMGUIBindingsTest, TheFamiliesRegisterTheirCounts)
         gui += name.rfind("QueltEngine.GUI::", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(gui, 36u);
+    size_t styles = 0, states = 0;
+    for (const auto& [name, function] : s_IMGUIBound)
+    {
+        (void)function;
+        styles += name.rfind("QueltEngine.GUIStyle::", 0) == 0 ? 1 : 0;
+        states += name.rfind("QueltEngine.GUIStyleState::", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(styles, 54u);
+    EXPECT_EQ(states, 7u);
     EXPECT_EQ(settings, 1u);
     EXPECT_EQ(layout, 3u);
 }
@@ -246,4 +261,76 @@ TEST(IMGUIAssemblyTest, TheAssemblyDeclaresExactlyTheBoundCalls)
         (void)function;
         EXPECT_EQ(declared.count(name), 1u) << "bound but not declared once: " << name;
     }
+}
+
+TEST_F(IMGUIBindingsTest, AStyleRecordLivesWithItsManagedObject)
+{
+    ScriptingClassPtr styleClass = m_Fake->EngineClass("GUIStyle");
+    Obj style = m_Fake->NewWrapper(styleClass, nullptr);
+    BoundIMGUI<void(Obj)>("GUIStyle", "Init")(style);
+    BoundIMGUI<void(Obj, ScriptingStringPtr)>("GUIStyle", "set_name")(style, m_Fake->NewString("button"));
+    BoundIMGUI<void(Obj, float)>("GUIStyle", "set_fixedWidth")(style, 40.0f);
+    BoundIMGUI<void(Obj, float)>("GUIStyle", "set_fixedHeight")(style, 20.0f);
+    // States and offsets by index; an index outside the record gives no pointer.
+    EXPECT_NE(BoundIMGUI<void*(Obj, int32_t)>("GUIStyle", "INTERNAL_CALL_GetStyleStatePtr")(style, 7), nullptr);
+    EXPECT_EQ(BoundIMGUI<void*(Obj, int32_t)>("GUIStyle", "INTERNAL_CALL_GetStyleStatePtr")(style, 8), nullptr);
+    EXPECT_EQ(BoundIMGUI<void*(Obj, int32_t)>("GUIStyle", "INTERNAL_CALL_GetRectOffsetPtr")(style, -1), nullptr);
+    const RectOffset padding{1, 2, 3, 4};
+    BoundIMGUI<void(Obj, int32_t, const RectOffset*)>("GUIStyle", "AssignRectOffset")(style, 2, &padding);
+    BoundIMGUI<void(Obj, int32_t, const RectOffset*)>("GUIStyle", "AssignRectOffset")(style, 9, &padding);
+    const GUIStyle* native = static_cast<const GUIStyle*>(GetWrapperNativePointer(style));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->m_Padding.bottom, 4);
+    Vector2f size;
+    BoundIMGUI<void(const GUIStyle*, Obj, Vector2f*)>("GUIStyle", "Internal_CalcSize")(native, nullptr, &size);
+    EXPECT_EQ(size, Vector2f(40.0f, 20.0f));
+
+    Obj copy = m_Fake->NewWrapper(styleClass, nullptr);
+    BoundIMGUI<void(Obj, Obj)>("GUIStyle", "InitCopy")(copy, style);
+    BoundIMGUI<void(Obj, ScriptingStringPtr)>("GUIStyle", "set_name")(style, m_Fake->NewString("renamed"));
+    EXPECT_EQ(m_Fake->StringText(BoundIMGUI<ScriptingStringPtr(Obj)>("GUIStyle", "get_name")(copy)), "button");
+    EXPECT_EQ(BoundIMGUI<float(Obj)>("GUIStyle", "get_fixedWidth")(copy), 40.0f);
+    BoundIMGUI<void(Obj)>("GUIStyle", "Cleanup")(copy);
+    BoundIMGUI<void(Obj)>("GUIStyle", "Cleanup")(style);
+    EXPECT_EQ(GetWrapperNativePointer(style), nullptr);
+    EXPECT_EQ(CatchManagedText([&] { BoundIMGUI<float(Obj)>("GUIStyle", "get_fixedWidth")(style); }), "System.NullReferenceException: GetRef");
+}
+
+TEST_F(IMGUIBindingsTest, AllFamiliesTogetherRegister183Calls)
+{
+    BoundIMGUI<void()>("GUIClip", "Reapply");
+    EXPECT_EQ(s_IMGUIBound.size(), 183u);
+}
+
+TEST_F(IMGUIBindingsTest, StylePainterTextWrapsAtTheTruncatedWidthAndRestoresTheClip)
+{
+    EnsureAllClassesRegistered();
+    MonospaceTextModule text;
+    Object* font = CreateObjectOfType(GameObject::GetClassTypeRecord());
+    Obj fontWrapper = m_Fake->NewWrapper(m_Fake->EngineClass("Font"), font);
+    Obj painter = m_Fake->NewWrapper(m_Fake->EngineClass("StylePainter"), nullptr);
+    BoundIMGUI<void(Obj)>("StylePainter", "Init")(painter);
+    const float width = BoundIMGUI<float(Obj, ScriptingStringPtr, bool, Obj, int32_t, int32_t, float, int32_t, bool)>("StylePainter",
+        "ComputeTextWidth_Internal")(painter, m_Fake->NewString("abcdefghijklmnopqrst"), true, fontWrapper, 0, 0, 100.7f, 0, true);
+    ASSERT_FALSE(text.requests.empty());
+    EXPECT_EQ(text.requests.back().wrapWidth, 100.0f);
+    EXPECT_EQ(width, 96.0f);
+    // Without a font there is nothing to measure.
+    EXPECT_EQ((BoundIMGUI<float(Obj, ScriptingStringPtr, bool, Obj, int32_t, int32_t, float, int32_t, bool)>("StylePainter",
+                  "ComputeTextWidth_Internal")(painter, m_Fake->NewString("abc"), false, nullptr, 0, 0, 0.0f, 0, true)),
+        0.0f);
+
+    InputEvent& event = scope.Begin(InputEventType::Repaint, Vector2f(0.0f, 0.0f), nullptr);
+    (void)event;
+    const Rectf rect(10.0f, 10.0f, 50.0f, 20.0f);
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    BoundIMGUI<void(Obj, const Rectf*, ScriptingStringPtr, Obj, int32_t, int32_t, float, const ColorRGBAf*, int32_t, bool, bool, int32_t)>(
+        "StylePainter", "INTERNAL_CALL_DrawText_Internal")(painter, &rect, m_Fake->NewString("abc"), fontWrapper, 0, 0, 0.0f, &white, 0, false, true, 1);
+    ASSERT_EQ(scope.device.draws.size(), 1u);
+    EXPECT_EQ(scope.device.draws[0].kind, RecordedGUIDraw::kText);
+    EXPECT_EQ(scope.device.draws[0].clip.Get(0, 0), ComputeGUIClipTextureMatrix(rect).Get(0, 0));
+    EXPECT_EQ(scope.device.clipMatrix.Get(0, 0), ComputeGUIClipTextureMatrix(scope.State().GetClipState().GetVisibleRect()).Get(0, 0));
+    scope.End();
+    FreeMemory(GetWrapperNativePointer(painter), kMemEditorGui);
+    DestroyObjectInstance(font);
 }

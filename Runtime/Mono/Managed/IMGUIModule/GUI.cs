@@ -32,17 +32,4 @@ namespace QueltEngine
         }
     }
 
-    /// How a kind of control looks; the engine owns the native record m_Ptr points at.
-    public sealed partial class GUIStyle
-    {
-        // Set by the engine when it makes the record; zero until then.
-        internal System.IntPtr m_Ptr = System.IntPtr.Zero;
-    }
-
-    /// Draws rectangles, textures and text with explicit parameters.
-    internal sealed partial class StylePainter
-    {
-        // Set by the engine when it makes the record; zero until then.
-        internal System.IntPtr m_Ptr = System.IntPtr.Zero;
-    }
 }
