@@ -123,6 +123,7 @@ void CleanupIMGUIModule()
     if (s_IMGUIModuleService == nullptr)
         return;
     DestroyGUIManager();
+    ReleaseIMGUIMasterEvents();
     RemoveGUIDeviceDrawTarget();
     ForgetGUIDefaultResources();
     SetBuiltinGUIStyleClassProvider(nullptr);

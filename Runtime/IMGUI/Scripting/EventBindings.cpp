@@ -171,12 +171,14 @@ void Event_set_commandName(ScriptingObjectPtr self, ScriptingStringPtr value)
     event.SetCommandName(text.c_str());
 }
 
-void Event_Internal_SetNativeEvent(InputEvent* pointer)
+// The pointer is a managed Event's own (its m_Ptr): the GUI state of its display then reads and
+// writes that event's record, so managed code and the natives see one event.
+void Event_Internal_SetNativeEvent(ManagedEventRecord* handle)
 {
-    if (pointer == nullptr)
+    if (handle == nullptr || handle->event == nullptr)
         RaiseNullReferenceExceptionMessage("GetRef");
-    if (GUIState* state = GetGUIState(pointer->displayIndex))
-        state->SetEventPointer(pointer);
+    if (GUIState* state = GetGUIState(handle->event->displayIndex))
+        state->SetEventPointer(handle->event);
 }
 
 void Event_Internal_Use(ScriptingObjectPtr self)

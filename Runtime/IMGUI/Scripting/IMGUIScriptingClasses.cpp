@@ -192,6 +192,14 @@ void InstallIMGUIManagedCalls()
     SetGUIManagedCalls(calls);
 }
 
+void ReleaseIMGUIMasterEvents()
+{
+    // Quiet: a game that never loaded the GUI's assembly has no master events.
+    ScriptingMethodPtr release =
+        FindScriptingClassMethod(kIMGUIModuleAssemblyName, kIMGUINamespace, "Event", "Internal_ReleaseMasterEvents");
+    CallIMGUIStatic(release);
+}
+
 int32_t GetIMGUITargetDisplays(ScriptingClassPtr scriptClass)
 {
     ScriptingMethodPtr method = GetIMGUIScriptingClasses().getGUITargetAttrValue;

@@ -27,5 +27,8 @@ void FillIMGUIScriptingClasses();
 void ClearIMGUIScriptingClasses();
 /// Installs the managed calls of the GUI over the table (the module's initialisation).
 void InstallIMGUIManagedCalls();
+/// Frees the records of the managed master events (module clean-up): nothing native points at
+/// them once the GUI states are gone.
+void ReleaseIMGUIMasterEvents();
 /// The display mask of a script class's OnGUI from its GUITargetAttribute (1 without one).
 int32_t GetIMGUITargetDisplays(ScriptingClassPtr scriptClass);

@@ -4,7 +4,8 @@
 // The extern declarations come from the GUI's binding tables (Runtime/IMGUI/Scripting).
 //
 // What is this project's own choice here (the engine fixes only the internal calls): the
-// per-display current events kept in s_Current, and `current` answering display 0's.
+// one master event per display whose record the display's GUI state uses, and `current` naming the
+// master event of the display being handled.
 using System;
 
 namespace QueltEngine
@@ -14,8 +15,9 @@ namespace QueltEngine
         // The native record; the engine reads it as the object's first field.
         internal IntPtr m_Ptr;
 
-        static Event[] s_Current = new Event[8];
-        static Event s_MasterEvent;
+        // One master event per display, whose record the display's GUI state reads and writes.
+        static Event[] s_MasterEvents = new Event[8];
+        static Event s_Current;
 
         public Event() { Init(0); }
         public Event(int displayIndex) { Init(displayIndex); }
@@ -33,8 +35,14 @@ namespace QueltEngine
         /// The event the GUI code of the running display handles.
         public static Event current
         {
-            get { return s_Current[0]; }
-            set { s_Current[0] = value ?? s_MasterEvent; Internal_SetNativeEvent(s_Current[0].m_Ptr); }
+            get { return s_Current; }
+            set
+            {
+                if (value == null)
+                    return;
+                s_Current = value;
+                Internal_SetNativeEvent(value.m_Ptr);
+            }
         }
 
         public Vector2 mousePosition
@@ -57,13 +65,28 @@ namespace QueltEngine
 
         public void Use() { Internal_Use(); }
 
+        // The engine frees the master events' records when the GUI module shuts down.
+        static void Internal_ReleaseMasterEvents()
+        {
+            for (int i = 0; i < s_MasterEvents.Length; ++i)
+            {
+                if (s_MasterEvents[i] == null)
+                    continue;
+                s_MasterEvents[i].Cleanup();
+                GC.SuppressFinalize(s_MasterEvents[i]);
+                s_MasterEvents[i] = null;
+            }
+            s_Current = null;
+        }
+
         static void Internal_MakeMasterEventCurrent(int displayIndex)
         {
-            if (s_MasterEvent == null)
-                s_MasterEvent = new Event(displayIndex);
-            s_MasterEvent.displayIndex = displayIndex;
-            if (displayIndex >= 0 && displayIndex < s_Current.Length)
-                s_Current[displayIndex] = s_MasterEvent;
+            if (displayIndex < 0 || displayIndex >= s_MasterEvents.Length)
+                return;
+            if (s_MasterEvents[displayIndex] == null)
+                s_MasterEvents[displayIndex] = new Event(displayIndex);
+            s_Current = s_MasterEvents[displayIndex];
+            Internal_SetNativeEvent(s_Current.m_Ptr);
         }
     }
 }

@@ -74,8 +74,42 @@ namespace QueltEngine
         internal static Rect GetWindowsBounds() { Rect value; INTERNAL_CALL_GetWindowsBounds(out value); return value; }
     }
 
-    /// A skin: the styles the GUI's controls draw with, a built-in resource or a script's asset.
+    /// A skin: the styles the GUI's controls draw with. Made by script it holds plain styles
+    /// (no backgrounds, the default font); the built-in game skin is an asset of the same class.
     public sealed class GUISkin : ScriptableObject
     {
+        GUISkinStyles m_Styles = new GUISkinStyles();
+
+        public GUIStyle box { get { return m_Styles.box; } set { m_Styles.box = value; } }
+        public GUIStyle button { get { return m_Styles.button; } set { m_Styles.button = value; } }
+        public GUIStyle toggle { get { return m_Styles.toggle; } set { m_Styles.toggle = value; } }
+        public GUIStyle label { get { return m_Styles.label; } set { m_Styles.label = value; } }
+        public GUIStyle textField { get { return m_Styles.textField; } set { m_Styles.textField = value; } }
+        public GUIStyle window { get { return m_Styles.window; } set { m_Styles.window = value; } }
+
+        internal GUISkinStyles styles { get { return m_Styles; } }
+    }
+
+    /// The styles of a skin, and of the GUI while no skin is set: plain styles made on first use.
+    internal sealed class GUISkinStyles
+    {
+        GUIStyle m_Box, m_Button, m_Toggle, m_Label, m_TextField, m_Window;
+
+        static GUIStyle Make(ref GUIStyle style, string name)
+        {
+            if (style == null)
+            {
+                style = new GUIStyle();
+                style.name = name;
+            }
+            return style;
+        }
+
+        internal GUIStyle box { get { return Make(ref m_Box, "box"); } set { m_Box = value; } }
+        internal GUIStyle button { get { return Make(ref m_Button, "button"); } set { m_Button = value; } }
+        internal GUIStyle toggle { get { return Make(ref m_Toggle, "toggle"); } set { m_Toggle = value; } }
+        internal GUIStyle label { get { return Make(ref m_Label, "label"); } set { m_Label = value; } }
+        internal GUIStyle textField { get { return Make(ref m_TextField, "textfield"); } set { m_TextField = value; } }
+        internal GUIStyle window { get { return Make(ref m_Window, "window"); } set { m_Window = value; } }
     }
 }
