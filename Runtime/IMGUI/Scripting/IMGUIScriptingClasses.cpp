@@ -5,6 +5,8 @@
 #include "Runtime/IMGUI/State/GUIManagedCalls.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
@@ -194,7 +196,9 @@ void InstallIMGUIManagedCalls()
 
 void ReleaseIMGUIMasterEvents()
 {
-    // Quiet: a game that never loaded the GUI's assembly has no master events.
+    // Without a runtime, or without the GUI's assembly loaded, there are no master events.
+    if (!IsManagedRuntimeInitialized() || FindManagedAssemblyImage(kIMGUIModuleAssemblyName) == nullptr)
+        return;
     ScriptingMethodPtr release =
         FindScriptingClassMethod(kIMGUIModuleAssemblyName, kIMGUINamespace, "Event", "Internal_ReleaseMasterEvents");
     CallIMGUIStatic(release);
