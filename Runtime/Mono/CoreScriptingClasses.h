@@ -12,6 +12,7 @@ inline constexpr const char* kPhysicsModuleAssemblyName = "QueltEngine.PhysicsMo
 inline constexpr const char* kPhysics2DModuleAssemblyName = "QueltEngine.Physics2DModule.dll";
 inline constexpr const char* kAIModuleAssemblyName = "QueltEngine.AIModule.dll";
 inline constexpr const char* kAnimationModuleAssemblyName = "QueltEngine.AnimationModule.dll";
+inline constexpr const char* kIMGUIModuleAssemblyName = "QueltEngine.IMGUIModule.dll";
 inline constexpr const char* kTerrainModuleAssemblyName = "QueltEngine.TerrainModule.dll";
 inline constexpr const char* kClothModuleAssemblyName = "QueltEngine.ClothModule.dll";
 inline constexpr const char* kTerrainPhysicsModuleAssemblyName = "QueltEngine.TerrainPhysicsModule.dll";

@@ -42,7 +42,7 @@ constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGrid
     kPhysicsModuleAssemblyName, kPhysics2DModuleAssemblyName,
     kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName,
     kDirectorModuleAssemblyName, kAnimationModuleAssemblyName, kTextRenderingModuleAssemblyName, kUIModuleAssemblyName,
-    kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName};
+    kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName, kIMGUIModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

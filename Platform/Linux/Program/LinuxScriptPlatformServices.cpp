@@ -3,6 +3,7 @@
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/HardwareCursor.h"
 #include "Platform/Linux/Display/ScreenManager.h"
+#include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/Input/GameControllers.h"
 #include "Platform/Linux/LaunchApplication.h"
 #include "Platform/Linux/SystemInfo.h"
@@ -152,6 +153,16 @@ int32_t LinuxScriptPlatformServices::GetCursorLockMode() const
 {
     ScreenManager* screen = GetScreenManager();
     return screen != nullptr ? screen->GetCursorLockMode() : 0;
+}
+
+core::string LinuxScriptPlatformServices::GetClipboardText() const
+{
+    return ::GetClipboardText();
+}
+
+void LinuxScriptPlatformServices::SetClipboardText(const core::string& text)
+{
+    ::SetClipboardText(text);
 }
 
 void LinuxScriptPlatformServices::SetCursorLockMode(int32_t mode)

@@ -36,6 +36,8 @@ public:
     void SetCursorVisible(bool visible) override;
     int32_t GetCursorLockMode() const override;
     void SetCursorLockMode(int32_t mode) override;
+    core::string GetClipboardText() const override;
+    void SetClipboardText(const core::string& text) override;
     void SetCursor(Object* texture, const Vector2f& hotspot, int32_t mode) override;
 
     int32_t GetScreenWidth() const override;

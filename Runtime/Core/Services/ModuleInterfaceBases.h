@@ -362,6 +362,28 @@ public:
     }
     /// Frees every cached generator.
     virtual void FlushTextMeshGenerators() {}
+    /// The laid-out rectangle of a generator's text (its width and height are the text's size).
+    virtual void GetTextMeshGeneratorRect(const TextMeshGenerator& generator, float& x, float& y, float& width, float& height)
+    {
+        (void)generator;
+        x = y = width = height = 0.0f;
+    }
+    /// The mesh a generator holds; null without the module.
+    virtual Mesh* GetTextMeshGeneratorMesh(const TextMeshGenerator& generator)
+    {
+        (void)generator;
+        return nullptr;
+    }
+    /// A font's "m_LineSpacing", "m_FontSize" and the instance ID of its glyph texture; false
+    /// without the module.
+    virtual bool GetFontMetrics(Object& font, float& lineSpacing, int32_t& fontSize, int32_t& textureID)
+    {
+        (void)font;
+        lineSpacing = 0.0f;
+        fontSize = 0;
+        textureID = 0;
+        return false;
+    }
     /// How many units of `text` fit into `width` (-1: one has no advance); 0 without the module.
     virtual int32_t GetCharacterCountFittingWidth(Object& font, const UTF16String& text, int32_t size, int32_t style, float width)
     {

@@ -100,6 +100,7 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainPhysicsModule.dll.mdb",
              "QueltEngine.DirectorModule.dll", "QueltEngine.DirectorModule.dll.mdb",
              "QueltEngine.AnimationModule.dll", "QueltEngine.AnimationModule.dll.mdb",
+             "QueltEngine.IMGUIModule.dll", "QueltEngine.IMGUIModule.dll.mdb",
              "QueltEngine.TextRenderingModule.dll", "QueltEngine.TextRenderingModule.dll.mdb",
              "QueltEngine.UIModule.dll", "QueltEngine.UIModule.dll.mdb",
              "QueltEngine.AudioModule.dll", "QueltEngine.AudioModule.dll.mdb",

@@ -42,6 +42,26 @@ public:
 
     void FlushTextMeshGenerators() override { TextMeshGenerator::Flush(); }
 
+    void GetTextMeshGeneratorRect(const TextMeshGenerator& generator, float& x, float& y, float& width, float& height) override
+    {
+        const Rectf& rect = generator.GetRect();
+        x = rect.x;
+        y = rect.y;
+        width = rect.width;
+        height = rect.height;
+    }
+
+    Mesh* GetTextMeshGeneratorMesh(const TextMeshGenerator& generator) override { return generator.GetMesh(); }
+
+    bool GetFontMetrics(Object& font, float& lineSpacing, int32_t& fontSize, int32_t& textureID) override
+    {
+        const Font& textFont = static_cast<const Font&>(font);
+        lineSpacing = textFont.GetLineSpacing();
+        fontSize = textFont.GetFontSize();
+        textureID = textFont.GetTexture();
+        return true;
+    }
+
     int32_t GetCharacterCountFittingWidth(Object& font, const UTF16String& text, int32_t size, int32_t style, float width) override
     {
         return static_cast<Font&>(font).GetImpl().GetCharacterCountFittingWidth(text.GetText(),

@@ -114,6 +114,10 @@ public:
     /// The cursor image: a texture (null for the default cursor), its hot spot and the mode.
     virtual void SetCursor(Object* texture, const Vector2f& hotspot, int32_t mode) { (void)texture, (void)hotspot, (void)mode; }
 
+    // The system copy buffer (GUIUtility.systemCopyBuffer): empty and ignored without a window system.
+    virtual core::string GetClipboardText() const { return core::string(); }
+    virtual void SetClipboardText(const core::string& text) { (void)text; }
+
     // The screen manager's screen. Requests are applied at its next update, not here.
     /// The size the game renders at, in pixels.
     virtual int32_t GetScreenWidth() const { return 640; }

@@ -174,6 +174,9 @@ const std::vector<GraphicsLoggedMessage> kRenderSettingsLoggedMessages = {};
 // others and on Vulkan alone, where the dynamic fonts' atlases are written on the CPU.
 const std::vector<std::string> kTextRenderingCheckGroups = {"TextRendering"};
 const std::vector<GraphicsLoggedMessage> kTextRenderingLoggedMessages = {};
+// The immediate-mode GUI's events, hot control, declared calls and called-back methods.
+const std::vector<std::string> kIMGUICheckGroups = {"IMGUI"};
+const std::vector<GraphicsLoggedMessage> kIMGUILoggedMessages = {};
 // The scriptable render pipeline, run on OpenGL with the others and on Vulkan alone.
 const std::vector<std::string> kRenderPipelineCheckGroups = {"RenderPipeline"};
 const std::vector<GraphicsLoggedMessage> kRenderPipelineLoggedMessages = {};
@@ -454,7 +457,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kModuleFamilyCheckGroups,
              &kRenderSettingsCheckGroups,
              &kRenderPipelineCheckGroups,
-             &kTextRenderingCheckGroups})
+             &kTextRenderingCheckGroups,
+             &kIMGUICheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
@@ -474,7 +478,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kModuleFamilyLoggedMessages,
              &kRenderSettingsLoggedMessages,
              &kRenderPipelineLoggedMessages,
-             &kTextRenderingLoggedMessages})
+             &kTextRenderingLoggedMessages,
+             &kIMGUILoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.
