@@ -27,6 +27,13 @@ enum TimerListKind : uint8_t
 /// An intrusive timer: unlinked while `next` is null. Its owner keeps it alive while it is linked.
 struct TimerLink
 {
+    TimerLink() = default;
+    explicit TimerLink(void* linkOwner) : owner(linkOwner) {}
+    /// A record that goes away cancels its timer, so a wheel never reaches a dead link.
+    ~TimerLink() { Unlink(); }
+    TimerLink(const TimerLink&) = delete;
+    TimerLink& operator=(const TimerLink&) = delete;
+
     TimerLink* prev = nullptr;
     TimerLink* next = nullptr;
     /// The record the link is embedded in, handed back to the handler.
