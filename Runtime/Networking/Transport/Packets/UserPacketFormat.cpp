@@ -1,0 +1,221 @@
+#include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Networking/Transport/Packets/WireBytes.h"
+
+namespace
+{
+UserPacketParseResult UserPacketMalformed()
+{
+    PrintConsole("Warning: this packet is not well formed. Possible hack attack, connection will be closed. \n");
+    return kUserPacketMalformed;
+}
+
+UserPacketParseResult UserPacketUnknownChannel(uint8_t channelId)
+{
+    PrintConsole("Warning: Received packet contains message for non-existing channel {%d}. Possible hack attack, connection will be closed.\n",
+        channelId);
+    return kUserPacketUnknownChannel;
+}
+
+size_t UserPacketCopy(uint8_t* out, ByteRun run)
+{
+    if (run.length != 0)
+        memcpy(out, run.data, run.length);
+    return run.length;
+}
+}
+
+size_t WriteLengthField(uint8_t* out, uint16_t value)
+{
+    if (value < 128)
+    {
+        out[0] = uint8_t(value);
+        return 1;
+    }
+    StoreBigEndian16(out, uint16_t(0x8000u | (value & kMaxLengthFieldValue)));
+    return 2;
+}
+
+bool ReadLengthField(const uint8_t* data, size_t available, uint16_t* value, size_t* fieldSize)
+{
+    if (available == 0)
+        return false;
+    if ((data[0] & 0x80) == 0)
+    {
+        *value = data[0];
+        *fieldSize = 1;
+        return true;
+    }
+    if (available < 2)
+        return false;
+    *value = uint16_t(LoadBigEndian16(data) & kMaxLengthFieldValue);
+    *fieldSize = 2;
+    return true;
+}
+
+UserPacketParseResult ParseUserPacketBodyRevision2(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor& visitor)
+{
+    size_t position = 0;
+    while (position < length)
+    {
+        const size_t left = length - position;
+        const uint8_t* item = body + position;
+        if (left == 1)
+            return UserPacketMalformed();
+        uint16_t itemLength = 0;
+        size_t fieldSize = 0;
+        if (item[0] == kReliableBlockMarker)
+        {
+            if (!ReadLengthField(item + 1, left - 1, &itemLength, &fieldSize) || itemLength < 2 || itemLength > left - 1 - fieldSize)
+                return UserPacketMalformed();
+            const uint16_t sequence = LoadBigEndian16(item + 1 + fieldSize);
+            if (visitor.OnReliableBlock(sequence))
+                position += 1 + fieldSize + 2; // the inner items follow as ordinary items
+            else
+                position += 1 + fieldSize + itemLength;
+            continue;
+        }
+        size_t prefix = 1;
+        bool combined = false;
+        if (item[0] == kCombinedMessageMarker)
+        {
+            if (left < 3)
+            {
+                PrintConsole("Warning: this packet is not well formed. Possible hack attack, connection will be closed.\n");
+                return kUserPacketMalformed;
+            }
+            prefix = 2;
+            combined = true;
+        }
+        const uint8_t channelId = item[prefix - 1];
+        if (channelId > highestChannel)
+            return UserPacketUnknownChannel(channelId);
+        if (!ReadLengthField(item + prefix, left - prefix, &itemLength, &fieldSize) || itemLength > left - prefix - fieldSize)
+            return UserPacketMalformed();
+        if (!visitor.OnMessage(channelId, combined, item + prefix + fieldSize, itemLength))
+            return kUserPacketStopped;
+        position += prefix + fieldSize + itemLength;
+    }
+    return kUserPacketParsed;
+}
+
+UserPacketParseResult ParseUserPacketBodyRevision0(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor& visitor)
+{
+    size_t position = 0;
+    while (position < length)
+    {
+        const size_t left = length - position;
+        const uint8_t* block = body + position;
+        if (left < 3)
+            return UserPacketMalformed();
+        const uint16_t word = LoadBigEndian16(block + 1);
+        const uint16_t blockLength = uint16_t(word & kMaxLengthFieldValue);
+        if (blockLength < 3 || blockLength > left)
+            return UserPacketMalformed();
+        if (block[0] > highestChannel)
+            return UserPacketUnknownChannel(block[0]);
+        if (!visitor.OnMessage(block[0], (word & 0x8000u) != 0, block + 3, uint16_t(blockLength - 3)))
+            return kUserPacketStopped;
+        position += blockLength;
+    }
+    return kUserPacketParsed;
+}
+
+size_t WriteMessageItem(uint8_t* out, size_t capacity, uint8_t channelId, ByteRun qosHeader, ByteRun data)
+{
+    const size_t inner = size_t(qosHeader.length) + data.length;
+    if (inner > kMaxLengthFieldValue)
+        return 0;
+    const size_t size = 1 + LengthFieldSize(uint16_t(inner)) + inner;
+    if (out == nullptr || size > capacity)
+        return 0;
+    size_t position = 0;
+    out[position++] = channelId;
+    position += WriteLengthField(out + position, uint16_t(inner));
+    position += UserPacketCopy(out + position, qosHeader);
+    position += UserPacketCopy(out + position, data);
+    return position;
+}
+
+size_t WriteCombinedItem(uint8_t* out, size_t capacity, uint8_t channelId, ByteRun qosHeader, const ByteRun* parts, size_t partCount)
+{
+    size_t inner = qosHeader.length;
+    for (size_t i = 0; i < partCount; ++i)
+    {
+        if (parts[i].length > kMaxLengthFieldValue)
+            return 0;
+        inner += LengthFieldSize(parts[i].length) + parts[i].length;
+    }
+    if (inner > kMaxLengthFieldValue)
+        return 0;
+    const size_t size = 2 + LengthFieldSize(uint16_t(inner)) + inner;
+    if (out == nullptr || size > capacity)
+        return 0;
+    size_t position = 0;
+    out[position++] = kCombinedMessageMarker;
+    out[position++] = channelId;
+    position += WriteLengthField(out + position, uint16_t(inner));
+    position += UserPacketCopy(out + position, qosHeader);
+    for (size_t i = 0; i < partCount; ++i)
+    {
+        position += WriteLengthField(out + position, parts[i].length);
+        position += UserPacketCopy(out + position, parts[i]);
+    }
+    return position;
+}
+
+size_t WriteAllCostItem(uint8_t* out, size_t capacity, uint8_t channelId, uint16_t sequence, ByteRun data)
+{
+    const size_t inner = size_t(data.length) + 2;
+    if (inner > kMaxLengthFieldValue)
+        return 0;
+    const size_t size = 1 + LengthFieldSize(uint16_t(inner)) + inner;
+    if (out == nullptr || size > capacity)
+        return 0;
+    size_t position = 0;
+    out[position++] = channelId;
+    position += WriteLengthField(out + position, uint16_t(inner));
+    StoreBigEndian16(out + position, sequence);
+    position += 2;
+    position += UserPacketCopy(out + position, data);
+    return position;
+}
+
+size_t WriteReliableBlock(uint8_t* out, size_t capacity, uint16_t sequence, ByteRun innerItems)
+{
+    const size_t inner = size_t(innerItems.length) + 2;
+    if (inner > kMaxLengthFieldValue)
+        return 0;
+    const size_t size = 1 + LengthFieldSize(uint16_t(inner)) + inner;
+    if (out == nullptr || size > capacity)
+        return 0;
+    size_t position = 0;
+    out[position++] = kReliableBlockMarker;
+    position += WriteLengthField(out + position, uint16_t(inner));
+    StoreBigEndian16(out + position, sequence);
+    position += 2;
+    position += UserPacketCopy(out + position, innerItems);
+    return position;
+}
+
+size_t WriteRevision0Block(uint8_t* out, size_t capacity, uint8_t channelId, bool combined, bool reliable, uint16_t sequence,
+    ByteRun qosHeader, ByteRun payload)
+{
+    const size_t size = 3 + (reliable ? 2 : 0) + size_t(qosHeader.length) + payload.length;
+    if (out == nullptr || size > capacity || size > kMaxLengthFieldValue)
+        return 0;
+    out[0] = channelId;
+    StoreBigEndian16(out + 1, uint16_t(size | (combined ? 0x8000u : 0)));
+    size_t position = 3;
+    if (reliable)
+    {
+        StoreBigEndian16(out + position, sequence);
+        position += 2;
+    }
+    position += UserPacketCopy(out + position, qosHeader);
+    position += UserPacketCopy(out + position, payload);
+    return position;
+}
