@@ -56,7 +56,12 @@ bool ReadLengthField(const uint8_t* data, size_t available, uint16_t* value, siz
     return true;
 }
 
-UserPacketParseResult ParseUserPacketBodyRevision2(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor& visitor)
+namespace
+{
+// One walk serves both passes: without a visitor it only checks the layout (every reliable block
+// counted as accepted, so that its inner items are checked too); with one it visits the items of
+// a layout already checked.
+UserPacketParseResult UserPacketWalkRevision2(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor* visitor)
 {
     size_t position = 0;
     while (position < length)
@@ -64,15 +69,17 @@ UserPacketParseResult ParseUserPacketBodyRevision2(const uint8_t* body, size_t l
         const size_t left = length - position;
         const uint8_t* item = body + position;
         if (left == 1)
-            return UserPacketMalformed();
+            return visitor == nullptr ? UserPacketMalformed() : kUserPacketMalformed;
         uint16_t itemLength = 0;
         size_t fieldSize = 0;
         if (item[0] == kReliableBlockMarker)
         {
-            if (!ReadLengthField(item + 1, left - 1, &itemLength, &fieldSize) || itemLength < 2 || itemLength > left - 1 - fieldSize)
-                return UserPacketMalformed();
+            // The block is the packet's last item and its inner items run to the end: a block
+            // that ends earlier would let a refused block's skip land inside an inner item.
+            if (!ReadLengthField(item + 1, left - 1, &itemLength, &fieldSize) || itemLength < 2 || itemLength != left - 1 - fieldSize)
+                return visitor == nullptr ? UserPacketMalformed() : kUserPacketMalformed;
             const uint16_t sequence = LoadBigEndian16(item + 1 + fieldSize);
-            if (visitor.OnReliableBlock(sequence))
+            if (visitor == nullptr || visitor->OnReliableBlock(sequence))
                 position += 1 + fieldSize + 2; // the inner items follow as ordinary items
             else
                 position += 1 + fieldSize + itemLength;
@@ -84,7 +91,8 @@ UserPacketParseResult ParseUserPacketBodyRevision2(const uint8_t* body, size_t l
         {
             if (left < 3)
             {
-                PrintConsole("Warning: this packet is not well formed. Possible hack attack, connection will be closed.\n");
+                if (visitor == nullptr)
+                    PrintConsole("Warning: this packet is not well formed. Possible hack attack, connection will be closed.\n");
                 return kUserPacketMalformed;
             }
             prefix = 2;
@@ -92,17 +100,17 @@ UserPacketParseResult ParseUserPacketBodyRevision2(const uint8_t* body, size_t l
         }
         const uint8_t channelId = item[prefix - 1];
         if (channelId > highestChannel)
-            return UserPacketUnknownChannel(channelId);
+            return visitor == nullptr ? UserPacketUnknownChannel(channelId) : kUserPacketUnknownChannel;
         if (!ReadLengthField(item + prefix, left - prefix, &itemLength, &fieldSize) || itemLength > left - prefix - fieldSize)
-            return UserPacketMalformed();
-        if (!visitor.OnMessage(channelId, combined, item + prefix + fieldSize, itemLength))
+            return visitor == nullptr ? UserPacketMalformed() : kUserPacketMalformed;
+        if (visitor != nullptr && !visitor->OnMessage(channelId, combined, item + prefix + fieldSize, itemLength))
             return kUserPacketStopped;
         position += prefix + fieldSize + itemLength;
     }
     return kUserPacketParsed;
 }
 
-UserPacketParseResult ParseUserPacketBodyRevision0(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor& visitor)
+UserPacketParseResult UserPacketWalkRevision0(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor* visitor)
 {
     size_t position = 0;
     while (position < length)
@@ -110,18 +118,36 @@ UserPacketParseResult ParseUserPacketBodyRevision0(const uint8_t* body, size_t l
         const size_t left = length - position;
         const uint8_t* block = body + position;
         if (left < 3)
-            return UserPacketMalformed();
+            return visitor == nullptr ? UserPacketMalformed() : kUserPacketMalformed;
         const uint16_t word = LoadBigEndian16(block + 1);
         const uint16_t blockLength = uint16_t(word & kMaxLengthFieldValue);
         if (blockLength < 3 || blockLength > left)
-            return UserPacketMalformed();
+            return visitor == nullptr ? UserPacketMalformed() : kUserPacketMalformed;
         if (block[0] > highestChannel)
-            return UserPacketUnknownChannel(block[0]);
-        if (!visitor.OnMessage(block[0], (word & 0x8000u) != 0, block + 3, uint16_t(blockLength - 3)))
+            return visitor == nullptr ? UserPacketUnknownChannel(block[0]) : kUserPacketUnknownChannel;
+        if (visitor != nullptr && !visitor->OnMessage(block[0], (word & 0x8000u) != 0, block + 3, uint16_t(blockLength - 3)))
             return kUserPacketStopped;
         position += blockLength;
     }
     return kUserPacketParsed;
+}
+}
+
+// A packet that is malformed anywhere delivers nothing: the layout is checked whole first.
+UserPacketParseResult ParseUserPacketBodyRevision2(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor& visitor)
+{
+    const UserPacketParseResult layout = UserPacketWalkRevision2(body, length, highestChannel, nullptr);
+    if (layout != kUserPacketParsed)
+        return layout;
+    return UserPacketWalkRevision2(body, length, highestChannel, &visitor);
+}
+
+UserPacketParseResult ParseUserPacketBodyRevision0(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor& visitor)
+{
+    const UserPacketParseResult layout = UserPacketWalkRevision0(body, length, highestChannel, nullptr);
+    if (layout != kUserPacketParsed)
+        return layout;
+    return UserPacketWalkRevision0(body, length, highestChannel, &visitor);
 }
 
 size_t WriteMessageItem(uint8_t* out, size_t capacity, uint8_t channelId, ByteRun qosHeader, ByteRun data)

@@ -53,8 +53,9 @@ enum UserPacketParseResult : uint8_t
     kUserPacketStopped,
 };
 
-/// Parses a current-revision body. Channel ids above `highestChannel` are refused. Prints the
-/// protocol warning of each refusal.
+/// Parses a current-revision body. Channel ids above `highestChannel` are refused. The layout is
+/// checked whole before the first item is visited, so a malformed body delivers nothing. Prints
+/// the protocol warning of each refusal.
 UserPacketParseResult ParseUserPacketBodyRevision2(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor& visitor);
 /// Parses an older-revision body.
 UserPacketParseResult ParseUserPacketBodyRevision0(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor& visitor);

@@ -171,11 +171,15 @@ TEST(TransportUserPacketFormat, MalformedCurrentRevisionBodiesAreRefusedWithThei
         {"a two-byte length cut off", {0, 0x80}, kUserPacketMalformed, malformed},
         {"a block without its sequence", {0xFF, 1, 0}, kUserPacketMalformed, malformed},
         {"a block longer than the body", {0xFF, 9, 0, 1, 0, 1, 5}, kUserPacketMalformed, malformed},
+        {"a block that ends before the body", {0xFF, 2, 0, 1, 0, 1, 5}, kUserPacketMalformed, malformed},
+        {"a block that ends inside its inner item", {0xFF, 4, 0, 1, 0, 3, 5, 5, 5}, kUserPacketMalformed, malformed},
         {"a combined marker with one byte behind it", {0xFE, 0}, kUserPacketMalformed,
             "Warning: this packet is not well formed. Possible hack attack, connection will be closed.\n"},
         {"a combined item for a missing channel", {0xFE, 3, 1, 0}, kUserPacketUnknownChannel,
             "Warning: Received packet contains message for non-existing channel {3}. Possible hack attack, connection will be closed.\n"},
         {"a message for a missing channel", {7, 0}, kUserPacketUnknownChannel, "non-existing channel {7}"},
+        {"a good message before a bad length", {0, 1, 9, 1, 7, 0}, kUserPacketMalformed, malformed},
+        {"a good message before a missing channel", {0, 1, 9, 5, 0}, kUserPacketUnknownChannel, "non-existing channel {5}"},
         {"an empty body", {}, kUserPacketParsed, nullptr},
         {"an empty message", {1, 0}, kUserPacketParsed, nullptr},
     };
@@ -185,6 +189,8 @@ TEST(TransportUserPacketFormat, MalformedCurrentRevisionBodiesAreRefusedWithThei
         RecordingVisitor visitor;
         ConsoleCapture console;
         EXPECT_EQ(ParseUserPacketBodyRevision2(row.body.data(), row.body.size(), 2, visitor), row.result);
+        if (row.result != kUserPacketParsed)
+            EXPECT_TRUE(visitor.messages.empty()) << "a malformed packet delivers nothing";
         if (row.warning != nullptr)
             EXPECT_NE(console.Text().find(row.warning), std::string::npos) << console.Text();
         else
@@ -227,6 +233,7 @@ TEST(TransportUserPacketFormat, OlderRevisionBlocksCountTheirWholeLength)
         {"one byte more than left", {0, 0, 5, 0xAA}, kUserPacketMalformed},
         {"two bytes left", {0, 0}, kUserPacketMalformed},
         {"a missing channel", {5, 0, 3}, kUserPacketUnknownChannel},
+        {"a good block before a bad one", {0, 0, 4, 0xAA, 0, 0, 9}, kUserPacketMalformed},
     };
     for (const Row& row : rows)
     {
@@ -234,6 +241,8 @@ TEST(TransportUserPacketFormat, OlderRevisionBlocksCountTheirWholeLength)
         RecordingVisitor rowVisitor;
         ConsoleCapture console;
         EXPECT_EQ(ParseUserPacketBodyRevision0(row.body.data(), row.body.size(), 1, rowVisitor), row.result);
+        if (row.result != kUserPacketParsed)
+            EXPECT_TRUE(rowVisitor.messages.empty());
     }
 }
 
