@@ -96,13 +96,18 @@ TimerWheel::~TimerWheel()
 
 bool TimerWheel::Arm(TimerLink& link, TimerListKind kind, uint32_t timeout)
 {
-    uint32_t steps = timeout / m_Granularity;
+    // The default granularity of 1 ms needs no division; both indices lie below the slot count,
+    // so one subtraction wraps their sum.
+    uint32_t steps = m_Granularity == 1 ? timeout : timeout / m_Granularity;
     if (steps == 0)
         steps = 1;
     const bool fits = steps < m_SlotCount;
     if (!fits)
         steps = m_SlotCount - 1;
-    Slot& slot = m_Slots[(uint64_t(m_Current) + steps) % m_SlotCount];
+    uint32_t index = m_Current + steps;
+    if (index >= m_SlotCount)
+        index -= m_SlotCount;
+    Slot& slot = m_Slots[index];
     link.kind = kind;
     TimerListAppend(slot.lists[kind], link);
     slot.nonEmpty = 1;
@@ -192,7 +197,7 @@ void TimerWheel::Tick(uint32_t now, TimerHandler& handler)
     {
         Slot& slot = m_Slots[m_Current];
         m_NextTick += m_Granularity;
-        m_Current = (m_Current + 1) % m_SlotCount;
+        m_Current = m_Current + 1 == m_SlotCount ? 0 : m_Current + 1;
         if (!slot.nonEmpty)
             continue;
         // The due entries are taken off the slot first: a handler that re-arms at the far end
