@@ -41,7 +41,9 @@ PacketBuffer* PacketBuffer::AllocateAssembled(uint32_t capacity)
 PacketBufferPool::PacketBufferPool(uint32_t capacity, uint32_t limit) : m_Capacity(capacity), m_Limit(limit)
 {
     void* block = AllocateMemory(sizeof(Storage), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    m_Storage = block != nullptr ? new (block) Storage(uint32_t(sizeof(PacketBuffer)) + capacity) : nullptr;
+    // Blocks lie back to back in a chunk: their size keeps every record aligned.
+    const uint32_t blockSize = (uint32_t(sizeof(PacketBuffer)) + capacity + 15u) & ~15u;
+    m_Storage = block != nullptr ? new (block) Storage(blockSize) : nullptr;
 }
 
 PacketBufferPool::~PacketBufferPool()

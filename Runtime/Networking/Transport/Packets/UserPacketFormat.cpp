@@ -64,9 +64,18 @@ namespace
 UserPacketParseResult UserPacketWalkRevision2(const uint8_t* body, size_t length, uint8_t highestChannel, UserPacketVisitor* visitor)
 {
     size_t position = 0;
+    // While inside an accepted block, its items end where the block does: a resend appends whole
+    // blocks to a packet, so several may follow each other.
+    size_t end = length;
+    bool insideBlock = false;
     while (position < length)
     {
-        const size_t left = length - position;
+        if (position == end)
+        {
+            end = length;
+            insideBlock = false;
+        }
+        const size_t left = end - position;
         const uint8_t* item = body + position;
         if (left == 1)
             return visitor == nullptr ? UserPacketMalformed() : kUserPacketMalformed;
@@ -74,15 +83,20 @@ UserPacketParseResult UserPacketWalkRevision2(const uint8_t* body, size_t length
         size_t fieldSize = 0;
         if (item[0] == kReliableBlockMarker)
         {
-            // The block is the packet's last item and its inner items run to the end: a block
-            // that ends earlier would let a refused block's skip land inside an inner item.
-            if (!ReadLengthField(item + 1, left - 1, &itemLength, &fieldSize) || itemLength < 2 || itemLength != left - 1 - fieldSize)
+            if (insideBlock || !ReadLengthField(item + 1, left - 1, &itemLength, &fieldSize) || itemLength < 2 ||
+                itemLength > left - 1 - fieldSize)
                 return visitor == nullptr ? UserPacketMalformed() : kUserPacketMalformed;
             const uint16_t sequence = LoadBigEndian16(item + 1 + fieldSize);
             if (visitor == nullptr || visitor->OnReliableBlock(sequence))
+            {
+                end = position + 1 + fieldSize + itemLength;
+                insideBlock = true;
                 position += 1 + fieldSize + 2; // the inner items follow as ordinary items
+            }
             else
+            {
                 position += 1 + fieldSize + itemLength;
+            }
             continue;
         }
         size_t prefix = 1;

@@ -1,0 +1,621 @@
+#include "Runtime/Networking/Transport/Host/Connection.h"
+
+#include <cstring>
+#include <new>
+
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Networking/Transport/Channels/Channel.h"
+#include "Runtime/Networking/Transport/Config/CompiledConnectionConfig.h"
+#include "Runtime/Networking/Transport/Config/QosTable.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Host/PacketProcessor.h"
+#include "Runtime/Networking/Transport/Host/TransportErrors.h"
+#include "Runtime/Networking/Transport/Packets/LibraryVersion.h"
+#include "Runtime/Networking/Transport/Packets/NetMessage.h"
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+#include "Runtime/Networking/Transport/Packets/SystemPackets.h"
+#include "Runtime/Networking/Transport/Packets/WireBytes.h"
+#include "Runtime/Networking/Transport/Reliability/ResendTimeout.h"
+
+namespace
+{
+// What a message costs in a packet besides its data, in the builder's estimate.
+constexpr uint32_t kMessageEstimate = 38;
+// The reliable block's own bytes: marker, a two-byte length and the sequence.
+constexpr uint32_t kReliableBlockHeader = 5;
+constexpr uint8_t kReliableAckCountdown = 3;
+}
+
+Connection::Connection(NetworkHost& host, uint16_t connectionId, const CompiledConnectionConfig& config)
+    : m_Host(host), m_Config(config), m_Id(connectionId)
+{
+}
+
+Connection::~Connection()
+{
+    Reset();
+    if (m_Channels != nullptr)
+    {
+        for (uint8_t i = 0; i < m_Config.m_Config.m_ChannelCount; ++i)
+        {
+            ReleaseChannel(m_Channels[i], *this);
+            m_Channels[i].~Channel();
+        }
+        FreeMemory(m_Channels, kMemZnet);
+    }
+}
+
+uint8_t Connection::GetChannelCount() const
+{
+    return m_Config.m_Config.m_ChannelCount;
+}
+
+bool Connection::Init()
+{
+    const ConnectionConfig& config = m_Config.m_Config;
+    const uint8_t count = config.m_ChannelCount;
+    if (count != 0)
+    {
+        void* block = AllocateMemory((sizeof(Channel) + 1) * count, 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (block == nullptr)
+            return false;
+        m_Channels = static_cast<Channel*>(block);
+        for (uint8_t i = 0; i < count; ++i)
+            new (&m_Channels[i]) Channel();
+        m_FragmentIds = reinterpret_cast<uint8_t*>(m_Channels + count);
+        memset(m_FragmentIds, 0, count);
+        for (uint8_t i = 0; i < count; ++i)
+        {
+            if (!SetUpChannel(m_Channels[i], i, config.m_Channels[i], config.m_AcksType))
+                return false;
+        }
+    }
+    const uint32_t window = GetAckWindowSize(config.m_AcksType);
+    if (window != 0)
+    {
+        if (!m_Sent.Init(uint16_t(window)) || !m_Received.Init(uint16_t(window)))
+            return false;
+        m_HeaderSize = uint16_t(kUserPacketHeaderSize + m_Received.GetAckBlockSize());
+    }
+    m_Bandwidth.Init(m_Host.Now(), config.m_InitialBandwidth, true, config.m_BandwidthPeakFactor);
+    m_Session = m_Host.NewSession();
+    m_PacketCounter = uint16_t(m_Host.NewSession());
+    return true;
+}
+
+void Connection::Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId)
+{
+    m_PeerAddressLength = peerAddressLength <= sizeof(m_PeerAddress) ? peerAddressLength : 0;
+    memcpy(m_PeerAddress, peerAddress, m_PeerAddressLength);
+    m_PeerConnectionId = peerConnectionId;
+    m_PeerSession = peerSession;
+    m_Window.Start(peerPacketId);
+    m_Connected = true;
+    m_CloseError = 0;
+}
+
+void Connection::Reset()
+{
+    m_SendTimer.Unlink();
+    m_AckTimer.Unlink();
+    while (NetMessage* message = m_QueueHead)
+    {
+        m_QueueHead = message->m_Next;
+        m_Host.Records().Release(message);
+    }
+    m_QueueTail = nullptr;
+    m_QueueCount = 0;
+    m_Sent.ReleaseAll(*this);
+    m_Sent.Reset();
+    m_Received.Reset();
+    if (m_Packet != nullptr)
+        m_Packet->Release();
+    m_Packet = nullptr;
+    if (m_Channels != nullptr)
+    {
+        for (uint8_t i = 0; i < m_Config.m_Config.m_ChannelCount; ++i)
+            ResetChannel(m_Channels[i], *this);
+    }
+    m_Window.Invalidate();
+    m_Connected = false;
+    m_ReliableCounter = 0;
+    m_AckCountdown = 0;
+}
+
+void Connection::Close(uint8_t error)
+{
+    if (!m_Connected)
+        return;
+    m_CloseError = error;
+    m_Connected = false;
+    m_SendTimer.Unlink();
+    m_AckTimer.Unlink();
+}
+
+uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_t length)
+{
+    if (!m_Connected)
+    {
+        ReportWarning(FormatString("Attempt to send to not connected connection {%d}", m_Id).c_str());
+        return kTransportWrongConnection;
+    }
+    const ConnectionConfig& config = m_Config.m_Config;
+    if (data == nullptr)
+    {
+        ReportError("Data buffer is not initialized");
+        return kTransportWrongOperation;
+    }
+    if (channelId >= config.m_ChannelCount)
+    {
+        ReportError(FormatString("Wrong channelId {%d} for connectionId {%d}", channelId, m_Id).c_str());
+        return kTransportWrongChannel;
+    }
+    const uint8_t kind = m_Channels[channelId].m_Qos->kind;
+    const uint32_t largest = config.m_PacketSize - kMinTransportPacketSize;
+    const uint32_t room = config.m_MaxSentMessageQueueSize > m_QueueCount ? config.m_MaxSentMessageQueueSize - m_QueueCount : 0;
+    const bool fragmented = (kind & kQosFragmented) != 0 && (length > largest || length >= 32768);
+    if (!(kind & kQosFragmented) && (length > largest || length >= 32768))
+    {
+        ReportWarning(FormatString("Channel {%d} for connection {%d} does not support fragmented messages; MTU: {%d}, message length: {%d}, max "
+                                   "length {%d} ",
+            channelId, m_Id, config.m_PacketSize, length, largest)
+                          .c_str());
+        return kTransportMessageTooLong;
+    }
+    const uint32_t pieceSize = fragmented ? config.m_FragmentSize : length;
+    const uint32_t pieces = fragmented ? (pieceSize != 0 ? (length + pieceSize - 1) / pieceSize : 0) : 1;
+    if (fragmented)
+    {
+        if (pieceSize == 0 || pieces > config.m_MaxSentMessageQueueSize)
+        {
+            ReportWarning(FormatString("Number of fragments {%u} is greater than maximum allowed {%d}", pieces, config.m_MaxSentMessageQueueSize).c_str());
+            return kTransportMessageTooLong;
+        }
+        if (pieces > room || pieces > 128)
+        {
+            ReportMessage("no free events for long message in the event queue");
+            return kTransportNoResources;
+        }
+        if (m_Host.Records().GetInUse() + pieces > m_Host.Records().GetLimit() || m_Host.SendPool().GetInUse() + pieces > m_Host.SendPool().GetLimit())
+        {
+            ReportMessage("no free events for long message in the pool");
+            return kTransportNoResources;
+        }
+    }
+    else if (room < 1)
+    {
+        ReportMessage("no free events for message in the queue");
+        return kTransportNoResources;
+    }
+    uint8_t fragmentId = 0;
+    if (fragmented || (kind & kQosFragmented))
+    {
+        // The wire id of a fragmented message; 0 stays free to mean "not a fragment".
+        fragmentId = uint8_t(m_FragmentIds[channelId] + 1);
+        if (fragmentId == 0)
+            fragmentId = 1;
+        m_FragmentIds[channelId] = fragmentId;
+    }
+    for (uint32_t piece = 0; piece < pieces; ++piece)
+    {
+        const uint32_t offset = piece * pieceSize;
+        const uint32_t size = length - offset < pieceSize ? length - offset : pieceSize;
+        PacketBuffer* buffer = m_Host.SendPool().Take();
+        NetMessage* message = buffer != nullptr ? m_Host.Records().Take() : nullptr;
+        if (message == nullptr)
+        {
+            if (buffer != nullptr)
+                buffer->Release();
+            ReportMessage(FormatString("No free outgoing events for connectionId {%d}, channelId {%d}", m_Id, channelId).c_str());
+            return kTransportNoResources;
+        }
+        memcpy(buffer->Data(), data + offset, size);
+        buffer->m_Length = size;
+        message->m_Buffer = buffer;
+        message->m_Data = buffer->Data();
+        message->m_Length = size;
+        message->m_ChannelId = channelId;
+        message->m_ConnectionId = m_Id;
+        message->m_FragmentId = fragmentId;
+        message->m_FragmentIndex = uint8_t(piece);
+        message->m_FragmentCount = uint8_t(pieces);
+        if (m_QueueTail != nullptr)
+            m_QueueTail->m_Next = message;
+        else
+            m_QueueHead = message;
+        m_QueueTail = message;
+        ++m_QueueCount;
+    }
+    ScheduleSend(config.m_SendDelay);
+    return kTransportOk;
+}
+
+void Connection::ScheduleSend(uint32_t delay)
+{
+    if (!m_SendTimer.IsLinked())
+        m_Host.Wheel().AddSend(m_SendTimer, delay, nullptr);
+}
+
+uint32_t Connection::BlockResendTimeout() const
+{
+    return ComputeResendTimeout(false, m_Config.m_Config, m_RoundTripTime, m_Host.Global().m_MinTimerTimeout);
+}
+
+bool Connection::TakePacket()
+{
+    if (m_Packet != nullptr)
+        return true;
+    m_Packet = m_Host.SendPool().Take();
+    if (m_Packet == nullptr)
+    {
+        PrintConsole("Error: Cannot allocate new packet for sending\n");
+        return false;
+    }
+    m_Packet->m_Length = m_HeaderSize;
+    return true;
+}
+
+bool Connection::SendPacket(uint32_t now)
+{
+    PacketBuffer* packet = m_Packet;
+    if (m_AckCountdown > 0)
+        --m_AckCountdown;
+    WriteUserPacketHeader(packet->Data(), {m_PeerConnectionId, uint16_t(m_PacketCounter + 1), m_Session});
+    if (m_HeaderSize > kUserPacketHeaderSize)
+        m_Received.WriteAckBlock(packet->Data() + kUserPacketHeaderSize);
+    memcpy(packet->m_Address, m_PeerAddress, m_PeerAddressLength);
+    packet->m_AddressLength = m_PeerAddressLength;
+    if (!m_Host.Processor().Enqueue(packet))
+    {
+        PrintConsole("Error: Socket output queue is full\n");
+        ScheduleSend(0);
+        return false;
+    }
+    ++m_PacketCounter;
+    m_Bandwidth.ChargePacket();
+    ++m_Counters.packetsSent;
+    m_Packet = nullptr;
+    if (m_AckCountdown > 0 && !m_AckTimer.IsLinked())
+        m_Host.Wheel().AddAckDelay(m_AckTimer, m_Config.m_Config.m_AckDelay / 2);
+    (void)now;
+    return true;
+}
+
+bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout)
+{
+    PacketBuffer* buffer = m_Host.SendPool().Take();
+    NetMessage* item = buffer != nullptr ? m_Host.Records().Take() : nullptr;
+    if (item == nullptr)
+    {
+        if (buffer != nullptr)
+            buffer->Release();
+        return false;
+    }
+    memcpy(buffer->Data(), bytes, length);
+    buffer->m_Length = length;
+    item->m_Buffer = buffer;
+    item->m_Data = buffer->Data();
+    item->m_Length = length;
+    item->m_ConnectionId = m_Id;
+    if (!m_Sent.Store(item))
+    {
+        m_Host.Records().Release(item);
+        return false;
+    }
+    m_Host.Wheel().AddResend(item->m_Timer, resendTimeout);
+    return true;
+}
+
+void Connection::SendPass(uint32_t now, bool forced)
+{
+    const ConnectionConfig& config = m_Config.m_Config;
+    bool sentOne = false;
+    for (int round = 0; m_Connected; ++round)
+    {
+        if (!TakePacket())
+        {
+            ScheduleSend(config.m_MinUpdateTimeout);
+            return;
+        }
+        const uint32_t delay = m_Bandwidth.Consume(now, m_Packet->m_Length);
+        if (delay != 0)
+        {
+            if (delay > config.m_DisconnectTimeout)
+                Close(kTransportTimeout);
+            else
+                ScheduleSend(delay);
+            return;
+        }
+        uint8_t* packet = m_Packet->Data();
+        uint32_t used = m_Packet->m_Length;
+        const uint32_t capacity = config.m_PacketSize < m_Packet->m_Capacity ? config.m_PacketSize : m_Packet->m_Capacity;
+        uint8_t inner[kMaxLengthFieldValue];
+        uint32_t innerUsed = 0;
+        bool full = false;
+        // The receiver orders a reliable sequenced channel in a buffer of the window's size, one
+        // entry per sequence byte: one message of such a channel per packet (one per reliable
+        // block) keeps the messages in flight within it.
+        uint64_t sequencedInPacket[4] = {};
+        while (NetMessage* message = m_QueueHead)
+        {
+            const Channel& channel = m_Channels[message->m_ChannelId];
+            const uint8_t kind = channel.m_Qos->kind;
+            const bool orderedReliable = kind == (kQosReliable | kQosSequenced);
+            uint64_t& placedBit = sequencedInPacket[message->m_ChannelId / 64];
+            const uint64_t channelBit = 1ull << (message->m_ChannelId % 64);
+            if (orderedReliable && (placedBit & channelBit) != 0)
+            {
+                full = true;
+                break;
+            }
+            uint8_t qos[3];
+            uint16_t qosLength = 0;
+            if (kind & kQosFragmented)
+            {
+                qos[0] = message->m_FragmentId;
+                qos[1] = message->m_FragmentIndex;
+                qos[2] = message->m_FragmentCount;
+                qosLength = 3;
+            }
+            else if (kind & (kQosSequenced | kQosStateUpdate))
+            {
+                qos[0] = uint8_t(channel.m_OutgoingCounter + 1);
+                qosLength = 1;
+            }
+            const bool allCost = (kind & kQosAllCost) != 0;
+            const bool reliable = (kind & kQosReliable) != 0 && !allCost;
+            const uint32_t inside = qosLength + message->m_Length;
+            uint32_t cost = 1 + LengthFieldSize(uint16_t(allCost ? message->m_Length + 2 : inside)) + (allCost ? message->m_Length + 2 : inside);
+            if (reliable && innerUsed == 0)
+                cost += kReliableBlockHeader;
+            if ((allCost && !m_Sent.HasRoom(true)) || (reliable && innerUsed == 0 && !m_Sent.HasRoom(false)))
+            {
+                ScheduleSend(m_RoundTripTime / 2 + config.m_AckDelay);
+                break;
+            }
+            // The reliable items collected so far still need their room, with the block's header.
+            const uint32_t reserved = innerUsed != 0 ? innerUsed + kReliableBlockHeader : 0;
+            if (used + reserved + cost > capacity)
+            {
+                full = true;
+                break;
+            }
+            if (m_Bandwidth.Consume(now, message->m_Length + kMessageEstimate) != 0)
+            {
+                ScheduleSend(config.m_MinUpdateTimeout);
+                break;
+            }
+            if (allCost)
+            {
+                const size_t written = WriteAllCostItem(packet + used, capacity - used, message->m_ChannelId, uint16_t(m_ReliableCounter + 1),
+                    {message->m_Data, uint16_t(message->m_Length)});
+                if (!StoreSent(packet + used, uint32_t(written), config.m_AllCostTimeout))
+                    break;
+                ++m_ReliableCounter;
+                used += uint32_t(written);
+            }
+            else if (reliable)
+            {
+                innerUsed += uint32_t(WriteMessageItem(inner + innerUsed, sizeof(inner) - innerUsed, message->m_ChannelId, {qos, qosLength},
+                    {message->m_Data, uint16_t(message->m_Length)}));
+            }
+            else
+            {
+                used += uint32_t(WriteMessageItem(packet + used, capacity - used, message->m_ChannelId, {qos, qosLength},
+                    {message->m_Data, uint16_t(message->m_Length)}));
+            }
+            if (qosLength == 1)
+                m_Channels[message->m_ChannelId].m_OutgoingCounter = qos[0];
+            if (orderedReliable)
+                placedBit |= channelBit;
+            m_QueueHead = message->m_Next;
+            if (m_QueueHead == nullptr)
+                m_QueueTail = nullptr;
+            --m_QueueCount;
+            m_Host.Records().Release(message);
+        }
+        if (innerUsed != 0)
+        {
+            uint8_t* block = packet + used;
+            const size_t written = WriteReliableBlock(block, capacity - used, uint16_t(m_ReliableCounter + 1), {inner, uint16_t(innerUsed)});
+            if (written != 0 && StoreSent(block, uint32_t(written), BlockResendTimeout()))
+            {
+                ++m_ReliableCounter;
+                used += uint32_t(written);
+            }
+        }
+        m_Packet->m_Length = used;
+        if (used > m_HeaderSize || (forced && !sentOne))
+        {
+            if (!SendPacket(now))
+                return;
+            sentOne = true;
+        }
+        if (!full || round > 64)
+            return;
+    }
+}
+
+void Connection::ResendItem(NetMessage& item, uint32_t now)
+{
+    if (!m_Connected)
+        return;
+    if (!TakePacket())
+    {
+        m_Host.Wheel().AddResend(item.m_Timer, m_Config.m_Config.m_MinUpdateTimeout);
+        return;
+    }
+    const uint32_t capacity = m_Config.m_Config.m_PacketSize < m_Packet->m_Capacity ? m_Config.m_Config.m_PacketSize : m_Packet->m_Capacity;
+    if (capacity - m_Packet->m_Length < item.m_Length)
+    {
+        m_Host.Wheel().AddResend(item.m_Timer, m_Config.m_Config.m_MinUpdateTimeout);
+        ScheduleSend(m_Host.Global().m_MinTimerTimeout + m_Config.m_Config.m_MinUpdateTimeout);
+        return;
+    }
+    // The item goes out again byte for byte: same sequence number, same contents.
+    memcpy(m_Packet->Data() + m_Packet->m_Length, item.m_Data, item.m_Length);
+    m_Packet->m_Length += item.m_Length;
+    ++m_Counters.resends;
+    const bool allCost = item.m_Length > 0 && item.m_Data[0] != kReliableBlockMarker;
+    m_Host.Wheel().AddResend(item.m_Timer, allCost ? m_Config.m_Config.m_AllCostTimeout : BlockResendTimeout());
+    ScheduleSend(m_Host.Global().m_MinTimerTimeout);
+    (void)now;
+}
+
+void Connection::OnTimer(TimerListKind kind, TimerLink& link, uint32_t now)
+{
+    switch (kind)
+    {
+        case kTimerResend:
+            ResendItem(*static_cast<NetMessage*>(link.owner), now);
+            break;
+        case kTimerSend:
+            SendPass(now, false);
+            break;
+        case kTimerAckDelay:
+            SendPass(now, true);
+            break;
+        default:
+            break;
+    }
+}
+
+void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
+{
+    if (!m_Connected)
+        return;
+    UserPacketHeader header;
+    if (!ReadUserPacketHeader(datagram.Data(), datagram.m_Length, &header))
+        return;
+    if (header.senderSession != m_PeerSession)
+    {
+        PrintConsole("Warning: received user packet belongs to wrong session\n");
+        ++m_Counters.wrongSessionPackets;
+        return;
+    }
+    const PacketWindowUpdate update = m_Window.Update(header.packetId);
+    if (update.duplicate)
+    {
+        PrintConsole("Log: Packet has been already received, connection {%d}\n", m_Id);
+        ++m_Counters.duplicatePackets;
+        return;
+    }
+    if (update.lost < 0)
+    {
+        PrintConsole("Warning: lost enormous amount of packet, connection {%d} will be closed\n", m_Id);
+        Close(kTransportBadMessage);
+        return;
+    }
+    m_Counters.lostPackets += uint32_t(update.lost);
+    ++m_Counters.packetsReceived;
+    const uint8_t* body = datagram.Data() + kUserPacketHeaderSize;
+    size_t length = datagram.m_Length - kUserPacketHeaderSize;
+    if (m_HeaderSize > kUserPacketHeaderSize)
+    {
+        const AckBlockResult acks = m_Sent.ApplyAckBlock(body, length, *this);
+        if (acks == kAckBlockFailConnection)
+        {
+            Close(kTransportBadMessage);
+            return;
+        }
+        if (acks == kAckBlockForged)
+        {
+            ++m_Counters.forgedAcks;
+            return;
+        }
+        body += m_Received.GetAckBlockSize();
+        length -= m_Received.GetAckBlockSize();
+    }
+    const uint8_t countdownBefore = m_AckCountdown;
+    m_Parsing = &datagram;
+    m_ParseClosed = false;
+    const UserPacketParseResult result = ParseUserPacketBodyRevision2(body, length, uint8_t(GetChannelCount() - 1), *this);
+    m_Parsing = nullptr;
+    if (result == kUserPacketMalformed || result == kUserPacketUnknownChannel || m_ParseClosed)
+    {
+        Close(kTransportBadMessage);
+        return;
+    }
+    if (m_AckCountdown > countdownBefore && !m_AckTimer.IsLinked())
+        m_Host.Wheel().AddAckDelay(m_AckTimer, m_Config.m_Config.m_AckDelay / 2);
+    (void)now;
+}
+
+bool Connection::OnReliableBlock(uint16_t sequence)
+{
+    m_AckCountdown = kReliableAckCountdown;
+    return m_Received.Accept(sequence);
+}
+
+bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length)
+{
+    if (m_Host.Monitor().CountDrop(m_Host.Records().GetInUse(), m_Host.Records().GetLimit()))
+    {
+        ++m_Counters.droppedForOverflow;
+        return false;
+    }
+    NetMessage* message = m_Host.Records().Take();
+    if (message == nullptr)
+        return false;
+    m_Parsing->AddReference();
+    message->m_Buffer = m_Parsing;
+    message->m_Data = data;
+    message->m_Length = length;
+    message->m_Combined = combined ? 1 : 0;
+    message->m_ConnectionId = m_Id;
+    message->m_HostId = m_Parsing->m_HostId;
+    Channel& channel = m_Channels[channelId];
+    if (channel.m_Qos->kind == (kQosAllCost | kQosReliable))
+    {
+        const uint8_t* sequence = nullptr;
+        if (!message->Take(2, &sequence))
+        {
+            m_Host.Records().Release(message);
+            m_ParseClosed = true;
+            return false;
+        }
+        if (!m_Received.Accept(LoadBigEndian16(sequence)))
+        {
+            m_Host.Records().Release(message);
+            return true;
+        }
+        m_AckCountdown = kReliableAckCountdown;
+    }
+    if (DeliverToChannel(channel, message, kProtocolRevision2, *this) == kChannelBadMessage)
+    {
+        m_ParseClosed = true;
+        return false;
+    }
+    return true;
+}
+
+void Connection::Deliver(NetMessage* message)
+{
+    m_Host.PushReceived(message);
+}
+
+void Connection::DeliverStateToken(Channel& channel)
+{
+    if (NetMessage* state = TakeNewestReceivedState(channel))
+        m_Host.PushReceived(state);
+}
+
+void Connection::Release(NetMessage* message)
+{
+    m_Host.Records().Release(message);
+}
+
+void Connection::OnItemAcknowledged(void* item)
+{
+    static_cast<NetMessage*>(item)->m_Timer.Unlink();
+}
+
+void Connection::OnItemReleased(void* item)
+{
+    m_Host.Records().Release(static_cast<NetMessage*>(item));
+}

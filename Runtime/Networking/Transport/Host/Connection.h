@@ -1,0 +1,126 @@
+#pragma once
+// One connection of a host as its worker sees it: the outgoing queue, the current revision's
+// packet builder with its reliable block and resends, the receipt of user packets with the
+// packet window, the acknowledgement block and the channels' receive rules. The handshake that
+// learns the peer's ids, session and first packet id ends in Attach. Only the host's worker thread
+// touches a connection.
+#include <cstdint>
+
+#include "Runtime/Networking/Sockets/SocketAddress.h"
+#include "Runtime/Networking/Transport/Channels/ChannelDeliverySink.h"
+#include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
+#include "Runtime/Networking/Transport/Reliability/BandwidthControl.h"
+#include "Runtime/Networking/Transport/Reliability/PacketReceiveWindow.h"
+#include "Runtime/Networking/Transport/Reliability/ReceivedReliableRing.h"
+#include "Runtime/Networking/Transport/Reliability/SentItemSink.h"
+#include "Runtime/Networking/Transport/Reliability/SentReliableRing.h"
+#include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
+
+class NetworkHost;
+struct Channel;
+struct CompiledConnectionConfig;
+struct NetMessage;
+struct PacketBuffer;
+
+/// What a connection counted, for the statistics and the tests.
+struct ConnectionCounters
+{
+    uint32_t packetsSent = 0;
+    uint32_t packetsReceived = 0;
+    uint32_t resends = 0;
+    uint32_t lostPackets = 0;
+    uint32_t duplicatePackets = 0;
+    uint32_t wrongSessionPackets = 0;
+    uint32_t droppedForOverflow = 0;
+    uint32_t forgedAcks = 0;
+};
+
+class Connection : public UserPacketVisitor, public ChannelDeliverySink, public SentItemSink
+{
+public:
+    Connection(NetworkHost& host, uint16_t connectionId, const CompiledConnectionConfig& config);
+    ~Connection() override;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Channels and windows; false when memory is short.
+    bool Init();
+    /// The handshake's result: the peer's address, connection id and session, and the last packet
+    /// id it sent. The connection is then connected.
+    void Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId);
+    /// Back to a free slot: every queued, held and in-flight message released, timers cancelled.
+    void Reset();
+
+    bool IsConnected() const { return m_Connected; }
+    /// The error that closed the connection (0 while it is open).
+    uint8_t GetCloseError() const { return m_CloseError; }
+    uint16_t GetId() const { return m_Id; }
+    uint16_t GetSession() const { return m_Session; }
+    uint16_t GetPacketCounter() const { return m_PacketCounter; }
+    const ConnectionCounters& GetCounters() const { return m_Counters; }
+    const void* GetPeerAddress() const { return m_PeerAddress; }
+    uint32_t GetPeerAddressLength() const { return m_PeerAddressLength; }
+    uint8_t GetChannelCount() const;
+
+    /// Queues a message of the channel (split into fragments on a fragmented channel); an error
+    /// code of TransportErrors.h.
+    uint8_t QueueMessage(uint8_t channelId, const uint8_t* data, uint32_t length);
+    /// Builds and sends packets from the queue; `forced` sends one even with nothing but acks.
+    void SendPass(uint32_t now, bool forced);
+    /// A user packet of this connection (its header already matched the id).
+    void ReceiveUserPacket(PacketBuffer& datagram, uint32_t now);
+    /// Runs a fired timer of this connection.
+    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now);
+
+    // UserPacketVisitor, ChannelDeliverySink, SentItemSink: see there.
+    bool OnReliableBlock(uint16_t sequence) override;
+    bool OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length) override;
+    void Deliver(NetMessage* message) override;
+    void DeliverStateToken(Channel& channel) override;
+    void Release(NetMessage* message) override;
+    void OnItemAcknowledged(void* item) override;
+    void OnItemReleased(void* item) override;
+
+private:
+    void Close(uint8_t error);
+    bool TakePacket();
+    /// Writes the header and the ack block and queues the packet; false when the queue is full.
+    bool SendPacket(uint32_t now);
+    void ScheduleSend(uint32_t delay);
+    /// Keeps the encoded bytes as a sent item of the next reliable sequence and arms its resend.
+    bool StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout);
+    void ResendItem(NetMessage& item, uint32_t now);
+    uint32_t BlockResendTimeout() const;
+
+    NetworkHost& m_Host;
+    const CompiledConnectionConfig& m_Config;
+    uint16_t m_Id;
+    uint16_t m_Session = 0;
+    uint16_t m_PacketCounter = 0;
+    uint16_t m_PeerConnectionId = 0;
+    uint16_t m_PeerSession = 0;
+    uint16_t m_ReliableCounter = 0;
+    uint16_t m_HeaderSize = 6;
+    uint8_t m_AckCountdown = 0;
+    bool m_Connected = false;
+    uint8_t m_CloseError = 0;
+    uint32_t m_RoundTripTime = 0;
+    uint8_t m_PeerAddress[kSocketAddressBufferSize] = {};
+    uint32_t m_PeerAddressLength = 0;
+    Channel* m_Channels = nullptr;
+    uint8_t* m_FragmentIds = nullptr;
+    SentReliableRing m_Sent;
+    ReceivedReliableRing m_Received;
+    PacketReceiveWindow m_Window;
+    BandwidthControl m_Bandwidth;
+    TimerLink m_SendTimer{this};
+    TimerLink m_AckTimer{this};
+    PacketBuffer* m_Packet = nullptr;
+    NetMessage* m_QueueHead = nullptr;
+    NetMessage* m_QueueTail = nullptr;
+    uint32_t m_QueueCount = 0;
+    /// The datagram being parsed, for the messages that point into it.
+    PacketBuffer* m_Parsing = nullptr;
+    bool m_ParseClosed = false;
+    ConnectionCounters m_Counters;
+};

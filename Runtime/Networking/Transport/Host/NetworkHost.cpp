@@ -1,0 +1,225 @@
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Networking/Transport/Host/Connection.h"
+#include "Runtime/Networking/Transport/Host/TransportErrors.h"
+#include "Runtime/Networking/Transport/Packets/SystemPackets.h"
+
+namespace
+{
+template <typename T>
+T* HostAllocateArray(size_t count)
+{
+    void* block = AllocateMemory(sizeof(T) * (count != 0 ? count : 1), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (block != nullptr)
+        memset(block, 0, sizeof(T) * (count != 0 ? count : 1));
+    return static_cast<T*>(block);
+}
+
+// The pool limits of a topology; 0 means no limit, which a fixed pool reads as "very large".
+uint32_t HostPoolLimit(uint16_t size)
+{
+    return size != 0 ? size : 0xFFFFFFFFu;
+}
+}
+
+NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock)
+    : m_Global(GlobalConfig::CopyValidated(global))
+    , m_Topology(CompileHostTopology(topology))
+    , m_Clock(clock)
+    , m_ReceivePool(m_Global.m_MaxPacketSize, HostPoolLimit(topology.m_ReceivedPoolSize))
+    , m_SendPool(m_Topology.m_LargestPacketSize, HostPoolLimit(topology.m_SentMessagePoolSize))
+    , m_Records(HostPoolLimit(topology.m_ReceivedPoolSize) == 0xFFFFFFFFu || HostPoolLimit(topology.m_SentMessagePoolSize) == 0xFFFFFFFFu
+              ? 0xFFFFFFFFu
+              : uint32_t(topology.m_ReceivedPoolSize) + topology.m_SentMessagePoolSize)
+    , m_Wheel(m_Global, clock.Now())
+{
+    m_Monitor.Reset(clock.Now());
+    const uint32_t seed = uint32_t(time(nullptr));
+    m_Random[0] = seed | 1u;
+    m_Random[1] = 362436069u;
+    m_Random[2] = 521288629u ^ uint32_t(reinterpret_cast<uintptr_t>(this));
+    m_Random[3] = 88675123u;
+}
+
+NetworkHost::~NetworkHost()
+{
+    while (NetMessage* message = PopReceived())
+        ReleaseReceived(message);
+    if (m_Connections != nullptr)
+    {
+        for (uint16_t i = 0; i < m_Topology.m_ConnectionCount; ++i)
+        {
+            if (m_Connections[i] != nullptr)
+            {
+                m_Connections[i]->~Connection();
+                FreeMemory(m_Connections[i], kMemZnet);
+            }
+        }
+        FreeMemory(m_Connections, kMemZnet);
+    }
+    if (m_Claimed != nullptr)
+        FreeMemory(m_Claimed, kMemZnet);
+    if (m_Processor != nullptr)
+    {
+        m_Processor->~PacketProcessor();
+        FreeMemory(m_Processor, kMemZnet);
+    }
+}
+
+bool NetworkHost::Init(const char* address, uint16_t port)
+{
+    const uint16_t count = m_Topology.m_ConnectionCount;
+    if (count <= 1)
+    {
+        ReportError("Internal error: Max comnnection == 0");
+        return false;
+    }
+    m_Connections = HostAllocateArray<Connection*>(count);
+    m_Claimed = HostAllocateArray<bool>(count);
+    if (m_Connections == nullptr || m_Claimed == nullptr || !m_Wheel.IsValid())
+        return false;
+    for (uint16_t id = 1; id < count; ++id)
+    {
+        void* block = AllocateMemory(sizeof(Connection), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (block == nullptr)
+            return false;
+        m_Connections[id] = new (block) Connection(*this, id, m_Topology.GetConfigForConnection(id));
+        if (!m_Connections[id]->Init())
+            return false;
+    }
+    PacketProcessorSettings settings;
+    settings.address = address;
+    settings.port = port;
+    settings.receiveBufferSize = m_Topology.m_DefaultConfig.m_Config.m_UdpSocketReceiveBufferMaxSize;
+    settings.outputCapacity = m_Global.m_ReactorMaximumSentMessages;
+    void* block = AllocateMemory(sizeof(PacketProcessor), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (block == nullptr)
+        return false;
+    m_Processor = new (block) PacketProcessor(settings, m_ReceivePool, m_Monitor, m_Clock);
+    return m_Processor->IsSocketOpen();
+}
+
+uint16_t NetworkHost::ClaimConnection()
+{
+    if (m_Claimed != nullptr)
+    {
+        for (uint16_t id = uint16_t(m_Topology.m_SpecialConfigs.size() + 1); id < m_Topology.m_ConnectionCount; ++id)
+        {
+            if (!m_Claimed[id])
+            {
+                m_Claimed[id] = true;
+                return id;
+            }
+        }
+    }
+    ReportWarning("No free connection");
+    return 0;
+}
+
+Connection* NetworkHost::GetConnection(uint16_t connectionId)
+{
+    if (m_Connections == nullptr || connectionId == 0 || connectionId >= m_Topology.m_ConnectionCount)
+        return nullptr;
+    return m_Connections[connectionId];
+}
+
+uint8_t NetworkHost::Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length)
+{
+    Connection* connection = GetConnection(connectionId);
+    if (connection == nullptr)
+        return kTransportWrongChannel;
+    return connection->QueueMessage(channelId, static_cast<const uint8_t*>(data), length);
+}
+
+void NetworkHost::Update()
+{
+    m_Wheel.Tick(Now(), *this);
+    if (m_Processor == nullptr)
+        return;
+    m_Processor->ReceiveAll(*this);
+    m_Processor->Flush();
+}
+
+void NetworkHost::OnTimer(TimerListKind kind, TimerLink& link, uint32_t now)
+{
+    Connection* connection = nullptr;
+    if (kind == kTimerResend)
+        connection = GetConnection(static_cast<NetMessage*>(link.owner)->m_ConnectionId);
+    else
+        connection = static_cast<Connection*>(link.owner);
+    if (connection != nullptr)
+        connection->OnTimer(kind, link, now);
+}
+
+void NetworkHost::Route(PacketBuffer& datagram)
+{
+    UserPacketHeader header;
+    if (!ReadUserPacketHeader(datagram.Data(), datagram.m_Length, &header))
+    {
+        // The handshake, pings and relay packets are the connection state machine's.
+        ++m_Counters.systemPackets;
+        return;
+    }
+    Connection* connection = GetConnection(header.receiverConnectionId);
+    if (connection == nullptr)
+    {
+        PrintConsole("Warning: wrong connectionId in received user packet\n");
+        ++m_Counters.wrongConnectionId;
+        return;
+    }
+    // Ids and session travel in the clear: only the connection's peer may speak for it.
+    if (datagram.m_AddressLength != connection->GetPeerAddressLength() ||
+        memcmp(datagram.m_Address, connection->GetPeerAddress(), datagram.m_AddressLength) != 0)
+    {
+        ++m_Counters.wrongSource;
+        return;
+    }
+    connection->ReceiveUserPacket(datagram, Now());
+}
+
+NetMessage* NetworkHost::PopReceived()
+{
+    NetMessage* message = m_ReceivedHead;
+    if (message != nullptr)
+    {
+        m_ReceivedHead = message->m_Next;
+        if (m_ReceivedHead == nullptr)
+            m_ReceivedTail = nullptr;
+        message->m_Next = nullptr;
+    }
+    return message;
+}
+
+void NetworkHost::ReleaseReceived(NetMessage* message)
+{
+    m_Records.Release(message);
+}
+
+void NetworkHost::PushReceived(NetMessage* message)
+{
+    message->m_Next = nullptr;
+    if (m_ReceivedTail != nullptr)
+        m_ReceivedTail->m_Next = message;
+    else
+        m_ReceivedHead = message;
+    m_ReceivedTail = message;
+}
+
+uint16_t NetworkHost::NewSession()
+{
+    // xorshift128 over four words.
+    const uint32_t s = m_Random[0] ^ (m_Random[0] << 11);
+    m_Random[0] = m_Random[1];
+    m_Random[1] = m_Random[2];
+    m_Random[2] = m_Random[3];
+    m_Random[3] = m_Random[3] ^ (m_Random[3] >> 19) ^ s ^ (s >> 8);
+    return uint16_t(m_Random[3] | 1u);
+}
