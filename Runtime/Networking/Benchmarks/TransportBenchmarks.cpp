@@ -1,12 +1,16 @@
 // The transport's hot paths against their peers in the same run: building and parsing user
 // packets of 64-byte unreliable and 1 KB reliable messages against a memcpy of the same bytes in
 // and out; the timer wheel arming, cancelling and firing the resend timers of 10,000 connections
-// against a bare loop over the same 10,000 deadlines; and the heap allocations of one message
-// received into the pooled records after warm-up.
+// against a bare loop over the same 10,000 deadlines; two hosts on loopback moving 64-byte
+// unreliable messages against sendmmsg and recvmmsg moving the same datagrams; and the heap
+// allocations of one message received into the pooled records after warm-up.
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +18,14 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Networking/Transport/Channels/Channel.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
+#include "Runtime/Networking/Sockets/Socket.h"
+#include "Runtime/Networking/Sockets/SocketAddress.h"
+#include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Config/HostTopology.h"
 #include "Runtime/Networking/Transport/Config/QosTable.h"
+#include "Runtime/Networking/Transport/Host/Connection.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
@@ -219,6 +230,105 @@ void BM_TransportMessageAllocations(benchmark::State& state)
     state.counters["allocations per message"] = benchmark::Counter(double(allocations) / double(delivered));
 }
 
+constexpr int kTransportBenchBurst = 20;
+
+// Two hosts on 127.0.0.1 in one thread: 20 unreliable 64-byte messages sent and received per
+// round.
+void BM_TransportHostsLoopback(benchmark::State& state)
+{
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    ConnectionConfig config;
+    config.AddChannel(kQosTypeUnreliable);
+    config.m_SendDelay = 0;
+    config.m_InitialBandwidth = 200000000;
+    HostTopology topology(config, 1);
+    NetworkHost a(global, topology, clock.Get());
+    NetworkHost b(global, topology, clock.Get());
+    if (!a.Init("127.0.0.1", 0) || !b.Init("127.0.0.1", 0))
+    {
+        state.SkipWithError("no loopback sockets");
+        return;
+    }
+    const uint16_t idA = a.ClaimConnection();
+    const uint16_t idB = b.ClaimConnection();
+    uint8_t toB[kSocketAddressBufferSize];
+    uint8_t toA[kSocketAddressBufferSize];
+    const int toBLength = ParseSocketAddress("127.0.0.1", b.GetPort(), toB, sizeof(toB), AF_INET);
+    const int toALength = ParseSocketAddress("127.0.0.1", a.GetPort(), toA, sizeof(toA), AF_INET);
+    Connection& ca = *a.GetConnection(idA);
+    Connection& cb = *b.GetConnection(idB);
+    ca.Attach(toB, uint32_t(toBLength), idB, cb.GetSession(), cb.GetPacketCounter());
+    cb.Attach(toA, uint32_t(toALength), idA, ca.GetSession(), ca.GetPacketCounter());
+    const std::vector<uint8_t> payload(64, 7);
+    uint64_t received = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kTransportBenchBurst; ++i)
+            a.Send(idA, 0, payload.data(), 64);
+        int got = 0;
+        for (int spin = 0; spin < 100000 && got < kTransportBenchBurst; ++spin)
+        {
+            ++clock.time;
+            a.Update();
+            b.Update();
+            while (NetMessage* message = b.PopReceived())
+            {
+                ++got;
+                b.ReleaseReceived(message);
+            }
+        }
+        received += uint64_t(got);
+    }
+    state.SetItemsProcessed(int64_t(received));
+}
+
+// The peer: the same 20 datagrams of 64 bytes through sendmmsg and recvmmsg on two sockets.
+void BM_TransportMmsgPair(benchmark::State& state)
+{
+    UdpSocket a;
+    UdpSocket b;
+    if (!a.Bind("127.0.0.1", 0) || !b.Bind("127.0.0.1", 0))
+    {
+        state.SkipWithError("no loopback sockets");
+        return;
+    }
+    sockaddr_in toB{};
+    ParseSocketAddress("127.0.0.1", GetSocketPort(b.GetDescriptor()), &toB, sizeof(toB), AF_INET);
+    uint8_t out[kTransportBenchBurst][64] = {};
+    uint8_t in[kTransportBenchBurst][64];
+    mmsghdr sends[kTransportBenchBurst] = {};
+    mmsghdr receives[kTransportBenchBurst] = {};
+    iovec sendVectors[kTransportBenchBurst];
+    iovec receiveVectors[kTransportBenchBurst];
+    for (int i = 0; i < kTransportBenchBurst; ++i)
+    {
+        sendVectors[i] = {out[i], 64};
+        sends[i].msg_hdr.msg_iov = &sendVectors[i];
+        sends[i].msg_hdr.msg_iovlen = 1;
+        sends[i].msg_hdr.msg_name = &toB;
+        sends[i].msg_hdr.msg_namelen = sizeof(toB);
+        receiveVectors[i] = {in[i], 64};
+        receives[i].msg_hdr.msg_iov = &receiveVectors[i];
+        receives[i].msg_hdr.msg_iovlen = 1;
+    }
+    uint64_t received = 0;
+    for (auto _ : state)
+    {
+        sendmmsg(a.GetDescriptor(), sends, kTransportBenchBurst, 0);
+        int got = 0;
+        for (int spin = 0; spin < 100000 && got < kTransportBenchBurst; ++spin)
+        {
+            const int count = recvmmsg(b.GetDescriptor(), receives + got, unsigned(kTransportBenchBurst - got), MSG_DONTWAIT, nullptr);
+            if (count > 0)
+                got += count;
+        }
+        received += uint64_t(got);
+    }
+    state.SetItemsProcessed(int64_t(received));
+}
+
+const bool s_TransportHostsRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportHostsLoopback", "BM_TransportMmsgPair");
 const bool s_TransportPacket64Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportUserPacket/64", "BM_TransportMemcpyPacket/64");
 const bool s_TransportPacket1KRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportUserPacket/1024", "BM_TransportMemcpyPacket/1024");
 const bool s_TransportTimerRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportTimerWheel", "BM_TransportDeadlineLoop");
@@ -228,4 +338,6 @@ BENCHMARK(BM_TransportUserPacket)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_TransportMemcpyPacket)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportTimerWheel)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportDeadlineLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportHostsLoopback)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportMmsgPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportMessageAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);

@@ -207,7 +207,11 @@ size_t WriteCombinedItem(uint8_t* out, size_t capacity, uint8_t channelId, ByteR
     return position;
 }
 
-size_t WriteAllCostItem(uint8_t* out, size_t capacity, uint8_t channelId, uint16_t sequence, ByteRun data)
+namespace
+{
+// An all-cost item and a reliable block share one layout: a lead byte (the channel id, or the
+// block marker), the length of the sequence and data, the sequence, the data.
+size_t UserPacketWriteSequenced(uint8_t* out, size_t capacity, uint8_t lead, uint16_t sequence, ByteRun data)
 {
     const size_t inner = size_t(data.length) + 2;
     if (inner > kMaxLengthFieldValue)
@@ -216,29 +220,23 @@ size_t WriteAllCostItem(uint8_t* out, size_t capacity, uint8_t channelId, uint16
     if (out == nullptr || size > capacity)
         return 0;
     size_t position = 0;
-    out[position++] = channelId;
+    out[position++] = lead;
     position += WriteLengthField(out + position, uint16_t(inner));
     StoreBigEndian16(out + position, sequence);
     position += 2;
     position += UserPacketCopy(out + position, data);
     return position;
 }
+}
+
+size_t WriteAllCostItem(uint8_t* out, size_t capacity, uint8_t channelId, uint16_t sequence, ByteRun data)
+{
+    return UserPacketWriteSequenced(out, capacity, channelId, sequence, data);
+}
 
 size_t WriteReliableBlock(uint8_t* out, size_t capacity, uint16_t sequence, ByteRun innerItems)
 {
-    const size_t inner = size_t(innerItems.length) + 2;
-    if (inner > kMaxLengthFieldValue)
-        return 0;
-    const size_t size = 1 + LengthFieldSize(uint16_t(inner)) + inner;
-    if (out == nullptr || size > capacity)
-        return 0;
-    size_t position = 0;
-    out[position++] = kReliableBlockMarker;
-    position += WriteLengthField(out + position, uint16_t(inner));
-    StoreBigEndian16(out + position, sequence);
-    position += 2;
-    position += UserPacketCopy(out + position, innerItems);
-    return position;
+    return UserPacketWriteSequenced(out, capacity, kReliableBlockMarker, sequence, innerItems);
 }
 
 size_t WriteRevision0Block(uint8_t* out, size_t capacity, uint8_t channelId, bool combined, bool reliable, uint16_t sequence,
