@@ -250,7 +250,7 @@ bool Connection::TakePacket()
 {
     if (m_Packet != nullptr)
         return true;
-    m_Packet = m_Host.SendPool().Take();
+    m_Packet = m_Host.PacketPool().Take();
     if (m_Packet == nullptr)
     {
         PrintConsole("Error: Cannot allocate new packet for sending\n");
@@ -390,14 +390,15 @@ void Connection::SendPass(uint32_t now, bool forced)
                 ScheduleSend(config.m_MinUpdateTimeout);
                 break;
             }
+            uint32_t allCostStart = 0;
+            uint32_t allCostSize = 0;
             if (allCost)
             {
-                const size_t written = WriteAllCostItem(packet + used, capacity - used, message->m_ChannelId, uint16_t(m_ReliableCounter + 1),
-                    {message->m_Data, uint16_t(message->m_Length)});
-                if (!StoreSent(packet + used, uint32_t(written), config.m_AllCostTimeout))
-                    break;
+                allCostStart = used;
+                allCostSize = uint32_t(WriteAllCostItem(packet + used, capacity - used, message->m_ChannelId, uint16_t(m_ReliableCounter + 1),
+                    {message->m_Data, uint16_t(message->m_Length)}));
                 ++m_ReliableCounter;
-                used += uint32_t(written);
+                used += allCostSize;
             }
             else if (reliable)
             {
@@ -418,6 +419,9 @@ void Connection::SendPass(uint32_t now, bool forced)
                 m_QueueTail = nullptr;
             --m_QueueCount;
             m_Host.Records().Release(message);
+            // Kept after the message went back, so that a full message pool still has room for it.
+            if (allCostSize != 0)
+                StoreSent(packet + allCostStart, allCostSize, config.m_AllCostTimeout);
         }
         if (innerUsed != 0)
         {

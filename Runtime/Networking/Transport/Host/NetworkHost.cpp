@@ -36,6 +36,10 @@ NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topolog
     , m_Clock(clock)
     , m_ReceivePool(m_Global.m_MaxPacketSize, HostPoolLimit(topology.m_ReceivedPoolSize))
     , m_SendPool(m_Topology.m_LargestPacketSize, HostPoolLimit(topology.m_SentMessagePoolSize))
+    // Every queued datagram and one packet in construction per connection; a message queue that
+    // fills the message pool must still find a packet to leave in.
+    , m_PacketPool(m_Topology.m_LargestPacketSize,
+          m_Global.m_ReactorMaximumSentMessages != 0 ? uint32_t(m_Global.m_ReactorMaximumSentMessages) + m_Topology.m_ConnectionCount : 0xFFFFFFFFu)
     , m_Records(HostPoolLimit(topology.m_ReceivedPoolSize) == 0xFFFFFFFFu || HostPoolLimit(topology.m_SentMessagePoolSize) == 0xFFFFFFFFu
               ? 0xFFFFFFFFu
               : uint32_t(topology.m_ReceivedPoolSize) + topology.m_SentMessagePoolSize)

@@ -53,12 +53,15 @@ public:
 
     const HostCounters& GetCounters() const { return m_Counters; }
     uint32_t GetRecordsInUse() const { return m_Records.GetInUse(); }
-    uint32_t GetPacketsInUse() const { return m_SendPool.GetInUse() + m_ReceivePool.GetInUse(); }
+    uint32_t GetPacketsInUse() const { return m_SendPool.GetInUse() + m_ReceivePool.GetInUse() + m_PacketPool.GetInUse(); }
 
     // For the connections of this host.
     uint32_t Now() const { return m_Clock.Now(); }
     TimerWheel& Wheel() { return m_Wheel; }
+    /// Buffers of queued messages and of the sent items kept for resending.
     PacketBufferPool& SendPool() { return m_SendPool; }
+    /// Buffers of the packets being built and waiting in the output queue.
+    PacketBufferPool& PacketPool() { return m_PacketPool; }
     NetMessagePool& Records() { return m_Records; }
     PacketProcessor& Processor() { return *m_Processor; }
     ReceiveMonitor& Monitor() { return m_Monitor; }
@@ -78,6 +81,7 @@ private:
     ReceiveMonitor m_Monitor;
     PacketBufferPool m_ReceivePool;
     PacketBufferPool m_SendPool;
+    PacketBufferPool m_PacketPool;
     NetMessagePool m_Records;
     TimerWheel m_Wheel;
     PacketProcessor* m_Processor = nullptr;

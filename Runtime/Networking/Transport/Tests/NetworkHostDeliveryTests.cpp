@@ -373,3 +373,62 @@ TEST(TransportHostDelivery, APacketFromAnotherSourceIsDroppedAndABadFragmentClos
     EXPECT_EQ(hosts.B().GetCloseError(), kTransportBadMessage);
     EXPECT_TRUE(hosts.TakeReceivedByB().empty());
 }
+
+TEST(TransportHostDelivery, SmallPoolsRefuseSendsAndDropReceiptsWithoutLeaking)
+{
+    ConnectionConfig config = OneChannel(kQosTypeUnreliable);
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    HostTopology topology(config, 1);
+    topology.m_SentMessagePoolSize = 4;
+    topology.m_ReceivedPoolSize = 5;
+    NetworkHost a(global, topology, clock.Get());
+    NetworkHost b(global, topology, clock.Get());
+    ASSERT_TRUE(a.Init("127.0.0.1", 0));
+    ASSERT_TRUE(b.Init("127.0.0.1", 0));
+    const uint16_t idA = a.ClaimConnection();
+    const uint16_t idB = b.ClaimConnection();
+    EXPECT_EQ(a.ClaimConnection(), 0) << "one ordinary slot";
+    const HostAddress toB(b.GetPort());
+    const HostAddress toA(a.GetPort());
+    a.GetConnection(idA)->Attach(toB.bytes, toB.length, idB, b.GetConnection(idB)->GetSession(), b.GetConnection(idB)->GetPacketCounter());
+    b.GetConnection(idB)->Attach(toA.bytes, toA.length, idA, a.GetConnection(idA)->GetSession(), a.GetConnection(idA)->GetPacketCounter());
+
+    const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint32_t accepted = 0;
+    LogCapture capture;
+    for (int i = 0; i < 8; ++i)
+        accepted += a.Send(idA, 0, data, sizeof(data)) == kTransportOk ? 1 : 0;
+    EXPECT_EQ(accepted, 4u) << "the send pool holds 4 messages";
+    EXPECT_EQ(a.Send(idA, 0, data, sizeof(data)), kTransportNoResources);
+    EXPECT_TRUE(capture.Contains("No free outgoing events for connectionId {1}, channelId {0}"));
+    for (int s = 0; s < 20; ++s)
+    {
+        ++clock.time;
+        a.Update();
+        b.Update();
+    }
+    // B's records (9 = 4 + 5) hold what arrived; nothing is taken, so later packets overflow.
+    uint32_t delivered = 0;
+    for (int round = 0; round < 5; ++round)
+    {
+        for (int i = 0; i < 4; ++i)
+            a.Send(idA, 0, data, sizeof(data));
+        for (int s = 0; s < 20; ++s)
+        {
+            ++clock.time;
+            a.Update();
+            b.Update();
+        }
+    }
+    EXPECT_GT(b.GetConnection(idB)->GetCounters().droppedForOverflow, 0u);
+    while (NetMessage* message = b.PopReceived())
+    {
+        ++delivered;
+        b.ReleaseReceived(message);
+    }
+    EXPECT_GT(delivered, 0u);
+    EXPECT_EQ(b.GetRecordsInUse(), 0u);
+    EXPECT_EQ(a.GetRecordsInUse(), 0u);
+    EXPECT_EQ(a.GetPacketsInUse() + b.GetPacketsInUse(), 0u);
+}
