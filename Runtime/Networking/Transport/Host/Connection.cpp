@@ -20,6 +20,7 @@
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Packets/WireBytes.h"
+#include "Runtime/Networking/Transport/Reliability/ReliableReceiveRevision0.h"
 #include "Runtime/Networking/Transport/Reliability/ResendTimeout.h"
 
 namespace
@@ -78,8 +79,10 @@ bool Connection::Init()
     const uint32_t window = GetAckWindowSize(config.m_AcksType);
     if (window != 0)
     {
-        if (!m_Sent.Init(uint16_t(window)) || !m_Received.Init(uint16_t(window)))
+        if (!m_Sent.Init(uint16_t(window)) || !m_Received.Init(uint16_t(window)) || !m_Store.Init(uint8_t(window)))
             return false;
+        m_AckWords = config.m_AcksType;
+        m_AckWindow = AckWindow(m_AckWords);
         m_HeaderSize = uint16_t(kUserPacketHeaderSize + m_Received.GetAckBlockSize());
     }
     m_Bandwidth.Init(m_Host.Now(), config.m_InitialBandwidth, true, config.m_BandwidthPeakFactor);
@@ -88,8 +91,10 @@ bool Connection::Init()
     return true;
 }
 
-void Connection::Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId)
+void Connection::Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId,
+    uint32_t revision)
 {
+    m_Revision = revision;
     m_PeerAddressLength = peerAddressLength <= sizeof(m_PeerAddress) ? peerAddressLength : 0;
     memcpy(m_PeerAddress, peerAddress, m_PeerAddressLength);
     m_PeerConnectionId = peerConnectionId;
@@ -112,6 +117,9 @@ void Connection::Reset()
     m_QueueCount = 0;
     m_Sent.ReleaseAll(*this);
     m_Sent.Reset();
+    m_Store.ReleaseAll(*this);
+    m_AckWindow.Reset();
+    m_LastReceivedReliable = 0;
     m_Received.Reset();
     if (m_Packet != nullptr)
         m_Packet->Release();
@@ -266,8 +274,15 @@ bool Connection::SendPacket(uint32_t now)
     if (m_AckCountdown > 0)
         --m_AckCountdown;
     WriteUserPacketHeader(packet->Data(), {m_PeerConnectionId, uint16_t(m_PacketCounter + 1), m_Session});
-    if (m_HeaderSize > kUserPacketHeaderSize)
+    if (m_HeaderSize > kUserPacketHeaderSize && m_Revision == kProtocolRevision0)
+    {
+        StoreBigEndian16(packet->Data() + kUserPacketHeaderSize, m_LastReceivedReliable);
+        m_AckWindow.Write(packet->Data() + kUserPacketHeaderSize + 2);
+    }
+    else if (m_HeaderSize > kUserPacketHeaderSize)
+    {
         m_Received.WriteAckBlock(packet->Data() + kUserPacketHeaderSize);
+    }
     memcpy(packet->m_Address, m_PeerAddress, m_PeerAddressLength);
     packet->m_AddressLength = m_PeerAddressLength;
     if (!m_Host.Processor().Enqueue(packet))
@@ -286,7 +301,7 @@ bool Connection::SendPacket(uint32_t now)
     return true;
 }
 
-bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout)
+bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId)
 {
     PacketBuffer* buffer = m_Host.SendPool().Take();
     NetMessage* item = buffer != nullptr ? m_Host.Records().Take() : nullptr;
@@ -302,7 +317,8 @@ bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resen
     item->m_Data = buffer->Data();
     item->m_Length = length;
     item->m_ConnectionId = m_Id;
-    if (!m_Sent.Store(item))
+    item->m_ChannelId = channelId;
+    if (!(m_Revision == kProtocolRevision0 ? m_Store.Store(item) : m_Sent.Store(item)))
     {
         m_Host.Records().Release(item);
         return false;
@@ -313,6 +329,13 @@ bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resen
 
 void Connection::SendPass(uint32_t now, bool forced)
 {
+    if (m_Revision == kProtocolRevision0)
+    {
+        SendPassRevision0(now, forced);
+        return;
+    }
+    if (m_Revision != kProtocolRevision2)
+        return;
     const ConnectionConfig& config = m_Config.m_Config;
     bool sentOne = false;
     for (int round = 0; m_Connected; ++round)
@@ -392,6 +415,7 @@ void Connection::SendPass(uint32_t now, bool forced)
             }
             uint32_t allCostStart = 0;
             uint32_t allCostSize = 0;
+            const uint8_t allCostChannel = message->m_ChannelId;
             if (allCost)
             {
                 allCostStart = used;
@@ -421,13 +445,13 @@ void Connection::SendPass(uint32_t now, bool forced)
             m_Host.Records().Release(message);
             // Kept after the message went back, so that a full message pool still has room for it.
             if (allCostSize != 0)
-                StoreSent(packet + allCostStart, allCostSize, config.m_AllCostTimeout);
+                StoreSent(packet + allCostStart, allCostSize, config.m_AllCostTimeout, allCostChannel);
         }
         if (innerUsed != 0)
         {
             uint8_t* block = packet + used;
             const size_t written = WriteReliableBlock(block, capacity - used, uint16_t(m_ReliableCounter + 1), {inner, uint16_t(innerUsed)});
-            if (written != 0 && StoreSent(block, uint32_t(written), BlockResendTimeout()))
+            if (written != 0 && StoreSent(block, uint32_t(written), BlockResendTimeout(), kReliableBlockMarker))
             {
                 ++m_ReliableCounter;
                 used += uint32_t(written);
@@ -441,6 +465,93 @@ void Connection::SendPass(uint32_t now, bool forced)
             sentOne = true;
         }
         if (!full || round > 64)
+            return;
+    }
+}
+
+void Connection::SendPassRevision0(uint32_t now, bool forced)
+{
+    const ConnectionConfig& config = m_Config.m_Config;
+    bool sentOne = false;
+    while (m_Connected)
+    {
+        if (!TakePacket())
+        {
+            ScheduleSend(0);
+            return;
+        }
+        const uint32_t delay = m_Bandwidth.Consume(now, m_Packet->m_Length);
+        if (delay != 0)
+        {
+            if (delay > config.m_DisconnectTimeout)
+                Close(kTransportTimeout);
+            else
+                ScheduleSend(delay);
+            return;
+        }
+        const uint32_t capacity = config.m_PacketSize < m_Packet->m_Capacity ? config.m_PacketSize : m_Packet->m_Capacity;
+        bool full = false;
+        while (NetMessage* message = m_QueueHead)
+        {
+            Channel& channel = m_Channels[message->m_ChannelId];
+            const uint8_t kind = channel.m_Qos->kind;
+            const bool reliable = (kind & kQosReliable) != 0;
+            uint8_t qos[3];
+            uint16_t qosLength = 0;
+            if (kind & kQosFragmented)
+            {
+                qos[0] = message->m_FragmentId;
+                qos[1] = message->m_FragmentIndex;
+                qos[2] = message->m_FragmentCount;
+                qosLength = 3;
+            }
+            else if (kind & (kQosSequenced | kQosStateUpdate))
+            {
+                qos[0] = uint8_t(channel.m_OutgoingCounter + 1);
+                qosLength = 1;
+            }
+            if (reliable && !m_Store.HasRoom())
+            {
+                ScheduleSend(m_RoundTripTime / 2 + config.m_AckDelay);
+                break;
+            }
+            const uint32_t size = 3 + (reliable ? 2 : 0) + qosLength + message->m_Length;
+            if (m_Packet->m_Length + size > capacity)
+            {
+                full = true;
+                break;
+            }
+            if (m_Bandwidth.Consume(now, message->m_Length) != 0)
+            {
+                ScheduleSend(config.m_MinUpdateTimeout);
+                break;
+            }
+            uint8_t* block = m_Packet->Data() + m_Packet->m_Length;
+            const uint16_t sequence = uint16_t(m_ReliableCounter + 1);
+            const size_t written = WriteRevision0Block(block, capacity - m_Packet->m_Length, message->m_ChannelId, false, reliable, sequence,
+                {qos, qosLength}, {message->m_Data, uint16_t(message->m_Length)});
+            m_Packet->m_Length += uint32_t(written);
+            if (qosLength == 1)
+                channel.m_OutgoingCounter = qos[0];
+            const uint8_t channelId = message->m_ChannelId;
+            m_QueueHead = message->m_Next;
+            if (m_QueueHead == nullptr)
+                m_QueueTail = nullptr;
+            --m_QueueCount;
+            m_Host.Records().Release(message);
+            if (reliable)
+            {
+                m_ReliableCounter = sequence;
+                StoreSent(block, uint32_t(written), (kind & kQosAllCost) ? config.m_AllCostTimeout : BlockResendTimeout(), channelId);
+            }
+        }
+        if (m_Packet->m_Length > m_HeaderSize || (forced && !sentOne))
+        {
+            if (!SendPacket(now))
+                return;
+            sentOne = true;
+        }
+        if (!full)
             return;
     }
 }
@@ -465,7 +576,7 @@ void Connection::ResendItem(NetMessage& item, uint32_t now)
     memcpy(m_Packet->Data() + m_Packet->m_Length, item.m_Data, item.m_Length);
     m_Packet->m_Length += item.m_Length;
     ++m_Counters.resends;
-    const bool allCost = item.m_Length > 0 && item.m_Data[0] != kReliableBlockMarker;
+    const bool allCost = item.m_ChannelId < GetChannelCount() && (m_Channels[item.m_ChannelId].m_Qos->kind & kQosAllCost) != 0;
     m_Host.Wheel().AddResend(item.m_Timer, allCost ? m_Config.m_Config.m_AllCostTimeout : BlockResendTimeout());
     ScheduleSend(m_Host.Global().m_MinTimerTimeout);
     (void)now;
@@ -521,7 +632,9 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
     size_t length = datagram.m_Length - kUserPacketHeaderSize;
     if (m_HeaderSize > kUserPacketHeaderSize)
     {
-        const AckBlockResult acks = m_Sent.ApplyAckBlock(body, length, *this);
+        const AckBlockResult acks = m_Revision == kProtocolRevision0
+            ? m_Store.ApplyAckBlock(body, length, m_AckWords, m_ReliableCounter, m_Id, *this)
+            : m_Sent.ApplyAckBlock(body, length, *this);
         if (acks == kAckBlockFailConnection)
         {
             Close(kTransportBadMessage);
@@ -538,7 +651,9 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
     const uint8_t countdownBefore = m_AckCountdown;
     m_Parsing = &datagram;
     m_ParseClosed = false;
-    const UserPacketParseResult result = ParseUserPacketBodyRevision2(body, length, uint8_t(GetChannelCount() - 1), *this);
+    const uint8_t highestChannel = uint8_t(GetChannelCount() - 1);
+    const UserPacketParseResult result = m_Revision == kProtocolRevision0 ? ParseUserPacketBodyRevision0(body, length, highestChannel, *this)
+                                                                          : ParseUserPacketBodyRevision2(body, length, highestChannel, *this);
     m_Parsing = nullptr;
     if (result == kUserPacketMalformed || result == kUserPacketUnknownChannel || m_ParseClosed)
     {
@@ -574,7 +689,22 @@ bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data
     message->m_ConnectionId = m_Id;
     message->m_HostId = m_Parsing->m_HostId;
     Channel& channel = m_Channels[channelId];
-    if (channel.m_Qos->kind == (kQosAllCost | kQosReliable))
+    if (m_Revision == kProtocolRevision0 && (channel.m_Qos->kind & kQosReliable))
+    {
+        const uint8_t* sequence = nullptr;
+        if (!message->Take(2, &sequence))
+        {
+            m_Host.Records().Release(message);
+            m_ParseClosed = true;
+            return false;
+        }
+        if (!AcceptReliableRevision0(m_AckWindow, m_LastReceivedReliable, LoadBigEndian16(sequence), m_AckCountdown))
+        {
+            m_Host.Records().Release(message);
+            return true;
+        }
+    }
+    else if (channel.m_Qos->kind == (kQosAllCost | kQosReliable))
     {
         const uint8_t* sequence = nullptr;
         if (!message->Take(2, &sequence))
@@ -590,7 +720,7 @@ bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data
         }
         m_AckCountdown = kReliableAckCountdown;
     }
-    if (DeliverToChannel(channel, message, kProtocolRevision2, *this) == kChannelBadMessage)
+    if (DeliverToChannel(channel, message, m_Revision, *this) == kChannelBadMessage)
     {
         m_ParseClosed = true;
         return false;

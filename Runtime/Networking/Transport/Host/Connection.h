@@ -9,10 +9,12 @@
 #include "Runtime/Networking/Sockets/SocketAddress.h"
 #include "Runtime/Networking/Transport/Channels/ChannelDeliverySink.h"
 #include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
+#include "Runtime/Networking/Transport/Reliability/AckWindow.h"
 #include "Runtime/Networking/Transport/Reliability/BandwidthControl.h"
 #include "Runtime/Networking/Transport/Reliability/PacketReceiveWindow.h"
 #include "Runtime/Networking/Transport/Reliability/ReceivedReliableRing.h"
 #include "Runtime/Networking/Transport/Reliability/SentItemSink.h"
+#include "Runtime/Networking/Transport/Reliability/SentMessageStore.h"
 #include "Runtime/Networking/Transport/Reliability/SentReliableRing.h"
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
 
@@ -45,9 +47,11 @@ public:
 
     /// Channels and windows; false when memory is short.
     bool Init();
-    /// The handshake's result: the peer's address, connection id and session, and the last packet
-    /// id it sent. The connection is then connected.
-    void Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId);
+    /// The handshake's result: the peer's address, connection id and session, the last packet id
+    /// it sent and the protocol revision it speaks. The connection is then connected.
+    void Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId,
+        uint32_t revision = 2);
+    uint32_t GetRevision() const { return m_Revision; }
     /// Back to a free slot: every queued, held and in-flight message released, timers cancelled.
     void Reset();
 
@@ -87,9 +91,12 @@ private:
     /// Writes the header and the ack block and queues the packet; false when the queue is full.
     bool SendPacket(uint32_t now);
     void ScheduleSend(uint32_t delay);
-    /// Keeps the encoded bytes as a sent item of the next reliable sequence and arms its resend.
-    bool StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout);
+    /// Keeps the encoded bytes as a sent item of the next reliable sequence and arms its resend;
+    /// `channelId` is the item's channel (the block marker for a current-revision block).
+    bool StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId);
     void ResendItem(NetMessage& item, uint32_t now);
+    /// The older revision's pass: one block per message, each reliable one numbered and kept.
+    void SendPassRevision0(uint32_t now, bool forced);
     uint32_t BlockResendTimeout() const;
 
     NetworkHost& m_Host;
@@ -109,7 +116,12 @@ private:
     uint32_t m_PeerAddressLength = 0;
     Channel* m_Channels = nullptr;
     uint8_t* m_FragmentIds = nullptr;
+    uint32_t m_Revision = 2;
     SentReliableRing m_Sent;
+    SentMessageStore m_Store;
+    AckWindow m_AckWindow{1};
+    uint16_t m_LastReceivedReliable = 0;
+    uint32_t m_AckWords = 0;
     ReceivedReliableRing m_Received;
     PacketReceiveWindow m_Window;
     BandwidthControl m_Bandwidth;

@@ -59,7 +59,7 @@ private:
 class TransportHostPair
 {
 public:
-    explicit TransportHostPair(const ConnectionConfig& config, const LossyUdpRelaySchedule* schedule = nullptr)
+    explicit TransportHostPair(const ConnectionConfig& config, const LossyUdpRelaySchedule* schedule = nullptr, uint32_t revision = 2)
         : m_Topology(config, 2), a(m_Global, m_Topology, clock.Get()), b(m_Global, m_Topology, clock.Get())
     {
         EXPECT_TRUE(a.Init("127.0.0.1", 0));
@@ -78,8 +78,8 @@ public:
         Connection& cb = *b.GetConnection(idB);
         const HostAddress toB(portSeenByA);
         const HostAddress toA(portSeenByB);
-        ca.Attach(toB.bytes, toB.length, idB, cb.GetSession(), cb.GetPacketCounter());
-        cb.Attach(toA.bytes, toA.length, idA, ca.GetSession(), ca.GetPacketCounter());
+        ca.Attach(toB.bytes, toB.length, idB, cb.GetSession(), cb.GetPacketCounter(), revision);
+        cb.Attach(toA.bytes, toA.length, idA, ca.GetSession(), ca.GetPacketCounter(), revision);
     }
 
     Connection& A() { return *a.GetConnection(idA); }
@@ -152,7 +152,10 @@ ConnectionConfig OneChannel(uint8_t qosType)
 }
 }
 
-TEST(TransportHostDelivery, ReliableMessagesSurviveLossReorderingAndDuplicationInOrder)
+namespace
+{
+// 10,000 reliable sequenced messages through 5 % loss, 5 % reordering and 1 % duplication.
+void TransportReliableThroughLoss(uint32_t revision, uint32_t kMessages)
 {
     LossyUdpRelaySchedule schedule;
     schedule.seed = 208;
@@ -161,8 +164,7 @@ TEST(TransportHostDelivery, ReliableMessagesSurviveLossReorderingAndDuplicationI
     schedule.duplicatePercent = 1;
     ConnectionConfig config = OneChannel(kQosTypeReliableSequenced);
     config.m_InitialBandwidth = 100000000;
-    TransportHostPair hosts(config, &schedule);
-    constexpr uint32_t kMessages = 10000;
+    TransportHostPair hosts(config, &schedule, revision);
     PayloadDigest sent;
     PayloadDigest received;
     uint32_t queued = 0;
@@ -210,6 +212,17 @@ TEST(TransportHostDelivery, ReliableMessagesSurviveLossReorderingAndDuplicationI
     EXPECT_LE(receiver.lostPackets, toB.dropped) << "ids that left B's window unreceived were dropped by the relay";
     EXPECT_GE(sender.resends, 1u);
     EXPECT_EQ(hosts.a.GetRecordsInUse(), 0u) << "every sent item was acknowledged and released";
+}
+}
+
+TEST(TransportHostDelivery, ReliableMessagesSurviveLossReorderingAndDuplicationInOrder)
+{
+    TransportReliableThroughLoss(2, 10000);
+}
+
+TEST(TransportHostDelivery, OlderRevisionReliableMessagesSurviveLossReorderingAndDuplicationInOrder)
+{
+    TransportReliableThroughLoss(0, 3000);
 }
 
 TEST(TransportHostDelivery, UnreliableSequencedMessagesArriveInIncreasingOrderWithTheDroppedMissing)
