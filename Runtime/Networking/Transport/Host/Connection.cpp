@@ -327,6 +327,37 @@ bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resen
     return true;
 }
 
+namespace
+{
+// One item of a current-revision packet being built: a message, or several of one channel that
+// leave as one combined item with one QoS header.
+struct PassEntry
+{
+    NetMessage* head;
+    NetMessage* tail;
+    uint32_t parts;
+    uint8_t channelId;
+    uint8_t qos[3];
+    uint8_t qosLength;
+    bool reliable;
+};
+
+constexpr uint32_t kMaxPassEntries = 512;
+
+// Writes an entry (combined when it holds several messages) and returns its bytes.
+size_t WritePassEntry(uint8_t* out, size_t capacity, const PassEntry& entry)
+{
+    if (entry.parts == 1)
+        return WriteMessageItem(out, capacity, entry.channelId, {entry.qos, entry.qosLength},
+            {entry.head->m_Data, uint16_t(entry.head->m_Length)});
+    ByteRun parts[kMaxPassEntries];
+    uint32_t count = 0;
+    for (NetMessage* message = entry.head; message != nullptr && count < kMaxPassEntries; message = message->m_Next)
+        parts[count++] = {message->m_Data, uint16_t(message->m_Length)};
+    return WriteCombinedItem(out, capacity, entry.channelId, {entry.qos, entry.qosLength}, parts, count);
+}
+}
+
 void Connection::SendPass(uint32_t now, bool forced)
 {
     if (m_Revision == kProtocolRevision0)
@@ -357,53 +388,38 @@ void Connection::SendPass(uint32_t now, bool forced)
         uint8_t* packet = m_Packet->Data();
         uint32_t used = m_Packet->m_Length;
         const uint32_t capacity = config.m_PacketSize < m_Packet->m_Capacity ? config.m_PacketSize : m_Packet->m_Capacity;
-        uint8_t inner[kMaxLengthFieldValue];
-        uint32_t innerUsed = 0;
+        PassEntry entries[kMaxPassEntries];
+        uint32_t entryCount = 0;
+        int16_t channelEntry[256];
+        for (int16_t& index : channelEntry)
+            index = -1;
+        // Bytes the entries will take, counted high: a combined item's lengths may grow by a byte.
+        uint32_t planned = 0;
+        bool anyReliable = false;
         bool full = false;
-        // The receiver orders a reliable sequenced channel in a buffer of the window's size, one
-        // entry per sequence byte: one message of such a channel per packet (one per reliable
-        // block) keeps the messages in flight within it.
-        uint64_t sequencedInPacket[4] = {};
         while (NetMessage* message = m_QueueHead)
         {
-            const Channel& channel = m_Channels[message->m_ChannelId];
+            Channel& channel = m_Channels[message->m_ChannelId];
             const uint8_t kind = channel.m_Qos->kind;
-            const bool orderedReliable = kind == (kQosReliable | kQosSequenced);
-            uint64_t& placedBit = sequencedInPacket[message->m_ChannelId / 64];
-            const uint64_t channelBit = 1ull << (message->m_ChannelId % 64);
-            if (orderedReliable && (placedBit & channelBit) != 0)
-            {
-                full = true;
-                break;
-            }
-            uint8_t qos[3];
-            uint16_t qosLength = 0;
-            if (kind & kQosFragmented)
-            {
-                qos[0] = message->m_FragmentId;
-                qos[1] = message->m_FragmentIndex;
-                qos[2] = message->m_FragmentCount;
-                qosLength = 3;
-            }
-            else if (kind & (kQosSequenced | kQosStateUpdate))
-            {
-                qos[0] = uint8_t(channel.m_OutgoingCounter + 1);
-                qosLength = 1;
-            }
             const bool allCost = (kind & kQosAllCost) != 0;
             const bool reliable = (kind & kQosReliable) != 0 && !allCost;
-            const uint32_t inside = qosLength + message->m_Length;
-            uint32_t cost = 1 + LengthFieldSize(uint16_t(allCost ? message->m_Length + 2 : inside)) + (allCost ? message->m_Length + 2 : inside);
-            if (reliable && innerUsed == 0)
-                cost += kReliableBlockHeader;
-            if ((allCost && !m_Sent.HasRoom(true)) || (reliable && innerUsed == 0 && !m_Sent.HasRoom(false)))
+            // Plain and sequenced messages of one channel share an item; one sequence byte per
+            // packet also keeps a reliable sequenced channel within the receiver's ordering buffer.
+            const bool combinable = !(kind & (kQosFragmented | kQosStateUpdate | kQosAllCost));
+            const bool joins = combinable && channelEntry[message->m_ChannelId] >= 0;
+            uint32_t cost = 0;
+            if (allCost)
+                cost = 1 + 2 + 2 + message->m_Length;
+            else if (joins)
+                cost = message->m_Length + 4;
+            else
+                cost = 1 + 2 + 3 + message->m_Length + (reliable && !anyReliable ? kReliableBlockHeader : 0);
+            if ((allCost && !m_Sent.HasRoom(true)) || (reliable && !anyReliable && !m_Sent.HasRoom(false)))
             {
                 ScheduleSend(m_RoundTripTime / 2 + config.m_AckDelay);
                 break;
             }
-            // The reliable items collected so far still need their room, with the block's header.
-            const uint32_t reserved = innerUsed != 0 ? innerUsed + kReliableBlockHeader : 0;
-            if (used + reserved + cost > capacity)
+            if (used + planned + cost > capacity || (!joins && !allCost && entryCount == kMaxPassEntries))
             {
                 full = true;
                 break;
@@ -413,39 +429,69 @@ void Connection::SendPass(uint32_t now, bool forced)
                 ScheduleSend(config.m_MinUpdateTimeout);
                 break;
             }
-            uint32_t allCostStart = 0;
-            uint32_t allCostSize = 0;
-            const uint8_t allCostChannel = message->m_ChannelId;
-            if (allCost)
-            {
-                allCostStart = used;
-                allCostSize = uint32_t(WriteAllCostItem(packet + used, capacity - used, message->m_ChannelId, uint16_t(m_ReliableCounter + 1),
-                    {message->m_Data, uint16_t(message->m_Length)}));
-                ++m_ReliableCounter;
-                used += allCostSize;
-            }
-            else if (reliable)
-            {
-                innerUsed += uint32_t(WriteMessageItem(inner + innerUsed, sizeof(inner) - innerUsed, message->m_ChannelId, {qos, qosLength},
-                    {message->m_Data, uint16_t(message->m_Length)}));
-            }
-            else
-            {
-                used += uint32_t(WriteMessageItem(packet + used, capacity - used, message->m_ChannelId, {qos, qosLength},
-                    {message->m_Data, uint16_t(message->m_Length)}));
-            }
-            if (qosLength == 1)
-                m_Channels[message->m_ChannelId].m_OutgoingCounter = qos[0];
-            if (orderedReliable)
-                placedBit |= channelBit;
             m_QueueHead = message->m_Next;
             if (m_QueueHead == nullptr)
                 m_QueueTail = nullptr;
             --m_QueueCount;
-            m_Host.Records().Release(message);
-            // Kept after the message went back, so that a full message pool still has room for it.
-            if (allCostSize != 0)
-                StoreSent(packet + allCostStart, allCostSize, config.m_AllCostTimeout, allCostChannel);
+            message->m_Next = nullptr;
+            if (allCost)
+            {
+                const uint32_t start = used;
+                const uint32_t size = uint32_t(WriteAllCostItem(packet + used, capacity - used, message->m_ChannelId, uint16_t(m_ReliableCounter + 1),
+                    {message->m_Data, uint16_t(message->m_Length)}));
+                ++m_ReliableCounter;
+                used += size;
+                const uint8_t channelId = message->m_ChannelId;
+                // Kept after the message went back, so that a full message pool still has room for it.
+                m_Host.Records().Release(message);
+                StoreSent(packet + start, size, config.m_AllCostTimeout, channelId);
+                continue;
+            }
+            planned += cost;
+            if (joins)
+            {
+                PassEntry& entry = entries[channelEntry[message->m_ChannelId]];
+                entry.tail->m_Next = message;
+                entry.tail = message;
+                ++entry.parts;
+                continue;
+            }
+            PassEntry& entry = entries[entryCount];
+            entry = PassEntry{message, message, 1, message->m_ChannelId, {}, 0, reliable};
+            if (kind & kQosFragmented)
+            {
+                entry.qos[0] = message->m_FragmentId;
+                entry.qos[1] = message->m_FragmentIndex;
+                entry.qos[2] = message->m_FragmentCount;
+                entry.qosLength = 3;
+            }
+            else if (kind & (kQosSequenced | kQosStateUpdate))
+            {
+                channel.m_OutgoingCounter = uint8_t(channel.m_OutgoingCounter + 1);
+                entry.qos[0] = channel.m_OutgoingCounter;
+                entry.qosLength = 1;
+            }
+            if (combinable)
+                channelEntry[message->m_ChannelId] = int16_t(entryCount);
+            anyReliable = anyReliable || reliable;
+            ++entryCount;
+        }
+        // Unreliable items first, then the reliable block, always last.
+        uint8_t inner[kMaxLengthFieldValue];
+        uint32_t innerUsed = 0;
+        for (uint32_t i = 0; i < entryCount; ++i)
+        {
+            const PassEntry& entry = entries[i];
+            if (entry.reliable)
+                innerUsed += uint32_t(WritePassEntry(inner + innerUsed, sizeof(inner) - innerUsed, entry));
+            else
+                used += uint32_t(WritePassEntry(packet + used, capacity - used, entry));
+            for (NetMessage* message = entry.head; message != nullptr;)
+            {
+                NetMessage* next = message->m_Next;
+                m_Host.Records().Release(message);
+                message = next;
+            }
         }
         if (innerUsed != 0)
         {
@@ -730,7 +776,40 @@ bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data
 
 void Connection::Deliver(NetMessage* message)
 {
-    m_Host.PushReceived(message);
+    if (!message->m_Combined)
+    {
+        m_Host.PushReceived(message);
+        return;
+    }
+    // The application receives the parts one by one; each holds its own buffer reference.
+    const bool revision0 = m_Revision == kProtocolRevision0;
+    const bool wide = m_Config.m_Config.m_MaxCombinedReliableMessageSize >= 256;
+    const bool valid = ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [](const uint8_t*, uint16_t) {});
+    if (valid)
+    {
+        ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [&](const uint8_t* data, uint16_t length) {
+            NetMessage* part = m_Host.Records().Take();
+            if (part == nullptr)
+            {
+                ++m_Counters.droppedForOverflow;
+                return;
+            }
+            message->m_Buffer->AddReference();
+            part->m_Buffer = message->m_Buffer;
+            part->m_Data = data;
+            part->m_Length = length;
+            part->m_ConnectionId = message->m_ConnectionId;
+            part->m_HostId = message->m_HostId;
+            part->m_ChannelId = message->m_ChannelId;
+            m_Host.PushReceived(part);
+        });
+    }
+    else
+    {
+        PrintConsole("Warning: this packet is not well formed. Possible hack attack, connection will be closed. \n");
+        m_ParseClosed = true;
+    }
+    m_Host.Records().Release(message);
 }
 
 void Connection::DeliverStateToken(Channel& channel)
