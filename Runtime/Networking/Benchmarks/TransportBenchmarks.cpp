@@ -262,8 +262,10 @@ void BM_TransportHostsLoopback(benchmark::State& state)
     cb.Attach(toA, uint32_t(toALength), idA, ca.GetSession(), ca.GetPacketCounter());
     const std::vector<uint8_t> payload(64, 7);
     uint64_t received = 0;
+    uint64_t allocations = 0;
     for (auto _ : state)
     {
+        const uint64_t before = GetThreadAllocationCount();
         for (int i = 0; i < kTransportBenchBurst; ++i)
             a.Send(idA, 0, payload.data(), 64);
         int got = 0;
@@ -279,8 +281,13 @@ void BM_TransportHostsLoopback(benchmark::State& state)
             }
         }
         received += uint64_t(got);
+        // The first round fills the pools and the queue's node list.
+        if (received > uint64_t(kTransportBenchBurst))
+            allocations += GetThreadAllocationCount() - before;
     }
     state.SetItemsProcessed(int64_t(received));
+    state.counters["allocations per message"] =
+        benchmark::Counter(received > uint64_t(kTransportBenchBurst) ? double(allocations) / double(received - kTransportBenchBurst) : 0.0);
 }
 
 // The peer: the same 20 datagrams of 64 bytes through sendmmsg and recvmmsg on two sockets.
