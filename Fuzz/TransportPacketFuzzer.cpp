@@ -5,7 +5,12 @@
 // message, fragments never allocate beyond the pools, and every pool and "Znet" byte is back
 // when the input is done.
 //
-// Input: [flags: bit 0 older revision, bits 1-2 acks type - 1] [datagram bytes]. Run with
+// The same datagram then reaches a host of two connections with a channel of every type, one of
+// each revision, through the host's routing, from the connections' peer or from a stranger (flag
+// bit 3); each input ends with the connections reset and attached again, and every record and
+// buffer back in the host's pools.
+//
+// Input: [flags: bit 0 older revision, bits 1-2 acks type - 1, bit 3 stranger] [datagram bytes]. Run with
 // QUELT_FUZZ_WRITE_SEEDS=<folder> the target writes its seeds there: packets of every system type,
 // plain, combined, all-cost, reliable and fragmented messages and acknowledgement blocks, as the
 // builders make them.
@@ -15,12 +20,17 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Networking/Sockets/SocketAddress.h"
 #include "Runtime/Networking/Transport/Channels/Channel.h"
+#include "Runtime/Networking/Transport/Config/HostTopology.h"
+#include "Runtime/Networking/Transport/Host/Connection.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Config/QosTable.h"
 #include "Runtime/Networking/Transport/Packets/LibraryVersion.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
@@ -206,6 +216,71 @@ void FuzzUserPacket(PacketBuffer* datagram, uint32_t revision, uint32_t acksType
         QUELT_FUZZ_CHECK(connection.visited == 0, "a malformed packet delivered a message");
 }
 
+// A host on 127.0.0.1 whose connections 1 (current revision) and 2 (older) have a channel of every
+// type; made once, since it opens a socket.
+struct FuzzHost
+{
+    FuzzHost() : topology(MakeConfig(), 2), host(global, topology, clock.Get())
+    {
+        QUELT_FUZZ_CHECK(host.Init("127.0.0.1", 0), "the fuzz host did not open");
+        peerLength = uint32_t(ParseSocketAddress("127.0.0.1", 40000, peer, sizeof(peer), AF_INET));
+        for (uint16_t id = 1; id <= 2; ++id)
+            QUELT_FUZZ_CHECK(host.ClaimConnection() == id, "slot order");
+        Attach();
+        recordsAtStart = host.GetRecordsInUse();
+        packetsAtStart = host.GetPacketsInUse();
+    }
+    static ConnectionConfig MakeConfig()
+    {
+        ConnectionConfig config;
+        for (uint8_t type = 0; type < kQosTypeCount; ++type)
+            config.AddChannel(type);
+        return config;
+    }
+    void Attach()
+    {
+        // Each connection's peer id is its own id and its session 0x1235; packet ids start at 99.
+        host.GetConnection(1)->Attach(peer, peerLength, 1, 0x1235, 99, kProtocolRevision2);
+        host.GetConnection(2)->Attach(peer, peerLength, 2, 0x1235, 99, kProtocolRevision0);
+    }
+
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    HostTopology topology;
+    NetworkHost host;
+    uint8_t peer[kSocketAddressBufferSize] = {};
+    uint32_t peerLength = 0;
+    uint32_t recordsAtStart = 0;
+    uint32_t packetsAtStart = 0;
+};
+
+void FuzzThroughHost(const uint8_t* data, size_t size, bool stranger)
+{
+    static FuzzHost* s_Host = new FuzzHost();
+    FuzzHost& fuzz = *s_Host;
+    PacketBufferPool datagrams(uint32_t(size), 1);
+    PacketBuffer* datagram = datagrams.Take();
+    QUELT_FUZZ_CHECK(datagram != nullptr, "no datagram buffer");
+    if (size != 0)
+        memcpy(datagram->Data(), data, size);
+    datagram->m_Length = uint32_t(size);
+    datagram->m_AddressLength = uint32_t(ParseSocketAddress("127.0.0.1", stranger ? 40001 : 40000, datagram->m_Address, sizeof(datagram->m_Address), AF_INET));
+    if (size >= kUserPacketHeaderSize)
+        fuzz.host.Route(*datagram);
+    while (NetMessage* message = fuzz.host.PopReceived())
+    {
+        QUELT_FUZZ_CHECK(!stranger, "a stranger's packet delivered a message");
+        fuzz.host.ReleaseReceived(message);
+    }
+    for (uint16_t id = 1; id <= 2; ++id)
+        fuzz.host.GetConnection(id)->Reset();
+    fuzz.Attach();
+    QUELT_FUZZ_CHECK(fuzz.host.GetRecordsInUse() == fuzz.recordsAtStart, "a message record stayed out of the host's pool");
+    datagram->Release();
+    QUELT_FUZZ_CHECK(fuzz.host.GetPacketsInUse() == fuzz.packetsAtStart, "a packet buffer stayed out of the host's pools");
+    QUELT_FUZZ_CHECK(datagrams.GetInUse() == 0, "a message kept the datagram");
+}
+
 void WriteSeed(const std::string& folder, const char* name, uint8_t flags, const uint8_t* data, size_t size)
 {
     const std::string path = folder + "/" + name;
@@ -250,14 +325,13 @@ void WriteSeeds(const std::string& folder)
 
     // User packets: the header, an acknowledgement block of window 32, then the body.
     const uint8_t data[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-    const auto userPacket = [&](size_t bodyStart) {
-        WriteUserPacketHeader(packet, {1, 100, 0x1235});
+    const auto userPacket = [&](uint16_t connectionId) {
+        WriteUserPacketHeader(packet, {connectionId, 100, 0x1235});
         const uint8_t ack[6] = {0, 32, 0xFF, 0xF0, 0, 0};
         memcpy(packet + 6, ack, sizeof(ack));
-        (void)bodyStart;
         return size_t(12);
     };
-    size_t used = userPacket(0);
+    size_t used = userPacket(1);
     const uint8_t sequenceByte[1] = {1};
     const uint8_t fragmentHeader[3] = {1, 0, 2};
     used += WriteMessageItem(packet + used, sizeof(packet) - used, kQosTypeUnreliable, {nullptr, 0}, {data, 5});
@@ -272,7 +346,7 @@ void WriteSeeds(const std::string& folder)
     used += WriteReliableBlock(packet + used, sizeof(packet) - used, 2, {inner, uint16_t(innerUsed)});
     WriteSeed(folder, "user-current", 0, packet, used);
 
-    used = userPacket(0);
+    used = userPacket(2);
     used += WriteRevision0Block(packet + used, sizeof(packet) - used, kQosTypeReliable, false, true, 1, {nullptr, 0}, {data, 6});
     const uint8_t combinedParts[5] = {2, 1, 2, 1, 3};
     used += WriteRevision0Block(packet + used, sizeof(packet) - used, kQosTypeReliable, true, true, 2, {nullptr, 0}, {combinedParts, 5});
@@ -318,5 +392,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QUELT_FUZZ_CHECK(datagrams.GetInUse() == 0, "the datagram's buffer was not returned");
     }
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemZnet) == znetBefore, "\"Znet\" memory was left behind");
+    FuzzThroughHost(data + 1, size - 1, (data[0] & 8) != 0);
     return 0;
 }
