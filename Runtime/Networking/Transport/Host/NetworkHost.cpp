@@ -7,7 +7,9 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Networking/Transport/Host/Connection.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
@@ -71,6 +73,8 @@ NetworkHost::~NetworkHost()
     }
     if (m_Claimed != nullptr)
         FreeMemory(m_Claimed, kMemZnet);
+    if (m_Multicast != nullptr)
+        FreeMemory(m_Multicast, kMemZnet);
     if (m_Processor != nullptr)
     {
         m_Processor->~PacketProcessor();
@@ -111,11 +115,27 @@ bool NetworkHost::Init(const char* address, uint16_t port)
     return m_Processor->IsSocketOpen();
 }
 
-uint16_t NetworkHost::ClaimConnection()
+uint16_t NetworkHost::ClaimConnection(uint16_t exceptionId)
 {
+    const uint16_t specials = uint16_t(m_Topology.m_SpecialConfigs.size());
+    if (exceptionId != 0)
+    {
+        if (exceptionId > specials)
+        {
+            ReportError(FormatString("connection Id {%d} greater then registered amount of connection exceptions", exceptionId).c_str());
+            return 0;
+        }
+        if (m_Claimed == nullptr || m_Claimed[exceptionId])
+        {
+            ReportError(FormatString(" Connection {%d} has been already in use", exceptionId).c_str());
+            return 0;
+        }
+        m_Claimed[exceptionId] = true;
+        return exceptionId;
+    }
     if (m_Claimed != nullptr)
     {
-        for (uint16_t id = uint16_t(m_Topology.m_SpecialConfigs.size() + 1); id < m_Topology.m_ConnectionCount; ++id)
+        for (uint16_t id = uint16_t(specials + 1); id < m_Topology.m_ConnectionCount; ++id)
         {
             if (!m_Claimed[id])
             {
@@ -141,6 +161,66 @@ uint8_t NetworkHost::Send(uint16_t connectionId, uint8_t channelId, const void* 
     if (connection == nullptr)
         return kTransportWrongChannel;
     return connection->QueueMessage(channelId, static_cast<const uint8_t*>(data), length);
+}
+
+uint8_t NetworkHost::StartSendMulticast(uint8_t channelId, const void* data, uint32_t length)
+{
+    if (m_MulticastStored)
+    {
+        ReportError("Previous multicast sending has not finished yet");
+        return kTransportWrongOperation;
+    }
+    if (channelId >= m_Topology.m_DefaultConfig.m_Config.m_ChannelCount)
+    {
+        ReportError("Channel not exist");
+        return kTransportWrongChannel;
+    }
+    if (data == nullptr)
+    {
+        ReportError("Data buffer is not initialized");
+        return kTransportWrongOperation;
+    }
+    if (m_Multicast == nullptr)
+    {
+        m_MulticastCapacity = (128u * m_Global.m_MaxPacketSize) % 65536u;
+        m_Multicast = static_cast<uint8_t*>(
+            AllocateMemory(m_MulticastCapacity != 0 ? m_MulticastCapacity : 1, 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        if (m_Multicast == nullptr)
+            return kTransportNoResources;
+    }
+    if (length > m_MulticastCapacity)
+    {
+        ReportError("Message too long");
+        return kTransportMessageTooLong;
+    }
+    memcpy(m_Multicast, data, length);
+    m_MulticastLength = length;
+    m_MulticastStored = true;
+    m_MulticastChannel = channelId;
+    return kTransportOk;
+}
+
+uint8_t NetworkHost::SendMulticast(uint16_t connectionId)
+{
+    if (!m_MulticastStored)
+    {
+        ReportError("No multicast messages were initialized");
+        return kTransportWrongOperation;
+    }
+    return Send(connectionId, m_MulticastChannel, m_Multicast, m_MulticastLength);
+}
+
+uint8_t NetworkHost::FinishSendMulticast()
+{
+    if (!m_MulticastStored)
+    {
+        ReportError("No Multicast operation was invoked");
+        return kTransportWrongOperation;
+    }
+    m_MulticastStored = false;
+    m_MulticastLength = 0;
+    m_MulticastChannel = 0;
+    return kTransportOk;
 }
 
 void NetworkHost::Update()

@@ -38,12 +38,20 @@ public:
     uint16_t GetPort() const { return m_Processor != nullptr ? m_Processor->GetPort() : 0; }
     uint16_t GetConnectionCount() const { return m_Topology.m_ConnectionCount; }
 
-    /// The first free ordinary slot, or 0 ("No free connection" reported).
-    uint16_t ClaimConnection();
+    /// With exception id 0 the first free ordinary slot; else that special slot. 0 when none is
+    /// free, with the report.
+    uint16_t ClaimConnection(uint16_t exceptionId = 0);
     /// The connection of a valid id (1 to count - 1), or null.
     Connection* GetConnection(uint16_t connectionId);
     /// Queues a message; an error code of TransportErrors.h.
     uint8_t Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length);
+
+    /// Keeps one message to send to several connections; an error code of TransportErrors.h.
+    uint8_t StartSendMulticast(uint8_t channelId, const void* data, uint32_t length);
+    /// Queues the kept message to the connection on the kept channel.
+    uint8_t SendMulticast(uint16_t connectionId);
+    /// Forgets the kept message.
+    uint8_t FinishSendMulticast();
 
     /// Runs the due timers, reads the socket and writes what was queued.
     void Update();
@@ -91,4 +99,10 @@ private:
     NetMessage* m_ReceivedTail = nullptr;
     HostCounters m_Counters;
     uint32_t m_Random[4] = {};
+    /// The kept multicast message: at most 128 datagrams' worth, taken modulo 65536 as the Part sizes it.
+    uint8_t* m_Multicast = nullptr;
+    uint32_t m_MulticastCapacity = 0;
+    uint32_t m_MulticastLength = 0;
+    uint8_t m_MulticastChannel = 0;
+    bool m_MulticastStored = false;
 };

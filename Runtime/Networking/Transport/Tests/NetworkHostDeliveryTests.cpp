@@ -445,3 +445,88 @@ TEST(TransportHostDelivery, SmallPoolsRefuseSendsAndDropReceiptsWithoutLeaking)
     EXPECT_EQ(a.GetRecordsInUse(), 0u);
     EXPECT_EQ(a.GetPacketsInUse() + b.GetPacketsInUse(), 0u);
 }
+
+TEST(TransportHostDelivery, ConnectionIdsFollowTheTopologyAndExceptionsAreClaimedByTheirId)
+{
+    ConnectionConfig config = OneChannel(kQosTypeUnreliable);
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    HostTopology topology(config, 3);
+    topology.AddSpecialConnectionConfig(config);
+    topology.AddSpecialConnectionConfig(config);
+    NetworkHost host(global, topology, clock.Get());
+    ASSERT_TRUE(host.Init("127.0.0.1", 0));
+    EXPECT_EQ(host.GetConnectionCount(), 6) << "ids 1 to 5 and slot 0";
+    EXPECT_EQ(host.ClaimConnection(), 3);
+    EXPECT_EQ(host.ClaimConnection(), 4);
+    EXPECT_EQ(host.ClaimConnection(), 5);
+    LogCapture capture;
+    EXPECT_EQ(host.ClaimConnection(), 0);
+    EXPECT_TRUE(capture.Contains("No free connection"));
+    EXPECT_EQ(host.ClaimConnection(2), 2);
+    EXPECT_EQ(host.ClaimConnection(2), 0);
+    EXPECT_TRUE(capture.Contains(" Connection {2} has been already in use"));
+    EXPECT_EQ(host.ClaimConnection(3), 0);
+    EXPECT_TRUE(capture.Contains("connection Id {3} greater then registered amount of connection exceptions"));
+    EXPECT_EQ(host.GetConnection(0), nullptr);
+    EXPECT_EQ(host.GetConnection(6), nullptr);
+    const uint8_t data[1] = {1};
+    EXPECT_EQ(host.Send(6, 0, data, 1), kTransportWrongChannel);
+    EXPECT_EQ(host.Send(3, 0, data, 1), kTransportWrongConnection) << "claimed, not connected";
+}
+
+TEST(TransportHostDelivery, AMulticastMessageIsQueuedToEachConnection)
+{
+    ConnectionConfig config;
+    config.AddChannel(kQosTypeUnreliable);
+    config.AddChannel(kQosTypeUnreliable);
+    config.AddChannel(kQosTypeReliable);
+    config.m_SendDelay = 0;
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    HostTopology topology(config, 2);
+    NetworkHost a(global, topology, clock.Get());
+    NetworkHost b(global, topology, clock.Get());
+    ASSERT_TRUE(a.Init("127.0.0.1", 0));
+    ASSERT_TRUE(b.Init("127.0.0.1", 0));
+    const HostAddress toB(b.GetPort());
+    const HostAddress toA(a.GetPort());
+    uint16_t ids[2];
+    for (uint16_t& id : ids)
+    {
+        id = a.ClaimConnection();
+        const uint16_t peer = b.ClaimConnection();
+        a.GetConnection(id)->Attach(toB.bytes, toB.length, peer, b.GetConnection(peer)->GetSession(), b.GetConnection(peer)->GetPacketCounter());
+        b.GetConnection(peer)->Attach(toA.bytes, toA.length, id, a.GetConnection(id)->GetSession(), a.GetConnection(id)->GetPacketCounter());
+    }
+    LogCapture capture;
+    EXPECT_EQ(a.SendMulticast(ids[0]), kTransportWrongOperation);
+    EXPECT_TRUE(capture.Contains("No multicast messages were initialized"));
+    EXPECT_EQ(a.FinishSendMulticast(), kTransportWrongOperation);
+    EXPECT_TRUE(capture.Contains("No Multicast operation was invoked"));
+    const Bytes message = NumberedPayload(3, 300);
+    EXPECT_EQ(a.StartSendMulticast(3, message.data(), 300), kTransportWrongChannel);
+    EXPECT_TRUE(capture.Contains("Channel not exist"));
+    ASSERT_EQ(a.StartSendMulticast(2, message.data(), 300), kTransportOk);
+    EXPECT_EQ(a.StartSendMulticast(2, message.data(), 300), kTransportWrongOperation);
+    EXPECT_TRUE(capture.Contains("Previous multicast sending has not finished yet"));
+    for (uint16_t id : ids)
+        EXPECT_EQ(a.SendMulticast(id), kTransportOk);
+    EXPECT_EQ(a.FinishSendMulticast(), kTransportOk);
+    std::vector<Bytes> received;
+    for (int s = 0; s < 200 && received.size() < 2; ++s)
+    {
+        ++clock.time;
+        a.Update();
+        b.Update();
+        while (NetMessage* got = b.PopReceived())
+        {
+            EXPECT_EQ(got->m_ChannelId, 2);
+            received.emplace_back(got->m_Data, got->m_Data + got->m_Length);
+            b.ReleaseReceived(got);
+        }
+    }
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], message);
+    EXPECT_EQ(received[1], message);
+}
