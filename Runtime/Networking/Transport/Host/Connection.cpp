@@ -295,6 +295,8 @@ bool Connection::SendPacket(uint32_t now)
     m_Bandwidth.ChargePacket();
     ++m_Counters.packetsSent;
     m_Packet = nullptr;
+    if (const int32_t asked = m_Sendable.exchange(0))
+        m_Host.Global().m_ReadyForSend(m_Host.GetHostId(), m_Id, 1, asked);
     if (m_AckCountdown > 0 && !m_AckTimer.IsLinked())
         m_Host.Wheel().AddAckDelay(m_AckTimer, m_Config.m_Config.m_AckDelay / 2);
     (void)now;

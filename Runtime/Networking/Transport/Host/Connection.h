@@ -4,6 +4,7 @@
 // packet window, the acknowledgement block and the channels' receive rules. The handshake that
 // learns the peer's ids, session and first packet id ends in Attach. Only the host's worker thread
 // touches a connection.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Networking/Sockets/SocketAddress.h"
@@ -69,6 +70,14 @@ public:
     /// Queues a message of the channel (split into fragments on a fragmented channel); an error
     /// code of TransportErrors.h.
     uint8_t QueueMessage(uint8_t channelId, const uint8_t* data, uint32_t length);
+    /// Asks for the ready-for-send hook after the next packet this connection sends.
+    void NotifySendable() { m_Sendable.store(1, std::memory_order_relaxed); }
+    /// Schedules a send pass now, whatever SendDelay says.
+    void SendNow()
+    {
+        m_SendTimer.Unlink();
+        ScheduleSend(0);
+    }
     /// Builds and sends packets from the queue; `forced` sends one even with nothing but acks.
     void SendPass(uint32_t now, bool forced);
     /// A user packet of this connection (its header already matched the id).
@@ -134,5 +143,7 @@ private:
     /// The datagram being parsed, for the messages that point into it.
     PacketBuffer* m_Parsing = nullptr;
     bool m_ParseClosed = false;
+    /// Set by the API thread, exchanged to 0 by the next packet sent.
+    std::atomic<int32_t> m_Sendable{0};
     ConnectionCounters m_Counters;
 };

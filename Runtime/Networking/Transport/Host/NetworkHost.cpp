@@ -163,6 +163,24 @@ uint8_t NetworkHost::Send(uint16_t connectionId, uint8_t channelId, const void* 
     return connection->QueueMessage(channelId, static_cast<const uint8_t*>(data), length);
 }
 
+uint8_t NetworkHost::NotifyConnectionSendable(uint16_t connectionId)
+{
+    Connection* connection = GetConnection(connectionId);
+    if (connection == nullptr || !connection->IsConnected())
+        return kTransportWrongConnection;
+    connection->NotifySendable();
+    return kTransportOk;
+}
+
+uint8_t NetworkHost::SendQueuedMessages(uint16_t connectionId)
+{
+    Connection* connection = GetConnection(connectionId);
+    if (connection == nullptr || !connection->IsConnected())
+        return kTransportWrongConnection;
+    connection->SendNow();
+    return kTransportOk;
+}
+
 uint8_t NetworkHost::StartSendMulticast(uint8_t channelId, const void* data, uint32_t length)
 {
     if (m_MulticastStored)

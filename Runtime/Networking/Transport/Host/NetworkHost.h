@@ -46,6 +46,14 @@ public:
     /// Queues a message; an error code of TransportErrors.h.
     uint8_t Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length);
 
+    /// Error 2 unless the connection is connected; then its next sent packet calls the
+    /// ready-for-send hook of the global configuration.
+    uint8_t NotifyConnectionSendable(uint16_t connectionId);
+    /// Error 2 unless the connection is connected; then its send pass runs on the next Update.
+    uint8_t SendQueuedMessages(uint16_t connectionId);
+    /// The id the transport gave the host; 0 for a host outside a transport manager.
+    int32_t GetHostId() const { return m_HostId; }
+
     /// Keeps one message to send to several connections; an error code of TransportErrors.h.
     uint8_t StartSendMulticast(uint8_t channelId, const void* data, uint32_t length);
     /// Queues the kept message to the connection on the kept channel.
@@ -105,4 +113,5 @@ private:
     uint32_t m_MulticastLength = 0;
     uint8_t m_MulticastChannel = 0;
     bool m_MulticastStored = false;
+    int32_t m_HostId = 0;
 };

@@ -530,3 +530,58 @@ TEST(TransportHostDelivery, AMulticastMessageIsQueuedToEachConnection)
     EXPECT_EQ(received[0], message);
     EXPECT_EQ(received[1], message);
 }
+
+namespace
+{
+struct ReadyForSendCall
+{
+    int32_t hostId;
+    uint16_t connectionId;
+    int32_t flag;
+    int32_t value;
+};
+std::vector<ReadyForSendCall> g_ReadyForSendCalls;
+void RecordReadyForSend(int32_t hostId, uint16_t connectionId, int32_t flag, int32_t value)
+{
+    g_ReadyForSendCalls.push_back({hostId, connectionId, flag, value});
+}
+}
+
+TEST(TransportHostDelivery, AConnectionAskedToTellWhenSendableCallsTheHookOnceAfterItsNextPacket)
+{
+    ConnectionConfig config = OneChannel(kQosTypeUnreliable);
+    config.m_SendDelay = 50;
+    TransportHostPair hosts(config);
+    g_ReadyForSendCalls.clear();
+    GlobalConfig global;
+    global.m_ReadyForSend = &RecordReadyForSend;
+    HostTopology topology(config, 1);
+    ManualTransportClock clock{1000};
+    NetworkHost a(global, topology, clock.Get());
+    ASSERT_TRUE(a.Init("127.0.0.1", 0));
+    const uint16_t id = a.ClaimConnection();
+    EXPECT_EQ(a.NotifyConnectionSendable(id), kTransportWrongConnection) << "not connected yet";
+    EXPECT_EQ(a.SendQueuedMessages(id), kTransportWrongConnection);
+    const HostAddress toB(hosts.b.GetPort());
+    a.GetConnection(id)->Attach(toB.bytes, toB.length, 1, 0x1235, 0);
+    ASSERT_EQ(a.NotifyConnectionSendable(id), kTransportOk);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    ASSERT_EQ(a.Send(id, 0, data, 4), kTransportOk);
+    ASSERT_EQ(a.SendQueuedMessages(id), kTransportOk) << "at once, not after SendDelay";
+    for (int s = 0; s < 3; ++s)
+    {
+        ++clock.time;
+        a.Update();
+    }
+    ASSERT_EQ(g_ReadyForSendCalls.size(), 1u);
+    EXPECT_EQ(g_ReadyForSendCalls[0].connectionId, id);
+    EXPECT_EQ(g_ReadyForSendCalls[0].value, 1);
+    ASSERT_EQ(a.Send(id, 0, data, 4), kTransportOk);
+    for (int s = 0; s < 60; ++s)
+    {
+        ++clock.time;
+        a.Update();
+    }
+    EXPECT_EQ(g_ReadyForSendCalls.size(), 1u) << "once per request";
+    EXPECT_EQ(a.GetConnection(id)->GetCounters().packetsSent, 2u) << "the second waited for SendDelay";
+}
