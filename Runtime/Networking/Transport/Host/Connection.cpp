@@ -268,6 +268,23 @@ bool Connection::TakePacket()
     return true;
 }
 
+bool Connection::StartPacket(uint32_t now, uint32_t retryWithoutPacket)
+{
+    if (!TakePacket())
+    {
+        ScheduleSend(retryWithoutPacket);
+        return false;
+    }
+    const uint32_t delay = m_Bandwidth.Consume(now, m_Packet->m_Length);
+    if (delay == 0)
+        return true;
+    if (delay > m_Config.m_Config.m_DisconnectTimeout)
+        Close(kTransportTimeout);
+    else
+        ScheduleSend(delay);
+    return false;
+}
+
 bool Connection::SendPacket(uint32_t now)
 {
     PacketBuffer* packet = m_Packet;
@@ -373,20 +390,8 @@ void Connection::SendPass(uint32_t now, bool forced)
     bool sentOne = false;
     for (int round = 0; m_Connected; ++round)
     {
-        if (!TakePacket())
-        {
-            ScheduleSend(config.m_MinUpdateTimeout);
+        if (!StartPacket(now, config.m_MinUpdateTimeout))
             return;
-        }
-        const uint32_t delay = m_Bandwidth.Consume(now, m_Packet->m_Length);
-        if (delay != 0)
-        {
-            if (delay > config.m_DisconnectTimeout)
-                Close(kTransportTimeout);
-            else
-                ScheduleSend(delay);
-            return;
-        }
         uint8_t* packet = m_Packet->Data();
         uint32_t used = m_Packet->m_Length;
         const uint32_t capacity = config.m_PacketSize < m_Packet->m_Capacity ? config.m_PacketSize : m_Packet->m_Capacity;
@@ -523,20 +528,9 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
     bool sentOne = false;
     while (m_Connected)
     {
-        if (!TakePacket())
-        {
-            ScheduleSend(0);
+        // The older revision retries at once when no packet can be had.
+        if (!StartPacket(now, 0))
             return;
-        }
-        const uint32_t delay = m_Bandwidth.Consume(now, m_Packet->m_Length);
-        if (delay != 0)
-        {
-            if (delay > config.m_DisconnectTimeout)
-                Close(kTransportTimeout);
-            else
-                ScheduleSend(delay);
-            return;
-        }
         const uint32_t capacity = config.m_PacketSize < m_Packet->m_Capacity ? config.m_PacketSize : m_Packet->m_Capacity;
         bool full = false;
         while (NetMessage* message = m_QueueHead)

@@ -97,6 +97,9 @@ public:
 private:
     void Close(uint8_t error);
     bool TakePacket();
+    /// A packet in construction that the bandwidth lets go now; false ends the pass (a send is
+    /// scheduled, or the connection failed on a delay beyond DisconnectTimeout).
+    bool StartPacket(uint32_t now, uint32_t retryWithoutPacket);
     /// Writes the header and the ack block and queues the packet; false when the queue is full.
     bool SendPacket(uint32_t now);
     void ScheduleSend(uint32_t delay);

@@ -213,19 +213,9 @@ namespace
 // block marker), the length of the sequence and data, the sequence, the data.
 size_t UserPacketWriteSequenced(uint8_t* out, size_t capacity, uint8_t lead, uint16_t sequence, ByteRun data)
 {
-    const size_t inner = size_t(data.length) + 2;
-    if (inner > kMaxLengthFieldValue)
-        return 0;
-    const size_t size = 1 + LengthFieldSize(uint16_t(inner)) + inner;
-    if (out == nullptr || size > capacity)
-        return 0;
-    size_t position = 0;
-    out[position++] = lead;
-    position += WriteLengthField(out + position, uint16_t(inner));
-    StoreBigEndian16(out + position, sequence);
-    position += 2;
-    position += UserPacketCopy(out + position, data);
-    return position;
+    uint8_t sequenceBytes[2];
+    StoreBigEndian16(sequenceBytes, sequence);
+    return WriteMessageItem(out, capacity, lead, {sequenceBytes, 2}, data);
 }
 }
 
