@@ -62,13 +62,16 @@ bool Connection::Init()
     const uint8_t count = config.m_ChannelCount;
     if (count != 0)
     {
-        void* block = AllocateMemory((sizeof(Channel) + 1) * count, 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        void* block = AllocateMemory((sizeof(Channel) + sizeof(NetMessage*) + 1) * count, 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory,
+            __FILE__, __LINE__);
         if (block == nullptr)
             return false;
         m_Channels = static_cast<Channel*>(block);
         for (uint8_t i = 0; i < count; ++i)
             new (&m_Channels[i]) Channel();
-        m_FragmentIds = reinterpret_cast<uint8_t*>(m_Channels + count);
+        m_PendingStates = reinterpret_cast<NetMessage**>(m_Channels + count);
+        memset(m_PendingStates, 0, sizeof(NetMessage*) * count);
+        m_FragmentIds = reinterpret_cast<uint8_t*>(m_PendingStates + count);
         memset(m_FragmentIds, 0, count);
         for (uint8_t i = 0; i < count; ++i)
         {
@@ -115,6 +118,8 @@ void Connection::Reset()
     }
     m_QueueTail = nullptr;
     m_QueueCount = 0;
+    if (m_PendingStates != nullptr)
+        memset(m_PendingStates, 0, sizeof(NetMessage*) * GetChannelCount());
     m_Sent.ReleaseAll(*this);
     m_Sent.Reset();
     m_Store.ReleaseAll(*this);
@@ -200,6 +205,15 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
         ReportMessage("no free events for message in the queue");
         return kTransportNoResources;
     }
+    if ((kind & kQosStateUpdate) && m_PendingStates[channelId] != nullptr)
+    {
+        // Only the newest state counts: it takes the older one's place in the queue.
+        NetMessage* pending = m_PendingStates[channelId];
+        memcpy(pending->m_Buffer->Data(), data, length);
+        pending->m_Buffer->m_Length = length;
+        pending->m_Length = length;
+        return kTransportOk;
+    }
     uint8_t fragmentId = 0;
     if (fragmented || (kind & kQosFragmented))
     {
@@ -238,6 +252,8 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
             m_QueueHead = message;
         m_QueueTail = message;
         ++m_QueueCount;
+        if (kind & kQosStateUpdate)
+            m_PendingStates[channelId] = message;
     }
     ScheduleSend(config.m_SendDelay);
     return kTransportOk;
@@ -441,6 +457,8 @@ void Connection::SendPass(uint32_t now, bool forced)
                 m_QueueTail = nullptr;
             --m_QueueCount;
             message->m_Next = nullptr;
+            if (m_PendingStates[message->m_ChannelId] == message)
+                m_PendingStates[message->m_ChannelId] = nullptr;
             if (allCost)
             {
                 const uint32_t start = used;
@@ -580,6 +598,8 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
             if (m_QueueHead == nullptr)
                 m_QueueTail = nullptr;
             --m_QueueCount;
+            if (m_PendingStates[channelId] == message)
+                m_PendingStates[channelId] = nullptr;
             m_Host.Records().Release(message);
             if (reliable)
             {

@@ -128,6 +128,9 @@ private:
     uint32_t m_PeerAddressLength = 0;
     Channel* m_Channels = nullptr;
     uint8_t* m_FragmentIds = nullptr;
+    /// State-update channels: the queued message not yet put into a packet, which a newer one
+    /// replaces in place.
+    NetMessage** m_PendingStates = nullptr;
     uint32_t m_Revision = 2;
     SentReliableRing m_Sent;
     SentMessageStore m_Store;

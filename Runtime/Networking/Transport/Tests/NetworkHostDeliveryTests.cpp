@@ -585,3 +585,23 @@ TEST(TransportHostDelivery, AConnectionAskedToTellWhenSendableCallsTheHookOnceAf
     EXPECT_EQ(g_ReadyForSendCalls.size(), 1u) << "once per request";
     EXPECT_EQ(a.GetConnection(id)->GetCounters().packetsSent, 2u) << "the second waited for SendDelay";
 }
+
+TEST(TransportHostDelivery, TwoStateUpdatesQueuedBeforeASendPassSendOnlyTheSecond)
+{
+    ConnectionConfig config = OneChannel(kQosTypeStateUpdate);
+    config.m_SendDelay = 5;
+    TransportHostPair hosts(config);
+    const Bytes first = NumberedPayload(1, 12);
+    const Bytes second = NumberedPayload(2, 8);
+    ASSERT_EQ(hosts.a.Send(hosts.idA, 0, first.data(), uint32_t(first.size())), kTransportOk);
+    ASSERT_EQ(hosts.a.Send(hosts.idA, 0, second.data(), uint32_t(second.size())), kTransportOk);
+    std::vector<Bytes> received;
+    for (int s = 0; s < 50; ++s)
+    {
+        hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(std::move(message));
+    }
+    EXPECT_EQ(received, (std::vector<Bytes>{second}));
+    EXPECT_EQ(hosts.A().GetCounters().packetsSent, 1u);
+}
