@@ -588,8 +588,47 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
             }
             uint8_t* block = m_Packet->Data() + m_Packet->m_Length;
             const uint16_t sequence = uint16_t(m_ReliableCounter + 1);
-            const size_t written = WriteRevision0Block(block, capacity - m_Packet->m_Length, message->m_ChannelId, false, reliable, sequence,
-                {qos, qosLength}, {message->m_Data, uint16_t(message->m_Length)});
+            // Small messages of a plain reliable channel that follow in the queue share the block:
+            // each behind its own length (one byte, or two when combined messages may reach 256).
+            uint8_t combined[kMaxLengthFieldValue];
+            uint32_t combinedLength = 0;
+            uint32_t combinedCount = 0;
+            const bool wide = config.m_MaxCombinedReliableMessageSize >= 256;
+            const uint32_t lengthSize = wide ? 2 : 1;
+            const auto fitsCombined = [&](const NetMessage* candidate) {
+                return candidate != nullptr && candidate->m_ChannelId == message->m_ChannelId && candidate->m_FragmentId == 0 &&
+                    candidate->m_Length <= config.m_MaxCombinedReliableMessageSize && combinedCount < config.m_MaxCombinedReliableMessageCount &&
+                    m_Packet->m_Length + 5 + combinedLength + (combinedCount == 0 ? lengthSize + message->m_Length : 0) + lengthSize +
+                            candidate->m_Length <=
+                        capacity;
+            };
+            if (kind == kQosReliable && message->m_Length <= config.m_MaxCombinedReliableMessageSize && fitsCombined(message->m_Next))
+            {
+                const auto append = [&](const NetMessage* part) {
+                    if (wide)
+                        StoreBigEndian16(combined + combinedLength, uint16_t(part->m_Length));
+                    else
+                        combined[combinedLength] = uint8_t(part->m_Length);
+                    memcpy(combined + combinedLength + lengthSize, part->m_Data, part->m_Length);
+                    combinedLength += lengthSize + part->m_Length;
+                    ++combinedCount;
+                };
+                append(message);
+                while (fitsCombined(message->m_Next) && m_Bandwidth.Consume(now, message->m_Next->m_Length) == 0)
+                {
+                    NetMessage* next = message->m_Next;
+                    append(next);
+                    message->m_Next = next->m_Next;
+                    if (m_QueueTail == next)
+                        m_QueueTail = message;
+                    --m_QueueCount;
+                    m_Host.Records().Release(next);
+                }
+            }
+            const bool isCombined = combinedCount > 1;
+            const ByteRun payload = isCombined ? ByteRun{combined, uint16_t(combinedLength)} : ByteRun{message->m_Data, uint16_t(message->m_Length)};
+            const size_t written =
+                WriteRevision0Block(block, capacity - m_Packet->m_Length, message->m_ChannelId, isCombined, reliable, sequence, {qos, qosLength}, payload);
             m_Packet->m_Length += uint32_t(written);
             if (qosLength == 1)
                 channel.m_OutgoingCounter = qos[0];

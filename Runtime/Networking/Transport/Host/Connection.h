@@ -62,6 +62,8 @@ public:
     uint16_t GetId() const { return m_Id; }
     uint16_t GetSession() const { return m_Session; }
     uint16_t GetPacketCounter() const { return m_PacketCounter; }
+    /// The newest reliable sequence number sent.
+    uint16_t GetReliableCounter() const { return m_ReliableCounter; }
     const ConnectionCounters& GetCounters() const { return m_Counters; }
     const void* GetPeerAddress() const { return m_PeerAddress; }
     uint32_t GetPeerAddressLength() const { return m_PeerAddressLength; }

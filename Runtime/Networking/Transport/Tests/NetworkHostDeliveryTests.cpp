@@ -605,3 +605,28 @@ TEST(TransportHostDelivery, TwoStateUpdatesQueuedBeforeASendPassSendOnlyTheSecon
     EXPECT_EQ(received, (std::vector<Bytes>{second}));
     EXPECT_EQ(hosts.A().GetCounters().packetsSent, 1u);
 }
+
+TEST(TransportHostDelivery, OlderRevisionCombinesSmallReliableMessagesAndTheyArriveAsParts)
+{
+    ConnectionConfig config = OneChannel(kQosTypeReliable);
+    config.m_MaxCombinedReliableMessageCount = 4;
+    TransportHostPair hosts(config, nullptr, 0);
+    std::vector<Bytes> sent;
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        sent.push_back(NumberedPayload(i, 10 + i));
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, sent.back().data(), uint32_t(sent.back().size())), kTransportOk);
+    }
+    const Bytes large = NumberedPayload(9, 200); // above MaxCombinedReliableMessageSize: a block of its own
+    sent.push_back(large);
+    ASSERT_EQ(hosts.a.Send(hosts.idA, 0, large.data(), uint32_t(large.size())), kTransportOk);
+    std::vector<Bytes> received;
+    for (int s = 0; s < 50; ++s)
+    {
+        hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(std::move(message));
+    }
+    EXPECT_EQ(received, sent) << "four combined, two combined, one alone: every part in order";
+    EXPECT_EQ(hosts.A().GetReliableCounter(), 3) << "three numbered blocks";
+}
