@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <sys/socket.h>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -284,6 +285,13 @@ bool Connection::TakePacket()
     return true;
 }
 
+void Connection::CountPlaced(const NetMessage& message)
+{
+    m_Counters.userBytes += message.m_Length;
+    if (message.m_FragmentId == 0 || uint32_t(message.m_FragmentIndex) + 1 == message.m_FragmentCount)
+        ++m_Counters.messagesSent;
+}
+
 bool Connection::StartPacket(uint32_t now, uint32_t retryWithoutPacket)
 {
     if (!TakePacket())
@@ -327,6 +335,8 @@ bool Connection::SendPacket(uint32_t now)
     ++m_PacketCounter;
     m_Bandwidth.ChargePacket();
     ++m_Counters.packetsSent;
+    m_Counters.packetBytes += packet->m_Length;
+    m_Counters.fullBytes += packet->m_Length + (m_Host.Processor().GetFamily() == AF_INET6 ? 48u : 28u);
     m_Packet = nullptr;
     if (const int32_t asked = m_Sendable.exchange(0))
         m_Host.Global().m_ReadyForSend(m_Host.GetHostId(), m_Id, 1, asked);
@@ -459,6 +469,7 @@ void Connection::SendPass(uint32_t now, bool forced)
             message->m_Next = nullptr;
             if (m_PendingStates[message->m_ChannelId] == message)
                 m_PendingStates[message->m_ChannelId] = nullptr;
+            CountPlaced(*message);
             if (allCost)
             {
                 const uint32_t start = used;
@@ -618,6 +629,7 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
                 {
                     NetMessage* next = message->m_Next;
                     append(next);
+                    CountPlaced(*next);
                     message->m_Next = next->m_Next;
                     if (m_QueueTail == next)
                         m_QueueTail = message;
@@ -639,6 +651,7 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
             --m_QueueCount;
             if (m_PendingStates[channelId] == message)
                 m_PendingStates[channelId] = nullptr;
+            CountPlaced(*message);
             m_Host.Records().Release(message);
             if (reliable)
             {

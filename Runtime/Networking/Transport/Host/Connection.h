@@ -29,6 +29,12 @@ struct PacketBuffer;
 struct ConnectionCounters
 {
     uint32_t packetsSent = 0;
+    /// Bytes of the packets handed to the output queue, and with the IP and UDP headers (28 on IPv4).
+    uint32_t packetBytes = 0;
+    uint32_t fullBytes = 0;
+    /// Messages placed into packets (complete ones: not a fragment, or the last fragment) and their bytes.
+    uint32_t messagesSent = 0;
+    uint32_t userBytes = 0;
     uint32_t packetsReceived = 0;
     uint32_t resends = 0;
     uint32_t lostPackets = 0;
@@ -99,6 +105,8 @@ public:
 private:
     void Close(uint8_t error);
     bool TakePacket();
+    /// Counts a message placed into a packet for the statistics.
+    void CountPlaced(const NetMessage& message);
     /// A packet in construction that the bandwidth lets go now; false ends the pass (a send is
     /// scheduled, or the connection failed on a delay beyond DisconnectTimeout).
     bool StartPacket(uint32_t now, uint32_t retryWithoutPacket);

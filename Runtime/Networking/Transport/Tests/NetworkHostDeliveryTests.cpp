@@ -273,6 +273,8 @@ TEST(TransportHostDelivery, ALongMessageOnAReliableFragmentedChannelArrivesWhole
     }
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], message);
+    EXPECT_EQ(hosts.A().GetCounters().messagesSent, 1u) << "one message of 128 fragments";
+    EXPECT_EQ(hosts.A().GetCounters().userBytes, 64000u);
 
     const Bytes tooMany(65500, 1);
     LogCapture capture;
@@ -629,4 +631,8 @@ TEST(TransportHostDelivery, OlderRevisionCombinesSmallReliableMessagesAndTheyArr
     }
     EXPECT_EQ(received, sent) << "four combined, two combined, one alone: every part in order";
     EXPECT_EQ(hosts.A().GetReliableCounter(), 3) << "three numbered blocks";
+    const ConnectionCounters& counters = hosts.A().GetCounters();
+    EXPECT_EQ(counters.messagesSent, 7u);
+    EXPECT_EQ(counters.userBytes, 10u + 11 + 12 + 13 + 14 + 15 + 200);
+    EXPECT_EQ(counters.fullBytes, counters.packetBytes + 28 * counters.packetsSent) << "IPv4 and UDP headers";
 }
