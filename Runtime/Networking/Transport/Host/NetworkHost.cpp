@@ -25,6 +25,37 @@ T* HostAllocateArray(size_t count)
     return static_cast<T*>(block);
 }
 
+// A host's datagrams are at most MaxPacketSize: a configuration asking for more is lowered to it.
+CompiledHostTopology HostCompileTopology(const HostTopology& topology, const GlobalConfig& global)
+{
+    CompiledHostTopology compiled = CompileHostTopology(topology);
+    const uint16_t limit = global.m_MaxPacketSize;
+    uint16_t& defaultSize = compiled.m_DefaultConfig.m_Config.m_PacketSize;
+    if (defaultSize > limit)
+    {
+        ReportError(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be decreased to {%d}",
+            defaultSize, limit, limit)
+                        .c_str());
+        defaultSize = limit;
+    }
+    uint16_t largest = defaultSize;
+    for (size_t i = 0; i < compiled.m_SpecialConfigs.size(); ++i)
+    {
+        uint16_t& size = compiled.m_SpecialConfigs[i].m_Config.m_PacketSize;
+        if (size > limit)
+        {
+            ReportError(FormatString("Topology exception config {%d} PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be "
+                                     "decreased to {%d}",
+                int(i + 1), size, limit, limit)
+                            .c_str());
+            size = limit;
+        }
+        largest = size > largest ? size : largest;
+    }
+    compiled.m_LargestPacketSize = largest;
+    return compiled;
+}
+
 // The pool limits of a topology; 0 means no limit, which a fixed pool reads as "very large".
 uint32_t HostPoolLimit(uint16_t size)
 {
@@ -34,7 +65,7 @@ uint32_t HostPoolLimit(uint16_t size)
 
 NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock)
     : m_Global(GlobalConfig::CopyValidated(global))
-    , m_Topology(CompileHostTopology(topology))
+    , m_Topology(HostCompileTopology(topology, m_Global))
     , m_Clock(clock)
     , m_ReceivePool(m_Global.m_MaxPacketSize, HostPoolLimit(topology.m_ReceivedPoolSize))
     , m_SendPool(m_Topology.m_LargestPacketSize, HostPoolLimit(topology.m_SentMessagePoolSize))

@@ -636,3 +636,27 @@ TEST(TransportHostDelivery, OlderRevisionCombinesSmallReliableMessagesAndTheyArr
     EXPECT_EQ(counters.userBytes, 10u + 11 + 12 + 13 + 14 + 15 + 200);
     EXPECT_EQ(counters.fullBytes, counters.packetBytes + 28 * counters.packetsSent) << "IPv4 and UDP headers";
 }
+
+TEST(TransportHostDelivery, PacketSizesAboveMaxPacketSizeAreLoweredWhenTheHostIsMade)
+{
+    ConnectionConfig big = OneChannel(kQosTypeUnreliable);
+    big.SetPacketSize(3000);
+    ConnectionConfig small = OneChannel(kQosTypeUnreliable);
+    GlobalConfig global;
+    HostTopology topology(big, 1);
+    topology.AddSpecialConnectionConfig(small);
+    topology.AddSpecialConnectionConfig(big);
+    ManualTransportClock clock{1000};
+    LogCapture capture;
+    NetworkHost host(global, topology, clock.Get());
+    EXPECT_TRUE(capture.Contains("Topology default config PacketSize {3000} is greater than global config MaxPacketSize {2000} and will be decreased to {2000}"));
+    EXPECT_TRUE(capture.Contains("Topology exception config {2} PacketSize {3000} is greater than global config MaxPacketSize {2000} and will be decreased to {2000}"));
+    EXPECT_FALSE(capture.Contains("exception config {1}"));
+    ASSERT_TRUE(host.Init("127.0.0.1", 0));
+    const uint16_t id = host.ClaimConnection();
+    const HostAddress self(host.GetPort());
+    host.GetConnection(id)->Attach(self.bytes, self.length, id, host.GetConnection(id)->GetSession(), 0);
+    const Bytes fits(2000 - 38, 1);
+    EXPECT_EQ(host.Send(id, 0, fits.data(), uint32_t(fits.size())), kTransportOk);
+    EXPECT_EQ(host.Send(id, 0, fits.data(), uint32_t(fits.size() + 1)), kTransportMessageTooLong);
+}
