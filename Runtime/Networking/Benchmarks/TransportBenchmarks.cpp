@@ -1,0 +1,350 @@
+// The transport's hot paths against their peers in the same run: building and parsing user
+// packets of 64-byte unreliable and 1 KB reliable messages against a memcpy of the same bytes in
+// and out; the timer wheel arming, cancelling and firing the resend timers of 10,000 connections
+// against a bare loop over the same 10,000 deadlines; two hosts on loopback moving 64-byte
+// unreliable messages against sendmmsg and recvmmsg moving the same datagrams; and the heap
+// allocations of one message received into the pooled records after warm-up.
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <benchmark/benchmark.h>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Networking/Transport/Channels/Channel.h"
+#include "Runtime/Networking/Transport/Config/GlobalConfig.h"
+#include "Runtime/Networking/Sockets/Socket.h"
+#include "Runtime/Networking/Sockets/SocketAddress.h"
+#include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Config/HostTopology.h"
+#include "Runtime/Networking/Transport/Config/QosTable.h"
+#include "Runtime/Networking/Transport/Host/Connection.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Host/TransportClock.h"
+#include "Runtime/Networking/Transport/Packets/NetMessage.h"
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+#include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
+#include "Runtime/Networking/Transport/Reliability/ReceivedReliableRing.h"
+#include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
+
+namespace
+{
+constexpr size_t kTransportBenchPacketSize = 1500;
+constexpr int kTransportBenchConnections = 10000;
+
+class TransportBenchVisitor : public UserPacketVisitor
+{
+public:
+    bool OnReliableBlock(uint16_t sequence) override { return ring.Accept(sequence) || true; }
+    bool OnMessage(uint8_t, bool, const uint8_t* data, uint16_t length) override
+    {
+        checksum += data[0] + length;
+        return true;
+    }
+    ReceivedReliableRing ring;
+    uint64_t checksum = 0;
+};
+
+// Messages of `size` bytes that fit one packet with the per-item overhead.
+int TransportMessagesPerPacket(size_t size)
+{
+    return int((kTransportBenchPacketSize - 16) / (size + 3));
+}
+
+void BM_TransportUserPacket(benchmark::State& state)
+{
+    const size_t size = size_t(state.range(0));
+    const bool reliable = size >= 1024;
+    const int count = reliable ? 1 : TransportMessagesPerPacket(size);
+    std::vector<uint8_t> message(size, 0x5A);
+    std::vector<uint8_t> packet(kTransportBenchPacketSize);
+    std::vector<uint8_t> inner(kTransportBenchPacketSize);
+    TransportBenchVisitor visitor;
+    visitor.ring.Init(32);
+    uint16_t sequence = 0;
+    for (auto _ : state)
+    {
+        size_t used = 0;
+        if (reliable)
+        {
+            const size_t innerUsed = WriteMessageItem(inner.data(), inner.size(), 0, {nullptr, 0}, {message.data(), uint16_t(size)});
+            used = WriteReliableBlock(packet.data(), packet.size(), ++sequence, {inner.data(), uint16_t(innerUsed)});
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                used += WriteMessageItem(packet.data() + used, packet.size() - used, 0, {nullptr, 0}, {message.data(), uint16_t(size)});
+        }
+        ParseUserPacketBodyRevision2(packet.data(), used, 0, visitor);
+        benchmark::DoNotOptimize(visitor.checksum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+// The peer: the same message bytes copied into a packet and back out of it.
+void BM_TransportMemcpyPacket(benchmark::State& state)
+{
+    const size_t size = size_t(state.range(0));
+    const int count = size >= 1024 ? 1 : TransportMessagesPerPacket(size);
+    std::vector<uint8_t> message(size, 0x5A);
+    std::vector<uint8_t> packet(kTransportBenchPacketSize);
+    std::vector<uint8_t> out(size);
+    uint64_t checksum = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < count; ++i)
+            memcpy(packet.data() + i * size, message.data(), size);
+        benchmark::ClobberMemory();
+        for (int i = 0; i < count; ++i)
+        {
+            memcpy(out.data(), packet.data() + i * size, size);
+            checksum += out[0];
+        }
+        benchmark::DoNotOptimize(checksum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+class TransportBenchTimers : public TimerHandler
+{
+public:
+    void OnTimer(TimerListKind, TimerLink&, uint32_t) override { ++fired; }
+    uint64_t fired = 0;
+};
+
+// One round: 10,000 resend timers armed 1 to 8 ms out, every fourth cancelled, the rest fired.
+void BM_TransportTimerWheel(benchmark::State& state)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0);
+    std::vector<TimerLink> links(kTransportBenchConnections);
+    TransportBenchTimers handler;
+    uint32_t now = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kTransportBenchConnections; ++i)
+            wheel.AddResend(links[i], uint32_t(1 + i % 8));
+        for (int i = 0; i < kTransportBenchConnections; i += 4)
+            links[i].Unlink();
+        now += 10;
+        wheel.Tick(now, handler);
+    }
+    benchmark::DoNotOptimize(handler.fired);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTransportBenchConnections);
+}
+
+// The peer: the same deadlines written, every fourth cleared, and one pass that fires the rest.
+void BM_TransportDeadlineLoop(benchmark::State& state)
+{
+    std::vector<uint32_t> deadlines(kTransportBenchConnections);
+    uint32_t now = 0;
+    uint64_t fired = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kTransportBenchConnections; ++i)
+            deadlines[i] = now + uint32_t(1 + i % 8);
+        for (int i = 0; i < kTransportBenchConnections; i += 4)
+            deadlines[i] = 0;
+        benchmark::ClobberMemory();
+        now += 10;
+        for (int i = 0; i < kTransportBenchConnections; ++i)
+        {
+            if (deadlines[i] != 0 && int32_t(now - deadlines[i]) > 0)
+            {
+                deadlines[i] = 0;
+                ++fired;
+            }
+        }
+        benchmark::DoNotOptimize(fired);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTransportBenchConnections);
+}
+
+class TransportBenchSink : public ChannelDeliverySink, public UserPacketVisitor
+{
+public:
+    TransportBenchSink(NetMessagePool& messages, PacketBuffer* packet, Channel& channel)
+        : m_Messages(messages), m_Packet(packet), m_Channel(channel)
+    {
+    }
+    void Deliver(NetMessage* message) override { m_Messages.Release(message); }
+    void DeliverStateToken(Channel&) override {}
+    void Release(NetMessage* message) override { m_Messages.Release(message); }
+    bool OnReliableBlock(uint16_t) override { return true; }
+    bool OnMessage(uint8_t, bool combined, const uint8_t* data, uint16_t length) override
+    {
+        NetMessage* message = m_Messages.Take();
+        if (message == nullptr)
+            return false;
+        m_Packet->AddReference();
+        message->m_Buffer = m_Packet;
+        message->m_Data = data;
+        message->m_Length = length;
+        message->m_Combined = combined ? 1 : 0;
+        DeliverToChannel(m_Channel, message, 2, *this);
+        return true;
+    }
+
+private:
+    NetMessagePool& m_Messages;
+    PacketBuffer* m_Packet;
+    Channel& m_Channel;
+};
+
+// A 64-byte unreliable message built, parsed and delivered into pooled records: after the pools
+// are warm, no heap allocation per message.
+void BM_TransportMessageAllocations(benchmark::State& state)
+{
+    PacketBufferPool packets(kTransportBenchPacketSize, 8);
+    NetMessagePool messages(64);
+    std::deque<Channel> channels(1);
+    SetUpChannel(channels[0], 0, kQosTypeUnreliable, 0);
+    const std::vector<uint8_t> payload(64, 1);
+    uint64_t allocations = 0;
+    uint64_t delivered = 0;
+    for (int warm = 0; warm < 2; ++warm)
+    {
+        PacketBuffer* packet = packets.Take();
+        NetMessage* message = messages.Take();
+        messages.Release(message);
+        packet->Release();
+    }
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        PacketBuffer* packet = packets.Take();
+        packet->m_Length = uint32_t(WriteMessageItem(packet->Data(), packet->m_Capacity, 0, {nullptr, 0}, {payload.data(), 64}));
+        TransportBenchSink sink(messages, packet, channels[0]);
+        ParseUserPacketBodyRevision2(packet->Data(), packet->m_Length, 0, sink);
+        packet->Release();
+        allocations += GetThreadAllocationCount() - before;
+        ++delivered;
+    }
+    TransportBenchSink sink(messages, nullptr, channels[0]);
+    ReleaseChannel(channels[0], sink);
+    state.counters["allocations per message"] = benchmark::Counter(double(allocations) / double(delivered));
+}
+
+constexpr int kTransportBenchBurst = 20;
+
+// Two hosts on 127.0.0.1 in one thread: 20 unreliable 64-byte messages sent and received per
+// round.
+void BM_TransportHostsLoopback(benchmark::State& state)
+{
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    ConnectionConfig config;
+    config.AddChannel(kQosTypeUnreliable);
+    config.m_SendDelay = 0;
+    config.m_InitialBandwidth = 200000000;
+    HostTopology topology(config, 1);
+    NetworkHost a(global, topology, clock.Get());
+    NetworkHost b(global, topology, clock.Get());
+    if (!a.Init("127.0.0.1", 0) || !b.Init("127.0.0.1", 0))
+    {
+        state.SkipWithError("no loopback sockets");
+        return;
+    }
+    const uint16_t idA = a.ClaimConnection();
+    const uint16_t idB = b.ClaimConnection();
+    uint8_t toB[kSocketAddressBufferSize];
+    uint8_t toA[kSocketAddressBufferSize];
+    const int toBLength = ParseSocketAddress("127.0.0.1", b.GetPort(), toB, sizeof(toB), AF_INET);
+    const int toALength = ParseSocketAddress("127.0.0.1", a.GetPort(), toA, sizeof(toA), AF_INET);
+    Connection& ca = *a.GetConnection(idA);
+    Connection& cb = *b.GetConnection(idB);
+    ca.Attach(toB, uint32_t(toBLength), idB, cb.GetSession(), cb.GetPacketCounter());
+    cb.Attach(toA, uint32_t(toALength), idA, ca.GetSession(), ca.GetPacketCounter());
+    const std::vector<uint8_t> payload(64, 7);
+    uint64_t received = 0;
+    uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        for (int i = 0; i < kTransportBenchBurst; ++i)
+            a.Send(idA, 0, payload.data(), 64);
+        int got = 0;
+        for (int spin = 0; spin < 100000 && got < kTransportBenchBurst; ++spin)
+        {
+            ++clock.time;
+            a.Update();
+            b.Update();
+            while (NetMessage* message = b.PopReceived())
+            {
+                ++got;
+                b.ReleaseReceived(message);
+            }
+        }
+        received += uint64_t(got);
+        // The first round fills the pools and the queue's node list.
+        if (received > uint64_t(kTransportBenchBurst))
+            allocations += GetThreadAllocationCount() - before;
+    }
+    state.SetItemsProcessed(int64_t(received));
+    state.counters["allocations per message"] =
+        benchmark::Counter(received > uint64_t(kTransportBenchBurst) ? double(allocations) / double(received - kTransportBenchBurst) : 0.0);
+}
+
+// The peer: the same 20 datagrams of 64 bytes through sendmmsg and recvmmsg on two sockets.
+void BM_TransportMmsgPair(benchmark::State& state)
+{
+    UdpSocket a;
+    UdpSocket b;
+    if (!a.Bind("127.0.0.1", 0) || !b.Bind("127.0.0.1", 0))
+    {
+        state.SkipWithError("no loopback sockets");
+        return;
+    }
+    sockaddr_in toB{};
+    ParseSocketAddress("127.0.0.1", GetSocketPort(b.GetDescriptor()), &toB, sizeof(toB), AF_INET);
+    uint8_t out[kTransportBenchBurst][64] = {};
+    uint8_t in[kTransportBenchBurst][64];
+    mmsghdr sends[kTransportBenchBurst] = {};
+    mmsghdr receives[kTransportBenchBurst] = {};
+    iovec sendVectors[kTransportBenchBurst];
+    iovec receiveVectors[kTransportBenchBurst];
+    for (int i = 0; i < kTransportBenchBurst; ++i)
+    {
+        sendVectors[i] = {out[i], 64};
+        sends[i].msg_hdr.msg_iov = &sendVectors[i];
+        sends[i].msg_hdr.msg_iovlen = 1;
+        sends[i].msg_hdr.msg_name = &toB;
+        sends[i].msg_hdr.msg_namelen = sizeof(toB);
+        receiveVectors[i] = {in[i], 64};
+        receives[i].msg_hdr.msg_iov = &receiveVectors[i];
+        receives[i].msg_hdr.msg_iovlen = 1;
+    }
+    uint64_t received = 0;
+    for (auto _ : state)
+    {
+        sendmmsg(a.GetDescriptor(), sends, kTransportBenchBurst, 0);
+        int got = 0;
+        for (int spin = 0; spin < 100000 && got < kTransportBenchBurst; ++spin)
+        {
+            const int count = recvmmsg(b.GetDescriptor(), receives + got, unsigned(kTransportBenchBurst - got), MSG_DONTWAIT, nullptr);
+            if (count > 0)
+                got += count;
+        }
+        received += uint64_t(got);
+    }
+    state.SetItemsProcessed(int64_t(received));
+}
+
+const bool s_TransportHostsRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportHostsLoopback", "BM_TransportMmsgPair");
+const bool s_TransportPacket64Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportUserPacket/64", "BM_TransportMemcpyPacket/64");
+const bool s_TransportPacket1KRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportUserPacket/1024", "BM_TransportMemcpyPacket/1024");
+const bool s_TransportTimerRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportTimerWheel", "BM_TransportDeadlineLoop");
+}
+
+BENCHMARK(BM_TransportUserPacket)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportMemcpyPacket)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportTimerWheel)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportDeadlineLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportHostsLoopback)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportMmsgPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportMessageAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);

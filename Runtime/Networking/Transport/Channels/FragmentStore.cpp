@@ -1,0 +1,195 @@
+#include "Runtime/Networking/Transport/Channels/FragmentStore.h"
+
+#include <cstring>
+
+#include "Runtime/Networking/Transport/Packets/NetMessage.h"
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+#include "Runtime/Networking/Transport/Reliability/SerialNumbers.h"
+
+bool FragmentStore::Init(uint8_t capacity)
+{
+    if (capacity < 2 || capacity > kMaxFragmentStoreSlots)
+        return false;
+    m_Capacity = capacity;
+    memset(m_Slots, 0, sizeof(m_Slots));
+    m_BasePosition = 0;
+    m_BaseId = 1;
+    return true;
+}
+
+void FragmentStore::Reset(ChannelDeliverySink& sink)
+{
+    for (uint32_t i = 0; i < m_Capacity; ++i)
+        Empty(m_Slots[i], sink);
+    m_BasePosition = 0;
+    m_BaseId = 1;
+}
+
+uint32_t FragmentStore::GetHeldCount(uint8_t id) const
+{
+    const uint8_t offset = uint8_t(id - m_BaseId);
+    if (offset >= m_Capacity)
+        return 0;
+    return m_Slots[(m_BasePosition + offset) % m_Capacity].received;
+}
+
+FragmentStore::Slot* FragmentStore::SlotOf(uint8_t id)
+{
+    const uint8_t offset = uint8_t(id - m_BaseId);
+    if (m_Capacity == 0 || offset >= m_Capacity)
+        return nullptr;
+    return &m_Slots[(m_BasePosition + offset) % m_Capacity];
+}
+
+void FragmentStore::Empty(Slot& slot, ChannelDeliverySink& sink)
+{
+    NetMessage* fragment = slot.head;
+    while (fragment != nullptr)
+    {
+        NetMessage* next = fragment->m_Next;
+        fragment->m_Next = nullptr;
+        sink.Release(fragment);
+        fragment = next;
+    }
+    slot = Slot{};
+}
+
+void FragmentStore::AdvanceBase()
+{
+    m_BaseId = uint8_t(m_BaseId + 1);
+    m_BasePosition = uint8_t((m_BasePosition + 1) % m_Capacity);
+}
+
+bool FragmentStore::Append(Slot& slot, NetMessage* fragment, ChannelDeliverySink& sink)
+{
+    const uint8_t count = fragment->m_FragmentCount;
+    const uint8_t index = fragment->m_FragmentIndex;
+    bool bad = count == 0 || count > kMaxMessageFragments || index >= count || (slot.total != 0 && slot.total != count);
+    for (NetMessage* held = slot.head; held != nullptr && !bad; held = held->m_Next)
+        bad = held->m_FragmentIndex == index;
+    if (bad)
+    {
+        sink.Release(fragment);
+        return false;
+    }
+    fragment->m_Next = nullptr;
+    if (slot.tail != nullptr)
+        slot.tail->m_Next = fragment;
+    else
+        slot.head = fragment;
+    slot.tail = fragment;
+    slot.total = count;
+    ++slot.received;
+    return true;
+}
+
+void FragmentStore::Assemble(Slot& slot, ChannelDeliverySink& sink)
+{
+    NetMessage* byIndex[kMaxMessageFragments] = {};
+    uint64_t total = 0;
+    for (NetMessage* fragment = slot.head; fragment != nullptr; fragment = fragment->m_Next)
+    {
+        byIndex[fragment->m_FragmentIndex] = fragment;
+        total += fragment->m_Length;
+    }
+    const uint8_t count = slot.total;
+    NetMessage* first = byIndex[0];
+    PacketBuffer* assembled = total <= 0xFFFFFFFFu ? PacketBuffer::AllocateAssembled(uint32_t(total)) : nullptr;
+    if (assembled == nullptr || first == nullptr)
+    {
+        if (assembled != nullptr)
+            assembled->Release();
+        Empty(slot, sink);
+        return;
+    }
+    uint8_t* out = assembled->Data();
+    for (uint8_t i = 0; i < count; ++i)
+    {
+        memcpy(out, byIndex[i]->m_Data, byIndex[i]->m_Length);
+        out += byIndex[i]->m_Length;
+    }
+    assembled->m_Length = uint32_t(total);
+    for (uint8_t i = 1; i < count; ++i)
+    {
+        byIndex[i]->m_Next = nullptr;
+        sink.Release(byIndex[i]);
+    }
+    if (first->m_Buffer != nullptr)
+        first->m_Buffer->Release();
+    first->m_Buffer = assembled;
+    first->m_Data = assembled->Data();
+    first->m_Length = uint32_t(total);
+    first->m_Next = nullptr;
+    first->m_FragmentIndex = 0;
+    first->m_FragmentCount = 1;
+    slot = Slot{};
+    sink.Deliver(first);
+}
+
+ChannelDeliverResult FragmentStore::AddUnordered(NetMessage* fragment, ChannelDeliverySink& sink)
+{
+    const uint8_t offset = uint8_t(fragment->m_FragmentId - m_BaseId);
+    Slot* slot = SlotOf(fragment->m_FragmentId);
+    if (slot == nullptr || slot->delivered)
+    {
+        sink.Release(fragment);
+        return kChannelReleased;
+    }
+    if (!Append(*slot, fragment, sink))
+        return kChannelBadMessage;
+    if (slot->received != slot->total)
+        return kChannelKept;
+    Assemble(*slot, sink);
+    slot->delivered = 1;
+    // The base stays on a delivered slot until a later message completes, then moves over the run
+    // of delivered slots, never further than that message lay ahead.
+    for (uint8_t step = 0; step < offset && m_Slots[m_BasePosition].delivered; ++step)
+    {
+        m_Slots[m_BasePosition].delivered = 0;
+        AdvanceBase();
+    }
+    return kChannelKept;
+}
+
+ChannelDeliverResult FragmentStore::AddOrdered(NetMessage* fragment, ChannelDeliverySink& sink)
+{
+    Slot* slot = SlotOf(fragment->m_FragmentId);
+    if (slot == nullptr)
+    {
+        sink.Release(fragment);
+        return kChannelReleased;
+    }
+    if (!Append(*slot, fragment, sink))
+        return kChannelBadMessage;
+    for (uint32_t turn = 0; turn < m_Capacity; ++turn)
+    {
+        Slot& base = m_Slots[m_BasePosition];
+        if (base.head == nullptr || base.received != base.total)
+            break;
+        Assemble(base, sink);
+        AdvanceBase();
+    }
+    return kChannelKept;
+}
+
+ChannelDeliverResult FragmentStore::AddUnreliable(NetMessage* fragment, bool ordered, bool revision0, ChannelDeliverySink& sink)
+{
+    const uint8_t id = fragment->m_FragmentId;
+    const bool behind = revision0 ? id < m_BaseId : IsNewerSequence8(m_BaseId, id);
+    if (behind)
+    {
+        sink.Release(fragment);
+        return kChannelReleased;
+    }
+    if (uint8_t(id - m_BaseId) >= m_Capacity)
+    {
+        // Everything the window passes is incomplete by now: an unreliable channel gives it up.
+        while (m_BaseId != id)
+        {
+            Slot& base = m_Slots[m_BasePosition];
+            Empty(base, sink);
+            AdvanceBase();
+        }
+    }
+    return ordered ? AddOrdered(fragment, sink) : AddUnordered(fragment, sink);
+}

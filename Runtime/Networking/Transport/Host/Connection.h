@@ -1,0 +1,165 @@
+#pragma once
+// One connection of a host as its worker sees it: the outgoing queue, the current revision's
+// packet builder with its reliable block and resends, the receipt of user packets with the
+// packet window, the acknowledgement block and the channels' receive rules. The handshake that
+// learns the peer's ids, session and first packet id ends in Attach. Only the host's worker thread
+// touches a connection.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Networking/Sockets/SocketAddress.h"
+#include "Runtime/Networking/Transport/Channels/ChannelDeliverySink.h"
+#include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
+#include "Runtime/Networking/Transport/Reliability/AckWindow.h"
+#include "Runtime/Networking/Transport/Reliability/BandwidthControl.h"
+#include "Runtime/Networking/Transport/Reliability/PacketReceiveWindow.h"
+#include "Runtime/Networking/Transport/Reliability/ReceivedReliableRing.h"
+#include "Runtime/Networking/Transport/Reliability/SentItemSink.h"
+#include "Runtime/Networking/Transport/Reliability/SentMessageStore.h"
+#include "Runtime/Networking/Transport/Reliability/SentReliableRing.h"
+#include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
+
+class NetworkHost;
+struct Channel;
+struct CompiledConnectionConfig;
+struct NetMessage;
+struct PacketBuffer;
+
+/// What a connection counted, for the statistics and the tests.
+struct ConnectionCounters
+{
+    uint32_t packetsSent = 0;
+    /// Bytes of the packets handed to the output queue, and with the IP and UDP headers (28 on IPv4).
+    uint32_t packetBytes = 0;
+    uint32_t fullBytes = 0;
+    /// Messages placed into packets (complete ones: not a fragment, or the last fragment) and their bytes.
+    uint32_t messagesSent = 0;
+    uint32_t userBytes = 0;
+    uint32_t packetsReceived = 0;
+    uint32_t resends = 0;
+    uint32_t lostPackets = 0;
+    uint32_t duplicatePackets = 0;
+    uint32_t wrongSessionPackets = 0;
+    uint32_t droppedForOverflow = 0;
+    uint32_t forgedAcks = 0;
+};
+
+class Connection : public UserPacketVisitor, public ChannelDeliverySink, public SentItemSink
+{
+public:
+    Connection(NetworkHost& host, uint16_t connectionId, const CompiledConnectionConfig& config);
+    ~Connection() override;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Channels and windows; false when memory is short.
+    bool Init();
+    /// The handshake's result: the peer's address, connection id and session, the last packet id
+    /// it sent and the protocol revision it speaks. The connection is then connected.
+    void Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId,
+        uint32_t revision = 2);
+    uint32_t GetRevision() const { return m_Revision; }
+    /// Back to a free slot: every queued, held and in-flight message released, timers cancelled.
+    void Reset();
+
+    bool IsConnected() const { return m_Connected; }
+    /// The error that closed the connection (0 while it is open).
+    uint8_t GetCloseError() const { return m_CloseError; }
+    uint16_t GetId() const { return m_Id; }
+    uint16_t GetSession() const { return m_Session; }
+    uint16_t GetPacketCounter() const { return m_PacketCounter; }
+    /// The newest reliable sequence number sent.
+    uint16_t GetReliableCounter() const { return m_ReliableCounter; }
+    const ConnectionCounters& GetCounters() const { return m_Counters; }
+    const void* GetPeerAddress() const { return m_PeerAddress; }
+    uint32_t GetPeerAddressLength() const { return m_PeerAddressLength; }
+    uint8_t GetChannelCount() const;
+
+    /// Queues a message of the channel (split into fragments on a fragmented channel); an error
+    /// code of TransportErrors.h.
+    uint8_t QueueMessage(uint8_t channelId, const uint8_t* data, uint32_t length);
+    /// Asks for the ready-for-send hook after the next packet this connection sends.
+    void NotifySendable() { m_Sendable.store(1, std::memory_order_relaxed); }
+    /// Schedules a send pass now, whatever SendDelay says.
+    void SendNow()
+    {
+        m_SendTimer.Unlink();
+        ScheduleSend(0);
+    }
+    /// Builds and sends packets from the queue; `forced` sends one even with nothing but acks.
+    void SendPass(uint32_t now, bool forced);
+    /// A user packet of this connection (its header already matched the id).
+    void ReceiveUserPacket(PacketBuffer& datagram, uint32_t now);
+    /// Runs a fired timer of this connection.
+    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now);
+
+    // UserPacketVisitor, ChannelDeliverySink, SentItemSink: see there.
+    bool OnReliableBlock(uint16_t sequence) override;
+    bool OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length) override;
+    void Deliver(NetMessage* message) override;
+    void DeliverStateToken(Channel& channel) override;
+    void Release(NetMessage* message) override;
+    void OnItemAcknowledged(void* item) override;
+    void OnItemReleased(void* item) override;
+
+private:
+    void Close(uint8_t error);
+    bool TakePacket();
+    /// Counts a message placed into a packet for the statistics.
+    void CountPlaced(const NetMessage& message);
+    /// A packet in construction that the bandwidth lets go now; false ends the pass (a send is
+    /// scheduled, or the connection failed on a delay beyond DisconnectTimeout).
+    bool StartPacket(uint32_t now, uint32_t retryWithoutPacket);
+    /// Writes the header and the ack block and queues the packet; false when the queue is full.
+    bool SendPacket(uint32_t now);
+    void ScheduleSend(uint32_t delay);
+    /// Keeps the encoded bytes as a sent item of the next reliable sequence and arms its resend;
+    /// `channelId` is the item's channel (the block marker for a current-revision block).
+    bool StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId);
+    void ResendItem(NetMessage& item, uint32_t now);
+    /// The older revision's pass: one block per message, each reliable one numbered and kept.
+    void SendPassRevision0(uint32_t now, bool forced);
+    uint32_t BlockResendTimeout() const;
+
+    NetworkHost& m_Host;
+    const CompiledConnectionConfig& m_Config;
+    uint16_t m_Id;
+    uint16_t m_Session = 0;
+    uint16_t m_PacketCounter = 0;
+    uint16_t m_PeerConnectionId = 0;
+    uint16_t m_PeerSession = 0;
+    uint16_t m_ReliableCounter = 0;
+    uint16_t m_HeaderSize = 6;
+    uint8_t m_AckCountdown = 0;
+    bool m_Connected = false;
+    uint8_t m_CloseError = 0;
+    uint32_t m_RoundTripTime = 0;
+    uint8_t m_PeerAddress[kSocketAddressBufferSize] = {};
+    uint32_t m_PeerAddressLength = 0;
+    Channel* m_Channels = nullptr;
+    uint8_t* m_FragmentIds = nullptr;
+    /// State-update channels: the queued message not yet put into a packet, which a newer one
+    /// replaces in place.
+    NetMessage** m_PendingStates = nullptr;
+    uint32_t m_Revision = 2;
+    SentReliableRing m_Sent;
+    SentMessageStore m_Store;
+    AckWindow m_AckWindow{1};
+    uint16_t m_LastReceivedReliable = 0;
+    uint32_t m_AckWords = 0;
+    ReceivedReliableRing m_Received;
+    PacketReceiveWindow m_Window;
+    BandwidthControl m_Bandwidth;
+    TimerLink m_SendTimer{this};
+    TimerLink m_AckTimer{this};
+    PacketBuffer* m_Packet = nullptr;
+    NetMessage* m_QueueHead = nullptr;
+    NetMessage* m_QueueTail = nullptr;
+    uint32_t m_QueueCount = 0;
+    /// The datagram being parsed, for the messages that point into it.
+    PacketBuffer* m_Parsing = nullptr;
+    bool m_ParseClosed = false;
+    /// Set by the API thread, exchanged to 0 by the next packet sent.
+    std::atomic<int32_t> m_Sendable{0};
+    ConnectionCounters m_Counters;
+};

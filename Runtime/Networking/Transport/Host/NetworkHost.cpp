@@ -1,0 +1,358 @@
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Networking/Transport/Host/Connection.h"
+#include "Runtime/Networking/Transport/Host/TransportErrors.h"
+#include "Runtime/Networking/Transport/Packets/SystemPackets.h"
+
+namespace
+{
+template <typename T>
+T* HostAllocateArray(size_t count)
+{
+    void* block = AllocateMemory(sizeof(T) * (count != 0 ? count : 1), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (block != nullptr)
+        memset(block, 0, sizeof(T) * (count != 0 ? count : 1));
+    return static_cast<T*>(block);
+}
+
+// A host's datagrams are at most MaxPacketSize: a configuration asking for more is lowered to it.
+CompiledHostTopology HostCompileTopology(const HostTopology& topology, const GlobalConfig& global)
+{
+    CompiledHostTopology compiled = CompileHostTopology(topology);
+    const uint16_t limit = global.m_MaxPacketSize;
+    uint16_t& defaultSize = compiled.m_DefaultConfig.m_Config.m_PacketSize;
+    if (defaultSize > limit)
+    {
+        ReportError(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be decreased to {%d}",
+            defaultSize, limit, limit)
+                        .c_str());
+        defaultSize = limit;
+    }
+    uint16_t largest = defaultSize;
+    for (size_t i = 0; i < compiled.m_SpecialConfigs.size(); ++i)
+    {
+        uint16_t& size = compiled.m_SpecialConfigs[i].m_Config.m_PacketSize;
+        if (size > limit)
+        {
+            ReportError(FormatString("Topology exception config {%d} PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be "
+                                     "decreased to {%d}",
+                int(i + 1), size, limit, limit)
+                            .c_str());
+            size = limit;
+        }
+        largest = size > largest ? size : largest;
+    }
+    compiled.m_LargestPacketSize = largest;
+    return compiled;
+}
+
+// The pool limits of a topology; 0 means no limit, which a fixed pool reads as "very large".
+uint32_t HostPoolLimit(uint16_t size)
+{
+    return size != 0 ? size : 0xFFFFFFFFu;
+}
+}
+
+NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock)
+    : m_Global(GlobalConfig::CopyValidated(global))
+    , m_Topology(HostCompileTopology(topology, m_Global))
+    , m_Clock(clock)
+    , m_ReceivePool(m_Global.m_MaxPacketSize, HostPoolLimit(topology.m_ReceivedPoolSize))
+    , m_SendPool(m_Topology.m_LargestPacketSize, HostPoolLimit(topology.m_SentMessagePoolSize))
+    // Every queued datagram and one packet in construction per connection; a message queue that
+    // fills the message pool must still find a packet to leave in.
+    , m_PacketPool(m_Topology.m_LargestPacketSize,
+          m_Global.m_ReactorMaximumSentMessages != 0 ? uint32_t(m_Global.m_ReactorMaximumSentMessages) + m_Topology.m_ConnectionCount : 0xFFFFFFFFu)
+    , m_Records(HostPoolLimit(topology.m_ReceivedPoolSize) == 0xFFFFFFFFu || HostPoolLimit(topology.m_SentMessagePoolSize) == 0xFFFFFFFFu
+              ? 0xFFFFFFFFu
+              : uint32_t(topology.m_ReceivedPoolSize) + topology.m_SentMessagePoolSize)
+    , m_Wheel(m_Global, clock.Now())
+{
+    m_Monitor.Reset(clock.Now());
+    const uint32_t seed = uint32_t(time(nullptr));
+    m_Random[0] = seed | 1u;
+    m_Random[1] = 362436069u;
+    m_Random[2] = 521288629u ^ uint32_t(reinterpret_cast<uintptr_t>(this));
+    m_Random[3] = 88675123u;
+}
+
+NetworkHost::~NetworkHost()
+{
+    while (NetMessage* message = PopReceived())
+        ReleaseReceived(message);
+    if (m_Connections != nullptr)
+    {
+        for (uint16_t i = 0; i < m_Topology.m_ConnectionCount; ++i)
+        {
+            if (m_Connections[i] != nullptr)
+            {
+                m_Connections[i]->~Connection();
+                FreeMemory(m_Connections[i], kMemZnet);
+            }
+        }
+        FreeMemory(m_Connections, kMemZnet);
+    }
+    if (m_Claimed != nullptr)
+        FreeMemory(m_Claimed, kMemZnet);
+    if (m_Multicast != nullptr)
+        FreeMemory(m_Multicast, kMemZnet);
+    if (m_Processor != nullptr)
+    {
+        m_Processor->~PacketProcessor();
+        FreeMemory(m_Processor, kMemZnet);
+    }
+}
+
+bool NetworkHost::Init(const char* address, uint16_t port)
+{
+    const uint16_t count = m_Topology.m_ConnectionCount;
+    if (count <= 1)
+    {
+        ReportError("Internal error: Max comnnection == 0");
+        return false;
+    }
+    m_Connections = HostAllocateArray<Connection*>(count);
+    m_Claimed = HostAllocateArray<bool>(count);
+    if (m_Connections == nullptr || m_Claimed == nullptr || !m_Wheel.IsValid())
+        return false;
+    for (uint16_t id = 1; id < count; ++id)
+    {
+        void* block = AllocateMemory(sizeof(Connection), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (block == nullptr)
+            return false;
+        m_Connections[id] = new (block) Connection(*this, id, m_Topology.GetConfigForConnection(id));
+        if (!m_Connections[id]->Init())
+            return false;
+    }
+    PacketProcessorSettings settings;
+    settings.address = address;
+    settings.port = port;
+    settings.receiveBufferSize = m_Topology.m_DefaultConfig.m_Config.m_UdpSocketReceiveBufferMaxSize;
+    settings.outputCapacity = m_Global.m_ReactorMaximumSentMessages;
+    void* block = AllocateMemory(sizeof(PacketProcessor), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (block == nullptr)
+        return false;
+    m_Processor = new (block) PacketProcessor(settings, m_ReceivePool, m_Monitor, m_Clock);
+    return m_Processor->IsSocketOpen();
+}
+
+uint16_t NetworkHost::ClaimConnection(uint16_t exceptionId)
+{
+    const uint16_t specials = uint16_t(m_Topology.m_SpecialConfigs.size());
+    if (exceptionId != 0)
+    {
+        if (exceptionId > specials)
+        {
+            ReportError(FormatString("connection Id {%d} greater then registered amount of connection exceptions", exceptionId).c_str());
+            return 0;
+        }
+        if (m_Claimed == nullptr || m_Claimed[exceptionId])
+        {
+            ReportError(FormatString(" Connection {%d} has been already in use", exceptionId).c_str());
+            return 0;
+        }
+        m_Claimed[exceptionId] = true;
+        return exceptionId;
+    }
+    if (m_Claimed != nullptr)
+    {
+        for (uint16_t id = uint16_t(specials + 1); id < m_Topology.m_ConnectionCount; ++id)
+        {
+            if (!m_Claimed[id])
+            {
+                m_Claimed[id] = true;
+                return id;
+            }
+        }
+    }
+    ReportWarning("No free connection");
+    return 0;
+}
+
+Connection* NetworkHost::GetConnection(uint16_t connectionId)
+{
+    if (m_Connections == nullptr || connectionId == 0 || connectionId >= m_Topology.m_ConnectionCount)
+        return nullptr;
+    return m_Connections[connectionId];
+}
+
+uint8_t NetworkHost::Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length)
+{
+    Connection* connection = GetConnection(connectionId);
+    if (connection == nullptr)
+        return kTransportWrongChannel;
+    return connection->QueueMessage(channelId, static_cast<const uint8_t*>(data), length);
+}
+
+uint8_t NetworkHost::NotifyConnectionSendable(uint16_t connectionId)
+{
+    Connection* connection = GetConnection(connectionId);
+    if (connection == nullptr || !connection->IsConnected())
+        return kTransportWrongConnection;
+    connection->NotifySendable();
+    return kTransportOk;
+}
+
+uint8_t NetworkHost::SendQueuedMessages(uint16_t connectionId)
+{
+    Connection* connection = GetConnection(connectionId);
+    if (connection == nullptr || !connection->IsConnected())
+        return kTransportWrongConnection;
+    connection->SendNow();
+    return kTransportOk;
+}
+
+uint8_t NetworkHost::StartSendMulticast(uint8_t channelId, const void* data, uint32_t length)
+{
+    if (m_MulticastStored)
+    {
+        ReportError("Previous multicast sending has not finished yet");
+        return kTransportWrongOperation;
+    }
+    if (channelId >= m_Topology.m_DefaultConfig.m_Config.m_ChannelCount)
+    {
+        ReportError("Channel not exist");
+        return kTransportWrongChannel;
+    }
+    if (data == nullptr)
+    {
+        ReportError("Data buffer is not initialized");
+        return kTransportWrongOperation;
+    }
+    if (m_Multicast == nullptr)
+    {
+        m_MulticastCapacity = (128u * m_Global.m_MaxPacketSize) % 65536u;
+        m_Multicast = static_cast<uint8_t*>(
+            AllocateMemory(m_MulticastCapacity != 0 ? m_MulticastCapacity : 1, 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        if (m_Multicast == nullptr)
+            return kTransportNoResources;
+    }
+    if (length > m_MulticastCapacity)
+    {
+        ReportError("Message too long");
+        return kTransportMessageTooLong;
+    }
+    memcpy(m_Multicast, data, length);
+    m_MulticastLength = length;
+    m_MulticastStored = true;
+    m_MulticastChannel = channelId;
+    return kTransportOk;
+}
+
+uint8_t NetworkHost::SendMulticast(uint16_t connectionId)
+{
+    if (!m_MulticastStored)
+    {
+        ReportError("No multicast messages were initialized");
+        return kTransportWrongOperation;
+    }
+    return Send(connectionId, m_MulticastChannel, m_Multicast, m_MulticastLength);
+}
+
+uint8_t NetworkHost::FinishSendMulticast()
+{
+    if (!m_MulticastStored)
+    {
+        ReportError("No Multicast operation was invoked");
+        return kTransportWrongOperation;
+    }
+    m_MulticastStored = false;
+    m_MulticastLength = 0;
+    m_MulticastChannel = 0;
+    return kTransportOk;
+}
+
+void NetworkHost::Update()
+{
+    m_Wheel.Tick(Now(), *this);
+    if (m_Processor == nullptr)
+        return;
+    m_Processor->ReceiveAll(*this);
+    m_Processor->Flush();
+}
+
+void NetworkHost::OnTimer(TimerListKind kind, TimerLink& link, uint32_t now)
+{
+    Connection* connection = nullptr;
+    if (kind == kTimerResend)
+        connection = GetConnection(static_cast<NetMessage*>(link.owner)->m_ConnectionId);
+    else
+        connection = static_cast<Connection*>(link.owner);
+    if (connection != nullptr)
+        connection->OnTimer(kind, link, now);
+}
+
+void NetworkHost::Route(PacketBuffer& datagram)
+{
+    UserPacketHeader header;
+    if (!ReadUserPacketHeader(datagram.Data(), datagram.m_Length, &header))
+    {
+        // The handshake, pings and relay packets are the connection state machine's.
+        ++m_Counters.systemPackets;
+        return;
+    }
+    Connection* connection = GetConnection(header.receiverConnectionId);
+    if (connection == nullptr)
+    {
+        PrintConsole("Warning: wrong connectionId in received user packet\n");
+        ++m_Counters.wrongConnectionId;
+        return;
+    }
+    // Ids and session travel in the clear: only the connection's peer may speak for it.
+    if (datagram.m_AddressLength != connection->GetPeerAddressLength() ||
+        memcmp(datagram.m_Address, connection->GetPeerAddress(), datagram.m_AddressLength) != 0)
+    {
+        ++m_Counters.wrongSource;
+        return;
+    }
+    connection->ReceiveUserPacket(datagram, Now());
+}
+
+NetMessage* NetworkHost::PopReceived()
+{
+    NetMessage* message = m_ReceivedHead;
+    if (message != nullptr)
+    {
+        m_ReceivedHead = message->m_Next;
+        if (m_ReceivedHead == nullptr)
+            m_ReceivedTail = nullptr;
+        message->m_Next = nullptr;
+    }
+    return message;
+}
+
+void NetworkHost::ReleaseReceived(NetMessage* message)
+{
+    m_Records.Release(message);
+}
+
+void NetworkHost::PushReceived(NetMessage* message)
+{
+    message->m_Next = nullptr;
+    if (m_ReceivedTail != nullptr)
+        m_ReceivedTail->m_Next = message;
+    else
+        m_ReceivedHead = message;
+    m_ReceivedTail = message;
+}
+
+uint16_t NetworkHost::NewSession()
+{
+    // xorshift128 over four words.
+    const uint32_t s = m_Random[0] ^ (m_Random[0] << 11);
+    m_Random[0] = m_Random[1];
+    m_Random[1] = m_Random[2];
+    m_Random[2] = m_Random[3];
+    m_Random[3] = m_Random[3] ^ (m_Random[3] >> 19) ^ s ^ (s >> 8);
+    return uint16_t(m_Random[3] | 1u);
+}

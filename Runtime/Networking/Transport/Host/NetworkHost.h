@@ -1,0 +1,117 @@
+#pragma once
+// One UDP host of the transport: its socket, a fixed table of connection slots sized by its
+// topology, the pools its messages and packets come from, one timer wheel, and the queue of
+// received messages. A datagram reaches a connection only when its connection id exists and its
+// source is that connection's peer. Single-threaded in this form: one owner calls Update, which
+// serves the timers, the socket and the output queue.
+#include <cstdint>
+
+#include "Runtime/Networking/Transport/Config/GlobalConfig.h"
+#include "Runtime/Networking/Transport/Config/HostTopology.h"
+#include "Runtime/Networking/Transport/Host/PacketProcessor.h"
+#include "Runtime/Networking/Transport/Host/ReceiveMonitor.h"
+#include "Runtime/Networking/Transport/Host/TransportClock.h"
+#include "Runtime/Networking/Transport/Packets/NetMessage.h"
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+#include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
+
+class Connection;
+
+/// What the host dropped before any connection saw it.
+struct HostCounters
+{
+    uint32_t wrongConnectionId = 0;
+    uint32_t wrongSource = 0;
+    uint32_t systemPackets = 0;
+};
+
+class NetworkHost : public DatagramRouter, public TimerHandler
+{
+public:
+    NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock);
+    ~NetworkHost() override;
+    NetworkHost(const NetworkHost&) = delete;
+    NetworkHost& operator=(const NetworkHost&) = delete;
+
+    /// Builds the slots and opens the socket; false when either fails (reported).
+    bool Init(const char* address, uint16_t port);
+    uint16_t GetPort() const { return m_Processor != nullptr ? m_Processor->GetPort() : 0; }
+    uint16_t GetConnectionCount() const { return m_Topology.m_ConnectionCount; }
+
+    /// With exception id 0 the first free ordinary slot; else that special slot. 0 when none is
+    /// free, with the report.
+    uint16_t ClaimConnection(uint16_t exceptionId = 0);
+    /// The connection of a valid id (1 to count - 1), or null.
+    Connection* GetConnection(uint16_t connectionId);
+    /// Queues a message; an error code of TransportErrors.h.
+    uint8_t Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length);
+
+    /// Error 2 unless the connection is connected; then its next sent packet calls the
+    /// ready-for-send hook of the global configuration.
+    uint8_t NotifyConnectionSendable(uint16_t connectionId);
+    /// Error 2 unless the connection is connected; then its send pass runs on the next Update.
+    uint8_t SendQueuedMessages(uint16_t connectionId);
+    /// The id the transport gave the host; 0 for a host outside a transport manager.
+    int32_t GetHostId() const { return m_HostId; }
+
+    /// Keeps one message to send to several connections; an error code of TransportErrors.h.
+    uint8_t StartSendMulticast(uint8_t channelId, const void* data, uint32_t length);
+    /// Queues the kept message to the connection on the kept channel.
+    uint8_t SendMulticast(uint16_t connectionId);
+    /// Forgets the kept message.
+    uint8_t FinishSendMulticast();
+
+    /// Runs the due timers, reads the socket and writes what was queued.
+    void Update();
+    /// The oldest received message, or null; the caller gives it back with ReleaseReceived.
+    NetMessage* PopReceived();
+    void ReleaseReceived(NetMessage* message);
+
+    const HostCounters& GetCounters() const { return m_Counters; }
+    uint32_t GetRecordsInUse() const { return m_Records.GetInUse(); }
+    uint32_t GetPacketsInUse() const { return m_SendPool.GetInUse() + m_ReceivePool.GetInUse() + m_PacketPool.GetInUse(); }
+
+    // For the connections of this host.
+    uint32_t Now() const { return m_Clock.Now(); }
+    TimerWheel& Wheel() { return m_Wheel; }
+    /// Buffers of queued messages and of the sent items kept for resending.
+    PacketBufferPool& SendPool() { return m_SendPool; }
+    /// Buffers of the packets being built and waiting in the output queue.
+    PacketBufferPool& PacketPool() { return m_PacketPool; }
+    NetMessagePool& Records() { return m_Records; }
+    PacketProcessor& Processor() { return *m_Processor; }
+    ReceiveMonitor& Monitor() { return m_Monitor; }
+    const GlobalConfig& Global() const { return m_Global; }
+    void PushReceived(NetMessage* message);
+    /// A random odd 16-bit value.
+    uint16_t NewSession();
+
+    // DatagramRouter, TimerHandler: see there.
+    void Route(PacketBuffer& datagram) override;
+    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) override;
+
+private:
+    GlobalConfig m_Global;
+    CompiledHostTopology m_Topology;
+    TransportClock m_Clock;
+    ReceiveMonitor m_Monitor;
+    PacketBufferPool m_ReceivePool;
+    PacketBufferPool m_SendPool;
+    PacketBufferPool m_PacketPool;
+    NetMessagePool m_Records;
+    TimerWheel m_Wheel;
+    PacketProcessor* m_Processor = nullptr;
+    Connection** m_Connections = nullptr;
+    bool* m_Claimed = nullptr;
+    NetMessage* m_ReceivedHead = nullptr;
+    NetMessage* m_ReceivedTail = nullptr;
+    HostCounters m_Counters;
+    uint32_t m_Random[4] = {};
+    /// The kept multicast message: at most 128 datagrams' worth, taken modulo 65536 as the Part sizes it.
+    uint8_t* m_Multicast = nullptr;
+    uint32_t m_MulticastCapacity = 0;
+    uint32_t m_MulticastLength = 0;
+    uint8_t m_MulticastChannel = 0;
+    bool m_MulticastStored = false;
+    int32_t m_HostId = 0;
+};

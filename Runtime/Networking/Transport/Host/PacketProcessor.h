@@ -1,0 +1,77 @@
+#pragma once
+// A UDP host's socket: it reads every waiting datagram into pooled buffers and hands each on to
+// the host's routing, and it writes the datagrams the connections queued. Only the thread that
+// serves the sockets calls ReceiveAll and Flush; Enqueue may be called from any thread (the
+// output queue is lock-free and bounded).
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Networking/Transport/Host/TransportClock.h"
+
+class AtomicQueue;
+class AtomicStack;
+class PacketBufferPool;
+class ReceiveMonitor;
+class UdpSocket;
+struct PacketBuffer;
+
+/// Takes each received datagram of at least a header's size.
+class DatagramRouter
+{
+public:
+    virtual ~DatagramRouter() = default;
+    /// The buffer is lent for the call; a router that keeps it adds a reference.
+    virtual void Route(PacketBuffer& datagram) = 0;
+};
+
+struct PacketProcessorSettings
+{
+    int32_t hostId = 0;
+    /// Null: any address.
+    const char* address = nullptr;
+    uint16_t port = 0;
+    /// SO_RCVBUF; 0 keeps the system's.
+    uint32_t receiveBufferSize = 0;
+    /// The output queue's capacity; 0 = unbounded.
+    uint32_t outputCapacity = 1024;
+};
+
+class PacketProcessor
+{
+public:
+    /// Opens the socket; a failure is reported and leaves the processor without one.
+    PacketProcessor(const PacketProcessorSettings& settings, PacketBufferPool& receivePool, ReceiveMonitor& monitor, TransportClock clock);
+    ~PacketProcessor();
+    PacketProcessor(const PacketProcessor&) = delete;
+    PacketProcessor& operator=(const PacketProcessor&) = delete;
+
+    bool IsSocketOpen() const;
+    /// A hard receive error closed the host: it is no longer read or flushed.
+    bool HasFailed() const { return m_Failed; }
+    /// The bound port (host order), 0 without a socket.
+    uint16_t GetPort() const;
+    int GetFamily() const;
+
+    /// Reads until the socket has nothing more, or the pool has no buffer left.
+    void ReceiveAll(DatagramRouter& router);
+    /// Takes the caller's reference on success; false when the queue is full (the caller keeps it).
+    bool Enqueue(PacketBuffer* datagram);
+    /// Writes every queued datagram to its address; a failed write is dropped.
+    void Flush();
+
+    uint32_t GetQueuedCount() const { return m_Queued.load(std::memory_order_relaxed); }
+    uint32_t GetShortDatagramCount() const { return m_ShortDatagrams; }
+
+private:
+    int32_t m_HostId;
+    PacketBufferPool& m_ReceivePool;
+    ReceiveMonitor& m_Monitor;
+    TransportClock m_Clock;
+    UdpSocket* m_Socket = nullptr;
+    AtomicQueue* m_Output = nullptr;
+    AtomicStack* m_FreeNodes = nullptr;
+    uint32_t m_OutputCapacity;
+    std::atomic<uint32_t> m_Queued{0};
+    uint32_t m_ShortDatagrams = 0;
+    bool m_Failed = false;
+};

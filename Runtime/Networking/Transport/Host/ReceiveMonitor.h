@@ -1,0 +1,28 @@
+#pragma once
+// The share of received user packets the transport dropped for lack of receive records, over
+// windows of about a second; the pings report it to the peer, whose sender slows down. The
+// receiving thread counts datagrams, the workers count drops, atomically.
+#include <atomic>
+#include <cstdint>
+
+class ReceiveMonitor
+{
+public:
+    /// Clears the counts and starts a window at `now`.
+    void Reset(uint32_t now);
+    /// One datagram of at least a header's size at `now`; closes the window after 1000 ms.
+    void OnDatagram(uint32_t now);
+    /// Asked before a receive record is taken: true (the packet is dropped and counted) when the
+    /// records in use have reached the pool's limit.
+    bool CountDrop(uint32_t recordsInUse, uint32_t recordLimit);
+    /// 0 to 100, of the last completed window.
+    uint32_t OverflowPercentage() const { return m_OverflowPercentage.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<uint32_t> m_Received{0};
+    std::atomic<uint32_t> m_Dropped{0};
+    uint32_t m_ReceivedAtStart = 0;
+    uint32_t m_DroppedAtStart = 0;
+    std::atomic<uint32_t> m_OverflowPercentage{0};
+    uint32_t m_WindowStart = 0;
+};

@@ -1,0 +1,62 @@
+#include "Runtime/Networking/Transport/Packets/NetMessage.h"
+
+#include <new>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/Pools/FixedSizePool.h"
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+
+struct NetMessagePool::Storage
+{
+    Storage() : pool(kMemZnet, "TransportMessages", uint32_t(sizeof(NetMessage)), 16 * 1024, 16) {}
+    FixedSizePool pool;
+};
+
+bool NetMessage::Take(uint32_t count, const uint8_t** taken)
+{
+    if (m_Length < count)
+        return false;
+    if (taken != nullptr)
+        *taken = m_Data;
+    m_Data += count;
+    m_Length -= count;
+    return true;
+}
+
+NetMessagePool::NetMessagePool(uint32_t limit) : m_Limit(limit)
+{
+    void* block = AllocateMemory(sizeof(Storage), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    m_Storage = block != nullptr ? new (block) Storage() : nullptr;
+}
+
+NetMessagePool::~NetMessagePool()
+{
+    if (m_Storage != nullptr)
+    {
+        m_Storage->~Storage();
+        FreeMemory(m_Storage, kMemZnet);
+    }
+}
+
+NetMessage* NetMessagePool::Take()
+{
+    if (m_Storage == nullptr || m_InUse >= m_Limit)
+        return nullptr;
+    void* block = m_Storage->pool.Allocate();
+    if (block == nullptr)
+        return nullptr;
+    ++m_InUse;
+    return new (block) NetMessage();
+}
+
+void NetMessagePool::Release(NetMessage* message)
+{
+    if (message == nullptr)
+        return;
+    if (message->m_Buffer != nullptr)
+        message->m_Buffer->Release();
+    message->~NetMessage();
+    m_Storage->pool.Deallocate(message);
+    --m_InUse;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// One received, queued or in-flight message: a window onto the bytes of a packet buffer it holds
+// a reference on, with the ids that tell where it belongs. Records come from a NetMessagePool of a
+// fixed count. One worker thread.
+#include <cstdint>
+
+#include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
+
+struct PacketBuffer;
+
+struct NetMessage
+{
+    /// Links it into a fragment slot, a sequencing buffer's hold or a delivery queue.
+    NetMessage* m_Next = nullptr;
+    /// Its resend timer while it waits in a sent window.
+    TimerLink m_Timer{this};
+    /// Holds one reference; none for a state-update token.
+    PacketBuffer* m_Buffer = nullptr;
+    /// The unread bytes, inside the buffer.
+    const uint8_t* m_Data = nullptr;
+    uint32_t m_Length = 0;
+    int32_t m_HostId = -1;
+    uint16_t m_ConnectionId = 0;
+    uint16_t m_Session = 0;
+    uint8_t m_ChannelId = 0;
+    uint8_t m_Combined = 0;
+    /// 0: not a fragment.
+    uint8_t m_FragmentId = 0;
+    uint8_t m_FragmentIndex = 0;
+    uint8_t m_FragmentCount = 0;
+
+    /// Takes `count` bytes off the front; false (nothing taken) when fewer are left.
+    bool Take(uint32_t count, const uint8_t** taken);
+};
+
+class NetMessagePool
+{
+public:
+    /// At most `limit` records at once ("Znet").
+    explicit NetMessagePool(uint32_t limit);
+    ~NetMessagePool();
+    NetMessagePool(const NetMessagePool&) = delete;
+    NetMessagePool& operator=(const NetMessagePool&) = delete;
+
+    /// An empty record, or null when the limit is reached or memory is short.
+    NetMessage* Take();
+    /// Drops the record's buffer reference and returns it.
+    void Release(NetMessage* message);
+    uint32_t GetInUse() const { return m_InUse; }
+    uint32_t GetLimit() const { return m_Limit; }
+
+private:
+    uint32_t m_Limit;
+    uint32_t m_InUse = 0;
+    struct Storage;
+    Storage* m_Storage;
+};

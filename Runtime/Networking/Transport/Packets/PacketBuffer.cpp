@@ -1,0 +1,79 @@
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+
+#include <new>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/Pools/FixedSizePool.h"
+
+struct PacketBufferPool::Storage
+{
+    Storage(uint32_t blockSize) : pool(kMemZnet, "TransportPacketBuffers", blockSize, 64 * 1024, 16) {}
+    FixedSizePool pool;
+};
+
+void PacketBuffer::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (m_Kind == kPacketBufferAssembled)
+    {
+        this->~PacketBuffer();
+        FreeMemory(this, kMemZnet);
+        return;
+    }
+    m_Pool->Return(this);
+}
+
+PacketBuffer* PacketBuffer::AllocateAssembled(uint32_t capacity)
+{
+    void* block =
+        AllocateMemory(sizeof(PacketBuffer) + size_t(capacity), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (block == nullptr)
+        return nullptr;
+    PacketBuffer* buffer = new (block) PacketBuffer();
+    buffer->m_Kind = kPacketBufferAssembled;
+    buffer->m_Capacity = capacity;
+    buffer->m_References.store(1, std::memory_order_relaxed);
+    return buffer;
+}
+
+PacketBufferPool::PacketBufferPool(uint32_t capacity, uint32_t limit) : m_Capacity(capacity), m_Limit(limit)
+{
+    void* block = AllocateMemory(sizeof(Storage), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    // Blocks lie back to back in a chunk: their size keeps every record aligned.
+    const uint32_t blockSize = (uint32_t(sizeof(PacketBuffer)) + capacity + 15u) & ~15u;
+    m_Storage = block != nullptr ? new (block) Storage(blockSize) : nullptr;
+}
+
+PacketBufferPool::~PacketBufferPool()
+{
+    if (m_Storage != nullptr)
+    {
+        m_Storage->~Storage();
+        FreeMemory(m_Storage, kMemZnet);
+    }
+}
+
+PacketBuffer* PacketBufferPool::Take()
+{
+    if (m_Storage == nullptr || m_InUse >= m_Limit)
+        return nullptr;
+    void* block = m_Storage->pool.Allocate();
+    if (block == nullptr)
+        return nullptr;
+    PacketBuffer* buffer = new (block) PacketBuffer();
+    buffer->m_Pool = this;
+    buffer->m_Capacity = m_Capacity;
+    buffer->m_AddressLength = sizeof(buffer->m_Address);
+    buffer->m_References.store(1, std::memory_order_relaxed);
+    ++m_InUse;
+    return buffer;
+}
+
+void PacketBufferPool::Return(PacketBuffer* buffer)
+{
+    buffer->~PacketBuffer();
+    m_Storage->pool.Deallocate(buffer);
+    --m_InUse;
+}

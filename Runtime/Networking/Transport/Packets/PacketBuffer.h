@@ -1,0 +1,69 @@
+#pragma once
+// A datagram's bytes with their peer address and a reference count: a received packet stays alive
+// while any message parsed from it does, and a queued packet while the output queue holds it.
+// Buffers come from a PacketBufferPool of a fixed count, or, for a reassembled fragmented message,
+// from the memory manager under "Znet". The count is atomic; the pool itself is one thread's.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class PacketBufferPool;
+
+/// Where a buffer came from.
+enum PacketBufferKind : uint32_t
+{
+    kPacketBufferPooled = 0,
+    /// A fragmented message put back together: freed, not pooled.
+    kPacketBufferAssembled = 1,
+};
+
+struct PacketBuffer
+{
+    /// The bytes follow the record.
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+
+    void AddReference() { m_References.fetch_add(1, std::memory_order_relaxed); }
+    /// Drops one reference; the last returns the buffer to its pool (or frees it).
+    void Release();
+
+    /// An assembled buffer of `capacity` bytes, or null when memory is short.
+    static PacketBuffer* AllocateAssembled(uint32_t capacity);
+
+    std::atomic<int32_t> m_References{0};
+    PacketBufferKind m_Kind = kPacketBufferPooled;
+    PacketBufferPool* m_Pool = nullptr;
+    uint32_t m_Capacity = 0;
+    uint32_t m_Length = 0;
+    int32_t m_HostId = -1;
+    uint32_t m_ReceiveTime = 0;
+    uint32_t m_AddressLength = 0;
+    /// A socket address record (sockaddr_in or sockaddr_in6).
+    alignas(8) uint8_t m_Address[128] = {};
+};
+
+class PacketBufferPool
+{
+public:
+    /// At most `limit` buffers of `capacity` bytes each at once ("Znet").
+    PacketBufferPool(uint32_t capacity, uint32_t limit);
+    ~PacketBufferPool();
+    PacketBufferPool(const PacketBufferPool&) = delete;
+    PacketBufferPool& operator=(const PacketBufferPool&) = delete;
+
+    /// A buffer holding one reference, empty, or null when the limit is reached or memory is short.
+    PacketBuffer* Take();
+    uint32_t GetCapacity() const { return m_Capacity; }
+    uint32_t GetInUse() const { return m_InUse; }
+    uint32_t GetLimit() const { return m_Limit; }
+
+private:
+    friend struct PacketBuffer;
+    void Return(PacketBuffer* buffer);
+
+    uint32_t m_Capacity;
+    uint32_t m_Limit;
+    uint32_t m_InUse = 0;
+    struct Storage;
+    Storage* m_Storage;
+};

@@ -1,0 +1,662 @@
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Networking/Sockets/Socket.h"
+#include "Runtime/Networking/Sockets/SocketAddress.h"
+#include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Config/QosTable.h"
+#include "Runtime/Networking/Transport/Host/Connection.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Host/TransportErrors.h"
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+#include "Runtime/Networking/Transport/Packets/SystemPackets.h"
+#include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
+#include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+struct HostAddress
+{
+    explicit HostAddress(uint16_t port) { length = uint32_t(ParseSocketAddress("127.0.0.1", port, bytes, sizeof(bytes), AF_INET)); }
+    uint8_t bytes[kSocketAddressBufferSize] = {};
+    uint32_t length = 0;
+};
+
+// A running SHA-256 of delivered or sent payloads, through OpenSSL, not the transport.
+class PayloadDigest
+{
+public:
+    PayloadDigest() : m_Context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_Context, EVP_sha256(), nullptr); }
+    ~PayloadDigest() { EVP_MD_CTX_free(m_Context); }
+    void Add(const uint8_t* data, size_t length) { EVP_DigestUpdate(m_Context, data, length); }
+    Bytes Finish()
+    {
+        Bytes digest(32);
+        unsigned int size = 0;
+        EVP_DigestFinal_ex(m_Context, digest.data(), &size);
+        return digest;
+    }
+
+private:
+    EVP_MD_CTX* m_Context;
+};
+
+// Two hosts on 127.0.0.1, optionally through a lossy relay, on one manual clock. The handshake of
+// the connection state machine is stood in for by attaching both ends with each other's ids.
+class TransportHostPair
+{
+public:
+    explicit TransportHostPair(const ConnectionConfig& config, const LossyUdpRelaySchedule* schedule = nullptr, uint32_t revision = 2)
+        : m_Topology(config, 2), a(m_Global, m_Topology, clock.Get()), b(m_Global, m_Topology, clock.Get())
+    {
+        EXPECT_TRUE(a.Init("127.0.0.1", 0));
+        EXPECT_TRUE(b.Init("127.0.0.1", 0));
+        idA = a.ClaimConnection();
+        idB = b.ClaimConnection();
+        uint16_t portSeenByA = b.GetPort();
+        uint16_t portSeenByB = a.GetPort();
+        if (schedule != nullptr)
+        {
+            relay = std::make_unique<LossyUdpRelay>(a.GetPort(), b.GetPort(), *schedule);
+            portSeenByA = relay->GetPortForA();
+            portSeenByB = relay->GetPortForB();
+        }
+        Connection& ca = *a.GetConnection(idA);
+        Connection& cb = *b.GetConnection(idB);
+        const HostAddress toB(portSeenByA);
+        const HostAddress toA(portSeenByB);
+        ca.Attach(toB.bytes, toB.length, idB, cb.GetSession(), cb.GetPacketCounter(), revision);
+        cb.Attach(toA.bytes, toA.length, idA, ca.GetSession(), ca.GetPacketCounter(), revision);
+    }
+
+    Connection& A() { return *a.GetConnection(idA); }
+    Connection& B() { return *b.GetConnection(idB); }
+
+    /// One millisecond of both hosts; the relay thread gets a moment to forward.
+    void Step(bool updateB = true)
+    {
+        ++clock.time;
+        a.Update();
+        if (updateB)
+            b.Update();
+        if (relay != nullptr)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+    /// Every message B received, as bytes.
+    std::vector<Bytes> TakeReceivedByB()
+    {
+        std::vector<Bytes> messages;
+        while (NetMessage* message = b.PopReceived())
+        {
+            messages.emplace_back(message->m_Data, message->m_Data + message->m_Length);
+            b.ReleaseReceived(message);
+        }
+        return messages;
+    }
+
+    // Set before the hosts: their timer wheels start at its time.
+    ManualTransportClock clock{1000};
+    GlobalConfig m_Global;
+    HostTopology m_Topology;
+    NetworkHost a;
+    NetworkHost b;
+    uint16_t idA = 0;
+    uint16_t idB = 0;
+    std::unique_ptr<LossyUdpRelay> relay;
+};
+
+Bytes NumberedPayload(uint32_t number, size_t size)
+{
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(number * 31 + i);
+    bytes[0] = uint8_t(number >> 24);
+    bytes[1] = uint8_t(number >> 16);
+    bytes[2] = uint8_t(number >> 8);
+    bytes[3] = uint8_t(number);
+    return bytes;
+}
+
+uint32_t PayloadNumber(const Bytes& bytes)
+{
+    return bytes.size() < 4 ? 0xFFFFFFFFu : (uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
+}
+
+// The acknowledgement block of a peer that received nothing yet (window 32).
+void WriteEmptyAckBlock(uint8_t* out)
+{
+    const uint8_t block[6] = {0, 32, 0, 0, 0, 0};
+    memcpy(out, block, sizeof(block));
+}
+
+ConnectionConfig OneChannel(uint8_t qosType)
+{
+    ConnectionConfig config;
+    config.AddChannel(qosType);
+    config.m_SendDelay = 0;
+    return config;
+}
+}
+
+namespace
+{
+// 10,000 reliable sequenced messages through 5 % loss, 5 % reordering and 1 % duplication.
+void TransportReliableThroughLoss(uint32_t revision, uint32_t kMessages)
+{
+    LossyUdpRelaySchedule schedule;
+    schedule.seed = 208;
+    schedule.dropPercent = 5;
+    schedule.reorderPercent = 5;
+    schedule.duplicatePercent = 1;
+    ConnectionConfig config = OneChannel(kQosTypeReliableSequenced);
+    config.m_InitialBandwidth = 100000000;
+    TransportHostPair hosts(config, &schedule, revision);
+    PayloadDigest sent;
+    PayloadDigest received;
+    uint32_t queued = 0;
+    uint32_t next = 0;
+    bool inOrder = true;
+    for (uint32_t step = 0; step < 200000 && next < kMessages; ++step)
+    {
+        while (queued < kMessages && queued - next < 400)
+        {
+            const Bytes payload = NumberedPayload(queued, 40 + queued % 60);
+            if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
+                break;
+            sent.Add(payload.data(), payload.size());
+            ++queued;
+        }
+        hosts.Step();
+        for (const Bytes& message : hosts.TakeReceivedByB())
+        {
+            inOrder = inOrder && PayloadNumber(message) == next;
+            received.Add(message.data(), message.size());
+            ++next;
+        }
+        ASSERT_TRUE(hosts.A().IsConnected());
+        ASSERT_TRUE(hosts.B().IsConnected());
+    }
+    ASSERT_EQ(next, kMessages) << "every message arrived, once";
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(received.Finish(), sent.Finish());
+
+    // Let the last acknowledgements and duplicates settle, then compare with the relay's log.
+    for (int i = 0; i < 300; ++i)
+        hosts.Step();
+    hosts.relay->Stop();
+    for (int i = 0; i < 5; ++i)
+        hosts.Step();
+    const LossyUdpRelayCounts toB = hosts.relay->GetCounts(true);
+    const ConnectionCounters& sender = hosts.A().GetCounters();
+    const ConnectionCounters& receiver = hosts.B().GetCounters();
+    EXPECT_GT(toB.dropped, 0u);
+    EXPECT_GT(toB.reordered, 0u);
+    EXPECT_GT(toB.duplicated, 0u);
+    EXPECT_EQ(toB.received, sender.packetsSent) << "every packet A sent reached the relay";
+    EXPECT_EQ(receiver.packetsReceived + receiver.duplicatePackets, toB.forwarded) << "every forwarded packet was counted by B";
+    EXPECT_EQ(receiver.duplicatePackets, toB.duplicated) << "only the relay's copies are duplicates";
+    EXPECT_LE(receiver.lostPackets, toB.dropped) << "ids that left B's window unreceived were dropped by the relay";
+    EXPECT_GE(sender.resends, 1u);
+    EXPECT_EQ(hosts.a.GetRecordsInUse(), 0u) << "every sent item was acknowledged and released";
+}
+}
+
+TEST(TransportHostDelivery, ReliableMessagesSurviveLossReorderingAndDuplicationInOrder)
+{
+    TransportReliableThroughLoss(2, 10000);
+}
+
+TEST(TransportHostDelivery, OlderRevisionReliableMessagesSurviveLossReorderingAndDuplicationInOrder)
+{
+    TransportReliableThroughLoss(0, 3000);
+}
+
+TEST(TransportHostDelivery, UnreliableSequencedMessagesArriveInIncreasingOrderWithTheDroppedMissing)
+{
+    LossyUdpRelaySchedule schedule;
+    schedule.seed = 7;
+    schedule.dropPercent = 10;
+    schedule.reorderPercent = 10;
+    ConnectionConfig config = OneChannel(kQosTypeUnreliableSequenced);
+    TransportHostPair hosts(config, &schedule);
+    constexpr uint32_t kMessages = 500;
+    std::vector<uint32_t> numbers;
+    for (uint32_t i = 0; i < kMessages; ++i)
+    {
+        // One message per packet, so that the relay's drops are message drops.
+        const Bytes payload = NumberedPayload(i, 16);
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+        for (int s = 0; s < 2; ++s)
+            hosts.Step();
+        for (const Bytes& message : hosts.TakeReceivedByB())
+            numbers.push_back(PayloadNumber(message));
+    }
+    for (int s = 0; s < 50; ++s)
+        hosts.Step();
+    for (const Bytes& message : hosts.TakeReceivedByB())
+        numbers.push_back(PayloadNumber(message));
+    hosts.relay->Stop();
+    for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_LT(numbers[i - 1], numbers[i]);
+    const LossyUdpRelayCounts toB = hosts.relay->GetCounts(true);
+    EXPECT_GT(toB.dropped, 0u);
+    EXPECT_LE(numbers.size(), kMessages - toB.dropped) << "dropped ones are missing, reordered late ones too";
+    EXPECT_GT(numbers.size(), kMessages / 2);
+}
+
+TEST(TransportHostDelivery, ALongMessageOnAReliableFragmentedChannelArrivesWhole)
+{
+    ConnectionConfig config = OneChannel(kQosTypeReliableFragmented);
+    config.m_InitialBandwidth = 100000000;
+    TransportHostPair hosts(config);
+    const Bytes message = NumberedPayload(1, 64000);
+    ASSERT_EQ(hosts.a.Send(hosts.idA, 0, message.data(), uint32_t(message.size())), kTransportOk) << "128 fragments of 500";
+    std::vector<Bytes> received;
+    for (int s = 0; s < 2000 && received.empty(); ++s)
+    {
+        hosts.Step();
+        received = hosts.TakeReceivedByB();
+    }
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], message);
+    EXPECT_EQ(hosts.A().GetCounters().messagesSent, 1u) << "one message of 128 fragments";
+    EXPECT_EQ(hosts.A().GetCounters().userBytes, 64000u);
+
+    const Bytes tooMany(65500, 1);
+    LogCapture capture;
+    EXPECT_EQ(hosts.a.Send(hosts.idA, 0, tooMany.data(), uint32_t(tooMany.size())), kTransportNoResources) << "131 fragments";
+    EXPECT_TRUE(capture.Contains("no free events for long message in the event queue"));
+    const Bytes plain(1500 - 38 + 1, 1);
+    TransportHostPair plainHosts(OneChannel(kQosTypeReliable));
+    EXPECT_EQ(plainHosts.a.Send(plainHosts.idA, 0, plain.data(), uint32_t(plain.size())), kTransportMessageTooLong);
+    EXPECT_EQ(plainHosts.a.Send(plainHosts.idA, 0, plain.data(), uint32_t(plain.size() - 1)), kTransportOk);
+}
+
+TEST(TransportHostDelivery, OnAnUnreliableFragmentedChannelADroppedFragmentLosesOnlyItsMessage)
+{
+    LossyUdpRelaySchedule schedule;
+    schedule.seed = 99;
+    schedule.dropPercent = 15;
+    ConnectionConfig config = OneChannel(kQosTypeUnreliableFragmented);
+    config.m_InitialBandwidth = 100000000;
+    TransportHostPair hosts(config, &schedule);
+    std::vector<Bytes> sent;
+    std::vector<Bytes> received;
+    for (uint32_t i = 0; i < 40; ++i)
+    {
+        sent.push_back(NumberedPayload(i, 2400)); // 5 fragments, 3 packets
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, sent.back().data(), uint32_t(sent.back().size())), kTransportOk);
+        for (int s = 0; s < 3; ++s)
+            hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(std::move(message));
+    }
+    for (int s = 0; s < 50; ++s)
+        hosts.Step();
+    for (Bytes& message : hosts.TakeReceivedByB())
+        received.push_back(std::move(message));
+    hosts.relay->Stop();
+    EXPECT_GT(hosts.relay->GetCounts(true).dropped, 0u);
+    EXPECT_LT(received.size(), sent.size());
+    EXPECT_GT(received.size(), 0u);
+    for (const Bytes& message : received)
+    {
+        const uint32_t number = PayloadNumber(message);
+        ASSERT_LT(number, sent.size());
+        EXPECT_EQ(message, sent[number]) << "what arrives arrives whole";
+    }
+}
+
+TEST(TransportHostDelivery, AllCostMessagesAreResentEveryAllCostTimeoutUntilAcknowledged)
+{
+    ConnectionConfig config = OneChannel(kQosTypeAllCostDelivery);
+    TransportHostPair hosts(config);
+    const Bytes payload = NumberedPayload(5, 20);
+    ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+    for (int s = 0; s < 101; ++s)
+        hosts.Step(false); // B does not answer
+    const uint32_t resends = hosts.A().GetCounters().resends;
+    EXPECT_GE(resends, 4u) << "20 ms apart over 100 ms";
+    EXPECT_LE(resends, 5u);
+    for (int s = 0; s < 100; ++s)
+        hosts.Step();
+    EXPECT_EQ(hosts.TakeReceivedByB().size(), 1u) << "delivered once, however often it came";
+    const uint32_t settled = hosts.A().GetCounters().resends;
+    for (int s = 0; s < 100; ++s)
+        hosts.Step();
+    EXPECT_EQ(hosts.A().GetCounters().resends, settled) << "acknowledged: no more resends";
+}
+
+TEST(TransportHostDelivery, APacketFromAnotherSourceIsDroppedAndABadFragmentClosesTheConnection)
+{
+    TransportHostPair hosts(OneChannel(kQosTypeReliableFragmented));
+    UdpSocket forger;
+    ASSERT_TRUE(forger.Bind("127.0.0.1", 0));
+    const HostAddress toB(hosts.b.GetPort());
+    // A well-formed packet as A would send it, with A's ids and session, from another port.
+    uint8_t packet[64];
+    WriteUserPacketHeader(packet, {hosts.idB, uint16_t(hosts.A().GetPacketCounter() + 1), hosts.A().GetSession()});
+    uint8_t* ack = packet + kUserPacketHeaderSize;
+    WriteEmptyAckBlock(ack);
+    const uint8_t fragment[3] = {1, 0, 1};
+    const uint8_t data[4] = {1, 2, 3, 4};
+    size_t used = kUserPacketHeaderSize + 6;
+    used += WriteMessageItem(packet + used, sizeof(packet) - used, 0, {fragment, 3}, {data, 4});
+    forger.SendTo(packet, used, toB.bytes, toB.length);
+    for (int s = 0; s < 200 && hosts.b.GetCounters().wrongSource == 0; ++s)
+    {
+        hosts.Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    EXPECT_EQ(hosts.b.GetCounters().wrongSource, 1u);
+    EXPECT_TRUE(hosts.TakeReceivedByB().empty());
+    EXPECT_TRUE(hosts.B().IsConnected());
+
+    // The same forger as B's peer: a fragment index not below its count closes with error 5.
+    const int port = GetSocketPort(forger.GetDescriptor());
+    const HostAddress forgerAddress{uint16_t(port)};
+    hosts.B().Attach(forgerAddress.bytes, forgerAddress.length, hosts.idA, hosts.A().GetSession(), hosts.A().GetPacketCounter());
+    uint8_t bad[64];
+    WriteUserPacketHeader(bad, {hosts.idB, uint16_t(hosts.A().GetPacketCounter() + 1), hosts.A().GetSession()});
+    WriteEmptyAckBlock(bad + kUserPacketHeaderSize);
+    const uint8_t badFragment[3] = {1, 2, 2}; // index 2 of 2
+    uint8_t inner[16];
+    const size_t innerUsed = WriteMessageItem(inner, sizeof(inner), 0, {badFragment, 3}, {data, 4});
+    const size_t blockUsed =
+        WriteReliableBlock(bad + kUserPacketHeaderSize + 6, sizeof(bad) - kUserPacketHeaderSize - 6, 1, {inner, uint16_t(innerUsed)});
+    forger.SendTo(bad, kUserPacketHeaderSize + 6 + blockUsed, toB.bytes, toB.length);
+    for (int s = 0; s < 200 && hosts.B().IsConnected(); ++s)
+    {
+        hosts.Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    EXPECT_FALSE(hosts.B().IsConnected());
+    EXPECT_EQ(hosts.B().GetCloseError(), kTransportBadMessage);
+    EXPECT_TRUE(hosts.TakeReceivedByB().empty());
+}
+
+TEST(TransportHostDelivery, SmallPoolsRefuseSendsAndDropReceiptsWithoutLeaking)
+{
+    ConnectionConfig config = OneChannel(kQosTypeUnreliable);
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    HostTopology topology(config, 1);
+    topology.m_SentMessagePoolSize = 4;
+    topology.m_ReceivedPoolSize = 5;
+    NetworkHost a(global, topology, clock.Get());
+    NetworkHost b(global, topology, clock.Get());
+    ASSERT_TRUE(a.Init("127.0.0.1", 0));
+    ASSERT_TRUE(b.Init("127.0.0.1", 0));
+    const uint16_t idA = a.ClaimConnection();
+    const uint16_t idB = b.ClaimConnection();
+    EXPECT_EQ(a.ClaimConnection(), 0) << "one ordinary slot";
+    const HostAddress toB(b.GetPort());
+    const HostAddress toA(a.GetPort());
+    a.GetConnection(idA)->Attach(toB.bytes, toB.length, idB, b.GetConnection(idB)->GetSession(), b.GetConnection(idB)->GetPacketCounter());
+    b.GetConnection(idB)->Attach(toA.bytes, toA.length, idA, a.GetConnection(idA)->GetSession(), a.GetConnection(idA)->GetPacketCounter());
+
+    const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint32_t accepted = 0;
+    LogCapture capture;
+    for (int i = 0; i < 8; ++i)
+        accepted += a.Send(idA, 0, data, sizeof(data)) == kTransportOk ? 1 : 0;
+    EXPECT_EQ(accepted, 4u) << "the send pool holds 4 messages";
+    EXPECT_EQ(a.Send(idA, 0, data, sizeof(data)), kTransportNoResources);
+    EXPECT_TRUE(capture.Contains("No free outgoing events for connectionId {1}, channelId {0}"));
+    for (int s = 0; s < 20; ++s)
+    {
+        ++clock.time;
+        a.Update();
+        b.Update();
+    }
+    // B's records (9 = 4 + 5) hold what arrived; nothing is taken, so later packets overflow.
+    uint32_t delivered = 0;
+    for (int round = 0; round < 5; ++round)
+    {
+        for (int i = 0; i < 4; ++i)
+            a.Send(idA, 0, data, sizeof(data));
+        for (int s = 0; s < 20; ++s)
+        {
+            ++clock.time;
+            a.Update();
+            b.Update();
+        }
+    }
+    EXPECT_GT(b.GetConnection(idB)->GetCounters().droppedForOverflow, 0u);
+    while (NetMessage* message = b.PopReceived())
+    {
+        ++delivered;
+        b.ReleaseReceived(message);
+    }
+    EXPECT_GT(delivered, 0u);
+    EXPECT_EQ(b.GetRecordsInUse(), 0u);
+    EXPECT_EQ(a.GetRecordsInUse(), 0u);
+    EXPECT_EQ(a.GetPacketsInUse() + b.GetPacketsInUse(), 0u);
+}
+
+TEST(TransportHostDelivery, ConnectionIdsFollowTheTopologyAndExceptionsAreClaimedByTheirId)
+{
+    ConnectionConfig config = OneChannel(kQosTypeUnreliable);
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    HostTopology topology(config, 3);
+    topology.AddSpecialConnectionConfig(config);
+    topology.AddSpecialConnectionConfig(config);
+    NetworkHost host(global, topology, clock.Get());
+    ASSERT_TRUE(host.Init("127.0.0.1", 0));
+    EXPECT_EQ(host.GetConnectionCount(), 6) << "ids 1 to 5 and slot 0";
+    EXPECT_EQ(host.ClaimConnection(), 3);
+    EXPECT_EQ(host.ClaimConnection(), 4);
+    EXPECT_EQ(host.ClaimConnection(), 5);
+    LogCapture capture;
+    EXPECT_EQ(host.ClaimConnection(), 0);
+    EXPECT_TRUE(capture.Contains("No free connection"));
+    EXPECT_EQ(host.ClaimConnection(2), 2);
+    EXPECT_EQ(host.ClaimConnection(2), 0);
+    EXPECT_TRUE(capture.Contains(" Connection {2} has been already in use"));
+    EXPECT_EQ(host.ClaimConnection(3), 0);
+    EXPECT_TRUE(capture.Contains("connection Id {3} greater then registered amount of connection exceptions"));
+    EXPECT_EQ(host.GetConnection(0), nullptr);
+    EXPECT_EQ(host.GetConnection(6), nullptr);
+    const uint8_t data[1] = {1};
+    EXPECT_EQ(host.Send(6, 0, data, 1), kTransportWrongChannel);
+    EXPECT_EQ(host.Send(3, 0, data, 1), kTransportWrongConnection) << "claimed, not connected";
+}
+
+TEST(TransportHostDelivery, AMulticastMessageIsQueuedToEachConnection)
+{
+    ConnectionConfig config;
+    config.AddChannel(kQosTypeUnreliable);
+    config.AddChannel(kQosTypeUnreliable);
+    config.AddChannel(kQosTypeReliable);
+    config.m_SendDelay = 0;
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    HostTopology topology(config, 2);
+    NetworkHost a(global, topology, clock.Get());
+    NetworkHost b(global, topology, clock.Get());
+    ASSERT_TRUE(a.Init("127.0.0.1", 0));
+    ASSERT_TRUE(b.Init("127.0.0.1", 0));
+    const HostAddress toB(b.GetPort());
+    const HostAddress toA(a.GetPort());
+    uint16_t ids[2];
+    for (uint16_t& id : ids)
+    {
+        id = a.ClaimConnection();
+        const uint16_t peer = b.ClaimConnection();
+        a.GetConnection(id)->Attach(toB.bytes, toB.length, peer, b.GetConnection(peer)->GetSession(), b.GetConnection(peer)->GetPacketCounter());
+        b.GetConnection(peer)->Attach(toA.bytes, toA.length, id, a.GetConnection(id)->GetSession(), a.GetConnection(id)->GetPacketCounter());
+    }
+    LogCapture capture;
+    EXPECT_EQ(a.SendMulticast(ids[0]), kTransportWrongOperation);
+    EXPECT_TRUE(capture.Contains("No multicast messages were initialized"));
+    EXPECT_EQ(a.FinishSendMulticast(), kTransportWrongOperation);
+    EXPECT_TRUE(capture.Contains("No Multicast operation was invoked"));
+    const Bytes message = NumberedPayload(3, 300);
+    EXPECT_EQ(a.StartSendMulticast(3, message.data(), 300), kTransportWrongChannel);
+    EXPECT_TRUE(capture.Contains("Channel not exist"));
+    ASSERT_EQ(a.StartSendMulticast(2, message.data(), 300), kTransportOk);
+    EXPECT_EQ(a.StartSendMulticast(2, message.data(), 300), kTransportWrongOperation);
+    EXPECT_TRUE(capture.Contains("Previous multicast sending has not finished yet"));
+    for (uint16_t id : ids)
+        EXPECT_EQ(a.SendMulticast(id), kTransportOk);
+    EXPECT_EQ(a.FinishSendMulticast(), kTransportOk);
+    std::vector<Bytes> received;
+    for (int s = 0; s < 200 && received.size() < 2; ++s)
+    {
+        ++clock.time;
+        a.Update();
+        b.Update();
+        while (NetMessage* got = b.PopReceived())
+        {
+            EXPECT_EQ(got->m_ChannelId, 2);
+            received.emplace_back(got->m_Data, got->m_Data + got->m_Length);
+            b.ReleaseReceived(got);
+        }
+    }
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], message);
+    EXPECT_EQ(received[1], message);
+}
+
+namespace
+{
+struct ReadyForSendCall
+{
+    int32_t hostId;
+    uint16_t connectionId;
+    int32_t flag;
+    int32_t value;
+};
+std::vector<ReadyForSendCall> g_ReadyForSendCalls;
+void RecordReadyForSend(int32_t hostId, uint16_t connectionId, int32_t flag, int32_t value)
+{
+    g_ReadyForSendCalls.push_back({hostId, connectionId, flag, value});
+}
+}
+
+TEST(TransportHostDelivery, AConnectionAskedToTellWhenSendableCallsTheHookOnceAfterItsNextPacket)
+{
+    ConnectionConfig config = OneChannel(kQosTypeUnreliable);
+    config.m_SendDelay = 50;
+    TransportHostPair hosts(config);
+    g_ReadyForSendCalls.clear();
+    GlobalConfig global;
+    global.m_ReadyForSend = &RecordReadyForSend;
+    HostTopology topology(config, 1);
+    ManualTransportClock clock{1000};
+    NetworkHost a(global, topology, clock.Get());
+    ASSERT_TRUE(a.Init("127.0.0.1", 0));
+    const uint16_t id = a.ClaimConnection();
+    EXPECT_EQ(a.NotifyConnectionSendable(id), kTransportWrongConnection) << "not connected yet";
+    EXPECT_EQ(a.SendQueuedMessages(id), kTransportWrongConnection);
+    const HostAddress toB(hosts.b.GetPort());
+    a.GetConnection(id)->Attach(toB.bytes, toB.length, 1, 0x1235, 0);
+    ASSERT_EQ(a.NotifyConnectionSendable(id), kTransportOk);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    ASSERT_EQ(a.Send(id, 0, data, 4), kTransportOk);
+    ASSERT_EQ(a.SendQueuedMessages(id), kTransportOk) << "at once, not after SendDelay";
+    for (int s = 0; s < 3; ++s)
+    {
+        ++clock.time;
+        a.Update();
+    }
+    ASSERT_EQ(g_ReadyForSendCalls.size(), 1u);
+    EXPECT_EQ(g_ReadyForSendCalls[0].connectionId, id);
+    EXPECT_EQ(g_ReadyForSendCalls[0].value, 1);
+    ASSERT_EQ(a.Send(id, 0, data, 4), kTransportOk);
+    for (int s = 0; s < 60; ++s)
+    {
+        ++clock.time;
+        a.Update();
+    }
+    EXPECT_EQ(g_ReadyForSendCalls.size(), 1u) << "once per request";
+    EXPECT_EQ(a.GetConnection(id)->GetCounters().packetsSent, 2u) << "the second waited for SendDelay";
+}
+
+TEST(TransportHostDelivery, TwoStateUpdatesQueuedBeforeASendPassSendOnlyTheSecond)
+{
+    ConnectionConfig config = OneChannel(kQosTypeStateUpdate);
+    config.m_SendDelay = 5;
+    TransportHostPair hosts(config);
+    const Bytes first = NumberedPayload(1, 12);
+    const Bytes second = NumberedPayload(2, 8);
+    ASSERT_EQ(hosts.a.Send(hosts.idA, 0, first.data(), uint32_t(first.size())), kTransportOk);
+    ASSERT_EQ(hosts.a.Send(hosts.idA, 0, second.data(), uint32_t(second.size())), kTransportOk);
+    std::vector<Bytes> received;
+    for (int s = 0; s < 50; ++s)
+    {
+        hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(std::move(message));
+    }
+    EXPECT_EQ(received, (std::vector<Bytes>{second}));
+    EXPECT_EQ(hosts.A().GetCounters().packetsSent, 1u);
+}
+
+TEST(TransportHostDelivery, OlderRevisionCombinesSmallReliableMessagesAndTheyArriveAsParts)
+{
+    ConnectionConfig config = OneChannel(kQosTypeReliable);
+    config.m_MaxCombinedReliableMessageCount = 4;
+    TransportHostPair hosts(config, nullptr, 0);
+    std::vector<Bytes> sent;
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        sent.push_back(NumberedPayload(i, 10 + i));
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, sent.back().data(), uint32_t(sent.back().size())), kTransportOk);
+    }
+    const Bytes large = NumberedPayload(9, 200); // above MaxCombinedReliableMessageSize: a block of its own
+    sent.push_back(large);
+    ASSERT_EQ(hosts.a.Send(hosts.idA, 0, large.data(), uint32_t(large.size())), kTransportOk);
+    std::vector<Bytes> received;
+    for (int s = 0; s < 50; ++s)
+    {
+        hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(std::move(message));
+    }
+    EXPECT_EQ(received, sent) << "four combined, two combined, one alone: every part in order";
+    EXPECT_EQ(hosts.A().GetReliableCounter(), 3) << "three numbered blocks";
+    const ConnectionCounters& counters = hosts.A().GetCounters();
+    EXPECT_EQ(counters.messagesSent, 7u);
+    EXPECT_EQ(counters.userBytes, 10u + 11 + 12 + 13 + 14 + 15 + 200);
+    EXPECT_EQ(counters.fullBytes, counters.packetBytes + 28 * counters.packetsSent) << "IPv4 and UDP headers";
+}
+
+TEST(TransportHostDelivery, PacketSizesAboveMaxPacketSizeAreLoweredWhenTheHostIsMade)
+{
+    ConnectionConfig big = OneChannel(kQosTypeUnreliable);
+    big.SetPacketSize(3000);
+    ConnectionConfig small = OneChannel(kQosTypeUnreliable);
+    GlobalConfig global;
+    HostTopology topology(big, 1);
+    topology.AddSpecialConnectionConfig(small);
+    topology.AddSpecialConnectionConfig(big);
+    ManualTransportClock clock{1000};
+    LogCapture capture;
+    NetworkHost host(global, topology, clock.Get());
+    EXPECT_TRUE(capture.Contains("Topology default config PacketSize {3000} is greater than global config MaxPacketSize {2000} and will be decreased to {2000}"));
+    EXPECT_TRUE(capture.Contains("Topology exception config {2} PacketSize {3000} is greater than global config MaxPacketSize {2000} and will be decreased to {2000}"));
+    EXPECT_FALSE(capture.Contains("exception config {1}"));
+    ASSERT_TRUE(host.Init("127.0.0.1", 0));
+    const uint16_t id = host.ClaimConnection();
+    const HostAddress self(host.GetPort());
+    host.GetConnection(id)->Attach(self.bytes, self.length, id, host.GetConnection(id)->GetSession(), 0);
+    const Bytes fits(2000 - 38, 1);
+    EXPECT_EQ(host.Send(id, 0, fits.data(), uint32_t(fits.size())), kTransportOk);
+    EXPECT_EQ(host.Send(id, 0, fits.data(), uint32_t(fits.size() + 1)), kTransportMessageTooLong);
+}

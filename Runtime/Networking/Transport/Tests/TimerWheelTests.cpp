@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Networking/Transport/Config/GlobalConfig.h"
+#include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
+
+namespace
+{
+struct FiredTimer
+{
+    TimerListKind kind;
+    TimerLink* link;
+    uint32_t now;
+};
+
+// Records what fires; optionally re-arms one entry from inside its own handler.
+class RecordingTimerHandler : public TimerHandler
+{
+public:
+    explicit RecordingTimerHandler(TimerWheel& wheel) : m_Wheel(wheel) {}
+    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) override
+    {
+        EXPECT_FALSE(link.IsLinked()) << "entries are unlinked before they run";
+        fired.push_back({kind, &link, now});
+        if (&link == rearm)
+            m_Wheel.AddResend(link, rearmTimeout);
+    }
+
+    std::vector<FiredTimer> fired;
+    TimerLink* rearm = nullptr;
+    uint32_t rearmTimeout = 0;
+
+private:
+    TimerWheel& m_Wheel;
+};
+
+// Ticks once per millisecond from `from` to `to` inclusive; the time of the first firing or 0.
+uint32_t TickUntilFired(TimerWheel& wheel, RecordingTimerHandler& handler, uint32_t from, uint32_t to)
+{
+    for (uint32_t now = from; now <= to; ++now)
+    {
+        wheel.Tick(now, handler);
+        if (!handler.fired.empty())
+            return handler.fired.front().now;
+    }
+    return 0;
+}
+}
+
+TEST(TransportTimerWheel, DefaultsGiveTwelveThousandAndOneSlotsOfOneMillisecond)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 1000);
+    EXPECT_EQ(wheel.GetGranularity(), 1u);
+    EXPECT_EQ(wheel.GetSlotCount(), 12001u);
+
+    GlobalConfig coarse;
+    coarse.m_MinTimerTimeout = 10;
+    coarse.m_MaxTimerTimeout = 1000;
+    EXPECT_EQ(TimerWheel(coarse, 0).GetSlotCount(), 101u);
+}
+
+TEST(TransportTimerWheel, TimersFireOnTheTickThatRunsTheirSlot)
+{
+    struct Row
+    {
+        uint32_t timeout;
+        uint32_t earliest;
+        uint32_t latest;
+    };
+    // Milliseconds after arming; a time-out of 0 behaves as one granularity: the second tick.
+    const Row rows[] = {{0, 2, 2}, {1, 2, 2}, {500, 500, 501}, {12000, 12000, 12001}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.timeout);
+        const GlobalConfig config;
+        TimerWheel wheel(config, 0);
+        RecordingTimerHandler handler(wheel);
+        wheel.Tick(1, handler);
+        TimerLink link;
+        ASSERT_TRUE(wheel.AddPing(link, row.timeout, 7));
+        const uint32_t firedAt = TickUntilFired(wheel, handler, 2, 20000);
+        ASSERT_EQ(handler.fired.size(), 1u);
+        EXPECT_EQ(handler.fired[0].kind, kTimerPing);
+        EXPECT_GE(firedAt - 1, row.earliest);
+        EXPECT_LE(firedAt - 1, row.latest);
+    }
+}
+
+TEST(TransportTimerWheel, ATimeOutBeyondTheRangeGoesToTheFarSlotWithItsReport)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0);
+    RecordingTimerHandler handler(wheel);
+    wheel.Tick(1, handler);
+    TimerLink resend;
+    LogCapture capture;
+    EXPECT_FALSE(wheel.AddResend(resend, 15000));
+    EXPECT_TRUE(capture.Contains("Requested timeout for RTO timer is too big: {15000}"));
+    EXPECT_TRUE(resend.IsLinked()) << "it still fires, at the far end";
+    const uint32_t firedAt = TickUntilFired(wheel, handler, 2, 20000);
+    EXPECT_GE(firedAt - 1, 12000u);
+    EXPECT_LE(firedAt - 1, 12001u);
+
+    struct Row
+    {
+        bool (*arm)(TimerWheel&, TimerLink&);
+        const char* report;
+    };
+    const Row rows[] = {
+        {[](TimerWheel& w, TimerLink& l) { return w.AddPing(l, 13000, 3); }, "Requested timeout for ping is to big: {13000}"},
+        {[](TimerWheel& w, TimerLink& l) { return w.AddConnect(l, 13000, 3); }, "Requested timeout for connecting request is to big: {13000}"},
+        {[](TimerWheel& w, TimerLink& l) { return w.AddAckDelay(l, 13000); }, "Requested timeout for ping is to big: {13000}"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.report);
+        TimerLink link;
+        LogCapture rowCapture;
+        EXPECT_FALSE(row.arm(wheel, link));
+        EXPECT_TRUE(rowCapture.Contains(row.report));
+        link.Unlink();
+    }
+    TimerLink send;
+    LogCapture sendCapture;
+    uint32_t due = 0;
+    EXPECT_FALSE(wheel.AddSend(send, 13000, &due));
+    EXPECT_TRUE(sendCapture.Empty()) << "a far send is not reported";
+    EXPECT_EQ(due, wheel.GetNow() + 13000);
+}
+
+TEST(TransportTimerWheel, AnArmedEntryIsRefusedWithoutChange)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0);
+    RecordingTimerHandler handler(wheel);
+    TimerLink pingOrConnect;
+    ASSERT_TRUE(wheel.AddConnect(pingOrConnect, 100, 9));
+    LogCapture capture;
+    EXPECT_FALSE(wheel.AddPing(pingOrConnect, 10, 9));
+    EXPECT_TRUE(capture.Contains("AddPing: Connection {9} has already in the list"));
+    EXPECT_FALSE(wheel.AddConnect(pingOrConnect, 10, 9));
+    EXPECT_TRUE(capture.Contains("AddConnection: Connection {9} has already in the list"));
+    TimerLink resend;
+    ASSERT_TRUE(wheel.AddResend(resend, 5));
+    EXPECT_FALSE(wheel.AddResend(resend, 5));
+    EXPECT_TRUE(capture.Contains("Event has already in the list"));
+    TimerLink ack;
+    ASSERT_TRUE(wheel.AddAckDelay(ack, 5));
+    EXPECT_FALSE(wheel.AddAckDelay(ack, 1));
+    TimerLink send;
+    uint32_t due = 0;
+    ASSERT_TRUE(wheel.AddSend(send, 5, &due));
+    EXPECT_FALSE(wheel.AddSend(send, 1, &due));
+    EXPECT_EQ(capture.Messages().size(), 3u) << "ack-delay and send refusals are silent";
+
+    TickUntilFired(wheel, handler, 1, 50);
+    for (uint32_t now = 51; now < 200; ++now)
+        wheel.Tick(now, handler);
+    ASSERT_EQ(handler.fired.size(), 4u);
+    EXPECT_EQ(handler.fired.back().kind, kTimerConnect) << "the connect retry was kept";
+}
+
+TEST(TransportTimerWheel, CancelledTimersNeverFireAndDueSlotsRunTheirListsInOrder)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0);
+    RecordingTimerHandler handler(wheel);
+    TimerLink links[6];
+    wheel.AddAckDelay(links[0], 10);
+    wheel.AddSend(links[1], 10, nullptr);
+    wheel.AddResend(links[2], 10);
+    wheel.AddPing(links[3], 10, 1);
+    wheel.AddConnect(links[4], 10, 2);
+    wheel.AddResend(links[5], 10);
+    links[5].Unlink();
+    wheel.Tick(100, handler); // a stalled worker: every due slot runs back to back
+    ASSERT_EQ(handler.fired.size(), 5u);
+    const TimerListKind order[] = {kTimerConnect, kTimerPing, kTimerResend, kTimerSend, kTimerAckDelay};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(handler.fired[i].kind, order[i]) << i;
+}
+
+TEST(TransportTimerWheel, AStallRunsEverySlotInOrder)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0);
+    RecordingTimerHandler handler(wheel);
+    TimerLink links[50];
+    for (uint32_t i = 0; i < 50; ++i)
+        wheel.AddResend(links[49 - i], 49 - i + 1);
+    wheel.Tick(60, handler);
+    ASSERT_EQ(handler.fired.size(), 50u);
+    for (uint32_t i = 0; i < 50; ++i)
+        EXPECT_EQ(handler.fired[i].link, &links[i]);
+}
+
+TEST(TransportTimerWheel, AHandlerMayReArmItsEntryEvenAtTheFarEnd)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0);
+    RecordingTimerHandler handler(wheel);
+    TimerLink link;
+    wheel.AddResend(link, 1);
+    handler.rearm = &link;
+    handler.rearmTimeout = 12000; // lands in the slot that is running
+    LogCapture capture;
+    wheel.Tick(3, handler);
+    ASSERT_EQ(handler.fired.size(), 1u) << "the re-armed entry waits a whole turn";
+    EXPECT_TRUE(link.IsLinked());
+    handler.rearm = nullptr;
+    for (uint32_t now = 4; now < 12002; ++now)
+        wheel.Tick(now, handler);
+    EXPECT_EQ(handler.fired.size(), 1u);
+    wheel.Tick(12003, handler);
+    EXPECT_EQ(handler.fired.size(), 2u);
+}
+
+TEST(TransportTimerWheel, TheClockMayWrapAround)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0xFFFFFFF0u);
+    RecordingTimerHandler handler(wheel);
+    TimerLink link;
+    wheel.AddPing(link, 40, 1);
+    wheel.Tick(0xFFFFFFFFu, handler);
+    EXPECT_TRUE(handler.fired.empty());
+    wheel.Tick(0x20, handler);
+    EXPECT_EQ(handler.fired.size(), 1u);
+}
+
+TEST(TransportTimerWheel, AZeroGranularityIsClampedAndClearUnlinksEverything)
+{
+    GlobalConfig config;
+    config.m_MinTimerTimeout = 0;
+    LogCapture capture;
+    TimerWheel wheel(config, 0);
+    EXPECT_TRUE(capture.Contains("MinTimerTimeout {0} is out of range"));
+    EXPECT_EQ(wheel.GetGranularity(), 1u);
+    TimerLink a;
+    TimerLink b;
+    wheel.AddResend(a, 3);
+    wheel.AddPing(b, 3000, 1);
+    wheel.Clear();
+    EXPECT_FALSE(a.IsLinked());
+    EXPECT_FALSE(b.IsLinked());
+    RecordingTimerHandler handler(wheel);
+    wheel.Tick(5000, handler);
+    EXPECT_TRUE(handler.fired.empty());
+}
