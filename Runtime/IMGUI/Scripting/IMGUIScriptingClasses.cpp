@@ -147,6 +147,10 @@ void FillIMGUIScriptingClasses()
         table = static_cast<IMGUIScriptingClasses*>(AllocateMemory(sizeof(IMGUIScriptingClasses), 16, kMemScriptManager));
     std::memset(table, 0, sizeof(*table));
     s_IMGUIScriptingClasses = table;
+    // A game that does not ship the GUI's assembly has no script that draws a GUI: its entries stay
+    // null, without an error for each missing one.
+    if (FindManagedAssemblyImage(kIMGUIModuleAssemblyName) == nullptr)
+        return;
     table->makeMasterEventCurrent = IMGUIMethod("Event", "Internal_MakeMasterEventCurrent");
     table->callWindowDelegate = IMGUIMethod("GUI", "CallWindowDelegate");
     table->guiSkin = IMGUIClass("GUISkin");
