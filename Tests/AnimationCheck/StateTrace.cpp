@@ -120,10 +120,15 @@ bool ReadController(const char* path, TextController& controller)
             float value = 0.0f;
             if (!(words >> name >> type >> value))
                 return Fail(number, "param NAME TYPE DEFAULT");
-            const uint32_t code = type == "float" ? kValueTypeFloat : type == "int" ? kValueTypeInt
-                                  : type == "bool"                  ? kValueTypeBool
-                                  : type == "trigger"               ? kValueTypeTrigger
-                                                                    : 0;
+            uint32_t code = 0;
+            if (type == "float")
+                code = kValueTypeFloat;
+            else if (type == "int")
+                code = kValueTypeInt;
+            else if (type == "bool")
+                code = kValueTypeBool;
+            else if (type == "trigger")
+                code = kValueTypeTrigger;
             if (code == 0)
                 return Fail(number, "no parameter type '" + type + "'");
             if (controller.parameterTypes.count(name) != 0)
