@@ -13,6 +13,7 @@
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
 #include "Runtime/Networking/Legacy/Ping.h"
+#include "Runtime/Networking/Legacy/RPCMarshalling.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -961,11 +962,7 @@ bool NetworkManager::InvokeRPC(GameObject& gameObject, const char* name, NetKit:
     const NetKit::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp, NetworkView* view)
 {
     if (m_RPCInvoker == nullptr)
-    {
-        ReportLogEntry(FormatString("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name,
-            gameObject.GetName()).c_str(), 0, "", 0, kLogModeError, view != nullptr ? view->GetInstanceID() : 0);
-        return false;
-    }
+        return ::InvokeRPC(gameObject, name, stream, sender, viewID, timestamp, view);
     return m_RPCInvoker(gameObject, name, stream, sender, viewID, timestamp, view, m_RPCInvokerUserData);
 }
 

@@ -89,8 +89,9 @@ enum NetworkDisconnection : int32_t
     kNetworkLostConnection = 20,
 };
 
-/// Runs a received call on the scripts of a view's GameObject, reading its arguments from the
-/// stream (positioned after the header); false when no script could take it.
+/// Stands in for the scripts of a view's GameObject (tests without the scripting runtime): runs a
+/// received call, reading its arguments from the stream (positioned after the header); false when
+/// nothing could take it.
 using RPCInvoker = bool (*)(GameObject& gameObject, const char* name, NetKit::BitStream& stream,
     const NetKit::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp, NetworkView* view, void* userData);
 
@@ -209,7 +210,7 @@ public:
         int32_t group);
     /// The server passes a client's call on to the player with the ID, whatever its groups.
     void RelayRPCToPlayer(const char* name, const uint8_t* bits, uint32_t bitCount, NetworkPlayer target);
-    /// Runs a call on the GameObject's scripts through the installed invoker.
+    /// Runs a call on the GameObject's scripts (through the installed invoker, when there is one).
     bool InvokeRPC(GameObject& gameObject, const char* name, NetKit::BitStream& stream, const NetKit::SystemAddress& sender,
         const NetworkViewID& viewID, uint64_t timestamp, NetworkView* view);
     void SetRPCInvoker(RPCInvoker invoker, void* userData);

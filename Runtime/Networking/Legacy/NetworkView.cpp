@@ -10,6 +10,7 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/Peer.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/RPCMarshalling.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -308,6 +309,20 @@ void NetworkView::RPC(const char* name, int32_t mode, const RPCArgumentPacker& p
         manager.InvokeRPC(*gameObject, name, stream, manager.GetPeer().GetInternalID(), m_ViewID, NetKit::GetTime(), this);
     }
     manager.SendRPC(name, mode, stream.GetData(), stream.GetNumberOfBitsUsed(), m_ViewID, m_Group);
+}
+
+void NetworkView::RPC(const char* name, int32_t mode, ScriptingArrayPtr arguments)
+{
+    RPC(name, mode, [&](GameObject& gameObject, NetKit::BitStream& stream) {
+        return PackRPCArguments(gameObject, name, stream, arguments, this);
+    });
+}
+
+void NetworkView::RPCToPlayer(const char* name, NetworkPlayer target, ScriptingArrayPtr arguments)
+{
+    RPCToPlayer(name, target, [&](GameObject& gameObject, NetKit::BitStream& stream) {
+        return PackRPCArguments(gameObject, name, stream, arguments, this);
+    });
 }
 
 void NetworkView::RPCToPlayer(const char* name, NetworkPlayer target, const RPCArgumentPacker& pack)

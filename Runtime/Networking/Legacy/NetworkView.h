@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/NetworkPlayer.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
@@ -96,8 +97,12 @@ public:
     /// A call on this view: mode 0 the server, 1 everybody else, 2 everybody (run here first), +4
     /// the server keeps it for players that join later.
     void RPC(const char* name, int32_t mode, const RPCArgumentPacker& pack);
+    /// The script's call: the arguments (an object array) written as the GameObject's scripts
+    /// declare the method.
+    void RPC(const char* name, int32_t mode, ScriptingArrayPtr arguments);
     /// A call to one player, never run here.
     void RPCToPlayer(const char* name, NetworkPlayer target, const RPCArgumentPacker& pack);
+    void RPCToPlayer(const char* name, NetworkPlayer target, ScriptingArrayPtr arguments);
     /// The kit's handler of every script RPC name; `userData` is the manager.
     static void ReceiveRPC(NetKit::RPCParameters* parameters);
 
