@@ -21,6 +21,8 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Serialization/FieldTypes/GUIDTransfer.h"
+#include "Runtime/Serialization/FieldTypes/MapTransfer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(NetworkManager, 149)
 
@@ -95,6 +97,30 @@ void NetworkManager::Reset()
     Super::Reset();
     m_DebugLevel = 0;
     m_SendRate = 15.0f;
+    SetAssetToPrefab(NetworkPrefabMap());
+}
+
+void NetworkManager::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    SetAssetToPrefab(NetworkPrefabMap(m_AssetToPrefab));
+}
+
+void NetworkManager::SetAssetToPrefab(const NetworkPrefabMap& prefabs)
+{
+    m_AssetToPrefab = prefabs;
+    m_PrefabToAsset.clear();
+    for (const auto& [guid, prefab] : m_AssetToPrefab)
+        m_PrefabToAsset[prefab.m_InstanceID] = guid;
+}
+
+bool NetworkManager::FindPrefabGUID(int32_t prefabInstanceID, GUID& guid) const
+{
+    const auto found = m_PrefabToAsset.find(prefabInstanceID);
+    if (found == m_PrefabToAsset.end())
+        return false;
+    guid = found->second;
+    return true;
 }
 
 void NetworkManager::ReleaseBeforeDestroy()
@@ -124,6 +150,7 @@ void NetworkManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_DebugLevel, "m_DebugLevel");
     transfer.Transfer(m_SendRate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
 }
 
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(NetworkManager)

@@ -9,16 +9,19 @@
 // errors and log entries whatever the level. Main thread only.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Memory/Values/GUID.h"
 #include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/NetworkPlayer.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 namespace NetKit
 {
@@ -95,6 +98,21 @@ enum NetworkDisconnection : int32_t
 using RPCInvoker = bool (*)(GameObject& gameObject, const char* name, NetKit::BitStream& stream,
     const NetKit::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp, NetworkView* view, void* userData);
 
+/// Asset GUIDs in their stored order: word by word, the first word first.
+struct GUIDWordOrder
+{
+    bool operator()(const GUID& a, const GUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        return false;
+    }
+};
+
+/// The prefabs scripts may instantiate over the network, by asset GUID.
+using NetworkPrefabMap = std::map<GUID, StoredReference<GameObjectReferenceNames>, GUIDWordOrder>;
+
 /// Hears each notification instead of the GameObjects: (message, argument; 0 when it has none).
 using NetworkNotificationSink = void (*)(const MessageDescriptor& message, int32_t argument, void* userData);
 
@@ -118,6 +136,8 @@ public:
 
     void Reset() override;
     void ReleaseBeforeDestroy() override;
+    /// Rebuilds the prefab reverse map.
+    void ApplyLoadedState(int32_t mode) override;
     void NetworkUpdate() override;
     QUELT_DECLARE_OBJECT_TRANSFERS
 
@@ -168,6 +188,10 @@ public:
 
     int32_t GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    const NetworkPrefabMap& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    void SetAssetToPrefab(const NetworkPrefabMap& prefabs);
+    /// The asset GUID of a prefab (by instance ID); false for a prefab the map does not hold.
+    bool FindPrefabGUID(int32_t prefabInstanceID, GUID& guid) const;
     float GetSendRate() const { return m_SendRate; }
     void SetSendRate(float rate) { m_SendRate = rate; }
     int32_t GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
@@ -282,6 +306,8 @@ private:
     // Serialized.
     int32_t m_DebugLevel = 0;
     float m_SendRate = 15.0f;
+    NetworkPrefabMap m_AssetToPrefab;
+    std::map<int32_t, GUID> m_PrefabToAsset;
 
     std::unique_ptr<NetKit::Peer> m_Peer;
     std::string m_BindAddress;
