@@ -255,6 +255,18 @@ TEST_F(NetworkViewTest, ScopesAndInitialStateGrowBySlotAndNewViewIDsPutNewSlotsI
     EXPECT_EQ(view.GetOwnerAddress(), server.manager->GetPeer().GetInternalID()) << "batch 0 is the server's own";
     view.SetViewID(NetworkViewID::MakeAllocatedID(60));
     EXPECT_EQ(view.GetOwnerAddress(), server.manager->GetPlayers()[0].address) << "batch 1 went to player 1";
+    // A view made after the joins has no scope until it gets its ID: then every slot is in.
+    GameObject* later = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+    later->Activate();
+    NetworkView* made = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
+    made->SetManager(server.manager);
+    later->AppendComponent(*made);
+    EXPECT_EQ(made->GetScopeSize(), 0u);
+    made->SetViewID(NetworkViewID::MakeAllocatedID(4));
+    EXPECT_EQ(made->GetScopeSize(), 2u);
+    EXPECT_TRUE(made->IsInScope(0) && made->IsInScope(1));
+    DestroyObjectInstance(made);
+    DestroyObjectInstance(later);
 
     // Initial-state flags: a clear flag beyond the set does nothing, a set one grows it.
     view.SetInitialStateSent(3, false);
