@@ -30,6 +30,7 @@
 #include "Runtime/Networking/Legacy/RPCMarshalling.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -126,20 +127,28 @@ protected:
         // The GameObjects take their views and scripts with them; the managers go after.
         for (auto peer = m_Peers.rbegin(); peer != m_Peers.rend(); ++peer)
             DestroyObject((*peer)->gameObject);
+        SetGlobalManagerByIndex(kGlobalManagerNetworkManager, nullptr);
         for (auto peer = m_Peers.rbegin(); peer != m_Peers.rend(); ++peer)
             DestroyObjectInstance((*peer)->manager);
         m_Peers.clear();
     }
 
-    RPCPeer& MakePeer(std::initializer_list<const char*> scripts = {"RPCProbe", "RPCSecondProbe"})
+    RPCPeer& MakePeer(std::initializer_list<const char*> scripts = {"RPCProbe", "RPCSecondProbe"}, bool registerNames = true)
     {
         m_Peers.push_back(std::make_unique<RPCPeer>());
         RPCPeer& peer = *m_Peers.back();
         peer.manager = static_cast<NetworkManager*>(CreateObjectOfType(NetworkManager::GetClassTypeRecord()));
         peer.manager->SetBindAddress("127.0.0.1");
         peer.manager->SetNotificationSink(&IgnoreRPCNotification, nullptr);
-        for (const char* name : kRPCNames)
-            peer.manager->RegisterRPCName(name, &NetworkView::ReceiveRPC, peer.manager);
+        if (registerNames)
+            for (const char* name : kRPCNames)
+                peer.manager->RegisterRPCName(name, &NetworkView::ReceiveRPC, peer.manager);
+        // The manager of the game hears the RPC names of the script classes as they are prepared.
+        if (!registerNames)
+        {
+            NetworkView::InitializeClass();
+            SetGlobalManagerByIndex(kGlobalManagerNetworkManager, peer.manager);
+        }
         peer.gameObject = &m_Scene.MakeGameObject("Probe");
         peer.view = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
         peer.view->SetManager(peer.manager);
@@ -430,5 +439,19 @@ TEST_F(RPCMarshallingTest, ArrivingArgumentsThatDoNotFitTheDeclarationAreRefused
     EXPECT_FALSE(delivered);
     EXPECT_TRUE(Logged(log, "Thread is not attached to scripting runtime"));
     EXPECT_EQ(TakeScriptLog(*peer.scripts[0]), "");
+}
+TEST_F(RPCMarshallingTest, TheGamesManagerRegistersTheRPCMethodsOfEveryPreparedScriptClass)
+{
+    RPCPeer& server = MakePeer({"RPCProbe"}, false);
+    ASSERT_EQ(server.manager->InitializeServer(4, 0, false), 0);
+    RPCPeer& client = JoinClient(server);
+    LogCapture log;
+    Arguments one(1);
+    one.Set(0, BoxInt(8));
+    client.view->RPC("Count", kRPCModeServer, one.Get());
+    client.view->RPC("Inherited", kRPCModeServer, one.Get());
+    std::string heard;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, heard, 2); })) << "names no one registered by hand";
+    EXPECT_EQ(heard, "Count 8|Inherited 8");
 }
 } // namespace
