@@ -20,14 +20,9 @@
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(NetworkView, 148, &NetworkView::InitializeClass, nullptr, nullptr)
 
-namespace
-{
-constexpr uint32_t kModeBits = 3;
-constexpr int32_t kRPCModeToPlayer = 3;
-
 /// The stored identifier: its number and type, not the level prefix (a level's prefix is given
 /// when the level loads).
-struct StoredViewID
+struct NetworkViewIDStoredForm
 {
     uint32_t id = 0;
     uint32_t type = 0;
@@ -41,6 +36,11 @@ struct StoredViewID
         transfer.Transfer(type, "m_Type");
     }
 };
+
+namespace
+{
+constexpr uint32_t kModeBits = 3;
+constexpr int32_t kRPCModeToPlayer = 3;
 
 constexpr uint32_t kViewIDMetaFlags = 16;
 
@@ -155,7 +155,7 @@ void NetworkView::Transfer(TransferFunction& transfer)
     observed.m_InstanceID = m_Observed;
     transfer.Transfer(observed, "m_Observed");
     m_Observed = observed.m_InstanceID;
-    StoredViewID stored{m_ViewID.id, m_ViewID.type};
+    NetworkViewIDStoredForm stored{m_ViewID.id, m_ViewID.type};
     transfer.Transfer(stored, "m_ViewID", kViewIDMetaFlags);
     m_ViewID.id = stored.id;
     m_ViewID.type = stored.type;

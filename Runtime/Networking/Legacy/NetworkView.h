@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    /// The header of a call: the ID in compact form and 3 bits of mode.
+    /// A call needs a connection and the view's group enabled for sending.
     bool CheckCanSend(const char* name) const;
     void LeaveManagerLists();
 
