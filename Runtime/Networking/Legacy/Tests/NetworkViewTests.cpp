@@ -20,7 +20,9 @@
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -175,6 +177,26 @@ TEST_F(NetworkViewTest, GroupsOutsideZeroToThirtyOneAreRefusedAndKeepTheOldGroup
         EXPECT_EQ(side.view->GetGroup(), row.expected) << row.group;
         EXPECT_EQ(HasEntry(log, "Groups must be between 0 and 31.", kLogModeError), row.refused) << row.group;
     }
+}
+
+TEST_F(NetworkViewTest, AResetViewObservesItsTransformUnlessItObservesALiveObject)
+{
+    ViewSide& side = MakeSide();
+    GameObject& holder = CreateGameObject("Holder", {"Transform"});
+    NetworkView* view = AddView(side, holder);
+    view->Reset();
+    EXPECT_EQ(view->GetObserved(), static_cast<Component*>(holder.GetTransform()));
+    // A live observed component stays; one that is gone is replaced.
+    view->SetObserved(side.view);
+    view->Reset();
+    EXPECT_EQ(view->GetObserved(), side.view);
+    GameObject& other = CreateGameObject("Other", {"Transform"});
+    view->SetObserved(other.GetTransform());
+    DestroyObject(&other);
+    EXPECT_EQ(view->GetObserved(), nullptr) << "an observed object that no longer exists is none";
+    view->Reset();
+    EXPECT_EQ(view->GetObserved(), static_cast<Component*>(holder.GetTransform()));
+    DestroyObject(&holder);
 }
 
 TEST_F(NetworkViewTest, LoadedViewsTakeSceneIDsAndOnlyEnabledOnesCanBeFound)
