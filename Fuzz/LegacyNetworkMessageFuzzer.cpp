@@ -2,7 +2,9 @@
 // from the connected peer or from a stranger, handed to a server and to a client of a fresh
 // session over the kit's in-memory peers, are handled or refused with a message; nothing reads past
 // the packet, the player table stays consistent (unique player IDs and slots, the server itself
-// never listed, a client's one record the server) and the session leaves no "Network" memory.
+// never listed, a client's one record the server), each side's three network views stay in their
+// lists once, and the session leaves no "Network" memory. Calls reach the views through the view's
+// receive handler; a script-free table stands in for the scripts.
 //
 // Input: [target: bit 0 client, bit 1 stranger sender] [packet bytes]. Run with
 // QUELT_FUZZ_WRITE_SEEDS=<folder> the target writes its seeds there: a packet of every identifier
@@ -23,8 +25,13 @@
 #include "Runtime/Networking/Kit/LoopbackPeer.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
@@ -34,21 +41,45 @@ void IgnoreNotification(const MessageDescriptor&, int32_t, void*)
 {
 }
 
-void IgnoreCall(NetKit::RPCParameters*)
+// The script-free RPC table: "Hit" takes one int.
+bool RunCall(GameObject&, const char* name, NetKit::BitStream& stream, const NetKit::SystemAddress&, const NetworkViewID&,
+    uint64_t, NetworkView*, void*)
 {
+    int32_t value = 0;
+    return std::strcmp(name, "Hit") == 0 && stream.Read(value);
 }
+
+constexpr int kViewsPerSide = 3;
 
 struct Session
 {
     NetworkManager* server = nullptr;
     NetworkManager* client = nullptr;
+    std::vector<Object*> objects;
 
     NetworkManager* Make()
     {
         NetworkManager* manager = static_cast<NetworkManager*>(CreateObjectOfType(NetworkManager::GetClassTypeRecord()));
         manager->ReplacePeer(std::make_unique<NetKit::LoopbackPeer>());
         manager->SetNotificationSink(&IgnoreNotification, nullptr);
-        manager->RegisterRPCName("Hit", &IgnoreCall);
+        manager->SetRPCInvoker(&RunCall, nullptr);
+        manager->RegisterRPCName("Hit", &NetworkView::ReceiveRPC, manager);
+        // Scene views 1 to 3, as a level load numbers them.
+        SetWorldPlaying(false);
+        for (int i = 0; i < kViewsPerSide; ++i)
+        {
+            GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+            gameObject->Activate();
+            NetworkView* view = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
+            view->SetManager(manager);
+            if (i == 2)
+                view->SetStateSynchronization(kNetworkStateSyncOff);
+            gameObject->AppendComponent(*view);
+            view->ApplyLoadedState(0);
+            objects.push_back(view);
+            objects.push_back(gameObject);
+        }
+        SetWorldPlaying(true);
         return manager;
     }
 
@@ -75,6 +106,8 @@ struct Session
 
     ~Session()
     {
+        for (auto object = objects.rbegin(); object != objects.rend(); ++object)
+            DestroyObjectInstance(*object);
         if (server != nullptr)
             DestroyObjectInstance(server);
         if (client != nullptr)
@@ -103,6 +136,17 @@ void CheckPlayers(const NetworkManager& manager)
         QUELT_FUZZ_CHECK(manager.GetPlayers().empty(), "a disconnected peer keeps players");
 }
 
+void CheckViews(const NetworkManager& manager)
+{
+    std::set<const NetworkView*> listed;
+    for (const NetworkView* view : manager.GetSynchronisingViews())
+        QUELT_FUZZ_CHECK(listed.insert(view).second, "a view is listed twice");
+    for (const NetworkView* view : manager.GetOtherViews())
+        QUELT_FUZZ_CHECK(listed.insert(view).second, "a view is in both lists");
+    QUELT_FUZZ_CHECK(listed.size() == kViewsPerSide && manager.GetAllViews().size() == kViewsPerSide,
+        "the view lists lost or gained a view");
+}
+
 void Initialize()
 {
     static bool initialized = false;
@@ -111,6 +155,8 @@ void Initialize()
     initialized = true;
     RegisterAllClasses();
     GetTypeRegistry()->InitializeTypeIndices();
+    CreateActiveGameObjectLists();
+    CreateBehaviourManagers();
 }
 
 std::vector<uint8_t> Bytes(const NetKit::BitStream& stream)
@@ -176,12 +222,26 @@ void WriteSeeds(const char* folder)
         while (NetKit::Packet* packet = to.Receive())
             to.DeallocatePacket(packet);
     }
-    const uint8_t bits[] = {0x80, 0x01, 0xFF};
-    from.RPC("Hit", bits, 20, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, to.GetInternalID(), false);
+    for (uint8_t mode : {0, 1, 2, 3, 6})
+    {
+        NetKit::BitStream call;
+        NetworkViewID::MakeSceneID(1).Write(call);
+        call.WriteBits(&mode, 3);
+        if (mode == 3)
+        {
+            call.WriteBit(true);
+            call.Write(static_cast<int32_t>(2));
+        }
+        call.Write(static_cast<int32_t>(42));
+        from.RPC("Hit", call.GetData(), call.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0,
+            to.GetInternalID(), false);
+    }
+    int call = 0;
     while (NetKit::Packet* packet = to.Receive())
     {
-        WriteSeed(folder, "rpc", kToServer, std::vector<uint8_t>(packet->data, packet->data + packet->length));
-        WriteSeed(folder, "rpc-to-client", kToClient, std::vector<uint8_t>(packet->data, packet->data + packet->length));
+        const std::string name = "rpc-" + std::to_string(call++);
+        WriteSeed(folder, name.c_str(), kToServer, std::vector<uint8_t>(packet->data, packet->data + packet->length));
+        WriteSeed(folder, (name + "-to-client").c_str(), kToClient, std::vector<uint8_t>(packet->data, packet->data + packet->length));
         to.DeallocatePacket(packet);
     }
 }
@@ -219,6 +279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         session.Update(3);
         CheckPlayers(*session.server);
         CheckPlayers(*session.client);
+        CheckViews(*session.server);
+        CheckViews(*session.client);
     }
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemNetwork) == networkBefore, "the session left network memory behind");
     return 0;

@@ -28,6 +28,29 @@ void BitStream::ReadInPlace(const void* data, size_t byteCount)
     m_ReadBits = 0;
 }
 
+void BitStream::ReadBitsInPlace(const void* data, uint32_t bitCount)
+{
+    ReadInPlace(data, (static_cast<size_t>(bitCount) + 7) / 8);
+    if (bitCount < m_WriteBits)
+        m_WriteBits = bitCount;
+}
+
+bool BitStream::WriteUnreadBitsOf(BitStream& source, uint32_t bitCount)
+{
+    if (bitCount > source.GetNumberOfUnreadBits())
+        return false;
+    // Whole bytes first, then the last few bits.
+    uint8_t chunk[64];
+    while (bitCount > 0)
+    {
+        const uint32_t bits = bitCount < sizeof(chunk) * 8 ? bitCount : static_cast<uint32_t>(sizeof(chunk) * 8);
+        source.ReadBits(chunk, bits, false);
+        WriteBits(chunk, bits, false);
+        bitCount -= bits;
+    }
+    return true;
+}
+
 void BitStream::Reset()
 {
     m_Bytes.clear();

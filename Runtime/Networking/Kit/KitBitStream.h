@@ -57,6 +57,11 @@ public:
     /// Reads `byteCount` bytes in place, without a copy: they must stay unchanged while the stream
     /// reads them. A later write moves the stream into a block of its own first.
     void ReadInPlace(const void* data, size_t byteCount);
+    /// The same for exactly `bitCount` bits (a call's parameters end inside their last byte).
+    void ReadBitsInPlace(const void* data, uint32_t bitCount);
+    /// Appends the next `bitCount` unread bits of `source` unchanged, consuming them; false
+    /// (nothing written or consumed) when fewer remain.
+    bool WriteUnreadBitsOf(BitStream& source, uint32_t bitCount);
 
     void ResetReadPointer() { m_ReadBits = 0; }
     /// Moves the read position (a failed read of several parts undoes itself); at most the end.

@@ -1,5 +1,6 @@
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -9,8 +10,10 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
 #include "Runtime/Networking/Legacy/Ping.h"
+#include "Runtime/Networking/Legacy/RPCMarshalling.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -18,6 +21,8 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Serialization/FieldTypes/GUIDTransfer.h"
+#include "Runtime/Serialization/FieldTypes/MapTransfer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(NetworkManager, 149)
 
@@ -65,6 +70,14 @@ uint32_t GroupBit(int32_t group)
 {
     return group >= 0 && group < 32 ? 1u << group : 0u;
 }
+
+// How long a connect to several hosts waits for the first answer.
+constexpr double kMultiAddressWaitSeconds = 5.0;
+
+double WallClockSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }
 
 NetworkManager* GetNetworkManagerPtr()
@@ -84,6 +97,30 @@ void NetworkManager::Reset()
     Super::Reset();
     m_DebugLevel = 0;
     m_SendRate = 15.0f;
+    SetAssetToPrefab(NetworkPrefabMap());
+}
+
+void NetworkManager::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    SetAssetToPrefab(NetworkPrefabMap(m_AssetToPrefab));
+}
+
+void NetworkManager::SetAssetToPrefab(const NetworkPrefabMap& prefabs)
+{
+    m_AssetToPrefab = prefabs;
+    m_PrefabToAsset.clear();
+    for (const auto& [guid, prefab] : m_AssetToPrefab)
+        m_PrefabToAsset[prefab.m_InstanceID] = guid;
+}
+
+bool NetworkManager::FindPrefabGUID(int32_t prefabInstanceID, GUID& guid) const
+{
+    const auto found = m_PrefabToAsset.find(prefabInstanceID);
+    if (found == m_PrefabToAsset.end())
+        return false;
+    guid = found->second;
+    return true;
 }
 
 void NetworkManager::ReleaseBeforeDestroy()
@@ -97,6 +134,13 @@ void NetworkManager::ReleaseBeforeDestroy()
     if (m_Peer != nullptr)
         m_Peer->Shutdown(0);
     m_Peer.reset();
+    // Views outlive the manager only at shut-down: they must not reach back into it.
+    for (std::vector<NetworkView*>* list : {&m_SynchronisingViews, &m_OtherViews, &m_AllViews})
+    {
+        for (NetworkView* view : *list)
+            view->DetachFromManager();
+        list->clear();
+    }
     Super::ReleaseBeforeDestroy();
 }
 
@@ -106,6 +150,7 @@ void NetworkManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_DebugLevel, "m_DebugLevel");
     transfer.Transfer(m_SendRate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
 }
 
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(NetworkManager)
@@ -176,6 +221,7 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
     m_SendingGroups = 0xFFFFFFFFu;
     // The server holds view-ID batch 0 itself.
     m_ViewIDBatches.assign(1, 0);
+    m_BatchOwners.assign(1, 0);
     m_NextViewIDBatch = 1;
     m_PeerType = kPeerServer;
     LogInformational("Running as server. Player ID is 0.");
@@ -225,7 +271,13 @@ void NetworkManager::Disconnect(int32_t blockMilliseconds, bool reset)
     m_PlayerSlots.clear();
     m_ViewIDBatches.clear();
     m_NextViewIDBatch = 0;
+    m_BatchOwners.clear();
     m_RPCBuffer.clear();
+    m_LevelPrefix = 0;
+    m_MultiAddressWait = false;
+    m_ConnectPassword.clear();
+    for (NetworkView* view : m_AllViews)
+        view->ClearInitialState();
 }
 
 void NetworkManager::CloseConnection(NetworkPlayer player, bool sendNotification)
@@ -321,6 +373,7 @@ void NetworkManager::StartPing(Ping* ping)
 void NetworkManager::NetworkUpdate()
 {
     m_CurrentPacket = nullptr;
+    CheckMultiAddressTimeOut();
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
     {
         Ping* next = m_PingQueue.front();
@@ -407,6 +460,7 @@ void NetworkManager::Dispatch(uint8_t identifier)
             return;
         case NetKit::ID_PONG:
             PlainLog(FormatString("Received pong from %s", senderText.c_str()).c_str());
+            OnPong();
             return;
         case kMsgViewState:
         case kMsgViewFullState:
@@ -479,6 +533,8 @@ void NetworkManager::OnJoinRequest()
     NetworkPlayerRecord record;
     record.playerID = ++m_LastPlayerID;
     record.playerSlot = AllocatePlayerSlot();
+    for (NetworkView* view : m_AllViews)
+        view->SetScopeBySlot(record.playerSlot, true);
     record.address = packet.systemAddress;
     record.guidText = packet.guid.ToString().c_str();
     m_Players.push_back(record);
@@ -492,7 +548,10 @@ void NetworkManager::OnJoinRequest()
     welcome.Write(kViewIDBatchSize);
     welcome.Write(batchCount);
     for (int32_t i = 0; i < batchCount; ++i)
+    {
+        m_BatchOwners.push_back(record.playerID);
         welcome.Write(m_NextViewIDBatch++);
+    }
     LogFull(FormatString("Allocated %d batches of size %d for player %d", batchCount, kViewIDBatchSize, record.playerID).c_str());
     if (SendToAddress(welcome.GetData(), welcome.GetNumberOfBytesUsed(), packet.systemAddress))
         LogInformational(FormatString("Sent initalization to player %d", record.playerID).c_str());
@@ -835,4 +894,194 @@ void NetworkManager::OnPurgeRPCs()
         return;
     }
     RemoveRPCs(player, viewID, groupMask);
+}
+
+int32_t NetworkManager::ConnectToIPs(const std::vector<std::string>& hosts, int32_t port, int32_t clientPort, const char* password)
+{
+    if (hosts.empty())
+    {
+        PlainError("Empty host IP list given in Connect\n");
+        return kNetworkEmptyHostList;
+    }
+    if (hosts.size() == 1)
+        return ConnectToSingleIP(hosts[0].c_str(), port, clientPort, password);
+    if (port < 0 || port > 0xFFFF)
+    {
+        PlainError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        return kNetworkConnectRefusedByKit;
+    }
+    if (password != nullptr && password[0] != '\0')
+        m_ConnectPassword = password;
+    for (const std::string& host : hosts)
+    {
+        if (host.empty())
+            continue;
+        if (!m_Peer->IsActive() && (clientPort < 0 || clientPort > 0xFFFF ||
+            !m_Peer->Startup(2, static_cast<uint16_t>(clientPort), m_BindAddress.empty() ? nullptr : m_BindAddress.c_str())))
+        {
+            PlainError("Failed to initialize network connection before connecting.");
+            return kNetworkCannotStartPeer;
+        }
+        m_Peer->Ping(host.c_str(), static_cast<uint16_t>(port));
+        m_MultiAddressWait = true;
+        m_MultiAddressWaitStart = WallClockSeconds();
+        m_MultiAddressPort = static_cast<uint16_t>(port);
+    }
+    return kNetworkNoError;
+}
+
+void NetworkManager::OnPong()
+{
+    if (!m_MultiAddressWait)
+        return;
+    m_MultiAddressWait = false;
+    const NetKit::SystemAddress answer = m_CurrentPacket->systemAddress;
+    const std::string host = answer.ToString(false).c_str();
+    Connect(host.c_str(), answer.port, m_ConnectPassword.c_str());
+}
+
+void NetworkManager::CheckMultiAddressTimeOut()
+{
+    if (!m_MultiAddressWait || WallClockSeconds() - m_MultiAddressWaitStart <= kMultiAddressWaitSeconds)
+        return;
+    m_MultiAddressWait = false;
+    PlainError("Unable to connect internally to NAT target(s), no response.");
+    Notify(g_OnFailedToConnectMessage, kNetworkNoHostAnswered);
+}
+
+void NetworkManager::SendRPCToPlayer(const char* name, const NetworkPlayerRecord& target, const uint8_t* bits, uint32_t bitCount,
+    int32_t group)
+{
+    const NetworkPlayerRecord* record = FindPlayer(target.address);
+    if (record == nullptr)
+    {
+        LogInformational(FormatString("NetworkPlayer instance not found for address %s, probably not connected",
+            target.address.ToString().c_str()).c_str());
+        return;
+    }
+    if ((record->sendingGroups & GroupBit(group)) == 0)
+        return;
+    if (!SendKitRPC(name, bits, bitCount, record->address, nullptr))
+        LogError(FormatString("Couldn't send RPC function '%s'\n", name).c_str());
+}
+
+void NetworkManager::RelayRPCToPlayer(const char* name, const uint8_t* bits, uint32_t bitCount, NetworkPlayer target)
+{
+    if (m_PeerType != kPeerServer)
+        return;
+    const NetworkPlayerRecord* record = FindPlayer(target);
+    if (record == nullptr)
+    {
+        LogError(FormatString("Couldn't relay RPC call '%s' because the player %d is not connected", name, target).c_str());
+        return;
+    }
+    if (!SendKitRPC(name, bits, bitCount, record->address, nullptr))
+        LogError(FormatString("Couldn't relay RPC call '%s'", name).c_str());
+}
+
+void NetworkManager::SetRPCInvoker(RPCInvoker invoker, void* userData)
+{
+    m_RPCInvoker = invoker;
+    m_RPCInvokerUserData = userData;
+}
+
+bool NetworkManager::InvokeRPC(GameObject& gameObject, const char* name, NetKit::BitStream& stream,
+    const NetKit::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp, NetworkView* view)
+{
+    if (m_RPCInvoker == nullptr)
+        return ::InvokeRPC(gameObject, name, stream, sender, viewID, timestamp, view);
+    return m_RPCInvoker(gameObject, name, stream, sender, viewID, timestamp, view, m_RPCInvokerUserData);
+}
+
+namespace
+{
+void Remove(std::vector<NetworkView*>& list, const NetworkView* view)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i] == view)
+        {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+}
+
+void NetworkManager::LinkToAllViews(NetworkView& view)
+{
+    if (view.IsInAllViews())
+        return;
+    m_AllViews.push_back(&view);
+    view.SetInAllViews(true);
+}
+
+void NetworkManager::LinkToViewList(NetworkView& view, bool synchronising)
+{
+    UnlinkFromViewList(view);
+    (synchronising ? m_SynchronisingViews : m_OtherViews).push_back(&view);
+    view.SetInViewList(true);
+}
+
+void NetworkManager::UnlinkFromViewList(NetworkView& view)
+{
+    if (!view.IsInViewList())
+        return;
+    Remove(m_SynchronisingViews, &view);
+    Remove(m_OtherViews, &view);
+    view.SetInViewList(false);
+}
+
+void NetworkManager::UnlinkView(NetworkView& view)
+{
+    UnlinkFromViewList(view);
+    if (view.IsInAllViews())
+    {
+        Remove(m_AllViews, &view);
+        view.SetInAllViews(false);
+    }
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& viewID) const
+{
+    for (const std::vector<NetworkView*>* list : {&m_SynchronisingViews, &m_OtherViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == viewID)
+                return view;
+    PlainError(FormatString("View ID %s not found during lookup. Strange behaviour may occur", viewID.ToString().c_str()).c_str());
+    return nullptr;
+}
+
+NetworkViewID NetworkManager::NextSceneViewID() const
+{
+    uint32_t largest = 0;
+    for (const NetworkView* view : m_AllViews)
+        if (view->GetViewID().type == NetworkViewID::kScene && view->GetViewID().id > largest)
+            largest = view->GetViewID().id;
+    return NetworkViewID::MakeSceneID(largest + 1);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView& view, const NetworkViewID& viewID) const
+{
+    bool valid = viewID.type == NetworkViewID::kScene && viewID.id != 0;
+    for (const std::vector<NetworkView*>* list : {&m_SynchronisingViews, &m_OtherViews})
+        for (const NetworkView* other : *list)
+            valid = valid && (other == &view || other->GetViewID() != viewID);
+    if (valid)
+        return viewID;
+    PlainLog(FormatString("Fixing invalid scene view ID %s", viewID.ToString().c_str()).c_str());
+    return NextSceneViewID();
+}
+
+NetworkPlayer NetworkManager::GetViewIDOwner(const NetworkViewID& viewID) const
+{
+    if (viewID.type == NetworkViewID::kScene)
+        return 0;
+    const uint32_t batch = viewID.id / static_cast<uint32_t>(kViewIDBatchSize);
+    if (m_PeerType == kPeerServer)
+        return batch < m_BatchOwners.size() ? m_BatchOwners[batch] : kUndefinedPlayerIndex;
+    for (int32_t own : m_ViewIDBatches)
+        if (static_cast<uint32_t>(own) == batch)
+            return m_PlayerID;
+    return 0;
 }

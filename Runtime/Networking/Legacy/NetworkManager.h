@@ -9,25 +9,31 @@
 // errors and log entries whatever the level. Main thread only.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Memory/Values/GUID.h"
 #include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/NetworkPlayer.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 namespace NetKit
 {
+class BitStream;
 class Peer;
 struct Packet;
 struct RPCParameters;
 using RPCFunction = void (*)(RPCParameters* parameters);
 }
 struct MessageDescriptor;
+class GameObject;
+class NetworkView;
 class Ping;
 
 /// One connected remote peer: on a server each client, on a client the server.
@@ -69,6 +75,8 @@ enum NetworkConnectionError : int32_t
     kNetworkNoError = 0,
     kNetworkCannotStartPeer = -2,
     kNetworkConnectRefusedByKit = -3,
+    kNetworkEmptyHostList = -4,
+    kNetworkNoHostAnswered = -5,
     kNetworkConnectionFailed = 15,
     kNetworkAlreadyConnected = 16,
     kNetworkTooManyConnections = 18,
@@ -83,6 +91,27 @@ enum NetworkDisconnection : int32_t
     kNetworkDisconnected = 19,
     kNetworkLostConnection = 20,
 };
+
+/// Stands in for the scripts of a view's GameObject (tests without the scripting runtime): runs a
+/// received call, reading its arguments from the stream (positioned after the header); false when
+/// nothing could take it.
+using RPCInvoker = bool (*)(GameObject& gameObject, const char* name, NetKit::BitStream& stream,
+    const NetKit::SystemAddress& sender, const NetworkViewID& viewID, uint64_t timestamp, NetworkView* view, void* userData);
+
+/// Asset GUIDs in their stored order: word by word, the first word first.
+struct GUIDWordOrder
+{
+    bool operator()(const GUID& a, const GUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        return false;
+    }
+};
+
+/// The prefabs scripts may instantiate over the network, by asset GUID.
+using NetworkPrefabMap = std::map<GUID, StoredReference<GameObjectReferenceNames>, GUIDWordOrder>;
 
 /// Hears each notification instead of the GameObjects: (message, argument; 0 when it has none).
 using NetworkNotificationSink = void (*)(const MessageDescriptor& message, int32_t argument, void* userData);
@@ -107,6 +136,8 @@ public:
 
     void Reset() override;
     void ReleaseBeforeDestroy() override;
+    /// Rebuilds the prefab reverse map.
+    void ApplyLoadedState(int32_t mode) override;
     void NetworkUpdate() override;
     QUELT_DECLARE_OBJECT_TRANSFERS
 
@@ -115,6 +146,10 @@ public:
     int32_t InitializeServer(int32_t connections, int32_t listenPort, bool useNat);
     /// Starts the peer on the client port and connects: 0, -2 or -3.
     int32_t ConnectToSingleIP(const char* host, int32_t port, int32_t clientPort, const char* password);
+    /// One host: as ConnectToSingleIP; none: -4; several: an unconnected ping to each, and the
+    /// first that answers within 5 s is connected to ("OnFailedToConnect" with -5 when none does).
+    int32_t ConnectToIPs(const std::vector<std::string>& hosts, int32_t port, int32_t clientPort, const char* password);
+    bool IsWaitingForMultiAddressAnswer() const { return m_MultiAddressWait; }
     /// Connects the started peer: 0, or -3 when the kit refuses to start the attempt.
     int32_t Connect(const char* host, int32_t port, const char* password);
     /// Closes every connection (waiting at most `blockMilliseconds` for them to hear it) and forgets
@@ -153,6 +188,10 @@ public:
 
     int32_t GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(int32_t level) { m_DebugLevel = level; }
+    const NetworkPrefabMap& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    void SetAssetToPrefab(const NetworkPrefabMap& prefabs);
+    /// The asset GUID of a prefab (by instance ID); false for a prefab the map does not hold.
+    bool FindPrefabGUID(int32_t prefabInstanceID, GUID& guid) const;
     float GetSendRate() const { return m_SendRate; }
     void SetSendRate(float rate) { m_SendRate = rate; }
     int32_t GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
@@ -189,6 +228,45 @@ public:
     /// the mask; a client asks the server to.
     void RemoveRPCs(NetworkPlayer player, const NetworkViewID& viewID, uint32_t groupMask);
     const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    /// A call to one player (looked up by its address); nothing when its sending bit of the group
+    /// is clear.
+    void SendRPCToPlayer(const char* name, const NetworkPlayerRecord& target, const uint8_t* bits, uint32_t bitCount,
+        int32_t group);
+    /// The server passes a client's call on to the player with the ID, whatever its groups.
+    void RelayRPCToPlayer(const char* name, const uint8_t* bits, uint32_t bitCount, NetworkPlayer target);
+    /// Runs a call on the GameObject's scripts (through the installed invoker, when there is one).
+    bool InvokeRPC(GameObject& gameObject, const char* name, NetKit::BitStream& stream, const NetKit::SystemAddress& sender,
+        const NetworkViewID& viewID, uint64_t timestamp, NetworkView* view);
+    void SetRPCInvoker(RPCInvoker invoker, void* userData);
+
+    // The network views: every loaded one in the all-views list; an enabled one in the
+    // synchronising list (state synchronisation on when it was enabled) or the other-views list.
+    void LinkToAllViews(NetworkView& view);
+    void LinkToViewList(NetworkView& view, bool synchronising);
+    void UnlinkFromViewList(NetworkView& view);
+    /// Out of every list.
+    void UnlinkView(NetworkView& view);
+    const std::vector<NetworkView*>& GetSynchronisingViews() const { return m_SynchronisingViews; }
+    const std::vector<NetworkView*>& GetOtherViews() const { return m_OtherViews; }
+    const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
+    /// The enabled view with the ID (synchronising views first), or null with an error.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID) const;
+    /// One more than the largest scene number among all views.
+    NetworkViewID NextSceneViewID() const;
+    /// `viewID` when it is a non-zero scene ID no other enabled view has; else NextSceneViewID.
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& viewID) const;
+    /// The player that allocated the ID: scene IDs are the server's; -1 for a batch nobody owns.
+    NetworkPlayer GetViewIDOwner(const NetworkViewID& viewID) const;
+    bool IsViewIDMine(const NetworkViewID& viewID) const { return GetViewIDOwner(viewID) == m_PlayerID; }
+    int32_t GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(int32_t prefix) { m_LevelPrefix = prefix; }
+    /// How many player slots there are (used or freed).
+    int32_t GetPlayerSlotCount() const { return static_cast<int32_t>(m_PlayerSlots.size()); }
+
+    // The manager's log classes, for the views.
+    void LogErrorText(const char* message) const { LogError(message); }
+    void LogInformationalText(const char* message) const { LogInformational(message); }
+    void LogFullText(const char* message) const { LogFull(message); }
 
     /// Measures `ping` on the ping thread: at once when the thread is idle, else after the pings
     /// registered before it, one at a time. Holds a reference until the measurement ends.
@@ -222,10 +300,14 @@ private:
     void SendRPCBuffer(const NetworkPlayerRecord& player);
     bool SendKitRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& target,
         const uint64_t* timestamp);
+    void OnPong();
+    void CheckMultiAddressTimeOut();
 
     // Serialized.
     int32_t m_DebugLevel = 0;
     float m_SendRate = 15.0f;
+    NetworkPrefabMap m_AssetToPrefab;
+    std::map<int32_t, GUID> m_PrefabToAsset;
 
     std::unique_ptr<NetKit::Peer> m_Peer;
     std::string m_BindAddress;
@@ -242,7 +324,19 @@ private:
     std::vector<bool> m_PlayerSlots;
     std::vector<int32_t> m_ViewIDBatches;
     int32_t m_NextViewIDBatch = 0;
+    /// Server: the player that owns each view-ID batch.
+    std::vector<NetworkPlayer> m_BatchOwners;
     std::vector<BufferedRPC> m_RPCBuffer;
+    std::vector<NetworkView*> m_SynchronisingViews;
+    std::vector<NetworkView*> m_OtherViews;
+    std::vector<NetworkView*> m_AllViews;
+    int32_t m_LevelPrefix = 0;
+    RPCInvoker m_RPCInvoker = nullptr;
+    void* m_RPCInvokerUserData = nullptr;
+    bool m_MultiAddressWait = false;
+    double m_MultiAddressWaitStart = 0.0;
+    uint16_t m_MultiAddressPort = 0;
+    std::string m_ConnectPassword;
     std::deque<Ping*> m_PingQueue;
     Thread m_PingThread;
     NetworkNotificationSink m_NotificationSink = nullptr;

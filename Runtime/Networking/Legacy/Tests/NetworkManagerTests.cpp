@@ -198,6 +198,44 @@ TEST_F(NetworkManagerSession, AWrongPasswordFailsTheConnectionWithItsReason)
     EXPECT_EQ(second.manager->GetPlayerID(), 1);
 }
 
+TEST_F(NetworkManagerSession, AConnectToSeveralHostsJoinsTheFirstThatAnswersAndTheKeptPassword)
+{
+    Side& server = StartServer();
+    server.manager->SetIncomingPassword("pass");
+    Side& client = MakeSide();
+    {
+        LogCapture log;
+        EXPECT_EQ(client.manager->ConnectToIPs({}, PortOf(server), 0, "pass"), -4);
+        EXPECT_TRUE(log.Contains("Empty host IP list given in Connect\n"));
+    }
+    ASSERT_EQ(client.manager->ConnectToIPs({"127.0.0.1", "", "127.0.0.1"}, PortOf(server), 0, "pass"), 0);
+    EXPECT_TRUE(client.manager->IsWaitingForMultiAddressAnswer());
+    ASSERT_TRUE(UpdateUntil([&] { return client.manager->IsClient(); })) << "the first answer connects with the kept password";
+    EXPECT_FALSE(client.manager->IsWaitingForMultiAddressAnswer());
+    EXPECT_EQ(client.manager->GetPeer().NumberOfConnections(), 1u) << "the second answer is not a second connection";
+    EXPECT_EQ(client.heard, (Notifications{{"OnConnectedToServer", 0}}));
+}
+
+TEST_F(NetworkManagerSession, AConnectToSeveralHostsNobodyAnswersFailsAfterItsWait)
+{
+    // A port nobody listens on: the server's, once it has stopped.
+    Side& gone = StartServer();
+    const uint16_t port = PortOf(gone);
+    gone.manager->Disconnect(0);
+    Side& client = MakeSide();
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(client.manager->ConnectToIPs({"127.0.0.1", "127.0.0.1"}, port, 0, ""), 0);
+    ASSERT_TRUE(PollUntil([&] {
+        client.manager->NetworkUpdate();
+        return !client.heard.empty();
+    }, std::chrono::milliseconds(8000)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(client.heard, (Notifications{{"OnFailedToConnect", -5}}));
+    EXPECT_TRUE(log.Contains("Unable to connect internally to NAT target(s), no response."));
+    EXPECT_FALSE(client.manager->IsWaitingForMultiAddressAnswer());
+}
+
 TEST_F(NetworkManagerSession, AnUnknownIdentifierFromAPlayerIsReportedAndChangesNothing)
 {
     Side& server = StartServer();

@@ -2,6 +2,7 @@
 // looks up by name (its class table). Their members belong to the subsystems that use them; a method
 // here is the entry point the engine calls, with the body its subsystem gives it.
 using System;
+using System.Runtime.InteropServices;
 
 namespace QueltEngine
 {
@@ -71,11 +72,31 @@ namespace QueltEngine
 
     public partial struct LOD {}
 
-    public struct NetworkMessageInfo {}
+    // The legacy networking's values as the engine lays them out (RPC arguments are read and
+    // written in place); their script API comes with the networking bindings.
+#pragma warning disable 169, 649
+    [StructLayout(LayoutKind.Sequential, Pack = 4)]
+    public partial struct NetworkMessageInfo
+    {
+        double m_TimeStamp;
+        NetworkPlayer m_Sender;
+        NetworkViewID m_ViewID;
+    }
 
-    public struct NetworkPlayer {}
+    [StructLayout(LayoutKind.Sequential)]
+    public partial struct NetworkPlayer
+    {
+        int m_Index;
+    }
 
-    public struct NetworkViewID {}
+    [StructLayout(LayoutKind.Sequential)]
+    public partial struct NetworkViewID
+    {
+        int m_LevelPrefix;
+        int m_ID;
+        int m_Type;
+    }
+#pragma warning restore 169, 649
 
     public sealed class PreferBinarySerialization : Attribute {}
 

@@ -1,0 +1,115 @@
+// Script components whose RPC methods the legacy networking tests call between network managers.
+// Each keeps what reached it in its own log (TakeLog), so that one process can hold several peers.
+// The networking values are read through their bytes: their script API is not bound here.
+using System;
+using System.Globalization;
+using System.Text;
+using QueltEngine;
+
+namespace QueltTests
+{
+    public class RPCProbeBase : MonoBehaviour
+    {
+        StringBuilder m_Log = new StringBuilder();
+
+        protected void Add(string entry)
+        {
+            if (m_Log.Length != 0)
+                m_Log.Append('|');
+            m_Log.Append(entry);
+        }
+
+        public string TakeLog()
+        {
+            string entries = m_Log.ToString();
+            m_Log.Length = 0;
+            return entries;
+        }
+
+        protected static string Text(float value) { return value.ToString("R", CultureInfo.InvariantCulture); }
+
+        protected static unsafe string Text(NetworkViewID id)
+        {
+            int* fields = (int*)&id;
+            return "view(" + fields[0] + "," + fields[1] + "," + fields[2] + ")";
+        }
+
+        protected static unsafe string Text(NetworkPlayer player)
+        {
+            return "player(" + *(int*)&player + ")";
+        }
+
+        protected static unsafe string Text(NetworkMessageInfo info)
+        {
+            double* time = (double*)&info;
+            int* fields = (int*)&info;
+            return "info(" + fields[2] + "," + time[0].ToString("R", CultureInfo.InvariantCulture) + "," + fields[4] + ")";
+        }
+
+        // An inherited RPC method is found on the derived script.
+        [RPC]
+        void Inherited(int value) { Add("Inherited " + value); }
+    }
+
+    public class RPCProbe : RPCProbeBase
+    {
+        [RPC]
+        void Mixed(int i, float f, string s, Vector3 v, Quaternion q, NetworkViewID id, NetworkPlayer p, NetworkMessageInfo info)
+        {
+            Add("Mixed " + i + " " + Text(f) + " " + s + " " + Text(v.x) + "," + Text(v.y) + "," + Text(v.z) + " " + Text(q.x) + ","
+                + Text(q.y) + "," + Text(q.z) + "," + Text(q.w) + " " + Text(id) + " " + Text(p) + " " + Text(info));
+        }
+
+        [RPC]
+        void Count(int i) { Add("Count " + i); }
+
+        [RPC]
+        void TakesInt(int i, NetworkMessageInfo info) { Add("TakesInt " + i + " " + Text(info)); }
+
+        [RPC]
+        void Flags(bool a, bool b, byte[] bytes) { Add("Flags " + a + " " + b + " " + bytes.Length + ":" + string.Join(",", bytes)); }
+
+        [RPC]
+        void Arrays(int[] ints, Vector3[] vectors)
+        {
+            long sum = 0;
+            foreach (int value in ints)
+                sum += value;
+            Add("Arrays " + ints.Length + " " + sum + " " + vectors.Length);
+        }
+
+        [RPC]
+        void LongText(string s) { Add("LongText " + Encoding.UTF8.GetByteCount(s) + " " + (s.Length > 0 ? s.Substring(s.Length - 1) : "")); }
+
+        [RPC]
+        void Wide(long value) { Add("Wide " + value); }
+
+        [RPC]
+        void Letter(char value) { Add("Letter " + value); }
+
+        [RPC]
+        void Words(string[] words) { Add("Words " + words.Length); }
+
+        [RPC]
+        void Throws(int value) { throw new InvalidOperationException("RPC " + value); }
+
+        void NoAttribute(int value) { Add("NoAttribute " + value); }
+    }
+
+    // A second script on the same GameObject with the same declaration: it hears every call too.
+    public class RPCSecondProbe : RPCProbeBase
+    {
+        [RPC]
+        void TakesInt(int i, NetworkMessageInfo info) { Add("Second " + i); }
+
+        [RPC]
+        void Count(int i) { Add("Count " + i); }
+    }
+
+    // Declares Count with another parameter type: calls of Count are refused on a GameObject that has it.
+    public class RPCFloatProbe : RPCProbeBase
+    {
+        [RPC]
+        void Count(float f) { Add("Float " + Text(f)); }
+    }
+}
