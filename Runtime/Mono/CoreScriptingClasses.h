@@ -19,6 +19,7 @@ inline constexpr const char* kTerrainPhysicsModuleAssemblyName = "QueltEngine.Te
 inline constexpr const char* kDirectorModuleAssemblyName = "QueltEngine.DirectorModule.dll";
 inline constexpr const char* kTextRenderingModuleAssemblyName = "QueltEngine.TextRenderingModule.dll";
 inline constexpr const char* kUIModuleAssemblyName = "QueltEngine.UIModule.dll";
+inline constexpr const char* kParticlesLegacyModuleAssemblyName = "QueltEngine.ParticlesLegacyModule.dll";
 inline constexpr const char* kAudioModuleAssemblyName = "QueltEngine.AudioModule.dll";
 inline constexpr const char* kJSONSerializeModuleAssemblyName = "QueltEngine.JSONSerializeModule.dll";
 inline constexpr const char* kWebRequestModuleAssemblyName = "QueltEngine.QueltWebRequestModule.dll";
@@ -89,6 +90,7 @@ enum CoreScriptingClassRow : int
     kCoreRowVector3 = 149,
     kCoreRowVector4 = 151,
     kCoreRowColor = 36,
+    kCoreRowRect = 112,
     kCoreRowCustomRenderTextureUpdateZone = 45,
     kCoreRowMatrix4x4 = 85,
     kCoreRowVisibleLight = 62,

@@ -42,7 +42,8 @@ constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGrid
     kPhysicsModuleAssemblyName, kPhysics2DModuleAssemblyName,
     kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName,
     kDirectorModuleAssemblyName, kAnimationModuleAssemblyName, kTextRenderingModuleAssemblyName, kUIModuleAssemblyName,
-    kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName, kIMGUIModuleAssemblyName};
+    kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName, kIMGUIModuleAssemblyName,
+    kParticlesLegacyModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

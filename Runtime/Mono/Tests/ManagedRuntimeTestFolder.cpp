@@ -103,6 +103,7 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.IMGUIModule.dll", "QueltEngine.IMGUIModule.dll.mdb",
              "QueltEngine.TextRenderingModule.dll", "QueltEngine.TextRenderingModule.dll.mdb",
              "QueltEngine.UIModule.dll", "QueltEngine.UIModule.dll.mdb",
+             "QueltEngine.ParticlesLegacyModule.dll", "QueltEngine.ParticlesLegacyModule.dll.mdb",
              "QueltEngine.AudioModule.dll", "QueltEngine.AudioModule.dll.mdb",
              "QueltEngine.JSONSerializeModule.dll", "QueltEngine.JSONSerializeModule.dll.mdb",
              "QueltEngine.QueltWebRequestModule.dll", "QueltEngine.QueltWebRequestModule.dll.mdb"})

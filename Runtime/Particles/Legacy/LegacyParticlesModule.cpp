@@ -8,6 +8,7 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/Scripting/LegacyParticlesBindings.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
@@ -42,6 +43,7 @@ void RegisterLegacyParticlesModule()
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     RegisterOnce(callbacks.initialize, &LegacyParticlesInitialize);
     RegisterOnce(callbacks.cleanup, &LegacyParticlesCleanup);
+    RegisterOnce(callbacks.registerScriptBindings, &RegisterLegacyParticlesBindings);
 }
 
 void LegacyParticlesInitialize()
