@@ -14,6 +14,7 @@
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 #include "Runtime/Particles/Legacy/LegacyScriptParticles.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"

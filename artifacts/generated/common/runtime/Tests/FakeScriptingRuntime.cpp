@@ -96,6 +96,8 @@ constexpr FakeValueStruct kFakeValueStructs[] = {
     // The text module's.
     {"QueltEngine", "CharacterInfo", 52}, {"QueltEngine", "UIVertex", 76}, {"QueltEngine", "UICharInfo", 12},
     {"QueltEngine", "UILineInfo", 16},
+    // The legacy particles' script record.
+    {"QueltEngine", "Particle", 60},
 };
 
 // The engine's wrapper classes with their bases, bases first.
