@@ -32,6 +32,7 @@
 #include "Tests/ShaderFixtures/Shaders/Font.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUIRoundedRect.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUITexture.frag.h"
+#include "Tests/ShaderFixtures/VideoDecodeFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -264,7 +265,8 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddBuiltinDeferredShaders(fixture, error) && AddDeferredReflectionsShader(fixture, error)
         && AddMotionVectorsShader(fixture, error) && AddGIDebugFixtureShaders(fixture, error)
         && AddSampleLitFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
-        && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
+        && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error)
+        && AddVideoDecodeShader(fixture, kBuiltinVideoDecodeLocalIdentifier, kVideoDecodeShaderName, nullptr, error);
 }
 
 bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::string& error)
@@ -305,6 +307,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kGIDebugUnlitColorShaderName, kBuiltinGIDebugUnlitColorLocalIdentifier});
     entries.push_back({kGIDebugUVLayoutShaderName, kBuiltinGIDebugUVLayoutLocalIdentifier});
     entries.push_back({kGIDebugTextureUVShaderName, kBuiltinGIDebugTextureUVLocalIdentifier});
+    entries.push_back({kVideoDecodeShaderName, kBuiltinVideoDecodeLocalIdentifier});
     return true;
 }
 

@@ -38,6 +38,7 @@
 #include "Tests/ShaderFixtures/Shaders/Pass.frag.h"
 #include "Tests/ShaderFixtures/Shaders/PassTriangle.vert.h"
 #include "Tests/ShaderFixtures/Shaders/PassRedOn.frag.h"
+#include "Tests/ShaderFixtures/VideoDecodeFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -527,7 +528,9 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddTerrainFixtureShaders(fixture, error)
         && AddSpriteDefaultFixtureShader(fixture, error)
         && AddTreeFixtureShaders(fixture, error)
-        && AddTerrainEngineFixtureShaders(fixture, "Test/UnlitTextured", kShaderFixtureUnlitTextured, error);
+        && AddTerrainEngineFixtureShaders(fixture, "Test/UnlitTextured", kShaderFixtureUnlitTextured, error)
+        && AddVideoDecodeShader(fixture, kShaderFixtureVideoDecodeWithoutSplit, "Test/VideoDecodeWithoutSplit",
+            "Flip_RGBASplit_To_RGBA", error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -136,6 +136,18 @@ void VideoMediaMemoryOutput::DestroyFrames()
     m_PoolSize = 0;
 }
 
+void VideoMediaMemoryOutput::Start(VideoMediaPresentTarget& target)
+{
+    if (!m_PlaneMode)
+        return;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (const VideoMediaInfo* info = m_Decoder.GetInfo())
+        info->GetSize(width, height);
+    if (!target.StartPlanes(width, height, m_Alpha, m_PlanarChroma))
+        m_Status = kVideoMediaOutputNoDecodeShader;
+}
+
 void VideoMediaMemoryOutput::Stop()
 {
     DestroyFrames();
