@@ -525,12 +525,12 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddGILitFixtureShader(fixture, error)
         && AddTerrainGIMetaFixtureShader(fixture, error)
         && AddSpriteMaskFixtureShader(fixture, error)
+        && AddVideoDecodeShader(fixture, kShaderFixtureVideoDecodeWithoutSplit, "Test/VideoDecodeWithoutSplit",
+            "Flip_RGBASplit_To_RGBA", error)
         && AddTerrainFixtureShaders(fixture, error)
         && AddSpriteDefaultFixtureShader(fixture, error)
         && AddTreeFixtureShaders(fixture, error)
-        && AddTerrainEngineFixtureShaders(fixture, "Test/UnlitTextured", kShaderFixtureUnlitTextured, error)
-        && AddVideoDecodeShader(fixture, kShaderFixtureVideoDecodeWithoutSplit, "Test/VideoDecodeWithoutSplit",
-            "Flip_RGBASplit_To_RGBA", error);
+        && AddTerrainEngineFixtureShaders(fixture, "Test/UnlitTextured", kShaderFixtureUnlitTextured, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

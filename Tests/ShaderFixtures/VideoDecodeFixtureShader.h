@@ -15,7 +15,7 @@ constexpr const char* kVideoDecodeShaderName = "Hidden/VideoDecode";
 constexpr int64_t kBuiltinVideoDecodeLocalIdentifier = 20056;
 /// The shader fixture file's copy without "Flip_RGBASplit_To_RGBA" ("Test/VideoDecodeWithoutSplit"):
 /// what a player whose shader lacks a pass meets.
-constexpr int64_t kShaderFixtureVideoDecodeWithoutSplit = 5601;
+constexpr int64_t kShaderFixtureVideoDecodeWithoutSplit = 80;
 
 /// Adds the shader at `pathID` under `name`, leaving out the pass named `skippedPass` when given.
 bool AddVideoDecodeShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* skippedPass,

@@ -115,9 +115,11 @@ bool VideoMediaMemoryOutput::AllocateImages(VideoMediaFrame& frame, int32_t widt
     const int32_t planeWidth = m_Alpha ? width * 2 : width;
     if (!SizeImage(frame.main, frame.mainImage, planeWidth, height))
         return false;
+    // 4:2:0 chroma of an odd size covers the last column and row too: halves rounded up, or the
+    // picture's edge would lose its colour.
     if (m_PlanarChroma)
-        return SizeImage(frame.u, frame.uImage, planeWidth / 2, height / 2) &&
-            SizeImage(frame.v, frame.vImage, planeWidth / 2, height / 2);
+        return SizeImage(frame.u, frame.uImage, planeWidth / 2 + planeWidth % 2, height / 2 + height % 2) &&
+            SizeImage(frame.v, frame.vImage, planeWidth / 2 + planeWidth % 2, height / 2 + height % 2);
     return SizeImage(frame.u, frame.uImage, planeWidth, height / 2);
 }
 

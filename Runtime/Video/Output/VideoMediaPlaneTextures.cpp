@@ -86,8 +86,11 @@ bool VideoMediaPlaneTextures::StartPlanes(int32_t width, int32_t height, bool al
     m_Y = MakePlaneTexture("VideoMediaMemoryOutput_YTex", lumaWidth, height);
     if (planarChroma)
     {
-        m_U = MakePlaneTexture("VideoMediaMemoryOutput_UTex", lumaWidth / 2, height / 2);
-        m_V = MakePlaneTexture("VideoMediaMemoryOutput_VTex", lumaWidth / 2, height / 2);
+        // Halves rounded up, as the output's chroma planes are.
+        const int32_t chromaWidth = lumaWidth / 2 + lumaWidth % 2;
+        const int32_t chromaHeight = height / 2 + height % 2;
+        m_U = MakePlaneTexture("VideoMediaMemoryOutput_UTex", chromaWidth, chromaHeight);
+        m_V = MakePlaneTexture("VideoMediaMemoryOutput_VTex", chromaWidth, chromaHeight);
     }
     else
     {

@@ -24,6 +24,8 @@ public:
     bool ComposePlanes(const VideoMediaFrame& frame, int32_t pass) override;
     bool CopyRGBA(const VideoMediaFrame& frame) override;
 
+    /// Where the next composed frame goes (the player's target texture may change between frames).
+    void SetPlaneTarget(RenderTexture* target) { m_PlaneTarget = target; }
     /// The plane textures by their instance IDs; null once destroyed or never made.
     Texture2D* GetYTexture() const;
     Texture2D* GetUTexture() const;

@@ -1,6 +1,8 @@
 // The passes of "Hidden/VideoDecode", chosen by PASS. Planes are read texel by texel
 // (texelFetch) so that 4:2:0 chroma lands exactly on the pixels that share it, as the CPU
-// conversion does, whatever filter the plane textures carry. Plane row 0 is the picture's top.
+// conversion does, whatever filter the plane textures carry. The decoder hands its planes bottom
+// row first, as textures keep their rows, so chroma row k of the picture is the chroma plane's row
+// (rows - 1 - k): an odd height then keeps its last chroma row at the plane's bottom.
 //
 // Limited-range BT.601, with Y, Cb and Cr in [0, 1]:
 //   R = 1.164383 (Y - 16/255) + 1.596027 (Cr - 128/255)
@@ -16,6 +18,19 @@ vec3 YCbCrToRGB(float y, float cb, float cr)
     float u = cb - 128.0 / 255.0;
     float v = cr - 128.0 / 255.0;
     return clamp(vec3(luma + 1.596027 * v, luma - 0.391762 * u - 0.812968 * v, luma + 2.017232 * u), 0.0, 1.0);
+}
+
+// A plane texel: the plane textures hold one 8-bit channel, which samples as alpha.
+float Plane(sampler2D plane, ivec2 p)
+{
+    return texelFetch(plane, p, 0).a;
+}
+
+// The chroma texel of luma pixel p, both planes stored bottom row first.
+ivec2 ChromaOf(ivec2 p, int lumaRows, sampler2D chroma)
+{
+    int rows = textureSize(chroma, 0).y;
+    return ivec2(p.x / 2, max(rows - 1 - (lumaRows - 1 - p.y) / 2, 0));
 }
 
 // The destination pixel: the first `width` columns of a plane `size` big; flipped counts rows from
@@ -37,12 +52,12 @@ void main()
     ivec2 size = textureSize(_MainTex, 0);
     int width = PASS == 0 ? size.x : size.x / 2;
     ivec2 p = PixelOf(size, width, false);
-    float y = texelFetch(_MainTex, p, 0).r;
-    float cb = texelFetch(_SecondTex, p / 2, 0).r;
-    float cr = texelFetch(_ThirdTex, p / 2, 0).r;
+    float y = Plane(_MainTex, p);
+    float cb = Plane(_SecondTex, ChromaOf(p, size.y, _SecondTex));
+    float cr = Plane(_ThirdTex, ChromaOf(p, size.y, _ThirdTex));
     float alpha = 1.0;
 #if PASS != 0
-    alpha = texelFetch(_MainTex, ivec2(p.x + width, p.y), 0).r;
+    alpha = Plane(_MainTex, ivec2(p.x + width, p.y));
 #if PASS == 2
     alpha = clamp(1.164383 * (alpha - 16.0 / 255.0), 0.0, 1.0);
 #endif
@@ -65,13 +80,14 @@ void main()
     ivec2 size = textureSize(_MainTex, 0);
     int width = PASS == 5 ? size.x : size.x / 2;
     ivec2 p = PixelOf(size, width, true);
-    float y = texelFetch(_MainTex, p, 0).r;
-    ivec2 chroma = ivec2((p.x / 2) * 2, p.y / 2);
-    float cb = texelFetch(_SecondTex, chroma, 0).r;
-    float cr = texelFetch(_SecondTex, chroma + ivec2(1, 0), 0).r;
+    float y = Plane(_MainTex, p);
+    ivec2 chroma = ChromaOf(p, size.y, _SecondTex);
+    chroma.x *= 2;
+    float cb = Plane(_SecondTex, chroma);
+    float cr = Plane(_SecondTex, chroma + ivec2(1, 0));
     float alpha = 1.0;
 #if PASS == 6
-    alpha = texelFetch(_MainTex, ivec2(p.x + width, p.y), 0).r;
+    alpha = Plane(_MainTex, ivec2(p.x + width, p.y));
 #endif
     SV_Target0 = vec4(YCbCrToRGB(y, cb, cr), alpha * _AlphaParam);
 #else
