@@ -46,6 +46,7 @@
 #include "Runtime/Video/Output/VideoMediaOutputPlayback.h"
 #include "Runtime/Video/Output/VideoMediaPlaneTextures.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/MediaFixtures/WebMFixtureWriter.h"
@@ -90,6 +91,8 @@ struct VideoScene
     std::vector<RenderTexture*> targets;
     ScriptMapper* shaderNames = nullptr;
     Object* previousShaderNames = nullptr;
+    // The built-in shader the scene loaded, destroyed after the material made of it.
+    Shader* builtinShader = nullptr;
     // Per clip and shown frame, rows top first as the picture has them: RGBA, and for the alpha clip
     // the alpha plane in the fourth byte.
     std::vector<uint8_t> expected[3][3];
@@ -266,7 +269,8 @@ bool RunVideoDecode(GfxSceneContext& context)
         return false;
     CreateRenderSurfaceRegistry();
     ResolveStaticVertexLayouts();
-    if (!NameVideoDecodeShader(context, LoadBuiltinVideoDecodeShader()))
+    s_VideoScene.builtinShader = LoadBuiltinVideoDecodeShader();
+    if (!NameVideoDecodeShader(context, s_VideoScene.builtinShader))
         return false;
 
     RenderTexture* scratch = MakeSceneColorTarget(kVideoSceneCellWidth, kVideoSceneCellHeight, 0, s_VideoScene.targets);
@@ -384,9 +388,10 @@ bool DrawVideoDecodeReference(GfxSceneContext& context, ComparedImage& image)
 void FinishVideoDecode(GfxSceneContext&)
 {
     ReleaseVideoDecodeMaterials();
-    if (Material* copy = GetBlitMaterial(kBlitMaterialCopy))
-        DestroyObjectInstance(copy);
-    ForgetBlitMaterials();
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy});
+    if (s_VideoScene.builtinShader != nullptr)
+        DestroyObjectInstance(s_VideoScene.builtinShader);
+    s_VideoScene.builtinShader = nullptr;
     RenderTexture::ReleaseAll();
     for (RenderTexture* target : s_VideoScene.targets)
         if (target != nullptr)

@@ -173,15 +173,13 @@ bool DrawVideoComposite(Texture* texture, float x0, float y0, float x1, float y1
     const VideoDecodePass entry = s_VideoDecode.composite;
     if (entry.material == nullptr || entry.pass < 0)
         return false;
-    Material& material = *entry.material;
-    material.SetTexture(GetNames().mainTex, texture);
-    material.SetFloat(GetNames().alphaParam, alpha);
-    Shader* shader = material.GetShader();
-    ShaderPass* pass = shader->GetParsedForm()->GetSubShader(0).GetPass(entry.pass);
-    const uint32_t channels = material.ApplyPassState(pass, GetGlobalShaderState(), shader, entry.pass, true);
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return false;
+    Material& material = *entry.material;
+    material.SetTexture(GetNames().mainTex, texture);
+    material.SetFloat(GetNames().alphaParam, alpha);
+    const uint32_t channels = material.SetPass(entry.pass, GetGlobalShaderState());
     device->ImmediateBegin(kImmediateQuads, int32_t(channels));
     device->ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
     const float corners[4][4] = {{s0, t0, x0, y0}, {s0, t1, x0, y1}, {s1, t1, x1, y1}, {s1, t0, x1, y0}};
