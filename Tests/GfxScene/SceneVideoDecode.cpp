@@ -10,8 +10,9 @@
 // first, as textures keep their rows). The reference is libvpx's own decode of
 // the same packets: the opaque rows converted by libyuv's I420ToABGR, the alpha row by the scene's
 // own evaluation of the shader's formula composed over the grey. Afterwards the material is released
-// and the shader fixture file's copy without "Flip_RGBASplit_To_RGBA" is named "Hidden/VideoDecode":
-// the log then names that pass once, and the other passes still convert (log line
+// and the shader fixture file's copy without "Flip_RGBASplit_To_RGBA" (its pass names in lower case)
+// is named "Hidden/VideoDecode": the log then names that pass once, and the other passes are found
+// and still convert (log line
 // "video-decode: without split: 6 of 7 passes").
 #include <algorithm>
 #include <cmath>

@@ -266,7 +266,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddMotionVectorsShader(fixture, error) && AddGIDebugFixtureShaders(fixture, error)
         && AddSampleLitFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error)
-        && AddVideoDecodeShader(fixture, kBuiltinVideoDecodeLocalIdentifier, kVideoDecodeShaderName, nullptr, error);
+        && AddVideoDecodeShader(fixture, kBuiltinVideoDecodeLocalIdentifier, kVideoDecodeShaderName, nullptr, false, error);
 }
 
 bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::string& error)

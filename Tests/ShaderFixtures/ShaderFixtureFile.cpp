@@ -526,7 +526,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddTerrainGIMetaFixtureShader(fixture, error)
         && AddSpriteMaskFixtureShader(fixture, error)
         && AddVideoDecodeShader(fixture, kShaderFixtureVideoDecodeWithoutSplit, "Test/VideoDecodeWithoutSplit",
-            "Flip_RGBASplit_To_RGBA", error)
+            "Flip_RGBASplit_To_RGBA", true, error)
         && AddTerrainFixtureShaders(fixture, error)
         && AddSpriteDefaultFixtureShader(fixture, error)
         && AddTreeFixtureShaders(fixture, error)

@@ -1,5 +1,6 @@
 #include "Tests/ShaderFixtures/VideoDecodeFixtureShader.h"
 
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -96,7 +97,7 @@ bool MakeVideoDecodeSlices(const std::vector<size_t>& passes, std::vector<Fixtur
     return true;
 }
 
-SerializedPass MakeVideoDecodePass(const char* name, uint32_t firstEntry, bool blends)
+SerializedPass MakeVideoDecodePass(const std::string& name, uint32_t firstEntry, bool blends)
 {
     SerializedPass pass;
     pass.m_Name = name;
@@ -123,7 +124,7 @@ SerializedPass MakeVideoDecodePass(const char* name, uint32_t firstEntry, bool b
     return pass;
 }
 
-SerializedShader* MakeVideoDecodeForm(const char* name, const std::vector<size_t>& passes)
+SerializedShader* MakeVideoDecodeForm(const char* name, const std::vector<size_t>& passes, bool lowerCaseNames)
 {
     SerializedShader* shader = SerializedShader::Create();
     shader->m_Name = name;
@@ -140,14 +141,20 @@ SerializedShader* MakeVideoDecodeForm(const char* name, const std::vector<size_t
     shader->m_PropInfo.m_Props.push_back(MakeFixtureProperty("_AlphaParam", "Alpha", kSerializedPropertyFloat, 1.0f, 0.0f, 0.0f, 0.0f));
     SerializedSubShader subShader;
     for (size_t i = 0; i < passes.size(); ++i)
-        subShader.m_Passes.push_back(MakeVideoDecodePass(kVideoDecodePasses[passes[i]].name, uint32_t(2 * i), passes[i] == kCompositePass));
+    {
+        std::string passName = kVideoDecodePasses[passes[i]].name;
+        if (lowerCaseNames)
+            for (char& c : passName)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+        subShader.m_Passes.push_back(MakeVideoDecodePass(passName, uint32_t(2 * i), passes[i] == kCompositePass));
+    }
     shader->m_SubShaders.push_back(subShader);
     return shader;
 }
 } // namespace
 
 bool AddVideoDecodeShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* skippedPass,
-    std::string& error)
+    bool lowerCaseNames, std::string& error)
 {
     std::vector<size_t> passes;
     for (size_t pass = 0; pass < std::size(kVideoDecodePasses); ++pass)
@@ -156,6 +163,6 @@ bool AddVideoDecodeShader(SerializedFileFixture& fixture, int64_t pathID, const 
     std::vector<FixtureSlice> slices;
     if (!MakeVideoDecodeSlices(passes, slices, error))
         return false;
-    AddFixtureShader(fixture, pathID, name, MakeVideoDecodeForm(name, passes), slices);
+    AddFixtureShader(fixture, pathID, name, MakeVideoDecodeForm(name, passes, lowerCaseNames), slices);
     return true;
 }

@@ -13,10 +13,12 @@ constexpr const char* kVideoDecodeShaderName = "Hidden/VideoDecode";
 /// Where the built-in resources file keeps it; no built-in table row names it, the player's
 /// shader names find it.
 constexpr int64_t kBuiltinVideoDecodeLocalIdentifier = 20056;
-/// The shader fixture file's copy without "Flip_RGBASplit_To_RGBA" ("Test/VideoDecodeWithoutSplit"):
-/// what a player whose shader lacks a pass meets.
+/// The shader fixture file's copy without "Flip_RGBASplit_To_RGBA" and with its pass names in lower
+/// case ("Test/VideoDecodeWithoutSplit"): what a player whose shader lacks a pass meets, and pass
+/// names found whatever their case.
 constexpr int64_t kShaderFixtureVideoDecodeWithoutSplit = 80;
 
-/// Adds the shader at `pathID` under `name`, leaving out the pass named `skippedPass` when given.
+/// Adds the shader at `pathID` under `name`, leaving out the pass named `skippedPass` when given,
+/// its pass names lower-cased with `lowerCaseNames`.
 bool AddVideoDecodeShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* skippedPass,
-    std::string& error);
+    bool lowerCaseNames, std::string& error);
