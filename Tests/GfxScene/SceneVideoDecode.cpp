@@ -15,6 +15,7 @@
 // and still convert (log line
 // "video-decode: without split: 6 of 7 passes").
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -60,6 +62,8 @@ constexpr int32_t kVideoSceneCellWidth = 321;
 constexpr int32_t kVideoSceneCellHeight = 241;
 constexpr int64_t kVideoSceneShownFrames[3] = {0, 15, 29};
 constexpr int32_t kVideoSceneFrameCount = 30;
+// Frames presented before the present's cost and allocations are counted.
+constexpr int32_t kVideoSceneWarmUpFrames = 5;
 
 struct VideoSceneClip
 {
@@ -184,6 +188,8 @@ bool PresentVideoSceneClip(GfxSceneContext& context, const std::string& path, co
         VideoMediaPlaneTextures planes(scratch, nullptr);
         output.Start(planes);
         VideoScenePlayback playback;
+        double presentSeconds = 0.0;
+        uint64_t presentAllocations = 0;
         if (output.GetStatus() != 0 || !output.IsPlaneMode() || planes.GetYTexture() == nullptr)
         {
             context.Log("video-decode: the %dx%d output has status %d and no plane textures\n", clip.width, clip.height, output.GetStatus());
@@ -202,7 +208,15 @@ bool PresentVideoSceneClip(GfxSceneContext& context, const std::string& path, co
             planes.SetPlaneTarget(wanted != std::end(kVideoSceneShownFrames) ? shown[wanted - std::begin(kVideoSceneShownFrames)] : scratch);
             const VideoMediaFrame* selected = output.SelectFrame(playback, i / 30.0);
             int64_t presented = -1;
-            if (!output.Present(planes, selected, playback, presented) || presented != i)
+            const uint64_t allocationsBefore = GetThreadAllocationCount();
+            const auto presentStart = std::chrono::steady_clock::now();
+            const bool shown = output.Present(planes, selected, playback, presented);
+            if (i >= kVideoSceneWarmUpFrames)
+            {
+                presentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - presentStart).count();
+                presentAllocations += GetThreadAllocationCount() - allocationsBefore;
+            }
+            if (!shown || presented != i)
             {
                 context.Log("video-decode: frame %d of the %dx%d clip presented as %lld\n", i, clip.width, clip.height, (long long)presented);
                 ok = false;
@@ -210,6 +224,11 @@ bool PresentVideoSceneClip(GfxSceneContext& context, const std::string& path, co
         }
         if (playback.seeks != 0)
             context.Log("video-decode: %d catch-up seeks\n", playback.seeks);
+        // The main thread's part of showing a frame: three plane uploads and one blit (recorded
+        // only, on a threaded device).
+        const int32_t measured = kVideoSceneFrameCount - kVideoSceneWarmUpFrames;
+        context.Log("video-decode: %dx%d present %.3f ms a frame, %.1f heap allocations a frame after warm-up\n", clip.width,
+            clip.height, presentSeconds * 1000.0 / measured, double(presentAllocations) / measured);
     }
     DestroyVideoMediaDecoder(decoder);
     return ok;
