@@ -13,7 +13,7 @@
 // and the shader fixture file's copy without "Flip_RGBASplit_To_RGBA" (its pass names in lower case)
 // is named "Hidden/VideoDecode": the log then names that pass once, and the other passes are found
 // and still convert (log line
-// "video-decode: without split: 6 of 7 passes").
+// "video-decode: without split: 6 of 7 passes"), and only the three-plane passes set "_ThirdTex".
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,6 +40,7 @@
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -361,6 +362,18 @@ bool RunVideoDecode(GfxSceneContext& context)
     const bool flipDrawn = BlitVideoDecodePass(kVideoDecodeFlipRGBAToRGBA, shown[0][0], scratch, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     context.Log("video-decode: without split: %d of %d passes, split %s, flip %s\n", found, int32_t(kVideoDecodePassCount),
         splitRefused ? "refused" : "drawn", flipDrawn ? "drawn" : "refused");
+    // Only the three-plane passes take a third texture: the flip leaves the material's as it was.
+    if (Material* material = GetVideoDecodePass(kVideoDecodeFlipRGBAToRGBA).material)
+    {
+        const int32_t third = PropertyNameToId("_ThirdTex");
+        material->SetTexture(third, shown[0][1]);
+        BlitVideoDecodePass3(kVideoDecodeFlipRGBAToRGBA, shown[0][0], shown[0][2], shown[1][0], scratch);
+        const bool kept = material->GetTexture(third) == shown[0][1];
+        BlitVideoDecodePass3(kVideoDecodeYCbCrToRGB1, shown[0][0], shown[0][2], shown[1][0], scratch);
+        const bool taken = material->GetTexture(third) == shown[1][0];
+        context.Log("video-decode: third texture %s by the flip, %s by the three-plane pass\n", kept ? "kept" : "changed",
+            taken ? "taken" : "not taken");
+    }
     RenderTexture::SetActive(nullptr);
     device.SetViewport(RectInt {0, 0, context.width, context.height});
     return EndSceneFrame(context, device, vulkan, "video-decode", s_VideoScene.frame);

@@ -34,6 +34,8 @@ void ExpectVideoDecodeRun(const GfxSceneRun& run)
         << run.Report();
     EXPECT_NE(run.log.find("video-decode: without split: 6 of 7 passes, split refused, flip drawn"), std::string::npos)
         << run.Report();
+    EXPECT_NE(run.log.find("video-decode: third texture kept by the flip, taken by the three-plane pass"), std::string::npos)
+        << run.Report();
     EXPECT_EQ(run.log.find("catch-up seeks"), std::string::npos) << run.Report();
     // The present's cost is reported, not judged: it depends on the machine.
     EXPECT_NE(run.log.find("video-decode: 321x241 present "), std::string::npos) << run.Report();
