@@ -33,6 +33,7 @@
 #include "Tests/ShaderFixtures/Shaders/GUIRoundedRect.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUITexture.frag.h"
 #include "Tests/ShaderFixtures/UIFixtureShaders.h"
+#include "Tests/ShaderFixtures/VideoDecodeFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -266,7 +267,8 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddMotionVectorsShader(fixture, error) && AddGIDebugFixtureShaders(fixture, error)
         && AddSampleLitFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddUIFixtureShaders(fixture, error)
-        && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
+        && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error)
+        && AddVideoDecodeShader(fixture, kBuiltinVideoDecodeLocalIdentifier, kVideoDecodeShaderName, nullptr, false, error);
 }
 
 bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::string& error)
@@ -310,6 +312,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kUIDefaultShaderName, kBuiltinUIDefaultLocalIdentifier});
     entries.push_back({kUIDefaultETC1ShaderName, kBuiltinUIDefaultETC1LocalIdentifier});
     entries.push_back({kUIOverdrawShaderName, kBuiltinUIOverdrawLocalIdentifier});
+    entries.push_back({kVideoDecodeShaderName, kBuiltinVideoDecodeLocalIdentifier});
     return true;
 }
 

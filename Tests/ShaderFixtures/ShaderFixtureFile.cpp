@@ -38,6 +38,7 @@
 #include "Tests/ShaderFixtures/Shaders/Pass.frag.h"
 #include "Tests/ShaderFixtures/Shaders/PassTriangle.vert.h"
 #include "Tests/ShaderFixtures/Shaders/PassRedOn.frag.h"
+#include "Tests/ShaderFixtures/VideoDecodeFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -524,6 +525,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddGILitFixtureShader(fixture, error)
         && AddTerrainGIMetaFixtureShader(fixture, error)
         && AddSpriteMaskFixtureShader(fixture, error)
+        && AddVideoDecodeShader(fixture, kShaderFixtureVideoDecodeWithoutSplit, "Test/VideoDecodeWithoutSplit",
+            "Flip_RGBASplit_To_RGBA", true, error)
         && AddTerrainFixtureShaders(fixture, error)
         && AddSpriteDefaultFixtureShader(fixture, error)
         && AddTreeFixtureShaders(fixture, error)

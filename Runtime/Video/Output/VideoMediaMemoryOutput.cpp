@@ -115,9 +115,11 @@ bool VideoMediaMemoryOutput::AllocateImages(VideoMediaFrame& frame, int32_t widt
     const int32_t planeWidth = m_Alpha ? width * 2 : width;
     if (!SizeImage(frame.main, frame.mainImage, planeWidth, height))
         return false;
+    // 4:2:0 chroma of an odd size covers the last column and row too: halves rounded up, or the
+    // picture's edge would lose its colour.
     if (m_PlanarChroma)
-        return SizeImage(frame.u, frame.uImage, planeWidth / 2, height / 2) &&
-            SizeImage(frame.v, frame.vImage, planeWidth / 2, height / 2);
+        return SizeImage(frame.u, frame.uImage, planeWidth / 2 + planeWidth % 2, height / 2 + height % 2) &&
+            SizeImage(frame.v, frame.vImage, planeWidth / 2 + planeWidth % 2, height / 2 + height % 2);
     return SizeImage(frame.u, frame.uImage, planeWidth, height / 2);
 }
 
@@ -134,6 +136,18 @@ void VideoMediaMemoryOutput::DestroyFrames()
     }
     m_Head = nullptr;
     m_PoolSize = 0;
+}
+
+void VideoMediaMemoryOutput::Start(VideoMediaPresentTarget& target)
+{
+    if (!m_PlaneMode)
+        return;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (const VideoMediaInfo* info = m_Decoder.GetInfo())
+        info->GetSize(width, height);
+    if (!target.StartPlanes(width, height, m_Alpha, m_PlanarChroma))
+        m_Status = kVideoMediaOutputNoDecodeShader;
 }
 
 void VideoMediaMemoryOutput::Stop()

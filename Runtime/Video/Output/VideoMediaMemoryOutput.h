@@ -17,6 +17,8 @@ class VideoMediaPresentTarget;
 
 /// The most frames an output keeps; a clip of fewer frames gets one frame per clip frame.
 inline constexpr size_t kVideoMediaOutputPoolSize = 16;
+/// The output status once Start found no usable decode shader: its planes can never be composed.
+inline constexpr int32_t kVideoMediaOutputNoDecodeShader = 8;
 
 struct VideoMediaFrame
 {
@@ -73,6 +75,11 @@ public:
     bool DecodeIntoFreeFrame(VideoMediaOutputPlayback& playback, int64_t& frameIndex);
     /// Removes every frame; the pool stays empty.
     void Stop();
+    /// Plane mode: readies the target's plane textures; the status becomes
+    /// kVideoMediaOutputNoDecodeShader when the target cannot compose planes.
+    void Start(VideoMediaPresentTarget& target);
+    /// 0, or kVideoMediaOutputNoDecodeShader after Start.
+    int32_t GetStatus() const { return m_Status; }
     VideoMediaDecoder& GetDecoder() const { return m_Decoder; }
     bool IsPlaneMode() const { return m_PlaneMode; }
     bool HasAlpha() const { return m_Alpha; }
@@ -90,6 +97,7 @@ private:
     VideoMediaDecoder& m_Decoder;
     VideoMediaFrame* m_Head = nullptr;
     size_t m_PoolSize = 0;
+    int32_t m_Status = 0;
     mutable std::recursive_mutex m_Mutex;
     bool m_PlaneMode = false;
     bool m_Alpha = false;

@@ -11,6 +11,16 @@ class VideoMediaPresentTarget
 {
 public:
     virtual ~VideoMediaPresentTarget() = default;
+    /// Readies the planes' textures for pictures of width x height (before the alpha doubling);
+    /// false when the planes can never be composed (no usable decode shader).
+    virtual bool StartPlanes(int32_t width, int32_t height, bool alpha, bool planarChroma)
+    {
+        (void)width;
+        (void)height;
+        (void)alpha;
+        (void)planarChroma;
+        return true;
+    }
     /// Uploads the frame's planes and composes them into the target with the decode pass.
     virtual bool ComposePlanes(const VideoMediaFrame& frame, int32_t pass) = 0;
     /// Copies the frame's finished RGBA picture into the target.

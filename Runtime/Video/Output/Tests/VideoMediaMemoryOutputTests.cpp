@@ -88,10 +88,10 @@ TEST(VideoMediaMemoryOutputTests, ImageSizesFollowTheModeAlphaAndChroma)
         int32_t mainStride, mainHeight, uWidth, uHeight, vWidth;
     };
     const Case cases[] = {
-        {"planes", true, 4, kVideoAlphaNone, true, true, 10, 7, 5, 3, 5},
-        {"planes with alpha", true, 4, kVideoAlphaSeparate, true, true, 20, 7, 10, 3, 10},
-        {"planes with side-by-side alpha", true, 4, kVideoAlphaSideBySide, true, true, 20, 7, 10, 3, 10},
-        {"requested alpha is not alpha", true, 4, kVideoAlphaRequested, true, true, 10, 7, 5, 3, 5},
+        {"planes", true, 4, kVideoAlphaNone, true, true, 10, 7, 5, 4, 5},
+        {"planes with alpha", true, 4, kVideoAlphaSeparate, true, true, 20, 7, 10, 4, 10},
+        {"planes with side-by-side alpha", true, 4, kVideoAlphaSideBySide, true, true, 20, 7, 10, 4, 10},
+        {"requested alpha is not alpha", true, 4, kVideoAlphaRequested, true, true, 10, 7, 5, 4, 5},
         {"interleaved chroma", true, 4, kVideoAlphaNone, false, true, 10, 7, 10, 3, 0},
         {"RGBA", false, 4, kVideoAlphaSeparate, true, false, 40, 7, 0, 0, 0},
         {"a kind the GPU does not compose", true, 6, kVideoAlphaNone, true, false, 40, 7, 0, 0, 0},
