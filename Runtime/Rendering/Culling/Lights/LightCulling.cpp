@@ -414,10 +414,16 @@ uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const Shared
     Vector3f vertices[24];
     uint8_t faceCounts[6];
     int32_t faceCount = 0;
+    // The volume's distinct corners: most lights lie wholly past the near plane, and their bounds
+    // come from these alone without clipping or projecting each face's copy of them.
+    Vector3f corners[8];
+    int32_t cornerCount = 0;
     if (light.m_Type == kLightSpot)
     {
         Vector3f p[5];
         CalculateSpotLightPyramid(light.localToWorld, p, light.m_Range, light.spotCotangent);
+        std::copy(p, p + 5, corners);
+        cornerCount = 5;
         const Vector3f faces[16] = {p[1], p[2], p[3], p[4], p[0], p[1], p[2], p[0], p[2], p[3], p[0], p[3], p[4], p[0], p[4], p[1]};
         std::copy(faces, faces + 16, vertices);
         const uint8_t counts[5] = {4, 3, 3, 3, 3};
@@ -439,6 +445,8 @@ uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const Shared
             faceCounts[f] = 4;
         }
         faceCount = 6;
+        std::copy(corner, corner + 8, corners);
+        cornerCount = 8;
     }
     // What lies in front of the near plane is what the camera can see of the volume.
     const Plane nearPlane(camera.m_DepthPlane.m_Normal, camera.m_DepthPlane.m_Distance - camera.m_NearClip);
@@ -452,7 +460,8 @@ uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const Shared
             continue;
         MinMaxAABB box(Vector3f(kLightCullingInfinity, kLightCullingInfinity, kLightCullingInfinity),
             Vector3f(-kLightCullingInfinity, -kLightCullingInfinity, -kLightCullingInfinity));
-        CalculateProjectedBoundsOfClippedFaces(vertices, faceCounts, faceCount, nearPlane, camera.m_WorldToClip[eye], box);
+        if (!CalculateProjectedBoundsOfPointsInFront(corners, cornerCount, nearPlane, camera.m_WorldToClip[eye], box))
+            CalculateProjectedBoundsOfClippedFaces(vertices, faceCounts, faceCount, nearPlane, camera.m_WorldToClip[eye], box);
         const float minX = box.m_Min.x, minY = box.m_Min.y, maxX = box.m_Max.x, maxY = box.m_Max.y;
         // Written as "not less" so that a NaN corner gives an empty rectangle.
         if (!(minX < maxX) || !(minY < maxY))
