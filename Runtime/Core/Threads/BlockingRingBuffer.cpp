@@ -195,7 +195,9 @@ BlockingRingBuffer::ReaderCursor BlockingRingBuffer::ReadItemFar(ReaderCursor cu
 
 void BlockingRingBuffer::SubmitData()
 {
-    FullFence();
+    // The release store alone publishes the data written before it; the fence after it is the
+    // sleep handshake's (the store must be seen before the sleeper is read). A second fence
+    // ahead of the store drained the store buffer twice for every command.
     m_WrittenCount.store(m_Writer.position + m_Writer.base, std::memory_order_release);
     FullFence();
     if (TakeSleeper(m_Writer.otherSleeping) && m_ReaderSemaphore != nullptr)
@@ -209,7 +211,7 @@ void BlockingRingBuffer::ReleaseReadData()
 
 void BlockingRingBuffer::PublishReleasedCount(uint32_t total)
 {
-    FullFence();
+    // As for the written count: the release store orders the reads of the data before it.
     m_ReleasedCount.store(total, std::memory_order_release);
     FullFence();
     if (TakeSleeper(m_Reader.otherSleeping) && m_WriterSemaphore != nullptr)

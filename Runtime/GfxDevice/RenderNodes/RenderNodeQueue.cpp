@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 
+#include <new>
+
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
 
@@ -53,8 +55,12 @@ int32_t RenderNodeQueue::AddNodes(uint32_t count)
     const size_t first = m_Nodes.size();
     // Nodes often come one at a time (an intermediate renderer, a projector's receiver).
     if (first + count > static_cast<size_t>(INT32_MAX) || !m_Nodes.reserve_for_append(first + count) ||
-        !m_Nodes.resize_initialized(first + count, RenderNode()))
+        !m_Nodes.resize_uninitialized(first + count))
         return -1;
+    // Each node is defaulted where it lies: a default made aside and copied in wrote its hundreds
+    // of bytes three times over.
+    for (size_t i = first; i < first + count; ++i)
+        ::new (static_cast<void*>(&m_Nodes[i])) RenderNode();
     return static_cast<int32_t>(first);
 }
 

@@ -21,6 +21,19 @@ Vector3f LightScreenBoundsProject(const Matrix4x4f& m, const Vector3f& p)
                     m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3)) *
            inverseW;
 }
+
+// Only the screen rectangle is clamped; depth stays free for the caller's near/far use.
+void ClampLightScreenBounds(MinMaxAABB& box)
+{
+    if (box.m_Min.x < -1.0f)
+        box.m_Min.x = -1.0f;
+    if (box.m_Min.y < -1.0f)
+        box.m_Min.y = -1.0f;
+    if (box.m_Max.x > 1.0f)
+        box.m_Max.x = 1.0f;
+    if (box.m_Max.y > 1.0f)
+        box.m_Max.y = 1.0f;
+}
 } // namespace
 
 void CalculateProjectedBoundsOfClippedFaces(const Vector3f* vertices, const uint8_t* faceCounts, int faceCount, const Plane& plane,
@@ -54,13 +67,27 @@ void CalculateProjectedBoundsOfClippedFaces(const Vector3f* vertices, const uint
         box.m_Max = Max(box.m_Max, projected);
     }
 
-    // Only the screen rectangle is clamped; depth stays free for the caller's near/far use.
-    if (box.m_Min.x < -1.0f)
-        box.m_Min.x = -1.0f;
-    if (box.m_Min.y < -1.0f)
-        box.m_Min.y = -1.0f;
-    if (box.m_Max.x > 1.0f)
-        box.m_Max.x = 1.0f;
-    if (box.m_Max.y > 1.0f)
-        box.m_Max.y = 1.0f;
+    ClampLightScreenBounds(box);
+}
+
+bool CalculateProjectedBoundsOfPointsInFront(const Vector3f* points, int count, const Plane& plane, const Matrix4x4f& matrix,
+                                             MinMaxAABB& box)
+{
+    // Min and max of values that are all numbers do not depend on their order or repeats, so the
+    // corners give the bounds of the faces' vertices bit for bit; anything else takes the clipping.
+    MinMaxAABB grown = box;
+    for (int i = 0; i < count; ++i)
+    {
+        const float distance = plane.GetDistanceToPoint(points[i]);
+        if (!(distance >= 0.0f) || !std::isfinite(distance))
+            return false;
+        const Vector3f projected = LightScreenBoundsProject(matrix, points[i]);
+        if (std::isnan(projected.x) || std::isnan(projected.y) || std::isnan(projected.z))
+            return false;
+        grown.m_Min = Min(grown.m_Min, projected);
+        grown.m_Max = Max(grown.m_Max, projected);
+    }
+    ClampLightScreenBounds(grown);
+    box = grown;
+    return true;
 }

@@ -19,3 +19,10 @@ constexpr int kProjectedBoundsMaxClippedVertices = 128;
 /// |w| <= 1e-7 counts as the origin.
 void CalculateProjectedBoundsOfClippedFaces(const Vector3f* vertices, const uint8_t* faceCounts, int faceCount, const Plane& plane,
                                             const Matrix4x4f& matrix, MinMaxAABB& box);
+
+/// The same bounds for a volume wholly on the kept side of `plane`, from its distinct corners
+/// `points` alone: nothing is clipped then, and every face vertex is one of the corners. False,
+/// with `box` unchanged, when a corner lies behind the plane or its distance or projection is not
+/// a number (the caller then clips the faces).
+bool CalculateProjectedBoundsOfPointsInFront(const Vector3f* points, int count, const Plane& plane, const Matrix4x4f& matrix,
+                                             MinMaxAABB& box);

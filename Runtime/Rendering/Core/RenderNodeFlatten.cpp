@@ -1,5 +1,6 @@
 // Flattening renderers into render nodes: the data copy, the probe sample and the material entries.
 #include <new>
+#include <optional>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
@@ -165,7 +166,11 @@ RenderNode& ConstructRenderNodeFromRenderer(void* slot, const RendererInterface&
     return node;
 }
 
-void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeContext& context, RenderNode& node)
+namespace
+{
+// `getContext` gives the probe context, asked for only by a node that interpolates probes.
+template<class GetContext>
+void FillRenderNodeLightProbesWith(RendererInterface& renderer, const GetContext& getContext, RenderNode& node)
 {
     RendererData& data = renderer.GetRendererData();
     const AABB worldBounds = node.m_RendererData.m_WorldBounds;
@@ -197,7 +202,13 @@ void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeCont
         return;
     }
     const Vector3f position = hasAnchor ? anchorPosition : worldBounds.m_Center;
-    data.m_LightProbeHint = InterpolateLightProbes(context, position, data.m_LightProbeHint, node.m_LightProbeSample);
+    data.m_LightProbeHint = InterpolateLightProbes(getContext(), position, data.m_LightProbeHint, node.m_LightProbeSample);
+}
+} // namespace
+
+void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeContext& context, RenderNode& node)
+{
+    FillRenderNodeLightProbesWith(renderer, [&context]() -> const LightProbeContext& { return context; }, node);
 }
 
 uint32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context)
@@ -206,9 +217,13 @@ uint32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const RenderNodeFla
     RendererInterface& renderer = *context.m_Renderer;
     CopyRendererDataToRenderNode(renderer, node, context.m_LODFade);
 
-    LightProbeContext probes;
-    InitLightProbeContext(probes, GetLightmapSettings(), GetRenderSettings());
-    FillRenderNodeLightProbes(renderer, probes, node);
+    // Most nodes sample no probes; the context (the ambient probe copied and the probe set's
+    // views) is made only for one that does.
+    std::optional<LightProbeContext> probes;
+    FillRenderNodeLightProbesWith(renderer, [&probes]() -> const LightProbeContext& {
+        InitLightProbeContext(probes.emplace(), GetLightmapSettings(), GetRenderSettings());
+        return *probes;
+    }, node);
 
     PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
     FlattenRendererMaterialsShared(renderer, cursor, node);

@@ -67,3 +67,40 @@ TEST(RenderNodeQueue, TheCleanUpGivesEveryNodeOfAnyLengthToItsCallbackOnceAndInO
         EXPECT_EQ(queue.GetNodeCount(), 0u);
     }
 }
+
+TEST(RenderNodeQueue, NodesAddedAfterACleanUpAreDefaultWhereAFrameLeftItsNodes)
+{
+    // A frame's nodes stay in the array's block after the clean-up; the next frame's nodes are
+    // made in that memory and must not inherit a callback, data or index from them.
+    RenderNodeQueue queue;
+    ASSERT_EQ(queue.AddNodes(4), 0);
+    int data = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        RenderNode& node = queue.GetNode(i);
+        node.m_CustomData = &data;
+        node.m_DrawCallback = reinterpret_cast<RenderNodeDrawFunction>(&data);
+        node.m_Layer = 7;
+        node.m_DrawFlags = 0xFFFFFFFFu;
+        node.m_LightProbeProxyVolumeIndex = 3;
+        node.m_ReflectionProbeIndices[0] = node.m_ReflectionProbeIndices[1] = 5;
+        node.m_RendererData.m_TransformType = 0xFF;
+    }
+    queue.Cleanup();
+    ASSERT_EQ(queue.AddNode(), 0);
+    ASSERT_EQ(queue.AddNodes(3), 1);
+    const RenderNode fresh;
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const RenderNode& node = queue.GetNode(i);
+        EXPECT_EQ(node.m_CustomData, nullptr);
+        EXPECT_EQ(node.m_DrawCallback, nullptr);
+        EXPECT_EQ(node.m_Layer, 0);
+        EXPECT_EQ(node.m_DrawFlags, 0u);
+        EXPECT_EQ(node.m_LightProbeProxyVolumeIndex, -1);
+        EXPECT_EQ(node.m_ReflectionProbeIndices[0], -1);
+        EXPECT_EQ(node.m_ReflectionProbeIndices[1], -1);
+        EXPECT_EQ(node.m_RendererData.m_TransformType, fresh.m_RendererData.m_TransformType);
+    }
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/LightScreenBounds.h"
@@ -94,4 +96,60 @@ TEST(LightScreenBounds, PointsWithZeroWPullTheBoxToTheOrigin)
     MinMaxAABB box(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.75f, 0.75f, 0.75f));
     CalculateProjectedBoundsOfClippedFaces(faces.m_Vertices, faces.m_Counts, 2, Plane(Vector3f(0, 0, 1), 10.0f), flat, box);
     LightBoundsTestsExpectBox(box, Vector3f(0, 0, 0), Vector3f(0.75f, 0.75f, 0.75f));
+}
+
+// The corners' bounds must be the clipped faces' bounds bit for bit wherever they answer, and
+// answer for none of the volumes that reach behind the plane or hold something not a number.
+TEST(LightScreenBounds, CornersInFrontGiveTheClippedFacesBoundsExactly)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 300.0f);
+    const Plane nearPlane(Vector3f(0, 0, -1), -0.3f); // keeps z <= -0.3
+    const int32_t quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+    uint32_t seed = 0x2171u;
+    const auto unit = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    int answered = 0, refused = 0;
+    for (int light = 0; light < 2000; ++light)
+    {
+        const Vector3f c(400.0f * unit() - 200.0f, 100.0f * unit() - 50.0f, -350.0f * unit() + 20.0f);
+        const float r = 1.0f + 9.0f * unit();
+        Vector3f corners[8];
+        for (int k = 0; k < 8; ++k)
+            corners[k] = c + Vector3f((k & 1) != ((k >> 1) & 1) ? r : -r, (k & 2) != 0 ? r : -r, (k & 4) != 0 ? r : -r);
+        Vector3f faces[24];
+        uint8_t counts[6];
+        for (int f = 0; f < 6; ++f)
+        {
+            for (int v = 0; v < 4; ++v)
+                faces[f * 4 + v] = corners[quads[f][v]];
+            counts[f] = 4;
+        }
+        const Vector3f start(1e30f, 1e30f, 1e30f);
+        MinMaxAABB clipped(start, -start);
+        CalculateProjectedBoundsOfClippedFaces(faces, counts, 6, nearPlane, projection, clipped);
+        MinMaxAABB fromCorners(start, -start);
+        if (!CalculateProjectedBoundsOfPointsInFront(corners, 8, nearPlane, projection, fromCorners))
+        {
+            ++refused;
+            bool behind = false;
+            for (const Vector3f& corner : corners)
+                behind = behind || nearPlane.GetDistanceToPoint(corner) < 0.0f;
+            EXPECT_TRUE(behind) << "light " << light << " refused with every corner in front";
+            EXPECT_EQ(std::memcmp(&fromCorners.m_Min, &start, sizeof(start)), 0) << "a refusal changed the box";
+            continue;
+        }
+        ++answered;
+        EXPECT_EQ(std::memcmp(&fromCorners, &clipped, sizeof(MinMaxAABB)), 0) << "light " << light;
+    }
+    // Both paths must have been taken for the comparison to mean anything.
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(refused, 0);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f withNaN[2] = {Vector3f(0, 0, -5), Vector3f(nan, 0, -5)};
+    MinMaxAABB box(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    EXPECT_FALSE(CalculateProjectedBoundsOfPointsInFront(withNaN, 2, nearPlane, projection, box));
 }

@@ -16,7 +16,12 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialCopyTestFixture.h"
@@ -701,4 +706,55 @@ TEST_F(RenderNodeFlattenConcurrency, SharedMaterialsHoldOneReferencePerNodeOnceT
     m_Queue.Cleanup();
     EXPECT_EQ(commonState->GetRefCount(), commonRefs);
     EXPECT_EQ(otherState->GetRefCount(), otherRefs);
+}
+
+// A node's probe sample through the flatten is the one the scene's probe set gives it: the flatten
+// makes its probe context only for a node that samples probes, and that context must be the
+// scene's, not an empty one.
+TEST_F(RenderNodeFlatten, TheFlattenSamplesTheScenesProbeSetForANodeThatBlendsProbes)
+{
+    FillGlobalManagerTableTypes();
+    Object* savedSettings = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
+    auto* settings = static_cast<LightmapSettings*>(CreateObjectOfType(LightmapSettings::GetClassTypeRecord()));
+    ASSERT_NE(settings, nullptr);
+    settings->Reset();
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, settings));
+    auto* probes = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
+    ASSERT_NE(probes, nullptr);
+    const LightProbeTestGrid cell = MakeLightProbeTestUnitCell();
+    ASSERT_TRUE(probes->SetProbeData(cell.positions.data(), 4, cell.tetrahedra.data(), 1, nullptr, 0));
+    settings->SetLightProbes(probes);
+
+    struct UsageCase
+    {
+        uint8_t usage;
+        int32_t tetrahedron;
+    };
+    for (const UsageCase& usageCase : {UsageCase {kLightProbeUsageBlendProbes, 0}, UsageCase {kLightProbeUsageOff, -1}})
+    {
+        SCOPED_TRACE(int(usageCase.usage));
+        FlattenTestRenderer renderer;
+        RendererData& data = renderer.GetRendererData();
+        data.m_WorldBounds = AABB(Vector3f(0.2f, 0.2f, 0.2f), Vector3f(0.1f, 0.1f, 0.1f));
+        data.m_FlagsB = static_cast<uint8_t>((data.m_FlagsB & ~kRendererLightProbeUsageMask) | usageCase.usage);
+        data.m_LightProbeHint = -1;
+        RenderNodeFlattenContext context;
+        context.m_Renderer = &renderer;
+        context.m_NodeIndex = static_cast<uint32_t>(m_Queue.AddNode());
+        FlattenRendererToRenderNode(m_Queue, context);
+        const RenderNode& flattened = m_Queue.GetNode(context.m_NodeIndex);
+        EXPECT_EQ(flattened.m_LightProbeSample.m_TetrahedronIndex, usageCase.tetrahedron);
+
+        data.m_LightProbeHint = -1;
+        LightProbeContext sceneProbes;
+        InitLightProbeContext(sceneProbes, GetLightmapSettings(), GetRenderSettings());
+        RenderNode& direct = NewNode();
+        CopyRendererDataToRenderNode(renderer, direct, 0.0f);
+        FillRenderNodeLightProbes(renderer, sceneProbes, direct);
+        EXPECT_EQ(std::memcmp(&flattened.m_LightProbeSample, &direct.m_LightProbeSample, sizeof(LightProbeSample)), 0);
+    }
+    settings->SetLightProbes(nullptr);
+    SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, savedSettings);
+    DestroyObjectInstance(probes);
+    DestroyObjectInstance(settings);
 }

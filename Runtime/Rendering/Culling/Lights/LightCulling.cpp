@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "Runtime/Core/Jobs/JobRange.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
@@ -162,7 +163,10 @@ void SetupActiveLight(const LocalLightCullingJob& job, int32_t lightIndex, bool 
     const Vector3f centre(sphere.x, sphere.y, sphere.z);
     const float radius = sphere.w;
 
-    out = VisibleLight();
+    // Defaulted where it lies: a default made on the stack and copied over was read back before
+    // its stores had left, a stall on every visible light.
+    static_assert(std::is_trivially_destructible_v<VisibleLight>, "the record is overwritten without being destroyed");
+    ::new (static_cast<void*>(&out)) VisibleLight();
     light.AddReference();
     out.m_LightData = &light;
     CopyLightFields(light, out);
@@ -411,18 +415,15 @@ float DistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int32_t 
 
 uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const SharedLightData& light, float outRects[2][4])
 {
-    Vector3f vertices[24];
-    uint8_t faceCounts[6];
-    int32_t faceCount = 0;
-    if (light.m_Type == kLightSpot)
+    // The volume's distinct corners: most lights lie wholly past the near plane, and their bounds
+    // come from these alone; the faces to clip are laid out only for a volume the plane cuts.
+    Vector3f corners[8];
+    int32_t cornerCount = 0;
+    const bool spot = light.m_Type == kLightSpot;
+    if (spot)
     {
-        Vector3f p[5];
-        CalculateSpotLightPyramid(light.localToWorld, p, light.m_Range, light.spotCotangent);
-        const Vector3f faces[16] = {p[1], p[2], p[3], p[4], p[0], p[1], p[2], p[0], p[2], p[3], p[0], p[3], p[4], p[0], p[4], p[1]};
-        std::copy(faces, faces + 16, vertices);
-        const uint8_t counts[5] = {4, 3, 3, 3, 3};
-        std::copy(counts, counts + 5, faceCounts);
-        faceCount = 5;
+        CalculateSpotLightPyramid(light.localToWorld, corners, light.m_Range, light.spotCotangent);
+        cornerCount = 5;
     }
     else
     {
@@ -431,15 +432,34 @@ uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const Shared
         const Vector3f corner[8] = {c + Vector3f(-r, -r, -r), c + Vector3f(r, -r, -r), c + Vector3f(r, r, -r),
             c + Vector3f(-r, r, -r), c + Vector3f(-r, -r, r), c + Vector3f(r, -r, r), c + Vector3f(r, r, r),
             c + Vector3f(-r, r, r)};
+        std::copy(corner, corner + 8, corners);
+        cornerCount = 8;
+    }
+    Vector3f vertices[24];
+    uint8_t faceCounts[6];
+    int32_t faceCount = 0;
+    const auto layOutFaces = [&] {
+        if (faceCount != 0)
+            return;
+        if (spot)
+        {
+            const Vector3f* p = corners;
+            const Vector3f faces[16] = {p[1], p[2], p[3], p[4], p[0], p[1], p[2], p[0], p[2], p[3], p[0], p[3], p[4], p[0], p[4], p[1]};
+            std::copy(faces, faces + 16, vertices);
+            const uint8_t counts[5] = {4, 3, 3, 3, 3};
+            std::copy(counts, counts + 5, faceCounts);
+            faceCount = 5;
+            return;
+        }
         const int32_t quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
         for (int32_t f = 0; f < 6; ++f)
         {
             for (int32_t v = 0; v < 4; ++v)
-                vertices[f * 4 + v] = corner[quads[f][v]];
+                vertices[f * 4 + v] = corners[quads[f][v]];
             faceCounts[f] = 4;
         }
         faceCount = 6;
-    }
+    };
     // What lies in front of the near plane is what the camera can see of the volume.
     const Plane nearPlane(camera.m_DepthPlane.m_Normal, camera.m_DepthPlane.m_Distance - camera.m_NearClip);
     uint32_t mask = 0;
@@ -452,7 +472,11 @@ uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const Shared
             continue;
         MinMaxAABB box(Vector3f(kLightCullingInfinity, kLightCullingInfinity, kLightCullingInfinity),
             Vector3f(-kLightCullingInfinity, -kLightCullingInfinity, -kLightCullingInfinity));
-        CalculateProjectedBoundsOfClippedFaces(vertices, faceCounts, faceCount, nearPlane, camera.m_WorldToClip[eye], box);
+        if (!CalculateProjectedBoundsOfPointsInFront(corners, cornerCount, nearPlane, camera.m_WorldToClip[eye], box))
+        {
+            layOutFaces();
+            CalculateProjectedBoundsOfClippedFaces(vertices, faceCounts, faceCount, nearPlane, camera.m_WorldToClip[eye], box);
+        }
         const float minX = box.m_Min.x, minY = box.m_Min.y, maxX = box.m_Max.x, maxY = box.m_Max.y;
         // Written as "not less" so that a NaN corner gives an empty rectangle.
         if (!(minX < maxX) || !(minY < maxY))

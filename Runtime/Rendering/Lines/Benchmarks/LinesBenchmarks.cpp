@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Math/Geometry/LineSimplification.h"
 #include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
@@ -241,8 +242,12 @@ protected:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // The builder reads the device's colour byte order from the capabilities, which a player
+    // makes at start-up: without them every strip build read through a null pointer.
+    CreateGpuCapabilities();
     LinesRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    DestroyGpuCapabilities();
     return 0;
 }
