@@ -742,8 +742,9 @@ TEST_F(RenderNodeFlatten, TheFlattenSamplesTheScenesProbeSetForANodeThatBlendsPr
         context.m_Renderer = &renderer;
         context.m_NodeIndex = static_cast<uint32_t>(m_Queue.AddNode());
         FlattenRendererToRenderNode(m_Queue, context);
-        const RenderNode& flattened = m_Queue.GetNode(context.m_NodeIndex);
-        EXPECT_EQ(flattened.m_LightProbeSample.m_TetrahedronIndex, usageCase.tetrahedron);
+        // A copy: the next node may move the queue's nodes.
+        const LightProbeSample flattened = m_Queue.GetNode(context.m_NodeIndex).m_LightProbeSample;
+        EXPECT_EQ(flattened.m_TetrahedronIndex, usageCase.tetrahedron);
 
         data.m_LightProbeHint = -1;
         LightProbeContext sceneProbes;
@@ -751,7 +752,7 @@ TEST_F(RenderNodeFlatten, TheFlattenSamplesTheScenesProbeSetForANodeThatBlendsPr
         RenderNode& direct = NewNode();
         CopyRendererDataToRenderNode(renderer, direct, 0.0f);
         FillRenderNodeLightProbes(renderer, sceneProbes, direct);
-        EXPECT_EQ(std::memcmp(&flattened.m_LightProbeSample, &direct.m_LightProbeSample, sizeof(LightProbeSample)), 0);
+        EXPECT_EQ(std::memcmp(&flattened, &direct.m_LightProbeSample, sizeof(LightProbeSample)), 0);
     }
     settings->SetLightProbes(nullptr);
     SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, savedSettings);

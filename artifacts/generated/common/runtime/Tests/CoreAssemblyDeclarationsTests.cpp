@@ -31,7 +31,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.AI.NavMeshBuildSettings::", "QueltEngine.AI.NavMeshBuildSource::", "QueltEngine.AI.NavMeshBuildMarkup::",
     "QueltEngine.AI.NavMeshBuilder::", "QueltEngine.Cloth::", "QueltEngine.TerrainCollider::", "QueltEngine.Terrain::",
     "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::",
-    "QueltEngine.Playables.PlayableDirector::"};
+    "QueltEngine.Playables.PlayableDirector::", "QueltEngine.ParticleEmitter::", "QueltEngine.ParticleAnimator::",
+    "QueltEngine.ParticleRenderer::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
