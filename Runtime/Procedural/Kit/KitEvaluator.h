@@ -1,0 +1,49 @@
+#pragma once
+// Evaluates a graph's nodes into float RGBA images of one size: each node's image is computed
+// once, the first time a node or output needs it, in scratch from the context's allocator, and
+// freed with the evaluator. The closed forms are README.md's. The calling thread only.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Procedural/Kit/KitGraph.h"
+#include "Runtime/Procedural/Kit/KitInterface.h"
+
+struct KitEvaluationSettings
+{
+    uint32_t width = 256;
+    uint32_t height = 256;
+    uint32_t randomSeed = 0;
+    /// 0: green up (OpenGL), 1: green down (DirectX).
+    int32_t normalFormat = 0;
+};
+
+/// The 32-bit lattice hash of the value noise (README.md), exposed for its tests.
+uint32_t KitNoiseHash(int32_t x, int32_t y, uint32_t seed);
+
+class KitEvaluator
+{
+public:
+    /// `values` holds the current value of each of `graph.inputs`, in the same order.
+    KitEvaluator(const KitGraph& graph, const KitValue* values, const KitEvaluationSettings& settings,
+        KitMallocFunction allocate, KitFreeFunction release);
+    ~KitEvaluator();
+    KitEvaluator(const KitEvaluator&) = delete;
+    KitEvaluator& operator=(const KitEvaluator&) = delete;
+
+    /// width × height × 4 floats, rows top first; null when the node is unknown or memory ran out.
+    const float* Evaluate(uint32_t nodeUid);
+    /// The scratch one image takes.
+    size_t ImageBytes() const { return size_t(m_Settings.width) * m_Settings.height * 4 * sizeof(float); }
+
+private:
+    float Parameter(const KitNode& node, int index) const;
+    bool Compute(const KitNode& node, float* image);
+
+    const KitGraph& m_Graph;
+    const KitValue* m_Values;
+    KitEvaluationSettings m_Settings;
+    KitMallocFunction m_Allocate;
+    KitFreeFunction m_Release;
+    /// One image per node, in the graph's order; null until computed.
+    dynamic_array<float*> m_Images{kMemSubstance};
+};
