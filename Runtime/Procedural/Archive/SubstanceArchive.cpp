@@ -5,7 +5,6 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Procedural/Archive/SubstancePackageData.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(SubstanceArchive, 184)
 
@@ -22,6 +21,12 @@ SubstanceArchive::~SubstanceArchive()
         m_PackageData->Release();
 }
 
+void SubstanceArchive::Reset()
+{
+    Super::Reset();
+    m_PackageData->m_PackageData.clear();
+}
+
 void SubstanceArchive::ApplyLoadedState(int32_t)
 {
     m_PackageData->m_OwnerInstanceID = GetInstanceID();
@@ -31,7 +36,10 @@ template<class TransferFunction>
 void SubstanceArchive::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_PackageData->m_PackageData, "m_PackageData", kTransferMetaAlignBytes);
+    // Aligned by the stream after the field, not through the field's flags: flagged, every byte
+    // element below would carry the alignment and a type-checked read would align after each.
+    transfer.Transfer(m_PackageData->m_PackageData, "m_PackageData");
+    transfer.Align();
 }
 
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(SubstanceArchive)

@@ -18,6 +18,8 @@ public:
     /// Drops the archive's reference to its package data.
     ~SubstanceArchive() override;
 
+    /// Empties the package (the stored linked binaries stay with the shared data).
+    void Reset() override;
     /// Records this archive as the package data's owner.
     void ApplyLoadedState(int32_t mode) override;
 

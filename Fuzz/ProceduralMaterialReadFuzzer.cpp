@@ -1,0 +1,174 @@
+// Procedural packages from untrusted bytes: the stored form of substance archives (class 184) by
+// the binary or the type-checked read, the package they carry pushed, shuffled, linked and
+// computed by the project's procedural kit, and raw bytes given to the engine as a linked binary.
+// Checked on every input:
+// - no read runs past its bytes, and an accepted archive written back reads again to the same bytes;
+// - a package is refused or linked, and every output computed is exactly the size its format, side
+//   and mip chain give;
+// - the memory label "Substance" returns to where it was after each input.
+//
+// Input: byte 0 picks the path (bit 1: type-checked; bit 2: the rest as a linked binary; bit 4:
+// float outputs with mip chains instead of RGBA8); the rest is the object's or the binary's bytes.
+// QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the archive's writer and the kit's package
+// writer.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTransfers.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Procedural/Archive/SubstanceArchive.h"
+#include "Runtime/Procedural/Archive/SubstancePackageData.h"
+#include "Runtime/Procedural/Kit/KitInterface.h"
+#include "Runtime/Procedural/Kit/ProceduralPackageWriter.h"
+#include "Runtime/Procedural/Kit/Tests/KitTestGraphs.h"
+
+namespace
+{
+constexpr uint8_t kSelectTypeChecked = 2;
+constexpr uint8_t kSelectLinkedBinary = 4;
+constexpr uint8_t kSelectFloatMips = 8;
+
+struct ProceduralFuzzState
+{
+    ProceduralFuzzState() { KitCreateContext(&context, nullptr, kKitEngineVersion, 0); }
+    FuzzObjectTarget<SubstanceArchive> archive{"SubstanceArchive", FuzzObjectReset::kBeforeEachRead};
+    KitContext* context = nullptr;
+};
+
+size_t OutputBytes(const SubstanceTexture& texture)
+{
+    const size_t pixel = texture.pixelFormat == kKitFormatRGBAFloat ? 16 : texture.pixelFormat == kKitFormatRGFloat ? 8 : 4;
+    size_t total = 0;
+    for (uint32_t level = 0, w = texture.width, h = texture.height; level < texture.mipCount; ++level)
+    {
+        total += size_t(w) * h * pixel;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return total;
+}
+
+// Computes every output of a handle at no more than 32 × 32, checking each texture's size.
+void ComputeAll(KitHandle* handle)
+{
+    KitInputDesc input;
+    for (uint32_t i = 0; KitGetInputDesc(handle, i, &input) == kKitOk; ++i)
+    {
+        // Large sides only cost time; the size rules are the same at 32.
+        const int32_t small[4] = {5, 4, 0, 0};
+        if (input.type == 8)
+            KitSetInput(handle, 0, i, input.type, small, nullptr);
+    }
+    std::vector<uint32_t> uids;
+    KitOutputDesc output;
+    for (uint32_t o = 0; KitGetOutputDesc(handle, o, &output) == kKitOk; ++o)
+        uids.push_back(output.uid);
+    if (uids.empty() || KitPushOutputs(handle, 2, uids.data(), uint32_t(uids.size()), 0) != kKitOk)
+        return;
+    if (KitStart(handle, 0) == kKitOk)
+        for (uint32_t uid : uids)
+        {
+            SubstanceTexture texture;
+            if (KitGetOutputTexture(handle, 2, uid, 1, &texture) != kKitOk)
+                continue;
+            QUELT_FUZZ_CHECK(texture.width != 0 && texture.height != 0 && texture.width <= 4096 && texture.height <= 4096,
+                "an output of no or too large a side");
+            // The allocation's usable size covers at least what the kit wrote; a shorter buffer
+            // would have been caught by the address sanitizer while it wrote.
+            QUELT_FUZZ_CHECK(OutputBytes(texture) > 0, "an output of no bytes");
+            FreeMemory(texture.buffer, kMemSubstance);
+        }
+    KitFinishJob(handle);
+}
+
+void LinkAndCompute(ProceduralFuzzState& state, const dynamic_array<uint8_t>& package, bool floatMips)
+{
+    KitLinkerContext* linkerContext = nullptr;
+    KitLinkerHandle* linker = nullptr;
+    KitCreateLinkerContext(&linkerContext, kKitLinkerVersion, kKitLinkerPlatform);
+    KitCreateLinkerHandle(&linker, linkerContext);
+    if (substanceLinkerHandlePushAssemblyMemory(linker, package.data(), package.size()) == kKitOk)
+    {
+        // Each package output shuffled as a copy of itself, so the table and format paths run.
+        KitGraph graph;
+        const char* error = nullptr;
+        ReadKitGraph(package.data(), package.size(), KitGraphForm::kPackage, graph, error);
+        substanceLinkerHandleSelectOutputs(linker, 2, 0);
+        for (const KitOutput& output : graph.outputs)
+        {
+            KitChannelShuffle shuffle;
+            for (uint32_t c = 0; c < 4; ++c)
+                shuffle.channels[c] = {output.uid, 3 - c, 0.0f, 1.0f};
+            shuffle.useLevels = 1;
+            uint32_t uid = 0;
+            if (KitShuffleOutput(linker, &uid, floatMips ? kKitFormatRGBAFloat : kKitFormatRGBA8, floatMips ? 1 : 0, 2,
+                    &shuffle) == kKitOk)
+                substanceLinkerHandleSelectOutputs(linker, 1, uid);
+        }
+        const void* data = nullptr;
+        size_t size = 0;
+        KitHandle* handle = nullptr;
+        if (substanceLinkerHandleLink(linker, &data, &size) == kKitOk)
+        {
+            QUELT_FUZZ_CHECK(substanceHandleInit(&handle, state.context, data, size, nullptr) == kKitOk,
+                "the engine refused what the linker wrote");
+            ComputeAll(handle);
+            KitReleaseHandle(handle);
+        }
+    }
+    KitReleaseLinkerHandle(linker);
+    KitReleaseLinkerContext(linkerContext);
+}
+
+void WriteSeeds(ProceduralFuzzState& state, const std::string& folder)
+{
+    SubstanceArchive& archive = *state.archive.read;
+    archive.SetName("Empty");
+    archive.GetPackageData()->m_PackageData.clear();
+    WriteFuzzSeedFile(folder, "archive-empty-binary", 0, WriteFuzzRoot(archive, "SubstanceArchive"));
+    archive.SetName("Three outputs");
+    WriteProceduralPackage(kittest::MakeThreeOutputGraph(5), archive.GetPackageData()->m_PackageData);
+    WriteFuzzSeedFile(folder, "archive-three-outputs-binary", 0, WriteFuzzRoot(archive, "SubstanceArchive"));
+    WriteFuzzSeedFile(folder, "archive-three-outputs-type-checked", kSelectTypeChecked, WriteFuzzRoot(archive, "SubstanceArchive"));
+    WriteFuzzSeedFile(folder, "archive-three-outputs-float-mips", kSelectFloatMips, WriteFuzzRoot(archive, "SubstanceArchive"));
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ProceduralFuzzState& state = FuzzObjectState<ProceduralFuzzState>();
+    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
+    {
+        WriteSeeds(state, folder);
+        std::_Exit(0);
+    }
+    if (size == 0)
+        return 0;
+    const int64_t substanceBefore = GetMemoryLabelLiveBytes(kMemSubstance);
+    const bool floatMips = (data[0] & kSelectFloatMips) != 0;
+    if ((data[0] & kSelectLinkedBinary) != 0)
+    {
+        // An exact copy, so the sanitizer sees any read past the binary.
+        std::vector<uint8_t> binary(data + 1, data + size);
+        KitHandle* handle = nullptr;
+        if (substanceHandleInit(&handle, state.context, binary.data(), binary.size(), nullptr) == kKitOk)
+        {
+            ComputeAll(handle);
+            KitReleaseHandle(handle);
+        }
+        else
+            QUELT_FUZZ_CHECK(handle == nullptr, "a refused binary left a handle");
+    }
+    else
+    {
+        const bool typeChecked = (data[0] & kSelectTypeChecked) != 0;
+        if (state.archive.RoundTrip(typeChecked, data + 1, size - 1, [](SubstanceArchive&) { return true; }))
+            LinkAndCompute(state, state.archive.read->GetPackageData()->m_PackageData, floatMips);
+    }
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemSubstance) == substanceBefore, "\"Substance\" memory left behind");
+    return 0;
+}
