@@ -8,7 +8,9 @@
 // - the memory label "Substance" returns to where it was after each input.
 //
 // Input: byte 0 picks the path (bit 1: type-checked; bit 2: the rest as a linked binary; bit 4:
-// float outputs with mip chains instead of RGBA8); the rest is the object's or the binary's bytes.
+// float outputs with mip chains instead of RGBA8; bit 16: the rest as an output cache file, which is
+// refused or read to exactly the size its description gives); the rest is the object's, the
+// binary's or the file's bytes.
 // QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the archive's writer and the kit's package
 // writer.
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Procedural/Archive/SubstanceArchive.h"
 #include "Runtime/Procedural/Archive/SubstancePackageData.h"
+#include "Runtime/Procedural/Cache/SubstanceCacheFile.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
 #include "Runtime/Procedural/Kit/ProceduralPackageWriter.h"
 #include "Runtime/Procedural/Kit/Tests/KitTestGraphs.h"
@@ -31,6 +34,17 @@ namespace
 constexpr uint8_t kSelectTypeChecked = 2;
 constexpr uint8_t kSelectLinkedBinary = 4;
 constexpr uint8_t kSelectFloatMips = 8;
+constexpr uint8_t kSelectCacheFile = 16;
+
+void* FuzzKitAllocate(size_t size, size_t alignment)
+{
+    return AllocateMemory(size, alignment, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory);
+}
+
+void FuzzKitFree(void* pointer)
+{
+    FreeMemory(pointer, kMemSubstance);
+}
 
 struct ProceduralFuzzState
 {
@@ -135,6 +149,18 @@ void WriteSeeds(ProceduralFuzzState& state, const std::string& folder)
     WriteFuzzSeedFile(folder, "archive-three-outputs-binary", 0, WriteFuzzRoot(archive, "SubstanceArchive"));
     WriteFuzzSeedFile(folder, "archive-three-outputs-type-checked", kSelectTypeChecked, WriteFuzzRoot(archive, "SubstanceArchive"));
     WriteFuzzSeedFile(folder, "archive-three-outputs-float-mips", kSelectFloatMips, WriteFuzzRoot(archive, "SubstanceArchive"));
+    // A cache file of a computed 8 × 8 output with its chain.
+    std::vector<uint8_t> pixels(SubstanceTextureDataSize(8, 8, kKitFormatRGBA8, 0));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 13 / 7);
+    SubstanceTexture texture;
+    texture.buffer = pixels.data();
+    texture.width = 8;
+    texture.height = 8;
+    texture.pixelFormat = kKitFormatRGBA8;
+    dynamic_array<uint8_t> file(kMemDynamicArray);
+    if (EncodeSubstanceCacheFile(texture, uint32_t(pixels.size()), file))
+        WriteFuzzSeedFile(folder, "cache-file-rgba8-chain", kSelectCacheFile, std::vector<uint8_t>(file.begin(), file.end()));
 }
 }
 
@@ -150,7 +176,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int64_t substanceBefore = GetMemoryLabelLiveBytes(kMemSubstance);
     const bool floatMips = (data[0] & kSelectFloatMips) != 0;
-    if ((data[0] & kSelectLinkedBinary) != 0)
+    if ((data[0] & kSelectCacheFile) != 0)
+    {
+        std::vector<uint8_t> file(data + 1, data + size);
+        SubstanceTexture texture;
+        if (DecodeSubstanceCacheFile(file.data(), file.size(), SubstanceCacheExpectation(), FuzzKitAllocate, FuzzKitFree, texture))
+        {
+            const size_t bytes = SubstanceTextureDataSize(texture.width, texture.height, texture.pixelFormat, texture.mipCount);
+            QUELT_FUZZ_CHECK(bytes != 0 && file.size() >= kSubstanceCacheHeaderBytes, "a cache file of no size was read");
+            // Touch the last byte the description gives: the buffer must hold all of them.
+            volatile uint8_t last = static_cast<const uint8_t*>(texture.buffer)[bytes - 1];
+            (void)last;
+            FuzzKitFree(texture.buffer);
+        }
+        else
+            QUELT_FUZZ_CHECK(texture.buffer == nullptr, "a refused cache file left a buffer");
+    }
+    else if ((data[0] & kSelectLinkedBinary) != 0)
     {
         // An exact copy, so the sanitizer sees any read past the binary.
         std::vector<uint8_t> binary(data + 1, data + size);
