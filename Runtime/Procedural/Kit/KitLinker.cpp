@@ -19,6 +19,9 @@ struct KitLinkerHandle
     KitGraph merged;
     /// Which of merged.outputs are shuffled (linked form) rather than a package's.
     dynamic_array<uint8_t> shuffled{kMemSubstance};
+    /// Per output: the output a shuffled one was made from (the source most of its channels
+    /// take), 0 for a package output. Selecting an output selects what was made from it.
+    dynamic_array<uint32_t> shuffleBase{kMemSubstance};
     dynamic_array<uint32_t> selected{kMemSubstance};
     dynamic_array<uint8_t> linked{kMemSubstance};
     uint32_t nextUid = 1;
@@ -198,7 +201,7 @@ int32_t substanceLinkerHandlePushAssemblyMemory(KitLinkerHandle* handle, const v
         if (!handle->merged.nodes.push_back(node))
             return kKitErrorOutOfMemory;
     for (const KitOutput& output : pushed.outputs)
-        if (!handle->merged.outputs.push_back(output) || !handle->shuffled.push_back(0))
+        if (!handle->merged.outputs.push_back(output) || !handle->shuffled.push_back(0) || !handle->shuffleBase.push_back(0))
             return kKitErrorOutOfMemory;
     if (handle->context->uidChanged != nullptr)
         for (const Reported& report : reports)
@@ -232,9 +235,22 @@ int32_t KitShuffleOutput(KitLinkerHandle* handle, uint32_t* newUid, uint32_t pix
             output.usage = from->usage;
     }
     output.nodeUid = output.channelNode[0];
+    uint32_t base = shuffle->channels[0].sourceUid;
+    int baseCount = 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        int count = 0;
+        for (int d = 0; d < 4; ++d)
+            count += shuffle->channels[d].sourceUid == shuffle->channels[c].sourceUid;
+        if (count > baseCount)
+        {
+            base = shuffle->channels[c].sourceUid;
+            baseCount = count;
+        }
+    }
     KitGraph none;
     output.uid = FreshUid(handle, none);
-    if (!handle->merged.outputs.push_back(output) || !handle->shuffled.push_back(1))
+    if (!handle->merged.outputs.push_back(output) || !handle->shuffled.push_back(1) || !handle->shuffleBase.push_back(base))
         return kKitErrorOutOfMemory;
     *newUid = output.uid;
     return kKitOk;
@@ -309,11 +325,13 @@ int32_t substanceLinkerHandleLink(KitLinkerHandle* handle, const void** data, si
     for (const KitNode& node : handle->merged.nodes)
         if (!linked.nodes.push_back(node))
             return kKitErrorOutOfMemory;
-    for (uint32_t uid : handle->selected)
+    for (size_t o = 0; o < handle->merged.outputs.size(); ++o)
     {
-        bool isShuffled = false;
-        const KitOutput* output = FindMergedOutput(handle, uid, isShuffled);
-        if (!linked.outputs.push_back(*output))
+        const KitOutput& output = handle->merged.outputs[o];
+        bool wanted = false;
+        for (uint32_t uid : handle->selected)
+            wanted = wanted || uid == output.uid || (handle->shuffleBase[o] != 0 && uid == handle->shuffleBase[o]);
+        if (wanted && !linked.outputs.push_back(output))
             return kKitErrorOutOfMemory;
     }
     if (!WriteKitGraph(linked, KitGraphForm::kLinked, handle->linked))
