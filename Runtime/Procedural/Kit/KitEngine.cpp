@@ -338,9 +338,15 @@ int32_t KitGetInputDesc(KitHandle* handle, uint32_t index, KitInputDesc* descrip
     return kKitOk;
 }
 
-int32_t KitSetInput(KitHandle* handle, uint32_t, uint32_t inputIndex, uint32_t inputType, const void* value, void*)
+int32_t KitSetInput(KitHandle* handle, uint32_t flags, uint32_t inputIndex, uint32_t inputType, const void* value, void*)
 {
-    if (handle == nullptr || value == nullptr)
+    if (handle == nullptr)
+        return kKitErrorInvalidArgument;
+    // A hint (2048) says an input will change often; it carries no value and the kit keeps no
+    // cache it could steer.
+    if ((flags & kKitInputHint) != 0)
+        return inputIndex < handle->visibleInputs.size() ? int32_t(kKitOk) : int32_t(kKitErrorNoMore);
+    if (value == nullptr)
         return kKitErrorInvalidArgument;
     if (inputIndex >= handle->visibleInputs.size())
         return kKitErrorNoMore;

@@ -31,6 +31,9 @@ constexpr uint32_t kKitEngineVersion = 65541;
 constexpr uint32_t kKitLinkerVersion = 65537;
 constexpr uint32_t kKitLinkerPlatform = 19;
 
+/// KitSetInput flag of a hint: no value.
+constexpr uint32_t kKitInputHint = 2048;
+
 /// Kit pixel formats the engine writes: RGBA 8 bits per channel, RGBA float, RG float. The block
 /// formats (1, 17, 7, 11) are refused: the kit has no encoder for them.
 constexpr uint8_t kKitFormatRGBA8 = 0;
