@@ -5,6 +5,8 @@
 // - no read runs past its bytes, and an accepted archive written back reads again to the same bytes;
 // - a package is refused or linked, and every output computed is exactly the size its format, side
 //   and mip chain give;
+// - an archive's package is also packed as a material of every output it declares and computed
+//   through the material's computation: broken, or every output of exactly its size;
 // - the memory label "Substance" returns to where it was after each input.
 //
 // Input: byte 0 picks the path (bit 1: type-checked; bit 2: the rest as a linked binary; bit 4:
@@ -25,6 +27,11 @@
 #include "Runtime/Procedural/Archive/SubstanceArchive.h"
 #include "Runtime/Procedural/Archive/SubstancePackageData.h"
 #include "Runtime/Procedural/Cache/SubstanceCacheFile.h"
+#include "Runtime/Procedural/Inputs/SubstanceComputation.h"
+#include "Runtime/Procedural/Material/ProceduralMaterialData.h"
+#include "Runtime/Procedural/System/SubstanceBudget.h"
+#include "Runtime/Procedural/System/SubstanceHandleHolder.h"
+#include "Runtime/Procedural/System/SubstancePacking.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
 #include "Runtime/Procedural/Kit/ProceduralPackageWriter.h"
 #include "Runtime/Procedural/Kit/Tests/KitTestGraphs.h"
@@ -138,6 +145,65 @@ void LinkAndCompute(ProceduralFuzzState& state, const dynamic_array<uint8_t>& pa
     KitReleaseLinkerContext(linkerContext);
 }
 
+// The package as one material: an input per package input (by UID), an RGBA8 output record per
+// package output, packed and computed at most 32 × 32.
+void PackAndCompute(ProceduralFuzzState& state, SubstancePackageData* package)
+{
+    KitGraph graph;
+    const char* error = nullptr;
+    if (!ReadKitGraph(package->m_PackageData.data(), package->m_PackageData.size(), KitGraphForm::kPackage, graph, error))
+        return;
+    SubstanceBudget budget;
+    SubstanceComputation computation(budget, nullptr);
+    KitContext* context = nullptr;
+    KitCreateContext(&context, &computation, kKitEngineVersion, 0);
+    KitSetCallback(context, kKitCallbackOutputCompleted, reinterpret_cast<void*>(&SubstanceComputation::OutputCompletedCallback));
+    {
+        ProceduralMaterialData data;
+        data.m_MaterialID = 1;
+        data.SetPackageData(package);
+        for (size_t i = 0; i < graph.inputs.size(); ++i)
+        {
+            SubstanceInput input;
+            input.name.assign(graph.inputs[i].name);
+            input.internalIdentifier = graph.inputs[i].uid;
+            input.internalType = graph.inputs[i].type;
+            input.internalIndex = int32_t(i);
+            if (input.name == "$outputsize")
+                input.value.scalar[0] = input.value.scalar[1] = 5.0f;
+            data.m_Inputs.push_back(std::move(input));
+        }
+        for (size_t o = 0; o < graph.outputs.size(); ++o)
+        {
+            SubstanceOutputRecord output;
+            output.textureID = int32_t(o) + 1;
+            output.engineFormat = 4;
+            output.substanceTextureUID = uint64_t(graph.outputs[o].uid) << 32;
+            data.m_Outputs.push_back(output);
+        }
+        dynamic_array<ProceduralMaterialData*> batch(kMemTempAlloc);
+        batch.push_back(&data);
+        PackSubstances(batch, context);
+        QUELT_FUZZ_CHECK(((data.m_Flags & kProceduralBroken) != 0) != ((data.m_Flags & kProceduralLinked) != 0),
+            "a packed material neither broken nor linked");
+        dynamic_array<SubstanceCachedTexture> outputs(kMemTempAlloc);
+        if ((data.m_Flags & kProceduralLinked) != 0)
+            computation.StartComputation(data, outputs);
+        for (SubstanceCachedTexture& output : outputs)
+        {
+            if (output.texture.buffer == nullptr)
+                continue;
+            const size_t bytes = SubstanceTextureDataSize(output.texture.width, output.texture.height,
+                output.texture.pixelFormat, output.texture.mipCount);
+            QUELT_FUZZ_CHECK(bytes != 0, "a computed output of no size");
+            volatile uint8_t last = static_cast<const uint8_t*>(output.texture.buffer)[bytes - 1];
+            (void)last;
+            FuzzKitFree(output.texture.buffer);
+        }
+    }
+    KitReleaseContext(context);
+}
+
 void WriteSeeds(ProceduralFuzzState& state, const std::string& folder)
 {
     SubstanceArchive& archive = *state.archive.read;
@@ -209,7 +275,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const bool typeChecked = (data[0] & kSelectTypeChecked) != 0;
         if (state.archive.RoundTrip(typeChecked, data + 1, size - 1, [](SubstanceArchive&) { return true; }))
+        {
             LinkAndCompute(state, state.archive.read->GetPackageData()->m_PackageData, floatMips);
+            PackAndCompute(state, state.archive.read->GetPackageData());
+        }
     }
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemSubstance) == substanceBefore, "\"Substance\" memory left behind");
     return 0;

@@ -129,4 +129,6 @@ void SubstancePackageData::ResetPacking()
 {
     m_AssemblyPushed = false;
     m_PackedPrototypes.clear();
+    // Between runs the package keeps nothing of one.
+    m_PackedPrototypes.shrink_to_fit();
 }

@@ -34,11 +34,6 @@ enum ProceduralMaterialFlags : uint32_t
 /// "m_LoadingBehavior" 3: never linked, the textures keep their own pixels.
 constexpr int32_t kProceduralBakeAndDiscard = 3;
 
-template<>
-struct IsByteRelocatable<SubstanceOutputRecord> : std::true_type
-{
-};
-
 class ProceduralMaterialData
 {
 public:

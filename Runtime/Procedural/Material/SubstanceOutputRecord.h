@@ -2,6 +2,9 @@
 // The copy of one ProceduralTexture's output description kept in a material's data: what the
 // processing thread needs of the texture without touching it.
 #include <cstdint>
+#include <type_traits>  // the records relocate by bytes
+
+#include "Runtime/Memory/Containers/IsByteRelocatable.h"
 
 struct SubstanceOutputRecord
 {
@@ -30,4 +33,9 @@ struct SubstanceOutputRecord
 
     uint32_t PackageUID() const { return uint32_t(substanceTextureUID >> 32); }
     uint32_t LinkedUID() const { return uint32_t(substanceTextureUID); }
+};
+
+template<>
+struct IsByteRelocatable<SubstanceOutputRecord> : std::true_type
+{
 };

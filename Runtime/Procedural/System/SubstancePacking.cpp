@@ -221,6 +221,18 @@ void PackSubstances(const dynamic_array<ProceduralMaterialData*>& batch, KitCont
 {
     if (batch.empty())
         return;
+    // Every way out forgets the run's pushes: a run that ended before linking must not make the
+    // next batch skip pushing a package this linker had and the next one lacks.
+    struct PackingReset
+    {
+        const dynamic_array<ProceduralMaterialData*>& records;
+        ~PackingReset()
+        {
+            for (ProceduralMaterialData* record : records)
+                if (record->GetPackageData() != nullptr)
+                    record->GetPackageData()->ResetPacking();
+        }
+    } reset{batch};
     Linker linker{calls};
     if (!linker.Create())
     {

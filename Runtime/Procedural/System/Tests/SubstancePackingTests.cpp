@@ -339,3 +339,21 @@ TEST_F(SubstancePackingTest, ChannelTablesFollowUsageAndFormat)
     EXPECT_EQ(inverted.channels[0].levelMax, 1.0f);
     EXPECT_EQ(inverted.useLevels, 1u);
 }
+
+TEST_F(SubstancePackingTest, ARunThatEndsBeforeLinkingLeavesTheNextBatchToPushThePackage)
+{
+    MakeRecord("proto");
+    m_Probe.failing = "select all";
+    PackSubstances(Batch(), m_Context, ProbedCalls());
+    EXPECT_FALSE(m_Package->m_AssemblyPushed);
+    for (ProceduralMaterialData* record : m_Records)
+        delete record;
+    m_Records.clear();
+    // Another prototype of the same package, in a new linker: it must be pushed there.
+    ProceduralMaterialData* other = MakeRecord("other");
+    m_Probe.failing = "";
+    m_Probe.pushes = 0;
+    PackSubstances(Batch(), m_Context, ProbedCalls());
+    EXPECT_EQ(m_Probe.pushes, 1);
+    EXPECT_EQ(other->m_Flags & (kProceduralLinked | kProceduralBroken), kProceduralLinked);
+}
