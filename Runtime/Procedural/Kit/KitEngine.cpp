@@ -30,12 +30,14 @@ void KitDefaultFree(void* pointer)
     FreeMemory(pointer, kMemSubstance);
 }
 
+}
+
+/// An output computed by the last start and not yet taken.
 struct KitFinishedOutput
 {
     uint32_t uid = 0;
     SubstanceTexture texture;
 };
-}
 
 struct KitHandle
 {

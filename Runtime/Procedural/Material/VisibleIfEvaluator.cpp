@@ -15,17 +15,29 @@ constexpr size_t kVisibleIfMaxName = 127;
 constexpr size_t kVisibleIfMaxMessage = 1023;
 constexpr const char* kPrefix = "ProceduralInput VisibleIf evaluator error: ";
 
+// The prefix and the text, cut to the longest message.
+void ComposeVisibleIfMessage(char (&message)[kVisibleIfMaxMessage + 1], const char* text)
+{
+    const size_t prefix = std::strlen(kPrefix);
+    size_t length = std::strlen(text);
+    if (length > kVisibleIfMaxMessage - prefix)
+        length = kVisibleIfMaxMessage - prefix;
+    std::memcpy(message, kPrefix, prefix);
+    std::memcpy(message + prefix, text, length);
+    message[prefix + length] = '\0';
+}
+
 void VisibleIfError(const char* text)
 {
     char message[kVisibleIfMaxMessage + 1];
-    std::snprintf(message, sizeof(message), "%s%s", kPrefix, text);
+    ComposeVisibleIfMessage(message, text);
     ReportError(message);
 }
 
 void VisibleIfWarning(const char* text)
 {
     char message[kVisibleIfMaxMessage + 1];
-    std::snprintf(message, sizeof(message), "%s%s", kPrefix, text);
+    ComposeVisibleIfMessage(message, text);
     ReportWarning(message);
 }
 

@@ -59,7 +59,7 @@ TEST(SubstanceInput, NumbersAreClampedAndRoundedByTheirType)
         SCOPED_TRACE(c.what);
         SubstanceInput input;
         input.internalType = c.internalType;
-        input.flags = c.clamp ? kSubstanceInputClamp : 0;
+        input.flags = c.clamp ? uint32_t(kSubstanceInputClamp) : 0u;
         input.minimum = c.minimum;
         input.maximum = c.maximum;
         // Start from values every case changes.
