@@ -173,11 +173,39 @@ int32_t ComputeOutput(KitHandle* handle, KitEvaluator& evaluator, const KitEvalu
         lh = lh > 1 ? lh / 2 : 1;
     }
     const float* sources[4];
+    size_t strides[4];
     for (int c = 0; c < 4; ++c)
     {
         sources[c] = evaluator.Evaluate(output.channelNode[c]);
         if (sources[c] == nullptr)
             return kKitErrorOutOfMemory;
+        strides[c] = evaluator.Stride(output.channelNode[c]);
+    }
+    // One level of bytes needs no float copy: the channels convert straight from their nodes.
+    if (levels == 1 && output.pixelFormat == kKitFormatRGBA8)
+    {
+        uint8_t* bytes = static_cast<uint8_t*>(allocate(total, 16));
+        if (bytes == nullptr)
+            return kKitErrorOutOfMemory;
+        for (int c = 0; c < 4; ++c)
+        {
+            const float* source = sources[c] + output.channelSource[c];
+            const float low = output.levelMin[c], range = output.levelMax[c] - output.levelMin[c];
+            const size_t stride = strides[c];
+            if (output.useLevels != 0)
+                for (size_t t = 0; t < size_t(w) * h; ++t)
+                    bytes[t * 4 + c] = ToByte(low + range * source[t * stride]);
+            else
+                for (size_t t = 0; t < size_t(w) * h; ++t)
+                    bytes[t * 4 + c] = ToByte(source[t * stride]);
+        }
+        texture.buffer = bytes;
+        texture.width = uint16_t(w);
+        texture.height = uint16_t(h);
+        texture.pixelFormat = output.pixelFormat;
+        texture.channelsOrder = 0;
+        texture.mipCount = 1;
+        return kKitOk;
     }
     float* level = static_cast<float*>(allocate(evaluator.ImageBytes(), 16));
     uint8_t* buffer = static_cast<uint8_t*>(allocate(total, 16));
@@ -192,7 +220,7 @@ int32_t ComputeOutput(KitHandle* handle, KitEvaluator& evaluator, const KitEvalu
     for (size_t t = 0; t < size_t(w) * h; ++t)
         for (int c = 0; c < 4; ++c)
         {
-            float value = sources[c][t * 4 + output.channelSource[c]];
+            float value = sources[c][t * strides[c] + output.channelSource[c]];
             if (output.useLevels != 0)
                 value = output.levelMin[c] + (output.levelMax[c] - output.levelMin[c]) * value;
             level[t * 4 + c] = value;

@@ -69,6 +69,17 @@ KitEvaluator::KitEvaluator(const KitGraph& graph, const KitValue* values, const 
     : m_Graph(graph), m_Values(values), m_Settings(settings), m_Allocate(allocate), m_Release(release)
 {
     m_Images.resize_initialized(graph.nodes.size(), nullptr);
+    m_Uniform.resize_initialized(graph.nodes.size(), 0);
+    for (size_t n = 0; n < graph.nodes.size(); ++n)
+        m_Uniform[n] = graph.nodes[n].kind == kKitNodeConstant ? 1 : 0;
+}
+
+size_t KitEvaluator::Stride(uint32_t nodeUid) const
+{
+    for (size_t n = 0; n < m_Graph.nodes.size(); ++n)
+        if (m_Graph.nodes[n].uid == nodeUid)
+            return m_Uniform[n] != 0 ? 0 : 4;
+    return 4;
 }
 
 KitEvaluator::~KitEvaluator()
@@ -104,7 +115,7 @@ const float* KitEvaluator::Evaluate(uint32_t nodeUid)
         return nullptr;
     if (m_Images[index] != nullptr)
         return m_Images[index];
-    float* image = static_cast<float*>(m_Allocate(ImageBytes(), 16));
+    float* image = static_cast<float*>(m_Allocate(m_Uniform[index] != 0 ? 4 * sizeof(float) : ImageBytes(), 16));
     if (image == nullptr)
         return nullptr;
     if (!Compute(m_Graph.nodes[index], image))
@@ -121,11 +132,13 @@ bool KitEvaluator::Compute(const KitNode& node, float* image)
     const uint32_t w = m_Settings.width;
     const uint32_t h = m_Settings.height;
     const float* linked[kKitMaxLinks] = {};
+    size_t stride[kKitMaxLinks] = {4, 4, 4};
     for (uint8_t l = 0; l < node.linkCount; ++l)
     {
         linked[l] = Evaluate(node.links[l]);
         if (linked[l] == nullptr)
             return false;
+        stride[l] = Stride(node.links[l]);
     }
     float p[kKitMaxParameters];
     for (uint8_t i = 0; i < node.parameterCount; ++i)
@@ -134,9 +147,9 @@ bool KitEvaluator::Compute(const KitNode& node, float* image)
     switch (node.kind)
     {
         case kKitNodeConstant:
-            for (size_t t = 0; t < size_t(w) * h; ++t)
-                for (int c = 0; c < 4; ++c)
-                    image[t * 4 + c] = ClampUnit(p[c]);
+            // One texel stands for the whole image (Stride 0).
+            for (int c = 0; c < 4; ++c)
+                image[c] = ClampUnit(p[c]);
             return true;
         case kKitNodeLinearGradient:
         case kKitNodeRadialGradient:
@@ -195,11 +208,11 @@ bool KitEvaluator::Compute(const KitNode& node, float* image)
             const float* mask = node.linkCount > 2 ? linked[2] : nullptr;
             for (size_t t = 0; t < size_t(w) * h; ++t)
             {
-                const float m = (mask != nullptr ? mask[t * 4] : 1.0f) * opacity;
+                const float m = (mask != nullptr ? mask[t * stride[2]] : 1.0f) * opacity;
                 for (int c = 0; c < 4; ++c)
                 {
-                    const float av = a[t * 4 + c];
-                    const float bv = b[t * 4 + c];
+                    const float av = a[t * stride[0] + c];
+                    const float bv = b[t * stride[1] + c];
                     float value;
                     if (mode == 0)
                         value = av + (bv - av) * m;
@@ -220,17 +233,18 @@ bool KitEvaluator::Compute(const KitNode& node, float* image)
             {
                 for (int c = 0; c < 3; ++c)
                 {
-                    const float x = in[t * 4 + c];
+                    const float x = in[t * stride[0] + c];
                     const float s = range != 0.0f ? ClampUnit((x - p[0]) / range) : (x >= p[0] ? 1.0f : 0.0f);
                     image[t * 4 + c] = ClampUnit(p[2] + (p[3] - p[2]) * s);
                 }
-                image[t * 4 + 3] = in[t * 4 + 3];
+                image[t * 4 + 3] = in[t * stride[0] + 3];
             }
             return true;
         }
         case kKitNodeNormalFromHeight:
         {
             const float* height = linked[0];
+            const size_t hs = stride[0];
             const float scale = std::isfinite(p[0]) ? p[0] : 0.0f;
             const float green = m_Settings.normalFormat == 1 ? -1.0f : 1.0f;
             for (uint32_t y = 0; y < h; ++y)
@@ -239,8 +253,8 @@ bool KitEvaluator::Compute(const KitNode& node, float* image)
                     // Central differences that wrap, so a tiling height gives a tiling normal.
                     const uint32_t left = (x + w - 1) % w, right = (x + 1) % w;
                     const uint32_t up = (y + h - 1) % h, down = (y + 1) % h;
-                    const float dx = (height[(size_t(y) * w + right) * 4] - height[(size_t(y) * w + left) * 4]) * scale;
-                    const float dy = (height[(size_t(down) * w + x) * 4] - height[(size_t(up) * w + x) * 4]) * scale;
+                    const float dx = (height[(size_t(y) * w + right) * hs] - height[(size_t(y) * w + left) * hs]) * scale;
+                    const float dy = (height[(size_t(down) * w + x) * hs] - height[(size_t(up) * w + x) * hs]) * scale;
                     const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
                     float* texel = image + (size_t(y) * w + x) * 4;
                     texel[0] = -dx / length * 0.5f + 0.5f;

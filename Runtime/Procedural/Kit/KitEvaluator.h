@@ -30,8 +30,12 @@ public:
     KitEvaluator(const KitEvaluator&) = delete;
     KitEvaluator& operator=(const KitEvaluator&) = delete;
 
-    /// width × height × 4 floats, rows top first; null when the node is unknown or memory ran out.
+    /// width × height × 4 floats, rows top first, or the 4 floats of a uniform node (see Stride);
+    /// null when the node is unknown or memory ran out.
     const float* Evaluate(uint32_t nodeUid);
+    /// Floats from one texel of a node's image to the next: 4, or 0 for a node of one colour
+    /// (a constant), whose image is a single texel.
+    size_t Stride(uint32_t nodeUid) const;
     /// The scratch one image takes.
     size_t ImageBytes() const { return size_t(m_Settings.width) * m_Settings.height * 4 * sizeof(float); }
 
@@ -46,4 +50,5 @@ private:
     KitFreeFunction m_Release;
     /// One image per node, in the graph's order; null until computed.
     dynamic_array<float*> m_Images{kMemSubstance};
+    dynamic_array<uint8_t> m_Uniform{kMemSubstance};
 };

@@ -283,3 +283,28 @@ TEST(KitContextCreation, OtherConstantsAreRefused)
     EXPECT_EQ(kKitErrorInvalidArgument, KitCreateLinkerContext(&linker, kKitLinkerVersion, 20));
     EXPECT_EQ(linker, nullptr);
 }
+
+TEST_F(KitEngine, OneColourNodesFeedOutputsLevelsAndBlendsAsWholeImages)
+{
+    // A constant straight to an output, through levels, as a blend's mask and as a height.
+    KitGraph graph;
+    graph.inputs.push_back(kittest::MakeInput(1, "$outputsize", kKitValueInt2, 3, 2));
+    graph.nodes.push_back(kittest::MakeNode(10, kKitNodeConstant, {}, {0.2f, 0.4f, 0.6f, 0.8f}));
+    graph.nodes.push_back(kittest::MakeNode(11, kKitNodeLevels, {10}, {0.0f, 0.5f, 0.0f, 1.0f}));
+    graph.nodes.push_back(kittest::MakeNode(12, kKitNodeLinearGradient, {}, {1.0f, 1.0f}));
+    graph.nodes.push_back(kittest::MakeNode(13, kKitNodeBlend, {12, 10, 10}, {0.0f, 1.0f}));
+    graph.nodes.push_back(kittest::MakeNode(14, kKitNodeNormalFromHeight, {10}, {3.0f}));
+    const uint32_t nodes[4] = {10, 11, 13, 14};
+    for (uint32_t o = 0; o < 4; ++o)
+        graph.outputs.push_back(kittest::MakeOutput(100 + o, kKitUsageDiffuse, nodes[o]));
+    Open(graph);
+    kittest::ReferenceEvaluation reference(graph, 8, 4, 0);
+    for (uint32_t o = 0; o < 4; ++o)
+    {
+        SCOPED_TRACE(o);
+        SubstanceTexture texture = Compute(m_Outputs[o]);
+        ASSERT_EQ(texture.width, 8);
+        EXPECT_LE(MaxDifference(static_cast<uint8_t*>(texture.buffer), reference.Bytes(nodes[o])), 1);
+        Free(texture);
+    }
+}
