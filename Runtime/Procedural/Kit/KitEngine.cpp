@@ -50,6 +50,8 @@ struct KitHandle
     dynamic_array<uint32_t> pushed{kMemSubstance};
     dynamic_array<KitFinishedOutput> finished{kMemSubstance};
     uint64_t budget = 0;
+    /// Node images kept between starts, within the budget.
+    KitImagePool pool;
 };
 
 namespace
@@ -350,6 +352,7 @@ int32_t KitReleaseHandle(KitHandle* handle)
     if (handle == nullptr)
         return kKitErrorInvalidArgument;
     FreeFinished(handle);
+    handle->pool.Trim();
     handle->~KitHandle();
     FreeMemory(handle, kMemSubstance);
     return kKitOk;
@@ -407,14 +410,16 @@ int32_t KitStart(KitHandle* handle, uint32_t)
     if (handle == nullptr)
         return kKitErrorInvalidArgument;
     const KitEvaluationSettings settings = SettingsOf(handle);
+    handle->pool.SetFunctions(AllocatorOf(handle->context), FreeOf(handle->context));
+    int32_t result = kKitOk;
+    {
     KitEvaluator evaluator(handle->graph, handle->values.data(), settings, AllocatorOf(handle->context),
-        FreeOf(handle->context));
+        FreeOf(handle->context), &handle->pool);
     // The scratch this start may need at most: every node's image and one level image.
     const uint64_t scratch = uint64_t(handle->graph.nodes.size() + 1) * evaluator.ImageBytes();
     if (handle->budget > 1 && scratch > handle->budget && handle->context->budgetExceeded != nullptr
         && !handle->pushed.empty())
         handle->context->budgetExceeded(handle->context->userData);
-    int32_t result = kKitOk;
     for (uint32_t uid : handle->pushed)
     {
         const KitOutput* output = FindOutput(handle, uid);
@@ -433,6 +438,11 @@ int32_t KitStart(KitHandle* handle, uint32_t)
             handle->context->outputCompleted(handle, uint32_t(output - handle->graph.outputs.data()),
                 handle->context->userData);
     }
+    }
+    // The node images stay for the next start within the budget: all with 0 (unlimited), none
+    // with the idle byte.
+    if (handle->budget != 0 && handle->pool.KeptBytes() > handle->budget)
+        handle->pool.Trim();
     handle->pushed.clear();
     return result;
 }
@@ -453,6 +463,8 @@ int32_t KitSetResources(KitHandle* handle, uint32_t, const KitResourceSettings* 
     // Each processor byte is 1 (may be used) or 9 (keep free); the kit computes on the calling
     // thread alone, so only the budget changes what it does.
     std::memcpy(&handle->budget, settings->bytes + 72, 8);
+    if (handle->budget != 0 && handle->pool.KeptBytes() > handle->budget)
+        handle->pool.Trim();
     return kKitOk;
 }
 

@@ -53,6 +53,44 @@ float NoiseOctave(float u, float v, int32_t cells, uint32_t seed)
 }
 }
 
+void KitImagePool::SetFunctions(KitMallocFunction allocate, KitFreeFunction release)
+{
+    if (allocate != m_Allocate || release != m_Release)
+        Trim();
+    m_Allocate = allocate;
+    m_Release = release;
+}
+
+void* KitImagePool::Take(size_t bytes)
+{
+    if (bytes == m_BlockBytes && !m_Blocks.empty())
+    {
+        void* block = m_Blocks.back();
+        m_Blocks.pop_back();
+        return block;
+    }
+    return m_Allocate(bytes, 16);
+}
+
+void KitImagePool::Give(void* block, size_t bytes)
+{
+    if (bytes != m_BlockBytes)
+    {
+        Trim();
+        m_BlockBytes = bytes;
+    }
+    if (!m_Blocks.push_back(block))
+        m_Release(block);
+}
+
+void KitImagePool::Trim()
+{
+    for (void* block : m_Blocks)
+        m_Release(block);
+    m_Blocks.clear();
+    m_Blocks.shrink_to_fit();
+}
+
 uint32_t KitNoiseHash(int32_t x, int32_t y, uint32_t seed)
 {
     uint32_t h = uint32_t(x) * 0x8da6b343u ^ uint32_t(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
@@ -65,8 +103,8 @@ uint32_t KitNoiseHash(int32_t x, int32_t y, uint32_t seed)
 }
 
 KitEvaluator::KitEvaluator(const KitGraph& graph, const KitValue* values, const KitEvaluationSettings& settings,
-    KitMallocFunction allocate, KitFreeFunction release)
-    : m_Graph(graph), m_Values(values), m_Settings(settings), m_Allocate(allocate), m_Release(release)
+    KitMallocFunction allocate, KitFreeFunction release, KitImagePool* pool)
+    : m_Graph(graph), m_Values(values), m_Settings(settings), m_Allocate(allocate), m_Release(release), m_Pool(pool)
 {
     m_Images.resize_initialized(graph.nodes.size(), nullptr);
     m_Uniform.resize_initialized(graph.nodes.size(), 0);
@@ -84,9 +122,15 @@ size_t KitEvaluator::Stride(uint32_t nodeUid) const
 
 KitEvaluator::~KitEvaluator()
 {
-    for (float* image : m_Images)
-        if (image != nullptr)
-            m_Release(image);
+    for (size_t n = 0; n < m_Images.size(); ++n)
+    {
+        if (m_Images[n] == nullptr)
+            continue;
+        if (m_Pool != nullptr && m_Uniform[n] == 0)
+            m_Pool->Give(m_Images[n], ImageBytes());
+        else
+            m_Release(m_Images[n]);
+    }
 }
 
 float KitEvaluator::Parameter(const KitNode& node, int index) const
@@ -115,12 +159,17 @@ const float* KitEvaluator::Evaluate(uint32_t nodeUid)
         return nullptr;
     if (m_Images[index] != nullptr)
         return m_Images[index];
-    float* image = static_cast<float*>(m_Allocate(m_Uniform[index] != 0 ? 4 * sizeof(float) : ImageBytes(), 16));
+    const bool pooled = m_Pool != nullptr && m_Uniform[index] == 0;
+    float* image = static_cast<float*>(pooled ? m_Pool->Take(ImageBytes())
+                                              : m_Allocate(m_Uniform[index] != 0 ? 4 * sizeof(float) : ImageBytes(), 16));
     if (image == nullptr)
         return nullptr;
     if (!Compute(m_Graph.nodes[index], image))
     {
-        m_Release(image);
+        if (pooled)
+            m_Pool->Give(image, ImageBytes());
+        else
+            m_Release(image);
         return nullptr;
     }
     m_Images[index] = image;

@@ -253,10 +253,15 @@ TEST_F(KitEngine, AStartOverItsBudgetReportsItOnceAndComputesAllTheSame)
 TEST_F(KitEngine, FinishingAJobFreesTheOutputsNobodyTook)
 {
     Open(kittest::MakeThreeOutputGraph(4));
+    // The idle budget keeps no node images, so only the outputs are live after the start.
+    KitResourceSettings idle;
+    const uint64_t oneByte = 1;
+    std::memcpy(idle.bytes + 72, &oneByte, 8);
+    KitSetResources(m_Handle, 0, &idle, nullptr, 0);
     ASSERT_EQ(kKitOk, KitPushOutputs(m_Handle, 2, m_Outputs.data(), 3, 0));
     ASSERT_EQ(kKitOk, KitStart(m_Handle, 0));
     EXPECT_EQ(m_Observed.completed, (std::vector<uint32_t>{0, 1, 2}));
-    EXPECT_GT(m_Observed.liveBlocks, 0);
+    EXPECT_EQ(m_Observed.liveBlocks, 3);
     KitFinishJob(m_Handle);
     EXPECT_EQ(m_Observed.liveBlocks, 0);
     SubstanceTexture texture;
@@ -307,4 +312,26 @@ TEST_F(KitEngine, OneColourNodesFeedOutputsLevelsAndBlendsAsWholeImages)
         EXPECT_LE(MaxDifference(static_cast<uint8_t*>(texture.buffer), reference.Bytes(nodes[o])), 1);
         Free(texture);
     }
+}
+
+TEST_F(KitEngine, NodeImagesAreKeptBetweenStartsWithinTheBudget)
+{
+    Open(kittest::MakeThreeOutputGraph(4));
+    SubstanceTexture first = Compute(m_Outputs[0]);
+    Free(first);
+    // Unlimited (never set): the node images stay for the next start, which gives the same pixels.
+    const int64_t kept = m_Observed.liveBlocks;
+    EXPECT_GT(kept, 0);
+    SubstanceTexture again = Compute(m_Outputs[0]);
+    EXPECT_EQ(m_Observed.liveBlocks, kept + 1);
+    const KitGraph graph = kittest::MakeThreeOutputGraph(4);
+    kittest::ReferenceEvaluation reference(graph, 16, 16, 7);
+    EXPECT_LE(MaxDifference(static_cast<uint8_t*>(again.buffer), reference.Bytes(kittest::kDiffuseNode)), 1);
+    Free(again);
+    // The idle budget lets go of them at once.
+    KitResourceSettings idle;
+    const uint64_t oneByte = 1;
+    std::memcpy(idle.bytes + 72, &oneByte, 8);
+    KitSetResources(m_Handle, 0, &idle, nullptr, 0);
+    EXPECT_EQ(m_Observed.liveBlocks, 0);
 }
