@@ -10,6 +10,8 @@
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -105,5 +107,30 @@ TEST(SubstanceInputTransfer, AShortenedInputIsRefused)
         std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - std::ptrdiff_t(cut));
         SubstanceInput read;
         EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(shorter, read).outOfRange) << cut;
+    }
+}
+
+TEST(SubstanceInputTransfer, TheInputIsDescribedFieldByFieldInOrder)
+{
+    SubstanceInput input = MakeStoredInput();
+    TypeTree tree;
+    TypeTreeBuildTransfer transfer;
+    transfer.Init(&tree, 0, &input, sizeof(input));
+    transfer.TransferRoot(input, "SubstanceInput");
+    core::string text;
+    TypeTreeIterator::DumpText(tree.Root(), text, 0);
+    const std::string dump(text.c_str());
+    const char* fields[] = {"\tname Type:string", "\tlabel Type:string", "\tgroup Type:string", "\tvisibleIf Type:string",
+        "\ttype Type:int", "\tvalue Type:SubstanceValue", "\t\tscalar[0] Type:float", "\t\ttexture Type:PPtr<Texture2D>",
+        "\t\tstringvalue Type:string", "\tinternalType Type:int", "\tinternalIndex Type:unsigned int",
+        "\tinternalIdentifier Type:unsigned int", "\tcomponentLabels Type:vector", "\tminimum Type:float",
+        "\tmaximum Type:float", "\tstep Type:float", "\tflags Type:unsigned int", "\talteredTexturesUID Type:set",
+        "\tenumValues Type:vector", "\t\t\t\tvalue Type:int", "\t\t\t\ttext Type:string"};
+    size_t at = 0;
+    for (const char* field : fields)
+    {
+        const size_t found = dump.find(field, at);
+        ASSERT_NE(found, std::string::npos) << field << "\n" << dump;
+        at = found;
     }
 }
