@@ -212,6 +212,12 @@ void Cache::UpdateEntryTime(const core::string& versionFolder, int64_t time)
     }
 }
 
+void Cache::TouchFolder(const core::string& folder)
+{
+    UpdateEntryTime(folder, GetUnixTime());
+    TouchFile(folder);
+}
+
 void Cache::GetIndexEntries(std::vector<CacheIndexEntry>& out) const
 {
     MutexAutoLock lock(m_Lock);

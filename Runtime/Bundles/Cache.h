@@ -115,6 +115,9 @@ public:
     void AddIndexEntry(const core::string& versionFolder, uint64_t size);
     /// Moves the first entry of that path to the new time; nothing when there is none.
     void UpdateEntryTime(const core::string& versionFolder, int64_t time);
+    /// Marks a folder as used now: its index entry moves to now and the folder's own modification
+    /// time is set, so eviction, oldest first, keeps it longest.
+    void TouchFolder(const core::string& folder);
     /// A copy of the index, oldest first.
     void GetIndexEntries(std::vector<CacheIndexEntry>& out) const;
 

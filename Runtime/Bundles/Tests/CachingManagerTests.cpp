@@ -931,3 +931,28 @@ TEST_F(CachingManagerTest, AVersionTwoProcessesUseStaysLockedUntilBothLetGo)
     EXPECT_FALSE(CachedPathExists(version + "/__lock"));
 }
 } // namespace
+
+TEST_F(CachingManagerTest, TouchingAFolderMakesItTheNewestEntryAndDatesTheFolderNow)
+{
+    CachingManager& manager = StartManager();
+    Cache& cache = *manager.GetDefaultCache();
+    const int64_t now = GetUnixTime();
+    const std::string older = DefaultFolder() + "/older/" + kCachedHashText;
+    const std::string newer = DefaultFolder() + "/newer/" + kCachedHashText;
+    WriteCachedVersion(older, now - 100, 4);
+    WriteCachedVersion(newer, now - 50, 4);
+    cache.AddIndexEntry(core::string(older.c_str()), 4);
+    cache.AddIndexEntry(core::string(newer.c_str()), 4);
+    cache.UpdateEntryTime(core::string(older.c_str()), now - 100);
+    cache.UpdateEntryTime(core::string(newer.c_str()), now - 50);
+    ASSERT_EQ(IndexPaths(cache), (std::vector<std::string>{older, newer}));
+    // The folder's own time, set back so the touch shows.
+    struct timespec times[2] = {{now - 1000, 0}, {now - 1000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, older.c_str(), times, 0));
+
+    cache.TouchFolder(core::string(older.c_str()));
+    EXPECT_EQ(IndexPaths(cache), (std::vector<std::string>{newer, older}));
+    struct stat status = {};
+    ASSERT_EQ(0, stat(older.c_str(), &status));
+    EXPECT_GE(status.st_mtime, now - 1);
+}

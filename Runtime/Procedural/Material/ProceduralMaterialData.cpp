@@ -1,0 +1,47 @@
+#include "Runtime/Procedural/Material/ProceduralMaterialData.h"
+
+#include <cstring>
+
+#include "Runtime/Procedural/Archive/SubstancePackageData.h"
+#include "Runtime/Procedural/System/SubstanceHandleHolder.h"
+
+ProceduralMaterialData::~ProceduralMaterialData()
+{
+    SetHolder(nullptr);
+    SetPackageData(nullptr);
+}
+
+void ProceduralMaterialData::SetHolder(SubstanceHandleHolder* holder)
+{
+    if (holder != nullptr)
+        holder->AddRef();
+    SubstanceHandleHolder* previous = m_Holder;
+    m_Holder = holder;
+    if (previous != nullptr)
+        previous->Release();
+}
+
+void ProceduralMaterialData::SetPackageData(SubstancePackageData* data)
+{
+    if (data != nullptr)
+        data->Retain();
+    SubstancePackageData* previous = m_PackageData;
+    m_PackageData = data;
+    if (previous != nullptr)
+        previous->Release();
+}
+
+void ProceduralMaterialData::CopyFrom(const ProceduralMaterialData& other)
+{
+    if (&other == this)
+        return;
+    m_MaterialID = other.m_MaterialID;
+    SetHolder(other.m_Holder);
+    m_Flags = other.m_Flags;
+    m_Inputs = other.m_Inputs;
+    m_Outputs = other.m_Outputs;
+    m_PrototypeName.assign(other.m_PrototypeName);
+    m_LoadingBehavior = other.m_LoadingBehavior;
+    std::memcpy(m_Hash, other.m_Hash, sizeof(m_Hash));
+    SetPackageData(other.m_PackageData);
+}
