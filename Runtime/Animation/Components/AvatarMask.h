@@ -43,7 +43,7 @@ public:
     /// A part outside 0..12 logs "Invalid BodyPart Index" and reads false or changes nothing.
     bool GetBodyPart(int32_t part) const;
     void SetBodyPart(int32_t part, bool active);
-    /// Parts 9 and 10 (the feet's IK goals) both active.
+    /// Body parts 9 and 10 (the feet's IK goals) both active.
     bool HasFeetIK() const;
 
     int32_t GetTransformCount() const { return static_cast<int32_t>(m_Transforms.size()); }

@@ -107,7 +107,8 @@ private:
     NetMessage* m_ReceivedTail = nullptr;
     HostCounters m_Counters;
     uint32_t m_Random[4] = {};
-    /// The kept multicast message: at most 128 datagrams' worth, taken modulo 65536 as the Part sizes it.
+    /// The kept multicast message: room for 128 datagrams, the size taken modulo 65536 as the other
+    /// hosts compute it in 16 bits.
     uint8_t* m_Multicast = nullptr;
     uint32_t m_MulticastCapacity = 0;
     uint32_t m_MulticastLength = 0;

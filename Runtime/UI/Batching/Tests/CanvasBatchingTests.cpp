@@ -27,7 +27,7 @@ bool AnyMaterialLoaded(int32_t materialID)
     return materialID != 0;
 }
 
-struct EntrySpec
+struct EntryShape
 {
     float x0, y0, x1, y1;
     int32_t material = 1;
@@ -42,12 +42,12 @@ struct EntrySpec
     bool alphaOnly = false;
 };
 
-EntrySpec Rect(float x0, float y0, float x1, float y1, int32_t material = 1, int32_t texture = 10)
+EntryShape Rect(float x0, float y0, float x1, float y1, int32_t material = 1, int32_t texture = 10)
 {
-    EntrySpec spec {x0, y0, x1, y1};
-    spec.material = material;
-    spec.texture = texture;
-    return spec;
+    EntryShape shape {x0, y0, x1, y1};
+    shape.material = material;
+    shape.texture = texture;
+    return shape;
 }
 
 // One canvas frame without the jobs: entries in hierarchy order, expanded, sorted and batched.
@@ -68,28 +68,28 @@ protected:
         SetActiveColorSpaceHook(nullptr);
     }
 
-    void Add(const EntrySpec& spec)
+    void Add(const EntryShape& shape)
     {
         m_Handles.push_back(std::make_unique<CanvasRenderEntryHandle>());
         m_List.AddEntry(*m_Handles.back());
         CanvasRenderEntry& entry = *m_List.GetEntry(*m_Handles.back());
-        entry.SetCanvasBounds(MinMaxAABB(Vector3f(spec.x0, spec.y0, spec.nested ? 0.0f : -spec.z),
-            Vector3f(spec.x1, spec.y1, spec.z)));
-        entry.m_NestedCanvas = spec.nested;
-        if (spec.nested)
+        entry.SetCanvasBounds(MinMaxAABB(Vector3f(shape.x0, shape.y0, shape.nested ? 0.0f : -shape.z),
+            Vector3f(shape.x1, shape.y1, shape.z)));
+        entry.m_NestedCanvas = shape.nested;
+        if (shape.nested)
             return;
         m_Geometry->AddRef();
         entry.m_SharedGeometry = m_Geometry;
         entry.m_DrawCount = 1;
-        entry.m_MaterialIDs[0] = spec.material;
-        entry.m_TextureID = spec.texture;
-        entry.m_AlphaTextureID = spec.alphaTexture;
-        entry.m_SubMeshes[0].vertexCount = spec.vertices;
-        entry.m_SubMeshes[0].indexCount = spec.vertices / 4 * 6;
-        entry.m_Color.a = spec.alpha;
-        entry.m_ClipEnabled = spec.clip;
-        entry.m_ClipRect = spec.clipRect;
-        entry.m_AlphaOnlyTexture = spec.alphaOnly;
+        entry.m_MaterialIDs[0] = shape.material;
+        entry.m_TextureID = shape.texture;
+        entry.m_AlphaTextureID = shape.alphaTexture;
+        entry.m_SubMeshes[0].vertexCount = shape.vertices;
+        entry.m_SubMeshes[0].indexCount = shape.vertices / 4 * 6;
+        entry.m_Color.a = shape.alpha;
+        entry.m_ClipEnabled = shape.clip;
+        entry.m_ClipRect = shape.clipRect;
+        entry.m_AlphaOnlyTexture = shape.alphaOnly;
     }
 
     // Expands every entry (dropping items without geometry, as the expansion job does), sorts with
@@ -201,13 +201,13 @@ TEST_F(CanvasBatching, StrictRunsKeepTheirHierarchyPlace)
     struct Case
     {
         const char* name;
-        EntrySpec middle;
+        EntryShape middle;
         std::vector<int32_t> sections;  // 1 for a nested-canvas section
     };
-    EntrySpec nested = Rect(300, 300, 400, 400);
+    EntryShape nested = Rect(300, 300, 400, 400);
     nested.nested = true;
     // Rotated out of the plane, of another material that would otherwise sort after the last.
-    EntrySpec rotated = Rect(300, 300, 400, 400, 2);
+    EntryShape rotated = Rect(300, 300, 400, 400, 2);
     rotated.z = 0.01f;
     const Case cases[] = {
         {"a nested canvas", nested, {0, 1, 0}},
@@ -241,24 +241,24 @@ TEST_F(CanvasBatching, BatchesJoinAcrossAlphaTexturesButNotAcrossClipping)
     struct Case
     {
         const char* name;
-        EntrySpec first;
-        EntrySpec second;
+        EntryShape first;
+        EntryShape second;
         int32_t batches;
     };
-    EntrySpec alphaA = Rect(0, 0, 100, 100);
+    EntryShape alphaA = Rect(0, 0, 100, 100);
     alphaA.alphaTexture = 7;
-    EntrySpec alphaB = Rect(100, 0, 200, 100);
+    EntryShape alphaB = Rect(100, 0, 200, 100);
     alphaB.alphaTexture = 8;
-    EntrySpec clipA = Rect(0, 0, 100, 100);
+    EntryShape clipA = Rect(0, 0, 100, 100);
     clipA.clip = true;
     clipA.clipRect = Vector4f(0, 0, 50, 100);
-    EntrySpec clipNear = Rect(100, 0, 200, 100);
+    EntryShape clipNear = Rect(100, 0, 200, 100);
     clipNear.clip = true;
     clipNear.clipRect = Vector4f(0, 0, 50.0000005f, 100);
-    EntrySpec clipFar = clipNear;
+    EntryShape clipFar = clipNear;
     clipFar.clipRect = Vector4f(0, 0, 50.01f, 100);
-    EntrySpec unclipped = Rect(100, 0, 200, 100);
-    EntrySpec alphaOnly = Rect(100, 0, 200, 100);
+    EntryShape unclipped = Rect(100, 0, 200, 100);
+    EntryShape alphaOnly = Rect(100, 0, 200, 100);
     alphaOnly.alphaOnly = true;
     const Case cases[] = {
         {"differing alpha textures", alphaA, alphaB, 1},
@@ -292,10 +292,10 @@ TEST_F(CanvasBatching, BatchesJoinAcrossAlphaTexturesButNotAcrossClipping)
 
 TEST_F(CanvasBatching, SheetsHoldTheClipAndSampleValuesOfTheirFirstItem)
 {
-    EntrySpec clipped = Rect(0, 0, 100, 100, 1, 10);
+    EntryShape clipped = Rect(0, 0, 100, 100, 1, 10);
     clipped.clip = true;
     clipped.clipRect = Vector4f(5, 6, 50, 60);
-    EntrySpec alphaOnly = Rect(200, 0, 300, 100, 1, 20);
+    EntryShape alphaOnly = Rect(200, 0, 300, 100, 1, 20);
     alphaOnly.alphaOnly = true;
     Add(clipped);
     Add(alphaOnly);
@@ -319,9 +319,9 @@ TEST_F(CanvasBatching, SeventyThousandVerticesMakeTwoBatchesInOneSection)
     // Seven items of 10,000 vertices side by side: six fit 65535, the seventh starts a batch.
     for (int i = 0; i < 7; ++i)
     {
-        EntrySpec spec = Rect(float(i) * 100, 0, float(i) * 100 + 100, 100);
-        spec.vertices = 10000;
-        Add(spec);
+        EntryShape shape = Rect(float(i) * 100, 0, float(i) * 100 + 100, 100);
+        shape.vertices = 10000;
+        Add(shape);
     }
     Batch();
     ASSERT_EQ(m_Data.m_UsedBatchCount, 2);
@@ -392,9 +392,9 @@ TEST_F(CanvasBatching, MaterialsCountOnlyWhileTheyAreLoaded)
 
 TEST_F(CanvasBatching, ColoursAreQuantizedMultipliedAndLinearized)
 {
-    EntrySpec spec = Rect(0, 0, 10, 10);
-    spec.alpha = 0.5f;
-    Add(spec);
+    EntryShape shape = Rect(0, 0, 10, 10);
+    shape.alpha = 0.5f;
+    Add(shape);
     m_List.m_Entries[0].m_Color = ColorRGBAf(0.5f, 1.0f, 0.02f, 0.5f);
     m_List.m_Entries[0].m_InheritedAlpha = 0.5f;
     // 0.3 quantizes to 77 / 255; channels above 1 clamp to 1.
