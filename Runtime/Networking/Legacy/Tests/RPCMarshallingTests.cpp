@@ -423,8 +423,16 @@ TEST_F(RPCMarshallingTest, ArrivingArgumentsThatDoNotFitTheDeclarationAreRefused
             reported = reported || entry.message.find("RPC 4") != std::string::npos;
         EXPECT_TRUE(reported);
     }
+}
 
-    // Off the scripting runtime's threads a call is refused, not reported as delivered.
+// Started on a thread of its own, so the race detector sees the refusal.
+class RPCMarshallingConcurrency : public RPCMarshallingTest
+{
+};
+
+TEST_F(RPCMarshallingConcurrency, OffTheScriptingRuntimesThreadsACallIsRefusedNotReportedAsDelivered)
+{
+    RPCPeer& peer = MakePeer();
     ScriptingMethodPtr method = nullptr;
     ASSERT_EQ(FindRPCMethod(peer.scripts[0], "Count", peer.view, method), 1);
     LogCapture log;
@@ -440,6 +448,7 @@ TEST_F(RPCMarshallingTest, ArrivingArgumentsThatDoNotFitTheDeclarationAreRefused
     EXPECT_TRUE(Logged(log, "Thread is not attached to scripting runtime"));
     EXPECT_EQ(TakeScriptLog(*peer.scripts[0]), "");
 }
+
 TEST_F(RPCMarshallingTest, TheGamesManagerRegistersTheRPCMethodsOfEveryPreparedScriptClass)
 {
     RPCPeer& server = MakePeer({"RPCProbe"}, false);
