@@ -37,6 +37,10 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformPoseMath.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -661,6 +665,34 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
             objects.emplace_back(texture, pathID);
             entry = texture;
             pathID += 1;
+        }
+        else if (resource.legacyParticles)
+        {
+            auto* gameObject = MakeSampleGameObject<GameObject>(made);
+            auto* transform = MakeSampleGameObject<Transform>(made);
+            gameObject->SetName(resource.path.substr(resource.path.rfind('/') + 1).c_str());
+            transform->Reset();
+            gameObject->AppendComponent(*transform);
+            BuildTransformHierarchy(*transform);
+            auto* emitter = MakeSampleGameObject<EllipsoidParticleEmitter>(made);
+            gameObject->AppendComponentWithoutAttach(*emitter);
+            emitter->SetEmit(false);
+            auto* animator = MakeSampleGameObject<ParticleAnimator>(made);
+            gameObject->AppendComponentWithoutAttach(*animator);
+            auto* renderer = MakeSampleGameObject<ParticleRenderer>(made);
+            gameObject->AppendComponentWithoutAttach(*renderer);
+            renderer->Reset();
+            auto* collider = MakeSampleGameObject<WorldParticleCollider>(made);
+            gameObject->AppendComponentWithoutAttach(*collider);
+            collider->Reset();
+            collider->SetBounceFactor(resource.legacyParticleBounce);
+            collider->SetCollisionEnergyLoss(resource.legacyParticleEnergyLoss);
+            collider->SetSendCollisionMessage(true);
+            // Stored active, as a prefab asset is, so that its copies come up active; only the
+            // flag, since the writer's objects never join a running world.
+            gameObject->SetActiveFlagRecursively(true);
+            storeInOrder({gameObject, transform, emitter, animator, renderer, collider});
+            entry = gameObject;
         }
         else if (resource.prefab)
         {

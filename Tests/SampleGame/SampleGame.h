@@ -118,7 +118,11 @@ struct SampleGameOptions
     /// the whole of a red 16 x 16 texture of its own, tagged "late" and bound to no atlas, and under
     /// the path with "atlas" appended an atlas tagged "late" that places it at (0, 16, 16, 16) of a
     /// blue 32 x 32 page (kSampleGameLateSpriteColor, kSampleGameLateAtlasColor), which no sprite
-    /// names: loading the sprite asks for an atlas of its tag.
+    /// names: loading the sprite asks for an atlas of its tag, or, marked legacy particles, a prefab
+    /// GameObject (the path's last part) with a Transform, an ellipsoid particle emitter that does
+    /// not emit by itself, a particle animator, a particle renderer and a world particle collider
+    /// that sends the collision message, with the resource's bounce and energy loss, each with its
+    /// defaults otherwise.
     /// The path is the index key (lower case, "/" separated, no extension).
     struct Resource
     {
@@ -132,6 +136,9 @@ struct SampleGameOptions
         bool lightProbeCube = false;
         bool customRenderTexture = false;
         bool lateBoundSprite = false;
+        bool legacyParticles = false;
+        float legacyParticleBounce = 0.5f;
+        float legacyParticleEnergyLoss = 0.0f;
     };
     std::vector<Resource> resources;
     /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights

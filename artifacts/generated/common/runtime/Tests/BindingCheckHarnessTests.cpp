@@ -12,6 +12,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/CheckBundleWriter.h"
@@ -61,6 +62,9 @@ const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDi
 const std::vector<std::string> kJsonCheckGroups = {"JsonUtility"};
 // The animation module's families: clips, the legacy component and its states.
 const std::vector<std::string> kAnimationCheckGroups = {"Animation"};
+// The legacy particles' components, on a prefab of the game's resources, and their collider on
+// the 3D physics with script receivers of the collision message.
+const std::vector<std::string> kLegacyParticlesCheckGroups = {"LegacyParticles"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -314,6 +318,19 @@ protected:
         options.resources.push_back({"spritechecks/late", "", false, 0, false, 0, false, false, false, true});
         // The custom render texture checks' texture, with its material and shader.
         options.resources.push_back({"crtchecks/counter", "", false, 0, false, 0, false, false, true});
+        // The legacy particles checks' prefabs of the four legacy particle components: one whose
+        // collider bounces with the defaults, one that stops particles, one that mirrors them at
+        // full speed and one whose energy loss kills them.
+        for (const auto& [path, bounce, loss] : {std::tuple<const char*, float, float>{"legacyparticlechecks/particles", 0.5f, 0.0f},
+                 {"legacyparticlechecks/stop", 0.0f, 0.0f}, {"legacyparticlechecks/mirror", 1.0f, 0.0f}, {"legacyparticlechecks/loss", 1.0f, 100.0f}})
+        {
+            SampleGameOptions::Resource legacyParticles;
+            legacyParticles.path = path;
+            legacyParticles.legacyParticles = true;
+            legacyParticles.legacyParticleBounce = bounce;
+            legacyParticles.legacyParticleEnergyLoss = loss;
+            options.resources.push_back(legacyParticles);
+        }
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
         ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         // The manifest of three bundles: a variant depending on the base, and one on the variant.
@@ -361,7 +378,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
-             &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups})
+             &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
