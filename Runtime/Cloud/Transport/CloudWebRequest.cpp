@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Cloud/Transport/CloudEndpointPolicy.h"
 #include "Runtime/Cloud/Transport/DownloadHandlerSink.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Cloud/Transport/UploadHandlerBorrowed.h"
 #include "Runtime/Web/Requests/WebRequest.h"
 #include "Runtime/Web/Requests/WebRequestManager.h"
@@ -83,6 +85,14 @@ bool CloudWebRequest::CreateTransport()
 {
     Release();
     m_ResponseCode = 0;
+    if (!IsCloudEndpointAllowed(m_Url))
+    {
+        core::string message("Cloud request refused: '");
+        message += m_Url;
+        message += "' is not an https endpoint.";
+        ReportWarning(message.c_str());
+        return false;
+    }
     WebRequestManager* manager = GetWebRequestManager();
     m_WebRequest = manager != nullptr ? manager->CreateRequest() : nullptr;
     if (m_WebRequest == nullptr)

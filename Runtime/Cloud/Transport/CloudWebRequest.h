@@ -1,7 +1,8 @@
 #pragma once
 // The player's cloud request: a fresh web request of the web request layer for every send, with a
 // borrowed-body upload handler and a sink-forwarding download handler. The response code is
-// cached once known; the response headers are copied once the transfer is done.
+// cached once known; the response headers are copied once the transfer is done. Only endpoints the
+// endpoint policy allows are reached: a send to any other does not start.
 #include <cstdint>
 
 #include "Runtime/Cloud/Transport/CloudRequest.h"
