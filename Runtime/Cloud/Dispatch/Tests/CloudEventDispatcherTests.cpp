@@ -4,11 +4,13 @@
 // and stopping with a post in flight.
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,12 +22,16 @@
 #include "Runtime/Cloud/Dispatch/CloudEventDispatcher.h"
 #include "Runtime/Cloud/Scheduling/CloudJobScheduler.h"
 #include "Runtime/Cloud/Scheduling/CloudWallClock.h"
+#include "Runtime/Cloud/Transport/CloudEndpointPolicy.h"
+#include "Runtime/Cloud/Transport/CloudWebRequest.h"
 #include "Runtime/Cloud/Transport/Tests/ScriptedCloudRequest.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Memory/Hashing/SpookyHash.h"
 #include "Runtime/Memory/Text/Hash128Text.h"
+#include "Runtime/Web/Tests/WebTestScope.h"
+#include "Tests/WebServer/LocalHttpServer.h"
 
 namespace
 {
@@ -393,4 +399,95 @@ TEST_F(CloudEventDispatcherTest, AfterStopAPostThatEndsSendsNothingMore)
     EXPECT_NE(m_Dispatcher->GetCurrentBatch(), nullptr);
     EXPECT_TRUE(m_Dispatcher->Shutdown());
     EXPECT_FALSE(m_Dispatcher->Start(&m_Config)) << "a shut-down dispatcher must be initialised again";
+}
+
+namespace
+{
+std::string StoreBatchIn(const std::string& root, const std::string& text)
+{
+    ArchivedSession stored;
+    stored.m_RootFolder = root.c_str();
+    stored.m_InUse = 1;
+    stored.m_HeaderText = "{\"app\":\"stored\"}";
+    stored.m_HeaderDirty = 1;
+    EventLine* line = EventLine::Create(text.c_str(), text.size(), 0);
+    stored.AddEvent(*line);
+    line->Release();
+    EXPECT_TRUE(stored.Archive());
+    const std::string name = DispatchText(stored.m_FolderName);
+    stored.Reset();
+    return name;
+}
+} // namespace
+
+// The dispatcher as the service runs it: its own scheduler thread, the cloud request over the web
+// layer, and the local server answering 200 to the first address and 503 to the second.
+TEST(CloudEventDispatcherConcurrency, StoredBatchesReachTheServerOneByOneAndA503KeepsItsBatch)
+{
+    SetCloudLoopbackHttpAllowed(true);
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start()) << server.GetStartError();
+    char folder[] = "/tmp/quelt-cloud-delivery-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string root = folder;
+    {
+        WebTestScope scope;
+        std::vector<std::string> names;
+        for (int i = 0; i < 3; ++i)
+            names.push_back(StoreBatchIn(root, "{\"n\":" + std::to_string(i) + "}"));
+
+        DispatchConfig config;
+        config.m_EventFormat = 2;
+        config.m_GroupSize = 0;
+        config.m_NewEventsUrl = server.URL("/status?code=200").c_str();
+        CloudJobScheduler scheduler;
+        ASSERT_TRUE(scheduler.Start());
+        CloudWebRequest request;
+        CloudEventDispatcher dispatcher(request);
+        char buffer[2048];
+        ASSERT_TRUE(dispatcher.Init(core::string(root.c_str()), buffer, sizeof(buffer), &scheduler));
+        ASSERT_TRUE(dispatcher.Start(&config));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto folders = [&] {
+            size_t count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(root))
+                count += entry.is_directory() ? 1 : 0;
+            return count;
+        };
+        while (folders() != 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            scope.PumpFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(folders(), 0u);
+        std::vector<std::string> bodies;
+        for (const LoggedHttpRequest& logged : server.ReadRequestLog())
+        {
+            EXPECT_EQ(logged.method, "POST");
+            EXPECT_EQ(logged.Header("data_retry_count"), "1");
+            bodies.push_back(logged.body);
+        }
+        std::sort(bodies.begin(), bodies.end());
+        EXPECT_EQ(bodies, (std::vector<std::string>{"{\"common\":{\"app\":\"stored\"}}\n{\"n\":0}\n",
+                              "{\"common\":{\"app\":\"stored\"}}\n{\"n\":1}\n", "{\"common\":{\"app\":\"stored\"}}\n{\"n\":2}\n"}));
+
+        // A server that is down keeps the batch on disk and waits for the retry.
+        dispatcher.Stop();
+        config.m_NewEventsUrl = server.URL("/status?code=503").c_str();
+        const std::string kept = StoreBatchIn(root, "{\"kept\":1}");
+        ASSERT_TRUE(dispatcher.Start(&config));
+        while (dispatcher.GetWait() == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            scope.PumpFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_NE(dispatcher.GetWait(), 0);
+        EXPECT_TRUE(std::filesystem::exists(root + "/" + kept));
+        dispatcher.Stop();
+        dispatcher.Shutdown();
+        scheduler.Stop();
+        request.Release();
+    }
+    SetCloudLoopbackHttpAllowed(false);
+    std::filesystem::remove_all(root);
 }
