@@ -22,6 +22,8 @@ Routes (query parameters in brackets):
     /trickle [length, piece, pause_ms]    the /bytes body with a Content-Length, sent in pieces
     /short [length, sent]                 announces Content-Length `length`, sends `sent` bytes, closes
     /file [name]                          the file of that plain name in the --root folder, else 404
+    /etag [tag, length]                   304 with no body when If-None-Match is `tag`, else 200
+                                          with ETag `tag` and the /bytes body of `length`
 """
 import argparse
 import http.server
@@ -169,6 +171,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(pattern_bytes(0, sent))
             self.wfile.flush()
             self.close_connection = True
+        elif route == "/etag":
+            tag = query.get("tag", "")
+            if self.headers.get("If-None-Match") == tag:
+                self.send_response(304)
+                self.send_header("ETag", tag)
+                self.end_headers()
+            else:
+                self.answer(200, pattern_bytes(0, number("length", 0)), [("ETag", tag)])
         elif route == "/file":
             # Plain names only: a request never reaches outside the served folder.
             name = query.get("name", "")

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Cloud/WebServices/CloudWebServicesManager.h"
+#include "Runtime/Cloud/WebServices/Files/CloudFileDownload.h"
 #include "Runtime/Core/Application/ApplicationFolders.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -133,12 +134,20 @@ void CloudWebService::Shutdown()
     m_Scheduler.Stop();
     FreeMemory(m_DispatchBuffer, kMemCloudService);
     m_DispatchBuffer = nullptr;
+    MutexAutoLock lock(m_DownloadMutex);
+    for (CloudFileDownload* download : m_PendingDownloads)
+    {
+        download->GetRequest().Abort();
+        CloudFileDownload::Destroy(download);
+    }
+    m_PendingDownloads.clear();
 }
 
 bool CloudWebService::Update()
 {
     if (!IsInitialized() || m_Kind == kCloudServiceEditor)
         return true;
+    ProcessDownloads();
     m_EventQueue.Tick();
     m_Dispatcher.Update();
     return false;

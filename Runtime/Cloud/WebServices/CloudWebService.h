@@ -16,9 +16,11 @@
 #include "Runtime/Cloud/Scheduling/CloudJobScheduler.h"
 #include "Runtime/Cloud/Scheduling/EventBatchQueue.h"
 #include "Runtime/Cloud/Transport/CloudWebRequest.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 
+class CloudFileDownload;
 class EventLine;
 
 enum CloudServiceType : int32_t
@@ -88,6 +90,23 @@ public:
     /// A dispatch scan and the open batch's flush, in that order on the scheduler.
     bool FlushEvents();
 
+    /// The files of the data folder, the name relative to it. A whole file of at most
+    /// kMaxFileBytes into the text; false (text untouched) when missing, empty or larger.
+    static constexpr uint64_t kMaxFileBytes = 1024 * 1024;
+    bool ReadFile(const core::string& fileName, core::string& text);
+    /// Reads on the scheduler and tells the listener there.
+    bool ReadFileAsync(const core::string& fileName);
+    /// Replaces the file's content; true when every byte was written.
+    bool WriteFile(const core::string& fileName, const void* data, uint64_t length);
+    bool WriteFile(const core::string& fileName, const core::string& text) { return WriteFile(fileName, text.c_str(), text.size()); }
+    /// Queues a download into the data folder, sent at once when none is in flight; a non-empty
+    /// body is posted. Main thread or the scheduler.
+    bool DownloadFile(const core::string& fileName, const core::string& url, const CloudRequestHeaderList& headers,
+        const core::string& body);
+    /// Reports the oldest download once it is done and starts the next. Main thread.
+    void ProcessDownloads();
+    size_t GetPendingDownloadCount();
+
     CloudServiceType GetType() const { return m_Kind; }
     const core::string& GetName() const { return m_Name; }
     const core::string& GetIdentifier() const { return m_Identifier; }
@@ -111,6 +130,7 @@ private:
     /// False when there is no base folder.
     bool BuildPaths(uint32_t cleanupFlags);
     void Shutdown();
+    static void ReadFileJob(void* userData);
 
     CloudServiceType m_Kind = kCloudServiceUnknownType;
     core::string m_Identifier;
@@ -127,4 +147,8 @@ private:
     int32_t m_Initialized = 0;
     std::atomic<int32_t> m_ReferenceCount{1};
     CloudWebServiceListener* m_Listener = nullptr;
+    /// Oldest first; only the front one is in flight. The scheduler queues downloads too.
+    Mutex m_DownloadMutex;
+    dynamic_array<CloudFileDownload*> m_PendingDownloads{kMemCloudService};
+    bool m_OversizedFileLogged = false;
 };

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +241,191 @@ TEST_F(CloudWebServiceConcurrency, AConfiguredServiceDeliversPostedEventsWithIts
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         service->StopEventQueue();
+        m_Manager->ReleaseAllServices();
+    }
+    SetCloudLoopbackHttpAllowed(false);
+}
+
+namespace
+{
+// Records what the service tells its listener; reads arrive on the scheduler's thread.
+class RecordingListener final : public CloudWebServiceListener
+{
+public:
+    struct Download
+    {
+        std::string fileName;
+        std::string entityTag;
+        bool changed;
+        uint32_t code;
+    };
+    void OnDownloadComplete(const core::string& fileName, const core::string& entityTag, bool changed, uint32_t code) override
+    {
+        m_Downloads.push_back({fileName.c_str(), entityTag.c_str(), changed, code});
+        if (m_OnDownload)
+            m_OnDownload();
+    }
+    void OnFileRead(const core::string& fileName, const core::string& contents, bool success) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Reads.push_back(std::string(fileName.c_str()) + "=" + std::string(contents.c_str(), contents.size()) +
+            (success ? " ok" : " failed"));
+    }
+    std::vector<std::string> Reads()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Reads;
+    }
+
+    std::vector<Download> m_Downloads;
+    std::function<void()> m_OnDownload;
+
+private:
+    std::mutex m_Mutex;
+    std::vector<std::string> m_Reads;
+};
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+TEST_F(CloudWebServiceConcurrency, DataFilesAreReadWholeWrittenWholeAndReadOnTheSchedulerForTheListener)
+{
+    CloudWebService* service = m_Manager->GetOrCreateService(kCloudServiceAnalytics);
+    RecordingListener listener;
+    service->SetListener(&listener);
+    core::string text("untouched");
+    EXPECT_FALSE(service->WriteFile(core::string("values"), "x", 1)) << "not initialised";
+    EXPECT_FALSE(service->ReadFile(core::string("values"), text));
+    ASSERT_TRUE(service->Init(core::string("files"), 0));
+
+    EXPECT_FALSE(service->ReadFile(core::string("missing"), text));
+    EXPECT_TRUE(service->WriteFile(core::string("empty"), nullptr, 0));
+    EXPECT_TRUE(std::filesystem::exists(DataFolder("files") + "/empty"));
+    EXPECT_FALSE(service->ReadFile(core::string("empty"), text));
+    EXPECT_EQ(text, "untouched");
+    ASSERT_TRUE(service->WriteFile(core::string("values"), core::string("{\"a\":1}")));
+    ASSERT_TRUE(service->WriteFile(core::string("values"), core::string("{}")));
+    EXPECT_TRUE(service->ReadFile(core::string("values"), text));
+    EXPECT_EQ(text, "{}") << "a write replaces the whole content";
+
+    // A file past the limit is refused, and said once.
+    std::ofstream(DataFolder("files") + "/config", std::ios::binary) << std::string(CloudWebService::kMaxFileBytes + 1, 'x');
+    LogCapture log;
+    EXPECT_FALSE(service->ReadFile(core::string("config"), text));
+    EXPECT_FALSE(service->ReadFile(core::string("config"), text));
+    EXPECT_EQ(log.CountContaining("is larger than 1 MiB and is not read."), 1u);
+    EXPECT_EQ(text, "{}");
+
+    ASSERT_TRUE(service->ReadFileAsync(core::string("values")));
+    ASSERT_TRUE(service->ReadFileAsync(core::string("missing")));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (listener.Reads().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(listener.Reads(), (std::vector<std::string>{"values={} ok", "missing= failed"}));
+    m_Manager->ReleaseAllServices();
+    EXPECT_FALSE(service == nullptr);
+}
+
+TEST_F(CloudWebServiceConcurrency, DownloadsRunOneAtATimeAndOnlyACompleteSuccessReplacesTheFile)
+{
+    SetCloudLoopbackHttpAllowed(true);
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start()) << server.GetStartError();
+    {
+        WebTestScope scope;
+        CloudWebService* service = m_Manager->GetOrCreateService(kCloudServiceAnalytics);
+        RecordingListener listener;
+        service->SetListener(&listener);
+        ASSERT_TRUE(service->Init(core::string("downloads"), 0));
+        const std::string config = DataFolder("downloads") + "/config";
+        std::ofstream(config) << "previous";
+        auto headersWith = [](const char* tag) {
+            CloudRequestHeaderList headers(kMemCloudService);
+            if (tag != nullptr)
+                headers.push_back(WebRequestHeader{core::string("If-None-Match"), core::string(tag)});
+            return headers;
+        };
+        struct Row
+        {
+            const char* name;
+            std::string path;
+            const char* ifNoneMatch;
+            const char* body;
+            uint32_t code;
+            bool changed;
+            bool replaced;
+        };
+        const Row rows[] = {
+            {"the tag matches: 304", "/etag?tag=v1&length=10", "v1", "", 304, false, false},
+            {"another tag: 200", "/etag?tag=v2&length=10", "v1", "", 200, true, true},
+            {"no tag sent", "/etag?tag=v3&length=12", nullptr, "", 200, true, true},
+            {"a tag of another case", "/etag?tag=V3&length=14", "v3", "", 200, true, true},
+            {"an error page", "/status?code=500", "v3", "", 500, true, false},
+            {"cut off", "/short?length=100&sent=10", nullptr, "", 200, true, false},
+            {"too large", "/bytes?length=1048577", nullptr, "", 200, true, false},
+            {"posted", "/echo", nullptr, "{\"q\":1}", 200, true, true},
+            {"refused endpoint", "", nullptr, "", 0, true, false},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            const std::string before = ReadWhole(config);
+            const size_t logged = server.ReadRequestLog().size();
+            const std::string url = row.path.empty() ? std::string("http://events.example/config") : server.URL(row.path);
+            ASSERT_TRUE(service->DownloadFile(core::string("config"), core::string(url.c_str()), headersWith(row.ifNoneMatch),
+                core::string(row.body)));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (listener.m_Downloads.empty() && std::chrono::steady_clock::now() < deadline)
+            {
+                m_Manager->UpdateActiveServices();
+                scope.PumpFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(listener.m_Downloads.size(), 1u);
+            const RecordingListener::Download& done = listener.m_Downloads[0];
+            EXPECT_EQ(done.fileName, "config");
+            EXPECT_EQ(done.code, row.code);
+            EXPECT_EQ(done.changed, row.changed);
+            if (row.replaced)
+                EXPECT_NE(ReadWhole(config), before);
+            else
+                EXPECT_EQ(ReadWhole(config), before) << "the last good file is kept";
+            EXPECT_FALSE(std::filesystem::exists(config + ".tmp"));
+            if (!row.path.empty())
+            {
+                const std::vector<LoggedHttpRequest> log = server.ReadRequestLog();
+                ASSERT_EQ(log.size(), logged + 1);
+                EXPECT_EQ(log.back().method, row.body[0] != '\0' ? "POST" : "GET");
+                EXPECT_EQ(log.back().body, row.body);
+            }
+            listener.m_Downloads.clear();
+        }
+
+        // Two back to back: the second is sent only once the first was reported, from the report.
+        size_t sentAtReport = 0;
+        listener.m_OnDownload = [&] { sentAtReport = server.ReadRequestLog().size(); };
+        const size_t start = server.ReadRequestLog().size();
+        ASSERT_TRUE(service->DownloadFile(core::string("a"), core::string(server.URL("/delay?ms=200").c_str()), headersWith(nullptr),
+            core::string()));
+        ASSERT_TRUE(service->DownloadFile(core::string("b"), core::string(server.URL("/bytes?length=3").c_str()), headersWith(nullptr),
+            core::string()));
+        EXPECT_EQ(service->GetPendingDownloadCount(), 2u);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (listener.m_Downloads.size() < 2 && std::chrono::steady_clock::now() < deadline)
+        {
+            m_Manager->UpdateActiveServices();
+            scope.PumpFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(listener.m_Downloads.size(), 2u);
+        EXPECT_EQ(listener.m_Downloads[0].fileName, "a");
+        EXPECT_EQ(listener.m_Downloads[1].fileName, "b");
+        EXPECT_EQ(ReadWhole(DataFolder("downloads") + "/b"), LocalHttpServer::PatternBytes(0, 3));
+        EXPECT_GE(sentAtReport, start + 1);
         m_Manager->ReleaseAllServices();
     }
     SetCloudLoopbackHttpAllowed(false);
