@@ -6,6 +6,7 @@
 #include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
 #include "Platform/Linux/Program/LinuxGLDisplayServices.h"
+#include "Platform/Linux/Program/LinuxConnectPlatformServices.h"
 #include "Platform/Linux/Program/LinuxScriptPlatformServices.h"
 #include "Platform/Linux/Program/LinuxVulkanDisplayServices.h"
 #include "Platform/Linux/ProxyFromEnvironment.h"
@@ -25,6 +26,7 @@ LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
 MonoRuntimeServices g_MonoRuntimeServices;
 LinuxGLDisplayServices g_GLDisplayServices;
 LinuxScriptPlatformServices g_ScriptPlatformServices;
+LinuxConnectPlatformServices g_ConnectPlatformServices;
 
 // Whether the window can take the renderer: the platform makes the OpenGL core context, probes
 // Vulkan (an instance with a physical device) and always accepts the null device.
@@ -46,6 +48,7 @@ int main(int argc, char** argv)
     SetManagedRuntimeServices(&g_MonoRuntimeServices);
     SetGLDisplayServices(&g_GLDisplayServices);
     SetScriptPlatformServices(&g_ScriptPlatformServices);
+    SetConnectPlatformServices(&g_ConnectPlatformServices);
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
     // Renderers 8, 11 and 17 run on the GL device over the display seam installed above.
     RegisterGfxDeviceGLES(true);
@@ -63,6 +66,7 @@ int main(int argc, char** argv)
     InstallLinuxVulkanDisplayServices(false);
     RegisterGfxDeviceGLES(false);
     UninstallGfxDevicePlayerServices();
+    SetConnectPlatformServices(nullptr);
     SetScriptPlatformServices(nullptr);
     SetGLDisplayServices(nullptr);
     SetManagedRuntimeServices(nullptr);
