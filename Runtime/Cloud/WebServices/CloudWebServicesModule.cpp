@@ -1,5 +1,6 @@
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 
+#include "Runtime/Cloud/Session/PlayerSession.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
@@ -14,11 +15,19 @@ struct CloudWebServicesModuleRegistration
 CloudWebServicesModuleRegistration s_CloudWebServicesModuleRegistration;
 } // namespace
 
-// The services themselves come with the cloud connect subsystem; until then the module's entries
-// have nothing to do.
+// The connect module's script bindings come with its script API.
 void RegisterCloudWebServicesScriptBindings() {}
-void InitializeCloudWebServicesModule() {}
-void CleanupCloudWebServicesModule() {}
+
+// The player's analytics session lives from the engine's initialisation to its clean-up.
+void InitializeCloudWebServicesModule()
+{
+    CreatePlayerSession();
+}
+
+void CleanupCloudWebServicesModule()
+{
+    DestroyPlayerSession();
+}
 
 void RegisterCloudWebServicesModule()
 {

@@ -63,7 +63,8 @@ struct CallbackRegistry
     CallbackArray<> animationEvent;                     // 25
     CallbackArray<> guiEvent;                           // 26
     CallbackArray<> audioConfigurationChanged;          // 27
-    CallbackArray<> connectServicesEvent;               // 28
+    /// The analytics session changed state: (state, session id, elapsed ms).
+    CallbackArray<int32_t, int64_t, int64_t> connectServicesEvent; // 28
     CallbackArray<> pauseStateChanged;                  // 29
     CallbackArray<> playerStartup;                      // 30
     CallbackArray<> playerInitialized;                  // 31

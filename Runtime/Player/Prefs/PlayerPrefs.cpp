@@ -131,10 +131,18 @@ void PlayerPrefs::DeleteKey(const core::string& key)
         map->DeleteKey(key);
 }
 
+CallbackArray<bool>& GetPlayerPrefsDeleteAllCallbacks()
+{
+    static CallbackArray<bool> callbacks;
+    return callbacks;
+}
+
 void PlayerPrefs::DeleteAll()
 {
+    GetPlayerPrefsDeleteAllCallbacks().Invoke(false);
     if (PlayerPrefsMap* map = GetMap())
         map->DeleteAll();
+    GetPlayerPrefsDeleteAllCallbacks().Invoke(true);
 }
 
 void PlayerPrefs::Sync()

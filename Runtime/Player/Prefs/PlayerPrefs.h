@@ -11,6 +11,7 @@
 // answer their defaults, the setters still answer true but store nothing, and Sync does nothing.
 #include <cstdint>
 
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Memory/Containers/StringFwd.h"
 
 class PlayerPrefsMap;
@@ -50,6 +51,10 @@ public:
     /// The process-wide map; null before the runtime initialisation and after clean-up.
     static PlayerPrefsMap* GetMap();
 };
+
+/// Run by DeleteAll before (false) and after (true) the deletion: what must survive a script's
+/// deletion of every preference (the analytics session's ids) is kept across it.
+CallbackArray<bool>& GetPlayerPrefsDeleteAllCallbacks();
 
 /// The per-user preferences folder: the company/product folder under the user configuration folder,
 /// created when missing; empty when it cannot be had.

@@ -613,11 +613,19 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         // The opener ran once per web or file URL, with the URL as its one argument; the other
         // scheme, the bare path, the URL that reads as an option and the empty one never reached it.
         EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n1\nfile:///tmp/checks opened.txt\n");
-        // The scripts' last Save left one key in the preferences file after their DeleteAll.
+        // The scripts' last Save left one key of theirs in the preferences file after their
+        // DeleteAll; the others are the analytics session's, which the player's quit stored.
         const std::string prefs = ReadWholeFile(run.prefsFolder + "/prefs");
         EXPECT_NE(prefs.find("<quelt_prefs"), std::string::npos) << prefs;
         EXPECT_NE(prefs.find("name=\"saved by the checks\""), std::string::npos) << prefs;
-        EXPECT_EQ(prefs.find("<pref"), prefs.rfind("<pref")) << "one entry: " << prefs;
+        std::vector<std::string> others;
+        std::istringstream lines(prefs);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("<pref ") != std::string::npos && line.find("name=\"quelt.player_session") == std::string::npos &&
+                line.find("name=\"saved by the checks\"") == std::string::npos)
+                others.push_back(line);
+        EXPECT_EQ(others, std::vector<std::string>()) << "one entry of the scripts: " << prefs;
+        EXPECT_NE(prefs.find("name=\"quelt.player_sessionid\""), std::string::npos) << "the session's id is kept: " << prefs;
     }
 }
 

@@ -1,11 +1,12 @@
-// The internal calls of AnalyticsSessionInfo: static reads of the connect session record. The
+// The internal calls of AnalyticsSessionInfo: static reads of the player's analytics session. The
 // elapsed time keeps growing while the session runs (started or resumed) and stands still
-// otherwise; the user identifier is the one kept in the player preferences.
+// otherwise. Before the session exists (or after it is gone) they read a stopped session without
+// identifiers.
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/Graphics/Modules/AnalyticsModule.h"
-#include "artifacts/generated/common/runtime/Graphics/Modules/CloudConnectSession.h"
+#include "Runtime/Cloud/Session/PlayerSession.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
@@ -13,22 +14,26 @@ namespace
 {
 int32_t AnalyticsSessionInfo_get_sessionState()
 {
-    return GetCloudConnectSession().m_State;
+    const PlayerSession* session = GetPlayerSession();
+    return session != nullptr ? static_cast<int32_t>(session->GetState()) : static_cast<int32_t>(kSessionStopped);
 }
 
 int64_t AnalyticsSessionInfo_get_sessionId()
 {
-    return GetCloudConnectSession().m_Identifier;
+    const PlayerSession* session = GetPlayerSession();
+    return session != nullptr ? session->GetSessionId() : 0;
 }
 
 int64_t AnalyticsSessionInfo_get_sessionElapsedTime()
 {
-    return GetCloudConnectSessionElapsedTime(GetCloudConnectSession(), CloudConnectSessionClock());
+    const PlayerSession* session = GetPlayerSession();
+    return session != nullptr ? session->GetElapsedMs() : 0;
 }
 
 ScriptingStringPtr AnalyticsSessionInfo_get_userId()
 {
-    return ScriptingStringFromUTF8(GetCloudConnectUserId().c_str());
+    PlayerSession* session = GetPlayerSession();
+    return ScriptingStringFromUTF8(session != nullptr ? session->GetUserId().c_str() : "");
 }
 } // namespace
 

@@ -1,6 +1,7 @@
-// The analytics session as this player has it: no connect services start a session, so it reads
-// stopped with identifier 0 and an elapsed time that stays fixed however long the game runs; the
-// user identifier is whatever the preferences hold under "quelt.cloud_userid".
+// The analytics session as the player runs it: the first scene started it, so it reads started
+// with a session identifier whose high half is its low half without the top bit, and an elapsed
+// time that grows while the game runs; the user identifier is what the preferences held under
+// "quelt.cloud_userid" when the session first read it, and stays that for the run.
 using System;
 using System.Threading;
 using QueltEngine;
@@ -12,15 +13,17 @@ public class AnalyticsSessionChecks : GraphicsCheckGroup
 
     public override void Run()
     {
-        Check.Equal(AnalyticsSessionState.Stopped, AnalyticsSessionInfo.sessionState, "the session state");
-        Check.Equal(0L, AnalyticsSessionInfo.sessionId, "the session identifier");
+        Check.Equal(AnalyticsSessionState.Started, AnalyticsSessionInfo.sessionState, "the first scene started the session");
+        long id = AnalyticsSessionInfo.sessionId;
+        Check.True(id != 0, "a session identifier");
+        Check.Equal((long)((ulong)id >> 32), (long)((ulong)id & 0x7FFFFFFFUL), "the identifier's high half is its low half without the top bit");
         long elapsed = AnalyticsSessionInfo.sessionElapsedTime;
         Thread.Sleep(20);
-        Check.Equal(elapsed, AnalyticsSessionInfo.sessionElapsedTime, "a stopped session's elapsed time stays fixed");
+        Check.True(AnalyticsSessionInfo.sessionElapsedTime >= elapsed + 20, "a running session's elapsed time grows");
 
         PlayerPrefs.SetString("quelt.cloud_userid", "check-user-7");
         Check.Equal("check-user-7", AnalyticsSessionInfo.userId, "the user identifier from the preferences");
         PlayerPrefs.DeleteKey("quelt.cloud_userid");
-        Check.Equal("", AnalyticsSessionInfo.userId, "no user identifier is the empty string");
+        Check.Equal("check-user-7", AnalyticsSessionInfo.userId, "the identifier the session read stays for the run");
     }
 }
