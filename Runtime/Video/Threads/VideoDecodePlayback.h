@@ -16,6 +16,8 @@ class VideoDecodePlayback
 {
 public:
     virtual bool IsOpened() const = 0;
+    /// Its open is still running: destruction has to wait for the open's end.
+    virtual bool IsOpenPending() const { return !IsOpened(); }
     virtual bool IsPlaying() const = 0;
     virtual bool HasPendingSeek() const = 0;
     virtual bool IsRewindRequested() const = 0;
