@@ -11,6 +11,7 @@
 namespace
 {
 VideoDecodeThreadPool* s_Pool = nullptr;
+VideoMediaPresentTarget* s_Presenter = nullptr;
 
 VideoDecodeThreadPool* EnsureVideoPlaybackPool()
 {
@@ -39,7 +40,7 @@ VideoMediaPlayback* CreatePooledVideoPlayback(const VideoMediaPlaybackSource& so
     VideoDecodeThreadPool* pool = EnsureVideoPlaybackPool();
     if (pool == nullptr)
         return nullptr;
-    VideoMediaPlayback* playback = VideoMediaPlayback::Create(*pool, source, VideoDecodeThreadPool::kFramePoolSize);
+    VideoMediaPlayback* playback = VideoMediaPlayback::Create(*pool, source, VideoDecodeThreadPool::kFramePoolSize, s_Presenter);
     // Without a decoder no open was started: nothing else holds the playback.
     if (playback->GetStatus() != VideoMediaPlayback::kStatusGood)
     {
@@ -138,6 +139,11 @@ void ShutdownVideoPlaybacks()
     s_Pool->~VideoDecodeThreadPool();
     FreeMemory(s_Pool, kMemVideo);
     s_Pool = nullptr;
+}
+
+void SetVideoPlaybackPresenter(VideoMediaPresentTarget* presenter)
+{
+    s_Presenter = presenter;
 }
 
 VideoDecodeThreadPool* GetVideoPlaybackPool()

@@ -38,5 +38,9 @@ void PauseVideoPlaybacks();
 void ResumeVideoPlaybacks();
 /// Destroys every playback and the decode threads.
 void ShutdownVideoPlaybacks();
+/// Playbacks made from now on present through `presenter` (kept alive by the caller) instead of
+/// their own plane textures: for a tool that shows nothing, or a test without a device. Null
+/// restores the plane textures.
+void SetVideoPlaybackPresenter(VideoMediaPresentTarget* presenter);
 /// The shared pool, or null before the first playback.
 VideoDecodeThreadPool* GetVideoPlaybackPool();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
@@ -225,6 +226,13 @@ void VideoMediaPlayback::CompleteOpen(void* data)
     const uint16_t tracks = playback.GetAudioTrackCount();
     for (uint16_t track = 0; track < tracks; ++track)
         playback.ConfigureAudioTrack(track);
+    if (playback.IsOpened() && playback.m_SeekBeforeOpen >= 0.0)
+    {
+        const double time = playback.m_SeekBeforeOpen;
+        playback.m_SeekBeforeOpen = -1.0;
+        playback.SeekToTimeInternal(playback.m_SeekBeforeOpenCallback, playback.m_SeekBeforeOpenData, time,
+            playback.m_SeekBeforeOpenKeepsClock);
+    }
     FreeOpenRequest(request);
 }
 
@@ -335,18 +343,21 @@ size_t VideoMediaPlayback::GetReadyFrameCount() const
 void VideoMediaPlayback::Play()
 {
     m_Clock.Start();
+    m_Paused.store(false);
     m_Playing.store(true);
 }
 
 void VideoMediaPlayback::Pause()
 {
     m_Playing.store(false);
+    m_Paused.store(true);
     m_Clock.Pause();
 }
 
 void VideoMediaPlayback::Stop()
 {
     m_Playing.store(false);
+    m_Paused.store(false);
     if (m_Output != nullptr)
         m_Output->ClearFrames();
     m_Clock.Stop();
@@ -383,14 +394,28 @@ void VideoMediaPlayback::SeekToFrame(int64_t frame, VideoPlaybackCallback callba
 
 void VideoMediaPlayback::SeekToTimeInternal(VideoPlaybackTimeCallback callback, void* userData, double time, bool keepClock)
 {
-    if (m_Decoder == nullptr || !IsOpened())
+    if (m_Decoder == nullptr)
         return;
+    if (!IsOpened())
+    {
+        // The frame rate is not known yet: the seek runs once the open completes.
+        if (m_OpenPending)
+        {
+            m_SeekBeforeOpen = std::max(time, 0.0);
+            m_SeekBeforeOpenCallback = callback;
+            m_SeekBeforeOpenData = userData;
+            m_SeekBeforeOpenKeepsClock = keepClock;
+        }
+        return;
+    }
     SeekToFrameInternal(m_Decoder->TimeToFrame(time), callback, userData, keepClock);
 }
 
 void VideoMediaPlayback::SeekToFrameInternal(int64_t frame, VideoPlaybackTimeCallback callback, void* userData, bool keepClock)
 {
-    const int64_t last = std::max<int64_t>(GetFrameCount() - 1, 0);
+    // Before the open the frame count is unknown: the decode thread clamps it when it runs the seek.
+    const int64_t last = IsOpened() ? std::max<int64_t>(GetFrameCount() - 1, 0) : INT64_MAX;
+    m_SeekBeforeOpen = -1.0;
     std::lock_guard<std::mutex> lock(m_SeekMutex);
     m_PendingSeekCallback = callback;
     m_PendingSeekData = userData;
@@ -454,6 +479,7 @@ void VideoMediaPlayback::RunPendingSeek()
         m_SeekRunning.store(true);
         m_PendingSeekFrame.store(-1);
     }
+    frame = std::clamp<int64_t>(frame, 0, std::max<int64_t>(GetFrameCount() - 1, 0));
     m_Output->ClearFrames();
     double time = m_Decoder->SeekToFrame(frame) ? m_Decoder->FrameToTime(frame) : -1.0;
     if (keepClock)
@@ -570,6 +596,10 @@ void VideoMediaPlayback::RunCompletions()
     if (!completions.empty() && completions.back().time != -1.0)
     {
         m_LastUpdateTime = -1.0;
+        // A stopped clock reads 0 whatever it is set to: a seek before the first play (a player
+        // preparing at a time or frame) holds its time in the paused clock, and play goes on from it.
+        if (m_Clock.GetState() == VideoClock::kStopped)
+            m_Clock.Pause();
         m_Clock.SetTime(completions.back().time);
     }
 }

@@ -122,6 +122,9 @@ public:
 
     // Queries. Until the open completes they answer as if no decoder existed.
     bool IsPlaying() const override { return m_Playing.load(); }
+    /// Running, and also before the first play: a player waits for the first frames to be decoded
+    /// before it starts the clock. Only a paused playback is left alone.
+    bool WantsDecoding() const override { return !m_Paused.load(); }
     /// The presentation time: below the length unless looping, wrapped into the clip when looping.
     double GetTime() const;
     bool GetLooping() const override { return m_Looping.load(); }
@@ -247,6 +250,12 @@ private:
     int32_t m_Height = 0;
     std::atomic<bool> m_Looping {false};
     std::atomic<bool> m_Playing {false};
+    std::atomic<bool> m_Paused {false};
+    /// A time seek asked for before the open completed (NaN: none); run when it completes.
+    double m_SeekBeforeOpen = -1.0;
+    VideoPlaybackTimeCallback m_SeekBeforeOpenCallback = nullptr;
+    void* m_SeekBeforeOpenData = nullptr;
+    bool m_SeekBeforeOpenKeepsClock = false;
     int32_t m_Status = kStatusGood;
     VideoPlaybackCallback m_LoopPoint = nullptr;
     VideoPlaybackCallback m_FirstDecode = nullptr;

@@ -48,7 +48,7 @@ struct Candidate
 
 bool IsCandidate(const VideoDecodePlayback& playback)
 {
-    return playback.IsOpened() && playback.currentWorker.load() == nullptr && playback.IsPlaying()
+    return playback.IsOpened() && playback.currentWorker.load() == nullptr && playback.WantsDecoding()
         && (playback.HasPendingSeek() || playback.IsRewindRequested() || playback.CanAcceptFrame());
 }
 } // namespace
