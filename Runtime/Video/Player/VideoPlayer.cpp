@@ -21,7 +21,20 @@
 #include "Runtime/Video/Playback/VideoMediaOpener.h"
 #include "Runtime/Video/Playback/VideoMediaPlayback.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(VideoPlayer, 328)
+namespace
+{
+// The class brings the video manager up and down with it.
+void InitializeVideoPlayerClass()
+{
+    CreateVideoManager();
+}
+void CleanupVideoPlayerClass()
+{
+    DestroyVideoManager();
+}
+}
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(VideoPlayer, 328, &InitializeVideoPlayerClass, nullptr, &CleanupVideoPlayerClass)
 
 namespace
 {
