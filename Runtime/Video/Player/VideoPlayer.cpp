@@ -18,6 +18,7 @@
 #include "Runtime/Video/Clip/VideoClip.h"
 #include "Runtime/Video/Decoding/VideoMediaKind.h"
 #include "Runtime/Video/Manager/VideoManager.h"
+#include "Runtime/Video/Playback/VideoAudioSourceServices.h"
 #include "Runtime/Video/Playback/VideoMediaOpener.h"
 #include "Runtime/Video/Playback/VideoMediaPlayback.h"
 
@@ -310,7 +311,7 @@ void VideoPlayer::Prepare()
     if (m_Playback != nullptr)
     {
         m_Playback->SetReferenceClock(SelectReference(), &VideoPlayer::OnResync, this);
-        ApplyAudioRouting();
+        ApplyAudioOutput();
         if (m_PendingSeek >= 0.0)
         {
             if (m_PendingSeekIsTime)
@@ -325,19 +326,94 @@ void VideoPlayer::Prepare()
     m_PlayRequested = false;
 }
 
-void VideoPlayer::ApplyAudioRouting()
+void VideoPlayer::ApplyAudioOutput()
 {
     if (m_Playback == nullptr || m_AudioOutputMode == kAudioOutputNone)
         return;
-    if (m_AudioOutputMode == kAudioOutputDirect)
-        QueueEvent(VideoPlayerEvent::kErrorReceived, 0, 0.0,
-            "Direct audio output mode not yet supported for this VideoPlayer backend. Use the AudioSource output mode instead.");
-    const size_t tracks = std::min<size_t>(m_EnabledAudioTracks.size(), kMaxControlledAudioTracks);
-    for (size_t track = 0; track < tracks; ++track)
+    // The WebM playback has no direct output of its own.
+    const bool direct = false;
+    VideoAudioSourceServices* sources = GetVideoAudioSourceServices();
+    bool anyEnabled = false;
+    const uint16_t count = std::min<uint16_t>(m_ControlledAudioTrackCount, kMaxControlledAudioTracks);
+    for (uint16_t track = 0; track < count; ++track)
     {
-        const int32_t source = track < m_TargetAudioSources.size() ? m_TargetAudioSources[track].m_InstanceID : 0;
-        m_Playback->SetTargetAudioSource(uint16_t(track), m_EnabledAudioTracks[track], source);
+        const bool enabled = track < m_EnabledAudioTracks.size() && m_EnabledAudioTracks[track];
+        int32_t source = 0;
+        if (m_AudioOutputMode == kAudioOutputAudioSource && track < m_TargetAudioSources.size())
+        {
+            source = m_TargetAudioSources[track].m_InstanceID;
+            if (sources == nullptr || !sources->SourceExists(source))
+                source = 0;
+        }
+        anyEnabled = anyEnabled || enabled;
+        const bool plays = enabled && (m_AudioOutputMode == kAudioOutputAudioSource ? source != 0 : direct);
+        m_Playback->SetTargetAudioSource(track, plays, source);
     }
+    if (m_AudioOutputMode == kAudioOutputDirect && !direct && anyEnabled)
+        ReportWarning("Direct audio output mode not yet supported for this VideoPlayer backend. Use the AudioSource output mode instead.");
+}
+
+void VideoPlayer::SetControlledAudioTrackCount(uint16_t count)
+{
+    if (m_DataSource == kSourceVideoClip)
+        return;
+    count = std::min<uint16_t>(count, kMaxControlledAudioTracks);
+    if (count == m_ControlledAudioTrackCount)
+        return;
+    m_ControlledAudioTrackCount = count;
+    ResizeTrackArrays(count);
+}
+
+void VideoPlayer::EnableAudioTrack(uint16_t track, bool enabled)
+{
+    if (track < m_EnabledAudioTracks.size())
+        m_EnabledAudioTracks[track] = enabled;
+}
+
+bool VideoPlayer::IsAudioTrackEnabled(uint16_t track) const
+{
+    return track < m_EnabledAudioTracks.size() && m_EnabledAudioTracks[track];
+}
+
+float VideoPlayer::GetDirectAudioVolume(uint16_t track) const
+{
+    return track < m_DirectAudioVolumes.size() ? m_DirectAudioVolumes[track] : 0.0f;
+}
+
+void VideoPlayer::SetDirectAudioVolume(uint16_t track, float volume)
+{
+    // The playback has no direct output to pass it to: it is kept for a playback that has one.
+    if (track < m_DirectAudioVolumes.size())
+        m_DirectAudioVolumes[track] = volume;
+}
+
+bool VideoPlayer::GetDirectAudioMute(uint16_t track) const
+{
+    // The playback's own answer, which has no direct output.
+    (void)track;
+    return false;
+}
+
+void VideoPlayer::SetDirectAudioMute(uint16_t track, bool mute)
+{
+    if (track < m_DirectAudioMutes.size())
+        m_DirectAudioMutes[track] = mute;
+}
+
+void VideoPlayer::SetTargetAudioSource(uint16_t track, int32_t sourceInstanceID)
+{
+    if (track < m_TargetAudioSources.size() && m_TargetAudioSources[track].m_InstanceID == sourceInstanceID)
+        return;
+    if (track >= m_TargetAudioSources.size())
+        m_TargetAudioSources.resize_initialized(size_t(track) + 1, StoredReference<VideoAudioSourceReferenceNames>());
+    if (sourceInstanceID != 0)
+        for (StoredReference<VideoAudioSourceReferenceNames>& entry : m_TargetAudioSources)
+            if (entry.m_InstanceID == sourceInstanceID)
+            {
+                entry.m_InstanceID = 0;
+                break;
+            }
+    m_TargetAudioSources[track].m_InstanceID = sourceInstanceID;
 }
 
 void VideoPlayer::Play()

@@ -191,7 +191,22 @@ public:
     int32_t GetTargetMaterialRenderer() const { return m_TargetMaterialRenderer.m_InstanceID; }
     int32_t GetTargetMaterialProperty() const { return m_TargetMaterialProperty; }
     uint16_t GetControlledAudioTrackCount() const { return m_ControlledAudioTrackCount; }
+    /// Only a URL source's count is set (a clip gives its own), capped at 64.
+    void SetControlledAudioTrackCount(uint16_t count);
+    /// Out of range: ignored, or false.
+    void EnableAudioTrack(uint16_t track, bool enabled);
+    bool IsAudioTrackEnabled(uint16_t track) const;
+    float GetDirectAudioVolume(uint16_t track) const;
+    void SetDirectAudioVolume(uint16_t track, float volume);
+    bool GetDirectAudioMute(uint16_t track) const;
+    void SetDirectAudioMute(uint16_t track, bool mute);
+    /// The source's instance ID; 0 out of range or for an empty entry.
     int32_t GetTargetAudioSource(uint16_t track) const;
+    /// One source serves one track: an entry already naming it is emptied. A track beyond the
+    /// array grows the source array alone.
+    void SetTargetAudioSource(uint16_t track, int32_t sourceInstanceID);
+    const dynamic_array<bool>& GetDirectAudioMutes() const { return m_DirectAudioMutes; }
+    size_t GetTargetAudioSourceCount() const { return m_TargetAudioSources.size(); }
     const dynamic_array<bool>& GetEnabledAudioTracks() const { return m_EnabledAudioTracks; }
     const dynamic_array<float>& GetDirectAudioVolumes() const { return m_DirectAudioVolumes; }
 
@@ -207,7 +222,7 @@ private:
     void QueuePlayError();
     void ClearPendingSeek() { m_PendingSeek = -1.0; }
     VideoReferenceTime* SelectReference();
-    void ApplyAudioRouting();
+    void ApplyAudioOutput();
     void SourceChanged();
     void PresentFrame();
     void DeliverEvents();
