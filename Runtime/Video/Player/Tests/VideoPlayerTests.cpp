@@ -11,6 +11,9 @@
 
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -218,4 +221,37 @@ TEST_F(VideoPlayerTest, TheExternalReferenceTimeIsSetOnlyInExternalMode)
     player->SetTimeReference(VideoPlayer::kTimeReferenceExternal);
     player->SetExternalReferenceTime(3.0);
     EXPECT_EQ(3.0, player->GetExternalReferenceTime());
+}
+
+// A player added at run time takes its output from the components beside it: a renderer's
+// material before a camera's far plane, else a render texture; its first track goes to an audio
+// source there when one exists.
+TEST_F(VideoPlayerTest, APlayerAddedBesideARendererAndACameraOverridesTheMaterial)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<const char*> components;
+        int32_t renderMode;
+        bool targetsCamera;
+    };
+    const Case cases[] = {
+        {"renderer and camera", {"Transform", "MeshRenderer", "Camera", "VideoPlayer"}, VideoPlayer::kMaterialOverride, false},
+        {"camera", {"Transform", "Camera", "VideoPlayer"}, VideoPlayer::kCameraFarPlane, true},
+        {"nothing else", {"Transform", "VideoPlayer"}, VideoPlayer::kRenderTexture, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& gameObject = CreateGameObject("video", c.components);
+        auto* added = static_cast<VideoPlayer*>(FindComponentOfType(gameObject, *VideoPlayer::GetClassTypeRecord()));
+        ASSERT_NE(nullptr, added);
+        EXPECT_EQ(c.renderMode, added->GetRenderMode());
+        EXPECT_EQ(VideoPlayer::kAudioOutputAudioSource, added->GetAudioOutputMode());
+        const TypeRecord* camera = FindTypeByName("Camera");
+        ASSERT_NE(nullptr, camera);
+        EXPECT_EQ(c.targetsCamera ? InstanceIDOrZero(FindComponentOfType(gameObject, *camera)) : 0, added->GetTargetCamera());
+        EXPECT_EQ(1, added->GetControlledAudioTrackCount());
+        DestroyGameObject(gameObject);
+    }
 }
