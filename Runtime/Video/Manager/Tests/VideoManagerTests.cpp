@@ -96,3 +96,25 @@ TEST_F(VideoManagerTest, APauseStopsThePlayingPlayersAndTheResumeStartsOnlyThose
     RemoveVideoPlayer(idle);
     DestroyObjectInstance(idle);
 }
+
+// The update entry sits after the fixed steps, directly before the scripts' Update (entry 62), and
+// runs the manager while it exists.
+TEST_F(VideoManagerTest, TheUpdateEntryRunsAfterTheFixedStepsBeforeTheScriptsUpdate)
+{
+    int32_t position = -1;
+    for (int32_t i = 0; i < kPlayerLoopPositionCount; ++i)
+        if (kPlayerLoopOrder[i].entry == kPlayerLoopEntryVideoUpdate)
+            position = i;
+    ASSERT_GE(position, 0);
+    ASSERT_LT(position + 1, kPlayerLoopPositionCount);
+    EXPECT_EQ(PlayerLoopPhase::kAfterFixed, kPlayerLoopOrder[position].phase);
+    EXPECT_EQ(62, kPlayerLoopOrder[position + 1].entry);
+
+    VideoManager& manager = *GetVideoManager();
+    const double start = manager.GetGameTime().GetTime();
+    s_Now = 1.0;
+    GetPlayerLoopSlots().entries[kPlayerLoopEntryVideoUpdate]();
+    s_Now = 1.5;
+    GetPlayerLoopSlots().entries[kPlayerLoopEntryVideoUpdate]();
+    EXPECT_DOUBLE_EQ(start + 0.5, manager.GetGameTime().GetTime());
+}
