@@ -1563,6 +1563,9 @@ public:
 /// The video manager, as core code sees it.
 class VideoModuleInterface : public ModuleInterface
 {
+public:
+    /// The application paused (true) or resumed: playing videos pause and resume with it. Main thread.
+    virtual void SetPaused(bool paused) { (void)paused; }
 };
 
 /// The UI canvas manager, as core code sees it.

@@ -6,6 +6,7 @@
 //
 // The operations keep their order: the reserved entries hold their places and answer neutral
 // values. Everything but the opens answers false or 0 on a closed decoder.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -94,9 +95,10 @@ public:
     virtual bool SkipFrames(int64_t count) = 0;
     /// Back to frame 0.
     virtual bool Rewind() = 0;
-    /// Flags the decoder so that the thread still holding it destroys it; it stays open.
-    virtual void RequestRelease() { m_ReleaseRequested = true; }
-    virtual bool IsReleaseRequested() const { return m_ReleaseRequested; }
+    /// Flags the decoder so that the thread still holding it destroys it; it stays open. Any thread:
+    /// the playback raises it on the main thread while its opener may be asking on another.
+    virtual void RequestRelease() { m_ReleaseRequested.store(true); }
+    virtual bool IsReleaseRequested() const { return m_ReleaseRequested.load(); }
     /// Chroma comes as two planes (not one interleaved plane).
     virtual bool ProducesPlanarYuv() const { return true; }
     /// The engine always presents through its memory output.
@@ -104,7 +106,7 @@ public:
     virtual void CloseSource() { Close(); }
 
 private:
-    bool m_ReleaseRequested = false;
+    std::atomic<bool> m_ReleaseRequested {false};
 };
 
 /// The decoder of a media kind (VideoMediaKind.h), closed, under the video label; none for a kind

@@ -158,6 +158,7 @@ void VideoMediaMemoryOutput::Stop()
 void VideoMediaMemoryOutput::ClearFrames()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    m_DecoderAtEnd = false;
     VideoMediaFrame* frame = m_Head;
     for (size_t i = 0; i < m_PoolSize; ++i, frame = frame->next)
     {
@@ -191,7 +192,8 @@ bool VideoMediaMemoryOutput::CanAcceptFrame() const
 bool VideoMediaMemoryOutput::IsHalfFull() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    return GetReadyFrameCount() >= m_PoolSize / 2;
+    const size_t ready = GetReadyFrameCount();
+    return ready >= m_PoolSize / 2 || (m_DecoderAtEnd && ready > 0);
 }
 
 void VideoMediaMemoryOutput::GatherReady(ReadyFrames& ready) const
@@ -375,6 +377,7 @@ bool VideoMediaMemoryOutput::DecodeIntoFreeFrame(VideoMediaOutputPlayback& playb
     frameIndex = ok ? decoded.frame : 0;
 
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    m_DecoderAtEnd = !ok;
     if (!ok)
     {
         frame->inUse = false;

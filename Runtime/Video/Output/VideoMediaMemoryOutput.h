@@ -52,6 +52,7 @@ public:
     /// Frees every frame at once (before a seek).
     void ClearFrames();
     bool CanAcceptFrame() const;
+    /// Half the pool ready, or every frame the decoder has left (a clip prepared near its end).
     bool IsHalfFull() const;
     size_t GetReadyFrameCount() const;
     size_t GetPoolSize() const;
@@ -102,4 +103,6 @@ private:
     bool m_PlaneMode = false;
     bool m_Alpha = false;
     bool m_PlanarChroma = true;
+    /// The last decode found no frame: what is ready is all there will be until a seek or rewind.
+    bool m_DecoderAtEnd = false;
 };

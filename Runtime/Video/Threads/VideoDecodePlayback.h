@@ -16,7 +16,11 @@ class VideoDecodePlayback
 {
 public:
     virtual bool IsOpened() const = 0;
+    /// Its open is still running: destruction has to wait for the open's end.
+    virtual bool IsOpenPending() const { return !IsOpened(); }
     virtual bool IsPlaying() const = 0;
+    /// Whether the decode threads are to fill its queue: while it plays, by default.
+    virtual bool WantsDecoding() const { return IsPlaying(); }
     virtual bool HasPendingSeek() const = 0;
     virtual bool IsRewindRequested() const = 0;
     /// Whether the output has a free frame; false without an output.

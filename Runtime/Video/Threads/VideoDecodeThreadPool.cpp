@@ -48,7 +48,7 @@ struct Candidate
 
 bool IsCandidate(const VideoDecodePlayback& playback)
 {
-    return playback.IsOpened() && playback.currentWorker.load() == nullptr && playback.IsPlaying()
+    return playback.IsOpened() && playback.currentWorker.load() == nullptr && playback.WantsDecoding()
         && (playback.HasPendingSeek() || playback.IsRewindRequested() || playback.CanAcceptFrame());
 }
 } // namespace
@@ -100,23 +100,25 @@ void* VideoDecodeWorker::Main(void* self)
                                                             : VideoDecodeThreadPool::kIdleSleepSeconds);
             continue;
         }
-        bool decoded;
-        {
-            std::lock_guard<std::recursive_mutex> lock(playback->GetMutex());
-            if (playback->HasPendingSeek())
-                playback->RunPendingSeek();
-            if (playback->IsRewindRequested())
-                playback->RunRewind();
-            decoded = playback->DecodeStep();
-            // Cleared under the playback's mutex only: the dying-list check reads it under the
-            // pool's, and a playback never leaves a worker's hands between the two.
-            playback->currentWorker.store(nullptr);
-        }
-        if (!decoded)
+        if (!VideoDecodeThreadPool::ServePlayback(*playback))
             Thread::Sleep(VideoDecodeThreadPool::kBusySleepSeconds);
     }
     hooks.OnDecodeThreadEnding();
     return nullptr;
+}
+
+bool VideoDecodeThreadPool::ServePlayback(VideoDecodePlayback& playback)
+{
+    std::lock_guard<std::recursive_mutex> lock(playback.GetMutex());
+    if (playback.HasPendingSeek())
+        playback.RunPendingSeek();
+    if (playback.IsRewindRequested())
+        playback.RunRewind();
+    const bool decoded = playback.DecodeStep();
+    // Cleared under the playback's mutex only: the dying-list check reads it under the pool's,
+    // and a playback never leaves a worker's hands between the two.
+    playback.currentWorker.store(nullptr);
+    return decoded;
 }
 
 VideoDecodeThreadPool::VideoDecodeThreadPool(BackgroundWorker& background)
@@ -195,7 +197,7 @@ void VideoDecodeThreadPool::DestroyPlayback(VideoDecodePlayback* playback)
 {
     if (playback == nullptr)
         return;
-    if (!playback->IsOpened())
+    if (playback->IsOpenPending())
     {
         playback->RequestDestroy();
         return;

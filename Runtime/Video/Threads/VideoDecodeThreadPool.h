@@ -62,7 +62,7 @@ public:
     /// Takes over an opened playback: the threads start if needed and it joins the live list.
     void AddPlayback(VideoDecodePlayback* playback);
     /// Stops the playback and moves it to the dying list; it is destroyed in the background once no
-    /// worker holds it. An unopened playback is only asked to destroy itself when its open ends.
+    /// worker holds it. A playback whose open still runs is only asked to destroy itself when it ends.
     /// When no live playback is left the threads are told to quit.
     void DestroyPlayback(VideoDecodePlayback* playback);
     /// Main thread, once per frame: collects quitting threads, updates every live playback (and
@@ -75,6 +75,10 @@ public:
 
     /// A worker's next playback, or null; marks it held by `worker`.
     VideoDecodePlayback* PickNext(VideoDecodeWorker* worker);
+    /// What a worker does with the playback it picked: the pending seek, the rewind, one decode
+    /// step, under the playback's mutex; then lets go of it. The decode step's answer.
+    static bool ServePlayback(VideoDecodePlayback& playback);
+    BackgroundWorker& GetBackgroundWorker() const { return m_Background; }
     /// Whether some live playback is opened and playing (workers then poll every millisecond).
     bool IsAnythingPlaying() const;
     bool IsIdle() const;
