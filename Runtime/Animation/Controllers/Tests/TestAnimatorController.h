@@ -1,0 +1,59 @@
+#pragma once
+// Test support of the controller tests: a concrete controller over plain lists (the clips it
+// references, its behaviours and their description) and a user that plays or wraps controllers,
+// with one single link (as an Animator holds) and one list end (as an override controller holds).
+// The users record the messages they hear.
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Controllers/StateMachineBehaviourVectorDescription.h"
+#include "Runtime/Objects/Links/ObjectLinkList.h"
+
+class TestAnimatorController : public RuntimeAnimatorController
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestAnimatorController, RuntimeAnimatorController)
+
+public:
+    TestAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode) {}
+
+    const ControllerConstant* GetControllerConstant(bool) override { return m_Constant; }
+    const AnimationSetBindings* GetAnimationSetBindings() override { return nullptr; }
+    dynamic_array<int32_t> GetAnimationClips() const override { return m_ClipIDs; }
+    const char* StringFromID(uint32_t) const override { return ""; }
+    const dynamic_array<int32_t>& GetStateMachineBehaviours() const override { return m_Behaviours; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
+    {
+        return m_BehaviourDescription;
+    }
+    bool GetMultiThreadedStateMachine() const override { return true; }
+    dynamic_array<int32_t> CollectReferencedClips() const override { return m_ClipIDs; }
+
+    const ControllerConstant* m_Constant = nullptr;
+    dynamic_array<int32_t> m_ClipIDs;
+    dynamic_array<int32_t> m_Behaviours;
+    StateMachineBehaviourVectorDescription m_BehaviourDescription;
+};
+
+class TestControllerUser : public Object
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestControllerUser, Object)
+
+public:
+    TestControllerUser(MemLabelIdentifier label, ObjectCreationMode mode)
+        : Object(label, mode), m_ControllerLink(this), m_Wrapped(this, kMemDefault)
+    {
+    }
+
+    ObjectSingleLink m_ControllerLink;
+    ObjectLinkList m_Wrapped;
+    /// Set: the user drops its single link while it hears a message.
+    bool m_UnlinkOnMessage = false;
+};
+
+/// What the users heard, in order: "<message name>:<user instance ID>".
+std::vector<std::string>& ControllerUsersHeard();
+
+/// Registers the users' handlers of both controller messages in the process-wide table (not
+/// built yet).
+void RegisterControllerUserHandlers();
