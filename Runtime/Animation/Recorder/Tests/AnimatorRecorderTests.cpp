@@ -13,11 +13,11 @@
 
 namespace
 {
-constexpr const char* kClampWarning =
+constexpr const char* kRecorderClampWarning =
     "Could not allocate requested frameCount for Animator Recording. 10000 frames where allocated.";
-constexpr const char* kNotInitialised = "Could not record Animator. Frame allocation has failed.";
+constexpr const char* kRecorderNotInitialised = "Could not record Animator. Frame allocation has failed.";
 
-ControllerBuild TwoMachineController()
+ControllerBuild RecorderTwoMachineController()
 {
     ControllerBuild build;
     build.parameters = {{1, kValueTypeFloat, 0.75f}, {2, kValueTypeTrigger, 0.0f}};
@@ -31,7 +31,7 @@ ControllerBuild TwoMachineController()
 }
 
 // An avatar memory whose pivot x tells the frames apart.
-AvatarMemory AvatarNumbered(float n)
+AvatarMemory RecorderAvatarNumbered(float n)
 {
     AvatarMemory memory;
     memory.m_Pivot = BlobFloat3{n, 2.0f * n, 0.0f};
@@ -52,7 +52,7 @@ protected:
     {
         for (int n = 1; n <= count; ++n)
         {
-            AvatarMemory memory = AvatarNumbered(float(n));
+            AvatarMemory memory = RecorderAvatarNumbered(float(n));
             recorder.RecordFrame(memory, nullptr, 0.5f);
         }
     }
@@ -79,7 +79,7 @@ TEST_F(AnimatorRecorderTest, RecordingBeforeInitWarnsAndStoresNothing)
     AnimatorRecorder recorder(kMemAnimation);
     LogCapture capture;
     RecordNumbered(recorder, 2);
-    EXPECT_EQ(capture.CountContaining(kNotInitialised), 2u);
+    EXPECT_EQ(capture.CountContaining(kRecorderNotInitialised), 2u);
     EXPECT_EQ(recorder.GetRecordedFrameCount(), 0);
     EXPECT_EQ(recorder.Seek(0.0f).avatarMemory, nullptr);
     EXPECT_EQ(recorder.GetCurrentTime(), -1.0f);
@@ -100,7 +100,7 @@ TEST_F(AnimatorRecorderTest, FrameCountsAreClampedOrUnbounded)
         LogCapture capture;
         recorder.Init(c.requested);
         EXPECT_EQ(recorder.GetFrameCount(), c.frameCount) << c.requested;
-        EXPECT_EQ(capture.CountContaining(kClampWarning), c.warnings) << c.requested;
+        EXPECT_EQ(capture.CountContaining(kRecorderClampWarning), c.warnings) << c.requested;
     }
 
     // Unbounded keeps every frame.
@@ -172,7 +172,7 @@ TEST_F(AnimatorRecorderTest, RecordingAfterASeekContinuesFromTheSoughtFrame)
         recorder.Init(frames);
         RecordNumbered(recorder, 5);
         recorder.Seek(0.5f);
-        AvatarMemory next = AvatarNumbered(9.0f);
+        AvatarMemory next = RecorderAvatarNumbered(9.0f);
         recorder.RecordFrame(next, nullptr, 0.25f);
         EXPECT_EQ(recorder.GetStopTime(), 0.75f) << frames;
         EXPECT_EQ(recorder.GetRecordedFrameCount(), 3) << frames;
@@ -182,7 +182,7 @@ TEST_F(AnimatorRecorderTest, RecordingAfterASeekContinuesFromTheSoughtFrame)
 
 TEST_F(AnimatorRecorderTest, AFrameRestoresBothMemoriesBitForBitAndAsksForARebind)
 {
-    StateMachineRig rig(TwoMachineController());
+    StateMachineRig rig(RecorderTwoMachineController());
     AnimatorRecorder recorder(kMemAnimation);
     recorder.Init(0);
     std::vector<std::vector<uint8_t>> expected;
@@ -192,7 +192,7 @@ TEST_F(AnimatorRecorderTest, AFrameRestoresBothMemoriesBitForBitAndAsksForARebin
         rig.driver->Step(0.1f);
         if (step == 1)
             rig.driver->SetBool(2, true);
-        AvatarMemory avatar = AvatarNumbered(float(step));
+        AvatarMemory avatar = RecorderAvatarNumbered(float(step));
         avatar.m_AvatarX.t = BlobFloat3{0.1f * float(step), 0.0f, 0.0f, 0.0f};
         recorder.RecordFrame(avatar, &rig.driver->Memory(), 0.1f);
         avatars.push_back(avatar);
