@@ -5,6 +5,7 @@
 // layers, zero state records, human scale 1. Its reporters are silent. Main thread.
 #include <cstdint>
 
+#include "Runtime/Animation/Controllers/AnimatorControllerParameter.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -42,22 +43,6 @@ struct AnimatorTransitionInfoRecord
     float normalizedTime;
     uint8_t anyState;
     int32_t transitionType;
-};
-
-/// One controller parameter as scripts list it.
-struct AnimatorParameterRecord
-{
-    core::string name;
-    int32_t type = 0;
-    float defaultFloat = 0.0f;
-    int32_t defaultInt = 0;
-    bool defaultBool = false;
-};
-
-// Parameter lists move their records by byte copies: the name allows that.
-template<>
-struct IsByteRelocatable<AnimatorParameterRecord> : std::true_type
-{
 };
 
 /// What a state query answers: nine 32-bit fields, all zero without a controller.
@@ -139,7 +124,7 @@ public:
     void ReportParameterError(int32_t status, const char* name) const {}
     void ReportParameterErrorById(int32_t status, int32_t id) const {}
 
-    void GetParameters(dynamic_array<AnimatorParameterRecord>& parameters) const { parameters.clear(); }
+    void GetParameters(dynamic_array<AnimatorControllerParameter>& parameters) const { parameters.clear(); }
     int32_t GetLayerCount() const { return 0; }
     core::string GetLayerName(int32_t layer) const { return core::string(); }
     int32_t GetLayerIndex(const core::string& name) const { return -1; }

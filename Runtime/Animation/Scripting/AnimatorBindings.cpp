@@ -330,7 +330,7 @@ ScriptingArrayPtr Animator_get_parameters(ScriptingObjectPtr self)
 {
     const ScriptingClassPtr klass = FindAnimatorParameterClass();
     const Animator& animator = AnimatorOrRaise(self);
-    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    dynamic_array<AnimatorControllerParameter> parameters(kMemTempAlloc);
     animator.GetParameters(parameters);
     return NewAnimatorParameterArray(klass, parameters);
 }
@@ -338,7 +338,7 @@ ScriptingArrayPtr Animator_get_parameters(ScriptingObjectPtr self)
 int32_t Animator_get_parameterCount(ScriptingObjectPtr self)
 {
     const Animator& animator = AnimatorOrRaise(self);
-    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    dynamic_array<AnimatorControllerParameter> parameters(kMemTempAlloc);
     animator.GetParameters(parameters);
     return static_cast<int32_t>(parameters.size());
 }

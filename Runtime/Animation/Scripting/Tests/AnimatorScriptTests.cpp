@@ -156,15 +156,15 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
 
 TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)
 {
-    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    dynamic_array<AnimatorControllerParameter> parameters(kMemTempAlloc);
     parameters.resize_initialized(2);
-    parameters[0].name = "speed";
-    parameters[0].type = 1;
-    parameters[0].defaultFloat = 0.5f;
-    parameters[1].name = "jump";
-    parameters[1].type = 9;
-    parameters[1].defaultInt = 3;
-    parameters[1].defaultBool = true;
+    parameters[0].SetName("speed");
+    parameters[0].SetDefaultFloat(0.5f);
+    parameters[1].SetName("jump");
+    parameters[1].SetType(kAnimatorControllerParameterTypeInt);
+    parameters[1].SetDefaultInt(3);
+    parameters[1].SetType(kAnimatorControllerParameterTypeTrigger);
+    parameters[1].SetDefaultBool(true);
     const ScriptingClassPtr klass = FindAnimatorParameterClass();
     ASSERT_EQ(klass, FindQueltEngineClass("AnimatorControllerParameter"));
     ASSERT_NE(klass, nullptr);
@@ -173,4 +173,18 @@ TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMiss
 
     // A runtime without the class gets no array at all.
     EXPECT_EQ(NewAnimatorParameterArray(nullptr, parameters), nullptr);
+
+    // Back from the script record: every field, a null name as the empty one.
+    AnimatorControllerParameterScriptRecord record;
+    parameters[1].ToScript(record);
+    AnimatorControllerParameter back;
+    back.FromScript(record);
+    EXPECT_STREQ(back.GetName(), "jump");
+    EXPECT_EQ(back.GetType(), kAnimatorControllerParameterTypeTrigger);
+    EXPECT_TRUE(back.GetDefaultBool());
+    back.SetType(kAnimatorControllerParameterTypeInt);
+    EXPECT_EQ(back.GetDefaultInt(), 3);
+    record.name = nullptr;
+    back.FromScript(record);
+    EXPECT_STREQ(back.GetName(), "");
 }
