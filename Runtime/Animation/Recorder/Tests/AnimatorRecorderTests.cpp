@@ -218,7 +218,8 @@ TEST_F(AnimatorRecorderTest, AFrameRestoresBothMemoriesBitForBitAndAsksForARebin
     {
         AnimatorRecorder::SeekResult frame = recorder.Seek(0.1f * float(step) + 0.01f);
         ASSERT_NE(frame.controllerMemory, nullptr);
-        EXPECT_EQ(std::memcmp(frame.avatarMemory, &avatars[size_t(step)], sizeof(AvatarMemory)), 0) << step;
+        // Up to the padding, which the copy zeroes and a stack record leaves as it was.
+        EXPECT_EQ(std::memcmp(frame.avatarMemory, &avatars[size_t(step)], offsetof(AvatarMemory, m_SkeletonPoseOutputReady) + 1), 0) << step;
         EXPECT_EQ(std::memcmp(frame.controllerMemory, expected[size_t(step)].data(), expected[size_t(step)].size()), 0)
             << step;
         // The copy is used in place: its records lie inside its own block.
