@@ -57,3 +57,42 @@ std::vector<std::string>& ControllerUsersHeard();
 /// Registers the users' handlers of both controller messages in the process-wide table (not
 /// built yet).
 void RegisterControllerUserHandlers();
+
+/// The override controller as the bindings reach it: the controller it overrides (an instance ID,
+/// which stored data may point at another override controller) and its overrides by original clip.
+class TestOverrideController : public RuntimeAnimatorController
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestOverrideController, RuntimeAnimatorController)
+
+public:
+    TestOverrideController(MemLabelIdentifier label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode) {}
+
+    const ControllerConstant* GetControllerConstant(bool prepare) override;
+    const AnimationSetBindings* GetAnimationSetBindings() override { return nullptr; }
+    /// The plain controller's clips with each override in place of its original.
+    dynamic_array<int32_t> GetAnimationClips() const override;
+    const char* StringFromID(uint32_t) const override { return ""; }
+    const dynamic_array<int32_t>& GetStateMachineBehaviours() const override { return m_NoBehaviours; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
+    {
+        return m_NoDescription;
+    }
+    bool GetMultiThreadedStateMachine() const override { return true; }
+    const dynamic_array<AnimationClipOverridePair>* GetOverrideClipPairs() const override { return &m_Overrides; }
+    /// The override of each original clip, 0 where there is none.
+    dynamic_array<int32_t> CollectReferencedClips() const override;
+
+    /// The plain controller's clips (none when the chain is broken or loops).
+    dynamic_array<int32_t> GetOriginalClips() const;
+
+    int32_t m_Controller = 0;
+    dynamic_array<AnimationClipOverridePair> m_Overrides;
+
+private:
+    dynamic_array<int32_t> m_NoBehaviours;
+    StateMachineBehaviourVectorDescription m_NoDescription;
+};
+
+struct AnimatorOverrideControllerOperations;
+/// The operations of TestOverrideController, for SetAnimatorOverrideControllerOperations.
+const AnimatorOverrideControllerOperations& TestOverrideControllerOperations();
