@@ -323,3 +323,56 @@ TEST_F(AnimatorOutputsTest, TheAllOutputsFlagIsTheAndOfTheWeightedLiveOutputs)
     EXPECT_FALSE(m_AllOutputs);
 }
 } // namespace
+
+#include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
+
+namespace
+{
+// A humanoid's root motion is in its own scale: the human scale k multiplies the delta position
+// and the velocity.
+TEST(AnimatorOutputsHuman, TheHumanScaleMultipliesTheDeltaPositionAndTheVelocity)
+{
+    float deltaZ[2] = {0.0f, 0.0f};
+    float velocityZ[2] = {0.0f, 0.0f};
+    const float scales[2] = {1.0f, 1.5f};
+    for (int run = 0; run < 2; ++run)
+    {
+        HumanoidAvatar avatar;
+        avatar.set.rig.human.m_Scale = scales[run];
+        ValueArray* defaults = CreateValueArray(*avatar.values, avatar.set.rig.allocator);
+        AnimatorEvaluationSettings settings;
+        settings.values = avatar.values;
+        settings.defaultValues = defaults;
+        settings.hasRootMotion = true;
+        settings.isHuman = true;
+        FakeOutputPlayable mover;
+        mover.velocity = BlobFloat4{0.0f, 0.0f, 1.0f, 0.0f};
+        mover.SetFlags(AnimatorOutputPlayable::kBound);
+        uint32_t version = 10;
+        AnimatorOutputEntry entry{1.0f, &mover, &version, version};
+        AnimatorRootMotionResults results;
+        AnimatorOutputJob job;
+        job.outputs = &entry;
+        job.outputCount = 1;
+        job.settings = &settings;
+        job.avatar = avatar.constant;
+        job.input = avatar.input;
+        job.memory = avatar.memory;
+        job.workspace = avatar.workspace;
+        job.output = avatar.output;
+        job.results = &results;
+        avatar.input->deltaTime = 0.25f;
+        avatar.input->feetPivotActive = 0.0f;
+        AnimatorEvaluateRootMotionOutputs(job);
+        deltaZ[run] = results.deltaPosition.z;
+        velocityZ[run] = results.velocity.z;
+        BlobFree(defaults, avatar.set.rig.allocator);
+    }
+    // The playable's velocity is the step's motion: divided by dt it is 4 per second, and the
+    // step's delta is dt times that.
+    EXPECT_NEAR(deltaZ[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(velocityZ[0], 4.0f, 1e-5f);
+    EXPECT_NEAR(deltaZ[1], 1.5f, 1e-5f);
+    EXPECT_NEAR(velocityZ[1], 6.0f, 1e-5f);
+}
+} // namespace
