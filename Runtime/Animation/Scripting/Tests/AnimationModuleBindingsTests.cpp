@@ -80,7 +80,9 @@ const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_a
     "SetIKHintPositionWeightInternal", "INTERNAL_CALL_SetLookAtPositionInternal", "SetLookAtWeightInternal",
     "INTERNAL_CALL_SetBoneLocalRotationInternal", "GetBoneTransformInternal", "IsBoneTransform", "INTERNAL_CALL_MatchTarget",
     "InterruptMatchTarget", "GetAnimatorClipInfoInternal", "Play", "PlayInFixedTime", "CrossFade", "CrossFadeInFixedTime",
-    "Update", "Rebind", "ApplyBuiltinRootMotion", "ClearInternalControllerPlayable", "SetFloatStringDamp", "SetFloatIDDamp"};
+    "Update", "Rebind", "ApplyBuiltinRootMotion", "ClearInternalControllerPlayable", "SetFloatStringDamp", "SetFloatIDDamp",
+    "StartPlayback", "StopPlayback", "get_playbackTime", "set_playbackTime", "StartRecording", "StopRecording",
+    "get_recorderStartTime", "set_recorderStartTime", "get_recorderStopTime", "set_recorderStopTime", "get_recorderMode"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};

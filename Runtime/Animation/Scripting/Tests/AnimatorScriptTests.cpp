@@ -154,6 +154,20 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
         "NullReferenceException NullReferenceException NullReferenceException");
 }
 
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorRecordsNothingAndItsRecorderRangeCannotBeSet)
+{
+    void* arguments[] = {m_Animator};
+    // Recording needs the evaluation: the mode stays offline. Playback starts (and reads its time)
+    // but seeks nothing; recording is refused while playing back; the range setters do nothing.
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderSteps", arguments)),
+        "Offline -1 -1 -1 | Offline -1 -1 -1 | Playback 0 -1 -1 | Playback 0 -1 -1 | Offline -1 -1 -1");
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderCalls", arguments)), "none none none none none none none none none none none");
+    DestroyObject(static_cast<Object*>(GetWrapperNativePointer(m_Animator)));
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderCalls", arguments)),
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException none NullReferenceException none NullReferenceException");
+}
+
 TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)
 {
     dynamic_array<AnimatorControllerParameter> parameters(kMemTempAlloc);
