@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Avatar/AnimatorOutputPlayable.h"
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Avatar/Tests/FakeOutputPlayable.h"
 #include "Runtime/Animation/Blobs/Tests/CountingBlobAllocator.h"
 #include "Runtime/Animation/ClipEvaluation/RootMotion.h"
 #include "Runtime/Animation/Values/ValueArray.h"
@@ -18,51 +19,6 @@
 
 namespace
 {
-// Writes the floats it is given (index, value) and, in the root-motion pass, a velocity.
-class FakeOutputPlayable final : public AnimatorOutputPlayable
-{
-public:
-    void EvaluatePose(const AnimatorEvaluationSettings&, AnimatorPassContext&, AnimatorNodeResult& target) override
-    {
-        ++poseEvaluations;
-        Write(target);
-    }
-    void EvaluateRootMotion(const AnimatorEvaluationSettings&, AnimatorPassContext&, AnimatorNodeResult& target) override
-    {
-        ++rootMotionEvaluations;
-        Write(target);
-        if (!target.output->rootMotion.IsNull())
-        {
-            target.output->rootMotion->velocity = velocity;
-            target.output->rootMotion->angularVelocity = angularVelocity;
-            target.output->hasRootMotion = 1;
-        }
-    }
-    void PrepareRootMotion() override { ++rootMotionHooks; }
-    void ReleaseBindings() override { ++releases; }
-    void PrepareBindings() override { ++prepares; }
-    bool QueryAllOutputs() const override { return answersAll || AnimatorOutputPlayable::QueryAllOutputs(); }
-    int32_t GetInputCount() const override { return int32_t(inputs.size()); }
-    AnimatorOutputPlayable* GetInput(int32_t index) const override { return inputs[size_t(index)]; }
-
-    std::vector<std::pair<uint32_t, float>> floats;
-    BlobFloat4 velocity{};
-    BlobFloat4 angularVelocity{};
-    std::vector<AnimatorOutputPlayable*> inputs;
-    bool answersAll = false;
-    int poseEvaluations = 0, rootMotionEvaluations = 0, rootMotionHooks = 0, releases = 0, prepares = 0;
-
-private:
-    void Write(AnimatorNodeResult& target) const
-    {
-        for (const auto& [index, value] : floats)
-        {
-            target.output->values->m_Floats[index] = value;
-            target.output->valueMask->m_Floats[index] = 1;
-        }
-    }
-};
-
 // TempJobAlloc allocations made on this thread while the hook is installed.
 int g_TempJobAllocations = 0;
 void CountTempJobAllocations(size_t, MemLabelIdentifier label)

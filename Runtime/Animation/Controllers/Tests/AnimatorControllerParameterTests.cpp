@@ -80,7 +80,9 @@ TEST_F(AnimatorControllerParameterTest, DefaultsOfAnotherTypeAreRefusedWithTheir
             const std::vector<CapturedLogEntry> entries = capture.Entries();
             heard.push_back(entries.empty() ? "" : entries[0].message);
             if (!entries.empty())
+            {
                 EXPECT_EQ(entries[0].instanceID, 0) << "the message names no object";
+            }
         };
         float gotFloat = -1.0f;
         int32_t gotInt = -1;

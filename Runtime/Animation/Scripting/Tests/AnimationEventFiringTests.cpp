@@ -107,7 +107,9 @@ TEST_F(AnimationEventFiringTest, EachHandlerShapeGetsItsArgumentOrTheArgumentErr
             EXPECT_EQ(entries[0].instanceID, m_Probe->GetInstanceID()) << "the behaviour is the message's context";
         }
         else
+        {
             EXPECT_TRUE(entries.empty()) << c.function << ": " << (entries.empty() ? "" : entries[0].message);
+        }
     }
 }
 
