@@ -17,6 +17,7 @@
 
 #include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzCountingBlobAllocator.h"
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputPlayable.h"
@@ -33,26 +34,6 @@
 
 namespace
 {
-class CountingAllocator final : public BlobAllocator
-{
-public:
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        void* block = std::aligned_alloc(alignment < 16 ? 16 : alignment, ((size == 0 ? 1 : size) + 63) & ~size_t(63));
-        if (block != nullptr)
-            ++m_Live;
-        return block;
-    }
-    void Deallocate(void* pointer) override
-    {
-        if (pointer == nullptr)
-            return;
-        --m_Live;
-        std::free(pointer);
-    }
-    int64_t m_Live = 0;
-};
-
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
@@ -107,7 +88,7 @@ private:
     }
 };
 
-void RunOutputs(FuzzByteReader& reader, CountingAllocator& allocator)
+void RunOutputs(FuzzByteReader& reader, FuzzCountingBlobAllocator& allocator)
 {
     static const uint32_t kTypes[] = {kValueTypePosition, kValueTypeQuaternion, kValueTypeScale, kValueTypeFloat, kValueTypeInt,
         kValueTypeBool};
@@ -186,7 +167,7 @@ void RunOutputs(FuzzByteReader& reader, CountingAllocator& allocator)
     DestroyValueArrayConstant(constant, allocator);
 }
 
-void RunRecorder(FuzzByteReader& reader, CountingAllocator& allocator)
+void RunRecorder(FuzzByteReader& reader, FuzzCountingBlobAllocator& allocator)
 {
     ControllerBuild build;
     build.parameters = {{1, kValueTypeFloat, 0.5f}, {2, kValueTypeTrigger, 0.0f}};
@@ -243,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     const int64_t animationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
     {
-        CountingAllocator allocator;
+        FuzzCountingBlobAllocator allocator;
         FuzzByteReader reader(data, size);
         RunOutputs(reader, allocator);
         RunRecorder(reader, allocator);

@@ -16,10 +16,7 @@ class AnimatorControllerParameterTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUpObjectModelForTest();
-        RegisterControllerUserHandlers();
-        GetMessageHandlerTable().Build();
-        ControllerUsersHeard().clear();
+        SetUpControllerObjectModel();
         m_Controller = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
         m_User = static_cast<TestControllerUser*>(CreateObjectOfType(TestControllerUser::GetClassTypeRecord()));
         m_User->m_ControllerLink.LinkTo(m_Controller->GetUsers());

@@ -17,10 +17,7 @@ class RuntimeAnimatorControllerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUpObjectModelForTest();
-        RegisterControllerUserHandlers();
-        GetMessageHandlerTable().Build();
-        ControllerUsersHeard().clear();
+        SetUpControllerObjectModel();
         m_DynamicArrayBytes = GetMemoryLabelLiveBytes(kMemDynamicArray);
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -36,6 +37,14 @@ std::vector<std::string>& ControllerUsersHeard()
 {
     static std::vector<std::string> heard;
     return heard;
+}
+
+void SetUpControllerObjectModel()
+{
+    SetUpObjectModelForTest();
+    RegisterControllerUserHandlers();
+    GetMessageHandlerTable().Build();
+    ControllerUsersHeard().clear();
 }
 
 void RegisterControllerUserHandlers()

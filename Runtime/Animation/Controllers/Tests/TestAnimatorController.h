@@ -57,6 +57,9 @@ std::vector<std::string>& ControllerUsersHeard();
 /// Registers the users' handlers of both controller messages in the process-wide table (not
 /// built yet).
 void RegisterControllerUserHandlers();
+/// The object model as the controller tests stand on it: every class registered, the users'
+/// handlers in the built message table, nothing heard yet.
+void SetUpControllerObjectModel();
 
 /// The override controller as the bindings reach it: the controller it overrides (an instance ID,
 /// which stored data may point at another override controller) and its overrides by original clip.
