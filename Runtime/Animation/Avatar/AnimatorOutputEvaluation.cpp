@@ -17,19 +17,66 @@
 
 namespace
 {
-// The passes' own blocks: per-block heap allocations that each pass frees before it ends.
+// The passes' own blocks, carved from chunks of "TempJobAlloc" that all go when the pass ends: a
+// pass takes one chunk where it would otherwise take a block per record, which matters with
+// hundreds of Animators' jobs allocating at once.
 class TempJobBlobAllocator final : public BlobAllocator
 {
 public:
+    TempJobBlobAllocator() = default;
+    ~TempJobBlobAllocator()
+    {
+        while (m_Chunk != nullptr)
+        {
+            Chunk* next = m_Chunk->next;
+            FreeMemory(m_Chunk, kMemTempJobAlloc);
+            m_Chunk = next;
+        }
+    }
+    TempJobBlobAllocator(const TempJobBlobAllocator&) = delete;
+    TempJobBlobAllocator& operator=(const TempJobBlobAllocator&) = delete;
+
     void* Allocate(size_t size, size_t alignment) override
     {
-        return AllocateMemory(size, alignment, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory);
+        if (alignment < 16)
+            alignment = 16;
+        if (m_Chunk != nullptr)
+            if (void* block = Carve(size, alignment))
+                return block;
+        const size_t needed = sizeof(Chunk) + size + alignment;
+        const size_t capacity = needed > kChunkBytes ? needed : kChunkBytes;
+        void* memory = AllocateMemory(capacity, 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory);
+        if (memory == nullptr)
+            return nullptr;
+        Chunk* chunk = static_cast<Chunk*>(memory);
+        chunk->next = m_Chunk;
+        chunk->used = sizeof(Chunk);
+        chunk->capacity = capacity;
+        m_Chunk = chunk;
+        return Carve(size, alignment);
     }
-    void Deallocate(void* pointer) override
+    /// Blocks go with their chunk.
+    void Deallocate(void*) override {}
+
+private:
+    static constexpr size_t kChunkBytes = 16384;
+    struct alignas(16) Chunk
     {
-        if (pointer != nullptr)
-            FreeMemory(pointer, kMemTempJobAlloc);
+        Chunk* next;
+        size_t used;
+        size_t capacity;
+    };
+
+    void* Carve(size_t size, size_t alignment)
+    {
+        const size_t start = (m_Chunk->used + alignment - 1) & ~(alignment - 1);
+        if (start > m_Chunk->capacity || size > m_Chunk->capacity - start)
+            return nullptr;
+        m_Chunk->used = start + size;
+        return reinterpret_cast<char*>(m_Chunk) + start;
     }
+
+    Chunk* m_Chunk = nullptr;
 };
 
 void WalkInputs(AnimatorOutputPlayable& playable, const AnimatorEvaluationSettings& settings)
