@@ -70,14 +70,15 @@ void AnimatorRecorder::RecordFrame(AvatarMemory& avatarMemory, ControllerMemory*
     const float time = m_First == -1 ? 0.0f : TimeAt(m_Current) + deltaTime;
 
     Frame frame;
-    if (m_Writer.Init(m_Scratch, 0, -2))
+    BlobWriteTransfer writer;
+    if (writer.Init(m_Scratch, 0, -2))
     {
-        m_Writer.WriteRoot(avatarMemory, 16);
+        writer.WriteRoot(avatarMemory, 16);
         frame.avatarMemory = static_cast<AvatarMemory*>(CopyBlock(m_Scratch));
     }
-    if (controllerMemory != nullptr && m_Writer.Init(m_Scratch, 0, -2))
+    if (controllerMemory != nullptr && writer.Init(m_Scratch, 0, -2))
     {
-        m_Writer.WriteRoot(*controllerMemory, 8);
+        writer.WriteRoot(*controllerMemory, 8);
         frame.controllerMemory = static_cast<ControllerMemory*>(CopyBlock(m_Scratch));
     }
     frame.time = time;

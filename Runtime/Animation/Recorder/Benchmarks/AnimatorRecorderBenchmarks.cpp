@@ -111,7 +111,8 @@ void BM_RecorderFrame(benchmark::State& state)
     for (auto _ : state)
         recorder.RecordFrame(animator.avatar, animator.memory, 1.0f / 60.0f);
     const double perFrame = (Nanoseconds() - start) / double(state.iterations());
-    // Two blocks a frame are the recording itself; anything above that is overhead.
+    // Two blocks a frame are the recording itself; the blob writer's own stack comes from the
+    // thread's temporary allocator.
     state.counters["allocations"] = double(GetThreadAllocationCount() - allocationsBefore) / double(state.iterations());
     if (g_CopyNanoseconds > 0.0)
         state.counters["ratio"] = perFrame / g_CopyNanoseconds;
