@@ -14,6 +14,7 @@
 
 #include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzCountingBlobAllocator.h"
 #include "Runtime/Animation/Blobs/BlobAllocator.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
@@ -25,27 +26,6 @@
 
 namespace
 {
-// Counts the blocks it gives out; each is freed on its own.
-class CountingAllocator final : public BlobAllocator
-{
-public:
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        void* block = std::aligned_alloc(alignment < 16 ? 16 : alignment, ((size == 0 ? 1 : size) + 63) & ~size_t(63));
-        if (block != nullptr)
-            ++m_Live;
-        return block;
-    }
-    void Deallocate(void* pointer) override
-    {
-        if (pointer == nullptr)
-            return;
-        --m_Live;
-        std::free(pointer);
-    }
-    int64_t m_Live = 0;
-};
-
 constexpr uint32_t kClipCount = 4;
 
 float Small(FuzzByteReader& reader, float scale)
@@ -189,7 +169,7 @@ ControllerBuild ReadController(FuzzByteReader& reader)
     return build;
 }
 
-void Run(FuzzByteReader& reader, CountingAllocator& allocator)
+void Run(FuzzByteReader& reader, FuzzCountingBlobAllocator& allocator)
 {
     const ControllerBuild build = ReadController(reader);
     AnimationSet* clips = CreateAnimationSet(kClipCount, allocator);
@@ -232,7 +212,7 @@ void Run(FuzzByteReader& reader, CountingAllocator& allocator)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CountingAllocator allocator;
+    FuzzCountingBlobAllocator allocator;
     FuzzByteReader reader(data, size);
     Run(reader, allocator);
     QUELT_FUZZ_CHECK(allocator.m_Live == 0, "a state machine block was not returned");

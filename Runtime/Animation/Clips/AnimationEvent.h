@@ -21,10 +21,11 @@ struct AnimationEvent
     /// What to do when no receiver has the function (0: report it).
     int32_t messageOptions = 0;
 
-    /// The firing state, its state information and the clip information, while firing.
-    const void* firingState = nullptr;
-    const void* firingStateInfo = nullptr;
-    const void* firingClipInfo = nullptr;
+    /// The firing state, its state information and the clip information, while firing. Firing
+    /// changes nothing else of the event, so the clip's own (const) list can be fired.
+    mutable const void* firingState = nullptr;
+    mutable const void* firingStateInfo = nullptr;
+    mutable const void* firingClipInfo = nullptr;
 };
 
 // Event lists move their records by byte copies: the texts allow that.

@@ -5,6 +5,8 @@
 // layers, zero state records, human scale 1. Its reporters are silent. Main thread.
 #include <cstdint>
 
+#include "Runtime/Animation/Controllers/AnimatorControllerParameter.h"
+#include "Runtime/Animation/Recorder/AnimatorRecorder.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -44,22 +46,6 @@ struct AnimatorTransitionInfoRecord
     int32_t transitionType;
 };
 
-/// One controller parameter as scripts list it.
-struct AnimatorParameterRecord
-{
-    core::string name;
-    int32_t type = 0;
-    float defaultFloat = 0.0f;
-    int32_t defaultInt = 0;
-    bool defaultBool = false;
-};
-
-// Parameter lists move their records by byte copies: the name allows that.
-template<>
-struct IsByteRelocatable<AnimatorParameterRecord> : std::true_type
-{
-};
-
 /// What a state query answers: nine 32-bit fields, all zero without a controller.
 struct AnimatorStateInfoRecord
 {
@@ -79,7 +65,7 @@ class Animator : public Behaviour
     QUELT_DECLARE_OBJECT_CLASS(Animator, Behaviour)
 
 public:
-    Animator(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    Animator(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode), m_Recorder(label) {}
 
     /// The behaviour's fields, then "m_Avatar", "m_Controller", "m_CullingMode", "m_UpdateMode",
     /// "m_ApplyRootMotion", "m_LinearVelocityBlending", "m_HasTransformHierarchy",
@@ -139,7 +125,7 @@ public:
     void ReportParameterError(int32_t status, const char* name) const {}
     void ReportParameterErrorById(int32_t status, int32_t id) const {}
 
-    void GetParameters(dynamic_array<AnimatorParameterRecord>& parameters) const { parameters.clear(); }
+    void GetParameters(dynamic_array<AnimatorControllerParameter>& parameters) const { parameters.clear(); }
     int32_t GetLayerCount() const { return 0; }
     core::string GetLayerName(int32_t layer) const { return core::string(); }
     int32_t GetLayerIndex(const core::string& name) const { return -1; }
@@ -228,6 +214,27 @@ public:
     Quaternionf GetBodyRotation() const { return Quaternionf(0.0f, 0.0f, 0.0f, 0.0f); }
     void SetBodyRotation(const Quaternionf& rotation) {}
 
+    /// Recorder modes.
+    static constexpr int32_t kRecorderOffline = 0;
+    static constexpr int32_t kRecorderPlayback = 1;
+    static constexpr int32_t kRecorderRecord = 2;
+    /// Starts recording `frameCount` frames (0 or less: without limit) unless playing back. Only an
+    /// Animator whose evaluation is built records: an unbound one stays offline.
+    void StartRecording(int32_t frameCount);
+    void StopRecording() { m_RecorderMode = kRecorderOffline; }
+    /// Refused while recording.
+    void StartPlayback();
+    /// Offline again; a negative speed becomes 0.
+    void StopPlayback();
+    /// The playback time while playing back, else −1.
+    float GetPlaybackTime() const { return m_RecorderMode == kRecorderPlayback ? m_PlaybackTime : -1.0f; }
+    /// Seeks the recording; only an Animator whose evaluation is built plays back frames.
+    void SetPlaybackTime(float time);
+    float GetRecorderStartTime() const { return m_Recorder.GetStartTime(); }
+    float GetRecorderStopTime() const { return m_Recorder.GetStopTime(); }
+    int32_t GetRecorderMode() const { return m_RecorderMode; }
+    const AnimatorRecorder& GetRecorder() const { return m_Recorder; }
+
 private:
     StoredReference<AvatarReferenceNames> m_Avatar;
     StoredReference<RuntimeAnimatorControllerReferenceNames> m_Controller;
@@ -247,4 +254,7 @@ private:
     Vector3f m_PivotPosition = Vector3f();
     Vector3f m_TargetPosition = Vector3f();
     Quaternionf m_TargetRotation = Quaternionf();
+    AnimatorRecorder m_Recorder;
+    int32_t m_RecorderMode = kRecorderOffline;
+    float m_PlaybackTime = 0.0f;
 };

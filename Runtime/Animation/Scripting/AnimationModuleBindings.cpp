@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
 #include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
 #include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
@@ -12,7 +13,7 @@ void RegisterAnimationModuleBindings()
 {
     // The families the module has so far, in their place of the module's order: the Animator, the
     // clips and the legacy component with its states, the avatar with the human trait tables,
-    // the avatar mask, the pose handler, then Motion last.
+    // the avatar mask, the pose handler, Motion, then the controllers.
     RegisterAnimatorBindings();
     RegisterAnimationBindings();
     RegisterLegacyAnimationBindings();
@@ -20,4 +21,6 @@ void RegisterAnimationModuleBindings()
     RegisterAvatarMaskBindings();
     RegisterHumanPoseHandlerBindings();
     RegisterMotionBindings();
+    RegisterRuntimeAnimatorControllerBindings();
+    RegisterAnimatorOverrideControllerBindings();
 }

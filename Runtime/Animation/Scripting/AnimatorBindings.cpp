@@ -330,7 +330,7 @@ ScriptingArrayPtr Animator_get_parameters(ScriptingObjectPtr self)
 {
     const ScriptingClassPtr klass = FindAnimatorParameterClass();
     const Animator& animator = AnimatorOrRaise(self);
-    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    dynamic_array<AnimatorControllerParameter> parameters(kMemTempAlloc);
     animator.GetParameters(parameters);
     return NewAnimatorParameterArray(klass, parameters);
 }
@@ -338,7 +338,7 @@ ScriptingArrayPtr Animator_get_parameters(ScriptingObjectPtr self)
 int32_t Animator_get_parameterCount(ScriptingObjectPtr self)
 {
     const Animator& animator = AnimatorOrRaise(self);
-    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    dynamic_array<AnimatorControllerParameter> parameters(kMemTempAlloc);
     animator.GetParameters(parameters);
     return static_cast<int32_t>(parameters.size());
 }
@@ -735,6 +735,56 @@ void Animator_ApplyBuiltinRootMotion(ScriptingObjectPtr self)
 void Animator_ClearInternalControllerPlayable(ScriptingObjectPtr self)
 {
     AnimatorOrRaise(self).ClearInternalControllerPlayable();
+}
+
+void Animator_StartPlayback(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).StartPlayback();
+}
+
+void Animator_StopPlayback(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).StopPlayback();
+}
+
+float Animator_get_playbackTime(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetPlaybackTime();
+}
+
+void Animator_set_playbackTime(ScriptingObjectPtr self, float time)
+{
+    AnimatorOrRaise(self).SetPlaybackTime(time);
+}
+
+void Animator_StartRecording(ScriptingObjectPtr self, int32_t frameCount)
+{
+    AnimatorOrRaise(self).StartRecording(frameCount);
+}
+
+void Animator_StopRecording(ScriptingObjectPtr self)
+{
+    AnimatorOrRaise(self).StopRecording();
+}
+
+float Animator_get_recorderStartTime(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetRecorderStartTime();
+}
+
+// The recorder's range is the recording's own: setting it does nothing, not even a receiver check.
+void Animator_set_recorderStartTime(ScriptingObjectPtr, float) {}
+
+float Animator_get_recorderStopTime(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetRecorderStopTime();
+}
+
+void Animator_set_recorderStopTime(ScriptingObjectPtr, float) {}
+
+int32_t Animator_get_recorderMode(ScriptingObjectPtr self)
+{
+    return AnimatorOrRaise(self).GetRecorderMode();
 }
 } // namespace
 

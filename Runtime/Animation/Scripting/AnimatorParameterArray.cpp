@@ -31,7 +31,7 @@ ScriptingClassPtr FindAnimatorParameterClass()
     return klass;
 }
 
-ScriptingArrayPtr NewAnimatorParameterArray(ScriptingClassPtr klass, const dynamic_array<AnimatorParameterRecord>& parameters)
+ScriptingArrayPtr NewAnimatorParameterArray(ScriptingClassPtr klass, const dynamic_array<AnimatorControllerParameter>& parameters)
 {
     if (klass == nullptr)
         return nullptr;
@@ -39,15 +39,15 @@ ScriptingArrayPtr NewAnimatorParameterArray(ScriptingClassPtr klass, const dynam
     ScriptingFieldPtr nameField = GetScriptingClassFieldByName(klass, "m_Name");
     for (size_t i = 0; i < parameters.size(); ++i)
     {
-        const AnimatorParameterRecord& parameter = parameters[i];
+        AnimatorControllerParameterScriptRecord record;
+        parameters[i].ToScript(record);
         ScriptingObjectPtr object = NewScriptingObject(klass);
         if (nameField != nullptr)
-            SetScriptingObjectReferenceField(object, nameField,
-                reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8Length(parameter.name.c_str(), static_cast<uint32_t>(parameter.name.size()))));
-        WriteField(object, klass, "m_Type", parameter.type);
-        WriteField(object, klass, "m_DefaultFloat", parameter.defaultFloat);
-        WriteField(object, klass, "m_DefaultInt", parameter.defaultInt);
-        WriteField(object, klass, "m_DefaultBool", static_cast<uint8_t>(parameter.defaultBool ? 1 : 0));
+            SetScriptingObjectReferenceField(object, nameField, reinterpret_cast<ScriptingObjectPtr>(record.name));
+        WriteField(object, klass, "m_Type", record.type);
+        WriteField(object, klass, "m_DefaultFloat", record.defaultFloat);
+        WriteField(object, klass, "m_DefaultInt", record.defaultInt);
+        WriteField(object, klass, "m_DefaultBool", record.defaultBool);
         SetScriptingArrayElementObject(array, static_cast<int>(i), object);
     }
     return array;

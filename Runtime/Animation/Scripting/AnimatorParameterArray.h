@@ -9,4 +9,4 @@
 /// The managed parameter class, null (and reported once) when the assemblies lack it.
 ScriptingClassPtr FindAnimatorParameterClass();
 /// A new array of `klass` holding the parameters, or null for a null class.
-ScriptingArrayPtr NewAnimatorParameterArray(ScriptingClassPtr klass, const dynamic_array<AnimatorParameterRecord>& parameters);
+ScriptingArrayPtr NewAnimatorParameterArray(ScriptingClassPtr klass, const dynamic_array<AnimatorControllerParameter>& parameters);

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
 #include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
 #include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
@@ -79,7 +80,9 @@ const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_a
     "SetIKHintPositionWeightInternal", "INTERNAL_CALL_SetLookAtPositionInternal", "SetLookAtWeightInternal",
     "INTERNAL_CALL_SetBoneLocalRotationInternal", "GetBoneTransformInternal", "IsBoneTransform", "INTERNAL_CALL_MatchTarget",
     "InterruptMatchTarget", "GetAnimatorClipInfoInternal", "Play", "PlayInFixedTime", "CrossFade", "CrossFadeInFixedTime",
-    "Update", "Rebind", "ApplyBuiltinRootMotion", "ClearInternalControllerPlayable", "SetFloatStringDamp", "SetFloatIDDamp"};
+    "Update", "Rebind", "ApplyBuiltinRootMotion", "ClearInternalControllerPlayable", "SetFloatStringDamp", "SetFloatIDDamp",
+    "StartPlayback", "StopPlayback", "get_playbackTime", "set_playbackTime", "StartRecording", "StopRecording",
+    "get_recorderStartTime", "set_recorderStartTime", "get_recorderStopTime", "set_recorderStopTime", "get_recorderMode"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};
@@ -95,6 +98,10 @@ const std::vector<std::string> kPoseHandlerMembers = {"Internal_HumanPoseHandler
 const std::vector<std::string> kMotionMembers = {"get_averageDuration", "get_averageAngularSpeed", "get_apparentSpeed",
     "INTERNAL_get_averageSpeed", "get_isLooping", "get_legacy", "get_isHumanMotion", "ValidateIfRetargetable",
     "get_isAnimatorMotion"};
+const std::vector<std::string> kOverrideControllerMembers = {"Internal_CreateAnimatorOverrideController",
+    "get_runtimeAnimatorController", "set_runtimeAnimatorController", "Internal_GetClipByName", "Internal_SetClipByName",
+    "Internal_GetClip", "Internal_SetClip", "SendNotification", "Internal_GetOriginalClip", "Internal_GetOverrideClip",
+    "get_overridesCount"};
 } // namespace
 
 TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsThemInItsOrder)
@@ -117,6 +124,10 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarMaskBindings), mask);
     EXPECT_EQ(NamesRegisteredBy(&RegisterHumanPoseHandlerBindings), pose);
     EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
+    const std::vector<std::string> controller = Prefixed("RuntimeAnimatorController", {"get_animationClips"});
+    const std::vector<std::string> overrides = Prefixed("AnimatorOverrideController", kOverrideControllerMembers);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterRuntimeAnimatorControllerBindings), controller);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorOverrideControllerBindings), overrides);
     std::vector<std::string> module = animator;
     module.insert(module.end(), clip.begin(), clip.end());
     module.insert(module.end(), legacy.begin(), legacy.end());
@@ -124,6 +135,8 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     module.insert(module.end(), mask.begin(), mask.end());
     module.insert(module.end(), pose.begin(), pose.end());
     module.insert(module.end(), motion.begin(), motion.end());
+    module.insert(module.end(), controller.begin(), controller.end());
+    module.insert(module.end(), overrides.begin(), overrides.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);
 }
 

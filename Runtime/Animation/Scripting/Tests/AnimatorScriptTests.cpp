@@ -154,17 +154,31 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
         "NullReferenceException NullReferenceException NullReferenceException");
 }
 
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorRecordsNothingAndItsRecorderRangeCannotBeSet)
+{
+    void* arguments[] = {m_Animator};
+    // Recording needs the evaluation: the mode stays offline. Playback starts (and reads its time)
+    // but seeks nothing; recording is refused while playing back; the range setters do nothing.
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderSteps", arguments)),
+        "Offline -1 -1 -1 | Offline -1 -1 -1 | Playback 0 -1 -1 | Playback 0 -1 -1 | Offline -1 -1 -1");
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderCalls", arguments)), "none none none none none none none none none none none");
+    DestroyObject(static_cast<Object*>(GetWrapperNativePointer(m_Animator)));
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderCalls", arguments)),
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException none NullReferenceException none NullReferenceException");
+}
+
 TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMissingClass)
 {
-    dynamic_array<AnimatorParameterRecord> parameters(kMemTempAlloc);
+    dynamic_array<AnimatorControllerParameter> parameters(kMemTempAlloc);
     parameters.resize_initialized(2);
-    parameters[0].name = "speed";
-    parameters[0].type = 1;
-    parameters[0].defaultFloat = 0.5f;
-    parameters[1].name = "jump";
-    parameters[1].type = 9;
-    parameters[1].defaultInt = 3;
-    parameters[1].defaultBool = true;
+    parameters[0].SetName("speed");
+    parameters[0].SetDefaultFloat(0.5f);
+    parameters[1].SetName("jump");
+    parameters[1].SetType(kAnimatorControllerParameterTypeInt);
+    parameters[1].SetDefaultInt(3);
+    parameters[1].SetType(kAnimatorControllerParameterTypeTrigger);
+    parameters[1].SetDefaultBool(true);
     const ScriptingClassPtr klass = FindAnimatorParameterClass();
     ASSERT_EQ(klass, FindQueltEngineClass("AnimatorControllerParameter"));
     ASSERT_NE(klass, nullptr);
@@ -173,4 +187,18 @@ TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMiss
 
     // A runtime without the class gets no array at all.
     EXPECT_EQ(NewAnimatorParameterArray(nullptr, parameters), nullptr);
+
+    // Back from the script record: every field, a null name as the empty one.
+    AnimatorControllerParameterScriptRecord record;
+    parameters[1].ToScript(record);
+    AnimatorControllerParameter back;
+    back.FromScript(record);
+    EXPECT_STREQ(back.GetName(), "jump");
+    EXPECT_EQ(back.GetType(), kAnimatorControllerParameterTypeTrigger);
+    EXPECT_TRUE(back.GetDefaultBool());
+    back.SetType(kAnimatorControllerParameterTypeInt);
+    EXPECT_EQ(back.GetDefaultInt(), 3);
+    record.name = nullptr;
+    back.FromScript(record);
+    EXPECT_STREQ(back.GetName(), "");
 }

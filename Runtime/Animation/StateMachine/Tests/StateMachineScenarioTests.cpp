@@ -391,7 +391,9 @@ TEST(StateMachineScenario, AStateMachineWithoutStatesOnlyClearsItsAutoWeights)
     StateMachineRig rig(build);
     float* weights = rig.Memory().m_MotionSetAutoWeightArray.Get();
     weights[0] = weights[1] = 0.5f;
-    const StateMachineMemory before = rig.Memory();
+    // A byte copy, padding included: the comparison below is of bytes.
+    StateMachineMemory before;
+    std::memcpy(static_cast<void*>(&before), &rig.Memory(), sizeof(before));
     rig.driver->Step(0.1f);
     EXPECT_EQ(weights[0], 0.0f);
     EXPECT_EQ(weights[1], 0.0f);

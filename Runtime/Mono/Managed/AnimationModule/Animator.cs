@@ -29,6 +29,9 @@ namespace QueltEngine
 
     public enum AnimatorControllerParameterType { Float = 1, Int = 3, Bool = 4, Trigger = 9 }
 
+    // Whether an Animator records its frames, plays them back, or neither.
+    public enum AnimatorRecorderMode { Offline = 0, Playback = 1, Record = 2 }
+
     // One parameter of an Animator's controller; the engine writes its fields in this order.
     [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
     public sealed class AnimatorControllerParameter

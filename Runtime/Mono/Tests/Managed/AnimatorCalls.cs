@@ -171,6 +171,54 @@ namespace QueltTests
             return text.ToString().TrimEnd();
         }
 
+        static string Recorder(Animator animator)
+        {
+            return animator.recorderMode + " " + animator.playbackTime + " " + animator.recorderStartTime + " " + animator.recorderStopTime;
+        }
+
+        // The recorder calls in a row on an Animator whose evaluation is not built.
+        public static string RecorderSteps(Animator animator)
+        {
+            var text = new System.Text.StringBuilder(Recorder(animator));
+            animator.StartRecording(30);
+            text.Append(" | ").Append(Recorder(animator));
+            animator.StartPlayback();
+            animator.playbackTime = 0.5f;
+            text.Append(" | ").Append(Recorder(animator));
+            animator.StartRecording(30);
+            text.Append(" | ").Append(Recorder(animator));
+            animator.recorderStartTime = 3;
+            animator.recorderStopTime = 4;
+            animator.StopPlayback();
+            text.Append(" | ").Append(Recorder(animator));
+            return text.ToString();
+        }
+
+        // What each recorder call raises.
+        public static string RecorderCalls(Animator animator)
+        {
+            var calls = new Action[] {
+                () => animator.StartPlayback(),
+                () => animator.StopPlayback(),
+                () => { float f = animator.playbackTime; },
+                () => animator.playbackTime = 1,
+                () => animator.StartRecording(5),
+                () => animator.StopRecording(),
+                () => { float f = animator.recorderStartTime; },
+                () => animator.recorderStartTime = 1,
+                () => { float f = animator.recorderStopTime; },
+                () => animator.recorderStopTime = 1,
+                () => { AnimatorRecorderMode m = animator.recorderMode; },
+            };
+            var text = new System.Text.StringBuilder();
+            foreach (Action call in calls)
+            {
+                try { call(); text.Append("none "); }
+                catch (Exception e) { text.Append(e.GetType().Name).Append(' '); }
+            }
+            return text.ToString().TrimEnd();
+        }
+
         public static string Describe(AnimatorControllerParameter[] parameters)
         {
             var text = new System.Text.StringBuilder();

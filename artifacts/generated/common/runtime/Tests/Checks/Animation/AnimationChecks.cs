@@ -2,7 +2,8 @@
 // run-time clip's curves and events with their refusals, a component added with AddComponent
 // whose clips become states, played and stopped, the state accessors' bounds, and the exceptions
 // of a state whose component let it go and of a destroyed component; an Animator without a
-// controller and its name hash; an avatar mask made with `new`, its parts and its paths.
+// controller, its recorder calls and its name hash; an avatar mask made with `new`, its parts and
+// its paths; an override controller made with `new` while no module installs its operations.
 using System;
 using QueltEngine;
 using Object = QueltEngine.Object;
@@ -19,6 +20,7 @@ public class AnimationChecks : CheckGroup
         CheckDestroyed();
         CheckAnimator();
         CheckAvatarMask();
+        CheckOverrideController();
     }
 
     static AnimationClip NewClip(string name)
@@ -131,7 +133,15 @@ public class AnimationChecks : CheckGroup
         Check.ThrowsArgumentNull(() => unbound.GetNextAnimatorClipInfo(0, null), "clips", "a null list");
         unbound.Play("Run");
         Check.Equal(0, unbound.GetCurrentAnimatorStateInfo(0).fullPathHash, "playing without a controller changes nothing");
+        unbound.StartRecording(20);
+        Check.Equal(AnimatorRecorderMode.Offline, unbound.recorderMode, "an unbound Animator records nothing");
+        Check.Equal(-1.0f, unbound.recorderStopTime, "its recorder holds no frame");
+        unbound.StartPlayback();
+        Check.Equal(AnimatorRecorderMode.Playback, unbound.recorderMode, "playback starts");
+        unbound.StopPlayback();
+        Check.Equal(-1.0f, unbound.playbackTime, "and stops");
         Object.DestroyImmediate(unbound.gameObject);
+        unbound.recorderStartTime = 1;
         Check.Throws<NullReferenceException>(() => { Vector3 v = unbound.deltaPosition; }, "", "a destroyed Animator");
         Check.Equal(891568578, Animator.StringToHash("abc"), "the name hash of abc");
         Check.Equal(0, Animator.StringToHash(""), "the name hash of nothing");
@@ -182,5 +192,14 @@ public class AnimationChecks : CheckGroup
         Object.DestroyImmediate(mask);
         Check.Throws<NullReferenceException>(() => { int n = mask.transformCount; }, "", "a destroyed mask");
         Object.DestroyImmediate(root);
+    }
+
+    // The override controller's own module installs its operations: without it, what a script
+    // makes with `new` is bound to nothing and every call raises.
+    static void CheckOverrideController()
+    {
+        var overrides = new AnimatorOverrideController();
+        Check.Throws<NullReferenceException>(() => { int n = overrides.overridesCount; }, "", "an unbound override controller");
+        Check.Throws<NullReferenceException>(() => { AnimationClip c = overrides["Walk"]; }, "", "its clips by name");
     }
 }

@@ -1,0 +1,159 @@
+// The override controller's script API on the real managed runtime over the stand-in override
+// controller: made from controllers and from chains of override controllers, its clips read and
+// replaced, nesting refused, looping stored chains cut, and every call on a destroyed one raising
+// the plain NullReferenceException.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
+#include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
+#include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+
+namespace
+{
+class OverrideControllerScriptTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Scene.Start());
+        RegisterObjectBindings();
+        RegisterAnimationModuleBindings();
+        SetAnimatorOverrideControllerOperations(&TestOverrideControllerOperations());
+        m_Idle = MakeClip("Idle");
+        m_Walk = MakeClip("Walk");
+        m_Run = MakeClip("Run");
+        m_Unused = MakeClip("Jump");
+        m_Loco = Make<TestAnimatorController>("Loco");
+        m_Loco->m_ClipIDs.push_back(m_Idle->GetInstanceID());
+        m_Loco->m_ClipIDs.push_back(m_Walk->GetInstanceID());
+    }
+    void TearDown() override
+    {
+        SetAnimatorOverrideControllerOperations(nullptr);
+        for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
+            if (Object* live = FindRegisteredObject(*object))
+                DestroyObjectInstance(live);
+    }
+
+    template<class Class>
+    Class* Make(const char* name)
+    {
+        Class* object = static_cast<Class*>(CreateObjectOfType(Class::GetClassTypeRecord()));
+        object->SetName(name);
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+    AnimationClip* MakeClip(const char* name) { return Make<AnimationClip>(name); }
+    static ScriptingObjectPtr Wrapper(Object* object) { return GetOrCreateManagedWrapper(object); }
+
+    // An override controller made by a script from `controller`; its native object is recorded
+    // for the tear-down.
+    ScriptingObjectPtr MakeOverride(Object* controller, const char* name)
+    {
+        void* arguments[] = {Wrapper(controller)};
+        ScriptingObjectPtr made = CallTestScript("OverrideControllerCalls", "Make", arguments);
+        Object* native = static_cast<Object*>(GetWrapperNativePointer(made));
+        EXPECT_NE(native, nullptr);
+        if (native != nullptr)
+        {
+            native->SetName(name);
+            m_Objects.push_back(native->GetInstanceID());
+        }
+        return made;
+    }
+    std::string Call(const char* method, std::vector<void*> arguments)
+    {
+        return Text(CallTestScript("OverrideControllerCalls", method, arguments.data()));
+    }
+
+    BehaviourTestScene m_Scene;
+    std::vector<int32_t> m_Objects;
+    AnimationClip* m_Idle = nullptr;
+    AnimationClip* m_Walk = nullptr;
+    AnimationClip* m_Run = nullptr;
+    AnimationClip* m_Unused = nullptr;
+    TestAnimatorController* m_Loco = nullptr;
+};
+
+TEST_F(OverrideControllerScriptTest, AnOverrideOfAPlainControllerListsAndReplacesItsClips)
+{
+    ScriptingObjectPtr overrides = MakeOverride(m_Loco, "A");
+    EXPECT_EQ(Call("Describe", {overrides}),
+        "controller=Loco overridesCount=2 original[-1]=null original[0]=Idle original[1]=Walk original[2]=null");
+    EXPECT_EQ(Call("Clips", {Wrapper(m_Loco)}), "Idle Walk");
+    EXPECT_EQ(Call("Override", {overrides, Wrapper(m_Walk), Wrapper(m_Run), Wrapper(m_Unused)}),
+        "byName=Run byClip=Run override=Run idle=Idle idleOnly=null unused=null missingName=null");
+    EXPECT_EQ(Call("Clips", {overrides}), "Idle Run");
+    EXPECT_EQ(Call("Clips", {Wrapper(m_Loco)}), "Idle Walk") << "the plain controller keeps its clips";
+}
+
+TEST_F(OverrideControllerScriptTest, AnOverrideOfAnOverrideOverridesThePlainControllerUnderTheChain)
+{
+    ScriptingObjectPtr first = MakeOverride(m_Loco, "A");
+    ScriptingObjectPtr second = MakeOverride(static_cast<Object*>(GetWrapperNativePointer(first)), "B");
+    EXPECT_EQ(Call("Describe", {second}).rfind("controller=Loco overridesCount=2", 0), 0u) << Call("Describe", {second});
+
+    // Setting an override controller as the controller is refused with both names.
+    LogCapture capture;
+    CallTestScript("OverrideControllerCalls", "SetController", std::vector<void*>{second, first}.data());
+    EXPECT_EQ(capture.CountContaining("Cannot nest AnimatorOverrideController 'B' with 'A'."), 1u);
+    EXPECT_EQ(Call("Describe", {second}).rfind("controller=Loco", 0), 0u);
+}
+
+TEST_F(OverrideControllerScriptTest, ALoopingStoredChainIsReportedAndResolvesToNone)
+{
+    TestOverrideController* x = Make<TestOverrideController>("X");
+    TestOverrideController* y = Make<TestOverrideController>("Y");
+    x->m_Controller = y->GetInstanceID();
+    y->m_Controller = x->GetInstanceID();
+    LogCapture capture;
+    ScriptingObjectPtr made = MakeOverride(x, "C");
+    EXPECT_EQ(capture.CountContaining("AnimatorOverrideController 'X' is part of a loop of override controllers."), 1u);
+    EXPECT_EQ(Call("Describe", {made}), "controller=null overridesCount=0 original[-1]=null original[0]=null");
+    EXPECT_EQ(ResolvePlainController(y), nullptr);
+    EXPECT_EQ(ResolvePlainController(m_Loco), m_Loco);
+    EXPECT_EQ(ResolvePlainController(nullptr), nullptr);
+}
+
+TEST_F(OverrideControllerScriptTest, SendingTheNotificationTellsTheUsers)
+{
+    RegisterControllerUserHandlers();
+    GetMessageHandlerTable().Build();
+    ControllerUsersHeard().clear();
+    ScriptingObjectPtr overrides = MakeOverride(m_Loco, "A");
+    TestControllerUser* user = Make<TestControllerUser>("User");
+    user->m_ControllerLink.LinkTo(static_cast<RuntimeAnimatorController*>(GetWrapperNativePointer(overrides))->GetUsers());
+    auto* notify = FindRegisteredBindingAs<void(ScriptingObjectPtr)>(&RegisterAnimatorOverrideControllerBindings,
+        "QueltEngine.AnimatorOverrideController::SendNotification");
+    ASSERT_NE(notify, nullptr);
+    notify(overrides);
+    EXPECT_EQ(ControllerUsersHeard(),
+        (std::vector<std::string>{"OnDidModifyOverrideClip:" + std::to_string(user->GetInstanceID())}));
+}
+
+TEST_F(OverrideControllerScriptTest, EveryCallOnADestroyedOverrideControllerRaises)
+{
+    ScriptingObjectPtr overrides = MakeOverride(m_Loco, "A");
+    EXPECT_EQ(Call("EveryCall", {overrides, Wrapper(m_Walk)}), "ok ok ok ok ok ok ok ok ok ok");
+    DestroyObjectInstance(static_cast<Object*>(GetWrapperNativePointer(overrides)));
+    EXPECT_EQ(Call("EveryCall", {overrides, Wrapper(m_Walk)}),
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException NullReferenceException NullReferenceException "
+        "NullReferenceException NullReferenceException");
+}
+} // namespace
