@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Particles/Modules/EmissionModule.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -49,6 +50,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &EmissionModule::GetAnimatedProperty, &EmissionModule::SetAnimatedProperty};
     m_Modules[kAnimatedInitial] = ModulePropertyBinding{&InitialModule::CollectAnimatedProperties,
         &InitialModule::GetAnimatedProperty, &InitialModule::SetAnimatedProperty};
+    m_Modules[kAnimatedShape] = ModulePropertyBinding{&ShapeModule::CollectAnimatedProperties,
+        &ShapeModule::GetAnimatedProperty, &ShapeModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)

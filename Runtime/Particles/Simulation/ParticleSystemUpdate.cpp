@@ -182,6 +182,17 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
     size_t next = first;
     modules.initial.InitializeEmittedParticles(settings, p, emitter, emitterVelocity, batch, next);
     p.Resize(next);
+    if (modules.shape.GetEnabled() && next > first)
+    {
+        // The rate particles are spread back over the step as their ages are below; bursts are the newest.
+        ShapeEmissionTiming timing;
+        if (spreadCount != 0)
+        {
+            timing.step = state.emissionState.particleSpacing;
+            timing.offset = state.emissionState.accumulator;
+        }
+        modules.shape.PlaceNewParticles(p, state.emitterScale, timing, emitter, first, p.UsesRotationAxis(), int32_t(granted));
+    }
     ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, inherit);
 
     const float accumulator = state.emissionState.accumulator;
@@ -268,6 +279,8 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
         if (granted != 0)
             modules.initial.InitializeEmittedParticles(settings, p, emitter, emitterVelocity, batch, next);
         p.Resize(next);
+        if (modules.shape.GetEnabled() && next > first)
+            modules.shape.PlaceNewParticles(p, state.emitterScale, ShapeEmissionTiming(), emitter, first, p.UsesRotationAxis(), int32_t(granted));
         const float normalizedTime = event.endTime / settings.lengthInSec;
         ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, world);
         for (size_t i = first; i < p.GetParticleCount(); ++i)
@@ -338,6 +351,8 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
         }
 
+        if (modules.shape.GetEnabled())
+            modules.shape.UpdateSpeedPositions(state.time / duration, taken);
         if (!state.stopEmitting)
         {
             float emitTime = taken;

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 
@@ -177,7 +178,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
     const std::vector<std::string> emission = EmissionNames();
     ASSERT_EQ(initial.size(), 30u);
     ASSERT_EQ(emission.size(), 46u);
-    EXPECT_EQ(entries.size(), initial.size() + emission.size());
+    EXPECT_EQ(entries.size(), initial.size() + emission.size() + ShapeModule::kAnimatedPropertyCount);
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LE(int32_t(entries[i - 1].nameHash), int32_t(entries[i].nameHash)) << i;
     // Both halves of the signed order are present, so a search in unsigned order would miss some.
