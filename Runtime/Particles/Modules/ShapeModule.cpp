@@ -232,9 +232,10 @@ void ShapeModule::Transfer(TransferFunction& transfer)
                 scale.y = scale.z = scale.x;
             }
             // The surface-only types became their volumes with no thickness.
-            if (type == 1 || type == 3 || type == 7 || type == 9 || type == 11)
+            const int32_t volume = type == 1 ? 0 : (type == 3 ? 2 : (type == 7 ? 4 : (type == 9 ? 8 : (type == 11 ? 10 : -1))));
+            if (volume >= 0)
             {
-                type -= 1;
+                type = volume;
                 radiusThickness = 0.0f;
             }
         }

@@ -301,3 +301,47 @@ TEST_F(ParticleSystemAnimationBindingTest, ReadsAndWritesThroughTheSlotsReachThe
     InitialModule::SetAnimatedProperty(system, 30, 3.0f);
     EXPECT_EQ(m.initial.randomizeRotationDirection, 7.0f);
 }
+
+TEST_F(ParticleSystemAnimationBindingTest, TheShapePropertiesReachTheirMembersUnclampedWithTheirKinds)
+{
+    EXPECT_EQ(Crc32OfText("ShapeModule.enabled"), 0x0AB53F08u);
+    ParticleSystem& system = NewSystem();
+    ShapeModule& shape = system.GetModules().shape;
+    const TypeRecord* boolType = MessageParameterType(kBoolParameterID);
+    const TypeRecord* floatType = MessageParameterType(kFloatParameterID);
+    for (const char* name : {"ShapeModule.enabled", "ShapeModule.alignToDirection", "ShapeModule.m_UseMeshMaterialIndex",
+             "ShapeModule.m_UseMeshColors"})
+    {
+        CustomBoundCurve curve;
+        const TypeRecord* type = nullptr;
+        ASSERT_TRUE(Bind(name, system, curve, &type)) << name;
+        EXPECT_EQ(type, boolType) << name;
+    }
+    CustomBoundCurve curve;
+    const TypeRecord* type = nullptr;
+    ASSERT_TRUE(Bind("ShapeModule.m_MeshMaterialIndex", system, curve, &type));
+    EXPECT_EQ(type, floatType);
+
+    // Flags switch on away from zero by more than 0.001; the index truncates; no clamp applies.
+    Set("ShapeModule.alignToDirection", system, 0.0005f);
+    EXPECT_FALSE(shape.alignToDirection);
+    Set("ShapeModule.alignToDirection", system, -0.002f);
+    EXPECT_TRUE(shape.alignToDirection);
+    Set("ShapeModule.m_MeshMaterialIndex", system, 2.9f);
+    EXPECT_EQ(shape.meshMaterialIndex, 2);
+    EXPECT_EQ(Get("ShapeModule.m_MeshMaterialIndex", system), 2.0f);
+    Set("ShapeModule.arc.value", system, 400.0f);
+    EXPECT_EQ(shape.arc.value, 400.0f);
+    Set("ShapeModule.m_Scale.z", system, -3.0f);
+    EXPECT_EQ(shape.scale.z, -3.0f);
+    Set("ShapeModule.m_Rotation.y", system, 45.0f);
+    EXPECT_EQ(Get("ShapeModule.m_Rotation.y", system), 45.0f);
+    Set("ShapeModule.radius.speed.minScalar", system, 0.25f);
+    EXPECT_EQ(shape.radius.speed.GetMinScalar(), 0.25f);
+    Set("ShapeModule.arc.speed.scalar", system, 3.0f);
+    EXPECT_EQ(Get("ShapeModule.arc.speed.scalar", system), 3.0f);
+    // The speed's curve form carries the new scalar.
+    shape.arc.speed.Reset(kMinMaxCurveCurve, 1.0f);
+    Set("ShapeModule.arc.speed.scalar", system, 2.0f);
+    EXPECT_FLOAT_EQ(shape.arc.speed.Evaluate(1.0f, 1.0f), 2.0f);
+}
