@@ -313,6 +313,9 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
         ++e;
     }
     KillDeadParticles(p, 0);
+    // The rates follow from the age alone: their integral turns every rebuilt particle at once.
+    if (modules.rotation.GetEnabled() && p.UsesAngularVelocity())
+        modules.rotation.UpdateAnalytic(p, modules.initial.randomizeRotationDirection);
 }
 
 void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
@@ -348,6 +351,11 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         {
             const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
             modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
+            const float flip = modules.initial.randomizeRotationDirection;
+            if (modules.rotation.GetEnabled())
+                modules.rotation.Update(p, flip, 0, p.GetParticleCount());
+            if (modules.rotationBySpeed.GetEnabled())
+                modules.rotationBySpeed.Update(p, flip, 0, p.GetParticleCount());
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
         }
 

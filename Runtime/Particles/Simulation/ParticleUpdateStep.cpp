@@ -97,8 +97,13 @@ void EnsureRequiredParticleArrays(ParticleSystemParticles& p, const ParticleSyst
 
 void UpdateParticleCurrentSizes(ParticleSystemParticles& p, const ParticleSystemModules& modules, size_t first, size_t last)
 {
-    if (p.UsesCurrentSize() && modules.size.GetEnabled())
+    if (!p.UsesCurrentSize())
+        return;
+    const bool sized = modules.size.GetEnabled();
+    if (sized)
         modules.size.UpdateCurrentSizes(p, first, last);
+    if (modules.sizeBySpeed.GetEnabled())
+        modules.sizeBySpeed.UpdateCurrentSizes(p, first, last, sized);
 }
 
 bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)

@@ -442,3 +442,30 @@ TEST_F(ParticleSystemUpdateTest, AConeBurstLeavesFromTheConesRimAtTheStartSpeedS
         }
     }
 }
+
+TEST_F(ParticleSystemUpdateTest, TheDefaultRotationOverLifetimeTurnsFortyFiveDegreesASecondSteppedAndInClosedForm)
+{
+    OneShotBurstOfSeven();
+    m_System->GetModules().rotation.SetEnabled(true);
+    for (const bool closedForm : {false, true})
+    {
+        SCOPED_TRACE(closedForm ? "closed form" : "stepped");
+        if (closedForm)
+        {
+            m_System->Simulate(1.02f, true, true);
+            EXPECT_TRUE(m_System->GetState().supportsProcedural);
+            EXPECT_EQ(m_System->GetState().emissionEvents.size(), 1u);
+        }
+        else
+            UpdateParticleSystem(*m_System, true, 0, 1.02f);
+        const ParticleSystemParticles& p = m_System->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 7u);
+        ASSERT_TRUE(p.UsesAngularVelocity());
+        for (size_t i = 0; i < 7; ++i)
+        {
+            const float age = p.agePercent[i] * 0.01f * 2.0f;
+            EXPECT_NEAR(age, 1.0f, 1e-4f);
+            EXPECT_NEAR(p.rotation.z[i] * 57.29578f, 45.0f * age, 1e-3f) << i;
+        }
+    }
+}
