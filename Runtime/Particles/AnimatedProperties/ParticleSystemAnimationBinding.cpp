@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Particles/Modules/EmissionModule.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Modules/NoiseModule.h"
 #include "Runtime/Particles/Modules/RotationBySpeedModule.h"
 #include "Runtime/Particles/Modules/RotationModule.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
@@ -62,6 +63,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &SizeBySpeedModule::GetAnimatedProperty, &SizeBySpeedModule::SetAnimatedProperty};
     m_Modules[kAnimatedRotation] = ModulePropertyBinding{&RotationModule::CollectAnimatedProperties,
         &RotationModule::GetAnimatedProperty, &RotationModule::SetAnimatedProperty};
+    m_Modules[kAnimatedNoise] = ModulePropertyBinding{&NoiseModule::CollectAnimatedProperties,
+        &NoiseModule::GetAnimatedProperty, &NoiseModule::SetAnimatedProperty};
     m_Modules[kAnimatedRotationBySpeed] = ModulePropertyBinding{&RotationBySpeedModule::CollectAnimatedProperties,
         &RotationBySpeedModule::GetAnimatedProperty, &RotationBySpeedModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)

@@ -60,3 +60,10 @@ void SeedParticleRandomStream4(Rand4& random, const uint32_t seeds[4], uint32_t 
         random.w[lane] = state.w;
     }
 }
+
+void RandomOffsets3(uint32_t seed, float out[3])
+{
+    Rand random(seed);
+    for (int axis = 0; axis < 3; ++axis)
+        out[axis] = random.GetFloat();
+}

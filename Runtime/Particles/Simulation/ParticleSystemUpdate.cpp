@@ -354,6 +354,8 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             const float flip = modules.initial.randomizeRotationDirection;
             if (modules.rotation.GetEnabled())
                 modules.rotation.Update(p, flip, 0, p.GetParticleCount());
+            if (modules.noise.GetEnabled() && p.GetParticleCount() != 0)
+                modules.noise.Update(settings.lengthInSec, settings.randomSeed, p, 0, p.GetParticleCount(), taken, state.time, true);
             if (modules.rotationBySpeed.GetEnabled())
                 modules.rotationBySpeed.Update(p, flip, 0, p.GetParticleCount());
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);

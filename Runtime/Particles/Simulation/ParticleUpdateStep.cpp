@@ -102,8 +102,11 @@ void UpdateParticleCurrentSizes(ParticleSystemParticles& p, const ParticleSystem
     const bool sized = modules.size.GetEnabled();
     if (sized)
         modules.size.UpdateCurrentSizes(p, first, last);
-    if (modules.sizeBySpeed.GetEnabled())
+    const bool bySpeed = modules.sizeBySpeed.GetEnabled();
+    if (bySpeed)
         modules.sizeBySpeed.UpdateCurrentSizes(p, first, last, sized);
+    if (modules.noise.GetEnabled())
+        modules.noise.UpdateSize(p, sized || bySpeed, first, last);
 }
 
 bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)

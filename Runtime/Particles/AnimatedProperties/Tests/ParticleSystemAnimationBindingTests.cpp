@@ -180,7 +180,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
     ASSERT_EQ(emission.size(), 46u);
     EXPECT_EQ(entries.size(), initial.size() + emission.size() + ShapeModule::kAnimatedPropertyCount + SizeModule::kAnimatedPropertyCount
             + SizeBySpeedModule::kAnimatedPropertyCount + RotationModule::kAnimatedPropertyCount
-            + RotationBySpeedModule::kAnimatedPropertyCount);
+            + RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount);
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LE(int32_t(entries[i - 1].nameHash), int32_t(entries[i].nameHash)) << i;
     // Both halves of the signed order are present, so a search in unsigned order would miss some.
