@@ -193,6 +193,8 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
         }
         modules.shape.PlaceNewParticles(p, state.emitterScale, timing, emitter, first, p.UsesRotationAxis(), int32_t(granted));
     }
+    if (modules.lights.GetEnabled())
+        modules.lights.SelectNewParticles(p, first, next - first);
     ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, inherit);
 
     const float accumulator = state.emissionState.accumulator;
@@ -281,6 +283,8 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
         p.Resize(next);
         if (modules.shape.GetEnabled() && next > first)
             modules.shape.PlaceNewParticles(p, state.emitterScale, ShapeEmissionTiming(), emitter, first, p.UsesRotationAxis(), int32_t(granted));
+        if (modules.lights.GetEnabled())
+            modules.lights.SelectNewParticles(p, first, next - first);
         const float normalizedTime = event.endTime / settings.lengthInSec;
         ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, world);
         for (size_t i = first; i < p.GetParticleCount(); ++i)
