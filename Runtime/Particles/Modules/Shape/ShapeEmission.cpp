@@ -351,10 +351,10 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
                     const float squared = dx * dx + dy * dy + dz * dz;
                     if (squared > 1e-30f)
                     {
-                        const float reach = ParticleReciprocalSqrt(squared) * length * uLength.v[lane];
-                        s.p[0].v[lane] += dx * reach;
-                        s.p[1].v[lane] += dy * reach;
-                        s.p[2].v[lane] += dz * reach;
+                        const float inverse = ParticleReciprocalSqrt(squared);
+                        s.p[0].v[lane] += dx * inverse * length * uLength.v[lane];
+                        s.p[1].v[lane] += dy * inverse * length * uLength.v[lane];
+                        s.p[2].v[lane] += dz * inverse * length * uLength.v[lane];
                     }
                 }
             }

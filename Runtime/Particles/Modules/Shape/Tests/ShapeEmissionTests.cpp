@@ -327,6 +327,78 @@ void OracleParticle(const ShapeModule& m, LaneDraws& draws, const Matrix4x4f& sh
             d = p;
             break;
         }
+        case ShapeModule::kShapeCone:
+        case ShapeModule::kShapeConeVolume:
+        {
+            const float angle = m.angle / 360.0f * 6.2831855f;
+            const float sinA = ParticleFastSin(angle), cosA = ParticleFastCos(angle);
+            const float theta = (1.0f - draws.Next()) * (m.arc.value / 360.0f * 6.2831855f);
+            const float uRho = draws.Next();
+            const bool volume = m.type == ShapeModule::kShapeConeVolume;
+            const float uLength = volume ? draws.Next() : 0.0f;
+            const float rho = std::sqrt(uRho * inner + (1.0f - uRho));
+            const float cx = rho * ParticleFastCos(theta), cy = rho * ParticleFastSin(theta);
+            float tx = cx, ty = cy;
+            if (!volume && randomDirection > 0.0f)
+            {
+                const float phi = (1.0f - draws.Next()) * 6.2831855f;
+                const float uR = draws.Next();
+                const float rhoBlend = std::sqrt(uR * 0.01f + (1.0f - uR));
+                tx = cx + randomDirection * (rhoBlend * ParticleFastCos(phi) - cx);
+                ty = cy + randomDirection * (rhoBlend * ParticleFastSin(phi) - cy);
+                randomDirection = 0.0f;
+            }
+            p = Vector3f(r * cx, r * cy, 0.0f);
+            d = Vector3f(tx * sinA, ty * sinA, cosA);
+            if (volume)
+            {
+                const float inverse = ParticleReciprocalSqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                p.x += d.x * inverse * m.length * uLength;
+                p.y += d.y * inverse * m.length * uLength;
+                p.z += d.z * inverse * m.length * uLength;
+            }
+            break;
+        }
+        case ShapeModule::kShapeDonut:
+        {
+            const float theta = (1.0f - draws.Next()) * (m.arc.value / 360.0f * 6.2831855f);
+            const float phi = (1.0f - draws.Next()) * 6.2831855f;
+            const float u = draws.Next();
+            const float rr = u * std::fmax(m.donutRadius - m.radiusThickness * m.donutRadius, 0.01f) + (1.0f - u) * m.donutRadius;
+            const float ring = r + rr * ParticleFastCos(phi);
+            p = Vector3f(ring * ParticleFastCos(theta), ring * ParticleFastSin(theta), rr * ParticleFastSin(phi));
+            d = Vector3f(ParticleFastCos(phi) * ParticleFastCos(theta), ParticleFastCos(phi) * ParticleFastSin(theta), ParticleFastSin(phi));
+            break;
+        }
+        case ShapeModule::kShapeLine:
+        {
+            const float x = (1.0f - draws.Next()) * r;
+            p = Vector3f(2.0f * x - r, 0.0f, 0.0f);
+            d = Vector3f(0.0f, 1.0f, 0.0f);
+            break;
+        }
+        case ShapeModule::kShapeBoxShell:
+        case ShapeModule::kShapeBoxEdge:
+        {
+            const float u1 = draws.Next(), u2 = draws.Next(), u3 = draws.Next();
+            p = Vector3f(0.5f - u3, 0.5f - u2, 0.5f - u1);
+            d = Vector3f(0.0f, 0.0f, 1.0f);
+            const int face = int(draws.random.Get() % 3u);
+            float g[3];
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float u = draws.Next();
+                g[axis] = u * (1.0f - m.boxThickness[axis]) + (1.0f - u);
+            }
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const bool moved = m.type == ShapeModule::kShapeBoxShell ? axis == face : axis != face;
+                if (moved)
+                    p[axis] = std::signbit(p[axis]) ? -0.5f : 0.5f;
+                p[axis] *= g[axis];
+            }
+            break;
+        }
         default:
             ADD_FAILURE() << "no oracle for type " << m.type;
             return;
@@ -367,6 +439,14 @@ TEST_F(ShapeEmissionTest, TheFourLanePlacementEqualsTheScalarFormulasBitForBit)
         {ShapeModule::kShapeHemisphere, 0.0f, 0.0f, 1.0f, 0.0f},
         {ShapeModule::kShapeBox, 1.0f, 1.0f, 0.0f, 0.2f},
         {ShapeModule::kShapeCircle, 0.5f, 0.0f, 0.0f, 0.0f},
+        {ShapeModule::kShapeCone, 0.4f, 0.0f, 0.0f, 0.0f},
+        // The cone tilts its own disc point for a random direction.
+        {ShapeModule::kShapeCone, 1.0f, 0.6f, 0.3f, 0.1f},
+        {ShapeModule::kShapeConeVolume, 0.2f, 0.5f, 0.0f, 0.0f},
+        {ShapeModule::kShapeDonut, 0.7f, 0.0f, 0.5f, 0.0f},
+        {ShapeModule::kShapeLine, 1.0f, 0.25f, 0.0f, 0.3f},
+        {ShapeModule::kShapeBoxShell, 1.0f, 0.0f, 0.0f, 0.0f},
+        {ShapeModule::kShapeBoxEdge, 1.0f, 0.0f, 0.5f, 0.0f},
     };
     Matrix4x4f emitter;
     emitter.SetTRS(Vector3f(1.0f, 2.0f, 3.0f), EulerToQuaternion(Vector3f(0.2f, -0.4f, 1.0f)), Vector3f(1.0f, 2.0f, 0.5f));
@@ -385,6 +465,7 @@ TEST_F(ShapeEmissionTest, TheFourLanePlacementEqualsTheScalarFormulasBitForBit)
         m_Shape.position = Vector3f(0.5f, -1.0f, 0.25f);
         m_Shape.rotation = Vector3f(30.0f, 45.0f, -60.0f);
         m_Shape.scale = Vector3f(2.0f, 1.0f, 0.5f);
+        m_Shape.boxThickness = Vector3f(0.25f, 0.5f, 1.0f);
         m_Shape.OnPlay(1234);
         ParticleSystemParticles& p = Fresh(kCount);
         const Vector3f shapeScale(1.0f, 1.5f, 1.0f);
