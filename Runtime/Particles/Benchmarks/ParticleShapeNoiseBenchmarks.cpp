@@ -1,13 +1,13 @@
 // The shape, lifetime, speed and noise modules over 100,000 particles against their plain peers in
-// the same run (ratios are this run's processor time over its peer's, registered just before it):
+// the same run (the program's reporter prints each ratio of the pair's times after the run):
 // - shape emission of a box, a sphere, a cone and a circle spread over a burst against a scalar
-//   loop of the same formulas drawing from four scalar generators ("x_oracle", aim: at most 1/3);
+//   loop of the same formulas drawing from four scalar generators (aim: at most 1/3);
 // - size over lifetime, size by speed, rotation over lifetime and rotation by speed against plain
-//   scalar loops of their formulas ("x_oracle", aim: at most 1/3);
+//   scalar loops of their formulas (aim: at most 1/3);
 // - the size chain (size over lifetime then by speed) against a STREAM-like triad over the same
-//   arrays ("x_triad", aim: at most 1 / 0.6);
+//   arrays (aim: at most 1 / 0.6);
 // - the noise update of one core against the same field sampled by a plain loop without jobs
-//   ("x_plain"), and on 1, 3 and 7 workers against one core ("x_one_core"), with samples a second;
+//   and on 1, 3 and 7 workers against one core, with samples a second;
 // - the heap allocations of one pass after warm-up ("allocations", aim 0; the noise jobs' records
 //   fit on the stack up to about 15,000 particles and come from the temporary label above).
 #include <benchmark/benchmark.h>
@@ -94,7 +94,6 @@ struct ShapeCase
 };
 constexpr ShapeCase kShapeCases[] = {{ShapeModule::kShapeBox, 0}, {ShapeModule::kShapeSphere, 0}, {ShapeModule::kShapeCone, 0},
     {ShapeModule::kShapeCircle, 3}};
-double g_ShapeOracleNanoseconds[4] = {};
 
 void SetUpShape(ShapeModule& m, const ShapeCase& c)
 {
@@ -108,6 +107,9 @@ void SetUpShape(ShapeModule& m, const ShapeCase& c)
 // The same formulas one particle at a time, lane j's draws from a scalar generator of its own.
 void OracleShapePass(const ShapeModule& m, ParticleSystemParticles& p, Rand lanes[4])
 {
+    Matrix4x4f shape;
+    shape.SetTRS(m.position, EulerToQuaternion(m.rotation * 0.017453292f, kOrderZXY), m.scale);
+    const Matrix4x4f emitter = Matrix4x4f().SetIdentity();
     const float r = m.radius.value;
     const float inner = std::fmax(1.0f - m.radiusThickness, 0.01f);
     const float angle = m.angle / 360.0f * 6.2831855f;
@@ -158,13 +160,18 @@ void OracleShapePass(const ShapeModule& m, ParticleSystemParticles& p, Rand lane
             y = dy = rr * ParticleFastSin(theta);
             z = dz = 0.0f;
         }
+        // The finish: the direction normalised, both through the shape and emitter matrices.
         const float scale = ParticleReciprocalSqrt(dx * dx + dy * dy + dz * dz);
-        p.position.x[i] += x;
-        p.position.y[i] += y;
-        p.position.z[i] += z;
-        p.velocity.x[i] = dx * scale;
-        p.velocity.y[i] = dy * scale;
-        p.velocity.z[i] = dz * scale;
+        const Vector3f offset = emitter.MultiplyVector3(shape.MultiplyPoint3(Vector3f(x, y, z)));
+        Vector3f turned = shape.MultiplyVector3(Vector3f(dx * scale, dy * scale, dz * scale));
+        turned = turned * ParticleReciprocalSqrt(SqrMagnitude(turned));
+        const Vector3f direction = emitter.MultiplyVector3(turned);
+        p.position.x[i] += offset.x;
+        p.position.y[i] += offset.y;
+        p.position.z[i] += offset.z;
+        p.velocity.x[i] = direction.x;
+        p.velocity.y[i] = direction.y;
+        p.velocity.z[i] = direction.z;
     }
 }
 
@@ -175,7 +182,7 @@ void BM_ShapeEmissionScalarOracle(benchmark::State& state)
     ShapeModule m;
     SetUpShape(m, kShapeCases[index]);
     Rand lanes[4] = {Rand(1234), Rand(1234 + 367), Rand(1234 + 734), Rand(1234 + 1101)};
-    g_ShapeOracleNanoseconds[index] = TimeShapePasses(state, [&] {
+    TimeShapePasses(state, [&] {
         OracleShapePass(m, *p, lanes);
         benchmark::DoNotOptimize(p->velocity.x.data());
     });
@@ -198,12 +205,10 @@ void BM_ShapeEmission(benchmark::State& state)
     const uint64_t allocationsBefore = GetThreadAllocationCount();
     pass();
     state.counters["allocations"] = double(GetThreadAllocationCount() - allocationsBefore);
-    const double nanoseconds = TimeShapePasses(state, [&] {
+    TimeShapePasses(state, [&] {
         pass();
         benchmark::DoNotOptimize(p->velocity.x.data());
     });
-    if (g_ShapeOracleNanoseconds[index] > 0.0)
-        state.counters["x_oracle"] = nanoseconds / g_ShapeOracleNanoseconds[index];
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
     p->Release();
 }
@@ -218,7 +223,6 @@ enum LifetimeModule
     kRotationOverLifetime,
     kRotationBySpeed,
 };
-double g_LifetimeOracleNanoseconds[4] = {};
 
 // Each module's formula one particle at a time with the settings the measured run uses: the
 // default ramp for the sizes, a rate between two constants for the rotations.
@@ -257,7 +261,7 @@ void BM_LifetimeModuleScalarOracle(benchmark::State& state)
 {
     const int module = int(state.range(0));
     ParticleSystemParticles* p = MakeStorage();
-    g_LifetimeOracleNanoseconds[module] = TimeShapePasses(state, [&] {
+    TimeShapePasses(state, [&] {
         OracleLifetimePass(module, *p);
         benchmark::DoNotOptimize(p->currentSize.x.data());
         benchmark::DoNotOptimize(p->angularVelocity.z.data());
@@ -292,13 +296,11 @@ void BM_LifetimeModule(benchmark::State& state)
     const uint64_t allocationsBefore = GetThreadAllocationCount();
     pass();
     state.counters["allocations"] = double(GetThreadAllocationCount() - allocationsBefore);
-    const double nanoseconds = TimeShapePasses(state, [&] {
+    TimeShapePasses(state, [&] {
         pass();
         benchmark::DoNotOptimize(p->currentSize.x.data());
         benchmark::DoNotOptimize(p->angularVelocity.z.data());
     });
-    if (g_LifetimeOracleNanoseconds[module] > 0.0)
-        state.counters["x_oracle"] = nanoseconds / g_LifetimeOracleNanoseconds[module];
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
     p->Release();
 }
@@ -306,14 +308,12 @@ BENCHMARK(BM_LifetimeModule)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- the size chain
 
-double g_TriadNanoseconds = 0.0;
-
 // a = b + s × c over the bytes the chain touches: the age, the seed, the start and current sizes
 // and the three velocity components.
 void BM_SizeChainTriad(benchmark::State& state)
 {
     ParticleSystemParticles* p = MakeStorage();
-    g_TriadNanoseconds = TimeShapePasses(state, [&] {
+    TimeShapePasses(state, [&] {
         float* __restrict out = p->currentSize.x.data();
         const float* __restrict start = p->size.x.data();
         const float* __restrict age = p->agePercent.data();
@@ -335,13 +335,11 @@ void BM_SizeChain(benchmark::State& state)
     ParticleSystemParticles* p = MakeStorage();
     SizeModule size;
     SizeBySpeedModule sizeBySpeed;
-    const double nanoseconds = TimeShapePasses(state, [&] {
+    TimeShapePasses(state, [&] {
         size.UpdateCurrentSizes(*p, 0, kParticles);
         sizeBySpeed.UpdateCurrentSizes(*p, 0, kParticles, true);
         benchmark::DoNotOptimize(p->currentSize.x.data());
     });
-    if (g_TriadNanoseconds > 0.0)
-        state.counters["x_triad"] = nanoseconds / g_TriadNanoseconds;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
     p->Release();
 }
@@ -349,14 +347,11 @@ BENCHMARK(BM_SizeChain)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- noise
 
-double g_NoisePlainNanoseconds = 0.0;
-double g_NoiseOneCoreNanoseconds = 0.0;
-
 // The same three potentials sampled at every particle by a plain loop: no jobs, no curves.
 void BM_NoisePlainField(benchmark::State& state)
 {
     ParticleSystemParticles* p = MakeStorage();
-    g_NoisePlainNanoseconds = TimeShapePasses(state, [&] {
+    TimeShapePasses(state, [&] {
         for (size_t i = 0; i < kParticles; ++i)
         {
             const float x = p->position.x[i], y = p->position.y[i], z = p->position.z[i];
@@ -389,18 +384,10 @@ void BM_NoiseUpdate(benchmark::State& state)
     const uint64_t allocationsBefore = GetThreadAllocationCount();
     pass();
     state.counters["allocations"] = double(GetThreadAllocationCount() - allocationsBefore);
-    const double nanoseconds = TimeShapePasses(state, [&] {
+    TimeShapePasses(state, [&] {
         pass();
         benchmark::DoNotOptimize(p->moduleVelocity.x.data());
     }, &ShapeWallNanoseconds);
-    if (workers == 0)
-    {
-        g_NoiseOneCoreNanoseconds = nanoseconds;
-        if (g_NoisePlainNanoseconds > 0.0)
-            state.counters["x_plain"] = nanoseconds / g_NoisePlainNanoseconds;
-    }
-    else if (g_NoiseOneCoreNanoseconds > 0.0)
-        state.counters["x_one_core"] = nanoseconds / g_NoiseOneCoreNanoseconds;
     state.counters["samples_per_second"] = benchmark::Counter(double(state.iterations()) * double(kParticles) * 3.0,
         benchmark::Counter::kIsRate);
     p->Release();
