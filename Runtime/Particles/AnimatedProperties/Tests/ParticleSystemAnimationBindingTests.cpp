@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -346,4 +347,61 @@ TEST_F(ParticleSystemAnimationBindingTest, TheShapePropertiesReachTheirMembersUn
     shape.arc.speed.Reset(kMinMaxCurveCurve, 1.0f);
     Set("ShapeModule.arc.speed.scalar", system, 2.0f);
     EXPECT_FLOAT_EQ(shape.arc.speed.Evaluate(1.0f, 1.0f), 2.0f);
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, TheLifetimeSpeedAndNoiseModulesListTheirNamesInOrderWithTheirKinds)
+{
+    const TypeRecord* boolType = MessageParameterType(kBoolParameterID);
+    const TypeRecord* floatType = MessageParameterType(kFloatParameterID);
+    const struct
+    {
+        ParticleAnimatedModule module;
+        std::vector<const char*> names;
+        std::set<int32_t> flags;
+    } rows[] = {
+        {kAnimatedSize, {"SizeModule.enabled", "SizeModule.curve.scalar", "SizeModule.z.minScalar"}, {0}},
+        {kAnimatedSizeBySpeed, {"SizeBySpeedModule.enabled", "SizeBySpeedModule.y.scalar", "SizeBySpeedModule.range.y"}, {0}},
+        {kAnimatedRotation, {"RotationModule.enabled", "RotationModule.x.minScalar", "RotationModule.curve.minScalar"}, {0}},
+        {kAnimatedRotationBySpeed, {"RotationBySpeedModule.enabled", "RotationBySpeedModule.curve.scalar", "RotationBySpeedModule.range.x"}, {0}},
+        {kAnimatedNoise, {"NoiseModule.enabled", "NoiseModule.damping", "NoiseModule.sizeAmount.minScalar"}, {0, 8}},
+    };
+    // Each name's own index in its module's list.
+    const std::map<std::string, int32_t> indices = {{"SizeModule.enabled", 0}, {"SizeModule.curve.scalar", 1},
+        {"SizeModule.z.minScalar", 6}, {"SizeBySpeedModule.enabled", 0}, {"SizeBySpeedModule.y.scalar", 3},
+        {"SizeBySpeedModule.range.y", 8}, {"RotationModule.enabled", 0}, {"RotationModule.x.minScalar", 2},
+        {"RotationModule.curve.minScalar", 6}, {"RotationBySpeedModule.enabled", 0}, {"RotationBySpeedModule.curve.scalar", 5},
+        {"RotationBySpeedModule.range.x", 7}, {"NoiseModule.enabled", 0}, {"NoiseModule.damping", 8},
+        {"NoiseModule.sizeAmount.minScalar", 24}};
+    for (const auto& row : rows)
+    {
+        for (const char* name : row.names)
+        {
+            SCOPED_TRACE(name);
+            const AnimatedPropertyEntry* entry = Table().Find(Crc32OfText(name));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->moduleBinding, &Table().GetModuleBinding(row.module));
+            EXPECT_EQ(entry->propertyIndex, indices.at(name));
+            EXPECT_EQ(entry->valueType, row.flags.count(entry->propertyIndex) != 0 ? boolType : floatType);
+        }
+    }
+
+    // Written unclamped; the scalar refreshes the curve's form; the damping flag is any value but 0.
+    ParticleSystem& system = NewSystem();
+    ParticleSystemModules& m = system.GetModules();
+    Set("SizeBySpeedModule.range.x", system, 5.0f);
+    Set("SizeBySpeedModule.range.y", system, 5.0f);
+    EXPECT_EQ(m.sizeBySpeed.range, Vector2f(5.0f, 5.0f));
+    Set("NoiseModule.enabled", system, 0.0005f);
+    EXPECT_FALSE(m.noise.GetEnabled());
+    m.noise.damping = false;
+    Set("NoiseModule.damping", system, 0.0005f);
+    EXPECT_TRUE(m.noise.damping);
+    Set("NoiseModule.frequency", system, -4.0f);
+    EXPECT_EQ(m.noise.frequency, -4.0f);
+    m.size.curve.Reset(kMinMaxCurveCurve, 1.0f);
+    Set("SizeModule.curve.scalar", system, 3.0f);
+    EXPECT_FLOAT_EQ(m.size.curve.Evaluate(1.0f, 0.0f), 3.0f);
+    Set("RotationModule.curve.minScalar", system, -2.0f);
+    EXPECT_EQ(Get("RotationModule.curve.minScalar", system), -2.0f);
+    EXPECT_EQ(Get("NoiseModule.octaveScale", system), 2.0f);
 }
