@@ -79,8 +79,15 @@ void ShapeModule::OnPlay(uint32_t seed)
 
 void ShapeModule::UpdateSpeedPositions(float t, float deltaTime)
 {
-    // The upper value of a random speed: the loop moves the same way for every particle.
-    const auto speedAt = [t](const MinMaxCurve& speed) { return speed.Evaluate(t, 1.0f); };
+    // The upper value of a random speed (the upper constant, the upper curve): the loop moves the
+    // same way for every particle.
+    const auto speedAt = [t](const MinMaxCurve& speed) {
+        const int16_t mode = speed.GetMode();
+        const MinMaxCurveObject* upper = speed.GetMaxCurve();
+        if (mode == kMinMaxCurveScalar || mode == kMinMaxCurveTwoScalars || upper == nullptr)
+            return speed.GetScalar();
+        return speed.IsOptimized() ? upper->optimized.Evaluate(t) : upper->curve.EvaluateWithoutCache(t) * speed.GetScalar();
+    };
     runningValues[kRadiusPrevPosition] = runningValues[kRadiusPosition];
     runningValues[kRadiusPosition] += speedAt(radius.speed) * deltaTime;
     runningValues[kArcPrevPosition] = runningValues[kArcPosition];

@@ -180,6 +180,15 @@ TEST(ShapeModuleValues, LoadedValuesAreClampedAndTheLoopPositionsMoveWithTheUppe
     EXPECT_FLOAT_EQ(m.runningValues[ShapeModule::kRadiusPrevPosition], 0.5f);
     EXPECT_FLOAT_EQ(m.runningValues[ShapeModule::kArcPosition], -0.2f);
     EXPECT_FLOAT_EQ(m.runningValues[ShapeModule::kArcPrevPosition], -0.1f);
+    // Between two curves the upper one alone moves the loop: the ramp at half time, times 4.
+    m.arc.speed.Reset(kMinMaxCurveTwoCurves, 4.0f);
+    AnimationCurveFloat& lower = m.arc.speed.EditMinCurve();
+    lower = AnimationCurveFloat();
+    lower.AddKeyAt(0.0f, -7.0f);
+    lower.AddKeyAt(1.0f, -7.0f);
+    m.arc.speed.RefreshOptimizedFlag();
+    m.UpdateSpeedPositions(0.5f, 1.0f);
+    EXPECT_FLOAT_EQ(m.runningValues[ShapeModule::kArcPosition] - m.runningValues[ShapeModule::kArcPrevPosition], 2.0f);
     m.OnPlay(9);
     EXPECT_EQ(m.runningValues[ShapeModule::kRadiusPosition], 0.0f);
     Rand4 expected;
