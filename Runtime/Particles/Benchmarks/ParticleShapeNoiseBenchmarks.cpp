@@ -224,9 +224,22 @@ enum LifetimeModule
     kRotationBySpeed,
 };
 
-// Each module's formula one particle at a time with the settings the measured run uses: the
-// default ramp for the sizes, a rate between two constants for the rotations.
-void OracleLifetimePass(int module, ParticleSystemParticles& p)
+// Each module's formula one particle at a time with the settings the measured run uses (the
+// default ramp for the sizes, a rate between two constants for the rotations), through the scalar
+// curve evaluation.
+struct LifetimeSettings
+{
+    MinMaxCurve ramp;
+    MinMaxCurve rate;
+    LifetimeSettings()
+    {
+        ramp.Reset(kMinMaxCurveCurve, 1.0f);
+        rate.Reset(kMinMaxCurveTwoScalars, 1.0f);
+        rate.SetMinScalar(0.5f);
+    }
+};
+
+void OracleLifetimePass(int module, const LifetimeSettings& settings, ParticleSystemParticles& p)
 {
     for (size_t i = 0; i < kParticles; ++i)
     {
@@ -243,16 +256,14 @@ void OracleLifetimePass(int module, ParticleSystemParticles& p)
                 t = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
             }
             const float r = GetParticleRandomValue(seed, module == kSizeOverLifetime ? SizeModule::kRandomProperty : SizeBySpeedModule::kRandomProperty);
-            // The default curves are the ramp from 0 to 1: the factor is the time; the draw is still made.
-            benchmark::DoNotOptimize(r);
-            const float factor = t;
+            const float factor = settings.ramp.Evaluate(t, r);
             p.currentSize.x[i] = p.size.x[i] * (factor > 0.0f ? factor : 0.0f);
         }
         else
         {
             const float direction = 0.0f < GetParticleRandomValue(seed, RotationModule::kRandomDirection) ? 1.0f : -1.0f;
             const float r = GetParticleRandomValue(seed, module == kRotationOverLifetime ? RotationModule::kRandomValue : RotationBySpeedModule::kRandomValue);
-            p.angularVelocity.z[i] += (0.5f + 0.5f * r) * direction;
+            p.angularVelocity.z[i] += settings.rate.Evaluate(p.agePercent[i] * 0.01f, r) * direction;
         }
     }
 }
@@ -261,8 +272,9 @@ void BM_LifetimeModuleScalarOracle(benchmark::State& state)
 {
     const int module = int(state.range(0));
     ParticleSystemParticles* p = MakeStorage();
+    const LifetimeSettings settings;
     TimeShapePasses(state, [&] {
-        OracleLifetimePass(module, *p);
+        OracleLifetimePass(module, settings, *p);
         benchmark::DoNotOptimize(p->currentSize.x.data());
         benchmark::DoNotOptimize(p->angularVelocity.z.data());
     });

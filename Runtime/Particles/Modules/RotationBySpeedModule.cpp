@@ -58,20 +58,32 @@ void RotationBySpeedModule::Update(ParticleSystemParticles& p, float flipFractio
         const MinMaxCurve& c = *curves[axis];
         const bool bySpeed = c.GetMode() == kMinMaxCurveCurve || c.GetMode() == kMinMaxCurveTwoCurves;
         float* rate = rates[axis]->data();
-        for (size_t i = first; i < last; ++i)
+        const auto fraction = [&](size_t i) {
+            if (!bySpeed)
+                return 0.0f;
+            const float vx = p.velocity.x[i] + p.moduleVelocity.x[i];
+            const float vy = p.velocity.y[i] + p.moduleVelocity.y[i];
+            const float vz = p.velocity.z[i] + p.moduleVelocity.z[i];
+            return ParticleSpeedFraction(remap, std::sqrt(vx * vx + vy * vy + vz * vz));
+        };
+        const auto direction = [&](size_t i) {
+            return flipFraction < GetParticleRandomValue(p.randomSeed[i], RotationModule::kRandomDirection) ? 1.0f : -1.0f;
+        };
+        size_t i = first;
+        for (; i + 4 <= last; i += 4)
         {
-            float u = 0.0f;
-            if (bySpeed)
+            float u[4], r[4], value[4];
+            for (int lane = 0; lane < 4; ++lane)
             {
-                const float vx = p.velocity.x[i] + p.moduleVelocity.x[i];
-                const float vy = p.velocity.y[i] + p.moduleVelocity.y[i];
-                const float vz = p.velocity.z[i] + p.moduleVelocity.z[i];
-                u = ParticleSpeedFraction(remap, std::sqrt(vx * vx + vy * vy + vz * vz));
+                u[lane] = fraction(i + size_t(lane));
+                r[lane] = GetParticleRandomValue(p.randomSeed[i + size_t(lane)], kRandomValue);
             }
-            const uint32_t seed = p.randomSeed[i];
-            const float direction = flipFraction < GetParticleRandomValue(seed, RotationModule::kRandomDirection) ? 1.0f : -1.0f;
-            rate[i] += c.Evaluate(u, GetParticleRandomValue(seed, kRandomValue)) * direction;
+            c.Evaluate4(u, r, value);
+            for (int lane = 0; lane < 4; ++lane)
+                rate[i + size_t(lane)] += value[lane] * direction(i + size_t(lane));
         }
+        for (; i < last; ++i)
+            rate[i] += c.Evaluate(fraction(i), GetParticleRandomValue(p.randomSeed[i], kRandomValue)) * direction(i);
     }
 }
 

@@ -92,7 +92,20 @@ void RotationModule::Update(ParticleSystemParticles& p, float flipFraction, size
     {
         const MinMaxCurve& c = *curves[axis];
         float* rate = rates[axis]->data();
-        for (size_t i = first; i < last; ++i)
+        size_t i = first;
+        for (; i + 4 <= last; i += 4)
+        {
+            float t[4], r[4], value[4];
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                t[lane] = p.agePercent[i + size_t(lane)] * 0.01f;
+                r[lane] = GetParticleRandomValue(p.randomSeed[i + size_t(lane)], kRandomValue);
+            }
+            c.Evaluate4(t, r, value);
+            for (int lane = 0; lane < 4; ++lane)
+                rate[i + size_t(lane)] += value[lane] * TurningDirection(p.randomSeed[i + size_t(lane)], flipFraction);
+        }
+        for (; i < last; ++i)
         {
             const uint32_t seed = p.randomSeed[i];
             rate[i] += c.Evaluate(p.agePercent[i] * 0.01f, GetParticleRandomValue(seed, kRandomValue)) * TurningDirection(seed, flipFraction);
