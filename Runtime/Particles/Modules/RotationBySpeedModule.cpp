@@ -72,15 +72,14 @@ void RotationBySpeedModule::Update(ParticleSystemParticles& p, float flipFractio
         size_t i = first;
         for (; i + 4 <= last; i += 4)
         {
-            float u[4], r[4], value[4];
+            float u[4], r[4], value[4], turn[4];
             for (int lane = 0; lane < 4; ++lane)
-            {
                 u[lane] = fraction(i + size_t(lane));
-                r[lane] = GetParticleRandomValue(p.randomSeed[i + size_t(lane)], kRandomValue);
-            }
+            GetParticleRandomValues4(p.randomSeed.data() + i, kRandomValue, r);
+            GetParticleRandomValues4(p.randomSeed.data() + i, RotationModule::kRandomDirection, turn);
             c.Evaluate4(u, r, value);
             for (int lane = 0; lane < 4; ++lane)
-                rate[i + size_t(lane)] += value[lane] * direction(i + size_t(lane));
+                rate[i + size_t(lane)] += value[lane] * (flipFraction < turn[lane] ? 1.0f : -1.0f);
         }
         for (; i < last; ++i)
             rate[i] += c.Evaluate(fraction(i), GetParticleRandomValue(p.randomSeed[i], kRandomValue)) * direction(i);

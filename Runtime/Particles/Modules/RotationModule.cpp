@@ -95,15 +95,14 @@ void RotationModule::Update(ParticleSystemParticles& p, float flipFraction, size
         size_t i = first;
         for (; i + 4 <= last; i += 4)
         {
-            float t[4], r[4], value[4];
+            float t[4], r[4], value[4], turn[4];
             for (int lane = 0; lane < 4; ++lane)
-            {
                 t[lane] = p.agePercent[i + size_t(lane)] * 0.01f;
-                r[lane] = GetParticleRandomValue(p.randomSeed[i + size_t(lane)], kRandomValue);
-            }
+            GetParticleRandomValues4(p.randomSeed.data() + i, kRandomValue, r);
+            GetParticleRandomValues4(p.randomSeed.data() + i, kRandomDirection, turn);
             c.Evaluate4(t, r, value);
             for (int lane = 0; lane < 4; ++lane)
-                rate[i + size_t(lane)] += value[lane] * TurningDirection(p.randomSeed[i + size_t(lane)], flipFraction);
+                rate[i + size_t(lane)] += value[lane] * (flipFraction < turn[lane] ? 1.0f : -1.0f);
         }
         for (; i < last; ++i)
         {

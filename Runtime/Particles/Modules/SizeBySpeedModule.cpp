@@ -70,8 +70,8 @@ void SizeBySpeedModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t fi
         for (int lane = 0; lane < 4; ++lane)
         {
             u[lane] = fraction(i + size_t(lane));
-            r[lane] = GetParticleRandomValue(p.randomSeed[i + size_t(lane)], kRandomProperty);
         }
+        GetParticleRandomValues4(p.randomSeed.data() + i, kRandomProperty, r);
         for (int axis = 0; axis < axes; ++axis)
         {
             float factors[4];

@@ -40,8 +40,8 @@ void SizeModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t first, si
         for (int lane = 0; lane < 4; ++lane)
         {
             t[lane] = p.agePercent[i + size_t(lane)] * 0.01f;
-            r[lane] = GetParticleRandomValue(p.randomSeed[i + size_t(lane)], kRandomProperty);
         }
+        GetParticleRandomValues4(p.randomSeed.data() + i, kRandomProperty, r);
         for (int axis = 0; axis < axes; ++axis)
         {
             float factors[4];

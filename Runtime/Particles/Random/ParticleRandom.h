@@ -23,6 +23,9 @@ uint32_t ParticleRandomFirstWord(uint32_t seed);
 /// fresh generator's first draw in closed form: the seeded value of a per-particle property).
 float GetParticleRandomValue(uint32_t particleSeed, uint32_t property);
 
+/// GetParticleRandomValue of four particles at once (seeds[i] + property in lane i), the same bits.
+void GetParticleRandomValues4(const uint32_t seeds[4], uint32_t property, float out[4]);
+
 /// Three draws of one generator seeded with `seed` itself, in order: where a system's seed puts it
 /// in the noise field.
 void RandomOffsets3(uint32_t seed, float out[3]);

@@ -141,3 +141,19 @@ TEST(ParticleRandom, TheFirstWordsOfSeedZeroAndAModuleAddendGiveTheirFixedValues
     // The rotation direction's draw of a particle whose seed is 0.
     EXPECT_FLOAT_EQ(GetParticleRandomValue(0u, 0xFF2BB1A4u), 0.52534848f);
 }
+
+TEST(ParticleRandom, FourParticlesValuesAtOnceEqualTheSingleValuesBitForBit)
+{
+    const uint32_t seeds[][4] = {{0u, 1u, 2u, 3u}, {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu},
+        {0x12345678u, 0x9E3779B9u, 367u, 0xDEADBEEFu}};
+    for (const uint32_t property : {0u, 0x8D2C8431u, 0xFF2BB1A4u, 0xFFFFFFFFu})
+    {
+        for (const auto& group : seeds)
+        {
+            float values[4];
+            GetParticleRandomValues4(group, property, values);
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(values[lane], GetParticleRandomValue(group[lane], property)) << std::hex << group[lane] << " + " << property;
+        }
+    }
+}
