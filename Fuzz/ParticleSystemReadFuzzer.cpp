@@ -7,6 +7,8 @@
 // - the capacity estimate and the reserve stay at most 50000 raised to a multiple of 32;
 // - every curve and gradient evaluates for 64 particles in its known modes, with the records its
 //   mode needs, and one emission step counts no burst below none;
+// - one shape emission of 64 particles, one step of the rotation and noise modules and the size
+//   chain over them finish inside the arrays;
 // - "Particles" and "TempJobAlloc" memory are back where they were once the system is destroyed.
 //
 // Input: byte 0 bit 0 picks the read (type-checked, else binary), bits 1 and 2 the type-checked
@@ -25,7 +27,9 @@
 #include "Runtime/Math/Random.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleBounds.h"
 #include "Runtime/Particles/System/ParticleCapacity.h"
@@ -38,10 +42,11 @@ namespace
 {
 constexpr size_t kMostReserved = 50016;  // 50000 raised to a multiple of 32
 constexpr size_t kFilledParticles = 40;
+constexpr size_t kEmittedParticles = 64;
 
 // The current layout with the versions of the system's and its value types' nodes lowered:
-// `versions` gives the ParticleSystem, EmissionModule, InitialModule, burst, MinMaxCurve and
-// MinMaxGradient versions.
+// `versions` gives the ParticleSystem, EmissionModule, InitialModule, burst, MinMaxCurve,
+// MinMaxGradient and ShapeModule versions.
 struct OlderVersions
 {
     int16_t system;
@@ -50,6 +55,7 @@ struct OlderVersions
     int16_t burst;
     int16_t curve;
     int16_t gradient;
+    int16_t shape;
 };
 
 void LowerVersions(TypeTree& tree, TypeTreeIterator node, const OlderVersions& versions)
@@ -68,6 +74,8 @@ void LowerVersions(TypeTree& tree, TypeTreeIterator node, const OlderVersions& v
         version = versions.curve;
     else if (type == "MinMaxGradient")
         version = versions.gradient;
+    else if (type == "ShapeModule")
+        version = versions.shape;
     for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
         LowerVersions(tree, child, versions);
 }
@@ -77,8 +85,8 @@ struct ParticleSystemFuzzState
     ParticleSystemFuzzState()
     {
         layouts.push_back(&FuzzDefaultLayout<ParticleSystem>("ParticleSystem"));
-        for (const OlderVersions& versions : {OlderVersions{1, 1, 1, 1, 1, 1}, OlderVersions{3, 2, 2, 2, 2, 2},
-                 OlderVersions{4, 3, 3, 2, 2, 2}})
+        for (const OlderVersions& versions : {OlderVersions{1, 1, 1, 1, 1, 1, 2}, OlderVersions{3, 2, 2, 2, 2, 2, 3},
+                 OlderVersions{4, 3, 3, 2, 2, 2, 4}})
         {
             TypeTree* tree = BuildFuzzClassLayout<ParticleSystem>("ParticleSystem");
             LowerVersions(*tree, tree->Root(), versions);
@@ -150,6 +158,60 @@ void CheckModules(const ParticleSystemModules& m)
         QUELT_FUZZ_CHECK(count >= 1 && count <= 4, "a custom data stream lost its component count");
 }
 
+// A shape emission of 64 particles, then one step of the modules that move, turn and size them.
+void ExerciseNewParticles(ParticleSystem& system)
+{
+    ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemParticles& particles = system.GetParticles();
+    // The groups the read modules ask for (3D sizes and rotations among them), then the rest.
+    EnsureRequiredParticleArrays(particles, modules, system.GetState(), ParticleRendererNeeds());
+    if (!particles.UsesAngularVelocity())
+        particles.EnableAngularVelocity();
+    if (!particles.UsesCurrentSize())
+        particles.EnableCurrentSize();
+    if (!particles.UsesNoiseValue())
+        particles.EnableNoiseValue();
+    if (!particles.UsesRotationAxis())
+        particles.EnableRotationAxis();
+    particles.Resize(0);
+    particles.ReserveForCount(kEmittedParticles);
+    particles.Resize(kEmittedParticles);
+    for (size_t i = 0; i < kEmittedParticles; ++i)
+    {
+        particles.position.x[i] = particles.position.y[i] = particles.position.z[i] = 0.0f;
+        particles.velocity.x[i] = particles.velocity.y[i] = 0.0f;
+        particles.velocity.z[i] = 1.0f;
+        particles.moduleVelocity.x[i] = particles.moduleVelocity.y[i] = particles.moduleVelocity.z[i] = 0.0f;
+        particles.angularVelocity.z[i] = particles.rotation.z[i] = 0.0f;
+        // The other axes exist only with the 3D groups the read switched on.
+        if (particles.UsesRotation3D())
+            particles.angularVelocity.x[i] = particles.angularVelocity.y[i] = particles.rotation.x[i] = particles.rotation.y[i] = 0.0f;
+        particles.size.x[i] = 1.0f;
+        if (particles.UsesSize3D())
+            particles.size.y[i] = particles.size.z[i] = 1.0f;
+        particles.randomSeed[i] = uint32_t(i * 747796405u);
+        particles.agePercent[i] = float(i) * 1.5f;
+        particles.inverseStartLifetime[i] = 0.5f;
+    }
+    Matrix4x4f emitter;
+    emitter.SetIdentity();
+    ShapeEmissionTiming timing;
+    timing.step = 0.01f;
+    timing.offset = 0.5f;
+    modules.shape.UpdateSpeedPositions(0.5f, 0.02f);
+    modules.shape.PlaceNewParticles(particles, Vector3f(1.0f, 1.0f, 1.0f), timing, emitter, 0, true, int32_t(kEmittedParticles));
+    const float flip = modules.initial.randomizeRotationDirection;
+    modules.rotation.Update(particles, flip, 0, kEmittedParticles);
+    modules.noise.Update(settings.lengthInSec, settings.randomSeed, particles, 0, kEmittedParticles, 0.02f, 0.0f, true);
+    modules.rotationBySpeed.Update(particles, flip, 0, kEmittedParticles);
+    modules.rotation.UpdateAnalytic(particles, flip);
+    modules.size.UpdateCurrentSizes(particles, 0, kEmittedParticles);
+    modules.sizeBySpeed.UpdateCurrentSizes(particles, 0, kEmittedParticles, true);
+    modules.noise.UpdateSize(particles, true, 0, kEmittedParticles);
+    QUELT_FUZZ_CHECK(particles.GetParticleCount() == kEmittedParticles, "an emission changed the particle count");
+}
+
 void Exercise(ParticleSystem& system)
 {
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
@@ -173,6 +235,7 @@ void Exercise(ParticleSystem& system)
         particles.size.x[i] = 0.5f;
     }
     UpdateParticleBounds(particles, state, settings, modules, nullptr, Vector3f(0.0f, -9.81f, 0.0f));
+    ExerciseNewParticles(system);
 }
 
 constexpr int kEvaluatedParticles = 64;
@@ -258,7 +321,7 @@ void WriteSeeds(const char* folder)
         const std::vector<uint8_t> seed = WriteFuzzRoot(system, "ParticleSystem");
         WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, seed);
         WriteFuzzSeedFile(folder, (std::string(name) + "-typechecked").c_str(), 1, seed);
-        if (std::string(name) == "every-mode")
+        if (std::string(name) == "every-mode" || std::string(name) == "shape-and-noise")
         {
             // The same record read as the older versions of the system, its modules and values.
             for (uint8_t layout = 1; layout <= 3; ++layout)
@@ -331,6 +394,28 @@ void WriteSeeds(const char* folder)
     modules.colorBySpeed.gradient.Reset(kMinMaxGradientRandomColor);
     modules.customData.color0.Reset(kMinMaxGradientGradient);
     write("every-mode");
+    // A cone volume in burst spread with every direction modifier, every lifetime and speed module,
+    // and a three-octave noise with separate axes, remap, rotation and size.
+    modules.ResetAll();
+    modules.shape.SetEnabled(true);
+    modules.shape.type = ShapeModule::kShapeConeVolume;
+    modules.shape.arc.mode = 3;
+    modules.shape.alignToDirection = true;
+    modules.shape.randomDirectionAmount = 0.5f;
+    modules.shape.sphericalDirectionAmount = 0.5f;
+    modules.shape.randomPositionAmount = 0.25f;
+    modules.size.SetEnabled(true);
+    modules.sizeBySpeed.SetEnabled(true);
+    modules.rotation.SetEnabled(true);
+    modules.rotation.separateAxes = true;
+    modules.rotationBySpeed.SetEnabled(true);
+    modules.noise.SetEnabled(true);
+    modules.noise.octaves = 3;
+    modules.noise.separateAxes = true;
+    modules.noise.remapEnabled = true;
+    modules.noise.rotationAmount.Reset(kMinMaxCurveScalar, 1.0f);
+    modules.noise.sizeAmount.Reset(kMinMaxCurveScalar, 1.0f);
+    write("shape-and-noise");
     DestroyObjectInstance(&system);
 }
 } // namespace

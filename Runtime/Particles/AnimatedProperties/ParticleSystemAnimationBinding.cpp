@@ -9,6 +9,12 @@
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Particles/Modules/EmissionModule.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Modules/NoiseModule.h"
+#include "Runtime/Particles/Modules/RotationBySpeedModule.h"
+#include "Runtime/Particles/Modules/RotationModule.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/Modules/SizeBySpeedModule.h"
+#include "Runtime/Particles/Modules/SizeModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -49,6 +55,18 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &EmissionModule::GetAnimatedProperty, &EmissionModule::SetAnimatedProperty};
     m_Modules[kAnimatedInitial] = ModulePropertyBinding{&InitialModule::CollectAnimatedProperties,
         &InitialModule::GetAnimatedProperty, &InitialModule::SetAnimatedProperty};
+    m_Modules[kAnimatedShape] = ModulePropertyBinding{&ShapeModule::CollectAnimatedProperties,
+        &ShapeModule::GetAnimatedProperty, &ShapeModule::SetAnimatedProperty};
+    m_Modules[kAnimatedSize] = ModulePropertyBinding{&SizeModule::CollectAnimatedProperties,
+        &SizeModule::GetAnimatedProperty, &SizeModule::SetAnimatedProperty};
+    m_Modules[kAnimatedSizeBySpeed] = ModulePropertyBinding{&SizeBySpeedModule::CollectAnimatedProperties,
+        &SizeBySpeedModule::GetAnimatedProperty, &SizeBySpeedModule::SetAnimatedProperty};
+    m_Modules[kAnimatedRotation] = ModulePropertyBinding{&RotationModule::CollectAnimatedProperties,
+        &RotationModule::GetAnimatedProperty, &RotationModule::SetAnimatedProperty};
+    m_Modules[kAnimatedNoise] = ModulePropertyBinding{&NoiseModule::CollectAnimatedProperties,
+        &NoiseModule::GetAnimatedProperty, &NoiseModule::SetAnimatedProperty};
+    m_Modules[kAnimatedRotationBySpeed] = ModulePropertyBinding{&RotationBySpeedModule::CollectAnimatedProperties,
+        &RotationBySpeedModule::GetAnimatedProperty, &RotationBySpeedModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)

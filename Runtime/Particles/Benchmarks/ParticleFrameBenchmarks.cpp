@@ -12,6 +12,8 @@
 // outside "TempJobAlloc", counted apart as "job allocs/frame": the update jobs' contexts).
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -245,6 +247,19 @@ protected:
         PrintRatio("BM_ParticleFrame/1", TimeByPrefix("BM_ParticleFrame/1"), "BM_ParticleFrame/7", TimeByPrefix("BM_ParticleFrame/7"));
         for (const char* workers : {"BM_ParticleGeometryBatch/3", "BM_ParticleGeometryBatch/7"})
             PrintRatio("BM_ParticleGeometryBatch/1", TimeByPrefix("BM_ParticleGeometryBatch/1"), workers, TimeByPrefix(workers));
+        for (const char* arg : {"/0", "/1", "/2", "/3"})
+        {
+            const std::string shape = std::string("BM_ShapeEmission") + arg;
+            const std::string shapeOracle = std::string("BM_ShapeEmissionScalarOracle") + arg;
+            PrintRatio(shape.c_str(), TimeByPrefix(shape.c_str()), shapeOracle.c_str(), TimeByPrefix(shapeOracle.c_str()));
+            const std::string module = std::string("BM_LifetimeModule") + arg;
+            const std::string moduleOracle = std::string("BM_LifetimeModuleScalarOracle") + arg;
+            PrintRatio(module.c_str(), TimeByPrefix(module.c_str()), moduleOracle.c_str(), TimeByPrefix(moduleOracle.c_str()));
+        }
+        PrintRatio("BM_SizeChain", Time("BM_SizeChain"), "BM_SizeChainTriad", Time("BM_SizeChainTriad"));
+        PrintRatio("BM_NoiseUpdate/0", TimeByPrefix("BM_NoiseUpdate/0"), "BM_NoisePlainField", TimeByPrefix("BM_NoisePlainField"));
+        for (const char* workers : {"BM_NoiseUpdate/1", "BM_NoiseUpdate/3", "BM_NoiseUpdate/7"})
+            PrintRatio(workers, TimeByPrefix(workers), "BM_NoiseUpdate/0", TimeByPrefix("BM_NoiseUpdate/0"));
     }
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Modules/LightsModule.h"
 
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 
 LightsModule::LightsModule() : ParticleSystemModule(kParticleModuleLights)
@@ -50,3 +51,23 @@ void LightsModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(maxLights, "maxLights");
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(LightsModule)
+
+void LightsModule::SelectNewParticles(ParticleSystemParticles& particles, size_t first, size_t count)
+{
+    if (!particles.UsesLightFlags())
+        return;
+    for (size_t i = first; i < first + count; ++i)
+    {
+        bool chosen = false;
+        if (randomDistribution)
+            chosen = ratio != 0.0f && random.GetFloat() <= ratio;
+        else
+        {
+            selectionAccumulator += ratio;
+            chosen = selectionAccumulator >= 1.0f;
+            if (chosen)
+                selectionAccumulator -= 1.0f;
+        }
+        particles.lightFlags.Assign(i, chosen);
+    }
+}

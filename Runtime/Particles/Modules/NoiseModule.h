@@ -1,10 +1,17 @@
 #pragma once
-// Turbulence over position, rotation and size.
-// Its simulation is not built yet: the record holds its settings, and the system skips it.
+// Turbulence over position, rotation and size: a gradient-noise field sampled at every particle
+// (Noise/) pushes it through its module velocity, turns it and scales its size.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ParticleSystem;
+class ParticleSystemParticles;
+struct AnimatedPropertyEntry;
+struct ModulePropertyBinding;
 
 class NoiseModule : public ParticleSystemModule
 {
@@ -48,11 +55,28 @@ public:
     MinMaxCurve positionAmount;
     MinMaxCurve rotationAmount;
     MinMaxCurve sizeAmount;
-    /// The scroll position; not stored.
+    /// The scroll position (how far the field has moved along its last coordinate); not stored.
     float runningValue = 0.0f;
 
     /// Restarts the scroll.
     void OnPlay() { runningValue = 0.0f; }
+
+    /// One step over particles [first, last): with `advanceScroll` the scroll moves on by the
+    /// scroll speed at the normalised system time (`systemTime` / `lengthInSec`, the upper value
+    /// of a random speed) times `deltaTime`; then the field's jobs run and are waited for. A
+    /// "quality" outside 0..2 (a script stores it unchecked) reports an error and moves nothing.
+    void Update(float lengthInSec, uint32_t randomSeed, ParticleSystemParticles& particles, size_t first, size_t last,
+        float deltaTime, float systemTime, bool advanceScroll);
+    /// The size stage: current sizes scaled by the noise vectors of the last update, when
+    /// "sizeAmount" has a scalar other than 0 and the storage keeps the vectors.
+    void UpdateSize(ParticleSystemParticles& particles, bool sizeAlreadySet, size_t first, size_t last) const;
+
+    /// "NoiseModule.enabled", the strengths' scalars, "frequency", "damping", the octave factors,
+    /// the scroll speed's, the remaps' and the amounts' scalars (25 in all).
+    static constexpr uint32_t kAnimatedPropertyCount = 25;
+    static void CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries);
+    static float GetAnimatedProperty(ParticleSystem& system, uint32_t index);
+    static void SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value);
 
     /// Strength, scroll and remap scalars into [-100000, 100000], "frequency" [0.0001, 100000], "octaves" 1..4, "octaveMultiplier" [0, 1], "octaveScale" [1, 4], "quality" 0..2.
     void CheckConsistency();

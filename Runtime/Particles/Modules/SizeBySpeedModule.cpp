@@ -1,7 +1,16 @@
 #include "Runtime/Particles/Modules/SizeBySpeedModule.h"
 
+#include <cmath>
+
+#include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSpeedRemap.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 
 SizeBySpeedModule::SizeBySpeedModule() : ParticleSystemModule(kParticleModuleSizeBySpeed)
 {
@@ -38,3 +47,106 @@ void SizeBySpeedModule::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(SizeBySpeedModule)
+
+void SizeBySpeedModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t first, size_t last, bool sizeWritten) const
+{
+    const ParticleSpeedRemap remap = BuildParticleSpeedRemap(range);
+    const int axes = p.UsesSize3D() ? 3 : 1;
+    const MinMaxCurve* curves[3] = {&curve, separateAxes ? &y : &curve, separateAxes ? &z : &curve};
+    const ParticleFloat3Arrays& source = sizeWritten ? p.currentSize : p.size;
+    const dynamic_array<float>* sources[3] = {&source.x, &source.y, &source.z};
+    dynamic_array<float>* currents[3] = {&p.currentSize.x, &p.currentSize.y, &p.currentSize.z};
+    const auto fraction = [&](size_t i) {
+        const float vx = p.velocity.x[i] + p.moduleVelocity.x[i];
+        const float vy = p.velocity.y[i] + p.moduleVelocity.y[i];
+        const float vz = p.velocity.z[i] + p.moduleVelocity.z[i];
+        return ParticleSpeedFraction(remap, std::sqrt(vx * vx + vy * vy + vz * vz));
+    };
+    size_t i = first;
+    for (; i + 4 <= last; i += 4)
+    {
+        float u[4];
+        float r[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            u[lane] = fraction(i + size_t(lane));
+        }
+        GetParticleRandomValues4(p.randomSeed.data() + i, kRandomProperty, r);
+        for (int axis = 0; axis < axes; ++axis)
+        {
+            float factors[4];
+            curves[axis]->Evaluate4(u, r, factors);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float start = (*sources[axis])[i + size_t(lane)];
+                (*currents[axis])[i + size_t(lane)] = start * (factors[lane] > 0.0f ? factors[lane] : 0.0f);
+            }
+        }
+    }
+    for (; i < last; ++i)
+    {
+        const float u = fraction(i);
+        const float r = GetParticleRandomValue(p.randomSeed[i], kRandomProperty);
+        for (int axis = 0; axis < axes; ++axis)
+        {
+            const float factor = curves[axis]->Evaluate(u, r);
+            (*currents[axis])[i] = (*sources[axis])[i] * (factor > 0.0f ? factor : 0.0f);
+        }
+    }
+}
+
+void SizeBySpeedModule::GetCurrentSize(const ParticleRecord& record, bool threeAxes, float values[3]) const
+{
+    const ParticleSpeedRemap remap = BuildParticleSpeedRemap(range);
+    float squared = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float v = record.velocity[axis] + record.moduleVelocity[axis];
+        squared += v * v;
+    }
+    const float u = ParticleSpeedFraction(remap, std::sqrt(squared));
+    const float r = GetParticleRandomValue(record.randomSeed, kRandomProperty);
+    const MinMaxCurve* curves[3] = {&curve, separateAxes ? &y : &curve, separateAxes ? &z : &curve};
+    for (int axis = 0; axis < (threeAxes ? 3 : 1); ++axis)
+    {
+        const float factor = curves[axis]->Evaluate(u, r);
+        values[axis] *= factor > 0.0f ? factor : 0.0f;
+    }
+}
+
+namespace
+{
+struct SizeBySpeedPropertyNames
+{
+    const char* names[SizeBySpeedModule::kAnimatedPropertyCount] = {"SizeBySpeedModule.enabled",
+        "SizeBySpeedModule.curve.scalar", "SizeBySpeedModule.curve.minScalar", "SizeBySpeedModule.y.scalar",
+        "SizeBySpeedModule.y.minScalar", "SizeBySpeedModule.z.scalar", "SizeBySpeedModule.z.minScalar",
+        "SizeBySpeedModule.range.x", "SizeBySpeedModule.range.y"};
+    bool isBoolean[SizeBySpeedModule::kAnimatedPropertyCount] = {true};
+};
+} // namespace
+
+void SizeBySpeedModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    static const SizeBySpeedPropertyNames names;
+    AppendAnimatedProperties(self, entries, names.names, int32_t(kAnimatedPropertyCount), names.isBoolean);
+}
+
+float SizeBySpeedModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    SizeBySpeedModule& m = system.GetModules().sizeBySpeed;
+    MinMaxCurve* curves[3] = {&m.curve, &m.y, &m.z};
+    float* floats[2] = {&m.range.x, &m.range.y};
+    return GetCurveModuleProperty(m, curves, 3, floats, 2, index);
+}
+
+void SizeBySpeedModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    SizeBySpeedModule& m = system.GetModules().sizeBySpeed;
+    MinMaxCurve* curves[3] = {&m.curve, &m.y, &m.z};
+    float* floats[2] = {&m.range.x, &m.range.y};
+    SetCurveModuleProperty(m, curves, 3, floats, 2, index, value);
+}

@@ -1,6 +1,10 @@
 #include "Runtime/Particles/Modules/SizeModule.h"
 
+#include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 
@@ -36,8 +40,8 @@ void SizeModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t first, si
         for (int lane = 0; lane < 4; ++lane)
         {
             t[lane] = p.agePercent[i + size_t(lane)] * 0.01f;
-            r[lane] = GetParticleRandomValue(p.randomSeed[i + size_t(lane)], kRandomProperty);
         }
+        GetParticleRandomValues4(p.randomSeed.data() + i, kRandomProperty, r);
         for (int axis = 0; axis < axes; ++axis)
         {
             float factors[4];
@@ -68,3 +72,62 @@ void SizeModule::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(SizeModule)
+
+void SizeModule::GetCurrentSize(const ParticleRecord& record, bool threeAxes, float values[3]) const
+{
+    const float t = record.startLifetime != 0.0f ? (record.startLifetime - record.remainingLifetime) / record.startLifetime : 0.0f;
+    const float r = GetParticleRandomValue(record.randomSeed, kRandomProperty);
+    const MinMaxCurve* curves[3] = {&curve, separateAxes ? &y : &curve, separateAxes ? &z : &curve};
+    for (int axis = 0; axis < (threeAxes ? 3 : 1); ++axis)
+    {
+        const float factor = curves[axis]->Evaluate(t, r);
+        values[axis] *= factor > 0.0f ? factor : 0.0f;
+    }
+}
+
+void GetParticleRecordCurrentSize(const ParticleSystemModules& modules, bool storageHas3DSize, const ParticleRecord& record,
+    bool threeAxes, float out[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        out[axis] = record.size[axis];
+    if (modules.size.GetEnabled())
+        modules.size.GetCurrentSize(record, threeAxes, out);
+    if (modules.sizeBySpeed.GetEnabled())
+        modules.sizeBySpeed.GetCurrentSize(record, threeAxes, out);
+    if (threeAxes && !storageHas3DSize)
+        out[1] = out[2] = out[0];
+}
+
+namespace
+{
+struct SizePropertyNames
+{
+    const char* names[SizeModule::kAnimatedPropertyCount] = {"SizeModule.enabled", "SizeModule.curve.scalar",
+        "SizeModule.curve.minScalar", "SizeModule.y.scalar", "SizeModule.y.minScalar", "SizeModule.z.scalar",
+        "SizeModule.z.minScalar"};
+    bool isBoolean[SizeModule::kAnimatedPropertyCount] = {true};
+};
+} // namespace
+
+void SizeModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    static const SizePropertyNames names;
+    AppendAnimatedProperties(self, entries, names.names, int32_t(kAnimatedPropertyCount), names.isBoolean);
+}
+
+float SizeModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    SizeModule& m = system.GetModules().size;
+    MinMaxCurve* curves[3] = {&m.curve, &m.y, &m.z};
+    return GetCurveModuleProperty(m, curves, 3, nullptr, 0, index);
+}
+
+void SizeModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    SizeModule& m = system.GetModules().size;
+    MinMaxCurve* curves[3] = {&m.curve, &m.y, &m.z};
+    SetCurveModuleProperty(m, curves, 3, nullptr, 0, index, value);
+}

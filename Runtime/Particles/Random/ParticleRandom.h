@@ -19,8 +19,16 @@ constexpr uint32_t kParticleRandomInheritVelocity = 3401255u;
 /// The first word of a generator seeded with `seed`, computed without the full seeding.
 uint32_t ParticleRandomFirstWord(uint32_t seed);
 
-/// The float in [0, 1] that one draw of a generator seeded with particleSeed + property gives.
+/// The float in [0, 1] that one draw of a generator seeded with particleSeed + property gives (the
+/// fresh generator's first draw in closed form: the seeded value of a per-particle property).
 float GetParticleRandomValue(uint32_t particleSeed, uint32_t property);
+
+/// GetParticleRandomValue of four particles at once (seeds[i] + property in lane i), the same bits.
+void GetParticleRandomValues4(const uint32_t seeds[4], uint32_t property, float out[4]);
+
+/// Three draws of one generator seeded with `seed` itself, in order: where a system's seed puts it
+/// in the noise field.
+void RandomOffsets3(uint32_t seed, float out[3]);
 
 /// One step of all four lanes of a module's generator: each lane's new word, and its float.
 void DrawParticleRandom4(Rand4& random, uint32_t words[4], float values[4]);

@@ -151,6 +151,9 @@ void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams&
     const float times[4] = {t, t, t, t};
     particles.Resize(first + granted);
     initial.InitializeParticlesWithOverrides(particles, emitter, first, times);
+    if (modules.shape.GetEnabled())
+        modules.shape.PlaceNewParticles(particles, state.emitterScale, ShapeEmissionTiming(), emitter, first, particles.UsesRotationAxis(),
+            int32_t(granted));
     initial.emitOverrides = InitialModuleEmitOverrides();
     CompactNewParticles(particles, first, live, granted);
     ApplyParticleStartVelocity(particles, modules, live, Vector3f(), t, true, false);

@@ -182,6 +182,19 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
     size_t next = first;
     modules.initial.InitializeEmittedParticles(settings, p, emitter, emitterVelocity, batch, next);
     p.Resize(next);
+    if (modules.shape.GetEnabled() && next > first)
+    {
+        // The rate particles are spread back over the step as their ages are below; bursts are the newest.
+        ShapeEmissionTiming timing;
+        if (spreadCount != 0)
+        {
+            timing.step = state.emissionState.particleSpacing;
+            timing.offset = state.emissionState.accumulator;
+        }
+        modules.shape.PlaceNewParticles(p, state.emitterScale, timing, emitter, first, p.UsesRotationAxis(), int32_t(granted));
+    }
+    if (modules.lights.GetEnabled())
+        modules.lights.SelectNewParticles(p, first, next - first);
     ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, inherit);
 
     const float accumulator = state.emissionState.accumulator;
@@ -268,6 +281,10 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
         if (granted != 0)
             modules.initial.InitializeEmittedParticles(settings, p, emitter, emitterVelocity, batch, next);
         p.Resize(next);
+        if (modules.shape.GetEnabled() && next > first)
+            modules.shape.PlaceNewParticles(p, state.emitterScale, ShapeEmissionTiming(), emitter, first, p.UsesRotationAxis(), int32_t(granted));
+        if (modules.lights.GetEnabled())
+            modules.lights.SelectNewParticles(p, first, next - first);
         const float normalizedTime = event.endTime / settings.lengthInSec;
         ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, world);
         for (size_t i = first; i < p.GetParticleCount(); ++i)
@@ -300,6 +317,9 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
         ++e;
     }
     KillDeadParticles(p, 0);
+    // The rates follow from the age alone: their integral turns every rebuilt particle at once.
+    if (modules.rotation.GetEnabled() && p.UsesAngularVelocity())
+        modules.rotation.UpdateAnalytic(p, modules.initial.randomizeRotationDirection);
 }
 
 void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
@@ -335,9 +355,18 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         {
             const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
             modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
+            const float flip = modules.initial.randomizeRotationDirection;
+            if (modules.rotation.GetEnabled())
+                modules.rotation.Update(p, flip, 0, p.GetParticleCount());
+            if (modules.noise.GetEnabled() && p.GetParticleCount() != 0)
+                modules.noise.Update(settings.lengthInSec, settings.randomSeed, p, 0, p.GetParticleCount(), taken, state.time, true);
+            if (modules.rotationBySpeed.GetEnabled())
+                modules.rotationBySpeed.Update(p, flip, 0, p.GetParticleCount());
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
         }
 
+        if (modules.shape.GetEnabled())
+            modules.shape.UpdateSpeedPositions(state.time / duration, taken);
         if (!state.stopEmitting)
         {
             float emitTime = taken;

@@ -97,8 +97,16 @@ void EnsureRequiredParticleArrays(ParticleSystemParticles& p, const ParticleSyst
 
 void UpdateParticleCurrentSizes(ParticleSystemParticles& p, const ParticleSystemModules& modules, size_t first, size_t last)
 {
-    if (p.UsesCurrentSize() && modules.size.GetEnabled())
+    if (!p.UsesCurrentSize())
+        return;
+    const bool sized = modules.size.GetEnabled();
+    if (sized)
         modules.size.UpdateCurrentSizes(p, first, last);
+    const bool bySpeed = modules.sizeBySpeed.GetEnabled();
+    if (bySpeed)
+        modules.sizeBySpeed.UpdateCurrentSizes(p, first, last, sized);
+    if (modules.noise.GetEnabled())
+        modules.noise.UpdateSize(p, sized || bySpeed, first, last);
 }
 
 bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)

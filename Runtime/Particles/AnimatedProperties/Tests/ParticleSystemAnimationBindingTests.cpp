@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 
@@ -177,7 +179,9 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
     const std::vector<std::string> emission = EmissionNames();
     ASSERT_EQ(initial.size(), 30u);
     ASSERT_EQ(emission.size(), 46u);
-    EXPECT_EQ(entries.size(), initial.size() + emission.size());
+    EXPECT_EQ(entries.size(), initial.size() + emission.size() + ShapeModule::kAnimatedPropertyCount + SizeModule::kAnimatedPropertyCount
+            + SizeBySpeedModule::kAnimatedPropertyCount + RotationModule::kAnimatedPropertyCount
+            + RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount);
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LE(int32_t(entries[i - 1].nameHash), int32_t(entries[i].nameHash)) << i;
     // Both halves of the signed order are present, so a search in unsigned order would miss some.
@@ -299,4 +303,105 @@ TEST_F(ParticleSystemAnimationBindingTest, ReadsAndWritesThroughTheSlotsReachThe
     EXPECT_EQ(InitialModule::GetAnimatedProperty(system, 30), 0.0f);
     InitialModule::SetAnimatedProperty(system, 30, 3.0f);
     EXPECT_EQ(m.initial.randomizeRotationDirection, 7.0f);
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, TheShapePropertiesReachTheirMembersUnclampedWithTheirKinds)
+{
+    EXPECT_EQ(Crc32OfText("ShapeModule.enabled"), 0x0AB53F08u);
+    ParticleSystem& system = NewSystem();
+    ShapeModule& shape = system.GetModules().shape;
+    const TypeRecord* boolType = MessageParameterType(kBoolParameterID);
+    const TypeRecord* floatType = MessageParameterType(kFloatParameterID);
+    for (const char* name : {"ShapeModule.enabled", "ShapeModule.alignToDirection", "ShapeModule.m_UseMeshMaterialIndex",
+             "ShapeModule.m_UseMeshColors"})
+    {
+        CustomBoundCurve curve;
+        const TypeRecord* type = nullptr;
+        ASSERT_TRUE(Bind(name, system, curve, &type)) << name;
+        EXPECT_EQ(type, boolType) << name;
+    }
+    CustomBoundCurve curve;
+    const TypeRecord* type = nullptr;
+    ASSERT_TRUE(Bind("ShapeModule.m_MeshMaterialIndex", system, curve, &type));
+    EXPECT_EQ(type, floatType);
+
+    // Flags switch on away from zero by more than 0.001; the index truncates; no clamp applies.
+    Set("ShapeModule.alignToDirection", system, 0.0005f);
+    EXPECT_FALSE(shape.alignToDirection);
+    Set("ShapeModule.alignToDirection", system, -0.002f);
+    EXPECT_TRUE(shape.alignToDirection);
+    Set("ShapeModule.m_MeshMaterialIndex", system, 2.9f);
+    EXPECT_EQ(shape.meshMaterialIndex, 2);
+    EXPECT_EQ(Get("ShapeModule.m_MeshMaterialIndex", system), 2.0f);
+    Set("ShapeModule.arc.value", system, 400.0f);
+    EXPECT_EQ(shape.arc.value, 400.0f);
+    Set("ShapeModule.m_Scale.z", system, -3.0f);
+    EXPECT_EQ(shape.scale.z, -3.0f);
+    Set("ShapeModule.m_Rotation.y", system, 45.0f);
+    EXPECT_EQ(Get("ShapeModule.m_Rotation.y", system), 45.0f);
+    Set("ShapeModule.radius.speed.minScalar", system, 0.25f);
+    EXPECT_EQ(shape.radius.speed.GetMinScalar(), 0.25f);
+    Set("ShapeModule.arc.speed.scalar", system, 3.0f);
+    EXPECT_EQ(Get("ShapeModule.arc.speed.scalar", system), 3.0f);
+    // The speed's curve form carries the new scalar.
+    shape.arc.speed.Reset(kMinMaxCurveCurve, 1.0f);
+    Set("ShapeModule.arc.speed.scalar", system, 2.0f);
+    EXPECT_FLOAT_EQ(shape.arc.speed.Evaluate(1.0f, 1.0f), 2.0f);
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, TheLifetimeSpeedAndNoiseModulesListTheirNamesInOrderWithTheirKinds)
+{
+    const TypeRecord* boolType = MessageParameterType(kBoolParameterID);
+    const TypeRecord* floatType = MessageParameterType(kFloatParameterID);
+    const struct
+    {
+        ParticleAnimatedModule module;
+        std::vector<const char*> names;
+        std::set<int32_t> flags;
+    } rows[] = {
+        {kAnimatedSize, {"SizeModule.enabled", "SizeModule.curve.scalar", "SizeModule.z.minScalar"}, {0}},
+        {kAnimatedSizeBySpeed, {"SizeBySpeedModule.enabled", "SizeBySpeedModule.y.scalar", "SizeBySpeedModule.range.y"}, {0}},
+        {kAnimatedRotation, {"RotationModule.enabled", "RotationModule.x.minScalar", "RotationModule.curve.minScalar"}, {0}},
+        {kAnimatedRotationBySpeed, {"RotationBySpeedModule.enabled", "RotationBySpeedModule.curve.scalar", "RotationBySpeedModule.range.x"}, {0}},
+        {kAnimatedNoise, {"NoiseModule.enabled", "NoiseModule.damping", "NoiseModule.sizeAmount.minScalar"}, {0, 8}},
+    };
+    // Each name's own index in its module's list.
+    const std::map<std::string, int32_t> indices = {{"SizeModule.enabled", 0}, {"SizeModule.curve.scalar", 1},
+        {"SizeModule.z.minScalar", 6}, {"SizeBySpeedModule.enabled", 0}, {"SizeBySpeedModule.y.scalar", 3},
+        {"SizeBySpeedModule.range.y", 8}, {"RotationModule.enabled", 0}, {"RotationModule.x.minScalar", 2},
+        {"RotationModule.curve.minScalar", 6}, {"RotationBySpeedModule.enabled", 0}, {"RotationBySpeedModule.curve.scalar", 5},
+        {"RotationBySpeedModule.range.x", 7}, {"NoiseModule.enabled", 0}, {"NoiseModule.damping", 8},
+        {"NoiseModule.sizeAmount.minScalar", 24}};
+    for (const auto& row : rows)
+    {
+        for (const char* name : row.names)
+        {
+            SCOPED_TRACE(name);
+            const AnimatedPropertyEntry* entry = Table().Find(Crc32OfText(name));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->moduleBinding, &Table().GetModuleBinding(row.module));
+            EXPECT_EQ(entry->propertyIndex, indices.at(name));
+            EXPECT_EQ(entry->valueType, row.flags.count(entry->propertyIndex) != 0 ? boolType : floatType);
+        }
+    }
+
+    // Written unclamped; the scalar refreshes the curve's form; the damping flag is any value but 0.
+    ParticleSystem& system = NewSystem();
+    ParticleSystemModules& m = system.GetModules();
+    Set("SizeBySpeedModule.range.x", system, 5.0f);
+    Set("SizeBySpeedModule.range.y", system, 5.0f);
+    EXPECT_EQ(m.sizeBySpeed.range, Vector2f(5.0f, 5.0f));
+    Set("NoiseModule.enabled", system, 0.0005f);
+    EXPECT_FALSE(m.noise.GetEnabled());
+    m.noise.damping = false;
+    Set("NoiseModule.damping", system, 0.0005f);
+    EXPECT_TRUE(m.noise.damping);
+    Set("NoiseModule.frequency", system, -4.0f);
+    EXPECT_EQ(m.noise.frequency, -4.0f);
+    m.size.curve.Reset(kMinMaxCurveCurve, 1.0f);
+    Set("SizeModule.curve.scalar", system, 3.0f);
+    EXPECT_FLOAT_EQ(m.size.curve.Evaluate(1.0f, 0.0f), 3.0f);
+    Set("RotationModule.curve.minScalar", system, -2.0f);
+    EXPECT_EQ(Get("RotationModule.curve.minScalar", system), -2.0f);
+    EXPECT_EQ(Get("NoiseModule.octaveScale", system), 2.0f);
 }

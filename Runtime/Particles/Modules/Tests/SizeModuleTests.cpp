@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 
 namespace
@@ -105,4 +109,45 @@ TEST_F(SizeModuleTest, SeparateAxesUseTheirOwnCurvesOnlyWhenTheStorageKeeps3DSiz
     m_Module.UpdateCurrentSizes(*flat, 0, 1);
     EXPECT_FLOAT_EQ(flat->currentSize.x[0], 10.0f);
     flat->Release();
+}
+
+TEST(ParticleRecordCurrentSize, TheScriptQueryFollowsTheAgeAndTheSpeedAndFlatStoragesGiveEqualAxes)
+{
+    const auto modules = std::make_unique<ParticleSystemModules>();
+    ParticleRecord record{};
+    record.size[0] = 2.0f;
+    record.size[1] = 4.0f;
+    record.size[2] = 6.0f;
+    record.startLifetime = 2.0f;
+    record.remainingLifetime = 1.0f;
+    record.randomSeed = 99u;
+    record.velocity[0] = 0.25f;
+    record.moduleVelocity[0] = 0.25f;
+    float out[3];
+    // Both modules off: the start size.
+    GetParticleRecordCurrentSize(*modules, true, record, true, out);
+    EXPECT_EQ(out[1], 4.0f);
+
+    // Start size 2, lifetime 2, one second old on the default ramp: size 1.
+    modules->size.SetEnabled(true);
+    GetParticleRecordCurrentSize(*modules, false, record, false, out);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    // Separate axes on a storage of one size per particle: three equal components.
+    modules->size.separateAxes = true;
+    modules->size.y.Reset(kMinMaxCurveScalar, 3.0f);
+    GetParticleRecordCurrentSize(*modules, false, record, true, out);
+    EXPECT_FLOAT_EQ(out[1], out[0]);
+    GetParticleRecordCurrentSize(*modules, true, record, true, out);
+    EXPECT_FLOAT_EQ(out[1], 12.0f);
+
+    // The speed (own plus module velocity, 0.5) halves what the age gave.
+    modules->sizeBySpeed.SetEnabled(true);
+    GetParticleRecordCurrentSize(*modules, false, record, false, out);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+
+    // A record with no start lifetime is at age 0: nothing on the ramp.
+    modules->sizeBySpeed.SetEnabled(false);
+    record.startLifetime = 0.0f;
+    GetParticleRecordCurrentSize(*modules, false, record, false, out);
+    EXPECT_EQ(out[0], 0.0f);
 }

@@ -123,3 +123,37 @@ TEST(ParticleRandom, TheFloatMappingReachesBothEnds)
     std::memcpy(&factor, &bits, sizeof(factor));
     EXPECT_EQ(Rand::ToFloat(0x400000u), float(0x400000u) * factor);
 }
+
+TEST(ParticleRandom, TheFirstWordsOfSeedZeroAndAModuleAddendGiveTheirFixedValues)
+{
+    Rand random(0);
+    const struct
+    {
+        uint32_t word;
+        float value;
+    } rows[] = {{0x714AC516u, 0.58413965f}, {0x714AC336u, 0.58408242f}, {0x215638C0u, 0.67360693f}};
+    for (const auto& row : rows)
+    {
+        const uint32_t word = random.Get();
+        EXPECT_EQ(word, row.word);
+        EXPECT_EQ(Rand::ToFloat(word), row.value);
+    }
+    // The rotation direction's draw of a particle whose seed is 0.
+    EXPECT_FLOAT_EQ(GetParticleRandomValue(0u, 0xFF2BB1A4u), 0.52534848f);
+}
+
+TEST(ParticleRandom, FourParticlesValuesAtOnceEqualTheSingleValuesBitForBit)
+{
+    const uint32_t seeds[][4] = {{0u, 1u, 2u, 3u}, {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu},
+        {0x12345678u, 0x9E3779B9u, 367u, 0xDEADBEEFu}};
+    for (const uint32_t property : {0u, 0x8D2C8431u, 0xFF2BB1A4u, 0xFFFFFFFFu})
+    {
+        for (const auto& group : seeds)
+        {
+            float values[4];
+            GetParticleRandomValues4(group, property, values);
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(values[lane], GetParticleRandomValue(group[lane], property)) << std::hex << group[lane] << " + " << property;
+        }
+    }
+}

@@ -394,3 +394,78 @@ TEST_F(ParticleSystemUpdateTest, SimulateTakesTheEmittersPoseAfreshAndCountsTheM
     EXPECT_NEAR(newest, 5.0f, 0.6f) << "born along the path that ends at the new place";
     EXPECT_TRUE(m_System->IsPaused());
 }
+
+TEST_F(ParticleSystemUpdateTest, AConeBurstLeavesFromTheConesRimAtTheStartSpeedSteppedAndInClosedForm)
+{
+    OneShotBurstOfSeven();
+    m_System->GetModules().emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 4.0f);
+    ShapeModule& shape = m_System->GetModules().shape;
+    shape.SetEnabled(true);
+    shape.type = ShapeModule::kShapeCone;
+    shape.angle = 25.0f;
+    shape.radius.value = 1.0f;
+    shape.radiusThickness = 0.0f;
+    const Vector3f spread[4] = {{2.113f, 0.0f, 4.532f}, {0.0f, 2.113f, 4.532f}, {-2.113f, 0.0f, 4.532f}, {0.0f, -2.113f, 4.532f}};
+    // The burst spread keeps the system stepping; random places let it fast-forward in closed form.
+    for (const int32_t mode : {3, 0})
+    {
+        SCOPED_TRACE(mode == 3 ? "burst spread, stepped" : "random, closed form");
+        shape.arc.mode = mode;
+        if (mode == 3)
+            UpdateParticleSystem(*m_System, true, 0, 0.2f);
+        else
+        {
+            m_System->Simulate(0.2f, true, true);
+            EXPECT_TRUE(m_System->GetState().supportsProcedural);
+            EXPECT_EQ(m_System->GetState().emissionEvents.size(), 1u);
+        }
+        const ParticleSystemParticles& p = m_System->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(i);
+            const Vector3f v(p.velocity.x[i], p.velocity.y[i], p.velocity.z[i]);
+            if (mode == 3)
+            {
+                EXPECT_NEAR(v.x, spread[i].x, 5e-4f);
+                EXPECT_NEAR(v.y, spread[i].y, 5e-4f);
+            }
+            EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), 2.113f, 5e-4f);
+            EXPECT_NEAR(v.z, 4.532f, 5e-4f);
+            // Born on the rim, then moved on by its velocity for its age.
+            const float age = p.agePercent[i] * 0.01f * 2.0f;
+            const Vector3f born(p.position.x[i] - v.x * age, p.position.y[i] - v.y * age, p.position.z[i] - v.z * age);
+            EXPECT_NEAR(std::sqrt(born.x * born.x + born.y * born.y), 1.0f, 1e-4f);
+            EXPECT_NEAR(born.z, 0.0f, 1e-4f);
+            // Leaving outwards from where it was born.
+            EXPECT_GT(born.x * v.x + born.y * v.y, 0.0f);
+        }
+    }
+}
+
+TEST_F(ParticleSystemUpdateTest, TheDefaultRotationOverLifetimeTurnsFortyFiveDegreesASecondSteppedAndInClosedForm)
+{
+    OneShotBurstOfSeven();
+    m_System->GetModules().rotation.SetEnabled(true);
+    for (const bool closedForm : {false, true})
+    {
+        SCOPED_TRACE(closedForm ? "closed form" : "stepped");
+        if (closedForm)
+        {
+            m_System->Simulate(1.02f, true, true);
+            EXPECT_TRUE(m_System->GetState().supportsProcedural);
+            EXPECT_EQ(m_System->GetState().emissionEvents.size(), 1u);
+        }
+        else
+            UpdateParticleSystem(*m_System, true, 0, 1.02f);
+        const ParticleSystemParticles& p = m_System->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 7u);
+        ASSERT_TRUE(p.UsesAngularVelocity());
+        for (size_t i = 0; i < 7; ++i)
+        {
+            const float age = p.agePercent[i] * 0.01f * 2.0f;
+            EXPECT_NEAR(age, 1.0f, 1e-4f);
+            EXPECT_NEAR(p.rotation.z[i] * 57.29578f, 45.0f * age, 1e-3f) << i;
+        }
+    }
+}

@@ -1,0 +1,402 @@
+// Where the shape module puts new particles: one sampler per shape (and per arc or line mode),
+// four particles at a time, all drawing from the module's one four-lane stream in a fixed order,
+// then the common finish that blends the direction, jitters the position and carries both through
+// the shape and emitter matrices.
+#include <cmath>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+
+namespace
+{
+constexpr float kTwoPi = 6.2831855f;
+
+inline ParticleLanes Splat(float value)
+{
+    return ParticleLanes{{value, value, value, value}};
+}
+
+inline ParticleLanes Draw(Rand4& random)
+{
+    uint32_t words[4];
+    ParticleLanes out;
+    DrawParticleRandom4(random, words, out.v);
+    return out;
+}
+
+// Lane point of a shape sampler: positions and directions in the shape's frame.
+struct ShapeLanes
+{
+    ParticleLanes p[3];
+    ParticleLanes d[3];
+};
+
+// Normalised (x, y, z), or (1, 0, 0) when too short to have a direction.
+inline void NormaliseOrX(float& x, float& y, float& z)
+{
+    const float squared = x * x + y * y + z * z;
+    if (squared > 1e-30f)
+    {
+        const float scale = ParticleReciprocalSqrt(squared);
+        x *= scale;
+        y *= scale;
+        z *= scale;
+    }
+    else
+    {
+        x = 1.0f;
+        y = 0.0f;
+        z = 0.0f;
+    }
+}
+
+// What one call works with, computed once.
+struct ShapeEmissionContext
+{
+    const ShapeModule& module;
+    ParticleSystemParticles& particles;
+    const Matrix4x4f& emitter;
+    Matrix4x4f shape;
+    ShapeEmissionTiming timing;
+    int32_t emittedCount;
+    bool setAxis;
+};
+
+// The arc (or line) position of four particles by the mode; `index` holds the particles' numbers
+// k + offset and advances with the loop modes.
+ParticleLanes AlongMode(Rand4& random, const ShapeEmissionContext& c, int32_t mode, float range, float spread,
+    float position, float previous, bool arc, ParticleLanes& index, size_t groupStart)
+{
+    const ParticleLanes w = Splat(range);
+    const ParticleLanes sigma = Splat(spread * range);
+    if (mode == 0)
+        return EvaluateRandomMode4(random, w, sigma);
+    if (mode == 1 || mode == 2)
+    {
+        const ParticleLanes now = Splat(position);
+        const ParticleLanes before = Splat(previous);
+        const ParticleLanes step = Splat(c.timing.step);
+        if (mode == 1)
+            return EvaluateLoopMode4(now, before, w, step, sigma, index);
+        return EvaluatePingPongMode4(now, before, w, Splat(ParticleReciprocal(range)), step, sigma, index);
+    }
+    // Spread over the batch: a full circle leaves no gap at its end, a partial arc or a line ends
+    // on its last particle.
+    int32_t n = arc && c.module.arc.value == 360.0f ? c.emittedCount : c.emittedCount - 1;
+    if (c.emittedCount <= 1)
+        n = 1;
+    const float inverse = ParticleReciprocal(float(n));
+    ParticleLanes out;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float v = float(groupStart + size_t(lane)) * inverse * range;
+        if (sigma.v[0] > 0.0f)
+        {
+            const float q = v / sigma.v[lane];
+            const float nq = std::nearbyint(q);
+            v = (nq > q ? nq - 1.0f : nq) * sigma.v[lane];
+        }
+        out.v[lane] = v;
+    }
+    return out;
+}
+
+void FinishShapeEmission4(const ShapeEmissionContext& c, size_t at, ShapeLanes& s, float randomDirection,
+    float sphericalDirection, float randomPosition, Rand4& random)
+{
+    ParticleSystemParticles& p = c.particles;
+    for (int lane = 0; lane < 4; ++lane)
+        NormaliseOrX(s.d[0].v[lane], s.d[1].v[lane], s.d[2].v[lane]);
+    if (randomDirection > 0.0f)
+    {
+        ParticleLanes v[3];
+        RandomUnitVector4(random, v);
+        for (int axis = 0; axis < 3; ++axis)
+            for (int lane = 0; lane < 4; ++lane)
+                s.d[axis].v[lane] = s.d[axis].v[lane] + randomDirection * (v[axis].v[lane] - s.d[axis].v[lane]);
+    }
+    if (sphericalDirection > 0.0f)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            float n[3] = {s.p[0].v[lane], s.p[1].v[lane], s.p[2].v[lane]};
+            NormaliseOrX(n[0], n[1], n[2]);
+            for (int axis = 0; axis < 3; ++axis)
+                s.d[axis].v[lane] = s.d[axis].v[lane] + sphericalDirection * (n[axis] - s.d[axis].v[lane]);
+        }
+    }
+    if (randomPosition > 0.0f)
+    {
+        ParticleLanes v[3];
+        RandomUnitVector4(random, v);
+        for (int axis = 0; axis < 3; ++axis)
+            for (int lane = 0; lane < 4; ++lane)
+                s.p[axis].v[lane] = s.p[axis].v[lane] + randomPosition * v[axis].v[lane];
+    }
+
+    const bool align = c.module.alignToDirection && p.UsesRotation3D();
+    const bool axisOfRotation = c.setAxis && p.UsesRotationAxis();
+    const size_t count = p.GetParticleCount();
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const size_t i = at + size_t(lane);
+        if (i >= count)
+            break;
+        const Vector3f shaped = c.shape.MultiplyPoint3(Vector3f(s.p[0].v[lane], s.p[1].v[lane], s.p[2].v[lane]));
+        const Vector3f offset = c.emitter.MultiplyVector3(shaped);
+        Vector3f turned = c.shape.MultiplyVector3(Vector3f(s.d[0].v[lane], s.d[1].v[lane], s.d[2].v[lane]));
+        NormaliseOrX(turned.x, turned.y, turned.z);
+        const Vector3f direction = c.emitter.MultiplyVector3(turned);
+        p.position.x[i] += offset.x;
+        p.position.y[i] += offset.y;
+        p.position.z[i] += offset.z;
+        p.velocity.x[i] = direction.x;
+        p.velocity.y[i] = direction.y;
+        p.velocity.z[i] = direction.z;
+
+        const float dx = s.d[0].v[lane];
+        const float dy = s.d[1].v[lane];
+        const float dz = s.d[2].v[lane];
+        if (align)
+        {
+            const float h2 = dx * dx + dz * dz;
+            float a = dy;
+            float cz = 0.0f;
+            if (h2 > 1e-30f)
+            {
+                const float inverse = ParticleReciprocalSqrt(h2);
+                a = -dx * inverse;
+                cz = dz * inverse;
+            }
+            const float k = dz * cz - dx * a;
+            p.rotation.x[i] += ParticleFastAtan2(-dy, k);
+            p.rotation.y[i] += ParticleFastAtan2(-a, -cz);
+        }
+        if (axisOfRotation)
+        {
+            float wx = -dy;
+            float wy = dx;
+            if (wx * wx + wy * wy <= 0.01f)
+            {
+                wx = -offset.y;
+                wy = offset.x;
+            }
+            const float w2 = wx * wx + wy * wy;
+            if (w2 <= 0.01f)
+            {
+                p.rotationAxis.x[i] = 0.0f;
+                p.rotationAxis.y[i] = 1.0f;
+                p.rotationAxis.z[i] = 0.0f;
+            }
+            else
+            {
+                const float inverse = ParticleReciprocalSqrt(w2);
+                p.rotationAxis.x[i] = wx * inverse;
+                p.rotationAxis.y[i] = wy * inverse;
+                p.rotationAxis.z[i] = 0.0f;
+            }
+        }
+    }
+}
+
+// The three box shapes: a point of the unit box, moved to a face or an edge for the shell and
+// the edges, then scaled towards the centre by the thicknesses.
+void SampleBox4(Rand4& random, const ShapeModule& m, ShapeLanes& s)
+{
+    const ParticleLanes u1 = Draw(random);
+    const ParticleLanes u2 = Draw(random);
+    const ParticleLanes u3 = Draw(random);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        s.p[0].v[lane] = 0.5f - u3.v[lane];
+        s.p[1].v[lane] = 0.5f - u2.v[lane];
+        s.p[2].v[lane] = 0.5f - u1.v[lane];
+        s.d[0].v[lane] = 0.0f;
+        s.d[1].v[lane] = 0.0f;
+        s.d[2].v[lane] = 1.0f;
+    }
+    if (m.type == ShapeModule::kShapeBox)
+        return;
+    const int32_t low[4] = {0, 0, 0, 0};
+    const int32_t high[4] = {3, 3, 3, 3};
+    int32_t face[4];
+    RandomIntRange4(random, low, high, face);
+    const float thickness[3] = {m.boxThickness.x, m.boxThickness.y, m.boxThickness.z};
+    ParticleLanes g[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const ParticleLanes u = Draw(random);
+        for (int lane = 0; lane < 4; ++lane)
+            g[axis].v[lane] = u.v[lane] * (1.0f - thickness[axis]) + (1.0f - u.v[lane]);
+    }
+    const auto toFace = [](float x) { return std::signbit(x) ? -0.5f : 0.5f; };
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const bool moved = m.type == ShapeModule::kShapeBoxShell ? axis == face[lane] : axis != face[lane];
+            if (moved)
+                s.p[axis].v[lane] = toFace(s.p[axis].v[lane]);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            s.p[axis].v[lane] *= g[axis].v[lane];
+    }
+}
+} // namespace
+
+void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Vector3f& shapeScale,
+    const ShapeEmissionTiming& timing, const Matrix4x4f& emitter, size_t first, bool setAxis, int32_t emittedCount)
+{
+    const bool arcShape = type == kShapeCone || type == kShapeConeVolume || type == kShapeCircle || type == kShapeDonut;
+    const bool roundShape = type == kShapeSphere || type == kShapeHemisphere;
+    const bool boxShape = type == kShapeBox || type == kShapeBoxShell || type == kShapeBoxEdge;
+    // Mesh shapes need the mesh source's prepared geometry, which this module does not hold yet;
+    // obsolete and unknown types keep the main module's values.
+    if (!arcShape && !roundShape && !boxShape && type != kShapeLine)
+        return;
+
+    const Quaternionf rotationQ = EulerToQuaternion(rotation * 0.017453292f, kOrderZXY);
+    ShapeEmissionContext c{*this, particles, emitter, Matrix4x4f(), timing, emittedCount, setAxis};
+    c.shape.SetTRS(position, rotationQ, Scale(scale, shapeScale));
+
+    const float r = radius.value;
+    const float inner = std::fmax(1.0f - radiusThickness, 0.01f);
+    const float angleRadians = angle / 360.0f * kTwoPi;
+    const float sinA = ParticleFastSin(angleRadians);
+    const float cosA = ParticleFastCos(angleRadians);
+    const float arcRange = arc.value / 360.0f * kTwoPi;
+    const int32_t alongMode = type == kShapeLine ? radius.mode : arc.mode;
+    const size_t count = particles.GetParticleCount();
+    ParticleLanes index{{timing.offset, timing.offset + 1.0f, timing.offset + 2.0f, timing.offset + 3.0f}};
+
+    for (size_t at = first; at < count; at += 4)
+    {
+        const size_t k = at - first;
+        ShapeLanes s;
+        float randomDirection = randomDirectionAmount;
+        ParticleLanes along{};
+        if (arcShape)
+            along = AlongMode(random, c, alongMode, arcRange, arc.spread, kTwoPi * runningValues[kArcPosition],
+                kTwoPi * runningValues[kArcPrevPosition], true, index, k);
+        else if (type == kShapeLine)
+            along = AlongMode(random, c, alongMode, r, radius.spread, runningValues[kRadiusPosition],
+                runningValues[kRadiusPrevPosition], false, index, k);
+
+        if (roundShape)
+        {
+            RandomPointInSphere4(random, Splat(inner), Splat(1.0f), s.p);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                for (int axis = 0; axis < 3; ++axis)
+                    s.p[axis].v[lane] *= r;
+                if (type == kShapeHemisphere)
+                    s.p[2].v[lane] = std::fabs(s.p[2].v[lane]);
+                for (int axis = 0; axis < 3; ++axis)
+                    s.d[axis].v[lane] = s.p[axis].v[lane];
+            }
+        }
+        else if (boxShape)
+            SampleBox4(random, *this, s);
+        else if (type == kShapeLine)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                s.p[0].v[lane] = 2.0f * along.v[lane] - r;
+                s.p[1].v[lane] = s.p[2].v[lane] = 0.0f;
+                s.d[0].v[lane] = s.d[2].v[lane] = 0.0f;
+                s.d[1].v[lane] = 1.0f;
+            }
+        }
+        else if (type == kShapeCone || type == kShapeConeVolume)
+        {
+            const ParticleLanes uRho = Draw(random);
+            const bool volume = type == kShapeConeVolume;
+            const ParticleLanes uLength = volume ? Draw(random) : ParticleLanes{};
+            const bool blend = !volume && randomDirection > 0.0f;
+            ParticleLanes uPhi{}, uR{};
+            if (blend)
+            {
+                uPhi = Draw(random);
+                uR = Draw(random);
+            }
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float rho = std::sqrt(uRho.v[lane] * inner + (1.0f - uRho.v[lane]));
+                const float theta = along.v[lane];
+                const float cx = rho * ParticleFastCos(theta);
+                const float cy = rho * ParticleFastSin(theta);
+                float dcx = cx;
+                float dcy = cy;
+                if (blend)
+                {
+                    // The cone tilts its own disc point instead of taking a random direction.
+                    const float phi = (1.0f - uPhi.v[lane]) * kTwoPi;
+                    const float rhoBlend = std::sqrt(uR.v[lane] * 0.01f + (1.0f - uR.v[lane]));
+                    dcx = cx + randomDirection * (rhoBlend * ParticleFastCos(phi) - cx);
+                    dcy = cy + randomDirection * (rhoBlend * ParticleFastSin(phi) - cy);
+                }
+                s.p[0].v[lane] = r * cx;
+                s.p[1].v[lane] = r * cy;
+                s.p[2].v[lane] = 0.0f;
+                s.d[0].v[lane] = dcx * sinA;
+                s.d[1].v[lane] = dcy * sinA;
+                s.d[2].v[lane] = cosA;
+                if (volume)
+                {
+                    const float dx = s.d[0].v[lane], dy = s.d[1].v[lane], dz = s.d[2].v[lane];
+                    const float squared = dx * dx + dy * dy + dz * dz;
+                    if (squared > 1e-30f)
+                    {
+                        const float inverse = ParticleReciprocalSqrt(squared);
+                        s.p[0].v[lane] += dx * inverse * length * uLength.v[lane];
+                        s.p[1].v[lane] += dy * inverse * length * uLength.v[lane];
+                        s.p[2].v[lane] += dz * inverse * length * uLength.v[lane];
+                    }
+                }
+            }
+            if (blend)
+                randomDirection = 0.0f;
+        }
+        else if (type == kShapeCircle)
+        {
+            const ParticleLanes uR = Draw(random);
+            const float innerRadius = std::fmax(r - radiusThickness * r, 0.01f);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float rr = uR.v[lane] * innerRadius + (1.0f - uR.v[lane]) * r;
+                const float theta = along.v[lane];
+                s.p[0].v[lane] = s.d[0].v[lane] = rr * ParticleFastCos(theta);
+                s.p[1].v[lane] = s.d[1].v[lane] = rr * ParticleFastSin(theta);
+                s.p[2].v[lane] = s.d[2].v[lane] = 0.0f;
+            }
+        }
+        else
+        {
+            const ParticleLanes uPhi = Draw(random);
+            const ParticleLanes uR = Draw(random);
+            const float d = donutRadius;
+            const float innerRadius = std::fmax(d - radiusThickness * d, 0.01f);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float phi = (1.0f - uPhi.v[lane]) * kTwoPi;
+                const float rr = uR.v[lane] * innerRadius + (1.0f - uR.v[lane]) * d;
+                const float cosTheta = ParticleFastCos(along.v[lane]);
+                const float sinTheta = ParticleFastSin(along.v[lane]);
+                const float cosPhi = ParticleFastCos(phi);
+                const float sinPhi = ParticleFastSin(phi);
+                const float ring = r + rr * cosPhi;
+                s.p[0].v[lane] = ring * cosTheta;
+                s.p[1].v[lane] = ring * sinTheta;
+                s.p[2].v[lane] = rr * sinPhi;
+                s.d[0].v[lane] = cosPhi * cosTheta;
+                s.d[1].v[lane] = cosPhi * sinTheta;
+                s.d[2].v[lane] = sinPhi;
+            }
+        }
+        FinishShapeEmission4(c, at, s, randomDirection, sphericalDirectionAmount, randomPositionAmount, random);
+    }
+}

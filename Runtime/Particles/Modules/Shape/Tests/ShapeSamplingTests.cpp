@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "Runtime/Math/Random.h"
+#include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
+
+namespace
+{
+ParticleLanes Splat(float value)
+{
+    return ParticleLanes{{value, value, value, value}};
+}
+
+// A stream whose next draw in every lane is the raw word given (the state's w becomes it).
+Rand4 StreamWhoseNextWordsAre(uint32_t word)
+{
+    // With x = 0 the next word is w ^ (w >> 19); for a word below 2^23 the shift only reaches
+    // bits that it does not change again.
+    Rand4 random;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        random.x[lane] = random.y[lane] = random.z[lane] = 0u;
+        random.w[lane] = word ^ (word >> 19);
+    }
+    return random;
+}
+} // namespace
+
+TEST(ShapeSampling, TheFixedSineCosineCubeRootAndArcTangentStayNearTheLibrary)
+{
+    for (int i = -720; i <= 720; ++i)
+    {
+        const float x = float(i) * 0.0174532925f;
+        EXPECT_NEAR(ParticleFastSin(x), std::sin(x), 2e-6f) << x;
+        EXPECT_NEAR(ParticleFastCos(x), std::cos(x), 2e-6f) << x;
+    }
+    for (const float m : {0.01f, 0.1f, 0.5f, 1.0f, 2.0f, 27.0f, 1000.0f})
+        EXPECT_NEAR(ParticleFastCubeRoot(m) / std::cbrt(m), 1.0f, 6e-3f) << m;
+    EXPECT_EQ(ParticleFastCubeRoot(1.0f), 1.0f);
+    EXPECT_EQ(ParticleFastCubeRoot(8.0f), 2.0f);
+    for (const float y : {-3.0f, -1.0f, -0.0f, 0.0f, 0.25f, 1.0f, 7.0f})
+        for (const float x : {-5.0f, -1.0f, 0.0f, 0.5f, 1.0f, 4.0f})
+            EXPECT_NEAR(ParticleFastAtan2(y, x), std::atan2(y, x), 2e-6f) << y << ", " << x;
+    // The software estimates: zero gives the cap, never infinity.
+    EXPECT_EQ(ParticleReciprocalSqrt(0.0f), 3.4028235e38f);
+    EXPECT_NEAR(ParticleReciprocalSqrt(4.0f), 0.5f, 1e-6f);
+    EXPECT_EQ(ParticleReciprocal(4.0f), 0.25f);
+}
+
+TEST(ShapeSampling, RandomModeQuantisesOnlyWithASpreadAndReachesTheRoundedUpEnd)
+{
+    // Value 10 with spread 3: rounded up to 12, then down to a multiple of 3.
+    const struct
+    {
+        uint32_t word;
+        float expected;
+    } rows[] = {{0u, 12.0f}, {0x7FFFFFu, 0.0f}, {0x3FFFFFu, 6.0f}, {0x400000u, 3.0f}};
+    for (const auto& row : rows)
+    {
+        Rand4 random = StreamWhoseNextWordsAre(row.word);
+        const ParticleLanes got = EvaluateRandomMode4(random, Splat(10.0f), Splat(3.0f));
+        for (float v : got.v)
+            EXPECT_EQ(v, row.expected) << std::hex << row.word;
+    }
+    Rand4 random;
+    SeedRandom4(random, 5);
+    std::set<float> seen;
+    for (int i = 0; i < 200; ++i)
+    {
+        const ParticleLanes quantised = EvaluateRandomMode4(random, Splat(10.0f), Splat(3.0f));
+        for (float v : quantised.v)
+            seen.insert(v);
+        const ParticleLanes free = EvaluateRandomMode4(random, Splat(10.0f), Splat(0.0f));
+        for (float v : free.v)
+        {
+            EXPECT_GE(v, 0.0f);
+            EXPECT_LE(v, 10.0f);
+        }
+    }
+    for (float v : seen)
+        EXPECT_TRUE(v == 0.0f || v == 3.0f || v == 6.0f || v == 9.0f || v == 12.0f) << v;
+}
+
+TEST(ShapeSampling, LoopAndPingPongWrapAndFoldAndAdvanceTheIndices)
+{
+    ParticleLanes index{{0.0f, 1.0f, 2.0f, 3.0f}};
+    const struct
+    {
+        float position;
+        float expected;
+    } loops[] = {{7.5f, 1.5f}, {-0.5f, 1.5f}, {2.0f, 0.0f}, {0.25f, 0.25f}};
+    for (const auto& row : loops)
+    {
+        const ParticleLanes got = EvaluateLoopMode4(Splat(row.position), Splat(row.position), Splat(2.0f), Splat(0.1f), Splat(0.0f), index);
+        for (float v : got.v)
+            EXPECT_FLOAT_EQ(v, row.expected) << row.position;
+    }
+    EXPECT_EQ(index.v[0], 16.0f);
+    EXPECT_EQ(index.v[3], 19.0f);
+
+    // The lanes lie back from the newest position towards the older one by index × step.
+    ParticleLanes spread{{0.0f, 1.0f, 2.0f, 3.0f}};
+    const ParticleLanes between = EvaluateLoopMode4(Splat(1.0f), Splat(0.0f), Splat(10.0f), Splat(0.25f), Splat(0.0f), spread);
+    EXPECT_FLOAT_EQ(between.v[0], 1.0f);
+    EXPECT_FLOAT_EQ(between.v[1], 0.75f);
+    EXPECT_FLOAT_EQ(between.v[3], 0.25f);
+
+    // p × frequency of 1.25 turns back just below 1; 2.25 has come round to 0.25.
+    const struct
+    {
+        float p;
+        float expected;
+    } folds[] = {{1.25f, 2.0f - 1.25f - 0.000001f}, {2.25f, 0.25f}, {0.5f, 0.5f}};
+    for (const auto& row : folds)
+    {
+        ParticleLanes at = Splat(0.0f);
+        const ParticleLanes got = EvaluatePingPongMode4(Splat(row.p), Splat(row.p), Splat(4.0f), Splat(1.0f), Splat(0.0f), Splat(0.0f), at);
+        for (float v : got.v)
+            EXPECT_FLOAT_EQ(v, row.expected * 4.0f) << row.p;
+    }
+}
+
+TEST(ShapeSampling, IntegerRangesFollowLaneZeroAndEqualEndsDrawNothing)
+{
+    Rand4 random;
+    SeedRandom4(random, 11);
+    const int32_t zero[4] = {0, 0, 0, 0};
+    const int32_t three[4] = {3, 3, 3, 3};
+    std::set<int32_t> seen;
+    for (int i = 0; i < 100; ++i)
+    {
+        int32_t out[4];
+        RandomIntRange4(random, zero, three, out);
+        for (int32_t v : out)
+            seen.insert(v);
+    }
+    EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2}));
+
+    // Downwards from low.
+    int32_t out[4];
+    RandomIntRange4(random, three, zero, out);
+    for (int32_t v : out)
+    {
+        EXPECT_LE(v, 3);
+        EXPECT_GT(v, 0);
+    }
+
+    const Rand4 before = random;
+    const int32_t five[4] = {5, 5, 5, 5};
+    RandomIntRange4(random, five, five, out);
+    for (int32_t v : out)
+        EXPECT_EQ(v, 5);
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ(random.w[lane], before.w[lane]);
+}
+
+TEST(ShapeSampling, SpherePointsOfAUnitCubeLieOnTheSphereAndUnitVectorsHaveLengthOne)
+{
+    Rand4 random;
+    SeedRandom4(random, 3);
+    for (int i = 0; i < 250; ++i)
+    {
+        ParticleLanes p[3];
+        RandomPointInSphere4(random, Splat(1.0f), Splat(1.0f), p);
+        ParticleLanes u[3];
+        RandomUnitVector4(random, u);
+        ParticleLanes shell[3];
+        RandomPointInSphere4(random, Splat(0.125f), Splat(1.0f), shell);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            EXPECT_NEAR(std::sqrt(p[0].v[lane] * p[0].v[lane] + p[1].v[lane] * p[1].v[lane] + p[2].v[lane] * p[2].v[lane]), 1.0f, 2e-3f);
+            EXPECT_NEAR(std::sqrt(u[0].v[lane] * u[0].v[lane] + u[1].v[lane] * u[1].v[lane] + u[2].v[lane] * u[2].v[lane]), 1.0f, 1e-5f);
+            const float r = std::sqrt(shell[0].v[lane] * shell[0].v[lane] + shell[1].v[lane] * shell[1].v[lane] + shell[2].v[lane] * shell[2].v[lane]);
+            EXPECT_GE(r, 0.5f - 2e-3f);
+            EXPECT_LE(r, 1.0f + 2e-3f);
+        }
+    }
+}
