@@ -1,0 +1,57 @@
+// The "text-ui-frame" scene: a GUI window of nine-slice styles with a button, a label the window's
+// clip cuts off and a text field's caret, drawn through the GUI's clip stack, device target and
+// built-in clip materials; the GL frame equals the raw GL reference within 1, Vulkan (validation
+// layer on) and the threaded GL device give the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+
+namespace
+{
+constexpr const char* kTextUIFrameSize = "--size 640x480";
+
+std::string CaretLine(const GfxSceneRun& run)
+{
+    return GfxSceneLogLine(run.log, "text-ui-frame: caret ");
+}
+
+TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAndThreading)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+
+    const GfxSceneRun gl = RunGfxScene("text-ui-frame", std::string("--device glcore ") + kTextUIFrameSize);
+    ASSERT_EQ(gl.status, 0) << gl.Report();
+    // The caret sits after "abc" inside the field's padding, one line of the built-in font tall.
+    const std::string caret = CaretLine(gl);
+    EXPECT_EQ(caret.find("height 0"), std::string::npos) << caret;
+    EXPECT_EQ(gl.log.find("DrawGUITexture: texture is null"), std::string::npos) << gl.Report();
+    ImageCompareOptions options;
+    options.tolerance = 1;
+    const ImageCompareResult reference = CompareImageFiles(gl.FramePath(), gl.ReferencePath(), options);
+    EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+    ComparedImage glFrame;
+    ASSERT_TRUE(gl.ReadFrame(glFrame));
+    // Past the window's right edge the label's row keeps the cleared background, alpha 0.
+    const size_t clipped = (size_t(110) * size_t(glFrame.width) + 420) * 4;
+    ASSERT_LT(clipped + 3, glFrame.rgba.size());
+    EXPECT_EQ(glFrame.rgba[clipped], 25);
+    EXPECT_EQ(glFrame.rgba[clipped + 3], 0);
+    RemoveGfxSceneRun(gl);
+
+    const GfxSceneRun threaded = RunGfxScene("text-ui-frame", std::string("--device glcore --threading mt ") + kTextUIFrameSize);
+    ASSERT_EQ(threaded.status, 0) << threaded.Report();
+    EXPECT_EQ(CaretLine(threaded), caret);
+    ComparedImage threadedFrame;
+    ASSERT_TRUE(threaded.ReadFrame(threadedFrame));
+    EXPECT_TRUE(threadedFrame.rgba == glFrame.rgba) << "the threaded device's frame differs from the direct one";
+    RemoveGfxSceneRun(threaded);
+
+    const GfxSceneRun vulkan = RunGfxScene("text-ui-frame", std::string("--device vulkan --window 640x480 ") + kTextUIFrameSize);
+    EXPECT_EQ(CaretLine(vulkan), caret);
+    ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+}
+} // namespace
