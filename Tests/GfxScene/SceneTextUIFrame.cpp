@@ -14,7 +14,7 @@
 //                                    GetCursorPixelPosition puts it, when the default font loads.
 // Log line: "text-ui-frame: caret X Y height H" (window coordinates). The GL reference clears each
 // ring and fill rectangle, cut to the window, by raw GL with the scissor box, and the caret there;
-// on Vulkan the frame must equal the GL device's frame. Outside the window the alpha stays 0.
+// on Vulkan the frame must equal the GL device's frame.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

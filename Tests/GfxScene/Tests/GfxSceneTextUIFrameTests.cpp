@@ -35,11 +35,13 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
     ComparedImage glFrame;
     ASSERT_TRUE(gl.ReadFrame(glFrame));
-    // Past the window's right edge the label's row keeps the cleared background, alpha 0.
-    const size_t clipped = (size_t(110) * size_t(glFrame.width) + 420) * 4;
-    ASSERT_LT(clipped + 3, glFrame.rgba.size());
+    // Past the window's right edge the label's row keeps the cleared background (the back buffer
+    // keeps no alpha to show the clip's 0 there).
+    const size_t clipped = (size_t(190) * size_t(glFrame.width) + 420) * 4;
+    ASSERT_LT(clipped + 2, glFrame.rgba.size());
     EXPECT_EQ(glFrame.rgba[clipped], 25);
-    EXPECT_EQ(glFrame.rgba[clipped + 3], 0);
+    EXPECT_EQ(glFrame.rgba[clipped + 1], 25);
+    EXPECT_EQ(glFrame.rgba[clipped + 2], 25);
     RemoveGfxSceneRun(gl);
 
     const GfxSceneRun threaded = RunGfxScene("text-ui-frame", std::string("--device glcore --threading mt ") + kTextUIFrameSize);
