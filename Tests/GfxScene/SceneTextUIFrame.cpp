@@ -9,26 +9,35 @@
 //   button      (20, 30, 120, 30)    border 3
 //   label       (180, 90, 200, 40)   border 2, reaching 80 pixels past the window's right edge,
 //                                    which the clip texture cuts off
-//   text field  (20, 140, 150, 24)   border 2, with its caret for "abc" at index 3 (black, one
+//   text field  (20, 140, 150, 24)   border 2, with its caret after "abc", at index 3 (black, one
 //                                    pixel wide, the line height tall) where the style's
 //                                    GetCursorPixelPosition puts it, when the default font loads.
-// Log line: "text-ui-frame: caret X Y height H" (window coordinates). The GL reference clears each
-// ring and fill rectangle, cut to the window, by raw GL with the scissor box, and the caret there;
-// on Vulkan the frame must equal the GL device's frame.
+// The button says "Press", the label "Clipped label text" and the text field "abc" (upper left,
+// inside the padding, in the built-in font at its own size, dark blue, dark green and dark grey),
+// the label's text running past the window's edge as its background does.
+// Log lines: "text-ui-frame: caret X Y height H" (window coordinates), "text-ui-frame: glyphs N".
+// The GL reference clears each ring and fill rectangle, cut to the window, by raw GL with the
+// scissor box, and the caret there; then it draws the glyph quads the text module laid out (the
+// meshes' positions and uvs, placed at each content rectangle's corner) with a raw GL program over
+// the font's atlas, blended, under the window's scissor box. On Vulkan the frame must equal the GL
+// device's frame.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/IMGUI/Clip/GUIClipState.h"
+#include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
 #include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
 #include "Runtime/IMGUI/Skin/GUIMaterials.h"
 #include "Runtime/IMGUI/State/GUIContent.h"
 #include "Runtime/IMGUI/State/GUIDisplayIndexStack.h"
 #include "Runtime/IMGUI/State/GUIState.h"
 #include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -39,6 +48,7 @@
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 #include "Runtime/Rendering/Core/DrawTexture.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -47,6 +57,7 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Text/Fonts/FontEngine.h"
+#include "Runtime/Text/Generators/TextMeshGenerator.h"
 #include "Runtime/Text/Module/TextRenderingModuleService.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
@@ -66,13 +77,15 @@ struct TextUIBox
     int32_t border;
     uint8_t ring[3];
     uint8_t fill[3];
+    const char* text;  // null: none
+    uint8_t textColor[3];
 };
 constexpr Rectf kTextUIWindow(100.0f, 80.0f, 300.0f, 200.0f);
 const TextUIBox kTextUIBoxes[] = {
-    {"window", Rectf(0.0f, 0.0f, 300.0f, 200.0f), 4, {40, 60, 120}, {200, 200, 210}},
-    {"button", Rectf(20.0f, 30.0f, 120.0f, 30.0f), 3, {20, 20, 20}, {90, 140, 90}},
-    {"label", Rectf(180.0f, 90.0f, 200.0f, 40.0f), 2, {150, 30, 30}, {230, 180, 60}},
-    {"textfield", Rectf(20.0f, 140.0f, 150.0f, 24.0f), 2, {60, 60, 60}, {250, 250, 250}},
+    {"window", Rectf(0.0f, 0.0f, 300.0f, 200.0f), 4, {40, 60, 120}, {200, 200, 210}, nullptr, {0, 0, 0}},
+    {"button", Rectf(20.0f, 30.0f, 120.0f, 30.0f), 3, {20, 20, 20}, {90, 140, 90}, "Press", {10, 20, 90}},
+    {"label", Rectf(180.0f, 90.0f, 200.0f, 40.0f), 2, {150, 30, 30}, {230, 180, 60}, "Clipped label text", {10, 80, 20}},
+    {"textfield", Rectf(20.0f, 140.0f, 150.0f, 24.0f), 2, {60, 60, 60}, {250, 250, 250}, "abc", {40, 40, 40}},
 };
 constexpr int32_t kTextUIBoxCount = int32_t(sizeof(kTextUIBoxes) / sizeof(kTextUIBoxes[0]));
 constexpr int32_t kTextUITextField = 3;
@@ -93,6 +106,41 @@ public:
     }
 };
 
+constexpr const char* kTextUIGlyphVertexGLSL = R"(#version 330
+uniform vec2 u_WindowSize;
+layout(location = 0) in vec2 a_Pixel;
+layout(location = 1) in vec2 a_Place;
+out vec2 v_Place;
+void main()
+{
+    gl_Position = vec4(a_Pixel / u_WindowSize * 2.0 - 1.0, 0.0, 1.0);
+    v_Place = a_Place;
+}
+)";
+constexpr const char* kTextUIGlyphFragmentGLSL = R"(#version 330
+uniform sampler2D u_Atlas;
+uniform vec3 u_Color;
+in vec2 v_Place;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    o_Color = vec4(u_Color, texture(u_Atlas, v_Place).a);
+}
+)";
+
+// A glyph corner in GL window pixels (rows from the bottom) with its atlas place.
+struct TextUIGlyphVertex
+{
+    float pixel[2];
+    float place[2];
+};
+
+struct TextUIGlyphRun
+{
+    std::vector<TextUIGlyphVertex> triangles;
+    float color[3];
+};
+
 struct TextUIFrameScene
 {
     SceneShaderData data;
@@ -109,6 +157,8 @@ struct TextUIFrameScene
     bool displayPushed = false;
     // The caret in window coordinates; height 0 when no font measured it.
     Rectf caret;
+    std::vector<TextUIGlyphRun> glyphs;
+    uint32_t atlasTextureID = 0;
 } s_TextUIFrame;
 
 // The texel generator has no user pointer: the box being filled is this one.
@@ -162,12 +212,69 @@ bool InstallTextUIShaderNames(GfxSceneContext& context)
 GUIStyle MakeTextUIStyle(int32_t box)
 {
     GUIStyle style;
+    const uint8_t* text = kTextUIBoxes[box].textColor;
+    style.m_States[kGUIStyleNormal].textColor = ColorRGBAf(text[0] / 255.0f, text[1] / 255.0f, text[2] / 255.0f, 1.0f);
     style.m_Name = kTextUIBoxes[box].name;
     style.m_States[kGUIStyleNormal].background = s_TextUIFrame.textures[box]->GetInstanceID();
     const int32_t b = kTextUIBoxes[box].border;
     style.m_Border = RectOffset {b, b, b, b};
     style.m_Padding = RectOffset {b, b, b, b};
     return style;
+}
+
+// The glyph quads the style's generator laid out for the box's text, placed at the content
+// rectangle's upper-left corner (the padding inside the box), as window pixels for the reference.
+void KeepTextUIGlyphs(GfxSceneContext& context, const GUIStyle& style, int32_t box, const GUIContent& content)
+{
+    const TextUIBox& described = kTextUIBoxes[box];
+    TextMeshGenerator* generator = style.GetGenerator(described.rect, content);
+    Mesh* mesh = generator != nullptr ? GetTextRenderingModuleInterface().GetTextMeshGeneratorMesh(*generator) : nullptr;
+    Object* font = style.GetCurrentFont();
+    float lineSpacing = 0.0f;
+    int32_t fontSize = 0, atlasID = 0;
+    if (mesh == nullptr || font == nullptr || !GetTextRenderingModuleInterface().GetFontMetrics(*font, lineSpacing, fontSize, atlasID))
+    {
+        context.Log("text-ui-frame: no text mesh for the %s\n", described.name);
+        return;
+    }
+    if (Object* atlas = ResolveGUIObject(atlasID))
+        if (atlas->IsDerivedFrom(*Texture::GetClassTypeRecord()))
+            s_TextUIFrame.atlasTextureID = uint32_t(static_cast<Texture*>(atlas)->GetTextureID());
+    const uint32_t count = mesh->GetVertexCount();
+    std::vector<Vector3f> positions(count);
+    std::vector<float> places(size_t(count) * 2);
+    dynamic_array<uint32_t> indices;
+    if (count != 0)
+    {
+        mesh->GetVertices(positions.data());
+        mesh->GetUVs(0, places.data(), 2);
+        mesh->GetIndices(0, indices);
+    }
+    const float cornerX = kTextUIWindow.x + described.rect.x + float(described.border);
+    const float cornerY = kTextUIWindow.y + described.rect.y + float(described.border);
+    TextUIGlyphRun run;
+    for (int32_t c = 0; c < 3; ++c)
+        run.color[c] = described.textColor[c] / 255.0f;
+    for (uint32_t index : indices)
+    {
+        if (index >= count)
+            continue;
+        TextUIGlyphVertex vertex;
+        vertex.pixel[0] = cornerX + positions[index].x;
+        vertex.pixel[1] = float(context.height) - (cornerY + positions[index].y);
+        vertex.place[0] = places[size_t(index) * 2];
+        vertex.place[1] = places[size_t(index) * 2 + 1];
+        run.triangles.push_back(vertex);
+    }
+    s_TextUIFrame.glyphs.push_back(run);
+}
+
+size_t CountTextUIGlyphs()
+{
+    size_t triangles = 0;
+    for (const TextUIGlyphRun& run : s_TextUIFrame.glyphs)
+        triangles += run.triangles.size();
+    return triangles / 6;
 }
 
 void DrawTextUIWindow(GfxSceneContext& context)
@@ -182,9 +289,17 @@ void DrawTextUIWindow(GfxSceneContext& context)
     state.BeginOnGUI(nullptr);
     Vector2f scroll(0.0f, 0.0f);
     state.GetClipState().Push(event, kTextUIWindow, scroll, Vector2f(0.0f, 0.0f), false);
-    GUIContent empty;
     for (int32_t box = 0; box < kTextUIBoxCount; ++box)
-        MakeTextUIStyle(box).Draw(kTextUIBoxes[box].rect, empty, false, false, false, false);
+    {
+        GUIContent content;
+        if (kTextUIBoxes[box].text != nullptr)
+            content.text = UTF16String(kTextUIBoxes[box].text, kMemUTF16String);
+        const GUIStyle style = MakeTextUIStyle(box);
+        style.Draw(kTextUIBoxes[box].rect, content, false, false, false, false);
+        if (kTextUIBoxes[box].text != nullptr)
+            KeepTextUIGlyphs(context, style, box, content);
+    }
+    context.Log("text-ui-frame: glyphs %zu\n", CountTextUIGlyphs());
     GUIStyle field = MakeTextUIStyle(kTextUITextField);
     GUIContent abc;
     abc.text = UTF16String("abc", kMemUTF16String);
@@ -296,6 +411,60 @@ void ClearTextUIReferenceRect(GLApiWrapper& gl, const GfxSceneContext& context, 
     gl.glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// The kept glyph quads over the atlas, under the window's scissor box (the clip).
+bool DrawTextUIReferenceGlyphs(GLApiWrapper& gl, GfxSceneContext& context)
+{
+    const GLuint atlas = FindDeviceGLTexture(s_TextUIFrame.atlasTextureID);
+    const GLuint program = LinkDirectGLProgram(gl, kTextUIGlyphVertexGLSL, kTextUIGlyphFragmentGLSL);
+    if (atlas == 0 || program == 0)
+    {
+        context.Log("text-ui-frame: the raw GL glyph program or the atlas is missing\n");
+        return false;
+    }
+    gl.glScissor(int32_t(kTextUIWindow.x), context.height - int32_t(kTextUIWindow.y + kTextUIWindow.height), int32_t(kTextUIWindow.width),
+        int32_t(kTextUIWindow.height));
+    GLuint vertexArray = 0, buffer = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glGenBuffers(1, &buffer);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.glUseProgram(program);
+    const float windowSize[2] = {float(context.width), float(context.height)};
+    gl.glUniform2fv(gl.glGetUniformLocation(program, "u_WindowSize"), 1, windowSize);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "u_Atlas"), 0);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, atlas);
+    gl.glViewport(0, 0, context.width, context.height);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendEquation(GL_FUNC_ADD);
+    gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.glEnableVertexAttribArray(0);
+    gl.glEnableVertexAttribArray(1);
+    const GLsizei stride = GLsizei(sizeof(TextUIGlyphVertex));
+    for (const TextUIGlyphRun& run : s_TextUIFrame.glyphs)
+    {
+        gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(run.triangles.size() * sizeof(TextUIGlyphVertex)), run.triangles.data(), GL_STREAM_DRAW);
+        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+        gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TextUIGlyphVertex, place)));
+        gl.glUniform3fv(gl.glGetUniformLocation(program, "u_Color"), 1, run.color);
+        gl.glDrawArrays(GL_TRIANGLES, 0, GLsizei(run.triangles.size()));
+    }
+    gl.glFinish();
+    gl.glDisableVertexAttribArray(0);
+    gl.glDisableVertexAttribArray(1);
+    gl.glDisable(GL_BLEND);
+    gl.glUseProgram(0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindVertexArray(0);
+    gl.glDeleteBuffers(1, &buffer);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteProgram(program);
+    return true;
+}
+
 bool DrawTextUIFrameReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
@@ -313,8 +482,9 @@ bool DrawTextUIFrameReference(GfxSceneContext& context, ComparedImage& image)
         constexpr uint8_t kBlack[3] = {0, 0, 0};
         ClearTextUIReferenceRect(gl, context, s_TextUIFrame.caret, kBlack);
     }
+    const bool drewText = DrawTextUIReferenceGlyphs(gl, context);
     gl.glDisable(GL_SCISSOR_TEST);
-    return ReadFramebufferImage(gl, 0, context.width, context.height, image);
+    return drewText && ReadFramebufferImage(gl, 0, context.width, context.height, image);
 }
 
 void FinishTextUIFrame(GfxSceneContext&)
@@ -328,6 +498,8 @@ void FinishTextUIFrame(GfxSceneContext&)
     if (s_TextUIFrame.madeBuiltinTextures)
         DestroyBuiltinTextures();
     s_TextUIFrame.madeBuiltinTextures = false;
+    // The cached text meshes hold device buffers, which go before the device does.
+    TextMeshGenerator::Flush();
     if (s_TextUIFrame.madeTextModule)
         DestroyTextRenderingModuleInterface();
     s_TextUIFrame.madeTextModule = false;
@@ -362,6 +534,8 @@ void FinishTextUIFrame(GfxSceneContext&)
         CleanupFontEngine();
     s_TextUIFrame.startedFontEngine = false;
     s_TextUIFrame.frame.clear();
+    s_TextUIFrame.glyphs.clear();
+    s_TextUIFrame.atlasTextureID = 0;
 }
 } // namespace
 

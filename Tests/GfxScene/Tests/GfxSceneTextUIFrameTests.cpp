@@ -1,6 +1,6 @@
 // The "text-ui-frame" scene: a GUI window of nine-slice styles with a button, a label the window's
-// clip cuts off and a text field's caret, drawn through the GUI's clip stack, device target and
-// built-in clip materials; the GL frame equals the raw GL reference within 1, Vulkan (validation
+// clip cuts off and a text field with its text and caret, drawn through the GUI's clip stack, styles,
+// device target, the text module and the built-in clip materials; the GL frame equals the raw GL reference within 1, Vulkan (validation
 // layer on) and the threaded GL device give the same bytes.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,11 @@ std::string CaretLine(const GfxSceneRun& run)
     return GfxSceneLogLine(run.log, "text-ui-frame: caret ");
 }
 
+std::string GlyphLine(const GfxSceneRun& run)
+{
+    return GfxSceneLogLine(run.log, "text-ui-frame: glyphs ");
+}
+
 TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAndThreading)
 {
     const char* display = std::getenv("DISPLAY");
@@ -29,6 +34,9 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     const std::string caret = CaretLine(gl);
     EXPECT_EQ(caret.find("height 0"), std::string::npos) << caret;
     EXPECT_EQ(gl.log.find("DrawGUITexture: texture is null"), std::string::npos) << gl.Report();
+    // "Press", "Clipped label text" and "abc" without their spaces.
+    const std::string glyphs = GlyphLine(gl);
+    EXPECT_EQ(glyphs, "24") << gl.Report();
     ImageCompareOptions options;
     options.tolerance = 1;
     const ImageCompareResult reference = CompareImageFiles(gl.FramePath(), gl.ReferencePath(), options);
@@ -47,6 +55,7 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     const GfxSceneRun threaded = RunGfxScene("text-ui-frame", std::string("--device glcore --threading mt ") + kTextUIFrameSize);
     ASSERT_EQ(threaded.status, 0) << threaded.Report();
     EXPECT_EQ(CaretLine(threaded), caret);
+    EXPECT_EQ(GlyphLine(threaded), glyphs);
     ComparedImage threadedFrame;
     ASSERT_TRUE(threaded.ReadFrame(threadedFrame));
     EXPECT_TRUE(threadedFrame.rgba == glFrame.rgba) << "the threaded device's frame differs from the direct one";
@@ -54,6 +63,7 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
 
     const GfxSceneRun vulkan = RunGfxScene("text-ui-frame", std::string("--device vulkan --window 640x480 ") + kTextUIFrameSize);
     EXPECT_EQ(CaretLine(vulkan), caret);
+    EXPECT_EQ(GlyphLine(vulkan), glyphs);
     ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
 }
 } // namespace
