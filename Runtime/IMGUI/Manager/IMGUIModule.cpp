@@ -11,6 +11,7 @@
 #include "Runtime/IMGUI/Scripting/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
 #include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
+#include "Runtime/IMGUI/Styles/GUIStyleFieldCommands.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/IMGUI/State/GUIManagedCalls.h"
 #include "Runtime/Mono/ManagedExceptions.h"
@@ -112,6 +113,7 @@ void InitializeIMGUIModule()
         return;
     s_IMGUIModuleService = new (memory) IMGUIModuleService;
     SetIMGUIModuleInterface(s_IMGUIModuleService);
+    RegisterGUIStyleFieldCommands();
     SetBuiltinGUIStyleClassProvider(&GetIMGUIStyleClass);
     InstallIMGUIManagedCalls();
     InstallGUIDeviceDrawTarget();
