@@ -1,4 +1,4 @@
-// A skin's GUIStyle fields on the real runtime: the script-field tables hold the style row while the
+// A skin's GUIStyle fields on the real runtime, and the JSON rows' access to a style's record: the script-field tables hold the style row while the
 // module's class is supplied, a written skin stores each style as the style's own field list (a null
 // style as the default one), and a read gives a fresh skin new styles holding the stored settings
 // while a style already held keeps its identity.
@@ -11,7 +11,10 @@
 #include "Runtime/IMGUI/Scripting/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Styles/GUIStyle.h"
 #include "Runtime/IMGUI/Styles/GUIStyleFieldCommands.h"
+#include "Runtime/IMGUI/Styles/GUIStyleJsonServices.h"
 #include "Runtime/IMGUI/Styles/GUIStyleTransfer.h"
+#include "Runtime/Json/BuiltinTypes/JsonBuiltinForms.h"
+#include "Runtime/Json/ScriptFields/JsonGUIStyleServices.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
@@ -189,4 +192,47 @@ TEST_F(GUIStyleFieldTest, ASkinsStylesAreStoredAsTheirFieldListsAndReadBackIntoN
         Read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(kReference + plainBytes.size() + 20)), copy);
         EXPECT_EQ(LoadScriptReference(Slot(copy, "m_button")), nullptr);
     }
+}
+
+// The JSON rows reach a managed style's record through the module's services: every stored setting
+// goes out, and a replaced record takes them all but keeps its clip offset.
+TEST_F(GUIStyleFieldTest, TheJsonServicesCopyTheRecordOutAndReplaceIt)
+{
+    InstallGUIStyleJsonServices();
+    const JsonGUIStyleServices& services = GetJsonGUIStyleServices();
+    ASSERT_NE(services.copyStyle, nullptr);
+    ScriptingObjectPtr style = NewStyle();
+    GUIStyle& native = *Native(style);
+    native.m_Name = "window";
+    native.m_States[kGUIStyleOnActive].background = 77;
+    native.m_Padding = RectOffset {1, 2, 3, 4};
+    native.m_Font = 55;
+    native.m_WordWrap = 1;
+    native.m_StretchWidth = 0;
+    native.m_ContentOffset = Vector2f(2.0f, 3.0f);
+    native.m_ClipOffset = Vector2f(9.0f, 9.0f);
+    JsonGUIStyle out;
+    ASSERT_TRUE(services.copyStyle(style, out));
+    EXPECT_EQ(out.name, "window");
+    EXPECT_EQ(out.states[kGUIStyleOnActive].background.instanceID, 77);
+    EXPECT_EQ(out.padding.bottom, 4);
+    EXPECT_EQ(out.font.instanceID, 55);
+    EXPECT_TRUE(out.wordWrap);
+    EXPECT_FALSE(out.stretchWidth);
+    EXPECT_EQ(out.contentOffset.y, 3.0f);
+
+    out.name = "box";
+    out.fixedHeight = 21.0f;
+    out.richText = false;
+    ASSERT_TRUE(services.replaceStyle(style, out));
+    EXPECT_EQ(native.m_Name, "box");
+    EXPECT_EQ(native.m_FixedHeight, 21.0f);
+    EXPECT_EQ(native.m_RichText, 0);
+    EXPECT_EQ(native.m_States[kGUIStyleOnActive].background, 77);
+    EXPECT_EQ(native.m_ClipOffset.x, 9.0f);
+    // An object without a record is refused both ways.
+    EXPECT_FALSE(services.copyStyle(nullptr, out));
+    EXPECT_FALSE(services.replaceStyle(nullptr, out));
+    RemoveGUIStyleJsonServices();
+    EXPECT_EQ(GetJsonGUIStyleServices().copyStyle, nullptr);
 }
