@@ -61,9 +61,14 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     EXPECT_TRUE(threadedFrame.rgba == glFrame.rgba) << "the threaded device's frame differs from the direct one";
     RemoveGfxSceneRun(threaded);
 
-    const GfxSceneRun vulkan = RunGfxScene("text-ui-frame", std::string("--device vulkan --window 640x480 ") + kTextUIFrameSize);
-    EXPECT_EQ(CaretLine(vulkan), caret);
-    EXPECT_EQ(GlyphLine(vulkan), glyphs);
-    ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+    for (const char* threading : {"direct", "mt"})
+    {
+        SCOPED_TRACE(threading);
+        const GfxSceneRun vulkan = RunGfxScene("text-ui-frame",
+            std::string("--device vulkan --window 640x480 --threading ") + threading + " " + kTextUIFrameSize);
+        EXPECT_EQ(CaretLine(vulkan), caret);
+        EXPECT_EQ(GlyphLine(vulkan), glyphs);
+        ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+    }
 }
 } // namespace
