@@ -74,11 +74,10 @@ namespace QueltEngine
         internal static Rect GetWindowsBounds() { Rect value; INTERNAL_CALL_GetWindowsBounds(out value); return value; }
     }
 
-    /// A skin: the styles the GUI's controls draw with. Made by script it holds plain styles
-    /// (no backgrounds, the default font); the built-in game skin is an asset of the same class.
-    /// A set of styles, stored as an asset: the font and one style per control, each a GUIStyle
-    /// field the engine stores through the style's own field list. A style the asset lacks is made
-    /// plain on first use.
+    /// A skin: the styles the GUI's controls draw with, and its font. Made by script it holds plain
+    /// styles (no backgrounds, the default font); stored as an asset (the built-in game skin is one)
+    /// each style is a GUIStyle field the engine stores through the style's own field list. A style
+    /// the asset lacks is made plain on first use.
     public sealed class GUISkin : ScriptableObject
     {
         [SerializeField] internal Font m_Font;
