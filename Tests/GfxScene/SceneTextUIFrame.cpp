@@ -15,7 +15,8 @@
 // The button says "Press", the label "Clipped label text" and the text field "abc" (upper left,
 // inside the padding, in the built-in font at its own size, dark blue, dark green and dark grey),
 // the label's text running past the window's edge as its background does.
-// Log lines: "text-ui-frame: caret X Y height H" (window coordinates), "text-ui-frame: glyphs N".
+// Log lines: "text-ui-frame: caret X Y height H" (window coordinates), "text-ui-frame: glyphs N",
+// "text-ui-frame: clip texture before the materials none, 16x16, inside 255..255, border 0..0".
 // The GL reference clears each ring and fill rectangle, cut to the window, by raw GL with the
 // scissor box, and the caret there; then it draws the glyph quads the text module laid out (the
 // meshes' positions and uvs, placed at each content rectangle's corner) with a raw GL program over
@@ -53,6 +54,7 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -312,6 +314,35 @@ void DrawTextUIWindow(GfxSceneContext& context)
     state.GetClipState().EndOnGUI(event);
 }
 
+// "text-ui-frame: clip texture before the materials none|made, WxH, inside A..B, border C..D":
+// the least and greatest texel of the interior and of the outer ring.
+void LogTextUIClipTexture(GfxSceneContext& context, bool madeBefore)
+{
+    Texture2D* texture = GetGUIClipTexture();
+    const SharedPixelData* pixels = texture->GetPixelData();
+    const int32_t width = texture->GetPixelDataWidth();
+    const int32_t height = texture->GetPixelDataHeight();
+    if (pixels == nullptr || pixels->GetBytes() == nullptr || width <= 0 || height <= 0
+        || pixels->GetByteSize() < size_t(width) * size_t(height))
+    {
+        context.Log("text-ui-frame: the clip texture keeps no pixels\n");
+        return;
+    }
+    const uint8_t* texels = pixels->GetBytes();
+    int32_t inside[2] = {255, 0};
+    int32_t border[2] = {255, 0};
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            int32_t* range = x == 0 || y == 0 || x == width - 1 || y == height - 1 ? border : inside;
+            const int32_t texel = texels[size_t(y) * size_t(width) + size_t(x)];
+            range[0] = std::min(range[0], texel);
+            range[1] = std::max(range[1], texel);
+        }
+    context.Log("text-ui-frame: clip texture before the materials %s, %dx%d, inside %d..%d, border %d..%d\n",
+        madeBefore ? "made" : "none", width, height, inside[0], inside[1], border[0], border[1]);
+}
+
 bool RunTextUIFrame(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
@@ -361,12 +392,15 @@ bool RunTextUIFrame(GfxSceneContext& context)
     s_TextUIFrame.guiState = true;
     s_TextUIFrame.displayPushed = PushDisplayIndex(0);
     InstallGUIDeviceDrawTarget();
+    // The first material request makes the clip texture the shaders sample.
+    const bool clipTextureBefore = GetGUIClipTexture() != nullptr;
     if (GetGUITextureClipMaterial() == nullptr || GetGUITextureClipTextMaterial() == nullptr || GetGUITextureBlitMaterial() == nullptr
         || GetGUIClipTexture() == nullptr)
     {
         context.Log("text-ui-frame: the GUI clip materials or the clip texture could not be made\n");
         return false;
     }
+    LogTextUIClipTexture(context, clipTextureBefore);
 
     BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kTextUIBackground[0], kTextUIBackground[1], kTextUIBackground[2], kTextUIBackground[3]), 1.0f, 0);

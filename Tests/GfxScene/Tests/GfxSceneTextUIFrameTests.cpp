@@ -37,6 +37,8 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     // "Press", "Clipped label text" and "abc" without their spaces.
     const std::string glyphs = GlyphLine(gl);
     EXPECT_EQ(glyphs, "24") << gl.Report();
+    // None before the first material request, opaque inside a transparent one-texel frame after.
+    EXPECT_EQ(GfxSceneLogLine(gl.log, "text-ui-frame: clip texture "), "before the materials none, 16x16, inside 255..255, border 0..0");
     ImageCompareOptions options;
     options.tolerance = 1;
     const ImageCompareResult reference = CompareImageFiles(gl.FramePath(), gl.ReferencePath(), options);
