@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Runtime/IMGUI/Scripting/IMGUIBindings.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Json/ScriptFields/JsonGUIStyleServices.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
@@ -235,4 +237,27 @@ TEST_F(GUIStyleFieldTest, TheJsonServicesCopyTheRecordOutAndReplaceIt)
     EXPECT_FALSE(services.replaceStyle(nullptr, out));
     RemoveGUIStyleJsonServices();
     EXPECT_EQ(GetJsonGUIStyleServices().copyStyle, nullptr);
+}
+
+// A state a script takes from a style (style.normal, .hover, ...) reaches the style's own record:
+// the engine reads its record as the object's first field, which the state's style reference must
+// not take. A background set through it is the style's, and reads back.
+TEST_F(GUIStyleFieldTest, AStateTakenFromAStyleIsTheStylesOwnRecord)
+{
+    ScriptingObjectPtr style = NewStyle();
+    GUIStyle& native = *Native(style);
+    native.m_States[kGUIStyleHover].background = 4321;
+    native.m_States[kGUIStyleHover].textColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    for (const auto& [getter, index] : {std::pair<const char*, int32_t>{"get_normal", kGUIStyleNormal}, {"get_hover", kGUIStyleHover},
+             {"get_active", kGUIStyleActive}, {"get_focused", kGUIStyleFocused}})
+    {
+        SCOPED_TRACE(getter);
+        ManagedMethodCall call;
+        call.InitForObjectMethodName(style, getter);
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr state = call.Invoke(&exception);
+        ASSERT_EQ(exception, nullptr);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(GetWrapperNativePointer(state), static_cast<void*>(&native.m_States[index]));
+    }
 }
