@@ -40,6 +40,8 @@
 //   the GUI's "Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText" and
 //                                  "Hidden/Internal-GUITextureBlit" of GUIClipFixtureShaders.h
 //                                  (outside the table, found by name);
+//   the GUI's game skin "GameSkin/GameSkin.guiskin", its "GUISkin" script and its textures of
+//                                  BuiltinGameSkin.h;
 //   the primitive meshes of BuiltinPrimitiveMeshes.h.
 // All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
 // writers at build time by QueltShaderFixtureWriter --builtin-resources. Test programs and tools
