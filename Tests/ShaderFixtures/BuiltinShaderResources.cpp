@@ -13,12 +13,14 @@
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/BuiltinFont.h"
+#include "Tests/ShaderFixtures/BuiltinGameSkin.h"
 #include "Tests/ShaderFixtures/BuiltinPrimitiveMeshes.h"
 #include "Tests/ShaderFixtures/BuiltinSplashTexture.h"
 #include "Tests/ShaderFixtures/CubeFilterFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
 #include "Tests/ShaderFixtures/FlareFixtureShader.h"
 #include "Tests/ShaderFixtures/GIDebugFixtureShaders.h"
+#include "Tests/ShaderFixtures/GUIClipFixtureShaders.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/DeferredReflectionsFixtureShader.h"
 #include "Tests/ShaderFixtures/MotionVectorsFixtureShader.h"
@@ -266,7 +268,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddBuiltinDeferredShaders(fixture, error) && AddDeferredReflectionsShader(fixture, error)
         && AddMotionVectorsShader(fixture, error) && AddGIDebugFixtureShaders(fixture, error)
         && AddSampleLitFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
-        && AddUIFixtureShaders(fixture, error)
+        && AddUIFixtureShaders(fixture, error) && AddGUIClipFixtureShaders(fixture, error) && AddBuiltinGameSkin(fixture, error)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error)
         && AddVideoDecodeShader(fixture, kBuiltinVideoDecodeLocalIdentifier, kVideoDecodeShaderName, nullptr, false, error);
 }
@@ -312,6 +314,9 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kUIDefaultShaderName, kBuiltinUIDefaultLocalIdentifier});
     entries.push_back({kUIDefaultETC1ShaderName, kBuiltinUIDefaultETC1LocalIdentifier});
     entries.push_back({kUIOverdrawShaderName, kBuiltinUIOverdrawLocalIdentifier});
+    entries.push_back({kGUITextureClipShaderName, kBuiltinGUITextureClipLocalIdentifier});
+    entries.push_back({kGUITextureClipTextShaderName, kBuiltinGUITextureClipTextLocalIdentifier});
+    entries.push_back({kGUITextureBlitShaderName, kBuiltinGUITextureBlitLocalIdentifier});
     entries.push_back({kVideoDecodeShaderName, kBuiltinVideoDecodeLocalIdentifier});
     return true;
 }

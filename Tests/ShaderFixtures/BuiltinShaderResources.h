@@ -37,6 +37,11 @@
 //   the UI canvas's "UI/Default", "UI/DefaultETC1" and "Hidden/UI/Overdraw" of UIFixtureShaders.h
 //                                  (outside the table, found by name), each without and with the
 //                                  keyword "QUELT_UI_CLIP_RECT";
+//   the GUI's "Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText" and
+//                                  "Hidden/Internal-GUITextureBlit" of GUIClipFixtureShaders.h
+//                                  (outside the table, found by name);
+//   the GUI's game skin "GameSkin/GameSkin.guiskin", its "GUISkin" script and its textures of
+//                                  BuiltinGameSkin.h;
 //   the primitive meshes of BuiltinPrimitiveMeshes.h.
 // All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
 // writers at build time by QueltShaderFixtureWriter --builtin-resources. Test programs and tools

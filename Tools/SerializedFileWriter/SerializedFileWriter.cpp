@@ -398,6 +398,19 @@ size_t SerializedFileFixture::AddStoredObject(int32_t classID, const TypeTree& t
     return objects.size() - 1;
 }
 
+std::vector<uint8_t> WriteFixtureFieldBytes(const SerializedFileFixture& fixture,
+    const std::function<void(BinaryStreamWriteTransfer&)>& write)
+{
+    FixtureReferenceScope scope(fixture.references);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter target(bytes);
+    BinaryStreamWriteTransfer transfer;
+    transfer.Init(kTransferFileReferences, -2, 0).Init(target);
+    write(transfer);
+    transfer.GetCache().Finish();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 size_t SerializedFileFixture::AddObject(Object& object, int64_t pathID)
 {
     const TypeRecord* record = object.GetTypeRecord();

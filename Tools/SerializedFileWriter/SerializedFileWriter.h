@@ -40,6 +40,7 @@
 // so no other thread may transfer object references meanwhile.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -51,6 +52,7 @@
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"  // ScriptTypeReference
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
+class BinaryStreamWriteTransfer;
 class Object;
 
 /// One type record; `typeID` is the class ID (v16+, -1 none) or, for v15 and older, the raw key
@@ -120,6 +122,12 @@ struct SerializedFileFixture
     /// The (file ID, path ID) of each mapped instance ID.
     std::map<int32_t, std::pair<int32_t, int64_t>> references;
 };
+
+/// Bytes `write` puts through the binary write transfer as AddObject writes an object's (file
+/// references through the fixture's mapping, byte-swapped values not supported): fields an object
+/// of the fixture stores after its own, such as a behaviour's script fields.
+std::vector<uint8_t> WriteFixtureFieldBytes(const SerializedFileFixture& fixture,
+    const std::function<void(BinaryStreamWriteTransfer&)>& write);
 
 /// The whole file; empty (and an error reported) when two objects share a path ID.
 std::vector<uint8_t> WriteSerializedFile(const SerializedFileFixture& fixture);

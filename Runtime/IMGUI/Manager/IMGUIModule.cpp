@@ -11,6 +11,8 @@
 #include "Runtime/IMGUI/Scripting/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
 #include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
+#include "Runtime/IMGUI/Styles/GUIStyleFieldCommands.h"
+#include "Runtime/IMGUI/Styles/GUIStyleJsonServices.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/IMGUI/State/GUIManagedCalls.h"
 #include "Runtime/Mono/ManagedExceptions.h"
@@ -112,6 +114,8 @@ void InitializeIMGUIModule()
         return;
     s_IMGUIModuleService = new (memory) IMGUIModuleService;
     SetIMGUIModuleInterface(s_IMGUIModuleService);
+    RegisterGUIStyleFieldCommands();
+    InstallGUIStyleJsonServices();
     SetBuiltinGUIStyleClassProvider(&GetIMGUIStyleClass);
     InstallIMGUIManagedCalls();
     InstallGUIDeviceDrawTarget();
@@ -127,6 +131,7 @@ void CleanupIMGUIModule()
     RemoveGUIDeviceDrawTarget();
     ForgetGUIDefaultResources();
     SetBuiltinGUIStyleClassProvider(nullptr);
+    RemoveGUIStyleJsonServices();
     SetIMGUIModuleInterface(nullptr);
     SetGUIManagedCalls(GUIManagedCalls());
     s_IMGUIModuleService->~IMGUIModuleService();

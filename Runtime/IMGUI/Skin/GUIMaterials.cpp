@@ -96,3 +96,19 @@ Material* GetGUITextureBlitMaterial()
 {
     return GetGUIInternalMaterial(s_GUITextureBlitMaterial, "Hidden/Internal-GUITextureBlit");
 }
+
+void ReleaseGUIMaterials()
+{
+    for (Material** material : {&s_GUITextureClipMaterial, &s_GUITextureClipTextMaterial, &s_GUITextureBlitMaterial})
+    {
+        if (*material != nullptr)
+            DestroyObjectInstance(*material);
+        *material = nullptr;
+    }
+    if (s_GUIClipTexture != nullptr)
+    {
+        Shader::SetGlobalTexture(PropertyNameToId("_GUIClipTexture"), nullptr);
+        DestroyObjectInstance(s_GUIClipTexture);
+    }
+    s_GUIClipTexture = nullptr;
+}

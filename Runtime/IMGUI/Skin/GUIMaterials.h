@@ -25,3 +25,6 @@ Material* GetGUITextureClipMaterial();
 Material* GetGUITextureClipTextMaterial();
 /// "Hidden/Internal-GUITextureBlit": GUI.blitMaterial.
 Material* GetGUITextureBlitMaterial();
+/// Destroys the materials and the clip texture made so far; the next request makes them again.
+/// For a program that takes its device and objects down before the process ends.
+void ReleaseGUIMaterials();

@@ -23,6 +23,11 @@ struct GUIStyleState
     /// Instance ID of the nine-slice background texture; 0 none.
     int32_t background = 0;
     ColorRGBAf textColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+    /// The stored form (GUIStyleTransfer.h).
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 /// The eight states in memory order.
@@ -59,6 +64,9 @@ struct GUIContentRects
 class GUIStyle
 {
 public:
+    // Not an aggregate: a stored array of styles makes its elements from empty braces.
+    GUIStyle() = default;
+
     core::string m_Name;
     GUIStyleState m_States[kGUIStyleStateCount];
     RectOffset m_Border;
@@ -79,6 +87,11 @@ public:
     int32_t m_FontStyle = 0;
     uint8_t m_StretchWidth = 1;
     uint8_t m_StretchHeight = 0;
+
+    /// The stored form (GUIStyleTransfer.h): not the memory order, and without the clip offset.
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     /// The style's font, else the skin's default font, else the built-in default; may be null.
     Object* GetCurrentFont() const;

@@ -1,8 +1,8 @@
 // The GUI's controls as scripts call them from OnGUI. The engine fixes the internal calls; the
-// managed layer here is this project's own: a skin of plain styles when none is set, the control
-// hints, the text field's editor (caret, insert, backspace, delete, left/right, home/end,
-// selection with shift, keyboard focus by click), windows through CallWindowDelegate, and groups
-// as clips. Automatic layout (GUILayout) is not part of it.
+// managed layer here is this project's own: the built-in game skin, else plain styles, while no
+// script set a skin; the control hints, the text field's editor (caret, insert, backspace, delete,
+// left/right, home/end, selection with shift, keyboard focus by click), windows through
+// CallWindowDelegate, and groups as clips. Automatic layout (GUILayout) is not part of it.
 using System;
 
 namespace QueltEngine
@@ -23,20 +23,40 @@ namespace QueltEngine
 
         static GUISkinStyles s_FallbackStyles;
 
-        /// The skin the controls draw with; null until a script sets one (the controls then use
-        /// plain styles of their own).
+        static GUISkin s_DefaultSkin;
+        static bool s_DefaultSkinAsked;
+
+        /// The skin the controls draw with: the one a script set, else the built-in game skin, else
+        /// null (the controls then use plain styles of their own).
         public static GUISkin skin
         {
-            get { return s_Skin; }
+            get { return s_Skin != null ? s_Skin : defaultSkin; }
             set { s_Skin = value; }
+        }
+
+        // The game skin is asked for once, and again only after the one found was unloaded: a
+        // player without it is told so once, not at every control.
+        static GUISkin defaultSkin
+        {
+            get
+            {
+                bool lost = !ReferenceEquals(s_DefaultSkin, null) && s_DefaultSkin == null;
+                if (!s_DefaultSkinAsked || lost)
+                {
+                    s_DefaultSkinAsked = true;
+                    s_DefaultSkin = GUIUtility.Internal_GetDefaultSkin(GUIUtility.s_SkinMode);
+                }
+                return s_DefaultSkin;
+            }
         }
 
         static GUISkinStyles styles
         {
             get
             {
-                if (s_Skin != null)
-                    return s_Skin.styles;
+                GUISkin current = skin;
+                if (current != null)
+                    return current.styles;
                 if (s_FallbackStyles == null)
                     s_FallbackStyles = new GUISkinStyles();
                 return s_FallbackStyles;

@@ -46,6 +46,8 @@ namespace QueltEngine
         public int drawSelectionAsComposition;
     }
 
+    // Sequential, so that the native record stays the first field whatever fields follow.
+    [StructLayout(LayoutKind.Sequential)]
     public sealed partial class GUIStyle
     {
         // The native record; the engine reads it as the object's first field.
@@ -116,6 +118,9 @@ namespace QueltEngine
         }
     }
 
+    // Sequential: left to itself the runtime lays the style reference out first, and the engine
+    // would take the style object for the state's record.
+    [StructLayout(LayoutKind.Sequential)]
     public sealed partial class GUIStyleState
     {
         // The native state; the engine reads it as the object's first field.

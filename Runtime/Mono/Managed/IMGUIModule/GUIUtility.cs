@@ -74,26 +74,49 @@ namespace QueltEngine
         internal static Rect GetWindowsBounds() { Rect value; INTERNAL_CALL_GetWindowsBounds(out value); return value; }
     }
 
-    /// A skin: the styles the GUI's controls draw with. Made by script it holds plain styles
-    /// (no backgrounds, the default font); the built-in game skin is an asset of the same class.
+    /// A skin: the styles the GUI's controls draw with, and its font. Made by script it holds plain
+    /// styles (no backgrounds, the default font); stored as an asset (the built-in game skin is one)
+    /// each style is a GUIStyle field the engine stores through the style's own field list. A style
+    /// the asset lacks is made plain on first use.
     public sealed class GUISkin : ScriptableObject
     {
-        GUISkinStyles m_Styles = new GUISkinStyles();
+        [SerializeField] internal Font m_Font;
+        [SerializeField] internal GUIStyle m_box;
+        [SerializeField] internal GUIStyle m_button;
+        [SerializeField] internal GUIStyle m_toggle;
+        [SerializeField] internal GUIStyle m_label;
+        [SerializeField] internal GUIStyle m_textField;
+        [SerializeField] internal GUIStyle m_window;
+        GUISkinStyles m_Styles;
 
-        public GUIStyle box { get { return m_Styles.box; } set { m_Styles.box = value; } }
-        public GUIStyle button { get { return m_Styles.button; } set { m_Styles.button = value; } }
-        public GUIStyle toggle { get { return m_Styles.toggle; } set { m_Styles.toggle = value; } }
-        public GUIStyle label { get { return m_Styles.label; } set { m_Styles.label = value; } }
-        public GUIStyle textField { get { return m_Styles.textField; } set { m_Styles.textField = value; } }
-        public GUIStyle window { get { return m_Styles.window; } set { m_Styles.window = value; } }
+        public Font font { get { return m_Font; } set { m_Font = value; } }
+        public GUIStyle box { get { return styles.box; } set { m_box = value; } }
+        public GUIStyle button { get { return styles.button; } set { m_button = value; } }
+        public GUIStyle toggle { get { return styles.toggle; } set { m_toggle = value; } }
+        public GUIStyle label { get { return styles.label; } set { m_label = value; } }
+        public GUIStyle textField { get { return styles.textField; } set { m_textField = value; } }
+        public GUIStyle window { get { return styles.window; } set { m_window = value; } }
 
-        internal GUISkinStyles styles { get { return m_Styles; } }
+        internal GUISkinStyles styles
+        {
+            get
+            {
+                if (m_Styles == null)
+                    m_Styles = new GUISkinStyles(this);
+                return m_Styles;
+            }
+        }
     }
 
-    /// The styles of a skin, and of the GUI while no skin is set: plain styles made on first use.
+    /// The styles of a skin (read from and made into the skin's own fields), and of the GUI while
+    /// no skin is set: plain styles made on first use.
     internal sealed class GUISkinStyles
     {
+        readonly GUISkin m_Skin;
         GUIStyle m_Box, m_Button, m_Toggle, m_Label, m_TextField, m_Window;
+
+        internal GUISkinStyles() {}
+        internal GUISkinStyles(GUISkin skin) { m_Skin = skin; }
 
         static GUIStyle Make(ref GUIStyle style, string name)
         {
@@ -105,11 +128,11 @@ namespace QueltEngine
             return style;
         }
 
-        internal GUIStyle box { get { return Make(ref m_Box, "box"); } set { m_Box = value; } }
-        internal GUIStyle button { get { return Make(ref m_Button, "button"); } set { m_Button = value; } }
-        internal GUIStyle toggle { get { return Make(ref m_Toggle, "toggle"); } set { m_Toggle = value; } }
-        internal GUIStyle label { get { return Make(ref m_Label, "label"); } set { m_Label = value; } }
-        internal GUIStyle textField { get { return Make(ref m_TextField, "textfield"); } set { m_TextField = value; } }
-        internal GUIStyle window { get { return Make(ref m_Window, "window"); } set { m_Window = value; } }
+        internal GUIStyle box { get { return m_Skin != null ? Make(ref m_Skin.m_box, "box") : Make(ref m_Box, "box"); } set { if (m_Skin != null) m_Skin.m_box = value; else m_Box = value; } }
+        internal GUIStyle button { get { return m_Skin != null ? Make(ref m_Skin.m_button, "button") : Make(ref m_Button, "button"); } set { if (m_Skin != null) m_Skin.m_button = value; else m_Button = value; } }
+        internal GUIStyle toggle { get { return m_Skin != null ? Make(ref m_Skin.m_toggle, "toggle") : Make(ref m_Toggle, "toggle"); } set { if (m_Skin != null) m_Skin.m_toggle = value; else m_Toggle = value; } }
+        internal GUIStyle label { get { return m_Skin != null ? Make(ref m_Skin.m_label, "label") : Make(ref m_Label, "label"); } set { if (m_Skin != null) m_Skin.m_label = value; else m_Label = value; } }
+        internal GUIStyle textField { get { return m_Skin != null ? Make(ref m_Skin.m_textField, "textfield") : Make(ref m_TextField, "textfield"); } set { if (m_Skin != null) m_Skin.m_textField = value; else m_TextField = value; } }
+        internal GUIStyle window { get { return m_Skin != null ? Make(ref m_Skin.m_window, "window") : Make(ref m_Window, "window"); } set { if (m_Skin != null) m_Skin.m_window = value; else m_Window = value; } }
     }
 }

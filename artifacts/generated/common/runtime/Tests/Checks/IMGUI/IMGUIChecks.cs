@@ -1,7 +1,9 @@
 // The immediate-mode GUI as scripts see it in the player: a new event reads Ignore with no
 // command name, and with the GUI disabled its type reads Ignore while its raw type stays; a copy
-// keeps its own command name; the hot control set and released; the assembly declares the GUI's
-// 183 internal calls, and every class and method the engine calls back exists.
+// keeps its own command name; the hot control set and released; with no skin set the GUI draws
+// with the built-in game skin, read from the built-in resources with its styles' settings and
+// textures; the assembly declares the GUI's 183 internal calls, and every class and method the
+// engine calls back exists.
 using System;
 using System.Reflection;
 using QueltEngine;
@@ -38,6 +40,25 @@ public class IMGUIChecks : GraphicsCheckGroup
         Check.Equal(5, GUIUtility.hotControl, "the hot control set");
         GUIUtility.hotControl = 0;
         Check.Equal(0, GUIUtility.hotControl, "the hot control released");
+
+        GUISkin skin = GUI.skin;
+        Check.True(skin != null, "the built-in game skin");
+        if (skin != null)
+        {
+            Check.Equal("GameSkin", skin.name, "the skin's name");
+            Check.Equal("button", skin.button.name, "the button style");
+            Check.Equal(-18.0f, skin.window.contentOffset.y, "the window's content offset");
+            Texture2D button = skin.button.normal.background;
+            Check.True(button != null, "the button's background");
+            if (button != null)
+            {
+                Check.Equal("GameSkin/button.png", button.name, "the button's texture");
+                Check.Equal(16, button.width, "the texture's width");
+            }
+            Check.True(skin.textField.focused.background != null, "the text field's focused background");
+            Check.True(skin.label.normal.background == null, "the label has no background");
+            Check.Equal("window", skin.window.name, "the window style");
+        }
 
         Assembly gui = typeof(Event).Assembly;
         int externs = 0;
