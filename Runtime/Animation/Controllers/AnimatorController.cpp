@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "Runtime/Animation/Binding/AnimationSetBindingsBuilder.h"
 #include "Runtime/Animation/Clips/ClipStoredReferences.h"
 #include "Runtime/Animation/Controllers/ControllerConstantTransfer.h"
 #include "Runtime/Animation/StateMachine/ControllerValidation.h"
@@ -280,7 +281,7 @@ void AnimatorController::CheckBehaviourRanges()
 void AnimatorController::ApplyLoadedState(int32_t mode)
 {
     Super::ApplyLoadedState(mode);
-    if (m_Applied || m_Controller == nullptr)
+    if (m_Applied || m_AnimationSetBindings != nullptr || m_Controller == nullptr)
         return;
     m_Applied = true;
     ValidateLoadedBlob();
@@ -288,6 +289,9 @@ void AnimatorController::ApplyLoadedState(int32_t mode)
     if (m_Controller == nullptr)
         return;
     LinkAnimationClips();
+    // In the arena, so that it goes with the blob.
+    const dynamic_array<int32_t> clips = GetAnimationClips();
+    m_AnimationSetBindings = BuildAnimationSetBindingsFromReferences(clips.data(), clips.size(), m_Arena);
 }
 
 const ControllerConstant* AnimatorController::GetControllerConstant(bool)

@@ -27,8 +27,8 @@ public:
 
     /// ClearData, then the base class tells the users and drops its lists.
     void ReleaseBeforeDestroy() override;
-    /// Once per blob: refuses a blob with an index out of range (the asset then has none) and
-    /// links the clips.
+    /// Once per blob: refuses a blob with an index out of range (the asset then has none), links
+    /// the clips and builds the binding set of the clip list (a missing clip: a null entry).
     void ApplyLoadedState(int32_t mode) override;
 
     QUELT_DECLARE_OBJECT_TRANSFERS

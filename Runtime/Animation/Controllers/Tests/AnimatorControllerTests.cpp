@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
@@ -276,6 +278,12 @@ TEST_F(AnimatorControllerTest, TheMainControllerRoundTripsAndLoads)
     EXPECT_EQ(binary->CollectReferencedClips().size(), 3u);
     EXPECT_EQ(clips[0]->GetUsers().GetLinkCount(), 1u);
     EXPECT_STREQ(binary->StringFromID(0), "");
+    const AnimationSetBindings* set = binary->GetAnimationSetBindings();
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->curveMaps, nullptr);
+    EXPECT_EQ(set->curveMaps->m_ClipCount, 3u);
+    binary->ApplyLoadedState(0);
+    EXPECT_EQ(binary->GetAnimationSetBindings(), set) << "built once";
 }
 
 TEST_F(AnimatorControllerTest, ABlobWithAnIndexOutOfRangeIsRefusedOnLoad)
@@ -336,6 +344,7 @@ TEST_F(AnimatorControllerTest, ClipChangesReachEveryUserOncePerMessage)
     const int32_t deleted = clips[2]->GetInstanceID();
     Destroy(clips[2]);
     EXPECT_EQ(ControllerUsersHeard().size(), 2u) << "a deleted clip is a change too";
+    ASSERT_NE(controller->GetAnimationSetBindings(), nullptr);
     const dynamic_array<int32_t> still = controller->CollectReferencedClips();
     ASSERT_EQ(still.size(), 3u);
     EXPECT_EQ(still[2], deleted) << "a deleted clip stays listed";
