@@ -1,6 +1,7 @@
-// The stored form of animator controllers (class 91) from untrusted bytes, read by the binary read
-// or type-checked under the current layout, then loaded as a player loads it (ApplyLoadedState:
-// the blob checked, the clips linked, the binding set built). Checked on every input:
+// The stored form of animator controllers (class 91) and avatar masks (class 319) from untrusted
+// bytes, read by the binary read or type-checked under the current layout, then loaded as a player
+// loads them (ApplyLoadedState: the blob checked, the clips linked, the binding set built; the
+// mask's users told) and used (the mask's two converted masks). Checked on every input:
 // - no read runs past its bytes or leaves a field open, and no stored count or size reaches an
 //   allocation larger than the input could fill;
 // - a blob that survives the load is one whose every index is in range: each layer's state
@@ -9,7 +10,8 @@
 //   (walked here independently of the validation pass);
 // - "Animation" and "TempAlloc" are back where they were once the controller is destroyed.
 //
-// Input: byte 0 picks the read (bit 0: type-checked); the rest is the object's bytes.
+// Input: byte 0 picks the read (bit 0: type-checked) and the class (bit 1: a mask); the rest is the
+// object's bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,7 @@
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/Components/AvatarMask.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Skeleton/SkeletonMask.h"
 #include "Runtime/Animation/StateMachine/BlendTree.h"
@@ -32,8 +35,13 @@ namespace
 {
 struct ControllerFuzzState
 {
-    ControllerFuzzState() : layout(BuildFuzzClassLayout<AnimatorController>("AnimatorController")) {}
+    ControllerFuzzState()
+        : layout(BuildFuzzClassLayout<AnimatorController>("AnimatorController")),
+          maskLayout(BuildFuzzClassLayout<AvatarMask>("AvatarMask"))
+    {
+    }
     TypeTree* layout;
+    TypeTree* maskLayout;
 };
 
 AnimatorController* NewController()
@@ -195,8 +203,45 @@ ControllerBuild SeedController()
     return build;
 }
 
+void ReadAndUseMask(ControllerFuzzState& state, uint8_t selector, const uint8_t* data, size_t size)
+{
+    AvatarMask* mask = static_cast<AvatarMask*>(CreateObjectOfType(AvatarMask::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(mask != nullptr, "a mask to read into could not be made");
+    if ((selector & 1) == 0)
+        ReadFuzzRoot(*mask, "AvatarMask", data, size);
+    else
+        ReadTypeCheckedFuzzRoot(*state.maskLayout, *mask, "AvatarMask", data, size, 0);
+    mask->ApplyLoadedState(0);
+    volatile uint32_t sink = mask->GetHumanPoseMask().word2;
+    for (int32_t part = 0; part < kAvatarMaskBodyPartCount; ++part)
+        sink = sink + (mask->GetBodyPart(part) ? 1u : 0u);
+    ChainedBlobAllocator scratch(kMemTempAlloc);
+    if (const SkeletonMask* skeleton = mask->GetSkeletonMask(scratch))
+    {
+        QUELT_FUZZ_CHECK(int64_t(skeleton->m_Count) == mask->GetTransformCount(), "a skeleton mask lost an entry");
+        for (uint32_t e = 0; e < skeleton->m_Count; ++e)
+            sink = sink + skeleton->m_Data[e].m_PathHash;
+    }
+    scratch.Release();
+    DestroyObjectInstance(mask);
+}
+
 void WriteSeeds(const std::string& folder)
 {
+    AvatarMask* mask = static_cast<AvatarMask*>(CreateObjectOfType(AvatarMask::GetClassTypeRecord()));
+    mask->SetName("UpperBody");
+    mask->SetBodyPart(3, false);
+    mask->SetBodyPart(kAvatarMaskLeftFootIK, false);
+    mask->SetTransformCount(2);
+    mask->SetTransformPath(0, "Hips");
+    mask->SetTransformWeight(0, 1.0f);
+    mask->SetTransformPath(1, "Hips/Spine");
+    mask->SetTransformWeight(1, 0.5f);
+    const std::vector<uint8_t> maskBytes = WriteFuzzRoot(*mask, "AvatarMask");
+    WriteFuzzSeedFile(folder, "mask-binary", 2, maskBytes);
+    WriteFuzzSeedFile(folder, "mask-type-checked", 3, maskBytes);
+    DestroyObjectInstance(mask);
+
     AnimatorController* controller = NewController();
     controller->SetName("Empty");
     const std::vector<uint8_t> empty = WriteFuzzRoot(*controller, "AnimatorController");
@@ -242,6 +287,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int64_t animationBefore = GetMemoryLabelLiveBytes(kMemAnimation);
     const int64_t tempBefore = GetMemoryLabelLiveBytes(kMemTempAlloc);
+    if ((data[0] & 2) != 0)
+    {
+        ReadAndUseMask(state, data[0], data + 1, size - 1);
+        QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemAnimation) == animationBefore, "a mask left Animation memory behind");
+        QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempAlloc) == tempBefore, "a mask left TempAlloc memory behind");
+        return 0;
+    }
     AnimatorController* controller = NewController();
     if ((data[0] & 1) == 0)
         ReadFuzzRoot(*controller, "AnimatorController", data + 1, size - 1);
