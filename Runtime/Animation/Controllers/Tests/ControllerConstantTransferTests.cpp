@@ -172,10 +172,14 @@ TEST_F(ControllerConstantTransfer, LayerAndValueArraysWriteTheirExactBytes)
     layer->m_LayerBlendingMode = 1;
     layer->m_DefaultWeight = 0.5f;
     layer->m_SyncedLayerAffectsTiming = 1;
-    auto* layers = static_cast<OffsetPtr<LayerConstant>*>(arena.Allocate(sizeof(OffsetPtr<LayerConstant>), 8));
-    new (layers) OffsetPtr<LayerConstant>();
-    layers[0].Set(layer);
-    root->m_LayerCount = 1;
+    // The one layer twice: the second starts where the first's padding ends.
+    auto* layers = static_cast<OffsetPtr<LayerConstant>*>(arena.Allocate(2 * sizeof(OffsetPtr<LayerConstant>), 8));
+    for (int i = 0; i < 2; ++i)
+    {
+        new (&layers[i]) OffsetPtr<LayerConstant>();
+        layers[i].Set(layer);
+    }
+    root->m_LayerCount = 2;
     root->m_LayerArray.Set(layers);
     ValueArray* defaults = new (arena.Allocate(sizeof(ValueArray), 16)) ValueArray();
     ASSERT_TRUE(AllocateBlobArray(defaults->m_Positions, 1, arena));
@@ -187,9 +191,13 @@ TEST_F(ControllerConstantTransfer, LayerAndValueArraysWriteTheirExactBytes)
 
     const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(holder);
     StoredBytes expected(false);
-    expected.I32(1).I32(4).I32(0).I32(0).I32(0x01000000).I32(0);
-    expected.I32(0); // the null skeleton mask: an empty mask
-    expected.I32(77).I32(1).Value(0.5f).U8(1).U8(1).Pad();
+    expected.I32(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        expected.I32(4).I32(0).I32(0).I32(0x01000000).I32(0);
+        expected.I32(0); // the null skeleton mask: an empty mask
+        expected.I32(77).I32(1).Value(0.5f).U8(1).U8(1).Pad();
+    }
     expected.I32(0);             // no state machines
     expected.I32(0);             // the null layout: an empty one
     expected.I32(1).Value(1.0f).Value(2.0f).Value(3.0f); // one float3: 12 bytes, the fourth lane not stored
