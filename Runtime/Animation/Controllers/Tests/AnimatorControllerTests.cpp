@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
@@ -353,6 +354,47 @@ TEST_F(AnimatorControllerTest, ClipChangesReachEveryUserOncePerMessage)
     Destroy(controller);
     EXPECT_EQ(first->m_ControllerLink.GetList(), nullptr);
     EXPECT_EQ(clips[0]->GetUsers().GetLinkCount(), 0u);
+}
+
+namespace
+{
+// Answers each reference with its ID + 1000 and records the order it was asked in.
+class RecordingControllerRemap : public RemapFunctor
+{
+public:
+    int32_t Remap(int32_t instanceID, uint32_t) override
+    {
+        seen.push_back(instanceID);
+        return instanceID + 1000;
+    }
+    std::vector<int32_t> seen;
+};
+} // namespace
+
+TEST_F(AnimatorControllerTest, TheRemapVisitsTheClipsThenTheBehavioursAndWritesBackWhenAsked)
+{
+    ChainedBlobAllocator builderArena(kMemAnimation);
+    BuiltController built(TwoStateController(), builderArena);
+    AnimatorController* controller = MakeController();
+    controller->SetControllerConstant(&built.Constant(), 0);
+    controller->EditStringTable()[7] = "Walk";
+    for (int32_t id : {11, 12, 13})
+        controller->EditAnimationClips().push_back(id);
+    for (int32_t id : {21, 22})
+        controller->EditStateMachineBehaviours().push_back(id);
+    for (bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack);
+        RecordingControllerRemap remap;
+        PPtrRemapTransfer transfer;
+        transfer.Init(0, writeBack);
+        transfer.SetRemapFunctor(&remap);
+        transfer.TransferRoot(*controller, "AnimatorController");
+        EXPECT_EQ(remap.seen, (std::vector<int32_t>{11, 12, 13, 21, 22})) << "the blob and the names hold no references";
+        EXPECT_EQ(controller->GetAnimationClips()[0], writeBack ? 1011 : 11);
+    }
+    EXPECT_EQ(controller->GetStateMachineBehaviours()[1], 1022);
+    EXPECT_EQ(controller->GetControllerConstant(true), &built.Constant()) << "a remap leaves the blob";
 }
 
 TEST_F(AnimatorControllerTest, ReleaseEmptiesEverythingAndAllowsMultithreadingAgain)
