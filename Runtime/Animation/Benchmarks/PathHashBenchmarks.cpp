@@ -18,6 +18,7 @@
 #include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Hierarchy/AvatarRootSearch.h"
 #include "Runtime/Animation/Hierarchy/PathHash.h"
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -189,13 +190,23 @@ void BM_FindBestMatchingRoot(benchmark::State& state)
 BENCHMARK(BM_FindBestMatchingRoot)->Unit(benchmark::kMicrosecond);
 } // namespace
 
+namespace
+{
+// The program's ratios are the ones its files register.
+class AnimationBenchmarksReporter final : public BenchmarkTimesReporter
+{
+    void PrintRatios() override {}
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    AnimationBenchmarksReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

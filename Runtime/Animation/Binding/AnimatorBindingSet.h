@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Clips/AnimationClipBindingConstant.h"
 
 class Transform;
+struct AnimationSet;
 struct AvatarConstant;
 struct BoundTransformSet;
 struct ValueArray;
@@ -39,9 +40,13 @@ struct AnimationSetBindings
     /// The clips' values of the checked transform bindings, 3 or 4 floats each, from the first
     /// checked one on.
     const float* transformDefaults = nullptr;
+    uint32_t transformDefaultCount = 0;
     /// The value layout of the whole set; its trailing entries are those of the transform bindings.
     const ValueArrayConstant* valueConstant = nullptr;
     uint32_t valueCount = 0;
+    /// Per clip, the curve that drives each value; it owns the value layout. Null for a set
+    /// assembled by hand.
+    AnimationSet* curveMaps = nullptr;
 };
 
 /// Per avatar skeleton node, where its values sit in the value array (−1 for none).

@@ -14,6 +14,8 @@ struct AnimationSetClip
 {
     const ClipMuscleConstant* m_Clip = nullptr;
     int32_t m_ClipIndex = 0;
+    /// The leading curves of the clip that must be evaluated.
+    int32_t m_CurveCount = 0;
     /// The seven binding arrays are the entry's; the int table is not.
     ClipValueBindings m_Bindings;
 };

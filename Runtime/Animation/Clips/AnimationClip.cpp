@@ -100,7 +100,7 @@ void AnimationClip::ReleaseBeforeDestroy()
     }
     m_States.previous = &m_States;
     m_States.next = &m_States;
-    SendToUsers(g_OnDidDeleteMotionMessage);
+    NotifyUsers(g_OnDidDeleteMotionMessage);
     Super::ReleaseBeforeDestroy();
 }
 
@@ -117,7 +117,7 @@ void AnimationClip::SetName(const char* name)
     const char* now = GetName();
     const size_t length = std::strlen(now);
     if (length != old.size() || std::memcmp(now, old.c_str(), length) != 0)
-        SendToUsers(g_OnDidModifyMotionMessage);
+        NotifyUsers(g_OnDidModifyMotionMessage);
 }
 
 const ClipMuscleConstant* AnimationClip::GetMuscleClip() const
@@ -271,7 +271,7 @@ void AnimationClip::NotifyModified(bool discard)
 {
     if (discard)
         ClearCaches();
-    SendToUsers(g_OnDidModifyMotionMessage);
+    NotifyUsers(g_OnDidModifyMotionMessage);
     InvalidateRange();
     CallModifiedHook(this);
 }

@@ -19,7 +19,12 @@ void Motion::AddObjectUser(ObjectLinkList& userList)
     userList.AddLink(m_Users);
 }
 
-void Motion::SendToUsers(const MessageDescriptor& message)
+void Motion::AddUserLink(ObjectLinkList& other)
+{
+    m_Users.AddLink(other);
+}
+
+void Motion::NotifyUsers(const MessageDescriptor& message)
 {
     m_Users.SendToAll(message);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The base of everything an animator can play (clips now, blend trees later): the list of the
-// objects that depend on the motion, and the queries the players ask of any motion. Abstract;
-// no stored fields beyond the name. Main thread.
+// objects that depend on the motion, and the queries the players ask of any motion. Abstract (no
+// object is made of the class itself); no stored fields beyond the name. Main thread.
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Objects/Links/ObjectLinkList.h"
@@ -16,7 +16,7 @@ public:
     Motion(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Motion() override;
 
-    /// Drops every link of the user list.
+    /// Drops every link of the user list, on the users' side too, before the motion goes.
     void ReleaseBeforeDestroy() override;
 
     virtual float GetAverageDuration() const = 0;
@@ -29,8 +29,10 @@ public:
     /// Links `userList` (a dependant's end) into this motion's users.
     virtual void AddObjectUser(ObjectLinkList& userList);
 
-    /// Sends `message` to every user, last link first.
-    void SendToUsers(const MessageDescriptor& message);
+    /// Links the motion's user list into `other` (the same link, made from the motion's side).
+    void AddUserLink(ObjectLinkList& other);
+    /// Sends `message` to every user, last link first; derived classes call it after each change.
+    void NotifyUsers(const MessageDescriptor& message);
     const ObjectLinkList& GetUsers() const { return m_Users; }
 
 private:

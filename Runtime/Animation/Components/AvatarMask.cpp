@@ -1,18 +1,58 @@
 #include "Runtime/Animation/Components/AvatarMask.h"
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/Animation/Skeleton/SkeletonMask.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Hashing/Crc32.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 static_assert(!std::is_abstract_v<AvatarMask>, "scripts and files create masks");
-QUELT_IMPLEMENT_CATALOGUE_CLASS(AvatarMask, 319)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(AvatarMask, 319, &AvatarMask::InitializeClass, nullptr, nullptr)
+
+template<>
+struct SerializeTraits<AvatarMaskTransformEntry>
+{
+    static const char* GetTypeString() { return "TransformMaskElement"; }
+    template<class TransferFunction>
+    static void Transfer(AvatarMaskTransformEntry& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.path, "m_Path");
+        transfer.Transfer(data.weight, "m_Weight");
+    }
+};
+template<>
+inline constexpr size_t kTransferMinimumBytes<AvatarMaskTransformEntry> = 8;
+template<>
+inline constexpr bool kTransferMayHoldReferences<AvatarMaskTransformEntry> = false;
 
 namespace
 {
+// The pose mask bits of each body part, as three words.
+constexpr HumanPoseMask kBodyPartBits[kAvatarMaskBodyPartCount] = {
+    {0x00000001u, 0, 0},                    // root
+    {0x000003FEu, 0xC0000000u, 0x00000001u}, // body
+    {0x003FFC00u, 0, 0x00000002u},          // head
+    {0x3FC00000u, 0, 0x00000004u},          // left leg
+    {0xC0000000u, 0x0000003Fu, 0x00000008u}, // right leg
+    {0, 0x00007FC0u, 0x00000010u},          // left arm
+    {0, 0x00FF8000u, 0x00000020u},          // right arm
+    {0, 0x10000000u, 0},                    // left fingers
+    {0, 0x20000000u, 0},                    // right fingers
+    {0, 0x01000000u, 0},                    // left foot goal
+    {0, 0x02000000u, 0},                    // right foot goal
+    {0, 0x04000000u, 0},                    // left hand goal
+    {0, 0x08000000u, 0},                    // right hand goal
+};
+
 // `transform`'s path below `root` ("" for the root itself).
 core::string RelativePath(const Transform& root, const Transform& transform)
 {
@@ -45,12 +85,81 @@ AvatarMask::AvatarMask(MemLabelIdentifier label, ObjectCreationMode mode) : Name
 
 AvatarMask::~AvatarMask() = default;
 
+void AvatarMask::InitializeClass()
+{
+    RegisterFieldRename("AvatarMask", "elements", "m_Elements");
+    RegisterFieldRename("TransformMaskElement", "path", "m_Path");
+    RegisterFieldRename("TransformMaskElement", "weight", "m_Weight");
+}
+
 void AvatarMask::Reset()
 {
     Super::Reset();
     for (uint32_t& part : m_BodyParts)
         part = 1;
     m_Transforms.clear();
+    m_Transforms.shrink_to_fit();
+}
+
+void AvatarMask::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    NotifyUsers();
+}
+
+template<class TransferFunction>
+void AvatarMask::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::kKind == TransferKind::ReferenceRemap)
+        return;
+    // Stored as a list of any length; held as the 13 parts, a shorter list's missing parts
+    // active, a longer list's surplus dropped.
+    dynamic_array<uint32_t> parts(kMemTempAlloc);
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        parts.resize_uninitialized(kAvatarMaskBodyPartCount);
+        std::memcpy(parts.data(), m_BodyParts, sizeof(m_BodyParts));
+    }
+    transfer.Transfer(parts, "m_Mask");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (WasFieldRead(transfer))
+            for (int32_t i = 0; i < kAvatarMaskBodyPartCount; ++i)
+                m_BodyParts[i] = size_t(i) < parts.size() ? parts[i] : 1;
+    }
+    transfer.Transfer(m_Transforms, "m_Elements");
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(AvatarMask)
+
+HumanPoseMask AvatarMask::GetHumanPoseMask() const
+{
+    HumanPoseMask mask;
+    for (int32_t part = 0; part < kAvatarMaskBodyPartCount; ++part)
+        if (m_BodyParts[part] != 0)
+        {
+            mask.word0 |= kBodyPartBits[part].word0;
+            mask.word1 |= kBodyPartBits[part].word1;
+            mask.word2 |= kBodyPartBits[part].word2;
+        }
+    return mask;
+}
+
+SkeletonMask* AvatarMask::GetSkeletonMask(BlobAllocator& allocator) const
+{
+    if (m_Transforms.empty())
+        return nullptr;
+    dynamic_array<SkeletonMaskElement> elements(kMemTempAlloc);
+    elements.resize_uninitialized(m_Transforms.size());
+    for (size_t i = 0; i < m_Transforms.size(); ++i)
+    {
+        // A path with a zero byte inside names what stands before it.
+        const char* path = m_Transforms[i].path.c_str();
+        elements[i].m_PathHash = Crc32End(Crc32Update(Crc32Begin(), path, std::strlen(path)));
+        elements[i].m_Weight = m_Transforms[i].weight;
+    }
+    return CreateSkeletonMask(static_cast<uint32_t>(elements.size()), elements.data(), allocator);
 }
 
 void AvatarMask::ReleaseBeforeDestroy()
@@ -96,13 +205,16 @@ bool AvatarMask::HasFeetIK() const
 void AvatarMask::SetTransformCount(int32_t count)
 {
     const size_t wanted = count > 0 ? static_cast<size_t>(count) : 0;
+    if (wanted == m_Transforms.size())
+        return;
     if (wanted < m_Transforms.size())
     {
         while (m_Transforms.size() > wanted)
             m_Transforms.pop_back();
-        return;
     }
-    m_Transforms.resize_initialized(wanted);
+    else
+        m_Transforms.resize_initialized(wanted);
+    NotifyUsers();
 }
 
 void AvatarMask::AddTransformPath(Transform& transform, bool recursive)
@@ -152,8 +264,10 @@ core::string AvatarMask::GetTransformPath(int32_t index) const
 
 void AvatarMask::SetTransformPath(int32_t index, const core::string& path)
 {
-    if (ValidTransformIndex(index))
-        m_Transforms[index].path = path;
+    if (!ValidTransformIndex(index) || m_Transforms[index].path == path)
+        return;
+    m_Transforms[index].path = path;
+    NotifyUsers();
 }
 
 float AvatarMask::GetTransformWeight(int32_t index) const

@@ -1,17 +1,21 @@
 #pragma once
 // The AvatarMask asset (class 319): which of the 13 humanoid body parts a layer animates and a list
-// of transform paths with weights. Objects that use the mask (controller layers) are linked into its
-// user list and hear "OnDidModifyMotion" whenever a part, a weight or the path list changes.
-// Main thread.
+// of transform paths with weights, and both turned into the masks the evaluation reads. Objects
+// that use the mask (controller layers) are linked into its user list and hear "OnDidModifyMotion"
+// whenever a part, a weight or the path list changes, and when the mask is loaded. Main thread.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/IsByteRelocatable.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Objects/Links/ObjectLinkList.h"
 
+class BlobAllocator;
 class Transform;
+struct SkeletonMask;
 
 inline constexpr int32_t kAvatarMaskBodyPartCount = 13;
 inline constexpr int32_t kAvatarMaskLeftFootIK = 9;
@@ -19,7 +23,7 @@ inline constexpr int32_t kAvatarMaskRightFootIK = 10;
 
 struct AvatarMaskTransformEntry
 {
-    core::string path;
+    core::string path{};
     float weight = 0.0f;
 };
 
@@ -36,9 +40,15 @@ public:
     AvatarMask(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AvatarMask() override;
 
-    /// Every body part active, no transform entries.
+    /// Every body part active, no transform entries (their storage released); users are not told.
     void Reset() override;
     void ReleaseBeforeDestroy() override;
+    /// Users hear of the loaded mask.
+    void ApplyLoadedState(int32_t mode) override;
+
+    QUELT_DECLARE_OBJECT_TRANSFERS
+    /// The old field names ("elements", "path", "weight") load into the current fields.
+    static void InitializeClass();
 
     /// A part outside 0..12 logs "Invalid BodyPart Index" and reads false or changes nothing.
     bool GetBodyPart(int32_t part) const;
@@ -47,7 +57,8 @@ public:
     bool HasFeetIK() const;
 
     int32_t GetTransformCount() const { return static_cast<int32_t>(m_Transforms.size()); }
-    /// New entries have an empty path and weight 0; a negative count empties the list.
+    /// New entries have an empty path and weight 0; a negative count empties the list. A changed
+    /// count tells the users.
     void SetTransformCount(int32_t count);
     /// `transform` enters with the empty path (it is the mask's root) and, when `recursive`, every
     /// transform below it with its path relative to `transform` ("Arm/Hand"), all at weight 1. A
@@ -61,6 +72,12 @@ public:
     void SetTransformPath(int32_t index, const core::string& path);
     float GetTransformWeight(int32_t index) const;
     void SetTransformWeight(int32_t index, float weight);
+
+    /// The active body parts' bits: every part active gives FFFFFFFF / FFFFFFFF / 3F.
+    HumanPoseMask GetHumanPoseMask() const;
+    /// One element per transform entry, in order (the CRC-32 of the path up to its first zero byte,
+    /// the weight), from `allocator`; null without entries or when the allocator fails.
+    SkeletonMask* GetSkeletonMask(BlobAllocator& allocator) const;
 
     /// Links `userList` (a dependant's end) into the mask's users.
     void AddObjectUser(ObjectLinkList& userList) { m_Users.AddLink(userList); }

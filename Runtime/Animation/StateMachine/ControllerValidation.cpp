@@ -33,12 +33,9 @@ core::string FindTreeFault(const BlendTreeConstant& tree, uint32_t clipCount)
         const BlendTreeNodeConstant* node = tree.GetNode(j);
         if (node == nullptr)
             return FormatString("blend tree node %u is missing", j);
-        if (node->IsLeaf())
-        {
-            if (node->m_ClipID >= clipCount)
-                return FormatString("blend tree node %u plays clip %u of %u", j, node->m_ClipID, clipCount);
-            continue;
-        }
+        if (node->IsLeaf() && node->m_ClipID >= clipCount)
+            return FormatString("blend tree node %u plays clip %u of %u", j, node->m_ClipID, clipCount);
+        // A leaf's children too: the tree's analyses follow every node's children.
         const uint32_t n = node->m_ChildCount;
         if (n != 0 && node->m_ChildIndices.IsNull())
             return FormatString("blend tree node %u holds %u children without an index array", j, n);
@@ -49,7 +46,7 @@ core::string FindTreeFault(const BlendTreeConstant& tree, uint32_t clipCount)
                 return FormatString("blend tree node %u names child %u (children follow their parent among %u nodes)", j,
                     child, tree.m_NodeCount);
         }
-        if (n == 0)
+        if (n == 0 || node->IsLeaf())
             continue;
         switch (node->m_BlendType)
         {

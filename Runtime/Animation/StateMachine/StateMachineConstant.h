@@ -53,7 +53,7 @@ using BlobPointerArray = BlobArray<OffsetPtr<T>>;
 
 struct ConditionConstant
 {
-    uint32_t m_ConditionMode = 0;
+    uint32_t m_ConditionMode = kConditionIf;
     uint32_t m_EventID = 0;
     float m_EventThreshold = 0.0f;
     /// Kept with the data; the step does not read it.
@@ -111,8 +111,8 @@ struct StateConstant
     uint32_t m_TimeParamID = 0;
     float m_Speed = 1.0f;
     float m_CycleOffset = 0.0f;
-    bool m_IKOnFeet = false;
-    bool m_WriteDefaultValues = false;
+    bool m_IKOnFeet = true;
+    bool m_WriteDefaultValues = true;
     bool m_Loop = false;
     bool m_Mirror = false;
 };

@@ -854,8 +854,11 @@ public:
         (void)gameObject;
         return nullptr;
     }
-    /// Maps `count` bone name hashes to skeleton indices of `animator` into `out`; false when any
-    /// hash is unknown (then `out` is undefined). Main thread.
+    /// Maps `count` bone name hashes to skeleton indices of `animator` into `out`. False with `out`
+    /// untouched for an Animator that keeps its transform hierarchy or has no avatar skeleton;
+    /// otherwise the entries up to the first hash the skeleton lacks are written, that one as
+    /// 0xFFFF, the later ones left as they were, and the answer is false (true when all were
+    /// found, an empty list included). Main thread.
     virtual bool MapNameHashesToSkeletonIndices(Object& animator, const uint32_t* hashes, int32_t count, uint16_t* out)
     {
         (void)animator;

@@ -368,6 +368,16 @@ TEST(ControllerValidation, RefusesIndicesTheEvaluationWouldFollow)
                 tree->m_NodeArray[1].Get()->m_ChildIndices[0] = 1;
             },
             "state machine 0: state 1: blend tree node 1 names child 1 (children follow their parent among 3 nodes)"},
+        {"a leaf's children",
+            [](ControllerConstant& c) {
+                // The tree's analyses walk every node's children, a leaf's too: a cycle among
+                // leaves would multiply the walk at every level.
+                BlendTreeNodeConstant* node =
+                    c.GetStateMachine(0)->m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[1].Get();
+                node->m_ClipID = 0;
+                node->m_ChildIndices[0] = 0;
+            },
+            "state machine 0: state 1: blend tree node 1 names child 0 (children follow their parent among 3 nodes)"},
         {"a leaf's clip",
             [](ControllerConstant& c) {
                 BlendTreeConstant* tree = c.GetStateMachine(0)->m_StateConstantArray[0]->m_BlendTreeConstantArray[0].Get();

@@ -391,13 +391,17 @@ TEST(StateMachineScenario, AStateMachineWithoutStatesOnlyClearsItsAutoWeights)
     StateMachineRig rig(build);
     float* weights = rig.Memory().m_MotionSetAutoWeightArray.Get();
     weights[0] = weights[1] = 0.5f;
-    // A byte copy, padding included: the comparison below is of bytes.
-    StateMachineMemory before;
-    std::memcpy(static_cast<void*>(&before), &rig.Memory(), sizeof(before));
+    // A byte copy, padding included: a member-wise copy leaves the padding to whatever the stack
+    // held, and the comparison below covers it.
+    unsigned char before[sizeof(StateMachineMemory)];
+    std::memcpy(before, static_cast<const void*>(&rig.Memory()), sizeof(before));
     rig.driver->Step(0.1f);
     EXPECT_EQ(weights[0], 0.0f);
     EXPECT_EQ(weights[1], 0.0f);
-    EXPECT_EQ(std::memcmp(&before.m_CurrentStateIndex, &rig.Memory().m_CurrentStateIndex, sizeof(StateMachineMemory) - 16), 0);
+    const size_t stateAt = offsetof(StateMachineMemory, m_CurrentStateIndex);
+    EXPECT_EQ(std::memcmp(before + stateAt, reinterpret_cast<const unsigned char*>(&rig.Memory()) + stateAt,
+                  sizeof(StateMachineMemory) - stateAt),
+        0);
     // Its workspace holds per motion set the records of a tree of 0 nodes.
     EXPECT_EQ(GetLargestBlendTreeNodeCount(*rig.controller->Constant().GetStateMachine(0)), 0u);
 }
