@@ -7,7 +7,12 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
+#include "Runtime/Particles/Modules/ClampVelocityModule.h"
+#include "Runtime/Particles/Modules/ColorBySpeedModule.h"
+#include "Runtime/Particles/Modules/ColorModule.h"
 #include "Runtime/Particles/Modules/EmissionModule.h"
+#include "Runtime/Particles/Modules/ForceModule.h"
+#include "Runtime/Particles/Modules/InheritVelocityModule.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
@@ -49,6 +54,16 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &EmissionModule::GetAnimatedProperty, &EmissionModule::SetAnimatedProperty};
     m_Modules[kAnimatedInitial] = ModulePropertyBinding{&InitialModule::CollectAnimatedProperties,
         &InitialModule::GetAnimatedProperty, &InitialModule::SetAnimatedProperty};
+    m_Modules[kAnimatedForce] = ModulePropertyBinding{&ForceModule::CollectAnimatedProperties,
+        &ForceModule::GetAnimatedProperty, &ForceModule::SetAnimatedProperty};
+    m_Modules[kAnimatedClampVelocity] = ModulePropertyBinding{&ClampVelocityModule::CollectAnimatedProperties,
+        &ClampVelocityModule::GetAnimatedProperty, &ClampVelocityModule::SetAnimatedProperty};
+    m_Modules[kAnimatedColor] = ModulePropertyBinding{&ColorModule::CollectAnimatedProperties,
+        &ColorModule::GetAnimatedProperty, &ColorModule::SetAnimatedProperty};
+    m_Modules[kAnimatedColorBySpeed] = ModulePropertyBinding{&ColorBySpeedModule::CollectAnimatedProperties,
+        &ColorBySpeedModule::GetAnimatedProperty, &ColorBySpeedModule::SetAnimatedProperty};
+    m_Modules[kAnimatedInheritVelocity] = ModulePropertyBinding{&InheritVelocityModule::CollectAnimatedProperties,
+        &InheritVelocityModule::GetAnimatedProperty, &InheritVelocityModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)

@@ -83,3 +83,24 @@ void KillDeadParticles(ParticleSystemParticles& p, size_t first, bool keepTrails
     if (count != p.GetParticleCount())
         p.Resize(count);
 }
+
+void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t begin, size_t end, float step)
+{
+    if (begin >= end)
+        return;
+    const bool any = modules.inheritVelocity.GetEnabled() || modules.force.GetEnabled() || modules.clampVelocity.GetEnabled();
+    if (!any)
+        return;
+    // The four-lane blocks read and write the padding: it holds copies of the last particle, so
+    // every byte the passes touch is defined and the same on every run.
+    p.ReserveForCount(p.GetParticleCount());
+    p.FillTail();
+    const float steps[4] = {step, step, step, step};
+    if (modules.inheritVelocity.GetEnabled())
+        modules.inheritVelocity.Update(settings, state, p, begin, end);
+    if (modules.force.GetEnabled())
+        modules.force.Update(settings, state, p, begin, end, steps);
+    if (modules.clampVelocity.GetEnabled())
+        modules.clampVelocity.Update(settings, state, p, begin, end, steps);
+}

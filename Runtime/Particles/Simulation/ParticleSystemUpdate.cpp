@@ -300,6 +300,12 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
         ++e;
     }
     KillDeadParticles(p, 0);
+    if (modules.force.GetEnabled() && p.GetParticleCount() != 0)
+    {
+        p.ReserveForCount(p.GetParticleCount());
+        p.FillTail();
+        modules.force.IntegrateOverAge(settings, state, p);
+    }
 }
 
 void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
@@ -335,6 +341,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         {
             const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
             modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
+            UpdateParticleModulePasses(modules, settings, state, p, 0, p.GetParticleCount(), taken);
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
         }
 
