@@ -239,7 +239,10 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
     const int16_t mode = x.GetMode();
     const bool curves = IsCurveMode(mode);
     const bool allOptimized = x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
-    const bool particleRandom = !randomizePerFrame && IsRandomMode(mode);
+    // In the curve modes a component without the record x's mode asks for follows its own mode,
+    // which may pick at random.
+    const bool particleRandom =
+        !randomizePerFrame && (IsRandomMode(mode) || (curves && (IsRandomMode(y.GetMode()) || IsRandomMode(z.GetMode()))));
     const MinMaxCurve* components[3] = {&x, &y, &z};
     const float scalars[3] = {x.GetScalar(), y.GetScalar(), z.GetScalar()};
     const float minScalars[3] = {x.GetMinScalar(), y.GetMinScalar(), z.GetMinScalar()};
