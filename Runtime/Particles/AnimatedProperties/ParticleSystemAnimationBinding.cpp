@@ -11,6 +11,7 @@
 #include "Runtime/Particles/Modules/ColorBySpeedModule.h"
 #include "Runtime/Particles/Modules/ColorModule.h"
 #include "Runtime/Particles/Modules/EmissionModule.h"
+#include "Runtime/Particles/Modules/ExternalForcesModule.h"
 #include "Runtime/Particles/Modules/ForceModule.h"
 #include "Runtime/Particles/Modules/InheritVelocityModule.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
@@ -56,6 +57,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &InitialModule::GetAnimatedProperty, &InitialModule::SetAnimatedProperty};
     m_Modules[kAnimatedForce] = ModulePropertyBinding{&ForceModule::CollectAnimatedProperties,
         &ForceModule::GetAnimatedProperty, &ForceModule::SetAnimatedProperty};
+    m_Modules[kAnimatedExternalForces] = ModulePropertyBinding{&ExternalForcesModule::CollectAnimatedProperties,
+        &ExternalForcesModule::GetAnimatedProperty, &ExternalForcesModule::SetAnimatedProperty};
     m_Modules[kAnimatedClampVelocity] = ModulePropertyBinding{&ClampVelocityModule::CollectAnimatedProperties,
         &ClampVelocityModule::GetAnimatedProperty, &ClampVelocityModule::SetAnimatedProperty};
     m_Modules[kAnimatedColor] = ModulePropertyBinding{&ColorModule::CollectAnimatedProperties,

@@ -1,6 +1,50 @@
 #include "Runtime/Particles/Modules/ExternalForcesModule.h"
 
+#include <cmath>
+#include <limits>
+#include <xmmintrin.h>  // the reciprocal square root estimate of the radial distances
+
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Terrain/Wind/WindManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
+
+namespace
+{
+constexpr float kPi = 3.14159265358979f;
+
+const char* const kExternalForcesPropertyNames[ExternalForcesModule::kAnimatedPropertyCount] = {
+    "ExternalForcesModule.enabled", "ExternalForcesModule.multiplier"};
+const bool kExternalForcesPropertyIsBoolean[ExternalForcesModule::kAnimatedPropertyCount] = {true, false};
+
+// The inverse distance: the estimate scaled so it never overshoots, capped (a particle on the
+// centre) and refined once.
+float InverseDistance(float squared)
+{
+    const __m128 s2 = _mm_set_ss(squared);
+    __m128 e = _mm_mul_ss(_mm_rsqrt_ss(s2), _mm_set_ss(0.99999982f));
+    e = _mm_min_ss(e, _mm_set_ss(std::numeric_limits<float>::max()));
+    const __m128 refined = _mm_mul_ss(_mm_mul_ss(e, _mm_set_ss(0.5f)), _mm_sub_ss(_mm_set_ss(3.0000002f), _mm_mul_ss(s2, _mm_mul_ss(e, e))));
+    return _mm_cvtss_f32(refined);
+}
+} // namespace
+
+float GetWindZonePulsedStrength(float windMain, float pulseMagnitude, float pulseFrequency, float time)
+{
+    const float a = kPi * time * pulseFrequency;
+    return ((std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f * pulseMagnitude + 1.0f) * windMain;
+}
 
 ExternalForcesModule::ExternalForcesModule() : ParticleSystemModule(kParticleModuleExternalForces)
 {
@@ -12,6 +56,136 @@ void ExternalForcesModule::Reset()
     SetEnabled(false);
     multiplier = 1.0f;
     NotifyReset();
+}
+
+void ExternalForcesModule::BeginWindZones(ParticleSystemUpdateContext& context)
+{
+    ReleaseWindZones(context);
+    const size_t count = GetWindManager().GetZones().size();
+    const TimeManager* time = GetTimeManager();
+    context.windTime = time != nullptr ? float(time->GetTimeSinceLevelLoad()) : 0.0f;
+    if (count == 0)
+        return;
+    context.windZones = static_cast<WindZoneSample*>(AllocateMemory(sizeof(WindZoneSample) * count, 16, kMemTempJobAlloc));
+    if (context.windZones == nullptr)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        ::new (&context.windZones[i]) WindZoneSample();
+    context.windZoneCount = count;
+}
+
+void ExternalForcesModule::GatherWindZones(ParticleSystemUpdateContext& context)
+{
+    const dynamic_array<WindZone*>& zones = GetWindManager().GetZones();
+    // The list may only have shrunk since the array was made: never more samples than it holds.
+    const size_t count = zones.size() < context.windZoneCount ? zones.size() : context.windZoneCount;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const WindZone& zone = *zones[i];
+        WindZoneSample& sample = context.windZones[i];
+        sample = WindZoneSample();
+        const GameObject* gameObject = zone.GetGameObjectPtr();
+        const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        if (transform != nullptr)
+        {
+            const Matrix4x4f m = transform->GetLocalToWorldMatrix();
+            sample.position = Vector3f(m[12], m[13], m[14]);
+            sample.direction = Vector3f(m[8], m[9], m[10]);
+        }
+        sample.mode = zone.GetMode();
+        sample.radius = zone.GetRadius();
+        sample.strength =
+            GetWindZonePulsedStrength(zone.GetWindMain(), zone.GetWindPulseMagnitude(), zone.GetWindPulseFrequency(), context.windTime);
+    }
+    context.windZoneCount = count;
+}
+
+void ExternalForcesModule::ReleaseWindZones(ParticleSystemUpdateContext& context)
+{
+    if (context.windZones != nullptr)
+        FreeMemory(context.windZones, kMemTempJobAlloc);
+    context.windZones = nullptr;
+    context.windZoneCount = 0;
+}
+
+void ExternalForcesModule::Update(const ParticleSystemUpdateContext& context, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t begin, size_t end, const float deltaTimes[4]) const
+{
+    if (context.windZoneCount == 0 || context.windZones == nullptr)
+        return;
+    const bool world = settings.moveWithTransform == kParticleSimulationWorld;
+    const Matrix4x4f& frame = state.worldToLocal;
+    const Vector3f boundsCenter = (state.boundsMin + state.boundsMax) * 0.5f;
+    const AABB box(boundsCenter, (state.boundsMax - state.boundsMin) * 0.5f);
+    for (size_t z = 0; z < context.windZoneCount; ++z)
+    {
+        const WindZoneSample& sample = context.windZones[z];
+        const float g = sample.strength * multiplier;
+        if (sample.mode == WindZone::kSpherical)
+        {
+            const Vector3f c = world ? sample.position : frame.MultiplyPoint3(sample.position);
+            // A zone that reaches no part of the system's box reaches none of its particles.
+            if (!(box.SqrDistance(c) < sample.radius * sample.radius))
+                continue;
+            const float inverseRadius = 1.0f / sample.radius;
+            for (size_t first = begin; first < end; first += 4)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const size_t i = first + lane;
+                    const Vector3f d(c.x - p.position.x[i], c.y - p.position.y[i], c.z - p.position.z[i]);
+                    const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+                    const float inverse = InverseDistance(squared);
+                    const float r = squared * inverse;
+                    const float q = std::fmin(1.0f, std::fmax(0.0f, r * inverseRadius));
+                    const float push = squared <= 1e-30f ? 0.0f : inverse * (1.0f - q * q) * g * deltaTimes[lane];
+                    p.velocity.x[i] += d.x * push;
+                    p.velocity.y[i] += d.y * push;
+                    p.velocity.z[i] += d.z * push;
+                }
+            }
+        }
+        else if (sample.mode == WindZone::kDirectional)
+        {
+            const Vector3f v = world ? sample.direction : frame.MultiplyVector3(sample.direction);
+            for (size_t first = begin; first < end; first += 4)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const size_t i = first + lane;
+                    const float push = g * deltaTimes[lane];
+                    p.velocity.x[i] += v.x * push;
+                    p.velocity.y[i] += v.y * push;
+                    p.velocity.z[i] += v.z * push;
+                }
+            }
+        }
+    }
+}
+
+void ExternalForcesModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kExternalForcesPropertyNames, int32_t(kAnimatedPropertyCount), kExternalForcesPropertyIsBoolean);
+}
+
+float ExternalForcesModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const ExternalForcesModule& m = system.GetModules().externalForces;
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    return index == 1 ? m.multiplier : 0.0f;
+}
+
+void ExternalForcesModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    ExternalForcesModule& m = system.GetModules().externalForces;
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else
+        m.multiplier = value;
 }
 
 template<class TransferFunction>

@@ -3,6 +3,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
 
 namespace
 {
@@ -89,7 +90,8 @@ void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSy
 {
     if (begin >= end)
         return;
-    const bool any = modules.inheritVelocity.GetEnabled() || modules.force.GetEnabled() || modules.clampVelocity.GetEnabled();
+    const bool winds = modules.externalForces.GetEnabled() && state.updateContext != nullptr;
+    const bool any = modules.inheritVelocity.GetEnabled() || modules.force.GetEnabled() || winds || modules.clampVelocity.GetEnabled();
     if (!any)
         return;
     // The four-lane blocks read and write the padding: it holds copies of the last particle, so
@@ -101,6 +103,8 @@ void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSy
         modules.inheritVelocity.Update(settings, state, p, begin, end);
     if (modules.force.GetEnabled())
         modules.force.Update(settings, state, p, begin, end, steps);
+    if (winds)
+        modules.externalForces.Update(*state.updateContext, settings, state, p, begin, end, steps);
     if (modules.clampVelocity.GetEnabled())
         modules.clampVelocity.Update(settings, state, p, begin, end, steps);
 }

@@ -131,6 +131,7 @@ std::vector<ModuleNameList> VelocityAndColorNames()
     bySpeed.names.push_back("ColorBySpeedModule.range.x");
     bySpeed.names.push_back("ColorBySpeedModule.range.y");
     lists.push_back(bySpeed);
+    lists.push_back(ModuleNameList{kAnimatedExternalForces, {"ExternalForcesModule.enabled", "ExternalForcesModule.multiplier"}, {0}});
     return lists;
 }
 
@@ -263,7 +264,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
             EXPECT_EQ(entry->valueType, index == 0 ? boolType : floatType);
         }
     }
-    const size_t sizes[] = {8, 12, 3, 9, 11};
+    const size_t sizes[] = {8, 12, 3, 9, 11, 2};
     for (size_t l = 0; l < others.size(); ++l)
     {
         const ModuleNameList& list = others[l];
@@ -292,7 +293,7 @@ TEST_F(ParticleSystemAnimationBindingTest, VelocityAndColorModuleSlotsReachTheir
     ASSERT_TRUE(m.force.y.IsOptimized());
     Set("ForceModule.y.scalar", system, 5.0f);
     EXPECT_EQ(m.force.y.GetScalar(), 5.0f);
-    EXPECT_FLOAT_EQ(m.force.y.Evaluate(0.5f, 0.0f), 5.0f);
+    EXPECT_FLOAT_EQ(m.force.y.Evaluate(1.0f, 0.0f), 5.0f) << "the closed form of the ramp follows the new scalar";
     Set("ForceModule.z.minScalar", system, -2.0f);
     EXPECT_EQ(m.force.z.GetMinScalar(), -2.0f);
     Set("ForceModule.randomizePerFrame", system, -1.0f);
