@@ -10,6 +10,7 @@
 #include "Runtime/Particles/Modules/ClampVelocityModule.h"
 #include "Runtime/Particles/Modules/ColorBySpeedModule.h"
 #include "Runtime/Particles/Modules/ColorModule.h"
+#include "Runtime/Particles/Modules/CustomDataModule.h"
 #include "Runtime/Particles/Modules/EmissionModule.h"
 #include "Runtime/Particles/Modules/ExternalForcesModule.h"
 #include "Runtime/Particles/Modules/ForceModule.h"
@@ -57,6 +58,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &InitialModule::GetAnimatedProperty, &InitialModule::SetAnimatedProperty};
     m_Modules[kAnimatedForce] = ModulePropertyBinding{&ForceModule::CollectAnimatedProperties,
         &ForceModule::GetAnimatedProperty, &ForceModule::SetAnimatedProperty};
+    m_Modules[kAnimatedCustomData] = ModulePropertyBinding{&CustomDataModule::CollectAnimatedProperties,
+        &CustomDataModule::GetAnimatedProperty, &CustomDataModule::SetAnimatedProperty};
     m_Modules[kAnimatedExternalForces] = ModulePropertyBinding{&ExternalForcesModule::CollectAnimatedProperties,
         &ExternalForcesModule::GetAnimatedProperty, &ExternalForcesModule::SetAnimatedProperty};
     m_Modules[kAnimatedClampVelocity] = ModulePropertyBinding{&ClampVelocityModule::CollectAnimatedProperties,

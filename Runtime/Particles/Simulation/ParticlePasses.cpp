@@ -91,7 +91,8 @@ void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSy
     if (begin >= end)
         return;
     const bool winds = modules.externalForces.GetEnabled() && state.updateContext != nullptr;
-    const bool any = modules.inheritVelocity.GetEnabled() || modules.force.GetEnabled() || winds || modules.clampVelocity.GetEnabled();
+    const bool any = modules.inheritVelocity.GetEnabled() || modules.force.GetEnabled() || winds || modules.clampVelocity.GetEnabled()
+        || modules.customData.GetEnabled();
     if (!any)
         return;
     // The four-lane blocks read and write the padding: it holds copies of the last particle, so
@@ -107,4 +108,6 @@ void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSy
         modules.externalForces.Update(*state.updateContext, settings, state, p, begin, end, steps);
     if (modules.clampVelocity.GetEnabled())
         modules.clampVelocity.Update(settings, state, p, begin, end, steps);
+    if (modules.customData.GetEnabled())
+        modules.customData.Update(p, begin, end);
 }

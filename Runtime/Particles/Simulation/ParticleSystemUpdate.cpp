@@ -208,6 +208,14 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
     }
     KillDeadParticles(p, first);
     CompactNewParticles(p, first, live, p.GetParticleCount() - first);
+    if (modules.customData.GetEnabled() && p.GetParticleCount() > live)
+    {
+        // The new particles' streams from their first step on; the block that holds the first of
+        // them starts on a multiple of 4, and its older particles get the same values again.
+        p.ReserveForCount(p.GetParticleCount());
+        p.FillTail();
+        modules.customData.Update(p, live & ~size_t(3), p.GetParticleCount());
+    }
 }
 
 void QueueParticleEmission(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span)

@@ -103,7 +103,7 @@ std::vector<ModuleNameList> VelocityAndColorNames()
         std::vector<std::string> names;
         for (const char* color : {"minColor", "maxColor"})
             for (const char* channel : {"r", "g", "b", "a"})
-                names.push_back(prefix + "gradient." + color + "." + channel);
+                names.push_back(prefix + color + "." + channel);
         return names;
     };
     std::vector<ModuleNameList> lists;
@@ -122,15 +122,24 @@ std::vector<ModuleNameList> VelocityAndColorNames()
     lists.push_back(ModuleNameList{kAnimatedInheritVelocity,
         {"InheritVelocityModule.enabled", "InheritVelocityModule.m_Curve.scalar", "InheritVelocityModule.m_Curve.minScalar"}, {0}});
     ModuleNameList color{kAnimatedColor, {"ColorModule.enabled"}, {0}};
-    for (const std::string& name : colors("ColorModule."))
+    for (const std::string& name : colors("ColorModule.gradient."))
         color.names.push_back(name);
     lists.push_back(color);
     ModuleNameList bySpeed{kAnimatedColorBySpeed, {"ColorBySpeedModule.enabled"}, {0}};
-    for (const std::string& name : colors("ColorBySpeedModule."))
+    for (const std::string& name : colors("ColorBySpeedModule.gradient."))
         bySpeed.names.push_back(name);
     bySpeed.names.push_back("ColorBySpeedModule.range.x");
     bySpeed.names.push_back("ColorBySpeedModule.range.y");
     lists.push_back(bySpeed);
+    ModuleNameList custom{kAnimatedCustomData, {"CustomDataModule.enabled"}, {0}};
+    for (const std::string& name : scalars("CustomDataModule.", {"vector0_0", "vector0_1", "vector0_2", "vector0_3", "vector1_0",
+             "vector1_1", "vector1_2", "vector1_3"}))
+        custom.names.push_back(name);
+    for (const std::string& name : colors("CustomDataModule.color0."))
+        custom.names.push_back(name);
+    for (const std::string& name : colors("CustomDataModule.color1."))
+        custom.names.push_back(name);
+    lists.push_back(custom);
     lists.push_back(ModuleNameList{kAnimatedExternalForces, {"ExternalForcesModule.enabled", "ExternalForcesModule.multiplier"}, {0}});
     return lists;
 }
@@ -264,7 +273,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
             EXPECT_EQ(entry->valueType, index == 0 ? boolType : floatType);
         }
     }
-    const size_t sizes[] = {8, 12, 3, 9, 11, 2};
+    const size_t sizes[] = {8, 12, 3, 9, 11, 33, 2};
     for (size_t l = 0; l < others.size(); ++l)
     {
         const ModuleNameList& list = others[l];
