@@ -1,0 +1,336 @@
+// The velocity, colour and custom-data module passes against their peers in the same program; each
+// ratio counter is this run's processor time over its peer's (registered just before it):
+// - the force pass (optimized curves, general curves) and the velocity limit (magnitude and drag)
+//   over 1,000 particles against a plain scalar loop of the same formulas on the same arrays
+//   ("x_scalar", aim: at most 1/3 for the optimized path, about 1 for the general one);
+// - the force pass and the colour block over 1,000,000 particles against a STREAM-like triad over
+//   the bytes the pass moves, 32 and 16 bytes a particle ("x_triad", aim: at most 1/0.6);
+// - the colour block through the breakpoint tables against the current-colour evaluation of every
+//   particle from the keys ("x_keys");
+// and the heap allocations of one module pass and one render-colour pass after warm-up
+// ("allocations", aim 0).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Particles/Curves/ParticleColorBlocks.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Simulation/ParticlePasses.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+
+namespace
+{
+double ThreadNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+template<typename Pass>
+double TimePasses(benchmark::State& state, Pass&& pass)
+{
+    const double start = ThreadNanoseconds();
+    for (auto _ : state)
+        pass();
+    return (ThreadNanoseconds() - start) / double(state.iterations());
+}
+
+void SetRatio(benchmark::State& state, const char* name, double nanoseconds, double peer)
+{
+    if (peer > 0.0)
+        state.counters[name] = nanoseconds / peer;
+}
+
+struct ParticleDeleter
+{
+    void operator()(ParticleSystemParticles* p) const { p->Release(); }
+};
+using ParticlesHandle = std::unique_ptr<ParticleSystemParticles, ParticleDeleter>;
+
+ParticlesHandle MakeParticles(size_t count)
+{
+    ParticlesHandle p(ParticleSystemParticles::Create(kMemParticles));
+    p->ReserveForCount(count);
+    p->Resize(count);
+    Rand random(2027);
+    for (size_t i = 0; i < count; ++i)
+    {
+        for (ParticleFloat3Arrays* v : {&p->position, &p->velocity, &p->moduleVelocity})
+        {
+            v->x[i] = random.GetFloat() * 20.0f - 10.0f;
+            v->y[i] = random.GetFloat() * 20.0f - 10.0f;
+            v->z[i] = random.GetFloat() * 20.0f - 10.0f;
+        }
+        p->size.x[i] = 0.5f + random.GetFloat();
+        p->agePercent[i] = random.GetFloat() * 100.0f;
+        p->inverseStartLifetime[i] = 1.0f;
+        p->randomSeed[i] = random.Get();
+        p->color[i] = ColorRGBA32::FromPacked(random.Get());
+    }
+    p->FillTail();
+    return p;
+}
+
+void SetShortCurve(MinMaxCurve& curve, float scalar)
+{
+    curve.Reset(kMinMaxCurveCurve, scalar);
+    const AnimationCurveFloat::KeyframeType keys[3] = {{0.0f, 0.0f, 0.0f, 3.0f}, {0.4f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.2f, -1.0f, 0.0f}};
+    curve.EditMaxCurve().SetKeys(keys, 3);
+    curve.RefreshOptimizedFlag();
+}
+
+void SetLongCurve(MinMaxCurve& curve, float scalar)
+{
+    curve.Reset(kMinMaxCurveCurve, scalar);
+    const AnimationCurveFloat::KeyframeType keys[5] = {{0.0f, 0.0f, 0.0f, 0.0f}, {0.25f, 1.0f, 0.0f, 0.0f}, {0.5f, -1.0f, 0.0f, 0.0f},
+        {0.75f, 2.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}};
+    curve.EditMaxCurve().SetKeys(keys, 5);
+    curve.RefreshOptimizedFlag();
+}
+
+struct ModuleBench
+{
+    std::unique_ptr<ParticleSystemModules> modules = std::make_unique<ParticleSystemModules>();
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemState state;
+};
+
+double g_ForceScalar[2] = {0.0, 0.0};  // optimized, general
+double g_ClampScalar = 0.0;
+double g_TriadForce = 0.0;
+double g_TriadColor = 0.0;
+double g_ColorKeys = 0.0;
+constexpr float kStep = 1.0f / 60.0f;
+
+// The plain loop: per particle the curve's scalar form (the closed form or the keyed curve), the
+// identity space, v += f × dt.
+void BM_ForceScalarPeer(benchmark::State& state)
+{
+    const bool general = state.range(0) != 0;
+    ParticlesHandle p = MakeParticles(1000);
+    MinMaxCurve curves[3];
+    for (MinMaxCurve& c : curves)
+        general ? SetLongCurve(c, 2.0f) : SetShortCurve(c, 2.0f);
+    ParticleSystemParticles& q = *p;
+    g_ForceScalar[general] = TimePasses(state, [&] {
+        for (size_t i = 0; i < 1000; ++i)
+        {
+            const float t = q.agePercent[i] * 0.01f;
+            float f[3];
+            for (int c = 0; c < 3; ++c)
+                f[c] = general ? curves[c].GetMaxCurve()->curve.EvaluateWithoutCache(t) * 2.0f : curves[c].GetMaxCurve()->optimized.Evaluate(t);
+            q.velocity.x[i] += f[0] * kStep;
+            q.velocity.y[i] += f[1] * kStep;
+            q.velocity.z[i] += f[2] * kStep;
+        }
+        benchmark::DoNotOptimize(q.velocity.x.data());
+    });
+}
+BENCHMARK(BM_ForceScalarPeer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ForcePass(benchmark::State& state)
+{
+    const bool general = state.range(0) != 0;
+    ParticlesHandle p = MakeParticles(1000);
+    ModuleBench bench;
+    ForceModule& force = bench.modules->force;
+    for (MinMaxCurve* c : {&force.x, &force.y, &force.z})
+        general ? SetLongCurve(*c, 2.0f) : SetShortCurve(*c, 2.0f);
+    const float steps[4] = {kStep, kStep, kStep, kStep};
+    const double ns = TimePasses(state, [&] {
+        force.Update(bench.settings, bench.state, *p, 0, 1000, steps);
+        benchmark::DoNotOptimize(p->velocity.x.data());
+    });
+    SetRatio(state, "x_scalar", ns, g_ForceScalar[general]);
+}
+BENCHMARK(BM_ForcePass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The limit's plain loop: the exact length, the dampened magnitude, drag by size and speed.
+void BM_ClampScalarPeer(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    ParticleSystemParticles& q = *p;
+    const float d = 1.0f - std::pow(1.0f - 0.3f, 30.0f * kStep);
+    g_ClampScalar = TimePasses(state, [&] {
+        for (size_t i = 0; i < 1000; ++i)
+        {
+            float vx = q.velocity.x[i] + q.moduleVelocity.x[i];
+            float vy = q.velocity.y[i] + q.moduleVelocity.y[i];
+            float vz = q.velocity.z[i] + q.moduleVelocity.z[i];
+            float s = std::sqrt(vx * vx + vy * vy + vz * vz);
+            const float limited = 5.0f < s ? s + (5.0f - s) * d : s;
+            float k = s > 0.0f ? limited / s : 0.0f;
+            vx *= k;
+            vy *= k;
+            vz *= k;
+            s = std::sqrt(vx * vx + vy * vy + vz * vz);
+            const float half = q.size.x[i] * 0.5f;
+            const float drag = 0.1f * 3.14159265f * half * half * s * s * kStep;
+            k = s > 1e-15f ? std::fmax(0.0f, s - drag) / s : 0.0f;
+            q.velocity.x[i] = vx * k - q.moduleVelocity.x[i];
+            q.velocity.y[i] = vy * k - q.moduleVelocity.y[i];
+            q.velocity.z[i] = vz * k - q.moduleVelocity.z[i];
+        }
+        benchmark::DoNotOptimize(q.velocity.x.data());
+    });
+}
+BENCHMARK(BM_ClampScalarPeer)->Unit(benchmark::kMicrosecond);
+
+void BM_ClampPass(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    ModuleBench bench;
+    ClampVelocityModule& clamp = bench.modules->clampVelocity;
+    clamp.magnitude.Reset(kMinMaxCurveScalar, 5.0f);
+    clamp.dampen = 0.3f;
+    clamp.drag.Reset(kMinMaxCurveScalar, 0.1f);
+    const float steps[4] = {kStep, kStep, kStep, kStep};
+    const double ns = TimePasses(state, [&] {
+        clamp.Update(bench.settings, bench.state, *p, 0, 1000, steps);
+        benchmark::DoNotOptimize(p->velocity.x.data());
+    });
+    SetRatio(state, "x_scalar", ns, g_ClampScalar);
+}
+BENCHMARK(BM_ClampPass)->Unit(benchmark::kMicrosecond);
+
+// a[i] = b[i] + s × c[i] over `bytes` / 12 floats: the bytes the pass moves, in the same run.
+void Triad(benchmark::State& state, size_t bytes, double& out)
+{
+    const size_t n = bytes / 12;
+    std::vector<float> a(n, 1.0f), b(n, 2.0f), c(n, 3.0f);
+    out = TimePasses(state, [&] {
+        for (size_t i = 0; i < n; ++i)
+            a[i] = b[i] + 0.5f * c[i];
+        benchmark::DoNotOptimize(a.data());
+    });
+}
+
+void BM_TriadForceBytes(benchmark::State& state)
+{
+    Triad(state, size_t(1000000) * 32, g_TriadForce);
+}
+BENCHMARK(BM_TriadForceBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ForcePassMillion(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000000);
+    ModuleBench bench;
+    ForceModule& force = bench.modules->force;
+    for (MinMaxCurve* c : {&force.x, &force.y, &force.z})
+        SetShortCurve(*c, 2.0f);
+    const float steps[4] = {kStep, kStep, kStep, kStep};
+    const double ns = TimePasses(state, [&] {
+        force.Update(bench.settings, bench.state, *p, 0, 1000000, steps);
+        benchmark::DoNotOptimize(p->velocity.x.data());
+    });
+    SetRatio(state, "x_triad", ns, g_TriadForce);
+}
+BENCHMARK(BM_ForcePassMillion)->Unit(benchmark::kMillisecond);
+
+void SetColorGradient(MinMaxGradient& gradient)
+{
+    gradient.Reset(kMinMaxGradientGradient);
+    const GradientColorKey colors[3] = {{ColorRGBAf{1, 0, 0, 1}, 0.0f}, {ColorRGBAf{0, 1, 0, 1}, 0.4f}, {ColorRGBAf{0, 0, 1, 1}, 1.0f}};
+    const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {0.2f, 1.0f}};
+    gradient.GetMaxGradient()->SetKeys(colors, 3, alphas, 2);
+}
+
+void BM_TriadColorBytes(benchmark::State& state)
+{
+    Triad(state, size_t(1000000) * 16, g_TriadColor);
+}
+
+
+// Every particle's colour from the keys, one at a time, as the current colour computes it.
+void BM_ColorKeysPerParticle(benchmark::State& state)
+{
+    const size_t count = size_t(state.range(0));
+    ParticlesHandle p = MakeParticles(count);
+    ModuleBench bench;
+    SetColorGradient(bench.modules->color.gradient);
+    std::vector<ColorRGBA32> colors(count + 3);
+    const MinMaxGradient& gradient = bench.modules->color.gradient;
+    g_ColorKeys = TimePasses(state, [&] {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float r = GetParticleRandomValue(p->randomSeed[i], kParticleRandomColor);
+            colors[i] = MultiplyColorBytes(p->color[i], EvaluateParticleColor(gradient, p->agePercent[i] * 0.01f, r));
+        }
+        benchmark::DoNotOptimize(colors.data());
+    });
+}
+
+
+void BM_ColorBlock(benchmark::State& state)
+{
+    const size_t count = size_t(state.range(0));
+    ParticlesHandle p = MakeParticles(count);
+    ModuleBench bench;
+    bench.modules->color.SetEnabled(true);
+    SetColorGradient(bench.modules->color.gradient);
+    std::vector<ColorRGBA32> colors(count + 3);
+    const double ns = TimePasses(state, [&] {
+        FillParticleRenderColors(*p, *bench.modules, colors.data());
+        benchmark::DoNotOptimize(colors.data());
+    });
+    // The keyed peer ran with the same count just before this one.
+    SetRatio(state, "x_keys", ns, g_ColorKeys);
+    if (count == 1000000)
+        SetRatio(state, "x_triad", ns, g_TriadColor);
+}
+BENCHMARK(BM_ColorKeysPerParticle)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColorBlock)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriadColorBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorKeysPerParticle)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColorBlock)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+uint64_t g_Allocations = 0;
+void CountAllocation(size_t, MemLabelIdentifier)
+{
+    ++g_Allocations;
+}
+
+// Every module of this set on, one pass and one render-colour pass after a warm-up pass.
+void BM_ModuleAllocations(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(4000);
+    p->EnableCustomData(0);
+    ModuleBench bench;
+    ParticleSystemModules& m = *bench.modules;
+    for (ParticleSystemModule* module : std::initializer_list<ParticleSystemModule*>{&m.force, &m.clampVelocity, &m.inheritVelocity,
+             &m.color, &m.colorBySpeed, &m.customData})
+        module->SetEnabled(true);
+    SetShortCurve(m.force.y, -2.0f);
+    m.clampVelocity.dampen = 0.5f;
+    m.customData.mode[0] = kCustomDataVector;
+    SetColorGradient(m.color.gradient);
+    std::vector<ColorRGBA32> colors(4004);
+    const auto once = [&] {
+        UpdateParticleModulePasses(m, bench.settings, bench.state, *p, 0, p->GetParticleCount(), kStep);
+        FillParticleRenderColors(*p, m, colors.data());
+    };
+    once();
+    uint64_t total = 0;
+    for (auto _ : state)
+    {
+        g_Allocations = 0;
+        SetAllocationCountHook(&CountAllocation);
+        once();
+        SetAllocationCountHook(nullptr);
+        total += g_Allocations;
+    }
+    state.counters["allocations"] = double(total) / double(state.iterations());
+}
+BENCHMARK(BM_ModuleAllocations)->Unit(benchmark::kMicrosecond);
+} // namespace
