@@ -1,12 +1,12 @@
 // The velocity, colour and custom-data module passes against their peers in the same program; each
-// ratio counter is this run's processor time over its peer's (registered just before it):
+// ratio the reporter prints after the table is the pass's processor time over its peer's:
 // - the force pass (optimized curves, general curves) and the velocity limit (magnitude and drag)
 //   over 1,000 particles against a plain scalar loop of the same formulas on the same arrays
-//   ("x_scalar", aim: at most 1/3 for the optimized path, about 1 for the general one);
+//   (aim: at most 1/3 for the optimized path, about 1 for the general one);
 // - the force pass and the colour block over 1,000,000 particles against a STREAM-like triad over
-//   the bytes the pass moves, 32 and 16 bytes a particle ("x_triad", aim: at most 1/0.6);
+//   the bytes the pass moves, 32 and 16 bytes a particle (aim: at most 1/0.6);
 // - the colour block through the breakpoint tables against the current-colour evaluation of every
-//   particle from the keys ("x_keys");
+//   particle from the keys;
 // and the heap allocations of one module pass and one render-colour pass after warm-up
 // ("allocations", aim 0).
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Memory/Allocation.h"
@@ -28,7 +29,8 @@
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 
-namespace
+// Its own namespace: the benchmark program's files share compilation batches.
+namespace ParticleModuleBench
 {
 double ThreadNanoseconds()
 {
@@ -46,11 +48,6 @@ double TimePasses(benchmark::State& state, Pass&& pass)
     return (ThreadNanoseconds() - start) / double(state.iterations());
 }
 
-void SetRatio(benchmark::State& state, const char* name, double nanoseconds, double peer)
-{
-    if (peer > 0.0)
-        state.counters[name] = nanoseconds / peer;
-}
 
 struct ParticleDeleter
 {
@@ -106,11 +103,7 @@ struct ModuleBench
     ParticleSystemState state;
 };
 
-double g_ForceScalar[2] = {0.0, 0.0};  // optimized, general
-double g_ClampScalar = 0.0;
-double g_TriadForce = 0.0;
-double g_TriadColor = 0.0;
-double g_ColorKeys = 0.0;
+double g_Sink = 0.0;
 constexpr float kStep = 1.0f / 60.0f;
 
 // The plain loop: per particle the curve's scalar form (the closed form or the keyed curve), the
@@ -123,7 +116,7 @@ void BM_ForceScalarPeer(benchmark::State& state)
     for (MinMaxCurve& c : curves)
         general ? SetLongCurve(c, 2.0f) : SetShortCurve(c, 2.0f);
     ParticleSystemParticles& q = *p;
-    g_ForceScalar[general] = TimePasses(state, [&] {
+    g_Sink += TimePasses(state, [&] {
         for (size_t i = 0; i < 1000; ++i)
         {
             const float t = q.agePercent[i] * 0.01f;
@@ -148,11 +141,10 @@ void BM_ForcePass(benchmark::State& state)
     for (MinMaxCurve* c : {&force.x, &force.y, &force.z})
         general ? SetLongCurve(*c, 2.0f) : SetShortCurve(*c, 2.0f);
     const float steps[4] = {kStep, kStep, kStep, kStep};
-    const double ns = TimePasses(state, [&] {
+    TimePasses(state, [&] {
         force.Update(bench.settings, bench.state, *p, 0, 1000, steps);
         benchmark::DoNotOptimize(p->velocity.x.data());
     });
-    SetRatio(state, "x_scalar", ns, g_ForceScalar[general]);
 }
 BENCHMARK(BM_ForcePass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -162,7 +154,7 @@ void BM_ClampScalarPeer(benchmark::State& state)
     ParticlesHandle p = MakeParticles(1000);
     ParticleSystemParticles& q = *p;
     const float d = 1.0f - std::pow(1.0f - 0.3f, 30.0f * kStep);
-    g_ClampScalar = TimePasses(state, [&] {
+    g_Sink += TimePasses(state, [&] {
         for (size_t i = 0; i < 1000; ++i)
         {
             float vx = q.velocity.x[i] + q.moduleVelocity.x[i];
@@ -196,20 +188,19 @@ void BM_ClampPass(benchmark::State& state)
     clamp.dampen = 0.3f;
     clamp.drag.Reset(kMinMaxCurveScalar, 0.1f);
     const float steps[4] = {kStep, kStep, kStep, kStep};
-    const double ns = TimePasses(state, [&] {
+    TimePasses(state, [&] {
         clamp.Update(bench.settings, bench.state, *p, 0, 1000, steps);
         benchmark::DoNotOptimize(p->velocity.x.data());
     });
-    SetRatio(state, "x_scalar", ns, g_ClampScalar);
 }
 BENCHMARK(BM_ClampPass)->Unit(benchmark::kMicrosecond);
 
 // a[i] = b[i] + s × c[i] over `bytes` / 12 floats: the bytes the pass moves, in the same run.
-void Triad(benchmark::State& state, size_t bytes, double& out)
+void Triad(benchmark::State& state, size_t bytes)
 {
     const size_t n = bytes / 12;
     std::vector<float> a(n, 1.0f), b(n, 2.0f), c(n, 3.0f);
-    out = TimePasses(state, [&] {
+    g_Sink += TimePasses(state, [&] {
         for (size_t i = 0; i < n; ++i)
             a[i] = b[i] + 0.5f * c[i];
         benchmark::DoNotOptimize(a.data());
@@ -218,7 +209,7 @@ void Triad(benchmark::State& state, size_t bytes, double& out)
 
 void BM_TriadForceBytes(benchmark::State& state)
 {
-    Triad(state, size_t(1000000) * 32, g_TriadForce);
+    Triad(state, size_t(1000000) * 32);
 }
 BENCHMARK(BM_TriadForceBytes)->Unit(benchmark::kMillisecond);
 
@@ -230,11 +221,10 @@ void BM_ForcePassMillion(benchmark::State& state)
     for (MinMaxCurve* c : {&force.x, &force.y, &force.z})
         SetShortCurve(*c, 2.0f);
     const float steps[4] = {kStep, kStep, kStep, kStep};
-    const double ns = TimePasses(state, [&] {
+    TimePasses(state, [&] {
         force.Update(bench.settings, bench.state, *p, 0, 1000000, steps);
         benchmark::DoNotOptimize(p->velocity.x.data());
     });
-    SetRatio(state, "x_triad", ns, g_TriadForce);
 }
 BENCHMARK(BM_ForcePassMillion)->Unit(benchmark::kMillisecond);
 
@@ -248,7 +238,7 @@ void SetColorGradient(MinMaxGradient& gradient)
 
 void BM_TriadColorBytes(benchmark::State& state)
 {
-    Triad(state, size_t(1000000) * 16, g_TriadColor);
+    Triad(state, size_t(1000000) * 16);
 }
 
 
@@ -261,7 +251,7 @@ void BM_ColorKeysPerParticle(benchmark::State& state)
     SetColorGradient(bench.modules->color.gradient);
     std::vector<ColorRGBA32> colors(count + 3);
     const MinMaxGradient& gradient = bench.modules->color.gradient;
-    g_ColorKeys = TimePasses(state, [&] {
+    g_Sink += TimePasses(state, [&] {
         for (size_t i = 0; i < count; ++i)
         {
             const float r = GetParticleRandomValue(p->randomSeed[i], kParticleRandomColor);
@@ -280,20 +270,26 @@ void BM_ColorBlock(benchmark::State& state)
     bench.modules->color.SetEnabled(true);
     SetColorGradient(bench.modules->color.gradient);
     std::vector<ColorRGBA32> colors(count + 3);
-    const double ns = TimePasses(state, [&] {
+    TimePasses(state, [&] {
         FillParticleRenderColors(*p, *bench.modules, colors.data());
         benchmark::DoNotOptimize(colors.data());
     });
-    // The keyed peer ran with the same count just before this one.
-    SetRatio(state, "x_keys", ns, g_ColorKeys);
-    if (count == 1000000)
-        SetRatio(state, "x_triad", ns, g_TriadColor);
 }
 BENCHMARK(BM_ColorKeysPerParticle)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColorBlock)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriadColorBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriadColorBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColorKeysPerParticle)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColorBlock)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+const bool kRatios[] = {
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ForcePass/0", "BM_ForceScalarPeer/0"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ForcePass/1", "BM_ForceScalarPeer/1"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ClampPass", "BM_ClampScalarPeer"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ForcePassMillion", "BM_TriadForceBytes"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBlock/1000", "BM_ColorKeysPerParticle/1000"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBlock/1000000", "BM_ColorKeysPerParticle/1000000"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBlock/1000000", "BM_TriadColorBytes"),
+};
 
 uint64_t g_Allocations = 0;
 void CountAllocation(size_t, MemLabelIdentifier)
@@ -333,4 +329,4 @@ void BM_ModuleAllocations(benchmark::State& state)
     state.counters["allocations"] = double(total) / double(state.iterations());
 }
 BENCHMARK(BM_ModuleAllocations)->Unit(benchmark::kMicrosecond);
-} // namespace
+} // namespace ParticleModuleBench

@@ -106,6 +106,12 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
     const bool currentSizes = p.UsesCurrentSize();
     const bool sizes3D = p.UsesSize3D();
     const ParticleFloat3Arrays& size = currentSizes ? p.currentSize : p.size;
+    // The random picks cost more than the rest of a constant limit: drawn only for the modes that use them.
+    const auto picks = [](const MinMaxCurve& curve) {
+        return curve.GetMode() == kMinMaxCurveTwoScalars || curve.GetMode() == kMinMaxCurveTwoCurves;
+    };
+    const bool limitsPick = separateAxis ? (picks(x) || picks(y) || picks(z)) : picks(magnitude);
+    const bool dragPicks = picks(drag);
 
     for (size_t first = begin; first < end; first += 4)
     {
@@ -116,13 +122,16 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
         {
             // The limits' picks: the magnitude takes the stream's first value, the axes x the third,
             // y the second, z the first.
-            float r[3][4];
-            for (int lane = 0; lane < 4; ++lane)
+            float r[3][4] = {};
+            if (limitsPick)
             {
-                ParticleRandomStream stream(p.randomSeed[first + lane], kParticleRandomVelocityLimit);
-                r[2][lane] = stream.GetFloat();
-                r[1][lane] = stream.GetFloat();
-                r[0][lane] = stream.GetFloat();
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    ParticleRandomStream stream(p.randomSeed[first + lane], kParticleRandomVelocityLimit);
+                    r[2][lane] = stream.GetFloat();
+                    r[1][lane] = stream.GetFloat();
+                    r[0][lane] = stream.GetFloat();
+                }
             }
             if (!separateAxis)
             {
@@ -182,9 +191,12 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
         }
         if (dragging)
         {
-            float r[4];
-            for (int lane = 0; lane < 4; ++lane)
-                r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomDrag);
+            float r[4] = {};
+            if (dragPicks)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                    r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomDrag);
+            }
             float coefficients[4];
             drag.Evaluate4(t, r, coefficients);
             for (int lane = 0; lane < 4; ++lane)
