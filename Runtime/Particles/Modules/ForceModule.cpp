@@ -1,7 +1,7 @@
 #include "Runtime/Particles/Modules/ForceModule.h"
 
 #include <cmath>
-#include <xmmintrin.h>  // the reciprocal estimate of the start lifetimes
+#include <xmmintrin.h>  // the four lanes of the pass and the reciprocal estimate of the start lifetimes
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Curves/MinMaxPolyCurves.h"
@@ -31,13 +31,12 @@ bool IsCurveMode(int16_t mode)
 // The particle's own picks: x takes the stream's third value, y its second, z its first.
 void DrawParticleForceRandoms(const uint32_t* seeds, float r[3][4])
 {
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        ParticleRandomStream stream(seeds[lane], kParticleRandomForce);
-        r[2][lane] = stream.GetFloat();
-        r[1][lane] = stream.GetFloat();
-        r[0][lane] = stream.GetFloat();
-    }
+    Rand4 streams;
+    SeedParticleRandomStream4(streams, seeds, kParticleRandomForce);
+    uint32_t words[4];
+    DrawParticleRandom4(streams, words, r[2]);
+    DrawParticleRandom4(streams, words, r[1]);
+    DrawParticleRandom4(streams, words, r[0]);
 }
 
 // One component in a curve mode. x's mode governs which curves are read, but a record a component
@@ -246,6 +245,14 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
     const MinMaxCurve* components[3] = {&x, &y, &z};
     const float scalars[3] = {x.GetScalar(), y.GetScalar(), z.GetScalar()};
     const float minScalars[3] = {x.GetMinScalar(), y.GetMinScalar(), z.GetMinScalar()};
+    __m128 columns[3][3];
+    for (int c = 0; c < 3; ++c)
+    {
+        columns[c][0] = _mm_set1_ps(space.column[c].x);
+        columns[c][1] = _mm_set1_ps(space.column[c].y);
+        columns[c][2] = _mm_set1_ps(space.column[c].z);
+    }
+    const __m128 steps = _mm_loadu_ps(deltaTimes);
     for (size_t first = begin; first < end; first += 4)
     {
         float r[3][4] = {};
@@ -280,14 +287,16 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
                 for (int lane = 0; lane < 4; ++lane)
                     f[c][lane] = scalars[c];
         }
-        for (int lane = 0; lane < 4; ++lane)
+        // v += (c0·fx + c1·fy + c2·fz) × dt per axis, four lanes at once, in the scalar form's order.
+        const __m128 fx = _mm_loadu_ps(f[0]);
+        const __m128 fy = _mm_loadu_ps(f[1]);
+        const __m128 fz = _mm_loadu_ps(f[2]);
+        float* velocities[3] = {&p.velocity.x[first], &p.velocity.y[first], &p.velocity.z[first]};
+        for (int axis = 0; axis < 3; ++axis)
         {
-            const size_t i = first + lane;
-            const Vector3f force = space.Apply(f[0][lane], f[1][lane], f[2][lane]);
-            const float dt = deltaTimes[lane];
-            p.velocity.x[i] += force.x * dt;
-            p.velocity.y[i] += force.y * dt;
-            p.velocity.z[i] += force.z * dt;
+            const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0][axis], fx), _mm_mul_ps(columns[1][axis], fy)),
+                _mm_mul_ps(columns[2][axis], fz));
+            _mm_storeu_ps(velocities[axis], _mm_add_ps(_mm_loadu_ps(velocities[axis]), _mm_mul_ps(w, steps)));
         }
     }
 }
