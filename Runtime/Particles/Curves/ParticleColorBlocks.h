@@ -18,6 +18,11 @@ ColorRGBA32 ScaleColorBytes(ColorRGBA32 c, ColorRGBA32 m);
 /// a + floor(((b − a) × f + 128) / 256) per channel, the low 8 bits (f from 0 to 255 for a lerp).
 ColorRGBA32 LerpColorBytesByFactor(ColorRGBA32 a, ColorRGBA32 b, int32_t f);
 
+/// Four lanes at once: entry i times m[i] in 8-bit products, in place; and the lerp from lo[i] to
+/// hi[i] by trunc(r[i] × 255).
+void MultiplyColorBytes4(ColorRGBA32* colors, const ColorRGBA32 m[4]);
+void LerpColorBytesByFactor4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const float r[4], ColorRGBA32 out[4]);
+
 /// A fixed-mode table at four times: each lane takes the colour of the first breakpoint its time
 /// is below (a time exactly on a breakpoint takes the next one), the last colour past them all.
 /// White for an empty table or when every time is above every breakpoint.
@@ -52,10 +57,7 @@ void UpdateColorsFromGradient(size_t count, const uint32_t* seeds, ColorRGBA32* 
     const int16_t mode = gradient.GetMode();
     const Gradient* high = gradient.GetMaxGradient();
     const Gradient* low = gradient.GetMinGradient();
-    const auto multiply = [colors](size_t first, const ColorRGBA32 m[4]) {
-        for (int lane = 0; lane < 4; ++lane)
-            colors[first + lane] = MultiplyColorBytes(colors[first + lane], m[lane]);
-    };
+    const auto multiply = [colors](size_t first, const ColorRGBA32 m[4]) { MultiplyColorBytes4(colors + first, m); };
     if (mode == kMinMaxGradientGradient && high != nullptr)
     {
         const bool blend = high->m_Mode == kGradientModeBlend;
@@ -93,8 +95,7 @@ void UpdateColorsFromGradient(size_t count, const uint32_t* seeds, ColorRGBA32* 
             else
                 EvaluateStepped4(forms[1], t, lo);
             ColorRGBA32 m[4];
-            for (int lane = 0; lane < 4; ++lane)
-                m[lane] = LerpColorBytesByFactor(lo[lane], hi[lane], int32_t(r[lane] * 255.0f));
+            LerpColorBytesByFactor4(lo, hi, r, m);
             multiply(first, m);
         }
         return;
