@@ -1,12 +1,13 @@
 // The velocity, colour and custom-data module passes against their peers in the same program; each
 // ratio the reporter prints after the table is the pass's processor time over its peer's:
-// - the force pass (optimized curves, general curves) and the velocity limit (magnitude and drag)
-//   over 1,000 particles against a plain scalar loop of the same formulas on the same arrays
-//   (aim: at most 1/3 for the optimized path, about 1 for the general one);
+// - the force pass (optimized curves, general curves), the velocity limit (magnitude and drag),
+//   inherit velocity, external forces (a directional and a radial zone) and the custom data (four
+//   optimized curves) over 1,000 particles against a plain scalar loop of the same formulas on the
+//   same arrays (aim: at most 1/3 for the optimized paths, about 1 for the general one);
 // - the force pass and the colour block over 1,000,000 particles against a STREAM-like triad over
 //   the bytes the pass moves, 32 and 16 bytes a particle (aim: at most 1/0.6);
-// - the colour block through the breakpoint tables against the current-colour evaluation of every
-//   particle from the keys;
+// - the colour blocks (over lifetime, by speed) through the breakpoint tables against the
+//   current-colour evaluation of every particle from the keys;
 // and the heap allocations of one module pass and one render-colour pass after warm-up
 // ("allocations", aim 0).
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 
 // Its own namespace: the benchmark program's files share compilation batches.
 namespace ParticleModuleBench
@@ -289,6 +291,166 @@ const bool kRatios[] = {
     BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBlock/1000", "BM_ColorKeysPerParticle/1000"),
     BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBlock/1000000", "BM_ColorKeysPerParticle/1000000"),
     BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBlock/1000000", "BM_TriadColorBytes"),
+};
+
+// Inherit velocity, the current emitter velocity times a constant half.
+void BM_InheritScalarPeer(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    ParticleSystemParticles& q = *p;
+    const Vector3f e(3.0f, 0.5f, -1.0f);
+    g_Sink += TimePasses(state, [&] {
+        for (size_t i = 0; i < 1000; ++i)
+        {
+            q.moduleVelocity.x[i] += e.x * 0.5f;
+            q.moduleVelocity.y[i] += e.y * 0.5f;
+            q.moduleVelocity.z[i] += e.z * 0.5f;
+        }
+        benchmark::DoNotOptimize(q.moduleVelocity.x.data());
+    });
+}
+BENCHMARK(BM_InheritScalarPeer)->Unit(benchmark::kMicrosecond);
+
+void BM_InheritPass(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    ModuleBench bench;
+    bench.settings.moveWithTransform = kParticleSimulationWorld;
+    bench.state.emitterVelocity = Vector3f(3.0f, 0.5f, -1.0f);
+    InheritVelocityModule& inherit = bench.modules->inheritVelocity;
+    inherit.mode = 1;
+    inherit.curve.Reset(kMinMaxCurveScalar, 0.5f);
+    TimePasses(state, [&] {
+        inherit.Update(bench.settings, bench.state, *p, 0, 1000);
+        benchmark::DoNotOptimize(p->moduleVelocity.x.data());
+    });
+}
+BENCHMARK(BM_InheritPass)->Unit(benchmark::kMicrosecond);
+
+// A directional zone along z and a radial zone of radius 8 at the origin.
+void BM_ExternalForcesScalarPeer(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    ParticleSystemParticles& q = *p;
+    g_Sink += TimePasses(state, [&] {
+        for (size_t i = 0; i < 1000; ++i)
+        {
+            q.velocity.z[i] += 2.0f * kStep;
+            const float dx = -q.position.x[i], dy = -q.position.y[i], dz = -q.position.z[i];
+            const float r = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const float u = std::fmin(1.0f, r / 8.0f);
+            const float push = r > 0.0f ? (1.0f - u * u) * 3.0f * kStep / r : 0.0f;
+            q.velocity.x[i] += dx * push;
+            q.velocity.y[i] += dy * push;
+            q.velocity.z[i] += dz * push;
+        }
+        benchmark::DoNotOptimize(q.velocity.x.data());
+    });
+}
+BENCHMARK(BM_ExternalForcesScalarPeer)->Unit(benchmark::kMicrosecond);
+
+void BM_ExternalForcesPass(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    ModuleBench bench;
+    bench.settings.moveWithTransform = kParticleSimulationWorld;
+    bench.state.boundsMin = Vector3f(-10.0f, -10.0f, -10.0f);
+    bench.state.boundsMax = Vector3f(10.0f, 10.0f, 10.0f);
+    WindZoneSample zones[2];
+    zones[0].mode = 0;
+    zones[0].direction = Vector3f(0.0f, 0.0f, 1.0f);
+    zones[0].strength = 2.0f;
+    zones[1].mode = 1;
+    zones[1].radius = 8.0f;
+    zones[1].strength = 3.0f;
+    ParticleSystemUpdateContext context;
+    context.windZones = zones;
+    context.windZoneCount = 2;
+    const float steps[4] = {kStep, kStep, kStep, kStep};
+    TimePasses(state, [&] {
+        bench.modules->externalForces.Update(context, bench.settings, bench.state, *p, 0, 1000, steps);
+        benchmark::DoNotOptimize(p->velocity.x.data());
+    });
+}
+BENCHMARK(BM_ExternalForcesPass)->Unit(benchmark::kMicrosecond);
+
+// Four components of stream 0 from the closed forms of four short curves.
+void BM_CustomDataScalarPeer(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    p->EnableCustomData(0);
+    MinMaxCurve curves[4];
+    for (MinMaxCurve& c : curves)
+        SetShortCurve(c, 2.0f);
+    ParticleSystemParticles& q = *p;
+    float* out[4] = {q.customData[0].x.data(), q.customData[0].y.data(), q.customData[0].z.data(), q.customData[0].w.data()};
+    g_Sink += TimePasses(state, [&] {
+        for (int c = 0; c < 4; ++c)
+            for (size_t i = 0; i < 1000; ++i)
+                out[c][i] = curves[c].GetMaxCurve()->optimized.Evaluate(q.agePercent[i] * 0.01f);
+        benchmark::DoNotOptimize(out[0]);
+    });
+}
+BENCHMARK(BM_CustomDataScalarPeer)->Unit(benchmark::kMicrosecond);
+
+void BM_CustomDataPass(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    p->EnableCustomData(0);
+    ModuleBench bench;
+    CustomDataModule& custom = bench.modules->customData;
+    custom.mode[0] = kCustomDataVector;
+    for (int c = 0; c < 4; ++c)
+        SetShortCurve(custom.EditVector(0, c), 2.0f);
+    TimePasses(state, [&] {
+        custom.Update(*p, 0, 1000);
+        benchmark::DoNotOptimize(p->customData[0].x.data());
+    });
+}
+BENCHMARK(BM_CustomDataPass)->Unit(benchmark::kMicrosecond);
+
+// Colour by speed: every particle's speed time and colour from the keys, one at a time.
+void BM_ColorBySpeedKeysPerParticle(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    ModuleBench bench;
+    SetColorGradient(bench.modules->colorBySpeed.gradient);
+    const MinMaxGradient& gradient = bench.modules->colorBySpeed.gradient;
+    std::vector<ColorRGBA32> colors(1003);
+    const ParticleSystemParticles& q = *p;
+    g_Sink += TimePasses(state, [&] {
+        for (size_t i = 0; i < 1000; ++i)
+        {
+            const float sx = q.velocity.x[i] + q.moduleVelocity.x[i];
+            const float sy = q.velocity.y[i] + q.moduleVelocity.y[i];
+            const float sz = q.velocity.z[i] + q.moduleVelocity.z[i];
+            const float t = std::fmin(1.0f, std::fmax(0.0f, std::sqrt(sx * sx + sy * sy + sz * sz) * 0.1f));
+            colors[i] = MultiplyColorBytes(q.color[i], EvaluateParticleColor(gradient, t, 0.0f));
+        }
+        benchmark::DoNotOptimize(colors.data());
+    });
+}
+BENCHMARK(BM_ColorBySpeedKeysPerParticle)->Unit(benchmark::kMicrosecond);
+
+void BM_ColorBySpeedBlock(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000);
+    ModuleBench bench;
+    SetColorGradient(bench.modules->colorBySpeed.gradient);
+    bench.modules->colorBySpeed.range = Vector2f(0.0f, 10.0f);
+    std::vector<ColorRGBA32> colors(1003);
+    TimePasses(state, [&] {
+        bench.modules->colorBySpeed.UpdateBlock(*p, colors.data());
+        benchmark::DoNotOptimize(colors.data());
+    });
+}
+BENCHMARK(BM_ColorBySpeedBlock)->Unit(benchmark::kMicrosecond);
+
+const bool kMoreRatios[] = {
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_InheritPass", "BM_InheritScalarPeer"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ExternalForcesPass", "BM_ExternalForcesScalarPeer"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_CustomDataPass", "BM_CustomDataScalarPeer"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBySpeedBlock", "BM_ColorBySpeedKeysPerParticle"),
 };
 
 uint64_t g_Allocations = 0;

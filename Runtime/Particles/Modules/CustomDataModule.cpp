@@ -196,14 +196,16 @@ void CustomDataModule::Update(ParticleSystemParticles& p, size_t begin, size_t e
             {
                 const MinMaxCurve& curve = GetVector(s, c);
                 const uint32_t property = kParticleRandomCustomVector + 4u * uint32_t(s) + uint32_t(c);
+                const bool picks = curve.GetMode() == kMinMaxCurveTwoScalars || curve.GetMode() == kMinMaxCurveTwoCurves;
                 for (size_t first = begin; first < end; first += 4)
                 {
                     float t[4];
-                    float r[4];
+                    float r[4] = {};
                     for (int lane = 0; lane < 4; ++lane)
                     {
                         t[lane] = p.agePercent[first + lane] * 0.01f;
-                        r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], property);
+                        if (picks)
+                            r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], property);
                     }
                     float values[4];
                     curve.Evaluate4(t, r, values);

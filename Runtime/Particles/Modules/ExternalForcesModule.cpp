@@ -28,15 +28,13 @@ const char* const kExternalForcesPropertyNames[ExternalForcesModule::kAnimatedPr
     "ExternalForcesModule.enabled", "ExternalForcesModule.multiplier"};
 const bool kExternalForcesPropertyIsBoolean[ExternalForcesModule::kAnimatedPropertyCount] = {true, false};
 
-// The inverse distance: the estimate scaled so it never overshoots, capped (a particle on the
+// The inverse distances: the estimate scaled so it never overshoots, capped (a particle on the
 // centre) and refined once.
-float InverseDistance(float squared)
+__m128 InverseDistances(__m128 squared)
 {
-    const __m128 s2 = _mm_set_ss(squared);
-    __m128 e = _mm_mul_ss(_mm_rsqrt_ss(s2), _mm_set_ss(0.99999982f));
-    e = _mm_min_ss(e, _mm_set_ss(std::numeric_limits<float>::max()));
-    const __m128 refined = _mm_mul_ss(_mm_mul_ss(e, _mm_set_ss(0.5f)), _mm_sub_ss(_mm_set_ss(3.0000002f), _mm_mul_ss(s2, _mm_mul_ss(e, e))));
-    return _mm_cvtss_f32(refined);
+    __m128 e = _mm_mul_ps(_mm_rsqrt_ps(squared), _mm_set1_ps(0.99999982f));
+    e = _mm_min_ps(e, _mm_set1_ps(std::numeric_limits<float>::max()));
+    return _mm_mul_ps(_mm_mul_ps(e, _mm_set1_ps(0.5f)), _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(squared, _mm_mul_ps(e, e))));
 }
 } // namespace
 
@@ -127,22 +125,24 @@ void ExternalForcesModule::Update(const ParticleSystemUpdateContext& context, co
             // A zone that reaches no part of the system's box reaches none of its particles.
             if (!(box.SqrDistance(c) < sample.radius * sample.radius))
                 continue;
-            const float inverseRadius = 1.0f / sample.radius;
+            const __m128 inverseRadius = _mm_set1_ps(1.0f / sample.radius);
+            const __m128 strength = _mm_mul_ps(_mm_set1_ps(g), _mm_loadu_ps(deltaTimes));
+            const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), cz = _mm_set1_ps(c.z);
             for (size_t first = begin; first < end; first += 4)
             {
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const size_t i = first + lane;
-                    const Vector3f d(c.x - p.position.x[i], c.y - p.position.y[i], c.z - p.position.z[i]);
-                    const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
-                    const float inverse = InverseDistance(squared);
-                    const float r = squared * inverse;
-                    const float q = std::fmin(1.0f, std::fmax(0.0f, r * inverseRadius));
-                    const float push = squared <= 1e-30f ? 0.0f : inverse * (1.0f - q * q) * g * deltaTimes[lane];
-                    p.velocity.x[i] += d.x * push;
-                    p.velocity.y[i] += d.y * push;
-                    p.velocity.z[i] += d.z * push;
-                }
+                const __m128 dx = _mm_sub_ps(cx, _mm_loadu_ps(&p.position.x[first]));
+                const __m128 dy = _mm_sub_ps(cy, _mm_loadu_ps(&p.position.y[first]));
+                const __m128 dz = _mm_sub_ps(cz, _mm_loadu_ps(&p.position.z[first]));
+                const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                const __m128 inverse = InverseDistances(squared);
+                const __m128 q = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_mul_ps(squared, inverse), inverseRadius)));
+                // (1 − q²) toward the centre; nothing for a particle on it.
+                const __m128 falloff = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(q, q));
+                const __m128 away = _mm_cmpgt_ps(squared, _mm_set1_ps(1e-30f));
+                const __m128 push = _mm_and_ps(away, _mm_mul_ps(_mm_mul_ps(inverse, falloff), strength));
+                _mm_storeu_ps(&p.velocity.x[first], _mm_add_ps(_mm_loadu_ps(&p.velocity.x[first]), _mm_mul_ps(dx, push)));
+                _mm_storeu_ps(&p.velocity.y[first], _mm_add_ps(_mm_loadu_ps(&p.velocity.y[first]), _mm_mul_ps(dy, push)));
+                _mm_storeu_ps(&p.velocity.z[first], _mm_add_ps(_mm_loadu_ps(&p.velocity.z[first]), _mm_mul_ps(dz, push)));
             }
         }
         else if (sample.mode == WindZone::kDirectional)

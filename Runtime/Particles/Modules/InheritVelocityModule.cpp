@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Modules/InheritVelocityModule.h"
 
+#include <xmmintrin.h>  // four particles a step
+
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
@@ -49,24 +51,32 @@ void InheritVelocityModule::Update(const ParticleSystemReadOnlyState& settings, 
     if (atBirth && !p.UsesInheritedVelocity())
         return;
     const Vector3f current = state.emitterVelocity;
+    const bool picks = curveMode == kMinMaxCurveTwoScalars || curveMode == kMinMaxCurveTwoCurves;
+    const __m128 currents[3] = {_mm_set1_ps(current.x), _mm_set1_ps(current.y), _mm_set1_ps(current.z)};
+    const float* births[3] = {p.inheritedVelocity.x.data(), p.inheritedVelocity.y.data(), p.inheritedVelocity.z.data()};
+    const bool constant = curveMode == kMinMaxCurveScalar;
     for (size_t first = begin; first < end; first += 4)
     {
-        float t[4];
-        float r[4];
-        for (int lane = 0; lane < 4; ++lane)
+        __m128 scale = _mm_set1_ps(curve.GetScalar());
+        if (!constant)
         {
-            t[lane] = p.agePercent[first + lane] * 0.01f;
-            r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomInheritVelocity);
+            float t[4];
+            float r[4] = {};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                t[lane] = p.agePercent[first + lane] * 0.01f;
+                if (picks)
+                    r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomInheritVelocity);
+            }
+            float k[4];
+            curve.Evaluate4(t, r, k);
+            scale = _mm_loadu_ps(k);
         }
-        float k[4];
-        curve.Evaluate4(t, r, k);
-        for (int lane = 0; lane < 4; ++lane)
+        float* targets[3] = {&p.moduleVelocity.x[first], &p.moduleVelocity.y[first], &p.moduleVelocity.z[first]};
+        for (int axis = 0; axis < 3; ++axis)
         {
-            const size_t i = first + lane;
-            const Vector3f e = atBirth ? Vector3f(p.inheritedVelocity.x[i], p.inheritedVelocity.y[i], p.inheritedVelocity.z[i]) : current;
-            p.moduleVelocity.x[i] += e.x * k[lane];
-            p.moduleVelocity.y[i] += e.y * k[lane];
-            p.moduleVelocity.z[i] += e.z * k[lane];
+            const __m128 e = atBirth ? _mm_loadu_ps(births[axis] + first) : currents[axis];
+            _mm_storeu_ps(targets[axis], _mm_add_ps(_mm_loadu_ps(targets[axis]), _mm_mul_ps(e, scale)));
         }
     }
 }
