@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <limits>
-#include <xmmintrin.h>  // the reciprocal square root estimate of the magnitude limit
+#include <xmmintrin.h>  // four particles a step, and the reciprocal square root estimate of the magnitude limit
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -56,17 +56,49 @@ const char* const kClampPropertyNames[ClampVelocityModule::kAnimatedPropertyCoun
     "ClampVelocityModule.drag.scalar", "ClampVelocityModule.drag.minScalar"};
 const bool kClampPropertyIsBoolean[ClampVelocityModule::kAnimatedPropertyCount] = {true};
 
+// A constant (the usual limit and drag) without the curve's call.
+inline void EvaluateLanes(const MinMaxCurve& curve, const float t[4], const float r[4], float out[4])
+{
+    if (curve.GetMode() == kMinMaxCurveScalar)
+    {
+        _mm_storeu_ps(out, _mm_set1_ps(curve.GetScalar()));
+        return;
+    }
+    curve.Evaluate4(t, r, out);
+}
+
 // The reciprocal length of four squared speeds: the estimate, scaled so it never overshoots,
 // capped at the largest float (a zero speed) and refined once.
-void ReciprocalLengths4(const float squared[4], float out[4])
+__m128 ReciprocalLengths4(__m128 s2)
 {
-    const __m128 s2 = _mm_loadu_ps(squared);
     __m128 e = _mm_mul_ps(_mm_rsqrt_ps(s2), _mm_set1_ps(0.99999982f));
     e = _mm_min_ps(e, _mm_set1_ps(std::numeric_limits<float>::max()));
-    const __m128 refined = _mm_mul_ps(_mm_mul_ps(e, _mm_set1_ps(0.5f)),
-        _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(s2, _mm_mul_ps(e, e))));
-    _mm_storeu_ps(out, refined);
+    return _mm_mul_ps(_mm_mul_ps(e, _mm_set1_ps(0.5f)), _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(s2, _mm_mul_ps(e, e))));
 }
+
+// Four particles' total velocities (their own plus the module velocity) and squared speeds; the
+// result goes back into their own velocities, total × scale − module velocity.
+struct TotalVelocity4
+{
+    __m128 x;
+    __m128 y;
+    __m128 z;
+    __m128 squared;
+
+    TotalVelocity4(const ParticleSystemParticles& p, size_t first)
+        : x(_mm_add_ps(_mm_loadu_ps(&p.velocity.x[first]), _mm_loadu_ps(&p.moduleVelocity.x[first])))
+        , y(_mm_add_ps(_mm_loadu_ps(&p.velocity.y[first]), _mm_loadu_ps(&p.moduleVelocity.y[first])))
+        , z(_mm_add_ps(_mm_loadu_ps(&p.velocity.z[first]), _mm_loadu_ps(&p.moduleVelocity.z[first])))
+        , squared(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)))
+    {
+    }
+    void Store(ParticleSystemParticles& p, size_t first, __m128 scale) const
+    {
+        _mm_storeu_ps(&p.velocity.x[first], _mm_sub_ps(_mm_mul_ps(x, scale), _mm_loadu_ps(&p.moduleVelocity.x[first])));
+        _mm_storeu_ps(&p.velocity.y[first], _mm_sub_ps(_mm_mul_ps(y, scale), _mm_loadu_ps(&p.moduleVelocity.y[first])));
+        _mm_storeu_ps(&p.velocity.z[first], _mm_sub_ps(_mm_mul_ps(z, scale), _mm_loadu_ps(&p.moduleVelocity.z[first])));
+    }
+};
 
 // The limit moves a value above it toward it by the part d; a value at or below it stays.
 float Dampened(float value, float limit, float d)
@@ -95,6 +127,8 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
     float d[4];
     for (int lane = 0; lane < 4; ++lane)
         d[lane] = 1.0f - std::pow(1.0f - dampen, 30.0f * deltaTimes[lane]);
+    const __m128 dampening = _mm_loadu_ps(d);
+    const __m128 steps = _mm_loadu_ps(deltaTimes);
 
     const bool worldSimulation = settings.moveWithTransform == kParticleSimulationWorld;
     const bool convert = separateAxis && worldSimulation != inWorldSpace;
@@ -136,30 +170,18 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
             if (!separateAxis)
             {
                 float limits[4];
-                magnitude.Evaluate4(t, r[2], limits);
-                float squared[4];
-                float vx[4];
-                float vy[4];
-                float vz[4];
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const size_t i = first + lane;
-                    vx[lane] = p.velocity.x[i] + p.moduleVelocity.x[i];
-                    vy[lane] = p.velocity.y[i] + p.moduleVelocity.y[i];
-                    vz[lane] = p.velocity.z[i] + p.moduleVelocity.z[i];
-                    squared[lane] = vx[lane] * vx[lane] + vy[lane] * vy[lane] + vz[lane] * vz[lane];
-                }
-                float inverse[4];
-                ReciprocalLengths4(squared, inverse);
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const size_t i = first + lane;
-                    const float speed = squared[lane] * inverse[lane];
-                    const float scale = squared[lane] <= 1e-30f ? 0.0f : inverse[lane] * Dampened(speed, limits[lane], d[lane]);
-                    p.velocity.x[i] = vx[lane] * scale - p.moduleVelocity.x[i];
-                    p.velocity.y[i] = vy[lane] * scale - p.moduleVelocity.y[i];
-                    p.velocity.z[i] = vz[lane] * scale - p.moduleVelocity.z[i];
-                }
+                EvaluateLanes(magnitude, t, r[2], limits);
+                const TotalVelocity4 v(p, first);
+                const __m128 inverse = ReciprocalLengths4(v.squared);
+                const __m128 speed = _mm_mul_ps(v.squared, inverse);
+                const __m128 limit = _mm_loadu_ps(limits);
+                // Above the limit the speed moves toward it by the part d; the direction of a total
+                // at rest counts as zero.
+                const __m128 above = _mm_cmplt_ps(limit, speed);
+                const __m128 moved = _mm_add_ps(speed, _mm_mul_ps(_mm_sub_ps(limit, speed), dampening));
+                const __m128 target = _mm_or_ps(_mm_and_ps(above, moved), _mm_andnot_ps(above, speed));
+                const __m128 moving = _mm_cmpgt_ps(v.squared, _mm_set1_ps(1e-30f));
+                v.Store(p, first, _mm_and_ps(moving, _mm_mul_ps(inverse, target)));
             }
             else
             {
@@ -198,33 +220,25 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
                     r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomDrag);
             }
             float coefficients[4];
-            drag.Evaluate4(t, r, coefficients);
-            for (int lane = 0; lane < 4; ++lane)
+            EvaluateLanes(drag, t, r, coefficients);
+            const TotalVelocity4 v(p, first);
+            const __m128 speed = _mm_sqrt_ps(v.squared);
+            __m128 k = _mm_loadu_ps(coefficients);
+            if (bySize)
             {
-                const size_t i = first + lane;
-                const float vx = p.velocity.x[i] + p.moduleVelocity.x[i];
-                const float vy = p.velocity.y[i] + p.moduleVelocity.y[i];
-                const float vz = p.velocity.z[i] + p.moduleVelocity.z[i];
-                const float squared = vx * vx + vy * vy + vz * vz;
-                const float speed = std::sqrt(squared);
-                float k = coefficients[lane];
-                if (bySize)
-                {
-                    float s = size.x[i];
-                    if (sizes3D)
-                        s = std::fmax(s, std::fmax(size.y[i], size.z[i]));
-                    const float half = s * 0.5f;
-                    k *= kParticlePi * half * half;
-                }
-                if (bySpeed)
-                    k *= squared;
-                k *= deltaTimes[lane];
-                const float slowed = std::fmax(0.0f, speed - k);
-                const float scale = speed <= 1e-15f ? 0.0f : slowed / speed;
-                p.velocity.x[i] = vx * scale - p.moduleVelocity.x[i];
-                p.velocity.y[i] = vy * scale - p.moduleVelocity.y[i];
-                p.velocity.z[i] = vz * scale - p.moduleVelocity.z[i];
+                __m128 s = _mm_loadu_ps(&size.x[first]);
+                if (sizes3D)
+                    s = _mm_max_ps(s, _mm_max_ps(_mm_loadu_ps(&size.y[first]), _mm_loadu_ps(&size.z[first])));
+                const __m128 half = _mm_mul_ps(s, _mm_set1_ps(0.5f));
+                k = _mm_mul_ps(k, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(kParticlePi), half), half));
             }
+            if (bySpeed)
+                k = _mm_mul_ps(k, v.squared);
+            k = _mm_mul_ps(k, steps);
+            const __m128 slowed = _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(speed, k));
+            // Drag stops a particle, never turns it round; a total at rest keeps no direction.
+            const __m128 moving = _mm_cmpgt_ps(speed, _mm_set1_ps(1e-15f));
+            v.Store(p, first, _mm_and_ps(moving, _mm_div_ps(slowed, speed)));
         }
     }
 }
