@@ -270,8 +270,7 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
         if (curves)
         {
             float t[4];
-            for (int lane = 0; lane < 4; ++lane)
-                t[lane] = p.agePercent[first + lane] * kAgeToTime;
+            _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(&p.agePercent[first]), _mm_set1_ps(kAgeToTime)));
             for (int c = 0; c < 3; ++c)
                 EvaluateCurveComponent(*components[c], allOptimized, t, r[c], f[c]);
         }
