@@ -196,19 +196,35 @@ void CustomDataModule::Update(ParticleSystemParticles& p, size_t begin, size_t e
             {
                 const MinMaxCurve& curve = GetVector(s, c);
                 const uint32_t property = kParticleRandomCustomVector + 4u * uint32_t(s) + uint32_t(c);
-                const bool picks = curve.GetMode() == kMinMaxCurveTwoScalars || curve.GetMode() == kMinMaxCurveTwoCurves;
+                const int16_t curveMode = curve.GetMode();
+                const bool picks = curveMode == kMinMaxCurveTwoScalars || curveMode == kMinMaxCurveTwoCurves;
+                // The common forms without the general call: a constant, one curve's closed form.
+                const bool constant = curveMode == kMinMaxCurveScalar;
+                const OptimizedPolyCurve* closed =
+                    curveMode == kMinMaxCurveCurve && curve.IsOptimized() && curve.GetMaxCurve() != nullptr ? &curve.GetMaxCurve()->optimized : nullptr;
+                const __m128 scalar = _mm_set1_ps(curve.GetScalar());
                 for (size_t first = begin; first < end; first += 4)
                 {
-                    float t[4];
-                    float r[4] = {};
-                    for (int lane = 0; lane < 4; ++lane)
+                    if (constant)
                     {
-                        t[lane] = p.agePercent[first + lane] * 0.01f;
-                        if (picks)
-                            r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], property);
+                        _mm_stream_ps(components[c] + first, scalar);
+                        continue;
                     }
+                    float t[4];
+                    _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(&p.agePercent[first]), _mm_set1_ps(0.01f)));
                     float values[4];
-                    curve.Evaluate4(t, r, values);
+                    if (closed != nullptr)
+                        closed->Evaluate4(t, values);
+                    else
+                    {
+                        float r[4] = {};
+                        if (picks)
+                        {
+                            for (int lane = 0; lane < 4; ++lane)
+                                r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], property);
+                        }
+                        curve.Evaluate4(t, r, values);
+                    }
                     Stream4(components[c] + first, values);
                 }
                 _mm_sfence();
