@@ -4,8 +4,8 @@
 //   inherit velocity, external forces (a directional and a radial zone) and the custom data (four
 //   optimized curves) over 1,000 particles against a plain scalar loop of the same formulas on the
 //   same arrays (aim: at most 1/3 for the optimized paths, about 1 for the general one);
-// - the force pass and the colour block over 1,000,000 particles against a STREAM-like triad over
-//   the bytes the pass moves, 32 and 16 bytes a particle (aim: at most 1/0.6);
+// - the force pass, the colour block and the custom data over 1,000,000 particles against a
+//   STREAM-like triad over the bytes the pass moves, 32, 16 and 20 bytes a particle (aim: at most 1/0.6);
 // - the colour blocks (over lifetime, by speed) through the breakpoint tables against the
 //   current-colour evaluation of every particle from the keys;
 // and the heap allocations of one module pass and one render-colour pass after warm-up
@@ -409,6 +409,28 @@ void BM_CustomDataPass(benchmark::State& state)
 }
 BENCHMARK(BM_CustomDataPass)->Unit(benchmark::kMicrosecond);
 
+void BM_TriadCustomDataBytes(benchmark::State& state)
+{
+    Triad(state, size_t(1000000) * 20);
+}
+BENCHMARK(BM_TriadCustomDataBytes)->Unit(benchmark::kMillisecond);
+
+void BM_CustomDataPassMillion(benchmark::State& state)
+{
+    ParticlesHandle p = MakeParticles(1000000);
+    p->EnableCustomData(0);
+    ModuleBench bench;
+    CustomDataModule& custom = bench.modules->customData;
+    custom.mode[0] = kCustomDataVector;
+    for (int c = 0; c < 4; ++c)
+        SetShortCurve(custom.EditVector(0, c), 2.0f);
+    TimePasses(state, [&] {
+        custom.Update(*p, 0, 1000000);
+        benchmark::DoNotOptimize(p->customData[0].x.data());
+    });
+}
+BENCHMARK(BM_CustomDataPassMillion)->Unit(benchmark::kMillisecond);
+
 // Colour by speed: every particle's speed time and colour from the keys, one at a time.
 void BM_ColorBySpeedKeysPerParticle(benchmark::State& state)
 {
@@ -450,6 +472,7 @@ const bool kMoreRatios[] = {
     BenchmarkTimesReporter::RegisterCpuRatio("BM_InheritPass", "BM_InheritScalarPeer"),
     BenchmarkTimesReporter::RegisterCpuRatio("BM_ExternalForcesPass", "BM_ExternalForcesScalarPeer"),
     BenchmarkTimesReporter::RegisterCpuRatio("BM_CustomDataPass", "BM_CustomDataScalarPeer"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_CustomDataPassMillion", "BM_TriadCustomDataBytes"),
     BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBySpeedBlock", "BM_ColorBySpeedKeysPerParticle"),
 };
 
