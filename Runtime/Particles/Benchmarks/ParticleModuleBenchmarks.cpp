@@ -393,9 +393,10 @@ void BM_CustomDataScalarPeer(benchmark::State& state)
 }
 BENCHMARK(BM_CustomDataScalarPeer)->Unit(benchmark::kMicrosecond);
 
-void BM_CustomDataPass(benchmark::State& state)
+// Stream 0 from four short curves over `count` particles.
+void RunCustomDataPass(benchmark::State& state, size_t count)
 {
-    ParticlesHandle p = MakeParticles(1000);
+    ParticlesHandle p = MakeParticles(count);
     p->EnableCustomData(0);
     ModuleBench bench;
     CustomDataModule& custom = bench.modules->customData;
@@ -403,9 +404,14 @@ void BM_CustomDataPass(benchmark::State& state)
     for (int c = 0; c < 4; ++c)
         SetShortCurve(custom.EditVector(0, c), 2.0f);
     TimePasses(state, [&] {
-        custom.Update(*p, 0, 1000);
+        custom.Update(*p, 0, count);
         benchmark::DoNotOptimize(p->customData[0].x.data());
     });
+}
+
+void BM_CustomDataPass(benchmark::State& state)
+{
+    RunCustomDataPass(state, 1000);
 }
 BENCHMARK(BM_CustomDataPass)->Unit(benchmark::kMicrosecond);
 
@@ -417,17 +423,7 @@ BENCHMARK(BM_TriadCustomDataBytes)->Unit(benchmark::kMillisecond);
 
 void BM_CustomDataPassMillion(benchmark::State& state)
 {
-    ParticlesHandle p = MakeParticles(1000000);
-    p->EnableCustomData(0);
-    ModuleBench bench;
-    CustomDataModule& custom = bench.modules->customData;
-    custom.mode[0] = kCustomDataVector;
-    for (int c = 0; c < 4; ++c)
-        SetShortCurve(custom.EditVector(0, c), 2.0f);
-    TimePasses(state, [&] {
-        custom.Update(*p, 0, 1000000);
-        benchmark::DoNotOptimize(p->customData[0].x.data());
-    });
+    RunCustomDataPass(state, 1000000);
 }
 BENCHMARK(BM_CustomDataPassMillion)->Unit(benchmark::kMillisecond);
 
