@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
@@ -686,6 +687,82 @@ TEST_F(VelocityModulesTest, VelocityLimitPassEqualsTheOracle)
                 {
                     ++bad;
                     ADD_FAILURE() << "particle " << i << " axis " << a << ": " << got[a] << " against " << v[a];
+                }
+            }
+        }
+        EXPECT_EQ(bad, 0);
+    }
+}
+
+TEST_F(VelocityModulesTest, InheritVelocityPassEqualsTheOracleInEveryMode)
+{
+    const size_t count = 10001;
+    const struct
+    {
+        const char* name;
+        int32_t mode;
+        int16_t curveMode;
+    } rows[] = {
+        {"current, constant", 1, kMinMaxCurveScalar},
+        {"current, two constants", 1, kMinMaxCurveTwoScalars},
+        {"current, optimized curve", 1, kMinMaxCurveCurve},
+        {"current, two general curves", 1, kMinMaxCurveTwoCurves},
+        {"initial, optimized two curves", InheritVelocityModule::kModeInitial, kMinMaxCurveTwoCurves},
+        {"initial, general curve", InheritVelocityModule::kModeInitial, kMinMaxCurveCurve},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ParticleSystemModules& modules = Modules();
+        InheritVelocityModule& inherit = modules.inheritVelocity;
+        inherit.mode = row.mode;
+        const bool general = std::string(row.name).find("general") != std::string::npos;
+        if (row.curveMode == kMinMaxCurveScalar || row.curveMode == kMinMaxCurveTwoScalars)
+        {
+            inherit.curve.Reset(row.curveMode, 0.75f);
+            inherit.curve.SetMinScalar(-0.25f);
+        }
+        else if (general)
+            SetLongCurve(inherit.curve, row.curveMode, 0.75f, 0.5f);
+        else
+            SetShortCurve(inherit.curve, row.curveMode, 0.75f, 0.2f);
+        ParticleSystemReadOnlyState settings;
+        settings.moveWithTransform = kParticleSimulationWorld;
+        ParticleSystemState state;
+        state.emitterVelocity = Vector3f(4.0f, -1.5f, 0.25f);
+        ParticleSystemParticles& p = Make(count, 53u);
+        p.EnableInheritedVelocity();
+        for (size_t i = 0; i < count; ++i)
+        {
+            p.inheritedVelocity.x[i] = p.velocity.x[i];
+            p.inheritedVelocity.y[i] = -p.velocity.z[i];
+            p.inheritedVelocity.z[i] = 2.0f;
+        }
+        p.FillTail();
+        const std::vector<float> before[3] = {Copy(p.moduleVelocity.x, count), Copy(p.moduleVelocity.y, count), Copy(p.moduleVelocity.z, count)};
+        inherit.Update(settings, state, p, 0, count);
+        const bool allOptimized = inherit.curve.IsOptimized();
+        int bad = 0;
+        for (size_t i = 0; i < count && bad < 5; ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f;
+            const float r = OracleRand::ToFloat(OracleRand(p.randomSeed[i] + 3401255u).Next());
+            float k;
+            if (row.curveMode == kMinMaxCurveScalar)
+                k = inherit.curve.GetScalar();
+            else if (row.curveMode == kMinMaxCurveTwoScalars)
+                k = inherit.curve.GetMinScalar() + (inherit.curve.GetScalar() - inherit.curve.GetMinScalar()) * r;
+            else
+                k = OracleCurve(inherit.curve, allOptimized, t, r);
+            const float e[3] = {row.mode == 1 ? 4.0f : p.inheritedVelocity.x[i], row.mode == 1 ? -1.5f : p.inheritedVelocity.y[i],
+                row.mode == 1 ? 0.25f : p.inheritedVelocity.z[i]};
+            const float got[3] = {p.moduleVelocity.x[i], p.moduleVelocity.y[i], p.moduleVelocity.z[i]};
+            for (int a = 0; a < 3; ++a)
+            {
+                if (!WithinUlps(got[a], before[a][i] + e[a] * k))
+                {
+                    ++bad;
+                    ADD_FAILURE() << "particle " << i << " axis " << a << ": " << got[a] << " against " << before[a][i] + e[a] * k;
                 }
             }
         }
