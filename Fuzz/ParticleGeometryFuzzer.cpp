@@ -7,7 +7,9 @@
 //   rest), and every item's vertices fit what it reserved for the renderer's particles;
 // - once the batch is done, the storage's reference count is back to 1 and "TempJobAlloc" at 0.
 //
-// Input: byte 0 bit 0 picks the type-checked read; bytes 1-2 (little-endian) the length L of the
+// Input: byte 0 bit 0 picks the type-checked read, bit 1 turns on the colour modules (a blend
+// gradient over the lifetime, a fixed one by speed), which tint the render colours in the job from
+// the particles' untrusted ages and velocities; bytes 1-2 (little-endian) the length L of the
 // renderer's bytes that follow; every 52 bytes after them are one particle (position, velocity,
 // size, rotation, age percent as floats, then its seed and its colour). QUELT_FUZZ_WRITE_SEEDS=
 // <folder> writes the seeds from the renderer's own writer.
@@ -29,7 +31,9 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -37,6 +41,7 @@
 namespace
 {
 constexpr uint8_t kSelectTypeChecked = 1;
+constexpr uint8_t kSelectColorModules = 2;
 constexpr size_t kParticleRecordBytes = 52;
 // More particles only spend the fuzzer's time: the runs past 16384 quads have their own tests.
 constexpr size_t kMaxFuzzParticles = 4096;
@@ -137,12 +142,29 @@ void FillParticles(ParticleSystemParticles& particles, const uint8_t* data, size
     }
 }
 
-void RunInput(ParticleGeometryFuzzState& state, bool typeChecked, const uint8_t* rendererBytes, size_t rendererSize,
-    const uint8_t* particleBytes, size_t particleCount)
+void EnableColorModules(ParticleSystemModules& modules)
+{
+    const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {0.25f, 1.0f}};
+    const GradientColorKey overLife[3] = {{ColorRGBAf{1, 0, 0, 1}, 0.0f}, {ColorRGBAf{0, 1, 0, 1}, 0.5f}, {ColorRGBAf{0, 0, 1, 1}, 1.0f}};
+    modules.color.SetEnabled(true);
+    modules.color.gradient.Reset(kMinMaxGradientGradient);
+    modules.color.gradient.GetMaxGradient()->SetKeys(overLife, 3, alphas, 2);
+    const GradientColorKey bySpeed[2] = {{ColorRGBAf{1, 1, 1, 1}, 0.0f}, {ColorRGBAf{0.2f, 0.4f, 0.8f, 1}, 0.6f}};
+    modules.colorBySpeed.SetEnabled(true);
+    modules.colorBySpeed.gradient.Reset(kMinMaxGradientGradient);
+    modules.colorBySpeed.gradient.GetMaxGradient()->SetKeys(bySpeed, 2, alphas, 2);
+    modules.colorBySpeed.gradient.GetMaxGradient()->m_Mode = kGradientModeFixed;
+    modules.colorBySpeed.range = Vector2f(0.0f, 5.0f);
+}
+
+void RunInput(ParticleGeometryFuzzState& state, bool typeChecked, bool colorModules, const uint8_t* rendererBytes,
+    size_t rendererSize, const uint8_t* particleBytes, size_t particleCount)
 {
     GameObject& holder = CreateGameObject("particles", {"Transform", "ParticleSystem"});
     ParticleSystem& system = Find<ParticleSystem>(holder);
     ParticleSystemRenderer& renderer = Find<ParticleSystemRenderer>(holder);
+    if (colorModules)
+        EnableColorModules(system.GetModules());
     const bool read = typeChecked
         ? ReadTypeCheckedFuzzRoot(FuzzDefaultLayout<ParticleSystemRenderer>("ParticleSystemRenderer"), renderer,
               "ParticleSystemRenderer", rendererBytes, rendererSize, 0)
@@ -191,6 +213,7 @@ void WriteSeeds(const std::string& folder)
         const std::vector<uint8_t> stored = WriteFuzzRoot(renderer, "ParticleSystemRenderer");
         WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, SeedBytes(stored, particles));
         WriteFuzzSeedFile(folder, (std::string(name) + "-typechecked").c_str(), kSelectTypeChecked, SeedBytes(stored, particles));
+        WriteFuzzSeedFile(folder, (std::string(name) + "-tinted").c_str(), kSelectColorModules, SeedBytes(stored, particles));
     };
     write("billboards", 5);
     renderer.SetSortMode(1);
@@ -224,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* rendererBytes = data + 3;
     const uint8_t* particleBytes = rendererBytes + rendererSize;
     const size_t particleCount = std::min((size - 3 - rendererSize) / kParticleRecordBytes, kMaxFuzzParticles);
-    RunInput(state, (data[0] & kSelectTypeChecked) != 0, rendererBytes, rendererSize, particleBytes, particleCount);
+    RunInput(state, (data[0] & kSelectTypeChecked) != 0, (data[0] & kSelectColorModules) != 0, rendererBytes, rendererSize,
+        particleBytes, particleCount);
     return 0;
 }

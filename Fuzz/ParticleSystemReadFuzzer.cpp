@@ -9,6 +9,9 @@
 //   mode needs, and one emission step counts no burst below none;
 // - one shape emission of 64 particles, one step of the rotation and noise modules and the size
 //   chain over them finish inside the arrays;
+// - one pass of each velocity module, the custom data and the force's closed form over 64
+//   particles, and one render-colour pass, run whatever the modes the read left (mixed curve
+//   modes, empty speed ranges);
 // - "Particles" and "TempJobAlloc" memory are back where they were once the system is destroyed.
 //
 // Input: byte 0 bit 0 picks the read (type-checked, else binary), bits 1 and 2 the type-checked
@@ -30,6 +33,9 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleBounds.h"
 #include "Runtime/Particles/System/ParticleCapacity.h"
@@ -240,6 +246,68 @@ void Exercise(ParticleSystem& system)
 
 constexpr int kEvaluatedParticles = 64;
 
+// The module passes over 64 seeded particles, as a step would run them, with a made-up wind
+// snapshot of one zone of each mode; then the render colours the geometry job would draw.
+void RunModulePasses(ParticleSystem& system)
+{
+    ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    ParticleSystemParticles& p = system.GetParticles();
+    for (int32_t stream = 0; stream < 2; ++stream)
+    {
+        if (!p.UsesCustomData(stream))
+            p.EnableCustomData(stream);
+    }
+    if (!p.UsesInheritedVelocity())
+        p.EnableInheritedVelocity();
+    p.ReserveForCount(kEvaluatedParticles);
+    p.Resize(kEvaluatedParticles);
+    Rand random(settings.randomSeed);
+    for (size_t i = 0; i < size_t(kEvaluatedParticles); ++i)
+    {
+        p.randomSeed[i] = random.Get();
+        p.agePercent[i] = random.GetFloat() * 100.0f;
+        p.inverseStartLifetime[i] = 0.25f + random.GetFloat();
+        for (ParticleFloat3Arrays* v : {&p.position, &p.velocity, &p.moduleVelocity, &p.inheritedVelocity})
+        {
+            v->x[i] = random.GetFloat() * 10.0f - 5.0f;
+            v->y[i] = random.GetFloat() * 10.0f - 5.0f;
+            v->z[i] = random.GetFloat() * 10.0f - 5.0f;
+        }
+        p.color[i] = ColorRGBA32::FromPacked(random.Get());
+    }
+    p.FillTail();
+    state.boundsMin = Vector3f(-5.0f, -5.0f, -5.0f);
+    state.boundsMax = Vector3f(5.0f, 5.0f, 5.0f);
+    const float steps[4] = {0.02f, 0.0f, 1.0f / 60.0f, 0.5f};
+    ParticleSystemUpdateContext context;
+    WindZoneSample zones[2];
+    zones[0].mode = 0;
+    zones[0].direction = Vector3f(0.0f, 0.0f, 1.0f);
+    zones[0].strength = 2.0f;
+    zones[1].mode = 1;
+    zones[1].radius = 3.0f;
+    zones[1].strength = -1.0f;
+    context.windZones = zones;
+    context.windZoneCount = 2;
+    modules.inheritVelocity.Update(settings, state, p, 0, kEvaluatedParticles);
+    modules.force.Update(settings, state, p, 0, kEvaluatedParticles, steps);
+    modules.externalForces.Update(context, settings, state, p, 0, kEvaluatedParticles, steps);
+    modules.clampVelocity.Update(settings, state, p, 0, kEvaluatedParticles, steps);
+    modules.customData.Update(p, 0, kEvaluatedParticles);
+    modules.force.IntegrateOverAge(settings, state, p);
+    std::vector<ColorRGBA32> colors(kEvaluatedParticles);
+    const bool color = modules.color.GetEnabled();
+    const bool bySpeed = modules.colorBySpeed.GetEnabled();
+    modules.color.SetEnabled(true);
+    modules.colorBySpeed.SetEnabled(true);
+    FillParticleRenderColors(p, modules, colors.data());
+    modules.color.SetEnabled(color);
+    modules.colorBySpeed.SetEnabled(bySpeed);
+    p.Resize(0);
+}
+
 void EvaluateCurve(const MinMaxCurve& curve, Rand& random)
 {
     const int16_t mode = curve.GetMode();
@@ -393,6 +461,19 @@ void WriteSeeds(const char* folder)
     modules.color.gradient.GetMaxGradient()->m_Mode = kGradientModeFixed;
     modules.colorBySpeed.gradient.Reset(kMinMaxGradientRandomColor);
     modules.customData.color0.Reset(kMinMaxGradientGradient);
+    modules.customData.mode[1] = 2;
+    modules.customData.color1.Reset(kMinMaxGradientTwoGradients);
+    // Mixed curve modes in the velocity modules, an empty speed range, a limit per axis.
+    modules.force.x.Reset(kMinMaxCurveTwoCurves, 2.0f);
+    modules.force.y.Reset(kMinMaxCurveScalar, -1.0f);
+    modules.force.z.Reset(kMinMaxCurveTwoScalars, 3.0f);
+    modules.clampVelocity.separateAxis = true;
+    modules.clampVelocity.dampen = 0.5f;
+    modules.clampVelocity.x.Reset(kMinMaxCurveCurve, 1.0f);
+    modules.clampVelocity.drag.Reset(kMinMaxCurveTwoScalars, 1.0f);
+    modules.inheritVelocity.mode = 0;
+    modules.inheritVelocity.curve.Reset(kMinMaxCurveCurve, 1.0f);
+    modules.colorBySpeed.range = Vector2f(2.0f, 2.0f);
     write("every-mode");
     // A cone volume in burst spread with every direction modifier, every lifetime and speed module,
     // and a three-octave noise with separate axes, remap, rotation and size.
@@ -445,6 +526,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckModules(system.GetModules());
         EvaluateValues(system);
         Exercise(system);
+        RunModulePasses(system);
     }
     DestroyObjectInstance(&system);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemParticles) == particleBytes, "particle memory outlived the system");

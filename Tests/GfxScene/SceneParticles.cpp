@@ -8,6 +8,12 @@
 // "particles: counts A B" gives the live particles of the two systems, "particles: offsets A B, one
 // chunk N" the first bytes of their vertices in the batch's chunk and whether they share it.
 //
+// The velocity and colour modules take part: the left system feels a force over its lifetime in
+// world space (a curve on y) and is emitted from an emitter moving right whose velocity it partly
+// inherits, its colours follow a blend gradient over the lifetime; the right system's speed is
+// limited (dampen 0.3) and dragged, its colours follow a fixed gradient over the lifetime, then a
+// blend gradient over its speed.
+//
 // The reference (on both devices) is the harness's own picture of the particles read back from the
 // systems' storage: each quad's corners worked out in double precision from the particle's
 // position, size, rotation and velocity and the camera's matrices by the billboard and stretched
@@ -16,9 +22,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Math/Gradient/OptimizedGradient.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -143,6 +152,37 @@ GameObject* MakeSceneParticleSystem(GfxSceneContext& context, const char* name, 
     modules.emission.bursts[0].Reset();
     modules.emission.bursts[0].time = 0.0f;
     modules.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, kSceneParticlesBurst);
+    const GradientAlphaKey opaque[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    modules.color.SetEnabled(true);
+    modules.color.gradient.Reset(kMinMaxGradientGradient);
+    Gradient& overLife = *modules.color.gradient.GetMaxGradient();
+    if (renderMode == kStretchedMode)
+    {
+        const GradientColorKey keys[3] = {{ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f}, {ColorRGBAf{0.5f, 1.0f, 0.25f, 1.0f}, 0.2f},
+            {ColorRGBAf{1.0f, 0.5f, 1.0f, 1.0f}, 0.25f}};
+        overLife.SetKeys(keys, 3, opaque, 2);
+        overLife.m_Mode = kGradientModeFixed;
+        modules.colorBySpeed.SetEnabled(true);
+        modules.colorBySpeed.gradient.Reset(kMinMaxGradientGradient);
+        const GradientColorKey bySpeed[2] = {{ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f}, {ColorRGBAf{0.25f, 0.75f, 1.0f, 1.0f}, 1.0f}};
+        modules.colorBySpeed.gradient.GetMaxGradient()->SetKeys(bySpeed, 2, opaque, 2);
+        modules.colorBySpeed.range = Vector2f(40.0f, 140.0f);
+        modules.clampVelocity.SetEnabled(true);
+        modules.clampVelocity.magnitude.Reset(kMinMaxCurveScalar, 90.0f);
+        modules.clampVelocity.dampen = 0.3f;
+        modules.clampVelocity.drag.Reset(kMinMaxCurveScalar, 0.00002f);
+    }
+    else
+    {
+        const GradientColorKey keys[2] = {{ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f}, {ColorRGBAf{0.25f, 1.0f, 0.5f, 1.0f}, 0.3f}};
+        overLife.SetKeys(keys, 2, opaque, 2);
+        modules.force.SetEnabled(true);
+        modules.force.inWorldSpace = true;
+        modules.force.y.Reset(kMinMaxCurveCurve, -120.0f);  // the 0-to-1 ramp: pulled down ever harder
+        modules.inheritVelocity.SetEnabled(true);
+        modules.inheritVelocity.mode = 1;
+        modules.inheritVelocity.curve.Reset(kMinMaxCurveScalar, 0.5f);
+    }
     renderer->SetRenderMode(renderMode);
     renderer->SetVelocityScale(0.05f);
     renderer->SetLengthScale(1.0f);
@@ -151,7 +191,12 @@ GameObject* MakeSceneParticleSystem(GfxSceneContext& context, const char* name, 
     gameObject.Activate();
     system->Simulate(kSceneParticlesStep, true, true);
     for (int step = 1; step < kSceneParticlesSteps; ++step)
+    {
+        // The billboards' emitter moves right at 60 pixels a second: its particles inherit half of it.
+        if (renderMode != kStretchedMode)
+            gameObject.GetTransform()->SetPosition(Vector3f(float(x + 60.0 * step * kSceneParticlesStep), 120.0f, float(kSceneParticlesDepth)));
         system->Simulate(kSceneParticlesStep, false, true);
+    }
     return &gameObject;
 }
 
@@ -197,11 +242,69 @@ Vec3 Apply(const Matrix4x4f& m, const Vec3& v, double w)
     return out;
 }
 
+// The scene's own render colour of a particle, from the formulas: the stored colour times the
+// gradients' 8-bit tables (interpolated in blend mode, the first breakpoint the time is below in
+// fixed mode) at the age, then at the speed mapped through the range, each by c·m/255 rounded.
+uint8_t SceneProduct(uint8_t c, uint8_t m)
+{
+    const uint32_t x = uint32_t(c) * m + 128u;
+    return uint8_t((x + (x >> 8)) >> 8);
+}
+
+uint8_t SceneLerp(uint8_t a, uint8_t b, int64_t f)
+{
+    return uint8_t((int64_t(a) + (((int64_t(b) - a) * f + 128) >> 8)) & 0xFF);
+}
+
+ColorRGBA32 SceneGradientByte(const Gradient& gradient, float t)
+{
+    OptimizedGradient form;
+    gradient.InitializeOptimized(form);
+    if (gradient.m_Mode != kGradientModeBlend)
+    {
+        for (int k = 0; k < form.count; ++k)
+            if (t < form.times[k])
+                return ColorRGBA32::FromPacked(form.colors[k]);
+        return ColorRGBA32::FromPacked(form.colors[form.count - 1]);
+    }
+    int k = 1;
+    while (k < form.count - 1 && !(t < form.times[k]))
+        ++k;
+    const ColorRGBA32 a = ColorRGBA32::FromPacked(form.colors[k - 1]);
+    const ColorRGBA32 b = ColorRGBA32::FromPacked(form.colors[k]);
+    if (a == b)
+        return a;
+    const float into = std::min(1.0f, std::max(0.0f, t - form.times[k - 1]));
+    const int64_t f = int64_t(into * form.inverseIntervals[k] * 255.0f);
+    return ColorRGBA32(SceneLerp(a.r, b.r, f), SceneLerp(a.g, b.g, f), SceneLerp(a.b, b.b, f), SceneLerp(a.a, b.a, f));
+}
+
+ColorRGBA32 SceneRenderColor(const ParticleSystemModules& modules, const ParticleSystemParticles& p, size_t i)
+{
+    ColorRGBA32 c = p.color[i];
+    const auto multiply = [&c](ColorRGBA32 m) {
+        c = ColorRGBA32(SceneProduct(c.r, m.r), SceneProduct(c.g, m.g), SceneProduct(c.b, m.b), SceneProduct(c.a, m.a));
+    };
+    if (modules.color.GetEnabled())
+        multiply(SceneGradientByte(*modules.color.gradient.GetMaxGradient(), p.agePercent[i] * 0.01f));
+    if (modules.colorBySpeed.GetEnabled())
+    {
+        const float sx = p.velocity.x[i] + p.moduleVelocity.x[i];
+        const float sy = p.velocity.y[i] + p.moduleVelocity.y[i];
+        const float sz = p.velocity.z[i] + p.moduleVelocity.z[i];
+        const Vector2f range = modules.colorBySpeed.range;
+        const float scale = 1.0f / (range.y - range.x);
+        const float u = std::sqrt((sx * sx + sy * sy) + sz * sz) * scale + (-range.x * scale);
+        multiply(SceneGradientByte(*modules.colorBySpeed.gradient.GetMaxGradient(), std::min(1.0f, std::max(0.0f, u))));
+    }
+    return c;
+}
+
 // The quads of one system as the billboard formulas place them: half sizes of half the particle's
 // size (no screen limits), the view-aligned frame turned by the particle's angle, or the stretched
 // quad from the head back along the motion in camera space.
 void AddSceneReferenceQuads(ParticleSystemRenderer& renderer, const ParticleSystemParticles& particles,
-    const Matrix4x4f& worldToCamera)
+    const ParticleSystemModules& modules, const Matrix4x4f& worldToCamera)
 {
     Matrix4x4f cameraToWorld;
     worldToCamera.InvertAffine(cameraToWorld);
@@ -263,7 +366,7 @@ void AddSceneReferenceQuads(ParticleSystemRenderer& renderer, const ParticleSyst
             quad.box[2] = std::max(quad.box[2], corners[k][0]);
             quad.box[3] = std::max(quad.box[3], corners[k][1]);
         }
-        const ColorRGBA32 color = particles.color[i];
+        const ColorRGBA32 color = SceneRenderColor(modules, particles, i);
         quad.rgb[0] = color.r;
         quad.rgb[1] = color.g;
         quad.rgb[2] = color.b;
@@ -294,7 +397,8 @@ bool RunSceneParticles(GfxSceneContext& context)
         int(left.chunk.m_Id == right.chunk.m_Id && left.chunk.m_Stamp == right.chunk.m_Stamp && left.chunk.m_Id >= 0));
     scene.quads.clear();
     for (GameObject* gameObject : scene.systems)
-        AddSceneReferenceQuads(*RendererOf(gameObject), SystemOf(gameObject)->GetParticles(), scene.camera->GetWorldToCameraMatrix());
+        AddSceneReferenceQuads(*RendererOf(gameObject), SystemOf(gameObject)->GetParticles(), SystemOf(gameObject)->GetModules(),
+            scene.camera->GetWorldToCameraMatrix());
     device.SetViewport(RectInt {0, 0, context.width, context.height});
     const bool ended = EndSceneFrame(context, device, vulkan, "particles", scene.frame);
     device.FinishRendering();

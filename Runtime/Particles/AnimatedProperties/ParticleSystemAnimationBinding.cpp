@@ -7,7 +7,14 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
+#include "Runtime/Particles/Modules/ClampVelocityModule.h"
+#include "Runtime/Particles/Modules/ColorBySpeedModule.h"
+#include "Runtime/Particles/Modules/ColorModule.h"
+#include "Runtime/Particles/Modules/CustomDataModule.h"
 #include "Runtime/Particles/Modules/EmissionModule.h"
+#include "Runtime/Particles/Modules/ExternalForcesModule.h"
+#include "Runtime/Particles/Modules/ForceModule.h"
+#include "Runtime/Particles/Modules/InheritVelocityModule.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Particles/Modules/NoiseModule.h"
 #include "Runtime/Particles/Modules/RotationBySpeedModule.h"
@@ -67,6 +74,20 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &NoiseModule::GetAnimatedProperty, &NoiseModule::SetAnimatedProperty};
     m_Modules[kAnimatedRotationBySpeed] = ModulePropertyBinding{&RotationBySpeedModule::CollectAnimatedProperties,
         &RotationBySpeedModule::GetAnimatedProperty, &RotationBySpeedModule::SetAnimatedProperty};
+    m_Modules[kAnimatedForce] = ModulePropertyBinding{&ForceModule::CollectAnimatedProperties,
+        &ForceModule::GetAnimatedProperty, &ForceModule::SetAnimatedProperty};
+    m_Modules[kAnimatedCustomData] = ModulePropertyBinding{&CustomDataModule::CollectAnimatedProperties,
+        &CustomDataModule::GetAnimatedProperty, &CustomDataModule::SetAnimatedProperty};
+    m_Modules[kAnimatedExternalForces] = ModulePropertyBinding{&ExternalForcesModule::CollectAnimatedProperties,
+        &ExternalForcesModule::GetAnimatedProperty, &ExternalForcesModule::SetAnimatedProperty};
+    m_Modules[kAnimatedClampVelocity] = ModulePropertyBinding{&ClampVelocityModule::CollectAnimatedProperties,
+        &ClampVelocityModule::GetAnimatedProperty, &ClampVelocityModule::SetAnimatedProperty};
+    m_Modules[kAnimatedColor] = ModulePropertyBinding{&ColorModule::CollectAnimatedProperties,
+        &ColorModule::GetAnimatedProperty, &ColorModule::SetAnimatedProperty};
+    m_Modules[kAnimatedColorBySpeed] = ModulePropertyBinding{&ColorBySpeedModule::CollectAnimatedProperties,
+        &ColorBySpeedModule::GetAnimatedProperty, &ColorBySpeedModule::SetAnimatedProperty};
+    m_Modules[kAnimatedInheritVelocity] = ModulePropertyBinding{&InheritVelocityModule::CollectAnimatedProperties,
+        &InheritVelocityModule::GetAnimatedProperty, &InheritVelocityModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)

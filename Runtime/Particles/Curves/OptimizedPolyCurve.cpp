@@ -1,7 +1,6 @@
 #include "Runtime/Particles/Curves/OptimizedPolyCurve.h"
 
 #include <cmath>
-#include <xmmintrin.h>  // the four-lane evaluation
 
 #include "Runtime/Particles/Curves/CubicRoots.h"
 
@@ -101,22 +100,6 @@ bool OptimizedPolyCurve::BuildFromCurveScaled(const AnimationCurveFloat& curve, 
 float OptimizedPolyCurve::Evaluate(float t) const
 {
     return t > split ? segments[1].Evaluate(t - split) : segments[0].Evaluate(t);
-}
-
-void OptimizedPolyCurve::Evaluate4(const float t[4], float out[4]) const
-{
-    // Both segments for all four lanes, each coefficient broadcast, then a per-lane select.
-    const __m128 time = _mm_loadu_ps(t);
-    const __m128 local = _mm_sub_ps(time, _mm_set1_ps(split));
-    auto cubic = [](const ParticleCubic& c, __m128 u) {
-        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.a), u), _mm_set1_ps(c.b));
-        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_set1_ps(c.c));
-        return _mm_add_ps(_mm_mul_ps(v, u), _mm_set1_ps(c.d));
-    };
-    const __m128 first = cubic(segments[0], time);
-    const __m128 second = cubic(segments[1], local);
-    const __m128 after = _mm_cmpgt_ps(time, _mm_set1_ps(split));
-    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(after, second), _mm_andnot_ps(after, first)));
 }
 
 float OptimizedPolyCurve::EvaluateIntegrated(float t) const

@@ -4,6 +4,8 @@
 // once per curve change, kept beside the curve, copied into module jobs by value, and turned into
 // its integral or double integral in place for velocities and forces over a particle's life.
 // Plain value; any thread.
+#include <xmmintrin.h>  // the four-lane evaluation
+
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Particles/Curves/ParticleCubic.h"
 
@@ -23,7 +25,8 @@ struct OptimizedPolyCurve
     bool BuildFromCurveScaled(const AnimationCurveFloat& curve, float scale);
 
     float Evaluate(float t) const;
-    /// Four times at once (normalised ages), as the module passes run.
+    /// Four times at once (normalised ages), as the module passes run; in line, since the passes
+    /// call it once per block and curve.
     void Evaluate4(const float t[4], float out[4]) const;
     float EvaluateIntegrated(float t) const;
     float EvaluateDoubleIntegrated(float t) const;
@@ -50,3 +53,19 @@ ParticleCubic GetKeySegmentCubic(const AnimationCurveFloat& curve, int left);
 void AccumulateMinMax(ParticleValueRange& range, const float values[4]);
 /// The range widened by the curve's values between its first and last key (wrap modes ignored).
 void GetCurveValueRange(ParticleValueRange& range, const AnimationCurveFloat& curve);
+
+inline void OptimizedPolyCurve::Evaluate4(const float t[4], float out[4]) const
+{
+    // Both segments for all four lanes, each coefficient broadcast, then a per-lane select.
+    const __m128 time = _mm_loadu_ps(t);
+    const __m128 local = _mm_sub_ps(time, _mm_set1_ps(split));
+    auto cubic = [](const ParticleCubic& c, __m128 u) {
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.a), u), _mm_set1_ps(c.b));
+        v = _mm_add_ps(_mm_mul_ps(v, u), _mm_set1_ps(c.c));
+        return _mm_add_ps(_mm_mul_ps(v, u), _mm_set1_ps(c.d));
+    };
+    const __m128 first = cubic(segments[0], time);
+    const __m128 second = cubic(segments[1], local);
+    const __m128 after = _mm_cmpgt_ps(time, _mm_set1_ps(split));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(after, second), _mm_andnot_ps(after, first)));
+}

@@ -112,8 +112,10 @@ void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const Parti
     const uint32_t slots = (count + 3u) & ~3u;
     const size_t orderBytes = entry.sortMode != 0 ? RoundUp16(sizeof(ParticleSortEntry) * slots) : 0;
     const size_t quadBytes = entry.customStreams ? RoundUp16(sizeof(ParticleBillboardVertex) * 4u * slots) : 0;
-    const size_t rowBytes = entry.customStreams ? size_t(entry.rowBytes) * count : 0;
-    const size_t bytes = orderBytes + quadBytes + rowBytes;
+    const size_t rowBytes = entry.customStreams ? RoundUp16(size_t(entry.rowBytes) * count) : 0;
+    const bool tinted = entry.modules != nullptr && ParticleRenderColorsTinted(*entry.modules);
+    const size_t colorBytes = tinted ? RoundUp16(sizeof(ColorRGBA32) * slots) : 0;
+    const size_t bytes = orderBytes + quadBytes + rowBytes + colorBytes;
     alignas(16) uint8_t stack[kParticleScratchStackBytes];
     uint8_t* scratch = stack;
     if (bytes > sizeof(stack))
@@ -123,6 +125,12 @@ void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const Parti
             return;
     }
     ParticleBillboardJob job = entry.billboard;
+    if (tinted)
+    {
+        auto* colors = reinterpret_cast<ColorRGBA32*>(scratch + orderBytes + quadBytes + rowBytes);
+        FillParticleRenderColors(particles, *entry.modules, colors);
+        job.colors = reinterpret_cast<const uint32_t*>(colors);
+    }
     if (orderBytes != 0)
     {
         auto* order = reinterpret_cast<ParticleSortEntry*>(scratch);
@@ -232,9 +240,29 @@ void FlushParticleBatch(GfxDevice& device, ParticleBatch& batch)
 }
 } // namespace
 
+bool ParticleRenderColorsTinted(const ParticleSystemModules& modules)
+{
+    return modules.color.GetEnabled() || modules.colorBySpeed.GetEnabled();
+}
+
+void FillParticleRenderColors(const ParticleSystemParticles& particles, const ParticleSystemModules& modules, ColorRGBA32* colors)
+{
+    const size_t count = particles.GetParticleCount();
+    if (count == 0)
+        return;
+    const size_t slots = (count + 3u) & ~size_t(3);
+    for (size_t i = 0; i < slots; ++i)
+        colors[i] = particles.color[i < count ? i : count - 1];
+    if (modules.color.GetEnabled())
+        modules.color.UpdateBlock(particles, colors);
+    if (modules.colorBySpeed.GetEnabled())
+        modules.colorBySpeed.UpdateBlock(particles, colors);
+}
+
 void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system,
     const ParticleCameraParameters& camera, const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& entry)
 {
+    entry.modules = &system.GetModules();
     const ParticleSystemState& state = system.GetState();
     const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
     const ParticleSystemModules& modules = system.GetModules();

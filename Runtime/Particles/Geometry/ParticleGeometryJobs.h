@@ -14,7 +14,9 @@
 #include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 
 class ParticleSystem;
+class ParticleSystemModules;
 class ParticleSystemParticles;
+struct ColorRGBA32;
 class ParticleSystemRenderer;
 class RendererInterface;
 struct CullingParameters;
@@ -45,7 +47,16 @@ struct ParticleSystemGeometryJob
     uint8_t streams[kParticleVertexStreamListBytes];
     /// One reference held until the job releases it.
     ParticleSystemParticles* particles = nullptr;
+    /// The system's modules, alive as long as the storage: the colour modules tint in the job.
+    const ParticleSystemModules* modules = nullptr;
 };
+
+/// Whether the render colours differ from the stored ones: a colour module is on.
+bool ParticleRenderColorsTinted(const ParticleSystemModules& modules);
+/// The render colours: each particle's own colour (the count rounded up to 4, the padding from the
+/// last particle), multiplied by the colour over lifetime, then by the colour by speed, where on.
+/// The stored colours never change. Any thread (the geometry jobs).
+void FillParticleRenderColors(const ParticleSystemParticles& particles, const ParticleSystemModules& modules, ColorRGBA32* colors);
 
 /// Fills `entry` for `renderer`'s system seen through `viewMatrix`: matrices, alignment, size
 /// limits, normal bending, texture sheet and stretching. Main thread, the system's jobs synced.

@@ -1,5 +1,17 @@
 #include "Runtime/Particles/Modules/ClampVelocityModule.h"
 
+#include <cmath>
+#include <limits>
+#include <xmmintrin.h>  // four particles a step, and the reciprocal square root estimate of the magnitude limit
+
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 
@@ -29,6 +41,256 @@ void ClampVelocityModule::CheckConsistency()
     RaiseCurveScalar(z, 0.0f);
     RaiseCurveScalar(magnitude, 0.0f);
     ClampCurveScalar(drag, 0.0f, 100000.0f);
+}
+
+
+namespace
+{
+constexpr float kAgeToTime = 0.01f;
+constexpr float kParticlePi = 3.14159265358979f;
+
+const char* const kClampPropertyNames[ClampVelocityModule::kAnimatedPropertyCount] = {"ClampVelocityModule.enabled",
+    "ClampVelocityModule.x.scalar", "ClampVelocityModule.x.minScalar", "ClampVelocityModule.y.scalar",
+    "ClampVelocityModule.y.minScalar", "ClampVelocityModule.z.scalar", "ClampVelocityModule.z.minScalar",
+    "ClampVelocityModule.magnitude.scalar", "ClampVelocityModule.magnitude.minScalar", "ClampVelocityModule.dampen",
+    "ClampVelocityModule.drag.scalar", "ClampVelocityModule.drag.minScalar"};
+const bool kClampPropertyIsBoolean[ClampVelocityModule::kAnimatedPropertyCount] = {true};
+
+// A constant (the usual limit and drag) without the curve's call.
+inline void EvaluateLanes(const MinMaxCurve& curve, const float t[4], const float r[4], float out[4])
+{
+    if (curve.GetMode() == kMinMaxCurveScalar)
+    {
+        _mm_storeu_ps(out, _mm_set1_ps(curve.GetScalar()));
+        return;
+    }
+    curve.Evaluate4(t, r, out);
+}
+
+// The reciprocal length of four squared speeds: the estimate, scaled so it never overshoots,
+// capped at the largest float (a zero speed) and refined once.
+__m128 ReciprocalLengths4(__m128 s2)
+{
+    __m128 e = _mm_mul_ps(_mm_rsqrt_ps(s2), _mm_set1_ps(0.99999982f));
+    e = _mm_min_ps(e, _mm_set1_ps(std::numeric_limits<float>::max()));
+    return _mm_mul_ps(_mm_mul_ps(e, _mm_set1_ps(0.5f)), _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(s2, _mm_mul_ps(e, e))));
+}
+
+// Four particles' total velocities (their own plus the module velocity) and squared speeds; the
+// result goes back into their own velocities, total × scale − module velocity.
+struct TotalVelocity4
+{
+    __m128 x;
+    __m128 y;
+    __m128 z;
+    __m128 squared;
+
+    TotalVelocity4(const ParticleSystemParticles& p, size_t first)
+        : x(_mm_add_ps(_mm_loadu_ps(&p.velocity.x[first]), _mm_loadu_ps(&p.moduleVelocity.x[first])))
+        , y(_mm_add_ps(_mm_loadu_ps(&p.velocity.y[first]), _mm_loadu_ps(&p.moduleVelocity.y[first])))
+        , z(_mm_add_ps(_mm_loadu_ps(&p.velocity.z[first]), _mm_loadu_ps(&p.moduleVelocity.z[first])))
+        , squared(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)))
+    {
+    }
+    void Store(ParticleSystemParticles& p, size_t first, __m128 scale) const
+    {
+        _mm_storeu_ps(&p.velocity.x[first], _mm_sub_ps(_mm_mul_ps(x, scale), _mm_loadu_ps(&p.moduleVelocity.x[first])));
+        _mm_storeu_ps(&p.velocity.y[first], _mm_sub_ps(_mm_mul_ps(y, scale), _mm_loadu_ps(&p.moduleVelocity.y[first])));
+        _mm_storeu_ps(&p.velocity.z[first], _mm_sub_ps(_mm_mul_ps(z, scale), _mm_loadu_ps(&p.moduleVelocity.z[first])));
+    }
+};
+
+// The limit moves a value above it toward it by the part d; a value at or below it stays.
+float Dampened(float value, float limit, float d)
+{
+    return limit < value ? value + (limit - value) * d : value;
+}
+
+ParticleModuleSpace Rows3(const Matrix4x4f& m)
+{
+    ParticleModuleSpace s;
+    for (int c = 0; c < 3; ++c)
+        s.column[c] = Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
+    return s;
+}
+} // namespace
+
+void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+    ParticleSystemParticles& p, size_t begin, size_t end, const float deltaTimes[4]) const
+{
+    const bool limit = dampen > 0.0f;
+    const float dragScalar = drag.GetScalar();
+    const bool dragging = dragScalar != 0.0f;  // a NaN scalar drags too
+    if (!limit && !dragging)
+        return;
+    // One power per lane per call: the steps are the same for every block.
+    float d[4];
+    for (int lane = 0; lane < 4; ++lane)
+        d[lane] = 1.0f - std::pow(1.0f - dampen, 30.0f * deltaTimes[lane]);
+    const __m128 dampening = _mm_loadu_ps(d);
+    const __m128 steps = _mm_loadu_ps(deltaTimes);
+
+    const bool worldSimulation = settings.moveWithTransform == kParticleSimulationWorld;
+    const bool convert = separateAxis && worldSimulation != inWorldSpace;
+    const ParticleModuleSpace into = Rows3(worldSimulation ? state.worldToLocal : state.localToWorld);
+    const ParticleModuleSpace back = Rows3(worldSimulation ? state.localToWorld : state.worldToLocal);
+    const MinMaxCurve* axes[3] = {&x, &y, &z};
+    const bool bySize = multiplyDragByParticleSize;
+    const bool bySpeed = multiplyDragByParticleVelocity;
+    const bool currentSizes = p.UsesCurrentSize();
+    const bool sizes3D = p.UsesSize3D();
+    const ParticleFloat3Arrays& size = currentSizes ? p.currentSize : p.size;
+    // The random picks cost more than the rest of a constant limit: drawn only for the modes that use them.
+    const auto picks = [](const MinMaxCurve& curve) {
+        return curve.GetMode() == kMinMaxCurveTwoScalars || curve.GetMode() == kMinMaxCurveTwoCurves;
+    };
+    const bool limitsPick = separateAxis ? (picks(x) || picks(y) || picks(z)) : picks(magnitude);
+    const bool dragPicks = picks(drag);
+
+    for (size_t first = begin; first < end; first += 4)
+    {
+        float t[4];
+        for (int lane = 0; lane < 4; ++lane)
+            t[lane] = p.agePercent[first + lane] * kAgeToTime;
+        if (limit)
+        {
+            // The limits' picks: the magnitude takes the stream's first value, the axes x the third,
+            // y the second, z the first.
+            float r[3][4] = {};
+            if (limitsPick)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    ParticleRandomStream stream(p.randomSeed[first + lane], kParticleRandomVelocityLimit);
+                    r[2][lane] = stream.GetFloat();
+                    r[1][lane] = stream.GetFloat();
+                    r[0][lane] = stream.GetFloat();
+                }
+            }
+            if (!separateAxis)
+            {
+                float limits[4];
+                EvaluateLanes(magnitude, t, r[2], limits);
+                const TotalVelocity4 v(p, first);
+                const __m128 inverse = ReciprocalLengths4(v.squared);
+                const __m128 speed = _mm_mul_ps(v.squared, inverse);
+                const __m128 limit = _mm_loadu_ps(limits);
+                // Above the limit the speed moves toward it by the part d; the direction of a total
+                // at rest counts as zero.
+                const __m128 above = _mm_cmplt_ps(limit, speed);
+                const __m128 moved = _mm_add_ps(speed, _mm_mul_ps(_mm_sub_ps(limit, speed), dampening));
+                const __m128 target = _mm_or_ps(_mm_and_ps(above, moved), _mm_andnot_ps(above, speed));
+                const __m128 moving = _mm_cmpgt_ps(v.squared, _mm_set1_ps(1e-30f));
+                v.Store(p, first, _mm_and_ps(moving, _mm_mul_ps(inverse, target)));
+            }
+            else
+            {
+                float limits[3][4];
+                for (int a = 0; a < 3; ++a)
+                    axes[a]->Evaluate4(t, r[a], limits[a]);
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const size_t i = first + lane;
+                    Vector3f w(p.velocity.x[i] + p.moduleVelocity.x[i], p.velocity.y[i] + p.moduleVelocity.y[i],
+                        p.velocity.z[i] + p.moduleVelocity.z[i]);
+                    if (convert)
+                        w = into.Apply(w.x, w.y, w.z);
+                    float c[3] = {w.x, w.y, w.z};
+                    for (int a = 0; a < 3; ++a)
+                    {
+                        const float m = std::fabs(c[a]);
+                        const float sign = c[a] > 0.0f ? 1.0f : (c[a] < 0.0f ? -1.0f : 0.0f);
+                        c[a] = Dampened(m, limits[a][lane], d[lane]) * sign;
+                    }
+                    w = Vector3f(c[0], c[1], c[2]);
+                    if (convert)
+                        w = back.Apply(w.x, w.y, w.z);
+                    p.velocity.x[i] = w.x - p.moduleVelocity.x[i];
+                    p.velocity.y[i] = w.y - p.moduleVelocity.y[i];
+                    p.velocity.z[i] = w.z - p.moduleVelocity.z[i];
+                }
+            }
+        }
+        if (dragging)
+        {
+            float r[4] = {};
+            if (dragPicks)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                    r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomDrag);
+            }
+            float coefficients[4];
+            EvaluateLanes(drag, t, r, coefficients);
+            const TotalVelocity4 v(p, first);
+            const __m128 speed = _mm_sqrt_ps(v.squared);
+            __m128 k = _mm_loadu_ps(coefficients);
+            if (bySize)
+            {
+                __m128 s = _mm_loadu_ps(&size.x[first]);
+                if (sizes3D)
+                    s = _mm_max_ps(s, _mm_max_ps(_mm_loadu_ps(&size.y[first]), _mm_loadu_ps(&size.z[first])));
+                const __m128 half = _mm_mul_ps(s, _mm_set1_ps(0.5f));
+                k = _mm_mul_ps(k, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(kParticlePi), half), half));
+            }
+            if (bySpeed)
+                k = _mm_mul_ps(k, v.squared);
+            k = _mm_mul_ps(k, steps);
+            const __m128 slowed = _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(speed, k));
+            // Drag stops a particle, never turns it round; a total at rest keeps no direction.
+            const __m128 moving = _mm_cmpgt_ps(speed, _mm_set1_ps(1e-15f));
+            v.Store(p, first, _mm_and_ps(moving, _mm_div_ps(slowed, speed)));
+        }
+    }
+}
+
+void ClampVelocityModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kClampPropertyNames, int32_t(kAnimatedPropertyCount), kClampPropertyIsBoolean);
+}
+
+float ClampVelocityModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const ClampVelocityModule& m = system.GetModules().clampVelocity;
+    const MinMaxCurve* curves[4] = {&m.x, &m.y, &m.z, &m.magnitude};
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    if (index <= 8)
+    {
+        const MinMaxCurve& curve = *curves[(index - 1) / 2];
+        return index % 2 == 1 ? curve.GetScalar() : curve.GetMinScalar();
+    }
+    if (index == 9)
+        return m.dampen;
+    if (index == 10)
+        return m.drag.GetScalar();
+    if (index == 11)
+        return m.drag.GetMinScalar();
+    return 0.0f;
+}
+
+void ClampVelocityModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    ClampVelocityModule& m = system.GetModules().clampVelocity;
+    MinMaxCurve* curves[5] = {&m.x, &m.y, &m.z, &m.magnitude, &m.drag};
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else if (index == 9)
+        m.dampen = value;
+    else
+    {
+        MinMaxCurve& curve = *curves[index <= 8 ? (index - 1) / 2 : 4];
+        const bool scalar = index <= 8 ? index % 2 == 1 : index == 10;
+        if (scalar)
+        {
+            curve.SetScalar(value);
+            curve.RefreshOptimizedFlag();
+        }
+        else
+            curve.SetMinScalar(value);
+    }
 }
 
 template<class TransferFunction>

@@ -1,10 +1,24 @@
 #pragma once
-// Limits of the velocity over lifetime and the drag.
-// Its simulation is not built yet: the record holds its settings, and the system skips it.
+// Limits of the velocity over lifetime and the drag. The module works on the particle's total
+// velocity (its own plus what other modules keep in the module velocity) and writes the result back
+// into the particle's own velocity alone, so the module velocity stays what its owners made it.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ParticleSystem;
+class ParticleSystemParticles;
+struct AnimatedPropertyEntry;
+struct ModulePropertyBinding;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+
+/// The per-particle stream constants of the limits and of the drag.
+constexpr uint32_t kParticleRandomVelocityLimit = 322376503u;
+constexpr uint32_t kParticleRandomDrag = 2792948374u;
 
 class ClampVelocityModule : public ParticleSystemModule
 {
@@ -38,6 +52,17 @@ public:
 
     /// "dampen" into [0, 1], the limits' scalars above 0 (else 0), the drag's into [0, 100000].
     void CheckConsistency();
+
+    /// Limits, then drags, particles [begin, end) four at a time from `begin` (a multiple of 4; the
+    /// last block runs into the padding), each lane with its own step.
+    void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+        size_t begin, size_t end, const float deltaTimes[4]) const;
+
+    static constexpr uint32_t kAnimatedPropertyCount = 12;
+    static void CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries);
+    static float GetAnimatedProperty(ParticleSystem& system, uint32_t index);
+    /// Waits for the system's jobs, then stores unclamped; a scalar refreshes its curve's optimized flag.
+    static void SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value);
 
     static const char* GetTypeString() { return "ClampVelocityModule"; }
     /// "enabled", then the four limits, "separateAxis", "inWorldSpace", the two drag flags (aligned), "dampen", "drag".

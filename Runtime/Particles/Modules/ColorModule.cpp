@@ -1,6 +1,54 @@
 #include "Runtime/Particles/Modules/ColorModule.h"
 
+#include "Runtime/Math/Gradient/OptimizedGradient.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Curves/ParticleColorBlocks.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+
+namespace
+{
+const char* const kColorPropertyNames[ColorModule::kAnimatedPropertyCount] = {"ColorModule.enabled",
+    "ColorModule.gradient.minColor.r", "ColorModule.gradient.minColor.g", "ColorModule.gradient.minColor.b",
+    "ColorModule.gradient.minColor.a", "ColorModule.gradient.maxColor.r", "ColorModule.gradient.maxColor.g",
+    "ColorModule.gradient.maxColor.b", "ColorModule.gradient.maxColor.a"};
+const bool kColorPropertyIsBoolean[ColorModule::kAnimatedPropertyCount] = {true};
+
+float& Channel(ColorRGBAf& color, uint32_t channel)
+{
+    switch (channel)
+    {
+    case 0:
+        return color.r;
+    case 1:
+        return color.g;
+    case 2:
+        return color.b;
+    default:
+        return color.a;
+    }
+}
+} // namespace
+
+float GetGradientColorChannel(const MinMaxGradient& gradient, uint32_t index)
+{
+    ColorRGBAf color = index < 4 ? gradient.GetMinColor() : gradient.GetMaxColor();
+    return Channel(color, index % 4);
+}
+
+void SetGradientColorChannel(MinMaxGradient& gradient, uint32_t index, float value)
+{
+    ColorRGBAf color = index < 4 ? gradient.GetMinColor() : gradient.GetMaxColor();
+    Channel(color, index % 4) = value;
+    if (index < 4)
+        gradient.SetMinColor(color);
+    else
+        gradient.SetMaxColor(color);
+}
 
 ColorModule::ColorModule() : ParticleSystemModule(kParticleModuleColor)
 {
@@ -12,6 +60,57 @@ void ColorModule::Reset()
     SetEnabled(false);
     gradient.Reset(kMinMaxGradientGradient);
     NotifyReset();
+}
+
+void ColorModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* colors) const
+{
+    const size_t count = p.GetParticleCount();
+    if (count == 0)
+        return;
+    // The tables live on the stack for this call: an edit of the gradient shows at the next frame.
+    OptimizedGradient forms[2];
+    gradient.BuildOptimizedGradients(forms[0], forms[1]);
+    const float* ages = p.agePercent.data();
+    UpdateColorsFromGradient(count, p.randomSeed.data(), colors, gradient, forms,
+        [ages](size_t first, float t[4]) {
+            for (int lane = 0; lane < 4; ++lane)
+                t[lane] = ages[first + lane] * 0.01f;
+        },
+        kParticleRandomColor);
+}
+
+void ColorModule::ApplyCurrentColor(const ParticleRecord& particle, ColorRGBA32& color) const
+{
+    const float t = particle.startLifetime == 0.0f ? 0.0f : (particle.startLifetime - particle.remainingLifetime) / particle.startLifetime;
+    const float r = GetParticleRandomValue(particle.randomSeed, kParticleRandomColor);
+    color = ScaleColorBytes(color, EvaluateParticleColor(gradient, t, r));
+}
+
+void ColorModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kColorPropertyNames, int32_t(kAnimatedPropertyCount), kColorPropertyIsBoolean);
+}
+
+float ColorModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const ColorModule& m = system.GetModules().color;
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    if (index < kAnimatedPropertyCount)
+        return GetGradientColorChannel(m.gradient, index - 1);
+    return 0.0f;
+}
+
+void ColorModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    ColorModule& m = system.GetModules().color;
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else
+        SetGradientColorChannel(m.gradient, index - 1, value);
 }
 
 template<class TransferFunction>

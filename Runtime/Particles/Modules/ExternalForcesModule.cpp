@@ -1,6 +1,48 @@
 #include "Runtime/Particles/Modules/ExternalForcesModule.h"
 
+#include <cmath>
+#include <limits>
+#include <xmmintrin.h>  // the reciprocal square root estimate of the radial distances
+
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Terrain/Wind/WindManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
+
+namespace
+{
+constexpr float kPi = 3.14159265358979f;
+
+const char* const kExternalForcesPropertyNames[ExternalForcesModule::kAnimatedPropertyCount] = {
+    "ExternalForcesModule.enabled", "ExternalForcesModule.multiplier"};
+const bool kExternalForcesPropertyIsBoolean[ExternalForcesModule::kAnimatedPropertyCount] = {true, false};
+
+// The inverse distances: the estimate scaled so it never overshoots, capped (a particle on the
+// centre) and refined once.
+__m128 InverseDistances(__m128 squared)
+{
+    __m128 e = _mm_mul_ps(_mm_rsqrt_ps(squared), _mm_set1_ps(0.99999982f));
+    e = _mm_min_ps(e, _mm_set1_ps(std::numeric_limits<float>::max()));
+    return _mm_mul_ps(_mm_mul_ps(e, _mm_set1_ps(0.5f)), _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(squared, _mm_mul_ps(e, e))));
+}
+} // namespace
+
+float GetWindZonePulsedStrength(float windMain, float pulseMagnitude, float pulseFrequency, float time)
+{
+    const float a = kPi * time * pulseFrequency;
+    return ((std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f * pulseMagnitude + 1.0f) * windMain;
+}
 
 ExternalForcesModule::ExternalForcesModule() : ParticleSystemModule(kParticleModuleExternalForces)
 {
@@ -12,6 +54,138 @@ void ExternalForcesModule::Reset()
     SetEnabled(false);
     multiplier = 1.0f;
     NotifyReset();
+}
+
+void ExternalForcesModule::BeginWindZones(ParticleSystemUpdateContext& context)
+{
+    ReleaseWindZones(context);
+    const size_t count = GetWindManager().GetZones().size();
+    const TimeManager* time = GetTimeManager();
+    context.windTime = time != nullptr ? float(time->GetTimeSinceLevelLoad()) : 0.0f;
+    if (count == 0)
+        return;
+    context.windZones = static_cast<WindZoneSample*>(AllocateMemory(sizeof(WindZoneSample) * count, 16, kMemTempJobAlloc));
+    if (context.windZones == nullptr)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        ::new (&context.windZones[i]) WindZoneSample();
+    context.windZoneCount = count;
+}
+
+void ExternalForcesModule::GatherWindZones(ParticleSystemUpdateContext& context)
+{
+    const dynamic_array<WindZone*>& zones = GetWindManager().GetZones();
+    // The list may only have shrunk since the array was made: never more samples than it holds.
+    const size_t count = zones.size() < context.windZoneCount ? zones.size() : context.windZoneCount;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const WindZone& zone = *zones[i];
+        WindZoneSample& sample = context.windZones[i];
+        sample = WindZoneSample();
+        const GameObject* gameObject = zone.GetGameObjectPtr();
+        const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        if (transform != nullptr)
+        {
+            const Matrix4x4f m = transform->GetLocalToWorldMatrix();
+            sample.position = Vector3f(m[12], m[13], m[14]);
+            sample.direction = Vector3f(m[8], m[9], m[10]);
+        }
+        sample.mode = zone.GetMode();
+        sample.radius = zone.GetRadius();
+        sample.strength =
+            GetWindZonePulsedStrength(zone.GetWindMain(), zone.GetWindPulseMagnitude(), zone.GetWindPulseFrequency(), context.windTime);
+    }
+    context.windZoneCount = count;
+}
+
+void ExternalForcesModule::ReleaseWindZones(ParticleSystemUpdateContext& context)
+{
+    if (context.windZones != nullptr)
+        FreeMemory(context.windZones, kMemTempJobAlloc);
+    context.windZones = nullptr;
+    context.windZoneCount = 0;
+}
+
+void ExternalForcesModule::Update(const ParticleSystemUpdateContext& context, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t begin, size_t end, const float deltaTimes[4]) const
+{
+    if (context.windZoneCount == 0 || context.windZones == nullptr)
+        return;
+    const bool world = settings.moveWithTransform == kParticleSimulationWorld;
+    const Matrix4x4f& frame = state.worldToLocal;
+    const Vector3f boundsCenter = (state.boundsMin + state.boundsMax) * 0.5f;
+    const AABB box(boundsCenter, (state.boundsMax - state.boundsMin) * 0.5f);
+    for (size_t z = 0; z < context.windZoneCount; ++z)
+    {
+        const WindZoneSample& sample = context.windZones[z];
+        const float g = sample.strength * multiplier;
+        if (sample.mode == WindZone::kSpherical)
+        {
+            const Vector3f c = world ? sample.position : frame.MultiplyPoint3(sample.position);
+            // A zone that reaches no part of the system's box reaches none of its particles.
+            if (!(box.SqrDistance(c) < sample.radius * sample.radius))
+                continue;
+            const __m128 inverseRadius = _mm_set1_ps(1.0f / sample.radius);
+            const __m128 strength = _mm_mul_ps(_mm_set1_ps(g), _mm_loadu_ps(deltaTimes));
+            const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), cz = _mm_set1_ps(c.z);
+            for (size_t first = begin; first < end; first += 4)
+            {
+                const __m128 dx = _mm_sub_ps(cx, _mm_loadu_ps(&p.position.x[first]));
+                const __m128 dy = _mm_sub_ps(cy, _mm_loadu_ps(&p.position.y[first]));
+                const __m128 dz = _mm_sub_ps(cz, _mm_loadu_ps(&p.position.z[first]));
+                const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                const __m128 inverse = InverseDistances(squared);
+                const __m128 q = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_mul_ps(squared, inverse), inverseRadius)));
+                // (1 − q²) toward the centre; nothing for a particle on it.
+                const __m128 falloff = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(q, q));
+                const __m128 away = _mm_cmpgt_ps(squared, _mm_set1_ps(1e-30f));
+                const __m128 push = _mm_and_ps(away, _mm_mul_ps(_mm_mul_ps(inverse, falloff), strength));
+                _mm_storeu_ps(&p.velocity.x[first], _mm_add_ps(_mm_loadu_ps(&p.velocity.x[first]), _mm_mul_ps(dx, push)));
+                _mm_storeu_ps(&p.velocity.y[first], _mm_add_ps(_mm_loadu_ps(&p.velocity.y[first]), _mm_mul_ps(dy, push)));
+                _mm_storeu_ps(&p.velocity.z[first], _mm_add_ps(_mm_loadu_ps(&p.velocity.z[first]), _mm_mul_ps(dz, push)));
+            }
+        }
+        else if (sample.mode == WindZone::kDirectional)
+        {
+            const Vector3f v = world ? sample.direction : frame.MultiplyVector3(sample.direction);
+            for (size_t first = begin; first < end; first += 4)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const size_t i = first + lane;
+                    const float push = g * deltaTimes[lane];
+                    p.velocity.x[i] += v.x * push;
+                    p.velocity.y[i] += v.y * push;
+                    p.velocity.z[i] += v.z * push;
+                }
+            }
+        }
+    }
+}
+
+void ExternalForcesModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kExternalForcesPropertyNames, int32_t(kAnimatedPropertyCount), kExternalForcesPropertyIsBoolean);
+}
+
+float ExternalForcesModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const ExternalForcesModule& m = system.GetModules().externalForces;
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    return index == 1 ? m.multiplier : 0.0f;
+}
+
+void ExternalForcesModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    ExternalForcesModule& m = system.GetModules().externalForces;
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else
+        m.multiplier = value;
 }
 
 template<class TransferFunction>

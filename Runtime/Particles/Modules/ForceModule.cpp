@@ -1,7 +1,216 @@
 #include "Runtime/Particles/Modules/ForceModule.h"
 
+#include <cmath>
+#include <xmmintrin.h>  // the four lanes of the pass and the reciprocal estimate of the start lifetimes
+
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Curves/MinMaxPolyCurves.h"
 #include "Runtime/Particles/Modules/ParticleModuleExtents.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+
+namespace
+{
+constexpr float kAgeToTime = 0.01f;
+
+bool IsRandomMode(int16_t mode)
+{
+    return mode == kMinMaxCurveTwoScalars || mode == kMinMaxCurveTwoCurves;
+}
+
+bool IsCurveMode(int16_t mode)
+{
+    return mode == kMinMaxCurveCurve || mode == kMinMaxCurveTwoCurves;
+}
+
+// The particle's own picks: x takes the stream's third value, y its second, z its first.
+void DrawParticleForceRandoms(const uint32_t* seeds, float r[3][4])
+{
+    Rand4 streams;
+    SeedParticleRandomStream4(streams, seeds, kParticleRandomForce);
+    uint32_t words[4];
+    DrawParticleRandom4(streams, words, r[2]);
+    DrawParticleRandom4(streams, words, r[1]);
+    DrawParticleRandom4(streams, words, r[0]);
+}
+
+// One component in a curve mode. x's mode governs which curves are read, but a record a component
+// lacks (a constant-mode y beside a curve-mode x) is never dereferenced: that component then
+// follows its own mode.
+void EvaluateCurveComponent(const MinMaxCurve& curve, bool optimized, const float t[4], const float r[4], float out[4])
+{
+    const MinMaxCurveObject* high = curve.GetMaxCurve();
+    const MinMaxCurveObject* low = curve.GetMode() == kMinMaxCurveTwoCurves ? curve.GetMinCurve() : nullptr;
+    if (high == nullptr)
+    {
+        curve.Evaluate4(t, r, out);
+        return;
+    }
+    if (optimized)
+    {
+        high->optimized.Evaluate4(t, out);
+        if (low != nullptr)
+        {
+            float lo[4];
+            low->optimized.Evaluate4(t, lo);
+            for (int lane = 0; lane < 4; ++lane)
+                out[lane] = lo[lane] + (out[lane] - lo[lane]) * r[lane];
+        }
+        return;
+    }
+    const float scalar = curve.GetScalar();
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        out[lane] = high->curve.EvaluateWithoutCache(t[lane]) * scalar;
+        if (low != nullptr)
+        {
+            const float lo = low->curve.EvaluateWithoutCache(t[lane]) * scalar;
+            out[lane] = lo + (out[lane] - lo) * r[lane];
+        }
+    }
+}
+
+// The closed form of one component: its once- and twice-integrated polynomials, or its constants.
+struct ForceComponentIntegral
+{
+    enum Kind
+    {
+        kConstant,
+        kOptimized,
+        kGeneral,
+    };
+    Kind kind = kConstant;
+    bool random = false;
+    float high = 0.0f;
+    float low = 0.0f;
+    MinMaxOptimizedPolyCurves optimizedSingle;
+    MinMaxOptimizedPolyCurves optimizedDouble;
+    MinMaxPolyCurves generalSingle;
+    MinMaxPolyCurves generalDouble;
+
+    void SetConstants(const MinMaxCurve& curve, int16_t mode)
+    {
+        kind = kConstant;
+        random = mode == kMinMaxCurveTwoScalars;
+        high = curve.GetScalar();
+        low = random ? curve.GetMinScalar() : high;
+    }
+
+    void Build(const MinMaxCurve& curve, int16_t governing, bool allOptimized)
+    {
+        if (!IsCurveMode(governing))
+        {
+            SetConstants(curve, governing);
+            return;
+        }
+        if (curve.GetMaxCurve() == nullptr)
+        {
+            SetConstants(curve, IsCurveMode(curve.GetMode()) ? int16_t(kMinMaxCurveScalar) : curve.GetMode());
+            return;
+        }
+        random = curve.GetMode() == kMinMaxCurveTwoCurves && curve.GetMinCurve() != nullptr;
+        if (allOptimized)
+        {
+            kind = kOptimized;
+            optimizedSingle.FromMinMaxCurve(curve);
+            optimizedSingle.Integrate();
+            optimizedDouble.FromMinMaxCurve(curve);
+            optimizedDouble.DoubleIntegrate();
+        }
+        else
+        {
+            kind = kGeneral;
+            generalSingle.FromMinMaxCurve(curve);
+            generalSingle.Integrate();
+            generalDouble.FromMinMaxCurve(curve);
+            generalDouble.DoubleIntegrate();
+        }
+    }
+
+    // The velocity term (without the lifetime) and the position term (without its square).
+    void Evaluate(float t, float r, float& single, float& twice) const
+    {
+        float s1;
+        float s0;
+        float d1;
+        float d0;
+        switch (kind)
+        {
+        case kConstant:
+            s1 = high * t;
+            s0 = low * t;
+            d1 = high * t * t * 0.5f;
+            d0 = low * t * t * 0.5f;
+            break;
+        case kOptimized:
+            s1 = optimizedSingle.max.EvaluateIntegrated(t);
+            s0 = optimizedSingle.min.EvaluateIntegrated(t);
+            d1 = optimizedDouble.max.EvaluateDoubleIntegrated(t);
+            d0 = optimizedDouble.min.EvaluateDoubleIntegrated(t);
+            break;
+        default:
+            s1 = generalSingle.max.EvaluateIntegrated(t);
+            s0 = generalSingle.min.EvaluateIntegrated(t);
+            d1 = generalDouble.max.EvaluateDoubleIntegrated(t);
+            d0 = generalDouble.min.EvaluateDoubleIntegrated(t);
+            break;
+        }
+        if (!random)
+        {
+            single = s1;
+            twice = d1;
+            return;
+        }
+        single = s0 + (s1 - s0) * r;
+        twice = d0 + (d1 - d0) * r;
+    }
+};
+
+// The start lifetimes of four particles from their reciprocals: an estimate refined twice (a
+// division per particle would cost more than the rest of the closed form).
+void StartLifetimes4(const float* inverse, float out[4])
+{
+    const __m128 inv = _mm_loadu_ps(inverse);
+    const __m128 e = _mm_rcp_ps(inv);
+    const __m128 c = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(2.0000005f), _mm_mul_ps(inv, e)), e);
+    __m128 l = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(inv, c)), c);
+    const __m128 isNumber = _mm_cmpord_ps(l, l);
+    l = _mm_or_ps(_mm_and_ps(isNumber, l), _mm_andnot_ps(isNumber, e));
+    _mm_storeu_ps(out, l);
+}
+
+const char* const kForcePropertyNames[ForceModule::kAnimatedPropertyCount] = {"ForceModule.enabled", "ForceModule.x.scalar",
+    "ForceModule.x.minScalar", "ForceModule.y.scalar", "ForceModule.y.minScalar", "ForceModule.z.scalar",
+    "ForceModule.z.minScalar", "ForceModule.randomizePerFrame"};
+const bool kForcePropertyIsBoolean[ForceModule::kAnimatedPropertyCount] = {true, false, false, false, false, false, false, true};
+} // namespace
+
+ParticleModuleSpace GetModuleToSimulationMatrix(bool worldSimulation, bool moduleInWorld, const Matrix4x4f& localToWorld,
+    const Matrix4x4f& worldToLocal, const Vector3f& emitterScale)
+{
+    ParticleModuleSpace m;
+    const float scale[3] = {emitterScale.x, emitterScale.y, emitterScale.z};
+    for (int c = 0; c < 3; ++c)
+    {
+        Vector3f column(0.0f, 0.0f, 0.0f);
+        if (worldSimulation == moduleInWorld)
+        {
+            const float diagonal = worldSimulation ? scale[c] : 1.0f;
+            column = Vector3f(c == 0 ? diagonal : 0.0f, c == 1 ? diagonal : 0.0f, c == 2 ? diagonal : 0.0f);
+        }
+        else if (worldSimulation)
+            column = Vector3f(localToWorld.Get(0, c), localToWorld.Get(1, c), localToWorld.Get(2, c));
+        else
+            column = Vector3f(worldToLocal.Get(0, c), worldToLocal.Get(1, c), worldToLocal.Get(2, c)) * scale[c];
+        m.column[c] = column;
+    }
+    return m;
+}
 
 ForceModule::ForceModule() : ParticleSystemModule(kParticleModuleForce)
 {
@@ -21,6 +230,121 @@ void ForceModule::Reset()
     NotifyReset();
 }
 
+void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& p,
+    size_t begin, size_t end, const float deltaTimes[4])
+{
+    const ParticleModuleSpace space = GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld,
+        inWorldSpace, state.localToWorld, state.worldToLocal, state.emitterScale);
+    const int16_t mode = x.GetMode();
+    const bool curves = IsCurveMode(mode);
+    const bool allOptimized = x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
+    // In the curve modes a component without the record x's mode asks for follows its own mode,
+    // which may pick at random.
+    const bool particleRandom =
+        !randomizePerFrame && (IsRandomMode(mode) || (curves && (IsRandomMode(y.GetMode()) || IsRandomMode(z.GetMode()))));
+    const MinMaxCurve* components[3] = {&x, &y, &z};
+    const float scalars[3] = {x.GetScalar(), y.GetScalar(), z.GetScalar()};
+    const float minScalars[3] = {x.GetMinScalar(), y.GetMinScalar(), z.GetMinScalar()};
+    __m128 columns[3][3];
+    for (int c = 0; c < 3; ++c)
+    {
+        columns[c][0] = _mm_set1_ps(space.column[c].x);
+        columns[c][1] = _mm_set1_ps(space.column[c].y);
+        columns[c][2] = _mm_set1_ps(space.column[c].z);
+    }
+    const __m128 steps = _mm_loadu_ps(deltaTimes);
+    for (size_t first = begin; first < end; first += 4)
+    {
+        float r[3][4] = {};
+        if (randomizePerFrame)
+        {
+            uint32_t words[4];
+            DrawParticleRandom4(random, words, r[0]);
+            DrawParticleRandom4(random, words, r[1]);
+            DrawParticleRandom4(random, words, r[2]);
+        }
+        else if (particleRandom)
+            DrawParticleForceRandoms(&p.randomSeed[first], r);
+
+        float f[3][4];
+        if (curves)
+        {
+            float t[4];
+            _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(&p.agePercent[first]), _mm_set1_ps(kAgeToTime)));
+            for (int c = 0; c < 3; ++c)
+                EvaluateCurveComponent(*components[c], allOptimized, t, r[c], f[c]);
+        }
+        else if (mode == kMinMaxCurveTwoScalars)
+        {
+            for (int c = 0; c < 3; ++c)
+                for (int lane = 0; lane < 4; ++lane)
+                    f[c][lane] = minScalars[c] + (scalars[c] - minScalars[c]) * r[c][lane];
+        }
+        else
+        {
+            for (int c = 0; c < 3; ++c)
+                for (int lane = 0; lane < 4; ++lane)
+                    f[c][lane] = scalars[c];
+        }
+        // v += (c0·fx + c1·fy + c2·fz) × dt per axis, four lanes at once, in the scalar form's order.
+        const __m128 fx = _mm_loadu_ps(f[0]);
+        const __m128 fy = _mm_loadu_ps(f[1]);
+        const __m128 fz = _mm_loadu_ps(f[2]);
+        float* velocities[3] = {&p.velocity.x[first], &p.velocity.y[first], &p.velocity.z[first]};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0][axis], fx), _mm_mul_ps(columns[1][axis], fy)),
+                _mm_mul_ps(columns[2][axis], fz));
+            _mm_storeu_ps(velocities[axis], _mm_add_ps(_mm_loadu_ps(velocities[axis]), _mm_mul_ps(w, steps)));
+        }
+    }
+}
+
+void ForceModule::IntegrateOverAge(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+    ParticleSystemParticles& p) const
+{
+    const size_t count = p.GetParticleCount();
+    if (count == 0)
+        return;
+    const ParticleModuleSpace space = GetModuleToSimulationMatrix(settings.moveWithTransform == kParticleSimulationWorld,
+        inWorldSpace, state.localToWorld, state.worldToLocal, state.emitterScale);
+    const int16_t mode = x.GetMode();
+    const bool allOptimized = x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
+    // Built once per call: a few kilobytes of polynomials on the stack, none per particle.
+    ForceComponentIntegral integrals[3];
+    integrals[0].Build(x, mode, allOptimized);
+    integrals[1].Build(y, mode, allOptimized);
+    integrals[2].Build(z, mode, allOptimized);
+    const bool anyRandom = integrals[0].random || integrals[1].random || integrals[2].random;
+    for (size_t first = 0; first < count; first += 4)
+    {
+        float r[3][4] = {};
+        if (anyRandom)
+            DrawParticleForceRandoms(&p.randomSeed[first], r);
+        float lifetimes[4];
+        StartLifetimes4(&p.inverseStartLifetime[first], lifetimes);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = first + lane;
+            const float t = p.agePercent[i] * kAgeToTime;
+            const float l = lifetimes[lane];
+            float single[3];
+            float twice[3];
+            for (int c = 0; c < 3; ++c)
+                integrals[c].Evaluate(t, r[c][lane], single[c], twice[c]);
+            const float squared = l * l;
+            const Vector3f dv = space.Apply(single[0] * l, single[1] * l, single[2] * l);
+            const Vector3f dp = space.Apply(twice[0] * squared, twice[1] * squared, twice[2] * squared);
+            p.velocity.x[i] += dv.x;
+            p.velocity.y[i] += dv.y;
+            p.velocity.z[i] += dv.z;
+            p.position.x[i] += dp.x;
+            p.position.y[i] += dp.y;
+            p.position.z[i] += dp.z;
+        }
+    }
+}
+
 MinMaxAABB ForceModule::GetExtent(const Matrix4x4f& worldToLocal, float lifetime) const
 {
     const ParticleValueRange rx = x.GetDoubleIntegratedRange();
@@ -31,6 +355,51 @@ MinMaxAABB ForceModule::GetExtent(const Matrix4x4f& worldToLocal, float lifetime
     if (!inWorldSpace)
         return box;
     return TurnIntoSimulationSpace(box, worldToLocal);
+}
+
+void ForceModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kForcePropertyNames, int32_t(kAnimatedPropertyCount), kForcePropertyIsBoolean);
+}
+
+float ForceModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const ForceModule& m = system.GetModules().force;
+    const MinMaxCurve* curves[3] = {&m.x, &m.y, &m.z};
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    if (index <= 6)
+    {
+        const MinMaxCurve& curve = *curves[(index - 1) / 2];
+        return index % 2 == 1 ? curve.GetScalar() : curve.GetMinScalar();
+    }
+    if (index == 7)
+        return m.randomizePerFrame ? 1.0f : 0.0f;
+    return 0.0f;
+}
+
+void ForceModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    ForceModule& m = system.GetModules().force;
+    MinMaxCurve* curves[3] = {&m.x, &m.y, &m.z};
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else if (index == 7)
+        m.randomizePerFrame = AnimatedPropertyFlag(value);
+    else
+    {
+        MinMaxCurve& curve = *curves[(index - 1) / 2];
+        if (index % 2 == 1)
+        {
+            curve.SetScalar(value);
+            curve.RefreshOptimizedFlag();
+        }
+        else
+            curve.SetMinScalar(value);
+    }
 }
 
 template<class TransferFunction>

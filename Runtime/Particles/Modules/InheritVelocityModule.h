@@ -1,10 +1,20 @@
 #pragma once
-// How much of the emitter's velocity particles take.
-// Its simulation is not built yet: the record holds its settings, and the system skips it.
+// How much of the emitter's velocity particles take: once at birth (the emission adds it, or keeps
+// the emitter's velocity per particle for a multiplier that follows the lifetime), or the emitter's
+// current velocity in every pass. Only a system that simulates in world space inherits anything.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ParticleSystem;
+class ParticleSystemParticles;
+struct AnimatedPropertyEntry;
+struct ModulePropertyBinding;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
 
 class InheritVelocityModule : public ParticleSystemModule
 {
@@ -29,6 +39,17 @@ public:
 
     /// The multiplier's scalar into [-100000, 100000].
     void CheckConsistency();
+
+    /// Adds the emitter's velocity (the current one, or each particle's birth one for a multiplier
+    /// over the lifetime) times the multiplier to the module velocity of particles [begin, end),
+    /// four at a time from `begin`. Nothing outside world simulation, nothing for a birth-only constant.
+    void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+        size_t begin, size_t end) const;
+
+    static constexpr uint32_t kAnimatedPropertyCount = 3;
+    static void CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries);
+    static float GetAnimatedProperty(ParticleSystem& system, uint32_t index);
+    static void SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value);
 
     static const char* GetTypeString() { return "InheritVelocityModule"; }
     /// "enabled", then "m_Mode", "m_Curve".

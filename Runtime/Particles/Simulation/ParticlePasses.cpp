@@ -3,6 +3,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
 
 namespace
 {
@@ -82,4 +83,41 @@ void KillDeadParticles(ParticleSystemParticles& p, size_t first, bool keepTrails
     }
     if (count != p.GetParticleCount())
         p.Resize(count);
+}
+
+void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t begin, size_t end, float step)
+{
+    if (begin >= end)
+        return;
+    // The modules' fixed order: rotation, noise, inherited velocity, force, external forces, the
+    // velocity limit, rotation by speed, custom data.
+    const float flip = modules.initial.randomizeRotationDirection;
+    if (modules.rotation.GetEnabled())
+        modules.rotation.Update(p, flip, begin, end);
+    if (modules.noise.GetEnabled())
+        modules.noise.Update(settings.lengthInSec, settings.randomSeed, p, begin, end, step, state.time, true);
+    const bool winds = modules.externalForces.GetEnabled() && state.updateContext != nullptr;
+    const bool velocities = modules.inheritVelocity.GetEnabled() || modules.force.GetEnabled() || winds ||
+        modules.clampVelocity.GetEnabled();
+    if (velocities || modules.customData.GetEnabled())
+    {
+        // The four-lane blocks read and write the padding: it holds copies of the last particle, so
+        // every byte the passes touch is defined and the same on every run.
+        p.ReserveForCount(p.GetParticleCount());
+        p.FillTail();
+    }
+    const float steps[4] = {step, step, step, step};
+    if (modules.inheritVelocity.GetEnabled())
+        modules.inheritVelocity.Update(settings, state, p, begin, end);
+    if (modules.force.GetEnabled())
+        modules.force.Update(settings, state, p, begin, end, steps);
+    if (winds)
+        modules.externalForces.Update(*state.updateContext, settings, state, p, begin, end, steps);
+    if (modules.clampVelocity.GetEnabled())
+        modules.clampVelocity.Update(settings, state, p, begin, end, steps);
+    if (modules.rotationBySpeed.GetEnabled())
+        modules.rotationBySpeed.Update(p, flip, begin, end);
+    if (modules.customData.GetEnabled())
+        modules.customData.Update(p, begin, end);
 }

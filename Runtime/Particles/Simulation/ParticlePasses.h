@@ -9,6 +9,8 @@
 
 class ParticleSystemModules;
 class ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
 
 /// New particles [first, count) leave at the start speed (their unit directions scaled by the
 /// main module's speed, each particle's own draw), and with `inherit` and the inherit-velocity
@@ -21,3 +23,10 @@ void ApplyParticleStartVelocity(ParticleSystemParticles& particles, const Partic
 /// last particle moves into each place, which is then looked at again. With `keepTrails` a dead
 /// particle whose trail still holds points stays; `killed` (when given) counts the kills.
 void KillDeadParticles(ParticleSystemParticles& particles, size_t first, bool keepTrails = false, uint64_t* killed = nullptr);
+
+/// The enabled velocity modules over particles [begin, end) for a step of `step` seconds, in their
+/// fixed order: inherit velocity, force, external forces (the wind zones the update's context
+/// sampled), the velocity limit, and the custom data last. `begin` is a multiple of 4; the blocks
+/// may run into the padding, which is filled from the last particle first.
+void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& particles, size_t begin, size_t end, float step);

@@ -221,6 +221,14 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
     }
     KillDeadParticles(p, first);
     CompactNewParticles(p, first, live, p.GetParticleCount() - first);
+    if (modules.customData.GetEnabled() && p.GetParticleCount() > live)
+    {
+        // The new particles' streams from their first step on; the block that holds the first of
+        // them starts on a multiple of 4, and its older particles get the same values again.
+        p.ReserveForCount(p.GetParticleCount());
+        p.FillTail();
+        modules.customData.Update(p, live & ~size_t(3), p.GetParticleCount());
+    }
 }
 
 void QueueParticleEmission(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span)
@@ -320,6 +328,12 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
     // The rates follow from the age alone: their integral turns every rebuilt particle at once.
     if (modules.rotation.GetEnabled() && p.UsesAngularVelocity())
         modules.rotation.UpdateAnalytic(p, modules.initial.randomizeRotationDirection);
+    if (modules.force.GetEnabled() && p.GetParticleCount() != 0)
+    {
+        p.ReserveForCount(p.GetParticleCount());
+        p.FillTail();
+        modules.force.IntegrateOverAge(settings, state, p);
+    }
 }
 
 void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
@@ -355,13 +369,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         {
             const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
             modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
-            const float flip = modules.initial.randomizeRotationDirection;
-            if (modules.rotation.GetEnabled())
-                modules.rotation.Update(p, flip, 0, p.GetParticleCount());
-            if (modules.noise.GetEnabled() && p.GetParticleCount() != 0)
-                modules.noise.Update(settings.lengthInSec, settings.randomSeed, p, 0, p.GetParticleCount(), taken, state.time, true);
-            if (modules.rotationBySpeed.GetEnabled())
-                modules.rotationBySpeed.Update(p, flip, 0, p.GetParticleCount());
+            UpdateParticleModulePasses(modules, settings, state, p, 0, p.GetParticleCount(), taken);
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
         }
 

@@ -54,6 +54,12 @@ ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system,
     context->system = &system;
     context->deltaTime = deltaTime;
     context->raycastBudget = raycastBudget;
+    if (system.GetModules().externalForces.GetEnabled())
+    {
+        // The zones are scene objects: read here, on the main thread, never by the job.
+        ExternalForcesModule::BeginWindZones(*context);
+        ExternalForcesModule::GatherWindZones(*context);
+    }
     const SubModule& sub = system.GetModules().sub;
     if (!sub.GetEnabled() || sub.subEmitters.empty())
         return context;
@@ -103,6 +109,7 @@ void DestroyParticleUpdateContext(ParticleSystemUpdateContext* context)
         return;
     if (context->targets != nullptr)
         FreeMemory(context->targets, kMemTempJobAlloc);
+    ExternalForcesModule::ReleaseWindZones(*context);
     context->~ParticleSystemUpdateContext();
     FreeMemory(context, kMemTempJobAlloc);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ParticleSystem;
+struct WindZoneSample;
 
 /// A system its parent emits into, with what it takes over from the parent particle.
 struct ParticleUpdateTarget
@@ -28,6 +29,11 @@ struct ParticleSystemUpdateContext
     size_t birthCount = 0;
     size_t collisionCount = 0;
     size_t deathCount = 0;
+    /// The wind zones as the external-forces module sampled them (temporary job memory), and the
+    /// time since level load they were sampled at.
+    WindZoneSample* windZones = nullptr;
+    size_t windZoneCount = 0;
+    float windTime = 0.0f;
 };
 
 /// A context for `system` from the temporary job memory, its sub-emitter targets collected and

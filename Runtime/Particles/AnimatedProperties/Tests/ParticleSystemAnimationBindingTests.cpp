@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -79,6 +80,70 @@ std::vector<std::string> EmissionNames()
             names.push_back(slot(i) + field);
     names.push_back("EmissionModule.m_BurstCount");
     return names;
+}
+
+// The velocity and colour modules' names in index order, and which of them are on/off switches.
+struct ModuleNameList
+{
+    ParticleAnimatedModule module;
+    std::vector<std::string> names;
+    std::vector<size_t> booleans;
+};
+
+std::vector<ModuleNameList> VelocityAndColorNames()
+{
+    const auto scalars = [](const std::string& prefix, std::initializer_list<const char*> curves) {
+        std::vector<std::string> names;
+        for (const char* curve : curves)
+        {
+            names.push_back(prefix + curve + ".scalar");
+            names.push_back(prefix + curve + ".minScalar");
+        }
+        return names;
+    };
+    const auto colors = [](const std::string& prefix) {
+        std::vector<std::string> names;
+        for (const char* color : {"minColor", "maxColor"})
+            for (const char* channel : {"r", "g", "b", "a"})
+                names.push_back(prefix + color + "." + channel);
+        return names;
+    };
+    std::vector<ModuleNameList> lists;
+    ModuleNameList force{kAnimatedForce, {"ForceModule.enabled"}, {0, 7}};
+    for (const std::string& name : scalars("ForceModule.", {"x", "y", "z"}))
+        force.names.push_back(name);
+    force.names.push_back("ForceModule.randomizePerFrame");
+    lists.push_back(force);
+    ModuleNameList clamp{kAnimatedClampVelocity, {"ClampVelocityModule.enabled"}, {0}};
+    for (const std::string& name : scalars("ClampVelocityModule.", {"x", "y", "z", "magnitude"}))
+        clamp.names.push_back(name);
+    clamp.names.push_back("ClampVelocityModule.dampen");
+    clamp.names.push_back("ClampVelocityModule.drag.scalar");
+    clamp.names.push_back("ClampVelocityModule.drag.minScalar");
+    lists.push_back(clamp);
+    lists.push_back(ModuleNameList{kAnimatedInheritVelocity,
+        {"InheritVelocityModule.enabled", "InheritVelocityModule.m_Curve.scalar", "InheritVelocityModule.m_Curve.minScalar"}, {0}});
+    ModuleNameList color{kAnimatedColor, {"ColorModule.enabled"}, {0}};
+    for (const std::string& name : colors("ColorModule.gradient."))
+        color.names.push_back(name);
+    lists.push_back(color);
+    ModuleNameList bySpeed{kAnimatedColorBySpeed, {"ColorBySpeedModule.enabled"}, {0}};
+    for (const std::string& name : colors("ColorBySpeedModule.gradient."))
+        bySpeed.names.push_back(name);
+    bySpeed.names.push_back("ColorBySpeedModule.range.x");
+    bySpeed.names.push_back("ColorBySpeedModule.range.y");
+    lists.push_back(bySpeed);
+    ModuleNameList custom{kAnimatedCustomData, {"CustomDataModule.enabled"}, {0}};
+    for (const std::string& name : scalars("CustomDataModule.", {"vector0_0", "vector0_1", "vector0_2", "vector0_3", "vector1_0",
+             "vector1_1", "vector1_2", "vector1_3"}))
+        custom.names.push_back(name);
+    for (const std::string& name : colors("CustomDataModule.color0."))
+        custom.names.push_back(name);
+    for (const std::string& name : colors("CustomDataModule.color1."))
+        custom.names.push_back(name);
+    lists.push_back(custom);
+    lists.push_back(ModuleNameList{kAnimatedExternalForces, {"ExternalForcesModule.enabled", "ExternalForcesModule.multiplier"}, {0}});
+    return lists;
 }
 
 class ParticleSystemAnimationBindingTest : public testing::Test
@@ -179,9 +244,13 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
     const std::vector<std::string> emission = EmissionNames();
     ASSERT_EQ(initial.size(), 30u);
     ASSERT_EQ(emission.size(), 46u);
-    EXPECT_EQ(entries.size(), initial.size() + emission.size() + ShapeModule::kAnimatedPropertyCount + SizeModule::kAnimatedPropertyCount
-            + SizeBySpeedModule::kAnimatedPropertyCount + RotationModule::kAnimatedPropertyCount
-            + RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount);
+    const std::vector<ModuleNameList> others = VelocityAndColorNames();
+    size_t total = initial.size() + emission.size() + ShapeModule::kAnimatedPropertyCount + SizeModule::kAnimatedPropertyCount +
+        SizeBySpeedModule::kAnimatedPropertyCount + RotationModule::kAnimatedPropertyCount +
+        RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount;
+    for (const ModuleNameList& list : others)
+        total += list.names.size();
+    EXPECT_EQ(entries.size(), total);
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LE(int32_t(entries[i - 1].nameHash), int32_t(entries[i].nameHash)) << i;
     // Both halves of the signed order are present, so a search in unsigned order would miss some.
@@ -208,6 +277,79 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
             EXPECT_EQ(entry->valueType, index == 0 ? boolType : floatType);
         }
     }
+    const size_t sizes[] = {8, 12, 3, 9, 11, 33, 2};
+    for (size_t l = 0; l < others.size(); ++l)
+    {
+        const ModuleNameList& list = others[l];
+        EXPECT_EQ(list.names.size(), sizes[l]);
+        for (size_t index = 0; index < list.names.size(); ++index)
+        {
+            const std::string& name = list.names[index];
+            SCOPED_TRACE(name);
+            const AnimatedPropertyEntry* entry = Table().Find(Crc32OfText(name.c_str()));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->propertyIndex, int32_t(index));
+            EXPECT_EQ(entry->moduleBinding, &Table().GetModuleBinding(list.module));
+            const bool flag = std::find(list.booleans.begin(), list.booleans.end(), index) != list.booleans.end();
+            EXPECT_EQ(entry->valueType, flag ? boolType : floatType);
+        }
+    }
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, VelocityAndColorModuleSlotsReachTheirFields)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemModules& m = system.GetModules();
+
+    // A scalar refreshes the curve's optimized flag: a curve-mode force follows the new scalar.
+    m.force.y.Reset(kMinMaxCurveCurve, 1.0f);
+    ASSERT_TRUE(m.force.y.IsOptimized());
+    Set("ForceModule.y.scalar", system, 5.0f);
+    EXPECT_EQ(m.force.y.GetScalar(), 5.0f);
+    EXPECT_FLOAT_EQ(m.force.y.Evaluate(1.0f, 0.0f), 5.0f) << "the closed form of the ramp follows the new scalar";
+    Set("ForceModule.z.minScalar", system, -2.0f);
+    EXPECT_EQ(m.force.z.GetMinScalar(), -2.0f);
+    Set("ForceModule.randomizePerFrame", system, -1.0f);
+    EXPECT_TRUE(m.force.randomizePerFrame);
+    EXPECT_EQ(Get("ForceModule.randomizePerFrame", system), 1.0f);
+
+    // The velocity limit stores what it is given, unclamped.
+    Set("ClampVelocityModule.dampen", system, 3.0f);
+    EXPECT_EQ(m.clampVelocity.dampen, 3.0f);
+    Set("ClampVelocityModule.magnitude.scalar", system, -4.0f);
+    EXPECT_EQ(m.clampVelocity.magnitude.GetScalar(), -4.0f);
+    Set("ClampVelocityModule.drag.minScalar", system, 2.0f);
+    EXPECT_EQ(m.clampVelocity.drag.GetMinScalar(), 2.0f);
+    EXPECT_EQ(Get("ClampVelocityModule.drag.minScalar", system), 2.0f);
+    Set("ClampVelocityModule.y.minScalar", system, 0.5f);
+    EXPECT_EQ(m.clampVelocity.y.GetMinScalar(), 0.5f);
+
+    Set("InheritVelocityModule.m_Curve.scalar", system, 0.75f);
+    EXPECT_EQ(m.inheritVelocity.curve.GetScalar(), 0.75f);
+    Set("InheritVelocityModule.enabled", system, 0.0005f);
+    EXPECT_FALSE(m.inheritVelocity.GetEnabled());
+
+    Set("ColorModule.gradient.maxColor.b", system, 0.25f);
+    EXPECT_EQ(m.color.gradient.GetMaxColor().b, 0.25f);
+    EXPECT_EQ(m.color.gradient.GetMaxColor().r, 1.0f) << "only its own channel";
+    Set("ColorModule.gradient.minColor.a", system, 1.5f);
+    EXPECT_EQ(m.color.gradient.GetMinColor().a, 1.5f) << "no clamping";
+    Set("ColorBySpeedModule.range.x", system, 3.0f);
+    Set("ColorBySpeedModule.range.y", system, 3.0f);
+    EXPECT_EQ(m.colorBySpeed.range.x, 3.0f) << "an empty range stays as set";
+    EXPECT_EQ(Get("ColorBySpeedModule.range.y", system), 3.0f);
+    Set("ColorBySpeedModule.gradient.minColor.g", system, 0.5f);
+    EXPECT_EQ(m.colorBySpeed.gradient.GetMinColor().g, 0.5f);
+
+    // Indices past each list read 0 and write nothing.
+    EXPECT_EQ(ForceModule::GetAnimatedProperty(system, 8), 0.0f);
+    ForceModule::SetAnimatedProperty(system, 8, 3.0f);
+    EXPECT_EQ(ClampVelocityModule::GetAnimatedProperty(system, 12), 0.0f);
+    EXPECT_EQ(ColorModule::GetAnimatedProperty(system, 9), 0.0f);
+    ColorModule::SetAnimatedProperty(system, 9, 0.0f);
+    EXPECT_EQ(ColorBySpeedModule::GetAnimatedProperty(system, 11), 0.0f);
+    EXPECT_EQ(InheritVelocityModule::GetAnimatedProperty(system, 3), 0.0f);
+    EXPECT_TRUE(m.force.randomizePerFrame);
 }
 
 TEST_F(ParticleSystemAnimationBindingTest, ANameNoModuleListsBindsNothingButKeepsItsHash)

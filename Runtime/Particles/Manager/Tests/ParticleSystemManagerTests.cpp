@@ -428,6 +428,24 @@ protected:
             emission.bursts[0].repeatInterval = 0.3f;
             emission.bursts[0].countCurve.Reset(kMinMaxCurveTwoScalars, 6.0f);
             emission.bursts[0].countCurve.SetMinScalar(2.0f);
+            // The velocity modules and the custom data, each system its own mix.
+            ParticleSystemModules& modules = system.GetModules();
+            modules.force.SetEnabled(i % 2 == 0);
+            modules.force.y.Reset(i % 4 == 0 ? kMinMaxCurveCurve : kMinMaxCurveTwoScalars, -3.0f);
+            modules.force.y.SetMinScalar(1.0f);
+            modules.force.randomizePerFrame = i == 2;
+            modules.clampVelocity.SetEnabled(i % 3 == 0);
+            modules.clampVelocity.dampen = 0.3f;
+            modules.clampVelocity.separateAxis = i == 3;
+            modules.clampVelocity.drag.Reset(kMinMaxCurveScalar, 0.5f);
+            modules.inheritVelocity.SetEnabled(i == 0);
+            modules.inheritVelocity.mode = 1;
+            modules.inheritVelocity.curve.Reset(kMinMaxCurveScalar, 0.5f);
+            modules.externalForces.SetEnabled(i == 5);
+            modules.customData.SetEnabled(i % 2 == 1);
+            modules.customData.mode[0] = kCustomDataVector;
+            modules.customData.mode[1] = kCustomDataColor;
+            modules.customData.vector0Y.Reset(kMinMaxCurveTwoScalars, 2.0f);
             system.Play();
             systems.push_back(&system);
         }
@@ -473,6 +491,12 @@ protected:
                 values.push_back(float(p.color[i].ToPacked() & 0xFFFFFF));
                 values.push_back(p.agePercent[i]);
                 values.push_back(float(p.randomSeed[i] & 0xFFFF));
+                values.push_back(p.velocity.x[i]);
+                for (int32_t stream = 0; stream < 2; ++stream)
+                {
+                    if (p.UsesCustomData(stream))
+                        values.insert(values.end(), {p.customData[stream].x[i], p.customData[stream].y[i], p.customData[stream].w[i]});
+                }
             }
             system->Stop(kParticleStopEmittingAndClear);
         }

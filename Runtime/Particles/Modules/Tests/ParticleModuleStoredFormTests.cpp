@@ -418,6 +418,7 @@ TEST_F(ParticleModuleStoredFormTest, StoredModuleValuesOutOfRangeAreBroughtIntoR
     w.trail.minVertexDistance = -1.0f;
     w.customData.vectorComponentCount[0] = 0;
     w.customData.vectorComponentCount[1] = 9;
+    w.customData.mode[1] = 5;
     const StoredObject stored = Store(written);
 
     ParticleSystem& read = NewSystem();
@@ -473,6 +474,7 @@ TEST_F(ParticleModuleStoredFormTest, StoredModuleValuesOutOfRangeAreBroughtIntoR
         Row("trail distance", m.trail.minVertexDistance, 0),
         Row("custom count low", m.customData.vectorComponentCount[0], 1),
         Row("custom count high", m.customData.vectorComponentCount[1], 4),
+        Row("custom mode kept", m.customData.mode[1], 5),
     };
     for (const Row& row : rows)
         EXPECT_DOUBLE_EQ(row.actual, row.expected) << row.name;

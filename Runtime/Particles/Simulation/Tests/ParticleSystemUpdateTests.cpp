@@ -211,6 +211,35 @@ TEST_F(ParticleSystemUpdateTest, SimulatingABurstFromTheStartLeavesItWhereTheFix
     }
 }
 
+TEST_F(ParticleSystemUpdateTest, AForceGivesFastForwardedParticlesItsClosedFormAndSteppedOnesNearlyTheSame)
+{
+    OneShotBurstOfSeven();
+    ForceModule& force = m_System->GetModules().force;
+    force.SetEnabled(true);
+    force.y.Reset(kMinMaxCurveScalar, -4.0f);
+    float age = 0.0f;
+    for (int step = 1; step < 50; ++step)
+        age += 0.02f;
+    for (bool stepped : {false, true})
+    {
+        SCOPED_TRACE(stepped ? "stepped" : "fast-forward");
+        m_System->GetModules().sub.SetEnabled(stepped);
+        m_System->Simulate(1.01f, true, true);
+        EXPECT_EQ(m_System->GetState().supportsProcedural, !stepped);
+        const ParticleSystemParticles& p = m_System->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 7u);
+        for (size_t i = 0; i < 7; ++i)
+        {
+            SCOPED_TRACE(i);
+            // Placed at their age: c·t of velocity and c·t²/2 of displacement, exactly; stepped, the
+            // per-step sums within a step's worth of it.
+            EXPECT_NEAR(p.velocity.y[i], -4.0f * age, stepped ? 0.1f : 1e-4f);
+            EXPECT_NEAR(p.position.y[i], -2.0f * age * age, stepped ? 0.1f : 1e-4f);
+            EXPECT_NEAR(p.position.z[i], 5.0f * age, 1e-4f);
+        }
+    }
+}
+
 TEST_F(ParticleSystemUpdateTest, TheFastForwardQueueHoldsNoMoreThanTheParticleLimitAndReplaysTheDeadAsDead)
 {
     ParticleSystemState& state = m_System->GetState();

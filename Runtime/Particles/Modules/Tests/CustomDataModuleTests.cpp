@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+
+namespace
+{
+float CustomDataFirstDraw(uint32_t seed)
+{
+    uint32_t x = seed, y = x * 1812433253u + 1u, z = y * 1812433253u + 1u, w = z * 1812433253u + 1u;
+    (void)y;
+    (void)z;
+    const uint32_t t = x ^ (x << 11);
+    w = w ^ (w >> 19) ^ t ^ (t >> 8);
+    const uint32_t bits = 0x34000001u;
+    float factor;
+    std::memcpy(&factor, &bits, 4);
+    return float(w & 0x7FFFFFu) * factor;
+}
+
+class CustomDataModuleTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_ParticleBytes = GetMemoryLabelLiveBytes(kMemParticles);
+        m_Particles = ParticleSystemParticles::Create(kMemParticles);
+        m_Particles->EnableCustomData(0);
+        m_Particles->EnableCustomData(1);
+    }
+    void TearDown() override
+    {
+        m_Particles->Release();
+        m_Modules.reset();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemParticles), m_ParticleBytes);
+    }
+    ParticleSystemParticles& Make(size_t count)
+    {
+        ParticleSystemParticles& p = *m_Particles;
+        p.ReserveForCount(count);
+        p.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            p.randomSeed[i] = uint32_t(i * 2654435761u);
+            p.agePercent[i] = float(i % 101);
+        }
+        p.FillTail();
+        return p;
+    }
+    CustomDataModule& Module()
+    {
+        m_Modules = std::make_unique<ParticleSystemModules>();
+        return m_Modules->customData;
+    }
+    ParticleSystemParticles* m_Particles = nullptr;
+    std::unique_ptr<ParticleSystemModules> m_Modules;
+    int64_t m_ParticleBytes = 0;
+};
+
+TEST_F(CustomDataModuleTest, VectorStreamsEqualTheCurvesAtEachAgeWithTheirOwnConstants)
+{
+    CustomDataModule& m = Module();
+    m.mode[0] = kCustomDataVector;
+    m.mode[1] = kCustomDataVector;
+    m.vectorComponentCount[0] = 2;
+    m.vectorComponentCount[1] = 9;  // a script may store any count: at most four are written
+    m.EditVector(0, 0).Reset(kMinMaxCurveScalar, 2.5f);
+    m.EditVector(0, 1).Reset(kMinMaxCurveTwoScalars, 1.0f);
+    m.EditVector(0, 1).SetMinScalar(0.0f);
+    m.EditVector(1, 1).Reset(kMinMaxCurveTwoScalars, 1.0f);
+    m.EditVector(1, 1).SetMinScalar(0.0f);
+    m.EditVector(1, 2).Reset(kMinMaxCurveCurve, 4.0f);  // the 0-to-1 ramp times 4
+    m.EditVector(1, 3).Reset(kMinMaxCurveTwoCurves, 2.0f);
+    ParticleSystemParticles& p = Make(10001);
+    const float mark = -7.0f;
+    for (size_t i = 0; i < 10004; ++i)
+        p.customData[0].z[i] = p.customData[0].w[i] = mark;
+    m.Update(p, 0, 10001);
+    for (size_t i = 0; i < 10001; ++i)
+    {
+        const float t = p.agePercent[i] * 0.01f;
+        ASSERT_EQ(p.customData[0].x[i], 2.5f) << i;
+        ASSERT_EQ(p.customData[0].y[i], CustomDataFirstDraw(p.randomSeed[i] + 1940387771u + 1u)) << i;
+        ASSERT_EQ(p.customData[0].z[i], mark) << "components past the count keep their values";
+        ASSERT_EQ(p.customData[1].y[i], CustomDataFirstDraw(p.randomSeed[i] + 1940387771u + 5u)) << i;
+        ASSERT_NE(p.customData[1].y[i], p.customData[0].y[i]) << "the streams' constants differ by 4";
+        ASSERT_NEAR(p.customData[1].z[i], 4.0f * t, 1e-5f) << i;
+        const float r = CustomDataFirstDraw(p.randomSeed[i] + 1940387771u + 7u);
+        ASSERT_NEAR(p.customData[1].w[i], 2.0f * t, 1e-5f) << "two equal ramps: any pick is the ramp, r " << r;
+    }
+    // A range that starts on a block writes no particle before it.
+    for (size_t i = 0; i < 16; ++i)
+        p.customData[0].x[i] = mark;
+    m.Update(p, 8, 10);
+    EXPECT_EQ(p.customData[0].x[7], mark);
+    EXPECT_EQ(p.customData[0].x[8], 2.5f);
+    EXPECT_EQ(p.customData[0].x[11], 2.5f) << "the block of the last particle is written whole";
+    EXPECT_EQ(p.customData[0].x[12], mark);
+}
+
+TEST_F(CustomDataModuleTest, ColourStreamsFromGradientsUnclampedAndDisabledStreamsUntouched)
+{
+    CustomDataModule& m = Module();
+    m.mode[0] = kCustomDataColor;
+    m.color0.Reset(kMinMaxGradientColor);
+    m.color0.SetMaxColor(ColorRGBAf(2.0f, 0.0f, 0.0f, 1.0f));
+    m.mode[1] = 5;  // damaged data: nobody writes the stream
+    ParticleSystemParticles& p = Make(6);
+    for (size_t i = 0; i < 8; ++i)
+        p.customData[1].x[i] = 3.0f;
+    m.Update(p, 0, 6);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(p.customData[0].x[i], 2.0f) << "colours above 1 stay above 1";
+        EXPECT_EQ(p.customData[0].w[i], 1.0f);
+        EXPECT_EQ(p.customData[1].x[i], 3.0f);
+    }
+
+    // A fixed gradient with red at 0 and blue at 0.5: red at t = 0, blue at 0.3, 0.5 and 1 (clamped).
+    Gradient fixed;
+    const GradientColorKey keys[2] = {{ColorRGBAf{1, 0, 0, 1}, 0.0f}, {ColorRGBAf{0, 0, 1, 1}, 0.5f}};
+    const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {0.5f, 1.0f}};
+    fixed.SetKeys(keys, 2, alphas, 2);
+    fixed.m_Mode = 1;
+    EXPECT_EQ(EvaluateCustomDataGradient(fixed, 0.0f).r, 1.0f);
+    for (float t : {0.3f, 0.5f, 1.0f})
+        EXPECT_EQ(EvaluateCustomDataGradient(fixed, t).b, 1.0f) << t;
+    // Blend: two keys at one time divide by no zero; one key gives white.
+    Gradient same;
+    const GradientColorKey stacked[2] = {{ColorRGBAf{0, 0, 0, 1}, 0.5f}, {ColorRGBAf{1, 1, 1, 1}, 0.5f}};
+    same.SetKeys(stacked, 2, alphas, 2);
+    const ColorRGBAf atKey = EvaluateCustomDataGradient(same, 0.5f);
+    EXPECT_TRUE(atKey.r == atKey.r && atKey.r >= 0.0f && atKey.r <= 1.0f);
+    EXPECT_EQ(EvaluateCustomDataGradient(same, 0.75f).a, 0.625f) << "alpha three quarters of the way from 1 to 0.5";
+
+    // Random from a gradient: r picks the time; r = 0 would give the first keys.
+    m.color1.Reset(kMinMaxGradientRandomColor);
+    *m.color1.GetMaxGradient() = fixed;
+    m.mode[1] = kCustomDataColor;
+    m.Update(p, 0, 6);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const ColorRGBAf expected = EvaluateCustomDataGradient(fixed, CustomDataFirstDraw(p.randomSeed[i] + 1940387770u - 1u));
+        EXPECT_EQ(p.customData[1].z[i], expected.b) << i;
+        EXPECT_EQ(p.customData[1].w[i], expected.a) << i;
+    }
+}
+} // namespace
