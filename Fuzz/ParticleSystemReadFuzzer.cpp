@@ -4,7 +4,7 @@
 // target fills. Checked on every input:
 // - every read is refused or yields settings and module values inside their ranges after the
 //   clamps;
-// - the capacity estimate and the reserve stay at most 50000 raised to a multiple of 32;
+// - the reserve stays at most 50000 raised to a multiple of 32, whatever the capacity estimate;
 // - every curve and gradient evaluates for 64 particles in its known modes, with the records its
 //   mode needs, and one emission step counts no burst below none;
 // - one shape emission of 64 particles, one step of the rotation and noise modules and the size
@@ -227,7 +227,9 @@ void Exercise(ParticleSystem& system)
     ComputeSimulationStart(settings, state, modules, system.GetInstanceID(), 0.02f, 0.0f,
         modules.initial.startLifetime.GetScalar(), span);
 
-    QUELT_FUZZ_CHECK(EstimateMaxParticles(modules) <= kMostReserved, "the capacity estimate passed the most reserved");
+    // The estimate itself is unbounded (rates and lifetimes come from the file); the reserve is
+    // what must stay within the ceiling.
+    (void)EstimateMaxParticles(modules);
     ParticleSystemParticles& particles = system.GetParticles();
     ReserveExpectedParticles(particles, modules);
     QUELT_FUZZ_CHECK(particles.GetCapacity() <= kMostReserved, "the reserve passed the most reserved");
