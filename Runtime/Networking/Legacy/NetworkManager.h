@@ -263,6 +263,13 @@ public:
     /// How many player slots there are (used or freed).
     int32_t GetPlayerSlotCount() const { return static_cast<int32_t>(m_PlayerSlots.size()); }
 
+    /// The clock of the state sends, in seconds (default: the real time since start-up).
+    using StateClock = double (*)(void* userData);
+    /// Tests drive the sends by hand; null goes back to the default clock.
+    void SetStateClock(StateClock clock, void* userData);
+    /// The stream every state message is packed in, kept for its storage.
+    NetKit::BitStream& GetStateStream() { return *m_StateStream; }
+
     // The manager's log classes, for the views.
     void LogErrorText(const char* message) const { LogError(message); }
     void LogInformationalText(const char* message) const { LogInformational(message); }
@@ -290,6 +297,7 @@ private:
     void OnWelcome();
     void OnDisconnection(uint8_t identifier);
     void OnViewState();
+    void SendViewStates();
     void PlayerLeaves(const NetKit::SystemAddress& address);
     void ServerLost(int32_t reason);
     int32_t AllocatePlayerSlot();
@@ -339,6 +347,11 @@ private:
     std::string m_ConnectPassword;
     std::deque<Ping*> m_PingQueue;
     Thread m_PingThread;
+    std::unique_ptr<NetKit::BitStream> m_StateStream;
+    /// -1 after a disconnection, so that the next update sends.
+    double m_LastStateSendTime = -1.0;
+    StateClock m_StateClock = nullptr;
+    void* m_StateClockUserData = nullptr;
     NetworkNotificationSink m_NotificationSink = nullptr;
     void* m_NotificationUserData = nullptr;
 };
