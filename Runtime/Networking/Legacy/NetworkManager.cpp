@@ -396,6 +396,15 @@ void NetworkManager::NetworkUpdate()
         SendViewStates();
 }
 
+NetKit::BitStream& NetworkManager::PushCallStream()
+{
+    if (m_CallStreamDepth == m_CallStreams.size())
+        m_CallStreams.push_back(std::make_unique<NetKit::BitStream>());
+    NetKit::BitStream& stream = *m_CallStreams[m_CallStreamDepth++];
+    stream.Reset();
+    return stream;
+}
+
 void NetworkManager::SetStateClock(StateClock clock, void* userData)
 {
     m_StateClock = clock;
@@ -835,7 +844,8 @@ void NetworkManager::SendRPC(const char* name, int32_t mode, const uint8_t* bits
     if (m_PeerType != kPeerServer)
         return;
     BroadcastRPC(name, bits, bitCount, NetKit::kUnassignedSystemAddress, nullptr, group);
-    LogInformational(FormatString("Sent RPC call '%s' to all connected clients\n", name).c_str());
+    if (LogsInformational())
+        LogInformational(FormatString("Sent RPC call '%s' to all connected clients\n", name).c_str());
     if ((mode & kRPCModeBuffered) != 0)
         AddRPCToBuffer(name, m_PlayerID, viewID, group, bits, bitCount);
 }
@@ -858,7 +868,8 @@ void NetworkManager::RelayRPC(const char* name, int32_t mode, const NetworkViewI
 {
     if (m_PeerType != kPeerServer)
         return;
-    LogFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str()).c_str());
+    if (LogsFull())
+        LogFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str()).c_str());
     if ((mode & 3) == kRPCModeOthers || (mode & 3) == kRPCModeAll)
         BroadcastRPC(name, bits, bitCount, sender, &timestamp, group);
     if ((mode & kRPCModeBuffered) != 0)

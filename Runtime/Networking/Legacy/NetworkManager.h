@@ -270,7 +270,15 @@ public:
     /// The stream every state message is packed in, kept for its storage.
     NetKit::BitStream& GetStateStream() { return *m_StateStream; }
 
-    // The manager's log classes, for the views.
+    /// A stream to pack one call in, kept for its storage; a call made while another is packed or
+    /// run here gets the next one. Pair with PopCallStream.
+    NetKit::BitStream& PushCallStream();
+    void PopCallStream() { --m_CallStreamDepth; }
+
+    // The manager's log classes, for the views. Callers test the class before formatting a text
+    // the level would drop, so that the hot paths make no text.
+    bool LogsInformational() const { return m_DebugLevel > 0; }
+    bool LogsFull() const { return m_DebugLevel > 1; }
     void LogErrorText(const char* message) const { LogError(message); }
     void LogInformationalText(const char* message) const { LogInformational(message); }
     void LogFullText(const char* message) const { LogFull(message); }
@@ -348,6 +356,8 @@ private:
     std::deque<Ping*> m_PingQueue;
     Thread m_PingThread;
     std::unique_ptr<NetKit::BitStream> m_StateStream;
+    std::vector<std::unique_ptr<NetKit::BitStream>> m_CallStreams;
+    size_t m_CallStreamDepth = 0;
     /// -1 after a disconnection, so that the next update sends.
     double m_LastStateSendTime = -1.0;
     StateClock m_StateClock = nullptr;

@@ -4,6 +4,7 @@
 #include "Runtime/Networking/Legacy/NetworkView.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -70,11 +71,16 @@ ObservedKind KindOf(const Component* observed)
     if (observed == nullptr)
         return kObservedNone;
     const TypeRecord* type = observed->GetTypeRecord();
+    if (type == nullptr || !type->HasRuntimeIndex())
+        return kObservedUnsupported;
     for (const KindRow& row : kKindRows)
     {
-        const TypeRecord* record = FindTypeByPersistentID(row.id);
-        if (record != nullptr && record->HasRuntimeIndex() && type != nullptr && type->HasRuntimeIndex() &&
-            type->IsDerivedFrom(*record))
+        // Registered records never move; one that is not there yet is looked up again next time.
+        static const TypeRecord* s_Records[std::size(kKindRows)] = {};
+        const TypeRecord*& record = s_Records[&row - kKindRows];
+        if (record == nullptr)
+            record = FindTypeByPersistentID(row.id);
+        if (record != nullptr && record->HasRuntimeIndex() && type->IsDerivedFrom(*record))
             return row.kind;
     }
     return kObservedUnsupported;
@@ -207,8 +213,9 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         {
             m_Scope.resize(index + 1, false);
             m_Scope[index] = true;
-            manager->LogInformationalText(FormatString("New scope index %d is now %s scope for %s", slot, "in",
-                m_ViewID.ToString().c_str()).c_str());
+            if (manager->LogsInformational())
+                manager->LogInformationalText(FormatString("New scope index %d is now %s scope for %s", slot, "in",
+                    m_ViewID.ToString().c_str()).c_str());
         }
         else if (!m_Scope[index])
             continue;
@@ -237,8 +244,9 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
             for (const NetworkPlayerRecord* record : m_UpdateRecipients)
                 if (!peer.Send(stream, NetKit::HIGH_PRIORITY, reliability, 0, record->address, false))
                     manager->LogErrorText("Failed to send state update");
-            manager->LogFullText(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                m_ViewID.ToString().c_str()).c_str());
+            if (manager->LogsFull())
+                manager->LogFullText(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n",
+                    broadcast ? "on" : "off", m_ViewID.ToString().c_str()).c_str());
             m_LastSentState.swap(m_NewState);
             if (!delta)
                 m_LastSentState.clear();
@@ -251,8 +259,9 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         for (const NetworkPlayerRecord* record : m_FullStateRecipients)
             if (!peer.Send(stream, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, record->address, false))
                 manager->LogErrorText("Failed to send initial update");
-        manager->LogFullText(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
-            broadcast ? "on" : "off", m_ViewID.ToString().c_str()).c_str());
+        if (manager->LogsFull())
+            manager->LogFullText(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                broadcast ? "on" : "off", m_ViewID.ToString().c_str()).c_str());
         m_LastSentState.swap(m_NewState);
         if (!delta)
             m_LastSentState.clear();
@@ -347,7 +356,7 @@ void NetworkView::ReceiveState(NetKit::BitStream& kitStream, const NetworkMessag
                 "synchronization type", kLogModeError, *this);
             break;
     }
-    if (manager != nullptr)
+    if (manager != nullptr && manager->LogsFull())
         manager->LogFullText(FormatString("Received state update for view ID %s\n", m_ViewID.ToString().c_str()).c_str());
     // A message that ended early was applied nowhere: the state the sender compares with stays.
     if (!stream.IsValid())
