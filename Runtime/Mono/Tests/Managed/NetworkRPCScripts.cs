@@ -2,7 +2,9 @@
 // Each keeps what reached it in its own log (TakeLog), so that one process can hold several peers.
 // The networking values are read through their bytes: their script API is not bound here.
 using System;
+using System.Collections;
 using System.Globalization;
+using System.Runtime.CompilerServices;
 using System.Text;
 using QueltEngine;
 
@@ -93,6 +95,15 @@ namespace QueltTests
         [RPC]
         void Throws(int value) { throw new InvalidOperationException("RPC " + value); }
 
+        // Runs as a coroutine: its body starts only when the enumerator is started.
+        [RPC]
+        IEnumerator Staged(int value)
+        {
+            Add("Staged " + value + " started");
+            yield return null;
+            Add("Staged " + value + " resumed");
+        }
+
         void NoAttribute(int value) { Add("NoAttribute " + value); }
     }
 
@@ -104,6 +115,48 @@ namespace QueltTests
 
         [RPC]
         void Count(int i) { Add("Count " + i); }
+    }
+
+    // Writes and reads its own state. The stream is reached through the test's internal calls,
+    // since the stream's script API is not bound here; it keeps the stream object to show that it
+    // is let go after the call.
+    public class StateProbe : RPCProbeBase
+    {
+        int m_Count;
+        float m_Speed;
+        Vector3 m_Place;
+        BitStream m_Kept;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int IsWriting(BitStream stream);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void SerializeInt(BitStream stream, ref int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void SerializeFloat(BitStream stream, ref float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void SerializeVector(BitStream stream, ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int HoldsStream(BitStream stream);
+
+        public void Set(int count)
+        {
+            m_Count = count;
+            m_Speed = count * 0.5f;
+            m_Place = new Vector3(count, -count, 0.25f);
+        }
+
+        void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+        {
+            m_Kept = stream;
+            bool writing = IsWriting(stream) != 0;
+            SerializeInt(stream, ref m_Count);
+            SerializeFloat(stream, ref m_Speed);
+            SerializeVector(stream, ref m_Place);
+            Add((writing ? "Wrote " : "Read ") + m_Count + " " + Text(m_Speed) + " " + Text(m_Place.x) + "," + Text(m_Place.y) + ","
+                + Text(m_Place.z) + " " + Text(info));
+        }
+
+        public string KeptStream() { return m_Kept == null ? "none" : (HoldsStream(m_Kept) != 0 ? "held" : "let go"); }
     }
 
     // Declares Count with another parameter type: calls of Count are refused on a GameObject that has it.

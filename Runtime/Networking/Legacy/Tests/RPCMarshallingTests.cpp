@@ -19,12 +19,14 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/BitStream.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/RPCMarshalling.h"
@@ -37,7 +39,7 @@
 
 namespace
 {
-const char* const kRPCNames[] = {"Mixed", "Count", "TakesInt", "Flags", "Arrays", "LongText", "Inherited", "Throws"};
+const char* const kRPCNames[] = {"Mixed", "Count", "TakesInt", "Flags", "Arrays", "LongText", "Inherited", "Throws", "Staged"};
 
 int32_t InstanceIDOffset()
 {
@@ -45,6 +47,42 @@ int32_t InstanceIDOffset()
 }
 
 void IgnoreRPCNotification(const MessageDescriptor&, int32_t, void*) {}
+
+// The state probe's way to its stream (the stream's script API is not bound here).
+::BitStream* StreamOf(ScriptingObjectPtr wrapper)
+{
+    return static_cast<::BitStream*>(GetWrapperNativePointer(wrapper));
+}
+int32_t StateIsWriting(ScriptingObjectPtr wrapper)
+{
+    ::BitStream* stream = StreamOf(wrapper);
+    return stream != nullptr && stream->IsWriting() ? 1 : 0;
+}
+void StateSerializeInt(ScriptingObjectPtr wrapper, int32_t* value)
+{
+    if (::BitStream* stream = StreamOf(wrapper))
+        stream->Serialize(*value);
+}
+void StateSerializeFloat(ScriptingObjectPtr wrapper, float* value)
+{
+    if (::BitStream* stream = StreamOf(wrapper))
+        stream->Serialize(*value);
+}
+void StateSerializeVector(ScriptingObjectPtr wrapper, Vector3f* value)
+{
+    if (::BitStream* stream = StreamOf(wrapper))
+        stream->Serialize(*value);
+}
+int32_t StateHoldsStream(ScriptingObjectPtr wrapper)
+{
+    return StreamOf(wrapper) != nullptr ? 1 : 0;
+}
+
+// The coroutine an RPC starts is released by its finalizer through this call.
+void ReleaseCoroutineRecord(void* record)
+{
+    QueueCoroutineRelease(static_cast<Coroutine*>(record));
+}
 
 struct RPCPeer
 {
@@ -120,6 +158,12 @@ protected:
         // The engine's object class asks the native side once, as the first script is made.
         RegisterInternalCall("QueltEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
             reinterpret_cast<const void*>(&InstanceIDOffset));
+        RegisterInternalCall("QueltEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(&ReleaseCoroutineRecord));
+        RegisterInternalCall("QueltTests.StateProbe::IsWriting", reinterpret_cast<const void*>(&StateIsWriting));
+        RegisterInternalCall("QueltTests.StateProbe::SerializeInt", reinterpret_cast<const void*>(&StateSerializeInt));
+        RegisterInternalCall("QueltTests.StateProbe::SerializeFloat", reinterpret_cast<const void*>(&StateSerializeFloat));
+        RegisterInternalCall("QueltTests.StateProbe::SerializeVector", reinterpret_cast<const void*>(&StateSerializeVector));
+        RegisterInternalCall("QueltTests.StateProbe::HoldsStream", reinterpret_cast<const void*>(&StateHoldsStream));
     }
 
     void TearDown() override
@@ -462,5 +506,66 @@ TEST_F(RPCMarshallingTest, TheGamesManagerRegistersTheRPCMethodsOfEveryPreparedS
     std::string heard;
     ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, heard, 2); })) << "names no one registered by hand";
     EXPECT_EQ(heard, "Count 8|Inherited 8");
+}
+TEST_F(RPCMarshallingTest, AnRPCThatReturnsAnEnumeratorRunsAsACoroutine)
+{
+    RPCPeer& server = StartServer();
+    RPCPeer& client = JoinClient(server);
+    Arguments one(1);
+    one.Set(0, BoxInt(3));
+    client.view->RPC("Staged", kRPCModeServer, one.Get());
+    std::string heard;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, heard, 1); }));
+    EXPECT_EQ(heard, "Staged 3 started") << "the body runs up to its first yield as the call arrives";
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeScriptLog(*server.scripts[0]), "Staged 3 resumed");
+}
+
+TEST_F(RPCMarshallingTest, AScriptSerializesItsOwnStateAndTheStreamIsLetGoAfterwards)
+{
+    RPCPeer& server = MakePeer({"StateProbe"});
+    ASSERT_EQ(server.manager->InitializeServer(4, 0, false), 0);
+    RPCPeer& client = JoinClient(server);
+    // The full state of the joining player, sent while nothing was observed, is in first.
+    ASSERT_TRUE(UpdateUntil([&] { return client.view->HasReceivedInitialState(); }));
+    client.scripts.insert(client.scripts.begin(), &m_Scene.AddScript(*client.gameObject, "StateProbe"));
+    for (RPCPeer* peer : {&server, &client})
+    {
+        peer->view->SetObserved(peer->scripts[0]);
+        peer->manager->SetSendRate(100.0f);
+    }
+    int32_t count = 42;
+    void* arguments[] = {&count};
+    ScriptingObjectPtr exception = nullptr;
+    InvokeScriptingMethod(FindScriptingMethod(server.scripts[0]->GetClass(), "Set", 1), server.scripts[0]->GetInstance(), arguments,
+        &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(TakeScriptLog(*server.scripts[0]), "");
+
+    std::string read;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(client, read, 1); }));
+    const std::string expected = "Read 42 21 42,-42,0.25 info(0,";
+    EXPECT_EQ(read.substr(0, expected.size()), expected) << read;
+    EXPECT_EQ(read.substr(read.size() - 3), ",1)") << "the view's ID";
+    const std::string wrote = TakeScriptLog(*server.scripts[0]);
+    EXPECT_EQ(wrote.substr(0, wrote.find('|')), "Wrote 42 21 42,-42,0.25 info(-1,-1,1)") << "a writing script has no sender";
+
+    // Unchanged values: the script still runs at every send, but no update goes out.
+    std::string again;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, again, 3); }));
+    EXPECT_EQ(TakeScriptLog(*client.scripts[0]), "");
+    for (RPCPeer* peer : {&server, &client})
+    {
+        ScriptingMethodPtr kept = FindScriptingMethod(peer->scripts[0]->GetClass(), "KeptStream", 0);
+        ScriptingObjectPtr text = InvokeScriptingMethod(kept, peer->scripts[0]->GetInstance(), nullptr, &exception);
+        EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str()), "let go");
+    }
+
+    count = 43;
+    InvokeScriptingMethod(FindScriptingMethod(server.scripts[0]->GetClass(), "Set", 1), server.scripts[0]->GetInstance(), arguments,
+        &exception);
+    read.clear();
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(client, read, 1); }));
+    EXPECT_EQ(read.substr(0, 24), "Read 43 21.5 43,-43,0.25") << read;
 }
 } // namespace

@@ -18,7 +18,11 @@ namespace QueltEngine
 
     public sealed class AssemblyIsEditorAssembly : Attribute {}
 
-    public class BitStream {}
+    public class BitStream
+    {
+        // The engine's stream while a script serializes with it; zero before and after.
+        internal System.IntPtr m_Ptr;
+    }
 
     public partial struct BoneWeight {}
 
