@@ -32,6 +32,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
@@ -68,15 +69,24 @@ struct Session
         SetWorldPlaying(false);
         for (int i = 0; i < kViewsPerSide; ++i)
         {
-            GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+            // The first two views synchronise their transforms, reliably and unreliably; the third
+            // observes nothing and does not synchronise.
+            GameObject* gameObject = i < 2 ? &CreateGameObject("Synchronised", {"Transform"})
+                                           : static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
             gameObject->Activate();
             NetworkView* view = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
             view->SetManager(manager);
+            if (i == 1)
+                view->SetStateSynchronization(kNetworkStateSyncUnreliable);
             if (i == 2)
                 view->SetStateSynchronization(kNetworkStateSyncOff);
             gameObject->AppendComponent(*view);
+            if (i < 2)
+                view->SetObserved(gameObject->GetTransform());
             view->ApplyLoadedState(0);
             objects.push_back(view);
+            if (i < 2)
+                objects.push_back(gameObject->GetTransform());
             objects.push_back(gameObject);
         }
         SetWorldPlaying(true);
