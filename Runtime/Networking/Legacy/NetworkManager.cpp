@@ -91,6 +91,7 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     : GlobalGameManager(label, mode), m_Peer(std::make_unique<NetKit::EnetPeer>()),
       m_StateStream(std::make_unique<NetKit::BitStream>())
 {
+    RegisterInternalRPCs();
 }
 
 NetworkManager::~NetworkManager() = default;
@@ -162,6 +163,7 @@ void NetworkManager::ReplacePeer(std::unique_ptr<NetKit::Peer> peer)
 {
     Disconnect(0);
     m_Peer = std::move(peer);
+    RegisterInternalRPCs();
 }
 
 void NetworkManager::SetNotificationSink(NetworkNotificationSink sink, void* userData)
@@ -226,6 +228,9 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
     m_ViewIDBatches.assign(1, 0);
     m_BatchOwners.assign(1, 0);
     m_NextViewIDBatch = 1;
+    m_FreeViewIDs.clear();
+    m_OutstandingBatchRequests = 0;
+    AddServerViewIDBatch(0);
     m_PeerType = kPeerServer;
     LogInformational("Running as server. Player ID is 0.");
     Notify(g_OnServerInitializedMessage, m_PlayerID);
@@ -275,6 +280,8 @@ void NetworkManager::Disconnect(int32_t blockMilliseconds, bool reset)
     m_ViewIDBatches.clear();
     m_NextViewIDBatch = 0;
     m_BatchOwners.clear();
+    m_FreeViewIDs.clear();
+    m_OutstandingBatchRequests = 0;
     m_RPCBuffer.clear();
     m_LevelPrefix = 0;
     m_MultiAddressWait = false;
@@ -630,11 +637,13 @@ void NetworkManager::OnWelcome()
         return;
     }
     m_ViewIDBatches.clear();
+    m_FreeViewIDs.clear();
+    m_OutstandingBatchRequests = 0;
     for (int32_t i = 0; i < batchCount; ++i)
     {
         int32_t batch = 0;
         stream.Read(batch);
-        m_ViewIDBatches.push_back(batch);
+        AddOwnViewIDBatch(batch);
     }
     m_PlayerID = ownPlayer;
     NetworkPlayerRecord server;

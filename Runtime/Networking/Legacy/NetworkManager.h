@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Threads/Thread.h"
@@ -32,7 +33,10 @@ struct RPCParameters;
 using RPCFunction = void (*)(RPCParameters* parameters);
 }
 struct MessageDescriptor;
+struct Quaternionf;
+struct Vector3f;
 class GameObject;
+class Object;
 class NetworkView;
 class Ping;
 
@@ -165,6 +169,24 @@ public:
     const NetworkPlayerRecord* FindPlayer(NetworkPlayer player) const;
     const NetworkPlayerRecord* FindPlayer(const NetKit::SystemAddress& address) const;
     NetworkPlayerRecord* FindPlayerRecord(NetworkPlayer player);
+    // View IDs, instantiation and destruction over the network.
+
+    /// The next view ID this peer may hand out (unassigned, with an error, when none is left),
+    /// asking the server for further batches first when fewer than the minimum remain.
+    NetworkViewID AllocateViewID();
+    /// How many batches to ask for so that the minimum is available again.
+    int32_t GetBatchesToRequest() const;
+    /// View IDs this peer may still hand out.
+    int32_t GetAvailableViewIDs() const;
+    int32_t GetOutstandingBatchRequests() const { return m_OutstandingBatchRequests; }
+    /// Makes `prefab` (a GameObject or a component of one that "m_AssetToPrefab" holds) on every
+    /// peer with the same view IDs; the local copy, or null after an error.
+    Object* NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int32_t group);
+    /// Destroys the view's GameObject here and on every peer.
+    void NetworkDestroy(const NetworkViewID& viewID);
+    /// Destroys the objects of every view the player owns (a client: only its own).
+    void DestroyPlayerObjects(NetworkPlayer player);
+
     /// The view-ID batches this peer holds (a client: those of its welcome).
     const std::vector<int32_t>& GetViewIDBatches() const { return m_ViewIDBatches; }
     NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
@@ -306,6 +328,16 @@ private:
     void OnDisconnection(uint8_t identifier);
     void OnViewState();
     void SendViewStates();
+    void RegisterInternalRPCs();
+    static void ReceiveViewIDBatchRequest(NetKit::RPCParameters* parameters);
+    static void ReceiveViewIDBatch(NetKit::RPCParameters* parameters);
+    static void ReceiveInstantiate(NetKit::RPCParameters* parameters);
+    static void ReceiveDestroy(NetKit::RPCParameters* parameters);
+    /// Makes the payload's prefab here; the copy or null. `refused` (when given) is set for a
+    /// payload that cannot be read or whose view IDs are not the sender's.
+    Object* InstantiateFromPayload(NetKit::BitStream& payload, const NetKit::SystemAddress& sender, uint64_t timestamp, bool* refused);
+    void AddOwnViewIDBatch(int32_t batch);
+    void AddServerViewIDBatch(int32_t batch);
     void PlayerLeaves(const NetKit::SystemAddress& address);
     void ServerLost(int32_t reason);
     int32_t AllocatePlayerSlot();
@@ -342,6 +374,9 @@ private:
     int32_t m_NextViewIDBatch = 0;
     /// Server: the player that owns each view-ID batch.
     std::vector<NetworkPlayer> m_BatchOwners;
+    /// Numbers this peer may still hand out: (first, count), oldest first.
+    std::vector<std::pair<uint32_t, uint32_t>> m_FreeViewIDs;
+    int32_t m_OutstandingBatchRequests = 0;
     std::vector<BufferedRPC> m_RPCBuffer;
     std::vector<NetworkView*> m_SynchronisingViews;
     std::vector<NetworkView*> m_OtherViews;
