@@ -5,6 +5,9 @@
 #include <enet/enet.h>
 
 #include <chrono>
+
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,6 +38,11 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Networking/Sockets/SocketStream.h"
+#include "Runtime/Networking/Sockets/TcpConnect.h"
+#include "Runtime/Networking/Sockets/TcpListenSocket.h"
+#include "Runtime/Networking/Sockets/ThreadedSocketStream.h"
 
 namespace
 {
@@ -560,6 +568,123 @@ void BM_ViewRPCAllocations(benchmark::State& state)
     state.counters["allocations per RPC"] = double(allocations) / double(state.iterations());
 }
 
+constexpr uint32_t kStreamBytes = 256u << 20;
+constexpr uint32_t kStreamChunk = 64u << 10;
+
+// A connected pair of descriptors on 127.0.0.1.
+bool MakeTcpPair(int& near, int& far)
+{
+    TcpListenSocket listener;
+    if (!listener.Listen("127.0.0.1", 0, true))
+        return false;
+    near = TcpConnect("127.0.0.1", static_cast<uint16_t>(listener.GetPort()), 2000, false, true);
+    far = listener.Accept();
+    return near >= 0 && far >= 0;
+}
+
+struct StreamReceiver
+{
+    SocketStream* stream = nullptr;
+    int descriptor = -1;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kStreamChunk);
+    uint64_t received = 0;
+};
+
+// 256 MiB from a threaded stream to a threaded stream on the other end of a loopback TCP pair, in
+// 64 KiB copies each way.
+void BM_ThreadedSocketStream(benchmark::State& state)
+{
+    std::vector<uint8_t> chunk(kStreamChunk, 0x5A);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        int near = -1;
+        int far = -1;
+        if (!MakeTcpPair(near, far))
+        {
+            state.SkipWithError("no loopback pair");
+            return;
+        }
+        auto sender = std::make_unique<ThreadedSocketStream>(near, 1u << 20, 1u << 20);
+        auto receiver = std::make_unique<ThreadedSocketStream>(far, 1u << 20, 1u << 20);
+        StreamReceiver job;
+        job.stream = receiver.get();
+        Thread reading;
+        state.ResumeTiming();
+        reading.Run(
+            [](void* data) -> void* {
+                StreamReceiver& work = *static_cast<StreamReceiver*>(data);
+                while (work.received < kStreamBytes &&
+                    ReceiveFully(*work.stream, work.buffer.data(), kStreamChunk, 20000))
+                    work.received += kStreamChunk;
+                return nullptr;
+            },
+            &job);
+        for (uint32_t sent = 0; sent < kStreamBytes; sent += kStreamChunk)
+            if (!SendFully(*sender, chunk.data(), kStreamChunk, 20000))
+                break;
+        reading.WaitForExit(false);
+        state.PauseTiming();
+        if (job.received != kStreamBytes)
+            state.SkipWithError("the bytes did not all arrive");
+        sender.reset();
+        receiver.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamBytes);
+}
+
+// The peer: the same bytes with blocking send and recv on the same kind of pair.
+void BM_BlockingSendRecv(benchmark::State& state)
+{
+    std::vector<uint8_t> chunk(kStreamChunk, 0x5A);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        int near = -1;
+        int far = -1;
+        if (!MakeTcpPair(near, far))
+        {
+            state.SkipWithError("no loopback pair");
+            return;
+        }
+        SetSocketBlocking(near, true);
+        SetSocketBlocking(far, true);
+        StreamReceiver job;
+        job.descriptor = far;
+        Thread reading;
+        state.ResumeTiming();
+        reading.Run(
+            [](void* data) -> void* {
+                StreamReceiver& work = *static_cast<StreamReceiver*>(data);
+                while (work.received < kStreamBytes)
+                {
+                    const ssize_t got = recv(work.descriptor, work.buffer.data(), kStreamChunk, 0);
+                    if (got <= 0)
+                        break;
+                    work.received += uint64_t(got);
+                }
+                return nullptr;
+            },
+            &job);
+        for (uint32_t sent = 0; sent < kStreamBytes;)
+        {
+            const ssize_t put = send(near, chunk.data(), kStreamChunk, MSG_NOSIGNAL);
+            if (put <= 0)
+                break;
+            sent += uint32_t(put);
+        }
+        reading.WaitForExit(false);
+        state.PauseTiming();
+        if (job.received != kStreamBytes)
+            state.SkipWithError("the bytes did not all arrive");
+        close(near);
+        close(far);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamBytes);
+}
+
 class NetworkingRatioReporter : public BenchmarkTimesReporter
 {
 protected:
@@ -568,6 +693,8 @@ protected:
         PrintRatio("BM_BitStreamPacket", TimeByPrefix("BM_BitStreamPacket"), "BM_MemcpyPacket", TimeByPrefix("BM_MemcpyPacket"));
         PrintRatio("BM_ViewStateDeltaPack", TimeByPrefix("BM_ViewStateDeltaPack"), "BM_ViewStateMemcpy",
             TimeByPrefix("BM_ViewStateMemcpy"));
+        PrintRatio("BM_ThreadedSocketStream", TimeByPrefix("BM_ThreadedSocketStream"), "BM_BlockingSendRecv",
+            TimeByPrefix("BM_BlockingSendRecv"));
         for (const char* size : {"/64", "/1024"})
             PrintRatio(std::string("BM_KitPeerReliableOrdered") + size, TimeByPrefix(std::string("BM_KitPeerReliableOrdered") + size),
                 std::string("BM_EnetReliable") + size, TimeByPrefix(std::string("BM_EnetReliable") + size));
@@ -584,6 +711,8 @@ BENCHMARK(BM_ViewStateDeltaPack)->Unit(benchmark::kMicrosecond)->Repetitions(5)-
 BENCHMARK(BM_ViewStateMemcpy)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ViewStateSendAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 BENCHMARK(BM_ViewRPCAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_ThreadedSocketStream)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BlockingSendRecv)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
