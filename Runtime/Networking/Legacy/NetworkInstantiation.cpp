@@ -384,8 +384,10 @@ Object* NetworkManager::InstantiateFromPayload(NetKit::BitStream& payload, const
         ScriptingMethodPtr method = FindScriptingMethod(script.GetClass(), "OnNetworkInstantiate", -1);
         if (method == nullptr)
             continue;
+        // The copy's first view names this manager, through which the sender's player is found;
+        // the message info itself names no view.
         NetKit::BitStream none;
-        InvokeRPCMethod(script, method, none, sender, NetworkViewID::Unassigned(), timestamp, nullptr);
+        InvokeRPCMethod(script, method, none, sender, NetworkViewID::Unassigned(), timestamp, views.empty() ? nullptr : views[0]);
     }
     return copy;
 }

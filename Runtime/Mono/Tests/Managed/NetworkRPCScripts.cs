@@ -159,6 +159,12 @@ namespace QueltTests
         public string KeptStream() { return m_Kept == null ? "none" : (HoldsStream(m_Kept) != 0 ? "held" : "let go"); }
     }
 
+    // Hears that it was made by a network instantiation.
+    public class InstantiateProbe : RPCProbeBase
+    {
+        void OnNetworkInstantiate(NetworkMessageInfo info) { Add("Instantiated " + Text(info)); }
+    }
+
     // Declares Count with another parameter type: calls of Count are refused on a GameObject that has it.
     public class RPCFloatProbe : RPCProbeBase
     {

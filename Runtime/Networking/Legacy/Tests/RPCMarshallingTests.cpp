@@ -568,4 +568,51 @@ TEST_F(RPCMarshallingTest, AScriptSerializesItsOwnStateAndTheStreamIsLetGoAfterw
     ASSERT_TRUE(UpdateUntil([&] { return HeardCount(client, read, 1); }));
     EXPECT_EQ(read.substr(0, 24), "Read 43 21.5 43,-43,0.25") << read;
 }
+TEST_F(RPCMarshallingTest, AnInstantiatedCopyHearsOnNetworkInstantiateOnceOnEveryPeer)
+{
+    RPCPeer& server = StartServer();
+    RPCPeer& client = JoinClient(server);
+    // The prefab belongs to no manager: its own view is in no list.
+    GameObject& prefab = m_Scene.MakeGameObject("Prefab");
+    NetworkView* prefabView = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
+    prefab.AppendComponent(*prefabView);
+    m_Scene.AddScript(prefab, "InstantiateProbe");
+    GUID guid;
+    guid.data[2] = 77;
+    NetworkPrefabMap prefabs;
+    prefabs[guid].m_InstanceID = prefab.GetInstanceID();
+    for (RPCPeer* peer : {&server, &client})
+        peer->manager->SetAssetToPrefab(prefabs);
+
+    Object* copy = client.manager->NetworkInstantiate(prefab, Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 0);
+    ASSERT_NE(copy, nullptr);
+    auto scriptOf = [](GameObject& gameObject) -> MonoBehaviour* {
+        for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            if (gameObject.GetComponentAtIndex(i).IsDerivedFrom(*MonoBehaviour::GetClassTypeRecord()))
+                return static_cast<MonoBehaviour*>(&gameObject.GetComponentAtIndex(i));
+        return nullptr;
+    };
+    MonoBehaviour* local = scriptOf(*static_cast<GameObject*>(copy));
+    ASSERT_NE(local, nullptr);
+    const std::string heardHere = TakeScriptLog(*local);
+    EXPECT_EQ(heardHere.rfind("Instantiated info(", 0), 0u) << heardHere;
+    EXPECT_EQ(heardHere.find('|'), std::string::npos) << "once";
+    EXPECT_EQ(TakeScriptLog(*scriptOf(prefab)), "") << "the prefab itself hears nothing";
+
+    const NetworkViewID id = NetworkViewID::MakeAllocatedID(50);
+    NetworkView* remote = nullptr;
+    ASSERT_TRUE(UpdateUntil([&] {
+        for (NetworkView* view : server.manager->GetAllViews())
+            if (view->GetViewID() == id)
+                remote = view;
+        return remote != nullptr;
+    }));
+    const std::string heardThere = TakeScriptLog(*scriptOf(*remote->GetGameObjectPtr()));
+    const std::string expected = "Instantiated info(" + std::to_string(client.manager->GetPlayerID()) + ",";
+    EXPECT_EQ(heardThere.substr(0, expected.size()), expected) << "the sender is the instantiating client: " << heardThere;
+    EXPECT_EQ(heardThere.find('|'), std::string::npos) << "once";
+    DestroyObject(static_cast<GameObject*>(copy));
+    DestroyObject(remote->GetGameObjectPtr());
+    DestroyObject(&prefab);
+}
 } // namespace
