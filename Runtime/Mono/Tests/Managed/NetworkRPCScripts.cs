@@ -159,6 +159,30 @@ namespace QueltTests
         public string KeptStream() { return m_Kept == null ? "none" : (HoldsStream(m_Kept) != 0 ? "held" : "let go"); }
     }
 
+    // Pings as a game script does, through the Ping script API.
+    public class PingProbe : RPCProbeBase
+    {
+        Ping m_Ping;
+
+        public void StartPing(string address) { m_Ping = new Ping(address); }
+        public bool Done() { return m_Ping.isDone; }
+        public string Result() { return m_Ping.ip + " " + (m_Ping.time >= 0 ? "timed" : "untimed"); }
+
+        public string AfterDestroy()
+        {
+            m_Ping.DestroyPing();
+            m_Ping.DestroyPing();
+            try
+            {
+                return "no exception " + m_Ping.time;
+            }
+            catch (NullReferenceException e)
+            {
+                return e.Message + " " + m_Ping.isDone;
+            }
+        }
+    }
+
     // Hears that it was made by a network instantiation.
     public class InstantiateProbe : RPCProbeBase
     {

@@ -26,6 +26,7 @@
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/Bindings/PingBindings.h"
 #include "Runtime/Networking/Legacy/BitStream.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
@@ -614,5 +615,25 @@ TEST_F(RPCMarshallingTest, AnInstantiatedCopyHearsOnNetworkInstantiateOnceOnEver
     DestroyObject(static_cast<GameObject*>(copy));
     DestroyObject(remote->GetGameObjectPtr());
     DestroyObject(&prefab);
+}
+TEST_F(RPCMarshallingTest, AScriptsPingOfTheLoopbackEndsDoneAndADestroyedPingIsGone)
+{
+    RegisterPingBindings();
+    RPCPeer& peer = MakePeer({"PingProbe"});
+    SetGlobalManagerByIndex(kGlobalManagerNetworkManager, peer.manager);
+    MonoBehaviour& probe = *peer.scripts[0];
+    auto call = [&](const char* name, ScriptingObjectPtr argument = nullptr) {
+        void* arguments[] = {argument};
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr result = InvokeScriptingMethod(FindScriptingMethod(probe.GetClass(), name, argument != nullptr ? 1 : 0),
+            probe.GetInstance(), argument != nullptr ? arguments : nullptr, &exception);
+        EXPECT_EQ(exception, nullptr) << name;
+        return result;
+    };
+    call("StartPing", Text("127.0.0.1"));
+    ASSERT_TRUE(PollUntil([&] { return UnboxScriptingBoolean(call("Done")); })) << "the manager's ping thread measures it";
+    EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(call("Result"))).c_str()), "127.0.0.1 timed");
+    EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(call("AfterDestroy"))).c_str()), "GetRef False")
+        << "a destroyed ping raises for its time and is not done";
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Services/NetworkingScriptServices.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 
 namespace
@@ -65,6 +66,13 @@ void RegisterTextureRowBindings()
     RegisterTextureKindBindings();
     RegisterRenderTextureBindings();
     RegisterCustomRenderTextureBindings();
+}
+
+// The Ping row: the networking module's registrar, when the module is linked in.
+void RegisterPingRowBindings()
+{
+    if (NetworkingScriptBindingsHook hook = GetPingScriptBindingsHook())
+        hook();
 }
 
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
@@ -139,7 +147,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"PropertyNameUtils", &RegisterPropertyNameUtilsBindings, kBuilt},
     {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo", &RegisterNoBindings,
         kPlaceholder},
-    {"Ping", &RegisterNoBindings, kPlaceholder},
+    {"Ping", &RegisterPingRowBindings, kBuilt},
     {"TextAsset", &RegisterTextAssetBindings, kBuilt},
     {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterHash128Bindings, kBuilt},
     {"Diagnostics.PlayerConnection", &RegisterPlayerConnectionFileBindings, kBuilt},
