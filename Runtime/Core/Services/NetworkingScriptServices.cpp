@@ -5,8 +5,19 @@
 
 namespace
 {
+constinit SeamSlot<NetworkingScriptBindingsHook> s_NetworkingScriptBindingsHook;
 constinit SeamSlot<NetworkingScriptBindingsHook> s_PingScriptBindingsHook;
 } // namespace
+
+void SetNetworkingScriptBindingsHook(NetworkingScriptBindingsHook hook)
+{
+    s_NetworkingScriptBindingsHook.Set(hook);
+}
+
+NetworkingScriptBindingsHook GetNetworkingScriptBindingsHook()
+{
+    return s_NetworkingScriptBindingsHook.Get();
+}
 
 void SetPingScriptBindingsHook(NetworkingScriptBindingsHook hook)
 {

@@ -6,6 +6,9 @@
 
 /// Registers one row's internal calls.
 using NetworkingScriptBindingsHook = void (*)();
+/// The networking row (the network values, views, the stream, Network and MasterServer); null: none.
+void SetNetworkingScriptBindingsHook(NetworkingScriptBindingsHook hook);
+NetworkingScriptBindingsHook GetNetworkingScriptBindingsHook();
 /// The Ping row ("QueltEngine.Ping::..."); null: none.
 void SetPingScriptBindingsHook(NetworkingScriptBindingsHook hook);
 NetworkingScriptBindingsHook GetPingScriptBindingsHook();

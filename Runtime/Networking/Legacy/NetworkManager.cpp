@@ -650,6 +650,7 @@ void NetworkManager::OnWelcome()
     server.playerID = serverPlayer;
     server.playerSlot = 0;
     server.address = packet.systemAddress;
+    server.guidText = packet.guid.ToString().c_str();
     m_Players.push_back(server);
     m_PeerType = kPeerClient;
     m_SendingGroups = 0xFFFFFFFFu;

@@ -4,7 +4,6 @@
 using System;
 using System.Collections;
 using System.Globalization;
-using System.Runtime.CompilerServices;
 using System.Text;
 using QueltEngine;
 
@@ -117,26 +116,14 @@ namespace QueltTests
         void Count(int i) { Add("Count " + i); }
     }
 
-    // Writes and reads its own state. The stream is reached through the test's internal calls,
-    // since the stream's script API is not bound here; it keeps the stream object to show that it
-    // is let go after the call.
+    // Writes and reads its own state through the stream it is handed, and keeps the stream to show
+    // that it is let go after the call.
     public class StateProbe : RPCProbeBase
     {
         int m_Count;
         float m_Speed;
         Vector3 m_Place;
         BitStream m_Kept;
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern int IsWriting(BitStream stream);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void SerializeInt(BitStream stream, ref int value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void SerializeFloat(BitStream stream, ref float value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void SerializeVector(BitStream stream, ref Vector3 value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern int HoldsStream(BitStream stream);
 
         public void Set(int count)
         {
@@ -148,15 +135,48 @@ namespace QueltTests
         void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
         {
             m_Kept = stream;
-            bool writing = IsWriting(stream) != 0;
-            SerializeInt(stream, ref m_Count);
-            SerializeFloat(stream, ref m_Speed);
-            SerializeVector(stream, ref m_Place);
+            bool writing = stream.isWriting;
+            stream.Serialize(ref m_Count);
+            stream.Serialize(ref m_Speed);
+            stream.Serialize(ref m_Place);
             Add((writing ? "Wrote " : "Read ") + m_Count + " " + Text(m_Speed) + " " + Text(m_Place.x) + "," + Text(m_Place.y) + ","
                 + Text(m_Place.z) + " " + Text(info));
         }
 
-        public string KeptStream() { return m_Kept == null ? "none" : (HoldsStream(m_Kept) != 0 ? "held" : "let go"); }
+        public string KeptStream()
+        {
+            if (m_Kept == null)
+                return "none";
+            try
+            {
+                return "held " + m_Kept.isReading;
+            }
+            catch (NullReferenceException e)
+            {
+                return "let go " + e.Message;
+            }
+        }
+    }
+
+    // Reads the networking values' script API, with or without a network manager.
+    public class NetworkValuesProbe : RPCProbeBase
+    {
+        public string Describe()
+        {
+            NetworkViewID none = NetworkViewID.unassigned;
+            NetworkPlayer first = new NetworkPlayer();
+            string misuse;
+            try
+            {
+                misuse = "no exception " + new BitStream().isWriting;
+            }
+            catch (NullReferenceException e)
+            {
+                misuse = e.Message;
+            }
+            return none + "|" + (none == NetworkViewID.unassigned) + "|" + none.isMine + "|" + none.owner + "|" + first + "|"
+                + first.ipAddress + "|" + first.port + "|" + first.guid + "|" + misuse;
+        }
     }
 
     // Pings as a game script does, through the Ping script API.

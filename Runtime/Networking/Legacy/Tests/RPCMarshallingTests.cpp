@@ -26,6 +26,7 @@
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/Bindings/NetworkBindings.h"
 #include "Runtime/Networking/Legacy/Bindings/PingBindings.h"
 #include "Runtime/Networking/Legacy/BitStream.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
@@ -48,36 +49,6 @@ int32_t InstanceIDOffset()
 }
 
 void IgnoreRPCNotification(const MessageDescriptor&, int32_t, void*) {}
-
-// The state probe's way to its stream (the stream's script API is not bound here).
-::BitStream* StreamOf(ScriptingObjectPtr wrapper)
-{
-    return static_cast<::BitStream*>(GetWrapperNativePointer(wrapper));
-}
-int32_t StateIsWriting(ScriptingObjectPtr wrapper)
-{
-    ::BitStream* stream = StreamOf(wrapper);
-    return stream != nullptr && stream->IsWriting() ? 1 : 0;
-}
-void StateSerializeInt(ScriptingObjectPtr wrapper, int32_t* value)
-{
-    if (::BitStream* stream = StreamOf(wrapper))
-        stream->Serialize(*value);
-}
-void StateSerializeFloat(ScriptingObjectPtr wrapper, float* value)
-{
-    if (::BitStream* stream = StreamOf(wrapper))
-        stream->Serialize(*value);
-}
-void StateSerializeVector(ScriptingObjectPtr wrapper, Vector3f* value)
-{
-    if (::BitStream* stream = StreamOf(wrapper))
-        stream->Serialize(*value);
-}
-int32_t StateHoldsStream(ScriptingObjectPtr wrapper)
-{
-    return StreamOf(wrapper) != nullptr ? 1 : 0;
-}
 
 // The coroutine an RPC starts is released by its finalizer through this call.
 void ReleaseCoroutineRecord(void* record)
@@ -160,11 +131,8 @@ protected:
         RegisterInternalCall("QueltEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
             reinterpret_cast<const void*>(&InstanceIDOffset));
         RegisterInternalCall("QueltEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(&ReleaseCoroutineRecord));
-        RegisterInternalCall("QueltTests.StateProbe::IsWriting", reinterpret_cast<const void*>(&StateIsWriting));
-        RegisterInternalCall("QueltTests.StateProbe::SerializeInt", reinterpret_cast<const void*>(&StateSerializeInt));
-        RegisterInternalCall("QueltTests.StateProbe::SerializeFloat", reinterpret_cast<const void*>(&StateSerializeFloat));
-        RegisterInternalCall("QueltTests.StateProbe::SerializeVector", reinterpret_cast<const void*>(&StateSerializeVector));
-        RegisterInternalCall("QueltTests.StateProbe::HoldsStream", reinterpret_cast<const void*>(&StateHoldsStream));
+        // The networking values and the stream, as the core table's networking row binds them.
+        RegisterNetworkBindings();
     }
 
     void TearDown() override
@@ -559,7 +527,7 @@ TEST_F(RPCMarshallingTest, AScriptSerializesItsOwnStateAndTheStreamIsLetGoAfterw
     {
         ScriptingMethodPtr kept = FindScriptingMethod(peer->scripts[0]->GetClass(), "KeptStream", 0);
         ScriptingObjectPtr text = InvokeScriptingMethod(kept, peer->scripts[0]->GetInstance(), nullptr, &exception);
-        EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str()), "let go");
+        EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str()), "let go CHECK_PTR");
     }
 
     count = 43;
@@ -635,5 +603,26 @@ TEST_F(RPCMarshallingTest, AScriptsPingOfTheLoopbackEndsDoneAndADestroyedPingIsG
     EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(call("Result"))).c_str()), "127.0.0.1 timed");
     EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(call("AfterDestroy"))).c_str()), "GetRef False")
         << "a destroyed ping raises for its time and is not done";
+}
+TEST_F(RPCMarshallingTest, TheNetworkValuesAnswerScriptsNeutrallyWithoutAManagerAndByTheManagerWithOne)
+{
+    RPCPeer& server = StartServer();
+    RPCPeer& client = JoinClient(server);
+    MonoBehaviour& probe = m_Scene.AddScript(*client.gameObject, "NetworkValuesProbe");
+    auto describe = [&] {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr text = InvokeScriptingMethod(FindScriptingMethod(probe.GetClass(), "Describe", 0), probe.GetInstance(), nullptr,
+            &exception);
+        EXPECT_EQ(exception, nullptr);
+        return std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str());
+    };
+    const std::string none = NetworkViewID::Unassigned().ToString().c_str();
+    EXPECT_EQ(describe(), none + "|True|False|-1|0||0|0|CHECK_PTR") << "no manager in slot 13";
+    // The client's manager: player 0 is its server; the unassigned ID is a scene ID, the server's.
+    SetGlobalManagerByIndex(kGlobalManagerNetworkManager, client.manager);
+    const NetworkPlayerRecord& serverRecord = client.manager->GetPlayers()[0];
+    EXPECT_EQ(serverRecord.guidText, std::string(server.manager->GetPeer().GetGuid().ToString().c_str())) << "the server's GUID";
+    EXPECT_EQ(describe(), none + "|True|False|0|0|127.0.0.1|" + std::to_string(serverRecord.address.port) + "|" + serverRecord.guidText +
+        "|CHECK_PTR");
 }
 } // namespace

@@ -68,6 +68,14 @@ void RegisterTextureRowBindings()
     RegisterCustomRenderTextureBindings();
 }
 
+// The networking row: the networking module's registrar, when the module is linked in. The
+// values and the stream are bound; NetworkView, Network and MasterServer are not yet.
+void RegisterNetworkingRowBindings()
+{
+    if (NetworkingScriptBindingsHook hook = GetNetworkingScriptBindingsHook())
+        hook();
+}
+
 // The Ping row: the networking module's registrar, when the module is linked in.
 void RegisterPingRowBindings()
 {
@@ -145,8 +153,8 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"RuntimeUndo", &RegisterRuntimeUndoBindings, kBuilt},
     {"Resources", &RegisterResourcesBindings, kBuilt},
     {"PropertyNameUtils", &RegisterPropertyNameUtilsBindings, kBuilt},
-    {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo", &RegisterNoBindings,
-        kPlaceholder},
+    {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo",
+        &RegisterNetworkingRowBindings, kPartial},
     {"Ping", &RegisterPingRowBindings, kBuilt},
     {"TextAsset", &RegisterTextAssetBindings, kBuilt},
     {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterHash128Bindings, kBuilt},

@@ -18,12 +18,6 @@ namespace QueltEngine
 
     public sealed class AssemblyIsEditorAssembly : Attribute {}
 
-    public class BitStream
-    {
-        // The engine's stream while a script serializes with it; zero before and after.
-        internal System.IntPtr m_Ptr;
-    }
-
     public partial struct BoneWeight {}
 
     public struct CachedAssetBundle {}
@@ -76,8 +70,8 @@ namespace QueltEngine
 
     public partial struct LOD {}
 
-    // The legacy networking's values as the engine lays them out (RPC arguments are read and
-    // written in place); their script API comes with the networking bindings.
+    // The legacy networking's message information as the engine lays it out (RPC arguments are
+    // read and written in place); NetworkPlayer, NetworkViewID and BitStream are in Networking/.
 #pragma warning disable 169, 649
     [StructLayout(LayoutKind.Sequential, Pack = 4)]
     public partial struct NetworkMessageInfo
@@ -87,19 +81,6 @@ namespace QueltEngine
         NetworkViewID m_ViewID;
     }
 
-    [StructLayout(LayoutKind.Sequential)]
-    public partial struct NetworkPlayer
-    {
-        int m_Index;
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public partial struct NetworkViewID
-    {
-        int m_LevelPrefix;
-        int m_ID;
-        int m_Type;
-    }
 #pragma warning restore 169, 649
 
     public sealed class PreferBinarySerialization : Attribute {}
