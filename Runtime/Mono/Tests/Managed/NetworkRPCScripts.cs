@@ -179,6 +179,17 @@ namespace QueltTests
         }
     }
 
+    // Drives the networking as a game script does, through the Network and NetworkView script API.
+    public class NetworkScriptProbe : RPCProbeBase
+    {
+        public string CallServer(NetworkView view)
+        {
+            view.RPC("Count", RPCMode.Server, 9);
+            return view.viewID + "|" + Network.isClient + "|" + Network.isServer + "|" + Network.peerType + "|" + Network.connections.Length
+                + "|" + Network.player + "|" + (NetworkView.Find(view.viewID) == view) + "|" + view.stateSynchronization;
+        }
+    }
+
     // Pings as a game script does, through the Ping script API.
     public class PingProbe : RPCProbeBase
     {

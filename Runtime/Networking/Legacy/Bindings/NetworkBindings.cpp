@@ -6,6 +6,10 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+
+#include <string>
+#include <vector>
+
 #include "Runtime/Core/Services/NetworkingScriptServices.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -16,7 +20,12 @@
 #include "Runtime/Networking/Legacy/BitStream.h"
 #include "Runtime/Networking/Legacy/LocalAddresses.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
 
 namespace
 {
@@ -198,6 +207,321 @@ void BitStream_Serialize(ScriptingObjectPtr self, ScriptingStringPtr* value)
     core::string text;
     stream.Serialize(text);
     SetScriptingReferenceAt(value, reinterpret_cast<ScriptingObjectPtr>(Text(text)));
+}
+
+ScriptingObjectPtr WrapperOf(Object* object)
+{
+    return object != nullptr ? GetOrCreateManagedWrapper(object) : nullptr;
+}
+
+void NetworkView_Internal_RPC(ScriptingObjectPtr view, ScriptingStringPtr name, int32_t mode, ScriptingArrayPtr arguments)
+{
+    const core::string text = ScriptingStringToUTF8(name);
+    NativeOrRaise<NetworkView>(view).RPC(text.c_str(), mode, arguments);
+}
+
+void NetworkView_INTERNAL_CALL_Internal_RPC_Target(ScriptingObjectPtr view, ScriptingStringPtr name, const NetworkPlayer* target,
+    ScriptingArrayPtr arguments)
+{
+    const core::string text = ScriptingStringToUTF8(name);
+    NativeOrRaise<NetworkView>(view).RPCToPlayer(text.c_str(), *target, arguments);
+}
+
+ScriptingObjectPtr NetworkView_get_observed(ScriptingObjectPtr self)
+{
+    return WrapperOf(NativeOrRaise<NetworkView>(self).GetObserved());
+}
+
+void NetworkView_set_observed(ScriptingObjectPtr self, ScriptingObjectPtr component)
+{
+    NativeOrRaise<NetworkView>(self).SetObserved(NativeOrNull<Component>(component));
+}
+
+int32_t NetworkView_get_stateSynchronization(ScriptingObjectPtr self)
+{
+    return NativeOrRaise<NetworkView>(self).GetStateSynchronization();
+}
+
+void NetworkView_set_stateSynchronization(ScriptingObjectPtr self, int32_t value)
+{
+    NativeOrRaise<NetworkView>(self).SetStateSynchronization(value);
+}
+
+void NetworkView_Internal_GetViewID(ScriptingObjectPtr self, NetworkViewID* viewID)
+{
+    *viewID = NativeOrRaise<NetworkView>(self).GetViewID();
+}
+
+void NetworkView_INTERNAL_CALL_Internal_SetViewID(ScriptingObjectPtr self, const NetworkViewID* viewID)
+{
+    NativeOrRaise<NetworkView>(self).SetViewID(*viewID);
+}
+
+int32_t NetworkView_get_group(ScriptingObjectPtr self)
+{
+    return NativeOrRaise<NetworkView>(self).GetGroup();
+}
+
+void NetworkView_set_group(ScriptingObjectPtr self, int32_t group)
+{
+    NativeOrRaise<NetworkView>(self).SetGroup(group);
+}
+
+bool NetworkView_INTERNAL_CALL_SetScope(ScriptingObjectPtr self, const NetworkPlayer* player, bool relevancy)
+{
+    return NativeOrRaise<NetworkView>(self).SetScope(*player, relevancy);
+}
+
+ScriptingObjectPtr NetworkView_INTERNAL_CALL_Find(const NetworkViewID* viewID)
+{
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? WrapperOf(manager->ViewIDToNetworkView(*viewID)) : nullptr;
+}
+
+ScriptingObjectPtr NetworkMessageInfo_NullNetworkView()
+{
+    return nullptr;
+}
+
+NetworkManager* Manager()
+{
+    return GetNetworkManagerPtr();
+}
+
+int32_t Network_InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->InitializeServer(connections, listenPort, useNat) : kNetworkCannotStartPeer;
+}
+
+int32_t Network_Internal_InitializeServerDeprecated(int32_t connections, int32_t listenPort)
+{
+    return Network_InitializeServer(connections, listenPort, false);
+}
+
+ScriptingStringPtr Network_get_incomingPassword()
+{
+    const NetworkManager* manager = Manager();
+    const std::string password = manager != nullptr ? manager->GetIncomingPassword() : std::string();
+    return ScriptingStringFromUTF8Length(password.c_str(), static_cast<uint32_t>(password.size()));
+}
+
+void Network_set_incomingPassword(ScriptingStringPtr password)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        const core::string text = ScriptingStringToUTF8(password);
+        manager->SetIncomingPassword(text.empty() ? nullptr : text.c_str());
+    }
+}
+
+int32_t Network_get_logLevel()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetDebugLevel() : 0;
+}
+
+void Network_set_logLevel(int32_t level)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetDebugLevel(level);
+}
+
+int32_t Network_Internal_ConnectToSingleIP(ScriptingStringPtr host, int32_t remotePort, int32_t localPort, ScriptingStringPtr password)
+{
+    NetworkManager* manager = Manager();
+    if (manager == nullptr)
+        return kNetworkCannotStartPeer;
+    const core::string hostText = ScriptingStringToUTF8(host);
+    const core::string passwordText = ScriptingStringToUTF8(password);
+    return manager->ConnectToSingleIP(hostText.c_str(), remotePort, localPort, passwordText.c_str());
+}
+
+int32_t Network_Internal_ConnectToIPs(ScriptingArrayPtr hosts, int32_t remotePort, int32_t localPort, ScriptingStringPtr password)
+{
+    NetworkManager* manager = Manager();
+    if (manager == nullptr)
+        return kNetworkCannotStartPeer;
+    std::vector<std::string> texts;
+    const int count = hosts != nullptr ? GetScriptingArrayLength(hosts) : 0;
+    for (int i = 0; i < count; ++i)
+        texts.emplace_back(ScriptingStringToUTF8(GetScriptingArrayElementString(hosts, i)).c_str());
+    const core::string passwordText = ScriptingStringToUTF8(password);
+    return manager->ConnectToIPs(texts, remotePort, localPort, passwordText.c_str());
+}
+
+void Network_Disconnect(int32_t timeout)
+{
+    if (NetworkManager* manager = Manager())
+        manager->Disconnect(timeout, true);
+}
+
+void Network_INTERNAL_CALL_CloseConnection(const NetworkPlayer* target, bool notify)
+{
+    if (NetworkManager* manager = Manager())
+        manager->CloseConnection(*target, notify);
+}
+
+ScriptingArrayPtr Network_get_connections()
+{
+    const NetworkManager* manager = Manager();
+    const size_t count = manager != nullptr ? manager->GetPlayers().size() : 0;
+    ScriptingClassPtr playerClass = GetScriptingClassFromName(GetCommonScriptingClasses().engineImage, "QueltEngine", "NetworkPlayer");
+    ScriptingArrayPtr array = NewScriptingArray(playerClass, sizeof(NetworkPlayer), static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i)
+        *static_cast<NetworkPlayer*>(GetScriptingArrayElementPtr(array, static_cast<int>(i), sizeof(NetworkPlayer))) =
+            manager->GetPlayers()[i].playerID;
+    return array;
+}
+
+int32_t Network_Internal_GetPlayer()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetPlayerID() : kUndefinedPlayerIndex;
+}
+
+void Network_Internal_AllocateViewID(NetworkViewID* viewID)
+{
+    NetworkManager* manager = Manager();
+    *viewID = manager != nullptr ? manager->AllocateViewID() : NetworkViewID::Unassigned();
+}
+
+ScriptingObjectPtr Network_INTERNAL_CALL_Instantiate(ScriptingObjectPtr prefab, const Vector3f* position, const Quaternionf* rotation,
+    int32_t group)
+{
+    Object& source = NativeOrRaise<Object>(prefab);
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? WrapperOf(manager->NetworkInstantiate(source, *position, *rotation, group)) : nullptr;
+}
+
+void Network_INTERNAL_CALL_Destroy(const NetworkViewID* viewID)
+{
+    if (NetworkManager* manager = Manager())
+        manager->NetworkDestroy(*viewID);
+}
+
+void Network_INTERNAL_CALL_DestroyPlayerObjects(const NetworkPlayer* player)
+{
+    if (NetworkManager* manager = Manager())
+        manager->DestroyPlayerObjects(*player);
+}
+
+void Network_INTERNAL_CALL_Internal_RemoveRPCs(const NetworkPlayer* player, const NetworkViewID* viewID, uint32_t groupMask)
+{
+    if (NetworkManager* manager = Manager())
+        manager->RemoveRPCs(*player, *viewID, groupMask);
+}
+
+bool Network_get_isClient()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr && manager->IsClient();
+}
+
+bool Network_get_isServer()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr && manager->IsServer();
+}
+
+int32_t Network_get_peerType()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetPeerType() : NetworkManager::kPeerDisconnected;
+}
+
+void Network_SetLevelPrefix(int32_t prefix)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetLevelPrefix(prefix);
+}
+
+int32_t Network_INTERNAL_CALL_GetLastPing(const NetworkPlayer* player)
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetLastPing(*player) : -1;
+}
+
+int32_t Network_INTERNAL_CALL_GetAveragePing(const NetworkPlayer* player)
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetAveragePing(*player) : -1;
+}
+
+float Network_get_sendRate()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetSendRate() : 0.0f;
+}
+
+void Network_set_sendRate(float rate)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetSendRate(rate);
+}
+
+bool Network_get_isMessageQueueRunning()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr && manager->GetMessageQueueRunning();
+}
+
+void Network_set_isMessageQueueRunning(bool running)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetMessageQueueRunning(running);
+}
+
+void Network_INTERNAL_CALL_SetReceivingEnabled(const NetworkPlayer* player, int32_t group, bool enabled)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetReceivingEnabled(*player, group, enabled);
+}
+
+void Network_Internal_SetSendingGlobal(int32_t group, bool enabled)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetSendingEnabled(group, enabled);
+}
+
+void Network_INTERNAL_CALL_Internal_SetSendingSpecific(const NetworkPlayer* player, int32_t group, bool enabled)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetSendingEnabled(*player, group, enabled);
+}
+
+void Network_Internal_GetTime(double* time)
+{
+    *time = static_cast<double>(NetKit::GetTime()) / 1000.0;
+}
+
+int32_t Network_get_minimumAllocatableViewIDs()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetMinimumAllocatableViewIDs() : 0;
+}
+
+void Network_set_minimumAllocatableViewIDs(int32_t count)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetMinimumAllocatableViewIDs(count);
+}
+
+bool Network_HavePublicAddress()
+{
+    return HavePublicAddress();
+}
+
+int32_t Network_get_maxConnections()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetMaxConnections() : 0;
+}
+
+void Network_set_maxConnections(int32_t connections)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetMaxConnections(connections);
 }
 
 // The core table's networking row finds the family through its seam.

@@ -20,6 +20,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -624,5 +625,23 @@ TEST_F(RPCMarshallingTest, TheNetworkValuesAnswerScriptsNeutrallyWithoutAManager
     EXPECT_EQ(serverRecord.guidText, std::string(server.manager->GetPeer().GetGuid().ToString().c_str())) << "the server's GUID";
     EXPECT_EQ(describe(), none + "|True|False|0|0|127.0.0.1|" + std::to_string(serverRecord.address.port) + "|" + serverRecord.guidText +
         "|CHECK_PTR");
+}
+TEST_F(RPCMarshallingTest, AScriptCallsThroughTheNetworkAndNetworkViewScriptAPI)
+{
+    RPCPeer& server = StartServer();
+    RPCPeer& client = JoinClient(server);
+    MonoBehaviour& probe = m_Scene.AddScript(*client.gameObject, "NetworkScriptProbe");
+    SetGlobalManagerByIndex(kGlobalManagerNetworkManager, client.manager);
+    ScriptingObjectPtr exception = nullptr;
+    void* arguments[] = {GetOrCreateManagedWrapper(client.view)};
+    ASSERT_NE(arguments[0], nullptr) << "a view has its managed class";
+    ScriptingObjectPtr text = InvokeScriptingMethod(FindScriptingMethod(probe.GetClass(), "CallServer", 1), probe.GetInstance(), arguments,
+        &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str()),
+        "SceneID: 1 Level Prefix: 0|True|False|Client|1|1|True|ReliableDeltaCompressed");
+    std::string heard;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, heard, 1); }));
+    EXPECT_EQ(heard, "Count 9") << "the script's RPC reached the server's scripts";
 }
 } // namespace

@@ -69,7 +69,8 @@ void RegisterTextureRowBindings()
 }
 
 // The networking row: the networking module's registrar, when the module is linked in. The
-// values and the stream are bound; NetworkView, Network and MasterServer are not yet.
+// values, the stream, views and the calls of Network that need no outside service are bound; the
+// NAT, connection-tester, proxy and MasterServer calls are not yet.
 void RegisterNetworkingRowBindings()
 {
     if (NetworkingScriptBindingsHook hook = GetNetworkingScriptBindingsHook())

@@ -15,6 +15,19 @@ namespace QueltEngine
         public string externalIP { get { return Internal_GetExternalIP(); } }
         public int externalPort { get { return Internal_GetExternalPort(); } }
 
+        // No player: the ID -1.
+        internal static NetworkPlayer Unassigned
+        {
+            get
+            {
+                NetworkPlayer value = new NetworkPlayer();
+                value.m_Index = -1;
+                return value;
+            }
+        }
+
+        internal void SetIndex(int index) { m_Index = index; }
+
         public override string ToString() { return m_Index.ToString(); }
 
         public static bool operator ==(NetworkPlayer lhs, NetworkPlayer rhs) { return lhs.m_Index == rhs.m_Index; }

@@ -79,6 +79,21 @@ namespace QueltEngine
         double m_TimeStamp;
         NetworkPlayer m_Sender;
         NetworkViewID m_ViewID;
+
+        public double timestamp { get { return m_TimeStamp; } }
+        public NetworkPlayer sender { get { return m_Sender; } }
+        public NetworkView networkView
+        {
+            get
+            {
+                if (m_ViewID == NetworkViewID.unassigned)
+                {
+                    Debug.LogError("No NetworkView is assigned to this NetworkMessageInfo object. Note that this is expected in OnNetworkInstantiate().");
+                    return NullNetworkView();
+                }
+                return NetworkView.Find(m_ViewID);
+            }
+        }
     }
 
 #pragma warning restore 169, 649
