@@ -61,6 +61,8 @@ const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDi
 const std::vector<std::string> kJsonCheckGroups = {"JsonUtility"};
 // The animation module's families: clips, the legacy component and its states.
 const std::vector<std::string> kAnimationCheckGroups = {"Animation"};
+// The legacy networking's family without a connection.
+const std::vector<std::string> kNetworkCheckGroups = {"Network"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -361,7 +363,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
-             &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups})
+             &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kNetworkCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
