@@ -2,8 +2,9 @@
 // from the connected peer or from a stranger, handed to a server and to a client of a fresh
 // session over the kit's in-memory peers, are handled or refused with a message; nothing reads past
 // the packet, the player table stays consistent (unique player IDs and slots, the server itself
-// never listed, a client's one record the server), each side's three network views stay in their
-// lists once, and the session leaves no "Network" memory. Calls reach the views through the view's
+// never listed, a client's one record the server), each side's network views stay in their lists
+// once (a destruction the server asks for may remove some; nothing adds any), and the session
+// leaves no "Network" memory. Calls reach the views through the view's
 // receive handler; a script-free table stands in for the scripts.
 //
 // Input: [target: bit 0 client, bit 1 stranger sender] [packet bytes]. Run with
@@ -56,7 +57,8 @@ struct Session
 {
     NetworkManager* server = nullptr;
     NetworkManager* client = nullptr;
-    std::vector<Object*> objects;
+    // By instance ID: a fuzzed destruction may have destroyed some already.
+    std::vector<int32_t> objects;
 
     NetworkManager* Make()
     {
@@ -84,10 +86,10 @@ struct Session
             if (i < 2)
                 view->SetObserved(gameObject->GetTransform());
             view->ApplyLoadedState(0);
-            objects.push_back(view);
+            objects.push_back(view->GetInstanceID());
             if (i < 2)
-                objects.push_back(gameObject->GetTransform());
-            objects.push_back(gameObject);
+                objects.push_back(gameObject->GetTransform()->GetInstanceID());
+            objects.push_back(gameObject->GetInstanceID());
         }
         SetWorldPlaying(true);
         return manager;
@@ -117,7 +119,8 @@ struct Session
     ~Session()
     {
         for (auto object = objects.rbegin(); object != objects.rend(); ++object)
-            DestroyObjectInstance(*object);
+            if (Object* alive = DereferencePPtr(*object))
+                DestroyObjectInstance(alive);
         if (server != nullptr)
             DestroyObjectInstance(server);
         if (client != nullptr)
@@ -153,8 +156,12 @@ void CheckViews(const NetworkManager& manager)
         QUELT_FUZZ_CHECK(listed.insert(view).second, "a view is listed twice");
     for (const NetworkView* view : manager.GetOtherViews())
         QUELT_FUZZ_CHECK(listed.insert(view).second, "a view is in both lists");
-    QUELT_FUZZ_CHECK(listed.size() == kViewsPerSide && manager.GetAllViews().size() == kViewsPerSide,
-        "the view lists lost or gained a view");
+    // A destruction the server asked for may take views away; nothing may add one (no prefab can be
+    // instantiated here).
+    QUELT_FUZZ_CHECK(listed.size() <= kViewsPerSide && manager.GetAllViews().size() <= kViewsPerSide,
+        "the view lists gained a view");
+    for (const NetworkView* view : manager.GetAllViews())
+        QUELT_FUZZ_CHECK(view->GetGameObjectPtr() != nullptr, "a listed view lost its GameObject");
 }
 
 void Initialize()
@@ -246,6 +253,26 @@ void WriteSeeds(const char* folder)
         from.RPC("Hit", call.GetData(), call.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0,
             to.GetInternalID(), false);
     }
+    // The internal calls of view IDs, instantiation and destruction.
+    NetKit::BitStream batch;
+    batch.Write(static_cast<int32_t>(7));
+    from.RPC("__RPCReceiveViewIDBatch", batch.GetData(), batch.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED,
+        0, to.GetInternalID(), false);
+    from.RPC("__RPCRequestViewIDBatch", nullptr, 0, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, to.GetInternalID(), false);
+    NetKit::BitStream destroy;
+    NetworkViewID::MakeSceneID(1).Write(destroy);
+    from.RPC("__RPCNetworkDestroy", destroy.GetData(), destroy.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED,
+        0, to.GetInternalID(), false);
+    NetKit::BitStream instantiate;
+    for (int32_t value : {0, 1, 2, 3, 4})
+        instantiate.Write(value);
+    instantiate.Write(static_cast<uint8_t>(255));
+    for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        instantiate.Write(value);
+    instantiate.Write(static_cast<int32_t>(1));
+    NetworkViewID::MakeAllocatedID(60).Write(instantiate);
+    from.RPC("__RPCNetworkInstantiate", instantiate.GetData(), instantiate.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY,
+        NetKit::RELIABLE_ORDERED, 0, to.GetInternalID(), false);
     int call = 0;
     while (NetKit::Packet* packet = to.Receive())
     {
