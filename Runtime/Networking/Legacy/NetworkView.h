@@ -156,9 +156,10 @@ private:
     dynamic_array<uint8_t> m_LastReceivedState{kMemNetwork};
     /// The state being packed or read; swapped with the last one, so that buffers are kept.
     dynamic_array<uint8_t> m_NewState{kMemNetwork};
-    /// The players of one send, kept for their storage.
-    std::vector<const NetworkPlayerRecord*> m_UpdateRecipients;
-    std::vector<const NetworkPlayerRecord*> m_FullStateRecipients;
+    /// The players of one send by address (a script that packs the state may change the player
+    /// table), kept for their storage.
+    std::vector<NetKit::SystemAddress> m_UpdateRecipients;
+    std::vector<NetKit::SystemAddress> m_FullStateRecipients;
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_Scope;
     bool m_InViewList = false;

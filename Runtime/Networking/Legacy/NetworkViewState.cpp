@@ -220,10 +220,10 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         else if (!m_Scope[index])
             continue;
         if (GetInitialStateSent(slot))
-            m_UpdateRecipients.push_back(&record);
+            m_UpdateRecipients.push_back(record.address);
         else
         {
-            m_FullStateRecipients.push_back(&record);
+            m_FullStateRecipients.push_back(record.address);
             SetInitialStateSent(slot, true);
         }
     }
@@ -241,8 +241,8 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         if (changed)
         {
             const NetKit::PacketReliability reliability = delta ? NetKit::RELIABLE_ORDERED : NetKit::UNRELIABLE_SEQUENCED;
-            for (const NetworkPlayerRecord* record : m_UpdateRecipients)
-                if (!peer.Send(stream, NetKit::HIGH_PRIORITY, reliability, 0, record->address, false))
+            for (const NetKit::SystemAddress& recipient : m_UpdateRecipients)
+                if (!peer.Send(stream, NetKit::HIGH_PRIORITY, reliability, 0, recipient, false))
                     manager->LogErrorText("Failed to send state update");
             if (manager->LogsFull())
                 manager->LogFullText(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n",
@@ -256,8 +256,8 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
     {
         m_NewState.clear();
         PackState(stream, delta ? &m_NewState : nullptr, nullptr, 0, kStateMessageFull);
-        for (const NetworkPlayerRecord* record : m_FullStateRecipients)
-            if (!peer.Send(stream, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, record->address, false))
+        for (const NetKit::SystemAddress& recipient : m_FullStateRecipients)
+            if (!peer.Send(stream, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, recipient, false))
                 manager->LogErrorText("Failed to send initial update");
         if (manager->LogsFull())
             manager->LogFullText(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
