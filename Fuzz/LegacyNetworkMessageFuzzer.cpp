@@ -224,6 +224,25 @@ void WriteSeeds(const char* folder)
     NetworkViewID::MakeAllocatedID(300).Write(state);
     state.Write(static_cast<int32_t>(42));
     WriteSeed(folder, "view-state-timestamped", kToServer, Bytes(state));
+    // Whole transform states of the synchronised views: the reliable one's full state (every value
+    // behind its change bit) and the unreliable one's update.
+    for (uint8_t identifier : {uint8_t(128), uint8_t(127)})
+    {
+        const bool full = identifier == 128;
+        NetKit::BitStream transform;
+        transform.Write(static_cast<uint8_t>(NetKit::ID_TIMESTAMP));
+        transform.Write(0u);
+        transform.Write(99u);
+        transform.Write(identifier);
+        NetworkViewID::MakeSceneID(full ? 1 : 2).Write(transform);
+        for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f})
+        {
+            if (full)
+                transform.WriteBit(true);
+            transform.Write(value);
+        }
+        WriteSeed(folder, full ? "view-full-state-transform" : "view-state-transform-unreliable", kToClient, Bytes(transform));
+    }
 
     // An RPC as the kit carries it: sent between two in-memory peers and taken on arrival.
     NetKit::LoopbackPeer from;
