@@ -2,8 +2,9 @@
 // from the connected peer or from a stranger, handed to a server and to a client of a fresh
 // session over the kit's in-memory peers, are handled or refused with a message; nothing reads past
 // the packet, the player table stays consistent (unique player IDs and slots, the server itself
-// never listed, a client's one record the server), each side's three network views stay in their
-// lists once, and the session leaves no "Network" memory. Calls reach the views through the view's
+// never listed, a client's one record the server), each side's network views stay in their lists
+// once (a destruction the server asks for may remove some; nothing adds any), and the session
+// leaves no "Network" memory. Calls reach the views through the view's
 // receive handler; a script-free table stands in for the scripts.
 //
 // Input: [target: bit 0 client, bit 1 stranger sender] [packet bytes]. Run with
@@ -32,6 +33,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
@@ -55,7 +57,8 @@ struct Session
 {
     NetworkManager* server = nullptr;
     NetworkManager* client = nullptr;
-    std::vector<Object*> objects;
+    // By instance ID: a fuzzed destruction may have destroyed some already.
+    std::vector<int32_t> objects;
 
     NetworkManager* Make()
     {
@@ -68,16 +71,25 @@ struct Session
         SetWorldPlaying(false);
         for (int i = 0; i < kViewsPerSide; ++i)
         {
-            GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+            // The first two views synchronise their transforms, reliably and unreliably; the third
+            // observes nothing and does not synchronise.
+            GameObject* gameObject = i < 2 ? &CreateGameObject("Synchronised", {"Transform"})
+                                           : static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
             gameObject->Activate();
             NetworkView* view = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
             view->SetManager(manager);
+            if (i == 1)
+                view->SetStateSynchronization(kNetworkStateSyncUnreliable);
             if (i == 2)
                 view->SetStateSynchronization(kNetworkStateSyncOff);
             gameObject->AppendComponent(*view);
+            if (i < 2)
+                view->SetObserved(gameObject->GetTransform());
             view->ApplyLoadedState(0);
-            objects.push_back(view);
-            objects.push_back(gameObject);
+            objects.push_back(view->GetInstanceID());
+            if (i < 2)
+                objects.push_back(gameObject->GetTransform()->GetInstanceID());
+            objects.push_back(gameObject->GetInstanceID());
         }
         SetWorldPlaying(true);
         return manager;
@@ -107,7 +119,8 @@ struct Session
     ~Session()
     {
         for (auto object = objects.rbegin(); object != objects.rend(); ++object)
-            DestroyObjectInstance(*object);
+            if (Object* alive = DereferencePPtr(*object))
+                DestroyObjectInstance(alive);
         if (server != nullptr)
             DestroyObjectInstance(server);
         if (client != nullptr)
@@ -143,8 +156,12 @@ void CheckViews(const NetworkManager& manager)
         QUELT_FUZZ_CHECK(listed.insert(view).second, "a view is listed twice");
     for (const NetworkView* view : manager.GetOtherViews())
         QUELT_FUZZ_CHECK(listed.insert(view).second, "a view is in both lists");
-    QUELT_FUZZ_CHECK(listed.size() == kViewsPerSide && manager.GetAllViews().size() == kViewsPerSide,
-        "the view lists lost or gained a view");
+    // A destruction the server asked for may take views away; nothing may add one (no prefab can be
+    // instantiated here).
+    QUELT_FUZZ_CHECK(listed.size() <= kViewsPerSide && manager.GetAllViews().size() <= kViewsPerSide,
+        "the view lists gained a view");
+    for (const NetworkView* view : manager.GetAllViews())
+        QUELT_FUZZ_CHECK(view->GetGameObjectPtr() != nullptr, "a listed view lost its GameObject");
 }
 
 void Initialize()
@@ -207,6 +224,25 @@ void WriteSeeds(const char* folder)
     NetworkViewID::MakeAllocatedID(300).Write(state);
     state.Write(static_cast<int32_t>(42));
     WriteSeed(folder, "view-state-timestamped", kToServer, Bytes(state));
+    // Whole transform states of the synchronised views: the reliable one's full state (every value
+    // behind its change bit) and the unreliable one's update.
+    for (uint8_t identifier : {uint8_t(128), uint8_t(127)})
+    {
+        const bool full = identifier == 128;
+        NetKit::BitStream transform;
+        transform.Write(static_cast<uint8_t>(NetKit::ID_TIMESTAMP));
+        transform.Write(0u);
+        transform.Write(99u);
+        transform.Write(identifier);
+        NetworkViewID::MakeSceneID(full ? 1 : 2).Write(transform);
+        for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f})
+        {
+            if (full)
+                transform.WriteBit(true);
+            transform.Write(value);
+        }
+        WriteSeed(folder, full ? "view-full-state-transform" : "view-state-transform-unreliable", kToClient, Bytes(transform));
+    }
 
     // An RPC as the kit carries it: sent between two in-memory peers and taken on arrival.
     NetKit::LoopbackPeer from;
@@ -236,6 +272,26 @@ void WriteSeeds(const char* folder)
         from.RPC("Hit", call.GetData(), call.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0,
             to.GetInternalID(), false);
     }
+    // The internal calls of view IDs, instantiation and destruction.
+    NetKit::BitStream batch;
+    batch.Write(static_cast<int32_t>(7));
+    from.RPC("__RPCReceiveViewIDBatch", batch.GetData(), batch.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED,
+        0, to.GetInternalID(), false);
+    from.RPC("__RPCRequestViewIDBatch", nullptr, 0, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, to.GetInternalID(), false);
+    NetKit::BitStream destroy;
+    NetworkViewID::MakeSceneID(1).Write(destroy);
+    from.RPC("__RPCNetworkDestroy", destroy.GetData(), destroy.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED,
+        0, to.GetInternalID(), false);
+    NetKit::BitStream instantiate;
+    for (int32_t value : {0, 1, 2, 3, 4})
+        instantiate.Write(value);
+    instantiate.Write(static_cast<uint8_t>(255));
+    for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        instantiate.Write(value);
+    instantiate.Write(static_cast<int32_t>(1));
+    NetworkViewID::MakeAllocatedID(60).Write(instantiate);
+    from.RPC("__RPCNetworkInstantiate", instantiate.GetData(), instantiate.GetNumberOfBitsUsed(), NetKit::HIGH_PRIORITY,
+        NetKit::RELIABLE_ORDERED, 0, to.GetInternalID(), false);
     int call = 0;
     while (NetKit::Packet* packet = to.Receive())
     {

@@ -1772,9 +1772,35 @@ public:
     }
 };
 
-/// The animation state synchronisation, as core code sees it.
+/// One state of a legacy Animation as the network carries it (12 bytes a state).
+struct AnimationStateSyncRecord
+{
+    bool enabled = false;
+    float weight = 0.0f;
+    float time = 0.0f;
+};
+
+/// The animation state synchronisation, as core code sees it: the states of a legacy Animation
+/// component in its state order. Main thread.
 class AnimationSyncInterface : public ModuleInterface
 {
+public:
+    /// How many states the component has (its state list built first).
+    virtual int32_t GetStateCount(Component& animation)
+    {
+        (void)animation;
+        return 0;
+    }
+    /// Fills `count` records, one per state in order.
+    virtual void FetchStates(Component& animation, AnimationStateSyncRecord* records, int32_t count)
+    {
+        (void)animation, (void)records, (void)count;
+    }
+    /// Gives the first `count` states the records' enabled flag, weight and time.
+    virtual void ApplyStates(Component& animation, const AnimationStateSyncRecord* records, int32_t count)
+    {
+        (void)animation, (void)records, (void)count;
+    }
 };
 
 /// The terrain physics module, as core code sees it: what the terrain module asks of terrain

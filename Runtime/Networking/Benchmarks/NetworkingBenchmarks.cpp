@@ -4,6 +4,10 @@
 // sent through ENet directly; and the heap allocations of one RPC sent and received after warm-up.
 #include <enet/enet.h>
 
+#include <chrono>
+
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,7 +25,24 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Legacy/BitStream.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageDescriptor.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Networking/Sockets/SocketStream.h"
+#include "Runtime/Networking/Sockets/TcpConnect.h"
+#include "Runtime/Networking/Sockets/TcpListenSocket.h"
+#include "Runtime/Networking/Sockets/ThreadedSocketStream.h"
 
 namespace
 {
@@ -282,12 +303,398 @@ void BM_RPCAllocations(benchmark::State& state)
     state.counters["allocations per RPC"] = benchmark::Counter(static_cast<double>(allocations) / double(state.iterations()));
 }
 
+// The object model the view benchmarks stand on, made once.
+void EnsureObjectModel()
+{
+    static bool s_Made = false;
+    if (s_Made)
+        return;
+    s_Made = true;
+    RegisterAllClasses();
+    GetTypeRegistry()->InitializeTypeIndices();
+    CreateActiveGameObjectLists();
+    CreateBehaviourManagers();
+    SetWorldPlaying(true);
+}
+
+constexpr int kStateViews = 1000;
+
+// Transform views, a tenth of them moved each frame (a different tenth every frame).
+struct StateScene
+{
+    StateScene()
+    {
+        EnsureObjectModel();
+        for (int i = 0; i < kStateViews; ++i)
+        {
+            GameObject& gameObject = CreateGameObject("Synchronised", {"Transform"});
+            NetworkView* view = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
+            gameObject.AppendComponent(*view);
+            view->SetObserved(gameObject.GetTransform());
+            view->SetViewID(NetworkViewID::MakeAllocatedID(static_cast<uint32_t>(i + 1)));
+            gameObject.GetTransform()->SetLocalPositionRotationScale(Vector3f(float(i), 1.0f, 2.0f), Quaternionf(0, 0, 0, 1),
+                Vector3f(1.0f, 1.0f, 1.0f));
+            objects.push_back(&gameObject);
+            views.push_back(view);
+            saved.emplace_back(kMemNetwork);
+            fresh.emplace_back(kMemNetwork);
+        }
+    }
+    ~StateScene()
+    {
+        for (GameObject* gameObject : objects)
+            DestroyObject(gameObject);
+    }
+    void MoveTenth(int frame)
+    {
+        for (int i = frame % 10; i < kStateViews; i += 10)
+        {
+            Transform& transform = *objects[size_t(i)]->GetTransform();
+            Vector3f position = transform.GetLocalPosition();
+            position.y += 0.01f;
+            transform.SetLocalPositionRotationScale(position, transform.GetLocalRotation(), transform.GetLocalScale());
+        }
+    }
+    std::vector<GameObject*> objects;
+    std::vector<NetworkView*> views;
+    std::vector<dynamic_array<uint8_t>> saved;
+    std::vector<dynamic_array<uint8_t>> fresh;
+};
+
+// One frame's reliable delta states of every view, each packed against its last sent state.
+void BM_ViewStateDeltaPack(benchmark::State& state)
+{
+    StateScene scene;
+    NetKit::BitStream stream;
+    int frame = 0;
+    size_t bits = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        scene.MoveTenth(frame++);
+        state.ResumeTiming();
+        bits = 0;
+        for (int i = 0; i < kStateViews; ++i)
+        {
+            dynamic_array<uint8_t>& fresh = scene.fresh[size_t(i)];
+            dynamic_array<uint8_t>& saved = scene.saved[size_t(i)];
+            fresh.clear();
+            scene.views[size_t(i)]->PackState(stream, &fresh, saved.data(), saved.size(), 127);
+            bits += stream.GetNumberOfBitsUsed();
+            saved.swap(fresh);
+        }
+        benchmark::DoNotOptimize(bits);
+    }
+    state.counters["bits per frame"] = double(bits);
+}
+
+// The peer: a memcpy of every view's raw state (local position, rotation and scale) per frame.
+void BM_ViewStateMemcpy(benchmark::State& state)
+{
+    std::vector<float> raw(size_t(kStateViews) * 10, 1.0f);
+    std::vector<float> copy(raw.size());
+    int frame = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (size_t i = size_t(frame++ % 10); i < size_t(kStateViews); i += 10)
+            raw[i * 10 + 1] += 0.01f;
+        state.ResumeTiming();
+        for (int i = 0; i < kStateViews; ++i)
+        {
+            memcpy(&copy[size_t(i) * 10], &raw[size_t(i) * 10], 10 * sizeof(float));
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
+void IgnoreNotification(const MessageDescriptor&, int32_t, void*) {}
+
+// A server and a joined client, each with one view on a transform, over ENet on 127.0.0.1.
+struct ManagerPair
+{
+    ManagerPair()
+    {
+        EnsureObjectModel();
+        for (NetworkManager** manager : {&server, &client})
+        {
+            *manager = static_cast<NetworkManager*>(CreateObjectOfType(NetworkManager::GetClassTypeRecord()));
+            (*manager)->SetBindAddress("127.0.0.1");
+            (*manager)->SetNotificationSink(&IgnoreNotification, nullptr);
+            // The benchmark sends by hand.
+            (*manager)->SetSendRate(0.0f);
+        }
+        for (NetworkManager* manager : {server, client})
+        {
+            GameObject& gameObject = CreateGameObject("Synchronised", {"Transform"});
+            NetworkView* view = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
+            view->SetManager(manager);
+            gameObject.AppendComponent(*view);
+            view->SetObserved(gameObject.GetTransform());
+            SetWorldPlaying(false);
+            view->ApplyLoadedState(0);
+            SetWorldPlaying(true);
+            (manager == server ? serverView : clientView) = view;
+        }
+    }
+    ~ManagerPair()
+    {
+        for (NetworkView* view : {serverView, clientView})
+            DestroyObject(view->GetGameObjectPtr());
+        DestroyObjectInstance(client);
+        DestroyObjectInstance(server);
+    }
+    bool Connect()
+    {
+        if (server->InitializeServer(2, 0, false) != 0 ||
+            client->ConnectToSingleIP("127.0.0.1", server->GetPeer().GetInternalID().port, 0, "") != 0)
+            return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!client->IsClient() && std::chrono::steady_clock::now() < end)
+        {
+            server->NetworkUpdate();
+            client->NetworkUpdate();
+        }
+        return client->IsClient();
+    }
+    NetworkManager* server = nullptr;
+    NetworkManager* client = nullptr;
+    NetworkView* serverView = nullptr;
+    NetworkView* clientView = nullptr;
+};
+
+// Heap allocations of one view's delta state send to a joined player after warm-up, beside
+// those of a bare kit send of a message of the same size (the kit's own part).
+void BM_ViewStateSendAllocations(benchmark::State& state)
+{
+    ManagerPair pair;
+    if (!pair.Connect())
+    {
+        state.SkipWithError("the managers did not connect");
+        return;
+    }
+    Transform& transform = *pair.serverView->GetGameObjectPtr()->GetTransform();
+    float y = 0.0f;
+    auto oneSend = [&] {
+        y += 0.5f;
+        transform.SetLocalPositionRotationScale(Vector3f(1.0f, y, 0.0f), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+        pair.serverView->SendToAllButOwner();
+    };
+    NetKit::BitStream same;
+    auto oneKitSend = [&] {
+        pair.server->GetPeer().Send(same, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, pair.server->GetPlayers()[0].address, false);
+    };
+    for (int i = 0; i < 100; ++i)
+    {
+        oneSend();
+        pair.client->NetworkUpdate();
+    }
+    same.WriteBytes(pair.server->GetStateStream().GetData(), pair.server->GetStateStream().GetNumberOfBytesUsed());
+    uint64_t allocations = 0;
+    uint64_t kitAllocations = 0;
+    for (auto _ : state)
+    {
+        uint64_t before = GetThreadAllocationCount();
+        oneSend();
+        allocations += GetThreadAllocationCount() - before;
+        before = GetThreadAllocationCount();
+        oneKitSend();
+        kitAllocations += GetThreadAllocationCount() - before;
+        state.PauseTiming();
+        pair.client->NetworkUpdate();
+        state.ResumeTiming();
+    }
+    state.counters["allocations per state send"] = double(allocations) / double(state.iterations());
+    state.counters["of a bare kit send"] = double(kitAllocations) / double(state.iterations());
+}
+
+int32_t s_HeardCalls = 0;
+
+bool CountCall(GameObject&, const char*, NetKit::BitStream& stream, const NetKit::SystemAddress&, const NetworkViewID&, uint64_t,
+    NetworkView*, void*)
+{
+    int32_t value = 0;
+    if (!stream.Read(value))
+        return false;
+    ++s_HeardCalls;
+    return true;
+}
+
+// One call on a view from the client to the server, sent and run on the other side per iteration;
+// heap allocations per call after warm-up.
+void BM_ViewRPCAllocations(benchmark::State& state)
+{
+    ManagerPair pair;
+    if (!pair.Connect())
+    {
+        state.SkipWithError("the managers did not connect");
+        return;
+    }
+    for (NetworkManager* manager : {pair.server, pair.client})
+    {
+        manager->RegisterRPCName("Hit", &NetworkView::ReceiveRPC, manager);
+        manager->SetRPCInvoker(&CountCall, nullptr);
+    }
+    int32_t argument = 5;
+    const RPCArgumentPacker pack = [&argument](GameObject&, NetKit::BitStream& stream) {
+        stream.Write(argument);
+        return true;
+    };
+    auto oneCall = [&] {
+        const int32_t heard = s_HeardCalls;
+        pair.clientView->RPC("Hit", kRPCModeServer, pack);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (s_HeardCalls == heard && std::chrono::steady_clock::now() < end)
+        {
+            pair.client->NetworkUpdate();
+            pair.server->NetworkUpdate();
+        }
+        return s_HeardCalls != heard;
+    };
+    for (int i = 0; i < 100; ++i)
+        if (!oneCall())
+        {
+            state.SkipWithError("a call did not arrive");
+            return;
+        }
+    uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        oneCall();
+        allocations += GetThreadAllocationCount() - before;
+    }
+    state.counters["allocations per RPC"] = double(allocations) / double(state.iterations());
+}
+
+constexpr uint32_t kStreamBytes = 256u << 20;
+constexpr uint32_t kStreamChunk = 64u << 10;
+
+// A connected pair of descriptors on 127.0.0.1.
+bool MakeTcpPair(int& near, int& far)
+{
+    TcpListenSocket listener;
+    if (!listener.Listen("127.0.0.1", 0, true))
+        return false;
+    near = TcpConnect("127.0.0.1", static_cast<uint16_t>(listener.GetPort()), 2000, false, true);
+    far = listener.Accept();
+    return near >= 0 && far >= 0;
+}
+
+struct StreamReceiver
+{
+    SocketStream* stream = nullptr;
+    int descriptor = -1;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kStreamChunk);
+    uint64_t received = 0;
+};
+
+// 256 MiB from a threaded stream to a threaded stream on the other end of a loopback TCP pair, in
+// 64 KiB copies each way.
+void BM_ThreadedSocketStream(benchmark::State& state)
+{
+    std::vector<uint8_t> chunk(kStreamChunk, 0x5A);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        int near = -1;
+        int far = -1;
+        if (!MakeTcpPair(near, far))
+        {
+            state.SkipWithError("no loopback pair");
+            return;
+        }
+        auto sender = std::make_unique<ThreadedSocketStream>(near, 1u << 20, 1u << 20);
+        auto receiver = std::make_unique<ThreadedSocketStream>(far, 1u << 20, 1u << 20);
+        StreamReceiver job;
+        job.stream = receiver.get();
+        Thread reading;
+        state.ResumeTiming();
+        reading.Run(
+            [](void* data) -> void* {
+                StreamReceiver& work = *static_cast<StreamReceiver*>(data);
+                while (work.received < kStreamBytes &&
+                    ReceiveFully(*work.stream, work.buffer.data(), kStreamChunk, 20000))
+                    work.received += kStreamChunk;
+                return nullptr;
+            },
+            &job);
+        for (uint32_t sent = 0; sent < kStreamBytes; sent += kStreamChunk)
+            if (!SendFully(*sender, chunk.data(), kStreamChunk, 20000))
+                break;
+        reading.WaitForExit(false);
+        state.PauseTiming();
+        if (job.received != kStreamBytes)
+            state.SkipWithError("the bytes did not all arrive");
+        sender.reset();
+        receiver.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamBytes);
+}
+
+// The peer: the same bytes with blocking send and recv on the same kind of pair.
+void BM_BlockingSendRecv(benchmark::State& state)
+{
+    std::vector<uint8_t> chunk(kStreamChunk, 0x5A);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        int near = -1;
+        int far = -1;
+        if (!MakeTcpPair(near, far))
+        {
+            state.SkipWithError("no loopback pair");
+            return;
+        }
+        SetSocketBlocking(near, true);
+        SetSocketBlocking(far, true);
+        StreamReceiver job;
+        job.descriptor = far;
+        Thread reading;
+        state.ResumeTiming();
+        reading.Run(
+            [](void* data) -> void* {
+                StreamReceiver& work = *static_cast<StreamReceiver*>(data);
+                while (work.received < kStreamBytes)
+                {
+                    const ssize_t got = recv(work.descriptor, work.buffer.data(), kStreamChunk, 0);
+                    if (got <= 0)
+                        break;
+                    work.received += uint64_t(got);
+                }
+                return nullptr;
+            },
+            &job);
+        for (uint32_t sent = 0; sent < kStreamBytes;)
+        {
+            const ssize_t put = send(near, chunk.data(), kStreamChunk, MSG_NOSIGNAL);
+            if (put <= 0)
+                break;
+            sent += uint32_t(put);
+        }
+        reading.WaitForExit(false);
+        state.PauseTiming();
+        if (job.received != kStreamBytes)
+            state.SkipWithError("the bytes did not all arrive");
+        close(near);
+        close(far);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kStreamBytes);
+}
+
 class NetworkingRatioReporter : public BenchmarkTimesReporter
 {
 protected:
     void PrintRatios() override
     {
         PrintRatio("BM_BitStreamPacket", TimeByPrefix("BM_BitStreamPacket"), "BM_MemcpyPacket", TimeByPrefix("BM_MemcpyPacket"));
+        PrintRatio("BM_ViewStateDeltaPack", TimeByPrefix("BM_ViewStateDeltaPack"), "BM_ViewStateMemcpy",
+            TimeByPrefix("BM_ViewStateMemcpy"));
+        PrintRatio("BM_ThreadedSocketStream", TimeByPrefix("BM_ThreadedSocketStream"), "BM_BlockingSendRecv",
+            TimeByPrefix("BM_BlockingSendRecv"));
         for (const char* size : {"/64", "/1024"})
             PrintRatio(std::string("BM_KitPeerReliableOrdered") + size, TimeByPrefix(std::string("BM_KitPeerReliableOrdered") + size),
                 std::string("BM_EnetReliable") + size, TimeByPrefix(std::string("BM_EnetReliable") + size));
@@ -300,6 +707,12 @@ BENCHMARK(BM_MemcpyPacket)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repor
 BENCHMARK(BM_KitPeerReliableOrdered)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EnetReliable)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RPCAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_ViewStateDeltaPack)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewStateMemcpy)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewStateSendAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_ViewRPCAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_ThreadedSocketStream)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BlockingSendRecv)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {

@@ -103,20 +103,54 @@ uint8_t GetBits(const uint8_t* bytes, uint32_t offset, uint32_t count)
 }
 }
 
+void BitStream::PrepareWrite(size_t needed)
+{
+    if (m_Bytes.size() >= needed)
+        return;
+    // Values arrive a few bits at a time: the block grows by doubling, not to each new size.
+    if (m_Bytes.capacity() < needed)
+        m_Bytes.reserve(needed < 32 ? 32 : (needed > m_Bytes.capacity() * 2 ? needed : m_Bytes.capacity() * 2));
+    m_Bytes.resize_initialized(needed, 0);
+}
+
+void BitStream::WriteWord(uint32_t value, uint32_t count)
+{
+    const uint32_t index = m_WriteBits / 8;
+    const uint32_t shift = m_WriteBits % 8;
+    const uint32_t touched = (shift + count + 7) / 8;
+    PrepareWrite(static_cast<size_t>(index) + touched);
+    // The bits after the write position are still 0, so the word is ORed in.
+    const uint64_t window = (static_cast<uint64_t>(value) << (64 - count)) >> shift;
+    uint8_t* bytes = m_Bytes.data() + index;
+    for (uint32_t i = 0; i < touched; ++i)
+        bytes[i] = static_cast<uint8_t>(bytes[i] | static_cast<uint8_t>(window >> (56 - 8 * i)));
+    m_WriteBits += count;
+}
+
+bool BitStream::ReadWord(uint32_t& value, uint32_t count)
+{
+    if (GetNumberOfUnreadBits() < count)
+        return false;
+    const uint32_t index = m_ReadBits / 8;
+    const uint32_t shift = m_ReadBits % 8;
+    // Only the bytes the bits lie in are read: the last is inside the data.
+    const uint32_t touched = (shift + count + 7) / 8;
+    const uint8_t* bytes = m_Bytes.data() + index;
+    uint64_t window = 0;
+    for (uint32_t i = 0; i < touched; ++i)
+        window |= static_cast<uint64_t>(bytes[i]) << (56 - 8 * i);
+    value = static_cast<uint32_t>((window << shift) >> (64 - count));
+    m_ReadBits += count;
+    return true;
+}
+
 void BitStream::WriteBits(const uint8_t* input, uint32_t bitCount, bool rightAligned)
 {
     if (bitCount == 0)
         return;
     const uint32_t wholeBytes = bitCount / 8;
     const uint32_t tailBits = bitCount % 8;
-    const size_t needed = (static_cast<size_t>(m_WriteBits) + bitCount + 7) / 8;
-    if (m_Bytes.size() < needed)
-    {
-        // Values arrive a few bits at a time: the block grows by doubling, not to each new size.
-        if (m_Bytes.capacity() < needed)
-            m_Bytes.reserve(needed < 32 ? 32 : (needed > m_Bytes.capacity() * 2 ? needed : m_Bytes.capacity() * 2));
-        m_Bytes.resize_initialized(needed, 0);
-    }
+    PrepareWrite((static_cast<size_t>(m_WriteBits) + bitCount + 7) / 8);
     uint8_t* bytes = m_Bytes.data();
     if (m_WriteBits % 8 == 0)
     {
@@ -166,20 +200,17 @@ bool BitStream::ReadBits(uint8_t* output, uint32_t bitCount, bool rightAligned)
 
 void BitStream::Write(uint8_t value)
 {
-    WriteBits(&value, 8);
+    WriteWord(value, 8);
 }
 
 void BitStream::Write(uint16_t value)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    WriteBits(bytes, 16);
+    WriteWord(value, 16);
 }
 
 void BitStream::Write(uint32_t value)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-        static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    WriteBits(bytes, 32);
+    WriteWord(value, 32);
 }
 
 void BitStream::Write(float value)
@@ -191,26 +222,25 @@ void BitStream::Write(float value)
 
 bool BitStream::Read(uint8_t& value)
 {
-    return ReadBits(&value, 8);
+    uint32_t word = 0;
+    if (!ReadWord(word, 8))
+        return false;
+    value = static_cast<uint8_t>(word);
+    return true;
 }
 
 bool BitStream::Read(uint16_t& value)
 {
-    uint8_t bytes[2];
-    if (!ReadBits(bytes, 16))
+    uint32_t word = 0;
+    if (!ReadWord(word, 16))
         return false;
-    value = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+    value = static_cast<uint16_t>(word);
     return true;
 }
 
 bool BitStream::Read(uint32_t& value)
 {
-    uint8_t bytes[4];
-    if (!ReadBits(bytes, 32))
-        return false;
-    value = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
-        (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
-    return true;
+    return ReadWord(value, 32);
 }
 
 bool BitStream::Read(int32_t& value)

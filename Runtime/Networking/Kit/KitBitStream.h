@@ -69,6 +69,13 @@ public:
     void Reset();
 
 private:
+    /// Makes the block hold `needed` bytes (new bytes 0), doubling its capacity as it grows.
+    void PrepareWrite(size_t needed);
+    /// The low `count` bits (1 to 32) of `value`, most significant first, in one pass over the at
+    /// most five bytes they touch.
+    void WriteWord(uint32_t value, uint32_t count);
+    bool ReadWord(uint32_t& value, uint32_t count);
+
     dynamic_array<uint8_t> m_Bytes;
     uint32_t m_WriteBits = 0;
     uint32_t m_ReadBits = 0;

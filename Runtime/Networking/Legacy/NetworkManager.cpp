@@ -10,6 +10,7 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/NetworkMessageInfo.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
 #include "Runtime/Networking/Legacy/Ping.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/FieldTypes/GUIDTransfer.h"
 #include "Runtime/Serialization/FieldTypes/MapTransfer.h"
 
@@ -86,8 +88,10 @@ NetworkManager* GetNetworkManagerPtr()
 }
 
 NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_Peer(std::make_unique<NetKit::EnetPeer>())
+    : GlobalGameManager(label, mode), m_Peer(std::make_unique<NetKit::EnetPeer>()),
+      m_StateStream(std::make_unique<NetKit::BitStream>())
 {
+    RegisterInternalRPCs();
 }
 
 NetworkManager::~NetworkManager() = default;
@@ -159,6 +163,7 @@ void NetworkManager::ReplacePeer(std::unique_ptr<NetKit::Peer> peer)
 {
     Disconnect(0);
     m_Peer = std::move(peer);
+    RegisterInternalRPCs();
 }
 
 void NetworkManager::SetNotificationSink(NetworkNotificationSink sink, void* userData)
@@ -223,6 +228,9 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
     m_ViewIDBatches.assign(1, 0);
     m_BatchOwners.assign(1, 0);
     m_NextViewIDBatch = 1;
+    m_FreeViewIDs.clear();
+    m_OutstandingBatchRequests = 0;
+    AddServerViewIDBatch(0);
     m_PeerType = kPeerServer;
     LogInformational("Running as server. Player ID is 0.");
     Notify(g_OnServerInitializedMessage, m_PlayerID);
@@ -272,10 +280,13 @@ void NetworkManager::Disconnect(int32_t blockMilliseconds, bool reset)
     m_ViewIDBatches.clear();
     m_NextViewIDBatch = 0;
     m_BatchOwners.clear();
+    m_FreeViewIDs.clear();
+    m_OutstandingBatchRequests = 0;
     m_RPCBuffer.clear();
     m_LevelPrefix = 0;
     m_MultiAddressWait = false;
     m_ConnectPassword.clear();
+    m_LastStateSendTime = -1.0;
     for (NetworkView* view : m_AllViews)
         view->ClearInitialState();
 }
@@ -388,6 +399,50 @@ void NetworkManager::NetworkUpdate()
         HandlePacket(*packet);
         m_Peer->DeallocatePacket(packet);
     }
+    if (m_Peer != nullptr && m_Peer->IsActive())
+        SendViewStates();
+}
+
+NetKit::BitStream& NetworkManager::PushCallStream()
+{
+    if (m_CallStreamDepth == m_CallStreams.size())
+        m_CallStreams.push_back(std::make_unique<NetKit::BitStream>());
+    NetKit::BitStream& stream = *m_CallStreams[m_CallStreamDepth++];
+    stream.Reset();
+    return stream;
+}
+
+void NetworkManager::SetStateClock(StateClock clock, void* userData)
+{
+    m_StateClock = clock;
+    m_StateClockUserData = userData;
+}
+
+void NetworkManager::SendViewStates()
+{
+    double now = 0.0;
+    if (m_StateClock != nullptr)
+        now = m_StateClock(m_StateClockUserData);
+    else if (const TimeManager* time = GetTimeManagerForReading())
+        now = time->GetRealtimeSinceStartup();
+    else
+        now = WallClockSeconds();
+    if (!(now > 1.0 / m_SendRate + m_LastStateSendTime) || m_Players.empty())
+        return;
+    // A script serializing its state may enable or destroy views: the list is walked by index, so
+    // that a view that left it is never reached.
+    const NetKit::SystemAddress own = m_Peer->GetInternalID();
+    for (size_t i = 0; i < m_SynchronisingViews.size(); ++i)
+    {
+        NetworkView* view = m_SynchronisingViews[i];
+        if (!GetSendingEnabled(view->GetGroup()))
+            continue;
+        if (m_PeerType == kPeerServer)
+            view->SendToAllButOwner();
+        else if (m_PeerType == kPeerClient && view->GetOwnerAddress() == own)
+            view->SendState(m_ServerAddress, false);
+    }
+    m_LastStateSendTime = now;
 }
 
 void NetworkManager::HandlePacket(const NetKit::Packet& packet)
@@ -582,17 +637,20 @@ void NetworkManager::OnWelcome()
         return;
     }
     m_ViewIDBatches.clear();
+    m_FreeViewIDs.clear();
+    m_OutstandingBatchRequests = 0;
     for (int32_t i = 0; i < batchCount; ++i)
     {
         int32_t batch = 0;
         stream.Read(batch);
-        m_ViewIDBatches.push_back(batch);
+        AddOwnViewIDBatch(batch);
     }
     m_PlayerID = ownPlayer;
     NetworkPlayerRecord server;
     server.playerID = serverPlayer;
     server.playerSlot = 0;
     server.address = packet.systemAddress;
+    server.guidText = packet.guid.ToString().c_str();
     m_Players.push_back(server);
     m_PeerType = kPeerClient;
     m_SendingGroups = 0xFFFFFFFFu;
@@ -657,9 +715,11 @@ void NetworkManager::ServerLost(int32_t reason)
 void NetworkManager::OnViewState()
 {
     const NetKit::Packet& packet = *m_CurrentPacket;
+    const NetKit::SystemAddress sender = packet.systemAddress;
     NetKit::BitStream stream(packet.data, packet.length);
     uint8_t identifier = 0;
     stream.Read(identifier);
+    NetworkMessageInfo info;
     if (identifier == NetKit::ID_TIMESTAMP)
     {
         uint32_t high = 0;
@@ -667,6 +727,7 @@ void NetworkManager::OnViewState()
         stream.Read(high);
         stream.Read(low);
         stream.Read(identifier);
+        info.timestamp = static_cast<double>((static_cast<uint64_t>(high) << 32) | low) / 1000.0;
     }
     NetworkViewID viewID;
     if (!viewID.Read(stream))
@@ -674,12 +735,38 @@ void NetworkManager::OnViewState()
         ReportUnhandled(identifier);
         return;
     }
-    // No network view is registered with the manager yet: every state finds no view.
+    const NetworkPlayerRecord* record = FindPlayer(sender);
+    info.sender = record != nullptr ? record->playerID : kUndefinedPlayerIndex;
+    info.viewID = viewID;
     const std::string text = viewID.ToString().c_str();
-    PlainError(FormatString("View ID %s not found during lookup. Strange behaviour may occur", text.c_str()).c_str());
-    LogError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist", text.c_str()).c_str());
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        LogError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist", text.c_str()).c_str());
+        return;
+    }
+    if (record == nullptr || !GetReceivingEnabled(sender, view->GetGroup()))
+    {
+        LogInformational(FormatString("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+            text.c_str(), view->GetGroup()).c_str());
+        return;
+    }
+    if (m_PeerType == kPeerClient)
+    {
+        if (view->GetOwnerAddress() == m_Peer->GetInternalID())
+        {
+            LogError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (sender != m_ServerAddress)
+        {
+            LogError(FormatString("State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                sender.ToString().c_str()).c_str());
+            return;
+        }
+    }
+    view->ReceiveState(stream, info, identifier);
 }
-
 
 void NetworkManager::SetSendingEnabled(int32_t group, bool enabled)
 {
@@ -767,7 +854,8 @@ void NetworkManager::SendRPC(const char* name, int32_t mode, const uint8_t* bits
     if (m_PeerType != kPeerServer)
         return;
     BroadcastRPC(name, bits, bitCount, NetKit::kUnassignedSystemAddress, nullptr, group);
-    LogInformational(FormatString("Sent RPC call '%s' to all connected clients\n", name).c_str());
+    if (LogsInformational())
+        LogInformational(FormatString("Sent RPC call '%s' to all connected clients\n", name).c_str());
     if ((mode & kRPCModeBuffered) != 0)
         AddRPCToBuffer(name, m_PlayerID, viewID, group, bits, bitCount);
 }
@@ -790,7 +878,8 @@ void NetworkManager::RelayRPC(const char* name, int32_t mode, const NetworkViewI
 {
     if (m_PeerType != kPeerServer)
         return;
-    LogFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str()).c_str());
+    if (LogsFull())
+        LogFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str()).c_str());
     if ((mode & 3) == kRPCModeOthers || (mode & 3) == kRPCModeAll)
         BroadcastRPC(name, bits, bitCount, sender, &timestamp, group);
     if ((mode & kRPCModeBuffered) != 0)

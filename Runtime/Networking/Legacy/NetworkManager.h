@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Threads/Thread.h"
@@ -32,7 +33,10 @@ struct RPCParameters;
 using RPCFunction = void (*)(RPCParameters* parameters);
 }
 struct MessageDescriptor;
+struct Quaternionf;
+struct Vector3f;
 class GameObject;
+class Object;
 class NetworkView;
 class Ping;
 
@@ -165,6 +169,24 @@ public:
     const NetworkPlayerRecord* FindPlayer(NetworkPlayer player) const;
     const NetworkPlayerRecord* FindPlayer(const NetKit::SystemAddress& address) const;
     NetworkPlayerRecord* FindPlayerRecord(NetworkPlayer player);
+    // View IDs, instantiation and destruction over the network.
+
+    /// The next view ID this peer may hand out (unassigned, with an error, when none is left),
+    /// asking the server for further batches first when fewer than the minimum remain.
+    NetworkViewID AllocateViewID();
+    /// How many batches to ask for so that the minimum is available again.
+    int32_t GetBatchesToRequest() const;
+    /// View IDs this peer may still hand out.
+    int32_t GetAvailableViewIDs() const;
+    int32_t GetOutstandingBatchRequests() const { return m_OutstandingBatchRequests; }
+    /// Makes `prefab` (a GameObject or a component of one that "m_AssetToPrefab" holds) on every
+    /// peer with the same view IDs; the local copy, or null after an error.
+    Object* NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int32_t group);
+    /// Destroys the view's GameObject here and on every peer.
+    void NetworkDestroy(const NetworkViewID& viewID);
+    /// Destroys the objects of every view the player owns (a client: only its own).
+    void DestroyPlayerObjects(NetworkPlayer player);
+
     /// The view-ID batches this peer holds (a client: those of its welcome).
     const std::vector<int32_t>& GetViewIDBatches() const { return m_ViewIDBatches; }
     NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
@@ -263,7 +285,22 @@ public:
     /// How many player slots there are (used or freed).
     int32_t GetPlayerSlotCount() const { return static_cast<int32_t>(m_PlayerSlots.size()); }
 
-    // The manager's log classes, for the views.
+    /// The clock of the state sends, in seconds (default: the real time since start-up).
+    using StateClock = double (*)(void* userData);
+    /// Tests drive the sends by hand; null goes back to the default clock.
+    void SetStateClock(StateClock clock, void* userData);
+    /// The stream every state message is packed in, kept for its storage.
+    NetKit::BitStream& GetStateStream() { return *m_StateStream; }
+
+    /// A stream to pack one call in, kept for its storage; a call made while another is packed or
+    /// run here gets the next one. Pair with PopCallStream.
+    NetKit::BitStream& PushCallStream();
+    void PopCallStream() { --m_CallStreamDepth; }
+
+    // The manager's log classes, for the views. Callers test the class before formatting a text
+    // the level would drop, so that the hot paths make no text.
+    bool LogsInformational() const { return m_DebugLevel > 0; }
+    bool LogsFull() const { return m_DebugLevel > 1; }
     void LogErrorText(const char* message) const { LogError(message); }
     void LogInformationalText(const char* message) const { LogInformational(message); }
     void LogFullText(const char* message) const { LogFull(message); }
@@ -290,6 +327,17 @@ private:
     void OnWelcome();
     void OnDisconnection(uint8_t identifier);
     void OnViewState();
+    void SendViewStates();
+    void RegisterInternalRPCs();
+    static void ReceiveViewIDBatchRequest(NetKit::RPCParameters* parameters);
+    static void ReceiveViewIDBatch(NetKit::RPCParameters* parameters);
+    static void ReceiveInstantiate(NetKit::RPCParameters* parameters);
+    static void ReceiveDestroy(NetKit::RPCParameters* parameters);
+    /// Makes the payload's prefab here; the copy or null. `refused` (when given) is set for a
+    /// payload that cannot be read or whose view IDs are not the sender's.
+    Object* InstantiateFromPayload(NetKit::BitStream& payload, const NetKit::SystemAddress& sender, uint64_t timestamp, bool* refused);
+    void AddOwnViewIDBatch(int32_t batch);
+    void AddServerViewIDBatch(int32_t batch);
     void PlayerLeaves(const NetKit::SystemAddress& address);
     void ServerLost(int32_t reason);
     int32_t AllocatePlayerSlot();
@@ -326,6 +374,9 @@ private:
     int32_t m_NextViewIDBatch = 0;
     /// Server: the player that owns each view-ID batch.
     std::vector<NetworkPlayer> m_BatchOwners;
+    /// Numbers this peer may still hand out: (first, count), oldest first.
+    std::vector<std::pair<uint32_t, uint32_t>> m_FreeViewIDs;
+    int32_t m_OutstandingBatchRequests = 0;
     std::vector<BufferedRPC> m_RPCBuffer;
     std::vector<NetworkView*> m_SynchronisingViews;
     std::vector<NetworkView*> m_OtherViews;
@@ -339,6 +390,13 @@ private:
     std::string m_ConnectPassword;
     std::deque<Ping*> m_PingQueue;
     Thread m_PingThread;
+    std::unique_ptr<NetKit::BitStream> m_StateStream;
+    std::vector<std::unique_ptr<NetKit::BitStream>> m_CallStreams;
+    size_t m_CallStreamDepth = 0;
+    /// -1 after a disconnection, so that the next update sends.
+    double m_LastStateSendTime = -1.0;
+    StateClock m_StateClock = nullptr;
+    void* m_StateClockUserData = nullptr;
     NetworkNotificationSink m_NotificationSink = nullptr;
     void* m_NotificationUserData = nullptr;
 };

@@ -57,6 +57,21 @@ void WriteHeader(NetKit::BitStream& stream, const NetworkViewID& viewID, int32_t
     stream.WriteBits(&bits, kModeBits);
 }
 
+// One of the manager's call streams for the scope of one send.
+class CallStream
+{
+public:
+    explicit CallStream(NetworkManager& manager) : m_Manager(manager), m_Stream(manager.PushCallStream()) {}
+    ~CallStream() { m_Manager.PopCallStream(); }
+    CallStream(const CallStream&) = delete;
+    CallStream& operator=(const CallStream&) = delete;
+    NetKit::BitStream& Get() { return m_Stream; }
+
+private:
+    NetworkManager& m_Manager;
+    NetKit::BitStream& m_Stream;
+};
+
 void Report(const std::string& message, uint32_t mode, const Object* context)
 {
     ReportLogEntry(message.c_str(), 0, "", 0, mode, context != nullptr ? context->GetInstanceID() : 0);
@@ -252,7 +267,8 @@ void NetworkView::SetInitialStateSent(int32_t slot, bool sent)
     if (index < m_InitialStateSent.size())
     {
         m_InitialStateSent[index] = sent;
-        if (NetworkManager* manager = GetManager())
+        NetworkManager* manager = GetManager();
+        if (manager != nullptr && manager->LogsInformational())
             manager->LogInformationalText(FormatString("Initial state being sent to index %d", slot).c_str());
         return;
     }
@@ -298,7 +314,8 @@ void NetworkView::RPC(const char* name, int32_t mode, const RPCArgumentPacker& p
         return;
     NetworkManager& manager = *GetManager();
     GameObject* gameObject = GetGameObjectPtr();
-    NetKit::BitStream stream;
+    CallStream scope(manager);
+    NetKit::BitStream& stream = scope.Get();
     WriteHeader(stream, m_ViewID, mode);
     const uint32_t argumentStart = stream.GetNumberOfBitsUsed();
     if (gameObject == nullptr || !pack(*gameObject, stream))
@@ -330,7 +347,8 @@ void NetworkView::RPCToPlayer(const char* name, NetworkPlayer target, const RPCA
     if (!CheckCanSend(name))
         return;
     NetworkManager& manager = *GetManager();
-    NetKit::BitStream stream;
+    CallStream scope(manager);
+    NetKit::BitStream& stream = scope.Get();
     WriteHeader(stream, m_ViewID, kRPCModeToPlayer);
     const NetworkPlayerRecord* destination = manager.FindPlayer(target);
     if (destination != nullptr)
@@ -371,8 +389,9 @@ void NetworkView::ReceiveRPC(NetKit::RPCParameters* parameters)
             parameters->sender.ToString().c_str()).c_str());
         return;
     }
-    manager->LogFullText(FormatString("Received RPC '%s'- mode %d - sender %s", name, static_cast<int32_t>(mode & 3),
-        parameters->sender.ToString().c_str()).c_str());
+    if (manager->LogsFull())
+        manager->LogFullText(FormatString("Received RPC '%s'- mode %d - sender %s", name, static_cast<int32_t>(mode & 3),
+            parameters->sender.ToString().c_str()).c_str());
 
     if ((mode & 3) == kRPCModeToPlayer)
     {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/NetworkPlayer.h"
@@ -27,6 +28,8 @@ struct RPCParameters;
 class Component;
 class GameObject;
 class NetworkManager;
+struct NetworkMessageInfo;
+struct NetworkPlayerRecord;
 
 /// How the state of the observed component travels.
 enum NetworkStateSynchronization : int32_t
@@ -106,6 +109,27 @@ public:
     /// The kit's handler of every script RPC name; `userData` is the manager.
     static void ReceiveRPC(NetKit::RPCParameters* parameters);
 
+    // State synchronisation: the observed component's state goes to the other peers at the
+    // manager's send rate. A player that has not had the view's state yet gets the full state
+    // (128), the others updates (127); with delta compression an update carries only what changed
+    // since the last one and none is sent when nothing did. Rigid bodies, transforms, legacy
+    // animations and scripts ("OnSerializeNetworkView") can be observed.
+
+    /// To the player at `address` (broadcast off) or to every player but it (broadcast on), each
+    /// only while in the view's scope and its sending bit of the view's group is set.
+    void SendState(const NetKit::SystemAddress& address, bool broadcast);
+    /// The server's send: to every player but the view's owner.
+    void SendToAllButOwner() { SendState(m_OwnerAddress, true); }
+    /// Writes the header and the observed component's state into `stream` (reset first), delta
+    /// compressed when `newState` is given; whether some value went into it.
+    bool PackState(NetKit::BitStream& stream, dynamic_array<uint8_t>* newState, const uint8_t* savedState, size_t savedSize,
+        uint8_t messageID);
+    /// Reads a state (the stream after the view ID) into the observed component. A message that
+    /// ends before the state does applies nothing and leaves the last received state as it was.
+    void ReceiveState(NetKit::BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID);
+    const dynamic_array<uint8_t>& GetLastSentState() const { return m_LastSentState; }
+    const dynamic_array<uint8_t>& GetLastReceivedState() const { return m_LastReceivedState; }
+
     // The manager's view lists.
     bool IsInViewList() const { return m_InViewList; }
     bool IsInAllViews() const { return m_InAllViews; }
@@ -128,8 +152,14 @@ private:
     NetKit::SystemAddress m_OwnerAddress;
     int32_t m_Group = 0;
     int32_t m_StateSynchronization = kNetworkStateSyncReliableDeltaCompressed;
-    std::vector<uint8_t> m_LastSentState;
-    std::vector<uint8_t> m_LastReceivedState;
+    dynamic_array<uint8_t> m_LastSentState{kMemNetwork};
+    dynamic_array<uint8_t> m_LastReceivedState{kMemNetwork};
+    /// The state being packed or read; swapped with the last one, so that buffers are kept.
+    dynamic_array<uint8_t> m_NewState{kMemNetwork};
+    /// The players of one send by address (a script that packs the state may change the player
+    /// table), kept for their storage.
+    std::vector<NetKit::SystemAddress> m_UpdateRecipients;
+    std::vector<NetKit::SystemAddress> m_FullStateRecipients;
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_Scope;
     bool m_InViewList = false;

@@ -2,6 +2,7 @@
 // Each keeps what reached it in its own log (TakeLog), so that one process can hold several peers.
 // The networking values are read through their bytes: their script API is not bound here.
 using System;
+using System.Collections;
 using System.Globalization;
 using System.Text;
 using QueltEngine;
@@ -93,6 +94,15 @@ namespace QueltTests
         [RPC]
         void Throws(int value) { throw new InvalidOperationException("RPC " + value); }
 
+        // Runs as a coroutine: its body starts only when the enumerator is started.
+        [RPC]
+        IEnumerator Staged(int value)
+        {
+            Add("Staged " + value + " started");
+            yield return null;
+            Add("Staged " + value + " resumed");
+        }
+
         void NoAttribute(int value) { Add("NoAttribute " + value); }
     }
 
@@ -104,6 +114,110 @@ namespace QueltTests
 
         [RPC]
         void Count(int i) { Add("Count " + i); }
+    }
+
+    // Writes and reads its own state through the stream it is handed, and keeps the stream to show
+    // that it is let go after the call.
+    public class StateProbe : RPCProbeBase
+    {
+        int m_Count;
+        float m_Speed;
+        Vector3 m_Place;
+        BitStream m_Kept;
+
+        public void Set(int count)
+        {
+            m_Count = count;
+            m_Speed = count * 0.5f;
+            m_Place = new Vector3(count, -count, 0.25f);
+        }
+
+        void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+        {
+            m_Kept = stream;
+            bool writing = stream.isWriting;
+            stream.Serialize(ref m_Count);
+            stream.Serialize(ref m_Speed);
+            stream.Serialize(ref m_Place);
+            Add((writing ? "Wrote " : "Read ") + m_Count + " " + Text(m_Speed) + " " + Text(m_Place.x) + "," + Text(m_Place.y) + ","
+                + Text(m_Place.z) + " " + Text(info));
+        }
+
+        public string KeptStream()
+        {
+            if (m_Kept == null)
+                return "none";
+            try
+            {
+                return "held " + m_Kept.isReading;
+            }
+            catch (NullReferenceException e)
+            {
+                return "let go " + e.Message;
+            }
+        }
+    }
+
+    // Reads the networking values' script API, with or without a network manager.
+    public class NetworkValuesProbe : RPCProbeBase
+    {
+        public string Describe()
+        {
+            NetworkViewID none = NetworkViewID.unassigned;
+            NetworkPlayer first = new NetworkPlayer();
+            string misuse;
+            try
+            {
+                misuse = "no exception " + new BitStream().isWriting;
+            }
+            catch (NullReferenceException e)
+            {
+                misuse = e.Message;
+            }
+            return none + "|" + (none == NetworkViewID.unassigned) + "|" + none.isMine + "|" + none.owner + "|" + first + "|"
+                + first.ipAddress + "|" + first.port + "|" + first.guid + "|" + misuse;
+        }
+    }
+
+    // Drives the networking as a game script does, through the Network and NetworkView script API.
+    public class NetworkScriptProbe : RPCProbeBase
+    {
+        public string CallServer(NetworkView view)
+        {
+            view.RPC("Count", RPCMode.Server, 9);
+            return view.viewID + "|" + Network.isClient + "|" + Network.isServer + "|" + Network.peerType + "|" + Network.connections.Length
+                + "|" + Network.player + "|" + (NetworkView.Find(view.viewID) == view) + "|" + view.stateSynchronization;
+        }
+    }
+
+    // Pings as a game script does, through the Ping script API.
+    public class PingProbe : RPCProbeBase
+    {
+        Ping m_Ping;
+
+        public void StartPing(string address) { m_Ping = new Ping(address); }
+        public bool Done() { return m_Ping.isDone; }
+        public string Result() { return m_Ping.ip + " " + (m_Ping.time >= 0 ? "timed" : "untimed"); }
+
+        public string AfterDestroy()
+        {
+            m_Ping.DestroyPing();
+            m_Ping.DestroyPing();
+            try
+            {
+                return "no exception " + m_Ping.time;
+            }
+            catch (NullReferenceException e)
+            {
+                return e.Message + " " + m_Ping.isDone;
+            }
+        }
+    }
+
+    // Hears that it was made by a network instantiation.
+    public class InstantiateProbe : RPCProbeBase
+    {
+        void OnNetworkInstantiate(NetworkMessageInfo info) { Add("Instantiated " + Text(info)); }
     }
 
     // Declares Count with another parameter type: calls of Count are refused on a GameObject that has it.

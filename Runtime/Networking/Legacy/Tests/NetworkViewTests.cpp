@@ -253,6 +253,8 @@ TEST_F(NetworkViewTest, LoadedViewsTakeSceneIDsAndOnlyEnabledOnesCanBeFound)
 TEST_F(NetworkViewTest, ScopesAndInitialStateGrowBySlotAndNewViewIDsPutNewSlotsInScope)
 {
     ViewSide& server = StartServer(1);
+    // No state goes out, so that only the calls below set initial-state flags.
+    server.manager->SetSendRate(0.0f);
     NetworkView& view = *server.view;
     EXPECT_EQ(view.GetScopeSize(), 0u);
     JoinClient(server);

@@ -19,12 +19,17 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/Bindings/NetworkBindings.h"
+#include "Runtime/Networking/Legacy/Bindings/PingBindings.h"
+#include "Runtime/Networking/Legacy/BitStream.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/RPCMarshalling.h"
@@ -37,7 +42,7 @@
 
 namespace
 {
-const char* const kRPCNames[] = {"Mixed", "Count", "TakesInt", "Flags", "Arrays", "LongText", "Inherited", "Throws"};
+const char* const kRPCNames[] = {"Mixed", "Count", "TakesInt", "Flags", "Arrays", "LongText", "Inherited", "Throws", "Staged"};
 
 int32_t InstanceIDOffset()
 {
@@ -45,6 +50,12 @@ int32_t InstanceIDOffset()
 }
 
 void IgnoreRPCNotification(const MessageDescriptor&, int32_t, void*) {}
+
+// The coroutine an RPC starts is released by its finalizer through this call.
+void ReleaseCoroutineRecord(void* record)
+{
+    QueueCoroutineRelease(static_cast<Coroutine*>(record));
+}
 
 struct RPCPeer
 {
@@ -120,6 +131,9 @@ protected:
         // The engine's object class asks the native side once, as the first script is made.
         RegisterInternalCall("QueltEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
             reinterpret_cast<const void*>(&InstanceIDOffset));
+        RegisterInternalCall("QueltEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(&ReleaseCoroutineRecord));
+        // The networking values and the stream, as the core table's networking row binds them.
+        RegisterNetworkBindings();
     }
 
     void TearDown() override
@@ -462,5 +476,172 @@ TEST_F(RPCMarshallingTest, TheGamesManagerRegistersTheRPCMethodsOfEveryPreparedS
     std::string heard;
     ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, heard, 2); })) << "names no one registered by hand";
     EXPECT_EQ(heard, "Count 8|Inherited 8");
+}
+TEST_F(RPCMarshallingTest, AnRPCThatReturnsAnEnumeratorRunsAsACoroutine)
+{
+    RPCPeer& server = StartServer();
+    RPCPeer& client = JoinClient(server);
+    Arguments one(1);
+    one.Set(0, BoxInt(3));
+    client.view->RPC("Staged", kRPCModeServer, one.Get());
+    std::string heard;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, heard, 1); }));
+    EXPECT_EQ(heard, "Staged 3 started") << "the body runs up to its first yield as the call arrives";
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeScriptLog(*server.scripts[0]), "Staged 3 resumed");
+}
+
+TEST_F(RPCMarshallingTest, AScriptSerializesItsOwnStateAndTheStreamIsLetGoAfterwards)
+{
+    RPCPeer& server = MakePeer({"StateProbe"});
+    ASSERT_EQ(server.manager->InitializeServer(4, 0, false), 0);
+    RPCPeer& client = JoinClient(server);
+    // The full state of the joining player, sent while nothing was observed, is in first.
+    ASSERT_TRUE(UpdateUntil([&] { return client.view->HasReceivedInitialState(); }));
+    client.scripts.insert(client.scripts.begin(), &m_Scene.AddScript(*client.gameObject, "StateProbe"));
+    for (RPCPeer* peer : {&server, &client})
+    {
+        peer->view->SetObserved(peer->scripts[0]);
+        peer->manager->SetSendRate(100.0f);
+    }
+    int32_t count = 42;
+    void* arguments[] = {&count};
+    ScriptingObjectPtr exception = nullptr;
+    InvokeScriptingMethod(FindScriptingMethod(server.scripts[0]->GetClass(), "Set", 1), server.scripts[0]->GetInstance(), arguments,
+        &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(TakeScriptLog(*server.scripts[0]), "");
+
+    std::string read;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(client, read, 1); }));
+    const std::string expected = "Read 42 21 42,-42,0.25 info(0,";
+    EXPECT_EQ(read.substr(0, expected.size()), expected) << read;
+    EXPECT_EQ(read.substr(read.size() - 3), ",1)") << "the view's ID";
+    const std::string wrote = TakeScriptLog(*server.scripts[0]);
+    EXPECT_EQ(wrote.substr(0, wrote.find('|')), "Wrote 42 21 42,-42,0.25 info(-1,-1,1)") << "a writing script has no sender";
+
+    // Unchanged values: the script still runs at every send, but no update goes out.
+    std::string again;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, again, 3); }));
+    EXPECT_EQ(TakeScriptLog(*client.scripts[0]), "");
+    for (RPCPeer* peer : {&server, &client})
+    {
+        ScriptingMethodPtr kept = FindScriptingMethod(peer->scripts[0]->GetClass(), "KeptStream", 0);
+        ScriptingObjectPtr text = InvokeScriptingMethod(kept, peer->scripts[0]->GetInstance(), nullptr, &exception);
+        EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str()), "let go CHECK_PTR");
+    }
+
+    count = 43;
+    InvokeScriptingMethod(FindScriptingMethod(server.scripts[0]->GetClass(), "Set", 1), server.scripts[0]->GetInstance(), arguments,
+        &exception);
+    read.clear();
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(client, read, 1); }));
+    EXPECT_EQ(read.substr(0, 24), "Read 43 21.5 43,-43,0.25") << read;
+}
+TEST_F(RPCMarshallingTest, AnInstantiatedCopyHearsOnNetworkInstantiateOnceOnEveryPeer)
+{
+    RPCPeer& server = StartServer();
+    RPCPeer& client = JoinClient(server);
+    // The prefab belongs to no manager: its own view is in no list.
+    GameObject& prefab = m_Scene.MakeGameObject("Prefab");
+    NetworkView* prefabView = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
+    prefab.AppendComponent(*prefabView);
+    m_Scene.AddScript(prefab, "InstantiateProbe");
+    GUID guid;
+    guid.data[2] = 77;
+    NetworkPrefabMap prefabs;
+    prefabs[guid].m_InstanceID = prefab.GetInstanceID();
+    for (RPCPeer* peer : {&server, &client})
+        peer->manager->SetAssetToPrefab(prefabs);
+
+    Object* copy = client.manager->NetworkInstantiate(prefab, Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 0);
+    ASSERT_NE(copy, nullptr);
+    auto scriptOf = [](GameObject& gameObject) -> MonoBehaviour* {
+        for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            if (gameObject.GetComponentAtIndex(i).IsDerivedFrom(*MonoBehaviour::GetClassTypeRecord()))
+                return static_cast<MonoBehaviour*>(&gameObject.GetComponentAtIndex(i));
+        return nullptr;
+    };
+    MonoBehaviour* local = scriptOf(*static_cast<GameObject*>(copy));
+    ASSERT_NE(local, nullptr);
+    const std::string heardHere = TakeScriptLog(*local);
+    EXPECT_EQ(heardHere.rfind("Instantiated info(", 0), 0u) << heardHere;
+    EXPECT_EQ(heardHere.find('|'), std::string::npos) << "once";
+    EXPECT_EQ(TakeScriptLog(*scriptOf(prefab)), "") << "the prefab itself hears nothing";
+
+    const NetworkViewID id = NetworkViewID::MakeAllocatedID(50);
+    NetworkView* remote = nullptr;
+    ASSERT_TRUE(UpdateUntil([&] {
+        for (NetworkView* view : server.manager->GetAllViews())
+            if (view->GetViewID() == id)
+                remote = view;
+        return remote != nullptr;
+    }));
+    const std::string heardThere = TakeScriptLog(*scriptOf(*remote->GetGameObjectPtr()));
+    const std::string expected = "Instantiated info(" + std::to_string(client.manager->GetPlayerID()) + ",";
+    EXPECT_EQ(heardThere.substr(0, expected.size()), expected) << "the sender is the instantiating client: " << heardThere;
+    EXPECT_EQ(heardThere.find('|'), std::string::npos) << "once";
+    DestroyObject(static_cast<GameObject*>(copy));
+    DestroyObject(remote->GetGameObjectPtr());
+    DestroyObject(&prefab);
+}
+TEST_F(RPCMarshallingTest, AScriptsPingOfTheLoopbackEndsDoneAndADestroyedPingIsGone)
+{
+    RegisterPingBindings();
+    RPCPeer& peer = MakePeer({"PingProbe"});
+    SetGlobalManagerByIndex(kGlobalManagerNetworkManager, peer.manager);
+    MonoBehaviour& probe = *peer.scripts[0];
+    auto call = [&](const char* name, ScriptingObjectPtr argument = nullptr) {
+        void* arguments[] = {argument};
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr result = InvokeScriptingMethod(FindScriptingMethod(probe.GetClass(), name, argument != nullptr ? 1 : 0),
+            probe.GetInstance(), argument != nullptr ? arguments : nullptr, &exception);
+        EXPECT_EQ(exception, nullptr) << name;
+        return result;
+    };
+    call("StartPing", Text("127.0.0.1"));
+    ASSERT_TRUE(PollUntil([&] { return UnboxScriptingBoolean(call("Done")); })) << "the manager's ping thread measures it";
+    EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(call("Result"))).c_str()), "127.0.0.1 timed");
+    EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(call("AfterDestroy"))).c_str()), "GetRef False")
+        << "a destroyed ping raises for its time and is not done";
+}
+TEST_F(RPCMarshallingTest, TheNetworkValuesAnswerScriptsNeutrallyWithoutAManagerAndByTheManagerWithOne)
+{
+    RPCPeer& server = StartServer();
+    RPCPeer& client = JoinClient(server);
+    MonoBehaviour& probe = m_Scene.AddScript(*client.gameObject, "NetworkValuesProbe");
+    auto describe = [&] {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr text = InvokeScriptingMethod(FindScriptingMethod(probe.GetClass(), "Describe", 0), probe.GetInstance(), nullptr,
+            &exception);
+        EXPECT_EQ(exception, nullptr);
+        return std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str());
+    };
+    const std::string none = NetworkViewID::Unassigned().ToString().c_str();
+    EXPECT_EQ(describe(), none + "|True|False|-1|0||0|0|CHECK_PTR") << "no manager in slot 13";
+    // The client's manager: player 0 is its server; the unassigned ID is a scene ID, the server's.
+    SetGlobalManagerByIndex(kGlobalManagerNetworkManager, client.manager);
+    const NetworkPlayerRecord& serverRecord = client.manager->GetPlayers()[0];
+    EXPECT_EQ(serverRecord.guidText, std::string(server.manager->GetPeer().GetGuid().ToString().c_str())) << "the server's GUID";
+    EXPECT_EQ(describe(), none + "|True|False|0|0|127.0.0.1|" + std::to_string(serverRecord.address.port) + "|" + serverRecord.guidText +
+        "|CHECK_PTR");
+}
+TEST_F(RPCMarshallingTest, AScriptCallsThroughTheNetworkAndNetworkViewScriptAPI)
+{
+    RPCPeer& server = StartServer();
+    RPCPeer& client = JoinClient(server);
+    MonoBehaviour& probe = m_Scene.AddScript(*client.gameObject, "NetworkScriptProbe");
+    SetGlobalManagerByIndex(kGlobalManagerNetworkManager, client.manager);
+    ScriptingObjectPtr exception = nullptr;
+    void* arguments[] = {GetOrCreateManagedWrapper(client.view)};
+    ASSERT_NE(arguments[0], nullptr) << "a view has its managed class";
+    ScriptingObjectPtr text = InvokeScriptingMethod(FindScriptingMethod(probe.GetClass(), "CallServer", 1), probe.GetInstance(), arguments,
+        &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str()),
+        "SceneID: 1 Level Prefix: 0|True|False|Client|1|1|True|ReliableDeltaCompressed");
+    std::string heard;
+    ASSERT_TRUE(UpdateUntil([&] { return HeardCount(server, heard, 1); }));
+    EXPECT_EQ(heard, "Count 9") << "the script's RPC reached the server's scripts";
 }
 } // namespace

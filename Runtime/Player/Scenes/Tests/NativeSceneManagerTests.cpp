@@ -296,6 +296,23 @@ TEST_F(SceneManagerTest, AnAsynchronousUnloadOfASceneThatLeftMeanwhileDoesNothin
     operation->Release();
 }
 
+TEST_F(SceneManagerTest, AnUnloadGivenTheHiddenScenesHandleKeepsTheHiddenScene)
+{
+    Named("A");
+    SceneRecord& hidden = Scenes().GetDontDestroyOnLoadScene();
+    RootIn(&hidden, "Kept");
+    UnloadSceneOperation* operation = CreateAsyncOperation<UnloadSceneOperation>(kMemDefault, hidden.GetHandle());
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->GetProgress(), 0.0f);
+    operation->IntegrateMainThread();
+    EXPECT_EQ(Scenes().GetSceneByHandle(hidden.GetHandle()), &hidden) << "the objects kept across loads keep their scene";
+    EXPECT_NE(FindGameObject("Kept"), nullptr);
+    EXPECT_TRUE(hidden.IsLoaded());
+    EXPECT_EQ(operation->GetSceneHandle(), 0);
+    EXPECT_EQ(operation->GetProgress(), 1.0f);
+    operation->Release();
+}
+
 TEST_F(SceneManagerTest, RootsEnumerateInTheOrderTheyJoinedAndMergingKeepsTheDestinationsFirst)
 {
     SceneRecord* source = Named("Source");

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Services/NetworkingScriptServices.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 
 namespace
@@ -65,6 +66,22 @@ void RegisterTextureRowBindings()
     RegisterTextureKindBindings();
     RegisterRenderTextureBindings();
     RegisterCustomRenderTextureBindings();
+}
+
+// The networking row: the networking module's registrar, when the module is linked in. The
+// values, the stream, views and the calls of Network that need no outside service are bound; the
+// NAT, connection-tester, proxy and MasterServer calls are not yet.
+void RegisterNetworkingRowBindings()
+{
+    if (NetworkingScriptBindingsHook hook = GetNetworkingScriptBindingsHook())
+        hook();
+}
+
+// The Ping row: the networking module's registrar, when the module is linked in.
+void RegisterPingRowBindings()
+{
+    if (NetworkingScriptBindingsHook hook = GetPingScriptBindingsHook())
+        hook();
 }
 
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
@@ -137,9 +154,9 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"RuntimeUndo", &RegisterRuntimeUndoBindings, kBuilt},
     {"Resources", &RegisterResourcesBindings, kBuilt},
     {"PropertyNameUtils", &RegisterPropertyNameUtilsBindings, kBuilt},
-    {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo", &RegisterNoBindings,
-        kPlaceholder},
-    {"Ping", &RegisterNoBindings, kPlaceholder},
+    {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo",
+        &RegisterNetworkingRowBindings, kPartial},
+    {"Ping", &RegisterPingRowBindings, kBuilt},
     {"TextAsset", &RegisterTextAssetBindings, kBuilt},
     {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterHash128Bindings, kBuilt},
     {"Diagnostics.PlayerConnection", &RegisterPlayerConnectionFileBindings, kBuilt},

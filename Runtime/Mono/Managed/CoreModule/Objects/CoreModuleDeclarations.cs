@@ -18,8 +18,6 @@ namespace QueltEngine
 
     public sealed class AssemblyIsEditorAssembly : Attribute {}
 
-    public class BitStream {}
-
     public partial struct BoneWeight {}
 
     public struct CachedAssetBundle {}
@@ -72,8 +70,8 @@ namespace QueltEngine
 
     public partial struct LOD {}
 
-    // The legacy networking's values as the engine lays them out (RPC arguments are read and
-    // written in place); their script API comes with the networking bindings.
+    // The legacy networking's message information as the engine lays it out (RPC arguments are
+    // read and written in place); NetworkPlayer, NetworkViewID and BitStream are in Networking/.
 #pragma warning disable 169, 649
     [StructLayout(LayoutKind.Sequential, Pack = 4)]
     public partial struct NetworkMessageInfo
@@ -81,21 +79,23 @@ namespace QueltEngine
         double m_TimeStamp;
         NetworkPlayer m_Sender;
         NetworkViewID m_ViewID;
+
+        public double timestamp { get { return m_TimeStamp; } }
+        public NetworkPlayer sender { get { return m_Sender; } }
+        public NetworkView networkView
+        {
+            get
+            {
+                if (m_ViewID == NetworkViewID.unassigned)
+                {
+                    Debug.LogError("No NetworkView is assigned to this NetworkMessageInfo object. Note that this is expected in OnNetworkInstantiate().");
+                    return NullNetworkView();
+                }
+                return NetworkView.Find(m_ViewID);
+            }
+        }
     }
 
-    [StructLayout(LayoutKind.Sequential)]
-    public partial struct NetworkPlayer
-    {
-        int m_Index;
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public partial struct NetworkViewID
-    {
-        int m_LevelPrefix;
-        int m_ID;
-        int m_Type;
-    }
 #pragma warning restore 169, 649
 
     public sealed class PreferBinarySerialization : Attribute {}

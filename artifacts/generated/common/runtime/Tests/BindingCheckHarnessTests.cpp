@@ -65,6 +65,8 @@ const std::vector<std::string> kAnimationCheckGroups = {"Animation"};
 // The legacy particles' components, on a prefab of the game's resources, and their collider on
 // the 3D physics with script receivers of the collision message.
 const std::vector<std::string> kLegacyParticlesCheckGroups = {"LegacyParticles"};
+// The legacy networking's family without a connection.
+const std::vector<std::string> kNetworkCheckGroups = {"Network"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -378,7 +380,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
-             &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups})
+             &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
+             &kNetworkCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

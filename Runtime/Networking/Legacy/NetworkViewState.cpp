@@ -1,0 +1,367 @@
+// A network view's state synchronisation: which players a send reaches, the packing of a state
+// message (header, then the observed component's values), and the reading of one into the
+// observed component.
+#include "Runtime/Networking/Legacy/NetworkView.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Networking/Kit/KitBitStream.h"
+#include "Runtime/Networking/Kit/MessageIdentifiers.h"
+#include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/BitStream.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkMessageInfo.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+
+namespace
+{
+constexpr uint8_t kStateMessageUpdate = 127;
+constexpr uint8_t kStateMessageFull = 128;
+
+// The largest closeness that still counts as unchanged under delta compression.
+constexpr float kPositionDelta = 1e-5f;
+constexpr float kRotationDelta = 1e-4f;
+constexpr float kVelocityDelta = 1e-5f;
+constexpr float kAnimationDelta = 0.01f;
+
+// Animation states whose records fit on the stack; more go to the temporary allocator.
+constexpr int32_t kStackAnimationStates = 166;
+
+enum ObservedKind
+{
+    kObservedNone,
+    kObservedRigidbody,
+    kObservedTransform,
+    kObservedAnimation,
+    kObservedScript,
+    kObservedUnsupported,
+};
+
+// Tested in this order, so that a class deriving from one of them counts as that kind.
+struct KindRow
+{
+    PersistentTypeID id;
+    ObservedKind kind;
+};
+constexpr KindRow kKindRows[] = {
+    {54, kObservedRigidbody},
+    {4, kObservedTransform},
+    {111, kObservedAnimation},
+    {114, kObservedScript},
+};
+
+ObservedKind KindOf(const Component* observed)
+{
+    if (observed == nullptr)
+        return kObservedNone;
+    const TypeRecord* type = observed->GetTypeRecord();
+    if (type == nullptr || !type->HasRuntimeIndex())
+        return kObservedUnsupported;
+    for (const KindRow& row : kKindRows)
+    {
+        // Registered records never move; one that is not there yet is looked up again next time.
+        static const TypeRecord* s_Records[std::size(kKindRows)] = {};
+        const TypeRecord*& record = s_Records[&row - kKindRows];
+        if (record == nullptr)
+            record = FindTypeByPersistentID(row.id);
+        if (record != nullptr && record->HasRuntimeIndex() && type->IsDerivedFrom(*record))
+            return row.kind;
+    }
+    return kObservedUnsupported;
+}
+
+void SerializeRigidbody(BitStream& stream, Component& body)
+{
+    PhysicsModuleInterface& physics = GetPhysicsModuleInterface();
+    // Reading starts from the body's own values too, so that nothing unread is ever applied.
+    PhysicsRigidbodyState state;
+    physics.GetRigidbodyState(body, state);
+    Vector3f position(state.position[0], state.position[1], state.position[2]);
+    Quaternionf rotation(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]);
+    Vector3f velocity(state.velocity[0], state.velocity[1], state.velocity[2]);
+    Vector3f angularVelocity(state.angularVelocity[0], state.angularVelocity[1], state.angularVelocity[2]);
+    stream.Serialize(position, kPositionDelta);
+    stream.Serialize(rotation, kRotationDelta);
+    stream.Serialize(velocity, kVelocityDelta);
+    stream.Serialize(angularVelocity, kVelocityDelta);
+    if (stream.IsWriting() || !stream.IsValid())
+        return;
+    const float values[13] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w,
+        velocity.x, velocity.y, velocity.z, angularVelocity.x, angularVelocity.y, angularVelocity.z};
+    memcpy(state.position, values, sizeof(state.position));
+    memcpy(state.rotation, values + 3, sizeof(state.rotation));
+    memcpy(state.velocity, values + 7, sizeof(state.velocity));
+    memcpy(state.angularVelocity, values + 10, sizeof(state.angularVelocity));
+    physics.SetRigidbodyState(body, state);
+}
+
+void SerializeTransform(BitStream& stream, Transform& transform)
+{
+    Vector3f position = transform.GetLocalPosition();
+    Quaternionf rotation = transform.GetLocalRotation();
+    Vector3f scale = transform.GetLocalScale();
+    stream.Serialize(position, kPositionDelta);
+    stream.Serialize(rotation, kRotationDelta);
+    stream.Serialize(scale, kPositionDelta);
+    if (stream.IsReading() && stream.IsValid())
+        transform.SetLocalPositionRotationScale(position, rotation, scale);
+}
+
+void SerializeAnimationStates(BitStream& stream, Component& animation, AnimationStateSyncRecord* records, int32_t count)
+{
+    AnimationSyncInterface& sync = GetAnimationSyncInterface();
+    sync.FetchStates(animation, records, count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        stream.Serialize(records[i].enabled);
+        stream.Serialize(records[i].weight, kAnimationDelta);
+        stream.Serialize(records[i].time, kAnimationDelta);
+    }
+    if (stream.IsReading() && stream.IsValid())
+        sync.ApplyStates(animation, records, count);
+}
+
+void SerializeAnimation(BitStream& stream, Component& animation)
+{
+    const int32_t count = GetAnimationSyncInterface().GetStateCount(animation);
+    if (count <= 0)
+        return;
+    if (count <= kStackAnimationStates)
+    {
+        AnimationStateSyncRecord records[kStackAnimationStates];
+        SerializeAnimationStates(stream, animation, records, count);
+        return;
+    }
+    dynamic_array<AnimationStateSyncRecord> records(kMemTempAlloc);
+    records.resize_initialized(static_cast<size_t>(count));
+    SerializeAnimationStates(stream, animation, records.data(), count);
+}
+
+void SerializeScript(BitStream& stream, Component& component, const NetworkMessageInfo& info)
+{
+    MonoBehaviour& script = static_cast<MonoBehaviour&>(component);
+    GameObject* gameObject = script.GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !IsCurrentThreadAttachedToScripting())
+        return;
+    ScriptingObjectPtr instance = script.GetInstance();
+    ScriptingClassPtr klass = instance != nullptr ? script.GetClass() : nullptr;
+    ScriptingMethodPtr method = klass != nullptr ? FindScriptingMethod(klass, "OnSerializeNetworkView", 2) : nullptr;
+    ScriptingClassPtr streamClass = GetCoreScriptingClasses().Class(kCoreRowBitStream);
+    if (method == nullptr || streamClass == nullptr)
+        return;
+    ScriptingObjectPtr wrapper = NewScriptingObject(streamClass);
+    ConnectWrapperToNative(wrapper, &stream);
+    NetworkMessageInfo boxedInfo = info;
+    void* arguments[2] = {wrapper, &boxedInfo};
+    ScriptingObjectPtr exception = nullptr;
+    InvokeScriptingMethod(method, instance, arguments, &exception);
+    // A script that keeps the stream object finds it let go rather than pointing at a dead stream.
+    ConnectWrapperToNative(wrapper, static_cast<void*>(nullptr));
+    if (exception != nullptr)
+        LogManagedException(exception, script.GetInstanceID(), nullptr, false);
+}
+
+void ReportWithContext(const std::string& message, uint32_t mode, const Object& context)
+{
+    ReportLogEntry(message.c_str(), 0, "", 0, mode, context.GetInstanceID());
+}
+
+void WriteTime(NetKit::BitStream& stream, uint64_t time)
+{
+    stream.Write(static_cast<uint32_t>(time >> 32));
+    stream.Write(static_cast<uint32_t>(time));
+}
+}
+
+void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast)
+{
+    NetworkManager* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    const bool client = manager->IsClient();
+    m_UpdateRecipients.clear();
+    m_FullStateRecipients.clear();
+    for (const NetworkPlayerRecord& record : manager->GetPlayers())
+    {
+        if (!client)
+        {
+            const bool addressed = broadcast ? record.address != address : record.address == address;
+            if (!addressed || !manager->GetSendingEnabled(record.address, m_Group))
+                continue;
+        }
+        const int32_t slot = record.playerSlot;
+        if (slot < 0)
+            continue;
+        const size_t index = static_cast<size_t>(slot);
+        if (index >= m_Scope.size())
+        {
+            m_Scope.resize(index + 1, false);
+            m_Scope[index] = true;
+            if (manager->LogsInformational())
+                manager->LogInformationalText(FormatString("New scope index %d is now %s scope for %s", slot, "in",
+                    m_ViewID.ToString().c_str()).c_str());
+        }
+        else if (!m_Scope[index])
+            continue;
+        if (GetInitialStateSent(slot))
+            m_UpdateRecipients.push_back(record.address);
+        else
+        {
+            m_FullStateRecipients.push_back(record.address);
+            SetInitialStateSent(slot, true);
+        }
+    }
+
+    const bool delta = m_StateSynchronization == kNetworkStateSyncReliableDeltaCompressed;
+    NetKit::BitStream& stream = manager->GetStateStream();
+    NetKit::Peer& peer = manager->GetPeer();
+    if (!m_UpdateRecipients.empty())
+    {
+        m_NewState.clear();
+        if (delta)
+            m_NewState.reserve(m_LastSentState.size());
+        const bool changed = PackState(stream, delta ? &m_NewState : nullptr, delta ? m_LastSentState.data() : nullptr,
+            delta ? m_LastSentState.size() : 0, kStateMessageUpdate);
+        if (changed)
+        {
+            const NetKit::PacketReliability reliability = delta ? NetKit::RELIABLE_ORDERED : NetKit::UNRELIABLE_SEQUENCED;
+            for (const NetKit::SystemAddress& recipient : m_UpdateRecipients)
+                if (!peer.Send(stream, NetKit::HIGH_PRIORITY, reliability, 0, recipient, false))
+                    manager->LogErrorText("Failed to send state update");
+            if (manager->LogsFull())
+                manager->LogFullText(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n",
+                    broadcast ? "on" : "off", m_ViewID.ToString().c_str()).c_str());
+            m_LastSentState.swap(m_NewState);
+            if (!delta)
+                m_LastSentState.clear();
+        }
+    }
+    if (!m_FullStateRecipients.empty())
+    {
+        m_NewState.clear();
+        PackState(stream, delta ? &m_NewState : nullptr, nullptr, 0, kStateMessageFull);
+        for (const NetKit::SystemAddress& recipient : m_FullStateRecipients)
+            if (!peer.Send(stream, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, recipient, false))
+                manager->LogErrorText("Failed to send initial update");
+        if (manager->LogsFull())
+            manager->LogFullText(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                broadcast ? "on" : "off", m_ViewID.ToString().c_str()).c_str());
+        m_LastSentState.swap(m_NewState);
+        if (!delta)
+            m_LastSentState.clear();
+    }
+}
+
+bool NetworkView::PackState(NetKit::BitStream& kitStream, dynamic_array<uint8_t>* newState, const uint8_t* savedState,
+    size_t savedSize, uint8_t messageID)
+{
+    kitStream.Reset();
+    kitStream.Write(static_cast<uint8_t>(NetKit::ID_TIMESTAMP));
+    WriteTime(kitStream, NetKit::GetTime());
+    kitStream.Write(messageID);
+    m_ViewID.Write(kitStream);
+
+    BitStream stream = newState != nullptr ? BitStream(kitStream, *newState, savedState, savedSize, false)
+                                           : BitStream(kitStream, false);
+    NetworkMessageInfo info;
+    info.viewID = m_ViewID;
+    Component* observed = GetObserved();
+    switch (KindOf(observed))
+    {
+        case kObservedNone:
+            return false;
+        case kObservedRigidbody:
+            SerializeRigidbody(stream, *observed);
+            break;
+        case kObservedTransform:
+            SerializeTransform(stream, static_cast<Transform&>(*observed));
+            break;
+        case kObservedAnimation:
+            SerializeAnimation(stream, *observed);
+            break;
+        case kObservedScript:
+            SerializeScript(stream, *observed, info);
+            break;
+        case kObservedUnsupported:
+        {
+            NetworkManager* manager = GetManager();
+            if (manager == nullptr || manager->GetDebugLevel() >= 0)
+                ReportWithContext(FormatString("Network View synchronization of  %s is not supported. Pack the state manually "
+                    "from a script.", observed->GetTypeRecord()->className).c_str(), kLogModeError, *this);
+            return false;
+        }
+    }
+    return stream.HasChanged();
+}
+
+void NetworkView::ReceiveState(NetKit::BitStream& kitStream, const NetworkMessageInfo& info, uint8_t messageID)
+{
+    NetworkManager* manager = GetManager();
+    const bool delta = m_StateSynchronization == kNetworkStateSyncReliableDeltaCompressed;
+    if (messageID != kStateMessageUpdate)
+    {
+        m_LastReceivedState.clear();
+        m_HasReceivedInitialState = true;
+    }
+    else if (delta && !m_HasReceivedInitialState)
+    {
+        if (manager != nullptr)
+            manager->LogErrorText(FormatString("Received state update for view ID %s but no initial state has ever been sent. "
+                "Ignoring message.\n", m_ViewID.ToString().c_str()).c_str());
+        return;
+    }
+
+    m_NewState.clear();
+    if (delta)
+        m_NewState.reserve(m_LastReceivedState.size());
+    BitStream stream = delta ? BitStream(kitStream, m_NewState, m_LastReceivedState.data(), m_LastReceivedState.size(), true)
+                             : BitStream(kitStream, true);
+    Component* observed = GetObserved();
+    switch (KindOf(observed))
+    {
+        case kObservedNone:
+            ReportWithContext("Receiving state for an object whose network view exists but the observed object no longer exists",
+                kLogModeLog, *this);
+            break;
+        case kObservedRigidbody:
+            SerializeRigidbody(stream, *observed);
+            break;
+        case kObservedTransform:
+            SerializeTransform(stream, static_cast<Transform&>(*observed));
+            break;
+        case kObservedAnimation:
+            SerializeAnimation(stream, *observed);
+            break;
+        case kObservedScript:
+            SerializeScript(stream, *observed, info);
+            break;
+        case kObservedUnsupported:
+            ReportWithContext("Network View synchronization error. Received packet but the observed class is not supported as a "
+                "synchronization type", kLogModeError, *this);
+            break;
+    }
+    if (manager != nullptr && manager->LogsFull())
+        manager->LogFullText(FormatString("Received state update for view ID %s\n", m_ViewID.ToString().c_str()).c_str());
+    // A message that ended early was applied nowhere: the state the sender compares with stays.
+    if (!stream.IsValid())
+        return;
+    m_LastReceivedState.swap(m_NewState);
+    if (!delta)
+        m_LastReceivedState.clear();
+}
