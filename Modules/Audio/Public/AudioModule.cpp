@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
@@ -166,6 +167,8 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
 {
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioClipBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Modules/Audio/Public/Bindings/AudioScriptClipReader.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -90,6 +91,8 @@ void FillAudioModuleScriptingClasses()
 
 void ClearAudioModuleScriptingClasses()
 {
+    // The scripts' shared sample array belongs to the domain the table was looked up in.
+    ReleaseAudioScriptClipScratchArray();
     FreeMemory(s_AudioModuleScriptingClasses, kMemScriptManager);
     s_AudioModuleScriptingClasses = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -631,10 +632,12 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    // The audio settings' internal calls join the script bindings once, however often the module registers.
+    // The settings' and the clip's internal calls join the script bindings once, however often the
+    // module registers.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 1);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 2);
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings));
 
     ModuleCallbacks full;
     static const char fillers[CallbackArray<>::kMaxCallback] = {};
