@@ -221,6 +221,12 @@ struct FMOD_CREATESOUNDEXINFO
     void* userdata;
     int suggestedsoundtype;
     int reservedWord;
-    uint8_t reserved[216 - 64];
+    /// The sound's own file callbacks in place of the system's (all four, or none); `name` is
+    /// then whatever the open callback takes it for. Blocking opens only.
+    FMOD_FILE_OPENCALLBACK useropen;
+    FMOD_FILE_CLOSECALLBACK userclose;
+    FMOD_FILE_READCALLBACK userread;
+    FMOD_FILE_SEEKCALLBACK userseek;
+    uint8_t reserved[216 - 96];
 };
 static_assert(sizeof(FMOD_CREATESOUNDEXINFO) == 216, "the sound record keeps its stored size");

@@ -586,6 +586,12 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         return FMOD_ERR_INVALID_PARAM;
     if ((user && exinfo == nullptr) || (!user && name == nullptr))
         return FMOD_ERR_INVALID_PARAM;
+    // A sound's own file callbacks come as a set, and the open thread only knows the system's.
+    const bool ownFile = exinfo != nullptr && (exinfo->useropen != nullptr || exinfo->userclose != nullptr ||
+                                                  exinfo->userread != nullptr || exinfo->userseek != nullptr);
+    if (ownFile && (exinfo->useropen == nullptr || exinfo->userclose == nullptr || exinfo->userread == nullptr ||
+                       exinfo->userseek == nullptr || (mode & FMOD_NONBLOCKING) != 0))
+        return FMOD_ERR_INVALID_PARAM;
     FMOD_CREATESOUNDEXINFO info{};
     if (exinfo != nullptr)
         info = *exinfo;
@@ -608,7 +614,10 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         *sound = made;
         return FMOD_OK;
     }
-    FMOD_RESULT result = user ? made->Open() : made->OpenFile(name, m_FileCallbacks);
+    const AudioKitFileCallbacks callbacks =
+        ownFile ? AudioKitFileCallbacks{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek}
+                : m_FileCallbacks;
+    FMOD_RESULT result = user ? made->Open() : made->OpenFile(name, callbacks);
     if (result != FMOD_OK)
     {
         AudioKitDelete(made, "sound");

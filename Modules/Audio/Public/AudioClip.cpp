@@ -11,9 +11,11 @@
 #include "Modules/Audio/Public/Bindings/AudioScriptClipReader.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/MovieDataStream.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingDomain.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -126,6 +128,8 @@ AudioClip::~AudioClip()
 {
     if (m_LegacyData != nullptr)
     {
+        if (m_LegacyData->m_DownloadStream != nullptr)
+            m_LegacyData->m_DownloadStream->Release();
         m_LegacyData->~AudioClipLegacyData();
         FreeMemory(m_LegacyData, kMemAudio);
         m_LegacyData = nullptr;
@@ -137,6 +141,11 @@ AudioClip::~AudioClip()
 void AudioClip::ReleaseBeforeDestroy()
 {
     ReleaseSound();
+    if (m_LegacyData != nullptr && m_LegacyData->m_DownloadStream != nullptr)
+    {
+        m_LegacyData->m_DownloadStream->Release();
+        m_LegacyData->m_DownloadStream = nullptr;
+    }
     Super::ReleaseBeforeDestroy();
 }
 
@@ -207,9 +216,64 @@ SoundHandle AudioClip::CreateSound()
     // legacy one without a producer) keeps what the sound manager has.
     if (m_LegacyData == nullptr || (!m_LegacyData->m_IsStreamSource && !m_LegacyData->m_IsUserClip))
         AcquireStoredSound();
+    else if (m_LegacyData->m_IsStreamSource && m_LegacyData->m_DownloadStream != nullptr)
+        return CreateDownloadSound();
     else if (!m_LegacyData->m_IsStreamSource && m_LegacyData->m_IsUserClip)
         CreateScriptSound();
     return m_Sound;
+}
+
+SoundHandle AudioClip::CreateDownloadSound()
+{
+    MovieDataStream* stream = m_LegacyData->m_DownloadStream;
+    // A clip that is not streamed decodes the whole file at open, which only a finished download has.
+    if (!m_LegacyData->m_DownloadIsStream && !stream->IsDone())
+        return SoundHandle();
+    SoundHandle::Instance* instance = GetAudioManager().CreateUserSound(stream, m_LegacyData->m_AudioType,
+        static_cast<FMOD_SOUND_FORMAT>(m_LegacyData->m_Format), m_Frequency, m_Channels, m_LegacyData->m_DownloadIsStream,
+        m_LegacyData->m_DownloadIsCompressed, this);
+    if (instance == nullptr)
+        return SoundHandle();
+    return GetAudioManager().GetSoundManager()->GetHandleFromFMODSound(instance, 0, this);
+}
+
+bool AudioClip::InitStream(MovieDataStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType)
+{
+    EnsureLegacyData();
+    if (stream == nullptr)
+        return true;
+    const core::string extension = GetPathNameExtension(core::string(url != nullptr ? url : ""));
+    const int32_t type = audioType != 0 ? audioType : GetAudioTypeFromExtension(extension.c_str());
+    m_LegacyData->m_AudioType = type;
+    char message[1024];
+    message[0] = '\0';
+    if (type == 0)
+        snprintf(message, sizeof(message), "Unable to determine the audio type from the URL (%s) . Please specify the type.",
+            url != nullptr ? url : "");
+    else if (streamed && (type == 10 || type == 12 || type == 17 || type == 21))
+        snprintf(message, sizeof(message), "%s",
+            "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.");
+    else if (type == 13)
+        snprintf(message, sizeof(message), "Streaming of '%s' on this platform is not supported", extension.c_str());
+    if (message[0] != '\0')
+    {
+        ReportFixedPlace(message, kLogModeError, "", 0, GetInstanceID());
+        return false;
+    }
+    stream->AddRef();
+    if (m_LegacyData->m_DownloadStream != nullptr)
+        m_LegacyData->m_DownloadStream->Release();
+    m_LegacyData->m_DownloadStream = stream;
+    m_LegacyData->m_IsStreamSource = true;
+    m_LegacyData->m_DownloadIsStream = streamed;
+    m_LegacyData->m_DownloadIsCompressed = compressed;
+    {
+        MutexAutoLock lock(s_AudioClipQueueLock);
+        if (m_LegacyData->m_PCMQueue.capacity() < kPCMQueueBytes)
+            m_LegacyData->m_PCMQueue.reserve(kPCMQueueBytes);
+    }
+    LoadSound();
+    return true;
 }
 
 void AudioClip::CreateScriptSound()

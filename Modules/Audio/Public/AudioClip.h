@@ -9,6 +9,8 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class MovieDataStream;
+
 /// The legacy part of a clip, made on first need.
 struct AudioClipLegacyData
 {
@@ -24,6 +26,8 @@ struct AudioClipLegacyData
     bool m_DownloadIsCompressed = false;
     /// Where a script clip's callbacks run: the domain the kit's threads attach to and the clip's
     /// wrapper (pinned by the clip's own strong handle while the clip lives).
+    /// The download that feeds the clip, one reference held.
+    MovieDataStream* m_DownloadStream = nullptr;
     MonoDomain* m_ScriptDomain = nullptr;
     ScriptingObjectPtr m_ScriptObject = nullptr;
 };
@@ -70,6 +74,11 @@ public:
     /// error logged, for a length not above 0, channels outside 1-8, or more sample bytes than
     /// 32 bits count; false with nothing said while audio is off.
     bool InitScriptClip(const char* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream);
+    /// Makes the clip play a download of `url` as it arrives (`streamed`) or once it is complete
+    /// (kept compressed with `compressed`). The type is `audioType` or, for 0, the URL's
+    /// extension's; false, with an error logged, for a type that cannot be told, a tracker file
+    /// streamed, or MPEG. Without a stream there is nothing to play and it answers true.
+    bool InitStream(MovieDataStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType);
     /// Remembers the scripting domain and the clip's wrapper for the PCM callbacks.
     void SetScriptCallbacks();
 
@@ -107,6 +116,8 @@ public:
 private:
     /// A script clip's user sound over the two PCM callbacks into m_Sound.
     void CreateScriptSound();
+    /// The sound over the download: empty while a download that is not streamed is incomplete.
+    SoundHandle CreateDownloadSound();
 
     AudioClipLegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PendingSoundInstance = nullptr;

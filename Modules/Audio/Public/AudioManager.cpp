@@ -10,6 +10,7 @@
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Public/AudioClipStreamCallbacks.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioKitFileCallbacks.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -803,10 +804,34 @@ void AudioManager::MakeUserSoundRecord(const void* data, int32_t type, FMOD_SOUN
     info.decodebuffersize = 16384;
     info.suggestedsoundtype = type;
     info.userdata = const_cast<void*>(data);
+    info.useropen = &AudioClipStreamOpen;
+    info.userclose = &AudioClipStreamClose;
+    info.userread = &AudioClipStreamRead;
+    info.userseek = &AudioClipStreamSeek;
     mode = type == 13 ? 0x00008051u : 0x02000051u;
     mode += stream ? 0x80u : (compressed ? 0x200u : 0x100u);
     if (type == 16)
         mode += 0x1000u;
+}
+
+SoundHandle::Instance* AudioManager::CreateUserSound(const void* data, int32_t type, FMOD_SOUND_FORMAT format,
+    int32_t frequency, int32_t channels, bool stream, bool compressed, SoundClipInterface* clip)
+{
+    if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
+        return nullptr;
+    FMOD_MODE mode = 0;
+    FMOD_CREATESOUNDEXINFO info{};
+    MakeUserSoundRecord(data, type, format, frequency, channels, stream, compressed, mode, info);
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = m_SoundManager->CreateFMODSoundInstance(&instance, static_cast<const char*>(data), mode,
+        clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = AudioKitErrorText(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    return instance;
 }
 
 void AudioManager::MakeMovieSoundRecord(void* clip, int32_t frequency, int32_t channels,

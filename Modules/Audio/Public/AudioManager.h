@@ -9,6 +9,7 @@
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Modules/Audio/Public/AudioConfiguration.h"
+#include "Modules/Audio/Public/sound/SoundHandle.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -133,6 +134,11 @@ public:
     /// Capacity of the effect-definition array, without touching it.
     size_t GetEffectDefinitionCapacity() const { return m_EffectDefinitions.capacity(); }
 
+    /// A kit sound over `data` (a download's MovieDataStream, read through the clip's four stream
+    /// callbacks) for `clip`; null, with the kit's error kept as the last error, when it cannot be
+    /// made or there is no system.
+    SoundHandle::Instance* CreateUserSound(const void* data, int32_t type, FMOD_SOUND_FORMAT format, int32_t frequency,
+        int32_t channels, bool stream, bool compressed, SoundClipInterface* clip);
     /// The mode word and record with which a clip's in-memory data becomes a kit sound.
     static void MakeUserSoundRecord(const void* data, int32_t type, FMOD_SOUND_FORMAT format, int32_t frequency,
         int32_t channels, bool stream, bool compressed, FMOD_MODE& mode, FMOD_CREATESOUNDEXINFO& info);
