@@ -212,6 +212,8 @@ protected:
             TimeByPrefix("BM_LibsamplerateSincFastest"));
         PrintRatio("BM_SoundManagerGetHandle", TimeByPrefix("BM_SoundManagerGetHandle"), "BM_HashLookupOfTheSameKey",
             TimeByPrefix("BM_HashLookupOfTheSameKey"));
+        PrintRatio("BM_KitLowPassBlock", TimeByPrefix("BM_KitLowPassBlock"), "BM_BareBiquadBlock",
+            TimeByPrefix("BM_BareBiquadBlock"));
         PrintRatio("BM_SoundManagerUpdateWithOpeningSounds", TimeByPrefix("BM_SoundManagerUpdateWithOpeningSounds"),
             "BM_BareOpenStatePolls", TimeByPrefix("BM_BareOpenStatePolls"));
     }

@@ -84,6 +84,10 @@ enum FMOD_DSP_TYPE : int
     FMOD_DSP_TYPE_MIXER = 1,
     /// A delay line fed back into itself ("FMOD Echo"): delay (ms), decay, dry and wet levels.
     FMOD_DSP_TYPE_ECHO = 2,
+    /// A second-order low-pass per channel: cutoff (Hz), resonance (BiquadFilterDSP.h).
+    FMOD_DSP_TYPE_LOWPASS = 3,
+    /// The high-pass of the same design.
+    FMOD_DSP_TYPE_HIGHPASS = 5,
 };
 
 enum FMOD_TIMEUNIT : uint32_t

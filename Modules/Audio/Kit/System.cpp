@@ -10,6 +10,7 @@
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/BiquadFilterDSP.h"
 #include "Modules/Audio/Kit/EchoDSP.h"
 #include "Modules/Audio/Kit/SDLAudioOutput.h"
 #include "Modules/Audio/Kit/Sound.h"
@@ -560,12 +561,24 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_Initialized)
         return FMOD_ERR_UNINITIALIZED;
-    if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_ECHO)
-        return FMOD_ERR_UNSUPPORTED;
-    DSP* made = type == FMOD_DSP_TYPE_MIXER
-        ? AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr)
-        : AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, &GetAudioKitEchoDescription(), FMOD_DSP_TYPE_ECHO);
-    return AdoptDSP(made, dsp);
+    const FMOD_DSP_DESCRIPTION* description = nullptr;
+    switch (type)
+    {
+        case FMOD_DSP_TYPE_MIXER:
+            return AdoptDSP(AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr), dsp);
+        case FMOD_DSP_TYPE_ECHO:
+            description = &GetAudioKitEchoDescription();
+            break;
+        case FMOD_DSP_TYPE_LOWPASS:
+            description = &GetAudioKitLowPassDescription();
+            break;
+        case FMOD_DSP_TYPE_HIGHPASS:
+            description = &GetAudioKitHighPassDescription();
+            break;
+        default:
+            return FMOD_ERR_UNSUPPORTED;
+    }
+    return AdoptDSP(AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, description, type), dsp);
 }
 
 FMOD_RESULT System::addDSP(DSP* dsp, DSPConnection** connection)
