@@ -82,8 +82,9 @@ enum FMOD_DSP_TYPE : int
     FMOD_DSP_TYPE_UNKNOWN = 0,
     /// A unit that only sums its inputs.
     FMOD_DSP_TYPE_MIXER = 1,
-    /// A delay line fed back into itself ("FMOD Echo"): delay (ms), decay, dry and wet levels.
-    FMOD_DSP_TYPE_ECHO = 2,
+    /// A delay line fed back into itself ("FMOD Echo"): delay (ms), decay, dry and wet levels
+    /// (EchoDSP.h).
+    FMOD_DSP_TYPE_ECHO = 6,
     /// A second-order low-pass per channel: cutoff (Hz), resonance (BiquadFilterDSP.h).
     FMOD_DSP_TYPE_LOWPASS = 3,
     /// The high-pass of the same design.

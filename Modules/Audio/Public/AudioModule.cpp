@@ -8,6 +8,12 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
+#include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
+#include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
+#include "Modules/Audio/Public/Filters/AudioFilter.h"
+#include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
+#include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
@@ -50,14 +56,14 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {83, &AudioClip::CreateInstance, int32_t(sizeof(AudioClip)), {}},
     {180, &CreateNoObjectInstance, int32_t(sizeof(AudioBehaviour)), {}},
     {271, &SampleClip::CreateInstance, int32_t(sizeof(SampleClip)), {}},
-    {164, nullptr, 0, {}}, // AudioReverbFilter
-    {165, nullptr, 0, {}}, // AudioHighPassFilter
-    {166, nullptr, 0, {}}, // AudioChorusFilter
+    {164, &AudioReverbFilter::CreateInstance, int32_t(sizeof(AudioReverbFilter)), {}},
+    {165, &AudioHighPassFilter::CreateInstance, int32_t(sizeof(AudioHighPassFilter)), {}},
+    {166, &AudioChorusFilter::CreateInstance, int32_t(sizeof(AudioChorusFilter)), {}},
     {167, nullptr, 0, {}}, // AudioReverbZone
-    {168, nullptr, 0, {}}, // AudioEchoFilter
+    {168, &AudioEchoFilter::CreateInstance, int32_t(sizeof(AudioEchoFilter)), {}},
     {169, nullptr, 0, {}}, // AudioLowPassFilter
-    {170, nullptr, 0, {}}, // AudioDistortionFilter
-    {181, nullptr, 0, {}}, // AudioFilter
+    {170, &AudioDistortionFilter::CreateInstance, int32_t(sizeof(AudioDistortionFilter)), {}},
+    {181, &CreateNoObjectInstance, int32_t(sizeof(AudioFilter)), {}},
     {240, nullptr, 0, {}}, // AudioMixer
     {273, nullptr, 0, {}}, // AudioMixerGroup
     {272, nullptr, 0, {}}, // AudioMixerSnapshot

@@ -515,7 +515,7 @@ TEST_F(AudioKitTest, TheEchoRepeatsItsInputAfterItsDelayAtTheDecayLevel)
     // 10 ms at 48000 Hz: 480 frames.
     ASSERT_EQ(echo->setParameter(0, 10.0f), FMOD_OK);
     ASSERT_EQ(echo->setParameter(1, 0.5f), FMOD_OK);
-    ASSERT_EQ(echo->setParameter(3, 0.25f), FMOD_OK);
+    ASSERT_EQ(echo->setParameter(4, 0.25f), FMOD_OK);
     ASSERT_EQ(m_System->addDSP(echo, nullptr), FMOD_OK);
 
     // A one-frame impulse of 0.5 at frame 0.

@@ -2,10 +2,10 @@
 // and the callbacks that fill them.
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 
-#include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -24,9 +24,12 @@ ScriptingObjectPtr AudioClip_Construct_Internal()
 void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t lengthSamples, int32_t channels,
     int32_t frequency, uint8_t stream)
 {
-    AudioClip& clip = NativeOrRaise<AudioClip>(self);
+    // The receiver is checked before anything is converted: raising runs no destructor.
+    auto* clip = static_cast<AudioClip*>(static_cast<Object*>(GetWrapperNativePointer(self)));
+    if (clip == nullptr)
+        RaiseNullReferenceException();
     const core::string text = ScriptingStringToUTF8(name);
-    clip.InitScriptClip(text.c_str(), lengthSamples, channels, frequency, stream != 0);
+    clip->InitScriptClip(text.c_str(), lengthSamples, channels, frequency, stream != 0);
 }
 } // namespace
 

@@ -386,7 +386,7 @@ TEST_F(MixerEffectTest, KitEffectsAreNamedWithoutTheKitsPrefix)
     EXPECT_FALSE(entry.failed);
     EXPECT_STREQ(entry.definition->Effect().name, "Echo");
     EXPECT_STREQ(entry.definition->Kit().name, "Echo");
-    ASSERT_EQ(entry.definition->Effect().parameterCount, 4u);
+    ASSERT_EQ(entry.definition->Effect().parameterCount, 5u);
     const AudioEffectParameterDefinition& delay = entry.definition->Effect().parameterDefinitions[0];
     EXPECT_STREQ(delay.name, "Delay");
     EXPECT_EQ(delay.defaultValue, 500.0f);
