@@ -13,6 +13,7 @@
 #include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
 #include "Modules/Audio/Public/Filters/AudioFilter.h"
 #include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
+#include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
@@ -61,7 +62,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {166, &AudioChorusFilter::CreateInstance, int32_t(sizeof(AudioChorusFilter)), {}},
     {167, nullptr, 0, {}}, // AudioReverbZone
     {168, &AudioEchoFilter::CreateInstance, int32_t(sizeof(AudioEchoFilter)), {}},
-    {169, nullptr, 0, {}}, // AudioLowPassFilter
+    {169, &AudioLowPassFilter::CreateInstance, int32_t(sizeof(AudioLowPassFilter)), {}},
     {170, &AudioDistortionFilter::CreateInstance, int32_t(sizeof(AudioDistortionFilter)), {}},
     {181, &CreateNoObjectInstance, int32_t(sizeof(AudioFilter)), {}},
     {240, nullptr, 0, {}}, // AudioMixer

@@ -2,6 +2,7 @@
 // the reverb's presets, and the unit the base makes, bypasses and releases on a running kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
 #include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
 #include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
+#include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
@@ -221,4 +223,103 @@ TEST_F(AudioFilterTest, WithAudioOffNoUnitIsMade)
     filter->AddToManager();
     EXPECT_EQ(filter->GetDSP(), nullptr);
     filter->RemoveFromManager();
+}
+
+TEST_F(AudioFilterTest, ALowPassCutoffIsALevelCurveOverDistance)
+{
+    AudioLowPassFilter* filter = Make<AudioLowPassFilter>();
+    ASSERT_EQ(filter->GetCutoffCurve().GetKeyCount(), 1);
+    EXPECT_EQ(filter->GetCutoffCurve().GetKey(0).value, 5.0f / 22.0f);
+    EXPECT_NEAR(filter->GetCutoffFrequency(), 5007.727f, 0.01f);
+    struct Row
+    {
+        float set;
+        float level;
+        float read;
+    };
+    for (const Row& row : {Row{5.0f, 0.0f, 10.0f}, Row{30000.0f, 1.0f, 22000.0f}, Row{2209.0f, 0.1f, 2209.0f}})
+    {
+        filter->SetCutoffFrequency(row.set);
+        ASSERT_EQ(filter->GetCutoffCurve().GetKeyCount(), 1);
+        EXPECT_NEAR(filter->GetCutoffCurve().GetKey(0).value, row.level, 1e-6f) << row.set;
+        EXPECT_NEAR(filter->GetCutoffFrequency(), row.read, 1e-2f) << row.set;
+    }
+    for (const float level : {0.0f, 0.25f, 1.0f, 2.0f})
+        EXPECT_FLOAT_EQ(AudioLowPassFilter::LevelToFrequency(level), 10.0f + 21990.0f * std::min(level, 1.0f));
+
+    struct Resonance
+    {
+        float stored;
+        float checked;
+    };
+    for (const Resonance& row : {Resonance{0.5f, 1.0f}, Resonance{12.0f, 10.0f}, Resonance{4.0f, 4.0f}})
+    {
+        filter->SetResonance(row.stored);
+        filter->CheckConsistency();
+        EXPECT_EQ(filter->GetResonance(), row.checked) << row.stored;
+    }
+}
+
+TEST_F(AudioFilterTest, ACustomLowPassCurveLandsItsLastKeyAtOneOnceAndReadsBackWithWrapModesTwo)
+{
+    AudioLowPassFilter* filter = Make<AudioLowPassFilter>();
+    AnimationCurveFloat curve;
+    curve.AddKey(Keyframe<float>(0.0f, 1.0f));
+    curve.AddKey(Keyframe<float>(50.0f, 0.5f));
+    curve.m_PreInfinity = 0;
+    curve.m_PostInfinity = 1;
+    filter->SetCustomCutoffCurve(curve);
+    ASSERT_EQ(filter->GetCutoffCurve().GetKeyCount(), 2);
+    EXPECT_EQ(filter->GetCutoffCurve().GetKey(1).time, 1.0f);
+    // The stored curve given again is equal: nothing is scaled a second time.
+    const AnimationCurveFloat stored = filter->GetCutoffCurve();
+    AnimationCurveFloat quarter;
+    quarter.AddKey(Keyframe<float>(0.0f, 1.0f));
+    quarter.AddKey(Keyframe<float>(1.0f, 0.5f));
+    quarter.m_PreInfinity = 0;
+    quarter.m_PostInfinity = 1;
+    quarter.m_RotationOrder = stored.m_RotationOrder;
+    filter->SetCustomCutoffCurve(quarter);
+    EXPECT_EQ(filter->GetCutoffCurve().GetKey(1).time, 1.0f);
+    const AnimationCurveFloat copy = filter->GetCustomCutoffCurve();
+    EXPECT_EQ(copy.m_PreInfinity, 2);
+    EXPECT_EQ(copy.m_PostInfinity, 2);
+    EXPECT_EQ(copy.m_RotationOrder, 4);
+    EXPECT_EQ(copy.GetKeyCount(), 2);
+
+    // Keys at 0 and 4: a quarter of their times.
+    AnimationCurveFloat four;
+    four.AddKey(Keyframe<float>(0.0f, 0.2f));
+    four.AddKey(Keyframe<float>(2.0f, 0.4f));
+    four.AddKey(Keyframe<float>(4.0f, 0.6f));
+    filter->SetCustomCutoffCurve(four);
+    EXPECT_EQ(filter->GetCutoffCurve().GetKey(1).time, 0.5f);
+    EXPECT_EQ(filter->GetCutoffCurve().GetKey(2).time, 1.0f);
+
+    // A last key at time 0 would scale by an infinite factor: the times stay.
+    AnimationCurveFloat single;
+    single.AddKey(Keyframe<float>(0.0f, 0.3f));
+    filter->SetCustomCutoffCurve(single);
+    ASSERT_EQ(filter->GetCutoffCurve().GetKeyCount(), 1);
+    EXPECT_EQ(filter->GetCutoffCurve().GetKey(0).time, 0.0f);
+    EXPECT_TRUE(std::isfinite(filter->GetCutoffCurve().GetKey(0).value));
+}
+
+TEST_F(AudioFilterTest, ALowPassUnitTakesTheResonanceFromUpdateAndTheCutoffFromItsSource)
+{
+    Start();
+    AudioLowPassFilter* filter = Make<AudioLowPassFilter>();
+    filter->SetResonance(2.0f);
+    filter->AddToManager();
+    ASSERT_NE(filter->GetDSP(), nullptr);
+    FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
+    filter->GetDSP()->getType(&type);
+    EXPECT_EQ(type, FMOD_DSP_TYPE_LOWPASS);
+    EXPECT_EQ(Parameter(filter->GetDSP(), 1), 2.0f);
+    EXPECT_EQ(Parameter(filter->GetDSP(), 0), 5000.0f);
+    filter->SetCutoffParameter(2000.0f);
+    EXPECT_EQ(Parameter(filter->GetDSP(), 0), 2000.0f);
+    // A stored curve in world units is scaled by the source's distance once; a new filter's is not.
+    filter->RescaleStoredCurve(50.0f);
+    EXPECT_EQ(filter->GetCutoffCurve().GetKey(0).value, 5.0f / 22.0f);
 }
