@@ -15,12 +15,14 @@
 #include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
+#include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -78,6 +80,29 @@ class AudioModule final : public AudioModuleInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
+    // A script filter's handle is its address: the behaviour keeps it until it releases it.
+    uint64_t CreateScriptFilter(Object& behaviour) override
+    {
+        auto* script = dynamic_cast<MonoBehaviour*>(&behaviour);
+        if (script == nullptr)
+            return 0;
+        void* memory = AllocateMemory(sizeof(ScriptAudioFilter), alignof(ScriptAudioFilter), kMemAudio,
+            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (memory == nullptr)
+            return 0;
+        return reinterpret_cast<uint64_t>(new (memory) ScriptAudioFilter(*script));
+    }
+    ScriptAudioFilter* GetCreatedScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
+    ScriptAudioFilter* GetScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
+    void SetScriptFilterBypass(ScriptAudioFilter& filter, bool bypass) override { filter.SetBypass(bypass); }
+    void ReleaseScriptFilter(uint64_t handle) override
+    {
+        auto* filter = reinterpret_cast<ScriptAudioFilter*>(handle);
+        if (filter == nullptr)
+            return;
+        filter->~ScriptAudioFilter();
+        FreeMemory(filter, kMemAudio);
+    }
     int GetOutputDriverCount() const override
     {
         const AudioManager* manager = GetAudioManagerPtr();
