@@ -588,6 +588,41 @@ FMOD_RESULT System::addDSP(DSP* dsp, DSPConnection** connection)
     return m_Master->addDSP(dsp, connection);
 }
 
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
+    const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
+{
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const FMOD_VECTOR* given[4] = {position, velocity, forward, up};
+    for (const FMOD_VECTOR* vector : given)
+    {
+        if (vector != nullptr && !(std::isfinite(vector->x) && std::isfinite(vector->y) && std::isfinite(vector->z)))
+            return FMOD_ERR_INVALID_FLOAT;
+    }
+    AudioKitDSPLock lock(*this);
+    for (int index = 0; index < 4; ++index)
+    {
+        if (given[index] != nullptr)
+            m_Listener[index] = *given[index];
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* position, FMOD_VECTOR* velocity,
+    FMOD_VECTOR* forward, FMOD_VECTOR* up)
+{
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    FMOD_VECTOR* wanted[4] = {position, velocity, forward, up};
+    AudioKitDSPLock lock(*this);
+    for (int index = 0; index < 4; ++index)
+    {
+        if (wanted[index] != nullptr)
+            *wanted[index] = m_Listener[index];
+    }
+    return FMOD_OK;
+}
+
 FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
 {
     if (sound == nullptr)

@@ -11,6 +11,7 @@
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioClipStreamCallbacks.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioKitFileCallbacks.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -440,7 +441,10 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Its sounds and channels are kit objects: they go before the kit closes.
+    // The listeners' filter units, its sounds and channels are kit objects: they go before the
+    // kit closes.
+    for (size_t index = 0; index < m_Listeners.size(); ++index)
+        m_Listeners[index]->Cleanup();
     if (m_SoundManager != nullptr)
     {
         m_SoundManager->~SoundManager();
@@ -640,6 +644,9 @@ void AudioManager::Update()
 {
     if (IsOffMainThread("AudioManager::Update") || m_FMODSystem == nullptr)
         return;
+    // Oldest first: the active listener's values are the ones the kit keeps.
+    for (size_t index = 0; index < m_Listeners.size(); ++index)
+        m_Listeners[index]->FrameUpdateHook();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     g_AudioDSPClockRecord.sampleRate.store(rate);
@@ -695,7 +702,45 @@ bool AudioManager::IsOffMainThread(const char* operation)
 
 void AudioManager::FixedUpdate()
 {
-    // The registered listeners' and sources' fixed hooks run here once those classes exist.
+    if (m_FMODSystem == nullptr)
+        return;
+    for (size_t index = 0; index < m_Listeners.size(); ++index)
+        m_Listeners[index]->FixedUpdateHook();
+}
+
+void AudioManager::AddAudioListener(AudioListener& listener)
+{
+    RemoveAudioListener(listener);
+    m_Listeners.push_back(&listener);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener& listener)
+{
+    // The order is the enabling order: the rest close up behind it.
+    size_t kept = 0;
+    for (size_t index = 0; index < m_Listeners.size(); ++index)
+    {
+        if (m_Listeners[index] != &listener)
+            m_Listeners[kept++] = m_Listeners[index];
+    }
+    m_Listeners.resize_uninitialized(kept);
+}
+
+AudioListener* AudioManager::GetActiveAudioListener() const
+{
+    return m_Listeners.empty() ? nullptr : m_Listeners.back();
+}
+
+void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+    const Vector3f& forward)
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    const FMOD_VECTOR kitPosition{position.x, position.y, position.z};
+    const FMOD_VECTOR kitVelocity{velocity.x, velocity.y, velocity.z};
+    const FMOD_VECTOR kitForward{forward.x, forward.y, forward.z};
+    const FMOD_VECTOR kitUp{up.x, up.y, up.z};
+    QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->set3DListenerAttributes(0, &kitPosition, &kitVelocity, &kitForward, &kitUp));
 }
 
 void AudioManager::SetPause(bool paused)

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Modules/Audio/Public/AudioConfiguration.h"
 #include "Modules/Audio/Public/sound/SoundHandle.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -28,6 +29,7 @@ struct AudioDSPClockRecord
 /// The process's record.
 AudioDSPClockRecord& GetAudioDSPClockRecord();
 
+class AudioListener;
 struct MixerEffectEntry;
 class SoundManager;
 
@@ -94,11 +96,20 @@ public:
     bool SetActiveOutputDriver(const FMOD_GUID* guid);
     void SetActiveInputDriver(const FMOD_GUID* guid);
 
-    /// The frame's work: the clock record's flags and rate, the kit's update, then the pending
-    /// reset and notification.
+    /// The frame's work: the listeners' frame hooks, the clock record's flags and rate, the kit's
+    /// update, then the pending reset and notification.
     void Update();
-    /// The fixed step's work (the registered listeners' and sources' fixed hooks).
+    /// The fixed step's work (the registered listeners' fixed hooks).
     void FixedUpdate();
+
+    /// The enabled listeners, oldest first; the last is the active one. Adding one already listed
+    /// moves it to the end.
+    void AddAudioListener(AudioListener& listener);
+    void RemoveAudioListener(AudioListener& listener);
+    /// Null when none is enabled.
+    AudioListener* GetActiveAudioListener() const;
+    /// The kit's listener 0 (nothing without a system).
+    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward);
 
     /// The listener's pause (AudioListener.pause) and the player's; either holds DSP time, and a
     /// span during which either is set is counted once.
@@ -195,6 +206,7 @@ private:
 
     float m_Volume = 1.0f;
     float m_ListenerVolume = 1.0f;
+    dynamic_array<AudioListener*> m_Listeners{kMemAudio};
     float m_RolloffScale = 1.0f;
     bool m_IsPaused = false;
     bool m_IsPausedByPlayer = false;

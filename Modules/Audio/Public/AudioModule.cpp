@@ -5,6 +5,7 @@
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
@@ -54,7 +55,7 @@ struct AudioModuleClassRow
 const AudioModuleClassRow kAudioModuleClasses[] = {
     {11, &AudioManager::CreateInstance, int32_t(sizeof(AudioManager)),
         ClassCallbacks{&DoNothingForAudioClass, nullptr, &DoNothingForAudioClass}},
-    {81, nullptr, 0, {}}, // AudioListener
+    {81, &AudioListener::CreateInstance, int32_t(sizeof(AudioListener)), ClassCallbacks{&AudioListener::InitializeClass, nullptr, nullptr}},
     {82, nullptr, 0, {}}, // AudioSource
     {83, &AudioClip::CreateInstance, int32_t(sizeof(AudioClip)), {}},
     {180, &CreateNoObjectInstance, int32_t(sizeof(AudioBehaviour)), {}},

@@ -14,6 +14,7 @@
 #include "Modules/Audio/Kit/DSP.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class AudioListener;
 class MonoBehaviour;
 class Object;
 
@@ -34,6 +35,11 @@ public:
     /// Releases the unit; the next GetOrCreateDSP makes a new one.
     void Cleanup();
     MonoBehaviour& GetBehaviour() const { return m_Behaviour; }
+    /// The listener that has the unit in its chain, if any.
+    void SetListener(AudioListener* listener) { m_Listener = listener; }
+    AudioListener* GetListener() const { return m_Listener; }
+    /// True while an audio source plays the unit as its generator (a source keeps it then).
+    bool IsPlayedBySource() const { return m_PlayedBySource; }
 
     static FMOD_RESULT ReadCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inChannels,
         int outChannels);
@@ -49,6 +55,8 @@ private:
     ScriptingObjectPtr m_Instance = nullptr;
     ScriptingMethodPtr m_Method = nullptr;
     int32_t m_InstanceID = 0;
+    AudioListener* m_Listener = nullptr;
+    bool m_PlayedBySource = false;
     std::atomic<bool> m_Enabled{false};
 };
 
