@@ -53,7 +53,7 @@ AudioListener::~AudioListener() = default;
 void AudioListener::Reset()
 {
     Super::Reset();
-    m_ExtensionProperties.clear();
+    m_ExtensionProperties.Clear();
 }
 
 void AudioListener::InitializeClass()
@@ -175,57 +175,5 @@ void AudioListener::Cleanup()
             if (ScriptAudioFilter* script = behaviour->GetAudioScriptFilter())
                 script->Cleanup();
         }
-    }
-}
-
-void AudioListener::AddExtensionProperty(int32_t extensionName, int32_t propertyName, float value)
-{
-    m_ExtensionProperties.push_back(ExtensionProperty{extensionName, propertyName, value});
-}
-
-int AudioListener::GetNumExtensionPropertiesForThisExtension(int32_t extensionName) const
-{
-    int count = 0;
-    for (const ExtensionProperty& property : m_ExtensionProperties)
-        count += property.extensionName == extensionName ? 1 : 0;
-    return count;
-}
-
-int32_t AudioListener::ReadExtensionName(int index) const
-{
-    return index >= 0 && index < GetNumExtensionProperties() ? m_ExtensionProperties[index].extensionName : 0;
-}
-
-int32_t AudioListener::ReadExtensionPropertyName(int index) const
-{
-    return index >= 0 && index < GetNumExtensionProperties() ? m_ExtensionProperties[index].propertyName : 0;
-}
-
-float AudioListener::ReadExtensionPropertyValue(int index) const
-{
-    return index >= 0 && index < GetNumExtensionProperties() ? m_ExtensionProperties[index].propertyValue : 0.0f;
-}
-
-bool AudioListener::ReadExtensionProperty(int32_t extensionName, int32_t propertyName, float& value) const
-{
-    for (const ExtensionProperty& property : m_ExtensionProperties)
-    {
-        if (property.extensionName == extensionName && property.propertyName == propertyName)
-        {
-            value = property.propertyValue;
-            return true;
-        }
-    }
-    return false;
-}
-
-void AudioListener::ClearExtensionProperties(int32_t extensionName)
-{
-    for (size_t index = m_ExtensionProperties.size(); index-- > 0;)
-    {
-        if (m_ExtensionProperties[index].extensionName != extensionName)
-            continue;
-        m_ExtensionProperties[index] = m_ExtensionProperties.back();
-        m_ExtensionProperties.pop_back();
     }
 }

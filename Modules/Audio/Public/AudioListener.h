@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioExtensionProperties.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
 
 struct MessageData;
 
@@ -25,14 +25,6 @@ public:
         kVelocityAuto = 0,
         kVelocityFixed = 1,
         kVelocityDynamic = 2,
-    };
-
-    /// A name pair and value that spatializer plug-ins leave for scripts.
-    struct ExtensionProperty
-    {
-        int32_t extensionName;
-        int32_t propertyName;
-        float propertyValue;
     };
 
     AudioListener(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -63,17 +55,8 @@ public:
     const Vector3f& GetVelocity() const { return m_Velocity; }
     const Matrix4x4f& GetWorldToLocalMatrix() const { return m_WorldToLocal; }
 
-    void AddExtensionProperty(int32_t extensionName, int32_t propertyName, float value);
-    int GetNumExtensionProperties() const { return static_cast<int>(m_ExtensionProperties.size()); }
-    int GetNumExtensionPropertiesForThisExtension(int32_t extensionName) const;
-    /// 0 for an index outside the table.
-    int32_t ReadExtensionName(int index) const;
-    int32_t ReadExtensionPropertyName(int index) const;
-    float ReadExtensionPropertyValue(int index) const;
-    /// False, `value` untouched, when no entry has both names.
-    bool ReadExtensionProperty(int32_t extensionName, int32_t propertyName, float& value) const;
-    /// Each entry of the extension is overwritten by the current last one, visiting from the end.
-    void ClearExtensionProperties(int32_t extensionName);
+    /// What plug-ins left for scripts.
+    AudioExtensionProperties& GetExtensionProperties() { return m_ExtensionProperties; }
 
 private:
     static void HandleDidAddComponent(Object* receiver, int32_t, MessageData*);
@@ -83,5 +66,5 @@ private:
     Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
     int32_t m_VelocityUpdateMode = kVelocityAuto;
     Matrix4x4f m_WorldToLocal = Matrix4x4f::identity;
-    dynamic_array<ExtensionProperty> m_ExtensionProperties{kMemDynamicArray};
+    AudioExtensionProperties m_ExtensionProperties;
 };

@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
@@ -56,7 +57,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {11, &AudioManager::CreateInstance, int32_t(sizeof(AudioManager)),
         ClassCallbacks{&DoNothingForAudioClass, nullptr, &DoNothingForAudioClass}},
     {81, &AudioListener::CreateInstance, int32_t(sizeof(AudioListener)), ClassCallbacks{&AudioListener::InitializeClass, nullptr, nullptr}},
-    {82, nullptr, 0, {}}, // AudioSource
+    {82, &AudioSource::CreateInstance, int32_t(sizeof(AudioSource)), {}},
     {83, &AudioClip::CreateInstance, int32_t(sizeof(AudioClip)), {}},
     {180, &CreateNoObjectInstance, int32_t(sizeof(AudioBehaviour)), {}},
     {271, &SampleClip::CreateInstance, int32_t(sizeof(SampleClip)), {}},

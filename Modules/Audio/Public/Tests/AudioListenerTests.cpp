@@ -138,32 +138,3 @@ TEST_F(AudioListenerTest, TheGameObjectsFiltersJoinTheEffectGroupInComponentOrde
     EXPECT_EQ(highPass->GetDSP(), nullptr);
     EXPECT_EQ(echo->GetDSP(), nullptr);
 }
-
-TEST_F(AudioListenerTest, ClearingAnExtensionsPropertiesFillsEachGapWithTheLastEntry)
-{
-    GameObject& gameObject = Make("Ears", {"Transform", "AudioListener"});
-    AudioListener* listener = Find<AudioListener>(gameObject);
-    listener->AddExtensionProperty(1, 11, 1.0f);
-    listener->AddExtensionProperty(2, 22, 2.0f);
-    listener->AddExtensionProperty(1, 13, 3.0f);
-    listener->AddExtensionProperty(3, 34, 4.0f);
-    EXPECT_EQ(listener->GetNumExtensionPropertiesForThisExtension(1), 2);
-    float value = -1.0f;
-    EXPECT_TRUE(listener->ReadExtensionProperty(1, 13, value));
-    EXPECT_EQ(value, 3.0f);
-    value = -1.0f;
-    EXPECT_FALSE(listener->ReadExtensionProperty(2, 13, value));
-    EXPECT_EQ(value, -1.0f);
-    listener->ClearExtensionProperties(1);
-    ASSERT_EQ(listener->GetNumExtensionProperties(), 2);
-    EXPECT_EQ(listener->ReadExtensionName(0), 3);
-    EXPECT_EQ(listener->ReadExtensionPropertyValue(0), 4.0f);
-    EXPECT_EQ(listener->ReadExtensionName(1), 2);
-    EXPECT_EQ(listener->ReadExtensionPropertyName(1), 22);
-    for (const int index : {-1, 2, 100})
-    {
-        EXPECT_EQ(listener->ReadExtensionName(index), 0);
-        EXPECT_EQ(listener->ReadExtensionPropertyName(index), 0);
-        EXPECT_EQ(listener->ReadExtensionPropertyValue(index), 0.0f);
-    }
-}

@@ -16,6 +16,8 @@
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
+#include "Runtime/Serialization/MathTypes/AnimationCurveTransfer.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 
@@ -322,4 +324,41 @@ TEST_F(AudioFilterTest, ALowPassUnitTakesTheResonanceFromUpdateAndTheCutoffFromI
     // A stored curve in world units is scaled by the source's distance once; a new filter's is not.
     filter->RescaleStoredCurve(50.0f);
     EXPECT_EQ(filter->GetCutoffCurve().GetKey(0).value, 5.0f / 22.0f);
+}
+
+namespace
+{
+// A low-pass filter's stored form at a given version: its curve with a key at 50 (world units
+// before version 3).
+struct StoredLowPass
+{
+    int32_t version = 2;
+    AnimationCurveFloat curve;
+
+    static const char* GetTypeString() { return "AudioLowPassFilter"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(curve, "lowpassLevelCustomCurve");
+    }
+};
+} // namespace
+
+TEST_F(AudioFilterTest, AVersionTwoLowPassCurveIsScaledOnceByTheSourcesDistanceAndVersionThreeIsNot)
+{
+    for (const int32_t version : {2, 3})
+    {
+        StoredLowPass old;
+        old.version = version;
+        old.curve.AddKey(Keyframe<float>(0.0f, 1.0f));
+        old.curve.AddKey(Keyframe<float>(50.0f, 0.2f));
+        const StoredObject stored = StoreObject(old);
+        AudioLowPassFilter* filter = Make<AudioLowPassFilter>();
+        ReadTypeChecked(stored.tree, stored.bytes, *filter, 0, nullptr, "AudioLowPassFilter");
+        ASSERT_EQ(filter->GetCutoffCurve().GetKeyCount(), 2);
+        filter->RescaleStoredCurve(50.0f);
+        filter->RescaleStoredCurve(50.0f);
+        EXPECT_EQ(filter->GetCutoffCurve().GetKey(1).time, version == 2 ? 1.0f : 50.0f) << version;
+    }
 }

@@ -1,0 +1,144 @@
+#pragma once
+// The component that plays sound in the scene (class 82): the settings of one emitter, stored as
+// version 4 (older stored versions are upgraded as they are read), held to their ranges by
+// CheckConsistency and by the setters, and four curves over the normalised distance from the
+// listener (0 at the source, 1 at its maximum distance): rolloff, spatial blend, reverb-zone mix
+// and spread. A curve's one key is a constant. Also the distance attenuation the kit's rolloff
+// callback asks for. Main thread.
+#include <cstdint>
+
+#include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioExtensionProperties.h"
+#include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+
+class AudioClip;
+
+struct AudioClipReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<AudioClip>";
+};
+struct AudioMixerGroupReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<AudioMixerGroup>";
+};
+
+enum AudioRolloffMode : int32_t
+{
+    kRolloffLogarithmic = 0,
+    kRolloffLinear = 1,
+    kRolloffCustom = 2,
+};
+
+enum AudioSourceCurveType : int32_t
+{
+    kAudioSourceCurveRolloff = 0,
+    kAudioSourceCurveSpatialBlend = 1,
+    kAudioSourceCurveReverbZoneMix = 2,
+    kAudioSourceCurveSpread = 3,
+};
+
+class AudioSource : public AudioBehaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour)
+
+public:
+    static constexpr int32_t kStoredVersion = 4;
+
+    AudioSource(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioSource() override;
+    /// The stored defaults, then CheckConsistency (a source made at run time starts 2D).
+    void Reset() override;
+    /// Ranges, the curves' defaults, and a source upgraded from old data with a 2D clip kept 2D.
+    void CheckConsistency() override;
+    QUELT_DECLARE_OBJECT_TRANSFERS
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The script properties.
+    float GetVolume() const { return m_Volume; }
+    void SetVolume(float volume);
+    float GetPitch() const { return m_Pitch; }
+    float GetPanStereo() const { return m_Pan2D; }
+    void SetPanStereo(float pan);
+    float GetSpatialBlend() const { return FirstKeyValue(m_PanLevelCustomCurve); }
+    void SetSpatialBlend(float blend);
+    float GetReverbZoneMix() const { return FirstKeyValue(m_ReverbZoneMixCustomCurve); }
+    void SetReverbZoneMix(float mix);
+    float GetDopplerLevel() const { return m_DopplerLevel; }
+    void SetDopplerLevel(float level);
+    /// Degrees: 360 times the spread curve's first key.
+    float GetSpread() const { return 360.0f * FirstKeyValue(m_SpreadCustomCurve); }
+    void SetSpread(float degrees);
+    int32_t GetPriority() const { return m_Priority; }
+    void SetPriority(int32_t priority);
+    float GetMinDistance() const { return m_MinDistance; }
+    void SetMinDistance(float distance);
+    float GetMaxDistance() const { return m_MaxDistance; }
+    void SetMaxDistance(float distance);
+    int32_t GetRolloffMode() const { return m_RolloffMode; }
+    void SetRolloffMode(int32_t mode) { m_RolloffMode = mode; }
+    bool GetPlayOnAwake() const { return m_PlayOnAwake; }
+    void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
+    bool GetLoop() const { return m_Loop; }
+    bool GetMute() const { return m_Mute; }
+    void SetMute(bool mute) { m_Mute = mute; }
+    bool GetBypassEffects() const { return m_BypassEffects; }
+    bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
+    bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    bool GetSpatialize() const { return m_Spatialize; }
+    bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
+    int32_t GetClipInstanceID() const { return m_AudioClip.m_InstanceID; }
+    void SetClipInstanceID(int32_t instanceID) { m_AudioClip.m_InstanceID = instanceID; }
+    AudioClip* GetClip() const;
+    bool WasUpgradedFromOldVersion() const { return m_UpgradedFromOldVersion; }
+
+    const AnimationCurveFloat& GetCurve(AudioSourceCurveType type) const;
+    /// A copy of the keys with wrap modes 2 and rotation order 4.
+    AnimationCurveFloat GetCustomCurve(AudioSourceCurveType type) const;
+    /// Takes the curve unless it equals the stored one, its last key scaled to time 1 (a last key
+    /// not after time 0 leaves the times as they are); a new rolloff counts a change.
+    void SetCustomCurve(AudioSourceCurveType type, const AnimationCurveFloat& curve);
+    /// How often the rolloff curve changed.
+    uint32_t GetRolloffChangeCount() const { return m_RolloffChangeCount; }
+
+    /// 0-1 at `distance` by the rolloff mode, with the rolloff scale (the manager's factor):
+    /// logarithmic min / (min + scale (d - min)) past min, linear from min to max, custom the
+    /// curve at d / max; 1 within min; NaN or an infinite distance gives 1.
+    float CalculateDistanceAttenuation(float distance, float rolloffScale) const;
+
+    AudioExtensionProperties& GetExtensionProperties() { return m_ExtensionProperties; }
+
+private:
+    AnimationCurveFloat& CurveOf(AudioSourceCurveType type);
+    static float FirstKeyValue(const AnimationCurveFloat& curve);
+    static void SetSingleKey(AnimationCurveFloat& curve, float value);
+    /// Builds the rolloff curve from a version-1 file's factor and volume range.
+    void ConvertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume);
+
+    AnimationCurveFloat m_PanLevelCustomCurve;
+    AnimationCurveFloat m_ReverbZoneMixCustomCurve;
+    AnimationCurveFloat m_SpreadCustomCurve;
+    AnimationCurveFloat m_RolloffCustomCurve;
+    int32_t m_Priority = 128;
+    float m_DopplerLevel = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 500.0f;
+    float m_Pan2D = 0.0f;
+    float m_Pitch = 1.0f;
+    float m_Volume = 1.0f;
+    int32_t m_RolloffMode = kRolloffLogarithmic;
+    bool m_Loop = false;
+    bool m_Mute = false;
+    bool m_Spatialize = false;
+    bool m_SpatializePostEffects = false;
+    bool m_BypassEffects = false;
+    bool m_BypassListenerEffects = false;
+    bool m_BypassReverbZones = false;
+    bool m_PlayOnAwake = true;
+    bool m_UpgradedFromOldVersion = false;
+    uint32_t m_RolloffChangeCount = 0;
+    StoredReference<AudioClipReferenceNames> m_AudioClip;
+    StoredReference<AudioMixerGroupReferenceNames> m_OutputAudioMixerGroup;
+    AudioExtensionProperties m_ExtensionProperties;
+};
