@@ -12,6 +12,7 @@
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioClipStreamCallbacks.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioKitFileCallbacks.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -640,6 +641,12 @@ FMOD_RESULT AudioManager::SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLB
     return FMOD_OK;
 }
 
+namespace
+{
+template<class T>
+void RemoveFromOrderedList(dynamic_array<T*>& list, const T& item);
+} // namespace
+
 void AudioManager::Update()
 {
     if (IsOffMainThread("AudioManager::Update") || m_FMODSystem == nullptr)
@@ -652,6 +659,18 @@ void AudioManager::Update()
     g_AudioDSPClockRecord.sampleRate.store(rate);
     const uint32_t kept = g_AudioDSPClockRecord.flags.load() & ~3u;
     g_AudioDSPClockRecord.flags.store(kept | (GetPlayerPauseState() != kPlayerRunning ? 3u : 1u));
+    // Scheduled sources start against the clock of this update, before the kit mixes on.
+    // A source off the list is no longer waiting: its start lets the channel run.
+    const uint64_t now = GetDSPClock();
+    while (!m_ScheduledSources.empty())
+    {
+        AudioSource* source = m_ScheduledSources[0];
+        RemoveFromOrderedList(m_ScheduledSources, *source);
+        AddAudioSource(*source);
+        source->StartScheduled(now);
+    }
+    for (size_t index = 0; index < m_Sources.size(); ++index)
+        m_Sources[index]->DropEndedOneShots();
     QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->update());
     if (m_ResetPending)
     {
@@ -714,16 +733,59 @@ void AudioManager::AddAudioListener(AudioListener& listener)
     m_Listeners.push_back(&listener);
 }
 
+namespace
+{
+// The order is the adding order: the rest close up behind the one removed.
+template<class T>
+void RemoveFromOrderedList(dynamic_array<T*>& list, const T& item)
+{
+    size_t kept = 0;
+    for (size_t index = 0; index < list.size(); ++index)
+    {
+        if (list[index] != &item)
+            list[kept++] = list[index];
+    }
+    list.resize_uninitialized(kept);
+}
+
+template<class T>
+bool IsListed(const dynamic_array<T*>& list, const T& item)
+{
+    for (size_t index = 0; index < list.size(); ++index)
+    {
+        if (list[index] == &item)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void AudioManager::ScheduleSource(AudioSource& source)
+{
+    if (!IsListed(m_ScheduledSources, source))
+        m_ScheduledSources.push_back(&source);
+}
+
+void AudioManager::AddAudioSource(AudioSource& source)
+{
+    if (!IsListed(m_Sources, source))
+        m_Sources.push_back(&source);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource& source)
+{
+    RemoveFromOrderedList(m_ScheduledSources, source);
+    RemoveFromOrderedList(m_Sources, source);
+}
+
+bool AudioManager::IsSourceScheduled(const AudioSource& source) const
+{
+    return IsListed(m_ScheduledSources, source);
+}
+
 void AudioManager::RemoveAudioListener(AudioListener& listener)
 {
-    // The order is the enabling order: the rest close up behind it.
-    size_t kept = 0;
-    for (size_t index = 0; index < m_Listeners.size(); ++index)
-    {
-        if (m_Listeners[index] != &listener)
-            m_Listeners[kept++] = m_Listeners[index];
-    }
-    m_Listeners.resize_uninitialized(kept);
+    RemoveFromOrderedList(m_Listeners, listener);
 }
 
 AudioListener* AudioManager::GetActiveAudioListener() const
@@ -772,6 +834,8 @@ void AudioManager::UpdatePauseState()
         m_AccumulatedPauseTicks += now - m_PauseStartTicks;
         m_PauseStartTicks = 0;
     }
+    for (size_t index = 0; index < m_Sources.size(); ++index)
+        m_Sources[index]->UpdatePauseState();
 }
 
 bool AudioManager::ShouldChannelBePaused(bool ignoreListenerPause) const

@@ -30,6 +30,7 @@ struct AudioDSPClockRecord
 AudioDSPClockRecord& GetAudioDSPClockRecord();
 
 class AudioListener;
+class AudioSource;
 struct MixerEffectEntry;
 class SoundManager;
 
@@ -108,6 +109,16 @@ public:
     void RemoveAudioListener(AudioListener& listener);
     /// Null when none is enabled.
     AudioListener* GetActiveAudioListener() const;
+    /// A source whose Play set a start time: the next update starts it (a source listed already
+    /// keeps one place).
+    void ScheduleSource(AudioSource& source);
+    /// Leaves the scheduled and the source lists.
+    void RemoveAudioSource(AudioSource& source);
+    /// Sources with something playing, told of every pause change.
+    void AddAudioSource(AudioSource& source);
+    bool IsSourceScheduled(const AudioSource& source) const;
+    /// The listener and player pause spans so far, in DSP samples.
+    uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }
     /// The kit's listener 0 (nothing without a system).
     void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward);
 
@@ -207,6 +218,8 @@ private:
     float m_Volume = 1.0f;
     float m_ListenerVolume = 1.0f;
     dynamic_array<AudioListener*> m_Listeners{kMemAudio};
+    dynamic_array<AudioSource*> m_ScheduledSources{kMemAudio};
+    dynamic_array<AudioSource*> m_Sources{kMemAudio};
     float m_RolloffScale = 1.0f;
     bool m_IsPaused = false;
     bool m_IsPausedByPlayer = false;

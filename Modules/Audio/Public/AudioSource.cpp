@@ -5,7 +5,9 @@
 #include <type_traits>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/MathTypes/AnimationCurveTransfer.h"
 
@@ -71,7 +73,12 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : Au
     m_SpreadCustomCurve.AddKey(Keyframe<float>(0.0f, 0.0f));
 }
 
-AudioSource::~AudioSource() = default;
+AudioSource::~AudioSource()
+{
+    Stop(true);
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveAudioSource(*this);
+}
 
 void AudioSource::Reset()
 {
@@ -131,9 +138,17 @@ void AudioSource::CheckConsistency()
     }
 }
 
-void AudioSource::AddToManager() {}
+void AudioSource::AddToManager()
+{
+    const AudioManager* manager = GetAudioManagerPtr();
+    if (m_PlayOnAwake && IsWorldPlaying() && manager != nullptr && manager->GetActiveAudioListener() != nullptr)
+        Play(0.0);
+}
 
-void AudioSource::RemoveFromManager() {}
+void AudioSource::RemoveFromManager()
+{
+    Stop(true);
+}
 
 AudioClip* AudioSource::GetClip() const
 {

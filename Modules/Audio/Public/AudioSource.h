@@ -10,6 +10,8 @@
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioExtensionProperties.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 class AudioClip;
@@ -109,7 +111,46 @@ public:
 
     AudioExtensionProperties& GetExtensionProperties() { return m_ExtensionProperties; }
 
+    // Playback (AudioSourcePlayback.cpp). A play time of 0 starts at once, a positive one at that
+    // DSP time in seconds, a negative -t t seconds from now; the manager's next update sets the
+    // start. Times that are NaN, infinite or beyond the clock's range are refused with a warning.
+
+    void Play(double time);
+    void PlayOneShot(AudioClip& clip, float volumeScale);
+    void Stop(bool stopOneShots);
+    void Pause();
+    void UnPause();
+    /// The source's own pause and the manager's (listener or player) on every channel; a scheduled
+    /// start or end moves by the time the manager's pause lasted.
+    void UpdatePauseState();
+    bool IsPlaying() const;
+    /// The DSP-clock start or end of the main channel (nothing without one).
+    void SetScheduledStartTime(double time);
+    void SetScheduledEndTime(double time);
+    uint32_t GetTimeSamples() const;
+    void SetTimeSamples(uint32_t samples);
+    float GetTime() const;
+    void SetTime(float seconds);
+    /// Refuses NaN, infinite and (for a compressed clip not decompressed on load) negative pitch.
+    void SetPitch(float pitch);
+    /// The manager's update for a source that Play scheduled: the start clock from `now`.
+    void StartScheduled(uint64_t now);
+    const SoundChannel& GetChannel() const { return m_Channel; }
+    size_t GetOneShotCount() const { return m_OneShots.size(); }
+    /// The manager's update: one-shots whose channels ended go.
+    void DropEndedOneShots();
+
 private:
+    /// The manager's group for the bypass and listener-volume switches.
+    FMOD::ChannelGroup* TargetGroup() const;
+    /// The source's settings on one channel.
+    void ApplyToChannel(SoundChannel& channel, float volumeScale);
+    /// The start (or end) of the main channel at `clock`.
+    void SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock);
+    void InvokeScriptsOnPlay();
+    struct OneShot;
+    static void FreeOneShot(OneShot* oneShot);
+
     AnimationCurveFloat& CurveOf(AudioSourceCurveType type);
     static float FirstKeyValue(const AnimationCurveFloat& curve);
     static void SetSingleKey(AnimationCurveFloat& curve, float value);
@@ -141,4 +182,23 @@ private:
     StoredReference<AudioClipReferenceNames> m_AudioClip;
     StoredReference<AudioMixerGroupReferenceNames> m_OutputAudioMixerGroup;
     AudioExtensionProperties m_ExtensionProperties;
+
+    SoundChannel m_Channel;
+    /// A fire-and-forget channel, held until it ends or the source stops.
+    struct OneShot
+    {
+        SoundChannel channel;
+        float volumeScale;
+    };
+    dynamic_array<OneShot*> m_OneShots{kMemAudio};
+    bool m_Paused = true;
+    bool m_IgnoreListenerPause = false;
+    bool m_IgnoreListenerVolume = false;
+    uint64_t m_PauseStartClock = 0;
+    bool m_HasScheduledStart = false;
+    bool m_HasScheduledEnd = false;
+    uint64_t m_ScheduledStartClock = 0;
+    uint64_t m_ScheduledEndClock = 0;
+    double m_ScheduledTime = 0.0;
+    uint32_t m_SamplePosition = 0;
 };
