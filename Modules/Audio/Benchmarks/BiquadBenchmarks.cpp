@@ -13,12 +13,12 @@
 
 namespace
 {
-constexpr unsigned int kBlock = 1024;
-constexpr int kChannels = 2;
+constexpr unsigned int kBiquadBlock = 1024;
+constexpr int kBiquadChannels = 2;
 
 std::vector<float> NoiseBlock()
 {
-    std::vector<float> block(kBlock * kChannels);
+    std::vector<float> block(kBiquadBlock * kBiquadChannels);
     uint32_t seed = 12345;
     for (float& sample : block)
     {
@@ -43,12 +43,12 @@ void BM_KitLowPassBlock(benchmark::State& state)
     description.setparameter(&dspState, 0, 2000.0f);
     const std::vector<float> in = NoiseBlock();
     std::vector<float> out(in.size());
-    description.read(&dspState, const_cast<float*>(in.data()), out.data(), kBlock, kChannels, kChannels);
+    description.read(&dspState, const_cast<float*>(in.data()), out.data(), kBiquadBlock, kBiquadChannels, kBiquadChannels);
     const uint64_t before = GetThreadAllocationCount();
     uint64_t blocks = 0;
     for (auto _ : state)
     {
-        description.read(&dspState, const_cast<float*>(in.data()), out.data(), kBlock, kChannels, kChannels);
+        description.read(&dspState, const_cast<float*>(in.data()), out.data(), kBiquadBlock, kBiquadChannels, kBiquadChannels);
         benchmark::DoNotOptimize(out.data());
         ++blocks;
     }
@@ -66,21 +66,21 @@ void BM_BareBiquadBlock(benchmark::State& state)
     const float a1 = static_cast<float>(c.a1), a2 = static_cast<float>(c.a2);
     const std::vector<float> in = NoiseBlock();
     std::vector<float> out(in.size());
-    float history[kChannels][4] = {};
+    float history[kBiquadChannels][4] = {};
     for (auto _ : state)
     {
-        for (int channel = 0; channel < kChannels; ++channel)
+        for (int channel = 0; channel < kBiquadChannels; ++channel)
         {
             float x1 = history[channel][0], x2 = history[channel][1], y1 = history[channel][2], y2 = history[channel][3];
-            for (unsigned int frame = 0; frame < kBlock; ++frame)
+            for (unsigned int frame = 0; frame < kBiquadBlock; ++frame)
             {
-                const float x = in[frame * kChannels + channel];
+                const float x = in[frame * kBiquadChannels + channel];
                 const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
                 x2 = x1;
                 x1 = x;
                 y2 = y1;
                 y1 = y;
-                out[frame * kChannels + channel] = y;
+                out[frame * kBiquadChannels + channel] = y;
             }
             history[channel][0] = x1;
             history[channel][1] = x2;

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "Modules/Audio/Kit/AudioKitMemory.h"
+#include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/System.h"
@@ -363,6 +364,7 @@ bool AudioManager::InitializeFMOD()
     result = m_FMODSystem->setCallback(&AudioManager::SystemCallback);
     if (result != FMOD_OK)
         return ReportFMODError(result, "FMOD failed to setup system callbacks ... ");
+    QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->set3DRolloffCallback(&AudioManager::RolloffCallback));
     if (!InitOutput())
     {
         CloseFMOD();
@@ -900,6 +902,17 @@ dynamic_array<MixerEffectEntry*>& AudioManager::GetEffectDefinitions()
     if (m_EffectDefinitions.capacity() == 0)
         m_EffectDefinitions.reserve(1024);
     return m_EffectDefinitions;
+}
+
+float AudioManager::RolloffCallback(FMOD::Channel* channel, float distance)
+{
+    (void)distance;
+    void* userData = nullptr;
+    if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return 1.0f;
+    auto* instance = static_cast<SoundChannelInstance*>(
+        SoundUserDataGeneric::OwnerIf(userData, SoundChannelInstance::UserDataTypeId()));
+    return instance != nullptr ? instance->m_DistanceAttenuation.load(std::memory_order_relaxed) : 1.0f;
 }
 
 void AudioManager::MakeUserSoundRecord(const void* data, int32_t type, FMOD_SOUND_FORMAT format, int32_t frequency,

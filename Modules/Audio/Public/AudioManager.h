@@ -206,6 +206,9 @@ public:
 
     /// The kit's system callback: a changed device list re-selects the remembered output device.
     static FMOD_RESULT SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
+    /// The kit's 3D rolloff callback: the attenuation a source left on the channel's instance, or
+    /// 1 for a channel that is not one of the engine's. The kit's mixer thread.
+    static float RolloffCallback(FMOD::Channel* channel, float distance);
     /// Off the main thread: reports the operation and answers true, so the caller returns its
     /// neutral value instead of touching the kit. The sounds' operations share it.
     static bool IsOffMainThread(const char* operation);

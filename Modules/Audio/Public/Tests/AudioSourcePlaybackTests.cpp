@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -211,4 +212,27 @@ TEST_F(AudioSourcePlaybackTest, AListenerPauseMovesAScheduledStartByItsLength)
     manager->SetPause(false);
     Blocks(40);
     EXPECT_EQ(FirstSound(Rendered()), static_cast<size_t>(std::floor(48000.0 * at)) + span);
+}
+
+TEST_F(AudioSourcePlaybackTest, TheRolloffCallbackAnswersTheAttenuationItsChannelCarriesAndOneForOthers)
+{
+    m_Source->Play(0.0);
+    Blocks(1);
+    SoundChannelInstance* instance = m_Source->GetChannel().GetInstance();
+    ASSERT_NE(instance, nullptr);
+    FMOD::Channel* kitChannel = instance->GetFMODChannel();
+    ASSERT_NE(kitChannel, nullptr);
+    EXPECT_EQ(AudioManager::RolloffCallback(kitChannel, 5.0f), 1.0f);
+    instance->m_DistanceAttenuation.store(0.25f);
+    EXPECT_EQ(AudioManager::RolloffCallback(kitChannel, 5.0f), 0.25f);
+    // A channel whose user data is someone else's, or none.
+    void* engine = nullptr;
+    kitChannel->getUserData(&engine);
+    int other = 7;
+    kitChannel->setUserData(&other);
+    EXPECT_EQ(AudioManager::RolloffCallback(kitChannel, 5.0f), 1.0f);
+    kitChannel->setUserData(nullptr);
+    EXPECT_EQ(AudioManager::RolloffCallback(kitChannel, 5.0f), 1.0f);
+    EXPECT_EQ(AudioManager::RolloffCallback(nullptr, 5.0f), 1.0f);
+    kitChannel->setUserData(engine);
 }
