@@ -104,6 +104,9 @@ public:
     bool IsInitialized() const { return m_Initialized; }
     unsigned int BlockLength() const { return m_BlockLength; }
     int MixChannels() const { return m_MixChannels; }
+    /// Listener 0's position, velocity, forward and up. Under the lock.
+    const FMOD_VECTOR* ListenerAttributes() const { return m_Listener; }
+    FMOD_3D_ROLLOFFCALLBACK RolloffCallback() const { return m_RolloffCallback; }
     int MixRate() const { return m_SampleRate; }
     uint64_t ClockAtBlockStart() const { return m_Clock.load(std::memory_order_relaxed); }
     /// Mixes one block into `output` (block length × mix channels floats) and advances the clock.

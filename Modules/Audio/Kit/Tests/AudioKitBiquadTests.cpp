@@ -100,6 +100,8 @@ protected:
         EXPECT_EQ(m_System->createStream("tone", FMOD_OPENUSER, &info, &sound), FMOD_OK);
         FMOD::Channel* channel = nullptr;
         EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        // Hard left: the left channel carries the tone at full scale.
+        EXPECT_EQ(channel->setPan(-1.0f), FMOD_OK);
         for (size_t block = 0; block <= frames / 1024; ++block)
             m_System->update();
         sound->release();

@@ -52,11 +52,14 @@ struct CountingFiles
 class AudioKitFileSoundTest : public AudioKitTest
 {
 protected:
-    // Plays `sound` from clock 0 for `blocks` blocks; the left channel of what was written.
+    // Plays `sound` from clock 0 for `blocks` blocks, panned left; the left channel of what was
+    // written.
     std::vector<float> PlayLeft(const std::string& output, FMOD::Sound* sound, int blocks)
     {
         FMOD::Channel* channel = nullptr;
         EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        // Panned hard left, a mono sound reaches the left channel at full scale.
+        EXPECT_EQ(channel->setPan(-1.0f), FMOD_OK);
         const std::vector<float> samples = RenderBlocks(output, blocks);
         std::vector<float> left;
         for (size_t frame = 0; frame * kFileSoundOutputChannels < samples.size(); ++frame)
@@ -313,6 +316,7 @@ TEST_F(AudioKitFileSoundTest, AChannelMovedToAPositionPlaysOnFromThere)
             FMOD_OK);
         FMOD::Channel* channel = nullptr;
         ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setPan(-1.0f), FMOD_OK);
         EXPECT_EQ(channel->setPosition(frames, FMOD_TIMEUNIT_PCM), FMOD_ERR_INVALID_PARAM);
         EXPECT_EQ(channel->setPosition(0, FMOD_TIMEUNIT_PCMBYTES), FMOD_ERR_INVALID_PARAM);
         // 10 ms at 48000 Hz is frame 480; the first block plays from there.

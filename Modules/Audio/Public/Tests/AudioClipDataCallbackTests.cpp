@@ -146,7 +146,8 @@ TEST_F(AudioClipMovieOutputTest, AMovieClipSoundsSilentWhileItsQueueIsShortThenP
     for (size_t frame = 0; frame < start + 4096; ++frame)
         ASSERT_EQ(samples[2 * frame], 0.0f) << frame;
     for (size_t frame = 0; frame < 4096; ++frame)
-        ASSERT_EQ(samples[2 * (start + 4096 + frame)], static_cast<float>(frame * 8 + 4) / 32768.0f) << frame;
+        ASSERT_EQ(samples[2 * (start + 4096 + frame)], static_cast<float>(frame * 8 + 4) / 32768.0f * kAudioKitCentreGain)
+            << frame;
 }
 
 TEST_F(AudioClipDataCallbackTest, TheStreamFileCallbacksAnswerTheKitsResults)

@@ -499,7 +499,7 @@ TEST_F(AudioClipOutputTest, AStoredOggVorbisClipPlaysWhatVorbisfileDecodesFromIt
     for (size_t frame = 0; frame < start; ++frame)
         ASSERT_EQ(samples[2 * frame], 0.0f) << frame;
     for (size_t frame = 0; frame < reference.size(); ++frame)
-        ASSERT_NEAR(samples[2 * (start + frame)], reference[frame], 1e-6) << frame;
+        ASSERT_NEAR(samples[2 * (start + frame)], reference[frame] * kAudioKitCentreGain, 1e-6) << frame;
     EXPECT_EQ(samples[2 * (start + reference.size())], 0.0f);
 }
 

@@ -98,7 +98,7 @@ TEST_F(AudioSourcePlaybackTest, PlaySoundsFromTheClockOfTheNextUpdate)
     Blocks(4);
     const std::vector<float> samples = Rendered();
     EXPECT_EQ(FirstSound(samples), clock);
-    EXPECT_EQ(samples[clock + 100], 8192.0f / 32768.0f);
+    EXPECT_EQ(samples[clock + 100], 8192.0f / 32768.0f * kAudioKitCentreGain);
 }
 
 TEST_F(AudioSourcePlaybackTest, PlayDelayedSoundsHalfASecondOfSamplesAfterTheUpdateThatStartsIt)

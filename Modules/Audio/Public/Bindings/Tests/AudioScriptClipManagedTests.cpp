@@ -124,7 +124,7 @@ TEST_F(AudioScriptClipManagedTest, AStreamPlaysTheReadersRampFromItsStartClockAn
     for (size_t frame = 0; frame < start; ++frame)
         ASSERT_EQ(samples[2 * frame], 0.0f) << frame;
     for (size_t frame = 0; frame < frames; ++frame)
-        ASSERT_NEAR(samples[2 * (start + frame)], Ramp(frame), 1e-6) << frame;
+        ASSERT_NEAR(samples[2 * (start + frame)], Ramp(frame) * kAudioKitCentreGain, 1e-6) << frame;
 }
 
 TEST_F(AudioScriptClipManagedTest, AStreamIsReadOnTheMixersThreadAttachedToTheRuntime)

@@ -126,8 +126,9 @@ TEST_F(ScriptAudioFilterManagedTest, TheScriptsSamplesAreTheOutputAndAThrowLetsT
     manager->CloseFMOD();
 
     const std::vector<float> samples = ReadAudioKitTestFloats(wav, 44);
-    // Each update mixes one block, the sound sounding from the first.
-    const float expected[] = {0.5f, 0.25f, 0.0f, 0.5f, 0.5f};
+    // Each update mixes one block, the sound sounding from the first (centred: cos(pi/4) of it).
+    const float level = 0.5f * kAudioKitCentreGain;
+    const float expected[] = {level, level * 0.5f, 0.0f, level, level};
     for (int phase = 0; phase < 5; ++phase)
     {
         for (int block = 0; block < 2; ++block)
