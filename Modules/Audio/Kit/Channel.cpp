@@ -625,6 +625,8 @@ FMOD_RESULT Channel::setPan(float pan)
         return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(pan))
         return FMOD_ERR_INVALID_FLOAT;
+    // The mixer reads the placement values each block.
+    AudioKitDSPLock lock(*m_System);
     m_Pan = std::clamp(pan, -1.0f, 1.0f);
     return FMOD_OK;
 }
@@ -643,6 +645,7 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VEC
 {
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
+    AudioKitDSPLock lock(*m_System);
     if (position != nullptr)
         m_Position3D = *position;
     if (velocity != nullptr)
@@ -735,6 +738,7 @@ FMOD_RESULT Channel::set3DPanLevel(float level)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(level >= 0.0f && level <= 1.0f))
         return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
     m_PanLevel = level;
     return FMOD_OK;
 }
@@ -755,6 +759,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(angle >= 0.0f && angle <= 360.0f))
         return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
     m_Spread = angle;
     return FMOD_OK;
 }
