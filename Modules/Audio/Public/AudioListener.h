@@ -53,6 +53,8 @@ public:
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
+    /// Where the last update found the listener.
+    const Vector3f& GetLastPosition() const { return m_LastPosition; }
     const Matrix4x4f& GetWorldToLocalMatrix() const { return m_WorldToLocal; }
 
     /// What plug-ins left for scripts.

@@ -672,7 +672,10 @@ void AudioManager::Update()
         source->StartScheduled(now);
     }
     for (size_t index = 0; index < m_Sources.size(); ++index)
+    {
         m_Sources[index]->DropEndedOneShots();
+        m_Sources[index]->FrameUpdateHook();
+    }
     QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->update());
     if (m_ResetPending)
     {
@@ -727,6 +730,8 @@ void AudioManager::FixedUpdate()
         return;
     for (size_t index = 0; index < m_Listeners.size(); ++index)
         m_Listeners[index]->FixedUpdateHook();
+    for (size_t index = 0; index < m_Sources.size(); ++index)
+        m_Sources[index]->FixedUpdateHook();
 }
 
 void AudioManager::AddAudioListener(AudioListener& listener)

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioExtensionProperties.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Vector3.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -140,6 +141,50 @@ public:
     /// The manager's update: one-shots whose channels ended go.
     void DropEndedOneShots();
 
+    // The channel update (AudioSourceUpdate.cpp): once per update the source turns its settings
+    // and the scene into one record and hands it to every channel it owns.
+
+    /// The values of the last update.
+    struct Cache
+    {
+        Vector3f position{0.0f, 0.0f, 0.0f};
+        Vector3f velocity{0.0f, 0.0f, 0.0f};
+        float distance = 0.0f;
+        Vector3f relativeVelocity{0.0f, 0.0f, 0.0f};
+        Vector3f relativePosition{0.0f, 0.0f, 0.0f};
+        float spatialBlendLevel = 0.0f;
+        float spread = 0.0f;
+        float stereoPan = 0.0f;
+        float minDistance = 0.0f;
+        float maxDistance = 0.0f;
+        float reverbZoneMix = 0.0f;
+        int32_t reverbRoom = 0;
+        float dopplerPitch = 1.0f;
+        float dopplerLevel = 0.0f;
+        float attenuation = 1.0f;
+        float volume = 1.0f;
+        bool mute = false;
+        int32_t priority = 128;
+    };
+    /// The manager's per-frame and per-fixed-step calls: each updates only in its velocity mode
+    /// (automatic resolves once: fixed under a Rigidbody, else per frame).
+    void FrameUpdateHook();
+    void FixedUpdateHook();
+    /// The record from the scene and the settings; a non-finite position counts as the listener's
+    /// own (distance 0, attenuation 1) for that update, so nothing that is not a number reaches the kit.
+    void UpdateCache();
+    /// The record on the main channel and every one-shot, and a low-pass beside the source.
+    void UpdateChannels();
+    const Cache& GetCache() const { return m_Cache; }
+    /// The reverb send in millibels of a reverb-zone mix x (0 to 1.1).
+    static int32_t ReverbZoneMixToRoom(float mix);
+    /// The Doppler pitch: k = (340 - F x D x s) / 340 for the closing speed s along the line to
+    /// the listener, blended by the spatial blend; 1 for a level or blend not above 0.
+    static float ComputeDopplerPitch(float spatialBlend, float dopplerFactor, float dopplerLevel,
+        const Vector3f& relativeVelocity, const Vector3f& relativePosition);
+    int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
+
 private:
     /// The manager's group for the bypass and listener-volume switches.
     FMOD::ChannelGroup* TargetGroup() const;
@@ -201,4 +246,6 @@ private:
     uint64_t m_ScheduledEndClock = 0;
     double m_ScheduledTime = 0.0;
     uint32_t m_SamplePosition = 0;
+    Cache m_Cache;
+    int32_t m_VelocityUpdateMode = 0;
 };

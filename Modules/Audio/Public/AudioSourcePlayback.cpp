@@ -68,13 +68,31 @@ void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
         return;
     if (FMOD::ChannelGroup* group = TargetGroup())
         CheckAudioKitCall(instance->setChannelGroup(group), kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
-    instance->m_Volume = m_Volume;
-    instance->m_VolumeScale = volumeScale;
-    instance->UpdateVolume();
+    // The record of the last update, in the order of the kit calls.
+    instance->m_DistanceAttenuation.store(m_Cache.attenuation, std::memory_order_relaxed);
+    const FMOD_VECTOR position{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
+    const FMOD_VECTOR velocity{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
+    instance->set3DAttributes(&position, &velocity);
+    CheckAudioKitCall(instance->set3DPanLevel(m_Cache.spatialBlendLevel), kSourceUnit, __LINE__,
+        "channel.set3DPanLevel(cache.spatialBlendLevel)");
+    CheckAudioKitCall(instance->set3DSpread(m_Cache.spread), kSourceUnit, __LINE__, "channel.set3DSpread(cache.spread)");
+    CheckAudioKitCall(instance->setPan(m_Cache.stereoPan), kSourceUnit, __LINE__, "channel.setPan(cache.stereoPan)");
+    CheckAudioKitCall(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance), kSourceUnit, __LINE__,
+        "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
+    FMOD_REVERB_CHANNELPROPERTIES properties{};
+    if (CheckAudioKitCall(instance->getReverbProperties(&properties), kSourceUnit, __LINE__, "channel.getReverbProperties(&props)"))
+    {
+        properties.Room = m_Cache.reverbRoom;
+        CheckAudioKitCall(instance->setReverbProperties(&properties), kSourceUnit, __LINE__, "channel.setReverbProperties(&props)");
+    }
+    instance->m_DopplerPitch = m_Cache.dopplerPitch;
     instance->m_Pitch = m_Pitch;
     instance->UpdatePitch();
-    instance->setMute(m_Mute);
-    instance->setPriority(m_Priority);
+    instance->m_Volume = m_Cache.volume;
+    instance->m_VolumeScale = volumeScale;
+    instance->UpdateVolume();
+    instance->setMute(m_Cache.mute);
+    CheckAudioKitCall(instance->setPriority(m_Cache.priority), kSourceUnit, __LINE__, "channel.setPriority(cache.priority)");
 }
 
 void AudioSource::InvokeScriptsOnPlay()
@@ -118,6 +136,7 @@ void AudioSource::Play(double time)
         m_Channel = clip->CreateChannel(true, 0);
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
     {
+        UpdateCache();
         ApplyToChannel(m_Channel, 1.0f);
         instance->SetLoop(m_Loop);
         m_Paused = false;
@@ -175,6 +194,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     SoundChannel channel = clip.CreateChannel(true, 0);
     if (!channel.IsValid())
         return;
+    UpdateCache();
     ApplyToChannel(channel, volumeScale);
     channel->SetLoop(false);
     void* memory = AllocateMemory(sizeof(OneShot), alignof(OneShot), kMemAudio, kAllocateOptionReturnNullIfOutOfMemory,

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
@@ -235,4 +236,73 @@ TEST_F(AudioSourcePlaybackTest, TheRolloffCallbackAnswersTheAttenuationItsChanne
     EXPECT_EQ(AudioManager::RolloffCallback(kitChannel, 5.0f), 1.0f);
     EXPECT_EQ(AudioManager::RolloffCallback(nullptr, 5.0f), 1.0f);
     kitChannel->setUserData(engine);
+}
+
+TEST_F(AudioSourcePlaybackTest, AFully3DSourceSoundsAtItsAttenuationPannedTowardsItsSide)
+{
+    // The listener at the origin facing +z; the source at (3, 0, 4): distance 5, logarithmic from
+    // 1 (attenuation 0.2), and 0.6 of the way to the right.
+    GameObject& ears = CreateGameObject("Ears", {"Transform", "AudioListener"});
+    m_GameObject->GetTransform()->SetPosition(Vector3f(3.0f, 0.0f, 4.0f));
+    m_Source->SetSpatialBlend(1.0f);
+    Blocks(1);
+    const uint64_t clock = manager->GetDSPClock();
+    m_Source->Play(0.0);
+    EXPECT_FLOAT_EQ(m_Source->GetCache().distance, 5.0f);
+    EXPECT_FLOAT_EQ(m_Source->GetCache().attenuation, 0.2f);
+    Blocks(4);
+    DestroyObject(&ears);
+    const std::string wav = m_Wav;
+    Rendered();
+    const std::vector<float> stereo = ReadAudioKitTestFloats(wav, 44);
+    const double angle = (0.6 + 1.0) * M_PI / 4.0;
+    const double value = 8192.0 / 32768.0;
+    const size_t frame = clock + 1500;
+    ASSERT_LT(2 * frame + 1, stereo.size());
+    EXPECT_NEAR(stereo[2 * frame], value * 0.2 * std::cos(angle), 1e-6);
+    EXPECT_NEAR(stereo[2 * frame + 1], value * 0.2 * std::sin(angle), 1e-6);
+}
+
+TEST(AudioSourceSendTest, TheReverbSendAndTheDopplerPitchFollowTheirFormulas)
+{
+    struct Mix
+    {
+        float mix;
+        int32_t room;
+    };
+    for (const Mix& row : {Mix{0.5f, -602}, Mix{0.0f, -10000}, Mix{1.1f, 1000}, Mix{1.0f, 0}, Mix{2.0f, 1000}, Mix{NAN, -10000}})
+        EXPECT_EQ(AudioSource::ReverbZoneMixToRoom(row.mix), row.room) << row.mix;
+    // Closing at 34 units a second along the line to the listener: 1.1.
+    const Vector3f towards(0.0f, 0.0f, -34.0f);
+    const Vector3f away(0.0f, 0.0f, 10.0f);
+    EXPECT_FLOAT_EQ(AudioSource::ComputeDopplerPitch(1.0f, 1.0f, 1.0f, towards, away), 1.1f);
+    EXPECT_EQ(AudioSource::ComputeDopplerPitch(0.0f, 1.0f, 1.0f, towards, away), 1.0f);
+    EXPECT_EQ(AudioSource::ComputeDopplerPitch(1.0f, 1.0f, 0.0f, towards, away), 1.0f);
+    EXPECT_EQ(AudioSource::ComputeDopplerPitch(1.0f, 1.0f, 1.0f, towards, Vector3f(0.0f, 0.0f, 0.0f)), 1.0f);
+    // Receding faster than sound does not turn the pitch round.
+    EXPECT_GT(AudioSource::ComputeDopplerPitch(1.0f, 1.0f, 1.0f, Vector3f(0.0f, 0.0f, 1000.0f), away), 0.0f);
+}
+
+TEST_F(AudioSourcePlaybackTest, ADopplerLevelChangeIsHeardFromTheSecondUpdate)
+{
+    GameObject& ears = CreateGameObject("Ears", {"Transform", "AudioListener"});
+    m_Source->SetSpatialBlend(1.0f);
+    m_Source->SetDopplerLevel(0.0f);
+    m_GameObject->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 10.0f));
+    m_Source->UpdateCache();
+    m_Source->SetDopplerLevel(2.0f);
+    // Moving towards the listener by 1 unit in an update of inverse delta time 1.
+    m_GameObject->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 9.0f));
+    m_Source->UpdateCache();
+    EXPECT_EQ(m_Source->GetCache().dopplerPitch, 1.0f);
+    m_GameObject->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 8.0f));
+    m_Source->UpdateCache();
+    EXPECT_FLOAT_EQ(m_Source->GetCache().dopplerPitch, (340.0f + 2.0f) / 340.0f);
+    // A position that is not a number is heard at the listener for that update.
+    m_GameObject->GetTransform()->SetPosition(Vector3f(NAN, 0.0f, 0.0f));
+    m_Source->UpdateCache();
+    EXPECT_EQ(m_Source->GetCache().distance, 0.0f);
+    EXPECT_EQ(m_Source->GetCache().attenuation, 1.0f);
+    EXPECT_TRUE(std::isfinite(m_Source->GetCache().position.x));
+    DestroyObject(&ears);
 }
