@@ -23,7 +23,9 @@ TEST(SampleRingBufferTest, TheCapacityIsAPowerOfTwoBelowEightBytesAFrameSecondAn
         SampleRingBuffer* ring = SampleRingBuffer::Create(row.channels, row.rate);
         EXPECT_EQ(ring != nullptr, row.capacity != 0) << row.channels << " " << row.rate;
         if (ring != nullptr)
+        {
             EXPECT_EQ(ring->GetCapacity(), row.capacity);
+        }
         SampleRingBuffer::Destroy(ring);
     }
 }
