@@ -212,6 +212,10 @@ protected:
             TimeByPrefix("BM_LibsamplerateSincFastest"));
         PrintRatio("BM_SoundManagerGetHandle", TimeByPrefix("BM_SoundManagerGetHandle"), "BM_HashLookupOfTheSameKey",
             TimeByPrefix("BM_HashLookupOfTheSameKey"));
+        PrintRatio("BM_KitLowPassBlock", TimeByPrefix("BM_KitLowPassBlock"), "BM_BareBiquadBlock",
+            TimeByPrefix("BM_BareBiquadBlock"));
+        PrintRatio("BM_SampleRingWriteRead", TimeByPrefix("BM_SampleRingWriteRead"), "BM_MemcpyWriteRead",
+            TimeByPrefix("BM_MemcpyWriteRead"));
         PrintRatio("BM_SoundManagerUpdateWithOpeningSounds", TimeByPrefix("BM_SoundManagerUpdateWithOpeningSounds"),
             "BM_BareOpenStatePolls", TimeByPrefix("BM_BareOpenStatePolls"));
     }

@@ -6,7 +6,8 @@ namespace FMOD
 {
 FMOD_RESULT AudioKitFile::Open(const char* name, uint32_t offset, uint32_t length)
 {
-    if (name == nullptr || name[0] == '\0')
+    // Through callbacks the name is the callbacks' to read (a download's stream object, say).
+    if (name == nullptr || (m_Callbacks.open == nullptr && name[0] == '\0'))
         return FMOD_ERR_INVALID_PARAM;
     Close();
     uint64_t size = 0;

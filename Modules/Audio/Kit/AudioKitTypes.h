@@ -82,8 +82,13 @@ enum FMOD_DSP_TYPE : int
     FMOD_DSP_TYPE_UNKNOWN = 0,
     /// A unit that only sums its inputs.
     FMOD_DSP_TYPE_MIXER = 1,
-    /// A delay line fed back into itself ("FMOD Echo"): delay (ms), decay, dry and wet levels.
-    FMOD_DSP_TYPE_ECHO = 2,
+    /// A delay line fed back into itself ("FMOD Echo"): delay (ms), decay, dry and wet levels
+    /// (EchoDSP.h).
+    FMOD_DSP_TYPE_ECHO = 6,
+    /// A second-order low-pass per channel: cutoff (Hz), resonance (BiquadFilterDSP.h).
+    FMOD_DSP_TYPE_LOWPASS = 3,
+    /// The high-pass of the same design.
+    FMOD_DSP_TYPE_HIGHPASS = 5,
 };
 
 enum FMOD_TIMEUNIT : uint32_t
@@ -221,6 +226,12 @@ struct FMOD_CREATESOUNDEXINFO
     void* userdata;
     int suggestedsoundtype;
     int reservedWord;
-    uint8_t reserved[216 - 64];
+    /// The sound's own file callbacks in place of the system's (all four, or none); `name` is
+    /// then whatever the open callback takes it for. Blocking opens only.
+    FMOD_FILE_OPENCALLBACK useropen;
+    FMOD_FILE_CLOSECALLBACK userclose;
+    FMOD_FILE_READCALLBACK userread;
+    FMOD_FILE_SEEKCALLBACK userseek;
+    uint8_t reserved[216 - 96];
 };
 static_assert(sizeof(FMOD_CREATESOUNDEXINFO) == 216, "the sound record keeps its stored size");

@@ -107,7 +107,9 @@ void Channel::Generate(float* output, unsigned int length, int channels)
     }
     const bool loops = m_Loop;
     const bool stream = m_Sound->IsStream();
-    const float gain = m_Mute ? 0.0f : m_Volume;
+    float gains[8];
+    ComputeOutputGains(channels, soundChannels, m_Mute ? 0.0f : m_Volume, gains);
+    const float gain = gains[0];
     // At the mix rate on a whole frame the sound's frames are copied in runs.
     if (step == kAudioKitPhaseOne && (m_Phase & kAudioKitPhaseFraction) == 0)
     {
@@ -132,16 +134,17 @@ void Channel::Generate(float* output, unsigned int length, int channels)
             {
                 for (unsigned int at = 0; at < run; ++at)
                 {
-                    const float value = source[at] * gain;
                     for (int channel = 0; channel < channels; ++channel)
-                        destination[at * channels + channel] = value;
+                        destination[at * channels + channel] = source[at] * gains[channel];
                 }
             }
             else if (soundChannels == channels)
             {
-                const size_t count = static_cast<size_t>(run) * static_cast<size_t>(channels);
-                for (size_t at = 0; at < count; ++at)
-                    destination[at] = source[at] * gain;
+                for (unsigned int at = 0; at < run; ++at)
+                {
+                    for (int channel = 0; channel < channels; ++channel)
+                        destination[at * channels + channel] = source[at * channels + channel] * gains[channel];
+                }
             }
             else
             {
@@ -180,15 +183,72 @@ void Channel::Generate(float* output, unsigned int length, int channels)
         if (soundChannels == 1)
         {
             for (int channel = 0; channel < channels; ++channel)
-                destination[channel] = m_FrameA[0] * gain;
+                destination[channel] = m_FrameA[0] * gains[channel];
         }
         else
         {
             for (int channel = 0; channel < channels && channel < soundChannels; ++channel)
-                destination[channel] = m_FrameA[channel] * gain;
+                destination[channel] = m_FrameA[channel] * gains[channel];
         }
         m_Phase += step;
     }
+}
+
+namespace
+{
+// The constant-power pan law at x in [-1, 1].
+void PanLaw(float x, float& left, float& right)
+{
+    const double angle = (static_cast<double>(std::clamp(x, -1.0f, 1.0f)) + 1.0) * M_PI / 4.0;
+    left = static_cast<float>(std::cos(angle));
+    right = static_cast<float>(std::sin(angle));
+}
+} // namespace
+
+void Channel::ComputeOutputGains(int channels, int soundChannels, float volume, float* gains)
+{
+    for (int channel = 0; channel < 8; ++channel)
+        gains[channel] = volume;
+    if (channels != 2 || soundChannels > 2)
+        return;
+    const float blend = m_Sound->Is3D() ? m_PanLevel : 0.0f;
+    float attenuation = 1.0f;
+    float direction = 0.0f;
+    if (blend > 0.0f)
+    {
+        const FMOD_VECTOR* listener = m_System->ListenerAttributes();
+        const double dx = static_cast<double>(m_Position3D.x) - listener[0].x;
+        const double dy = static_cast<double>(m_Position3D.y) - listener[0].y;
+        const double dz = static_cast<double>(m_Position3D.z) - listener[0].z;
+        const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (FMOD_3D_ROLLOFFCALLBACK rolloff = m_System->RolloffCallback())
+        {
+            const float answered = rolloff(this, static_cast<float>(distance));
+            attenuation = std::isfinite(answered) ? std::clamp(answered, 0.0f, 1.0f) : 1.0f;
+        }
+        // right = up x forward.
+        const FMOD_VECTOR& forward = listener[2];
+        const FMOD_VECTOR& up = listener[3];
+        const double rx = static_cast<double>(up.y) * forward.z - static_cast<double>(up.z) * forward.y;
+        const double ry = static_cast<double>(up.z) * forward.x - static_cast<double>(up.x) * forward.z;
+        const double rz = static_cast<double>(up.x) * forward.y - static_cast<double>(up.y) * forward.x;
+        const double rightLength = std::sqrt(rx * rx + ry * ry + rz * rz);
+        if (distance > 1e-9 && rightLength > 1e-9 && std::isfinite(distance))
+            direction = static_cast<float>((dx * rx + dy * ry + dz * rz) / (distance * rightLength));
+    }
+    if (soundChannels == 1)
+    {
+        float panLeft = 0.0f, panRight = 0.0f, placedLeft = 0.0f, placedRight = 0.0f;
+        PanLaw(m_Pan, panLeft, panRight);
+        const double spread = static_cast<double>(m_Spread) * M_PI / 360.0;
+        PanLaw(static_cast<float>(direction * std::cos(spread)), placedLeft, placedRight);
+        gains[0] = volume * ((1.0f - blend) * panLeft + blend * attenuation * placedLeft);
+        gains[1] = volume * ((1.0f - blend) * panRight + blend * attenuation * placedRight);
+        return;
+    }
+    const float level = volume * ((1.0f - blend) + blend * attenuation);
+    gains[0] = level * (m_Pan > 0.0f ? 1.0f - m_Pan : 1.0f);
+    gains[1] = level * (m_Pan < 0.0f ? 1.0f + m_Pan : 1.0f);
 }
 
 void Channel::SkipFrames(unsigned int frames, uint64_t step)
@@ -565,6 +625,8 @@ FMOD_RESULT Channel::setPan(float pan)
         return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(pan))
         return FMOD_ERR_INVALID_FLOAT;
+    // The mixer reads the placement values each block.
+    AudioKitDSPLock lock(*m_System);
     m_Pan = std::clamp(pan, -1.0f, 1.0f);
     return FMOD_OK;
 }
@@ -583,6 +645,7 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VEC
 {
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
+    AudioKitDSPLock lock(*m_System);
     if (position != nullptr)
         m_Position3D = *position;
     if (velocity != nullptr)
@@ -675,6 +738,7 @@ FMOD_RESULT Channel::set3DPanLevel(float level)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(level >= 0.0f && level <= 1.0f))
         return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
     m_PanLevel = level;
     return FMOD_OK;
 }
@@ -695,6 +759,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(angle >= 0.0f && angle <= 360.0f))
         return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(*m_System);
     m_Spread = angle;
     return FMOD_OK;
 }

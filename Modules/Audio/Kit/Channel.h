@@ -6,8 +6,17 @@
 // through their sound in silence. Its end is told to the channel callback from System::update (or
 // from stop). Main thread, but Generate (mixer thread, under the lock).
 //
-// The 3D, pan and reverb values are kept for the engine to read back; the mixer does not place
-// sounds in space.
+// On a stereo mix a channel is placed in space once per block. With the constant-power pan law
+// P(x) = (cos((x + 1) pi / 4), sin((x + 1) pi / 4)), the pan p, the 3D level b (0 for a sound
+// opened without FMOD_3D), the spread s in degrees, the attenuation a the system's rolloff
+// callback gives for the channel's distance to the listener (1 without one) and d, the x of the
+// unit vector from the listener to the channel in the listener's space (right = up x forward; 0
+// when they coincide or the listener has no orientation), a mono sound's gain on output channel c
+// is
+//     volume x ((1 - b) P(p)_c + b a P(d cos(s / 2))_c),
+// and a stereo sound's is volume x balance_c x ((1 - b) + b a), balance keeping the channel the
+// pan leans to at 1 and scaling the other by 1 - |p|. Other layouts are copied at the volume. The
+// cone and reverb values are kept for the engine to read back.
 #include <cstdint>
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
@@ -94,6 +103,8 @@ private:
     void End();
     /// A virtual channel's block: its place moves on as if it sounded.
     void SkipFrames(unsigned int frames, uint64_t step);
+    /// This block's gain of each output channel (the formula above). Mixer thread, under the lock.
+    void ComputeOutputGains(int channels, int soundChannels, float volume, float* gains);
 
     System* m_System = nullptr;
     Sound* m_Sound = nullptr;

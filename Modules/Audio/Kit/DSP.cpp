@@ -160,6 +160,16 @@ FMOD_RESULT DSP::release()
     return FMOD_OK;
 }
 
+FMOD_RESULT DSP::remove()
+{
+    AudioKitDSPLock lock(m_System);
+    if (m_OwnerGroup != nullptr)
+        m_OwnerGroup->RemoveFromChain(*this);
+    else
+        disconnectAll(true, true);
+    return FMOD_OK;
+}
+
 FMOD_RESULT DSP::addInput(DSP* input, DSPConnection** connection)
 {
     if (input == nullptr)

@@ -74,6 +74,9 @@ public:
 
     /// Makes `input` an input of this unit with mix level 1; `connection` (may be null) receives it.
     FMOD_RESULT addInput(DSP* input, DSPConnection** connection);
+    /// Takes the unit out of wherever it is: out of a group's chain (its input joined to its
+    /// outputs), or off every connection.
+    FMOD_RESULT remove();
     FMOD_RESULT disconnectFrom(DSP* target);
     FMOD_RESULT disconnectAll(bool inputs, bool outputs);
     FMOD_RESULT getNumInputs(int* count);

@@ -19,12 +19,13 @@ struct EchoState
     size_t position = 0;
     int channels = 0;
     int rate = 0;
-    float parameters[4] = {500.0f, 0.5f, 1.0f, 1.0f};
+    float parameters[5] = {500.0f, 0.5f, 0.0f, 1.0f, 1.0f};
 };
 
-FMOD_DSP_PARAMETERDESC g_EchoParameters[4] = {
+FMOD_DSP_PARAMETERDESC g_EchoParameters[5] = {
     {10.0f, kEchoMaxDelayMs, 500.0f, "Delay", "ms", "Delay of the echo."},
     {0.0f, 1.0f, 0.5f, "Decay", "%", "How much of the echo is fed back."},
+    {0.0f, 16.0f, 0.0f, "Max channels", "", "Channels the delay line serves; 0 is the mixer's."},
     {0.0f, 1.0f, 1.0f, "Dry", "", "Level of the original signal."},
     {0.0f, 1.0f, 1.0f, "Wet", "", "Level of the echo."},
 };
@@ -87,8 +88,8 @@ FMOD_RESULT EchoRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int 
 {
     EchoState& echo = *EchoOf(state);
     const float decay = echo.parameters[1];
-    const float dry = echo.parameters[2];
-    const float wet = echo.parameters[3];
+    const float dry = echo.parameters[3];
+    const float wet = echo.parameters[4];
     const int channels = std::min(inChannels, echo.channels);
     for (unsigned int frame = 0; frame < length; ++frame)
     {
@@ -137,7 +138,7 @@ FMOD_DSP_DESCRIPTION MakeEchoDescription()
     description.release = &EchoRelease;
     description.reset = &EchoReset;
     description.read = &EchoRead;
-    description.numparameters = 4;
+    description.numparameters = 5;
     description.paramdesc = g_EchoParameters;
     description.setparameter = &EchoSetParameter;
     description.getparameter = &EchoGetParameter;

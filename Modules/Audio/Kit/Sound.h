@@ -82,6 +82,7 @@ public:
     unsigned int LoopEnd() const { return m_LoopEnd; }
     bool IsStream() const { return (m_Mode & FMOD_CREATESTREAM) != 0; }
     bool Loops() const { return (m_Mode & FMOD_LOOP_NORMAL) != 0; }
+    bool Is3D() const { return (m_Mode & FMOD_3D) != 0; }
     /// Frame `index` (channels floats) of the sound: a sample reads any frame; a stream reads frames
     /// in order, one behind the last read included. False past what can be read. Mixer thread.
     bool FetchFrame(uint64_t index, float* frame);

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/BiquadFilterDSP.h"
 #include "Modules/Audio/Kit/EchoDSP.h"
 #include "Modules/Audio/Kit/SDLAudioOutput.h"
 #include "Modules/Audio/Kit/Sound.h"
@@ -560,12 +561,24 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_Initialized)
         return FMOD_ERR_UNINITIALIZED;
-    if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_ECHO)
-        return FMOD_ERR_UNSUPPORTED;
-    DSP* made = type == FMOD_DSP_TYPE_MIXER
-        ? AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr)
-        : AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, &GetAudioKitEchoDescription(), FMOD_DSP_TYPE_ECHO);
-    return AdoptDSP(made, dsp);
+    const FMOD_DSP_DESCRIPTION* description = nullptr;
+    switch (type)
+    {
+        case FMOD_DSP_TYPE_MIXER:
+            return AdoptDSP(AudioKitNew<DSP>("DSP", *this, DSP::Kind::kMixer, nullptr), dsp);
+        case FMOD_DSP_TYPE_ECHO:
+            description = &GetAudioKitEchoDescription();
+            break;
+        case FMOD_DSP_TYPE_LOWPASS:
+            description = &GetAudioKitLowPassDescription();
+            break;
+        case FMOD_DSP_TYPE_HIGHPASS:
+            description = &GetAudioKitHighPassDescription();
+            break;
+        default:
+            return FMOD_ERR_UNSUPPORTED;
+    }
+    return AdoptDSP(AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, description, type), dsp);
 }
 
 FMOD_RESULT System::addDSP(DSP* dsp, DSPConnection** connection)
@@ -573,6 +586,41 @@ FMOD_RESULT System::addDSP(DSP* dsp, DSPConnection** connection)
     if (!m_Initialized)
         return FMOD_ERR_UNINITIALIZED;
     return m_Master->addDSP(dsp, connection);
+}
+
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
+    const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
+{
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const FMOD_VECTOR* given[4] = {position, velocity, forward, up};
+    for (const FMOD_VECTOR* vector : given)
+    {
+        if (vector != nullptr && !(std::isfinite(vector->x) && std::isfinite(vector->y) && std::isfinite(vector->z)))
+            return FMOD_ERR_INVALID_FLOAT;
+    }
+    AudioKitDSPLock lock(*this);
+    for (int index = 0; index < 4; ++index)
+    {
+        if (given[index] != nullptr)
+            m_Listener[index] = *given[index];
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* position, FMOD_VECTOR* velocity,
+    FMOD_VECTOR* forward, FMOD_VECTOR* up)
+{
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    FMOD_VECTOR* wanted[4] = {position, velocity, forward, up};
+    AudioKitDSPLock lock(*this);
+    for (int index = 0; index < 4; ++index)
+    {
+        if (wanted[index] != nullptr)
+            *wanted[index] = m_Listener[index];
+    }
+    return FMOD_OK;
 }
 
 FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
@@ -585,6 +633,12 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
     if (exinfo != nullptr && exinfo->cbsize != static_cast<int>(sizeof(FMOD_CREATESOUNDEXINFO)))
         return FMOD_ERR_INVALID_PARAM;
     if ((user && exinfo == nullptr) || (!user && name == nullptr))
+        return FMOD_ERR_INVALID_PARAM;
+    // A sound's own file callbacks come as a set, and the open thread only knows the system's.
+    const bool ownFile = exinfo != nullptr && (exinfo->useropen != nullptr || exinfo->userclose != nullptr ||
+                                                  exinfo->userread != nullptr || exinfo->userseek != nullptr);
+    if (ownFile && (exinfo->useropen == nullptr || exinfo->userclose == nullptr || exinfo->userread == nullptr ||
+                       exinfo->userseek == nullptr || (mode & FMOD_NONBLOCKING) != 0))
         return FMOD_ERR_INVALID_PARAM;
     FMOD_CREATESOUNDEXINFO info{};
     if (exinfo != nullptr)
@@ -608,7 +662,10 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         *sound = made;
         return FMOD_OK;
     }
-    FMOD_RESULT result = user ? made->Open() : made->OpenFile(name, m_FileCallbacks);
+    const AudioKitFileCallbacks callbacks =
+        ownFile ? AudioKitFileCallbacks{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek}
+                : m_FileCallbacks;
+    FMOD_RESULT result = user ? made->Open() : made->OpenFile(name, callbacks);
     if (result != FMOD_OK)
     {
         AudioKitDelete(made, "sound");

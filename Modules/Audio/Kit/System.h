@@ -61,6 +61,11 @@ public:
     FMOD_RESULT setCallback(FMOD_SYSTEM_CALLBACK callback);
     FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
     FMOD_RESULT set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    /// Where the one listener (index 0) is and faces; a non-finite component is refused.
+    FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
+        const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
+    FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* position, FMOD_VECTOR* velocity,
+        FMOD_VECTOR* forward, FMOD_VECTOR* up);
     FMOD_RESULT getVersion(unsigned int* version);
 
     /// Starts the output. `extraDriverData` names the file of the WAV writer.
@@ -99,6 +104,9 @@ public:
     bool IsInitialized() const { return m_Initialized; }
     unsigned int BlockLength() const { return m_BlockLength; }
     int MixChannels() const { return m_MixChannels; }
+    /// Listener 0's position, velocity, forward and up. Under the lock.
+    const FMOD_VECTOR* ListenerAttributes() const { return m_Listener; }
+    FMOD_3D_ROLLOFFCALLBACK RolloffCallback() const { return m_RolloffCallback; }
     int MixRate() const { return m_SampleRate; }
     uint64_t ClockAtBlockStart() const { return m_Clock.load(std::memory_order_relaxed); }
     /// Mixes one block into `output` (block length × mix channels floats) and advances the clock.
@@ -150,6 +158,8 @@ private:
     int m_MaxChannels = 0;
     FMOD_SYSTEM_CALLBACK m_Callback = nullptr;
     FMOD_3D_ROLLOFFCALLBACK m_RolloffCallback = nullptr;
+    // Listener 0: position, velocity, forward, up.
+    FMOD_VECTOR m_Listener[4] = {{}, {}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
     AudioKitFileCallbacks m_FileCallbacks;
     void* m_UserData = nullptr;
     std::atomic<uint64_t> m_Clock{0};

@@ -6,12 +6,18 @@
 #include <type_traits>
 
 #include "Modules/Audio/Kit/Sound.h"
+#include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/Bindings/AudioScriptClipReader.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/MovieDataStream.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Paths/PathNames.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingDomain.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/StreamedResourceTransfer.h"
@@ -57,6 +63,40 @@ FMOD_RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned int
     return clip->GetQueuedAudioData(&destination, length) ? FMOD_OK : FMOD_ERR_NOTREADY;
 }
 
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_EOF;
+    const AudioClipLegacyData* legacy = clip->m_LegacyData;
+    if (legacy == nullptr)
+    {
+        RefuseNonLegacy(*clip, "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND*, void*, unsigned int)");
+        return FMOD_ERR_FILE_EOF;
+    }
+    ReadScriptClipSamples(legacy->m_ScriptDomain, legacy->m_ScriptObject, clip->GetInstanceID(), data, length);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int subSound, unsigned int position,
+    FMOD_TIMEUNIT unit)
+{
+    (void)subSound;
+    (void)unit;
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    const AudioClipLegacyData* legacy = clip->m_LegacyData;
+    if (legacy == nullptr)
+    {
+        RefuseNonLegacy(*clip, "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND*, int, unsigned "
+                               "int, FMOD_TIMEUNIT)");
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    SetScriptClipPosition(legacy->m_ScriptDomain, legacy->m_ScriptObject, static_cast<int32_t>(position));
+    return FMOD_OK;
+}
+
 int32_t GetAudioTypeFromExtension(const char* extension)
 {
     struct Row
@@ -88,6 +128,8 @@ AudioClip::~AudioClip()
 {
     if (m_LegacyData != nullptr)
     {
+        if (m_LegacyData->m_DownloadStream != nullptr)
+            m_LegacyData->m_DownloadStream->Release();
         m_LegacyData->~AudioClipLegacyData();
         FreeMemory(m_LegacyData, kMemAudio);
         m_LegacyData = nullptr;
@@ -99,6 +141,11 @@ AudioClip::~AudioClip()
 void AudioClip::ReleaseBeforeDestroy()
 {
     ReleaseSound();
+    if (m_LegacyData != nullptr && m_LegacyData->m_DownloadStream != nullptr)
+    {
+        m_LegacyData->m_DownloadStream->Release();
+        m_LegacyData->m_DownloadStream = nullptr;
+    }
     Super::ReleaseBeforeDestroy();
 }
 
@@ -165,11 +212,133 @@ SoundHandle AudioClip::CreateSound()
 {
     if (IsAudioOff())
         return SoundHandle();
-    // Download, movie and script clips make their sounds through their producers; a stored clip
-    // (or a legacy one without a producer) keeps what the sound manager has.
+    // Download and movie clips make their sounds through their producers; a stored clip (or a
+    // legacy one without a producer) keeps what the sound manager has.
     if (m_LegacyData == nullptr || (!m_LegacyData->m_IsStreamSource && !m_LegacyData->m_IsUserClip))
         AcquireStoredSound();
+    else if (m_LegacyData->m_IsStreamSource && m_LegacyData->m_DownloadStream != nullptr)
+        return CreateDownloadSound();
+    else if (!m_LegacyData->m_IsStreamSource && m_LegacyData->m_IsUserClip)
+        CreateScriptSound();
     return m_Sound;
+}
+
+SoundHandle AudioClip::CreateDownloadSound()
+{
+    MovieDataStream* stream = m_LegacyData->m_DownloadStream;
+    // A clip that is not streamed decodes the whole file at open, which only a finished download has.
+    if (!m_LegacyData->m_DownloadIsStream && !stream->IsDone())
+        return SoundHandle();
+    SoundHandle::Instance* instance = GetAudioManager().CreateUserSound(stream, m_LegacyData->m_AudioType,
+        static_cast<FMOD_SOUND_FORMAT>(m_LegacyData->m_Format), m_Frequency, m_Channels, m_LegacyData->m_DownloadIsStream,
+        m_LegacyData->m_DownloadIsCompressed, this);
+    if (instance == nullptr)
+        return SoundHandle();
+    return GetAudioManager().GetSoundManager()->GetHandleFromFMODSound(instance, 0, this);
+}
+
+bool AudioClip::InitStream(MovieDataStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType)
+{
+    EnsureLegacyData();
+    if (stream == nullptr)
+        return true;
+    const core::string extension = GetPathNameExtension(core::string(url != nullptr ? url : ""));
+    const int32_t type = audioType != 0 ? audioType : GetAudioTypeFromExtension(extension.c_str());
+    m_LegacyData->m_AudioType = type;
+    char message[1024];
+    message[0] = '\0';
+    if (type == 0)
+        snprintf(message, sizeof(message), "Unable to determine the audio type from the URL (%s) . Please specify the type.",
+            url != nullptr ? url : "");
+    else if (streamed && (type == 10 || type == 12 || type == 17 || type == 21))
+        snprintf(message, sizeof(message), "%s",
+            "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.");
+    else if (type == 13)
+        snprintf(message, sizeof(message), "Streaming of '%s' on this platform is not supported", extension.c_str());
+    if (message[0] != '\0')
+    {
+        ReportFixedPlace(message, kLogModeError, "", 0, GetInstanceID());
+        return false;
+    }
+    stream->AddRef();
+    if (m_LegacyData->m_DownloadStream != nullptr)
+        m_LegacyData->m_DownloadStream->Release();
+    m_LegacyData->m_DownloadStream = stream;
+    m_LegacyData->m_IsStreamSource = true;
+    m_LegacyData->m_DownloadIsStream = streamed;
+    m_LegacyData->m_DownloadIsCompressed = compressed;
+    {
+        MutexAutoLock lock(s_AudioClipQueueLock);
+        if (m_LegacyData->m_PCMQueue.capacity() < kPCMQueueBytes)
+            m_LegacyData->m_PCMQueue.reserve(kPCMQueueBytes);
+    }
+    LoadSound();
+    return true;
+}
+
+void AudioClip::CreateScriptSound()
+{
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    // InitScriptClip held the product to 32 bits.
+    exinfo.length = static_cast<unsigned int>(m_LegacyData->m_UserLengthSamples) * 4u * static_cast<unsigned int>(m_Channels);
+    exinfo.numchannels = m_Channels;
+    exinfo.defaultfrequency = m_Frequency;
+    exinfo.format = static_cast<FMOD_SOUND_FORMAT>(m_LegacyData->m_Format);
+    exinfo.suggestedsoundtype = m_LegacyData->m_AudioType;
+    exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+    exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+    const FMOD_MODE mode = m_LegacyData->m_UserStream ? 0x4D2u : 0x552u;
+    CheckAudioKitCall(GetAudioManager().GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this),
+        "Modules/Audio/Public/AudioClip", __LINE__,
+        "GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this)");
+}
+
+bool AudioClip::InitScriptClip(const char* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream)
+{
+    if (IsAudioOff())
+        return false;
+    // The kit is told the clip's bytes in 32 bits, and a frame holds at most eight channels.
+    char message[256];
+    message[0] = '\0';
+    if (lengthSamples <= 0)
+        snprintf(message, sizeof(message), "AudioClip '%s' cannot be created with a length of %d samples; the length must be above 0.",
+            name != nullptr ? name : "", lengthSamples);
+    else if (channels < 1 || channels > 8)
+        snprintf(message, sizeof(message), "AudioClip '%s' cannot be created with %d channels; a clip has 1 to 8 channels.",
+            name != nullptr ? name : "", channels);
+    else if (static_cast<uint64_t>(lengthSamples) * 4u * static_cast<uint64_t>(channels) > UINT32_MAX)
+        snprintf(message, sizeof(message),
+            "AudioClip '%s' cannot be created with %d samples of %d channels; its samples would take more than 4 GiB.",
+            name != nullptr ? name : "", lengthSamples, channels);
+    if (message[0] != '\0')
+    {
+        ReportFixedPlace(message, kLogModeError, "", 0, GetInstanceID());
+        return false;
+    }
+    EnsureLegacyData();
+    Reset();
+    ReleaseSound();
+    m_Frequency = frequency;
+    m_Channels = static_cast<int16_t>(channels);
+    m_BitsPerSample = 32;
+    m_LegacyData->m_IsUserClip = true;
+    m_LegacyData->m_UserLengthSamples = lengthSamples;
+    m_LegacyData->m_UserStream = stream;
+    m_LegacyData->m_Format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    SetName(name != nullptr ? name : "");
+    SetScriptCallbacks();
+    m_Sound = CreateSound();
+    return true;
+}
+
+void AudioClip::SetScriptCallbacks()
+{
+    EnsureLegacyData();
+    // A player without scripts has no domain: the clip then reads silence.
+    const bool scripting = IsThreadInScriptingDomain();
+    m_LegacyData->m_ScriptDomain = scripting ? GetCurrentScriptingDomain() : nullptr;
+    m_LegacyData->m_ScriptObject = scripting ? GetOrCreateManagedWrapper(this) : nullptr;
 }
 
 bool AudioClip::LoadSound()

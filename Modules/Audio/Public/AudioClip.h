@@ -7,6 +7,9 @@
 
 #include "Modules/Audio/Public/SampleClip.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class MovieDataStream;
 
 /// The legacy part of a clip, made on first need.
 struct AudioClipLegacyData
@@ -21,6 +24,12 @@ struct AudioClipLegacyData
     int32_t m_SoundPending = 3;
     bool m_DownloadIsStream = false;
     bool m_DownloadIsCompressed = false;
+    /// Where a script clip's callbacks run: the domain the kit's threads attach to and the clip's
+    /// wrapper (pinned by the clip's own strong handle while the clip lives).
+    /// The download that feeds the clip, one reference held.
+    MovieDataStream* m_DownloadStream = nullptr;
+    MonoDomain* m_ScriptDomain = nullptr;
+    ScriptingObjectPtr m_ScriptObject = nullptr;
 };
 
 /// The kit's sound type of a file extension (case-sensitive): "ogg" 14, "mp2"/"mp3" 13, "wav" 20,
@@ -60,6 +69,18 @@ public:
     bool IsReadyToPlay();
     /// Releases the sound (and unloads the clip's sounds while audio runs).
     void ReleaseSound();
+    /// Makes the clip a script's: `lengthSamples` frames of `channels` floats at `frequency`, read
+    /// from the managed reader as it plays (a stream) or once now (a sample). False, with an
+    /// error logged, for a length not above 0, channels outside 1-8, or more sample bytes than
+    /// 32 bits count; false with nothing said while audio is off.
+    bool InitScriptClip(const char* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream);
+    /// Makes the clip play a download of `url` as it arrives (`streamed`) or once it is complete
+    /// (kept compressed with `compressed`). The type is `audioType` or, for 0, the URL's
+    /// extension's; false, with an error logged, for a type that cannot be told, a tracker file
+    /// streamed, or MPEG. Without a stream there is nothing to play and it answers true.
+    bool InitStream(MovieDataStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType);
+    /// Remembers the scripting domain and the clip's wrapper for the PCM callbacks.
+    void SetScriptCallbacks();
 
     /// Appends when the queue stays below kPCMQueueBytes; else queues nothing and answers false.
     bool QueueAudioData(const void* data, unsigned int size);
@@ -75,6 +96,13 @@ public:
     /// the PCM queue (0), or nothing taken and FMOD_ERR_NOTREADY while fewer are queued;
     /// FMOD_ERR_FILE_NOTFOUND when the sound names no clip. The kit's stream thread.
     static FMOD_RESULT moviepcmread(FMOD::Sound* sound, void* data, unsigned int length);
+    /// The kit's read callback of a script clip: the managed reader fills the bytes in pieces of
+    /// at most 4096 floats; FMOD_ERR_FILE_EOF when the sound names no clip. The kit's threads.
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length);
+    /// Tells the managed position callback where the kit moved (PCM frames);
+    /// FMOD_ERR_FILE_COULDNOTSEEK when the sound names no clip.
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD::Sound* sound, int subSound, unsigned int position,
+        FMOD_TIMEUNIT unit);
     /// The clip whose sound `sound` is (its user data names the sound instance), else null.
     static AudioClip* ClipOfSound(FMOD::Sound* sound);
 
@@ -86,6 +114,11 @@ public:
     int32_t GetBitsPerSample() const override;
 
 private:
+    /// A script clip's user sound over the two PCM callbacks into m_Sound.
+    void CreateScriptSound();
+    /// The sound over the download: empty while a download that is not streamed is incomplete.
+    SoundHandle CreateDownloadSound();
+
     AudioClipLegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PendingSoundInstance = nullptr;
 };

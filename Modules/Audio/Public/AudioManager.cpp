@@ -7,9 +7,13 @@
 #include <type_traits>
 
 #include "Modules/Audio/Kit/AudioKitMemory.h"
+#include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Public/AudioClipStreamCallbacks.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioKitFileCallbacks.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -360,6 +364,7 @@ bool AudioManager::InitializeFMOD()
     result = m_FMODSystem->setCallback(&AudioManager::SystemCallback);
     if (result != FMOD_OK)
         return ReportFMODError(result, "FMOD failed to setup system callbacks ... ");
+    QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->set3DRolloffCallback(&AudioManager::RolloffCallback));
     if (!InitOutput())
     {
         CloseFMOD();
@@ -439,7 +444,10 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Its sounds and channels are kit objects: they go before the kit closes.
+    // The listeners' filter units, its sounds and channels are kit objects: they go before the
+    // kit closes.
+    for (size_t index = 0; index < m_Listeners.size(); ++index)
+        m_Listeners[index]->Cleanup();
     if (m_SoundManager != nullptr)
     {
         m_SoundManager->~SoundManager();
@@ -635,15 +643,39 @@ FMOD_RESULT AudioManager::SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLB
     return FMOD_OK;
 }
 
+namespace
+{
+template<class T>
+void RemoveFromOrderedList(dynamic_array<T*>& list, const T& item);
+} // namespace
+
 void AudioManager::Update()
 {
     if (IsOffMainThread("AudioManager::Update") || m_FMODSystem == nullptr)
         return;
+    // Oldest first: the active listener's values are the ones the kit keeps.
+    for (size_t index = 0; index < m_Listeners.size(); ++index)
+        m_Listeners[index]->FrameUpdateHook();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     g_AudioDSPClockRecord.sampleRate.store(rate);
     const uint32_t kept = g_AudioDSPClockRecord.flags.load() & ~3u;
     g_AudioDSPClockRecord.flags.store(kept | (GetPlayerPauseState() != kPlayerRunning ? 3u : 1u));
+    // Scheduled sources start against the clock of this update, before the kit mixes on.
+    // A source off the list is no longer waiting: its start lets the channel run.
+    const uint64_t now = GetDSPClock();
+    while (!m_ScheduledSources.empty())
+    {
+        AudioSource* source = m_ScheduledSources[0];
+        RemoveFromOrderedList(m_ScheduledSources, *source);
+        AddAudioSource(*source);
+        source->StartScheduled(now);
+    }
+    for (size_t index = 0; index < m_Sources.size(); ++index)
+    {
+        m_Sources[index]->DropEndedOneShots();
+        m_Sources[index]->FrameUpdateHook();
+    }
     QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->update());
     if (m_ResetPending)
     {
@@ -694,7 +726,90 @@ bool AudioManager::IsOffMainThread(const char* operation)
 
 void AudioManager::FixedUpdate()
 {
-    // The registered listeners' and sources' fixed hooks run here once those classes exist.
+    if (m_FMODSystem == nullptr)
+        return;
+    for (size_t index = 0; index < m_Listeners.size(); ++index)
+        m_Listeners[index]->FixedUpdateHook();
+    for (size_t index = 0; index < m_Sources.size(); ++index)
+        m_Sources[index]->FixedUpdateHook();
+}
+
+void AudioManager::AddAudioListener(AudioListener& listener)
+{
+    RemoveAudioListener(listener);
+    m_Listeners.push_back(&listener);
+}
+
+namespace
+{
+// The order is the adding order: the rest close up behind the one removed.
+template<class T>
+void RemoveFromOrderedList(dynamic_array<T*>& list, const T& item)
+{
+    size_t kept = 0;
+    for (size_t index = 0; index < list.size(); ++index)
+    {
+        if (list[index] != &item)
+            list[kept++] = list[index];
+    }
+    list.resize_uninitialized(kept);
+}
+
+template<class T>
+bool IsListed(const dynamic_array<T*>& list, const T& item)
+{
+    for (size_t index = 0; index < list.size(); ++index)
+    {
+        if (list[index] == &item)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void AudioManager::ScheduleSource(AudioSource& source)
+{
+    if (!IsListed(m_ScheduledSources, source))
+        m_ScheduledSources.push_back(&source);
+}
+
+void AudioManager::AddAudioSource(AudioSource& source)
+{
+    if (!IsListed(m_Sources, source))
+        m_Sources.push_back(&source);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource& source)
+{
+    RemoveFromOrderedList(m_ScheduledSources, source);
+    RemoveFromOrderedList(m_Sources, source);
+}
+
+bool AudioManager::IsSourceScheduled(const AudioSource& source) const
+{
+    return IsListed(m_ScheduledSources, source);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener& listener)
+{
+    RemoveFromOrderedList(m_Listeners, listener);
+}
+
+AudioListener* AudioManager::GetActiveAudioListener() const
+{
+    return m_Listeners.empty() ? nullptr : m_Listeners.back();
+}
+
+void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+    const Vector3f& forward)
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    const FMOD_VECTOR kitPosition{position.x, position.y, position.z};
+    const FMOD_VECTOR kitVelocity{velocity.x, velocity.y, velocity.z};
+    const FMOD_VECTOR kitForward{forward.x, forward.y, forward.z};
+    const FMOD_VECTOR kitUp{up.x, up.y, up.z};
+    QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->set3DListenerAttributes(0, &kitPosition, &kitVelocity, &kitForward, &kitUp));
 }
 
 void AudioManager::SetPause(bool paused)
@@ -726,6 +841,8 @@ void AudioManager::UpdatePauseState()
         m_AccumulatedPauseTicks += now - m_PauseStartTicks;
         m_PauseStartTicks = 0;
     }
+    for (size_t index = 0; index < m_Sources.size(); ++index)
+        m_Sources[index]->UpdatePauseState();
 }
 
 bool AudioManager::ShouldChannelBePaused(bool ignoreListenerPause) const
@@ -792,6 +909,17 @@ dynamic_array<MixerEffectEntry*>& AudioManager::GetEffectDefinitions()
     return m_EffectDefinitions;
 }
 
+float AudioManager::RolloffCallback(FMOD::Channel* channel, float distance)
+{
+    (void)distance;
+    void* userData = nullptr;
+    if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return 1.0f;
+    auto* instance = static_cast<SoundChannelInstance*>(
+        SoundUserDataGeneric::OwnerIf(userData, SoundChannelInstance::UserDataTypeId()));
+    return instance != nullptr ? instance->m_DistanceAttenuation.load(std::memory_order_relaxed) : 1.0f;
+}
+
 void AudioManager::MakeUserSoundRecord(const void* data, int32_t type, FMOD_SOUND_FORMAT format, int32_t frequency,
     int32_t channels, bool stream, bool compressed, FMOD_MODE& mode, FMOD_CREATESOUNDEXINFO& info)
 {
@@ -803,10 +931,34 @@ void AudioManager::MakeUserSoundRecord(const void* data, int32_t type, FMOD_SOUN
     info.decodebuffersize = 16384;
     info.suggestedsoundtype = type;
     info.userdata = const_cast<void*>(data);
+    info.useropen = &AudioClipStreamOpen;
+    info.userclose = &AudioClipStreamClose;
+    info.userread = &AudioClipStreamRead;
+    info.userseek = &AudioClipStreamSeek;
     mode = type == 13 ? 0x00008051u : 0x02000051u;
     mode += stream ? 0x80u : (compressed ? 0x200u : 0x100u);
     if (type == 16)
         mode += 0x1000u;
+}
+
+SoundHandle::Instance* AudioManager::CreateUserSound(const void* data, int32_t type, FMOD_SOUND_FORMAT format,
+    int32_t frequency, int32_t channels, bool stream, bool compressed, SoundClipInterface* clip)
+{
+    if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
+        return nullptr;
+    FMOD_MODE mode = 0;
+    FMOD_CREATESOUNDEXINFO info{};
+    MakeUserSoundRecord(data, type, format, frequency, channels, stream, compressed, mode, info);
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = m_SoundManager->CreateFMODSoundInstance(&instance, static_cast<const char*>(data), mode,
+        clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = AudioKitErrorText(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    return instance;
 }
 
 void AudioManager::MakeMovieSoundRecord(void* clip, int32_t frequency, int32_t channels,

@@ -9,6 +9,8 @@
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Modules/Audio/Public/AudioConfiguration.h"
+#include "Modules/Audio/Public/sound/SoundHandle.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -27,6 +29,8 @@ struct AudioDSPClockRecord
 /// The process's record.
 AudioDSPClockRecord& GetAudioDSPClockRecord();
 
+class AudioListener;
+class AudioSource;
 struct MixerEffectEntry;
 class SoundManager;
 
@@ -93,11 +97,30 @@ public:
     bool SetActiveOutputDriver(const FMOD_GUID* guid);
     void SetActiveInputDriver(const FMOD_GUID* guid);
 
-    /// The frame's work: the clock record's flags and rate, the kit's update, then the pending
-    /// reset and notification.
+    /// The frame's work: the listeners' frame hooks, the clock record's flags and rate, the kit's
+    /// update, then the pending reset and notification.
     void Update();
-    /// The fixed step's work (the registered listeners' and sources' fixed hooks).
+    /// The fixed step's work (the registered listeners' fixed hooks).
     void FixedUpdate();
+
+    /// The enabled listeners, oldest first; the last is the active one. Adding one already listed
+    /// moves it to the end.
+    void AddAudioListener(AudioListener& listener);
+    void RemoveAudioListener(AudioListener& listener);
+    /// Null when none is enabled.
+    AudioListener* GetActiveAudioListener() const;
+    /// A source whose Play set a start time: the next update starts it (a source listed already
+    /// keeps one place).
+    void ScheduleSource(AudioSource& source);
+    /// Leaves the scheduled and the source lists.
+    void RemoveAudioSource(AudioSource& source);
+    /// Sources with something playing, told of every pause change.
+    void AddAudioSource(AudioSource& source);
+    bool IsSourceScheduled(const AudioSource& source) const;
+    /// The listener and player pause spans so far, in DSP samples.
+    uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }
+    /// The kit's listener 0 (nothing without a system).
+    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward);
 
     /// The listener's pause (AudioListener.pause) and the player's; either holds DSP time, and a
     /// span during which either is set is counted once.
@@ -133,6 +156,11 @@ public:
     /// Capacity of the effect-definition array, without touching it.
     size_t GetEffectDefinitionCapacity() const { return m_EffectDefinitions.capacity(); }
 
+    /// A kit sound over `data` (a download's MovieDataStream, read through the clip's four stream
+    /// callbacks) for `clip`; null, with the kit's error kept as the last error, when it cannot be
+    /// made or there is no system.
+    SoundHandle::Instance* CreateUserSound(const void* data, int32_t type, FMOD_SOUND_FORMAT format, int32_t frequency,
+        int32_t channels, bool stream, bool compressed, SoundClipInterface* clip);
     /// The mode word and record with which a clip's in-memory data becomes a kit sound.
     static void MakeUserSoundRecord(const void* data, int32_t type, FMOD_SOUND_FORMAT format, int32_t frequency,
         int32_t channels, bool stream, bool compressed, FMOD_MODE& mode, FMOD_CREATESOUNDEXINFO& info);
@@ -178,6 +206,9 @@ public:
 
     /// The kit's system callback: a changed device list re-selects the remembered output device.
     static FMOD_RESULT SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
+    /// The kit's 3D rolloff callback: the attenuation a source left on the channel's instance, or
+    /// 1 for a channel that is not one of the engine's. The kit's mixer thread.
+    static float RolloffCallback(FMOD::Channel* channel, float distance);
     /// Off the main thread: reports the operation and answers true, so the caller returns its
     /// neutral value instead of touching the kit. The sounds' operations share it.
     static bool IsOffMainThread(const char* operation);
@@ -189,6 +220,9 @@ private:
 
     float m_Volume = 1.0f;
     float m_ListenerVolume = 1.0f;
+    dynamic_array<AudioListener*> m_Listeners{kMemAudio};
+    dynamic_array<AudioSource*> m_ScheduledSources{kMemAudio};
+    dynamic_array<AudioSource*> m_Sources{kMemAudio};
     float m_RolloffScale = 1.0f;
     bool m_IsPaused = false;
     bool m_IsPausedByPlayer = false;

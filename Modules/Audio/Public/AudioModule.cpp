@@ -5,14 +5,26 @@
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
+#include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
+#include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
+#include "Modules/Audio/Public/Filters/AudioFilter.h"
+#include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
+#include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
+#include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -44,19 +56,19 @@ struct AudioModuleClassRow
 const AudioModuleClassRow kAudioModuleClasses[] = {
     {11, &AudioManager::CreateInstance, int32_t(sizeof(AudioManager)),
         ClassCallbacks{&DoNothingForAudioClass, nullptr, &DoNothingForAudioClass}},
-    {81, nullptr, 0, {}}, // AudioListener
-    {82, nullptr, 0, {}}, // AudioSource
+    {81, &AudioListener::CreateInstance, int32_t(sizeof(AudioListener)), ClassCallbacks{&AudioListener::InitializeClass, nullptr, nullptr}},
+    {82, &AudioSource::CreateInstance, int32_t(sizeof(AudioSource)), {}},
     {83, &AudioClip::CreateInstance, int32_t(sizeof(AudioClip)), {}},
     {180, &CreateNoObjectInstance, int32_t(sizeof(AudioBehaviour)), {}},
     {271, &SampleClip::CreateInstance, int32_t(sizeof(SampleClip)), {}},
-    {164, nullptr, 0, {}}, // AudioReverbFilter
-    {165, nullptr, 0, {}}, // AudioHighPassFilter
-    {166, nullptr, 0, {}}, // AudioChorusFilter
+    {164, &AudioReverbFilter::CreateInstance, int32_t(sizeof(AudioReverbFilter)), {}},
+    {165, &AudioHighPassFilter::CreateInstance, int32_t(sizeof(AudioHighPassFilter)), {}},
+    {166, &AudioChorusFilter::CreateInstance, int32_t(sizeof(AudioChorusFilter)), {}},
     {167, nullptr, 0, {}}, // AudioReverbZone
-    {168, nullptr, 0, {}}, // AudioEchoFilter
-    {169, nullptr, 0, {}}, // AudioLowPassFilter
-    {170, nullptr, 0, {}}, // AudioDistortionFilter
-    {181, nullptr, 0, {}}, // AudioFilter
+    {168, &AudioEchoFilter::CreateInstance, int32_t(sizeof(AudioEchoFilter)), {}},
+    {169, &AudioLowPassFilter::CreateInstance, int32_t(sizeof(AudioLowPassFilter)), {}},
+    {170, &AudioDistortionFilter::CreateInstance, int32_t(sizeof(AudioDistortionFilter)), {}},
+    {181, &CreateNoObjectInstance, int32_t(sizeof(AudioFilter)), {}},
     {240, nullptr, 0, {}}, // AudioMixer
     {273, nullptr, 0, {}}, // AudioMixerGroup
     {272, nullptr, 0, {}}, // AudioMixerSnapshot
@@ -70,6 +82,29 @@ class AudioModule final : public AudioModuleInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
+    // A script filter's handle is its address: the behaviour keeps it until it releases it.
+    uint64_t CreateScriptFilter(Object& behaviour) override
+    {
+        auto* script = dynamic_cast<MonoBehaviour*>(&behaviour);
+        if (script == nullptr)
+            return 0;
+        void* memory = AllocateMemory(sizeof(ScriptAudioFilter), alignof(ScriptAudioFilter), kMemAudio,
+            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (memory == nullptr)
+            return 0;
+        return reinterpret_cast<uint64_t>(new (memory) ScriptAudioFilter(*script));
+    }
+    ScriptAudioFilter* GetCreatedScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
+    ScriptAudioFilter* GetScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
+    void SetScriptFilterBypass(ScriptAudioFilter& filter, bool bypass) override { filter.SetBypass(bypass); }
+    void ReleaseScriptFilter(uint64_t handle) override
+    {
+        auto* filter = reinterpret_cast<ScriptAudioFilter*>(handle);
+        if (filter == nullptr)
+            return;
+        filter->~ScriptAudioFilter();
+        FreeMemory(filter, kMemAudio);
+    }
     int GetOutputDriverCount() const override
     {
         const AudioManager* manager = GetAudioManagerPtr();
@@ -166,6 +201,8 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
 {
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioClipBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }

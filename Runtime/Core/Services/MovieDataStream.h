@@ -8,6 +8,11 @@
 class MovieDataStream
 {
 public:
+    /// Every holder keeps a reference; the last Release frees the stream. Any thread.
+    virtual void AddRef() = 0;
+    virtual void Release() = 0;
+    /// True once every byte has been received. Any thread.
+    virtual bool IsDone() const = 0;
     /// Held around every read of the fields below. Any thread.
     virtual void Lock() = 0;
     virtual void Unlock() = 0;

@@ -19,9 +19,10 @@ std::string RampWav(unsigned int frames)
     return MakeFileSoundWav(1, 1, 48000, 16, data, static_cast<uint32_t>(data.size()));
 }
 
+// The ramp's frame as it reaches each stereo channel.
 float RampValue(unsigned int frame)
 {
-    return static_cast<float>(frame * 8) / 32768.0f;
+    return static_cast<float>(frame * 8) / 32768.0f * kAudioKitCentreGain;
 }
 
 struct EndRecord

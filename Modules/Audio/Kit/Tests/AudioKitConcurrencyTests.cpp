@@ -139,7 +139,7 @@ TEST_F(AudioKitConcurrencyTest, TheDiskDriverWritesTheMixedSamples)
     ASSERT_GE(samples.size() - first, blocks * 1024 * 2);
     for (size_t frame = 0; frame < blocks * 1024; ++frame)
     {
-        const float expected = static_cast<float>(AudioKitTestSineSample(frame, 440.0, 48000)) / 32768.0f;
+        const float expected = static_cast<float>(AudioKitTestSineSample(frame, 440.0, 48000)) / 32768.0f * kAudioKitCentreGain;
         ASSERT_NEAR(samples[first + frame * 2], expected, 1e-6) << frame;
         ASSERT_NEAR(samples[first + frame * 2 + 1], expected, 1e-6) << frame;
     }

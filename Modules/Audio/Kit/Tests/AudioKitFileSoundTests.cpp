@@ -2,6 +2,9 @@
 // callbacks or from disk, and every malformed header refused with its result.
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Tests/MediaFixtures/AiffWriter.h"
 
@@ -49,11 +52,14 @@ struct CountingFiles
 class AudioKitFileSoundTest : public AudioKitTest
 {
 protected:
-    // Plays `sound` from clock 0 for `blocks` blocks; the left channel of what was written.
+    // Plays `sound` from clock 0 for `blocks` blocks, panned left; the left channel of what was
+    // written.
     std::vector<float> PlayLeft(const std::string& output, FMOD::Sound* sound, int blocks)
     {
         FMOD::Channel* channel = nullptr;
         EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        // Panned hard left, a mono sound reaches the left channel at full scale.
+        EXPECT_EQ(channel->setPan(-1.0f), FMOD_OK);
         const std::vector<float> samples = RenderBlocks(output, blocks);
         std::vector<float> left;
         for (size_t frame = 0; frame * kFileSoundOutputChannels < samples.size(); ++frame)
@@ -310,6 +316,7 @@ TEST_F(AudioKitFileSoundTest, AChannelMovedToAPositionPlaysOnFromThere)
             FMOD_OK);
         FMOD::Channel* channel = nullptr;
         ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setPan(-1.0f), FMOD_OK);
         EXPECT_EQ(channel->setPosition(frames, FMOD_TIMEUNIT_PCM), FMOD_ERR_INVALID_PARAM);
         EXPECT_EQ(channel->setPosition(0, FMOD_TIMEUNIT_PCMBYTES), FMOD_ERR_INVALID_PARAM);
         // 10 ms at 48000 Hz is frame 480; the first block plays from there.
@@ -332,4 +339,72 @@ TEST_F(AudioKitFileSoundTest, AChannelMovedToAPositionPlaysOnFromThere)
         m_System->release();
         m_System = nullptr;
     }
+}
+
+namespace
+{
+// A sound's own file: every open names the one in-memory WAV, whatever the name points at.
+struct OwnFile
+{
+    static std::string& Bytes()
+    {
+        static std::string bytes;
+        return bytes;
+    }
+    static FMOD_RESULT Open(const char*, int, unsigned int* size, void** handle, void** userData)
+    {
+        *size = static_cast<unsigned int>(Bytes().size());
+        *handle = &Bytes();
+        *userData = new size_t(0);
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Close(void*, void* userData)
+    {
+        delete static_cast<size_t*>(userData);
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Read(void*, void* buffer, unsigned int size, unsigned int* read, void* userData)
+    {
+        size_t& position = *static_cast<size_t*>(userData);
+        const size_t count = std::min<size_t>(size, Bytes().size() - position);
+        memcpy(buffer, Bytes().data() + position, count);
+        position += count;
+        *read = static_cast<unsigned int>(count);
+        return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    }
+    static FMOD_RESULT Seek(void*, unsigned int position, void* userData)
+    {
+        *static_cast<size_t*>(userData) = position;
+        return FMOD_OK;
+    }
+};
+} // namespace
+
+TEST_F(AudioKitFileSoundTest, ASoundsOwnFileCallbacksComeAsASetAndOnlyForABlockingOpen)
+{
+    StartWavSystem(ScratchPath("own.wav"));
+    std::string samples;
+    for (int frame = 0; frame < 100; ++frame)
+        AppendFileSoundLittle(samples, static_cast<uint16_t>(1000), 2);
+    OwnFile::Bytes() = MakeFileSoundWav(1, 1, 48000, 16, samples, static_cast<uint32_t>(samples.size()));
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.useropen = &OwnFile::Open;
+    info.userclose = &OwnFile::Close;
+    info.userread = &OwnFile::Read;
+    info.userseek = &OwnFile::Seek;
+    // The name is the callbacks' to read: here one that is no text at all.
+    static const int notText = 0;
+    const char* name = reinterpret_cast<const char*>(&notText);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(name, FMOD_CREATESAMPLE, &info, &sound), FMOD_OK);
+    unsigned int frames = 0;
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(frames, 100u);
+    sound->release();
+
+    FMOD_CREATESOUNDEXINFO partial = info;
+    partial.userseek = nullptr;
+    EXPECT_EQ(m_System->createSound(name, FMOD_CREATESAMPLE, &partial, &sound), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(m_System->createSound(name, FMOD_CREATESAMPLE | FMOD_NONBLOCKING, &info, &sound), FMOD_ERR_INVALID_PARAM);
 }

@@ -8,9 +8,10 @@ namespace
 {
 constexpr int kStereo = 2;
 
+// The test sine's frame as a centred mono sound gives it to each stereo channel.
 float ExpectedSine(uint64_t index)
 {
-    return static_cast<float>(AudioKitTestSineSample(index, 440.0, 48000)) / 32768.0f;
+    return static_cast<float>(AudioKitTestSineSample(index, 440.0, 48000)) / 32768.0f * kAudioKitCentreGain;
 }
 
 // A unit that doubles and negates its input, with a gain parameter and counters of its callbacks.
@@ -286,7 +287,7 @@ TEST_F(AudioKitTest, ASoundAtHalfTheMixRateIsInterpolatedLinearly)
     {
         const float a = static_cast<float>(AudioKitTestSineSample(frame / 2, 440.0, 24000)) / 32768.0f;
         const float b = static_cast<float>(AudioKitTestSineSample(frame / 2 + 1, 440.0, 24000)) / 32768.0f;
-        const float expected = frame % 2 == 0 ? a : a + (b - a) * 0.5f;
+        const float expected = (frame % 2 == 0 ? a : a + (b - a) * 0.5f) * kAudioKitCentreGain;
         ASSERT_NEAR(samples[frame * 2], expected, 1e-6) << frame;
     }
 }
@@ -515,7 +516,7 @@ TEST_F(AudioKitTest, TheEchoRepeatsItsInputAfterItsDelayAtTheDecayLevel)
     // 10 ms at 48000 Hz: 480 frames.
     ASSERT_EQ(echo->setParameter(0, 10.0f), FMOD_OK);
     ASSERT_EQ(echo->setParameter(1, 0.5f), FMOD_OK);
-    ASSERT_EQ(echo->setParameter(3, 0.25f), FMOD_OK);
+    ASSERT_EQ(echo->setParameter(4, 0.25f), FMOD_OK);
     ASSERT_EQ(m_System->addDSP(echo, nullptr), FMOD_OK);
 
     // A one-frame impulse of 0.5 at frame 0.
@@ -550,9 +551,9 @@ TEST_F(AudioKitTest, TheEchoRepeatsItsInputAfterItsDelayAtTheDecayLevel)
         // The impulse, then its echo every 480 frames, each repeat fed back at half the level.
         float expected = 0.0f;
         if (frame == 0)
-            expected = 0.5f;
+            expected = 0.5f * kAudioKitCentreGain;
         else if (frame % 480 == 0)
-            expected = 0.5f * 0.25f * std::pow(0.5f, static_cast<float>(frame / 480 - 1));
+            expected = 0.5f * kAudioKitCentreGain * 0.25f * std::pow(0.5f, static_cast<float>(frame / 480 - 1));
         ASSERT_EQ(samples[frame * 2], expected) << frame;
     }
 }

@@ -96,8 +96,8 @@ TEST_F(AudioKitTest, AnOggVorbisSoundPlaysWhatVorbisfileDecodesFromItsStartClock
             ASSERT_EQ(samples[frame * kOggStereo], 0.0f) << frame;
         for (size_t frame = 0; frame < reference.size(); ++frame)
         {
-            ASSERT_NEAR(samples[(start + frame) * kOggStereo], reference[frame], 1e-6) << frame;
-            ASSERT_NEAR(samples[(start + frame) * kOggStereo + 1], reference[frame], 1e-6) << frame;
+            ASSERT_NEAR(samples[(start + frame) * kOggStereo], reference[frame] * kAudioKitCentreGain, 1e-6) << frame;
+            ASSERT_NEAR(samples[(start + frame) * kOggStereo + 1], reference[frame] * kAudioKitCentreGain, 1e-6) << frame;
         }
         EXPECT_EQ(samples[(start + reference.size()) * kOggStereo], 0.0f);
     }

@@ -46,6 +46,8 @@ TEST_F(AudioKitTest, A44kSoundOn48kOutputIsTheFixedPointInterpolationAndNearTheB
     ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESAMPLE, nullptr, &sound), FMOD_OK);
     FMOD::Channel* channel = nullptr;
     ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    // Hard left: the left channel carries the sound at full scale.
+    ASSERT_EQ(channel->setPan(-1.0f), FMOD_OK);
     const unsigned int start = 777;
     channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, start);
     channel->setPaused(false);

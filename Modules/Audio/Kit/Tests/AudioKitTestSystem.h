@@ -21,6 +21,10 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Tests/ScratchFolderRemoval.h"
 
+/// What a mono sound at the centre gives each channel of a stereo mix: the constant-power pan law's
+/// cos(pi / 4), as the kit rounds it.
+inline constexpr float kAudioKitCentreGain = 0.70710677f;
+
 /// The sine a test stream plays: frame `index` of a `frequency` Hz tone at `rate`, amplitude 0.5,
 /// starting a quarter period in so that its first frame is not zero, as PCM16.
 inline int16_t AudioKitTestSineSample(uint64_t index, double frequency, int rate)

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Modules/Audio/Public/Bindings/AudioScriptClipReader.h"
+#include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -67,7 +69,9 @@ void AddEngineObjectArgument(ManagedMethodCall& call, const void* argument)
 
 void FillAudioModuleScriptingClasses()
 {
-    ClearAudioModuleScriptingClasses();
+    // Only the table: the shared sample arrays belong to the domain, and live until it goes.
+    FreeMemory(s_AudioModuleScriptingClasses, kMemScriptManager);
+    s_AudioModuleScriptingClasses = nullptr;
     void* block = AllocateMemory(sizeof(AudioModuleScriptingClasses), alignof(AudioModuleScriptingClasses), kMemScriptManager);
     AudioModuleScriptingClasses* table = new (block) AudioModuleScriptingClasses{};
     s_AudioModuleScriptingClasses = table;
@@ -90,6 +94,9 @@ void FillAudioModuleScriptingClasses()
 
 void ClearAudioModuleScriptingClasses()
 {
+    // The scripts' shared sample array belongs to the domain the table was looked up in.
+    ReleaseAudioScriptClipScratchArray();
+    ReleaseScriptAudioFilterArray();
     FreeMemory(s_AudioModuleScriptingClasses, kMemScriptManager);
     s_AudioModuleScriptingClasses = nullptr;
 }

@@ -2,6 +2,7 @@
 // four file callbacks over a download's data stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -145,7 +146,8 @@ TEST_F(AudioClipMovieOutputTest, AMovieClipSoundsSilentWhileItsQueueIsShortThenP
     for (size_t frame = 0; frame < start + 4096; ++frame)
         ASSERT_EQ(samples[2 * frame], 0.0f) << frame;
     for (size_t frame = 0; frame < 4096; ++frame)
-        ASSERT_EQ(samples[2 * (start + 4096 + frame)], static_cast<float>(frame * 8 + 4) / 32768.0f) << frame;
+        ASSERT_EQ(samples[2 * (start + 4096 + frame)], static_cast<float>(frame * 8 + 4) / 32768.0f * kAudioKitCentreGain)
+            << frame;
 }
 
 TEST_F(AudioClipDataCallbackTest, TheStreamFileCallbacksAnswerTheKitsResults)
@@ -187,4 +189,103 @@ TEST_F(AudioClipDataCallbackTest, TheStreamFileCallbacksAnswerTheKitsResults)
     EXPECT_EQ(AudioClipStreamSeek(nullptr, 0, file), FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(AudioClipStreamClose(nullptr, file), FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(AudioClipStreamClose(handle, file), FMOD_OK);
+}
+
+namespace
+{
+class AudioClipDownloadTest : public AudioClipDataCallbackTest
+{
+protected:
+    // The clip goes before the test's stream does: it holds a reference.
+    void Destroy(AudioClip* clip)
+    {
+        m_Clips.erase(std::find(m_Clips.begin(), m_Clips.end(), clip));
+        DestroyObjectInstance(clip);
+    }
+};
+} // namespace
+
+TEST_F(AudioClipDownloadTest, TheURLDecidesTheTypeAndRefusesWhatCannotBePlayed)
+{
+    Start();
+    MemoryMovieDataStream stream(CountingBytes(16));
+    struct Row
+    {
+        const char* url;
+        bool streamed;
+        int32_t type;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"http://host/music/a.mp3", false, 0, "Streaming of 'mp3' on this platform is not supported"},
+        {"http://host/music/a.mp3", true, 0, "Streaming of 'mp3' on this platform is not supported"},
+        {"http://host/song.XM", false, 0, "Unable to determine the audio type from the URL (http://host/song.XM) . Please specify the type."},
+        {"http://host/track.it", true, 0,
+            "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+        {"http://host/track.it", false, 0, nullptr},
+        // A given type wins over the extension.
+        {"http://host/song.XM", false, 20, nullptr},
+        {"http://host.ogg/noextension", false, 0, "Unable to determine the audio type from the URL (http://host.ogg/noextension) . Please specify the type."},
+    };
+    for (const Row& row : rows)
+    {
+        AudioClip* clip = MakeClip(true);
+        LogCapture capture;
+        EXPECT_EQ(clip->InitStream(&stream, row.url, row.streamed, false, row.type), row.error == nullptr) << row.url;
+        if (row.error != nullptr)
+        {
+            ASSERT_EQ(capture.Entries().size(), 1u) << row.url;
+            EXPECT_EQ(capture.Entries()[0].message, row.error);
+            EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+            EXPECT_EQ(stream.References(), 0) << row.url;
+        }
+        else
+        {
+            EXPECT_EQ(stream.References(), 1) << row.url;
+        }
+        Destroy(clip);
+        EXPECT_EQ(stream.References(), 0) << row.url;
+    }
+}
+
+TEST_F(AudioClipDownloadTest, AWholeDownloadBecomesReadyWhenItsLastByteArrivesAndReadsItsSamples)
+{
+    Start();
+    const std::string wav = ConstantWav(3000, 4096);
+    MemoryMovieDataStream stream(std::vector<uint8_t>(wav.begin(), wav.end()));
+    stream.SetAvailable(static_cast<uint32_t>(wav.size() / 2));
+    AudioClip* clip = MakeClip(true);
+    ASSERT_TRUE(clip->InitStream(&stream, "http://host/sound.wav", false, false, 0));
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    EXPECT_FALSE(clip->GetSound().IsValid());
+    stream.SetAvailable(static_cast<uint32_t>(wav.size()));
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    ASSERT_TRUE(clip->GetSound().IsValid());
+    EXPECT_EQ(clip->GetSampleCount(), 3000u);
+    EXPECT_EQ(clip->GetFrequency(), 48000);
+    std::vector<float> samples(3000, 0.0f);
+    ASSERT_TRUE(clip->GetData(samples.data(), 3000, 0));
+    EXPECT_EQ(samples, std::vector<float>(3000, 4096.0f / 32768.0f));
+    Destroy(clip);
+    EXPECT_EQ(stream.References(), 0);
+}
+
+TEST_F(AudioClipDownloadTest, AStreamedDownloadOpensOnceItsFirstBytesArrive)
+{
+    Start();
+    const std::string wav = ConstantWav(48000, -8192);
+    MemoryMovieDataStream stream(std::vector<uint8_t>(wav.begin(), wav.end()));
+    AudioClip* clip = MakeClip(true);
+    ASSERT_TRUE(clip->InitStream(&stream, "http://host/sound.wav", true, false, 0));
+    // Nothing received: the kit's open is not ready yet, and the clip tries again when asked.
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    stream.SetAvailable(4096);
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    ASSERT_TRUE(clip->GetSound().IsValid());
+    EXPECT_EQ(clip->GetSampleCount(), 48000u);
+    SoundChannel channel = clip->CreateChannel(false, 0);
+    EXPECT_TRUE(channel.IsValid());
+    channel->Stop();
+    Destroy(clip);
+    EXPECT_EQ(stream.References(), 0);
 }

@@ -329,6 +329,91 @@ TEST_F(AudioClipTest, TheQueueCallsOnAStoredClipAreRefusedWithTheirFunctionTexts
                         }));
 }
 
+TEST_F(AudioClipTest, AScriptClipRefusesCountsTheKitCannotHoldAndNamesWhy)
+{
+    Start();
+    struct Row
+    {
+        int32_t length;
+        int32_t channels;
+        const char* says;
+    };
+    // 70000 channels would pass as 4464 once cut to 16 bits; 2^29 frames of 2 channels are 4 GiB.
+    const Row rows[] = {{0, 1, "a length of 0 samples"}, {-5, 2, "a length of -5 samples"}, {100, 0, "with 0 channels"},
+        {100, 9, "with 9 channels"}, {100, 70000, "with 70000 channels"},
+        {1 << 29, 2, "more than 4 GiB"}, {(1 << 27) + 1, 8, "more than 4 GiB"}};
+    for (const Row& row : rows)
+    {
+        AudioClip* clip = MakeClip();
+        LogCapture capture;
+        EXPECT_FALSE(clip->InitScriptClip("made", row.length, row.channels, 48000, true)) << row.says;
+        ASSERT_EQ(capture.Entries().size(), 1u) << row.says;
+        EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+        EXPECT_NE(capture.Entries()[0].message.find(row.says), std::string::npos) << capture.Entries()[0].message;
+        EXPECT_NE(capture.Entries()[0].message.find("'made'"), std::string::npos);
+        EXPECT_FALSE(clip->GetSound().IsValid());
+        EXPECT_FALSE(clip->IsLegacy());
+    }
+}
+
+TEST_F(AudioClipTest, AScriptClipAsksTheKitForItsFloatsAsAStreamOrASample)
+{
+    Start();
+    struct Row
+    {
+        bool stream;
+        FMOD_MODE mode;
+    };
+    for (const Row& row : {Row{true, 0x4D2u}, Row{false, 0x552u}})
+    {
+        AudioClip* clip = MakeClip();
+        ASSERT_TRUE(clip->InitScriptClip("made", 1000, 2, 44100, row.stream));
+        ASSERT_TRUE(clip->GetSound().IsValid());
+        FMOD::Sound* sound = clip->GetSound()->GetFMODSound();
+        ASSERT_NE(sound, nullptr);
+        unsigned int bytes = 0;
+        ASSERT_EQ(sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES), FMOD_OK);
+        EXPECT_EQ(bytes, 8000u);
+        FMOD_MODE mode = 0;
+        ASSERT_EQ(sound->getMode(&mode), FMOD_OK);
+        EXPECT_EQ(mode & 0xFFFFu, row.mode);
+        EXPECT_STREQ(clip->GetName(), "made");
+        EXPECT_EQ(clip->GetChannelCount(), 2);
+        EXPECT_EQ(clip->GetFrequency(), 44100);
+        EXPECT_EQ(clip->GetSampleCount(), 1000u);
+        EXPECT_EQ(clip->GetBitsPerSample(), 32);
+        EXPECT_TRUE(clip->IsReadyToPlay());
+        // Without scripts the reader has no one to ask: the sample reads silence.
+        if (!row.stream)
+        {
+            std::vector<float> samples(2000, 1.0f);
+            ASSERT_TRUE(clip->GetData(samples.data(), 1000, 0));
+            EXPECT_EQ(samples, std::vector<float>(2000, 0.0f));
+        }
+    }
+}
+
+TEST_F(AudioClipTest, TheScriptCallbacksOfASoundWithoutAScriptClipFailWithTheirCodes)
+{
+    SoundManager& sounds = Start();
+    float out[4] = {};
+    EXPECT_EQ(AudioClip::ScriptPCMReadCallback(nullptr, out, sizeof(out)), FMOD_ERR_FILE_EOF);
+    EXPECT_EQ(AudioClip::ScriptPCMSetPositionCallback(nullptr, 0, 10, FMOD_TIMEUNIT_PCM), FMOD_ERR_FILE_COULDNOTSEEK);
+    // A stored clip's sound names a clip without legacy data.
+    AudioClip* stored = StoredClip("stored.wav", 64);
+    ASSERT_TRUE(stored->LoadAudioData());
+    ASSERT_TRUE(RunFramesUntil(sounds, [&] { return stored->GetSound().GetLoadState() == SoundHandleShared::kLoadStateLoaded; }));
+    FMOD::Sound* sound = stored->GetSound()->GetFMODSound();
+    LogCapture capture;
+    EXPECT_EQ(AudioClip::ScriptPCMReadCallback(sound, out, sizeof(out)), FMOD_ERR_FILE_EOF);
+    EXPECT_EQ(AudioClip::ScriptPCMSetPositionCallback(sound, 0, 10, FMOD_TIMEUNIT_PCM), FMOD_ERR_FILE_COULDNOTSEEK);
+    ASSERT_EQ(capture.Entries().size(), 2u);
+    EXPECT_EQ(capture.Entries()[0].message, "Trying to call static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND*, "
+                                            "void*, unsigned int) on non-legacy AudioClip!");
+    EXPECT_EQ(capture.Entries()[1].message, "Trying to call static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback("
+                                            "FMOD_SOUND*, int, unsigned int, FMOD_TIMEUNIT) on non-legacy AudioClip!");
+}
+
 TEST(AudioClipTypes, AnExtensionNamesItsAudioTypeCaseSensitively)
 {
     struct Row
@@ -414,7 +499,7 @@ TEST_F(AudioClipOutputTest, AStoredOggVorbisClipPlaysWhatVorbisfileDecodesFromIt
     for (size_t frame = 0; frame < start; ++frame)
         ASSERT_EQ(samples[2 * frame], 0.0f) << frame;
     for (size_t frame = 0; frame < reference.size(); ++frame)
-        ASSERT_NEAR(samples[2 * (start + frame)], reference[frame], 1e-6) << frame;
+        ASSERT_NEAR(samples[2 * (start + frame)], reference[frame] * kAudioKitCentreGain, 1e-6) << frame;
     EXPECT_EQ(samples[2 * (start + reference.size())], 0.0f);
 }
 

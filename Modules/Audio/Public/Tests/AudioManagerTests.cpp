@@ -18,6 +18,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -631,10 +632,12 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    // The audio settings' internal calls join the script bindings once, however often the module registers.
+    // The settings' and the clip's internal calls join the script bindings once, however often the
+    // module registers.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 1);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 2);
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings));
 
     ModuleCallbacks full;
     static const char fillers[CallbackArray<>::kMaxCallback] = {};
@@ -675,8 +678,8 @@ TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
         PersistentTypeID id;
         bool landed;
     };
-    const Row order[] = {{11, true}, {81, false}, {82, false}, {83, true}, {180, true}, {271, true}, {164, false},
-        {165, false}, {166, false}, {167, false}, {168, false}, {169, false}, {170, false}, {181, false}, {240, false},
+    const Row order[] = {{11, true}, {81, true}, {82, true}, {83, true}, {180, true}, {271, true}, {164, true},
+        {165, true}, {166, true}, {167, false}, {168, true}, {169, true}, {170, true}, {181, true}, {240, false},
         {273, false}, {272, false}, {237, false}, {152, false}, {158, false}};
     std::vector<PersistentTypeID> expected;
     for (const Row& row : order)

@@ -1,6 +1,8 @@
 #pragma once
 // Test stand-in for a download's data stream: the file's bytes, of which an available count has
-// been "received" (settable, and growing while a reader reads), under a real lock.
+// been "received" (settable, and growing while a reader reads), under a real lock. The test owns
+// it: its references are only counted, so a test can see that a holder let go.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +14,14 @@ class MemoryMovieDataStream : public MovieDataStream
 public:
     explicit MemoryMovieDataStream(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}
 
+    void AddRef() override { m_References.fetch_add(1); }
+    void Release() override { m_References.fetch_sub(1); }
+    bool IsDone() const override
+    {
+        MutexAutoLock lock(m_Lock);
+        return m_Available == m_Bytes.size();
+    }
+    int References() const { return m_References.load(); }
     void Lock() override { m_Lock.Lock(); }
     void Unlock() override { m_Lock.Unlock(); }
     uint32_t GetTotalSize() const override { return static_cast<uint32_t>(m_Bytes.size()); }
@@ -26,7 +36,8 @@ public:
     }
 
 private:
-    Mutex m_Lock;
+    mutable Mutex m_Lock;
+    std::atomic<int> m_References{0};
     std::vector<uint8_t> m_Bytes;
     uint32_t m_Available = 0;
 };

@@ -5,6 +5,7 @@
 // are on it. The kit's end callback destroys the channel; the owner's SoundChannel then reads as
 // empty, which is how owners learn that it finished. Main thread (the kit raises the end callback
 // inside System::update, which runs there).
+#include <atomic>
 #include <cstdint>
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
@@ -124,6 +125,9 @@ public:
     FMOD::DSP* m_DSP = nullptr;
     float m_EffectGain = 1.0f;
     uint32_t m_Flags = 0;
+    /// The source's distance attenuation of its last update (0-1), which the kit's rolloff
+    /// callback hands the mixer; written on the main thread, read on the mixer's.
+    std::atomic<float> m_DistanceAttenuation{1.0f};
 
 private:
     friend class SoundHandle::Instance;

@@ -114,10 +114,16 @@ FMOD_RESULT SoundManager::CreateFMODSoundInstance(SoundHandle::Instance** out, c
         *out = instance;
         return FMOD_OK;
     }
-    char message[1024];
-    snprintf(message, sizeof(message), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
-        name != nullptr ? name : "", AudioKitErrorText(result));
-    ReportError(message);
+    // A sound over its own file callbacks (a download) is named by an object, not by text; not
+    // ready means its first bytes are still on the way, and its clip asks again.
+    const bool ownFile = info->useropen != nullptr;
+    if (!(ownFile && result == FMOD_ERR_NOTREADY))
+    {
+        char message[1024];
+        snprintf(message, sizeof(message), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
+            ownFile ? "(download)" : (name != nullptr ? name : ""), AudioKitErrorText(result));
+        ReportError(message);
+    }
     SoundHandle::Instance::Delete(instance);
     *out = nullptr;
     return result != FMOD_OK ? result : FMOD_ERR_INTERNAL;

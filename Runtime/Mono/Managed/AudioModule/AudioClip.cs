@@ -15,6 +15,32 @@ namespace QueltEngine
 
         AudioClip() {}
 
+        /// <summary>A clip whose samples come from script: lengthSamples frames of channels floats at frequency.</summary>
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream)
+        {
+            return Create(name, lengthSamples, channels, frequency, stream, null, null);
+        }
+
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream,
+            PCMReaderCallback pcmreadercallback)
+        {
+            return Create(name, lengthSamples, channels, frequency, stream, pcmreadercallback, null);
+        }
+
+        /// <summary>The reader fills each block as it plays (a stream) or the whole clip once (a sample);
+        /// the position callback hears where playback moved. The engine refuses bad counts with an error.</summary>
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream,
+            PCMReaderCallback pcmreadercallback, PCMSetPositionCallback pcmsetpositioncallback)
+        {
+            if (name == null)
+                throw new System.NullReferenceException();
+            AudioClip clip = Construct_Internal();
+            // The callbacks come first: a sample is read whole while it is made.
+            clip.SetCallbacks(pcmreadercallback, pcmsetpositioncallback);
+            clip.Init_Internal(name, lengthSamples, channels, frequency, stream);
+            return clip;
+        }
+
         internal void SetCallbacks(PCMReaderCallback reader, PCMSetPositionCallback setPosition)
         {
             m_PCMReaderCallback = reader;

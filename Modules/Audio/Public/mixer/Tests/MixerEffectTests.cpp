@@ -12,6 +12,7 @@
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/Sound.h"
+#include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 #include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
@@ -312,7 +313,7 @@ TEST_F(MixerEffectTest, APluginsEffectIsListedProcessesABlockAndKeepsItsParamete
     PlayConstantBlockThrough(unit, captured);
     EXPECT_EQ(unit->LastReadResult(), FMOD_OK);
     for (int index = 0; index < 1024 * 2; ++index)
-        ASSERT_EQ(captured.samples[index], 0.25f * 2.0f + 0.125f) << index;
+        ASSERT_EQ(captured.samples[index], 0.25f * kAudioKitCentreGain * 2.0f + 0.125f) << index;
     unit->release();
     EXPECT_EQ(g_TestReleases, 1);
 }
@@ -386,7 +387,7 @@ TEST_F(MixerEffectTest, KitEffectsAreNamedWithoutTheKitsPrefix)
     EXPECT_FALSE(entry.failed);
     EXPECT_STREQ(entry.definition->Effect().name, "Echo");
     EXPECT_STREQ(entry.definition->Kit().name, "Echo");
-    ASSERT_EQ(entry.definition->Effect().parameterCount, 4u);
+    ASSERT_EQ(entry.definition->Effect().parameterCount, 5u);
     const AudioEffectParameterDefinition& delay = entry.definition->Effect().parameterDefinitions[0];
     EXPECT_STREQ(delay.name, "Delay");
     EXPECT_EQ(delay.defaultValue, 500.0f);
@@ -665,7 +666,7 @@ TEST_F(MixerEffectTest, ASharedObjectPluginsEffectIsListedProcessesABlockAndKeep
     PlayConstantBlockThrough(unit, captured);
     EXPECT_EQ(unit->LastReadResult(), FMOD_OK);
     for (int index = 0; index < 1024 * 2; ++index)
-        ASSERT_EQ(captured.samples[index], 0.25f * 3.0f - 0.5f) << index;
+        ASSERT_EQ(captured.samples[index], 0.25f * kAudioKitCentreGain * 3.0f - 0.5f) << index;
     unit->release();
 }
 
@@ -715,14 +716,14 @@ TEST_F(MixerEffectTest, AChannelsOwnDecoderUnitProcessesItsSoundUntilItIsRelease
     std::vector<float> block(1024 * 2);
     system->MixBlock(block.data());
     system->MixBlock(block.data());
-    EXPECT_EQ(block[100], 0.375f);
-    EXPECT_EQ(block[101], 0.375f);
+    EXPECT_EQ(block[100], 0.25f * kAudioKitCentreGain + 0.125f);
+    EXPECT_EQ(block[101], 0.25f * kAudioKitCentreGain + 0.125f);
     const int releases = g_TestReleases;
     channel->ReleaseDSP();
     EXPECT_EQ(g_TestReleases, releases + 1);
     EXPECT_EQ(channel->GetDSP(), nullptr);
     system->MixBlock(block.data());
-    EXPECT_EQ(block[100], 0.25f);
+    EXPECT_EQ(block[100], 0.25f * kAudioKitCentreGain);
     // A unit attached again goes when the channel stops.
     ASSERT_NE(channel->AttachDSP(4, nullptr), nullptr);
     channel->Stop();

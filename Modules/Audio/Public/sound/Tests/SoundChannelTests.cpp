@@ -434,7 +434,7 @@ TEST_F(SoundChannelOutputTest, AStartClockGivesTheFirstNonZeroOutputSampleAtExac
         }
     }
     EXPECT_EQ(first / 2, start);
-    EXPECT_EQ(samples[2 * start], 0.5f);
-    EXPECT_EQ(samples[2 * (start + 2999) + 1], 0.5f);
+    EXPECT_EQ(samples[2 * start], 0.5f * kAudioKitCentreGain);
+    EXPECT_EQ(samples[2 * (start + 2999) + 1], 0.5f * kAudioKitCentreGain);
     EXPECT_EQ(samples[2 * (start + 3000)], 0.0f);
 }

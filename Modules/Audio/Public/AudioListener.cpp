@@ -1,0 +1,179 @@
+#include "Modules/Audio/Public/AudioListener.h"
+
+#include "Modules/Audio/Kit/ChannelGroup.h"
+#include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/Filters/AudioFilter.h"
+#include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Modules/Audio/Public/ScriptAudioFilter.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(AudioListener, 81)
+
+namespace
+{
+// A direction of (near) no length is sent as none, never divided by.
+Vector3f UnitOrZero(const Vector3f& direction)
+{
+    const float length = Magnitude(direction);
+    return length > 0.00001f ? direction / length : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+FMOD::DSP* FilterUnitOf(Component& component, AudioListener& listener)
+{
+    if (auto* filter = dynamic_cast<AudioFilter*>(&component))
+        return filter->GetOrCreateDSP();
+    auto* behaviour = dynamic_cast<MonoBehaviour*>(&component);
+    if (behaviour == nullptr)
+        return nullptr;
+    ScriptAudioFilter* script = behaviour->GetOrCreateAudioScriptFilter();
+    if (script == nullptr)
+        return nullptr;
+    script->SetListener(&listener);
+    return script->GetOrCreateDSP();
+}
+} // namespace
+
+AudioListener::AudioListener(MemLabelIdentifier label, ObjectCreationMode mode) : AudioBehaviour(label, mode)
+{
+    m_WorldToLocal.SetIdentity();
+}
+
+AudioListener::~AudioListener() = default;
+
+void AudioListener::Reset()
+{
+    Super::Reset();
+    m_ExtensionProperties.Clear();
+}
+
+void AudioListener::InitializeClass()
+{
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnDidAddComponentMessage, &HandleDidAddComponent,
+        g_OnDidAddComponentMessage.m_ParameterType);
+}
+
+void AudioListener::HandleDidAddComponent(Object* receiver, int32_t, MessageData*)
+{
+    auto* listener = static_cast<AudioListener*>(receiver);
+    if (listener->IsAddedToManager())
+        listener->ApplyFilters();
+}
+
+void AudioListener::AddToManager()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    if (const Transform* transform = GetTransformOfObject(this))
+        m_LastPosition = transform->GetPosition();
+    manager->AddAudioListener(*this);
+    ApplyFilters();
+    UpdateListenerState();
+}
+
+void AudioListener::RemoveFromManager()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveAudioListener(*this);
+}
+
+void AudioListener::ResolveVelocityMode()
+{
+    if (m_VelocityUpdateMode != kVelocityAuto)
+        return;
+    const TypeRecord* rigidbody = FindTypeByName("Rigidbody");
+    const GameObject* gameObject = GetGameObjectPtr();
+    const bool carried = rigidbody != nullptr && gameObject != nullptr && FindComponentInParents(*gameObject, *rigidbody) != nullptr;
+    m_VelocityUpdateMode = carried ? kVelocityFixed : kVelocityDynamic;
+}
+
+void AudioListener::FrameUpdateHook()
+{
+    ResolveVelocityMode();
+    if (m_VelocityUpdateMode == kVelocityDynamic)
+        UpdateListenerState();
+}
+
+void AudioListener::FixedUpdateHook()
+{
+    ResolveVelocityMode();
+    if (m_VelocityUpdateMode == kVelocityFixed)
+        UpdateListenerState();
+}
+
+void AudioListener::UpdateListenerState()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    const Transform* transform = GetTransformOfObject(this);
+    if (manager == nullptr || transform == nullptr)
+        return;
+    const Vector3f position = transform->GetPosition();
+    m_WorldToLocal = transform->GetWorldToLocalMatrix();
+    const TimeManager* time = GetTimeManager();
+    const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 1.0f;
+    m_Velocity = (position - m_LastPosition) * inverseDelta;
+    const Vector3f forward = UnitOrZero(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
+    const Vector3f up = UnitOrZero(transform->TransformDirection(Vector3f(0.0f, 1.0f, 0.0f)));
+    manager->UpdateListener(position, m_Velocity, up, forward);
+    m_LastPosition = position;
+    const GameObject* gameObject = GetGameObjectPtr();
+    const TypeRecord* lowPass = AudioLowPassFilter::GetClassTypeRecord();
+    if (gameObject != nullptr && lowPass != nullptr)
+    {
+        if (auto* filter = static_cast<AudioLowPassFilter*>(FindComponentOfType(*gameObject, *lowPass)))
+            filter->SetCutoffParameter(filter->GetCutoffFrequency());
+    }
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (manager == nullptr || gameObject == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr)
+        return;
+    for (int32_t index = 0; index < gameObject->GetComponentCount(); ++index)
+    {
+        Component& component = gameObject->GetComponentAtIndex(index);
+        FMOD::DSP* dsp = FilterUnitOf(component, *this);
+        if (dsp == nullptr)
+            continue;
+        // A script filter an audio source plays as its generator stays with the source.
+        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&component))
+        {
+            ScriptAudioFilter* script = behaviour->GetAudioScriptFilter();
+            if (script != nullptr && script->IsPlayedBySource())
+                continue;
+        }
+        CheckAudioKitCall(dsp->remove(), "Modules/Audio/Public/AudioListener", __LINE__, "dsp->remove()");
+        CheckAudioKitCall(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr),
+            "Modules/Audio/Public/AudioListener", __LINE__, "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
+    }
+}
+
+void AudioListener::Cleanup()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (int32_t index = 0; index < gameObject->GetComponentCount(); ++index)
+    {
+        Component& component = gameObject->GetComponentAtIndex(index);
+        if (auto* filter = dynamic_cast<AudioFilter*>(&component))
+            filter->ReleaseDSP();
+        else if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&component))
+        {
+            if (ScriptAudioFilter* script = behaviour->GetAudioScriptFilter())
+                script->Cleanup();
+        }
+    }
+}

@@ -1,0 +1,251 @@
+#pragma once
+// The component that plays sound in the scene (class 82): the settings of one emitter, stored as
+// version 4 (older stored versions are upgraded as they are read), held to their ranges by
+// CheckConsistency and by the setters, and four curves over the normalised distance from the
+// listener (0 at the source, 1 at its maximum distance): rolloff, spatial blend, reverb-zone mix
+// and spread. A curve's one key is a constant. Also the distance attenuation the kit's rolloff
+// callback asks for. Main thread.
+#include <cstdint>
+
+#include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioExtensionProperties.h"
+#include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Vector3.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+
+class AudioClip;
+
+struct AudioClipReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<AudioClip>";
+};
+struct AudioMixerGroupReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<AudioMixerGroup>";
+};
+
+enum AudioRolloffMode : int32_t
+{
+    kRolloffLogarithmic = 0,
+    kRolloffLinear = 1,
+    kRolloffCustom = 2,
+};
+
+enum AudioSourceCurveType : int32_t
+{
+    kAudioSourceCurveRolloff = 0,
+    kAudioSourceCurveSpatialBlend = 1,
+    kAudioSourceCurveReverbZoneMix = 2,
+    kAudioSourceCurveSpread = 3,
+};
+
+class AudioSource : public AudioBehaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour)
+
+public:
+    static constexpr int32_t kStoredVersion = 4;
+
+    AudioSource(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioSource() override;
+    /// The stored defaults, then CheckConsistency (a source made at run time starts 2D).
+    void Reset() override;
+    /// Ranges, the curves' defaults, and a source upgraded from old data with a 2D clip kept 2D.
+    void CheckConsistency() override;
+    QUELT_DECLARE_OBJECT_TRANSFERS
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The script properties.
+    float GetVolume() const { return m_Volume; }
+    void SetVolume(float volume);
+    float GetPitch() const { return m_Pitch; }
+    float GetPanStereo() const { return m_Pan2D; }
+    void SetPanStereo(float pan);
+    float GetSpatialBlend() const { return FirstKeyValue(m_PanLevelCustomCurve); }
+    void SetSpatialBlend(float blend);
+    float GetReverbZoneMix() const { return FirstKeyValue(m_ReverbZoneMixCustomCurve); }
+    void SetReverbZoneMix(float mix);
+    float GetDopplerLevel() const { return m_DopplerLevel; }
+    void SetDopplerLevel(float level);
+    /// Degrees: 360 times the spread curve's first key.
+    float GetSpread() const { return 360.0f * FirstKeyValue(m_SpreadCustomCurve); }
+    void SetSpread(float degrees);
+    int32_t GetPriority() const { return m_Priority; }
+    void SetPriority(int32_t priority);
+    float GetMinDistance() const { return m_MinDistance; }
+    void SetMinDistance(float distance);
+    float GetMaxDistance() const { return m_MaxDistance; }
+    void SetMaxDistance(float distance);
+    int32_t GetRolloffMode() const { return m_RolloffMode; }
+    void SetRolloffMode(int32_t mode) { m_RolloffMode = mode; }
+    bool GetPlayOnAwake() const { return m_PlayOnAwake; }
+    void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
+    bool GetLoop() const { return m_Loop; }
+    bool GetMute() const { return m_Mute; }
+    void SetMute(bool mute) { m_Mute = mute; }
+    bool GetBypassEffects() const { return m_BypassEffects; }
+    bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
+    bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    bool GetSpatialize() const { return m_Spatialize; }
+    bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
+    int32_t GetClipInstanceID() const { return m_AudioClip.m_InstanceID; }
+    void SetClipInstanceID(int32_t instanceID) { m_AudioClip.m_InstanceID = instanceID; }
+    AudioClip* GetClip() const;
+    bool WasUpgradedFromOldVersion() const { return m_UpgradedFromOldVersion; }
+
+    const AnimationCurveFloat& GetCurve(AudioSourceCurveType type) const;
+    /// A copy of the keys with wrap modes 2 and rotation order 4.
+    AnimationCurveFloat GetCustomCurve(AudioSourceCurveType type) const;
+    /// Takes the curve unless it equals the stored one, its last key scaled to time 1 (a last key
+    /// not after time 0 leaves the times as they are); a new rolloff counts a change.
+    void SetCustomCurve(AudioSourceCurveType type, const AnimationCurveFloat& curve);
+    /// How often the rolloff curve changed.
+    uint32_t GetRolloffChangeCount() const { return m_RolloffChangeCount; }
+
+    /// 0-1 at `distance` by the rolloff mode, with the rolloff scale (the manager's factor):
+    /// logarithmic min / (min + scale (d - min)) past min, linear from min to max, custom the
+    /// curve at d / max; 1 within min; NaN or an infinite distance gives 1.
+    float CalculateDistanceAttenuation(float distance, float rolloffScale) const;
+
+    AudioExtensionProperties& GetExtensionProperties() { return m_ExtensionProperties; }
+
+    // Playback (AudioSourcePlayback.cpp). A play time of 0 starts at once, a positive one at that
+    // DSP time in seconds, a negative -t t seconds from now; the manager's next update sets the
+    // start. Times that are NaN, infinite or beyond the clock's range are refused with a warning.
+
+    void Play(double time);
+    void PlayOneShot(AudioClip& clip, float volumeScale);
+    void Stop(bool stopOneShots);
+    void Pause();
+    void UnPause();
+    /// The source's own pause and the manager's (listener or player) on every channel; a scheduled
+    /// start or end moves by the time the manager's pause lasted.
+    void UpdatePauseState();
+    bool IsPlaying() const;
+    /// The DSP-clock start or end of the main channel (nothing without one).
+    void SetScheduledStartTime(double time);
+    void SetScheduledEndTime(double time);
+    uint32_t GetTimeSamples() const;
+    void SetTimeSamples(uint32_t samples);
+    float GetTime() const;
+    void SetTime(float seconds);
+    /// Refuses NaN, infinite and (for a compressed clip not decompressed on load) negative pitch.
+    void SetPitch(float pitch);
+    /// The manager's update for a source that Play scheduled: the start clock from `now`.
+    void StartScheduled(uint64_t now);
+    const SoundChannel& GetChannel() const { return m_Channel; }
+    size_t GetOneShotCount() const { return m_OneShots.size(); }
+    /// The manager's update: one-shots whose channels ended go.
+    void DropEndedOneShots();
+
+    // The channel update (AudioSourceUpdate.cpp): once per update the source turns its settings
+    // and the scene into one record and hands it to every channel it owns.
+
+    /// The values of the last update.
+    struct Cache
+    {
+        Vector3f position{0.0f, 0.0f, 0.0f};
+        Vector3f velocity{0.0f, 0.0f, 0.0f};
+        float distance = 0.0f;
+        Vector3f relativeVelocity{0.0f, 0.0f, 0.0f};
+        Vector3f relativePosition{0.0f, 0.0f, 0.0f};
+        float spatialBlendLevel = 0.0f;
+        float spread = 0.0f;
+        float stereoPan = 0.0f;
+        float minDistance = 0.0f;
+        float maxDistance = 0.0f;
+        float reverbZoneMix = 0.0f;
+        int32_t reverbRoom = 0;
+        float dopplerPitch = 1.0f;
+        float dopplerLevel = 0.0f;
+        float attenuation = 1.0f;
+        float volume = 1.0f;
+        bool mute = false;
+        int32_t priority = 128;
+    };
+    /// The manager's per-frame and per-fixed-step calls: each updates only in its velocity mode
+    /// (automatic resolves once: fixed under a Rigidbody, else per frame).
+    void FrameUpdateHook();
+    void FixedUpdateHook();
+    /// The record from the scene and the settings; a non-finite position counts as the listener's
+    /// own (distance 0, attenuation 1) for that update, so nothing that is not a number reaches the kit.
+    void UpdateCache();
+    /// The record on the main channel and every one-shot, and a low-pass beside the source.
+    void UpdateChannels();
+    const Cache& GetCache() const { return m_Cache; }
+    /// The reverb send in millibels of a reverb-zone mix x (0 to 1.1).
+    static int32_t ReverbZoneMixToRoom(float mix);
+    /// The Doppler pitch: k = (340 - F x D x s) / 340 for the closing speed s along the line to
+    /// the listener, blended by the spatial blend; 1 for a level or blend not above 0.
+    static float ComputeDopplerPitch(float spatialBlend, float dopplerFactor, float dopplerLevel,
+        const Vector3f& relativeVelocity, const Vector3f& relativePosition);
+    int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
+
+private:
+    /// The manager's group for the bypass and listener-volume switches.
+    FMOD::ChannelGroup* TargetGroup() const;
+    /// The source's settings on one channel.
+    void ApplyToChannel(SoundChannel& channel, float volumeScale);
+    /// The start (or end) of the main channel at `clock`.
+    void SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock);
+    void InvokeScriptsOnPlay();
+    struct OneShot;
+    static void FreeOneShot(OneShot* oneShot);
+
+    AnimationCurveFloat& CurveOf(AudioSourceCurveType type);
+    static float FirstKeyValue(const AnimationCurveFloat& curve);
+    static void SetSingleKey(AnimationCurveFloat& curve, float value);
+    /// Builds the rolloff curve from a version-1 file's factor and volume range.
+    void ConvertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume);
+
+    AnimationCurveFloat m_PanLevelCustomCurve;
+    AnimationCurveFloat m_ReverbZoneMixCustomCurve;
+    AnimationCurveFloat m_SpreadCustomCurve;
+    AnimationCurveFloat m_RolloffCustomCurve;
+    int32_t m_Priority = 128;
+    float m_DopplerLevel = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 500.0f;
+    float m_Pan2D = 0.0f;
+    float m_Pitch = 1.0f;
+    float m_Volume = 1.0f;
+    int32_t m_RolloffMode = kRolloffLogarithmic;
+    bool m_Loop = false;
+    bool m_Mute = false;
+    bool m_Spatialize = false;
+    bool m_SpatializePostEffects = false;
+    bool m_BypassEffects = false;
+    bool m_BypassListenerEffects = false;
+    bool m_BypassReverbZones = false;
+    bool m_PlayOnAwake = true;
+    bool m_UpgradedFromOldVersion = false;
+    uint32_t m_RolloffChangeCount = 0;
+    StoredReference<AudioClipReferenceNames> m_AudioClip;
+    StoredReference<AudioMixerGroupReferenceNames> m_OutputAudioMixerGroup;
+    AudioExtensionProperties m_ExtensionProperties;
+
+    SoundChannel m_Channel;
+    /// A fire-and-forget channel, held until it ends or the source stops.
+    struct OneShot
+    {
+        SoundChannel channel;
+        float volumeScale;
+    };
+    dynamic_array<OneShot*> m_OneShots{kMemAudio};
+    bool m_Paused = true;
+    bool m_IgnoreListenerPause = false;
+    bool m_IgnoreListenerVolume = false;
+    uint64_t m_PauseStartClock = 0;
+    bool m_HasScheduledStart = false;
+    bool m_HasScheduledEnd = false;
+    uint64_t m_ScheduledStartClock = 0;
+    uint64_t m_ScheduledEndClock = 0;
+    double m_ScheduledTime = 0.0;
+    uint32_t m_SamplePosition = 0;
+    Cache m_Cache;
+    int32_t m_VelocityUpdateMode = 0;
+};

@@ -1,0 +1,408 @@
+// How a source starts, stops, pauses and positions its sound: the main channel, its one-shots, the
+// scheduled start the manager's next update sets on the DSP clock, and the pause bookkeeping that
+// keeps scheduled starts and ends in step with the music across a listener or player pause.
+#include <cmath>
+#include <new>
+
+#include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingDomain.h"
+
+namespace
+{
+constexpr const char* kSourceUnit = "Modules/Audio/Public/AudioSource";
+
+bool IsAudioRunning(const AudioManager* manager)
+{
+    return manager != nullptr && !manager->IsAudioDisabled() && manager->GetFMODSystem() != nullptr;
+}
+
+void WarnAbout(const AudioSource& source, const char* message)
+{
+    ReportFixedPlace(message, kLogModeWarning, "", 0, source.GetInstanceID());
+}
+
+// A DSP clock from a script time: refused (with a warning) when the product cannot be a clock.
+bool ClockForScriptTime(double rate, double time, uint64_t& samples)
+{
+    const double product = rate * (time > 0.0 ? time : 0.0);
+    if (!std::isfinite(time) || !(product < 1.8e19))
+    {
+        ReportWarning("A scheduled time that is not a finite number of seconds within the DSP clock's range was ignored.");
+        return false;
+    }
+    samples = static_cast<uint64_t>(product);
+    return true;
+}
+} // namespace
+
+void AudioSource::FreeOneShot(OneShot* oneShot)
+{
+    oneShot->~OneShot();
+    FreeMemory(oneShot, kMemAudio);
+}
+
+FMOD::ChannelGroup* AudioSource::TargetGroup() const
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    // Bypassing the listener's effects and ignoring its volume choose one of the four groups.
+    if (m_BypassListenerEffects)
+        return m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume() : manager->GetChannelGroup_NoFX_UseVolume();
+    return m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume();
+}
+
+void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
+{
+    SoundChannelInstance* instance = channel.GetInstance();
+    if (instance == nullptr)
+        return;
+    if (FMOD::ChannelGroup* group = TargetGroup())
+        CheckAudioKitCall(instance->setChannelGroup(group), kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
+    // The record of the last update, in the order of the kit calls.
+    instance->m_DistanceAttenuation.store(m_Cache.attenuation, std::memory_order_relaxed);
+    const FMOD_VECTOR position{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
+    const FMOD_VECTOR velocity{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
+    instance->set3DAttributes(&position, &velocity);
+    CheckAudioKitCall(instance->set3DPanLevel(m_Cache.spatialBlendLevel), kSourceUnit, __LINE__,
+        "channel.set3DPanLevel(cache.spatialBlendLevel)");
+    CheckAudioKitCall(instance->set3DSpread(m_Cache.spread), kSourceUnit, __LINE__, "channel.set3DSpread(cache.spread)");
+    CheckAudioKitCall(instance->setPan(m_Cache.stereoPan), kSourceUnit, __LINE__, "channel.setPan(cache.stereoPan)");
+    CheckAudioKitCall(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance), kSourceUnit, __LINE__,
+        "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
+    FMOD_REVERB_CHANNELPROPERTIES properties{};
+    if (CheckAudioKitCall(instance->getReverbProperties(&properties), kSourceUnit, __LINE__, "channel.getReverbProperties(&props)"))
+    {
+        properties.Room = m_Cache.reverbRoom;
+        CheckAudioKitCall(instance->setReverbProperties(&properties), kSourceUnit, __LINE__, "channel.setReverbProperties(&props)");
+    }
+    instance->m_DopplerPitch = m_Cache.dopplerPitch;
+    instance->m_Pitch = m_Pitch;
+    instance->UpdatePitch();
+    instance->m_Volume = m_Cache.volume;
+    instance->m_VolumeScale = volumeScale;
+    instance->UpdateVolume();
+    instance->setMute(m_Cache.mute);
+    CheckAudioKitCall(instance->setPriority(m_Cache.priority), kSourceUnit, __LINE__, "channel.setPriority(cache.priority)");
+}
+
+void AudioSource::InvokeScriptsOnPlay()
+{
+    if (!IsThreadInScriptingDomain())
+        return;
+    if (ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(this))
+        InvokeAudioSourcePlay(wrapper);
+}
+
+void AudioSource::Play(double time)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!IsAudioRunning(manager))
+        return;
+    if (!IsAddedToManager())
+    {
+        WarnAbout(*this, "Can not play a disabled audio source");
+        return;
+    }
+    // A time that cannot become a clock changes nothing.
+    uint64_t unused = 0;
+    if (!ClockForScriptTime(manager->GetOutputSampleRate(), std::fabs(time), unused))
+        return;
+    AudioClip* clip = GetClip();
+    if (clip != nullptr && clip->GetLoadState() == SoundHandleShared::kLoadStateNone)
+        clip->LoadAudioData();
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+    {
+        // A paused main channel resumes where it is, with its schedule.
+        if (instance->m_Paused)
+        {
+            ApplyToChannel(m_Channel, 1.0f);
+            m_Paused = false;
+            UpdatePauseState();
+            return;
+        }
+        Stop(false);
+    }
+    if (clip != nullptr)
+        m_Channel = clip->CreateChannel(true, 0);
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+    {
+        UpdateCache();
+        ApplyToChannel(m_Channel, 1.0f);
+        instance->SetLoop(m_Loop);
+        m_Paused = false;
+        instance->SetPositionPCM(m_SamplePosition);
+        m_ScheduledTime = time;
+        manager->ScheduleSource(*this);
+    }
+    InvokeScriptsOnPlay();
+}
+
+void AudioSource::StartScheduled(uint64_t now)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || !m_Channel.IsValid())
+        return;
+    if (m_ScheduledTime != 0.0)
+    {
+        uint64_t clock = 0;
+        if (manager->ComputeScheduledStartClock(m_ScheduledTime, now, clock))
+            SetChannelDelay(FMOD_DELAYTYPE_DSPCLOCK_START, clock);
+    }
+    UpdatePauseState();
+}
+
+void AudioSource::SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock)
+{
+    SoundChannelInstance* instance = m_Channel.GetInstance();
+    if (instance == nullptr)
+        return;
+    instance->setDelay(type, static_cast<uint32_t>(clock >> 32), static_cast<uint32_t>(clock & 0xFFFFFFFFu));
+    if (type == FMOD_DELAYTYPE_DSPCLOCK_START)
+    {
+        m_HasScheduledStart = true;
+        m_ScheduledStartClock = clock;
+    }
+    else
+    {
+        m_HasScheduledEnd = true;
+        m_ScheduledEndClock = clock;
+    }
+}
+
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!IsAudioRunning(manager))
+        return;
+    if (!IsAddedToManager())
+    {
+        WarnAbout(*this, "Can not play a disabled audio source");
+        return;
+    }
+    if (clip.GetLoadState() == SoundHandleShared::kLoadStateNone)
+        clip.LoadAudioData();
+    SoundChannel channel = clip.CreateChannel(true, 0);
+    if (!channel.IsValid())
+        return;
+    UpdateCache();
+    ApplyToChannel(channel, volumeScale);
+    channel->SetLoop(false);
+    void* memory = AllocateMemory(sizeof(OneShot), alignof(OneShot), kMemAudio, kAllocateOptionReturnNullIfOutOfMemory,
+        __FILE__, __LINE__);
+    if (memory == nullptr)
+    {
+        channel->Stop();
+        return;
+    }
+    m_OneShots.push_back(new (memory) OneShot{channel, volumeScale});
+    manager->AddAudioSource(*this);
+    m_Paused = false;
+    UpdatePauseState();
+    InvokeScriptsOnPlay();
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    m_HasScheduledStart = false;
+    m_HasScheduledEnd = false;
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+        instance->Stop();
+    m_Channel = SoundChannel();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (stopOneShots)
+    {
+        for (OneShot* oneShot : m_OneShots)
+        {
+            if (SoundChannelInstance* instance = oneShot->channel.GetInstance())
+                instance->Stop();
+            FreeOneShot(oneShot);
+        }
+        m_OneShots.clear();
+    }
+    if (manager != nullptr)
+    {
+        if (manager->IsSourceScheduled(*this) || m_OneShots.empty())
+            manager->RemoveAudioSource(*this);
+    }
+}
+
+void AudioSource::DropEndedOneShots()
+{
+    size_t kept = 0;
+    for (size_t index = 0; index < m_OneShots.size(); ++index)
+    {
+        if (m_OneShots[index]->channel.IsValid())
+            m_OneShots[kept++] = m_OneShots[index];
+        else
+            FreeOneShot(m_OneShots[index]);
+    }
+    m_OneShots.resize_uninitialized(kept);
+}
+
+void AudioSource::Pause()
+{
+    m_Paused = true;
+    UpdatePauseState();
+}
+
+void AudioSource::UnPause()
+{
+    m_Paused = false;
+    UpdatePauseState();
+}
+
+void AudioSource::UpdatePauseState()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    bool paused = m_Paused;
+    if (manager->ShouldChannelBePaused(m_IgnoreListenerPause))
+    {
+        if (m_PauseStartClock == 0)
+            m_PauseStartClock = manager->GetDSPClock();
+        paused = true;
+    }
+    else if (m_PauseStartClock != 0)
+    {
+        // A scheduled start or end keeps its distance from the music across the pause.
+        const uint64_t span = manager->GetDSPClock() - m_PauseStartClock;
+        if (m_HasScheduledStart)
+            SetChannelDelay(FMOD_DELAYTYPE_DSPCLOCK_START, m_ScheduledStartClock + span);
+        if (m_HasScheduledEnd)
+            SetChannelDelay(FMOD_DELAYTYPE_DSPCLOCK_END, m_ScheduledEndClock + span);
+        m_PauseStartClock = 0;
+    }
+    // A channel still waiting on the manager's update starts only from there.
+    const bool waiting = manager->IsSourceScheduled(*this);
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+    {
+        instance->m_Paused = paused || waiting;
+        instance->UpdatePauseState();
+    }
+    for (OneShot* oneShot : m_OneShots)
+    {
+        if (SoundChannelInstance* instance = oneShot->channel.GetInstance())
+        {
+            instance->m_Paused = paused;
+            instance->UpdatePauseState();
+        }
+    }
+}
+
+bool AudioSource::IsPlaying() const
+{
+    const AudioManager* manager = GetAudioManagerPtr();
+    if (!m_Paused && ((manager != nullptr && manager->IsSourceScheduled(*this)) || !m_OneShots.empty()))
+        return true;
+    SoundChannelInstance* instance = m_Channel.GetInstance();
+    if (instance == nullptr || instance->m_Paused)
+        return false;
+    bool playing = false;
+    return (instance->isPlaying(&playing) == FMOD_OK && playing) || instance->IsPending();
+}
+
+void AudioSource::SetScheduledStartTime(double time)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    uint64_t samples = 0;
+    if (manager == nullptr || !m_Channel.IsValid() || !ClockForScriptTime(manager->GetOutputSampleRate(), time, samples))
+        return;
+    SetChannelDelay(FMOD_DELAYTYPE_DSPCLOCK_START, samples + manager->GetAccumulatedPauseTicks());
+}
+
+void AudioSource::SetScheduledEndTime(double time)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    uint64_t samples = 0;
+    if (manager == nullptr || !m_Channel.IsValid() || !ClockForScriptTime(manager->GetOutputSampleRate(), time, samples))
+        return;
+    SetChannelDelay(FMOD_DELAYTYPE_DSPCLOCK_END, samples + manager->GetAccumulatedPauseTicks());
+}
+
+uint32_t AudioSource::GetTimeSamples() const
+{
+    uint32_t position = m_SamplePosition;
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+    {
+        if (instance->GetPositionPCM(&position) != FMOD_OK)
+            position = m_SamplePosition;
+    }
+    return position;
+}
+
+void AudioSource::SetTimeSamples(uint32_t samples)
+{
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+        instance->SetPositionPCM(samples);
+    m_SamplePosition = samples;
+}
+
+float AudioSource::GetTime() const
+{
+    const AudioClip* clip = GetClip();
+    if (clip == nullptr || clip->GetFrequency() <= 0 || !m_Channel.IsValid())
+        return 0.0f;
+    return static_cast<float>(GetTimeSamples()) / static_cast<float>(clip->GetFrequency());
+}
+
+void AudioSource::SetTime(float seconds)
+{
+    const AudioClip* clip = GetClip();
+    if (clip == nullptr)
+    {
+        m_SamplePosition = 0;
+        return;
+    }
+    uint64_t samples = 0;
+    if (!ClockForScriptTime(clip->GetFrequency(), seconds, samples) || samples > UINT32_MAX)
+    {
+        if (samples > UINT32_MAX)
+            ReportWarning("A play position beyond the clip's sample range was ignored.");
+        return;
+    }
+    SetTimeSamples(static_cast<uint32_t>(samples));
+}
+
+void AudioSource::SetPitch(float pitch)
+{
+    const AudioClip* clip = GetClip();
+    if (std::isinf(pitch))
+    {
+        WarnAbout(*this, "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!");
+        return;
+    }
+    if (std::isnan(pitch))
+    {
+        WarnAbout(*this, "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!");
+        return;
+    }
+    if (clip != nullptr && pitch < 0.0f && clip->GetCompressionFormat() != 0 && clip->GetLoadType() != kAudioClipDecompressOnLoad)
+    {
+        WarnAbout(*this, "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only "
+                         "supported for AudioClips which are stored in an uncompressed format or will be decompressed "
+                         "at load time.");
+        return;
+    }
+    m_Pitch = pitch;
+    auto setPitch = [pitch](SoundChannel& channel) {
+        if (SoundChannelInstance* instance = channel.GetInstance())
+        {
+            instance->m_Pitch = pitch;
+            instance->UpdatePitch();
+        }
+    };
+    setPitch(m_Channel);
+    for (OneShot* oneShot : m_OneShots)
+        setPitch(oneShot->channel);
+}

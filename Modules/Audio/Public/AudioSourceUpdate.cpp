@@ -1,0 +1,158 @@
+// A source's per-update record: where it is against the active listener, its curves at the
+// normalised distance, its reverb send, Doppler pitch and distance attenuation, handed to each of
+// its channels in one order of kit calls.
+#include <algorithm>
+#include <cmath>
+
+#include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+bool IsFinite(const Vector3f& value)
+{
+    return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z);
+}
+
+// A curve of one key (or a source without a positive range) is its first key's value.
+float CurveAtDistance(const AnimationCurveFloat& curve, float distance, float maxDistance)
+{
+    if (curve.GetKeyCount() == 0)
+        return 0.0f;
+    if (curve.GetKeyCount() == 1 || !(maxDistance > 0.0f))
+        return curve.GetKey(0).value;
+    return curve.Evaluate(distance / maxDistance);
+}
+
+float Clamp01(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+} // namespace
+
+int32_t AudioSource::ReverbZoneMixToRoom(float mix)
+{
+    if (std::isnan(mix) || mix <= 0.0f)
+        return -10000;
+    const float x = std::min(mix, 1.1f);
+    const double room = x > 1.0f ? (static_cast<double>(x) - 1.0) * 10000.0 : 2000.0 * std::log10(static_cast<double>(x));
+    return static_cast<int32_t>(room);
+}
+
+float AudioSource::ComputeDopplerPitch(float spatialBlend, float dopplerFactor, float dopplerLevel,
+    const Vector3f& relativeVelocity, const Vector3f& relativePosition)
+{
+    if (!(dopplerLevel > 0.0f) || !(spatialBlend > 0.0f))
+        return 1.0f;
+    const float length = Magnitude(relativePosition);
+    const float closing = length > 0.0f ? Dot(relativeVelocity, relativePosition) / length : 0.0f;
+    const float k = (340.0f - dopplerFactor * dopplerLevel * closing) / 340.0f;
+    const float pitch = (1.0f - spatialBlend) + spatialBlend * std::max(k, 0.000001f);
+    return std::isfinite(pitch) ? pitch : 1.0f;
+}
+
+void AudioSource::FrameUpdateHook()
+{
+    if (m_VelocityUpdateMode == 0)
+    {
+        const TypeRecord* rigidbody = FindTypeByName("Rigidbody");
+        const GameObject* gameObject = GetGameObjectPtr();
+        const bool carried = rigidbody != nullptr && gameObject != nullptr && FindComponentInParents(*gameObject, *rigidbody) != nullptr;
+        m_VelocityUpdateMode = carried ? 1 : 2;
+    }
+    if (m_VelocityUpdateMode == 2 && IsAddedToManager())
+        UpdateChannels();
+}
+
+void AudioSource::FixedUpdateHook()
+{
+    if (m_VelocityUpdateMode == 0)
+        FrameUpdateHook();
+    else if (m_VelocityUpdateMode == 1 && IsAddedToManager())
+        UpdateChannels();
+}
+
+void AudioSource::UpdateCache()
+{
+    const AudioManager* manager = GetAudioManagerPtr();
+    const Transform* transform = GetTransformOfObject(this);
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : m_Cache.position;
+    const TimeManager* time = GetTimeManager();
+    const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 1.0f;
+    Vector3f velocity = (position - m_Cache.position) * inverseDelta;
+    const AudioListener* listener = manager != nullptr ? manager->GetActiveAudioListener() : nullptr;
+    // A position that is not a number (or a listener's) is heard as at the listener this time.
+    const bool placed = IsFinite(position) && IsFinite(velocity) &&
+        (listener == nullptr || (IsFinite(listener->GetLastPosition()) && IsFinite(listener->GetVelocity())));
+    if (!placed)
+        velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    if (listener != nullptr && placed)
+    {
+        m_Cache.relativePosition = position - listener->GetLastPosition();
+        m_Cache.relativeVelocity = velocity - listener->GetVelocity();
+        m_Cache.distance = Magnitude(m_Cache.relativePosition);
+        if (!std::isfinite(m_Cache.distance))
+            m_Cache.distance = 0.0f;
+    }
+    else
+    {
+        m_Cache.relativePosition = Vector3f(0.0f, 0.0f, 0.0f);
+        m_Cache.relativeVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        m_Cache.distance = 0.0f;
+    }
+    if (placed)
+        m_Cache.position = position;
+    else if (listener != nullptr && IsFinite(listener->GetLastPosition()))
+        m_Cache.position = listener->GetLastPosition();
+    m_Cache.velocity = velocity;
+    const float distance = m_Cache.distance;
+    m_Cache.spatialBlendLevel = Clamp01(CurveAtDistance(GetCurve(kAudioSourceCurveSpatialBlend), distance, m_MaxDistance));
+    m_Cache.spread = Clamp01(CurveAtDistance(GetCurve(kAudioSourceCurveSpread), distance, m_MaxDistance)) * 360.0f;
+    m_Cache.stereoPan = std::isnan(m_Pan2D) ? 0.0f : std::clamp(m_Pan2D, -1.0f, 1.0f);
+    m_Cache.minDistance = m_MinDistance;
+    m_Cache.maxDistance = m_MaxDistance;
+    const float mix = CurveAtDistance(GetCurve(kAudioSourceCurveReverbZoneMix), distance, m_MaxDistance);
+    if (m_BypassReverbZones || std::isnan(mix) || mix < 0.0f)
+    {
+        m_Cache.reverbZoneMix = 0.0f;
+        m_Cache.reverbRoom = -10000;
+    }
+    else
+    {
+        m_Cache.reverbZoneMix = std::min(mix, 1.1f);
+        m_Cache.reverbRoom = ReverbZoneMixToRoom(m_Cache.reverbZoneMix);
+    }
+    // The level of the previous update: a change is heard from the next one.
+    m_Cache.dopplerPitch = ComputeDopplerPitch(m_Cache.spatialBlendLevel, manager != nullptr ? manager->GetDopplerFactor() : 1.0f,
+        m_Cache.dopplerLevel, m_Cache.relativeVelocity, m_Cache.relativePosition);
+    m_Cache.dopplerLevel = m_DopplerLevel;
+    m_Cache.attenuation = CalculateDistanceAttenuation(distance, manager != nullptr ? manager->GetRolloffScale() : 1.0f);
+    m_Cache.volume = m_Volume;
+    m_Cache.mute = m_Mute;
+    m_Cache.priority = m_Priority;
+}
+
+void AudioSource::UpdateChannels()
+{
+    UpdateCache();
+    ApplyToChannel(m_Channel, 1.0f);
+    for (OneShot* oneShot : m_OneShots)
+        ApplyToChannel(oneShot->channel, oneShot->volumeScale);
+    const GameObject* gameObject = GetGameObjectPtr();
+    const TypeRecord* lowPass = AudioLowPassFilter::GetClassTypeRecord();
+    if (gameObject != nullptr && lowPass != nullptr)
+    {
+        if (auto* filter = static_cast<AudioLowPassFilter*>(FindComponentOfType(*gameObject, *lowPass)))
+        {
+            const float level = Clamp01(CurveAtDistance(filter->GetCutoffCurve(), m_Cache.distance, m_MaxDistance));
+            filter->SetCutoffParameter(level * 21990.0f + 10.0f);
+        }
+    }
+}
