@@ -197,7 +197,8 @@ TEST_F(CloudEventDispatcherTest, OnlyA2xxDeliversA4xxDropsWithAWarningAndEveryth
         bool warned;
     };
     const Row rows[] = {{"200", Answer(200), true, false}, {"204", Answer(204), true, false},
-        {"400", Answer(400), true, true}, {"404", Answer(404), true, true}, {"302 unfollowed", Answer(302), false, false},
+        {"400", Answer(400), true, true}, {"404", Answer(404), true, true}, {"499", Answer(499), true, true},
+        {"302 unfollowed", Answer(302), false, false}, {"304", Answer(304), false, false},
         {"500", Answer(500), false, false}, {"503", Answer(503), false, false}, {"0: no answer", Answer(0, true), false, false},
         {"200 cut off", Answer(200, true), false, false}, {"never starts", Answer(0, false, true), false, false}};
     Start();
@@ -342,10 +343,14 @@ TEST_F(CloudEventDispatcherTest, TheScanSendsStoredBatchesAndDropsExpiredDispatc
         if (sent.body == "{\"third\":1}")
             EXPECT_EQ(sent.url, "https://events.example/v1");
     EXPECT_EQ(FolderCount(), 0u) << "sent, foreign, dispatched and expired folders are all gone";
-    bool reported = false;
+    // The expired batch is counted once, in the first post prepared after the scan met it (a
+    // live batch sent afterwards carries it when the scan met it last).
+    m_Dispatcher->OnBatchReady(LiveBatch({"{\"live\":1}"}));
+    m_Scheduler.RunAll();
+    int reported = 0;
     for (const ScriptedCloudSend& sent : m_Request.GetSends())
-        reported |= sent.Header("expired_session_dropped") == "1";
-    EXPECT_TRUE(reported) << "the expired batch is counted in a following post";
+        reported += std::stoi(sent.Header("expired_session_dropped"));
+    EXPECT_EQ(reported, 1);
 }
 
 TEST_F(CloudEventDispatcherTest, AScanEndsAtTheLiveBatchsFolder)
@@ -380,6 +385,35 @@ TEST_F(CloudEventDispatcherTest, AScanEndsAtTheLiveBatchsFolder)
     m_Scheduler.RunAll();
     EXPECT_EQ(m_Request.GetSends().size(), 5u);
     EXPECT_EQ(FolderCount(), 0u);
+}
+
+TEST_F(CloudEventDispatcherTest, ARestartMidBatchFindsTheFolderAndPostsItOnce)
+{
+    // The first run takes a stored batch and never gets an answer before it ends.
+    const std::string name = StoredBatch({"{\"a\":1}", "{\"b\":2}"});
+    m_Request.Script({Answer(0, false, true)});
+    Start();
+    ASSERT_EQ(m_Request.GetSends().size(), 1u);
+    m_Dispatcher->Stop();
+    m_Dispatcher->Shutdown();
+    m_Dispatcher.reset();
+    EXPECT_TRUE(FolderExists(name));
+
+    // The next run finds it and posts it once.
+    ScriptedCloudRequest next;
+    next.Script({Answer(200)});
+    CloudEventDispatcher restarted(next);
+    ASSERT_TRUE(restarted.Init(core::string(m_Root.c_str()), m_ReadBuffer, sizeof(m_ReadBuffer), &m_Scheduler));
+    ASSERT_TRUE(restarted.Start(&m_Config));
+    m_Scheduler.RunAll();
+    ASSERT_EQ(next.GetSends().size(), 1u);
+    EXPECT_EQ(next.GetSends()[0].body, m_Request.GetSends()[0].body);
+    EXPECT_EQ(next.GetSends()[0].Header("data_block_id"), m_Request.GetSends()[0].Header("data_block_id"));
+    EXPECT_FALSE(FolderExists(name));
+    restarted.ScheduleDispatch();
+    m_Scheduler.RunAll();
+    EXPECT_EQ(next.GetSends().size(), 1u) << "nothing is posted twice";
+    restarted.Shutdown();
 }
 
 TEST_F(CloudEventDispatcherTest, AfterStopAPostThatEndsSendsNothingMore)
