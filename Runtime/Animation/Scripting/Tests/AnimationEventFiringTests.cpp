@@ -119,7 +119,8 @@ TEST_F(AnimationEventFiringTest, AMissingObjectIsPassedAsNull)
     event.objectReferenceParameter = 0;
     Fire(event);
     const int32_t goneID = m_Target->GetInstanceID();
-    DestroyObjectInstance(m_Target);
+    // The whole GameObject, its Transform with it.
+    DestroyGameObject(*m_Target);
     event.objectReferenceParameter = goneID;
     Fire(event);
     event.functionName = "WithProbe";
