@@ -177,10 +177,7 @@ void SpriteRenderData::GenerateQuad(const Rectf& rect, const Vector2f& offset, f
     const float halfHeight = rect.height * 0.5f;
     m_UVTransform = Vector4f(pixelsPerUnit, rect.x + halfWidth + offset.x, pixelsPerUnit, rect.y + halfHeight + offset.y);
     UnshareGeometry();
-    // Private now, and nothing below lets it go: no reference is taken for the write. A locked
-    // count change here waited for every store of the sprite before to reach the cache, which
-    // made regenerating many sprites' quads one cache miss after another.
-    SharedMeshGeometry* geometry = m_Geometry;
+    HeldSpriteGeometry geometry(m_Geometry);
     SetSpriteGeometryVertexCount(*geometry, 4);
     SetSpriteGeometryIndexCount(*geometry, 6);
     const float left = (-halfWidth - offset.x) / pixelsPerUnit;
