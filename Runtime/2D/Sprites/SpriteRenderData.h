@@ -91,6 +91,13 @@ public:
     bool m_BuffersDirty = true;
 
 private:
+    // The list keeps each entry's position here so that adding and removing a renderer's data stay
+    // constant time with thousands of renderers; a copy is a different object and is not listed.
+    friend void AddGeneratedSpriteRenderData(SpriteRenderData& data);
+    friend void RemoveGeneratedSpriteRenderData(SpriteRenderData& data);
+    static constexpr uint32_t kNotInGeneratedList = ~0u;
+    uint32_t m_GeneratedListSlot = kNotInGeneratedList;
+
     SharedMeshGeometry* m_Geometry;
     MeshBuffers* m_Buffers;
 };

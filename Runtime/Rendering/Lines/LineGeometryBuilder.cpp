@@ -222,6 +222,34 @@ uint32_t ToColorBytes(const ColorRGBAf& color, bool bgra)
     const uint32_t blue = ToColorByte(color.b);
     return (bgra ? blue : red) | (ToColorByte(color.g) << 8) | ((bgra ? red : blue) << 16) | (ToColorByte(color.a) << 24);
 }
+
+// Whether the gradient gives the same colour bytes at every time: every colour key and every
+// alpha key alike (a NaN is never alike), so each blend is a key plus zero, or NaN everywhere for
+// an infinite pair, and a held key is the first's (a -0 and a +0 both make a 0 byte). Most lines
+// are one colour, and a gradient search and four conversions a point were a third of a plain
+// strip's build.
+bool HasConstantColorBytes(const Gradient& gradient)
+{
+    const int colorCount = std::min<int>(gradient.m_NumColorKeys, Gradient::kMaxKeys);
+    const int alphaCount = std::min<int>(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
+    const ColorRGBAf& first = gradient.m_Keys[0];
+    if (colorCount > 1)
+    {
+        for (int i = 1; i < colorCount; ++i)
+        {
+            const ColorRGBAf& key = gradient.m_Keys[i];
+            if (key.r != first.r || key.g != first.g || key.b != first.b)
+                return false;
+        }
+    }
+    if (alphaCount > 1)
+    {
+        for (int i = 1; i < alphaCount; ++i)
+            if (gradient.m_Keys[i].a != first.a)
+                return false;
+    }
+    return true;
+}
 } // namespace
 
 Vector2f Rotate2D(const Vector2f& vector, float angle)
@@ -397,6 +425,8 @@ void EmitLinePoints(Sink& sink, const LineParameters& parameters, const LineBuil
     // The jobs share the record: each evaluates the curve with a cache of its own.
     AnimationCurve<float>::Cache curveCache;
     const bool bgraColors = GetGpuCapabilities().bgraVertexColors;
+    const bool constantColor = HasConstantColorBytes(parameters.colorGradient);
+    const uint32_t constantColorBytes = ToColorBytes(parameters.colorGradient.Evaluate(0.0f), bgraColors);
     double accumulated = 0.0;
     for (uint64_t i = first; i < end; ++i)
     {
@@ -416,8 +446,11 @@ void EmitLinePoints(Sink& sink, const LineParameters& parameters, const LineBuil
         point.position = Vector3f(p.x, p.y, p.z);
         point.u = t * uScale;
         point.halfWidth = parameters.widthCurve.Evaluate(clamped, &curveCache) * widthMultiplier * 0.5f;
-        const ColorRGBAf color = parameters.colorGradient.Evaluate(clamped);
-        point.color = ToColorBytes(color, bgraColors);
+        // A NaN parameter (a line through a NaN point) is evaluated as it always was.
+        if (constantColor && clamped == clamped)
+            point.color = constantColorBytes;
+        else
+            point.color = ToColorBytes(parameters.colorGradient.Evaluate(clamped), bgraColors);
 
         const Vector2f side = data.sides[std::min(i + 1, count - 1)];
         const float h = point.halfWidth;

@@ -3,17 +3,23 @@
 //   call, against a window-only read of the same pixels traced the same way (both reported);
 // - atlas placement lookups and atlas tag lookups against std::unordered_map over the same keys
 //   and the same hashes;
-// - quads for 100,000 sprites against a plain loop writing the same vertices and indices.
+// - quads for 100,000 sprites against a plain loop writing the same vertices and indices;
+// - the generated render data of 1,000 and 20,000 renderers listed and unlisted in a shuffled
+//   order (a scene's sprites made and destroyed) against a plain vector of pointers pushed and
+//   swap-removed by known index: the ratio stays flat with the count while the list is linear.
 // The sprite drawing's pairs (SpriteDrawingBenchmarks.cpp), the sprite nodes'
 // (SpriteNodeBenchmarks.cpp) and the sorting group's (SortingGroupBenchmarks.cpp) print their
 // ratios here too.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/2D/Sprites/GeneratedSpriteRenderDataList.h"
 #include "Runtime/2D/Sprites/SpriteAtlasRenderDataMap.h"
 #include "Runtime/2D/Sprites/SpriteOutline.h"
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
@@ -222,6 +228,59 @@ void BM_QuadPlainLoopPeer(benchmark::State& state)
 }
 BENCHMARK(BM_QuadPlainLoopPeer)->Unit(benchmark::kMillisecond);
 
+// The order renderers are destroyed in: a fixed shuffle, so both sides remove the same entries.
+std::vector<uint32_t> ShuffledOrder(uint32_t count)
+{
+    std::vector<uint32_t> order(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(1234u));
+    return order;
+}
+
+void BM_GeneratedRenderDataAddRemove(benchmark::State& state)
+{
+    const uint32_t count = uint32_t(state.range(0));
+    std::vector<SpriteRenderData> data(count);
+    const std::vector<uint32_t> order = ShuffledOrder(count);
+    for (auto _ : state)
+    {
+        for (SpriteRenderData& entry : data)
+            AddGeneratedSpriteRenderData(entry);
+        for (uint32_t index : order)
+            RemoveGeneratedSpriteRenderData(data[index]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_GeneratedRenderDataAddRemove)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_PointerVectorAddRemovePeer(benchmark::State& state)
+{
+    const uint32_t count = uint32_t(state.range(0));
+    std::vector<SpriteRenderData*> pointers(count);
+    std::vector<uint32_t> slots(count);
+    const std::vector<uint32_t> order = ShuffledOrder(count);
+    std::vector<SpriteRenderData*> list;
+    for (auto _ : state)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            slots[i] = uint32_t(list.size());
+            list.push_back(pointers[i]);
+        }
+        for (uint32_t index : order)
+        {
+            const uint32_t slot = slots[index];
+            list[slot] = list.back();
+            list.pop_back();
+            benchmark::DoNotOptimize(slot);
+        }
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_PointerVectorAddRemovePeer)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
 class SpriteRatioReporter : public BenchmarkTimesReporter
 {
 protected:
@@ -232,7 +291,9 @@ protected:
             {"BM_AtlasTagLookup", "BM_AtlasTagUnorderedMapPeer"}, {"BM_QuadGeneration", "BM_QuadPlainLoopPeer"},
             {"BM_SpriteBatchVertexCopy", "BM_SpriteBatchMemcpyPeer"}, {"BM_SpriteTilingJob", "BM_SpriteTilingPlainLoopPeer"},
             {"BM_SortingGroupUpdate", "BM_SortingGroupKeysStdSortPeer"},
-            {"BM_SortingGroupUpdateNothingMarked", "BM_SortingGroupKeysStdSortPeer"}};
+            {"BM_SortingGroupUpdateNothingMarked", "BM_SortingGroupKeysStdSortPeer"},
+            {"BM_GeneratedRenderDataAddRemove/1000", "BM_PointerVectorAddRemovePeer/1000"},
+            {"BM_GeneratedRenderDataAddRemove/20000", "BM_PointerVectorAddRemovePeer/20000"}};
         for (const auto& pair : pairs)
             PrintRatio(pair[0], Time(pair[0]), pair[1], Time(pair[1]));
         // Prepared and drawn on 0 and 8 workers against the hand-written batcher of as many sprites

@@ -230,6 +230,67 @@ TEST_F(SpriteRendererTest, EveryRendererListsOneGeneratedRenderDataUntilItIsDest
     EXPECT_EQ(GetGeneratedSpriteRenderDataCount(), before);
 }
 
+namespace
+{
+// Adding a listed render data warns and changes nothing; an unlisted one is added, so it is taken
+// out again to leave the list as it was.
+bool IsGeneratedRenderDataListed(SpriteRenderData& data)
+{
+    LogCapture log;
+    AddGeneratedSpriteRenderData(data);
+    if (log.CountContaining("Attempt to insert 9Slice RenderData twice") == 1u)
+        return true;
+    RemoveGeneratedSpriteRenderData(data);
+    return false;
+}
+
+// The list outlives the test: a failing check must not leave it pointing at freed entries.
+struct UnlistOnExit
+{
+    std::vector<SpriteRenderData>& data;
+    ~UnlistOnExit()
+    {
+        for (SpriteRenderData& entry : data)
+            RemoveGeneratedSpriteRenderData(entry);
+    }
+};
+} // namespace
+
+TEST_F(SpriteRendererTest, GeneratedRenderDataRemovedInAnyOrderLeavesTheOthersListed)
+{
+    const size_t before = GetGeneratedSpriteRenderDataCount();
+    std::vector<SpriteRenderData> data(5);
+    const UnlistOnExit unlist{data};
+    for (SpriteRenderData& entry : data)
+        AddGeneratedSpriteRenderData(entry);
+    // Each removal moves the last entry into the hole; the moved one must still be found after.
+    const int removals[] = {1, 4, 0, 3, 2};
+    std::vector<bool> listed(data.size(), true);
+    for (int index : removals)
+    {
+        SCOPED_TRACE(index);
+        RemoveGeneratedSpriteRenderData(data[size_t(index)]);
+        listed[size_t(index)] = false;
+        size_t remaining = 0;
+        for (size_t i = 0; i < data.size(); ++i)
+        {
+            EXPECT_EQ(IsGeneratedRenderDataListed(data[i]), listed[i]) << i;
+            remaining += listed[i] ? 1u : 0u;
+        }
+        EXPECT_EQ(GetGeneratedSpriteRenderDataCount(), before + remaining);
+    }
+
+    // A copy is another object: not listed, and removing it leaves its source listed.
+    AddGeneratedSpriteRenderData(data[0]);
+    SpriteRenderData copy(data[0]);
+    EXPECT_FALSE(IsGeneratedRenderDataListed(copy));
+    RemoveGeneratedSpriteRenderData(copy);
+    EXPECT_TRUE(IsGeneratedRenderDataListed(data[0]));
+    RemoveGeneratedSpriteRenderData(data[0]);
+    RemoveGeneratedSpriteRenderData(data[0]);
+    EXPECT_EQ(GetGeneratedSpriteRenderDataCount(), before);
+}
+
 TEST_F(SpriteRendererTest, ASpriteDestroyedFirstLeavesTheRendererWithoutOne)
 {
     Sprite* sprite = MakeSprite(Rectf(0, 0, 64, 64));

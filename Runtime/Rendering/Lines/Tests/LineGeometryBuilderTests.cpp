@@ -3,6 +3,7 @@
 // corner fans, the rounded ends, colour bytes, u in each texture mode and the lit layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -311,6 +312,69 @@ TEST(LineGeometryBuilder, ADeviceReadingVertexColoursAsBGRAGetsRedAndBlueExchang
         }
     }
     caps.bgraVertexColors = saved;
+}
+
+// Every vertex carries its point's own evaluation of the gradient, whether or not the gradient is
+// one colour throughout: keys that only look alike (one key apart, an infinite or negative-zero
+// channel, a held mode) must give the bytes a per-point evaluation gives.
+TEST(LineGeometryBuilder, EveryVertexTakesTheGradientAtItsPoint)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row
+    {
+        const char* name;
+        std::vector<ColorRGBAf> colors;  // the keys' rgb at times 0, 0.5, 1 (as many as given); a the alpha keys
+        int mode;
+    };
+    const Row rows[] = {
+        {"one colour", {ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f), ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f)}, kGradientModeBlend},
+        {"three alike", {ColorRGBAf(1, 0.5f, 0, 1), ColorRGBAf(1, 0.5f, 0, 1), ColorRGBAf(1, 0.5f, 0, 1)}, kGradientModeBlend},
+        {"middle colour apart", {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0, 0.5f, 1, 1), ColorRGBAf(1, 1, 1, 1)}, kGradientModeBlend},
+        {"middle alpha apart", {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 0.1f), ColorRGBAf(1, 1, 1, 1)}, kGradientModeBlend},
+        {"last alpha apart", {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 0.2f)}, kGradientModeBlend},
+        {"first colour apart", {ColorRGBAf(0, 1, 1, 1), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1)}, kGradientModeBlend},
+        {"last apart, held", {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 0.5f)}, kGradientModeFixed},
+        {"alike, held", {ColorRGBAf(0, 1, 0, 0.5f), ColorRGBAf(0, 1, 0, 0.5f)}, kGradientModeFixed},
+        {"infinite channel", {ColorRGBAf(inf, 0.5f, 0.5f, 1), ColorRGBAf(inf, 0.5f, 0.5f, 1)}, kGradientModeBlend},
+        {"infinite channel, held", {ColorRGBAf(inf, 0.5f, 0.5f, 1), ColorRGBAf(inf, 0.5f, 0.5f, 1)}, kGradientModeFixed},
+        {"infinite alpha", {ColorRGBAf(0.5f, 0.5f, 0.5f, -inf), ColorRGBAf(0.5f, 0.5f, 0.5f, -inf)}, kGradientModeBlend},
+        {"NaN channel", {ColorRGBAf(nan, 0.5f, 0.5f, 1), ColorRGBAf(nan, 0.5f, 0.5f, 1)}, kGradientModeBlend},
+        {"NaN channel, held", {ColorRGBAf(nan, 0.5f, 0.5f, 1), ColorRGBAf(0.5f, 0.5f, 0.5f, 1)}, kGradientModeFixed},
+        {"negative zero", {ColorRGBAf(-0.0f, 1, 1, -0.0f), ColorRGBAf(0.0f, 1, 1, 0.0f)}, kGradientModeBlend},
+    };
+    const std::vector<Vector3f> points = {Vector3f(0, 0, -1), Vector3f(0.3f, 0.1f, -1), Vector3f(1, 0.2f, -1),
+        Vector3f(1.1f, 1, -1), Vector3f(3, 1.5f, -1), Vector3f(3.2f, 1.4f, -1)};
+    const auto toByte = [](float channel) {
+        const float positive = channel > 0.0f ? channel : 0.0f;
+        return int(std::min(positive, 1.0f) * 255.0f + 0.5f);
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Parameters parameters;
+        std::vector<GradientColorKey> colors;
+        std::vector<GradientAlphaKey> alphas;
+        const size_t count = row.colors.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float time = float(i) / float(count - 1);
+            colors.push_back({row.colors[i], time});
+            alphas.push_back({row.colors[i].a, time});
+        }
+        parameters->colorGradient.SetKeys(colors.data(), int(count), alphas.data(), int(count));
+        parameters->colorGradient.m_Mode = row.mode;
+        const BuiltStrip strip(*parameters.p, points, false);
+        ASSERT_EQ(strip.vertexCount, int64_t(2 * points.size()));
+        for (int64_t index = 0; index < strip.vertexCount; ++index)
+        {
+            const LineVertex vertex = strip.At(index);
+            // Stretched texture coordinates: u is the point's parameter.
+            const ColorRGBAf expected = parameters->colorGradient.Evaluate(std::clamp(vertex.u, 0.0f, 1.0f));
+            const std::vector<int> wanted = {toByte(expected.r), toByte(expected.g), toByte(expected.b), toByte(expected.a)};
+            EXPECT_EQ(std::vector<int>(vertex.color, vertex.color + 4), wanted) << "vertex " << index << " u " << vertex.u;
+        }
+    }
 }
 
 TEST(LineGeometryBuilder, FixedGradientAndWidthCurveAreTakenAtEachPointsParameter)
