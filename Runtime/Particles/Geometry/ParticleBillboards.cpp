@@ -63,6 +63,21 @@ void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, CornerTable
     const float cell[4][2] = {{uMin, vMin + inverseY}, {uMin + inverseX, vMin + inverseY}, {uMin + inverseX, vMin}, {uMin, vMin}};
     std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
 }
+// Q·v with Q = Ry(-y)·Rx(-x)·Rz(-z), z applied first: a particle's three angles turn its corner
+// the way one angle turns it about z.
+Vector3f TurnByThreeAngles(const Vector3f& v, float x, float y, float z)
+{
+    const float cz = std::cos(z);
+    const float sz = std::sin(z);
+    const Vector3f a(v.x * cz + v.y * sz, v.y * cz - v.x * sz, v.z);
+    const float cx = std::cos(x);
+    const float sx = std::sin(x);
+    const Vector3f b(a.x, a.y * cx + a.z * sx, a.z * cx - a.y * sx);
+    const float cy = std::cos(y);
+    const float sy = std::sin(y);
+    return Vector3f(b.x * cy - b.z * sy, b.y, b.x * sy + b.z * cy);
+}
+
 // The current sizes when the storage keeps them, else the start sizes; y is x without separate axes.
 const float* SizeXOf(const ParticleSystemParticles& particles)
 {
@@ -150,6 +165,9 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
     const Vector3f matrixUp(job.alignment.Get(0, 1) * scale.x, job.alignment.Get(1, 1) * scale.y, job.alignment.Get(2, 1) * scale.z);
     const Vector3f matrixForward(job.alignment.Get(0, 2) * scale.x, job.alignment.Get(1, 2) * scale.y, job.alignment.Get(2, 2) * scale.z);
 
+    // The x and y angles exist only while the storage keeps them.
+    const bool threeAngles = job.rotation3D && particles.UsesRotation3D();
+
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; ++slot)
     {
@@ -186,12 +204,12 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
         const float angle = particles.rotation.z[i];
         Vector3f offset0;
         Vector3f offset1;
-        if (job.extended && !job.onPreparedAxes)
+        if ((job.extended || threeAngles) && !job.onPreparedAxes)
         {
             // The pivot shifts by the full sizes: the screen limits and the age act on the extents.
-            const float ox = job.pivot.x * sx;
-            const float oy = job.pivot.y * sy;
-            const float oz = job.pivot.z * sx;
+            const float ox = job.extended ? job.pivot.x * sx : 0.0f;
+            const float oy = job.extended ? job.pivot.y * sy : 0.0f;
+            const float oz = job.extended ? job.pivot.z * sx : 0.0f;
             const float c = std::cos(angle);
             const float s = std::sin(angle);
             const float signs[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
@@ -200,7 +218,10 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
             {
                 const float a0 = ox + signs[corner][0] * hx;
                 const float b0 = oy + signs[corner][1] * hy;
-                const Vector3f offset = right * (a0 * c + b0 * s) + up * (b0 * c - a0 * s) + forward * oz;
+                Vector3f turned(a0 * c + b0 * s, b0 * c - a0 * s, oz);
+                if (threeAngles)
+                    turned = TurnByThreeAngles(Vector3f(a0, b0, oz), particles.rotation.x[i], particles.rotation.y[i], angle);
+                const Vector3f offset = right * turned.x + up * turned.y + forward * turned.z;
                 positions[corner] = centre + offset;
                 if (corner == 0)
                     offset0 = offset;

@@ -102,6 +102,9 @@ struct ParticleBillboardJob
     /// renderer's pivot (x and z in widths, y in heights), turned with the particle.
     bool extended = false;
     Vector3f pivot{0.0f, 0.0f, 0.0f};
+    /// Billboards of render mode 0 turned by all three of the particle's angles (y, then x, then z,
+    /// each negated), when the storage keeps them; else by its z angle alone.
+    bool rotation3D = false;
     ParticleBillboardSheet sheet;
     ParticleStretch stretch;
     /// Per particle colours; null: the storage's own.

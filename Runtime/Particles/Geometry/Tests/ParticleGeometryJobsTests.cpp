@@ -22,6 +22,7 @@
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
 
 namespace
@@ -164,11 +165,12 @@ protected:
     }
 
     // What the generator writes for the system, called directly with the entry the scheduler sets up.
-    std::vector<ParticleBillboardVertex> Expected(ParticleSystem& system, const Matrix4x4f& view)
+    std::vector<ParticleBillboardVertex> Expected(ParticleSystem& system, const Matrix4x4f& view,
+        const ParticleCameraParameters& camera = ParticleCameraParameters())
     {
         ParticleSystemRenderer& renderer = RendererOf(system);
         ParticleSystemGeometryJob entry;
-        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), view, entry);
+        SetupParticleGeometryJob(renderer, system, camera, view, entry);
         const ParticleSystemParticles& particles = system.GetParticles();
         std::vector<ParticleBillboardVertex> out(GetParticleBillboardVertexCount(uint32_t(particles.GetParticleCount())));
         if (renderer.GetRenderMode() == 1)
@@ -523,4 +525,104 @@ TEST_F(ParticleGeometryJobsTest, EachQueuedJobHoldsOneReferenceOnItsStorageUntil
     m_Device.RunHeldJobs();
     EXPECT_EQ(first.GetParticles().GetReferenceCount(), 1);
     EXPECT_EQ(second.GetParticles().GetReferenceCount(), 1);
+}
+
+// The player's path: the visible-renderer callback takes the view's size factor, far plane and
+// velocity off the culling record, so a small maximum size holds billboards down on screen and a
+// camera moving with stretched particles takes its motion off theirs.
+TEST_F(ParticleGeometryJobsTest, TheViewCallbackTakesSizeLimitsAndCameraVelocityFromTheCullingRecord)
+{
+    ParticleSystem& billboards = MakeSystem(12, "Billboards");
+    RendererOf(billboards).SetMaxParticleSize(0.01f);
+    ParticleSystem& stretched = MakeSystem(12, "Stretched");
+    ParticleSystemRenderer& stretchedRenderer = RendererOf(stretched);
+    stretchedRenderer.SetRenderMode(1);
+    stretchedRenderer.SetCameraVelocityScale(1.0f);
+    stretchedRenderer.SetVelocityScale(0.5f);
+    // Looking down +z: the particles lie 5 in front.
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.Set(2, 2, -1.0f);
+
+    CullingParameters culling{};
+    culling.m_ProjectionPlaneDistance = 10.0f;
+    culling.m_FarPlaneDistance = 100.0f;
+    culling.m_CameraVelocity = Vector3f(0.5f, 2.0f, 0.0f);
+    ParticleCameraParameters camera;
+    camera.projectionPlaneDistance = 10.0f;
+    camera.farPlane = 100.0f;
+    camera.velocity = culling.m_CameraVelocity;
+
+    RendererInterface* visible[2] = {&RendererOf(billboards), &stretchedRenderer};
+    ScheduleParticleGeometryJobsForView(visible, 2, &culling, view);
+    SyncParticleGeometryJobs();
+    for (ParticleSystem* system : {&billboards, &stretched})
+    {
+        const ParticleRenderData& data = RendererOf(*system).GetRenderData();
+        ASSERT_NE(data.chunk.m_Vertices, nullptr);
+        const uint8_t* written = static_cast<const uint8_t*>(data.chunk.m_Vertices) + data.vertexByteOffset;
+        const std::vector<ParticleBillboardVertex> expected = Expected(*system, view, camera);
+        const std::vector<ParticleBillboardVertex> unlimited = Expected(*system, view);
+        const size_t bytes = expected.size() * sizeof(ParticleBillboardVertex);
+        EXPECT_EQ(std::memcmp(written, expected.data(), bytes), 0) << system->GetGameObjectPtr()->GetName();
+        EXPECT_NE(std::memcmp(written, unlimited.data(), bytes), 0) << "the record's camera made no difference";
+    }
+    // Half of 0.01 × 10 × 5 / 100 across: the billboards' corners lie 0.0025 off their particle.
+    const auto* quad = static_cast<const ParticleBillboardVertex*>(RendererOf(billboards).GetRenderData().chunk.m_Vertices);
+    EXPECT_NEAR(quad[1].position.x - quad[0].position.x, 0.005f, 1e-5f);
+
+    // An orthographic record takes its limits unscaled by depth.
+    culling.m_LODParameters.m_IsOrthographic = 1;
+    camera.orthographic = true;
+    ScheduleParticleGeometryJobsForView(visible, 1, &culling, view);
+    SyncParticleGeometryJobs();
+    const std::vector<ParticleBillboardVertex> orthographic = Expected(billboards, view, camera);
+    EXPECT_EQ(std::memcmp(RendererOf(billboards).GetRenderData().chunk.m_Vertices, orthographic.data(),
+                  orthographic.size() * sizeof(ParticleBillboardVertex)),
+        0);
+    const auto* flat = static_cast<const ParticleBillboardVertex*>(RendererOf(billboards).GetRenderData().chunk.m_Vertices);
+    EXPECT_NEAR(flat[1].position.x - flat[0].position.x, 0.1f, 1e-5f) << "10 x 0.01";
+}
+
+TEST_F(ParticleGeometryJobsTest, OnlyFlatBillboardsWithThreeStoredAnglesTurnByThem)
+{
+    ParticleSystem& system = MakeSystem(4);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    struct Case
+    {
+        uint16_t renderMode;
+        bool stored3D;
+        bool turned;
+    };
+    const Case cases[] = {{0, true, true}, {0, false, false}, {1, true, false}, {2, true, false}, {3, true, false}};
+    for (const Case& c : cases)
+    {
+        if (c.stored3D)
+            system.GetParticles().EnableRotation3D();
+        else
+            system.GetParticles().DisableRotation3D();
+        renderer.SetRenderMode(c.renderMode);
+        ParticleSystemGeometryJob entry;
+        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
+        EXPECT_EQ(entry.billboard.rotation3D, c.turned) << "mode " << c.renderMode << " stored " << c.stored3D;
+    }
+
+    // Through the job: a quarter turn about x lays the quad along z.
+    system.GetParticles().EnableRotation3D();
+    renderer.SetRenderMode(0);
+    renderer.SetRenderAlignment(1);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        system.GetParticles().rotation.x[i] = float(M_PI / 2);
+        system.GetParticles().rotation.y[i] = 0.0f;
+        system.GetParticles().rotation.z[i] = 0.0f;
+    }
+    RendererInterface* visible[1] = {&renderer};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    const auto* quad = static_cast<const ParticleBillboardVertex*>(renderer.GetRenderData().chunk.m_Vertices);
+    ASSERT_NE(quad, nullptr);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    const float half = particles.size.x[0] * 0.5f;
+    EXPECT_NEAR(quad[0].position.y, particles.position.y[0], 1e-5f);
+    EXPECT_NEAR(quad[0].position.z, particles.position.z[0] - half, 1e-5f);
 }
