@@ -78,6 +78,21 @@ Vector3f TurnByThreeAngles(const Vector3f& v, float x, float y, float z)
     return Vector3f(b.x * cy - b.z * sy, b.y, b.x * sy + b.z * cy);
 }
 
+// The sprite a frame position shows: floor(count × frame) kept inside the table, since the product
+// can round up to the count itself (and a frame from a file may be no number at all).
+const float* SpriteOf(const ParticleBillboardSheet& sheet, float frame)
+{
+    const float position = std::floor(float(sheet.spriteCount) * frame);
+    const uint32_t last = sheet.spriteCount - 1u;
+    const uint32_t k = position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u;
+    return sheet.sprites + size_t(k) * kParticleSpriteFloats;
+}
+
+bool UsesSprites(const ParticleBillboardSheet& sheet)
+{
+    return sheet.sprites != nullptr && sheet.spriteCount != 0 && sheet.frames != nullptr;
+}
+
 // The current sizes when the storage keeps them, else the start sizes; y is x without separate axes.
 const float* SizeXOf(const ParticleSystemParticles& particles)
 {
@@ -115,7 +130,14 @@ void WriteQuad(ParticleBillboardVertex* out, const ParticleBillboardJob& job, co
         flip |= GetParticleRandomValue(seed, kFlipVRandom) < job.sheet.flipV ? 2 : 0;
     }
     CornerTable table;
-    if (job.sheet.frames != nullptr)
+    if (UsesSprites(job.sheet))
+    {
+        // The sprite's own rectangle in place of a grid cell.
+        const float* sprite = SpriteOf(job.sheet, job.sheet.frames[i]);
+        const float cell[4][2] = {{sprite[0], sprite[3]}, {sprite[2], sprite[3]}, {sprite[2], sprite[1]}, {sprite[0], sprite[1]}};
+        std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
+    }
+    else if (job.sheet.frames != nullptr)
         FillSheetCell(job.sheet, job.sheet.frames[i], table);
     const uint32_t color = job.colors != nullptr ? job.colors[i] : particles.color[i].ToPacked();
     for (int corner = 0; corner < 4; ++corner)
@@ -167,6 +189,7 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
 
     // The x and y angles exist only while the storage keeps them.
     const bool threeAngles = job.rotation3D && particles.UsesRotation3D();
+    const bool sprites = UsesSprites(job.sheet);
 
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; ++slot)
@@ -178,10 +201,24 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
 
         const float sx = sizeX[i];
         const float sy = sizeY[i];
-        const float q = HalfSizeScale(job, depth, sx, sy);
+        // A sprite scales the quad by its own size and shifts it by its own pivot; the renderer's
+        // pivot keeps measuring in the particle's sizes.
+        float w = sx;
+        float h = sy;
+        float spriteShiftX = 0.0f;
+        float spriteShiftY = 0.0f;
+        if (job.extended && sprites)
+        {
+            const float* sprite = SpriteOf(job.sheet, job.sheet.frames[i]);
+            w = sx * sprite[6];
+            h = sy * sprite[7];
+            spriteShiftX = sprite[4] * w;
+            spriteShiftY = sprite[5] * h;
+        }
+        const float q = HalfSizeScale(job, depth, w, h);
         const bool alive = particles.agePercent[i] < 100.0f;
-        const float hx = alive ? sx * q : 0.0f;
-        const float hy = alive ? sy * q : 0.0f;
+        const float hx = alive ? w * q : 0.0f;
+        const float hy = alive ? h * q : 0.0f;
 
         // Per-particle frames scale each axis by its own component of the emitter's scale.
         Vector3f right = matrixRight;
@@ -207,8 +244,8 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
         if ((job.extended || threeAngles) && !job.onPreparedAxes)
         {
             // The pivot shifts by the full sizes: the screen limits and the age act on the extents.
-            const float ox = job.extended ? job.pivot.x * sx : 0.0f;
-            const float oy = job.extended ? job.pivot.y * sy : 0.0f;
+            const float ox = job.extended ? job.pivot.x * sx + spriteShiftX : 0.0f;
+            const float oy = job.extended ? job.pivot.y * sy + spriteShiftY : 0.0f;
             const float oz = job.extended ? job.pivot.z * sx : 0.0f;
             const float c = std::cos(angle);
             const float s = std::sin(angle);

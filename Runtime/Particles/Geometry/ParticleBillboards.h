@@ -35,7 +35,16 @@ struct ParticleBillboardSheet
     /// Chance of a horizontal and of a vertical flip, drawn per particle from its seed.
     float flipU = 0.0f;
     float flipV = 0.0f;
+    /// Sprite mode: `spriteCount` entries of kParticleSpriteFloats floats (the texture sheet
+    /// module's sprite records), the frame count then being the entry count; null: a grid sheet.
+    const float* sprites = nullptr;
+    uint32_t spriteCount = 0;
 };
+
+/// One sprite entry: its rectangle's lower-left (u, v) and upper-right (u, v) corners, the way
+/// from the sprite's pivot to its rectangle's centre in rectangle sizes (x, y), and its width and
+/// height over the first sprite's width.
+constexpr uint32_t kParticleSpriteFloats = 8;
 
 /// How quads are turned: all by one matrix (view, world or local), each towards the camera
 /// position, or each across its direction of motion.

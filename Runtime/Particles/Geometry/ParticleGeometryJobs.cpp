@@ -314,6 +314,14 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const Part
         job.sheet.frameCount = float(job.sheet.tilesX) * float(job.sheet.tilesY);
         job.sheet.flipU = modules.uv.flipU;
         job.sheet.flipV = modules.uv.flipV;
+        // Sprite mode counts frames by the sprite table; a table of no whole entry is no sheet.
+        const size_t entries = modules.uv.spriteRecords.size() / kParticleSpriteFloats;
+        if (modules.uv.mode == 1 && entries != 0 && entries <= UINT32_MAX)
+        {
+            job.sheet.sprites = modules.uv.spriteRecords.data();
+            job.sheet.spriteCount = uint32_t(entries);
+            job.sheet.frameCount = float(entries);
+        }
     }
 
     job.pivot = renderer.GetPivot();

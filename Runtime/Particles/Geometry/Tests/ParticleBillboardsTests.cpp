@@ -665,3 +665,58 @@ TEST_F(ParticleBillboardsTest, SeededThreeAngleQuadsMatchADoublePrecisionReferen
         }
     }
 }
+
+// Two sprites: the first of 64 x 32 texels pivoted at its bottom centre, the second of 32 x 32
+// pivoted at its centre, as the texture sheet module's table holds them.
+TEST_F(ParticleBillboardsTest, SpritesSizeShiftAndTextureTheirQuadsByTheFrameTheParticleShows)
+{
+    Make(1);
+    const float sprites[2][kParticleSpriteFloats] = {
+        {0.0f, 0.0f, 0.5f, 0.25f, 0.0f, 0.5f, 1.0f, 0.5f},
+        {0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.5f},
+    };
+    const float spriteUVs[2][4][2] = {{{0, 0.25f}, {0.5f, 0.25f}, {0.5f, 0}, {0, 0}}, {{0.5f, 1}, {1, 1}, {1, 0.5f}, {0.5f, 0.5f}}};
+    float frame = 0.0f;
+    ParticleBillboardJob job;
+    job.extended = true;
+    job.sheet.sprites = &sprites[0][0];
+    job.sheet.spriteCount = 2;
+    job.sheet.frameCount = 2.0f;
+    job.sheet.frames = &frame;
+    struct Case
+    {
+        const char* what;
+        float frame;
+        Vector3f pivot;
+        int sprite;
+        float corners[4][3];
+    };
+    const Case cases[] = {
+        {"first sprite: half as high, its bottom edge through the particle", 0.2f, {0, 0, 0}, 0,
+            {{-1, 1, 0}, {1, 1, 0}, {1, 0, 0}, {-1, 0, 0}}},
+        {"second sprite: half the size, centred", 0.7f, {0, 0, 0}, 1,
+            {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+        {"frame 1 stays on the last sprite", 1.0f, {0, 0, 0}, 1,
+            {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+        {"a frame of no number shows the first", std::nanf(""), {0, 0, 0}, 0,
+            {{-1, 1, 0}, {1, 1, 0}, {1, 0, 0}, {-1, 0, 0}}},
+        // The renderer's pivot measures in the particle's own width (2), not the sprite's.
+        {"the renderer's pivot in the particle's sizes", 0.2f, {0.5f, 0, 0}, 0,
+            {{0, 1, 0}, {2, 1, 0}, {2, 0, 0}, {0, 0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        frame = c.frame;
+        job.pivot = c.pivot;
+        const std::vector<ParticleBillboardVertex> v = Generate(job);
+        ExpectCorners(v, 0, c.corners, c.what);
+        ExpectUVs(v, 0, spriteUVs[c.sprite], c.what);
+    }
+
+    // Without a frame array there is no lookup: the whole texture at the particle's own size.
+    job.sheet.frames = nullptr;
+    job.pivot = Vector3f(0, 0, 0);
+    const std::vector<ParticleBillboardVertex> plain = Generate(job);
+    ExpectCorners(plain, 0, {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}, "no frames");
+    ExpectUVs(plain, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, "no frames");
+}

@@ -17,6 +17,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -625,4 +626,33 @@ TEST_F(ParticleGeometryJobsTest, OnlyFlatBillboardsWithThreeStoredAnglesTurnByTh
     const float half = particles.size.x[0] * 0.5f;
     EXPECT_NEAR(quad[0].position.y, particles.position.y[0], 1e-5f);
     EXPECT_NEAR(quad[0].position.z, particles.position.z[0] - half, 1e-5f);
+}
+
+TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByTheWholeEntriesOfItsTable)
+{
+    ParticleSystem& system = MakeSystem(4);
+    UVModule& uv = system.GetModules().uv;
+    uv.SetEnabled(true);
+    struct Case
+    {
+        int32_t mode;
+        size_t floats;
+        uint32_t spriteCount;
+        float frameCount;
+    };
+    // Tiles 4 x 2 unless the table names the frames; a table of part of an entry names none.
+    const Case cases[] = {{1, 16, 2, 2.0f}, {1, 23, 2, 2.0f}, {1, 7, 0, 8.0f}, {1, 0, 0, 8.0f}, {0, 16, 0, 8.0f}};
+    uv.tilesX = 4;
+    uv.tilesY = 2;
+    for (const Case& c : cases)
+    {
+        uv.mode = c.mode;
+        uv.spriteRecords.resize_initialized(c.floats, 0.5f);
+        ParticleSystemGeometryJob entry;
+        SetupParticleGeometryJob(RendererOf(system), system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
+        EXPECT_EQ(entry.billboard.sheet.spriteCount, c.spriteCount) << c.mode << " " << c.floats;
+        EXPECT_EQ(entry.billboard.sheet.frameCount, c.frameCount) << c.mode << " " << c.floats;
+        EXPECT_EQ(entry.billboard.sheet.sprites != nullptr, c.spriteCount != 0);
+        EXPECT_EQ(entry.billboard.extended, c.mode == 1) << "sprite mode takes the extended path";
+    }
 }
