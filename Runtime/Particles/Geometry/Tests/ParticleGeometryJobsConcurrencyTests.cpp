@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Geometry/Tests/ParticleGeometryTestParticles.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
@@ -70,27 +71,10 @@ protected:
     ParticleSystem& MakeSystem(uint32_t count, const std::string& name)
     {
         ParticleSystem& system = SystemOf(Node(name.c_str(), true));
-        ParticleSystemParticles& particles = system.GetParticles();
-        particles.ReserveForCount(count);
-        particles.Resize(count);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            particles.position.x[i] = 0.25f * float(i % 61);
-            particles.position.y[i] = 0.5f * float(i % 17);
-            particles.position.z[i] = 3.0f + 0.01f * float(i % 5);
-            particles.rotation.z[i] = 0.05f * float(i % 23);
-            particles.size.x[i] = 0.25f + 0.125f * float(i % 7);
-            particles.color[i] = ColorRGBA32(uint8_t(i), uint8_t(i * 3), uint8_t(i * 5), 255);
-            particles.randomSeed[i] = i * 2654435761u;
-            particles.agePercent[i] = float(i % 80);
-        }
+        FillGeometryTestParticles(system.GetParticles(), count);
         return system;
     }
-    static ParticleSystemRenderer& RendererOf(ParticleSystem& system)
-    {
-        return *static_cast<ParticleSystemRenderer*>(
-            FindComponentOfType(*system.GetGameObjectPtr(), *ParticleSystemRenderer::GetClassTypeRecord()));
-    }
+    static ParticleSystemRenderer& RendererOf(ParticleSystem& system) { return GeometryTestRendererOf(system); }
 
     GatedDevice m_Device;
     GfxDevice* m_PreviousDevice = nullptr;

@@ -17,6 +17,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Geometry/Tests/ParticleGeometryTestParticles.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
@@ -134,36 +135,11 @@ protected:
     // A system whose particles sit along x, sizes growing, seeded colours, all alive.
     ParticleSystem& MakeSystem(uint32_t count, const char* name = "Particles")
     {
-        GameObject& gameObject = Node(name, true);
-        ParticleSystem& system = SystemOf(gameObject);
-        ParticleSystemParticles& particles = system.GetParticles();
-        particles.ReserveForCount(count);
-        particles.Resize(count);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            particles.position.x[i] = 0.5f * float(i % 97);
-            particles.position.y[i] = 0.25f * float(i % 13);
-            particles.position.z[i] = 5.0f + 0.01f * float(i % 7);
-            for (ParticleFloat3Arrays* a : {&particles.velocity, &particles.moduleVelocity})
-            {
-                a->x[i] = 0.0f;
-                a->y[i] = 0.0f;
-                a->z[i] = 0.0f;
-            }
-            particles.velocity.y[i] = 1.0f + float(i % 3);
-            particles.rotation.z[i] = 0.1f * float(i % 11);
-            particles.size.x[i] = 0.5f + 0.125f * float(i % 5);
-            particles.color[i] = ColorRGBA32(uint8_t(i), uint8_t(i * 7), uint8_t(i * 13), 255);
-            particles.randomSeed[i] = i * 2654435761u;
-            particles.agePercent[i] = float(i % 90);
-        }
+        ParticleSystem& system = SystemOf(Node(name, true));
+        FillGeometryTestParticles(system.GetParticles(), count);
         return system;
     }
-    static ParticleSystemRenderer& RendererOf(ParticleSystem& system)
-    {
-        return *static_cast<ParticleSystemRenderer*>(
-            FindComponentOfType(*system.GetGameObjectPtr(), *ParticleSystemRenderer::GetClassTypeRecord()));
-    }
+    static ParticleSystemRenderer& RendererOf(ParticleSystem& system) { return GeometryTestRendererOf(system); }
 
     // What the generator writes for the system, called directly with the entry the scheduler sets up.
     std::vector<ParticleBillboardVertex> Expected(ParticleSystem& system, const Matrix4x4f& view,
