@@ -46,8 +46,9 @@ struct CornerTable
     float uv[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 };
 
-// The cell of frame position `frame`; a sheet without cells keeps the whole texture.
-void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, CornerTable& table)
+// The cell of frame position `frame` (with `next`, of the frame after it); a sheet without cells
+// keeps the whole texture.
+void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, bool next, CornerTable& table)
 {
     if (sheet.tilesX == 0 || sheet.tilesY == 0 || !(sheet.frameCount >= 1.0f))
         return;
@@ -56,7 +57,7 @@ void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, CornerTable
     // frameCount × 1.0 lands on the frame after the last: it stays on the last.
     const float position = std::floor(sheet.frameCount * frame);
     const uint32_t last = uint32_t(sheet.frameCount) - 1u;
-    const uint32_t f = position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u;
+    const uint32_t f = (position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u) + (next ? 1u : 0u);
     const uint32_t row = f / sheet.tilesX;
     const float uMin = float(f - sheet.tilesX * row) * inverseX;
     const float vMin = (1.0f - inverseY) - float(row) * inverseY;
@@ -78,13 +79,16 @@ Vector3f TurnByThreeAngles(const Vector3f& v, float x, float y, float z)
     return Vector3f(b.x * cy - b.z * sy, b.y, b.x * sy + b.z * cy);
 }
 
-// The sprite a frame position shows: floor(count × frame) kept inside the table, since the product
-// can round up to the count itself (and a frame from a file may be no number at all).
-const float* SpriteOf(const ParticleBillboardSheet& sheet, float frame)
+// The sprite a frame position shows (with `next`, the one after it, back to the first past the
+// last): floor(count × frame) kept inside the table, since the product can round up to the count
+// itself (and a frame from a file may be no number at all).
+const float* SpriteOf(const ParticleBillboardSheet& sheet, float frame, bool next = false)
 {
     const float position = std::floor(float(sheet.spriteCount) * frame);
     const uint32_t last = sheet.spriteCount - 1u;
-    const uint32_t k = position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u;
+    uint32_t k = position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u;
+    if (next)
+        k = k == last ? 0u : k + 1u;
     return sheet.sprites + size_t(k) * kParticleSpriteFloats;
 }
 
@@ -122,23 +126,8 @@ float HalfSizeScale(const ParticleBillboardJob& job, float depth, float sx, floa
 void WriteQuad(ParticleBillboardVertex* out, const ParticleBillboardJob& job, const ParticleSystemParticles& particles,
     uint32_t i, const Vector3f (&positions)[4], const Vector3f (&units)[4])
 {
-    int flip = 0;
-    if (job.sheet.flipU > 0.0f || job.sheet.flipV > 0.0f)
-    {
-        const uint32_t seed = particles.randomSeed[i];
-        flip |= GetParticleRandomValue(seed, kFlipURandom) < job.sheet.flipU ? 1 : 0;
-        flip |= GetParticleRandomValue(seed, kFlipVRandom) < job.sheet.flipV ? 2 : 0;
-    }
-    CornerTable table;
-    if (UsesSprites(job.sheet))
-    {
-        // The sprite's own rectangle in place of a grid cell.
-        const float* sprite = SpriteOf(job.sheet, job.sheet.frames[i]);
-        const float cell[4][2] = {{sprite[0], sprite[3]}, {sprite[2], sprite[3]}, {sprite[2], sprite[1]}, {sprite[0], sprite[1]}};
-        std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
-    }
-    else if (job.sheet.frames != nullptr)
-        FillSheetCell(job.sheet, job.sheet.frames[i], table);
+    float uv[4][2];
+    GetParticleSheetCorners(job.sheet, particles, i, false, uv);
     const uint32_t color = job.colors != nullptr ? job.colors[i] : particles.color[i].ToPacked();
     for (int corner = 0; corner < 4; ++corner)
     {
@@ -146,12 +135,39 @@ void WriteQuad(ParticleBillboardVertex* out, const ParticleBillboardJob& job, co
         vertex.position = positions[corner];
         vertex.normal = job.fixedNormal + units[corner] * job.radialWeight;
         vertex.color = color;
-        const uint8_t entry = kFlipPermutations[flip][corner];
-        vertex.uv[0] = table.uv[entry][0];
-        vertex.uv[1] = table.uv[entry][1];
+        vertex.uv[0] = uv[corner][0];
+        vertex.uv[1] = uv[corner][1];
     }
 }
 } // namespace
+
+void GetParticleSheetCorners(const ParticleBillboardSheet& sheet, const ParticleSystemParticles& particles, uint32_t i,
+    bool next, float (&uv)[4][2])
+{
+    int flip = 0;
+    if (sheet.flipU > 0.0f || sheet.flipV > 0.0f)
+    {
+        const uint32_t seed = particles.randomSeed[i];
+        flip |= GetParticleRandomValue(seed, kFlipURandom) < sheet.flipU ? 1 : 0;
+        flip |= GetParticleRandomValue(seed, kFlipVRandom) < sheet.flipV ? 2 : 0;
+    }
+    CornerTable table;
+    if (UsesSprites(sheet))
+    {
+        // The sprite's own rectangle in place of a grid cell.
+        const float* sprite = SpriteOf(sheet, sheet.frames[i], next);
+        const float cell[4][2] = {{sprite[0], sprite[3]}, {sprite[2], sprite[3]}, {sprite[2], sprite[1]}, {sprite[0], sprite[1]}};
+        std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
+    }
+    else if (sheet.frames != nullptr)
+        FillSheetCell(sheet, sheet.frames[i], next, table);
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const uint8_t entry = kFlipPermutations[flip][corner];
+        uv[corner][0] = table.uv[entry][0];
+        uv[corner][1] = table.uv[entry][1];
+    }
+}
 
 bool UsesExtendedBillboardPath(const Vector3f& pivot, bool separateSizeAxes, bool spriteSheet)
 {

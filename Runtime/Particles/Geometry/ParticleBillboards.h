@@ -122,6 +122,13 @@ struct ParticleBillboardJob
     const ParticleSortEntry* order = nullptr;
 };
 
+/// The texture coordinates of particle `i`'s corners 0 to 3 with its random flips applied: the cell
+/// (or sprite) of its frame, or with `next` the frame after it, which custom layouts blend towards.
+/// A grid sheet does not wrap (past its last cell the next lies below the sheet); sprites go back to
+/// the first. Without frames both are the whole texture.
+void GetParticleSheetCorners(const ParticleBillboardSheet& sheet, const ParticleSystemParticles& particles, uint32_t i,
+    bool next, float (&uv)[4][2]);
+
 /// Vertices written for `count` particles: whole groups of four particles, four vertices each.
 inline uint32_t GetParticleBillboardVertexCount(uint32_t count)
 {

@@ -142,7 +142,7 @@ void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const Parti
         WriteParticleVertexStreams(entry.streams, rows, entry.rowBytes, job.rotation3D && particles.UsesRotation3D(),
             job.sheet.frameCount, particles, job.sheet.frames, destinations);
         WriteParticleCustomVertices(static_cast<uint8_t*>(vertices), entry.vertexStride, quads, job.order, particles,
-            job.simulationToWorld, rows, entry.rowBytes, destinations);
+            job.simulationToWorld, rows, entry.rowBytes, destinations, &job.sheet);
     }
     if (scratch != stack)
         FreeMemory(scratch, kMemTempJobAlloc);

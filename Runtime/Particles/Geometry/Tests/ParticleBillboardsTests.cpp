@@ -720,3 +720,58 @@ TEST_F(ParticleBillboardsTest, SpritesSizeShiftAndTextureTheirQuadsByTheFrameThe
     ExpectCorners(plain, 0, {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}, "no frames");
     ExpectUVs(plain, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, "no frames");
 }
+
+// The frame a custom layout blends towards: the next grid cell, which does not wrap past the last
+// (it lies below the sheet), or the next sprite, which goes back to the first; flips as the
+// current frame's.
+TEST_F(ParticleBillboardsTest, TheNextFrameIsTheFollowingCellOrSpriteWithTheSameFlips)
+{
+    Make(1);
+    float frame = 0.3f;
+    ParticleBillboardSheet grid;
+    grid.tilesX = 4;
+    grid.tilesY = 4;
+    grid.frameCount = 16.0f;
+    grid.frames = &frame;
+    struct Case
+    {
+        const char* what;
+        float frame;
+        float flipU;
+        float uv[4][2];
+    };
+    const Case gridCases[] = {
+        {"frame 4 to frame 5", 0.3f, 0.0f, {{0.25f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.5f}, {0.25f, 0.5f}}},
+        {"the end of a row to the next row", 0.2f, 0.0f, {{0.0f, 0.75f}, {0.25f, 0.75f}, {0.25f, 0.5f}, {0.0f, 0.5f}}},
+        {"past the last cell, below the sheet", 1.0f, 0.0f, {{0.0f, 0.0f}, {0.25f, 0.0f}, {0.25f, -0.25f}, {0.0f, -0.25f}}},
+        {"flipped as the current one", 0.3f, 2.0f, {{0.5f, 0.75f}, {0.25f, 0.75f}, {0.25f, 0.5f}, {0.5f, 0.5f}}},
+    };
+    for (const Case& c : gridCases)
+    {
+        frame = c.frame;
+        grid.flipU = c.flipU;
+        float uv[4][2];
+        GetParticleSheetCorners(grid, *m_Particles, 0, true, uv);
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            EXPECT_FLOAT_EQ(uv[corner][0], c.uv[corner][0]) << c.what << " corner " << corner;
+            EXPECT_FLOAT_EQ(uv[corner][1], c.uv[corner][1]) << c.what << " corner " << corner;
+        }
+    }
+
+    const float sprites[2][kParticleSpriteFloats] = {{0.0f, 0.0f, 0.5f, 0.5f, 0, 0, 1, 1}, {0.5f, 0.5f, 1.0f, 1.0f, 0, 0, 1, 1}};
+    ParticleBillboardSheet sheet;
+    sheet.sprites = &sprites[0][0];
+    sheet.spriteCount = 2;
+    sheet.frameCount = 2.0f;
+    sheet.frames = &frame;
+    float uv[4][2];
+    frame = 0.2f;
+    GetParticleSheetCorners(sheet, *m_Particles, 0, true, uv);
+    EXPECT_FLOAT_EQ(uv[0][0], 0.5f) << "the second sprite after the first";
+    EXPECT_FLOAT_EQ(uv[0][1], 1.0f);
+    frame = 0.7f;
+    GetParticleSheetCorners(sheet, *m_Particles, 0, true, uv);
+    EXPECT_FLOAT_EQ(uv[0][0], 0.0f) << "the first sprite after the last";
+    EXPECT_FLOAT_EQ(uv[0][1], 0.5f);
+}
