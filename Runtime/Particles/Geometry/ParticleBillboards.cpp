@@ -152,14 +152,16 @@ void GetParticleSheetCorners(const ParticleBillboardSheet& sheet, const Particle
         flip |= GetParticleRandomValue(seed, kFlipVRandom) < sheet.flipV ? 2 : 0;
     }
     CornerTable table;
-    if (UsesSprites(sheet))
+    // A texture set the sheet does not animate keeps the whole texture.
+    const bool animated = (sheet.uvChannelMask & (next ? 2 : 1)) != 0;
+    if (animated && UsesSprites(sheet))
     {
         // The sprite's own rectangle in place of a grid cell.
         const float* sprite = SpriteOf(sheet, sheet.frames[i], next);
         const float cell[4][2] = {{sprite[0], sprite[3]}, {sprite[2], sprite[3]}, {sprite[2], sprite[1]}, {sprite[0], sprite[1]}};
         std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
     }
-    else if (sheet.frames != nullptr)
+    else if (animated && sheet.frames != nullptr)
         FillSheetCell(sheet, sheet.frames[i], next, table);
     for (int corner = 0; corner < 4; ++corner)
     {

@@ -39,6 +39,9 @@ struct ParticleBillboardSheet
     /// module's sprite records), the frame count then being the entry count; null: a grid sheet.
     const float* sprites = nullptr;
     uint32_t spriteCount = 0;
+    /// Which texture sets the sheet animates: bit 0 the first (UV0), bit 1 the second (UV1, the
+    /// next frame); a set left out keeps the whole texture.
+    int32_t uvChannelMask = -1;
 };
 
 /// One sprite entry: its rectangle's lower-left (u, v) and upper-right (u, v) corners, the way

@@ -314,6 +314,7 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const Part
         job.sheet.frameCount = float(job.sheet.tilesX) * float(job.sheet.tilesY);
         job.sheet.flipU = modules.uv.flipU;
         job.sheet.flipV = modules.uv.flipV;
+        job.sheet.uvChannelMask = modules.uv.uvChannelMask;
         // Sprite mode counts frames by the sprite table; a table of no whole entry is no sheet.
         const size_t entries = modules.uv.spriteRecords.size() / kParticleSpriteFloats;
         if (modules.uv.mode == 1 && entries != 0 && entries <= UINT32_MAX)

@@ -774,4 +774,21 @@ TEST_F(ParticleBillboardsTest, TheNextFrameIsTheFollowingCellOrSpriteWithTheSame
     GetParticleSheetCorners(sheet, *m_Particles, 0, true, uv);
     EXPECT_FLOAT_EQ(uv[0][0], 0.0f) << "the first sprite after the last";
     EXPECT_FLOAT_EQ(uv[0][1], 0.5f);
+
+    // The channel mask: a texture set the sheet does not animate shows the whole texture.
+    struct MaskCase
+    {
+        int32_t mask;
+        bool next;
+        float corner0[2];
+    };
+    const MaskCase masks[] = {{1, false, {0.5f, 1.0f}}, {1, true, {0.0f, 1.0f}}, {2, false, {0.0f, 1.0f}}, {2, true, {0.0f, 0.5f}},
+        {0, false, {0.0f, 1.0f}}};
+    for (const MaskCase& m : masks)
+    {
+        sheet.uvChannelMask = m.mask;
+        GetParticleSheetCorners(sheet, *m_Particles, 0, m.next, uv);
+        EXPECT_FLOAT_EQ(uv[0][0], m.corner0[0]) << "mask " << m.mask << " next " << m.next;
+        EXPECT_FLOAT_EQ(uv[0][1], m.corner0[1]) << "mask " << m.mask << " next " << m.next;
+    }
 }
