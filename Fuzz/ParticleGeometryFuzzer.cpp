@@ -7,12 +7,16 @@
 //   rest), and every item's vertices fit what it reserved for the renderer's particles;
 // - once the batch is done, the storage's reference count is back to 1 and "TempJobAlloc" at 0.
 //
-// Input: byte 0 bit 0 picks the type-checked read, bit 1 turns on the colour modules (a blend
+// Input: byte 0 bit 0 picks the type-checked read, bit 4 turns on the colour modules (a blend
 // gradient over the lifetime, a fixed one by speed), which tint the render colours in the job from
 // the particles' untrusted ages and velocities; bytes 1-2 (little-endian) the length L of the
 // renderer's bytes that follow; every 52 bytes after them are one particle (position, velocity,
-// size, rotation, age percent as floats, then its seed and its colour). QUELT_FUZZ_WRITE_SEEDS=
-// <folder> writes the seeds from the renderer's own writer.
+// size, rotation, age percent, inverse lifetime and a spare float, then its seed and its colour).
+// Byte 0 bit 1 gives the camera a size factor (the first particle's spare float), a far plane (its
+// inverse lifetime) and a velocity (its velocity), so the screen-size limits and the camera's
+// share of stretching apply; bit 2 makes that camera orthographic; bit 3 keeps three angles per
+// particle (x the spare float, y half the z angle). QUELT_FUZZ_WRITE_SEEDS=<folder> writes the
+// seeds from the renderer's own writer.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +45,10 @@
 namespace
 {
 constexpr uint8_t kSelectTypeChecked = 1;
-constexpr uint8_t kSelectColorModules = 2;
+constexpr uint8_t kSelectCamera = 2;
+constexpr uint8_t kSelectOrthographic = 4;
+constexpr uint8_t kSelectRotation3D = 8;
+constexpr uint8_t kSelectColorModules = 16;
 constexpr size_t kParticleRecordBytes = 52;
 // More particles only spend the fuzzer's time: the runs past 16384 quads have their own tests.
 constexpr size_t kMaxFuzzParticles = 4096;
@@ -115,10 +122,12 @@ float ReadFloat(const uint8_t* bytes)
     return value;
 }
 
-void FillParticles(ParticleSystemParticles& particles, const uint8_t* data, size_t count)
+void FillParticles(ParticleSystemParticles& particles, const uint8_t* data, size_t count, bool rotation3D)
 {
     particles.ReserveForCount(count);
     particles.Resize(count);
+    if (rotation3D)
+        particles.EnableRotation3D();
     for (size_t k = 0; k < count; ++k)
     {
         const uint8_t* record = data + k * kParticleRecordBytes;
@@ -139,6 +148,11 @@ void FillParticles(ParticleSystemParticles& particles, const uint8_t* data, size
         uint32_t color;
         std::memcpy(&color, record + 48, 4);
         particles.color[k] = ColorRGBA32(uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16), uint8_t(color >> 24));
+        if (rotation3D)
+        {
+            particles.rotation.x[k] = ReadFloat(record + 40);
+            particles.rotation.y[k] = particles.rotation.z[k] * 0.5f;
+        }
     }
 }
 
@@ -157,9 +171,23 @@ void EnableColorModules(ParticleSystemModules& modules)
     modules.colorBySpeed.range = Vector2f(0.0f, 5.0f);
 }
 
-void RunInput(ParticleGeometryFuzzState& state, bool typeChecked, bool colorModules, const uint8_t* rendererBytes,
-    size_t rendererSize, const uint8_t* particleBytes, size_t particleCount)
+ParticleCameraParameters CameraOf(uint8_t selector, const uint8_t* particleBytes, size_t particleCount)
 {
+    ParticleCameraParameters camera;
+    if ((selector & kSelectCamera) == 0 || particleCount == 0)
+        return camera;
+    camera.orthographic = (selector & kSelectOrthographic) != 0;
+    camera.projectionPlaneDistance = ReadFloat(particleBytes + 40);
+    camera.farPlane = ReadFloat(particleBytes + 36);
+    camera.velocity = Vector3f(ReadFloat(particleBytes + 12), ReadFloat(particleBytes + 16), ReadFloat(particleBytes + 20));
+    return camera;
+}
+
+void RunInput(ParticleGeometryFuzzState& state, uint8_t selector, const uint8_t* rendererBytes, size_t rendererSize,
+    const uint8_t* particleBytes, size_t particleCount)
+{
+    const bool typeChecked = (selector & kSelectTypeChecked) != 0;
+    const bool colorModules = (selector & kSelectColorModules) != 0;
     GameObject& holder = CreateGameObject("particles", {"Transform", "ParticleSystem"});
     ParticleSystem& system = Find<ParticleSystem>(holder);
     ParticleSystemRenderer& renderer = Find<ParticleSystemRenderer>(holder);
@@ -175,9 +203,9 @@ void RunInput(ParticleGeometryFuzzState& state, bool typeChecked, bool colorModu
     {
         renderer.CheckConsistency();
         ParticleSystemParticles& particles = system.GetParticles();
-        FillParticles(particles, particleBytes, particleCount);
+        FillParticles(particles, particleBytes, particleCount, (selector & kSelectRotation3D) != 0);
         RendererInterface* visible[1] = {&renderer};
-        ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), state.view);
+        ScheduleParticleGeometryJobs(visible, 1, CameraOf(selector, particleBytes, particleCount), state.view);
         SyncParticleGeometryJobs();
         QUELT_FUZZ_CHECK(particles.GetReferenceCount() == 1, "a job kept the particle storage");
         const ParticleRenderData& data = renderer.GetRenderData();
@@ -188,14 +216,14 @@ void RunInput(ParticleGeometryFuzzState& state, bool typeChecked, bool colorModu
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == 0, "a batch left its job block behind");
 }
 
-std::vector<uint8_t> SeedBytes(const std::vector<uint8_t>& renderer, size_t particles)
+std::vector<uint8_t> SeedBytes(const std::vector<uint8_t>& renderer, size_t particles, float spare = 0.0f)
 {
     std::vector<uint8_t> bytes = {uint8_t(renderer.size()), uint8_t(renderer.size() >> 8)};
     bytes.insert(bytes.end(), renderer.begin(), renderer.end());
     for (size_t k = 0; k < particles; ++k)
     {
         const float values[11] = {float(k), 0.5f * float(k), 3.0f, 0.0f, 1.0f + float(k), 0.0f, 1.0f + 0.25f * float(k),
-            0.3f * float(k), 10.0f * float(k), 0.2f, 0.0f};
+            0.3f * float(k), 10.0f * float(k), 0.2f, spare * float(k + 1)};
         const uint32_t tail[2] = {uint32_t(k * 2654435761u), 0xFF336699u};
         const auto* v = reinterpret_cast<const uint8_t*>(values);
         const auto* t = reinterpret_cast<const uint8_t*>(tail);
@@ -214,6 +242,12 @@ void WriteSeeds(const std::string& folder)
         WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, SeedBytes(stored, particles));
         WriteFuzzSeedFile(folder, (std::string(name) + "-typechecked").c_str(), kSelectTypeChecked, SeedBytes(stored, particles));
         WriteFuzzSeedFile(folder, (std::string(name) + "-tinted").c_str(), kSelectColorModules, SeedBytes(stored, particles));
+        // A camera whose size limits bite (a size factor of 4 over a far plane of 0.2), perspective
+        // and orthographic, with three angles a particle.
+        WriteFuzzSeedFile(folder, (std::string(name) + "-camera").c_str(), kSelectCamera | kSelectRotation3D,
+            SeedBytes(stored, particles, 4.0f));
+        WriteFuzzSeedFile(folder, (std::string(name) + "-orthographic").c_str(),
+            kSelectCamera | kSelectOrthographic | kSelectRotation3D, SeedBytes(stored, particles, 4.0f));
     };
     write("billboards", 5);
     renderer.SetSortMode(1);
@@ -247,7 +281,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* rendererBytes = data + 3;
     const uint8_t* particleBytes = rendererBytes + rendererSize;
     const size_t particleCount = std::min((size - 3 - rendererSize) / kParticleRecordBytes, kMaxFuzzParticles);
-    RunInput(state, (data[0] & kSelectTypeChecked) != 0, (data[0] & kSelectColorModules) != 0, rendererBytes, rendererSize,
-        particleBytes, particleCount);
+    RunInput(state, data[0], rendererBytes, rendererSize, particleBytes, particleCount);
     return 0;
 }

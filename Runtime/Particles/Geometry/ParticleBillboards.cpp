@@ -46,8 +46,9 @@ struct CornerTable
     float uv[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 };
 
-// The cell of frame position `frame`; a sheet without cells keeps the whole texture.
-void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, CornerTable& table)
+// The cell of frame position `frame` (with `next`, of the frame after it); a sheet without cells
+// keeps the whole texture.
+void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, bool next, CornerTable& table)
 {
     if (sheet.tilesX == 0 || sheet.tilesY == 0 || !(sheet.frameCount >= 1.0f))
         return;
@@ -56,13 +57,46 @@ void FillSheetCell(const ParticleBillboardSheet& sheet, float frame, CornerTable
     // frameCount × 1.0 lands on the frame after the last: it stays on the last.
     const float position = std::floor(sheet.frameCount * frame);
     const uint32_t last = uint32_t(sheet.frameCount) - 1u;
-    const uint32_t f = position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u;
+    const uint32_t f = (position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u) + (next ? 1u : 0u);
     const uint32_t row = f / sheet.tilesX;
     const float uMin = float(f - sheet.tilesX * row) * inverseX;
     const float vMin = (1.0f - inverseY) - float(row) * inverseY;
     const float cell[4][2] = {{uMin, vMin + inverseY}, {uMin + inverseX, vMin + inverseY}, {uMin + inverseX, vMin}, {uMin, vMin}};
     std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
 }
+// Q·v with Q = Ry(-y)·Rx(-x)·Rz(-z), z applied first: a particle's three angles turn its corner
+// the way one angle turns it about z.
+Vector3f TurnByThreeAngles(const Vector3f& v, float x, float y, float z)
+{
+    const float cz = std::cos(z);
+    const float sz = std::sin(z);
+    const Vector3f a(v.x * cz + v.y * sz, v.y * cz - v.x * sz, v.z);
+    const float cx = std::cos(x);
+    const float sx = std::sin(x);
+    const Vector3f b(a.x, a.y * cx + a.z * sx, a.z * cx - a.y * sx);
+    const float cy = std::cos(y);
+    const float sy = std::sin(y);
+    return Vector3f(b.x * cy - b.z * sy, b.y, b.x * sy + b.z * cy);
+}
+
+// The sprite a frame position shows (with `next`, the one after it, back to the first past the
+// last): floor(count × frame) kept inside the table, since the product can round up to the count
+// itself (and a frame from a file may be no number at all).
+const float* SpriteOf(const ParticleBillboardSheet& sheet, float frame, bool next = false)
+{
+    const float position = std::floor(float(sheet.spriteCount) * frame);
+    const uint32_t last = sheet.spriteCount - 1u;
+    uint32_t k = position > 0.0f ? std::min(uint32_t(std::min(position, 4294967040.0f)), last) : 0u;
+    if (next)
+        k = k == last ? 0u : k + 1u;
+    return sheet.sprites + size_t(k) * kParticleSpriteFloats;
+}
+
+bool UsesSprites(const ParticleBillboardSheet& sheet)
+{
+    return sheet.sprites != nullptr && sheet.spriteCount != 0 && sheet.frames != nullptr;
+}
+
 // The current sizes when the storage keeps them, else the start sizes; y is x without separate axes.
 const float* SizeXOf(const ParticleSystemParticles& particles)
 {
@@ -92,16 +126,8 @@ float HalfSizeScale(const ParticleBillboardJob& job, float depth, float sx, floa
 void WriteQuad(ParticleBillboardVertex* out, const ParticleBillboardJob& job, const ParticleSystemParticles& particles,
     uint32_t i, const Vector3f (&positions)[4], const Vector3f (&units)[4])
 {
-    int flip = 0;
-    if (job.sheet.flipU > 0.0f || job.sheet.flipV > 0.0f)
-    {
-        const uint32_t seed = particles.randomSeed[i];
-        flip |= GetParticleRandomValue(seed, kFlipURandom) < job.sheet.flipU ? 1 : 0;
-        flip |= GetParticleRandomValue(seed, kFlipVRandom) < job.sheet.flipV ? 2 : 0;
-    }
-    CornerTable table;
-    if (job.sheet.frames != nullptr)
-        FillSheetCell(job.sheet, job.sheet.frames[i], table);
+    float uv[4][2];
+    GetParticleSheetCorners(job.sheet, particles, i, false, uv);
     const uint32_t color = job.colors != nullptr ? job.colors[i] : particles.color[i].ToPacked();
     for (int corner = 0; corner < 4; ++corner)
     {
@@ -109,12 +135,41 @@ void WriteQuad(ParticleBillboardVertex* out, const ParticleBillboardJob& job, co
         vertex.position = positions[corner];
         vertex.normal = job.fixedNormal + units[corner] * job.radialWeight;
         vertex.color = color;
-        const uint8_t entry = kFlipPermutations[flip][corner];
-        vertex.uv[0] = table.uv[entry][0];
-        vertex.uv[1] = table.uv[entry][1];
+        vertex.uv[0] = uv[corner][0];
+        vertex.uv[1] = uv[corner][1];
     }
 }
 } // namespace
+
+void GetParticleSheetCorners(const ParticleBillboardSheet& sheet, const ParticleSystemParticles& particles, uint32_t i,
+    bool next, float (&uv)[4][2])
+{
+    int flip = 0;
+    if (sheet.flipU > 0.0f || sheet.flipV > 0.0f)
+    {
+        const uint32_t seed = particles.randomSeed[i];
+        flip |= GetParticleRandomValue(seed, kFlipURandom) < sheet.flipU ? 1 : 0;
+        flip |= GetParticleRandomValue(seed, kFlipVRandom) < sheet.flipV ? 2 : 0;
+    }
+    CornerTable table;
+    // A texture set the sheet does not animate keeps the whole texture.
+    const bool animated = (sheet.uvChannelMask & (next ? 2 : 1)) != 0;
+    if (animated && UsesSprites(sheet))
+    {
+        // The sprite's own rectangle in place of a grid cell.
+        const float* sprite = SpriteOf(sheet, sheet.frames[i], next);
+        const float cell[4][2] = {{sprite[0], sprite[3]}, {sprite[2], sprite[3]}, {sprite[2], sprite[1]}, {sprite[0], sprite[1]}};
+        std::copy(&cell[0][0], &cell[0][0] + 8, &table.uv[0][0]);
+    }
+    else if (animated && sheet.frames != nullptr)
+        FillSheetCell(sheet, sheet.frames[i], next, table);
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const uint8_t entry = kFlipPermutations[flip][corner];
+        uv[corner][0] = table.uv[entry][0];
+        uv[corner][1] = table.uv[entry][1];
+    }
+}
 
 bool UsesExtendedBillboardPath(const Vector3f& pivot, bool separateSizeAxes, bool spriteSheet)
 {
@@ -150,6 +205,10 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
     const Vector3f matrixUp(job.alignment.Get(0, 1) * scale.x, job.alignment.Get(1, 1) * scale.y, job.alignment.Get(2, 1) * scale.z);
     const Vector3f matrixForward(job.alignment.Get(0, 2) * scale.x, job.alignment.Get(1, 2) * scale.y, job.alignment.Get(2, 2) * scale.z);
 
+    // The x and y angles exist only while the storage keeps them.
+    const bool threeAngles = job.rotation3D && particles.UsesRotation3D();
+    const bool sprites = UsesSprites(job.sheet);
+
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; ++slot)
     {
@@ -160,10 +219,24 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
 
         const float sx = sizeX[i];
         const float sy = sizeY[i];
-        const float q = HalfSizeScale(job, depth, sx, sy);
+        // A sprite scales the quad by its own size and shifts it by its own pivot; the renderer's
+        // pivot keeps measuring in the particle's sizes.
+        float w = sx;
+        float h = sy;
+        float spriteShiftX = 0.0f;
+        float spriteShiftY = 0.0f;
+        if (job.extended && sprites)
+        {
+            const float* sprite = SpriteOf(job.sheet, job.sheet.frames[i]);
+            w = sx * sprite[6];
+            h = sy * sprite[7];
+            spriteShiftX = sprite[4] * w;
+            spriteShiftY = sprite[5] * h;
+        }
+        const float q = HalfSizeScale(job, depth, w, h);
         const bool alive = particles.agePercent[i] < 100.0f;
-        const float hx = alive ? sx * q : 0.0f;
-        const float hy = alive ? sy * q : 0.0f;
+        const float hx = alive ? w * q : 0.0f;
+        const float hy = alive ? h * q : 0.0f;
 
         // Per-particle frames scale each axis by its own component of the emitter's scale.
         Vector3f right = matrixRight;
@@ -186,12 +259,12 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
         const float angle = particles.rotation.z[i];
         Vector3f offset0;
         Vector3f offset1;
-        if (job.extended && !job.onPreparedAxes)
+        if ((job.extended || threeAngles) && !job.onPreparedAxes)
         {
             // The pivot shifts by the full sizes: the screen limits and the age act on the extents.
-            const float ox = job.pivot.x * sx;
-            const float oy = job.pivot.y * sy;
-            const float oz = job.pivot.z * sx;
+            const float ox = job.extended ? job.pivot.x * sx + spriteShiftX : 0.0f;
+            const float oy = job.extended ? job.pivot.y * sy + spriteShiftY : 0.0f;
+            const float oz = job.extended ? job.pivot.z * sx : 0.0f;
             const float c = std::cos(angle);
             const float s = std::sin(angle);
             const float signs[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
@@ -200,7 +273,10 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
             {
                 const float a0 = ox + signs[corner][0] * hx;
                 const float b0 = oy + signs[corner][1] * hy;
-                const Vector3f offset = right * (a0 * c + b0 * s) + up * (b0 * c - a0 * s) + forward * oz;
+                Vector3f turned(a0 * c + b0 * s, b0 * c - a0 * s, oz);
+                if (threeAngles)
+                    turned = TurnByThreeAngles(Vector3f(a0, b0, oz), particles.rotation.x[i], particles.rotation.y[i], angle);
+                const Vector3f offset = right * turned.x + up * turned.y + forward * turned.z;
                 positions[corner] = centre + offset;
                 if (corner == 0)
                     offset0 = offset;

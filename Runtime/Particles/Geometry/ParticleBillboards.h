@@ -35,7 +35,19 @@ struct ParticleBillboardSheet
     /// Chance of a horizontal and of a vertical flip, drawn per particle from its seed.
     float flipU = 0.0f;
     float flipV = 0.0f;
+    /// Sprite mode: `spriteCount` entries of kParticleSpriteFloats floats (the texture sheet
+    /// module's sprite records), the frame count then being the entry count; null: a grid sheet.
+    const float* sprites = nullptr;
+    uint32_t spriteCount = 0;
+    /// Which texture sets the sheet animates: bit 0 the first (UV0), bit 1 the second (UV1, the
+    /// next frame); a set left out keeps the whole texture.
+    int32_t uvChannelMask = -1;
 };
+
+/// One sprite entry: its rectangle's lower-left (u, v) and upper-right (u, v) corners, the way
+/// from the sprite's pivot to its rectangle's centre in rectangle sizes (x, y), and its width and
+/// height over the first sprite's width.
+constexpr uint32_t kParticleSpriteFloats = 8;
 
 /// How quads are turned: all by one matrix (view, world or local), each towards the camera
 /// position, or each across its direction of motion.
@@ -102,6 +114,9 @@ struct ParticleBillboardJob
     /// renderer's pivot (x and z in widths, y in heights), turned with the particle.
     bool extended = false;
     Vector3f pivot{0.0f, 0.0f, 0.0f};
+    /// Billboards of render mode 0 turned by all three of the particle's angles (y, then x, then z,
+    /// each negated), when the storage keeps them; else by its z angle alone.
+    bool rotation3D = false;
     ParticleBillboardSheet sheet;
     ParticleStretch stretch;
     /// Per particle colours; null: the storage's own.
@@ -109,6 +124,13 @@ struct ParticleBillboardJob
     /// Draw order (padded to whole groups of four); null: storage order.
     const ParticleSortEntry* order = nullptr;
 };
+
+/// The texture coordinates of particle `i`'s corners 0 to 3 with its random flips applied: the cell
+/// (or sprite) of its frame, or with `next` the frame after it, which custom layouts blend towards.
+/// A grid sheet does not wrap (past its last cell the next lies below the sheet); sprites go back to
+/// the first. Without frames both are the whole texture.
+void GetParticleSheetCorners(const ParticleBillboardSheet& sheet, const ParticleSystemParticles& particles, uint32_t i,
+    bool next, float (&uv)[4][2]);
 
 /// Vertices written for `count` particles: whole groups of four particles, four vertices each.
 inline uint32_t GetParticleBillboardVertexCount(uint32_t count)

@@ -27,7 +27,7 @@ uint32_t GetParticleCustomVertexBytes(const ParticleStreamDestinations& d, uint3
 
 void WriteParticleCustomVertices(uint8_t* out, uint32_t vertexStride, const ParticleBillboardVertex* quads,
     const ParticleSortEntry* order, const ParticleSystemParticles& particles, const Matrix4x4f& simulationToWorld,
-    const uint8_t* rows, uint32_t rowBytes, const ParticleStreamDestinations& d)
+    const uint8_t* rows, uint32_t rowBytes, const ParticleStreamDestinations& d, const ParticleBillboardSheet* sheet)
 {
     const uint32_t count = uint32_t(particles.GetParticleCount());
     // A list the layout packed differently from the rows would write past the item.
@@ -57,6 +57,11 @@ void WriteParticleCustomVertices(uint8_t* out, uint32_t vertexStride, const Part
         tangent = squared > kDegenerateTangentLength ? tangent * (1.0f / std::sqrt(squared)) : Vector3f(0.0f, 0.0f, 0.0f);
         const float tangent4[4] = {tangent.x, tangent.y, tangent.z, -1.0f};
         const float zero[2] = {0.0f, 0.0f};
+        // The frame the shader blends towards, turned by the particle's flips as UV0 is.
+        float next[4][2];
+        const bool nextFrame = sheet != nullptr && sheet->frames != nullptr && d.Has(kParticleStreamUV + 1);
+        if (nextFrame)
+            GetParticleSheetCorners(*sheet, particles, i, true, next);
         for (uint32_t corner = 0; corner < 4; ++corner)
         {
             const ParticleBillboardVertex& source = quad[corner];
@@ -78,7 +83,7 @@ void WriteParticleCustomVertices(uint8_t* out, uint32_t vertexStride, const Part
                 // Without sheet animation the next frame's cell is the current one; UV2 and UV3
                 // carry nothing of a billboard.
                 PutRowValue(row, rows, d, kParticleStreamUV, source.uv, sizeof(source.uv));
-                PutRowValue(row, rows, d, kParticleStreamUV + 1, source.uv, sizeof(source.uv));
+                PutRowValue(row, rows, d, kParticleStreamUV + 1, nextFrame ? next[corner] : source.uv, sizeof(source.uv));
                 PutRowValue(row, rows, d, kParticleStreamUV + 2, zero, sizeof(zero));
                 PutRowValue(row, rows, d, kParticleStreamUV4, zero, sizeof(zero));
                 const float cornerIndex = float(corner);

@@ -15,7 +15,9 @@ uint32_t GetParticleCustomVertexBytes(const ParticleStreamDestinations& destinat
 /// Writes 4 vertices per slot of `quads` (GetParticleBillboardVertexCount of the particle count)
 /// into `out`, `vertexStride` bytes apart. `rows` holds one row of `rowBytes` per particle in
 /// storage order, `order` (may be null) the particle of each slot as the generator drew them.
+/// UV1 takes the next frame's cell of `sheet` when the sheet has frames, else UV0's coordinates.
 /// Writes nothing when the stride is below what one vertex needs.
 void WriteParticleCustomVertices(uint8_t* out, uint32_t vertexStride, const ParticleBillboardVertex* quads,
     const ParticleSortEntry* order, const ParticleSystemParticles& particles, const Matrix4x4f& simulationToWorld,
-    const uint8_t* rows, uint32_t rowBytes, const ParticleStreamDestinations& destinations);
+    const uint8_t* rows, uint32_t rowBytes, const ParticleStreamDestinations& destinations,
+    const ParticleBillboardSheet* sheet = nullptr);

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -146,10 +147,10 @@ void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const Parti
     {
         uint8_t* rows = rowBytes != 0 ? scratch + orderBytes + quadBytes : nullptr;
         ParticleStreamDestinations destinations;
-        WriteParticleVertexStreams(entry.streams, rows, entry.rowBytes, entry.renderMode == 0 && particles.UsesRotation3D(),
+        WriteParticleVertexStreams(entry.streams, rows, entry.rowBytes, job.rotation3D && particles.UsesRotation3D(),
             job.sheet.frameCount, particles, job.sheet.frames, destinations);
         WriteParticleCustomVertices(static_cast<uint8_t*>(vertices), entry.vertexStride, quads, job.order, particles,
-            job.simulationToWorld, rows, entry.rowBytes, destinations);
+            job.simulationToWorld, rows, entry.rowBytes, destinations, &job.sheet);
     }
     if (scratch != stack)
         FreeMemory(scratch, kMemTempJobAlloc);
@@ -311,9 +312,15 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const Part
         job.minSizePerDepth = limits.perspective.x;
         job.maxSizePerDepth = limits.perspective.y;
         job.minSizeFixed = limits.orthographic.x;
-        job.maxSizeFixed = camera.orthographic ? limits.orthographic.y : 0.0f;
-        if (!camera.orthographic && limits.perspective.y < 0.0f)
+        job.maxSizeFixed = limits.orthographic.y;
+        // The perspective factors are negative (view depths in front are), so the upper limit per
+        // depth is a limit whatever its sign; only one that was no number means none.
+        if (!camera.orthographic &&
+            !std::isfinite(-camera.projectionPlaneDistance * renderer.GetMaxParticleSize() / camera.farPlane))
+        {
+            job.maxSizePerDepth = 0.0f;
             job.maxSizeFixed = -1.0f;
+        }
     }
 
     const ParticleBillboardFrame frame =
@@ -335,9 +342,21 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const Part
         job.sheet.frameCount = float(job.sheet.tilesX) * float(job.sheet.tilesY);
         job.sheet.flipU = modules.uv.flipU;
         job.sheet.flipV = modules.uv.flipV;
+        job.sheet.uvChannelMask = modules.uv.uvChannelMask;
+        // Sprite mode counts frames by the sprite table; a table of no whole entry is no sheet.
+        const size_t entries = modules.uv.spriteRecords.size() / kParticleSpriteFloats;
+        if (modules.uv.mode == 1 && entries != 0 && entries <= UINT32_MAX)
+        {
+            job.sheet.sprites = modules.uv.spriteRecords.data();
+            job.sheet.spriteCount = uint32_t(entries);
+            job.sheet.frameCount = float(entries);
+        }
     }
 
     job.pivot = renderer.GetPivot();
+    // Only flat billboards turn by three angles; the other modes build their quads from the motion
+    // or from prepared axes.
+    job.rotation3D = entry.renderMode == 0 && system.GetParticles().UsesRotation3D();
     job.extended = UsesExtendedBillboardPath(job.pivot, system.GetParticles().UsesSize3D(),
         modules.uv.GetEnabled() && modules.uv.mode == 1);
     job.stretch.cameraVelocity = viewMatrix.MultiplyVector3(camera.velocity);
@@ -430,7 +449,12 @@ void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, in
 {
     ParticleCameraParameters camera;
     if (culling != nullptr)
+    {
         camera.orthographic = culling->m_LODParameters.m_IsOrthographic != 0;
+        camera.projectionPlaneDistance = culling->m_ProjectionPlaneDistance;
+        camera.farPlane = culling->m_FarPlaneDistance;
+        camera.velocity = culling->m_CameraVelocity;
+    }
     ScheduleParticleGeometryJobs(renderers, count, camera, viewMatrix);
 }
 

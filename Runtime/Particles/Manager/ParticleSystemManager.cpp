@@ -1,4 +1,5 @@
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
+#include "Runtime/Particles/Manager/ParticleTransformHandleSort.h"
 
 #include <algorithm>
 #include <ctime>
@@ -351,13 +352,7 @@ void UpdateParticleTransformPass()
     }
     if (added)
     {
-        auto before = [](const TransformHandle& a, const TransformHandle& b) {
-            return a.hierarchy != b.hierarchy ? std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy) : a.index < b.index;
-        };
-        std::sort(changed.begin(), changed.end(), before);
-        changed.resize_uninitialized(size_t(std::unique(changed.begin(), changed.end(), [](const TransformHandle& a, const TransformHandle& b) {
-            return a.hierarchy == b.hierarchy && a.index == b.index;
-        }) - changed.begin()));
+        changed.resize_uninitialized(SortAndDropRepeatedTransformHandles(changed.data(), changed.data() + changed.size()));
     }
     for (const TransformHandle& handle : changed)
     {

@@ -99,4 +99,10 @@ struct CullingParameters : CullingParametersBase
     uint8_t m_Stereo;
     SceneNodeFilterCallback m_NodeFilter;
     void* m_NodeFilterUserData;
+    /// Taken from the camera's record as its scene is culled, for the visible-renderer callbacks
+    /// that size or stretch geometry by the view: the width of the view at the far plane (world
+    /// units), the far plane's distance and the camera's own world-space velocity.
+    float m_ProjectionPlaneDistance;
+    float m_FarPlaneDistance;
+    Vector3f m_CameraVelocity;
 };

@@ -610,6 +610,9 @@ void ScheduleViewShadowCasterCulling(const ScriptableCullingParameters& camera, 
 void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
 {
     CullingParameters& parameters = results.m_Parameters;
+    parameters.m_ProjectionPlaneDistance = camera.m_ProjectionPlaneDistance;
+    parameters.m_FarPlaneDistance = camera.m_FarClip;
+    parameters.m_CameraVelocity = camera.m_Velocity;
     // A copy per view: the lists built from this culling sort by the groups as they were culled,
     // whatever scripts change in the manager's records before the view is drawn.
     CopySortingGroupRecords(results.m_SortingGroups);

@@ -84,4 +84,67 @@ TEST(GfxSceneParticles, EveryJobWorkerCountDrawsTheSameFrame)
             EXPECT_TRUE(frame.rgba == first.rgba) << "the frame differs from the one with 0 workers";
     }
 }
+// A size-2 particle on a 64 x 64 target at 16 pixels a unit: the 32 x 32 pixel square around the
+// centre shows the texture at the corners' coordinates ((0, 1) top left ... (0, 0) bottom left),
+// its middle the coordinates (0.5, 0.5), and every other pixel the clear colour.
+void ExpectSceneParticlesUVRun(const GfxSceneRun& run, const char* statusLine)
+{
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
+    EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "particles-uv: count "), "1") << run.Report();
+    ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
+    ComparedImage frame;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ASSERT_EQ(frame.width, 64u);
+    ASSERT_EQ(frame.height, 64u);
+    // Rows top first: the top-left pixel of the square is texel (0, 31), the bottom-right (31, 0).
+    EXPECT_EQ(frame.Pixel(16, 16)[0], 4);
+    EXPECT_EQ(frame.Pixel(16, 16)[1], 252);
+    EXPECT_EQ(frame.Pixel(47, 47)[0], 252);
+    EXPECT_EQ(frame.Pixel(47, 47)[1], 4);
+    unsigned centre[2] = {0, 0};
+    uint64_t lit = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+        {
+            const uint8_t* pixel = frame.Pixel(x, y);
+            const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
+            lit += (pixel[0] | pixel[1] | pixel[2]) != 0 ? 1 : 0;
+            if (!inside && (pixel[0] | pixel[1] | pixel[2]) != 0)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " outside the square is not the clear colour";
+                return;
+            }
+            if ((x == 31 || x == 32) && (y == 31 || y == 32))
+            {
+                centre[0] += pixel[0];
+                centre[1] += pixel[1];
+            }
+        }
+    EXPECT_EQ(lit, 32u * 32u);
+    EXPECT_EQ(centre[0] / 4, 128u) << "u at the centre";
+    EXPECT_EQ(centre[1] / 4, 128u) << "v at the centre";
+}
+
+TEST(GfxSceneParticles, ASizeTwoParticleCoversItsPixelSquareWithItsTextureCoordinatesOnGLAndVulkan)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    ComparedImage glFrame;
+    RunGfxSceneInEachThreading("particles-uv", "--device glcore --size 64x64", [&](const GfxSceneRun& run) {
+        ExpectSceneParticlesUVRun(run, "QueltGfxScene: status 0, 0 GL errors");
+        if (glFrame.rgba.empty())
+        {
+            ASSERT_TRUE(run.ReadFrame(glFrame));
+        }
+    });
+    ASSERT_FALSE(glFrame.rgba.empty());
+    RunGfxSceneInEachThreading("particles-uv", "--device vulkan --size 64x64 --window 64x64", [&](const GfxSceneRun& run) {
+        ExpectSceneParticlesUVRun(run, "QueltGfxScene: status 0, 0 validation messages");
+        ComparedImage frame;
+        ASSERT_TRUE(run.ReadFrame(frame));
+        EXPECT_TRUE(frame.rgba == glFrame.rgba) << "the Vulkan frame differs from the GL frame";
+    });
+}
 } // namespace

@@ -525,3 +525,270 @@ TEST_F(ParticleBillboardsTest, TheExtendedPathWithoutPivotDrawsThePlainQuads)
         EXPECT_EQ(extended[v].uv[0], plain[v].uv[0]);
     }
 }
+
+TEST_F(ParticleBillboardsTest, ThreeAnglesTurnTheCornerYThenXThenZNegated)
+{
+    Make(1);
+    m_Particles->EnableRotation3D();
+    ParticleBillboardJob job;
+    job.rotation3D = true;
+    struct Case
+    {
+        const char* what;
+        float x, y, z;
+        float corners[4][3];
+    };
+    const float h = float(M_PI / 2);
+    const Case cases[] = {
+        {"no angle", 0, 0, 0, {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}},
+        {"z alone as one angle", 0, 0, h, {{1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {-1, 1, 0}}},
+        // Rx(-pi/2) takes y to -z: the top edge goes behind, the bottom edge in front.
+        {"x a quarter", h, 0, 0, {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}},
+        // Ry(-pi/2) takes x to z.
+        {"y a quarter", 0, h, 0, {{0, 1, -1}, {0, 1, 1}, {0, -1, 1}, {0, -1, -1}}},
+        // z first: corner 0 (-1, 1, 0) goes to (1, 1, 0), then x takes its y to -z.
+        {"z then x", h, 0, h, {{1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, {-1, 0, -1}}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Particles->rotation.x[0] = c.x;
+        m_Particles->rotation.y[0] = c.y;
+        m_Particles->rotation.z[0] = c.z;
+        ExpectCorners(Generate(job), 0, c.corners, c.what);
+        job.extended = true;
+        ExpectCorners(Generate(job), 0, c.corners, (std::string(c.what) + ", extended").c_str());
+        job.extended = false;
+    }
+
+    // The pivot's z shift turns with the particle: about x a quarter, +z becomes +y.
+    m_Particles->rotation.x[0] = h;
+    m_Particles->rotation.z[0] = 0.0f;
+    job.extended = true;
+    job.pivot = Vector3f(0, 0, 1);
+    ExpectCorners(Generate(job), 0, {{-1, 2, -1}, {1, 2, -1}, {1, 2, 1}, {-1, 2, 1}}, "pivot z turned");
+
+    // A storage without the x and y angles turns by z alone whatever the job asks.
+    m_Particles->DisableRotation3D();
+    job.extended = false;
+    job.pivot = Vector3f(0, 0, 0);
+    m_Particles->rotation.z[0] = h;
+    ExpectCorners(Generate(job), 0, {{1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {-1, 1, 0}}, "no 3D angles kept");
+}
+
+// Three angles against a double-precision product of the three turns, and three angles of which
+// x and y are 0 against the one-angle quads, over seeded particles, a turned camera and a scaled
+// emitter, on both paths and the facing frames.
+TEST_F(ParticleBillboardsTest, SeededThreeAngleQuadsMatchADoublePrecisionReferenceAndTheOneAngleQuads)
+{
+    const size_t count = 1000;
+    ParticleSystemParticles& p = Make(count);
+    p.EnableRotation3D();
+    uint32_t seed = 777u;
+    for (size_t i = 0; i < count; ++i)
+    {
+        p.position.x[i] = GetParticleRandomValue(seed, uint32_t(i)) * 20.0f - 10.0f;
+        p.position.y[i] = GetParticleRandomValue(seed, uint32_t(i) + 1000u) * 20.0f - 10.0f;
+        p.position.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 2000u) * 20.0f - 10.0f;
+        p.size.x[i] = 0.1f + GetParticleRandomValue(seed, uint32_t(i) + 3000u) * 3.0f;
+        p.rotation.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 4000u) * 12.0f - 6.0f;
+    }
+    ParticleBillboardJob job;
+    job.alignment.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(NormalizeSafe(Vector3f(1, 2, 3)), 0.8f));
+    job.simulationToWorld.SetTR(Vector3f(1, -2, 3), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f));
+    job.emitterScale = Vector3f(1.5f, 0.5f, 2.0f);
+    job.radialWeight = 0.70710677f;
+
+    for (const bool extended : {false, true})
+        for (const ParticleBillboardAlignment mode : {kParticleBillboardAlignMatrix, kParticleBillboardAlignFacing})
+        {
+            job.extended = extended;
+            job.alignmentMode = mode;
+            job.rotation3D = false;
+            const std::vector<ParticleBillboardVertex> one = Generate(job);
+            job.rotation3D = true;
+            const std::vector<ParticleBillboardVertex> three = Generate(job);
+            for (size_t v = 0; v < count * 4; ++v)
+                for (int k = 0; k < 3; ++k)
+                {
+                    ASSERT_NEAR(three[v].position[k], one[v].position[k], 1e-5f) << "vertex " << v << " extended " << extended;
+                    ASSERT_NEAR(three[v].normal[k], one[v].normal[k], 1e-5f) << "vertex " << v << " extended " << extended;
+                }
+        }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        p.rotation.x[i] = GetParticleRandomValue(seed, uint32_t(i) + 5000u) * 12.0f - 6.0f;
+        p.rotation.y[i] = GetParticleRandomValue(seed, uint32_t(i) + 6000u) * 12.0f - 6.0f;
+    }
+    job.extended = false;
+    job.alignmentMode = kParticleBillboardAlignMatrix;
+    job.rotation3D = true;
+    const std::vector<ParticleBillboardVertex> v = Generate(job);
+    const double sign[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    const double scale[3] = {job.emitterScale.x, job.emitterScale.z, job.emitterScale.y};
+    for (size_t i = 0; i < count; ++i)
+    {
+        double centre[3];
+        for (int r = 0; r < 3; ++r)
+            centre[r] = double(job.simulationToWorld.Get(r, 0)) * p.position.x[i] + double(job.simulationToWorld.Get(r, 1)) * p.position.y[i] +
+                double(job.simulationToWorld.Get(r, 2)) * p.position.z[i] + double(job.simulationToWorld.Get(r, 3));
+        const double h = double(p.size.x[i]) * 0.5;
+        const double ax = -double(p.rotation.x[i]);
+        const double ay = -double(p.rotation.y[i]);
+        const double az = -double(p.rotation.z[i]);
+        // Ry(ay) Rx(ax) Rz(az) as matrices.
+        const double rz[3][3] = {{std::cos(az), -std::sin(az), 0}, {std::sin(az), std::cos(az), 0}, {0, 0, 1}};
+        const double rx[3][3] = {{1, 0, 0}, {0, std::cos(ax), -std::sin(ax)}, {0, std::sin(ax), std::cos(ax)}};
+        const double ry[3][3] = {{std::cos(ay), 0, std::sin(ay)}, {0, 1, 0}, {-std::sin(ay), 0, std::cos(ay)}};
+        double q[3][3];
+        double t[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                t[r][c] = rx[r][0] * rz[0][c] + rx[r][1] * rz[1][c] + rx[r][2] * rz[2][c];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                q[r][c] = ry[r][0] * t[0][c] + ry[r][1] * t[1][c] + ry[r][2] * t[2][c];
+        for (int c = 0; c < 4; ++c)
+        {
+            const double local[3] = {sign[c][0] * h, sign[c][1] * h, 0.0};
+            double turned[3];
+            for (int r = 0; r < 3; ++r)
+                turned[r] = q[r][0] * local[0] + q[r][1] * local[1] + q[r][2] * local[2];
+            const ParticleBillboardVertex& vertex = v[i * 4 + size_t(c)];
+            for (int r = 0; r < 3; ++r)
+            {
+                const double offset = scale[r] * (double(job.alignment.Get(r, 0)) * turned[0] +
+                    double(job.alignment.Get(r, 1)) * turned[1] + double(job.alignment.Get(r, 2)) * turned[2]);
+                const double want = centre[r] + offset;
+                ASSERT_NEAR(vertex.position[r], want, 1e-6 * std::max(1.0, std::abs(want)) * 16) << i << " " << c << " " << r;
+            }
+        }
+    }
+}
+
+// Two sprites: the first of 64 x 32 texels pivoted at its bottom centre, the second of 32 x 32
+// pivoted at its centre, as the texture sheet module's table holds them.
+TEST_F(ParticleBillboardsTest, SpritesSizeShiftAndTextureTheirQuadsByTheFrameTheParticleShows)
+{
+    Make(1);
+    const float sprites[2][kParticleSpriteFloats] = {
+        {0.0f, 0.0f, 0.5f, 0.25f, 0.0f, 0.5f, 1.0f, 0.5f},
+        {0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.5f},
+    };
+    const float spriteUVs[2][4][2] = {{{0, 0.25f}, {0.5f, 0.25f}, {0.5f, 0}, {0, 0}}, {{0.5f, 1}, {1, 1}, {1, 0.5f}, {0.5f, 0.5f}}};
+    float frame = 0.0f;
+    ParticleBillboardJob job;
+    job.extended = true;
+    job.sheet.sprites = &sprites[0][0];
+    job.sheet.spriteCount = 2;
+    job.sheet.frameCount = 2.0f;
+    job.sheet.frames = &frame;
+    struct Case
+    {
+        const char* what;
+        float frame;
+        Vector3f pivot;
+        int sprite;
+        float corners[4][3];
+    };
+    const Case cases[] = {
+        {"first sprite: half as high, its bottom edge through the particle", 0.2f, {0, 0, 0}, 0,
+            {{-1, 1, 0}, {1, 1, 0}, {1, 0, 0}, {-1, 0, 0}}},
+        {"second sprite: half the size, centred", 0.7f, {0, 0, 0}, 1,
+            {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+        {"frame 1 stays on the last sprite", 1.0f, {0, 0, 0}, 1,
+            {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+        {"a frame of no number shows the first", std::nanf(""), {0, 0, 0}, 0,
+            {{-1, 1, 0}, {1, 1, 0}, {1, 0, 0}, {-1, 0, 0}}},
+        // The renderer's pivot measures in the particle's own width (2), not the sprite's.
+        {"the renderer's pivot in the particle's sizes", 0.2f, {0.5f, 0, 0}, 0,
+            {{0, 1, 0}, {2, 1, 0}, {2, 0, 0}, {0, 0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        frame = c.frame;
+        job.pivot = c.pivot;
+        const std::vector<ParticleBillboardVertex> v = Generate(job);
+        ExpectCorners(v, 0, c.corners, c.what);
+        ExpectUVs(v, 0, spriteUVs[c.sprite], c.what);
+    }
+
+    // Without a frame array there is no lookup: the whole texture at the particle's own size.
+    job.sheet.frames = nullptr;
+    job.pivot = Vector3f(0, 0, 0);
+    const std::vector<ParticleBillboardVertex> plain = Generate(job);
+    ExpectCorners(plain, 0, {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}, "no frames");
+    ExpectUVs(plain, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, "no frames");
+}
+
+// The frame a custom layout blends towards: the next grid cell, which does not wrap past the last
+// (it lies below the sheet), or the next sprite, which goes back to the first; flips as the
+// current frame's.
+TEST_F(ParticleBillboardsTest, TheNextFrameIsTheFollowingCellOrSpriteWithTheSameFlips)
+{
+    Make(1);
+    float frame = 0.3f;
+    ParticleBillboardSheet grid;
+    grid.tilesX = 4;
+    grid.tilesY = 4;
+    grid.frameCount = 16.0f;
+    grid.frames = &frame;
+    struct Case
+    {
+        const char* what;
+        float frame;
+        float flipU;
+        float uv[4][2];
+    };
+    const Case gridCases[] = {
+        {"frame 4 to frame 5", 0.3f, 0.0f, {{0.25f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.5f}, {0.25f, 0.5f}}},
+        {"the end of a row to the next row", 0.2f, 0.0f, {{0.0f, 0.75f}, {0.25f, 0.75f}, {0.25f, 0.5f}, {0.0f, 0.5f}}},
+        {"past the last cell, below the sheet", 1.0f, 0.0f, {{0.0f, 0.0f}, {0.25f, 0.0f}, {0.25f, -0.25f}, {0.0f, -0.25f}}},
+        {"flipped as the current one", 0.3f, 2.0f, {{0.5f, 0.75f}, {0.25f, 0.75f}, {0.25f, 0.5f}, {0.5f, 0.5f}}},
+    };
+    for (const Case& c : gridCases)
+    {
+        frame = c.frame;
+        grid.flipU = c.flipU;
+        float uv[4][2];
+        GetParticleSheetCorners(grid, *m_Particles, 0, true, uv);
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            EXPECT_FLOAT_EQ(uv[corner][0], c.uv[corner][0]) << c.what << " corner " << corner;
+            EXPECT_FLOAT_EQ(uv[corner][1], c.uv[corner][1]) << c.what << " corner " << corner;
+        }
+    }
+
+    const float sprites[2][kParticleSpriteFloats] = {{0.0f, 0.0f, 0.5f, 0.5f, 0, 0, 1, 1}, {0.5f, 0.5f, 1.0f, 1.0f, 0, 0, 1, 1}};
+    ParticleBillboardSheet sheet;
+    sheet.sprites = &sprites[0][0];
+    sheet.spriteCount = 2;
+    sheet.frameCount = 2.0f;
+    sheet.frames = &frame;
+    float uv[4][2];
+    frame = 0.2f;
+    GetParticleSheetCorners(sheet, *m_Particles, 0, true, uv);
+    EXPECT_FLOAT_EQ(uv[0][0], 0.5f) << "the second sprite after the first";
+    EXPECT_FLOAT_EQ(uv[0][1], 1.0f);
+    frame = 0.7f;
+    GetParticleSheetCorners(sheet, *m_Particles, 0, true, uv);
+    EXPECT_FLOAT_EQ(uv[0][0], 0.0f) << "the first sprite after the last";
+    EXPECT_FLOAT_EQ(uv[0][1], 0.5f);
+
+    // The channel mask: a texture set the sheet does not animate shows the whole texture.
+    struct MaskCase
+    {
+        int32_t mask;
+        bool next;
+        float corner0[2];
+    };
+    const MaskCase masks[] = {{1, false, {0.5f, 1.0f}}, {1, true, {0.0f, 1.0f}}, {2, false, {0.0f, 1.0f}}, {2, true, {0.0f, 0.5f}},
+        {0, false, {0.0f, 1.0f}}};
+    for (const MaskCase& m : masks)
+    {
+        sheet.uvChannelMask = m.mask;
+        GetParticleSheetCorners(sheet, *m_Particles, 0, m.next, uv);
+        EXPECT_FLOAT_EQ(uv[0][0], m.corner0[0]) << "mask " << m.mask << " next " << m.next;
+        EXPECT_FLOAT_EQ(uv[0][1], m.corner0[1]) << "mask " << m.mask << " next " << m.next;
+    }
+}

@@ -17,11 +17,14 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
+#include "Runtime/Particles/Geometry/Tests/ParticleGeometryTestParticles.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
 
 namespace
@@ -132,43 +135,19 @@ protected:
     // A system whose particles sit along x, sizes growing, seeded colours, all alive.
     ParticleSystem& MakeSystem(uint32_t count, const char* name = "Particles")
     {
-        GameObject& gameObject = Node(name, true);
-        ParticleSystem& system = SystemOf(gameObject);
-        ParticleSystemParticles& particles = system.GetParticles();
-        particles.ReserveForCount(count);
-        particles.Resize(count);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            particles.position.x[i] = 0.5f * float(i % 97);
-            particles.position.y[i] = 0.25f * float(i % 13);
-            particles.position.z[i] = 5.0f + 0.01f * float(i % 7);
-            for (ParticleFloat3Arrays* a : {&particles.velocity, &particles.moduleVelocity})
-            {
-                a->x[i] = 0.0f;
-                a->y[i] = 0.0f;
-                a->z[i] = 0.0f;
-            }
-            particles.velocity.y[i] = 1.0f + float(i % 3);
-            particles.rotation.z[i] = 0.1f * float(i % 11);
-            particles.size.x[i] = 0.5f + 0.125f * float(i % 5);
-            particles.color[i] = ColorRGBA32(uint8_t(i), uint8_t(i * 7), uint8_t(i * 13), 255);
-            particles.randomSeed[i] = i * 2654435761u;
-            particles.agePercent[i] = float(i % 90);
-        }
+        ParticleSystem& system = SystemOf(Node(name, true));
+        FillGeometryTestParticles(system.GetParticles(), count);
         return system;
     }
-    static ParticleSystemRenderer& RendererOf(ParticleSystem& system)
-    {
-        return *static_cast<ParticleSystemRenderer*>(
-            FindComponentOfType(*system.GetGameObjectPtr(), *ParticleSystemRenderer::GetClassTypeRecord()));
-    }
+    static ParticleSystemRenderer& RendererOf(ParticleSystem& system) { return GeometryTestRendererOf(system); }
 
     // What the generator writes for the system, called directly with the entry the scheduler sets up.
-    std::vector<ParticleBillboardVertex> Expected(ParticleSystem& system, const Matrix4x4f& view)
+    std::vector<ParticleBillboardVertex> Expected(ParticleSystem& system, const Matrix4x4f& view,
+        const ParticleCameraParameters& camera = ParticleCameraParameters())
     {
         ParticleSystemRenderer& renderer = RendererOf(system);
         ParticleSystemGeometryJob entry;
-        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), view, entry);
+        SetupParticleGeometryJob(renderer, system, camera, view, entry);
         const ParticleSystemParticles& particles = system.GetParticles();
         std::vector<ParticleBillboardVertex> out(GetParticleBillboardVertexCount(uint32_t(particles.GetParticleCount())));
         if (renderer.GetRenderMode() == 1)
@@ -523,4 +502,133 @@ TEST_F(ParticleGeometryJobsTest, EachQueuedJobHoldsOneReferenceOnItsStorageUntil
     m_Device.RunHeldJobs();
     EXPECT_EQ(first.GetParticles().GetReferenceCount(), 1);
     EXPECT_EQ(second.GetParticles().GetReferenceCount(), 1);
+}
+
+// The player's path: the visible-renderer callback takes the view's size factor, far plane and
+// velocity off the culling record, so a small maximum size holds billboards down on screen and a
+// camera moving with stretched particles takes its motion off theirs.
+TEST_F(ParticleGeometryJobsTest, TheViewCallbackTakesSizeLimitsAndCameraVelocityFromTheCullingRecord)
+{
+    ParticleSystem& billboards = MakeSystem(12, "Billboards");
+    RendererOf(billboards).SetMaxParticleSize(0.01f);
+    ParticleSystem& stretched = MakeSystem(12, "Stretched");
+    ParticleSystemRenderer& stretchedRenderer = RendererOf(stretched);
+    stretchedRenderer.SetRenderMode(1);
+    stretchedRenderer.SetCameraVelocityScale(1.0f);
+    stretchedRenderer.SetVelocityScale(0.5f);
+    // Looking down +z: the particles lie 5 in front.
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.Set(2, 2, -1.0f);
+
+    CullingParameters culling{};
+    culling.m_ProjectionPlaneDistance = 10.0f;
+    culling.m_FarPlaneDistance = 100.0f;
+    culling.m_CameraVelocity = Vector3f(0.5f, 2.0f, 0.0f);
+    ParticleCameraParameters camera;
+    camera.projectionPlaneDistance = 10.0f;
+    camera.farPlane = 100.0f;
+    camera.velocity = culling.m_CameraVelocity;
+
+    RendererInterface* visible[2] = {&RendererOf(billboards), &stretchedRenderer};
+    ScheduleParticleGeometryJobsForView(visible, 2, &culling, view);
+    SyncParticleGeometryJobs();
+    for (ParticleSystem* system : {&billboards, &stretched})
+    {
+        const ParticleRenderData& data = RendererOf(*system).GetRenderData();
+        ASSERT_NE(data.chunk.m_Vertices, nullptr);
+        const uint8_t* written = static_cast<const uint8_t*>(data.chunk.m_Vertices) + data.vertexByteOffset;
+        const std::vector<ParticleBillboardVertex> expected = Expected(*system, view, camera);
+        const std::vector<ParticleBillboardVertex> unlimited = Expected(*system, view);
+        const size_t bytes = expected.size() * sizeof(ParticleBillboardVertex);
+        EXPECT_EQ(std::memcmp(written, expected.data(), bytes), 0) << system->GetGameObjectPtr()->GetName();
+        EXPECT_NE(std::memcmp(written, unlimited.data(), bytes), 0) << "the record's camera made no difference";
+    }
+    // Half of 0.01 × 10 × 5 / 100 across: the billboards' corners lie 0.0025 off their particle.
+    const auto* quad = static_cast<const ParticleBillboardVertex*>(RendererOf(billboards).GetRenderData().chunk.m_Vertices);
+    EXPECT_NEAR(quad[1].position.x - quad[0].position.x, 0.005f, 1e-5f);
+
+    // An orthographic record takes its limits unscaled by depth.
+    culling.m_LODParameters.m_IsOrthographic = 1;
+    camera.orthographic = true;
+    ScheduleParticleGeometryJobsForView(visible, 1, &culling, view);
+    SyncParticleGeometryJobs();
+    const std::vector<ParticleBillboardVertex> orthographic = Expected(billboards, view, camera);
+    EXPECT_EQ(std::memcmp(RendererOf(billboards).GetRenderData().chunk.m_Vertices, orthographic.data(),
+                  orthographic.size() * sizeof(ParticleBillboardVertex)),
+        0);
+    const auto* flat = static_cast<const ParticleBillboardVertex*>(RendererOf(billboards).GetRenderData().chunk.m_Vertices);
+    EXPECT_NEAR(flat[1].position.x - flat[0].position.x, 0.1f, 1e-5f) << "10 x 0.01";
+}
+
+TEST_F(ParticleGeometryJobsTest, OnlyFlatBillboardsWithThreeStoredAnglesTurnByThem)
+{
+    ParticleSystem& system = MakeSystem(4);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    struct Case
+    {
+        uint16_t renderMode;
+        bool stored3D;
+        bool turned;
+    };
+    const Case cases[] = {{0, true, true}, {0, false, false}, {1, true, false}, {2, true, false}, {3, true, false}};
+    for (const Case& c : cases)
+    {
+        if (c.stored3D)
+            system.GetParticles().EnableRotation3D();
+        else
+            system.GetParticles().DisableRotation3D();
+        renderer.SetRenderMode(c.renderMode);
+        ParticleSystemGeometryJob entry;
+        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
+        EXPECT_EQ(entry.billboard.rotation3D, c.turned) << "mode " << c.renderMode << " stored " << c.stored3D;
+    }
+
+    // Through the job: a quarter turn about x lays the quad along z.
+    system.GetParticles().EnableRotation3D();
+    renderer.SetRenderMode(0);
+    renderer.SetRenderAlignment(1);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        system.GetParticles().rotation.x[i] = float(M_PI / 2);
+        system.GetParticles().rotation.y[i] = 0.0f;
+        system.GetParticles().rotation.z[i] = 0.0f;
+    }
+    RendererInterface* visible[1] = {&renderer};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    const auto* quad = static_cast<const ParticleBillboardVertex*>(renderer.GetRenderData().chunk.m_Vertices);
+    ASSERT_NE(quad, nullptr);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    const float half = particles.size.x[0] * 0.5f;
+    EXPECT_NEAR(quad[0].position.y, particles.position.y[0], 1e-5f);
+    EXPECT_NEAR(quad[0].position.z, particles.position.z[0] - half, 1e-5f);
+}
+
+TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByTheWholeEntriesOfItsTable)
+{
+    ParticleSystem& system = MakeSystem(4);
+    UVModule& uv = system.GetModules().uv;
+    uv.SetEnabled(true);
+    struct Case
+    {
+        int32_t mode;
+        size_t floats;
+        uint32_t spriteCount;
+        float frameCount;
+    };
+    // Tiles 4 x 2 unless the table names the frames; a table of part of an entry names none.
+    const Case cases[] = {{1, 16, 2, 2.0f}, {1, 23, 2, 2.0f}, {1, 7, 0, 8.0f}, {1, 0, 0, 8.0f}, {0, 16, 0, 8.0f}};
+    uv.tilesX = 4;
+    uv.tilesY = 2;
+    for (const Case& c : cases)
+    {
+        uv.mode = c.mode;
+        uv.spriteRecords.resize_initialized(c.floats, 0.5f);
+        ParticleSystemGeometryJob entry;
+        SetupParticleGeometryJob(RendererOf(system), system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
+        EXPECT_EQ(entry.billboard.sheet.spriteCount, c.spriteCount) << c.mode << " " << c.floats;
+        EXPECT_EQ(entry.billboard.sheet.frameCount, c.frameCount) << c.mode << " " << c.floats;
+        EXPECT_EQ(entry.billboard.sheet.sprites != nullptr, c.spriteCount != 0);
+        EXPECT_EQ(entry.billboard.extended, c.mode == 1) << "sprite mode takes the extended path";
+    }
 }
