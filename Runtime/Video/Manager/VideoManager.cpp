@@ -6,7 +6,10 @@
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -116,6 +119,22 @@ void VideoManager::SetPaused(bool paused)
     m_LastRealtime = -1.0;
 }
 
+void VideoManager::RenderTargetTextures()
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        m_Players[i]->RenderToTargetTexture();
+}
+
+void RunVideoTargetTexturePass()
+{
+    if (!IsRenderingEnabled())
+        return;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !device->IsValidState())
+        return;
+    GetVideoModuleInterface().RenderTargetTextures();
+}
+
 VideoManager* GetVideoManager()
 {
     return s_VideoManager;
@@ -129,6 +148,7 @@ void CreateVideoManager()
     s_VideoManager = new (memory) VideoManager();
     SetVideoModuleInterface(s_VideoManager);
     SetPlayerLoopEntry(kPlayerLoopEntryVideoUpdate, &RunVideoUpdateEntry);
+    SetPlayerLoopEntry(kPlayerLoopEntryVideoTargetTextures, &RunVideoTargetTexturePass);
     AddPlayerLifecycleServices(&s_VideoLifecycleServices);
 }
 
@@ -138,6 +158,7 @@ void DestroyVideoManager()
         return;
     RemovePlayerLifecycleServices(&s_VideoLifecycleServices);
     SetPlayerLoopEntry(kPlayerLoopEntryVideoUpdate, nullptr);
+    SetPlayerLoopEntry(kPlayerLoopEntryVideoTargetTextures, nullptr);
     SetVideoModuleInterface(nullptr);
     s_VideoManager->~VideoManager();
     FreeMemory(s_VideoManager, kMemVideo);
