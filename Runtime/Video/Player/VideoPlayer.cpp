@@ -563,8 +563,9 @@ void VideoPlayer::Update()
         if (m_Playback->HasBufferedFrames())
         {
             m_Prepared = true;
-            RefreshOutputTexture();
+            // Settings first: a renderer gets the output only with the first presented frame.
             ApplyPlaybackSettings();
+            RefreshOutputTexture();
             if (m_PlayRequested && !IsPlaying())
                 StartPlayback();
             QueueEvent(VideoPlayerEvent::kPrepareCompleted);
