@@ -200,6 +200,7 @@ void VideoPlayer::ReleaseBeforeDestroy()
 {
     ReleaseOutputTexture();
     ApplyMaterialOverride(kAPIOnly);
+    ApplyCameraTarget(kAPIOnly);
     if (m_Playback != nullptr)
     {
         DestroyVideoPlayback(m_Playback);
@@ -235,6 +236,7 @@ void VideoPlayer::RemoveFromManager()
 {
     Stop();
     ApplyMaterialOverride(kAPIOnly);
+    ApplyCameraTarget(kAPIOnly);
     RemoveVideoPlayer(this);
 }
 
@@ -333,6 +335,7 @@ void VideoPlayer::Prepare()
     m_Prepared = false;
     m_FirstFramePresented = false;
     m_PlayRequested = false;
+    ApplyCameraTarget(m_RenderMode);
 }
 
 void VideoPlayer::ApplyAudioOutput()
@@ -478,6 +481,7 @@ void VideoPlayer::Stop()
     }
     ReleaseOutputTexture();
     ApplyMaterialOverride(kAPIOnly);
+    ApplyCameraTarget(kAPIOnly);
     ClearPendingSeek();
 }
 
@@ -551,6 +555,7 @@ void VideoPlayer::ApplyPlaybackSettings()
         return;
     m_Playback->SetPlaybackSpeed(m_PlaybackSpeed);
     m_Playback->SetLooping(m_Looping);
+    ApplyCameraTarget(m_RenderMode);
     ApplyMaterialOverride(m_RenderMode);
 }
 
@@ -641,7 +646,16 @@ void VideoPlayer::SetRenderMode(int32_t mode)
         return;
     m_RenderMode = mode;
     RefreshOutputTexture();
+    ApplyCameraTarget(mode);
     ApplyMaterialOverride(mode);
+}
+
+void VideoPlayer::SetTargetCamera(int32_t camera)
+{
+    if (camera == m_TargetCamera.m_InstanceID)
+        return;
+    m_TargetCamera.m_InstanceID = camera;
+    ApplyCameraTarget(m_RenderMode);
 }
 
 void VideoPlayer::SetTargetMaterialRenderer(int32_t renderer)

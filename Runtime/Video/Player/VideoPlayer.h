@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Video/Clock/VideoReferenceTime.h"
 
+class Camera;
 class RenderTexture;
 class VideoClip;
 class VideoMediaPlayback;
@@ -186,7 +187,10 @@ public:
     bool GetSendFrameReadyEvents() const { return m_FrameReadyEventEnabled; }
     void SetSendFrameReadyEvents(bool send) { m_FrameReadyEventEnabled = send; }
     float GetTargetCameraAlpha() const { return m_TargetCameraAlpha; }
+    /// Read at the next camera hook (a prepare, a render mode or camera change).
+    void SetTargetCameraAlpha(float alpha) { m_TargetCameraAlpha = alpha; }
     int32_t GetTargetCamera() const { return m_TargetCamera.m_InstanceID; }
+    void SetTargetCamera(int32_t camera);
     int32_t GetTargetTexture() const { return m_TargetTexture.m_InstanceID; }
     void SetTargetTexture(int32_t renderTexture);
     int32_t GetTargetMaterialRenderer() const { return m_TargetMaterialRenderer.m_InstanceID; }
@@ -228,6 +232,14 @@ public:
     /// and, in mode 3 with an output texture, gives it to the target renderer or the first
     /// renderer beside the player.
     void ApplyMaterialOverride(int32_t mode);
+    /// Takes the player's hook off the camera it is on and, in the camera plane modes (0, 1),
+    /// puts it on the target camera: far plane before the transparent objects, near plane before
+    /// the opaque ones, or after everything when it shows through (alpha below 1 or a video with
+    /// transparency).
+    void ApplyCameraTarget(int32_t mode);
+    /// The camera the player draws on and the hook kind (3 for none).
+    int32_t GetHookedCamera() const { return m_HookedCamera; }
+    int32_t GetHookedCameraKind() const { return m_HookedCameraKind; }
     /// The pass before rendering: a render-texture target of another size than the video is
     /// cleared and gets the video fitted into it.
     void RenderToTargetTexture();
@@ -240,6 +252,7 @@ public:
 
 private:
     static void OnLoopPoint(void* player);
+    static void OnCameraRender(Camera& camera, void* player);
     static void OnSeekCompleted(void* player);
     static void OnResync(void* player, double time);
     void QueueEvent(VideoPlayerEvent::Kind kind, int64_t frame = 0, double time = 0.0, const char* message = nullptr);
@@ -255,6 +268,8 @@ private:
     VideoMediaPlayback* m_Playback = nullptr;
     int32_t m_OutputTexture = 0;
     bool m_PresentsIntoTarget = false;
+    int32_t m_HookedCamera = 0;
+    int32_t m_HookedCameraKind = 3;
     int32_t m_OverriddenRenderer = 0;
     int32_t m_OverriddenProperty = -1;
     double m_PendingSeek = -1.0;

@@ -8,6 +8,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
@@ -29,6 +30,11 @@ constexpr float kNearPlaneDepth = 0.999999f;
 RenderTexture* ResolveRenderTexture(int32_t instanceID)
 {
     return static_cast<RenderTexture*>(ResolveReferenceOfClass(instanceID, RenderTexture::GetClassTypeRecord()));
+}
+
+Camera* ResolveCamera(int32_t instanceID)
+{
+    return static_cast<Camera*>(ResolveReferenceOfClass(instanceID, Camera::GetClassTypeRecord()));
 }
 
 Renderer* ResolveRenderer(int32_t instanceID)
@@ -115,6 +121,40 @@ void VideoPlayer::ApplyMaterialOverride(int32_t mode)
     block.ComputeHash();
     m_OverriddenRenderer = InstanceIDOrZero(renderer);
     m_OverriddenProperty = m_TargetMaterialProperty;
+}
+
+void VideoPlayer::ApplyCameraTarget(int32_t mode)
+{
+    if (m_HookedCamera != 0)
+    {
+        if (Camera* hooked = ResolveCamera(m_HookedCamera))
+            hooked->RemoveRenderCallback(&VideoPlayer::OnCameraRender, this, m_HookedCameraKind);
+    }
+    m_HookedCamera = 0;
+    m_HookedCameraKind = 3;
+    Camera* camera = ResolveCamera(m_TargetCamera.m_InstanceID);
+    if (camera == nullptr || mode > kCameraNearPlane)
+        return;
+    int32_t kind = 0;
+    if (mode == kCameraNearPlane)
+    {
+        const int32_t alphaMode = m_Playback != nullptr ? m_Playback->GetAlphaMode() : 0;
+        // A near plane that shows through waits for everything behind it.
+        kind = m_TargetCameraAlpha < 1.0f || alphaMode == 1 || alphaMode == 3 ? 2 : 1;
+    }
+    camera->AddRenderCallback(&VideoPlayer::OnCameraRender, this, kind);
+    m_HookedCamera = InstanceIDOrZero(camera);
+    m_HookedCameraKind = kind;
+}
+
+void VideoPlayer::OnCameraRender(Camera& camera, void* data)
+{
+    VideoPlayer& player = *static_cast<VideoPlayer*>(data);
+    GameObject* gameObject = player.GetGameObjectPtr();
+    if (!player.GetEnabled() || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    const Rectf rect = camera.GetCurrentTargetRect();
+    player.DrawVideo(int32_t(rect.width), int32_t(rect.height));
 }
 
 void VideoPlayer::RenderToTargetTexture()

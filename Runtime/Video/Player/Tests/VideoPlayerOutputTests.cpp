@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -221,4 +222,54 @@ TEST_F(VideoPlayerOutputTest, LeavingMaterialOverrideTakesTheTextureOffTheRender
     EXPECT_NE(nullptr, player->GetOutputTexture());
     player->SetRenderMode(VideoPlayer::kMaterialOverride);
     EXPECT_TRUE(HasTexture(*renderer, mainTex));
+}
+
+// Where the player hooks into its target camera: far plane before the transparent objects (event
+// 16), an opaque near plane before the opaque ones (10), a near plane that shows through after
+// everything (17). The alpha is read at the next hook only; a mode without a camera takes it off.
+TEST_F(VideoPlayerOutputTest, TheCameraHookFollowsTheRenderModeAndTheAlphaAtTheNextHook)
+{
+    Place({"Transform", "Camera", "VideoPlayer"});
+    ASSERT_EQ(VideoPlayer::kCameraFarPlane, player->GetRenderMode());
+    auto* camera = static_cast<Camera*>(FindComponentOfType(*m_GameObject, *Camera::GetClassTypeRecord()));
+    ASSERT_NE(nullptr, camera);
+    ASSERT_EQ(InstanceIDOrZero(camera), player->GetTargetCamera());
+    // The events the player's hooks are on.
+    const auto hookedEvents = [&] {
+        std::vector<int32_t> events;
+        for (const CameraRenderEventCallbackEntry& entry : camera->GetRenderEventCallbacks())
+            if (entry.userData == player)
+                events.push_back(entry.event);
+        return events;
+    };
+    EXPECT_TRUE(hookedEvents().empty());
+    player->Prepare();
+    EXPECT_EQ(std::vector<int32_t>{16}, hookedEvents());
+    EXPECT_EQ(0, player->GetHookedCameraKind());
+
+    player->SetRenderMode(VideoPlayer::kCameraNearPlane);
+    EXPECT_EQ(std::vector<int32_t>{10}, hookedEvents());
+    player->SetTargetCameraAlpha(0.5f);
+    EXPECT_EQ(std::vector<int32_t>{10}, hookedEvents());
+    player->ApplyPlaybackSettings();
+    EXPECT_EQ(std::vector<int32_t>{17}, hookedEvents());
+    EXPECT_EQ(2, player->GetHookedCameraKind());
+
+    player->SetRenderMode(VideoPlayer::kRenderTexture);
+    EXPECT_TRUE(hookedEvents().empty());
+    EXPECT_EQ(3, player->GetHookedCameraKind());
+    player->SetRenderMode(VideoPlayer::kCameraFarPlane);
+    ASSERT_EQ(std::vector<int32_t>{16}, hookedEvents());
+    player->Stop();
+    EXPECT_TRUE(hookedEvents().empty());
+    EXPECT_EQ(0, player->GetHookedCamera());
+}
+
+TEST(CameraRenderCallbackKinds, KindsJoinTheForwardRenderBeforeOpaqueBeforeTransparentAndAfter)
+{
+    EXPECT_EQ(16, Camera::GetRenderCallbackEvent(0));
+    EXPECT_EQ(10, Camera::GetRenderCallbackEvent(1));
+    EXPECT_EQ(17, Camera::GetRenderCallbackEvent(2));
+    EXPECT_EQ(-1, Camera::GetRenderCallbackEvent(3));
+    EXPECT_EQ(-1, Camera::GetRenderCallbackEvent(-1));
 }
