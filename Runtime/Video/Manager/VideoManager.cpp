@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
@@ -13,18 +14,13 @@
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Video/Output/VideoDecodePasses.h"
 #include "Runtime/Video/Playback/VideoMediaOpener.h"
 #include "Runtime/Video/Player/VideoPlayer.h"
 
 namespace
 {
 VideoManager* s_VideoManager = nullptr;
-
-void RunVideoUpdateEntry()
-{
-    if (s_VideoManager != nullptr)
-        s_VideoManager->Update();
-}
 
 // The application's mute reaches the video module as its pause.
 class VideoLifecycleServices final : public PlayerLifecycleServices
@@ -125,6 +121,12 @@ void VideoManager::RenderTargetTextures()
         m_Players[i]->RenderToTargetTexture();
 }
 
+void RunVideoUpdateEntry()
+{
+    if (s_VideoManager != nullptr)
+        s_VideoManager->Update();
+}
+
 void RunVideoTargetTexturePass()
 {
     if (!IsRenderingEnabled())
@@ -150,6 +152,10 @@ void CreateVideoManager()
     SetPlayerLoopEntry(kPlayerLoopEntryVideoUpdate, &RunVideoUpdateEntry);
     SetPlayerLoopEntry(kPlayerLoopEntryVideoTargetTextures, &RunVideoTargetTexturePass);
     AddPlayerLifecycleServices(&s_VideoLifecycleServices);
+    // The decode material outlives the manager until the player quits.
+    CallbackArray<>& quitting = GetCallbackRegistry().quitting;
+    if (!quitting.Contains(&ReleaseVideoDecodeMaterials))
+        quitting.Register(&ReleaseVideoDecodeMaterials);
 }
 
 void DestroyVideoManager()

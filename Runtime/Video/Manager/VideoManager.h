@@ -65,6 +65,8 @@ void RemoveVideoPlayer(VideoPlayer* player);
 void UpdateVideoPlayers();
 /// The game time, or null without a manager.
 VideoReferenceTime* GetVideoGameTimeReference();
+/// The body of the update loop entry: the manager's update, nothing without one.
+void RunVideoUpdateEntry();
 /// The body of the target-texture loop entry: the pass through the video module interface, only
 /// while rendering is enabled and the graphics device is in a valid state.
 void RunVideoTargetTexturePass();
