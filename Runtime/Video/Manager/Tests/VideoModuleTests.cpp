@@ -6,6 +6,9 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Video/Manager/VideoManager.h"
 #include "Runtime/Video/Manager/VideoModule.h"
@@ -68,4 +71,43 @@ TEST(VideoModule, TheManagerListsTheDecodeMaterialReleaseForQuittingOnce)
     DestroyVideoManager();
     if (!listed)
         quitting.Unregister(&ReleaseVideoDecodeMaterials);
+}
+
+namespace
+{
+class CountingVideoModule final : public VideoModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void RenderTargetTextures() override { ++passes; }
+    int passes = 0;
+};
+} // namespace
+
+// The target-texture pass sits after the phase before rendering (93) and before the canvas
+// render hooks (95), and reaches the module only with a device in a valid state.
+TEST(VideoModule, TheTargetTexturePassRunsBeforeRenderingAndOnlyWithAValidDevice)
+{
+    int32_t position = -1;
+    for (int32_t i = 0; i < kPlayerLoopPositionCount; ++i)
+        if (kPlayerLoopOrder[i].entry == kPlayerLoopEntryVideoTargetTextures)
+            position = i;
+    ASSERT_GT(position, 0);
+    ASSERT_LT(position + 1, kPlayerLoopPositionCount);
+    EXPECT_EQ(93, kPlayerLoopOrder[position - 1].entry);
+    EXPECT_EQ(95, kPlayerLoopOrder[position + 1].entry);
+
+    VideoModuleInterface* previousModule = &GetVideoModuleInterface();
+    GfxDevice* previousDevice = GetGfxDevice();
+    CountingVideoModule module;
+    SetVideoModuleInterface(&module);
+    SetGfxDevice(nullptr);
+    RunVideoTargetTexturePass();
+    EXPECT_EQ(0, module.passes);
+    NullGfxDevice device;
+    SetGfxDevice(&device);
+    RunVideoTargetTexturePass();
+    EXPECT_EQ(1, module.passes);
+    SetGfxDevice(previousDevice);
+    SetVideoModuleInterface(previousModule->IsModulePresent() ? previousModule : nullptr);
 }
