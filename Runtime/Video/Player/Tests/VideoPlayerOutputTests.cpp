@@ -136,7 +136,9 @@ TEST_F(VideoPlayerOutputTest, ARenderTextureTargetIsTheOutputOnlyAtTheVideosSize
         RenderTexture* again = pool.GetTempBufferForEye(kVideoWidth, kVideoHeight, 0, 0, 0, 2, 1, 0);
         EXPECT_NE(target, again);
         if (!c.direct)
+        {
             EXPECT_EQ(output, again);
+        }
         pool.ReleaseTempBuffer(again);
         DestroyGameObject(*m_GameObject);
         m_GameObject = nullptr;
