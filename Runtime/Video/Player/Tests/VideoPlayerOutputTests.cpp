@@ -275,3 +275,27 @@ TEST(CameraRenderCallbackKinds, KindsJoinTheForwardRenderBeforeOpaqueBeforeTrans
     EXPECT_EQ(-1, Camera::GetRenderCallbackEvent(3));
     EXPECT_EQ(-1, Camera::GetRenderCallbackEvent(-1));
 }
+
+// The GameObject goes with the override still on its renderer, in either component order: the
+// player takes the texture off (or finds the renderer gone) without touching freed memory.
+TEST_F(VideoPlayerOutputTest, DestroyingTheGameObjectWithTheOverrideOnIsSafe)
+{
+    for (const auto& components : {std::initializer_list<const char*>{"Transform", "MeshRenderer", "VideoPlayer"},
+             std::initializer_list<const char*>{"Transform", "VideoPlayer", "MeshRenderer"}})
+    {
+        Place(components);
+        player->SetRenderMode(VideoPlayer::kMaterialOverride);
+        auto* renderer = static_cast<Renderer*>(FindComponentOfType(*m_GameObject, *Renderer::GetClassTypeRecord()));
+        ASSERT_NE(nullptr, renderer);
+        const int32_t mainTex = player->GetTargetMaterialProperty();
+        player->SetWaitForFirstFrame(false);
+        player->Play();
+        for (int i = 0; i < 8 && !HasTexture(*renderer, mainTex); ++i)
+            Frame();
+        ASSERT_TRUE(HasTexture(*renderer, mainTex));
+        DestroyGameObject(*m_GameObject);
+        m_GameObject = nullptr;
+        DestroyObjectInstance(clip);
+        clip = nullptr;
+    }
+}
