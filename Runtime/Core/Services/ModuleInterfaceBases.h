@@ -1569,6 +1569,9 @@ class VideoModuleInterface : public ModuleInterface
 public:
     /// The application paused (true) or resumed: playing videos pause and resume with it. Main thread.
     virtual void SetPaused(bool paused) { (void)paused; }
+    /// Before the frame renders: players whose render-texture target differs from the video's
+    /// size draw the video fitted into it. Main thread.
+    virtual void RenderTargetTextures() {}
 };
 
 /// The UI canvas manager, as core code sees it.

@@ -277,6 +277,13 @@ public:
     void AddRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
     /// Removes the first entry equal in all three values.
     void RemoveRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
+    /// Drawing hooks by the point of the forward render they join, with the camera's target
+    /// active: kind 1 before the opaque objects, kind 0 before the transparent ones, kind 2 after
+    /// them, in that order (the callbacks of events 10, 16 and 17). Another kind is ignored.
+    void AddRenderCallback(CameraRenderEventCallback callback, void* userData, int32_t kind);
+    void RemoveRenderCallback(CameraRenderEventCallback callback, void* userData, int32_t kind);
+    /// The event of a hook kind, or -1 for none.
+    static int32_t GetRenderCallbackEvent(int32_t kind);
     /// Calls every callback of `event`, in order of addition: those present when the walk begins
     /// and not removed before their turn, none added meanwhile. False when a callback destroyed
     /// the camera: the walk ends there, and the camera must not be touched again.

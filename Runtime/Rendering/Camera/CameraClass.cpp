@@ -230,6 +230,27 @@ void Camera::AddRenderEventCallback(CameraRenderEventCallback callback, void* us
     m_RenderEventCallbacks.push_back(CameraRenderEventCallbackEntry{callback, userData, event});
 }
 
+int32_t Camera::GetRenderCallbackEvent(int32_t kind)
+{
+    // Before the opaque objects, before the transparent ones, after them.
+    constexpr int32_t kEvents[3] = {16, 10, 17};
+    return kind >= 0 && kind < 3 ? kEvents[kind] : -1;
+}
+
+void Camera::AddRenderCallback(CameraRenderEventCallback callback, void* userData, int32_t kind)
+{
+    const int32_t event = GetRenderCallbackEvent(kind);
+    if (event >= 0)
+        AddRenderEventCallback(callback, userData, event);
+}
+
+void Camera::RemoveRenderCallback(CameraRenderEventCallback callback, void* userData, int32_t kind)
+{
+    const int32_t event = GetRenderCallbackEvent(kind);
+    if (event >= 0)
+        RemoveRenderEventCallback(callback, userData, event);
+}
+
 void Camera::RemoveRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event)
 {
     for (size_t i = 0; i < m_RenderEventCallbacks.size(); ++i)

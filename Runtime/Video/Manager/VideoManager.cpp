@@ -4,24 +4,23 @@
 #include <new>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Video/Output/VideoDecodePasses.h"
 #include "Runtime/Video/Playback/VideoMediaOpener.h"
 #include "Runtime/Video/Player/VideoPlayer.h"
 
 namespace
 {
 VideoManager* s_VideoManager = nullptr;
-
-void RunVideoUpdateEntry()
-{
-    if (s_VideoManager != nullptr)
-        s_VideoManager->Update();
-}
 
 // The application's mute reaches the video module as its pause.
 class VideoLifecycleServices final : public PlayerLifecycleServices
@@ -116,6 +115,28 @@ void VideoManager::SetPaused(bool paused)
     m_LastRealtime = -1.0;
 }
 
+void VideoManager::RenderTargetTextures()
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        m_Players[i]->RenderToTargetTexture();
+}
+
+void RunVideoUpdateEntry()
+{
+    if (s_VideoManager != nullptr)
+        s_VideoManager->Update();
+}
+
+void RunVideoTargetTexturePass()
+{
+    if (!IsRenderingEnabled())
+        return;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !device->IsValidState())
+        return;
+    GetVideoModuleInterface().RenderTargetTextures();
+}
+
 VideoManager* GetVideoManager()
 {
     return s_VideoManager;
@@ -129,7 +150,12 @@ void CreateVideoManager()
     s_VideoManager = new (memory) VideoManager();
     SetVideoModuleInterface(s_VideoManager);
     SetPlayerLoopEntry(kPlayerLoopEntryVideoUpdate, &RunVideoUpdateEntry);
+    SetPlayerLoopEntry(kPlayerLoopEntryVideoTargetTextures, &RunVideoTargetTexturePass);
     AddPlayerLifecycleServices(&s_VideoLifecycleServices);
+    // The decode material outlives the manager until the player quits.
+    CallbackArray<>& quitting = GetCallbackRegistry().quitting;
+    if (!quitting.Contains(&ReleaseVideoDecodeMaterials))
+        quitting.Register(&ReleaseVideoDecodeMaterials);
 }
 
 void DestroyVideoManager()
@@ -138,6 +164,7 @@ void DestroyVideoManager()
         return;
     RemovePlayerLifecycleServices(&s_VideoLifecycleServices);
     SetPlayerLoopEntry(kPlayerLoopEntryVideoUpdate, nullptr);
+    SetPlayerLoopEntry(kPlayerLoopEntryVideoTargetTextures, nullptr);
     SetVideoModuleInterface(nullptr);
     s_VideoManager->~VideoManager();
     FreeMemory(s_VideoManager, kMemVideo);

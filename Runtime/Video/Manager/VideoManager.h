@@ -13,6 +13,8 @@ class VideoPlayer;
 
 /// The player loop's video update: after the fixed steps, before the scripts' Update (62).
 inline constexpr int32_t kPlayerLoopEntryVideoUpdate = 60;
+/// The target-texture pass: after the scripts' LateUpdate, before the frame's rendering (96).
+inline constexpr int32_t kPlayerLoopEntryVideoTargetTextures = 94;
 
 class VideoManager final : public VideoModuleInterface
 {
@@ -32,6 +34,8 @@ public:
     /// The game time by real time, the playbacks, then every player in the order they joined.
     void Update();
     void SetPaused(bool paused) override;
+    /// Every listed player's target-texture pass, in the order they joined.
+    void RenderTargetTextures() override;
     bool IsModulePresent() const override { return true; }
     VideoReferenceTime& GetGameTime() { return m_GameTime; }
     /// Tests advance the real time themselves; null reads the player's realtime since start-up.
@@ -50,7 +54,7 @@ private:
 /// The manager, or null before CreateVideoManager and after DestroyVideoManager.
 VideoManager* GetVideoManager();
 /// Makes the manager, publishes it as the video module interface and installs the player-loop
-/// entry and the pause hook; nothing when one exists.
+/// entries and the pause hook; nothing when one exists.
 void CreateVideoManager();
 /// Takes all of that down again and shuts the playbacks down.
 void DestroyVideoManager();
@@ -61,3 +65,8 @@ void RemoveVideoPlayer(VideoPlayer* player);
 void UpdateVideoPlayers();
 /// The game time, or null without a manager.
 VideoReferenceTime* GetVideoGameTimeReference();
+/// The body of the update loop entry: the manager's update, nothing without one.
+void RunVideoUpdateEntry();
+/// The body of the target-texture loop entry: the pass through the video module interface, only
+/// while rendering is enabled and the graphics device is in a valid state.
+void RunVideoTargetTexturePass();

@@ -95,6 +95,7 @@ VideoPlayer::~VideoPlayer() = default;
 void VideoPlayer::Reset()
 {
     Super::Reset();
+    ApplyMaterialOverride(kAPIOnly);
     m_VideoClip.m_InstanceID = 0;
     m_TargetCameraAlpha = 1.0f;
     m_TargetCamera.m_InstanceID = 0;
@@ -197,6 +198,9 @@ void VideoPlayer::CheckConsistency()
 
 void VideoPlayer::ReleaseBeforeDestroy()
 {
+    ReleaseOutputTexture();
+    ApplyMaterialOverride(kAPIOnly);
+    ApplyCameraTarget(kAPIOnly);
     if (m_Playback != nullptr)
     {
         DestroyVideoPlayback(m_Playback);
@@ -213,6 +217,11 @@ void VideoPlayer::ApplyLoadedState(int32_t mode)
         if (mode == 3 && IsWorldPlaying() && m_PlayOnAwake && !IsPlaying())
             StartPlayback();
         ApplyPlaybackSettings();
+        if (mode == 3)
+        {
+            RefreshOutputTexture();
+            ApplyMaterialOverride(m_RenderMode);
+        }
     }
     Super::ApplyLoadedState(mode);
 }
@@ -226,6 +235,8 @@ void VideoPlayer::AddToManager()
 void VideoPlayer::RemoveFromManager()
 {
     Stop();
+    ApplyMaterialOverride(kAPIOnly);
+    ApplyCameraTarget(kAPIOnly);
     RemoveVideoPlayer(this);
 }
 
@@ -324,6 +335,7 @@ void VideoPlayer::Prepare()
     m_Prepared = false;
     m_FirstFramePresented = false;
     m_PlayRequested = false;
+    ApplyCameraTarget(m_RenderMode);
 }
 
 void VideoPlayer::ApplyAudioOutput()
@@ -467,6 +479,9 @@ void VideoPlayer::Stop()
         playback->Stop();
         DestroyVideoPlayback(playback);
     }
+    ReleaseOutputTexture();
+    ApplyMaterialOverride(kAPIOnly);
+    ApplyCameraTarget(kAPIOnly);
     ClearPendingSeek();
 }
 
@@ -540,6 +555,8 @@ void VideoPlayer::ApplyPlaybackSettings()
         return;
     m_Playback->SetPlaybackSpeed(m_PlaybackSpeed);
     m_Playback->SetLooping(m_Looping);
+    ApplyCameraTarget(m_RenderMode);
+    ApplyMaterialOverride(m_RenderMode);
 }
 
 // The per-frame update.
@@ -551,7 +568,9 @@ void VideoPlayer::Update()
         if (m_Playback->HasBufferedFrames())
         {
             m_Prepared = true;
+            // Settings first: a renderer gets the output only with the first presented frame.
             ApplyPlaybackSettings();
+            RefreshOutputTexture();
             if (m_PlayRequested && !IsPlaying())
                 StartPlayback();
             QueueEvent(VideoPlayerEvent::kPrepareCompleted);
@@ -574,17 +593,19 @@ void VideoPlayer::PresentFrame()
     GameObject* gameObject = GetGameObjectPtr();
     if (!GetEnabled() || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    // Only the render texture target is an output this player draws into so far.
-    if (m_RenderMode != kRenderTexture)
-        return;
-    auto* target = static_cast<RenderTexture*>(ResolveReferenceOfClass(m_TargetTexture.m_InstanceID, RenderTexture::GetClassTypeRecord()));
-    if (target == nullptr)
+    RenderTexture* output = GetOutputTexture();
+    if (output == nullptr)
         return;
     int64_t frame = -1;
-    const bool presented = m_SkipOnDrop ? m_Playback->UpdateFrame(target, &frame) : m_Playback->UpdateLatestFrame(target, &frame);
+    const bool presented = m_SkipOnDrop ? m_Playback->UpdateFrame(output, &frame) : m_Playback->UpdateLatestFrame(output, &frame);
     if (!presented)
         return;
-    m_FirstFramePresented = true;
+    if (!m_FirstFramePresented)
+    {
+        m_FirstFramePresented = true;
+        // A renderer shows the video only once it has a picture.
+        ApplyMaterialOverride(m_RenderMode);
+    }
     if (m_FrameReadyEventEnabled)
         QueueEvent(VideoPlayerEvent::kFrameReady, frame);
 }
@@ -615,6 +636,42 @@ void VideoPlayer::SourceChanged()
     Stop();
     if (IsWorldPlaying() && m_PlayOnAwake && !IsPlaying())
         StartPlayback();
+    RefreshOutputTexture();
+    ApplyMaterialOverride(m_RenderMode);
+}
+
+void VideoPlayer::SetRenderMode(int32_t mode)
+{
+    if (mode == m_RenderMode)
+        return;
+    m_RenderMode = mode;
+    RefreshOutputTexture();
+    ApplyCameraTarget(mode);
+    ApplyMaterialOverride(mode);
+}
+
+void VideoPlayer::SetTargetCamera(int32_t camera)
+{
+    if (camera == m_TargetCamera.m_InstanceID)
+        return;
+    m_TargetCamera.m_InstanceID = camera;
+    ApplyCameraTarget(m_RenderMode);
+}
+
+void VideoPlayer::SetTargetMaterialRenderer(int32_t renderer)
+{
+    if (renderer == m_TargetMaterialRenderer.m_InstanceID)
+        return;
+    m_TargetMaterialRenderer.m_InstanceID = renderer;
+    ApplyMaterialOverride(m_RenderMode);
+}
+
+void VideoPlayer::SetTargetMaterialProperty(int32_t nameID)
+{
+    if (nameID == m_TargetMaterialProperty)
+        return;
+    m_TargetMaterialProperty = nameID;
+    ApplyMaterialOverride(m_RenderMode);
 }
 
 void VideoPlayer::SetSource(int32_t source)
@@ -683,9 +740,12 @@ void VideoPlayer::SetTargetTexture(int32_t renderTexture)
 {
     if (renderTexture == m_TargetTexture.m_InstanceID)
         return;
+    ReleaseOutputTexture();
     m_TargetTexture.m_InstanceID = renderTexture;
     if (IsWorldPlaying() && m_PlayOnAwake && !IsPlaying())
         StartPlayback();
+    RefreshOutputTexture();
+    ApplyMaterialOverride(m_RenderMode);
 }
 
 uint64_t VideoPlayer::GetFrameCount() const

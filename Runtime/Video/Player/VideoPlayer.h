@@ -12,6 +12,8 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Video/Clock/VideoReferenceTime.h"
 
+class Camera;
+class RenderTexture;
 class VideoClip;
 class VideoMediaPlayback;
 
@@ -171,7 +173,7 @@ public:
     /// The clip's "m_Format", or the kind of the URL.
     int32_t GetMediaKind() const;
     int32_t GetRenderMode() const { return m_RenderMode; }
-    void SetRenderMode(int32_t mode) { m_RenderMode = mode; }
+    void SetRenderMode(int32_t mode);
     int32_t GetAspectRatio() const { return m_AspectRatio; }
     void SetAspectRatio(int32_t ratio) { m_AspectRatio = ratio; }
     int32_t GetAudioOutputMode() const { return m_AudioOutputMode; }
@@ -185,11 +187,16 @@ public:
     bool GetSendFrameReadyEvents() const { return m_FrameReadyEventEnabled; }
     void SetSendFrameReadyEvents(bool send) { m_FrameReadyEventEnabled = send; }
     float GetTargetCameraAlpha() const { return m_TargetCameraAlpha; }
+    /// Read at the next camera hook (a prepare, a render mode or camera change).
+    void SetTargetCameraAlpha(float alpha) { m_TargetCameraAlpha = alpha; }
     int32_t GetTargetCamera() const { return m_TargetCamera.m_InstanceID; }
+    void SetTargetCamera(int32_t camera);
     int32_t GetTargetTexture() const { return m_TargetTexture.m_InstanceID; }
     void SetTargetTexture(int32_t renderTexture);
     int32_t GetTargetMaterialRenderer() const { return m_TargetMaterialRenderer.m_InstanceID; }
+    void SetTargetMaterialRenderer(int32_t renderer);
     int32_t GetTargetMaterialProperty() const { return m_TargetMaterialProperty; }
+    void SetTargetMaterialProperty(int32_t nameID);
     uint16_t GetControlledAudioTrackCount() const { return m_ControlledAudioTrackCount; }
     /// Only a URL source's count is set (a clip gives its own), capped at 64.
     void SetControlledAudioTrackCount(uint16_t count);
@@ -210,12 +217,42 @@ public:
     const dynamic_array<bool>& GetEnabledAudioTracks() const { return m_EnabledAudioTracks; }
     const dynamic_array<float>& GetDirectAudioVolumes() const { return m_DirectAudioVolumes; }
 
+    // Output.
+
+    /// The texture the playback presents into: the target itself in render mode 2 when it has
+    /// the video's size, else one from the temporary pool. Nothing unless the player is enabled
+    /// and active with a usable source and a playback, or while the video has no size.
+    void RefreshOutputTexture();
+    /// Gives a pooled output texture back; a target used directly stays the caller's.
+    void ReleaseOutputTexture();
+    /// Null when none was made or it has been destroyed.
+    RenderTexture* GetOutputTexture() const;
+    bool PresentsIntoTarget() const { return m_PresentsIntoTarget; }
+    /// Takes the texture off the renderer it was given to (the property then names no texture)
+    /// and, in mode 3 with an output texture, gives it to the target renderer or the first
+    /// renderer beside the player.
+    void ApplyMaterialOverride(int32_t mode);
+    /// Takes the player's hook off the camera it is on and, in the camera plane modes (0, 1),
+    /// puts it on the target camera: far plane before the transparent objects, near plane before
+    /// the opaque ones, or after everything when it shows through (alpha below 1 or a video with
+    /// transparency).
+    void ApplyCameraTarget(int32_t mode);
+    /// The camera the player draws on and the hook kind (3 for none).
+    int32_t GetHookedCamera() const { return m_HookedCamera; }
+    int32_t GetHookedCameraKind() const { return m_HookedCameraKind; }
+    /// The pass before rendering: a render-texture target of another size than the video is
+    /// cleared and gets the video fitted into it.
+    void RenderToTargetTexture();
+    /// The fitted composite draw of the output texture into the active target of w x h pixels.
+    void DrawVideo(int32_t width, int32_t height);
+
     /// The events queued and not delivered yet.
     const dynamic_array<VideoPlayerEvent>& GetPendingEvents() const { return m_PendingEvents; }
     VideoMediaPlayback* GetPlayback() const { return m_Playback; }
 
 private:
     static void OnLoopPoint(void* player);
+    static void OnCameraRender(Camera& camera, void* player);
     static void OnSeekCompleted(void* player);
     static void OnResync(void* player, double time);
     void QueueEvent(VideoPlayerEvent::Kind kind, int64_t frame = 0, double time = 0.0, const char* message = nullptr);
@@ -229,6 +266,12 @@ private:
     void ResizeTrackArrays(uint16_t count);
 
     VideoMediaPlayback* m_Playback = nullptr;
+    int32_t m_OutputTexture = 0;
+    bool m_PresentsIntoTarget = false;
+    int32_t m_HookedCamera = 0;
+    int32_t m_HookedCameraKind = 3;
+    int32_t m_OverriddenRenderer = 0;
+    int32_t m_OverriddenProperty = -1;
     double m_PendingSeek = -1.0;
     bool m_PendingSeekIsTime = false;
     bool m_Prepared = false;
