@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
+#include "Runtime/Procedural/Material/ProceduralMaterial.h"
 #include "Runtime/Procedural/Texture/SubstanceFormatMaps.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/Compression/Texture2DUploadRequest.h"
@@ -32,8 +33,6 @@ constexpr int32_t kARGB32 = 5;
 constexpr int32_t kPlaceholderDeviceFormat = 85;
 constexpr uint8_t kPlaceholderTexel[4] = {255, 0, 0, 255};
 constexpr const char* kNotAccessible = "Texture data not accessible.";
-
-ProceduralTextureOwnerQueries g_OwnerQueries;
 
 int32_t EngineFormatOfOutputFormat(int32_t format)
 {
@@ -60,11 +59,6 @@ bool SideIsPowerOfTwo(int32_t side)
     return side > 0 && (side & (side - 1)) == 0;
 }
 } // namespace
-
-void SetProceduralTextureOwnerQueries(const ProceduralTextureOwnerQueries& queries)
-{
-    g_OwnerQueries = queries;
-}
 
 ProceduralTexture::ProceduralTexture(MemLabelIdentifier label, ObjectCreationMode mode)
     : Texture(label, mode)
@@ -210,9 +204,8 @@ void ProceduralTexture::UploadSubstanceTexture(SubstanceTexture& texture)
     m_TextureParameters = parameters;
     SetMipCount(std::max(1, parameters.mipLevels));
 
-    Material* owner = ResolveOwner();
-    if (owner != nullptr && g_OwnerQueries.isReadable != nullptr && g_OwnerQueries.isReadable(*owner)
-        && (format == kRGBA32 || format == kARGB32))
+    ProceduralMaterial* owner = ResolveOwner();
+    if (owner != nullptr && owner->IsReadable() && (format == kRGBA32 || format == kARGB32))
     {
         const size_t level0 = size_t(parameters.width) * size_t(parameters.height) * 4;
         m_BakedData.resize_uninitialized(level0);
@@ -225,16 +218,17 @@ void ProceduralTexture::UploadSubstanceTexture(SubstanceTexture& texture)
     RecordGeneratedContent();
 }
 
-Material* ProceduralTexture::ResolveOwner() const
+ProceduralMaterial* ProceduralTexture::ResolveOwner() const
 {
     if (m_OwnerMaterialID == 0)
         return nullptr;
-    return static_cast<Material*>(ResolveReferenceOfClass(m_OwnerMaterialID, Material::GetClassTypeRecord()));
+    return static_cast<ProceduralMaterial*>(
+        ResolveReferenceOfClass(m_OwnerMaterialID, ProceduralMaterial::GetClassTypeRecord()));
 }
 
 core::string ProceduralTexture::OwnerName() const
 {
-    const Material* owner = ResolveOwner();
+    const ProceduralMaterial* owner = ResolveOwner();
     return core::string(owner != nullptr ? owner->GetName() : GetName());
 }
 
@@ -249,8 +243,8 @@ bool ProceduralTexture::GetPixels32(ColorRGBA32* destination, size_t destination
     }
     if (m_OwnerMaterialID != 0)
     {
-        Material* owner = ResolveOwner();
-        if (owner != nullptr && (g_OwnerQueries.isReadable == nullptr || !g_OwnerQueries.isReadable(*owner)))
+        ProceduralMaterial* owner = ResolveOwner();
+        if (owner != nullptr && !owner->IsReadable())
         {
             ReportFixedPlace(FormatString("The isReadable property of Substance %s should be set to true in order to use "
                                           "GetPixels32 on its texture outputs.",
@@ -365,14 +359,13 @@ void ProceduralTexture::ResetAlphaSourceFromMaterial()
     m_Record.alphaSourceIsInverted = false;
     const uint64_t high = m_Record.substanceTextureUID & 0xFFFFFFFF00000000ull;
     m_Record.alphaSourceUID = high | (m_Record.alphaSourceUID & 0xFFFFFFFFull);
-    Material* owner = ResolveOwner();
-    m_Record.alphaSourceIsGrayscale = owner != nullptr && g_OwnerQueries.outputIsGrayscale != nullptr
-        && g_OwnerQueries.outputIsGrayscale(*owner, uint32_t(high >> 32));
+    ProceduralMaterial* owner = ResolveOwner();
+    m_Record.alphaSourceIsGrayscale = owner != nullptr && owner->GetOutputGrayscale(uint32_t(high >> 32));
 }
 
 void ProceduralTexture::BindToMaterial()
 {
-    Material* owner = ResolveOwner();
+    ProceduralMaterial* owner = ResolveOwner();
     if (owner != nullptr)
     {
         // The saved entries name textures by instance ID; collect first, as SetTexture rewrites them.

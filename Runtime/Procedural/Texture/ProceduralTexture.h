@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Textures/Texture.h"
 
 class Material;
+class ProceduralMaterial;
 struct ColorRGBA32;
 struct SubstanceTexture;
 
@@ -36,17 +37,6 @@ struct ProceduralTextureParameters
     }
     bool operator==(const ProceduralTextureParameters&) const = default;
 };
-
-/// What a texture asks of the material that owns it; the procedural material installs the
-/// answers. Without them an owner counts as not readable and its outputs as coloured.
-struct ProceduralTextureOwnerQueries
-{
-    bool (*isReadable)(const Material& owner) = nullptr;
-    /// The owner's grayscale flag for the output whose package UID is given (a missing entry is
-    /// added as false).
-    bool (*outputIsGrayscale)(Material& owner, uint32_t packageUID) = nullptr;
-};
-void SetProceduralTextureOwnerQueries(const ProceduralTextureOwnerQueries& queries);
 
 /// `flags` bits of the output description.
 enum ProceduralTextureFlags : uint32_t
@@ -132,6 +122,7 @@ public:
     int32_t GetUploadState() const { return m_Record.uploadState; }
     uint32_t GetFlags() const { return m_Record.flags; }
     int32_t GetEngineFormat() const { return m_Record.engineFormat; }
+    void SetEngineFormat(int32_t format) { m_Record.engineFormat = format; }
     uint64_t GetSubstanceTextureUID() const { return m_Record.substanceTextureUID; }
     void SetSubstanceTextureUID(uint64_t uid) { m_Record.substanceTextureUID = uid; }
     const SubstanceOutputRecord& GetRecord() const { return m_Record; }
@@ -143,7 +134,7 @@ public:
     const dynamic_array<uint8_t>& GetBakedData() const { return m_BakedData; }
 
 private:
-    Material* ResolveOwner() const;
+    ProceduralMaterial* ResolveOwner() const;
     /// The owner's name for the messages, this texture's own without an owner.
     core::string OwnerName() const;
     void DeleteDeviceTexture();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "Runtime/GfxDevice/Formats/GraphicsFormatSizes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
+#include "Runtime/Procedural/Material/ProceduralMaterial.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
@@ -22,13 +22,6 @@
 
 namespace
 {
-std::set<int32_t> g_ReadableMaterials;
-
-bool IsReadableForTest(const Material& owner)
-{
-    return g_ReadableMaterials.count(owner.GetInstanceID()) != 0;
-}
-
 size_t CountMessages(const LogCapture& capture, const std::string& message)
 {
     size_t count = 0;
@@ -40,28 +33,14 @@ size_t CountMessages(const LogCapture& capture, const std::string& message)
 class ProceduralTextureTest : public TextureTestBase
 {
 protected:
-    void SetUp() override
-    {
-        TextureTestBase::SetUp();
-        ProceduralTextureOwnerQueries queries;
-        queries.isReadable = &IsReadableForTest;
-        SetProceduralTextureOwnerQueries(queries);
-    }
-    void TearDown() override
-    {
-        g_ReadableMaterials.clear();
-        SetProceduralTextureOwnerQueries(ProceduralTextureOwnerQueries());
-        TextureTestBase::TearDown();
-    }
-
     ProceduralTexture* Make() { return MakeTexture<ProceduralTexture>(); }
-    Material* MakeMaterial(const char* name, bool readable)
+    ProceduralMaterial* MakeMaterial(const char* name, bool readable)
     {
-        Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+        ProceduralMaterial* material =
+            static_cast<ProceduralMaterial*>(CreateObjectOfType(ProceduralMaterial::GetClassTypeRecord()));
         material->SetName(name);
         m_Objects.push_back(material);
-        if (readable)
-            g_ReadableMaterials.insert(material->GetInstanceID());
+        material->SetReadable(readable);
         return material;
     }
     // A generated output as the kit hands it over: `levels` levels of RGBA8, byte i of the whole
@@ -228,7 +207,7 @@ TEST_F(ProceduralTextureTest, GetPixels32GivesTheKeptLevelZeroOfAReadableRawMate
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Material* material = MakeMaterial("Mat", c.readable);
+        ProceduralMaterial* material = MakeMaterial("Mat", c.readable);
         ProceduralTexture* texture = Make();
         texture->SetOutputFormat(c.format);
         if (c.ownedByMaterial)
@@ -250,7 +229,7 @@ TEST_F(ProceduralTextureTest, GetPixels32GivesTheKeptLevelZeroOfAReadableRawMate
 
 TEST_F(ProceduralTextureTest, GetPixels32RefusesADestinationOrKeptPixelsTooSmallForTheImage)
 {
-    Material* material = MakeMaterial("Mat", true);
+    ProceduralMaterial* material = MakeMaterial("Mat", true);
     ProceduralTexture* texture = Make();
     texture->SetOutputFormat(1);
     texture->SetOwnerMaterial(material->GetInstanceID());
@@ -269,7 +248,7 @@ TEST_F(ProceduralTextureTest, GetPixels32RefusesADestinationOrKeptPixelsTooSmall
 
 TEST_F(ProceduralTextureTest, KeptARGBPixelsAreConvertedToRGBA)
 {
-    Material* material = MakeMaterial("Mat", true);
+    ProceduralMaterial* material = MakeMaterial("Mat", true);
     ProceduralTexture* texture = Make();
     texture->SetOutputFormat(1);
     texture->SetOwnerMaterial(material->GetInstanceID());
@@ -348,8 +327,8 @@ TEST_F(ProceduralTextureTest, OutputRecordsCarryTheDescriptionButNotTheDeviceSta
 
 TEST_F(ProceduralTextureTest, AnOwnerThatStillResolvesIsKept)
 {
-    Material* first = MakeMaterial("A", false);
-    Material* second = MakeMaterial("B", false);
+    ProceduralMaterial* first = MakeMaterial("A", false);
+    ProceduralMaterial* second = MakeMaterial("B", false);
     ProceduralTexture* texture = Make();
     texture->SetOwnerMaterial(first->GetInstanceID());
     texture->SetOwnerMaterial(second->GetInstanceID());
@@ -364,7 +343,7 @@ TEST_F(ProceduralTextureTest, AnOwnerThatStillResolvesIsKept)
 
 TEST_F(ProceduralTextureTest, AClonedTextureStartsOnThePlaceholderWithTheSourcesDescription)
 {
-    Material* material = MakeMaterial("Clone", false);
+    ProceduralMaterial* material = MakeMaterial("Clone", false);
     ProceduralTexture* source = Make();
     source->SetName("Diffuse");
     source->SetOutputType(1);
