@@ -15,6 +15,8 @@
 #include "Runtime/Procedural/System/SubstanceHandleHolder.h"
 #include "Runtime/Procedural/System/SubstanceMaterialQueue.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
+#include "Runtime/Procedural/Kit/KitInterface.h"
+#include "Runtime/Rendering/Textures/TextureReloadHooks.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 
 namespace
@@ -430,4 +432,31 @@ TEST_F(ProceduralMaterialTest, DestroyingAnAnimatedMaterialLeavesTheAnimatedList
     DestroyObjectInstance(material);
     Forget(material);
     EXPECT_TRUE(m_Queue.animated.empty());
+}
+
+TEST_F(ProceduralMaterialTest, TextureReloadsReleaseTheGeneratedOutputsAndRecomputeThem)
+{
+    ASSERT_NE(GetTextureReloadHooks().reloadProceduralTextures, nullptr) << "installed at runtime start-up";
+    ProceduralMaterial* material = MakeLinkable(1);
+    material->ApplyLoadedState(0);
+    material->GetData().m_Flags &= ~uint32_t(kProceduralPushAllOutputs);
+    ProceduralTexture* texture = static_cast<ProceduralTexture*>(DereferencePPtr(material->GetTextureIDs()[0]));
+    std::vector<uint8_t> pixels(16 * 4, 7);
+    SubstanceTexture generated;
+    generated.buffer = pixels.data();
+    generated.width = 4;
+    generated.height = 4;
+    generated.mipCount = 1;
+    texture->UploadSubstanceTexture(generated);
+    ASSERT_TRUE(texture->HasBeenGenerated());
+    const size_t queuedBefore = m_Queue.queued.size();
+
+    GetTextureReloadHooks().reloadProceduralTextures(false);
+    EXPECT_EQ(texture->GetUploadState(), kProceduralNothingUploaded);
+    EXPECT_FALSE(texture->IsGenerated());
+    EXPECT_EQ(m_Queue.queued.size(), queuedBefore) << "releasing alone computes nothing";
+    GetTextureReloadHooks().reloadProceduralTextures(true);
+    EXPECT_EQ(m_Queue.queued.size(), queuedBefore + 1);
+    EXPECT_NE(material->GetData().m_Flags & kProceduralPushAllOutputs, 0u);
+    EXPECT_EQ(m_Queue.waitsForAll, 4);
 }
