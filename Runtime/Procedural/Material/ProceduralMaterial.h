@@ -27,6 +27,9 @@ public:
     /// for the loading behaviours that generate at load.
     void ApplyLoadedState(int32_t mode) override;
 
+    /// The Material part, then the fields of ProceduralMaterialTransfer.cpp.
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
     /// The input named `name`, else the first labelled so; null when none.
     SubstanceInput* FindInput(const char* name);
     /// Raises InvalidOperationException naming `operation` when the material is frozen.
