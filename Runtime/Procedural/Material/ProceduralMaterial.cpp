@@ -46,6 +46,33 @@ ProceduralMaterial::ProceduralMaterial(MemLabelIdentifier label, ObjectCreationM
 
 ProceduralMaterial::~ProceduralMaterial() = default;
 
+void ProceduralMaterial::Reset()
+{
+    Material::Reset();
+    m_Data.SetHolder(nullptr);
+    m_Data.SetPackageData(nullptr);
+    m_Data.m_PrototypeName.clear();
+    m_Data.m_PrototypeName.shrink_to_fit();
+    m_Data.m_Flags = 0;
+    m_Data.m_Inputs.clear();
+    m_Data.m_Inputs.shrink_to_fit();
+    m_Data.m_TextureInputs.clear();
+    m_Data.m_TextureInputs.shrink_to_fit();
+    m_Data.m_Outputs.clear();
+    m_Data.m_Outputs.shrink_to_fit();
+    std::memset(m_Data.m_Hash, 0, sizeof(m_Data.m_Hash));
+    m_Data.m_LoadingBehavior = 1;
+    m_SubstancePackage = 0;
+    m_Width = 9;
+    m_Height = 9;
+    m_GenerateMipmaps = true;
+    m_Textures.clear();
+    m_Textures.shrink_to_fit();
+    m_AnimationUpdateRate = 42;
+    m_LastAnimationTime = 0.0f;
+    m_OutputKeys.clear();
+}
+
 ProceduralTexture* ProceduralMaterial::ResolveTexture(int32_t id) const
 {
     if (id == 0 || DereferencePPtr(id) == nullptr)

@@ -23,6 +23,9 @@ public:
     ~ProceduralMaterial() override;
 
     void ReleaseBeforeDestroy() override;
+    /// The Material part, then every procedural field back to its default: no package, textures,
+    /// inputs or outputs, and the references on the holder and package data dropped.
+    void Reset() override;
     /// Links the package and textures, asks for every output, and queues the first computation
     /// for the loading behaviours that generate at load.
     void ApplyLoadedState(int32_t mode) override;

@@ -133,6 +133,9 @@ void ProceduralTexture::UploadPlaceholder()
 void ProceduralTexture::UploadLevels(const uint8_t* data, uint64_t size, const ProceduralTextureParameters& parameters)
 {
     SetTexelSize(1.0f / float(parameters.width), 1.0f / float(parameters.height));
+    // Made without a device: nothing to upload to or register.
+    if (GetOwnTextureID() == 0)
+        return;
     Texture2DUploadRequest request;
     request.textureID = GetOwnTextureID();
     request.data = data;
