@@ -203,9 +203,13 @@ TEST_F(ProceduralMaterialTest, AMissingPackageOrTextureBreaksTheMaterialAndNothi
         EXPECT_TRUE(m_Queue.queued.empty());
         EXPECT_TRUE(capture.Entries().empty());
         if (c.dropPackage)
+        {
             EXPECT_EQ(material->GetPackageID(), 0);
+        }
         if (c.dropTexture)
+        {
             EXPECT_EQ(material->GetTextureIDs()[1], 0);
+        }
         // A broken material counts a rebuild but is never queued.
         material->RebuildTextures();
         EXPECT_EQ(m_Queue.queued.size(), c.broken ? 0u : 1u);
@@ -313,7 +317,9 @@ TEST_F(ProceduralMaterialTest, AnimationStepsAreAcceptedOnlyOutsideTheUpdateRate
         material->UpdateAnimation(step.time);
         EXPECT_EQ(m_Queue.queued.size() - before, step.accepted ? 1u : 0u);
         if (step.accepted)
+        {
             EXPECT_EQ(time.value.scalar[0], step.time);
+        }
     }
     material->SetAnimationUpdateRate(0);
     const size_t before = m_Queue.queued.size();

@@ -219,11 +219,17 @@ TEST_F(ProceduralTextureTest, GetPixels32GivesTheKeptLevelZeroOfAReadableRawMate
         LogCapture capture;
         EXPECT_EQ(texture->GetPixels32(pixels.data(), pixels.size()), c.read);
         if (c.message != nullptr)
+        {
             EXPECT_EQ(CountMessages(capture, c.message), 1u);
+        }
         else
+        {
             EXPECT_TRUE(capture.Entries().empty());
+        }
         if (c.read)
+        {
             EXPECT_EQ(0, std::memcmp(pixels.data(), generated.bytes.data(), 8 * 4 * 4));
+        }
     }
 }
 
