@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Json/Transfer/JsonIntegerConversion.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -15,7 +16,9 @@
 #include "Runtime/Procedural/Inputs/SubstanceInput.h"
 #include "Runtime/Procedural/System/SubstanceHandleHolder.h"
 #include "Runtime/Procedural/System/SubstanceMaterialQueue.h"
+#include "Runtime/Procedural/Material/VisibleIfEvaluator.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(ProceduralMaterial, 185)
 
@@ -453,4 +456,162 @@ void ProceduralMaterial::SetReadable(bool readable)
 bool ProceduralMaterial::GetOutputGrayscale(uint32_t packageUID)
 {
     return m_OutputKeys.try_emplace(int32_t(packageUID), 0).first->second != 0;
+}
+
+bool ProceduralMaterial::HasProceduralProperty(const char* name)
+{
+    return FindInput(name) != nullptr;
+}
+
+bool ProceduralMaterial::GetProceduralBoolean(const char* name)
+{
+    const SubstanceInput* input = FindInput(name);
+    return input != nullptr && input->value.scalar[0] > 0.5f;
+}
+
+void ProceduralMaterial::SetProceduralBoolean(const char* name, bool value)
+{
+    CheckNotFrozen("SetProceduralBoolean");
+    if (!CanSetInputs())
+        return;
+    SubstanceValue stored;
+    stored.scalar[0] = value ? 1.0f : 0.0f;
+    SetInputByName(name, stored);
+}
+
+float ProceduralMaterial::GetProceduralFloat(const char* name)
+{
+    const SubstanceInput* input = FindInput(name);
+    return input != nullptr ? input->value.scalar[0] : 0.0f;
+}
+
+void ProceduralMaterial::SetProceduralFloat(const char* name, float value)
+{
+    CheckNotFrozen("SetProceduralFloat");
+    if (!CanSetInputs())
+        return;
+    SubstanceValue stored;
+    stored.scalar[0] = value;
+    SetInputByName(name, stored);
+}
+
+void ProceduralMaterial::GetProceduralVector(const char* name, float (&components)[4])
+{
+    const SubstanceInput* input = FindInput(name);
+    for (int i = 0; i < 4; ++i)
+        components[i] = input != nullptr ? input->value.scalar[i] : 0.0f;
+}
+
+void ProceduralMaterial::SetProceduralVector(const char* name, const float (&components)[4], const char* operation)
+{
+    CheckNotFrozen(operation);
+    if (!CanSetInputs())
+        return;
+    SubstanceValue stored;
+    for (int i = 0; i < 4; ++i)
+        stored.scalar[i] = components[i];
+    SetInputByName(name, stored);
+}
+
+int32_t ProceduralMaterial::GetProceduralEnum(const char* name)
+{
+    const SubstanceInput* input = FindInput(name);
+    if (input == nullptr)
+        return -1;
+    // Saturating: a NaN or huge stored value has no integer in C++.
+    const int32_t wanted = SaturatingDoubleToInteger<int32_t>(double(input->value.scalar[0]));
+    for (size_t i = 0; i < input->enumValues.size(); ++i)
+        if (input->enumValues[i].value == wanted)
+            return int32_t(i);
+    return -1;
+}
+
+void ProceduralMaterial::SetProceduralEnum(const char* name, int32_t index)
+{
+    CheckNotFrozen("SetProceduralEnum");
+    if (!CanSetInputs())
+        return;
+    SubstanceInput* input = FindInput(name);
+    if (input == nullptr || index < 0 || size_t(index) >= input->enumValues.size())
+        return;
+    SubstanceValue stored = input->value;
+    stored.scalar[0] = float(input->enumValues[size_t(index)].value);
+    if (!IsBroken())
+        SetInputValue(*input, stored);
+}
+
+Texture* ProceduralMaterial::GetProceduralTexture(const char* name)
+{
+    const SubstanceInput* input = FindInput(name);
+    if (input == nullptr || input->internalType != kSubstanceInternalImage || input->value.texture == 0)
+        return nullptr;
+    if (DereferencePPtr(input->value.texture) == nullptr)
+        return nullptr;
+    return static_cast<Texture*>(ResolveReferenceOfClass(input->value.texture, Texture::GetClassTypeRecord()));
+}
+
+void ProceduralMaterial::SetProceduralTexture(const char* name, Texture* texture)
+{
+    CheckNotFrozen("SetProceduralTexture");
+    if (!CanSetInputs())
+        return;
+    SubstanceInput* input = FindInput(name);
+    if (input == nullptr || input->type != kSubstanceInputTypeTexture)
+        return;
+    size_t position = 0;
+    for (const SubstanceInput& other : m_Data.m_Inputs)
+    {
+        if (&other == input)
+            break;
+        position += other.type == kSubstanceInputTypeTexture;
+    }
+    if (position >= m_Data.m_TextureInputs.size())
+        return;
+    const int32_t id = InstanceIDOrZero(texture);
+    m_Data.m_TextureInputs[position] = id;
+    if (IsBroken())
+        return;
+    SubstanceValue stored = input->value;
+    stored.texture = id;
+    SetInputValue(*input, stored);
+}
+
+core::string ProceduralMaterial::GetProceduralString(const char* name)
+{
+    const SubstanceInput* input = FindInput(name);
+    return input != nullptr ? core::string(input->value.stringvalue.c_str()) : core::string();
+}
+
+void ProceduralMaterial::SetProceduralString(const char* name, const char* value)
+{
+    CheckNotFrozen("SetProceduralString");
+    if (!CanSetInputs())
+        return;
+    SubstanceInput* input = FindInput(name);
+    if (input == nullptr)
+        return;
+    SubstanceValue stored = input->value;
+    stored.stringvalue.assign(value);
+    if (!IsBroken())
+        SetInputValue(*input, stored);
+}
+
+bool ProceduralMaterial::IsProceduralPropertyVisible(const char* name)
+{
+    return ::IsProceduralPropertyVisible(m_Data.m_Inputs, GetName(), name);
+}
+
+bool ProceduralMaterial::IsProceduralPropertyCached(const char* name)
+{
+    const SubstanceInput* input = FindInput(name);
+    return input != nullptr && (input->flags & kSubstanceInputCached) != 0;
+}
+
+void ProceduralMaterial::CacheProceduralProperty(const char* name, bool cached)
+{
+    CheckNotFrozen("CacheProceduralProperty");
+    SubstanceInput* input = FindInput(name);
+    if (input == nullptr)
+        return;
+    input->flags = cached ? input->flags | kSubstanceInputCached : input->flags & ~uint32_t(kSubstanceInputCached);
 }

@@ -63,6 +63,30 @@ public:
     /// (`reload`), as the texture reloads ask.
     static void ReloadProceduralTextures(bool unload, bool reload);
 
+    // The script operations on inputs, by name (or label). Getters answer 0, false, -1, an empty
+    // text or null for a missing input; setters check the frozen state (raising), then
+    // CanSetInputs, and ignore a missing input.
+    bool HasProceduralProperty(const char* name);
+    bool GetProceduralBoolean(const char* name);
+    void SetProceduralBoolean(const char* name, bool value);
+    float GetProceduralFloat(const char* name);
+    void SetProceduralFloat(const char* name, float value);
+    /// The four components (a vector or a colour's r, g, b, a).
+    void GetProceduralVector(const char* name, float (&components)[4]);
+    /// `operation` names the setter in the frozen message ("SetProceduralVector" or "SetProceduralColor").
+    void SetProceduralVector(const char* name, const float (&components)[4], const char* operation);
+    /// The position of the item the value names; -1 when none does.
+    int32_t GetProceduralEnum(const char* name);
+    void SetProceduralEnum(const char* name, int32_t index);
+    /// The texture of an image input; null otherwise.
+    Texture* GetProceduralTexture(const char* name);
+    void SetProceduralTexture(const char* name, Texture* texture);
+    core::string GetProceduralString(const char* name);
+    void SetProceduralString(const char* name, const char* value);
+    bool IsProceduralPropertyVisible(const char* name);
+    bool IsProceduralPropertyCached(const char* name);
+    void CacheProceduralProperty(const char* name, bool cached);
+
     // What the script operations read and write.
     /// The holder's budget level; 4 without a holder.
     int32_t GetCacheSize() const;

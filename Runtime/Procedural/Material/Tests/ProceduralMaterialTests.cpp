@@ -3,6 +3,7 @@
 // freezing, the cache size and input changes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -465,4 +466,88 @@ TEST_F(ProceduralMaterialTest, TextureReloadsReleaseTheGeneratedOutputsAndRecomp
     EXPECT_EQ(m_Queue.queued.size(), queuedBefore + 1);
     EXPECT_NE(material->GetData().m_Flags & kProceduralPushAllOutputs, 0u);
     EXPECT_EQ(m_Queue.waitsForAll, 4);
+}
+
+TEST_F(ProceduralMaterialTest, ScriptInputOperationsReadAndWriteByNameOrLabel)
+{
+    ProceduralMaterial* material = MakeLinkable(0);
+    SubstanceInput& flag = AddInput(*material, "flag");
+    flag.label.assign("Flag");
+    SubstanceInput& tint = AddInput(*material, "tint", 3);
+    tint.type = 6;
+    SubstanceInput& choice = AddInput(*material, "choice", 4);
+    choice.type = kSubstanceInputTypeEnum;
+    for (const int32_t value : {2, 4, 8})
+    {
+        SubstanceEnumItem item;
+        item.value = value;
+        choice.enumValues.push_back(item);
+    }
+    choice.value.scalar[0] = 4.0f;
+    SubstanceInput& text = AddInput(*material, "text");
+    text.type = kSubstanceInputTypeString;
+    material->ApplyLoadedState(0);
+
+    EXPECT_TRUE(material->HasProceduralProperty("Flag"));
+    EXPECT_FALSE(material->HasProceduralProperty("none"));
+    material->SetProceduralBoolean("Flag", true);
+    EXPECT_TRUE(material->GetProceduralBoolean("flag"));
+    EXPECT_EQ(material->GetProceduralFloat("flag"), 1.0f);
+    const float colour[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    material->SetProceduralVector("tint", colour, "SetProceduralColor");
+    float read[4];
+    material->GetProceduralVector("tint", read);
+    EXPECT_EQ(read[2], 0.3f);
+    EXPECT_EQ(read[3], 0.4f);
+    material->GetProceduralVector("none", read);
+    EXPECT_EQ(read[0], 0.0f);
+
+    EXPECT_EQ(material->GetProceduralEnum("choice"), 1);
+    material->SetProceduralEnum("choice", 2);
+    EXPECT_EQ(material->GetProceduralEnum("choice"), 2);
+    LogCapture capture;
+    material->SetProceduralEnum("choice", 3);  // one past the items: nothing, silently
+    material->SetProceduralEnum("choice", -1);
+    EXPECT_EQ(material->GetProceduralEnum("choice"), 2);
+    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_EQ(material->GetProceduralEnum("none"), -1);
+    // A stored value no item names, NaN included, gives -1.
+    material->GetData().m_Inputs[2].value.scalar[0] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(material->GetProceduralEnum("choice"), -1);
+    material->GetData().m_Inputs[2].value.scalar[0] = 3.0e38f;
+    EXPECT_EQ(material->GetProceduralEnum("choice"), -1);
+
+    material->SetProceduralString("text", "abc");
+    EXPECT_EQ(material->GetProceduralString("text"), "abc");
+    EXPECT_EQ(material->GetProceduralString("none"), "");
+
+    material->CacheProceduralProperty("flag", true);
+    EXPECT_TRUE(material->IsProceduralPropertyCached("Flag"));
+    material->CacheProceduralProperty("flag", false);
+    EXPECT_FALSE(material->IsProceduralPropertyCached("flag"));
+    EXPECT_TRUE(material->IsProceduralPropertyVisible("flag"));
+}
+
+TEST_F(ProceduralMaterialTest, TextureInputsSetTheirRecordAndValueByTheirPositionAmongTextureInputs)
+{
+    ProceduralMaterial* material = MakeLinkable(0);
+    SubstanceInput& first = AddInput(*material, "first", kSubstanceInternalImage);
+    first.type = kSubstanceInputTypeTexture;
+    AddInput(*material, "number");
+    SubstanceInput& second = AddInput(*material, "second", kSubstanceInternalImage);
+    second.type = kSubstanceInputTypeTexture;
+    material->ApplyLoadedState(0);
+    ASSERT_EQ(material->GetData().m_TextureInputs.size(), 2u);
+    ProceduralTexture* picture = MakeOutput("Picture", 50);
+
+    material->SetProceduralTexture("second", picture);
+    EXPECT_EQ(material->GetData().m_TextureInputs[0], 0);
+    EXPECT_EQ(material->GetData().m_TextureInputs[1], picture->GetInstanceID());
+    EXPECT_EQ(material->GetProceduralTexture("second"), picture);
+    EXPECT_EQ(material->GetProceduralTexture("first"), nullptr);
+    material->SetProceduralTexture("number", picture);  // not a texture input
+    EXPECT_EQ(material->GetData().m_Inputs[1].value.texture, 0);
+    material->SetProceduralTexture("second", nullptr);
+    EXPECT_EQ(material->GetData().m_TextureInputs[1], 0);
+    EXPECT_EQ(material->GetProceduralTexture("second"), nullptr);
 }
