@@ -3,10 +3,13 @@
 // freezing, the cache size and input changes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Procedural/Archive/SubstanceArchive.h"
@@ -550,4 +553,45 @@ TEST_F(ProceduralMaterialTest, TextureInputsSetTheirRecordAndValueByTheirPositio
     material->SetProceduralTexture("second", nullptr);
     EXPECT_EQ(material->GetData().m_TextureInputs[1], 0);
     EXPECT_EQ(material->GetProceduralTexture("second"), nullptr);
+}
+
+TEST_F(ProceduralMaterialTest, AFrozenMaterialsSettersRaiseNamingThemselvesAndChangeNothing)
+{
+    FakeScriptingRuntime runtime;
+    ProceduralMaterial* material = MakeLinkable(0);
+    AddInput(*material, "roughness").value.scalar[0] = 0.5f;
+    material->ApplyLoadedState(0);
+    material->FreezeAndReleaseSourceData();
+    const float components[4] = {1, 1, 1, 1};
+    struct Case
+    {
+        const char* operation;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"SetProceduralFloat", [&] { material->SetProceduralFloat("roughness", 0.9f); }},
+        {"SetProceduralBoolean", [&] { material->SetProceduralBoolean("roughness", false); }},
+        {"SetProceduralVector", [&] { material->SetProceduralVector("roughness", components, "SetProceduralVector"); }},
+        {"SetProceduralColor", [&] { material->SetProceduralVector("roughness", components, "SetProceduralColor"); }},
+        {"SetProceduralEnum", [&] { material->SetProceduralEnum("roughness", 0); }},
+        {"SetProceduralTexture", [&] { material->SetProceduralTexture("roughness", nullptr); }},
+        {"SetProceduralString", [&] { material->SetProceduralString("roughness", "x"); }},
+        {"CacheProceduralProperty", [&] { material->CacheProceduralProperty("roughness", true); }},
+        {"ClearCache", [&] { material->ClearCache(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.operation);
+        const std::optional<FakeManagedException> raised = CatchManaged(c.call);
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->nameSpace, "System");
+        EXPECT_EQ(raised->className, "InvalidOperationException");
+        EXPECT_EQ(raised->message, std::string("ProceduralMaterial Mat has been frozen with FreezeAndReleaseSourceData() and ")
+                + c.operation + "() cannot be used anymore.");
+    }
+    EXPECT_EQ(material->GetProceduralFloat("roughness"), 0.5f);
+    EXPECT_FALSE(material->IsProceduralPropertyCached("roughness"));
+    EXPECT_TRUE(m_Queue.queued.empty());
+    // Freezing again raises nothing.
+    EXPECT_FALSE(CatchManaged([&] { material->FreezeAndReleaseSourceData(); }).has_value());
 }
