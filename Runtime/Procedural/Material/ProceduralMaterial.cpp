@@ -14,6 +14,7 @@
 #include "Runtime/Procedural/Archive/SubstanceArchive.h"
 #include "Runtime/Procedural/Archive/SubstancePackageData.h"
 #include "Runtime/Procedural/Inputs/SubstanceInput.h"
+#include "Runtime/Procedural/Inputs/SubstancePreset.h"
 #include "Runtime/Procedural/System/SubstanceHandleHolder.h"
 #include "Runtime/Procedural/System/SubstanceMaterialQueue.h"
 #include "Runtime/Procedural/Material/VisibleIfEvaluator.h"
@@ -614,4 +615,29 @@ void ProceduralMaterial::CacheProceduralProperty(const char* name, bool cached)
     if (input == nullptr)
         return;
     input->flags = cached ? input->flags | kSubstanceInputCached : input->flags & ~uint32_t(kSubstanceInputCached);
+}
+
+core::string ProceduralMaterial::GetPreset() const
+{
+    return WriteSubstancePreset(GetName(), m_Data.m_Inputs);
+}
+
+bool ProceduralMaterial::SetPreset(const char* text)
+{
+    if (!ReadSubstancePreset(text, m_Data.m_Inputs,
+            [this](const SubstanceInput& input, const SubstanceValue& value) { SetInputByName(input.name.c_str(), value); }))
+        return false;
+    RebuildTextures();
+    return true;
+}
+
+ProceduralTexture* ProceduralMaterial::GetGeneratedTexture(const char* name) const
+{
+    for (int32_t id : m_Textures)
+    {
+        ProceduralTexture* texture = ResolveTexture(id);
+        if (texture != nullptr && std::strcmp(texture->GetName(), name) == 0)
+            return texture;
+    }
+    return nullptr;
 }

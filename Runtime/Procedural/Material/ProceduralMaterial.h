@@ -87,6 +87,14 @@ public:
     bool IsProceduralPropertyCached(const char* name);
     void CacheProceduralProperty(const char* name, bool cached);
 
+    /// The preset text of every input.
+    core::string GetPreset() const;
+    /// Applies a preset's values through the input setter and rebuilds; false, nothing changed,
+    /// for a text that is not a preset of the format's version.
+    bool SetPreset(const char* text);
+    /// The first output texture of that name in "m_Textures" order; null when none.
+    ProceduralTexture* GetGeneratedTexture(const char* name) const;
+
     // What the script operations read and write.
     /// The holder's budget level; 4 without a holder.
     int32_t GetCacheSize() const;

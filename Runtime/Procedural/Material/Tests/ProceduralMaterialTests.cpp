@@ -595,3 +595,43 @@ TEST_F(ProceduralMaterialTest, AFrozenMaterialsSettersRaiseNamingThemselvesAndCh
     // Freezing again raises nothing.
     EXPECT_FALSE(CatchManaged([&] { material->FreezeAndReleaseSourceData(); }).has_value());
 }
+
+TEST_F(ProceduralMaterialTest, APresetRoundTripsTheNumberInputsAndAsksForARebuild)
+{
+    ProceduralMaterial* material = MakeLinkable(0);
+    SubstanceInput& roughness = AddInput(*material, "roughness");
+    roughness.value.scalar[0] = 0.375f;
+    SubstanceInput& seed = AddInput(*material, "$randomseed", 4);
+    seed.value.scalar[0] = 17.0f;
+    material->ApplyLoadedState(0);
+    const core::string preset = material->GetPreset();
+
+    material->GetData().m_Inputs[0].value.scalar[0] = 0.0f;
+    material->GetData().m_Inputs[1].value.scalar[0] = 3.0f;
+    const int32_t pendingBefore = material->GetPendingRebuilds();
+    EXPECT_TRUE(material->SetPreset(preset.c_str()));
+    EXPECT_EQ(material->GetData().m_Inputs[0].value.scalar[0], 0.375f);
+    EXPECT_EQ(material->GetData().m_Inputs[1].value.scalar[0], 17.0f);
+    EXPECT_EQ(material->GetPendingRebuilds(), pendingBefore + 1);
+
+    // Not a preset of the format's version: nothing changes, no rebuild.
+    EXPECT_FALSE(material->SetPreset("<sbspresets count=\"1\">\n"));
+    EXPECT_EQ(material->GetPendingRebuilds(), pendingBefore + 1);
+}
+
+TEST_F(ProceduralMaterialTest, TheGeneratedTextureOfANameIsTheFirstInTextureOrder)
+{
+    ProceduralMaterial* material = MakeLinkable(0);
+    ProceduralTexture* twin = MakeOutput("Diffuse", 13);
+    dynamic_array<int32_t>& ids = material->GetTextureIDs();
+    const int32_t diffuse = ids[0], normal = ids[1];
+    ids.clear();
+    for (const int32_t id : {0, diffuse, normal, twin->GetInstanceID()})  // an empty entry is skipped
+        ids.push_back(id);
+    ProceduralTexture* first = material->GetGeneratedTexture("Diffuse");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetInstanceID(), material->GetTextureIDs()[1]);
+    EXPECT_EQ(material->GetGeneratedTexture("Normal")->GetInstanceID(), material->GetTextureIDs()[2]);
+    EXPECT_EQ(material->GetGeneratedTexture("diffuse"), nullptr) << "names compare byte for byte";
+    EXPECT_EQ(material->GetGeneratedTexture("Missing"), nullptr);
+}
