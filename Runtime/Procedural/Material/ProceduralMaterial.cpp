@@ -301,9 +301,9 @@ ProceduralMaterial* ProceduralMaterial::CloneForReading(bool keepAlphaSources, b
         copy->SetupOwnTextures(renameClones);
     // Only now do the records name the copy's own textures: changed earlier, the source's
     // textures would be changed with them.
-    for (const SubstanceOutputRecord& record : copy->m_Data.m_Outputs)
+    for (int32_t id : copy->m_Textures)
     {
-        ProceduralTexture* texture = copy->ResolveTexture(record.textureID);
+        ProceduralTexture* texture = copy->ResolveTexture(id);
         if (texture == nullptr || texture->GetOwnerMaterialID() != copy->GetInstanceID())
             continue;
         texture->SetEngineFormat(kRGBA32);
