@@ -454,3 +454,31 @@ TEST_F(ProceduralTextureTest, AnOutputFormatOutsideTheFourReadsAndWritesAsZero)
         EXPECT_EQ(read->GetOutputFormat(), 0);
     }
 }
+
+TEST_F(ProceduralTextureTest, AClonesFirstGeneratedUploadTakesTheSourcesPlaceInItsMaterial)
+{
+    ProceduralMaterial* material = MakeMaterial("Copy", false);
+    ProceduralTexture* source = Make();
+    ProceduralTexture* other = Make();
+    QueltTexEnv shown;
+    shown.m_Texture = source->GetInstanceID();
+    material->GetSavedProperties().m_TexEnvs[5] = shown;
+    material->GetSavedProperties().m_TexEnvs[6] = shown;
+    shown.m_Texture = other->GetInstanceID();
+    material->GetSavedProperties().m_TexEnvs[7] = shown;
+    ProceduralTexture* clone = ProceduralTexture::CloneForMaterial(*source, material);
+    ASSERT_NE(clone, nullptr);
+    m_Objects.push_back(clone);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs[5].m_Texture, source->GetInstanceID()) << "not before it is generated";
+
+    Generated generated = MakeGenerated(4, 4, 1);
+    clone->UploadSubstanceTexture(generated.texture);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs[5].m_Texture, clone->GetInstanceID());
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs[6].m_Texture, clone->GetInstanceID());
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs[7].m_Texture, other->GetInstanceID());
+    EXPECT_EQ(clone->GetFlags() & kProceduralTextureRebindPending, 0u);
+    // Once bound, later uploads leave the properties alone.
+    material->GetSavedProperties().m_TexEnvs[6].m_Texture = other->GetInstanceID();
+    clone->UploadSubstanceTexture(generated.texture);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs[6].m_Texture, other->GetInstanceID());
+}
