@@ -20,6 +20,7 @@
 #include "Runtime/Procedural/System/SubstanceMaterialQueue.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
+#include "Runtime/Rendering/Materials/ProceduralMaterialCloneHook.h"
 #include "Runtime/Rendering/Textures/TextureReloadHooks.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 
@@ -634,4 +635,33 @@ TEST_F(ProceduralMaterialTest, TheGeneratedTextureOfANameIsTheFirstInTextureOrde
     EXPECT_EQ(material->GetGeneratedTexture("Normal")->GetInstanceID(), material->GetTextureIDs()[2]);
     EXPECT_EQ(material->GetGeneratedTexture("diffuse"), nullptr) << "names compare byte for byte";
     EXPECT_EQ(material->GetGeneratedTexture("Missing"), nullptr);
+}
+
+TEST_F(ProceduralMaterialTest, AMaterialInstanceOfAProceduralMaterialIsItsOwnClone)
+{
+    ASSERT_NE(GetProceduralMaterialCloneHook(), nullptr) << "installed at runtime start-up";
+    ProceduralMaterial* source = MakeLinkable(1, kProceduralReadable);
+    source->ApplyLoadedState(0);
+    AddInput(*source, "roughness").value.scalar[0] = 0.5f;
+    // Any object stands for the renderer that owns the instance.
+    Object* owner = MakeOutput("Owner", 1);
+    Material* instance = CloneMaterialInstance(source, owner, true);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance, source);
+    Adopt(instance);
+    ASSERT_EQ(instance->GetTypeRecord(), ProceduralMaterial::GetClassTypeRecord());
+    ProceduralMaterial& copy = static_cast<ProceduralMaterial&>(*instance);
+    EXPECT_STREQ(copy.GetName(), "Mat (Instance)");
+    EXPECT_EQ(copy.GetData().m_Flags & ~uint32_t(kProceduralPushAllOutputs), uint32_t(kProceduralReadable | 0x88));
+    EXPECT_EQ(copy.GetProceduralFloat("roughness"), 0.5f);
+    EXPECT_EQ(copy.GetTextureIDs().size(), 2u);
+
+    // A plain material still gives a plain instance.
+    Material* plain = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    Adopt(plain);
+    Material* plainInstance = CloneMaterialInstance(plain, owner, true);
+    ASSERT_NE(plainInstance, nullptr);
+    ASSERT_NE(plainInstance, plain);
+    Adopt(plainInstance);
+    EXPECT_EQ(plainInstance->GetTypeRecord(), Material::GetClassTypeRecord());
 }
