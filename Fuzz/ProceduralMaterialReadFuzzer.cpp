@@ -11,8 +11,10 @@
 //
 // Input: byte 0 picks the path (bit 1: type-checked; bit 2: the rest as a linked binary; bit 4:
 // float outputs with mip chains instead of RGBA8; bit 16: the rest as an output cache file, which is
-// refused or read to exactly the size its description gives); the rest is the object's, the
-// binary's or the file's bytes.
+// refused or read to exactly the size its description gives; bit 32: the rest as a procedural
+// material (class 185), loaded after the read; bit 64: as a procedural texture (class 186), loaded
+// on the null device and its kept pixels read back, refused or exactly width x height); the rest is
+// the object's, the binary's or the file's bytes.
 // QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the archive's writer and the kit's package
 // writer.
 #include <cstdint>
@@ -23,12 +25,18 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Procedural/Archive/SubstanceArchive.h"
 #include "Runtime/Procedural/Archive/SubstancePackageData.h"
 #include "Runtime/Procedural/Cache/SubstanceCacheFile.h"
 #include "Runtime/Procedural/Inputs/SubstanceComputation.h"
+#include "Runtime/Procedural/Material/ProceduralMaterial.h"
 #include "Runtime/Procedural/Material/ProceduralMaterialData.h"
+#include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Procedural/System/SubstanceBudget.h"
 #include "Runtime/Procedural/System/SubstanceHandleHolder.h"
 #include "Runtime/Procedural/System/SubstancePacking.h"
@@ -42,6 +50,10 @@ constexpr uint8_t kSelectTypeChecked = 2;
 constexpr uint8_t kSelectLinkedBinary = 4;
 constexpr uint8_t kSelectFloatMips = 8;
 constexpr uint8_t kSelectCacheFile = 16;
+constexpr uint8_t kSelectMaterial = 32;
+constexpr uint8_t kSelectTexture = 64;
+// Kept pixels larger than this are not read back (the read would only cost time).
+constexpr uint64_t kMostPixelsReadBack = uint64_t(1) << 22;
 
 void* FuzzKitAllocate(size_t size, size_t alignment)
 {
@@ -55,10 +67,33 @@ void FuzzKitFree(void* pointer)
 
 struct ProceduralFuzzState
 {
-    ProceduralFuzzState() { KitCreateContext(&context, nullptr, kKitEngineVersion, 0); }
+    ProceduralFuzzState()
+    {
+        KitCreateContext(&context, nullptr, kKitEngineVersion, 0);
+        FillNullGpuCapabilities(GetGpuCapabilities());
+        device = CreateNullGfxDevice();
+        SetGfxDevice(device);
+        SetExecutingGfxDevice(device);
+    }
     FuzzObjectTarget<SubstanceArchive> archive{"SubstanceArchive", FuzzObjectReset::kBeforeEachRead};
     KitContext* context = nullptr;
+    NullGfxDevice* device = nullptr;
+    FuzzObjectTarget<ProceduralMaterial> material{"ProceduralMaterial", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<ProceduralTexture> texture{"ProceduralTexture", FuzzObjectReset::kBeforeEachRead};
 };
+
+void LoadTexture(ProceduralTexture& texture)
+{
+    texture.ApplyLoadedState(2);
+    const ProceduralTextureParameters& kept = texture.GetBakedParameters();
+    if (texture.GetBakedData().empty() || kept.width <= 0 || kept.height <= 0
+        || uint64_t(kept.width) * uint64_t(kept.height) > kMostPixelsReadBack)
+        return;
+    std::vector<ColorRGBA32> pixels(size_t(kept.width) * size_t(kept.height));
+    if (texture.GetPixels32(pixels.data(), pixels.size()))
+        QUELT_FUZZ_CHECK(texture.GetBakedData().size() >= pixels.size() * 4, "pixels were read past the kept bytes");
+    texture.ReleaseDeviceTexture(true);
+}
 
 size_t OutputBytes(const SubstanceTexture& texture)
 {
@@ -227,6 +262,30 @@ void WriteSeeds(ProceduralFuzzState& state, const std::string& folder)
     dynamic_array<uint8_t> file(kMemDynamicArray);
     if (EncodeSubstanceCacheFile(texture, uint32_t(pixels.size()), file))
         WriteFuzzSeedFile(folder, "cache-file-rgba8-chain", kSelectCacheFile, std::vector<uint8_t>(file.begin(), file.end()));
+
+    // A material of the archive's graph and one of its outputs with kept pixels.
+    ProceduralMaterial& material = *state.material.read;
+    material.SetName("Rock");
+    material.SetPackageID(state.archive.read->GetInstanceID());
+    material.GetData().m_PrototypeName.assign("Graph");
+    material.GetData().m_LoadingBehavior = 4;
+    SubstanceInput input;
+    input.name.assign("$randomseed");
+    input.internalType = 4;
+    input.alteredTexturesUID.push_back(7);
+    material.GetData().m_Inputs.push_back(input);
+    material.GetTextureIDs().push_back(state.texture.read->GetInstanceID());
+    WriteFuzzSeedFile(folder, "material-binary", kSelectMaterial, WriteFuzzRoot(material, "ProceduralMaterial"));
+    WriteFuzzSeedFile(folder, "material-type-checked", kSelectMaterial | kSelectTypeChecked,
+        WriteFuzzRoot(material, "ProceduralMaterial"));
+    ProceduralTexture& output = *state.texture.read;
+    output.SetName("Diffuse");
+    output.SetOutputFormat(1);
+    const uint8_t kept[4 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    output.SetBakedData(kept, sizeof(kept), {4, 2, 1, 4});
+    WriteFuzzSeedFile(folder, "texture-baked-binary", kSelectTexture, WriteFuzzRoot(output, "ProceduralTexture"));
+    WriteFuzzSeedFile(folder, "texture-baked-type-checked", kSelectTexture | kSelectTypeChecked,
+        WriteFuzzRoot(output, "ProceduralTexture"));
 }
 }
 
@@ -257,6 +316,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         else
             QUELT_FUZZ_CHECK(texture.buffer == nullptr, "a refused cache file left a buffer");
+    }
+    else if ((data[0] & kSelectTexture) != 0)
+    {
+        if (state.texture.RoundTrip((data[0] & kSelectTypeChecked) != 0, data + 1, size - 1))
+            LoadTexture(*state.texture.read);
+    }
+    else if ((data[0] & kSelectMaterial) != 0)
+    {
+        if (state.material.RoundTrip((data[0] & kSelectTypeChecked) != 0, data + 1, size - 1))
+        {
+            ProceduralMaterial& material = *state.material.read;
+            material.ApplyLoadedState(0);
+            material.ReleaseSubstanceHandle();
+        }
+        // The records the reads filled are the objects' until their next read: emptied here so
+        // the label shows only what the material failed to give back.
+        state.material.read->Reset();
+        state.material.again->Reset();
     }
     else if ((data[0] & kSelectLinkedBinary) != 0)
     {

@@ -37,13 +37,6 @@ bool IsCachingBehaviour(int32_t behaviour)
     return behaviour == 4 || behaviour == 5;
 }
 
-void FlagAllInputsForPush(ProceduralMaterialData& data, bool on)
-{
-    for (SubstanceInput& input : data.m_Inputs)
-        input.flags = on ? input.flags | kSubstanceInputPush : input.flags & ~uint32_t(kSubstanceInputPush);
-    data.m_Flags = on ? data.m_Flags | kProceduralPushAllOutputs : data.m_Flags & ~uint32_t(kProceduralPushAllOutputs);
-}
-
 void OutputFree(void* pointer)
 {
     FreeMemory(pointer, kMemSubstance);
@@ -202,7 +195,7 @@ bool SubstanceComputation::StartComputation(ProceduralMaterialData& data, dynami
     if (m_Cache != nullptr && IsCachingBehaviour(data.m_LoadingBehavior) && (data.m_Flags & kProceduralInputsChanged) == 0
         && m_Cache->LoadOutputs(data.m_Hash, described, currentOutputs, fromCache))
     {
-        FlagAllInputsForPush(data, false);
+        data.FlagAllInputsForPush(false);
         return true;
     }
     SubstanceHandleHolder* holder = data.GetHolder();

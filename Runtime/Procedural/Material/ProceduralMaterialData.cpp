@@ -31,6 +31,13 @@ void ProceduralMaterialData::SetPackageData(SubstancePackageData* data)
         previous->Release();
 }
 
+void ProceduralMaterialData::FlagAllInputsForPush(bool on)
+{
+    for (SubstanceInput& input : m_Inputs)
+        input.flags = on ? input.flags | kSubstanceInputPush : input.flags & ~uint32_t(kSubstanceInputPush);
+    m_Flags = on ? m_Flags | kProceduralPushAllOutputs : m_Flags & ~uint32_t(kProceduralPushAllOutputs);
+}
+
 void ProceduralMaterialData::CopyFrom(const ProceduralMaterialData& other)
 {
     if (&other == this)
@@ -39,6 +46,7 @@ void ProceduralMaterialData::CopyFrom(const ProceduralMaterialData& other)
     SetHolder(other.m_Holder);
     m_Flags = other.m_Flags;
     m_Inputs = other.m_Inputs;
+    m_TextureInputs = other.m_TextureInputs;
     m_Outputs = other.m_Outputs;
     m_PrototypeName.assign(other.m_PrototypeName);
     m_LoadingBehavior = other.m_LoadingBehavior;

@@ -49,6 +49,8 @@ public:
 
     /// Takes a reference on `holder` (may be null) and releases the one held.
     void SetHolder(SubstanceHandleHolder* holder);
+    /// On: every input and every output pushed at the next computation; off clears both.
+    void FlagAllInputsForPush(bool on);
     void SetPackageData(SubstancePackageData* data);
     SubstanceHandleHolder* GetHolder() const { return m_Holder; }
     SubstancePackageData* GetPackageData() const { return m_PackageData; }
@@ -57,6 +59,8 @@ public:
     core::string m_PrototypeName{kMemString};
     uint32_t m_Flags = 0;
     dynamic_array<SubstanceInput> m_Inputs{kMemSubstance};
+    /// The texture instance ID of each image input, in input order.
+    dynamic_array<int32_t> m_TextureInputs{kMemSubstance};
     dynamic_array<SubstanceOutputRecord> m_Outputs{kMemSubstance};
     uint8_t m_Hash[16] = {};
     int32_t m_LoadingBehavior = 1;

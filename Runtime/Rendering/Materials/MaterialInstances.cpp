@@ -6,9 +6,11 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/Materials/ProceduralMaterialCloneHook.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPipelineDefaultMaterial.h"
 
 namespace
@@ -48,8 +50,15 @@ Material* CloneMaterialInstance(Material* material, Object* owner, bool quiet)
 
     if (!material->IsSharedStateBuilt())
         material->BuildProperties();
-    // The player has no procedural material class, so every clone is a plain material.
-    Material* clone = Material::CreateWithoutShader();
+    // A procedural material (exactly that class) is cloned by its own module, which keeps what makes
+    // it procedural; every other material, and every material while that module is absent, is
+    // cloned as a plain one.
+    constexpr int32_t kProceduralMaterialClassID = 185;
+    const ProceduralMaterialCloneFunction cloneProcedural = GetProceduralMaterialCloneHook();
+    const TypeRecord* type = material->GetTypeRecord();
+    Material* clone = cloneProcedural != nullptr && type != nullptr && type->persistentTypeID == kProceduralMaterialClassID
+        ? cloneProcedural(*material)
+        : Material::CreateWithoutShader();
     if (clone == nullptr)
         return nullptr;
     clone->SetName(ConcatenateCStrings(material->GetName(), kMaterialInstanceSuffix).c_str());
