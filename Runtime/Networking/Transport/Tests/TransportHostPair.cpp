@@ -77,7 +77,9 @@ std::vector<TransportTestBytes> TransportHostPair::TakeReceivedByB()
     std::vector<TransportTestBytes> messages;
     while (NetMessage* message = b.PopReceived())
     {
-        messages.emplace_back(message->m_Data, message->m_Data + message->m_Length);
+        // A connection's system events share the queue; they are no message.
+        if (message->m_ChannelId != kSystemEventChannel)
+            messages.emplace_back(message->m_Data, message->m_Data + message->m_Length);
         b.ReleaseReceived(message);
     }
     return messages;

@@ -53,7 +53,7 @@ public:
     /// One millisecond of both hosts; the relay thread gets a moment to forward.
     void Step(bool updateB = true);
 
-    /// Every message B received, as bytes.
+    /// Every message B received, as bytes (its system events taken and dropped).
     std::vector<TransportTestBytes> TakeReceivedByB();
 
     // Set before the hosts: their timer wheels start at its time.
