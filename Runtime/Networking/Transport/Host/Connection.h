@@ -192,6 +192,8 @@ private:
     uint32_t m_ClockOffset = 0;
     uint32_t m_PeerClock = 0;
     uint32_t m_PeerClockReceived = 0;
+    uint32_t m_ExpectedAtPing = 0;
+    uint32_t m_LostAtPing = 0;
     uint8_t m_PeerOverflowLoss = 0;
     uint8_t m_PeerNetworkLoss = 0;
     TimerLink m_PingTimer{this};

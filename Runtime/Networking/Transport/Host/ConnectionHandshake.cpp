@@ -90,8 +90,12 @@ void Connection::SendPing(uint32_t now)
     ping.echoedTime = m_PeerClock;
     ping.holdingDelay = m_PeerClock != 0 ? now - m_PeerClockReceived : 0;
     ping.overflowLossPercent = uint8_t(m_Host.Monitor().OverflowPercentage());
-    const uint32_t expected = m_Counters.packetsReceived + m_Counters.lostPackets;
-    ping.networkLossPercent = expected != 0 ? uint8_t(uint64_t(m_Counters.lostPackets) * 100 / expected) : 0;
+    // The share of the ids expected since the previous ping that were lost.
+    const uint32_t expected = m_Counters.packetsReceived + m_Counters.lostPackets - m_ExpectedAtPing;
+    const uint32_t lost = m_Counters.lostPackets - m_LostAtPing;
+    ping.networkLossPercent = expected != 0 && lost <= expected ? uint8_t(uint64_t(lost) * 100 / expected) : 0;
+    m_ExpectedAtPing = m_Counters.packetsReceived + m_Counters.lostPackets;
+    m_LostAtPing = m_Counters.lostPackets;
     ping.receiverSession = m_PeerSession;
     uint8_t bytes[kPingSize];
     if (WritePing(bytes, sizeof(bytes), ping) != 0 && SendSystemPacket(bytes, kPingSize))
@@ -358,6 +362,12 @@ void Connection::Free()
     m_RoundTripTime = 0;
     m_MinRoundTripTime = 0xFFFFFFFFu;
     m_PeerClock = 0;
+    m_PeerOverflowLoss = 0;
+    m_PeerNetworkLoss = 0;
+    // The next session's statistics start from nothing.
+    m_Counters = ConnectionCounters();
+    m_ExpectedAtPing = 0;
+    m_LostAtPing = 0;
     m_Session = m_Host.NewSession();
     m_PacketCounter = m_Host.NewSession();
     SetState(kConnectionFree);

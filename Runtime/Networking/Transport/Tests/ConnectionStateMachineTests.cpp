@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Packets/LibraryVersion.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
+#include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
 #include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
 
 namespace
@@ -351,4 +354,67 @@ TEST(TransportConnectionStateMachine, SilenceEndsAConnectionAndConnectAttemptsRu
     EXPECT_EQ(failed[0].error, kTransportTimeout);
     EXPECT_EQ(lonely.client.GetConnection(id)->GetState(), uint32_t(kConnectionFree));
     EXPECT_EQ(silent.Take().size(), 2u);
+}
+
+TEST(TransportConnectionStateMachine, ThroughLossAndReorderingTheHandshakeCompletesMessagesArriveInOrderAndPingsReportTheLoss)
+{
+    LossyUdpRelaySchedule schedule;
+    schedule.seed = 209;
+    schedule.dropPercent = 5;
+    schedule.reorderPercent = 5;
+    ConnectionConfig config = OneChannel(kQosTypeReliableSequenced);
+    config.m_InitialBandwidth = 100000000;
+    config.m_PingTimeout = 20;
+    const ConnectionConfig clientConfig = config;
+    HandshakeHosts hosts(clientConfig, config);
+    LossyUdpRelay relay(hosts.client.GetPort(), hosts.server.GetPort(), schedule);
+    ASSERT_TRUE(relay.IsRunning());
+    uint8_t error = 0;
+    const uint16_t clientId = hosts.client.Connect("127.0.0.1", relay.GetPortForA(), 0, &error);
+    ASSERT_NE(clientId, 0);
+
+    // Enough packets that the server's receive window (512 ids) moves past dropped ones, which
+    // only then count as lost.
+    constexpr uint32_t kMessages = 1500;
+    bool clientConnected = false;
+    bool serverConnected = false;
+    uint32_t highestReportedLoss = 0;
+    uint32_t queued = 0;
+    uint32_t next = 0;
+    bool inOrder = true;
+    for (uint32_t step = 0; step < 60000 && next < kMessages; ++step)
+    {
+        hosts.Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(150));
+        for (const ReceivedEvent& event : TakeEvents(hosts.client))
+            clientConnected = clientConnected || event.type == kTransportEventConnect;
+        const uint8_t reported = hosts.client.GetConnection(clientId)->GetPeerNetworkLossPercent();
+        highestReportedLoss = reported > highestReportedLoss ? reported : highestReportedLoss;
+        for (const ReceivedEvent& event : TakeEvents(hosts.server))
+        {
+            serverConnected = serverConnected || event.type == kTransportEventConnect;
+            if (event.type == kTransportEventData)
+            {
+                inOrder = inOrder && PayloadNumber(event.data) == next;
+                ++next;
+            }
+            ASSERT_NE(event.type, kTransportEventDisconnect);
+        }
+        // One message a step, so that the relay's losses fall on many packets.
+        if (clientConnected && queued < kMessages && queued - next < 100)
+        {
+            const TransportTestBytes payload = NumberedPayload(queued, 32 + queued % 50);
+            if (hosts.client.Send(clientId, 0, payload.data(), uint32_t(payload.size())) == kTransportOk)
+                ++queued;
+        }
+    }
+    EXPECT_TRUE(clientConnected);
+    EXPECT_TRUE(serverConnected);
+    EXPECT_EQ(next, kMessages);
+    EXPECT_TRUE(inOrder);
+    relay.Stop();
+    EXPECT_GT(relay.GetCounts(true).dropped, 0u);
+    // The server counted the client's lost packets and its pings carried the share back.
+    EXPECT_GT(highestReportedLoss, 0u);
+    EXPECT_LT(highestReportedLoss, 50u);
 }
