@@ -148,8 +148,9 @@ private:
     void OnPingTimer(uint32_t now);
     /// Reached the connected state: the connect event goes to the script.
     void BecomeConnected();
-    /// The common failure exit: the state goes to failing and the script hears of it.
-    void Fail(uint8_t error);
+    /// The common failure exit: the state goes to failing and the script hears of it; false when
+    /// the state was none that fails (already failing, or its connect event not yet taken).
+    bool Fail(uint8_t error);
     /// Local teardown with a disconnect event.
     void Teardown();
     void QueueEvent();

@@ -278,7 +278,9 @@ void Connection::OnPingTimer(uint32_t now)
     {
         PrintConsole("Log: connection {%d} has been disconnected by timeout; address {%s} time {%d}, last rec time {%d} rtt {%d} timeout {%d}\n", m_Id,
             SocketAddressToString(m_PeerAddress, m_PeerAddressLength).c_str(), now, m_LastReceiveTime, m_RoundTripTime, timeout);
-        Fail(kTransportTimeout);
+        // A connection whose connect event the script has not taken yet fails once it has.
+        if (!Fail(kTransportTimeout))
+            m_Host.Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_PingTimeout, m_Id);
         return;
     }
     SendPing(now);
@@ -290,17 +292,18 @@ void Connection::OnPingTimer(uint32_t now)
     }
 }
 
-void Connection::Fail(uint8_t error)
+bool Connection::Fail(uint8_t error)
 {
     if (!SwapState(kConnectionConnected, kConnectionFailing) && !SwapState(kConnectionAccepting, kConnectionFailing) &&
         !SwapState(kConnectionConnecting, kConnectionFailing))
-        return;
+        return false;
     m_CloseError = error;
     m_Connected = false;
     m_SendTimer.Unlink();
     m_AckTimer.Unlink();
     m_PingTimer.Unlink();
     QueueEvent();
+    return true;
 }
 
 void Connection::Teardown()

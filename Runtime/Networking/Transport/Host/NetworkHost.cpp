@@ -552,7 +552,7 @@ uint8_t NetworkHost::Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t
             }
         }
         const uint32_t state = connection->GetState();
-        if ((state & 24u) == 0 && state != kConnectionFree)
+        if ((state & 24u) == 0)
         {
             ReleaseReceived(message);
             continue;

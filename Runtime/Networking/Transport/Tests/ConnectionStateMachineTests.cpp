@@ -418,3 +418,142 @@ TEST(TransportConnectionStateMachine, ThroughLossAndReorderingTheHandshakeComple
     EXPECT_GT(highestReportedLoss, 0u);
     EXPECT_LT(highestReportedLoss, 50u);
 }
+
+namespace
+{
+// A client connected to a raw peer that answered its connect request with a ping by hand.
+struct RawServedClient
+{
+    RawServedClient() : topology(HandshakeConfig(), 4), client(global, topology, clock.Get())
+    {
+        EXPECT_TRUE(client.Init("127.0.0.1", 0));
+        uint8_t error = 0;
+        id = client.Connect("127.0.0.1", raw.Port(), 0, &error);
+        Step(1);
+        const std::vector<TransportTestBytes> requests = raw.Take();
+        ConnectRequestPacket request;
+        if (requests.empty() || !ReadConnectRequest(requests[0].data(), requests[0].size(), &request))
+        {
+            ADD_FAILURE() << "no connect request";
+            return;
+        }
+        PingPacket ping;
+        ping.header.type = kSystemPing;
+        ping.header.packetId = 500;
+        ping.header.senderSession = kRawSession;
+        ping.header.senderConnectionId = kRawId;
+        ping.header.receiverConnectionId = id;
+        ping.sendTime = clock.time;
+        ping.receiverSession = request.header.senderSession;
+        uint8_t bytes[kPingSize];
+        WritePing(bytes, sizeof(bytes), ping);
+        raw.SendTo(client.GetPort(), bytes, sizeof(bytes));
+        Step(1);
+    }
+    void Step(int milliseconds)
+    {
+        for (int i = 0; i < milliseconds; ++i)
+        {
+            ++clock.time;
+            client.Update();
+        }
+    }
+    void SendDisconnect(uint8_t reason)
+    {
+        DisconnectPacket packet;
+        packet.header.type = kSystemDisconnect;
+        packet.header.packetId = 501;
+        packet.header.senderSession = kRawSession;
+        packet.header.senderConnectionId = kRawId;
+        packet.header.receiverConnectionId = id;
+        packet.reason = reason;
+        uint8_t bytes[kDisconnectSize];
+        WriteDisconnect(bytes, sizeof(bytes), packet);
+        raw.SendTo(client.GetPort(), bytes, sizeof(bytes));
+    }
+
+    static constexpr uint16_t kRawSession = 0x5151;
+    static constexpr uint16_t kRawId = 6;
+    ManualTransportClock clock{1000};
+    GlobalConfig global;
+    HostTopology topology;
+    NetworkHost client;
+    RawPeer raw;
+    uint16_t id = 0;
+};
+}
+
+TEST(TransportConnectionStateMachine, ADisconnectFromTheConnectedPeerGivesTheEventWithItsReasonsError)
+{
+    struct Row
+    {
+        uint8_t reason;
+        uint8_t error;
+        const char* line;
+    };
+    const Row rows[] = {
+        {kDisconnectNormal, kTransportOk, nullptr},
+        {kDisconnectNoFreeSlot, kTransportNoResources, "Log: Connected peer has not got free resources\n"},
+        {kDisconnectConfigurationMismatch, kTransportConfigurationMismatch, "Log: Channel configuration mismatch\n"},
+        {7, kTransportBadMessage, "Error: Hack attack in disconnect packet\n"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(int(row.reason));
+        RawServedClient served;
+        std::vector<ReceivedEvent> events = TakeEvents(served.client);
+        ASSERT_EQ(events.size(), 1u);
+        ASSERT_EQ(events[0].type, kTransportEventConnect);
+        EXPECT_EQ(served.client.GetConnection(served.id)->GetPeerConnectionId(), RawServedClient::kRawId);
+
+        ConsoleCapture console;
+        served.SendDisconnect(row.reason);
+        served.Step(2);
+        // Connected and reported: the close goes through the failing state, as a time-out does.
+        EXPECT_EQ(served.client.GetConnection(served.id)->GetState(), uint32_t(kConnectionFailing));
+        events = TakeEvents(served.client);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, kTransportEventDisconnect);
+        EXPECT_EQ(events[0].error, row.error);
+        if (row.line != nullptr)
+            EXPECT_NE(console.Text().find(row.line), std::string::npos);
+        EXPECT_EQ(served.client.GetConnection(served.id)->GetState(), uint32_t(kConnectionFree));
+    }
+}
+
+TEST(TransportConnectionStateMachine, AWrongSessionOrSourceChangesNothingAndASilentPeerTimesOutOnceTheConnectEventIsTaken)
+{
+    RawServedClient served;
+    ASSERT_EQ(served.client.GetConnection(served.id)->GetState(), uint32_t(kConnectionConnectEventPending));
+    // A disconnect naming another session, and one with the right session from another port.
+    DisconnectPacket packet;
+    packet.header.type = kSystemDisconnect;
+    packet.header.senderSession = 0x7777;
+    packet.header.senderConnectionId = RawServedClient::kRawId;
+    packet.header.receiverConnectionId = served.id;
+    uint8_t bytes[kDisconnectSize];
+    WriteDisconnect(bytes, sizeof(bytes), packet);
+    ConsoleCapture console;
+    served.raw.SendTo(served.client.GetPort(), bytes, sizeof(bytes));
+    packet.header.senderSession = RawServedClient::kRawSession;
+    WriteDisconnect(bytes, sizeof(bytes), packet);
+    RawPeer stranger;
+    stranger.SendTo(served.client.GetPort(), bytes, sizeof(bytes));
+    served.Step(2);
+    EXPECT_NE(console.Text().find("Warning: received system packet belongs to wrong session\n"), std::string::npos);
+    EXPECT_EQ(served.client.GetCounters().wrongSource, 1u);
+    EXPECT_EQ(served.client.GetConnection(served.id)->GetState(), uint32_t(kConnectionConnectEventPending));
+
+    // The peer falls silent before the script has taken the connect event: the time-out waits
+    // for it, then comes as the disconnect event with error 6.
+    served.Step(700);
+    EXPECT_EQ(served.client.GetConnection(served.id)->GetState(), uint32_t(kConnectionConnectEventPending));
+    std::vector<ReceivedEvent> events = TakeEvents(served.client);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, kTransportEventConnect);
+    served.Step(600);
+    events = TakeEvents(served.client);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, kTransportEventDisconnect);
+    EXPECT_EQ(events[0].error, kTransportTimeout);
+}
