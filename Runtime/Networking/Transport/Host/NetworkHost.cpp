@@ -282,6 +282,7 @@ void NetworkHost::Update()
     m_Wheel.Tick(Now(), *this);
     if (m_Processor == nullptr)
         return;
+    m_Relay.Tick(Now());
     m_Processor->ReceiveAll(*this);
     m_Processor->Flush();
 }
@@ -399,6 +400,28 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
 {
     const uint8_t* data = datagram.Data();
     const size_t length = datagram.m_Length;
+    // The relay's answers to the host registration are shorter than the system header.
+    if (length >= 3 && (data[2] == kSystemRelayConnect || data[2] == kSystemRelayHostDropped))
+    {
+        if (!m_Relay.IsFromRelay(datagram.m_Address, datagram.m_AddressLength))
+        {
+            ++m_Counters.wrongSource;
+            return;
+        }
+        if (data[2] == kSystemRelayHostDropped)
+        {
+            m_Relay.OnHostDropped(data, length);
+            return;
+        }
+        if (length == kRelayConnectResponseSize && (data[4] != 0 || data[5] != 0))
+        {
+            // Connections through the relay are not served by this host.
+            ++m_Counters.malformedSystemPackets;
+            return;
+        }
+        m_Relay.OnResponse(data, length);
+        return;
+    }
     if (length < kSystemPacketHeaderSize)
     {
         ++m_Counters.malformedSystemPackets;

@@ -10,7 +10,9 @@
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
 #include "Runtime/Networking/Transport/Host/PacketProcessor.h"
 #include "Runtime/Networking/Transport/Host/ReceiveMonitor.h"
+#include "Runtime/Networking/Transport/Host/RelayRegistration.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
+#include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
@@ -55,6 +57,14 @@ public:
     /// The next event: data copied into `buffer` (error 7, the message kept, when it is too
     /// small), a connect or disconnect (its error) of a connection, or nothing.
     uint8_t Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t* buffer, uint32_t bufferSize, uint32_t* receivedSize, uint8_t* error);
+    /// The host's registration at a relay server: see RelayRegistration. Update serves it.
+    uint8_t ConnectAsNetworkHost(const char* relayAddress, uint16_t relayPort, uint64_t networkId, uint64_t sourceId, uint16_t nodeId)
+    {
+        return m_Processor != nullptr ? m_Relay.Connect(relayAddress, relayPort, networkId, sourceId, nodeId) : uint8_t(kTransportWrongHost);
+    }
+    uint8_t DisconnectNetworkHost() { return m_Relay.Disconnect(); }
+    uint8_t ReceiveRelayEventFromHost() { return m_Relay.ReceiveEvent(); }
+    const RelayRegistration& GetRelayRegistration() const { return m_Relay; }
     /// Queues a message; an error code of TransportErrors.h.
     uint8_t Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length);
 
@@ -94,6 +104,7 @@ public:
     PacketProcessor& Processor() { return *m_Processor; }
     ReceiveMonitor& Monitor() { return m_Monitor; }
     const GlobalConfig& Global() const { return m_Global; }
+    const CompiledConnectionConfig& DefaultConfig() const { return m_Topology.m_DefaultConfig; }
     void PushReceived(NetMessage* message);
     /// A random odd 16-bit value.
     uint16_t NewSession();
@@ -135,6 +146,7 @@ private:
     uint8_t m_MulticastChannel = 0;
     bool m_MulticastStored = false;
     int32_t m_HostId = 0;
+    RelayRegistration m_Relay{*this};
     /// The message Receive is handing out that did not fit the caller's buffer.
     NetMessage* m_Current = nullptr;
 };
