@@ -7,8 +7,9 @@
 //
 // The same datagram then reaches a host of two connections with a channel of every type, one of
 // each revision, through the host's routing, from the connections' peer or from a stranger (flag
-// bit 3); each input ends with the connections reset and attached again, and every record and
-// buffer back in the host's pools.
+// bit 3): user packets, and system packets through the connection state machine (connect
+// requests, pings, disconnects); each input ends with what the host answered sent, the
+// connections reset and attached again, and every record and buffer back in the host's pools.
 //
 // Input: [flags: bit 0 older revision, bits 1-2 acks type - 1, bit 3 stranger] [datagram bytes]. Run with
 // QUELT_FUZZ_WRITE_SEEDS=<folder> the target writes its seeds there: packets of every system type,
@@ -31,6 +32,7 @@
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
 #include "Runtime/Networking/Transport/Host/Connection.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Host/PacketProcessor.h"
 #include "Runtime/Networking/Transport/Config/QosTable.h"
 #include "Runtime/Networking/Transport/Packets/LibraryVersion.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
@@ -272,6 +274,8 @@ void FuzzThroughHost(const uint8_t* data, size_t size, bool stranger)
         QUELT_FUZZ_CHECK(!stranger, "a stranger's packet delivered a message");
         fuzz.host.ReleaseReceived(message);
     }
+    // Refusals and pings the handshake answered with leave on loopback, to ports nothing serves.
+    fuzz.host.Processor().Flush();
     for (uint16_t id = 1; id <= 2; ++id)
         fuzz.host.GetConnection(id)->Reset();
     fuzz.Attach();

@@ -106,10 +106,12 @@ void Connection::Attach(const void* peerAddress, uint32_t peerAddressLength, uin
     m_Window.Start(peerPacketId);
     m_Connected = true;
     m_CloseError = 0;
+    SetState(kConnectionConnected);
 }
 
 void Connection::Reset()
 {
+    m_PingTimer.Unlink();
     m_SendTimer.Unlink();
     m_AckTimer.Unlink();
     while (NetMessage* message = m_QueueHead)
@@ -145,6 +147,8 @@ void Connection::Close(uint8_t error)
 {
     if (!m_Connected)
         return;
+    Fail(error);
+    // A connection outside the state machine's states still stops.
     m_CloseError = error;
     m_Connected = false;
     m_SendTimer.Unlink();
@@ -709,6 +713,13 @@ void Connection::OnTimer(TimerListKind kind, TimerLink& link, uint32_t now)
         case kTimerAckDelay:
             SendPass(now, true);
             break;
+        case kTimerConnect:
+            if (GetState() == kConnectionConnecting)
+                ConnectAttempt(now);
+            break;
+        case kTimerPing:
+            OnPingTimer(now);
+            break;
         default:
             break;
     }
@@ -844,6 +855,8 @@ bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data
 
 void Connection::Deliver(NetMessage* message)
 {
+    // The session of the delivery: a message still queued when the slot gets a new one is stale.
+    message->m_Session = m_Session;
     if (!message->m_Combined)
     {
         m_Host.PushReceived(message);
@@ -868,6 +881,7 @@ void Connection::Deliver(NetMessage* message)
             part->m_Length = length;
             part->m_ConnectionId = message->m_ConnectionId;
             part->m_HostId = message->m_HostId;
+            part->m_Session = m_Session;
             part->m_ChannelId = message->m_ChannelId;
             m_Host.PushReceived(part);
         });
@@ -883,7 +897,10 @@ void Connection::Deliver(NetMessage* message)
 void Connection::DeliverStateToken(Channel& channel)
 {
     if (NetMessage* state = TakeNewestReceivedState(channel))
+    {
+        state->m_Session = m_Session;
         m_Host.PushReceived(state);
+    }
 }
 
 void Connection::Release(NetMessage* message)

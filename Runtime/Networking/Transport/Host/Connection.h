@@ -9,6 +9,8 @@
 
 #include "Runtime/Networking/Sockets/SocketAddress.h"
 #include "Runtime/Networking/Transport/Channels/ChannelDeliverySink.h"
+#include "Runtime/Networking/Transport/Host/ConnectionState.h"
+#include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
 #include "Runtime/Networking/Transport/Reliability/AckWindow.h"
 #include "Runtime/Networking/Transport/Reliability/BandwidthControl.h"
@@ -22,8 +24,10 @@
 class NetworkHost;
 struct Channel;
 struct CompiledConnectionConfig;
-struct NetMessage;
+struct ConnectRequestPacket;
+struct DisconnectPacket;
 struct PacketBuffer;
+struct PingPacket;
 
 /// What a connection counted, for the statistics and the tests.
 struct ConnectionCounters
@@ -42,6 +46,9 @@ struct ConnectionCounters
     uint32_t wrongSessionPackets = 0;
     uint32_t droppedForOverflow = 0;
     uint32_t forgedAcks = 0;
+    uint32_t connectRequestsSent = 0;
+    uint32_t pingsSent = 0;
+    uint32_t pingsReceived = 0;
 };
 
 class Connection : public UserPacketVisitor, public ChannelDeliverySink, public SentItemSink
@@ -63,6 +70,37 @@ public:
     void Reset();
 
     bool IsConnected() const { return m_Connected; }
+    uint32_t GetState() const { return m_State.load(std::memory_order_acquire); }
+    /// Moves the state word from `from` to `to`; false when another thread changed it first.
+    bool SwapState(uint32_t from, uint32_t to) { return m_State.compare_exchange_strong(from, to, std::memory_order_acq_rel); }
+    void SetState(uint32_t state) { m_State.store(state, std::memory_order_release); }
+    uint16_t GetPeerConnectionId() const { return m_PeerConnectionId; }
+    uint16_t GetPeerSession() const { return m_PeerSession; }
+    uint32_t GetRoundTripTime() const { return m_RoundTripTime; }
+    uint8_t GetPeerNetworkLossPercent() const { return m_PeerNetworkLoss; }
+    uint8_t GetPeerOverflowLossPercent() const { return m_PeerOverflowLoss; }
+
+    // The handshake, pings and the close (the connection state machine).
+    /// From a claimed slot: sends connect requests to the peer every ConnectTimeout.
+    void StartConnect(const void* peerAddress, uint32_t peerAddressLength);
+    /// A connect request the host has checked (version, hash) for this freshly claimed slot.
+    void OnConnectRequest(const PacketBuffer& datagram, const ConnectRequestPacket& request, uint32_t now);
+    /// Answers a connect request resent by the peer this slot is accepting.
+    void AnswerRepeatedConnectRequest(uint32_t now);
+    void OnPing(const PacketBuffer& datagram, const PingPacket& ping, uint32_t now);
+    void OnDisconnect(const DisconnectPacket& packet);
+    /// The first user packet of an accepting connection completes the handshake as a ping does.
+    void CompleteAcceptance(uint16_t packetId, uint32_t now);
+    /// The script's disconnect: the peer is told and the connection torn down.
+    void RequestedDisconnect();
+    /// The script has seen the failure: torn down without telling the peer.
+    void FailureNoted();
+    /// The script took the disconnect event: the slot is free again with a new session.
+    void Free();
+    /// The record that carries this connection's system event through the host's queue.
+    NetMessage& EventRecord() { return m_Event; }
+    bool IsEventQueued() const { return m_EventQueued; }
+    void SetEventQueued(bool queued) { m_EventQueued = queued; }
     /// The error that closed the connection (0 while it is open).
     uint8_t GetCloseError() const { return m_CloseError; }
     uint16_t GetId() const { return m_Id; }
@@ -104,6 +142,20 @@ public:
 
 private:
     void Close(uint8_t error);
+    void ConnectAttempt(uint32_t now);
+    void SendPing(uint32_t now);
+    void SendDisconnectPacket(uint8_t reason);
+    void OnPingTimer(uint32_t now);
+    /// Reached the connected state: the connect event goes to the script.
+    void BecomeConnected();
+    /// The common failure exit: the state goes to failing and the script hears of it; false when
+    /// the state was none that fails (already failing, or its connect event not yet taken).
+    bool Fail(uint8_t error);
+    /// Local teardown with a disconnect event.
+    void Teardown();
+    void QueueEvent();
+    /// A system packet into a buffer of the packet pool, sent to the peer; false when none was free.
+    bool SendSystemPacket(const uint8_t* bytes, size_t length);
     bool TakePacket();
     /// Counts a message placed into a packet for the statistics.
     void CountPlaced(const NetMessage& message);
@@ -134,6 +186,20 @@ private:
     bool m_Connected = false;
     uint8_t m_CloseError = 0;
     uint32_t m_RoundTripTime = 0;
+    std::atomic<uint32_t> m_State{kConnectionFree};
+    uint32_t m_ConnectAttemptsLeft = 0;
+    uint32_t m_LastReceiveTime = 0;
+    uint32_t m_MinRoundTripTime = 0xFFFFFFFFu;
+    uint32_t m_ClockOffset = 0;
+    uint32_t m_PeerClock = 0;
+    uint32_t m_PeerClockReceived = 0;
+    uint32_t m_ExpectedAtPing = 0;
+    uint32_t m_LostAtPing = 0;
+    uint8_t m_PeerOverflowLoss = 0;
+    uint8_t m_PeerNetworkLoss = 0;
+    TimerLink m_PingTimer{this};
+    NetMessage m_Event;
+    bool m_EventQueued = false;
     uint8_t m_PeerAddress[kSocketAddressBufferSize] = {};
     uint32_t m_PeerAddressLength = 0;
     Channel* m_Channels = nullptr;

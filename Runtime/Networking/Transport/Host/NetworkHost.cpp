@@ -12,6 +12,9 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Networking/Transport/Host/Connection.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
+#include "Runtime/Networking/Sockets/SocketAddress.h"
+#include "Runtime/Networking/Transport/Config/CompiledConnectionConfig.h"
+#include "Runtime/Networking/Transport/Packets/LibraryVersion.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 
 namespace
@@ -88,6 +91,8 @@ NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topolog
 
 NetworkHost::~NetworkHost()
 {
+    if (m_Current != nullptr)
+        ReleaseReceived(m_Current);
     while (NetMessage* message = PopReceived())
         ReleaseReceived(message);
     if (m_Connections != nullptr)
@@ -277,6 +282,7 @@ void NetworkHost::Update()
     m_Wheel.Tick(Now(), *this);
     if (m_Processor == nullptr)
         return;
+    m_Relay.Tick(Now());
     m_Processor->ReceiveAll(*this);
     m_Processor->Flush();
 }
@@ -297,8 +303,9 @@ void NetworkHost::Route(PacketBuffer& datagram)
     UserPacketHeader header;
     if (!ReadUserPacketHeader(datagram.Data(), datagram.m_Length, &header))
     {
-        // The handshake, pings and relay packets are the connection state machine's.
         ++m_Counters.systemPackets;
+        if (ClassifyDatagram(datagram.Data(), datagram.m_Length) == kDatagramSystem)
+            RouteSystemPacket(datagram);
         return;
     }
     Connection* connection = GetConnection(header.receiverConnectionId);
@@ -315,7 +322,283 @@ void NetworkHost::Route(PacketBuffer& datagram)
         ++m_Counters.wrongSource;
         return;
     }
+    // The client's first user packet completes an acceptance as its first ping would.
+    if (connection->GetState() == kConnectionAccepting && header.senderSession == connection->GetPeerSession())
+        connection->CompleteAcceptance(header.packetId, Now());
     connection->ReceiveUserPacket(datagram, Now());
+}
+
+void NetworkHost::SendRefusal(const PacketBuffer& datagram, uint16_t receiverId, uint8_t reason, uint32_t revision)
+{
+    DisconnectPacket packet;
+    packet.header.type = kSystemDisconnect;
+    packet.header.receiverConnectionId = receiverId;
+    packet.revision = revision;
+    packet.reason = reason;
+    PacketBuffer* out = m_PacketPool.Take();
+    if (out == nullptr)
+        return;
+    out->m_Length = uint32_t(WriteDisconnect(out->Data(), out->m_Capacity, packet));
+    memcpy(out->m_Address, datagram.m_Address, datagram.m_AddressLength);
+    out->m_AddressLength = datagram.m_AddressLength;
+    if (out->m_Length == 0)
+        out->Release();
+    else
+        m_Processor->Enqueue(out);
+}
+
+void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)
+{
+    ConnectRequestPacket request;
+    if (!ReadConnectRequest(datagram.Data(), datagram.m_Length, &request))
+    {
+        ++m_Counters.malformedSystemPackets;
+        return;
+    }
+    // Version and hash are checked before a slot is taken, so that a stranger's requests cost none.
+    const CompiledConnectionConfig& config = m_Topology.GetConfigForConnection(uint16_t(m_Topology.m_SpecialConfigs.size() + 1));
+    if (request.revision == kProtocolRevisionUnknown)
+    {
+        ++m_Counters.refusedConnects;
+        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectVersionMismatch, kProtocolRevision0);
+        return;
+    }
+    if (!ConnectRequestHashMatches(request, config.GetHashValue()))
+    {
+        ++m_Counters.refusedConnects;
+        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectConfigurationMismatch, request.revision);
+        return;
+    }
+    // A resent request of a peer that already holds a slot here is that slot's to answer.
+    for (uint16_t id = 1; id < m_Topology.m_ConnectionCount; ++id)
+    {
+        Connection& held = *m_Connections[id];
+        const uint32_t state = held.GetState();
+        if ((state == kConnectionClaimed || state == kConnectionAccepting) && held.GetPeerConnectionId() == request.header.senderConnectionId &&
+            held.GetPeerAddressLength() == datagram.m_AddressLength && memcmp(held.GetPeerAddress(), datagram.m_Address, datagram.m_AddressLength) == 0)
+        {
+            ++m_Counters.repeatedConnects;
+            if (state == kConnectionAccepting)
+                held.AnswerRepeatedConnectRequest(Now());
+            return;
+        }
+    }
+    const uint16_t id = ClaimConnection();
+    if (id == 0)
+    {
+        PrintConsole("Warning: no free slot for incoming connection\n");
+        ++m_Counters.refusedConnects;
+        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectNoFreeSlot, kProtocolRevision2);
+        return;
+    }
+    Connection& connection = *m_Connections[id];
+    connection.SetState(kConnectionClaimed);
+    connection.OnConnectRequest(datagram, request, Now());
+}
+
+void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
+{
+    const uint8_t* data = datagram.Data();
+    const size_t length = datagram.m_Length;
+    // The relay's answers to the host registration are shorter than the system header.
+    if (length >= 3 && (data[2] == kSystemRelayConnect || data[2] == kSystemRelayHostDropped))
+    {
+        if (!m_Relay.IsFromRelay(datagram.m_Address, datagram.m_AddressLength))
+        {
+            ++m_Counters.wrongSource;
+            return;
+        }
+        if (data[2] == kSystemRelayHostDropped)
+        {
+            m_Relay.OnHostDropped(data, length);
+            return;
+        }
+        if (length == kRelayConnectResponseSize && (data[4] != 0 || data[5] != 0))
+        {
+            // Connections through the relay are not served by this host.
+            ++m_Counters.malformedSystemPackets;
+            return;
+        }
+        m_Relay.OnResponse(data, length);
+        return;
+    }
+    if (length < kSystemPacketHeaderSize)
+    {
+        ++m_Counters.malformedSystemPackets;
+        return;
+    }
+    const uint8_t type = data[2];
+    if (type == kSystemConnectRequest)
+    {
+        RouteConnectRequest(datagram);
+        return;
+    }
+    if (type != kSystemDisconnect && type != kSystemPing)
+    {
+        // Relay and discovery packets need a relay registration or discovery this host does not run.
+        PrintConsole("Warning: received unknown type of system request\n");
+        ++m_Counters.malformedSystemPackets;
+        return;
+    }
+    const uint16_t receiverId = uint16_t(data[9] << 8 | data[10]);
+    if (receiverId >= m_Topology.m_ConnectionCount)
+    {
+        PrintConsole("Warning: received system packet has wrong connection id\n");
+        ++m_Counters.wrongConnectionId;
+        return;
+    }
+    Connection* connection = GetConnection(receiverId);
+    if (connection == nullptr)
+    {
+        ++m_Counters.wrongConnectionId;
+        return;
+    }
+    const uint32_t state = connection->GetState();
+    if (IsConnectionClosing(state) || state == kConnectionClaimed || state == kConnectionDisconnectEventPending)
+        return;
+    if (datagram.m_AddressLength != connection->GetPeerAddressLength() ||
+        memcmp(datagram.m_Address, connection->GetPeerAddress(), datagram.m_AddressLength) != 0)
+    {
+        ++m_Counters.wrongSource;
+        return;
+    }
+    const uint16_t senderSession = uint16_t(data[5] << 8 | data[6]);
+    if (connection->GetPeerSession() != 0 && senderSession != connection->GetPeerSession())
+    {
+        PrintConsole("Warning: received system packet belongs to wrong session\n");
+        return;
+    }
+    if (type == kSystemPing)
+    {
+        PingPacket ping;
+        if (!ReadPing(data, length, &ping))
+        {
+            PrintConsole("Warning: malformed ping received\n");
+            ++m_Counters.malformedSystemPackets;
+            return;
+        }
+        connection->OnPing(datagram, ping, Now());
+        return;
+    }
+    DisconnectPacket packet;
+    if (!ReadDisconnect(data, length, &packet))
+    {
+        ++m_Counters.malformedSystemPackets;
+        return;
+    }
+    connection->OnDisconnect(packet);
+}
+
+uint16_t NetworkHost::Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error)
+{
+    *error = kTransportOk;
+    if (m_Processor == nullptr)
+    {
+        *error = kTransportWrongHost;
+        return 0;
+    }
+    uint8_t record[kSocketAddressBufferSize] = {};
+    const int length = ParseSocketAddress(address, port, record, sizeof(record), m_Processor->GetFamily());
+    if (length <= 0)
+    {
+        ReportError(FormatString("Cannot resolve address {%s}", address != nullptr ? address : "").c_str());
+        *error = kTransportWrongOperation;
+        return 0;
+    }
+    const uint16_t id = ClaimConnection(exceptionId);
+    if (id == 0)
+    {
+        *error = kTransportNoResources;
+        return 0;
+    }
+    Connection& connection = *m_Connections[id];
+    connection.SetState(kConnectionClaimed);
+    connection.StartConnect(record, uint32_t(length));
+    return id;
+}
+
+uint8_t NetworkHost::Disconnect(uint16_t connectionId)
+{
+    Connection* connection = GetConnection(connectionId);
+    if (connection == nullptr || !connection->SwapState(kConnectionConnected, kConnectionDisconnectRequested))
+    {
+        ReportWarning(FormatString("Attempt to disconnect not connected connection {%d}", connectionId).c_str());
+        return kTransportWrongConnection;
+    }
+    // The connection's owner is this thread while the host has no workers: the command runs at once.
+    connection->RequestedDisconnect();
+    return kTransportOk;
+}
+
+uint8_t NetworkHost::Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t* buffer, uint32_t bufferSize, uint32_t* receivedSize, uint8_t* error)
+{
+    if (*error != kTransportOk)
+    {
+        ReportWarning("Before call Receive function, error should be set to OK");
+        *error = kTransportOk;
+    }
+    *receivedSize = 0;
+    for (;;)
+    {
+        NetMessage* message = m_Current != nullptr ? m_Current : PopReceived();
+        m_Current = nullptr;
+        if (message == nullptr)
+            return kTransportEventNothing;
+        Connection* connection = GetConnection(message->m_ConnectionId);
+        if (connection == nullptr || message->m_Session != connection->GetSession())
+        {
+            ReportMessage("Log: Dropping evnt belonging wrong session\n");
+            ReleaseReceived(message);
+            continue;
+        }
+        *connectionId = message->m_ConnectionId;
+        *channelId = 0;
+        if (message->m_ChannelId == kSystemEventChannel)
+        {
+            ReleaseReceived(message);
+            switch (connection->GetState())
+            {
+                case kConnectionConnectEventPending:
+                    connection->SetState(kConnectionConnected);
+                    return kTransportEventConnect;
+                case kConnectionFailing:
+                    // The failure's own teardown queues the disconnect event that follows.
+                    connection->FailureNoted();
+                    continue;
+                case kConnectionDisconnectEventPending:
+                    *error = connection->GetCloseError();
+                    connection->Free();
+                    Unclaim(message->m_ConnectionId);
+                    return kTransportEventDisconnect;
+                default:
+                    continue;
+            }
+        }
+        const uint32_t state = connection->GetState();
+        if ((state & 24u) == 0)
+        {
+            ReleaseReceived(message);
+            continue;
+        }
+        *channelId = message->m_ChannelId;
+        *receivedSize = message->m_Length;
+        if (message->m_Length > bufferSize)
+        {
+            *error = kTransportMessageTooLong;
+            m_Current = message;
+            return kTransportEventData;
+        }
+        if (message->m_Length != 0)
+            memcpy(buffer, message->m_Data, message->m_Length);
+        ReleaseReceived(message);
+        return kTransportEventData;
+    }
+}
+
+void NetworkHost::Unclaim(uint16_t connectionId)
+{
+    if (m_Claimed != nullptr && connectionId != 0 && connectionId < m_Topology.m_ConnectionCount)
+        m_Claimed[connectionId] = false;
 }
 
 NetMessage* NetworkHost::PopReceived()
@@ -333,6 +616,18 @@ NetMessage* NetworkHost::PopReceived()
 
 void NetworkHost::ReleaseReceived(NetMessage* message)
 {
+    // A system event is its connection's own record, not the pool's.
+    if (message->m_ChannelId == kSystemEventChannel)
+    {
+        if (Connection* connection = GetConnection(message->m_ConnectionId))
+        {
+            if (&connection->EventRecord() == message)
+            {
+                connection->SetEventQueued(false);
+                return;
+            }
+        }
+    }
     m_Records.Release(message);
 }
 

@@ -10,7 +10,9 @@
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
 #include "Runtime/Networking/Transport/Host/PacketProcessor.h"
 #include "Runtime/Networking/Transport/Host/ReceiveMonitor.h"
+#include "Runtime/Networking/Transport/Host/RelayRegistration.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
+#include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
@@ -23,6 +25,11 @@ struct HostCounters
     uint32_t wrongConnectionId = 0;
     uint32_t wrongSource = 0;
     uint32_t systemPackets = 0;
+    /// Connect requests refused for their library version or configuration hash, or for want of a slot.
+    uint32_t refusedConnects = 0;
+    /// Connect requests repeated by a peer that already holds a slot here.
+    uint32_t repeatedConnects = 0;
+    uint32_t malformedSystemPackets = 0;
 };
 
 class NetworkHost : public DatagramRouter, public TimerHandler
@@ -43,6 +50,21 @@ public:
     uint16_t ClaimConnection(uint16_t exceptionId = 0);
     /// The connection of a valid id (1 to count - 1), or null.
     Connection* GetConnection(uint16_t connectionId);
+    /// Claims a slot and starts connecting to the address; the connection id, or 0 with `error` set.
+    uint16_t Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error);
+    /// Error 2 unless the connection is connected; then the peer is told and the disconnect event follows.
+    uint8_t Disconnect(uint16_t connectionId);
+    /// The next event: data copied into `buffer` (error 7, the message kept, when it is too
+    /// small), a connect or disconnect (its error) of a connection, or nothing.
+    uint8_t Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t* buffer, uint32_t bufferSize, uint32_t* receivedSize, uint8_t* error);
+    /// The host's registration at a relay server: see RelayRegistration. Update serves it.
+    uint8_t ConnectAsNetworkHost(const char* relayAddress, uint16_t relayPort, uint64_t networkId, uint64_t sourceId, uint16_t nodeId)
+    {
+        return m_Processor != nullptr ? m_Relay.Connect(relayAddress, relayPort, networkId, sourceId, nodeId) : uint8_t(kTransportWrongHost);
+    }
+    uint8_t DisconnectNetworkHost() { return m_Relay.Disconnect(); }
+    uint8_t ReceiveRelayEventFromHost() { return m_Relay.ReceiveEvent(); }
+    const RelayRegistration& GetRelayRegistration() const { return m_Relay; }
     /// Queues a message; an error code of TransportErrors.h.
     uint8_t Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length);
 
@@ -82,15 +104,24 @@ public:
     PacketProcessor& Processor() { return *m_Processor; }
     ReceiveMonitor& Monitor() { return m_Monitor; }
     const GlobalConfig& Global() const { return m_Global; }
+    const CompiledConnectionConfig& DefaultConfig() const { return m_Topology.m_DefaultConfig; }
     void PushReceived(NetMessage* message);
     /// A random odd 16-bit value.
     uint16_t NewSession();
+
+    /// A slot a connection gave back when its disconnect event was taken.
+    void Unclaim(uint16_t connectionId);
 
     // DatagramRouter, TimerHandler: see there.
     void Route(PacketBuffer& datagram) override;
     void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) override;
 
 private:
+    void RouteSystemPacket(PacketBuffer& datagram);
+    void RouteConnectRequest(PacketBuffer& datagram);
+    /// A disconnect to the datagram's source before any slot exists for it.
+    void SendRefusal(const PacketBuffer& datagram, uint16_t receiverId, uint8_t reason, uint32_t revision);
+
     GlobalConfig m_Global;
     CompiledHostTopology m_Topology;
     TransportClock m_Clock;
@@ -115,4 +146,7 @@ private:
     uint8_t m_MulticastChannel = 0;
     bool m_MulticastStored = false;
     int32_t m_HostId = 0;
+    RelayRegistration m_Relay{*this};
+    /// The message Receive is handing out that did not fit the caller's buffer.
+    NetMessage* m_Current = nullptr;
 };

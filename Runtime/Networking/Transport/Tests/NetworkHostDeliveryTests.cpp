@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -23,133 +21,11 @@
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
 #include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
+#include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-struct HostAddress
-{
-    explicit HostAddress(uint16_t port) { length = uint32_t(ParseSocketAddress("127.0.0.1", port, bytes, sizeof(bytes), AF_INET)); }
-    uint8_t bytes[kSocketAddressBufferSize] = {};
-    uint32_t length = 0;
-};
-
-// A running SHA-256 of delivered or sent payloads, through OpenSSL, not the transport.
-class PayloadDigest
-{
-public:
-    PayloadDigest() : m_Context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_Context, EVP_sha256(), nullptr); }
-    ~PayloadDigest() { EVP_MD_CTX_free(m_Context); }
-    void Add(const uint8_t* data, size_t length) { EVP_DigestUpdate(m_Context, data, length); }
-    Bytes Finish()
-    {
-        Bytes digest(32);
-        unsigned int size = 0;
-        EVP_DigestFinal_ex(m_Context, digest.data(), &size);
-        return digest;
-    }
-
-private:
-    EVP_MD_CTX* m_Context;
-};
-
-// Two hosts on 127.0.0.1, optionally through a lossy relay, on one manual clock. The handshake of
-// the connection state machine is stood in for by attaching both ends with each other's ids.
-class TransportHostPair
-{
-public:
-    explicit TransportHostPair(const ConnectionConfig& config, const LossyUdpRelaySchedule* schedule = nullptr, uint32_t revision = 2)
-        : m_Topology(config, 2), a(m_Global, m_Topology, clock.Get()), b(m_Global, m_Topology, clock.Get())
-    {
-        EXPECT_TRUE(a.Init("127.0.0.1", 0));
-        EXPECT_TRUE(b.Init("127.0.0.1", 0));
-        idA = a.ClaimConnection();
-        idB = b.ClaimConnection();
-        uint16_t portSeenByA = b.GetPort();
-        uint16_t portSeenByB = a.GetPort();
-        if (schedule != nullptr)
-        {
-            relay = std::make_unique<LossyUdpRelay>(a.GetPort(), b.GetPort(), *schedule);
-            portSeenByA = relay->GetPortForA();
-            portSeenByB = relay->GetPortForB();
-        }
-        Connection& ca = *a.GetConnection(idA);
-        Connection& cb = *b.GetConnection(idB);
-        const HostAddress toB(portSeenByA);
-        const HostAddress toA(portSeenByB);
-        ca.Attach(toB.bytes, toB.length, idB, cb.GetSession(), cb.GetPacketCounter(), revision);
-        cb.Attach(toA.bytes, toA.length, idA, ca.GetSession(), ca.GetPacketCounter(), revision);
-    }
-
-    Connection& A() { return *a.GetConnection(idA); }
-    Connection& B() { return *b.GetConnection(idB); }
-
-    /// One millisecond of both hosts; the relay thread gets a moment to forward.
-    void Step(bool updateB = true)
-    {
-        ++clock.time;
-        a.Update();
-        if (updateB)
-            b.Update();
-        if (relay != nullptr)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-
-    /// Every message B received, as bytes.
-    std::vector<Bytes> TakeReceivedByB()
-    {
-        std::vector<Bytes> messages;
-        while (NetMessage* message = b.PopReceived())
-        {
-            messages.emplace_back(message->m_Data, message->m_Data + message->m_Length);
-            b.ReleaseReceived(message);
-        }
-        return messages;
-    }
-
-    // Set before the hosts: their timer wheels start at its time.
-    ManualTransportClock clock{1000};
-    GlobalConfig m_Global;
-    HostTopology m_Topology;
-    NetworkHost a;
-    NetworkHost b;
-    uint16_t idA = 0;
-    uint16_t idB = 0;
-    std::unique_ptr<LossyUdpRelay> relay;
-};
-
-Bytes NumberedPayload(uint32_t number, size_t size)
-{
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = uint8_t(number * 31 + i);
-    bytes[0] = uint8_t(number >> 24);
-    bytes[1] = uint8_t(number >> 16);
-    bytes[2] = uint8_t(number >> 8);
-    bytes[3] = uint8_t(number);
-    return bytes;
-}
-
-uint32_t PayloadNumber(const Bytes& bytes)
-{
-    return bytes.size() < 4 ? 0xFFFFFFFFu : (uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
-}
-
-// The acknowledgement block of a peer that received nothing yet (window 32).
-void WriteEmptyAckBlock(uint8_t* out)
-{
-    const uint8_t block[6] = {0, 32, 0, 0, 0, 0};
-    memcpy(out, block, sizeof(block));
-}
-
-ConnectionConfig OneChannel(uint8_t qosType)
-{
-    ConnectionConfig config;
-    config.AddChannel(qosType);
-    config.m_SendDelay = 0;
-    return config;
-}
+using Bytes = TransportTestBytes;
 }
 
 namespace
