@@ -269,8 +269,10 @@ TEST_F(PlayerProgramTest, ABatchRunLogsItsStartInOrderQuitsOnTerminationAndStore
         if (name == "QueltSelectMonitor")
             monitor = value;
     }
+    // The window's, and the analytics session's kept at the quit after the first scene started it.
     const std::set<std::string> expected = {"Screenmanager Is Fullscreen mode", "Screenmanager Resolution Height",
-        "Screenmanager Resolution Width", "QueltSelectMonitor"};
+        "Screenmanager Resolution Width", "QueltSelectMonitor", "quelt.player_session_background_time",
+        "quelt.player_session_elapsed_time", "quelt.player_sessionid"};
     EXPECT_EQ(names, expected) << prefsText.str();
     EXPECT_EQ(monitor, "-1");
 }

@@ -495,12 +495,19 @@ TEST(CloudEventDispatcherConcurrency, StoredBatchesReachTheServerOneByOneAndA503
         }
         EXPECT_EQ(folders(), 0u);
         std::vector<std::string> bodies;
+        std::vector<std::string> inARow;
         for (const LoggedHttpRequest& logged : server.ReadRequestLog())
         {
             EXPECT_EQ(logged.method, "POST");
             EXPECT_EQ(logged.Header("data_retry_count"), "1");
+            EXPECT_EQ(logged.Header("event_count"), "1");
+            Hash128 hash;
+            SpookyHash128(logged.body.data(), logged.body.size(), &hash.hashData.u64[0], &hash.hashData.u64[1]);
+            EXPECT_EQ(logged.Header("data_block_id"), DispatchText(Hash128ToString(hash))) << "the server's bytes are the hashed body";
+            inARow.push_back(logged.Header("continuous_request"));
             bodies.push_back(logged.body);
         }
+        EXPECT_EQ(inARow, (std::vector<std::string>{"1", "2", "3"})) << "one scan, three posts in a row";
         std::sort(bodies.begin(), bodies.end());
         EXPECT_EQ(bodies, (std::vector<std::string>{"{\"common\":{\"app\":\"stored\"}}\n{\"n\":0}\n",
                               "{\"common\":{\"app\":\"stored\"}}\n{\"n\":1}\n", "{\"common\":{\"app\":\"stored\"}}\n{\"n\":2}\n"}));

@@ -1,5 +1,5 @@
-// The analytics session as the player runs it: the first scene started it, so it reads started
-// with a session identifier whose high half is its low half without the top bit, and an elapsed
+// The analytics session as the player runs it: the first scene started it, so it reads started (or
+// resumed, after the window's focus came back) with a session identifier whose high half is its low half without the top bit, and an elapsed
 // time that grows while the game runs; the user identifier is what the preferences held under
 // "quelt.cloud_userid" when the session first read it, and stays that for the run.
 using System;
@@ -13,7 +13,9 @@ public class AnalyticsSessionChecks : GraphicsCheckGroup
 
     public override void Run()
     {
-        Check.Equal(AnalyticsSessionState.Started, AnalyticsSessionInfo.sessionState, "the first scene started the session");
+        // The first scene started it; a window that lost and regained the focus since has resumed it.
+        AnalyticsSessionState state = AnalyticsSessionInfo.sessionState;
+        Check.True(state == AnalyticsSessionState.Started || state == AnalyticsSessionState.Resumed, "a running session: " + state);
         long id = AnalyticsSessionInfo.sessionId;
         Check.True(id != 0, "a session identifier");
         Check.Equal((long)((ulong)id >> 32), (long)((ulong)id & 0x7FFFFFFFUL), "the identifier's high half is its low half without the top bit");
