@@ -340,8 +340,12 @@ TEST_F(CloudEventDispatcherTest, TheScanSendsStoredBatchesAndDropsExpiredDispatc
     std::sort(bodies.begin(), bodies.end());
     EXPECT_EQ(bodies, (std::vector<std::string>{"{\"common\":{\"app\":\"stored\"}}\n{\"kept\":1}\n", "{\"third\":1}"}));
     for (const ScriptedCloudSend& sent : m_Request.GetSends())
+    {
         if (sent.body == "{\"third\":1}")
+        {
             EXPECT_EQ(sent.url, "https://events.example/v1");
+        }
+    }
     EXPECT_EQ(FolderCount(), 0u) << "sent, foreign, dispatched and expired folders are all gone";
     // The expired batch is counted once, in the first post prepared after the scan met it (a
     // live batch sent afterwards carries it when the scan met it last).

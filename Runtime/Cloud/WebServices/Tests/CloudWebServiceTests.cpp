@@ -391,9 +391,13 @@ TEST_F(CloudWebServiceConcurrency, DownloadsRunOneAtATimeAndOnlyACompleteSuccess
             EXPECT_EQ(done.code, row.code);
             EXPECT_EQ(done.changed, row.changed);
             if (row.replaced)
+            {
                 EXPECT_NE(ReadWhole(config), before);
+            }
             else
+            {
                 EXPECT_EQ(ReadWhole(config), before) << "the last good file is kept";
+            }
             EXPECT_FALSE(std::filesystem::exists(config + ".tmp"));
             if (!row.path.empty())
             {
