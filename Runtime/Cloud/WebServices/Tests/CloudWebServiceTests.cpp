@@ -235,7 +235,14 @@ TEST_F(CloudWebServiceConcurrency, AConfiguredServiceDeliversPostedEventsWithIts
         EXPECT_EQ(log[0].body, "{\"common\":{\"app\":\"deliver\"}}\n{\"n\":0}\n{\"n\":1}\n{\"n\":2}\n");
         EXPECT_EQ(log[0].Header("X-Cloud-Test"), "yes");
         EXPECT_EQ(log[0].Header("event_count"), "3");
-        while (service->GetDispatcher().GetCurrentBatch() != nullptr && std::chrono::steady_clock::now() < deadline)
+        // The delivered batch's folder goes on the scheduler's thread once its post ended.
+        const auto folders = [&] {
+            size_t count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(DataFolder("deliver") + "/ArchivedEvents"))
+                count += entry.is_directory() ? 1 : 0;
+            return count;
+        };
+        while (folders() != 0 && std::chrono::steady_clock::now() < deadline)
         {
             scope.PumpFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
