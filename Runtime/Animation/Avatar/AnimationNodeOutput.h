@@ -1,7 +1,7 @@
 #pragma once
 // The output of one node of an animation graph: its values and their mask, its root motion and
 // its humanoid pose with the base layers' pose. Made and freed through the caller's blob
-// allocator; the copies and clears run over the parts both records hold. Any thread, one record
+// allocator; the copies and clears run over the members both records hold. Any thread, one record
 // at a time.
 #include <cstdint>
 

@@ -55,7 +55,7 @@ bool PoseCovers(const SkeletonPose* pose, const Skeleton* skeleton, const char* 
 
 namespace
 {
-// The parts the solvers read: a human they cannot run on is dropped, not the whole avatar.
+// The records the solvers read: a human they cannot run on is dropped, not the whole avatar.
 bool ValidateHumanPart(const AvatarConstant& avatar, const char* name)
 {
     const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();

@@ -67,7 +67,7 @@ public:
     GUIWindowState* GetKeptWindowState(int32_t displayIndex) const { return m_KeyboardState[displayIndex].windowState; }
 
 private:
-    /// The parts of a display's GUI state kept between hand-overs.
+    /// The pieces of a display's GUI state kept between hand-overs.
     struct KeyboardState
     {
         int32_t keyboardControl = 0;

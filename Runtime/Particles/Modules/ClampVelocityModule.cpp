@@ -100,7 +100,7 @@ struct TotalVelocity4
     }
 };
 
-// The limit moves a value above it toward it by the part d; a value at or below it stays.
+// The limit moves a value above it toward it by the fraction d; a value at or below it stays.
 float Dampened(float value, float limit, float d)
 {
     return limit < value ? value + (limit - value) * d : value;
@@ -175,7 +175,7 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
                 const __m128 inverse = ReciprocalLengths4(v.squared);
                 const __m128 speed = _mm_mul_ps(v.squared, inverse);
                 const __m128 limit = _mm_loadu_ps(limits);
-                // Above the limit the speed moves toward it by the part d; the direction of a total
+                // Above the limit the speed moves toward it by the fraction d; the direction of a total
                 // at rest counts as zero.
                 const __m128 above = _mm_cmplt_ps(limit, speed);
                 const __m128 moved = _mm_add_ps(speed, _mm_mul_ps(_mm_sub_ps(limit, speed), dampening));

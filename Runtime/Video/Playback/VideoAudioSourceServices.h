@@ -12,7 +12,7 @@
 
 #include "Runtime/Video/Playback/VideoAudioSampleRing.h"
 
-/// The part of a source's sample provider the playback writes to; the audio side's provider holds
+/// The side of a source's sample provider the playback writes to; the audio side's provider holds
 /// it (and whatever plays the ring).
 struct VideoAudioSampleProvider
 {

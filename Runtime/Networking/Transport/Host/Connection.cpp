@@ -862,7 +862,7 @@ void Connection::Deliver(NetMessage* message)
         m_Host.PushReceived(message);
         return;
     }
-    // The application receives the parts one by one; each holds its own buffer reference.
+    // The application receives the combined messages one by one; each holds its own buffer reference.
     const bool revision0 = m_Revision == kProtocolRevision0;
     const bool wide = m_Config.m_Config.m_MaxCombinedReliableMessageSize >= 256;
     const bool valid = ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [](const uint8_t*, uint16_t) {});
