@@ -69,6 +69,11 @@ int32_t NoiseTruncate(float v)
 }
 } // namespace
 
+const int32_t* GetNoisePermutationTable()
+{
+    return kNoiseTable.values;
+}
+
 float PerlinNoise(float x, float y)
 {
     x = std::fabs(x);

@@ -14,6 +14,7 @@
 #include "Runtime/FileSystem/FileListingEntry.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Hashing/SpookyHash.h"
+#include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Text/Hash128Text.h"
 #include "Runtime/Memory/Text/NumberParsing.h"
 
@@ -30,12 +31,6 @@ int32_t WholeSecondsSinceStartup()
 uint64_t WallClockSeconds()
 {
     return GetCloudWallClockMilliseconds() / 1000u;
-}
-
-const char* LastPathComponent(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
 }
 
 void SetNumberHeader(CloudRequest& request, const char* name, uint32_t value)
@@ -256,7 +251,7 @@ ArchivedSession* CloudEventDispatcher::FindArchivedSession()
         {
             if (!IsRunning())
                 return nullptr;
-            const core::string name(LastPathComponent(entry.m_Path));
+            const core::string name = GetLastPathNameComponent(core::string(entry.m_Path));
             if (name == m_LiveBatchFolder)
                 return nullptr;
             if (!IsUndeletable(name))

@@ -156,19 +156,7 @@ bool CloudWebService::Update()
 bool CloudWebService::Configure(const DispatchConfig& config, const CloudRequestHeaderList& headers)
 {
     if (&config != &m_Config)
-    {
-        m_Config.m_EventFormat = config.m_EventFormat;
-        m_Config.m_GroupSize = config.m_GroupSize;
-        m_Config.m_ArchivedSessionExpiryInSeconds = config.m_ArchivedSessionExpiryInSeconds;
-        m_Config.m_ContinuousRequestLimit = config.m_ContinuousRequestLimit;
-        m_Config.m_ContinuousRequestPauseInSeconds = config.m_ContinuousRequestPauseInSeconds;
-        m_Config.m_HeaderMemberName = config.m_HeaderMemberName;
-        m_Config.m_CommonMemberName = config.m_CommonMemberName;
-        m_Config.m_EventsMemberName = config.m_EventsMemberName;
-        m_Config.m_EventsUrl = config.m_EventsUrl;
-        m_Config.m_NewEventsUrl = config.m_NewEventsUrl;
-        m_Config.m_DispatchRetryInSeconds = config.m_DispatchRetryInSeconds;
-    }
+        m_Config = config;
     for (const WebRequestHeader& header : headers)
         m_DispatchRequest.SetRequestHeader(header.m_Name.c_str(), header.m_Value.c_str());
     return m_Dispatcher.Start(&m_Config);

@@ -219,7 +219,7 @@ TEST(CloudWebRequest, WithoutTheWebSystemASendDoesNotStartAndAnAbortBeforeAnySen
     EXPECT_FALSE(sink.IsDone()) << "the sink is told nothing";
 }
 
-TEST(CloudWebRequest, OnlyHttpsEndpointsAreReachedAndPlainHttpOnlyToTheLoopbackInTestMode)
+TEST(CloudWebRequestConcurrency, OnlyHttpsEndpointsAreReachedAndPlainHttpOnlyToTheLoopbackInTestMode)
 {
     struct Row
     {
