@@ -1,6 +1,7 @@
 // A thousand humanoid Animators' output passes as one job per Animator on 0, 1, 3 and 7 workers:
 // the results, the output values and the avatar memories equal the inline run bit for bit, and
-// every pass frees its "TempJobAlloc" blocks on the thread that took them.
+// every pass frees its "TempJobAlloc" blocks on the thread that took them. Under the race
+// detector a crowd of 150 keeps every worker busy with many jobs each at a seventh of the time.
 #include <cstring>
 #include <memory>
 #include <random>
@@ -16,7 +17,11 @@
 
 namespace AnimatorOutputConcurrencyTest
 {
+#if defined(__SANITIZE_THREAD__)
+constexpr uint32_t kAnimators = 150;
+#else
 constexpr uint32_t kAnimators = 1000;
+#endif
 
 struct OutputAnimator
 {
