@@ -58,6 +58,17 @@
 
 namespace
 {
+// The heap allocations of the thread that presents, while it presents: the temporary labels come
+// from the thread's own stack allocator, which is no heap, and other threads' calls are theirs.
+thread_local bool t_CountPresentAllocations = false;
+uint64_t s_PresentHeapAllocations = 0;
+
+void CountPresentHeapAllocation(size_t, MemLabelIdentifier label)
+{
+    if (t_CountPresentAllocations && label > kMemLastTempLabel)
+        ++s_PresentHeapAllocations;
+}
+
 constexpr uint8_t kVideoSceneGrey = 64;
 constexpr int32_t kVideoSceneCellWidth = 321;
 constexpr int32_t kVideoSceneCellHeight = 241;
@@ -196,6 +207,7 @@ bool PresentVideoSceneClip(GfxSceneContext& context, const std::string& path, co
             context.Log("video-decode: the %dx%d output has status %d and no plane textures\n", clip.width, clip.height, output.GetStatus());
             ok = false;
         }
+        SetAllocationCountHook(&CountPresentHeapAllocation);
         for (int32_t i = 0; ok && i < kVideoSceneFrameCount; ++i)
         {
             int64_t decoded = -1;
@@ -209,13 +221,15 @@ bool PresentVideoSceneClip(GfxSceneContext& context, const std::string& path, co
             planes.SetPlaneTarget(wanted != std::end(kVideoSceneShownFrames) ? shown[wanted - std::begin(kVideoSceneShownFrames)] : scratch);
             const VideoMediaFrame* selected = output.SelectFrame(playback, i / 30.0);
             int64_t presented = -1;
-            const uint64_t allocationsBefore = GetThreadAllocationCount();
+            const uint64_t allocationsBefore = s_PresentHeapAllocations;
+            t_CountPresentAllocations = true;
             const auto presentStart = std::chrono::steady_clock::now();
             const bool shown = output.Present(planes, selected, playback, presented);
+            t_CountPresentAllocations = false;
             if (i >= kVideoSceneWarmUpFrames)
             {
                 presentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - presentStart).count();
-                presentAllocations += GetThreadAllocationCount() - allocationsBefore;
+                presentAllocations += s_PresentHeapAllocations - allocationsBefore;
             }
             if (!shown || presented != i)
             {
@@ -223,10 +237,11 @@ bool PresentVideoSceneClip(GfxSceneContext& context, const std::string& path, co
                 ok = false;
             }
         }
+        SetAllocationCountHook(nullptr);
         if (playback.seeks != 0)
             context.Log("video-decode: %d catch-up seeks\n", playback.seeks);
         // The main thread's part of showing a frame: three plane uploads and one blit (recorded
-        // only, on a threaded device).
+        // only, on a threaded device), and its heap allocations outside the temporary labels.
         const int32_t measured = kVideoSceneFrameCount - kVideoSceneWarmUpFrames;
         context.Log("video-decode: %dx%d present %.3f ms a frame, %.1f heap allocations a frame after warm-up\n", clip.width,
             clip.height, presentSeconds * 1000.0 / measured, double(presentAllocations) / measured);

@@ -87,7 +87,10 @@ struct BlitPropertyNames
 };
 const BlitPropertyNames& GetBlitPropertyNames()
 {
-    static const BlitPropertyNames names {TexturePropertyNames(PropertyNameToId("_MainTex")),
+    // The derived names up front: a sheet that meets a texture name without them spells them out
+    // in a new string on every blit.
+    static const BlitPropertyNames names {TexturePropertyNames(PropertyNameToId("_MainTex"), PropertyNameToId("_MainTex_ST"),
+                                              PropertyNameToId("_MainTex_TexelSize"), PropertyNameToId("_MainTex_HDR")),
         {PropertyNameToId("_CameraDepthTexture_ST"), PropertyNameToId("_CameraDepthNormalsTexture_ST"),
             PropertyNameToId("_LastCameraDepthTexture_ST"), PropertyNameToId("_LastCameraDepthNormalsTexture_ST")}};
     return names;

@@ -276,7 +276,8 @@ void Texture::RegisterTextureID(TextureID id, Texture* texture)
 {
     if (g_TextureIDMap == nullptr)
         InitializeClass();
-    g_TextureIDMap->emplace(id, texture);
+    // try_emplace makes no node for an ID already registered, which every re-upload is.
+    g_TextureIDMap->try_emplace(id, texture);
 }
 
 void Texture::UnregisterTextureID(TextureID id)

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Textures/AsyncUploadRequest.h"
 #include "Runtime/Rendering/Textures/Compression/Texture2DUploadRequest.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -123,6 +124,33 @@ TEST_F(Texture2DStorage, AnOwnSizedTextureUploadsOnceUnderItsIdWithItsBytes)
     EXPECT_EQ(upload.bytes.front(), 0x5A);
     EXPECT_EQ(upload.flags, 3u);
     EXPECT_FALSE(texture->HasSecondTexture());
+    EXPECT_EQ(Texture::LookupByTextureID(texture->GetTextureID()), texture);
+}
+
+namespace
+{
+uint64_t s_TextureLabelAllocations = 0;
+void CountTextureLabelAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTexture)
+        ++s_TextureLabelAllocations;
+}
+} // namespace
+
+// A video or a script that writes a texture every frame uploads it again and again: the upload
+// keeps the one device texture under its ID without taking a block of the texture label again.
+TEST_F(Texture2DStorage, UploadingATextureAgainTakesNoNewTextureBlock)
+{
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(16, 16, 4, 0, 1, -1, 0));
+    texture->UploadWithoutMipRebuild();
+    s_TextureLabelAllocations = 0;
+    SetAllocationCountHook(&CountTextureLabelAllocation);
+    for (int i = 0; i < 3; ++i)
+        texture->UploadWithoutMipRebuild();
+    SetAllocationCountHook(nullptr);
+    EXPECT_EQ(s_TextureLabelAllocations, 0u);
+    EXPECT_EQ(m_Device.uploads.size(), 4u);
     EXPECT_EQ(Texture::LookupByTextureID(texture->GetTextureID()), texture);
 }
 
