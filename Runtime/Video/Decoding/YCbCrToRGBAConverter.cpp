@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -122,6 +125,57 @@ void ConvertRowSSE2(const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* cr
     }
 }
 #endif
+
+#if defined(__x86_64__)
+bool HasAVX2()
+{
+    static const bool s_HasAVX2 = __builtin_cpu_supports("avx2");
+    return s_HasAVX2;
+}
+
+// Pixels [0, groups × 16) of one row, with the SSE2 path's arithmetic lane for lane (the same
+// bounds, the same saturation), sixteen pixels a step: the bytes are widened in order, so only
+// the final interleave works within the two 128-bit halves and swaps them back at the store.
+__attribute__((target("avx2"))) void ConvertRowAVX2(const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* crRow,
+    const uint8_t* alphaRow, uint8_t* out, int32_t groups)
+{
+    const __m256i bias = _mm256_set1_epi16(16);
+    const __m256i lumaScale = _mm256_set1_epi16(74);
+    const __m256i chromaBias = _mm256_set1_epi16(128);
+    const __m256i opaque = _mm256_set1_epi16(255);
+    // Within each half: its eight bytes of one channel and its eight of the other, taken pairwise.
+    const __m256i pairwise =
+        _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    for (int32_t group = 0; group < groups; ++group)
+    {
+        const int32_t x = group * 16;
+        const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow + x)));
+        const __m256i luma = _mm256_mullo_epi16(_mm256_sub_epi16(y, bias), lumaScale);
+        // Eight chroma samples, each twice: one per pixel of its pair.
+        const __m128i cb8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbRow + (x >> 1)));
+        const __m128i cr8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(crRow + (x >> 1)));
+        const __m256i cb = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(cb8, cb8)), chromaBias);
+        const __m256i cr = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(cr8, cr8)), chromaBias);
+        const __m256i r16 = _mm256_srai_epi16(_mm256_adds_epi16(_mm256_mullo_epi16(cr, _mm256_set1_epi16(102)), luma), 6);
+        const __m256i g16 = _mm256_srai_epi16(
+            _mm256_adds_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(cb, _mm256_set1_epi16(-25)), _mm256_mullo_epi16(cr, _mm256_set1_epi16(-52))), luma),
+            6);
+        const __m256i b16 = _mm256_srai_epi16(_mm256_adds_epi16(_mm256_mullo_epi16(cb, _mm256_set1_epi16(127)), luma), 6);
+        const __m256i a16 = alphaRow != nullptr
+            ? _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alphaRow + x)))
+            : opaque;
+        // Halves: pixels 0-7 and 8-15; r g pairs and b a pairs, then whole pixels four at a time.
+        const __m256i rg = _mm256_shuffle_epi8(_mm256_packus_epi16(r16, g16), pairwise);
+        const __m256i ba = _mm256_shuffle_epi8(_mm256_packus_epi16(b16, a16), pairwise);
+        const __m256i low = _mm256_unpacklo_epi16(rg, ba);  // pixels 0-3 | 8-11
+        const __m256i high = _mm256_unpackhi_epi16(rg, ba); // pixels 4-7 | 12-15
+        __m256i* target = reinterpret_cast<__m256i*>(out + 4 * x);
+        _mm256_storeu_si256(target, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+}
+#endif
 }
 
 void YCbCrToRGBAConverter::SetPlanes(const uint8_t* y, int32_t yStride, const uint8_t* cb, int32_t cbStride,
@@ -180,12 +234,18 @@ bool YCbCrToRGBAConverter::Convert(VideoImage& image, Path path) const
         image.rowStride < 4 * width)
         return false;
     const bool alphaBeside = m_HasAlpha && !m_AlphaInOwnPlane;
+#if defined(__x86_64__)
+    const int32_t wideGroups = path == kFastest && HasAVX2() ? width / 16 : 0;
+#else
+    const int32_t wideGroups = 0;
+#endif
 #if defined(__SSE2__)
-    const int32_t groups = path == kFastest ? width / 8 : 0;
+    const int32_t groups = path != kScalarOnly ? (width - wideGroups * 16) / 8 : 0;
 #else
     (void)path;
     const int32_t groups = 0;
 #endif
+    const int32_t simdEnd = wideGroups * 16 + groups * 8;
     for (int32_t row = 0; row < height; ++row)
     {
         const uint8_t* yRow = m_Y + static_cast<ptrdiff_t>(row) * m_YStride;
@@ -197,10 +257,20 @@ bool YCbCrToRGBAConverter::Convert(VideoImage& image, Path path) const
         else if (m_HasAlpha)
             alphaRow = m_Alpha + static_cast<ptrdiff_t>(row) * m_AlphaStride;
         uint8_t* out = image.data + static_cast<ptrdiff_t>(row) * image.rowStride;
-#if defined(__SSE2__)
-        ConvertRowSSE2(yRow, cbRow, crRow, alphaRow, out, groups);
+        int32_t x = 0;
+#if defined(__x86_64__)
+        if (wideGroups > 0)
+        {
+            ConvertRowAVX2(yRow, cbRow, crRow, alphaRow, out, wideGroups);
+            x = wideGroups * 16;
+        }
 #endif
-        ConvertRowScalar(yRow, cbRow, crRow, alphaRow, out, groups * 8, width);
+#if defined(__SSE2__)
+        if (groups > 0)
+            ConvertRowSSE2(yRow + x, cbRow + (x >> 1), crRow + (x >> 1), alphaRow != nullptr ? alphaRow + x : nullptr, out + 4 * x, groups);
+#endif
+        (void)x;
+        ConvertRowScalar(yRow, cbRow, crRow, alphaRow, out, simdEnd, width);
     }
     return true;
 }

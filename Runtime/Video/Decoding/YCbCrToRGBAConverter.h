@@ -18,10 +18,13 @@ class YCbCrToRGBAConverter
 public:
     enum Path
     {
-        /// SIMD groups of eight, the scalar path for the rest of each row.
+        /// The widest SIMD groups the processor has (sixteen with AVX2), then groups of eight, the
+        /// scalar path for the rest of each row.
         kFastest,
         /// Every pixel through the scalar path.
         kScalarOnly,
+        /// SSE2 groups of eight and the scalar path, as on a processor without AVX2.
+        kWithoutAVX2,
     };
 
     /// The picture: its Y plane of width × height samples and its chroma planes of

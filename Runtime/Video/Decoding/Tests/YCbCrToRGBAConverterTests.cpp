@@ -69,7 +69,7 @@ std::vector<uint8_t> Convert(const YCbCrToRGBAConverter& converter, int32_t widt
 }
 }
 
-TEST(YCbCrToRGBAConverterTests, KnownColoursOnBothPaths)
+TEST(YCbCrToRGBAConverterTests, KnownColoursOnEveryPath)
 {
     struct Case
     {
@@ -96,7 +96,7 @@ TEST(YCbCrToRGBAConverterTests, KnownColoursOnBothPaths)
             std::fill(picture.cr.begin(), picture.cr.end(), c.cr);
             YCbCrToRGBAConverter converter;
             picture.SetPlanes(converter);
-            for (auto path : {YCbCrToRGBAConverter::kFastest, YCbCrToRGBAConverter::kScalarOnly})
+            for (auto path : {YCbCrToRGBAConverter::kFastest, YCbCrToRGBAConverter::kScalarOnly, YCbCrToRGBAConverter::kWithoutAVX2})
             {
                 const std::vector<uint8_t> pixels = Convert(converter, width, 2, path);
                 for (int32_t i = 0; i < width * 2; ++i)
@@ -110,7 +110,7 @@ TEST(YCbCrToRGBAConverterTests, KnownColoursOnBothPaths)
     }
 }
 
-TEST(YCbCrToRGBAConverterTests, EveryWidthAndAlphaLayoutMatchesTheFormulasOnBothPaths)
+TEST(YCbCrToRGBAConverterTests, EveryWidthAndAlphaLayoutMatchesTheFormulasOnEveryPath)
 {
     enum Layout
     {
@@ -119,7 +119,8 @@ TEST(YCbCrToRGBAConverterTests, EveryWidthAndAlphaLayoutMatchesTheFormulasOnBoth
         kBeside,
     };
     std::mt19937 random(20270102);
-    for (int32_t width : {1, 2, 7, 8, 9, 15, 16, 17, 25, 33})
+    // Widths that end in each mix of sixteen-wide groups, eight-wide groups and single pixels.
+    for (int32_t width : {1, 2, 7, 8, 9, 15, 16, 17, 24, 25, 31, 32, 33, 40, 47, 48})
     {
         for (int32_t height : {1, 2, 3, 5})
         {
@@ -140,7 +141,9 @@ TEST(YCbCrToRGBAConverterTests, EveryWidthAndAlphaLayoutMatchesTheFormulasOnBoth
 
                 const std::vector<uint8_t> fast = Convert(converter, width, height, YCbCrToRGBAConverter::kFastest, 12);
                 const std::vector<uint8_t> scalar = Convert(converter, width, height, YCbCrToRGBAConverter::kScalarOnly, 12);
+                const std::vector<uint8_t> narrow = Convert(converter, width, height, YCbCrToRGBAConverter::kWithoutAVX2, 12);
                 ASSERT_EQ(scalar, fast) << "the SIMD and scalar paths differ";
+                ASSERT_EQ(scalar, narrow) << "the eight-wide SIMD and scalar paths differ";
                 for (int32_t row = 0; row < height; ++row)
                 {
                     for (int32_t x = 0; x < width; ++x)
