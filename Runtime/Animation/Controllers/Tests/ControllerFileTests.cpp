@@ -1,6 +1,7 @@
 // Controllers written into whole files by the serialized-file writer (through their own transfers)
 // and loaded by the engine's file reader, in the file forms a player meets: the main controller,
 // with its clips, strings and a behaviour range, comes back byte for byte and loads.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,5 +134,74 @@ TEST_F(ControllerFileTest, TheMainControllerComesBackFromEveryFileFormAndLoads)
         ASSERT_NE(loaded->GetAnimationSetBindings(), nullptr);
         EXPECT_EQ(loaded->GetAnimationClips().size(), 3u);
         loaded->ReleaseBeforeDestroy();
+    }
+}
+
+TEST_F(ControllerFileTest, SmallControllersKeepTheirStoredFormThroughAFile)
+{
+    // Each case: what the writer put in the file (the object's bytes), then what the reader made.
+    struct Case
+    {
+        const char* name;
+        std::function<void(AnimatorController&)> fill;
+        std::function<void(const std::vector<uint8_t>&, AnimatorController&)> check;
+    };
+    constexpr size_t kBlobAt = 4 + 4; // the empty name (its length alone), then m_ControllerSize
+    const Case cases[] = {
+        {"the empty asset", [](AnimatorController&) {},
+            [](const std::vector<uint8_t>& bytes, AnimatorController& loaded) {
+                ASSERT_GE(bytes.size(), kBlobAt + 36);
+                EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + kBlobAt, bytes.begin() + kBlobAt + 36), std::vector<uint8_t>(36, 0))
+                    << "nine zero counts";
+                const ControllerConstant* root = loaded.GetControllerConstant(true);
+                ASSERT_NE(root, nullptr);
+                EXPECT_EQ(root->m_LayerCount, 0u);
+                EXPECT_TRUE(root->m_LayerArray.IsNull());
+                EXPECT_EQ(loaded.GetControllerSize(), 0u);
+                ASSERT_GE(loaded.GetArena().GetBlockCount(), 1u);
+                EXPECT_EQ(loaded.GetArena().GetBlockCapacity(0), ChainedBlobAllocator::kDefaultMinimumBlockSize)
+                    << "a stored size of 0 reserves nothing";
+            }},
+        {"strings by key",
+            [](AnimatorController& controller) {
+                controller.EditStringTable()[7] = "Walk";
+                controller.EditStringTable()[3] = "Run";
+            },
+            [](const std::vector<uint8_t>& bytes, AnimatorController& loaded) {
+                StoredBytes expected(false);
+                expected.I32(2).I32(3).Text("Run").I32(7).Text("Walk");
+                const size_t at = kBlobAt + 36;
+                ASSERT_GE(bytes.size(), at + expected.Bytes().size());
+                EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + expected.Bytes().size()), expected.Bytes());
+                EXPECT_STREQ(loaded.StringFromID(3), "Run");
+                EXPECT_STREQ(loaded.StringFromID(7), "Walk");
+            }},
+        {"ranges out of order",
+            [](AnimatorController& controller) {
+                controller.EditBehaviourDescription().ranges.push_back({9, 0, 0, 1});
+                controller.EditBehaviourDescription().ranges.push_back({4, 0, 1, 1});
+                controller.EditBehaviourDescription().indices.push_back(0);
+                controller.EditBehaviourDescription().indices.push_back(1);
+            },
+            [](const std::vector<uint8_t>&, AnimatorController& loaded) {
+                const auto& ranges = loaded.GetStateMachineBehaviourVectorDescription().ranges;
+                ASSERT_EQ(ranges.size(), 2u);
+                EXPECT_EQ(ranges[0].stateId, 9u);
+                EXPECT_EQ(ranges[1].stateId, 4u);
+            }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorController* source = Make<AnimatorController>();
+        c.fill(*source);
+        SerializedFileFixture fixture;
+        fixture.AddObject(*source, 1);
+        SerializedFile& file = NewFile();
+        ASSERT_EQ(OpenFixture(file, fixture), 0);
+        AnimatorController* loaded = Make<AnimatorController>();
+        bool typeChecked = false;
+        file.ReadObject(1, 1, true, nullptr, &typeChecked, *loaded);
+        c.check(fixture.objects[0].data, *loaded);
     }
 }
