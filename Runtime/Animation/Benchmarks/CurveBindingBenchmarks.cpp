@@ -13,16 +13,22 @@
 // - writing the same 1,000 values per frame through a binding set (200 position vectors, the
 //   root's left to its own write, and 400 float fields) against the direct writes ("x_direct"),
 //   with the heap allocations of a frame after warm-up counted ("allocations_per_frame").
+// - binding 10,000 float curves over 500 GameObjects through the binding registry's class tables
+//   (the first bind of the class, which builds its one table, before the timing) against a sort of
+//   the same 10,000 attribute hashes plus one binary search each ("x_sort"), with the heap
+//   allocations of a repeated pass counted ("allocations_per_bind").
 // The program's start-up is the path hash benchmarks' main.
 #include <benchmark/benchmark.h>
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Binding/BoundCurve.h"
 #include "Runtime/Animation/Binding/CurveBinding.h"
@@ -392,4 +398,109 @@ void BM_BindingSetWrites(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCurveCount));
 }
 BENCHMARK(BM_BindingSetWrites)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+constexpr size_t kBindGameObjects = 500;
+constexpr size_t kBindCurves = 10000;
+const char* const kTransformFloats[] = {"m_LocalPosition.x", "m_LocalPosition.y", "m_LocalPosition.z", "m_LocalRotation.x",
+    "m_LocalRotation.y", "m_LocalRotation.z", "m_LocalRotation.w", "m_LocalScale.x", "m_LocalScale.y", "m_LocalScale.z"};
+
+// 500 GameObjects with their Transforms and 20 float curves on each.
+struct BindScene
+{
+    std::vector<Object*> objects;
+    std::vector<Transform*> transforms;
+    std::vector<GenericBinding> bindings;
+
+    BindScene()
+    {
+        MessageHandlerTable& table = SetUpObjectModelForTest();
+        Transform::InitializeClass();
+        table.Build();
+        for (size_t i = 0; i < kBindGameObjects; ++i)
+        {
+            GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+            objects.push_back(gameObject);
+            gameObject->Reset();
+            Transform* transform = static_cast<Transform*>(CreateObjectOfType(Transform::GetClassTypeRecord()));
+            objects.push_back(transform);
+            transform->Reset();
+            gameObject->AppendComponent(*transform);
+            transforms.push_back(transform);
+        }
+        for (size_t i = 0; i < kBindCurves; ++i)
+        {
+            GenericBinding binding;
+            binding.path = uint32_t(i / 20 + 1);
+            binding.attribute = Crc32OfText(kTransformFloats[i % 10]);
+            binding.typeID = Transform::GetClassTypeRecord()->persistentTypeID;
+            bindings.push_back(binding);
+        }
+    }
+    ~BindScene()
+    {
+        DestroyObjectsMadeForTest(objects);
+        Transform::CleanupClass();
+        TearDownObjectModelForTest();
+    }
+};
+
+double g_SortNanosecondsPerPass = 0;
+
+void BM_SortedHashLookups(benchmark::State& state)
+{
+    BindScene scene;
+    std::vector<uint32_t> hashes;
+    for (const GenericBinding& binding : scene.bindings)
+        hashes.push_back(binding.attribute);
+    std::vector<uint32_t> sorted(hashes.size());
+    const double start = BindingBenchThreadNanoseconds();
+    for (auto _ : state)
+    {
+        std::copy(hashes.begin(), hashes.end(), sorted.begin());
+        std::sort(sorted.begin(), sorted.end());
+        size_t found = 0;
+        for (const uint32_t hash : hashes)
+            found += size_t(std::lower_bound(sorted.begin(), sorted.end(), hash) - sorted.begin());
+        benchmark::DoNotOptimize(found);
+    }
+    g_SortNanosecondsPerPass = (BindingBenchThreadNanoseconds() - start) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBindCurves));
+}
+BENCHMARK(BM_SortedHashLookups)->Unit(benchmark::kMicrosecond);
+
+void BM_RegistryBind(benchmark::State& state)
+{
+    BindScene scene;
+    AnimationBindingRegistry registry;
+    std::vector<BoundCurve> bound(kBindCurves);
+    const auto bindAll = [&] {
+        size_t failed = 0;
+        for (size_t i = 0; i < kBindCurves; ++i)
+        {
+            bound[i] = BoundCurve();
+            failed += registry.BindGenericCurve(scene.bindings[i], *scene.transforms[i / 20], bound[i]) == nullptr;
+        }
+        return failed;
+    };
+    if (bindAll() != 0)
+        state.SkipWithError("a transform float did not bind");
+    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    bindAll();
+    const uint64_t allocations = GetThreadAllocationCount() - allocationsBefore;
+    const float* last = &scene.transforms[kBindGameObjects - 1]->GetLocalScaleCopy().z;
+    if (bound[kBindCurves - 1].targetAddress != last)
+        state.SkipWithError("the last curve bound elsewhere");
+    const double start = BindingBenchThreadNanoseconds();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bindAll());
+    const double perPass = (BindingBenchThreadNanoseconds() - start) / double(state.iterations());
+    state.counters["allocations_per_bind"] = double(allocations) / double(kBindCurves);
+    if (g_SortNanosecondsPerPass > 0)
+        state.counters["x_sort"] = perPass / g_SortNanosecondsPerPass;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBindCurves));
+}
+BENCHMARK(BM_RegistryBind)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -121,7 +121,7 @@ TypeBindingTable* TypeBindingTable::Create(ScriptingClassPtr key, const TypeReco
     std::stable_sort(entries.begin(), entries.end(),
         [](const TypeBindingEntry& a, const TypeBindingEntry& b) { return a.hash < b.hash; });
     const size_t bytes = sizeof(TypeBindingTable) + entries.size() * sizeof(TypeBindingEntry);
-    void* block = AllocateMemory(bytes, alignof(TypeBindingTable), kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
+    void* block = AllocateMemory(bytes, kTypeBindingTableAlignment, kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
     TypeBindingTable* table = new (block) TypeBindingTable{key, type, static_cast<uint32_t>(entries.size())};
     if (!entries.empty())
         std::memcpy(table->Entries(), entries.data(), entries.size() * sizeof(TypeBindingEntry));
@@ -163,7 +163,7 @@ void AddFieldBindings(TypeTreeIterator node, ScriptingObjectPtr instance, uint32
     {
         if (animatable && kind != kBindUnbound && recorded)
             entries.push_back(TypeBindingEntry{hash, offset & ~kManagedOffsetBit, kind, nullptr});
-        else if (instance != nullptr && (!animatable || kind == kBindUnbound) && node.Parent().Parent().IsNull())
+        else if (instance != nullptr && animatable && kind == kBindUnbound && node.Parent().Parent().IsNull())
         {
             // A top-level script field that holds an engine object of a native class.
             const ScriptingClassPtr klass = GetManagedObjectClass(instance);
@@ -338,7 +338,9 @@ const TypeRecord* AnimationBindingRegistry::BindTables(const GenericBinding& bin
         out.targetObject = gameObject;
         return BoolValueType();
     }
-    if (binding.customType == kCustomTypeAnimatorBuiltin)
+    // The Animator writes its own curves (root motion, muscles, parameters): they are typed float
+    // and stay unbound here.
+    if (binding.customType == kCustomTypeAnimatorBuiltin || binding.typeID == kAnimatorPersistentID)
         return isPPtrCurve ? nullptr : FloatValueType();
     if (binding.typeID == MonoBehaviour::GetClassTypeRecord()->persistentTypeID)
     {
@@ -413,14 +415,16 @@ void CreateAnimationBindingRegistry()
     void* block = AllocateMemory(sizeof(AnimationBindingRegistry), alignof(AnimationBindingRegistry), kMemAnimation,
         kAllocateOptionNone, __FILE__, __LINE__);
     s_Registry = new (block) AnimationBindingRegistry();
-    GetCallbackRegistry().scriptReloadCompleted.Register(&DropScriptBindingTablesOnReload);
+    // Managed classes and field offsets die with the assemblies: every load starts the script
+    // tables afresh. A full list refuses the entry with its own message.
+    GetCallbackRegistry().assembliesLoaded.Register(&DropScriptBindingTablesOnReload);
 }
 
 void CleanupAnimationBindingRegistry()
 {
     if (s_Registry == nullptr)
         return;
-    GetCallbackRegistry().scriptReloadCompleted.Unregister(&DropScriptBindingTablesOnReload);
+    GetCallbackRegistry().assembliesLoaded.Unregister(&DropScriptBindingTablesOnReload);
     s_Registry->~AnimationBindingRegistry();
     FreeMemory(s_Registry, kMemAnimation);
     s_Registry = nullptr;

@@ -5,6 +5,7 @@
 // type tree on first use, kept for the run) and one per script class (its float, bool and
 // top-level engine-object fields; dropped at every script reload). Texts are hashed once when a
 // binding is made; binding a field is then a binary search. Main thread, never locked.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/Binding/BoundCurve.h"
@@ -36,7 +37,11 @@ struct TypeBindingEntry
     const TypeRecord* valueClass;
 };
 
-/// A class's or a script's animatable fields, sorted by hash; one block under "Animation".
+/// A table block's alignment.
+constexpr size_t kTypeBindingTableAlignment = 16;
+
+/// A class's or a script's animatable fields, sorted by hash; one 16-aligned block under
+/// "Animation".
 struct TypeBindingTable
 {
     /// The script class of a script table; null for class tables.

@@ -183,15 +183,31 @@ void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, Offset
 {
     if constexpr (BlobStoredRead::BinaryRead<TransferFunction>)
     {
+        // Most arrays of a controller are short or empty: the count is looked at where it lies,
+        // and only one that straddles a block is read and stepped back over.
         BlockCacheReader& cache = transfer.GetCache();
         const uint64_t at = cache.GetPosition();
         if (!cache.IsOutOfRange() && at + 4 <= cache.GetRangeEnd())
         {
             int32_t stored = 0;
-            cache.Read(stored);
+            if (cache.PeekInBlock(stored))
+            {
+                // An empty array is its count alone: nothing to allocate or walk.
+                if (stored == 0)
+                {
+                    cache.Skip(4);
+                    count = 0;
+                    pointer.Set(nullptr);
+                    return;
+                }
+            }
+            else
+            {
+                cache.Read(stored);
+                cache.SetPosition(at);
+            }
             if constexpr (TransferFunction::kSwapsBytes)
                 SwapEndianBytes(stored);
-            cache.SetPosition(at);
             const uint64_t left = cache.GetRangeEnd() - (at + 4);
             if (stored < 0 || uint64_t(uint32_t(stored)) * kTransferMinimumBytes<T> > left)
                 BlobStoredRead::ReportCountPastData(cache, name, uint64_t(uint32_t(stored)));

@@ -220,32 +220,31 @@ void AvatarMask::SetTransformCount(int32_t count)
 void AvatarMask::AddTransformPath(Transform& transform, bool recursive)
 {
     dynamic_array<core::string> paths(kMemTempAlloc);
-    CollectPaths(transform, transform, recursive, paths);
-    for (const core::string& path : paths)
-    {
-        bool present = false;
-        for (const AvatarMaskTransformEntry& entry : m_Transforms)
-            present = present || entry.path == path;
-        if (!present)
-            m_Transforms.push_back(AvatarMaskTransformEntry{path, 1.0f});
-    }
+    CollectPaths(*transform.GetRoot(), transform, recursive, paths);
+    for (core::string& path : paths)
+        m_Transforms.push_back(AvatarMaskTransformEntry{std::move(path), 1.0f});
     NotifyUsers();
 }
 
 void AvatarMask::RemoveTransformPath(Transform& transform, bool recursive)
 {
-    dynamic_array<core::string> paths(kMemTempAlloc);
-    CollectPaths(transform, transform, recursive, paths);
-    dynamic_array<AvatarMaskTransformEntry> kept;
-    for (AvatarMaskTransformEntry& entry : m_Transforms)
+    const core::string path = RelativePath(*transform.GetRoot(), transform);
+    // A recursive removal takes every path that starts with the transform's, byte for byte: the
+    // children's, and also a sibling's whose name extends it ("Arm" takes "Armor").
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Transforms.size(); ++i)
     {
-        bool removed = false;
-        for (const core::string& path : paths)
-            removed = removed || entry.path == path;
-        if (!removed)
-            kept.push_back(std::move(entry));
+        const core::string& entry = m_Transforms[i].path;
+        const bool removed = recursive ? entry.size() >= path.size() && std::memcmp(entry.data(), path.data(), path.size()) == 0
+                                       : entry == path;
+        if (removed)
+            continue;
+        if (kept != i)
+            m_Transforms[kept] = std::move(m_Transforms[i]);
+        ++kept;
     }
-    m_Transforms = std::move(kept);
+    while (m_Transforms.size() > kept)
+        m_Transforms.pop_back();
     NotifyUsers();
 }
 

@@ -60,11 +60,13 @@ public:
     /// New entries have an empty path and weight 0; a negative count empties the list. A changed
     /// count tells the users.
     void SetTransformCount(int32_t count);
-    /// `transform` enters with the empty path (it is the mask's root) and, when `recursive`, every
-    /// transform below it with its path relative to `transform` ("Arm/Hand"), all at weight 1. A
-    /// path already in the list is not entered twice.
+    /// Appends `transform` with its path below the root of its hierarchy (the root's is empty) and,
+    /// when `recursive`, every transform below it in pre-order, all at weight 1; a path already in
+    /// the list enters again. Tells the users once.
     void AddTransformPath(Transform& transform, bool recursive);
-    /// Removes the entries AddTransformPath would enter for the same arguments.
+    /// Removes the entries whose path is `transform`'s (below its hierarchy's root) or, when
+    /// `recursive`, begins with it byte for byte (no "/" boundary: the root's removes all); the
+    /// rest keep their order. Tells the users once, even when nothing went.
     void RemoveTransformPath(Transform& transform, bool recursive);
     /// An index outside the list logs "Invalid Transform Index": the empty text, weight 0, or no
     /// change.

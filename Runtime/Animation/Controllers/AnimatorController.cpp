@@ -5,9 +5,13 @@
 #include "Runtime/Animation/Binding/AnimationSetBindingsBuilder.h"
 #include "Runtime/Animation/Clips/ClipStoredReferences.h"
 #include "Runtime/Animation/Controllers/ControllerConstantTransfer.h"
+#include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Animation/StateMachine/ControllerValidation.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -310,6 +314,30 @@ const char* AnimatorController::StringFromID(uint32_t id) const
 {
     const auto found = m_TOS.find(id);
     return found == m_TOS.end() ? "" : found->second.c_str();
+}
+
+dynamic_array<int32_t> AnimatorController::GetBehavioursOfType(ScriptingClassPtr klass) const
+{
+    dynamic_array<int32_t> found(kMemDynamicArray);
+    const ScriptingClassPtr base = GetAnimationModuleClasses().stateMachineBehaviour;
+    if (klass == nullptr || base == nullptr || (klass != base && !IsScriptingSubclassOf(klass, base)))
+    {
+        const core::string message = FormatString("'%s' is not a sub class of '%s'",
+            klass != nullptr ? GetScriptingClassName(klass) : "", base != nullptr ? GetScriptingClassName(base) : "StateMachineBehaviour");
+        ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, GetInstanceID());
+        return found;
+    }
+    for (const int32_t id : m_StateMachineBehaviours)
+    {
+        if (id == 0)
+            continue;
+        const MonoBehaviour* behaviour =
+            static_cast<const MonoBehaviour*>(ResolveReferenceOfClass(id, MonoBehaviour::GetClassTypeRecord()));
+        const ScriptingClassPtr script = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+        if (script != nullptr && (script == klass || IsScriptingSubclassOf(script, klass)))
+            found.push_back(id);
+    }
+    return found;
 }
 
 template<class TransferFunction>

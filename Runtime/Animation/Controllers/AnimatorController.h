@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Controllers/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
 class MessageHandlerTable;
@@ -44,6 +45,10 @@ public:
     }
     bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     dynamic_array<int32_t> CollectReferencedClips() const override { return GetAnimationClips(); }
+    /// The instance IDs of the state machine behaviours whose script class is `klass` or derives
+    /// from it, in stored order (missing objects and scripts skipped). A class that is no
+    /// StateMachineBehaviour logs "'%s' is not a sub class of '%s'" and gets none.
+    dynamic_array<int32_t> GetBehavioursOfType(ScriptingClassPtr klass) const;
 
     /// The stored byte size of the blob (it only sizes the arena's first block).
     uint32_t GetControllerSize() const { return m_ControllerSize; }

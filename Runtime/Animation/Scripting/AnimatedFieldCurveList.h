@@ -5,6 +5,7 @@
 // thread, like the playable's script object.
 #include <cstdint>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h" // the list's interface and the resolver
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -16,30 +17,10 @@ inline constexpr int32_t kScriptedFieldBoolean = 2;
 inline constexpr int32_t kScriptedFieldSingle = 12;
 inline constexpr int32_t kScriptedFieldDouble = 13;
 
-/// Where a field path leads in a managed object.
-struct ResolvedScriptedField
-{
-    int32_t typeCode = 0;
-    /// Bytes from the start of the managed object (its header included).
-    int32_t offset = 0;
-    int32_t reserved = 0;
-};
-
-/// Resolves a dotted field path on a managed object; true only for a boolean, single or double
-/// field. The playables' code installs the real one; tests pass their own.
-using ScriptedFieldResolver = bool (*)(const char* path, ScriptingObjectPtr object, ResolvedScriptedField& field);
-
 struct AnimatedFieldCurve
 {
     ResolvedScriptedField field;
     AnimationCurveFloat curve;
-};
-
-class AnimatedFieldCurveListInterface
-{
-public:
-    virtual ~AnimatedFieldCurveListInterface() = default;
-    virtual void Evaluate(ScriptingObjectPtr object, float time) = 0;
 };
 
 class AnimatedFieldCurveList final : public AnimatedFieldCurveListInterface

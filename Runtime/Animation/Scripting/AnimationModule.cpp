@@ -1,12 +1,18 @@
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Binding/SkeletonBoneMapping.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Scripting/AnimatedFieldCurveList.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Lighting/Lights/LightAnimatedProperties.h"
 #include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
@@ -31,6 +37,46 @@ public:
     {
         if (AnimationBindingRegistry* registry = GetAnimationBindingRegistry())
             registry->UnregisterHandler(type, bindingIdentifier);
+    }
+
+    void RegisterCustomCurveBinder(const TypeRecord& type, int32_t slot, CustomFloatPropertyBinding* binder) override
+    {
+        if (AnimationBindingRegistry* registry = GetAnimationBindingRegistry())
+            registry->RegisterHandler(type, slot, binder);
+    }
+
+    bool MapNameHashesToSkeletonIndices(Object& animator, const uint32_t* hashes, int32_t count, uint16_t* out) override
+    {
+        if (!animator.IsDerivedFrom(*Animator::GetClassTypeRecord()))
+            return false;
+        const Animator& owner = static_cast<const Animator&>(animator);
+        AnimatorSkeletonSource source;
+        source.hasTransformHierarchy = owner.GetHasTransformHierarchy();
+        if (const Avatar* avatar = owner.GetAvatar())
+        {
+            source.avatar = avatar->GetAvatarConstant();
+            source.avatarName = avatar->GetName();
+            source.avatarInstanceID = avatar->GetInstanceID();
+        }
+        return MapBonesToSkeleton(source, hashes, count, out);
+    }
+
+    AnimatedFieldCurveListInterface* CreateAnimatedProperties(Object* clip, MonoObject* object,
+        ScriptedFieldResolver resolve) override
+    {
+        if (clip == nullptr || !clip->IsDerivedFrom(*AnimationClip::GetClassTypeRecord()))
+            return nullptr;
+        return CreateAnimatedFieldCurveList(static_cast<AnimationClip*>(clip), object, resolve);
+    }
+
+    void DestroyAnimatedProperties(AnimatedFieldCurveListInterface*& properties) override
+    {
+        if (properties != nullptr)
+        {
+            properties->~AnimatedFieldCurveListInterface();
+            FreeMemory(properties, kMemAnimation);
+        }
+        properties = nullptr;
     }
 };
 

@@ -823,6 +823,29 @@ public:
     }
 };
 
+/// Where a field path leads in a scripted playable's managed object.
+struct ResolvedScriptedField
+{
+    /// The runtime's type code of the field.
+    int32_t typeCode = 0;
+    /// Bytes from the start of the managed object (its header included).
+    int32_t offset = 0;
+    int32_t reserved = 0;
+};
+
+/// Resolves a dotted field path on a managed object; true only for a boolean, single or double
+/// field. The scripted playables' code owns the real one; tests pass their own.
+using ScriptedFieldResolver = bool (*)(const char* path, MonoObject* object, ResolvedScriptedField& field);
+
+/// The fields of a scripted playable's managed object that one clip drives, as the animation
+/// module built them; the playable evaluates them at its own time every frame. Main thread.
+class AnimatedFieldCurveListInterface
+{
+public:
+    virtual ~AnimatedFieldCurveListInterface() = default;
+    virtual void Evaluate(MonoObject* object, float time) = 0;
+};
+
 /// The animation module, as core code sees it.
 class AnimationModuleInterface : public ModuleInterface
 {
@@ -844,6 +867,31 @@ public:
         (void)type;
         (void)bindingIdentifier;
     }
+    /// Makes `binder` the curve binder of slot `slot` (the customType that selects it, 20 to 30)
+    /// for the objects of `type`; the same registry as the float-property bindings. Main thread,
+    /// module start-up.
+    virtual void RegisterCustomCurveBinder(const TypeRecord& type, int32_t slot, CustomFloatPropertyBinding* binder)
+    {
+        (void)type;
+        (void)slot;
+        (void)binder;
+    }
+
+    // The animated script fields of scripted playables (main thread). A playable destroys its old
+    // object before it asks for a new one, and when it lets its managed instance go.
+
+    /// The fields of `object` the float curves of `clip` (an AnimationClip) drive, resolved by
+    /// `resolve`; null without a clip, and with the stand-in.
+    virtual AnimatedFieldCurveListInterface* CreateAnimatedProperties(Object* clip, MonoObject* object,
+        ScriptedFieldResolver resolve)
+    {
+        (void)clip;
+        (void)object;
+        (void)resolve;
+        return nullptr;
+    }
+    /// Destroys `*properties` (null does nothing) and sets the pointer to null.
+    virtual void DestroyAnimatedProperties(AnimatedFieldCurveListInterface*& properties) { properties = nullptr; }
 
     // The skeletons of Animators, for skinned renderers whose bones are not Transforms. An Animator
     // fires object event 3 when it clears its own bindings; a bound renderer listens for it.

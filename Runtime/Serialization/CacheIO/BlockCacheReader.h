@@ -161,6 +161,16 @@ public:
         std::memcpy(static_cast<void*>(&value), current, sizeof(T));
         return true;
     }
+    /// Copies a value whose bytes lie in the pinned block and stays where it is; false, with
+    /// nothing read, when they do not.
+    template<class T>
+    bool PeekInBlock(T& value) const
+    {
+        if (m_End - m_Current < static_cast<ptrdiff_t>(sizeof(T)))
+            return false;
+        std::memcpy(static_cast<void*>(&value), m_Current, sizeof(T));
+        return true;
+    }
     /// For a sound stored count of bytes that lie in the pinned block: their address, and the
     /// reader moves past them. Null, with nothing read or checked, otherwise (a negative count,
     /// one that leaves the block, or a reader already out of range).

@@ -22,6 +22,12 @@ void AnimatedFieldsTestComponent::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_Offset.x, "x");
         transfer.Transfer(m_Offset.y, "y");
         transfer.EndField();
+        transfer.BeginField("m_Color", "ColorRGBA", &m_Color, 0);
+        transfer.Transfer(m_Color.r, "r");
+        transfer.Transfer(m_Color.g, "g");
+        transfer.Transfer(m_Color.b, "b");
+        transfer.Transfer(m_Color.a, "a");
+        transfer.EndField();
     }
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(AnimatedFieldsTestComponent)

@@ -14,7 +14,7 @@ public:
     AnimatedFieldsTestComponent(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
 
     /// "m_Speed", "m_Visible", "m_Flag" (a UInt8 read as a bool), "m_Count" (a plain UInt8),
-    /// "m_Locked" (not animatable), "m_Offset" with "x" and "y".
+    /// "m_Locked" (not animatable), "m_Offset" with "x" and "y", "m_Color" with "r", "g", "b", "a".
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     /// Records the mode, then runs the hook (when set).
@@ -33,5 +33,12 @@ public:
         float x = 0.0f;
         float y = 0.0f;
     } m_Offset;
+    struct
+    {
+        float r = 0.0f;
+        float g = 0.0f;
+        float b = 0.0f;
+        float a = 1.0f;
+    } m_Color;
     std::vector<int32_t> appliedModes;
 };

@@ -2,18 +2,23 @@
 // the engine's classes register (renderer materials and flags, the light, the line width), the
 // built-in Animator attributes, per-class field tables from type trees, the GameObject's active
 // state, and legacy material writes into a renderer's own material instances.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/BuiltinAnimatorAttributes.h"
-#include "Runtime/Animation/Binding/Tests/AnimatedFieldsTestComponent.h"
 #include "Runtime/Animation/Binding/CurveBinding.h"
+#include "Runtime/Animation/Binding/Tests/AnimatedFieldsTestComponent.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
@@ -41,6 +46,24 @@ public:
         return true;
     }
     const TypeRecord* BindValue(Object&, uint32_t, CustomBoundCurve&) const override { return nullptr; }
+};
+
+// A binder of one attribute on any object of its class: it binds, typed float.
+class FloatBinder final : public CustomFloatPropertyBinding
+{
+public:
+    bool GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const override
+    {
+        if (isPPtrCurve || std::strcmp(path, "m_Glow") != 0)
+            return false;
+        attribute = 5;
+        return true;
+    }
+    const TypeRecord* BindValue(Object&, uint32_t attribute, CustomBoundCurve& curve) const override
+    {
+        curve.attribute = attribute;
+        return MessageParameterType(kFloatParameterID);
+    }
 };
 } // namespace
 
@@ -350,4 +373,38 @@ TEST_F(AnimationBindingRegistryTest, ClassTablesAreKeptPerClassOfTheBoundObject)
     DestroyObjectsMadeForTest(m_Objects);
     m_Objects.clear();
     RectTransform::CleanupClass();
+}
+
+TEST_F(AnimationBindingRegistryTest, ACurveBinderRegisteredThroughTheModuleBindsItsSlot)
+{
+    Transform& root = MakeTransform("Root");
+    const TypeRecord& type = *Transform::GetClassTypeRecord();
+    FloatBinder binder;
+    GetAnimationModuleInterface().RegisterCustomCurveBinder(type, 27, &binder);
+    ASSERT_EQ(Registry().GetHandler(27), &binder);
+    const GenericBinding glow = Binding("", type, "m_Glow");
+    EXPECT_EQ(glow.customType, 27);
+    EXPECT_EQ(glow.attribute, 5u);
+    BoundCurve bound;
+    EXPECT_EQ(Registry().BindGenericCurve(glow, root, bound), MessageParameterType(kFloatParameterID));
+    EXPECT_EQ(bound.kind, 27u);
+    EXPECT_EQ(bound.handler, &binder);
+    EXPECT_EQ(bound.targetObject, &root);
+    EXPECT_EQ(Binding("", type, "m_Other").customType, 0) << "the binder declines other attributes";
+    GetAnimationModuleInterface().UnregisterCustomFloatPropertyBinding(type, 27);
+    EXPECT_EQ(Registry().GetHandler(27), nullptr);
+}
+
+TEST_F(AnimationBindingRegistryTest, TheModuleMapsBonesOnlyForAnAnimatorWithoutItsHierarchy)
+{
+    Transform& root = MakeTransform("Root");
+    Animator& animator = AddComponent<Animator>(root);
+    const uint32_t hashes[] = {Crc32OfText("Hips")};
+    uint16_t out[] = {7};
+    AnimationModuleInterface& module = GetAnimationModuleInterface();
+    EXPECT_FALSE(module.MapNameHashesToSkeletonIndices(animator, hashes, 0, out)) << "an empty list too";
+    EXPECT_FALSE(module.MapNameHashesToSkeletonIndices(animator, hashes, 1, out));
+    EXPECT_EQ(out[0], 7) << "untouched";
+    EXPECT_FALSE(module.MapNameHashesToSkeletonIndices(root, hashes, 1, out)) << "no Animator";
+    EXPECT_EQ(out[0], 7);
 }

@@ -4,10 +4,16 @@
 // dropped at every script reload while class tables stay.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Binding/BuiltinAnimatorAttributes.h"
+#include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Binding/Tests/AnimatedFieldsTestComponent.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -16,13 +22,66 @@
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/ObjectScriptingServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 
 namespace
 {
+// What a binding of a field should give, worked out from the type tree alone: every float (kind 5),
+// bool or byte flagged as one (kind 6) whose offset belongs to the owner (bit 31 for script fields,
+// clear for engine fields) and that is not flagged unanimatable; every other leaf binds nothing.
+struct ExpectedField
+{
+    std::string path;
+    uint32_t kind;
+    uint32_t offset;
+};
+
+void CollectExpectedFields(TypeTreeIterator node, const std::string& parent, bool script, std::vector<ExpectedField>& out)
+{
+    const std::string path = parent.empty() ? std::string(node.Name()) : parent + "." + node.Name();
+    const uint32_t meta = node.GetNode().m_MetaFlag;
+    const std::string type = node.Type();
+    uint32_t kind = kBindUnbound;
+    if (type == "float")
+        kind = kBindFloat;
+    else if (type == "bool" || (type == "UInt8" && (meta & 0x100u) != 0))
+        kind = kBindBool;
+    const int32_t offset = node.ByteOffset();
+    const bool owned = offset != -1 && ((static_cast<uint32_t>(offset) & 0x80000000u) != 0) == script;
+    if ((meta & 0x800000u) != 0 || !owned)
+        kind = kBindUnbound;
+    // A script's engine-side fields (its enabled state) belong to the behaviour's own bindings.
+    if (script && offset != -1 && !owned)
+        return;
+    if (node.FirstChild().IsNull())
+        out.push_back(ExpectedField{path, kind, kind != kBindUnbound ? static_cast<uint32_t>(offset) & 0x7FFFFFFFu : 0u});
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+        CollectExpectedFields(child, path, script, out);
+}
+
+std::vector<ExpectedField> ExpectedFieldsOf(Object& object, bool script)
+{
+    TypeTree* tree = TypeTreeCache::GenerateTree(object);
+    std::vector<ExpectedField> fields;
+    for (TypeTreeIterator field = tree->Root().FirstChild(); !field.IsNull(); field = field.Next())
+        CollectExpectedFields(field, "", script, fields);
+    TypeTreeCache::DestroyTree(tree);
+    return fields;
+}
+
+const TypeRecord* ValueTypeOfKind(uint32_t kind)
+{
+    return kind == kBindFloat ? MessageParameterType(kFloatParameterID)
+                              : kind == kBindBool ? MessageParameterType(kBoolParameterID) : nullptr;
+}
+
 class ScriptBindingTableTest : public testing::Test
 {
 protected:
@@ -122,6 +181,8 @@ TEST_F(ScriptBindingTableTest, FloatsAndBoolsBindByTheirDottedPathsInTheManagedI
         BoundCurve curve;
         EXPECT_EQ(Bind(unbound, false, curve), nullptr) << unbound;
         EXPECT_EQ(curve.kind, uint32_t(kBindUnbound)) << unbound;
+        EXPECT_EQ(curve.targetAddress, nullptr) << unbound;
+        EXPECT_EQ(curve.targetObject, nullptr) << unbound;
     }
 }
 
@@ -144,6 +205,8 @@ TEST_F(ScriptBindingTableTest, EngineObjectReferencesBindAtTopLevelOnly)
         BoundCurve curve;
         EXPECT_EQ(Bind(unbound, true, curve), nullptr) << unbound;
         EXPECT_EQ(curve.kind, uint32_t(kBindUnbound)) << unbound;
+        EXPECT_EQ(curve.targetAddress, nullptr) << unbound;
+        EXPECT_EQ(curve.targetObject, nullptr) << unbound;
     }
 }
 
@@ -166,7 +229,7 @@ TEST_F(ScriptBindingTableTest, AScriptReloadDropsTheScriptTablesAndKeepsTheClass
     ASSERT_NE(Bind("visible", false, script), nullptr);
     EXPECT_EQ(Registry().GetScriptTableCount(), 1u) << "one table per script class";
 
-    GetCallbackRegistry().scriptReloadCompleted.Invoke();
+    GetCallbackRegistry().assembliesLoaded.Invoke();
     EXPECT_EQ(Registry().GetScriptTableCount(), 0u);
     EXPECT_EQ(Registry().FindClassTable(*AnimatedFieldsTestComponent::GetClassTypeRecord()), classTable);
     ASSERT_NE(Bind("speed", false, script), nullptr) << "the table is built again";
@@ -184,4 +247,88 @@ TEST_F(ScriptBindingTableTest, AScriptThatNamesNoScriptAssetBindsNothing)
     Registry().CreateGenericBinding("", *MonoBehaviour::GetClassTypeRecord(), 0, "speed", false, binding);
     EXPECT_EQ(Registry().BindGenericCurve(binding, *m_Actor->GetTransform(), curve), nullptr);
     EXPECT_EQ(curve.kind, uint32_t(kBindUnbound));
+}
+
+TEST_F(ScriptBindingTableTest, EveryFieldOfTheComponentAndTheScriptBindsAsItsTypeTreeSays)
+{
+    AnimatedFieldsTestComponent* fields =
+        static_cast<AnimatedFieldsTestComponent*>(CreateObjectOfType(AnimatedFieldsTestComponent::GetClassTypeRecord()));
+    fields->Reset();
+    m_Actor->AppendComponent(*fields);
+    Transform& transform = *m_Actor->GetTransform();
+
+    const std::vector<ExpectedField> engine = ExpectedFieldsOf(*fields, false);
+    size_t bound = 0;
+    for (const ExpectedField& field : engine)
+    {
+        GenericBinding binding;
+        Registry().CreateGenericBinding("", *AnimatedFieldsTestComponent::GetClassTypeRecord(), 0, field.path.c_str(), false,
+            binding);
+        BoundCurve curve;
+        EXPECT_EQ(Registry().BindGenericCurve(binding, transform, curve), ValueTypeOfKind(field.kind)) << field.path;
+        EXPECT_EQ(curve.kind, field.kind) << field.path;
+        if (field.kind != kBindUnbound)
+        {
+            ++bound;
+            EXPECT_EQ(curve.targetAddress, reinterpret_cast<uint8_t*>(fields) + field.offset) << field.path;
+            EXPECT_EQ(curve.targetObject, fields) << field.path;
+        }
+    }
+    // The fixture's float, bool, flagged byte, vector and colour channels; the unflagged byte and
+    // the unanimatable float stay out.
+    EXPECT_EQ(bound, 9u);
+    const TypeBindingTable* table = Registry().FindClassTable(*AnimatedFieldsTestComponent::GetClassTypeRecord());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % kTypeBindingTableAlignment, 0u);
+
+    const std::vector<ExpectedField> script = ExpectedFieldsOf(*m_Behaviour, true);
+    size_t scriptBound = 0;
+    for (const ExpectedField& field : script)
+    {
+        BoundCurve curve;
+        EXPECT_EQ(Bind(field.path.c_str(), false, curve), ValueTypeOfKind(field.kind)) << field.path;
+        EXPECT_EQ(curve.kind, field.kind) << field.path;
+        if (field.kind != kBindUnbound)
+        {
+            ++scriptBound;
+            EXPECT_EQ(curve.targetAddress, Instance() + field.offset) << field.path;
+            EXPECT_EQ(curve.targetObject, m_Behaviour) << field.path;
+        }
+    }
+    EXPECT_EQ(scriptBound, 3u) << "speed, visible and pair.weight";
+
+    // A second component of the class binds through the first one's table.
+    GameObject& other = m_Scene.MakeGameObject("Other");
+    AnimatedFieldsTestComponent* second =
+        static_cast<AnimatedFieldsTestComponent*>(CreateObjectOfType(AnimatedFieldsTestComponent::GetClassTypeRecord()));
+    second->Reset();
+    other.AppendComponent(*second);
+    GenericBinding colour;
+    Registry().CreateGenericBinding("", *AnimatedFieldsTestComponent::GetClassTypeRecord(), 0, "m_Color.r", false, colour);
+    BoundCurve red;
+    ASSERT_NE(Registry().BindGenericCurve(colour, *other.GetTransform(), red), nullptr);
+    EXPECT_EQ(red.targetAddress, &second->m_Color.r);
+    EXPECT_EQ(Registry().FindClassTable(*AnimatedFieldsTestComponent::GetClassTypeRecord()), table);
+
+    // Object-reference curves on engine fields bind only through a custom binder.
+    GenericBinding reference;
+    Registry().CreateGenericBinding("", *AnimatedFieldsTestComponent::GetClassTypeRecord(), 0, "m_Speed", true, reference);
+    BoundCurve none;
+    EXPECT_EQ(Registry().BindGenericPPtrCurve(reference, transform, none), nullptr);
+    EXPECT_EQ(none.kind, uint32_t(kBindUnbound));
+    DestroyObject(second);
+    DestroyObject(fields);
+}
+
+TEST_F(ScriptBindingTableTest, AnimatorCurvesAreTypedFloatAndLeftToTheAnimator)
+{
+    GenericBinding binding;
+    binding.path = 0;
+    binding.attribute = Crc32OfText("Speed");
+    binding.typeID = kAnimatorPersistentID;
+    BoundCurve curve;
+    EXPECT_EQ(Registry().BindGenericCurve(binding, *m_Actor->GetTransform(), curve), MessageParameterType(kFloatParameterID));
+    EXPECT_EQ(curve.targetAddress, nullptr);
+    EXPECT_EQ(curve.targetObject, nullptr);
+    EXPECT_EQ(Registry().BindGenericPPtrCurve(binding, *m_Actor->GetTransform(), curve), nullptr);
 }

@@ -8,10 +8,13 @@
 #include "Runtime/Animation/Clips/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Animation/Components/AvatarMask.h"
 #include "Runtime/Animation/Skeleton/SkeletonMask.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/SerializedFile/Tests/OpenedFileFixture.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -218,4 +221,94 @@ TEST_F(AvatarMaskTest, TheStoredFormKeepsThirteenPartsAndReadsTheOldNames)
         EXPECT_EQ(loaded->GetTransformPath(0), "Leg");
         EXPECT_EQ(loaded->GetTransformWeight(0), 0.75f);
     }
+}
+
+namespace
+{
+// Masks written into whole files by the serialized-file writer and read by the file reader.
+class AvatarMaskFileTest : public OpenedFileTest
+{
+protected:
+    void SetUp() override
+    {
+        OpenedFileTest::SetUp();
+        SetUpObjectModelForTest().Build();
+        AvatarMask::InitializeClass();
+    }
+    void TearDown() override
+    {
+        DestroyObjectsMadeForTest(m_Objects);
+        TearDownObjectModelForTest();
+        OpenedFileTest::TearDown();
+    }
+    AvatarMask* MakeMask()
+    {
+        AvatarMask* mask = static_cast<AvatarMask*>(CreateObjectOfType(AvatarMask::GetClassTypeRecord()));
+        m_Objects.push_back(mask);
+        return mask;
+    }
+    AvatarMask* Read(const SerializedFileFixture& fixture)
+    {
+        SerializedFile& file = NewFile();
+        EXPECT_EQ(OpenFixture(file, fixture), 0);
+        AvatarMask* loaded = MakeMask();
+        bool typeChecked = false;
+        file.ReadObject(1, 1, true, nullptr, &typeChecked, *loaded);
+        return loaded;
+    }
+
+    std::vector<Object*> m_Objects;
+};
+} // namespace
+
+TEST_F(AvatarMaskFileTest, AMaskComesBackFromEveryFileFormAndItsOldNamesLoad)
+{
+    AvatarMask* source = MakeMask();
+    source->SetBodyPart(kAvatarMaskLeftFootIK, false);
+    source->SetBodyPart(2, false);
+    source->SetTransformCount(2);
+    source->SetTransformPath(0, "Hips");
+    source->SetTransformPath(1, "Hips/Spine");
+    source->SetTransformWeight(1, 0.25f);
+    const struct
+    {
+        const char* name;
+        uint32_t version;
+        bool bigEndian;
+        bool typeTrees;
+    } forms[] = {{"trees", 17, false, true}, {"no trees", 17, false, false}, {"big-endian trees", 17, true, true},
+        {"version 15", 15, false, true}};
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        SerializedFileFixture fixture;
+        fixture.version = form.version;
+        fixture.bigEndian = form.bigEndian;
+        fixture.typeTrees = form.typeTrees;
+        fixture.AddObject(*source, 1);
+        AvatarMask* loaded = Read(fixture);
+        for (int32_t part = 0; part < kAvatarMaskBodyPartCount; ++part)
+            EXPECT_EQ(loaded->GetBodyPart(part), source->GetBodyPart(part)) << part;
+        EXPECT_FALSE(loaded->HasFeetIK());
+        ASSERT_EQ(loaded->GetTransformCount(), 2);
+        EXPECT_EQ(loaded->GetTransformPath(1), "Hips/Spine");
+        EXPECT_EQ(loaded->GetTransformWeight(1), 0.25f);
+    }
+
+    // The old names "elements", "path" and "weight", under a file's own tree.
+    OldMask older;
+    older.parts.resize_initialized(13, 1);
+    older.parts[4] = 0;
+    older.elements.resize_initialized(1);
+    older.elements[0].path = "Leg";
+    older.elements[0].weight = 0.75f;
+    StoredObject oldForm = StoreObject(older);
+    SerializedFileFixture fixture;
+    fixture.AddStoredObject(AvatarMask::GetClassTypeRecord()->persistentTypeID, oldForm.tree, oldForm.bytes, 1);
+    AvatarMask* loaded = Read(fixture);
+    EXPECT_FALSE(loaded->GetBodyPart(4));
+    EXPECT_TRUE(loaded->GetBodyPart(5));
+    ASSERT_EQ(loaded->GetTransformCount(), 1);
+    EXPECT_EQ(loaded->GetTransformPath(0), "Leg");
+    EXPECT_EQ(loaded->GetTransformWeight(0), 0.75f);
 }

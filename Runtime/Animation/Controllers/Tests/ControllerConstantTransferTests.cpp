@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Controllers/ControllerConstantTransfer.h"
+#include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
@@ -74,68 +75,6 @@ struct ArenaFixture : ::testing::Test
 
 using ControllerConstantTransfer = ArenaFixture;
 
-// The main fixture: two layers (the second synchronised on the first's state machine), three states,
-// a 1D tree on "Speed", an any-state transition, a selector destination, four parameters.
-ControllerBuild MainController()
-{
-    constexpr uint32_t kSpeed = 0xCEE7D1F2u;
-    constexpr uint32_t kJump = 0x0781A928u;
-    ControllerBuild build;
-    build.parameters = {{kSpeed, 1, 0.5f}, {11, 3, 2.0f}, {12, 4, 1.0f}, {kJump, 9, 0.0f}};
-    StateMachineBuild machine;
-    machine.motionSetCount = 2;
-    StateBuild idle;
-    idle.name = "Idle";
-    idle.state.nameId = 101;
-    idle.state.fullPathId = 201;
-    idle.motions = {ClipMotion(0, 1.5f), ClipMotion(2)};
-    StateBuild move;
-    move.name = "Move";
-    move.state.nameId = 102;
-    move.state.speedParamId = kSpeed;
-    NodeDescription root;
-    root.parameterId = kSpeed;
-    root.children = {1, 2};
-    root.thresholds = {0.0f, 1.0f};
-    NodeDescription walk;
-    walk.clip = 0;
-    NodeDescription run;
-    run.clip = 1;
-    run.cycleOffset = 0.25f;
-    run.mirror = true;
-    move.motions = {MotionDescription{{root, walk, run}}, MotionDescription{}};
-    StateBuild jump;
-    jump.name = "Jump";
-    jump.state.nameId = 103;
-    jump.state.loop = true;
-    jump.motions = {ClipMotion(2, 0.75f), ClipMotion(1)};
-    machine.states = {idle, move, jump};
-    TransitionBuild toMove;
-    toMove.from = 0;
-    toMove.transition.destination = 1;
-    toMove.transition.duration = 0.25f;
-    toMove.conditions = {{3, kSpeed, 0.1f}};
-    TransitionBuild anyToJump;
-    anyToJump.transition.destination = 2;
-    anyToJump.transition.hasExitTime = true;
-    anyToJump.conditions = {{1, kJump, 0.0f}};
-    TransitionBuild toSelector;
-    toSelector.from = 2;
-    toSelector.transition.destination = 30001;
-    toSelector.transition.interruptionSource = 3;
-    machine.transitions = {toMove, anyToJump, toSelector};
-    SelectorBuild entry;
-    entry.fullPathId = 301;
-    entry.transitions = {{0, {}}};
-    SelectorBuild exit;
-    exit.isEntry = false;
-    exit.fullPathId = 302;
-    exit.transitions = {{1, {{2, 12, 0.0f}}}, {0, {}}};
-    machine.selectors = {entry, exit};
-    build.stateMachines = {machine};
-    build.layers = {{0, 0, 1.0f, false}, {0, 1, 0.5f, true}};
-    return build;
-}
 } // namespace
 
 TEST_F(ControllerConstantTransfer, AnEmptyControllerIsItsNineCounts)

@@ -7,12 +7,15 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Scripting/AnimatedFieldCurveList.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/Tests/TestScriptedFieldResolver.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
@@ -142,3 +145,26 @@ TEST_F(AnimatedFieldCurveListTest, NoClipGivesNoListAndNoObjectAnEmptyOne)
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), animationBytes);
 }
 } // namespace
+
+TEST_F(AnimatedFieldCurveListTest, TheModuleMakesAndDestroysTheListForAPlayable)
+{
+    InitializeAnimationModule();
+    AnimationModuleInterface& module = GetAnimationModuleInterface();
+    AddCurve("speed", 0.0f, 2.0f);
+    const int64_t animationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
+    AnimatedFieldCurveListInterface* properties = module.CreateAnimatedProperties(m_Clip, m_Object, &ResolveTestScriptedField);
+    ASSERT_NE(properties, nullptr);
+    properties->Evaluate(m_Object, 0.5f);
+    EXPECT_EQ(Field<float>("speed"), 1.0f);
+    module.DestroyAnimatedProperties(properties);
+    EXPECT_EQ(properties, nullptr);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), animationBytes);
+    module.DestroyAnimatedProperties(properties);
+    EXPECT_EQ(properties, nullptr) << "a null pointer stays null";
+
+    EXPECT_EQ(module.CreateAnimatedProperties(nullptr, m_Object, &ResolveTestScriptedField), nullptr);
+    GameObject* notAClip = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+    EXPECT_EQ(module.CreateAnimatedProperties(notAClip, m_Object, &ResolveTestScriptedField), nullptr);
+    DestroyObjectInstance(notAClip);
+    CleanupAnimationModule();
+}

@@ -31,11 +31,12 @@ protected:
         ASSERT_TRUE(m_Scene.Start());
         RegisterObjectBindings();
         RegisterAnimationModuleBindings();
-        // Root with Arm (holding Hand) and Leg.
+        // Root with Arm (holding Hand), Leg and Armor.
         GameObject& root = m_Scene.MakeGameObject("Root");
         GameObject& arm = m_Scene.MakeGameObject("Arm", &root);
         m_Scene.MakeGameObject("Hand", &arm);
         m_Scene.MakeGameObject("Leg", &root);
+        m_Scene.MakeGameObject("Armor", &root);
         m_Root = GetOrCreateManagedWrapper(root.GetTransform());
         m_Arm = GetOrCreateManagedWrapper(arm.GetTransform());
     }
@@ -119,15 +120,18 @@ TEST_F(AvatarMaskScriptTest, ANewMaskHasEveryBodyPartAndFeetIKFollowsBothFeet)
     EXPECT_EQ(Text(CallTestScript("AvatarMaskCalls", "Parts", arguments)), "1111111111011 no-ik");
 }
 
-TEST_F(AvatarMaskScriptTest, TransformPathsEnterBelowTheNamedTransformOnceAndLeaveTheSameWay)
+TEST_F(AvatarMaskScriptTest, TransformPathsEnterBelowTheHierarchyRootAndLeaveByPrefix)
 {
     ScriptingObjectPtr mask = MakeMask();
-    EXPECT_EQ(Call("Add", mask, m_Arm, false), "1: ()=1");
-    // The named transform is the mask's root: its path is the empty one, entered once.
-    EXPECT_EQ(Call("Add", mask, m_Root, true), "4: ()=1|Arm=1|Arm/Hand=1|Leg=1");
-    EXPECT_EQ(Call("Remove", mask, m_Root, false), "3: Arm=1|Arm/Hand=1|Leg=1");
-    EXPECT_EQ(Call("Remove", mask, m_Arm, true), "3: Arm=1|Arm/Hand=1|Leg=1");
-    EXPECT_EQ(Call("Remove", mask, m_Root, true), "0:");
+    EXPECT_EQ(Call("Add", mask, m_Arm, false), "1: Arm=1");
+    // Pre-order below the root, the root's own path empty; a path already there enters again.
+    EXPECT_EQ(Call("Add", mask, m_Root, true), "6: Arm=1|()=1|Arm=1|Arm/Hand=1|Leg=1|Armor=1");
+    EXPECT_EQ(Call("Remove", mask, m_Root, false), "5: Arm=1|Arm=1|Arm/Hand=1|Leg=1|Armor=1");
+    EXPECT_EQ(Call("Remove", mask, m_Arm, false), "3: Arm/Hand=1|Leg=1|Armor=1") << "exactly the path, every copy";
+    // A recursive removal is a byte prefix: the sibling whose name extends "Arm" goes too.
+    EXPECT_EQ(Call("Remove", mask, m_Arm, true), "1: Leg=1");
+    EXPECT_EQ(Call("Add", mask, m_Arm, true), "3: Leg=1|Arm=1|Arm/Hand=1");
+    EXPECT_EQ(Call("Remove", mask, m_Root, true), "0:") << "the root's empty path removes every entry";
 
     void* twoArguments[] = {mask, nullptr};
     int32_t count = 2;
@@ -146,7 +150,7 @@ TEST_F(AvatarMaskScriptTest, IndicesOutsideTheEntriesAreLoggedAndChangeNothing)
     ScriptingObjectPtr mask = MakeMask();
     Call("Add", mask, m_Root, true);
     const std::string before = Entries(mask);
-    for (int32_t index : {-1, 4, 100000})
+    for (int32_t index : {-1, 5, 100000})
     {
         LogCapture log;
         bool active = false;
