@@ -28,6 +28,24 @@ public:
         return m_HasXR;
     }
 
+    bool HasXRDeviceInterface() const override { return m_HasXRInterface; }
+    bool TracksXRControllers() const override { return m_TracksControllers; }
+    bool AddXRListener(ConnectXRListener* listener, bool controllers) const override
+    {
+        m_XRListener = listener;
+        m_XRListenerControllers = controllers;
+        return true;
+    }
+    void RemoveXRListener(ConnectXRListener* listener, bool) const override
+    {
+        if (m_XRListener == listener)
+            m_XRListener = nullptr;
+    }
+
+    bool m_HasXRInterface = false;
+    bool m_TracksControllers = false;
+    mutable ConnectXRListener* m_XRListener = nullptr;
+    mutable bool m_XRListenerControllers = false;
     core::string m_OperatingSystem;
     core::string m_DeviceName;
     core::string m_DeviceId;
