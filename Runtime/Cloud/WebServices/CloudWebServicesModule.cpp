@@ -1,6 +1,7 @@
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 
 #include "Runtime/Cloud/Session/PlayerSession.h"
+#include "Runtime/Cloud/Settings/QueltConnectSettings.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
@@ -33,6 +34,7 @@ void RegisterCloudWebServicesModule()
 {
     RegisterCatalogueClass(CloudWebServicesManager::GetClassTypeRecord()->persistentTypeID, &CloudWebServicesManager::CreateInstance,
         int32_t(sizeof(CloudWebServicesManager)), ClassCallbacks{nullptr, nullptr, nullptr});
+    RegisterQueltConnectSettingsType();
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterCloudWebServicesScriptBindings);
     callbacks.initialize.Register(&InitializeCloudWebServicesModule);
