@@ -105,7 +105,11 @@ public:
     void SetAppRunningReportsEnabled(bool enabled) { m_AppRunningReportsEnabled = enabled; }
     bool GetAppRunningReportsEnabled() const { return m_AppRunningReportsEnabled; }
     void SetNewSessionPending(bool pending) { m_NewSessionPending = pending; }
+    /// Test endpoints: the config URL, and the events URL for both dispatch URLs; empty keeps the
+    /// configured ones.
     void SetEndpointOverrides(const core::string& configUrl, const core::string& eventsUrl);
+    const core::string& GetConfigEndpointOverride() const { return m_ConfigEndpointOverride; }
+    const core::string& GetEventsEndpointOverride() const { return m_EventsEndpointOverride; }
 
 protected:
     virtual CloudWebService* CreateWebService() = 0;
