@@ -160,7 +160,9 @@ std::vector<std::string> PostedKinds(const std::vector<LoggedHttpRequest>& log, 
             }
             const nlohmann::ordered_json line = nlohmann::ordered_json::parse(request.body.substr(start, end - start));
             if (header)
+            {
                 EXPECT_TRUE(line.contains("common")) << line.dump();
+            }
             else
             {
                 kinds.push_back(line["type"].get<std::string>());

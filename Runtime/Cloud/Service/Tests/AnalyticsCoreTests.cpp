@@ -111,7 +111,9 @@ TEST_F(AnalyticsCoreTest, StartsFromTheSettingsTestModeAndRefusesABatchRunWithou
         EXPECT_EQ(core.StartFromSettings(), c.m_Starts) << c.m_TestMode << c.m_Batch << c.m_InitMode;
         EXPECT_EQ(core.GetState(), c.m_Starts ? kCoreStarting : kCoreNone);
         if (c.m_Starts)
+        {
             EXPECT_EQ(core.GetInitMode(), c.m_UsedInitMode);
+        }
     }
 
     // Without connect settings nothing starts.
