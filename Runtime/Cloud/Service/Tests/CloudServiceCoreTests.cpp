@@ -336,3 +336,27 @@ TEST_F(CloudServiceCoreTest, TheAppRunningScheduleRepeatsItsLastEntry)
         bare.TickAppRunning(now);
     EXPECT_EQ(bare.m_Reports, (std::vector<int32_t>{3605, 7205}));
 }
+
+TEST_F(CloudServiceCoreTest, TheFirstReadOnlyLoadsAndADocumentThatDoesNotParseChangesNothing)
+{
+    TestCore core;
+    core.Initialize(core::string("proj"), core::string(), 0);
+    // The first read takes the document but applies nothing: the state and enabled stay.
+    core.OnFileRead(core::string("config"), core::string(R"({"connect":{"enabled":false,"protocol_version":4}})"), true);
+    EXPECT_FALSE(core.GetConfigValue().m_Enabled);
+    EXPECT_TRUE(core.IsEnabled());
+    EXPECT_FALSE(core.IsConfigApplied());
+    EXPECT_EQ(core.GetProtocolVersion(), 1);
+    EXPECT_EQ(core.GetState(), kCoreStarting);
+
+    // A cut-off document and one of the wrong kind leave the configuration as it was.
+    core.GetConfigValue().m_Enabled = true;
+    for (const char* text : {R"({"connect":{"enabled":false,)", R"([{"connect":{"enabled":false}}])", ""})
+    {
+        core.OnFileRead(core::string("config"), core::string(text), true);
+        EXPECT_TRUE(core.GetConfigValue().m_Enabled) << text;
+    }
+    core.ApplyConfig();
+    EXPECT_TRUE(core.IsEnabled());
+    EXPECT_EQ(core.GetProtocolVersion(), 4);
+}
