@@ -19,7 +19,8 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
-namespace
+// Named: the unity build joins this file with the other benchmarks, which keep helpers of the same names.
+namespace service_event_benchmarks
 {
 // A core whose lines end where the web service would take them: the line is made, then dropped.
 class DroppingCore final : public CloudServiceCore
@@ -145,4 +146,4 @@ void DeviceInfoHashTextAlone(benchmark::State& state)
         benchmark::DoNotOptimize(XXH32(text.c_str(), text.size(), DeviceInfoEvent::kHashSeed));
 }
 BENCHMARK(DeviceInfoHashTextAlone);
-} // namespace
+} // namespace service_event_benchmarks
