@@ -178,6 +178,11 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(values["app_installed"], true);
     EXPECT_EQ(values["engine_ver"], "2017.2.0r3");
     EXPECT_EQ(values["app_ver"], "1.0");
+    // The preferences keep the session's four keys.
+    const std::string prefs = ReadWhole(folder + "/quelt3d/Co/Game/prefs");
+    for (const char* key : {"quelt.cloud_userid", "quelt.player_sessionid", "quelt.player_session_elapsed_time",
+             "quelt.player_session_background_time"})
+        EXPECT_NE(prefs.find(key), std::string::npos) << key;
     // The reports of the quit were posted or are kept for the next run.
     const bool stopPosted = Count(events, "analytics.appStop.v1") == 1;
     const std::string archived = RunCommandLine("cat '" + data + "'/ArchivedEvents/*/* 2>/dev/null").output;
