@@ -25,6 +25,10 @@ std::vector<uint8_t> WriteGameManagers(const GameManagersOptions& options)
     auto& player = objects.Make<PlayerSettings>(false);
     player.m_CompanyName = options.companyName.c_str();
     player.m_ProductName = options.productName.c_str();
+    if (!options.bundleVersion.empty())
+        player.m_BundleVersion = options.bundleVersion.c_str();
+    if (!options.cloudProjectId.empty())
+        player.m_CloudProjectId = options.cloudProjectId.c_str();
     player.m_DefaultScreenWidth = 640;
     player.m_DefaultScreenHeight = 480;
     player.m_DefaultIsFullScreen = false;

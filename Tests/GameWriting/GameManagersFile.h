@@ -23,6 +23,9 @@ struct GameManagersOptions
 {
     std::string companyName = "Quelt Samples";
     std::string productName;
+    /// The player settings' version and cloud project id; empty keeps the defaults.
+    std::string bundleVersion;
+    std::string cloudProjectId;
     /// The one scene the build lists.
     std::string scenePath;
     float fixedTimestep = 0.02f;

@@ -179,6 +179,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
             else:
                 self.answer(200, pattern_bytes(0, number("length", 0)), [("ETag", tag)])
+        elif route == "/config":
+            # The cloud configuration: the served folder's "config.json" (else an empty document),
+            # with the entity tag the query names.
+            root = self.server.root
+            document = b"{}"
+            if root and os.path.isfile(os.path.join(root, "config.json")):
+                with open(os.path.join(root, "config.json"), "rb") as served:
+                    document = served.read()
+            headers = [("ETag", query["tag"])] if "tag" in query else []
+            self.answer(200, document, headers)
+        elif route == "/v1/events":
+            self.answer(200, b"ok")
         elif route == "/file":
             # Plain names only: a request never reaches outside the served folder.
             name = query.get("name", "")

@@ -279,6 +279,9 @@ protected:
         PrintRatio("BodyComposition", RegisteredTime("BodyComposition"), "BodyMemcpy", RegisteredTime("BodyMemcpy"));
         PrintRatio("BodyComposition", RegisteredTime("BodyComposition"), "BodyStringAppend", RegisteredTime("BodyStringAppend"));
         PrintRatio("LineFileWriteRead", RegisteredTime("LineFileWriteRead"), "RawWriteRead", RegisteredTime("RawWriteRead"));
+        PrintRatio("QueueDeviceInfo", RegisteredTime("QueueDeviceInfo"), "DeviceInfoWriterAlone", RegisteredTime("DeviceInfoWriterAlone"));
+        PrintRatio("QueueAppRunning", RegisteredTime("QueueAppRunning"), "AppRunningWriterAlone", RegisteredTime("AppRunningWriterAlone"));
+        PrintRatio("DeviceInfoHash", RegisteredTime("DeviceInfoHash"), "DeviceInfoHashTextAlone", RegisteredTime("DeviceInfoHashTextAlone"));
     }
 };
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Cloud/Config/LenientJsonReading.h"
 #include "Runtime/Json/Transfer/JsonReadTransfer.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -39,6 +40,8 @@ ConfigSectionCallbacks& ConfigSectionHandlers::GetListeners(const char* sectionN
 
 void ConfigSectionHandlers::Dispatch(const char* text)
 {
+    if (!IsJsonNestingWithin(text))
+        return;
     JsonReadTransfer reader(text, kNoTransferOptions);
     JsonValue* root = reader.GetCurrentNode();
     // A root of another kind holds no section: no callback may see a member the text lacks.

@@ -104,3 +104,29 @@ void AssignLenientList(dynamic_array<int32_t>& field, const int32_t* values, siz
         field.push_back(values[index]);
     }
 }
+
+bool IsJsonNestingWithin(const char* text, int32_t maxDepth)
+{
+    int32_t depth = 0;
+    bool inString = false;
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        if (inString)
+        {
+            if (*c == '\\' && c[1] != '\0')
+                ++c;
+            else if (*c == '"')
+                inString = false;
+        }
+        else if (*c == '"')
+            inString = true;
+        else if (*c == '{' || *c == '[')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if ((*c == '}' || *c == ']') && depth > 0)
+            --depth;
+    }
+    return true;
+}

@@ -13,6 +13,13 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 
+/// The deepest nesting of objects and arrays the cloud reads. Its documents come from the network
+/// and the disk, and the parser recurses once per level on the service's small-stacked scheduler
+/// thread; the real documents nest four levels.
+inline constexpr int32_t kMaxCloudJsonDepth = 64;
+/// Whether the text's objects and arrays (outside strings) nest no deeper than `maxDepth`.
+bool IsJsonNestingWithin(const char* text, int32_t maxDepth = kMaxCloudJsonDepth);
+
 /// Runs `read` (given the member) with the named member of the current object as the current node,
 /// then makes the object current again; nothing when the node is not an object or lacks the member.
 template<class Read>

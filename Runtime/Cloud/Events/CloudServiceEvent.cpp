@@ -1,5 +1,6 @@
 #include "Runtime/Cloud/Events/CloudServiceEvent.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Json/Transfer/JsonWriteTransfer.h"
@@ -62,9 +63,26 @@ void CloudServiceEvent::Serialize(core::string& out, uint32_t version, const cha
     JsonValue* root = transfer.GetCurrentNode();
     if (version != 0)
     {
-        core::string type = prefix != nullptr ? FormatString("%s.%s.v%u", prefix, m_Name.c_str(), version)
-                                              : FormatString("%s.v%u", m_Name.c_str(), version);
-        transfer.Transfer(type, "type");
+        // The type is formatted on the stack: every queued event passes here, and the line's own
+        // text should be its only lasting allocation.
+        char type[256];
+        const int length = prefix != nullptr ? std::snprintf(type, sizeof(type), "%s.%s.v%u", prefix, m_Name.c_str(), version)
+                                             : std::snprintf(type, sizeof(type), "%s.v%u", m_Name.c_str(), version);
+        if (length >= 0 && size_t(length) < sizeof(type))
+        {
+            JsonValue typeValue(rapidjson::kObjectType);
+            transfer.SetCurrentNode(&typeValue);
+            JsonSetString(transfer, type);
+            transfer.SetCurrentNode(root);
+            JsonAddMember(transfer, *root, "type", typeValue);
+            JsonValueFree(typeValue);
+        }
+        else
+        {
+            core::string longType = prefix != nullptr ? FormatString("%s.%s.v%u", prefix, m_Name.c_str(), version)
+                                                      : FormatString("%s.v%u", m_Name.c_str(), version);
+            transfer.Transfer(longType, "type");
+        }
         JsonValue message(rapidjson::kObjectType);
         transfer.SetCurrentNode(&message);
         ToJson(transfer);

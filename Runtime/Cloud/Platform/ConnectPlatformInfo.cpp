@@ -165,14 +165,18 @@ core::string GetBuildTypeText()
     return core::string(settings->IsDebugBuild() ? "development" : "release");
 }
 
+// Both read nothing before the player settings are loaded (the service may start from a session
+// change in a program without them).
 core::string GetProductGuidText()
 {
-    return GUIDToString(GetPlayerSettings().m_ProductGUID);
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? GUIDToString(settings->m_ProductGUID) : core::string();
 }
 
 core::string GetCloudProjectId()
 {
-    return GetPlayerSettings().m_CloudProjectId;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->m_CloudProjectId : core::string();
 }
 
 int32_t GetRuntimePlatform()

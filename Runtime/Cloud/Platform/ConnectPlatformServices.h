@@ -67,6 +67,19 @@ struct ConnectXRFacts
     dynamic_array<Vector3f> trackedAreaGeometry;
 };
 
+/// Told of the XR device's changes: the user's presence, the display's aspect ratio and the set of
+/// active controllers (the last only from a device that tracks controllers).
+class ConnectXRListener
+{
+public:
+    virtual void OnXRUserPresenceChanged(int32_t presence) = 0;
+    virtual void OnXRAspectRatioChanged(float aspectRatio) = 0;
+    virtual void OnXRControllersChanged(const dynamic_array<core::string>& names) = 0;
+
+protected:
+    ~ConnectXRListener() = default;
+};
+
 class ConnectPlatformServices
 {
 public:
@@ -109,6 +122,22 @@ public:
     {
         (void)facts;
         return false;
+    }
+    /// Whether an XR device interface exists to listen to.
+    virtual bool HasXRDeviceInterface() const { return false; }
+    virtual bool TracksXRControllers() const { return false; }
+    /// Adds the listener to the device's change lists (the controllers' only when `controllers`);
+    /// false, with the registry's message, when a list is full.
+    virtual bool AddXRListener(ConnectXRListener* listener, bool controllers) const
+    {
+        (void)listener;
+        (void)controllers;
+        return false;
+    }
+    virtual void RemoveXRListener(ConnectXRListener* listener, bool controllers) const
+    {
+        (void)listener;
+        (void)controllers;
     }
 };
 

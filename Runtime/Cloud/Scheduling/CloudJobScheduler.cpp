@@ -11,7 +11,13 @@ namespace
 constexpr int32_t kWorkerCount = 1;
 constexpr uint64_t kTempAllocatorSize = 64 * 1024;
 constexpr uint32_t kQueueFlags = 2;
+// The sanitizers' instrumented frames are several times larger: 32 KiB does not hold even a
+// shallow JSON parse there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kStackSize = 0x40000;
+#else
 constexpr size_t kStackSize = 0x8000;
+#endif
 constexpr int32_t kThreadPriority = 1;
 }
 

@@ -121,6 +121,8 @@ bool ValuesFromJsonText(ServiceValues& values, const core::string& text)
 {
     if (text.empty())
         return false;
+    if (!IsJsonNestingWithin(text.c_str()))
+        return true;
     JsonReadTransfer transfer(text.c_str(), kNoTransferOptions);
     if (transfer.GetRoot() != nullptr)
         values.Read(transfer);

@@ -1,6 +1,8 @@
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 
+#include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
+#include "Runtime/Cloud/Settings/QueltConnectSettings.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesManager.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
@@ -18,14 +20,17 @@ CloudWebServicesModuleRegistration s_CloudWebServicesModuleRegistration;
 // The connect module's script bindings come with its script API.
 void RegisterCloudWebServicesScriptBindings() {}
 
-// The player's analytics session lives from the engine's initialisation to its clean-up.
+// The player's analytics session and the analytics service that follows it live from the
+// engine's initialisation to its clean-up; the service goes first.
 void InitializeCloudWebServicesModule()
 {
     CreatePlayerSession();
+    AnalyticsCore::Create();
 }
 
 void CleanupCloudWebServicesModule()
 {
+    AnalyticsCore::Destroy();
     DestroyPlayerSession();
 }
 
@@ -33,6 +38,7 @@ void RegisterCloudWebServicesModule()
 {
     RegisterCatalogueClass(CloudWebServicesManager::GetClassTypeRecord()->persistentTypeID, &CloudWebServicesManager::CreateInstance,
         int32_t(sizeof(CloudWebServicesManager)), ClassCallbacks{nullptr, nullptr, nullptr});
+    RegisterQueltConnectSettingsType();
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterCloudWebServicesScriptBindings);
     callbacks.initialize.Register(&InitializeCloudWebServicesModule);

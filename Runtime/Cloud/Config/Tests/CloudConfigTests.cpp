@@ -7,6 +7,7 @@
 #include "Runtime/Cloud/Config/ConfigValue.h"
 #include "Runtime/Cloud/Config/ConnectConfigListener.h"
 #include "Runtime/Cloud/Config/DispatchConfig.h"
+#include "Runtime/Cloud/Config/LenientJsonReading.h"
 #include "Runtime/Cloud/Values/ServiceValues.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Json/Transfer/JsonReadTransfer.h"
@@ -215,6 +216,36 @@ TEST(CloudConfigSections, SectionsAreCalledInAscendingNameOrderOncePerDocument)
     EXPECT_EQ(calls.size(), 1u);
     handlers->Release();
     s_Calls = nullptr;
+}
+
+TEST(CloudConfigSections, ADocumentNestedPastTheLimitIsReadByNoSectionAndNoValues)
+{
+    std::vector<std::string> calls;
+    s_Calls = &calls;
+    ConfigSectionHandlers* handlers = ConfigSectionHandlers::Create();
+    static const char kConnect[] = "connect";
+    handlers->GetListeners("connect").Register(&RecordSection, kConnect);
+    auto nested = [](int depth, const std::string& inner) {
+        return std::string(R"({"connect":)") + std::string(size_t(depth - 1), '[') + inner + std::string(size_t(depth - 1), ']') + "}";
+    };
+    // At the limit the document is read; brackets inside strings do not count.
+    handlers->Dispatch(nested(kMaxCloudJsonDepth, R"("[[[[{{{{")").c_str());
+    EXPECT_EQ(calls.size(), 1u);
+    // One level more, and a document deep enough to exhaust any thread's stack, read nothing.
+    calls.clear();
+    handlers->Dispatch(nested(kMaxCloudJsonDepth + 1, "1").c_str());
+    handlers->Dispatch(nested(1000000, "1").c_str());
+    EXPECT_TRUE(calls.empty());
+    handlers->Release();
+    s_Calls = nullptr;
+
+    ServiceValues values;
+    values.m_AppVersion = "kept";
+    const std::string deep = R"({"app_ver":"new","x":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+    EXPECT_TRUE(ValuesFromJsonText(values, core::string(deep.c_str())));
+    EXPECT_EQ(values.m_AppVersion, "kept");
+    EXPECT_TRUE(ValuesFromJsonText(values, core::string(R"({"app_ver":"new","x":[[{"y":"]]]]"}]]})")));
+    EXPECT_EQ(values.m_AppVersion, "new");
 }
 
 TEST(CloudConfigSections, ListenerRegistersOnceAndAFullListRefusesTheSixtySixth)

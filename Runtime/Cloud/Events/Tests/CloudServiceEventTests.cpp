@@ -76,6 +76,12 @@ TEST(CloudServiceEvent, SerializesInTheEnvelopeOfItsVersionAndPrefix)
         event.Serialize(out, c.m_Version, c.m_Prefix);
         EXPECT_EQ(EventText(out), c.m_Expected) << c.m_Kind << " v" << c.m_Version;
     }
+    // A type too long for the short form is written whole.
+    const std::string prefix(300, 'p');
+    CloudServiceEvent event("appStart", 1);
+    core::string out;
+    event.Serialize(out, 2, prefix.c_str());
+    EXPECT_EQ(EventText(out), R"({"type":")" + prefix + R"(.appStart.v2","msg":{"ts":0}})");
 }
 
 TEST(CloudServiceEvent, KindsCarryTheirDispatchFlags)

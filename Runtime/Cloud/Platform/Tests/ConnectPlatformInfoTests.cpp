@@ -10,51 +10,11 @@
 
 #include "Runtime/Cloud/Platform/ConnectPlatformInfo.h"
 #include "Runtime/Cloud/Platform/ConnectPlatformServices.h"
+#include "Runtime/Cloud/Platform/Tests/FakeConnectPlatform.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 
 namespace
 {
-// A machine whose every capability the test sets.
-class FakeConnectPlatform final : public ConnectPlatformServices
-{
-public:
-    bool GetScreenDpi(float& dpi) const override
-    {
-        dpi = m_Dpi;
-        return m_HasScreen;
-    }
-    bool SupportsAudioOutput() const override { return m_Audio; }
-    bool GetGraphicsFacts(ConnectGraphicsFacts& facts) const override
-    {
-        facts = m_Graphics;
-        return m_HasDevice;
-    }
-    bool SupportsTextureFormat(int32_t format) const override { return format == m_TextureFormat; }
-    bool SupportsRenderTextureFormat(int32_t format) const override { return format == m_RenderTextureFormat; }
-    bool GetXRFacts(ConnectXRFacts& facts) const override
-    {
-        facts = m_XR;
-        return m_HasXR;
-    }
-
-    bool m_HasScreen = false;
-    float m_Dpi = 0.0f;
-    bool m_Audio = false;
-    bool m_HasDevice = true;
-    ConnectGraphicsFacts m_Graphics;
-    int32_t m_TextureFormat = -1;
-    int32_t m_RenderTextureFormat = -1;
-    bool m_HasXR = false;
-    ConnectXRFacts m_XR;
-};
-
-struct InstalledFake
-{
-    InstalledFake() { SetConnectPlatformServices(&fake); }
-    ~InstalledFake() { SetConnectPlatformServices(nullptr); }
-    FakeConnectPlatform fake;
-};
-
 // Sets TZ for one scope and restores it.
 struct TimeZone
 {

@@ -1,0 +1,20 @@
+#pragma once
+// The cloud game: one scene whose script quits after ten seconds of real time, and connect
+// settings (class 310) with the test switches a run against a local server needs, beside player
+// settings that name the cloud project, the company, the product and the version.
+#include <string>
+
+struct CloudGameOptions
+{
+    std::string configUrl;
+    std::string eventUrl;
+    bool testMode = true;
+    int initMode = 0;
+    std::string projectId;
+    std::string company = "Quelt Samples";
+    std::string product = "Cloud Game";
+    std::string version = "1.0";
+};
+
+/// Writes the game's data folder; false with the reason in `error` (when given).
+bool WriteCloudGame(const std::string& dataFolder, const CloudGameOptions& options, std::string* error);

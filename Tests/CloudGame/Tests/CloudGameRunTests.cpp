@@ -1,0 +1,205 @@
+// The player on the cloud game against the local HTTP server: the configuration request with the
+// common header, the start-up events in the line layout, the reports at quit, the data folder and
+// the preferences left behind, and a second run within the session's 30 minutes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Tests/TestPaths.h"
+#include "Tests/WebServer/LocalHttpServer.h"
+
+namespace
+{
+using nlohmann::ordered_json;
+
+constexpr char kConfigDocument[] =
+    R"({"connect":{"enabled":true,"app_running_timeout_in_sec":[60],"session":{"grouping":{"max_timeout_in_sec":1}}}})";
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct CloudRun
+{
+    ProgramRun run;
+    std::string log;
+};
+
+CloudRun RunPlayer(const std::string& folder)
+{
+    CloudRun result;
+    result.run = RunProgram("HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 120 '" + folder +
+        "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/out.log'");
+    result.log = ReadWhole(folder + "/out.log");
+    return result;
+}
+
+struct PostedEvent
+{
+    std::string kind;
+    ordered_json message;
+};
+
+// Every events post's lines, each batch once (a batch cut off by the quit is posted again by the
+// next run under the same block id); the header line of each post is checked and left out.
+std::vector<PostedEvent> PostedEvents(const std::vector<LoggedHttpRequest>& log, size_t from, std::vector<ordered_json>* headers)
+{
+    std::vector<PostedEvent> events;
+    std::vector<std::string> blocks;
+    for (size_t index = from; index < log.size(); ++index)
+    {
+        const LoggedHttpRequest& request = log[index];
+        if (request.path != "/v1/events")
+            continue;
+        const std::string block = request.Header("data_block_id");
+        if (std::find(blocks.begin(), blocks.end(), block) != blocks.end())
+            continue;
+        blocks.push_back(block);
+        EXPECT_FALSE(request.body.empty());
+        EXPECT_EQ(request.body.back(), '\n') << "every line ends with LF";
+        size_t start = 0;
+        bool header = true;
+        while (start < request.body.size())
+        {
+            size_t end = request.body.find('\n', start);
+            if (end == std::string::npos)
+                end = request.body.size();
+            const ordered_json line = ordered_json::parse(request.body.substr(start, end - start));
+            if (header)
+            {
+                EXPECT_TRUE(line.contains("common")) << line.dump();
+                if (headers != nullptr)
+                    headers->push_back(line["common"]);
+            }
+            else
+            {
+                events.push_back({line["type"].get<std::string>(), line["msg"]});
+            }
+            header = false;
+            start = end + 1;
+        }
+    }
+    return events;
+}
+
+size_t Count(const std::vector<PostedEvent>& events, const char* kind)
+{
+    return size_t(std::count_if(events.begin(), events.end(), [&](const PostedEvent& event) { return event.kind == kind; }));
+}
+const PostedEvent* Find(const std::vector<PostedEvent>& events, const char* kind)
+{
+    for (const PostedEvent& event : events)
+        if (event.kind == kind)
+            return &event;
+    return nullptr;
+}
+} // namespace
+
+TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsItsValuesAcrossTwoRuns)
+{
+    ScratchFolder scratch("QueltCloudGameRun");
+    const std::string folder = scratch.Path();
+    ASSERT_FALSE(folder.empty());
+    RunCommandLine("mkdir -p '" + folder + "/served'");
+    std::ofstream(folder + "/served/config.json", std::ios::binary) << kConfigDocument;
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start(400, 400, folder + "/served")) << server.GetStartError();
+
+    const std::string configUrl = server.URL("/config?tag=%22v1%22");
+    const std::string eventUrl = server.URL("/v1/events");
+    const ProgramRun written = RunCommandLine("'" + TestProgramPath("QueltCloudGameWriter") + "' '" + folder + "/QueltPlayer_Data' --config-url '" +
+        configUrl + "' --event-url '" + eventUrl + "' --project-id test-proj --company Co --product Game --version 1.0");
+    ASSERT_EQ(written.waitStatus, 0) << written.output;
+    const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
+    ASSERT_EQ(copy.waitStatus, 0) << copy.output;
+
+    const CloudRun first = RunPlayer(folder);
+    ASSERT_EQ(first.run.waitStatus, 0) << first.run.output << first.log;
+    EXPECT_NE(first.log.find("CloudGame|quit"), std::string::npos) << first.log;
+    EXPECT_EQ(first.log.find("Unexpected node type."), std::string::npos) << first.log;
+    EXPECT_EQ(first.log.find("Callback registration failed. Increase kMaxCallback."), std::string::npos) << first.log;
+
+    const std::vector<LoggedHttpRequest> log = server.ReadRequestLog();
+    ASSERT_FALSE(log.empty()) << first.log;
+    EXPECT_EQ(log[0].method, "POST");
+    EXPECT_EQ(log[0].path, "/config?tag=%22v1%22");
+    EXPECT_EQ(log[0].Header("Accept"), "*/*");
+    EXPECT_EQ(log[0].Header("Content-Type"), "application/json");
+    const ordered_json request = ordered_json::parse(log[0].body);
+    ASSERT_EQ(request.size(), 1u) << log[0].body;
+    const ordered_json& common = request["common"];
+    EXPECT_EQ(common["appid"], "test-proj");
+    EXPECT_TRUE(std::regex_match(common["userid"].get<std::string>(), std::regex("[0-9a-f]{32}"))) << common.dump();
+    EXPECT_GT(common["sessionid"].get<uint64_t>(), 0u);
+    EXPECT_EQ(common["platform"], "LinuxPlayer");
+    EXPECT_EQ(common["platformid"], 13);
+    EXPECT_EQ(common["sdk_ver"], "q2017.2.0r3");
+    EXPECT_TRUE(common.contains("localprojectid")) << common.dump();
+    EXPECT_TRUE(common.contains("deviceid")) << common.dump();
+
+    std::vector<ordered_json> headers;
+    const std::vector<PostedEvent> events = PostedEvents(log, 1, &headers);
+    ASSERT_FALSE(events.empty()) << first.log;
+    EXPECT_EQ(events[0].kind, "analytics.appStart.v1");
+    EXPECT_EQ(Count(events, "analytics.appStart.v1"), 1u);
+    const PostedEvent* install = Find(events, "analytics.appInstall.v1");
+    ASSERT_NE(install, nullptr);
+    EXPECT_EQ(install->message["quelt_ver"], "2017.2.0r3");
+    EXPECT_EQ(install->message["app_ver"], "1.0");
+    const PostedEvent* device = Find(events, "analytics.deviceInfo.v1");
+    ASSERT_NE(device, nullptr);
+    ASSERT_GE(device->message.size(), 3u);
+    EXPECT_EQ(std::next(device->message.begin()).key(), "os_ver");
+    EXPECT_EQ((--device->message.end()).key(), "render_target_count");
+    for (const ordered_json& header : headers)
+    {
+        EXPECT_EQ(header["appid"], "test-proj");
+        EXPECT_EQ(header["sessionid"], common["sessionid"]);
+        EXPECT_EQ(header["userid"], common["userid"]);
+    }
+
+    // What the data folder keeps.
+    const std::string data = folder + "/quelt3d/Co/Game/Quelt/test-proj/Analytics";
+    EXPECT_EQ(ReadWhole(data + "/config"), kConfigDocument);
+    const ordered_json values = ordered_json::parse(ReadWhole(data + "/values"));
+    EXPECT_EQ(values["config_etag"], "\"v1\"");
+    EXPECT_EQ(values["app_installed"], true);
+    EXPECT_EQ(values["engine_ver"], "2017.2.0r3");
+    EXPECT_EQ(values["app_ver"], "1.0");
+    // The preferences keep the session's four keys.
+    const std::string prefs = ReadWhole(folder + "/quelt3d/Co/Game/prefs");
+    for (const char* key : {"quelt.cloud_userid", "quelt.player_sessionid", "quelt.player_session_elapsed_time",
+             "quelt.player_session_background_time"})
+        EXPECT_NE(prefs.find(key), std::string::npos) << key;
+    // The reports of the quit were posted or are kept for the next run.
+    const bool stopPosted = Count(events, "analytics.appStop.v1") == 1;
+    const std::string archived = RunCommandLine("cat '" + data + "'/ArchivedEvents/*/* 2>/dev/null").output;
+    EXPECT_TRUE(stopPosted || archived.find("appStop") != std::string::npos) << archived;
+
+    // A second run within the session's 30 minutes: the same session and user, appStart again,
+    // no appInstall and no deviceInfo.
+    const size_t before = log.size();
+    const CloudRun second = RunPlayer(folder);
+    ASSERT_EQ(second.run.waitStatus, 0) << second.run.output << second.log;
+    std::vector<ordered_json> secondHeaders;
+    const std::vector<LoggedHttpRequest> all = server.ReadRequestLog();
+    const std::vector<PostedEvent> again = PostedEvents(all, before, &secondHeaders);
+    ASSERT_FALSE(secondHeaders.empty()) << second.log;
+    EXPECT_EQ(Count(again, "analytics.appStart.v1"), 1u);
+    EXPECT_EQ(Count(PostedEvents(all, 0, nullptr), "analytics.appInstall.v1"), 1u);
+    EXPECT_EQ(Count(PostedEvents(all, 0, nullptr), "analytics.deviceInfo.v1"), 1u);
+    EXPECT_EQ(secondHeaders.back()["sessionid"], common["sessionid"]);
+    EXPECT_EQ(secondHeaders.back()["userid"], common["userid"]);
+}
