@@ -328,11 +328,14 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
     // The rates follow from the age alone: their integral turns every rebuilt particle at once.
     if (modules.rotation.GetEnabled() && p.UsesAngularVelocity())
         modules.rotation.UpdateAnalytic(p, modules.initial.randomizeRotationDirection);
-    if (modules.force.GetEnabled() && p.GetParticleCount() != 0)
+    if ((modules.velocity.GetEnabled() || modules.force.GetEnabled()) && p.GetParticleCount() != 0)
     {
         p.ReserveForCount(p.GetParticleCount());
         p.FillTail();
-        modules.force.IntegrateOverAge(settings, state, p);
+        if (modules.velocity.GetEnabled())
+            modules.velocity.IntegrateOverAge(settings, state, p);
+        if (modules.force.GetEnabled())
+            modules.force.IntegrateOverAge(settings, state, p);
     }
 }
 
