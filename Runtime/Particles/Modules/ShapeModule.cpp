@@ -40,7 +40,7 @@ ShapeModule::ShapeModule() : ParticleSystemModule(kParticleModuleShape)
 
 void ShapeModule::Reset()
 {
-    SetEnabled(false);
+    SetEnabled(true);
     type = kShapeCone;
     angle = 25.0f;
     length = 5.0f;

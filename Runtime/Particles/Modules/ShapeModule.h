@@ -48,7 +48,7 @@ class ShapeModule : public ParticleSystemModule
 {
 public:
     ShapeModule();
-    /// Every setting back to its default (switched off, a cone of 25 degrees and radius 1).
+    /// Every setting back to its default (switched on, a cone of 25 degrees and radius 1).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).

@@ -27,6 +27,8 @@ protected:
         m_ParticleBytes = GetMemoryLabelLiveBytes(kMemParticles);
         m_Parent = NewSystem();
         m_Child = NewSystem();
+        // The children start at their parent's place, not on the child's cone around it.
+        m_Child->GetModules().shape.SetEnabled(false);
         EmissionModule& emission = m_Child->GetModules().emission;
         emission.burstCount = 1;
         emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1.0f);

@@ -44,6 +44,8 @@ TEST_F(ParticleScriptedEmissionTest, EmitMakesParticlesAtTheEmittersPoseOfThisMo
 {
     ParticleSystem& system = AddSystem("system");
     system.GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    // At the emitter's point, not on its cone.
+    system.GetModules().shape.SetEnabled(false);
     ParticleSystemState& state = system.GetState();
     const Vector3f seen = state.localToWorld.GetPosition();
 
