@@ -1,6 +1,7 @@
 // Particles that scripts add to a particle system: emission on request, single particles and a
 // whole replaced set. The callers have synced the system's update job, so the main thread owns
 // the state and the store here.
+#include <algorithm>
 #include <cstdint>
 
 #include "Runtime/Math/Matrix3x3.h"
@@ -163,6 +164,30 @@ void ParticleSystem::EmitWithParameters(const ParticleEmitParameters& given, int
     const size_t first = ReserveNewParticles(particles, m_Modules->initial.maxNumParticles, n, granted);
     if (granted != 0)
         particles.CopyFromRecords(records.data(), int64_t(granted), first);
+    const bool placed = m_Modules->shape.GetEnabled() && (!given.positionSet || given.applyShapeToPosition);
+    if (granted != 0 && placed)
+    {
+        // The shape writes its unit direction as the velocity: a velocity the script gave is kept.
+        dynamic_array<float> kept(kMemTempAlloc);
+        if (given.velocitySet)
+        {
+            kept.resize_uninitialized(granted * 3);
+            std::copy_n(&particles.velocity.x[first], granted, kept.data());
+            std::copy_n(&particles.velocity.y[first], granted, kept.data() + granted);
+            std::copy_n(&particles.velocity.z[first], granted, kept.data() + 2 * granted);
+        }
+        const bool setAxis = !given.axisOfRotationSet && particles.UsesRotationAxis();
+        m_Modules->shape.PlaceNewParticles(particles, state.emitterScale, ShapeEmissionTiming(), GetParticleEmitterMatrix(settings, state),
+            first, setAxis, int32_t(granted));
+        if (given.velocitySet)
+        {
+            std::copy_n(kept.data(), granted, &particles.velocity.x[first]);
+            std::copy_n(kept.data() + granted, granted, &particles.velocity.y[first]);
+            std::copy_n(kept.data() + 2 * granted, granted, &particles.velocity.z[first]);
+        }
+    }
+    if (granted != 0 && m_Modules->lights.GetEnabled())
+        m_Modules->lights.SelectNewParticles(particles, first, granted);
     CompactNewParticles(particles, first, live, granted);
     const size_t end = live + granted;
     // Writing the records starts every new particle with an empty trail, zero custom data and
