@@ -94,7 +94,9 @@ void ParticleSystem::Emit(int32_t count)
     const Vector3f simulationScale = state.simulationScale;
     UpdateParticleTransforms(*this);
     const size_t before = m_Particles->GetParticleCount();
+    AcquireShapeMesh();
     EmitParticleBatch(*this, 0, uint64_t(count), state.time, 0.0f, 0.0f);
+    m_Modules->shape.meshSource.Release();
     UpdateParticleCurrentSizes(*m_Particles, *m_Modules, before, m_Particles->GetParticleCount());
     state.localToWorld = localToWorld;
     state.worldToLocal = worldToLocal;
@@ -177,8 +179,10 @@ void ParticleSystem::EmitWithParameters(const ParticleEmitParameters& given, int
             std::copy_n(&particles.velocity.z[first], granted, kept.data() + 2 * granted);
         }
         const bool setAxis = !given.axisOfRotationSet && particles.UsesRotationAxis();
+        AcquireShapeMesh();
         m_Modules->shape.PlaceNewParticles(particles, state.emitterScale, ShapeEmissionTiming(), GetParticleEmitterMatrix(settings, state),
             first, setAxis, int32_t(granted));
+        m_Modules->shape.meshSource.Release();
         if (given.velocitySet)
         {
             std::copy_n(kept.data(), granted, &particles.velocity.x[first]);
