@@ -3,6 +3,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 
 namespace

@@ -359,9 +359,13 @@ TEST_F(ParticleScriptedEmissionTest, EmitWithParametersPlacesThroughTheShapeUnle
             EXPECT_FLOAT_EQ(scripted.velocity.y[i], velocity.y);
             EXPECT_FLOAT_EQ(scripted.velocity.z[i], velocity.z);
             if (c.axisSet)
+            {
                 EXPECT_EQ(scripted.rotationAxis.x[i], 1.0f);
+            }
             else if (!c.positionSet || c.applyShape)
+            {
                 EXPECT_EQ(scripted.rotationAxis.x[i], counted.rotationAxis.x[i]);
+            }
         }
     }
 }
