@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticleSubEmitterEmission.h"
 #include "Runtime/Particles/Random/ParticleStepTime.h"
 #include "Runtime/Particles/Simulation/ParticlePasses.h"
 #include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -374,6 +376,15 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
             UpdateParticleModulePasses(modules, settings, state, p, 0, p.GetParticleCount(), taken);
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
+            const ParticleSystemUpdateContext* context = state.updateContext;
+            if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
+            {
+                const int32_t kept = context->birthCount < 2 ? int32_t(context->birthCount) : 2;
+                if (p.GetEmissionAccumulatorCount() < kept)
+                    p.SetEmissionAccumulatorCount(kept);
+                const float steps[4] = {taken, taken, taken, taken};
+                EmitBirthSubEmitters(*context, p, 0, p.GetParticleCount(), steps);
+            }
         }
 
         if (modules.shape.GetEnabled())
