@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
