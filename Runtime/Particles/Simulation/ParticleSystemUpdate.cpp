@@ -222,6 +222,23 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
         }
     }
     KillDeadParticles(p, first);
+    const ParticleSystemUpdateContext* context = state.updateContext;
+    if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
+    {
+        // The new parents' first step: each its own share of it, a group of four at a time.
+        const int32_t kept = context->birthCount < 2 ? int32_t(context->birthCount) : 2;
+        if (p.GetEmissionAccumulatorCount() < kept)
+            p.SetEmissionAccumulatorCount(kept);
+        const size_t end = p.GetParticleCount();
+        for (size_t group = first; group < end; group += 4)
+        {
+            // A new particle's age is all of the step it has lived.
+            float steps[4] = {};
+            for (size_t lane = 0; lane < 4 && group + lane < end; ++lane)
+                steps[lane] = p.agePercent[group + lane] * 0.01f / p.inverseStartLifetime[group + lane];
+            EmitBirthSubEmitters(*context, p, group, group + 4 < end ? group + 4 : end, steps);
+        }
+    }
     CompactNewParticles(p, first, live, p.GetParticleCount() - first);
     if (modules.customData.GetEnabled() && p.GetParticleCount() > live)
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticleSubEmitterEmission.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
@@ -236,6 +238,36 @@ TEST_F(ParticleSubEmitterEmissionTest, TheBirthPassEmitsTheChildsRateOverEachLiv
     m_Context.birthCount = 0;
     EmitBirthSubEmitters(m_Context, parents, 0, 4, steps);
     EXPECT_EQ(children.GetParticleCount(), 17u);
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, NewParentsEmitTheirBirthChildrenOverTheShareOfTheStepTheyLived)
+{
+    m_Target.type = kSubEmitterBirth;
+    m_Context.deathCount = 0;
+    m_Context.birthCount = 1;
+    EmissionModule& rate = m_Child->GetModules().emission;
+    rate.burstCount = 0;
+    rate.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    m_Parent->GetModules().sub.SetEnabled(true);
+    ParticleSystemParticles& parents = m_Parent->GetParticles();
+    parents.Resize(0);
+    ParticleSystemState& state = m_Parent->GetState();
+    state.updateContext = &m_Context;
+    // Four rate particles spread over a window of 0.25 s: ages 1/32, 3/32, 5/32 and 7/32 s.
+    state.emissionState.particleSpacing = 0.25f;
+    state.emissionState.accumulator = 0.5f;
+    EmitParticleBatch(*m_Parent, 4, 4, 1.0f, 0.25f, 0.0f);
+    state.updateContext = nullptr;
+    ASSERT_EQ(parents.GetParticleCount(), 4u);
+    uint64_t expected = 0;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float age = parents.agePercent[i] * 0.01f / parents.inverseStartLifetime[i];
+        expected += uint64_t(10.0f * age);
+        EXPECT_NEAR(parents.emissionAccumulator[0][i], 10.0f * age - std::floor(10.0f * age), 1e-5f) << i;
+    }
+    EXPECT_EQ(expected, 3u);
+    EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), expected);
 }
 
 TEST_F(ParticleSubEmitterEmissionTest, ABirthSubEmitterEmitsFromItsParentsInTheUpdate)
