@@ -252,6 +252,7 @@ void ParticleSystem::ScheduleUpdate(ParticleSystemUpdateContext* context, JobBat
 {
     SyncJobs(false);
     AcquireShapeMesh();
+    AcquireSubEmitterShapeMeshes(*context);
     m_UpdatePending = true;
     const JobFunction update = [](void* userData) {
         auto* job = static_cast<ParticleSystemUpdateContext*>(userData);
@@ -272,6 +273,7 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
     UpdateParticleRigidbodyVelocity(*this);
     AcquireShapeMesh();
     ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*this, deltaTime, budget);
+    AcquireSubEmitterShapeMeshes(*context);
     state.updateContext = context;
     UpdateParticleSystem(*this, fixedSteps, budget, deltaTime, fastForward);
     state.updateContext = nullptr;
@@ -284,6 +286,17 @@ void ParticleSystem::AcquireShapeMesh()
     ShapeModule& shape = m_Modules->shape;
     if (shape.GetEnabled())
         shape.meshSource.Acquire(shape);
+}
+
+void ParticleSystem::AcquireSubEmitterShapeMeshes(const ParticleSystemUpdateContext& context)
+{
+    // This system's update emits into them; one whose own job runs keeps what it holds.
+    for (size_t t = 0; t < context.targetCount; ++t)
+    {
+        ParticleSystem* target = context.targets[t].system;
+        if (target != this && !target->IsUpdatePending())
+            target->AcquireShapeMesh();
+    }
 }
 
 void ParticleSystem::FinishUpdate()

@@ -418,3 +418,46 @@ TEST_F(ShapeMeshTest, TrianglesArePickedByTheirShareOfTheArea)
         EXPECT_NEAR(double(large) / 8000.0, 0.75, 0.02);
     }
 }
+
+TEST_F(ShapeMeshTest, ASubEmitterWithAMeshShapeEmitsOnItsMeshFromItsParentsUpdate)
+{
+    // The child's triangle spans x and y in 0..2 at z = 0; the parent sits at the origin and its
+    // particles stay still, so every child lies on the triangle around them.
+    Mesh& mesh = MakeMesh({Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0)}, {SubMeshSpec{{0, 1, 2}, kPrimitiveTriangles}});
+    ParticleSystem& parent = SystemOf(Node("parent", true));
+    ParticleSystem& child = SystemOf(Node("child", true));
+    parent.GetReadOnlyState().looping = false;
+    parent.GetModules().shape.SetEnabled(false);
+    parent.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    EmissionModule& burst = parent.GetModules().emission;
+    burst.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+    burst.burstCount = 1;
+    burst.bursts[0].time = 0.0f;
+    burst.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 2.0f);
+    EmissionModule& rate = child.GetModules().emission;
+    rate.SetEnabled(false);
+    rate.burstCount = 0;
+    rate.rateOverTime.Reset(kMinMaxCurveScalar, 50.0f);
+    ShapeModule& shape = child.GetModules().shape;
+    shape.type = ShapeModule::kShapeMesh;
+    shape.mesh = mesh.GetInstanceID();
+    shape.placementMode = ShapeModule::kPlacementTriangle;
+    child.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    SubModule& sub = parent.GetModules().sub;
+    sub.SetEnabled(true);
+    sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), 0, 0});
+    parent.Simulate(0.3f, true, true);
+    const ParticleSystemParticles& p = child.GetParticles();
+    ASSERT_GE(p.GetParticleCount(), 20u);
+    bool spread = false;
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(p.position.z[i], 0.0f, 1e-5f);
+        EXPECT_GE(p.position.x[i], -1e-5f);
+        EXPECT_GE(p.position.y[i], -1e-5f);
+        EXPECT_LE(p.position.x[i] + p.position.y[i], 2.0f + 1e-5f);
+        spread = spread || p.position.x[i] + p.position.y[i] > 0.1f;
+    }
+    EXPECT_TRUE(spread) << "placed on the mesh, not all at the parents' point";
+}
