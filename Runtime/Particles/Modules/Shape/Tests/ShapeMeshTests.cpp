@@ -462,3 +462,22 @@ TEST_F(ShapeMeshTest, ASubEmitterWithAMeshShapeEmitsOnItsMeshFromItsParentsUpdat
     }
     EXPECT_TRUE(spread) << "placed on the mesh, not all at the parents' point";
 }
+
+TEST_F(ShapeMeshTest, TheEmissionBoundsOfAMeshShapeAreItsMeshsBoundsScaled)
+{
+    Mesh& mesh = MakeMesh({Vector3f(-1, 0, 0), Vector3f(3, 0, 0), Vector3f(0, 2, 1)}, {SubMeshSpec{{0, 1, 2}, kPrimitiveTriangles}});
+    ShapeModule shape;
+    shape.type = ShapeModule::kShapeMesh;
+    MinMaxAABB box;
+    shape.ExpandBounds(box, Vector3f(1, 1, 1), 0.0f, 0.0f);
+    EXPECT_EQ(box.m_Min.x, 0.0f) << "no mesh: the zero box";
+    EXPECT_EQ(box.m_Max.x, 0.0f);
+    shape.mesh = mesh.GetInstanceID();
+    shape.scale = Vector3f(2.0f, 1.0f, 1.0f);
+    shape.meshSource.Resolve(shape);
+    shape.ExpandBounds(box, Vector3f(1, 1, 1), 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(box.m_Min.x, -2.0f);
+    EXPECT_FLOAT_EQ(box.m_Max.x, 6.0f);
+    EXPECT_FLOAT_EQ(box.m_Max.y, 2.0f);
+    EXPECT_FLOAT_EQ(box.m_Max.z, 1.0f);
+}
