@@ -5,6 +5,7 @@
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleCurveComponents.h"
+#include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
 #include "Runtime/Particles/Modules/ParticleModuleExtents.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -18,17 +19,12 @@ namespace
 {
 constexpr float kAgeToTime = 0.01f;
 
-// The start lifetimes of four particles from their reciprocals: an estimate refined twice (a
-// division per particle would cost more than the rest of the closed form).
+// The start lifetimes of four particles from their reciprocals, through the particle code's one
+// reciprocal (the same bits on every processor).
 void StartLifetimes4(const float* inverse, float out[4])
 {
-    const __m128 inv = _mm_loadu_ps(inverse);
-    const __m128 e = _mm_rcp_ps(inv);
-    const __m128 c = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(2.0000005f), _mm_mul_ps(inv, e)), e);
-    __m128 l = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(inv, c)), c);
-    const __m128 isNumber = _mm_cmpord_ps(l, l);
-    l = _mm_or_ps(_mm_and_ps(isNumber, l), _mm_andnot_ps(isNumber, e));
-    _mm_storeu_ps(out, l);
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = ParticleReciprocal(inverse[lane]);
 }
 
 const char* const kForcePropertyNames[ForceModule::kAnimatedPropertyCount] = {"ForceModule.enabled", "ForceModule.x.scalar",
