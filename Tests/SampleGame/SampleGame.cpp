@@ -1534,6 +1534,9 @@ void AddSampleGameParticleSystems(SerializedFileFixture& fixture, std::vector<Ob
         auto* renderer = MakeSampleGameObject<ParticleSystemRenderer>(made);
         gameObject->AppendComponentWithoutAttach(*renderer);
         ParticleSystemReadOnlyState& settings = system->GetReadOnlyState();
+        // Both systems shoot from their emitter's point along +Z: the frame check finds every
+        // particle in one cluster, where a cone would scatter sub-pixel quads over the frame.
+        system->GetModules().shape.SetEnabled(false);
         if (i == 0)
         {
             settings.lengthInSec = 0.05f;

@@ -22,6 +22,7 @@
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Modules/SizeBySpeedModule.h"
 #include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
 namespace
@@ -88,6 +89,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &ColorBySpeedModule::GetAnimatedProperty, &ColorBySpeedModule::SetAnimatedProperty};
     m_Modules[kAnimatedInheritVelocity] = ModulePropertyBinding{&InheritVelocityModule::CollectAnimatedProperties,
         &InheritVelocityModule::GetAnimatedProperty, &InheritVelocityModule::SetAnimatedProperty};
+    m_Modules[kAnimatedVelocity] = ModulePropertyBinding{&VelocityModule::CollectAnimatedProperties,
+        &VelocityModule::GetAnimatedProperty, &VelocityModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)

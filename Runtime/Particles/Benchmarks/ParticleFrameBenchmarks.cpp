@@ -257,6 +257,7 @@ protected:
             PrintRatio(module.c_str(), TimeByPrefix(module.c_str()), moduleOracle.c_str(), TimeByPrefix(moduleOracle.c_str()));
         }
         PrintRatio("BM_SizeChain", Time("BM_SizeChain"), "BM_SizeChainTriad", Time("BM_SizeChainTriad"));
+        PrintRatio("BM_ConstantVelocity", Time("BM_ConstantVelocity"), "BM_ConstantVelocityTriad", Time("BM_ConstantVelocityTriad"));
         PrintRatio("BM_NoiseUpdate/0", TimeByPrefix("BM_NoiseUpdate/0"), "BM_NoisePlainField", TimeByPrefix("BM_NoisePlainField"));
         for (const char* workers : {"BM_NoiseUpdate/1", "BM_NoiseUpdate/3", "BM_NoiseUpdate/7"})
             PrintRatio(workers, TimeByPrefix(workers), "BM_NoiseUpdate/0", TimeByPrefix("BM_NoiseUpdate/0"));

@@ -4,8 +4,8 @@
 //   loop of the same formulas drawing from four scalar generators (aim: at most 1/3);
 // - size over lifetime, size by speed, rotation over lifetime and rotation by speed against plain
 //   scalar loops of their formulas (aim: at most 1/3);
-// - the size chain (size over lifetime then by speed) against a STREAM-like triad over the same
-//   arrays (aim: at most 1 / 0.6);
+// - the size chain (size over lifetime then by speed) and a constant velocity over lifetime
+//   against STREAM-like passes over the same arrays (aim: at most 1 / 0.6);
 // - the noise update of one core against the same field sampled by a plain loop without jobs
 //   and on 1, 3 and 7 workers against one core, with samples a second;
 // - the heap allocations of one pass after warm-up ("allocations", aim 0; the noise jobs' records
@@ -28,8 +28,11 @@
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Modules/SizeBySpeedModule.h"
 #include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
 
 namespace
 {
@@ -356,6 +359,51 @@ void BM_SizeChain(benchmark::State& state)
     p->Release();
 }
 BENCHMARK(BM_SizeChain)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- velocity over lifetime
+
+// The constant velocity's bytes: each module velocity component read, added to and written.
+void BM_ConstantVelocityTriad(benchmark::State& state)
+{
+    ParticleSystemParticles* p = MakeStorage();
+    TimeShapePasses(state, [&] {
+        float* axes[3] = {p->moduleVelocity.x.data(), p->moduleVelocity.y.data(), p->moduleVelocity.z.data()};
+        const float add[3] = {0.25f, -0.5f, 1.0f};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            float* __restrict v = axes[axis];
+            for (size_t i = 0; i < kParticles; ++i)
+                v[i] = v[i] + 0.5f * add[axis];
+        }
+        benchmark::DoNotOptimize(p->moduleVelocity.x.data());
+    });
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kParticles) * 6 * 4);
+    p->Release();
+}
+BENCHMARK(BM_ConstantVelocityTriad)->Unit(benchmark::kMicrosecond);
+
+void BM_ConstantVelocity(benchmark::State& state)
+{
+    ParticleSystemParticles* p = MakeStorage();
+    p->FillTail();
+    VelocityModule velocity;
+    velocity.x.Reset(kMinMaxCurveScalar, 0.125f);
+    velocity.y.Reset(kMinMaxCurveScalar, -0.25f);
+    velocity.z.Reset(kMinMaxCurveScalar, 0.5f);
+    const ParticleSystemReadOnlyState settings;
+    const ParticleSystemState systemState;
+    velocity.Update(settings, systemState, *p, 0, kParticles);
+    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    velocity.Update(settings, systemState, *p, 0, kParticles);
+    state.counters["allocations"] = double(GetThreadAllocationCount() - allocationsBefore);
+    TimeShapePasses(state, [&] {
+        velocity.Update(settings, systemState, *p, 0, kParticles);
+        benchmark::DoNotOptimize(p->moduleVelocity.x.data());
+    });
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kParticles) * 6 * 4);
+    p->Release();
+}
+BENCHMARK(BM_ConstantVelocity)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- noise
 

@@ -14,6 +14,7 @@
 
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
 
 ClampVelocityModule::ClampVelocityModule() : ParticleSystemModule(kParticleModuleClampVelocity)
 {
@@ -67,11 +68,12 @@ inline void EvaluateLanes(const MinMaxCurve& curve, const float t[4], const floa
     curve.Evaluate4(t, r, out);
 }
 
-// The reciprocal length of four squared speeds: the estimate, scaled so it never overshoots,
-// capped at the largest float (a zero speed) and refined once.
+// The reciprocal length of four squared speeds: the particle code's one estimate (the same bits
+// on every processor), scaled so it never overshoots, capped at the largest float (a zero speed)
+// and refined once.
 __m128 ReciprocalLengths4(__m128 s2)
 {
-    __m128 e = _mm_mul_ps(_mm_rsqrt_ps(s2), _mm_set1_ps(0.99999982f));
+    __m128 e = _mm_mul_ps(ParticleReciprocalSqrtEstimate4(s2), _mm_set1_ps(0.99999982f));
     e = _mm_min_ps(e, _mm_set1_ps(std::numeric_limits<float>::max()));
     return _mm_mul_ps(_mm_mul_ps(e, _mm_set1_ps(0.5f)), _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(s2, _mm_mul_ps(e, e))));
 }

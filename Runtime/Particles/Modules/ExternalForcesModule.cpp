@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -28,11 +29,11 @@ const char* const kExternalForcesPropertyNames[ExternalForcesModule::kAnimatedPr
     "ExternalForcesModule.enabled", "ExternalForcesModule.multiplier"};
 const bool kExternalForcesPropertyIsBoolean[ExternalForcesModule::kAnimatedPropertyCount] = {true, false};
 
-// The inverse distances: the estimate scaled so it never overshoots, capped (a particle on the
-// centre) and refined once.
+// The inverse distances: the particle code's one estimate (the same bits on every processor),
+// scaled so it never overshoots, capped (a particle on the centre) and refined once.
 __m128 InverseDistances(__m128 squared)
 {
-    __m128 e = _mm_mul_ps(_mm_rsqrt_ps(squared), _mm_set1_ps(0.99999982f));
+    __m128 e = _mm_mul_ps(ParticleReciprocalSqrtEstimate4(squared), _mm_set1_ps(0.99999982f));
     e = _mm_min_ps(e, _mm_set1_ps(std::numeric_limits<float>::max()));
     return _mm_mul_ps(_mm_mul_ps(e, _mm_set1_ps(0.5f)), _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(squared, _mm_mul_ps(e, e))));
 }

@@ -4,7 +4,8 @@
 #include <xmmintrin.h>  // the four lanes of the pass and the reciprocal estimate of the start lifetimes
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
-#include "Runtime/Particles/Curves/MinMaxPolyCurves.h"
+#include "Runtime/Particles/Modules/ParticleCurveComponents.h"
+#include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
 #include "Runtime/Particles/Modules/ParticleModuleExtents.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -18,170 +19,12 @@ namespace
 {
 constexpr float kAgeToTime = 0.01f;
 
-bool IsRandomMode(int16_t mode)
-{
-    return mode == kMinMaxCurveTwoScalars || mode == kMinMaxCurveTwoCurves;
-}
-
-bool IsCurveMode(int16_t mode)
-{
-    return mode == kMinMaxCurveCurve || mode == kMinMaxCurveTwoCurves;
-}
-
-// The particle's own picks: x takes the stream's third value, y its second, z its first.
-void DrawParticleForceRandoms(const uint32_t* seeds, float r[3][4])
-{
-    Rand4 streams;
-    SeedParticleRandomStream4(streams, seeds, kParticleRandomForce);
-    uint32_t words[4];
-    DrawParticleRandom4(streams, words, r[2]);
-    DrawParticleRandom4(streams, words, r[1]);
-    DrawParticleRandom4(streams, words, r[0]);
-}
-
-// One component in a curve mode. x's mode governs which curves are read, but a record a component
-// lacks (a constant-mode y beside a curve-mode x) is never dereferenced: that component then
-// follows its own mode.
-void EvaluateCurveComponent(const MinMaxCurve& curve, bool optimized, const float t[4], const float r[4], float out[4])
-{
-    const MinMaxCurveObject* high = curve.GetMaxCurve();
-    const MinMaxCurveObject* low = curve.GetMode() == kMinMaxCurveTwoCurves ? curve.GetMinCurve() : nullptr;
-    if (high == nullptr)
-    {
-        curve.Evaluate4(t, r, out);
-        return;
-    }
-    if (optimized)
-    {
-        high->optimized.Evaluate4(t, out);
-        if (low != nullptr)
-        {
-            float lo[4];
-            low->optimized.Evaluate4(t, lo);
-            for (int lane = 0; lane < 4; ++lane)
-                out[lane] = lo[lane] + (out[lane] - lo[lane]) * r[lane];
-        }
-        return;
-    }
-    const float scalar = curve.GetScalar();
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        out[lane] = high->curve.EvaluateWithoutCache(t[lane]) * scalar;
-        if (low != nullptr)
-        {
-            const float lo = low->curve.EvaluateWithoutCache(t[lane]) * scalar;
-            out[lane] = lo + (out[lane] - lo) * r[lane];
-        }
-    }
-}
-
-// The closed form of one component: its once- and twice-integrated polynomials, or its constants.
-struct ForceComponentIntegral
-{
-    enum Kind
-    {
-        kConstant,
-        kOptimized,
-        kGeneral,
-    };
-    Kind kind = kConstant;
-    bool random = false;
-    float high = 0.0f;
-    float low = 0.0f;
-    MinMaxOptimizedPolyCurves optimizedSingle;
-    MinMaxOptimizedPolyCurves optimizedDouble;
-    MinMaxPolyCurves generalSingle;
-    MinMaxPolyCurves generalDouble;
-
-    void SetConstants(const MinMaxCurve& curve, int16_t mode)
-    {
-        kind = kConstant;
-        random = mode == kMinMaxCurveTwoScalars;
-        high = curve.GetScalar();
-        low = random ? curve.GetMinScalar() : high;
-    }
-
-    void Build(const MinMaxCurve& curve, int16_t governing, bool allOptimized)
-    {
-        if (!IsCurveMode(governing))
-        {
-            SetConstants(curve, governing);
-            return;
-        }
-        if (curve.GetMaxCurve() == nullptr)
-        {
-            SetConstants(curve, IsCurveMode(curve.GetMode()) ? int16_t(kMinMaxCurveScalar) : curve.GetMode());
-            return;
-        }
-        random = curve.GetMode() == kMinMaxCurveTwoCurves && curve.GetMinCurve() != nullptr;
-        if (allOptimized)
-        {
-            kind = kOptimized;
-            optimizedSingle.FromMinMaxCurve(curve);
-            optimizedSingle.Integrate();
-            optimizedDouble.FromMinMaxCurve(curve);
-            optimizedDouble.DoubleIntegrate();
-        }
-        else
-        {
-            kind = kGeneral;
-            generalSingle.FromMinMaxCurve(curve);
-            generalSingle.Integrate();
-            generalDouble.FromMinMaxCurve(curve);
-            generalDouble.DoubleIntegrate();
-        }
-    }
-
-    // The velocity term (without the lifetime) and the position term (without its square).
-    void Evaluate(float t, float r, float& single, float& twice) const
-    {
-        float s1;
-        float s0;
-        float d1;
-        float d0;
-        switch (kind)
-        {
-        case kConstant:
-            s1 = high * t;
-            s0 = low * t;
-            d1 = high * t * t * 0.5f;
-            d0 = low * t * t * 0.5f;
-            break;
-        case kOptimized:
-            s1 = optimizedSingle.max.EvaluateIntegrated(t);
-            s0 = optimizedSingle.min.EvaluateIntegrated(t);
-            d1 = optimizedDouble.max.EvaluateDoubleIntegrated(t);
-            d0 = optimizedDouble.min.EvaluateDoubleIntegrated(t);
-            break;
-        default:
-            s1 = generalSingle.max.EvaluateIntegrated(t);
-            s0 = generalSingle.min.EvaluateIntegrated(t);
-            d1 = generalDouble.max.EvaluateDoubleIntegrated(t);
-            d0 = generalDouble.min.EvaluateDoubleIntegrated(t);
-            break;
-        }
-        if (!random)
-        {
-            single = s1;
-            twice = d1;
-            return;
-        }
-        single = s0 + (s1 - s0) * r;
-        twice = d0 + (d1 - d0) * r;
-    }
-};
-
-// The start lifetimes of four particles from their reciprocals: an estimate refined twice (a
-// division per particle would cost more than the rest of the closed form).
+// The start lifetimes of four particles from their reciprocals, through the particle code's one
+// reciprocal (the same bits on every processor).
 void StartLifetimes4(const float* inverse, float out[4])
 {
-    const __m128 inv = _mm_loadu_ps(inverse);
-    const __m128 e = _mm_rcp_ps(inv);
-    const __m128 c = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(2.0000005f), _mm_mul_ps(inv, e)), e);
-    __m128 l = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(inv, c)), c);
-    const __m128 isNumber = _mm_cmpord_ps(l, l);
-    l = _mm_or_ps(_mm_and_ps(isNumber, l), _mm_andnot_ps(isNumber, e));
-    _mm_storeu_ps(out, l);
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = ParticleReciprocal(inverse[lane]);
 }
 
 const char* const kForcePropertyNames[ForceModule::kAnimatedPropertyCount] = {"ForceModule.enabled", "ForceModule.x.scalar",
@@ -241,7 +84,7 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
     // In the curve modes a component without the record x's mode asks for follows its own mode,
     // which may pick at random.
     const bool particleRandom =
-        !randomizePerFrame && (IsRandomMode(mode) || (curves && (IsRandomMode(y.GetMode()) || IsRandomMode(z.GetMode()))));
+        !randomizePerFrame && (IsRandomCurveMode(mode) || (curves && (IsRandomCurveMode(y.GetMode()) || IsRandomCurveMode(z.GetMode()))));
     const MinMaxCurve* components[3] = {&x, &y, &z};
     const float scalars[3] = {x.GetScalar(), y.GetScalar(), z.GetScalar()};
     const float minScalars[3] = {x.GetMinScalar(), y.GetMinScalar(), z.GetMinScalar()};
@@ -264,7 +107,7 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
             DrawParticleRandom4(random, words, r[2]);
         }
         else if (particleRandom)
-            DrawParticleForceRandoms(&p.randomSeed[first], r);
+            DrawParticleAxisRandoms4(&p.randomSeed[first], kParticleRandomForce, r);
 
         float f[3][4];
         if (curves)
@@ -272,7 +115,7 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
             float t[4];
             _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(&p.agePercent[first]), _mm_set1_ps(kAgeToTime)));
             for (int c = 0; c < 3; ++c)
-                EvaluateCurveComponent(*components[c], allOptimized, t, r[c], f[c]);
+                EvaluateCurveAxis4(*components[c], allOptimized, MissingCurveAxis::kOwnMode, t, r[c], f[c]);
         }
         else if (mode == kMinMaxCurveTwoScalars)
         {
@@ -311,16 +154,16 @@ void ForceModule::IntegrateOverAge(const ParticleSystemReadOnlyState& settings, 
     const int16_t mode = x.GetMode();
     const bool allOptimized = x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
     // Built once per call: a few kilobytes of polynomials on the stack, none per particle.
-    ForceComponentIntegral integrals[3];
-    integrals[0].Build(x, mode, allOptimized);
-    integrals[1].Build(y, mode, allOptimized);
-    integrals[2].Build(z, mode, allOptimized);
+    ParticleAxisIntegral integrals[3];
+    integrals[0].Build(x, mode, allOptimized, true, MissingCurveAxis::kOwnMode);
+    integrals[1].Build(y, mode, allOptimized, true, MissingCurveAxis::kOwnMode);
+    integrals[2].Build(z, mode, allOptimized, true, MissingCurveAxis::kOwnMode);
     const bool anyRandom = integrals[0].random || integrals[1].random || integrals[2].random;
     for (size_t first = 0; first < count; first += 4)
     {
         float r[3][4] = {};
         if (anyRandom)
-            DrawParticleForceRandoms(&p.randomSeed[first], r);
+            DrawParticleAxisRandoms4(&p.randomSeed[first], kParticleRandomForce, r);
         float lifetimes[4];
         StartLifetimes4(&p.inverseStartLifetime[first], lifetimes);
         for (int lane = 0; lane < 4; ++lane)

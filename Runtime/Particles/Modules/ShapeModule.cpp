@@ -40,7 +40,7 @@ ShapeModule::ShapeModule() : ParticleSystemModule(kParticleModuleShape)
 
 void ShapeModule::Reset()
 {
-    SetEnabled(false);
+    SetEnabled(true);
     type = kShapeCone;
     angle = 25.0f;
     length = 5.0f;
@@ -67,6 +67,7 @@ void ShapeModule::Reset()
     SeedRandom4(random, 0);
     for (float& value : runningValues)
         value = 0.0f;
+    meshSource.Clear();
     NotifyReset();
 }
 
@@ -132,7 +133,13 @@ void ShapeModule::ExpandBounds(MinMaxAABB& box, const Vector3f& emitterScale, fl
         case kShapeBoxEdge: box = MinMaxAABB(Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, 0.5f, 0.5f)); break;
         case kShapeMesh:
         case kShapeMeshRenderer:
-        case kShapeSkinnedMeshRenderer: box = MinMaxAABB(Vector3f(), Vector3f()); break;
+        case kShapeSkinnedMeshRenderer:
+        {
+            // The zero box while no mesh resolves.
+            const AABB& bounds = meshSource.GetLocalBounds();
+            box = MinMaxAABB(bounds.GetMin(), bounds.GetMax());
+            break;
+        }
         case kShapeConeVolume:
         {
             const float h = spread * length + r;

@@ -1,7 +1,7 @@
 #pragma once
 // Where new particles start and in which direction they leave. Switched off, particles start at
 // the emitter and leave along +Z. The samplers are in Shape/ (ShapeEmission.cpp); the mesh shapes
-// need a prepared mesh source, which the module does not build yet, and place nothing.
+// sample the mesh source (Shape/ShapeMeshSource.h) the system prepares before each emission.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+#include "Runtime/Particles/Modules/Shape/ShapeMeshSource.h"
 
 /// An extent of the shape (its radius or its arc) and how emission moves along it: "mode" 0
 /// places at random, 1 loops, 2 ping-pongs, 3 spreads a burst; "spread" quantises the positions
@@ -48,7 +49,7 @@ class ShapeModule : public ParticleSystemModule
 {
 public:
     ShapeModule();
-    /// Every setting back to its default (switched off, a cone of 25 degrees and radius 1).
+    /// Every setting back to its default (switched on, a cone of 25 degrees and radius 1).
     void Reset();
 
     /// Every MinMaxCurve of the module, in member order (the loaders and the checks walk them).
@@ -74,6 +75,11 @@ public:
     static constexpr int32_t kShapeBoxEdge = 16;
     static constexpr int32_t kShapeDonut = 17;
     static constexpr int32_t kLastShapeType = 17;
+
+    /// "placementMode" of the mesh shapes: a vertex, a point on a triangle's edges or inside it.
+    static constexpr int32_t kPlacementVertex = 0;
+    static constexpr int32_t kPlacementEdge = 1;
+    static constexpr int32_t kPlacementTriangle = 2;
 
     int32_t type = kShapeCone;
     float angle = 25.0f;
@@ -111,6 +117,8 @@ public:
     static constexpr int kArcPosition = 2;
     static constexpr int kArcPrevPosition = 3;
     float runningValues[4] = {};
+    /// The mesh of the mesh shapes and its tables (run time, never stored).
+    ShapeMeshSource meshSource;
 
     /// Reseeds the draws from the system's seed (lanes s, s + 367, s + 734, s + 1101) and
     /// restarts the loop positions.
@@ -139,7 +147,8 @@ public:
     /// emission direction (through the same matrices) as its velocity; with "alignToDirection"
     /// its x and y rotations turn towards the direction, and with `setAxis` its rotation axis is
     /// chosen. `emittedCount` is the emission's size (the burst spread divides the arc by it).
-    /// Obsolete types, unknown types and the mesh types change nothing.
+    /// Obsolete and unknown types change nothing, and so do the mesh types while the mesh source
+    /// holds no geometry.
     void PlaceNewParticles(ParticleSystemParticles& particles, const Vector3f& shapeScale, const ShapeEmissionTiming& timing,
         const Matrix4x4f& emitter, size_t first, bool setAxis, int32_t emittedCount);
 

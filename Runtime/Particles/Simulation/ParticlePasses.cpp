@@ -3,6 +3,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 
 namespace
@@ -90,23 +91,29 @@ void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSy
 {
     if (begin >= end)
         return;
-    // The modules' fixed order: rotation, noise, inherited velocity, force, external forces, the
-    // velocity limit, rotation by speed, custom data.
+    // The modules' fixed order: rotation, velocity over lifetime, noise, inherited velocity, force,
+    // external forces, the velocity limit, rotation by speed, custom data.
     const float flip = modules.initial.randomizeRotationDirection;
     if (modules.rotation.GetEnabled())
         modules.rotation.Update(p, flip, begin, end);
+    // The four-lane blocks read and write the padding: it holds copies of the last particle, so
+    // every byte the passes touch is defined and the same on every run.
+    const auto fillPadding = [&p] {
+        p.ReserveForCount(p.GetParticleCount());
+        p.FillTail();
+    };
+    if (modules.velocity.GetEnabled())
+    {
+        fillPadding();
+        modules.velocity.Update(settings, state, p, begin, end);
+    }
     if (modules.noise.GetEnabled())
         modules.noise.Update(settings.lengthInSec, settings.randomSeed, p, begin, end, step, state.time, true);
     const bool winds = modules.externalForces.GetEnabled() && state.updateContext != nullptr;
     const bool velocities = modules.inheritVelocity.GetEnabled() || modules.force.GetEnabled() || winds ||
         modules.clampVelocity.GetEnabled();
     if (velocities || modules.customData.GetEnabled())
-    {
-        // The four-lane blocks read and write the padding: it holds copies of the last particle, so
-        // every byte the passes touch is defined and the same on every run.
-        p.ReserveForCount(p.GetParticleCount());
-        p.FillTail();
-    }
+        fillPadding();
     const float steps[4] = {step, step, step, step};
     if (modules.inheritVelocity.GetEnabled())
         modules.inheritVelocity.Update(settings, state, p, begin, end);

@@ -25,8 +25,9 @@ void ApplyParticleStartVelocity(ParticleSystemParticles& particles, const Partic
 void KillDeadParticles(ParticleSystemParticles& particles, size_t first, bool keepTrails = false, uint64_t* killed = nullptr);
 
 /// The enabled velocity modules over particles [begin, end) for a step of `step` seconds, in their
-/// fixed order: inherit velocity, force, external forces (the wind zones the update's context
-/// sampled), the velocity limit, and the custom data last. `begin` is a multiple of 4; the blocks
+/// fixed order: rotation, velocity over lifetime, noise, inherit velocity, force, external forces
+/// (the wind zones the update's context sampled), the velocity limit, rotation by speed, and the
+/// custom data last. `begin` is a multiple of 4; the blocks
 /// may run into the padding, which is filled from the last particle first.
 void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
     const ParticleSystemState& state, ParticleSystemParticles& particles, size_t begin, size_t end, float step);

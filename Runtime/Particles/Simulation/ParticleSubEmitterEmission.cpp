@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Simulation/ParticleSubEmitterEmission.h"
 
+#include <cmath>
+
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticlePasses.h"
@@ -102,6 +104,44 @@ void TriggerSubEmitter(ParticleEmissionState& emission, const ParticleSystemUpda
     EmitSubEmitterParticles(child, params);
     params.emitCount = data.EmitOverTime(emission, params.rateCount, t0, elapsed, duration);
     EmitSubEmitterParticles(child, params);
+}
+
+void EmitBirthSubEmitters(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t from, size_t to,
+    const float stepTime[4])
+{
+    if (from >= to || context.birthCount == 0)
+        return;
+    const uint32_t parentWord = context.system->GetState().emissionState.random.GetState().x;
+    for (size_t k = 0; k < context.birthCount && k < context.targetCount; ++k)
+    {
+        const ParticleSystem& child = *context.targets[k].system;
+        const ParticleSystemReadOnlyState& childSettings = child.GetReadOnlyState();
+        const float limit = childSettings.looping ? 3.4028235e38f : childSettings.lengthInSec;
+        const bool stored = k < 2 && int32_t(k) < particles.GetEmissionAccumulatorCount();
+        const EmissionModule& emission = child.GetModules().emission;
+        const float rate = emission.rateOverTime.GetScalar() + emission.rateOverDistance.GetScalar();
+        for (size_t group = from; group < to; group += 4)
+        {
+            for (size_t lane = 0; lane < 4 && group + lane < to; ++lane)
+            {
+                const size_t i = group + lane;
+                const float ageFraction = 0.01f * particles.agePercent[i];
+                if (!(ageFraction >= 0.0f && ageFraction < 1.0f))
+                    continue;
+                const float ageSeconds = ageFraction / particles.inverseStartLifetime[i];
+                const float x = rate * ageSeconds;
+                ParticleEmissionState state;
+                state.particleSpacing = 0.0f;
+                state.random.InitState(particles.randomSeed[i] + parentWord);
+                state.accumulator = stored ? particles.emissionAccumulator[k][i] : x - std::floor(x);
+                if (!(state.accumulator >= 0.0f && state.accumulator < 1.0f))
+                    state.accumulator = 0.0f;
+                TriggerSubEmitter(state, context, particles, kSubEmitterBirth, k, ageSeconds, ageFraction, stepTime[lane], limit, i);
+                if (stored)
+                    particles.emissionAccumulator[k][i] = state.accumulator;
+            }
+        }
+    }
 }
 
 void TriggerDeathSubEmitters(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t index, size_t& count)

@@ -66,6 +66,14 @@ void FillSubEmitterOverrides(uint32_t properties, const ParticleSystemParticles&
 /// burst at normalised time `position`. The counts draw from `emission`.
 void TriggerSubEmitter(ParticleEmissionState& emission, const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles,
     int32_t kind, size_t indexInKind, float elapsed, float position, float step, float duration, size_t particle);
+/// The birth pass over parents [from, to), in groups of four with `stepTime` per lane: for each
+/// birth sub-emitter in turn, each live parent emits what the child's emission makes over the
+/// parent's last step of age (its cycle the child's duration, or endless when it loops), from a
+/// generator seeded with the parent's seed plus the parent system's emission x word. The first two
+/// sub-emitters carry their fractional particle in the parent's accumulators, the others take it
+/// from the parent's age.
+void EmitBirthSubEmitters(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t from, size_t to,
+    const float stepTime[4]);
 /// Fires every death sub-emitter of the context for the dying particle `index` (each from a
 /// generator seeded with the particle's seed plus the parent's emission x word), then removes the
 /// particle: the last one moves into its place and `count` drops by one.

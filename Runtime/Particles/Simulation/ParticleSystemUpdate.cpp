@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Simulation/ParticleSubEmitterEmission.h"
 #include "Runtime/Particles/Random/ParticleStepTime.h"
 #include "Runtime/Particles/Simulation/ParticlePasses.h"
 #include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -220,6 +222,23 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
         }
     }
     KillDeadParticles(p, first);
+    const ParticleSystemUpdateContext* context = state.updateContext;
+    if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
+    {
+        // The new parents' first step: each its own share of it, a group of four at a time.
+        const int32_t kept = context->birthCount < 2 ? int32_t(context->birthCount) : 2;
+        if (p.GetEmissionAccumulatorCount() < kept)
+            p.SetEmissionAccumulatorCount(kept);
+        const size_t end = p.GetParticleCount();
+        for (size_t group = first; group < end; group += 4)
+        {
+            // A new particle's age is all of the step it has lived.
+            float steps[4] = {};
+            for (size_t lane = 0; lane < 4 && group + lane < end; ++lane)
+                steps[lane] = p.agePercent[group + lane] * 0.01f / p.inverseStartLifetime[group + lane];
+            EmitBirthSubEmitters(*context, p, group, group + 4 < end ? group + 4 : end, steps);
+        }
+    }
     CompactNewParticles(p, first, live, p.GetParticleCount() - first);
     if (modules.customData.GetEnabled() && p.GetParticleCount() > live)
     {
@@ -328,11 +347,14 @@ void ReplayParticleEmissionQueue(ParticleSystem& system)
     // The rates follow from the age alone: their integral turns every rebuilt particle at once.
     if (modules.rotation.GetEnabled() && p.UsesAngularVelocity())
         modules.rotation.UpdateAnalytic(p, modules.initial.randomizeRotationDirection);
-    if (modules.force.GetEnabled() && p.GetParticleCount() != 0)
+    if ((modules.velocity.GetEnabled() || modules.force.GetEnabled()) && p.GetParticleCount() != 0)
     {
         p.ReserveForCount(p.GetParticleCount());
         p.FillTail();
-        modules.force.IntegrateOverAge(settings, state, p);
+        if (modules.velocity.GetEnabled())
+            modules.velocity.IntegrateOverAge(settings, state, p);
+        if (modules.force.GetEnabled())
+            modules.force.IntegrateOverAge(settings, state, p);
     }
 }
 
@@ -371,6 +393,15 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
             UpdateParticleModulePasses(modules, settings, state, p, 0, p.GetParticleCount(), taken);
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
+            const ParticleSystemUpdateContext* context = state.updateContext;
+            if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
+            {
+                const int32_t kept = context->birthCount < 2 ? int32_t(context->birthCount) : 2;
+                if (p.GetEmissionAccumulatorCount() < kept)
+                    p.SetEmissionAccumulatorCount(kept);
+                const float steps[4] = {taken, taken, taken, taken};
+                EmitBirthSubEmitters(*context, p, 0, p.GetParticleCount(), steps);
+            }
         }
 
         if (modules.shape.GetEnabled())

@@ -3,11 +3,10 @@
 // loop with the system clock, the emission batches and the particles' steps, and the bounds. The
 // system's own update (a job or the main thread) runs it on that system's data only.
 //
-// Each step runs the initial module's gravity, then the module passes (inherit velocity, force,
-// external forces, the velocity limit, custom data); the fast-forward adds the force's closed form.
-// Not built yet, and skipped: the other modules' per-step updates, the shape's placement
-// (particles start at the emitter and leave along its +Z), sub-emitters, collisions, triggers,
-// lights and trails' recording.
+// Each step runs the initial module's gravity, then the module passes (rotation, velocity over
+// lifetime, noise, inherit velocity, force, external forces, the velocity limit, rotation by speed,
+// custom data); the fast-forward adds the closed forms of the rotation, velocity over lifetime and
+// force.
 #include <cstdint>
 
 class ParticleSystem;

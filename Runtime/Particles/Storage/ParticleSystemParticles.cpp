@@ -183,6 +183,9 @@ void ParticleSystemParticles::Resize(size_t count)
         if (count > oldCount)
             trailPositions.ClearSlots(oldCount, count);
     }
+    // A new particle has carried no fraction of a birth sub-emitter's particle yet.
+    for (int32_t a = 0; a < m_EmissionAccumulatorCount; ++a)
+        ParticleZeroFrom(emissionAccumulator[a], oldCount);
     for (int32_t stream = 0; stream < 2; ++stream)
     {
         if (!m_UsesCustomData[stream])

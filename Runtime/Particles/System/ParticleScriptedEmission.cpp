@@ -1,6 +1,7 @@
 // Particles that scripts add to a particle system: emission on request, single particles and a
 // whole replaced set. The callers have synced the system's update job, so the main thread owns
 // the state and the store here.
+#include <algorithm>
 #include <cstdint>
 
 #include "Runtime/Math/Matrix3x3.h"
@@ -93,7 +94,9 @@ void ParticleSystem::Emit(int32_t count)
     const Vector3f simulationScale = state.simulationScale;
     UpdateParticleTransforms(*this);
     const size_t before = m_Particles->GetParticleCount();
+    AcquireShapeMesh();
     EmitParticleBatch(*this, 0, uint64_t(count), state.time, 0.0f, 0.0f);
+    m_Modules->shape.meshSource.Release();
     UpdateParticleCurrentSizes(*m_Particles, *m_Modules, before, m_Particles->GetParticleCount());
     state.localToWorld = localToWorld;
     state.worldToLocal = worldToLocal;
@@ -163,6 +166,32 @@ void ParticleSystem::EmitWithParameters(const ParticleEmitParameters& given, int
     const size_t first = ReserveNewParticles(particles, m_Modules->initial.maxNumParticles, n, granted);
     if (granted != 0)
         particles.CopyFromRecords(records.data(), int64_t(granted), first);
+    const bool placed = m_Modules->shape.GetEnabled() && (!given.positionSet || given.applyShapeToPosition);
+    if (granted != 0 && placed)
+    {
+        // The shape writes its unit direction as the velocity: a velocity the script gave is kept.
+        dynamic_array<float> kept(kMemTempAlloc);
+        if (given.velocitySet)
+        {
+            kept.resize_uninitialized(granted * 3);
+            std::copy_n(&particles.velocity.x[first], granted, kept.data());
+            std::copy_n(&particles.velocity.y[first], granted, kept.data() + granted);
+            std::copy_n(&particles.velocity.z[first], granted, kept.data() + 2 * granted);
+        }
+        const bool setAxis = !given.axisOfRotationSet && particles.UsesRotationAxis();
+        AcquireShapeMesh();
+        m_Modules->shape.PlaceNewParticles(particles, state.emitterScale, ShapeEmissionTiming(), GetParticleEmitterMatrix(settings, state),
+            first, setAxis, int32_t(granted));
+        m_Modules->shape.meshSource.Release();
+        if (given.velocitySet)
+        {
+            std::copy_n(kept.data(), granted, &particles.velocity.x[first]);
+            std::copy_n(kept.data() + granted, granted, &particles.velocity.y[first]);
+            std::copy_n(kept.data() + 2 * granted, granted, &particles.velocity.z[first]);
+        }
+    }
+    if (granted != 0 && m_Modules->lights.GetEnabled())
+        m_Modules->lights.SelectNewParticles(particles, first, granted);
     CompactNewParticles(particles, first, live, granted);
     const size_t end = live + granted;
     // Writing the records starts every new particle with an empty trail, zero custom data and

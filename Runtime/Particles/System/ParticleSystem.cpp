@@ -11,6 +11,8 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
@@ -84,12 +86,39 @@ void RegisterParticleSystemModule()
     RegisterParticleSystemRendererClass();
 }
 
+namespace
+{
+// A mesh the shape emits from changed or went: the tables follow once the system's job is done.
+void HandleShapeMeshModified(Object* receiver, int32_t, MessageData*)
+{
+    auto& system = *static_cast<ParticleSystem*>(receiver);
+    system.SyncJobs(false);
+    ShapeModule& shape = system.GetModules().shape;
+    shape.meshSource.BuildTriangleTable(shape);
+}
+
+void HandleShapeMeshDeleted(Object* receiver, int32_t, MessageData*)
+{
+    auto& system = *static_cast<ParticleSystem*>(receiver);
+    system.SyncJobs(false);
+    system.GetModules().shape.meshSource.Forget();
+}
+} // namespace
+
 void ParticleSystem::InitializeClass()
 {
     // Older data names the simulation speed "speed".
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    RegisterMeshHandlers();
     StartParticleSystemManager();
     ParticleSystemAnimationBinding::Create();
+}
+
+void ParticleSystem::RegisterMeshHandlers()
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.RegisterHandler(*GetClassTypeRecord(), g_OnDidModifyMeshMessage, &HandleShapeMeshModified, nullptr);
+    table.RegisterHandler(*GetClassTypeRecord(), g_OnDidModifyMeshDeleteMessage, &HandleShapeMeshDeleted, nullptr);
 }
 
 void ParticleSystem::CleanupClass()
@@ -105,6 +134,7 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
     m_Modules = NewOwned<ParticleSystemModules>(label);
     m_Particles = ParticleSystemParticles::Create(label);
     m_Particles->SetReleaseCompanion(&ReleaseModules, m_Modules);
+    m_Modules->shape.meshSource.SetOwner(this);
 }
 
 ParticleSystem::~ParticleSystem()
@@ -113,6 +143,9 @@ ParticleSystem::~ParticleSystem()
     RemoveFromLiveList();
     if (!m_UpdateFence.IsEmpty())
         SyncFence(m_UpdateFence);
+    // The modules may outlive the system with its particles; the mesh must not keep pointing here.
+    m_Modules->shape.meshSource.Release();
+    m_Modules->shape.meshSource.Unlink();
     const MemLabelIdentifier label = GetMemoryLabel();
     DeleteOwned(m_State, label);
     DeleteOwned(m_ReadOnlyState, label);
@@ -218,6 +251,8 @@ void ParticleSystem::ScheduleUpdate(float deltaTime, float unscaledDeltaTime, co
 void ParticleSystem::ScheduleUpdate(ParticleSystemUpdateContext* context, JobBatchDispatcher& dispatcher, const JobFence* dependsOn)
 {
     SyncJobs(false);
+    AcquireShapeMesh();
+    AcquireSubEmitterShapeMeshes(*context);
     m_UpdatePending = true;
     const JobFunction update = [](void* userData) {
         auto* job = static_cast<ParticleSystemUpdateContext*>(userData);
@@ -236,7 +271,9 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
     state.previousPosition = state.localToWorld.GetPosition();
     UpdateParticleTransforms(*this);
     UpdateParticleRigidbodyVelocity(*this);
+    AcquireShapeMesh();
     ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*this, deltaTime, budget);
+    AcquireSubEmitterShapeMeshes(*context);
     state.updateContext = context;
     UpdateParticleSystem(*this, fixedSteps, budget, deltaTime, fastForward);
     state.updateContext = nullptr;
@@ -244,8 +281,27 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
     FinishUpdate();
 }
 
+void ParticleSystem::AcquireShapeMesh()
+{
+    ShapeModule& shape = m_Modules->shape;
+    if (shape.GetEnabled())
+        shape.meshSource.Acquire(shape);
+}
+
+void ParticleSystem::AcquireSubEmitterShapeMeshes(const ParticleSystemUpdateContext& context)
+{
+    // This system's update emits into them; one whose own job runs keeps what it holds.
+    for (size_t t = 0; t < context.targetCount; ++t)
+    {
+        ParticleSystem* target = context.targets[t].system;
+        if (target != this && !target->IsUpdatePending())
+            target->AcquireShapeMesh();
+    }
+}
+
 void ParticleSystem::FinishUpdate()
 {
+    m_Modules->shape.meshSource.Release();
     // The collision and trigger messages come with those modules' simulation; the lists of
     // particles a trigger met are the frame's only.
     for (dynamic_array<uint32_t>& indices : m_Particles->triggerParticleIndices)

@@ -42,6 +42,15 @@ public:
     /// and the module's interface. The clean-up takes them down.
     static void InitializeClass();
     static void CleanupClass();
+    /// The handlers of a shape's mesh: "OnDidModifyMesh" rebuilds its tables,
+    /// "OnDidModifyMeshDelete" forgets the mesh (both after the system's job). Needs the message
+    /// table numbered and not yet built.
+    static void RegisterMeshHandlers();
+    /// Holds the shape's mesh geometry for the emissions to come (main thread, jobs synced);
+    /// the end of the update lets it go.
+    void AcquireShapeMesh();
+    /// The same for the sub-emitters this update emits into (their own update lets it go).
+    void AcquireSubEmitterShapeMeshes(const ParticleSystemUpdateContext& context);
 
     /// Finishes a pending update of the system (its fence synced; the finishing step only when the
     /// frame's delta time, unscaled with "useUnscaledTime", is not 0); with `waitForGeometry` also

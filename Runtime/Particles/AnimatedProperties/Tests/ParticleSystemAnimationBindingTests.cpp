@@ -114,6 +114,10 @@ std::vector<ModuleNameList> VelocityAndColorNames()
         force.names.push_back(name);
     force.names.push_back("ForceModule.randomizePerFrame");
     lists.push_back(force);
+    ModuleNameList velocity{kAnimatedVelocity, {"VelocityModule.enabled"}, {0}};
+    for (const std::string& name : scalars("VelocityModule.", {"x", "y", "z"}))
+        velocity.names.push_back(name);
+    lists.push_back(velocity);
     ModuleNameList clamp{kAnimatedClampVelocity, {"ClampVelocityModule.enabled"}, {0}};
     for (const std::string& name : scalars("ClampVelocityModule.", {"x", "y", "z", "magnitude"}))
         clamp.names.push_back(name);
@@ -277,7 +281,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
             EXPECT_EQ(entry->valueType, index == 0 ? boolType : floatType);
         }
     }
-    const size_t sizes[] = {8, 12, 3, 9, 11, 33, 2};
+    const size_t sizes[] = {8, 7, 12, 3, 9, 11, 33, 2};
     for (size_t l = 0; l < others.size(); ++l)
     {
         const ModuleNameList& list = others[l];
@@ -312,6 +316,20 @@ TEST_F(ParticleSystemAnimationBindingTest, VelocityAndColorModuleSlotsReachTheir
     Set("ForceModule.randomizePerFrame", system, -1.0f);
     EXPECT_TRUE(m.force.randomizePerFrame);
     EXPECT_EQ(Get("ForceModule.randomizePerFrame", system), 1.0f);
+
+    // The velocity over lifetime: the flag's dead band, and a scalar that refreshes its closed form.
+    Set("VelocityModule.enabled", system, -0.002f);
+    EXPECT_TRUE(m.velocity.GetEnabled());
+    Set("VelocityModule.enabled", system, 0.0005f);
+    EXPECT_FALSE(m.velocity.GetEnabled());
+    m.velocity.x.Reset(kMinMaxCurveCurve, 1.0f);
+    Set("VelocityModule.x.scalar", system, 3.0f);
+    EXPECT_FLOAT_EQ(m.velocity.x.Evaluate(1.0f, 0.0f), 3.0f);
+    Set("VelocityModule.z.minScalar", system, -1.5f);
+    EXPECT_EQ(Get("VelocityModule.z.minScalar", system), -1.5f);
+    EXPECT_EQ(m.velocity.z.GetScalar(), 0.0f) << "only its own field";
+    EXPECT_EQ(VelocityModule::GetAnimatedProperty(system, 7), 0.0f);
+    VelocityModule::SetAnimatedProperty(system, 7, 3.0f);
 
     // The velocity limit stores what it is given, unclamped.
     Set("ClampVelocityModule.dampen", system, 3.0f);

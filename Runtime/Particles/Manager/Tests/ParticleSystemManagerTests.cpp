@@ -456,6 +456,8 @@ protected:
         for (const char* name : {"A", "B"})
         {
             ParticleSystem& child = AddSystem(name);
+            // The births they take start from their own seeds too.
+            child.SetRandomSeed(name[0] == 'A' ? 300u : 301u);
             SubModule& sub = systems.back()->GetModules().sub;
             sub.SetEnabled(true);
             sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), 0, 0});

@@ -6,6 +6,7 @@
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Particles/Modules/Shape/ShapeMeshSampling.h"
 #include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
@@ -254,9 +255,13 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
     const bool arcShape = type == kShapeCone || type == kShapeConeVolume || type == kShapeCircle || type == kShapeDonut;
     const bool roundShape = type == kShapeSphere || type == kShapeHemisphere;
     const bool boxShape = type == kShapeBox || type == kShapeBoxShell || type == kShapeBoxEdge;
-    // Mesh shapes need the mesh source's prepared geometry, which this module does not hold yet;
-    // obsolete and unknown types keep the main module's values.
-    if (!arcShape && !roundShape && !boxShape && type != kShapeLine)
+    const bool meshShape = type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer;
+    // Obsolete and unknown types keep the main module's values, and so do the mesh shapes without
+    // the geometry the system holds for the emission.
+    if (!arcShape && !roundShape && !boxShape && !meshShape && type != kShapeLine)
+        return;
+    if (meshShape && (meshSource.GetGeometry() == nullptr || meshSource.GetTriangles().empty() || placementMode < 0 ||
+                         placementMode > 2))
         return;
 
     const Quaternionf rotationQ = EulerToQuaternion(rotation * 0.017453292f, kOrderZXY);
@@ -286,6 +291,27 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
             along = AlongMode(random, c, alongMode, r, radius.spread, runningValues[kRadiusPosition],
                 runningValues[kRadiusPrevPosition], false, index, k);
 
+        if (meshShape)
+        {
+            ShapeMeshSample4 sample;
+            if (!SampleMeshLanes4(meshSource, placementMode, meshNormalOffset, useMeshColors, random, sample))
+                return;
+            for (int axis = 0; axis < 3; ++axis)
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    s.p[axis].v[lane] = sample.p[axis][lane];
+                    s.d[axis].v[lane] = sample.n[axis][lane];
+                }
+            FinishShapeEmission4(c, at, s, randomDirection, sphericalDirectionAmount, randomPositionAmount, random);
+            for (size_t lane = 0; lane < 4 && at + lane < count; ++lane)
+            {
+                ColorRGBA32& color = particles.color[at + lane];
+                const uint32_t packed = uint32_t(color.r) | (uint32_t(color.g) << 8) | (uint32_t(color.b) << 16) | (uint32_t(color.a) << 24);
+                const uint32_t tinted = MultiplyColors32(packed, sample.color[lane]);
+                color = ColorRGBA32(uint8_t(tinted), uint8_t(tinted >> 8), uint8_t(tinted >> 16), uint8_t(tinted >> 24));
+            }
+            continue;
+        }
         if (roundShape)
         {
             RandomPointInSphere4(random, Splat(inner), Splat(1.0f), s.p);

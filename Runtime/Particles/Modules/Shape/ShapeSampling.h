@@ -7,6 +7,7 @@
 // the one estimate of the particle code, whatever vendor runs it. Pure functions, any thread; the
 // generator passed in is the caller's.
 #include <cstdint>
+#include <xmmintrin.h>
 
 #include "Runtime/Math/Random.h"
 
@@ -21,6 +22,9 @@ struct ParticleLanes
 float ParticleReciprocalSqrt(float x);
 /// 1/x: the estimate refined by two Newton steps; the estimate itself when the steps give NaN.
 float ParticleReciprocal(float x);
+/// The estimate of ParticleReciprocalSqrt for four lanes (the modules' lengths take their own
+/// Newton step from it): correctly rounded 1/sqrt(x), capped at the largest float.
+__m128 ParticleReciprocalSqrtEstimate4(__m128 x);
 
 /// Sine and cosine from a polynomial in the angle's distance to the nearest quarter turn.
 float ParticleFastSin(float radians);

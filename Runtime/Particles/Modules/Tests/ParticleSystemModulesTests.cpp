@@ -56,7 +56,7 @@ TEST_F(ParticleModulesTest, AFreshBlockHoldsEveryModuleWithItsDefaultsAndEveryUn
     modules->ForEachModule([&](auto& module) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(module.GetKind(), kind) << "members in the block's order";
-        EXPECT_EQ(module.GetEnabled(), kind == kParticleModuleInitial || kind == kParticleModuleEmission);
+        EXPECT_EQ(module.GetEnabled(), kind == kParticleModuleInitial || kind == kParticleModuleEmission || kind == kParticleModuleShape);
         module.ForEachCurve([&](MinMaxCurve&) { ++curves; });
         ++kind;
     });

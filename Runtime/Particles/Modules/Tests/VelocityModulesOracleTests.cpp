@@ -821,3 +821,283 @@ TEST_F(VelocityModulesTest, InheritVelocityAddsTheEmitterVelocityInWorldSimulati
     EXPECT_NEAR(p.moduleVelocity.x[0], 2.0f, 1e-5f);
 }
 } // namespace
+
+namespace
+{
+enum VelocityRowShape
+{
+    kVelocityConstant,
+    kVelocityTwoConstants,
+    kVelocityShort,
+    kVelocityShortTwo,
+    kVelocityLong,
+    kVelocityLongTwo,
+    kVelocityXConstantOthersCurves,
+    kVelocityXCurveOthersWithoutRecords,
+};
+
+void SetVelocityAxes(VelocityModule& velocity, VelocityRowShape shape)
+{
+    MinMaxCurve* axes[3] = {&velocity.x, &velocity.y, &velocity.z};
+    for (int a = 0; a < 3; ++a)
+    {
+        const float scalar = 2.0f + float(a);
+        switch (shape)
+        {
+        case kVelocityConstant:
+            axes[a]->Reset(kMinMaxCurveScalar, scalar);
+            break;
+        case kVelocityTwoConstants:
+            axes[a]->Reset(kMinMaxCurveTwoScalars, scalar);
+            axes[a]->SetMinScalar(-scalar);
+            break;
+        case kVelocityShort:
+            SetShortCurve(*axes[a], kMinMaxCurveCurve, scalar, 0.1f * float(a));
+            break;
+        case kVelocityShortTwo:
+            SetShortCurve(*axes[a], kMinMaxCurveTwoCurves, scalar, 0.2f * float(a + 1));
+            break;
+        case kVelocityLong:
+            SetLongCurve(*axes[a], kMinMaxCurveCurve, scalar, float(a));
+            break;
+        case kVelocityLongTwo:
+            SetLongCurve(*axes[a], kMinMaxCurveTwoCurves, scalar, float(a));
+            break;
+        default:
+            break;
+        }
+    }
+    if (shape == kVelocityXConstantOthersCurves)
+    {
+        velocity.x.Reset(kMinMaxCurveScalar, -1.5f);
+        SetShortCurve(velocity.y, kMinMaxCurveCurve, 2.0f, 0.2f);
+        SetLongCurve(velocity.z, kMinMaxCurveTwoCurves, 3.0f, 0.5f);
+    }
+    if (shape == kVelocityXCurveOthersWithoutRecords)
+    {
+        SetShortCurve(velocity.x, kMinMaxCurveTwoCurves, 2.0f, 0.3f);
+        velocity.y.Reset(kMinMaxCurveTwoScalars, 4.0f);
+        velocity.y.SetMinScalar(-4.0f);
+        velocity.z.Reset(kMinMaxCurveScalar, -0.5f);
+    }
+}
+
+// The velocity's oracle, the step's path: x's mode picks the constants, the two constants or the
+// curves; in the curve modes an axis without records reads its `scalar`.
+void OracleVelocity(const VelocityModule& m, float t, const float r[3], float v[3])
+{
+    const MinMaxCurve* axes[3] = {&m.x, &m.y, &m.z};
+    const int16_t mode = m.x.GetMode();
+    const bool allOptimized = m.x.IsOptimized() && m.y.IsOptimized() && m.z.IsOptimized();
+    for (int c = 0; c < 3; ++c)
+    {
+        const MinMaxCurve& axis = *axes[c];
+        if (mode == kMinMaxCurveScalar)
+            v[c] = axis.GetScalar();
+        else if (mode == kMinMaxCurveTwoScalars)
+            v[c] = axis.GetMinScalar() + (axis.GetScalar() - axis.GetMinScalar()) * r[c];
+        else if (axis.GetMaxCurve() == nullptr)
+            v[c] = axis.GetScalar();
+        else
+            v[c] = OracleCurve(axis, allOptimized, t, r[c]);
+    }
+}
+
+// The particle's own three picks from the module's stream: z first, then y, then x.
+void OracleVelocityPicks(uint32_t seed, float r[3])
+{
+    OracleRand stream(seed + 0xE0FBD834u);
+    r[2] = stream.NextFloat();
+    r[1] = stream.NextFloat();
+    r[0] = stream.NextFloat();
+}
+} // namespace
+
+TEST_F(VelocityModulesTest, VelocityOverLifetimePassEqualsTheOracleInEveryModeAndSpace)
+{
+    const size_t count = 10001;  // not a multiple of 4: the padding lanes run
+    const struct
+    {
+        const char* name;
+        VelocityRowShape shape;
+        bool worldSimulation;
+        bool worldModule;
+    } rows[] = {
+        {"constant, both local: as it is", kVelocityConstant, false, false},
+        {"constant, both world: times the emitter scale", kVelocityConstant, true, true},
+        {"two constants, local module in a world simulation", kVelocityTwoConstants, true, false},
+        {"two constants, world module in a local simulation", kVelocityTwoConstants, false, true},
+        {"optimized curve", kVelocityShort, true, true},
+        {"optimized two curves", kVelocityShortTwo, false, true},
+        {"general curve", kVelocityLong, false, false},
+        {"general two curves", kVelocityLongTwo, true, false},
+        {"x constant: y and z give their scalars", kVelocityXConstantOthersCurves, false, false},
+        {"x two curves: axes without records give their scalars", kVelocityXCurveOthersWithoutRecords, true, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ParticleSystemModules& modules = Modules();
+        VelocityModule& velocity = modules.velocity;
+        SetVelocityAxes(velocity, row.shape);
+        velocity.inWorldSpace = row.worldModule;
+        ParticleSystemReadOnlyState settings;
+        settings.moveWithTransform = row.worldSimulation ? kParticleSimulationWorld : kParticleSimulationLocal;
+        ParticleSystemState state;
+        RotatedEmitter(state);
+
+        ParticleSystemParticles& p = Make(count);
+        const std::vector<float> before[3] = {Copy(p.moduleVelocity.x, count), Copy(p.moduleVelocity.y, count), Copy(p.moduleVelocity.z, count)};
+        const std::vector<float> velocities = Copy(p.velocity.x, count);
+        velocity.Update(settings, state, p, 0, count);
+
+        const ForceOracle space(row.worldSimulation, row.worldModule, state);
+        size_t wrong = 0;
+        for (size_t i = 0; i < count && wrong < 5; ++i)
+        {
+            float r[3];
+            OracleVelocityPicks(p.randomSeed[i], r);
+            float v[3];
+            OracleVelocity(velocity, p.agePercent[i] * 0.01f, r, v);
+            float w[3];
+            space.Apply(v, w);
+            const float got[3] = {p.moduleVelocity.x[i], p.moduleVelocity.y[i], p.moduleVelocity.z[i]};
+            bool ok = true;
+            for (int c = 0; c < 3; ++c)
+                ok = ok && WithinUlps(got[c], before[c][i] + w[c]);
+            if (!ok)
+            {
+                ++wrong;
+                ADD_FAILURE() << "particle " << i << ": " << got[0] << " " << got[1] << " " << got[2] << " against "
+                              << before[0][i] + w[0] << " " << before[1][i] + w[1] << " " << before[2][i] + w[2];
+            }
+            EXPECT_EQ(p.velocity.x[i], velocities[i]) << "the particle's own velocity is left alone";
+        }
+    }
+}
+
+TEST_F(VelocityModulesTest, VelocityOverLifetimeClosedFormIsTheLimitOfItsStepsAndStartsAtZero)
+{
+    const struct
+    {
+        const char* name;
+        VelocityRowShape shape;
+        bool worldSimulation;
+        bool worldModule;
+    } rows[] = {
+        {"constant", kVelocityConstant, false, false},
+        {"two constants", kVelocityTwoConstants, true, true},
+        {"optimized curve", kVelocityShort, true, false},
+        {"optimized two curves", kVelocityShortTwo, false, true},
+        {"general curve", kVelocityLong, false, false},
+        {"general two curves", kVelocityLongTwo, true, false},
+        {"x constant, the others in curve modes", kVelocityXConstantOthersCurves, false, false},
+        {"x two curves, the others without records", kVelocityXCurveOthersWithoutRecords, true, true},
+    };
+    const size_t count = 9;
+    const int steps = 4000;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ParticleSystemModules& modules = Modules();
+        VelocityModule& velocity = modules.velocity;
+        SetVelocityAxes(velocity, row.shape);
+        velocity.inWorldSpace = row.worldModule;
+        ParticleSystemReadOnlyState settings;
+        settings.moveWithTransform = row.worldSimulation ? kParticleSimulationWorld : kParticleSimulationLocal;
+        ParticleSystemState state;
+        RotatedEmitter(state);
+
+        ParticleSystemParticles& closed = Make(count, 21u);
+        closed.agePercent[0] = 0.0f;
+        closed.agePercent[1] = 100.0f;
+        for (ParticleFloat3Arrays* v : {&closed.position, &closed.moduleVelocity})
+            for (size_t i = 0; i < count; ++i)
+                v->x[i] = v->y[i] = v->z[i] = 0.0f;
+        closed.FillTail();
+        velocity.IntegrateOverAge(settings, state, closed);
+
+        // The same particles stepped from birth at the midpoints of `steps` equal steps.
+        ParticleSystemParticles& stepped = Make(count, 21u);
+        std::vector<double> sums[3];
+        for (auto& sum : sums)
+            sum.assign(count, 0.0);
+        const std::vector<float> targets = {0.0f, 100.0f};
+        for (int s = 0; s < steps; ++s)
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float target = i < 2 ? targets[i] : closed.agePercent[i];
+                stepped.agePercent[i] = target * (float(s) + 0.5f) / float(steps);
+                stepped.moduleVelocity.x[i] = stepped.moduleVelocity.y[i] = stepped.moduleVelocity.z[i] = 0.0f;
+            }
+            stepped.FillTail();
+            velocity.Update(settings, state, stepped, 0, count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float target = i < 2 ? targets[i] : closed.agePercent[i];
+                const double dt = double(target) * 0.01 / double(stepped.inverseStartLifetime[i]) / double(steps);
+                sums[0][i] += double(stepped.moduleVelocity.x[i]) * dt;
+                sums[1][i] += double(stepped.moduleVelocity.y[i]) * dt;
+                sums[2][i] += double(stepped.moduleVelocity.z[i]) * dt;
+            }
+        }
+        EXPECT_EQ(closed.position.x[0], 0.0f) << "no displacement at age 0";
+        EXPECT_EQ(closed.position.y[0], 0.0f);
+        EXPECT_EQ(closed.position.z[0], 0.0f);
+        for (size_t i = 0; i < count; ++i)
+        {
+            SCOPED_TRACE(i);
+            // The general form's cubic fit of the keyed curve is what the step reads too: only the
+            // midpoint sum's own error is left.
+            EXPECT_NEAR(closed.position.x[i], sums[0][i], 2e-3);
+            EXPECT_NEAR(closed.position.y[i], sums[1][i], 2e-3);
+            EXPECT_NEAR(closed.position.z[i], sums[2][i], 2e-3);
+        }
+
+        // The module velocity at the age follows each axis's own mode.
+        const MinMaxCurve* axes[3] = {&velocity.x, &velocity.y, &velocity.z};
+        const ForceOracle space(row.worldSimulation, row.worldModule, state);
+        for (size_t i = 0; i < count; ++i)
+        {
+            float r[3];
+            OracleVelocityPicks(closed.randomSeed[i], r);
+            float v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = axes[c]->Evaluate(closed.agePercent[i] * 0.01f, r[c]);
+            float w[3];
+            space.Apply(v, w);
+            EXPECT_TRUE(WithinUlps(closed.moduleVelocity.x[i], w[0]) && WithinUlps(closed.moduleVelocity.y[i], w[1]) &&
+                WithinUlps(closed.moduleVelocity.z[i], w[2]))
+                << i << ": " << closed.moduleVelocity.x[i] << " " << closed.moduleVelocity.y[i] << " " << closed.moduleVelocity.z[i]
+                << " against " << w[0] << " " << w[1] << " " << w[2];
+        }
+    }
+}
+
+TEST_F(VelocityModulesTest, VelocityOverLifetimeBoundsHoldTheZeroDisplacementInEveryMode)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (VelocityRowShape shape : {kVelocityConstant, kVelocityTwoConstants, kVelocityShort, kVelocityShortTwo, kVelocityLong,
+             kVelocityLongTwo, kVelocityXConstantOthersCurves, kVelocityXCurveOthersWithoutRecords})
+    {
+        SCOPED_TRACE(int(shape));
+        ParticleSystemModules& modules = Modules();
+        SetVelocityAxes(modules.velocity, shape);
+        const MinMaxAABB box = modules.velocity.GetExtent(identity, 2.0f);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_LE(box.m_Min[c], 0.0f) << c;
+            EXPECT_GE(box.m_Max[c], 0.0f) << c;
+        }
+    }
+    // A constant 3 along x over a life of 2 s reaches 6; -2 along y reaches -4.
+    ParticleSystemModules& modules = Modules();
+    modules.velocity.x.Reset(kMinMaxCurveScalar, 3.0f);
+    modules.velocity.y.Reset(kMinMaxCurveScalar, -2.0f);
+    const MinMaxAABB box = modules.velocity.GetExtent(identity, 2.0f);
+    EXPECT_EQ(box.m_Max.x, 6.0f);
+    EXPECT_EQ(box.m_Min.y, -4.0f);
+    EXPECT_EQ(box.m_Max.y, 0.0f);
+}

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticleSubEmitterEmission.h"
+#include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
@@ -27,6 +32,8 @@ protected:
         m_ParticleBytes = GetMemoryLabelLiveBytes(kMemParticles);
         m_Parent = NewSystem();
         m_Child = NewSystem();
+        // The children start at their parent's place, not on the child's cone around it.
+        m_Child->GetModules().shape.SetEnabled(false);
         EmissionModule& emission = m_Child->GetModules().emission;
         emission.burstCount = 1;
         emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1.0f);
@@ -188,6 +195,111 @@ TEST_F(ParticleSubEmitterEmissionTest, ACollisionSubEmitterFiresItsFirstBurstAnd
     // An index past the kind's entries emits nothing.
     TriggerSubEmitter(emission, m_Context, m_Parent->GetParticles(), kSubEmitterBirth, 1, 0.1f, 0.0f, 0.1f, 5.0f, 1);
     EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), 12u);
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, TheBirthPassEmitsTheChildsRateOverEachLiveParentsStepAndCarriesTheFraction)
+{
+    m_Target.type = kSubEmitterBirth;
+    m_Context.deathCount = 0;
+    m_Context.birthCount = 1;
+    EmissionModule& emission = m_Child->GetModules().emission;
+    emission.burstCount = 0;
+    emission.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    ParticleSystemParticles& parents = m_Parent->GetParticles();
+    parents.SetEmissionAccumulatorCount(1);
+    // Three parents half way through a life of 1 s, the fourth dead.
+    for (size_t i = 0; i < 3; ++i)
+        parents.agePercent[i] = 50.0f;
+    const float steps[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+    const ParticleSystemParticles& children = m_Child->GetParticles();
+
+    // 10 a second over a quarter of a second: two each and half a particle carried.
+    EmitBirthSubEmitters(m_Context, parents, 0, 4, steps);
+    ASSERT_EQ(children.GetParticleCount(), 6u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(parents.emissionAccumulator[0][i], 0.5f) << i;
+    EXPECT_EQ(parents.emissionAccumulator[0][3], 0.0f) << "a dead parent emits and carries nothing";
+    for (size_t c = 0; c < 6; ++c)
+    {
+        EXPECT_EQ(children.position.x[c], float(c / 2)) << "at the parent's place " << c;
+        EXPECT_EQ(children.position.y[c], 2.0f) << c;
+    }
+
+    // The next quarter: the carried half makes it three each.
+    for (size_t i = 0; i < 3; ++i)
+        parents.agePercent[i] = 75.0f;
+    EmitBirthSubEmitters(m_Context, parents, 0, 4, steps);
+    EXPECT_EQ(children.GetParticleCount(), 15u);
+
+    // Only the parents of the range take part; an empty range or no birth entry emits nothing.
+    EmitBirthSubEmitters(m_Context, parents, 0, 1, steps);
+    EXPECT_EQ(children.GetParticleCount(), 17u);
+    EmitBirthSubEmitters(m_Context, parents, 2, 2, steps);
+    m_Context.birthCount = 0;
+    EmitBirthSubEmitters(m_Context, parents, 0, 4, steps);
+    EXPECT_EQ(children.GetParticleCount(), 17u);
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, NewParentsEmitTheirBirthChildrenOverTheShareOfTheStepTheyLived)
+{
+    m_Target.type = kSubEmitterBirth;
+    m_Context.deathCount = 0;
+    m_Context.birthCount = 1;
+    EmissionModule& rate = m_Child->GetModules().emission;
+    rate.burstCount = 0;
+    rate.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    m_Parent->GetModules().sub.SetEnabled(true);
+    ParticleSystemParticles& parents = m_Parent->GetParticles();
+    parents.Resize(0);
+    ParticleSystemState& state = m_Parent->GetState();
+    state.updateContext = &m_Context;
+    // Four rate particles spread over a window of 0.25 s: ages 1/32, 3/32, 5/32 and 7/32 s.
+    state.emissionState.particleSpacing = 0.25f;
+    state.emissionState.accumulator = 0.5f;
+    EmitParticleBatch(*m_Parent, 4, 4, 1.0f, 0.25f, 0.0f);
+    state.updateContext = nullptr;
+    ASSERT_EQ(parents.GetParticleCount(), 4u);
+    uint64_t expected = 0;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float age = parents.agePercent[i] * 0.01f / parents.inverseStartLifetime[i];
+        expected += uint64_t(10.0f * age);
+        EXPECT_NEAR(parents.emissionAccumulator[0][i], 10.0f * age - std::floor(10.0f * age), 1e-5f) << i;
+    }
+    EXPECT_EQ(expected, 3u);
+    EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), expected);
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, ABirthSubEmitterEmitsFromItsParentsInTheUpdate)
+{
+    // A playing parent of one burst of 3 with a birth child of 20 a second: after 0.5 s of fixed
+    // steps of 0.02 s the child holds about 3 × 20 × 0.5 particles, its own rate and bursts apart.
+    GameObject* holders[2] = {&CreateGameObject("parent", {"Transform", "ParticleSystem"}),
+        &CreateGameObject("child", {"Transform", "ParticleSystem"})};
+    ParticleSystem& parent = *static_cast<ParticleSystem*>(FindComponentOfType(*holders[0], *ParticleSystem::GetClassTypeRecord()));
+    ParticleSystem& child = *static_cast<ParticleSystem*>(FindComponentOfType(*holders[1], *ParticleSystem::GetClassTypeRecord()));
+    parent.GetReadOnlyState().looping = false;
+    EmissionModule& burst = parent.GetModules().emission;
+    burst.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+    burst.burstCount = 1;
+    burst.bursts[0].time = 0.0f;
+    burst.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 3.0f);
+    parent.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    EmissionModule& rate = child.GetModules().emission;
+    rate.rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+    rate.burstCount = 0;
+    // Its own emission off: what it holds came from the parents.
+    rate.SetEnabled(false);
+    SubModule& sub = parent.GetModules().sub;
+    sub.SetEnabled(true);
+    sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), kSubEmitterBirth, 0});
+    parent.Simulate(0.5f, true, true);
+    EXPECT_EQ(parent.GetParticles().GetParticleCount(), 3u);
+    const size_t made = child.GetParticles().GetParticleCount();
+    EXPECT_GE(made, 27u);
+    EXPECT_LE(made, 30u);
+    for (GameObject* holder : holders)
+        DestroyGameObject(*holder);
 }
 
 namespace

@@ -42,6 +42,9 @@ protected:
         ASSERT_NE(m_System, nullptr);
         m_System->GetReadOnlyState().autoRandomSeed = false;
         m_System->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        // The cases follow particles that leave the emitter's centre along +Z; the shape's own
+        // cases switch it back on.
+        m_System->GetModules().shape.SetEnabled(false);
         m_System->Play();
     }
     void TearDown() override
@@ -236,6 +239,37 @@ TEST_F(ParticleSystemUpdateTest, AForceGivesFastForwardedParticlesItsClosedFormA
             EXPECT_NEAR(p.velocity.y[i], -4.0f * age, stepped ? 0.1f : 1e-4f);
             EXPECT_NEAR(p.position.y[i], -2.0f * age * age, stepped ? 0.1f : 1e-4f);
             EXPECT_NEAR(p.position.z[i], 5.0f * age, 1e-4f);
+        }
+    }
+}
+
+TEST_F(ParticleSystemUpdateTest, AVelocityOverLifetimeMovesFastForwardedAndSteppedParticlesAlike)
+{
+    OneShotBurstOfSeven();
+    VelocityModule& velocity = m_System->GetModules().velocity;
+    velocity.SetEnabled(true);
+    velocity.x.Reset(kMinMaxCurveScalar, 2.0f);
+    velocity.y.Reset(kMinMaxCurveScalar, -3.0f);
+    float age = 0.0f;
+    for (int step = 1; step < 50; ++step)
+        age += 0.02f;
+    for (bool stepped : {false, true})
+    {
+        SCOPED_TRACE(stepped ? "stepped" : "fast-forward");
+        m_System->GetModules().sub.SetEnabled(stepped);
+        m_System->Simulate(1.01f, true, true);
+        EXPECT_EQ(m_System->GetState().supportsProcedural, !stepped);
+        const ParticleSystemParticles& p = m_System->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 7u);
+        for (size_t i = 0; i < 7; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(p.moduleVelocity.x[i], 2.0f);
+            EXPECT_FLOAT_EQ(p.moduleVelocity.y[i], -3.0f);
+            EXPECT_NEAR(p.position.x[i], 2.0f * age, 1e-4f);
+            EXPECT_NEAR(p.position.y[i], -3.0f * age, 1e-4f);
+            EXPECT_NEAR(p.position.z[i], 5.0f * age, 1e-4f);
+            EXPECT_FLOAT_EQ(p.velocity.x[i], 0.0f) << "the particle's own velocity stays";
         }
     }
 }

@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         m_Modules = std::make_unique<ParticleSystemModules>();
+        // A fresh block emits from its cone; these cases start from a point emitting along +z.
+        m_Modules->shape.SetEnabled(false);
         m_Particles = ParticleSystemParticles::Create(kMemParticles);
     }
     void TearDown() override { m_Particles->Release(); }
@@ -149,7 +151,10 @@ TEST_F(ParticleBoundsTest, ProceduralBoundsWidenForTheShapeAndTheVelocityAndForc
     };
     // Speed 3 for 2 seconds: 6 units along the emission directions.
     const Case cases[] = {
-        {"no module: along +z", [](ParticleSystemModules&, ParticleSystemState&) {}, Vector3f(0, 0, 0), Vector3f(0, 0, 6)},
+        {"no module: along +z", [](ParticleSystemModules& m, ParticleSystemState&) { m.shape.SetEnabled(false); }, Vector3f(0, 0, 0),
+            Vector3f(0, 0, 6)},
+        {"a fresh block's cone of 25 degrees and radius 1", [](ParticleSystemModules&, ParticleSystemState&) {},
+            Vector3f(-3.535710f, -3.535710f, 0), Vector3f(3.535710f, 3.535710f, 6)},
         {"a sphere of radius 1 emits every way",
             [](ParticleSystemModules& m, ParticleSystemState&) {
                 m.shape.SetEnabled(true);
@@ -171,12 +176,14 @@ TEST_F(ParticleBoundsTest, ProceduralBoundsWidenForTheShapeAndTheVelocityAndForc
             Vector3f(-4, -4, 0), Vector3f(4, 4, 6)},
         {"a local velocity of 2 along x moves 4",
             [](ParticleSystemModules& m, ParticleSystemState&) {
+                m.shape.SetEnabled(false);
                 m.velocity.SetEnabled(true);
                 m.velocity.x.Reset(kMinMaxCurveScalar, 2.0f);
             },
             Vector3f(0, 0, 0), Vector3f(4, 0, 6)},
         {"a world velocity turns with the world-to-local matrix, not moved by it",
             [](ParticleSystemModules& m, ParticleSystemState& state) {
+                m.shape.SetEnabled(false);
                 m.velocity.SetEnabled(true);
                 m.velocity.inWorldSpace = true;
                 m.velocity.x.Reset(kMinMaxCurveScalar, 2.0f);
@@ -186,6 +193,7 @@ TEST_F(ParticleBoundsTest, ProceduralBoundsWidenForTheShapeAndTheVelocityAndForc
             Vector3f(-4, 0, 0), Vector3f(0, 0, 6)},
         {"a force of -4 along z over 2 seconds moves 8 back",
             [](ParticleSystemModules& m, ParticleSystemState&) {
+                m.shape.SetEnabled(false);
                 m.force.SetEnabled(true);
                 m.force.z.Reset(kMinMaxCurveScalar, -4.0f);
             },

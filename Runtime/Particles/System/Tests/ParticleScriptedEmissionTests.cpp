@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Memory/MemoryManager.h"
@@ -44,6 +45,8 @@ TEST_F(ParticleScriptedEmissionTest, EmitMakesParticlesAtTheEmittersPoseOfThisMo
 {
     ParticleSystem& system = AddSystem("system");
     system.GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    // At the emitter's point, not on its cone.
+    system.GetModules().shape.SetEnabled(false);
     ParticleSystemState& state = system.GetState();
     const Vector3f seen = state.localToWorld.GetPosition();
 
@@ -207,6 +210,8 @@ TEST_F(ParticleScriptedEmissionTest, EmitWithParametersKeepsTheScriptsValuesAndD
 {
     ParticleSystem& system = AddSystem("system");
     system.GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    // From the emitter's point along +Z; the shape's placement has its own case.
+    system.GetModules().shape.SetEnabled(false);
     InitialModule& initial = system.GetModules().initial;
     initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
     initial.startLifetime.Reset(kMinMaxCurveTwoScalars, 4.0f);
@@ -277,6 +282,92 @@ TEST_F(ParticleScriptedEmissionTest, EmitWithParametersKeepsTheScriptsValuesAndD
     system.GetParticles().CopyToRecords(&last, 1, 7);
     EXPECT_FLOAT_EQ(last.velocity[1], 2.0f);
     EXPECT_FLOAT_EQ(last.velocity[2], 0.0f);
+}
+
+TEST_F(ParticleScriptedEmissionTest, EmitWithParametersPlacesThroughTheShapeUnlessThePositionIsTheScripts)
+{
+    const struct
+    {
+        const char* name;
+        bool positionSet;
+        bool applyShape;
+        bool velocitySet;
+        bool axisSet;
+    } rows[] = {
+        {"nothing set: placed as the system's own emission places", false, false, false, false},
+        {"a set position with the shape applied: the shape's offset from it", true, true, false, false},
+        {"a set position: the script's, leaving along +Z", true, false, false, false},
+        {"a set velocity survives the shape's direction", false, false, true, false},
+        {"a set axis of rotation survives the shape", false, false, false, true},
+    };
+    const Vector3f emitterAt(1.0f, 2.0f, 3.0f);
+    int row = 0;
+    for (const auto& c : rows)
+    {
+        SCOPED_TRACE(c.name);
+        // Two systems from one seed on the same pose: one emits by count, the other with parameters.
+        ParticleSystem* systems[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            ParticleSystem& s = AddSystem((std::string(k == 0 ? "counted" : "scripted") + std::to_string(row)).c_str());
+            s.GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+            s.GetReadOnlyState().autoRandomSeed = false;
+            s.SetRandomSeed(77u);
+            s.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+            s.GetModules().shape.type = ShapeModule::kShapeSphere;
+            s.GetParticles().EnableRotationAxis();
+            s.GetGameObjectPtr()->GetTransform()->SetPosition(emitterAt);
+            s.Simulate(0.0f, true, true);
+            systems[k] = &s;
+        }
+        ++row;
+        systems[0]->Emit(5);
+        ParticleEmitParameters given;
+        given.particle = Record(1.0f, 2.0f);
+        given.particle.position[0] = 7.0f;
+        given.particle.velocity[0] = -2.0f;
+        given.particle.rotationAxis[0] = 1.0f;
+        given.startLifetimeSet = true;
+        given.positionSet = c.positionSet;
+        given.applyShapeToPosition = c.applyShape;
+        given.velocitySet = c.velocitySet;
+        given.axisOfRotationSet = c.axisSet;
+        systems[1]->EmitWithParameters(given, 5);
+
+        const ParticleSystemParticles& counted = systems[0]->GetParticles();
+        const ParticleSystemParticles& scripted = systems[1]->GetParticles();
+        ASSERT_EQ(counted.GetParticleCount(), 5u);
+        ASSERT_EQ(scripted.GetParticleCount(), 5u);
+        for (size_t i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE(i);
+            const Vector3f offset(counted.position.x[i] - emitterAt.x, counted.position.y[i] - emitterAt.y,
+                counted.position.z[i] - emitterAt.z);
+            ASSERT_GT(Magnitude(offset), 1e-4f) << "the sphere places off the centre";
+            Vector3f expected = emitterAt + offset;
+            if (c.positionSet)
+                expected = Vector3f(7.0f, 0.0f, 0.0f) + (c.applyShape ? offset : Vector3f(0.0f, 0.0f, 0.0f));
+            EXPECT_NEAR(scripted.position.x[i], expected.x, 1e-5f);
+            EXPECT_NEAR(scripted.position.y[i], expected.y, 1e-5f);
+            EXPECT_NEAR(scripted.position.z[i], expected.z, 1e-5f);
+            Vector3f velocity(counted.velocity.x[i], counted.velocity.y[i], counted.velocity.z[i]);
+            if (c.velocitySet)
+                velocity = Vector3f(-2.0f, 0.0f, 0.0f);
+            else if (c.positionSet && !c.applyShape)
+                velocity = Vector3f(0.0f, 0.0f, 3.0f);
+            EXPECT_FLOAT_EQ(scripted.velocity.x[i], velocity.x);
+            EXPECT_FLOAT_EQ(scripted.velocity.y[i], velocity.y);
+            EXPECT_FLOAT_EQ(scripted.velocity.z[i], velocity.z);
+            if (c.axisSet)
+            {
+                EXPECT_EQ(scripted.rotationAxis.x[i], 1.0f);
+            }
+            else if (!c.positionSet || c.applyShape)
+            {
+                EXPECT_EQ(scripted.rotationAxis.x[i], counted.rotationAxis.x[i]);
+            }
+        }
+    }
 }
 
 TEST_F(ParticleScriptedEmissionTest, EmitWithParametersFillsOnlyTheRoomTheLimitLeavesAndItsTail)

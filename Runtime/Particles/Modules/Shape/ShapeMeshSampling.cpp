@@ -1,0 +1,259 @@
+#include "Runtime/Particles/Modules/Shape/ShapeMeshSampling.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Particles/Modules/Shape/ShapeMeshSource.h"
+#include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/VertexFormat.h"
+
+namespace
+{
+// One channel of the held vertex block, checked once to fit it; absent (null) otherwise.
+struct MeshChannelReader
+{
+    const uint8_t* data = nullptr;
+    uint32_t stride = 0;
+    bool floats = true;
+
+    static MeshChannelReader Find(const VertexData& vertices, int channel, uint8_t dimension, bool allowBytes)
+    {
+        MeshChannelReader found;
+        const uint32_t count = vertices.GetVertexCount();
+        if (!vertices.HasChannel(channel) || vertices.GetDataPtr() == nullptr || count == 0)
+            return found;
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        const bool bytes = allowBytes && (info.format == kVertexFormatColor || info.format == kVertexFormatUNorm8);
+        if ((info.format != kVertexFormatFloat && !bytes) || info.dimension < dimension)
+            return found;
+        const StreamInfo& stream = vertices.GetStream(info.stream);
+        const uint64_t start = uint64_t(stream.offset) + info.offset;
+        const uint64_t size = bytes ? dimension : dimension * sizeof(float);
+        if (start + uint64_t(count - 1) * stream.stride + size > vertices.GetDataSize())
+            return found;
+        found.data = vertices.GetDataPtr() + start;
+        found.stride = stream.stride;
+        found.floats = !bytes;
+        return found;
+    }
+
+    void Read3(uint32_t vertex, float out[3]) const
+    {
+        if (data == nullptr)
+        {
+            out[0] = out[1] = out[2] = 0.0f;
+            return;
+        }
+        std::memcpy(out, data + size_t(vertex) * stride, 3 * sizeof(float));
+    }
+
+    uint32_t ReadColor(uint32_t vertex, bool swapped) const
+    {
+        uint32_t packed;
+        if (floats)
+        {
+            float c[4];
+            std::memcpy(c, data + size_t(vertex) * stride, sizeof(c));
+            packed = ConvertColorToRGBA32(c);
+        }
+        else
+            std::memcpy(&packed, data + size_t(vertex) * stride, 4);
+        if (swapped)
+            packed = (packed & 0xFF00FF00u) | ((packed & 0xFFu) << 16) | ((packed >> 16) & 0xFFu);
+        return packed;
+    }
+};
+
+uint8_t ScaleChannel(uint32_t c, uint32_t s)
+{
+    const uint32_t x = c * s + 128u;
+    return uint8_t((x + (x >> 8)) >> 8);
+}
+
+// The sorted triangle whose running area first reaches `target`, walked from the lookup entry
+// nearest to `u`; a walk off either end takes triangle 0.
+uint32_t PickTriangleByArea(const ShapeMeshSource& source, float u)
+{
+    const dynamic_array<ShapeTriangle>& triangles = source.GetTriangles();
+    const dynamic_array<ShapeAreaLookupEntry>& lookup = source.GetAreaLookup();
+    const float target = u * source.GetTotalArea();
+    float acc = 0.0f;
+    int64_t j = 0;
+    if (!lookup.empty())
+    {
+        const int64_t e = int64_t(lookup.size());
+        int64_t start = int64_t(std::nearbyint(u * float(e)));
+        start = start < 0 ? 0 : (start > e - 1 ? e - 1 : start);
+        acc = lookup[size_t(start)].areaBefore;
+        j = lookup[size_t(start)].triangleIndex;
+    }
+    const int64_t n = int64_t(triangles.size());
+    if (target >= acc)
+    {
+        for (; j < n; ++j)
+        {
+            acc += triangles[size_t(j)].area;
+            if (acc >= target)
+                return uint32_t(j);
+        }
+        return 0;
+    }
+    for (--j; j >= 0; --j)
+    {
+        acc -= triangles[size_t(j)].area;
+        if (acc < target)
+            return uint32_t(j);
+    }
+    return 0;
+}
+} // namespace
+
+void ShapeEdgeWeights(float u, float w[3])
+{
+    const auto c = [](float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
+    const float t = (1.0f - u) * 3.0f;
+    w[0] = c(1.0f - t) + c(t - 2.0f);
+    w[1] = c(t) - c(t - 1.0f);
+    w[2] = c(t - 1.0f) - c(t - 2.0f);
+}
+
+uint32_t MultiplyColors32(uint32_t c, uint32_t s)
+{
+    uint32_t out = 0;
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        const uint32_t shift = 8u * uint32_t(channel);
+        out |= uint32_t(ScaleChannel((c >> shift) & 0xFFu, (s >> shift) & 0xFFu)) << shift;
+    }
+    return out;
+}
+
+bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, float normalOffset, bool useMeshColors, Rand4& random,
+    ShapeMeshSample4& out)
+{
+    const SharedMeshGeometry* geometry = source.GetGeometry();
+    const dynamic_array<ShapeTriangle>& triangles = source.GetTriangles();
+    if (geometry == nullptr || triangles.empty() || placementMode < 0 || placementMode > 2)
+        return false;
+    const VertexData& vertices = geometry->m_VertexData;
+    const uint32_t vertexCount = vertices.GetVertexCount();
+    const MeshChannelReader positions = MeshChannelReader::Find(vertices, kVertexChannelVertex, 3, false);
+    if (positions.data == nullptr)
+        return false;
+    const MeshChannelReader normals = MeshChannelReader::Find(vertices, kVertexChannelNormal, 3, false);
+    const MeshChannelReader colors =
+        useMeshColors ? MeshChannelReader::Find(vertices, kVertexChannelColor, 4, true) : MeshChannelReader();
+    const bool swapped = source.ColorsSwapped();
+    const dynamic_array<uint32_t>& subMeshColors = source.GetSubMeshColors();
+
+    // The geometry held may be older than the tables when the mesh changed in between: an index
+    // past its vertices reads vertex 0.
+    const auto vertexOf = [vertexCount](uint16_t index) { return index < vertexCount ? uint32_t(index) : 0u; };
+    const auto subMeshColor = [&subMeshColors](const ShapeTriangle& t) {
+        return t.subMeshSlot < subMeshColors.size() ? subMeshColors[t.subMeshSlot] : 0xFFFFFFFFu;
+    };
+
+    uint32_t words[4];
+    float w[4][3];
+    uint32_t picked[4];
+    if (placementMode == 0)
+    {
+        const int32_t low[4] = {0, 0, 0, 0};
+        const int32_t count = int32_t(triangles.size());
+        const int32_t high[4] = {count, count, count, count};
+        const int32_t three[4] = {3, 3, 3, 3};
+        int32_t triangle[4];
+        int32_t corner[4];
+        RandomIntRange4(random, low, high, triangle);
+        RandomIntRange4(random, low, three, corner);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            picked[lane] = uint32_t(triangle[lane] < 0 || triangle[lane] >= count ? 0 : triangle[lane]);
+            const int32_t k = corner[lane] < 0 || corner[lane] > 2 ? 0 : corner[lane];
+            w[lane][0] = k == 0 ? 1.0f : 0.0f;
+            w[lane][1] = k == 1 ? 1.0f : 0.0f;
+            w[lane][2] = k == 2 ? 1.0f : 0.0f;
+        }
+    }
+    else
+    {
+        float u[4];
+        DrawParticleRandom4(random, words, u);
+        for (int lane = 0; lane < 4; ++lane)
+            picked[lane] = PickTriangleByArea(source, u[lane]);
+        if (placementMode == 1)
+        {
+            float e[4];
+            DrawParticleRandom4(random, words, e);
+            for (int lane = 0; lane < 4; ++lane)
+                ShapeEdgeWeights(e[lane], w[lane]);
+        }
+        else
+        {
+            float u1[4];
+            float u2[4];
+            DrawParticleRandom4(random, words, u1);
+            DrawParticleRandom4(random, words, u2);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                float a = u1[lane];
+                float b = u2[lane];
+                if (a + b > 1.0f)
+                {
+                    a = 1.0f - a;
+                    b = 1.0f - b;
+                }
+                w[lane][0] = a;
+                w[lane][1] = b;
+                w[lane][2] = 1.0f - a - b;
+            }
+        }
+    }
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const ShapeTriangle& t = triangles[picked[lane]];
+        float p[3] = {0.0f, 0.0f, 0.0f};
+        float n[3] = {0.0f, 0.0f, 0.0f};
+        uint32_t blended = 0;
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            const float weight = w[lane][corner];
+            if (placementMode == 0 && weight == 0.0f)
+                continue;
+            const uint32_t v = vertexOf(t.index[corner]);
+            float cp[3];
+            float cn[3];
+            positions.Read3(v, cp);
+            normals.Read3(v, cn);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                p[axis] += weight * cp[axis];
+                n[axis] += weight * cn[axis];
+            }
+            if (colors.data != nullptr)
+            {
+                const uint32_t c = colors.ReadColor(v, swapped);
+                const uint32_t factor = uint32_t(weight * 255.0f);
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const uint32_t shift = 8u * uint32_t(channel);
+                    const uint32_t sum = ((blended >> shift) & 0xFFu) + ScaleChannel((c >> shift) & 0xFFu, factor);
+                    blended = (blended & ~(0xFFu << shift)) | ((sum > 255u ? 255u : sum) << shift);
+                }
+            }
+        }
+        // A vertex carries its own colour unscaled.
+        if (colors.data != nullptr && placementMode == 0)
+            blended = colors.ReadColor(vertexOf(t.index[w[lane][0] != 0.0f ? 0 : (w[lane][1] != 0.0f ? 1 : 2)]), swapped);
+        out.color[lane] = colors.data != nullptr ? blended : subMeshColor(t);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            out.p[axis][lane] = p[axis] + n[axis] * normalOffset;
+            out.n[axis][lane] = n[axis];
+        }
+    }
+    return true;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The mesh a mesh-type shape emits from and the tables derived from it: every used triangle with
+// its area (largest first), a coarse area lookup for picking by area, one colour per used
+// sub-mesh, and the source's local bounds. The mesh's geometry is held by a counted reference
+// for an emission, never copied.
+//
+// Main thread resolves, builds, acquires and releases (inside the owning system's calls, after
+// waiting for its job); the samplers read the tables and the held geometry, possibly in that job.
+#include <cstdint>
+
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+
+class ShapeModule;
+struct SharedMeshGeometry;
+
+/// One triangle of a used sub-mesh: its area, its three vertex indices in stored order, and the
+/// ordinal of its sub-mesh among the used ones (its index in the colour table).
+struct ShapeTriangle
+{
+    float area;
+    uint16_t index[3];
+    uint16_t subMeshSlot;
+};
+
+/// The summed area of the triangles before `triangleIndex` (in the sorted table).
+struct ShapeAreaLookupEntry
+{
+    float areaBefore;
+    uint32_t triangleIndex;
+};
+
+/// Writes one record per index triple of `indices` (3 × `triangleCount`), with the area of the
+/// triangle of the positions read at `positions` + index × `stride`, and returns the summed area.
+float ComputeTriangleAreas(ShapeTriangle* records, const uint8_t* positions, uint32_t stride, const uint16_t* indices,
+    size_t triangleCount, uint16_t slot);
+
+/// An 8-bit colour (red in the lowest byte) from four float channels, each clamped to 0..1.
+uint32_t ConvertColorToRGBA32(const float color[4]);
+
+class ShapeMeshSource
+{
+public:
+    static constexpr uint32_t kMaxAreaLookup = 50;
+
+    explicit ShapeMeshSource(Object* owner = nullptr);
+    ~ShapeMeshSource();
+    ShapeMeshSource(const ShapeMeshSource&) = delete;
+    ShapeMeshSource& operator=(const ShapeMeshSource&) = delete;
+
+    /// The owner the mesh's messages reach (the particle system).
+    void SetOwner(Object* owner) { m_UserNode.m_Target = owner; }
+
+    /// Finds the mesh by the shape's type (the mesh, the mesh renderer's filter mesh or the
+    /// skinned renderer's mesh), joins its users, clamps the material index and rebuilds the tables.
+    void Resolve(ShapeModule& shape);
+    /// The tables from the cached mesh; a sub-mesh without indices, of a topology other than
+    /// triangles or strips, or a mesh without float positions leaves no mesh and empty tables.
+    void BuildTriangleTable(const ShapeModule& shape);
+    /// The mesh went away: nothing is cached (the tables stay until the next build).
+    void Forget() { m_CachedMesh = nullptr; }
+    /// Before an emission: drops a stale cache, resolves when nothing is cached, and holds the
+    /// mesh's geometry and the sub-mesh colours. Nothing for other types or when already held.
+    void Acquire(ShapeModule& shape);
+    /// After an emission: lets go of the geometry.
+    void Release();
+    /// Leaves the mesh's list of users (before the owner is destroyed).
+    void Unlink() { m_UserNode.Unlink(); }
+    /// Back to no mesh: the geometry released, the tables emptied, out of the users' list.
+    void Clear();
+
+    const Mesh* GetCachedMesh() const { return m_CachedMesh; }
+    const SharedMeshGeometry* GetGeometry() const { return m_Geometry; }
+    bool ColorsSwapped() const { return m_ColorsSwapped; }
+    const AABB& GetLocalBounds() const { return m_LocalBounds; }
+    const dynamic_array<ShapeTriangle>& GetTriangles() const { return m_Triangles; }
+    float GetTotalArea() const { return m_TotalArea; }
+    const dynamic_array<ShapeAreaLookupEntry>& GetAreaLookup() const { return m_AreaLookup; }
+    const dynamic_array<uint32_t>& GetSubMeshColors() const { return m_SubMeshColors; }
+    bool IsUser() const { return m_UserNode.IsLinked(); }
+
+private:
+    void EmptyTables();
+    void UpdateSubMeshColors(const ShapeModule& shape);
+    Mesh* FindCurrentMesh(const ShapeModule& shape, AABB* bounds) const;
+
+    Mesh* m_CachedMesh = nullptr;
+    AABB m_LocalBounds = AABB::zero;
+    SharedMeshGeometry* m_Geometry = nullptr;
+    bool m_ColorsSwapped = false;
+    dynamic_array<ShapeTriangle> m_Triangles;
+    float m_TotalArea = 0.0f;
+    dynamic_array<ShapeAreaLookupEntry> m_AreaLookup;
+    dynamic_array<uint32_t> m_SubMeshColors;
+    MeshUserNode m_UserNode;
+};
