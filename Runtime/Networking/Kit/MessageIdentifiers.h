@@ -27,6 +27,13 @@ enum MessageIdentifier : uint8_t
     ID_NAT_CONNECTION_TO_TARGET_LOST = 71,
     ID_NAT_PUNCHTHROUGH_FAILED = 73,
     ID_NAT_PUNCHTHROUGH_SUCCEEDED = 74,
+    // The lightweight database: the requests of its client, and the answers of a directory.
+    ID_DATABASE_QUERY_REQUEST = 75,
+    ID_DATABASE_UPDATE_ROW = 76,
+    ID_DATABASE_REMOVE_ROW = 77,
+    ID_DATABASE_QUERY_REPLY = 78,
+    ID_DATABASE_UNKNOWN_TABLE = 79,
+    ID_DATABASE_INCORRECT_PASSWORD = 80,
     /// The first identifier free for the kit's users.
     ID_USER_PACKET_ENUM = 127,
 };

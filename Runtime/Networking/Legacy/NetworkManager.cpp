@@ -10,6 +10,7 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkMessageInfo.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
@@ -209,9 +210,10 @@ void NetworkManager::ReportUnhandled(uint8_t identifier) const
     LogError(FormatString("Unhandled message %d from %s", identifier, sender.c_str()).c_str());
 }
 
-int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort, bool)
+int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
 {
     Disconnect(200, false);
+    m_UseNat = useNat;
     m_MaxConnections = connections;
     const uint16_t peerConnections = static_cast<uint16_t>(connections < 0 ? 2 : connections + 2);
     if (listenPort < 0 || listenPort > 0xFFFF ||
@@ -263,6 +265,13 @@ int32_t NetworkManager::Connect(const char* host, int32_t port, const char* pass
 
 void NetworkManager::Disconnect(int32_t blockMilliseconds, bool reset)
 {
+    // The row is removed while the peer can still reach the master server.
+    if (MasterServerInterface* masterServer = GetMasterServerInterface();
+        masterServer != nullptr && masterServer->GetNetworkManager() == this && m_Peer != nullptr)
+    {
+        masterServer->UnregisterHost();
+        masterServer->Disconnect();
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(static_cast<uint32_t>(blockMilliseconds < 0 ? 0 : blockMilliseconds));
     if (m_PeerType == kPeerServer || m_PeerType == kPeerClient)
@@ -445,8 +454,46 @@ void NetworkManager::SendViewStates()
     m_LastStateSendTime = now;
 }
 
+bool NetworkManager::PassToMasterServer(const NetKit::Packet& packet)
+{
+    if (packet.length == 0)
+        return false;
+    const uint8_t identifier = packet.data[0];
+    // A master server this server was redirected from closes its connection: no player left.
+    if (m_PeerType == kPeerServer && packet.systemAddress == m_PreviousMasterServerAddress &&
+        (identifier == NetKit::ID_DISCONNECTION_NOTIFICATION || identifier == NetKit::ID_CONNECTION_LOST))
+        return true;
+    if (packet.systemAddress == m_PreviousFacilitatorAddress && m_PeerType == kPeerServer &&
+        (identifier == NetKit::ID_DISCONNECTION_NOTIFICATION || identifier == NetKit::ID_CONNECTION_LOST))
+        return true;
+    MasterServerInterface* masterServer = GetMasterServerInterface();
+    if (masterServer == nullptr || masterServer->GetNetworkManager() != this ||
+        packet.systemAddress != masterServer->GetMasterServerAddress())
+        return false;
+    masterServer->ProcessPacket(packet);
+    return true;
+}
+
+MasterServerInterface* NetworkManager::GetMasterServerInterface() const
+{
+    return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterfacePtr();
+}
+
+void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& address)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    // The kit completes the close later: the previous facilitator still counts as connected.
+    if (wasConnected && !m_Peer->Connect(address.ToString(false).c_str(), address.port, nullptr, 0, 12, 500))
+        PlainError("Internal problem connecting to new facilitator address");
+}
+
 void NetworkManager::HandlePacket(const NetKit::Packet& packet)
 {
+    if (PassToMasterServer(packet))
+        return;
     m_CurrentPacket = &packet;
     Dispatch(PacketIdentifier(packet));
     m_CurrentPacket = nullptr;

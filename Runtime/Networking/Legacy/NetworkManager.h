@@ -38,6 +38,7 @@ struct Vector3f;
 class GameObject;
 class Object;
 class NetworkView;
+class MasterServerInterface;
 class Ping;
 
 /// One connected remote peer: on a server each client, on a client the server.
@@ -223,6 +224,23 @@ public:
 
     /// The address the peer binds (null: every interface), a setting of the program.
     void SetBindAddress(const char* address) { m_BindAddress = address != nullptr ? address : ""; }
+    const std::string& GetBindAddress() const { return m_BindAddress; }
+
+    /// Whether the server was started with NAT punch-through (the master server's row says so).
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    static constexpr uint16_t kDefaultFacilitatorPort = 50005;
+    const NetKit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const NetKit::SystemAddress& address) { m_FacilitatorAddress = address; }
+    /// The directory moved the facilitator: the connection to the current one is closed and, when
+    /// it was still connected, the peer connects to the new one.
+    void ChangeFacilitator(const NetKit::SystemAddress& address);
+    /// The master-server client this manager hands the master server's packets to (null: that of
+    /// global manager slot 14).
+    void SetMasterServerInterface(MasterServerInterface* masterServer) { m_MasterServer = masterServer; }
+    MasterServerInterface* GetMasterServerInterface() const;
+    /// A master server this peer left: its disconnection is not a player's on a server.
+    void SetMasterServerAddress(const NetKit::SystemAddress& address) { m_PreviousMasterServerAddress = address; }
     /// Puts another peer in place of the one made at construction (an in-memory one for tests);
     /// the manager disconnects first.
     void ReplacePeer(std::unique_ptr<NetKit::Peer> peer);
@@ -351,6 +369,9 @@ private:
     void OnPong();
     void CheckMultiAddressTimeOut();
 
+    /// Whether the packet comes from the master server, which answers it instead.
+    bool PassToMasterServer(const NetKit::Packet& packet);
+
     // Serialized.
     int32_t m_DebugLevel = 0;
     float m_SendRate = 15.0f;
@@ -359,6 +380,11 @@ private:
 
     std::unique_ptr<NetKit::Peer> m_Peer;
     std::string m_BindAddress;
+    bool m_UseNat = false;
+    MasterServerInterface* m_MasterServer = nullptr;
+    NetKit::SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort, 0xFFFF};
+    NetKit::SystemAddress m_PreviousFacilitatorAddress;
+    NetKit::SystemAddress m_PreviousMasterServerAddress;
     const NetKit::Packet* m_CurrentPacket = nullptr;
     bool m_MessageQueueRunning = true;
     PeerType m_PeerType = kPeerDisconnected;

@@ -1,0 +1,100 @@
+// QueltNetworkServer: runs one of the outside servers the legacy networking talks to, on
+// 127.0.0.1 only, until its lifetime ends.
+//   QueltNetworkServer --role master --port PORT [--max-connections N] [--lifetime SECONDS] [--log FILE]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Tools/NetworkServers/MasterServerRole.h"
+
+namespace
+{
+struct ServerOptions
+{
+    std::string role;
+    long port = -1;
+    long maximumConnections = 32;
+    double lifetimeSeconds = 60.0;
+    std::string logPath;
+};
+
+bool ParseNumber(const char* text, long low, long high, long& value)
+{
+    char* end = nullptr;
+    const long parsed = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+int Usage(const char* problem)
+{
+    fprintf(stderr, "QueltNetworkServer: %s\nusage: QueltNetworkServer --role master --port PORT "
+        "[--max-connections N] [--lifetime SECONDS] [--log FILE]\n", problem);
+    return 2;
+}
+}
+
+int main(int argc, char** argv)
+{
+    ServerOptions options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* option = argv[i];
+        if (i + 1 >= argc)
+            return Usage("every option takes a value");
+        const char* value = argv[++i];
+        long number = 0;
+        if (strcmp(option, "--role") == 0)
+            options.role = value;
+        else if (strcmp(option, "--port") == 0 && ParseNumber(value, 0, 65535, number))
+            options.port = number;
+        else if (strcmp(option, "--max-connections") == 0 && ParseNumber(value, 1, 65535, number))
+            options.maximumConnections = number;
+        else if (strcmp(option, "--lifetime") == 0 && ParseNumber(value, 1, 86400, number))
+            options.lifetimeSeconds = static_cast<double>(number);
+        else if (strcmp(option, "--log") == 0)
+            options.logPath = value;
+        else
+            return Usage((std::string("bad option or value: ") + option + " " + value).c_str());
+    }
+    if (options.port < 0)
+        return Usage("--port is required");
+    if (options.role != "master")
+        return Usage(("the role '" + options.role + "' is not available; this build has: master").c_str());
+
+    FILE* log = options.logPath.empty() ? nullptr : fopen(options.logPath.c_str(), "w");
+    if (!options.logPath.empty() && log == nullptr)
+        return Usage(("cannot write the log " + options.logPath).c_str());
+
+    MasterServerRole server;
+    if (!server.Start(static_cast<uint16_t>(options.port), static_cast<uint16_t>(options.maximumConnections)))
+    {
+        fprintf(stderr, "QueltNetworkServer: cannot bind 127.0.0.1:%ld\n", options.port);
+        if (log != nullptr)
+            fclose(log);
+        return 1;
+    }
+    if (log != nullptr)
+    {
+        fprintf(log, "master server on 127.0.0.1:%u\n", server.GetPort());
+        fflush(log);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.lifetimeSeconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        server.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server.Stop();
+    if (log != nullptr)
+    {
+        fprintf(log, "lifetime over\n");
+        fclose(log);
+    }
+    return 0;
+}
