@@ -80,9 +80,14 @@ double SystemWallClock(void*)
     return static_cast<double>(time(nullptr));
 }
 
+// Cells compare and read as integers; a number from the network outside their range (or not a
+// number at all) reads as 0 rather than as whatever the conversion makes of it.
 int32_t CellInteger(const NetKit::TableCell& cell)
 {
-    return static_cast<int32_t>(cell.number);
+    const double number = cell.number;
+    if (!(number > -2147483649.0 && number < 2147483648.0))
+        return 0;
+    return static_cast<int32_t>(number);
 }
 
 bool HoldsText(const NetKit::TableCell& cell, NetKit::TableColumnType type)
@@ -533,7 +538,7 @@ void MasterServerInterface::ReadHostList(const NetKit::Packet& packet)
             const size_t first = kAnswerFirstRegisteredCell;
             if (!longEnough || !HoldsText(cells[first + kCellGameName], columns[first + kCellGameName].type) ||
                 cells[first + kCellIPAddress].isEmpty || cells[first + kCellIPAddress].bytes.empty() ||
-                columns[first + kCellIPAddress].type != NetKit::kTableBinaryColumn || cells[first + kCellPort].number == 0.0 ||
+                columns[first + kCellIPAddress].type != NetKit::kTableBinaryColumn || CellInteger(cells[first + kCellPort]) == 0 ||
                 !HoldsText(cells[kAnswerGuidCell], columns[kAnswerGuidCell].type))
             {
                 MasterServerReport(kMalformedHostListText, kLogModeError);
@@ -561,7 +566,7 @@ void MasterServerInterface::ReadHostList(const NetKit::Packet& packet)
                 }
             }
             host.port = CellInteger(cells[first + kCellPort]);
-            host.passwordProtected = cells[first + kCellPasswordProtected].number != 0.0;
+            host.passwordProtected = CellInteger(cells[first + kCellPasswordProtected]) != 0;
             if (HoldsText(cells[first + kCellComment], columns[first + kCellComment].type))
                 host.comment = cells[first + kCellComment].bytes;
             host.guid = cells[kAnswerGuidCell].bytes;

@@ -335,7 +335,7 @@ TEST_F(MasterServerSession, MalformedRowsAreSkippedWithTheirErrorAndTheOtherRows
     NetKit::DatabaseRequestVersion version;
     version.bytes[0] = 2;
     // Each row from a peer of its own: the directory keeps one row per sender.
-    auto sendRow = [&](const char* name, size_t addressBytes) {
+    auto sendRow = [&](const char* name, size_t addressBytes, double port) {
         NetKit::DatabaseClient client;
         client.Attach(ConnectRawPeer());
         const char* columns[] = {"NAT", "Game name", "Connected players", "Player limit", "Password protected",
@@ -357,13 +357,15 @@ TEST_F(MasterServerSession, MalformedRowsAreSkippedWithTheirErrorAndTheOtherRows
         cells[4].cell.SetNumber(0);
         const std::string addresses(addressBytes, 'x');
         cells[5].cell.SetBytes(addresses.data(), addresses.size());
-        cells[6].cell.SetNumber(4000);
+        cells[6].cell.SetNumber(port);
         cells[7].cell.SetText("raw");
         EXPECT_TRUE(client.UpdateRow(version, "Racing", nullptr, 1, false, 0, cells, 8, DirectoryAddress(), false));
     };
-    sendRow("Twenty", 20);
-    sendRow(nullptr, 16);
-    ASSERT_TRUE(UpdateUntil([&] { return m_Directory.GetUpdateCount() == 3u; }));
+    sendRow("Twenty", 20, 4000);
+    sendRow(nullptr, 16, 4000);
+    // A port no integer holds reads as 0, which no host has.
+    sendRow("Far port", 16, 1e300);
+    ASSERT_TRUE(UpdateUntil([&] { return m_Directory.GetUpdateCount() == 4u; }));
 
     LogCapture log;
     Side& reader = MakeSide();
