@@ -10,6 +10,7 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/LocalAddresses.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkMessageInfo.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
@@ -477,6 +478,14 @@ bool NetworkManager::PassToMasterServer(const NetKit::Packet& packet)
 MasterServerInterface* NetworkManager::GetMasterServerInterface() const
 {
     return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterfacePtr();
+}
+
+const NetKit::SystemAddress& NetworkManager::ResolveFacilitatorAddress()
+{
+    ResolveServerAddress(m_FacilitatorAddress, m_DefaultFacilitatorHost.c_str(),
+        "Cannot resolve facilitator address, make sure you are connected to the internet before connecting to a server "
+        "with NAT punchthrough enabled");
+    return m_FacilitatorAddress;
 }
 
 void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& address)

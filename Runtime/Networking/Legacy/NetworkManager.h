@@ -230,8 +230,20 @@ public:
     bool GetUseNat() const { return m_UseNat; }
     void SetUseNat(bool useNat) { m_UseNat = useNat; }
     static constexpr uint16_t kDefaultFacilitatorPort = 50005;
+    static constexpr uint16_t kDefaultProxyPort = 10746;
     const NetKit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
     void SetFacilitatorAddress(const NetKit::SystemAddress& address) { m_FacilitatorAddress = address; }
+    /// The facilitator's address, resolving the default facilitator host first while its binary
+    /// address is 0.
+    const NetKit::SystemAddress& ResolveFacilitatorAddress();
+    /// The host the facilitator address resolves from while unset (a setting; empty: none).
+    void SetDefaultFacilitatorHost(const char* host) { m_DefaultFacilitatorHost = host != nullptr ? host : ""; }
+    const NetKit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyAddress(const NetKit::SystemAddress& address) { m_ProxyAddress = address; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
     /// The directory moved the facilitator: the connection to the current one is closed and, when
     /// it was still connected, the peer connects to the new one.
     void ChangeFacilitator(const NetKit::SystemAddress& address);
@@ -384,6 +396,10 @@ private:
     MasterServerInterface* m_MasterServer = nullptr;
     NetKit::SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort, 0xFFFF};
     NetKit::SystemAddress m_PreviousFacilitatorAddress;
+    std::string m_DefaultFacilitatorHost;
+    NetKit::SystemAddress m_ProxyAddress{0, kDefaultProxyPort, 0xFFFF};
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
     NetKit::SystemAddress m_PreviousMasterServerAddress;
     const NetKit::Packet* m_CurrentPacket = nullptr;
     bool m_MessageQueueRunning = true;
