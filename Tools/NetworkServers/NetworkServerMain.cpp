@@ -1,6 +1,6 @@
 // QueltNetworkServer: runs one of the outside servers the legacy networking talks to, on
 // 127.0.0.1 only, until its lifetime ends.
-//   QueltNetworkServer --role master --port PORT [--max-connections N] [--lifetime SECONDS] [--log FILE]
+//   QueltNetworkServer --role master|tester --port PORT [--max-connections N] [--lifetime SECONDS] [--log FILE]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "Tools/NetworkServers/ConnectionTesterRole.h"
 #include "Tools/NetworkServers/MasterServerRole.h"
 
 namespace
@@ -33,7 +34,7 @@ bool ParseNumber(const char* text, long low, long high, long& value)
 
 int Usage(const char* problem)
 {
-    fprintf(stderr, "QueltNetworkServer: %s\nusage: QueltNetworkServer --role master --port PORT "
+    fprintf(stderr, "QueltNetworkServer: %s\nusage: QueltNetworkServer --role master|tester --port PORT "
         "[--max-connections N] [--lifetime SECONDS] [--log FILE]\n", problem);
     return 2;
 }
@@ -64,15 +65,19 @@ int main(int argc, char** argv)
     }
     if (options.port < 0)
         return Usage("--port is required");
-    if (options.role != "master")
-        return Usage(("the role '" + options.role + "' is not available; this build has: master").c_str());
+    if (options.role != "master" && options.role != "tester")
+        return Usage(("the role '" + options.role + "' is not available; this build has: master, tester").c_str());
 
     FILE* log = options.logPath.empty() ? nullptr : fopen(options.logPath.c_str(), "w");
     if (!options.logPath.empty() && log == nullptr)
         return Usage(("cannot write the log " + options.logPath).c_str());
 
-    MasterServerRole server;
-    if (!server.Start(static_cast<uint16_t>(options.port), static_cast<uint16_t>(options.maximumConnections)))
+    const bool master = options.role == "master";
+    MasterServerRole masterServer;
+    ConnectionTesterRole tester;
+    const uint16_t port = static_cast<uint16_t>(options.port);
+    const uint16_t connections = static_cast<uint16_t>(options.maximumConnections);
+    if (master ? !masterServer.Start(port, connections) : !tester.Start(port, connections))
     {
         fprintf(stderr, "QueltNetworkServer: cannot bind 127.0.0.1:%ld\n", options.port);
         if (log != nullptr)
@@ -81,16 +86,20 @@ int main(int argc, char** argv)
     }
     if (log != nullptr)
     {
-        fprintf(log, "master server on 127.0.0.1:%u\n", server.GetPort());
+        fprintf(log, "%s on 127.0.0.1:%u\n", options.role.c_str(), master ? masterServer.GetPort() : tester.GetPort());
         fflush(log);
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.lifetimeSeconds);
     while (std::chrono::steady_clock::now() < end)
     {
-        server.Update();
+        if (master)
+            masterServer.Update();
+        else
+            tester.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    server.Stop();
+    masterServer.Stop();
+    tester.Stop();
     if (log != nullptr)
     {
         fprintf(log, "lifetime over\n");

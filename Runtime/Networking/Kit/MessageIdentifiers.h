@@ -34,6 +34,9 @@ enum MessageIdentifier : uint8_t
     ID_DATABASE_QUERY_REPLY = 78,
     ID_DATABASE_UNKNOWN_TABLE = 79,
     ID_DATABASE_INCORRECT_PASSWORD = 80,
+    // NAT type detection: the request of its client, and the detector's answer (one type byte).
+    ID_NAT_TYPE_DETECTION_REQUEST = 107,
+    ID_NAT_TYPE_DETECTION_RESULT = 108,
     /// The first identifier free for the kit's users.
     ID_USER_PACKET_ENUM = 127,
 };

@@ -10,6 +10,7 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/ConnectionTester.h"
 #include "Runtime/Networking/Legacy/LocalAddresses.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkMessageInfo.h"
@@ -137,6 +138,7 @@ void NetworkManager::ReleaseBeforeDestroy()
         ping->Release();
     m_PingQueue.clear();
     m_PingThread.WaitForExit(false);
+    m_ConnectionTester.reset();
     if (m_Peer != nullptr)
         m_Peer->Shutdown(0);
     m_Peer.reset();
@@ -395,6 +397,8 @@ void NetworkManager::NetworkUpdate()
 {
     m_CurrentPacket = nullptr;
     CheckMultiAddressTimeOut();
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTestStatus = m_ConnectionTester->Update();
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
     {
         Ping* next = m_PingQueue.front();
@@ -460,6 +464,19 @@ bool NetworkManager::PassToMasterServer(const NetKit::Packet& packet)
     if (packet.length == 0)
         return false;
     const uint8_t identifier = packet.data[0];
+    const bool disconnection = identifier == NetKit::ID_DISCONNECTION_NOTIFICATION || identifier == NetKit::ID_CONNECTION_LOST;
+    if (m_ConnectionTester != nullptr && packet.systemAddress == m_ConnectionTester->GetAddress())
+    {
+        // The tester's probe reached this server from outside: nobody joins, the test has its result.
+        if (identifier == NetKit::ID_NEW_INCOMING_CONNECTION)
+        {
+            m_ConnectionTester->ReportReachedFromOutside();
+            m_ConnectionTestStatus = ConnectionTester::kStatusPublicReachable;
+            return true;
+        }
+        if (disconnection)
+            return true;
+    }
     // A master server this server was redirected from closes its connection: no player left.
     if (m_PeerType == kPeerServer && packet.systemAddress == m_PreviousMasterServerAddress &&
         (identifier == NetKit::ID_DISCONNECTION_NOTIFICATION || identifier == NetKit::ID_CONNECTION_LOST))
@@ -478,6 +495,46 @@ bool NetworkManager::PassToMasterServer(const NetKit::Packet& packet)
 MasterServerInterface* NetworkManager::GetMasterServerInterface() const
 {
     return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterfacePtr();
+}
+
+bool NetworkManager::HasPublicAddress() const
+{
+    return m_PublicAddressTest != nullptr ? m_PublicAddressTest() : HavePublicAddress();
+}
+
+void NetworkManager::SetServiceClock(ServiceClock clock, void* userData)
+{
+    m_ServiceClock = clock;
+    m_ServiceClockUserData = userData;
+}
+
+double NetworkManager::GetServiceTime() const
+{
+    return m_ServiceClock != nullptr ? m_ServiceClock(m_ServiceClockUserData) : WallClockSeconds();
+}
+
+int32_t NetworkManager::TestConnection(bool forceNatTest, bool forceTest)
+{
+    if (m_ConnectionTestStatus != ConnectionTester::kStatusUndetermined && !forceTest)
+        return m_ConnectionTestStatus;
+    if (m_ConnectionTester == nullptr)
+    {
+        ResolveServerAddress(m_ConnectionTesterAddress, m_DefaultConnectionTesterHost.c_str(),
+            "Cannot resolve connection tester address, you must be connected to the internet before performing this or "
+            "set the address to something accessible to you.");
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_ConnectionTesterAddress);
+    }
+    m_ConnectionTestStatus = m_ConnectionTester->RunTest(forceNatTest);
+    return m_ConnectionTestStatus;
+}
+
+void NetworkManager::SetConnectionTesterAddress(const NetKit::SystemAddress& address)
+{
+    m_ConnectionTesterAddress = address;
+    if (m_ConnectionTester == nullptr)
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_ConnectionTesterAddress);
+    m_ConnectionTester->SetAddress(address);
+    m_ConnectionTestStatus = ConnectionTester::kStatusUndetermined;
 }
 
 const NetKit::SystemAddress& NetworkManager::ResolveFacilitatorAddress()

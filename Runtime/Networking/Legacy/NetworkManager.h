@@ -39,6 +39,7 @@ class GameObject;
 class Object;
 class NetworkView;
 class MasterServerInterface;
+class ConnectionTester;
 class Ping;
 
 /// One connected remote peer: on a server each client, on a client the server.
@@ -247,6 +248,24 @@ public:
     /// The directory moved the facilitator: the connection to the current one is closed and, when
     /// it was still connected, the peer connects to the new one.
     void ChangeFacilitator(const NetKit::SystemAddress& address);
+    // The connection test (see ConnectionTester.h for its statuses).
+    static constexpr uint16_t kDefaultConnectionTesterPort = 10737;
+    /// The cached status unless forced or unknown; else the tester's test (created on first use).
+    int32_t TestConnection(bool forceNatTest, bool forceTest);
+    const NetKit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    /// Another tester: any running test ends and the status is unknown again.
+    void SetConnectionTesterAddress(const NetKit::SystemAddress& address);
+    void SetDefaultConnectionTesterHost(const char* host) { m_DefaultConnectionTesterHost = host != nullptr ? host : ""; }
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester.get(); }
+    /// Whether this machine has a public address (a test may answer in the system's place).
+    using PublicAddressTest = bool (*)();
+    void SetPublicAddressTest(PublicAddressTest test) { m_PublicAddressTest = test; }
+    bool HasPublicAddress() const;
+    /// Wall-clock seconds of the outside services' time limits (default: the system's).
+    using ServiceClock = double (*)(void* userData);
+    void SetServiceClock(ServiceClock clock, void* userData);
+    double GetServiceTime() const;
+
     /// The master-server client this manager hands the master server's packets to (null: that of
     /// global manager slot 14).
     void SetMasterServerInterface(MasterServerInterface* masterServer) { m_MasterServer = masterServer; }
@@ -397,6 +416,13 @@ private:
     NetKit::SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort, 0xFFFF};
     NetKit::SystemAddress m_PreviousFacilitatorAddress;
     std::string m_DefaultFacilitatorHost;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    NetKit::SystemAddress m_ConnectionTesterAddress{0, kDefaultConnectionTesterPort, 0xFFFF};
+    std::string m_DefaultConnectionTesterHost;
+    int32_t m_ConnectionTestStatus = -1;
+    PublicAddressTest m_PublicAddressTest = nullptr;
+    ServiceClock m_ServiceClock = nullptr;
+    void* m_ServiceClockUserData = nullptr;
     NetKit::SystemAddress m_ProxyAddress{0, kDefaultProxyPort, 0xFFFF};
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
