@@ -633,6 +633,50 @@ void Network_set_proxyPassword(ScriptingStringPtr password)
         manager->SetProxyPassword(ScriptingStringToUTF8(password).c_str());
 }
 
+int32_t Network_TestConnection(bool forceTest)
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->TestConnection(false, forceTest) : -2;
+}
+
+int32_t Network_TestConnectionNAT(bool forceTest)
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->TestConnection(true, forceTest) : -2;
+}
+
+ScriptingStringPtr Network_get_connectionTesterIP()
+{
+    const NetworkManager* manager = Manager();
+    return Text(manager != nullptr ? manager->GetConnectionTesterAddress().ToString(false) : core::string());
+}
+
+void Network_set_connectionTesterIP(ScriptingStringPtr text)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        NetKit::SystemAddress address = manager->GetConnectionTesterAddress();
+        SetAddressText(address, text);
+        manager->SetConnectionTesterAddress(address);
+    }
+}
+
+int32_t Network_get_connectionTesterPort()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetConnectionTesterAddress().port : 0;
+}
+
+void Network_set_connectionTesterPort(int32_t port)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        NetKit::SystemAddress address = manager->GetConnectionTesterAddress();
+        address.port = static_cast<uint16_t>(port);
+        manager->SetConnectionTesterAddress(address);
+    }
+}
+
 // The core table's networking row finds the family through its seam.
 struct NetworkBindingsInstaller
 {

@@ -38,6 +38,9 @@ public class NetworkChecks : CheckGroup
             Network.natFacilitatorIP = "127.0.0.1";
             Check.Equal("127.0.0.1:50005", Network.natFacilitatorIP, "the facilitator address with its default port");
             Network.proxyPassword = "";
+            Check.Equal(10737, Network.connectionTesterPort, "the connection tester's default port");
+            Network.connectionTesterIP = "127.0.0.1";
+            Check.Equal("127.0.0.1", Network.connectionTesterIP, "the connection tester's address set from text");
         }
         // The master server's client, without a registration or a query.
         if (MasterServer.port != 0)
