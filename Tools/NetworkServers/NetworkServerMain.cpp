@@ -1,6 +1,6 @@
 // QueltNetworkServer: runs one of the outside servers the legacy networking talks to, on
 // 127.0.0.1 only, until its lifetime ends.
-//   QueltNetworkServer --role master|tester --port PORT [--max-connections N] [--lifetime SECONDS] [--log FILE]
+//   QueltNetworkServer --role master|tester|facilitator --port PORT [--max-connections N] [--lifetime SECONDS] [--log FILE]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Tools/NetworkServers/ConnectionTesterRole.h"
+#include "Tools/NetworkServers/FacilitatorRole.h"
 #include "Tools/NetworkServers/MasterServerRole.h"
 
 namespace
@@ -34,7 +35,7 @@ bool ParseNumber(const char* text, long low, long high, long& value)
 
 int Usage(const char* problem)
 {
-    fprintf(stderr, "QueltNetworkServer: %s\nusage: QueltNetworkServer --role master|tester --port PORT "
+    fprintf(stderr, "QueltNetworkServer: %s\nusage: QueltNetworkServer --role master|tester|facilitator --port PORT "
         "[--max-connections N] [--lifetime SECONDS] [--log FILE]\n", problem);
     return 2;
 }
@@ -65,19 +66,24 @@ int main(int argc, char** argv)
     }
     if (options.port < 0)
         return Usage("--port is required");
-    if (options.role != "master" && options.role != "tester")
-        return Usage(("the role '" + options.role + "' is not available; this build has: master, tester").c_str());
+    if (options.role != "master" && options.role != "tester" && options.role != "facilitator")
+        return Usage(("the role '" + options.role + "' is not available; this build has: master, tester, facilitator").c_str());
 
     FILE* log = options.logPath.empty() ? nullptr : fopen(options.logPath.c_str(), "w");
     if (!options.logPath.empty() && log == nullptr)
         return Usage(("cannot write the log " + options.logPath).c_str());
 
     const bool master = options.role == "master";
+    const bool facilitating = options.role == "facilitator";
     MasterServerRole masterServer;
     ConnectionTesterRole tester;
+    FacilitatorRole facilitator;
     const uint16_t port = static_cast<uint16_t>(options.port);
     const uint16_t connections = static_cast<uint16_t>(options.maximumConnections);
-    if (master ? !masterServer.Start(port, connections) : !tester.Start(port, connections))
+    const bool started = master ? masterServer.Start(port, connections)
+        : facilitating          ? facilitator.Start(port, connections)
+                                : tester.Start(port, connections);
+    if (!started)
     {
         fprintf(stderr, "QueltNetworkServer: cannot bind 127.0.0.1:%ld\n", options.port);
         if (log != nullptr)
@@ -86,7 +92,8 @@ int main(int argc, char** argv)
     }
     if (log != nullptr)
     {
-        fprintf(log, "%s on 127.0.0.1:%u\n", options.role.c_str(), master ? masterServer.GetPort() : tester.GetPort());
+        const uint16_t bound = master ? masterServer.GetPort() : facilitating ? facilitator.GetPort() : tester.GetPort();
+        fprintf(log, "%s on 127.0.0.1:%u\n", options.role.c_str(), bound);
         fflush(log);
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.lifetimeSeconds);
@@ -94,12 +101,15 @@ int main(int argc, char** argv)
     {
         if (master)
             masterServer.Update();
+        else if (facilitating)
+            facilitator.Update();
         else
             tester.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     masterServer.Stop();
     tester.Stop();
+    facilitator.Stop();
     if (log != nullptr)
     {
         fprintf(log, "lifetime over\n");

@@ -23,6 +23,10 @@ enum MessageIdentifier : uint8_t
     ID_MODIFIED_PACKET = 26,
     ID_TIMESTAMP = 27,
     ID_PONG = 28,
+    // NAT punch-through: a client's request to its facilitator, and the facilitator's word to both
+    // ends of where the other one is.
+    ID_NAT_PUNCHTHROUGH_REQUEST = 65,
+    ID_NAT_PUNCH_PEER = 66,
     ID_NAT_TARGET_NOT_CONNECTED = 69,
     ID_NAT_CONNECTION_TO_TARGET_LOST = 71,
     ID_NAT_PUNCHTHROUGH_FAILED = 73,

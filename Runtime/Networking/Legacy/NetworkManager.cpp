@@ -167,6 +167,8 @@ void NetworkManager::ReplacePeer(std::unique_ptr<NetKit::Peer> peer)
 {
     Disconnect(0);
     m_Peer = std::move(peer);
+    if (m_UseNat)
+        m_NatClient.Attach(*m_Peer);
     RegisterInternalRPCs();
 }
 
@@ -216,7 +218,8 @@ void NetworkManager::ReportUnhandled(uint8_t identifier) const
 int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
 {
     Disconnect(200, false);
-    m_UseNat = useNat;
+    if (useNat != m_UseNat)
+        SetUseNat(useNat);
     m_MaxConnections = connections;
     const uint16_t peerConnections = static_cast<uint16_t>(connections < 0 ? 2 : connections + 2);
     if (listenPort < 0 || listenPort > 0xFFFF ||
@@ -237,6 +240,13 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
     m_OutstandingBatchRequests = 0;
     AddServerViewIDBatch(0);
     m_PeerType = kPeerServer;
+    if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
+    {
+        const NetKit::SystemAddress& facilitator = ResolveFacilitatorAddress();
+        // The server runs without the facilitator when it cannot be reached.
+        if (!m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0, 12, 500))
+            PlainError("Failed to connect to NAT facilitator\n");
+    }
     LogInformational("Running as server. Player ID is 0.");
     Notify(g_OnServerInitializedMessage, m_PlayerID);
     return kNetworkNoError;
@@ -244,6 +254,8 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
 
 int32_t NetworkManager::ConnectToSingleIP(const char* host, int32_t port, int32_t clientPort, const char* password)
 {
+    if (m_UseNat)
+        SetUseNat(false);
     Disconnect(200, true);
     if (clientPort < 0 || clientPort > 0xFFFF ||
         !m_Peer->Startup(2, static_cast<uint16_t>(clientPort), m_BindAddress.empty() ? nullptr : m_BindAddress.c_str()))
@@ -477,6 +489,15 @@ bool NetworkManager::PassToMasterServer(const NetKit::Packet& packet)
         if (disconnection)
             return true;
     }
+    if (disconnection && m_PeerType == kPeerServer && packet.systemAddress == m_FacilitatorAddress)
+    {
+        const NetKit::SystemAddress& facilitator = m_FacilitatorAddress;
+        if (m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0, 12, 500))
+            PlainLog("Connection lost to NAT facilitator, reconnecting.\n");
+        else
+            PlainError(FormatString("Failed to reconnect to NAT facilitator at %s\n", facilitator.ToString().c_str()).c_str());
+        return true;
+    }
     // A master server this server was redirected from closes its connection: no player left.
     if (m_PeerType == kPeerServer && packet.systemAddress == m_PreviousMasterServerAddress &&
         (identifier == NetKit::ID_DISCONNECTION_NOTIFICATION || identifier == NetKit::ID_CONNECTION_LOST))
@@ -537,6 +558,102 @@ void NetworkManager::SetConnectionTesterAddress(const NetKit::SystemAddress& add
     m_ConnectionTestStatus = ConnectionTester::kStatusUndetermined;
 }
 
+void NetworkManager::SetUseNat(bool useNat)
+{
+    m_UseNat = useNat;
+    if (useNat)
+        m_NatClient.Attach(*m_Peer);
+    else
+        m_NatClient.Detach();
+}
+
+int32_t NetworkManager::ConnectToGuid(const NetKit::KitGuid& guid, int32_t clientPort, const char* password)
+{
+    if (!m_UseNat)
+        SetUseNat(true);
+    Disconnect(200, true);
+    if (clientPort < 0 || clientPort > 0xFFFF ||
+        !m_Peer->Startup(2, static_cast<uint16_t>(clientPort), m_BindAddress.empty() ? nullptr : m_BindAddress.c_str()))
+    {
+        PlainError("Failed to initialize network connection before connecting.");
+        return kNetworkCannotStartPeer;
+    }
+    const NetKit::SystemAddress& facilitator = ResolveFacilitatorAddress();
+    const std::string facilitatorText = facilitator.ToString().c_str();
+    if (!m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0, 12, 500))
+    {
+        PlainError(FormatString("Failed to connect to NAT facilitator at %s\n", facilitatorText.c_str()).c_str());
+        return kNetworkCannotStartPeer;
+    }
+    LogInformational(FormatString("Sent connect request to facilitator at %s\n", facilitatorText.c_str()).c_str());
+    if (password != nullptr && password[0] != '\0')
+        m_ConnectPassword = password;
+    m_NatTarget = guid;
+    return kNetworkNoError;
+}
+
+bool NetworkManager::OnFacilitatorAccepted()
+{
+    const NetKit::SystemAddress sender = m_CurrentPacket->systemAddress;
+    if (sender != m_FacilitatorAddress || (!m_UseNat && m_PeerType != kPeerServer))
+        return false;
+    LogInformational(FormatString("Connected to facilitator at %s\n", sender.ToString().c_str()).c_str());
+    if (m_UseNat && m_PeerType != kPeerServer)
+    {
+        LogInformational(FormatString("Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(),
+            sender.ToString().c_str()).c_str());
+        m_NatClient.OpenNAT(m_NatTarget, sender);
+    }
+    return true;
+}
+
+void NetworkManager::OnNatPunchthrough(uint8_t identifier)
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream;
+    stream.ReadInPlace(packet.data, packet.length);
+    uint8_t id = 0;
+    stream.Read(id);
+    const std::string sender = packet.systemAddress.ToString().c_str();
+    if (identifier == NetKit::ID_NAT_TARGET_NOT_CONNECTED || identifier == NetKit::ID_NAT_CONNECTION_TO_TARGET_LOST)
+    {
+        NetKit::KitGuid target;
+        // A payload cut short names no target rather than bytes beyond the packet.
+        const std::string targetText = NetKit::ReadKitGuid(stream, target) ? target.ToString().c_str() : "";
+        if (identifier == NetKit::ID_NAT_TARGET_NOT_CONNECTED)
+            PlainError(FormatString("NAT target %s not connected to NAT facilitator %s\n", targetText.c_str(), sender.c_str()).c_str());
+        else
+            PlainError(FormatString("Connection to target %s lost\n", targetText.c_str()).c_str());
+        Notify(g_OnFailedToConnectMessage, identifier);
+        return;
+    }
+    if (identifier == NetKit::ID_NAT_PUNCHTHROUGH_FAILED)
+    {
+        bool asked = false;
+        stream.ReadBit(asked);
+        if (asked)
+        {
+            PlainError(FormatString("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str()).c_str());
+            Notify(g_OnFailedToConnectMessage, identifier);
+        }
+        else
+            PlainError(FormatString("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str()).c_str());
+        return;
+    }
+    // Succeeded: the end that asked connects to the other.
+    if (packet.length >= 2 && packet.data[1] != 0)
+    {
+        LogInformational(FormatString("Successfully performed NAT punchthrough to %s\n", sender.c_str()).c_str());
+        m_ServerAddress = packet.systemAddress;
+        const int passwordLength = static_cast<int>(m_ConnectPassword.size());
+        if (!m_Peer->Connect(packet.systemAddress.ToString(false).c_str(), packet.systemAddress.port,
+                m_ConnectPassword.c_str(), passwordLength, 12, 500))
+            PlainError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+    }
+    else
+        LogInformational(FormatString("Successfully accepted NAT punchthrough connection from %s\n", sender.c_str()).c_str());
+}
+
 const NetKit::SystemAddress& NetworkManager::ResolveFacilitatorAddress()
 {
     ResolveServerAddress(m_FacilitatorAddress, m_DefaultFacilitatorHost.c_str(),
@@ -560,6 +677,29 @@ void NetworkManager::HandlePacket(const NetKit::Packet& packet)
 {
     if (PassToMasterServer(packet))
         return;
+    if (m_UseNat && packet.length > 0 && packet.data[0] == NetKit::ID_NAT_PUNCH_PEER)
+    {
+        // The facilitator's word on the other end becomes the punch-through's result from it.
+        std::vector<uint8_t> bytes;
+        NetKit::Packet result;
+        if (packet.systemAddress != m_FacilitatorAddress ||
+            !m_NatClient.TranslatePacket(packet, bytes, result.systemAddress, result.guid))
+        {
+            m_CurrentPacket = &packet;
+            ReportUnhandled(NetKit::ID_NAT_PUNCH_PEER);
+            m_CurrentPacket = nullptr;
+            return;
+        }
+        result.data = bytes.data();
+        result.length = static_cast<uint32_t>(bytes.size());
+        result.bitSize = result.length * 8;
+        m_CurrentPacket = &result;
+        m_DispatchingPunchResult = true;
+        Dispatch(NetKit::ID_NAT_PUNCHTHROUGH_SUCCEEDED);
+        m_DispatchingPunchResult = false;
+        m_CurrentPacket = nullptr;
+        return;
+    }
     m_CurrentPacket = &packet;
     Dispatch(PacketIdentifier(packet));
     m_CurrentPacket = nullptr;
@@ -582,7 +722,19 @@ void NetworkManager::Dispatch(uint8_t identifier)
             OnRPC();
             return;
         case NetKit::ID_CONNECTION_REQUEST_ACCEPTED:
-            OnConnectionAccepted();
+            if (!OnFacilitatorAccepted())
+                OnConnectionAccepted();
+            return;
+        case NetKit::ID_NAT_TARGET_NOT_CONNECTED:
+        case NetKit::ID_NAT_CONNECTION_TO_TARGET_LOST:
+        case NetKit::ID_NAT_PUNCHTHROUGH_FAILED:
+        case NetKit::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+            // Only the facilitator speaks of punch-through, and a success is this peer's own word:
+            // from anyone else they would send the peer to an address of their choosing.
+            if (identifier == NetKit::ID_NAT_PUNCHTHROUGH_SUCCEEDED ? !m_DispatchingPunchResult : sender != m_FacilitatorAddress)
+                ReportUnhandled(identifier);
+            else
+                OnNatPunchthrough(identifier);
             return;
         case NetKit::ID_CONNECTION_ATTEMPT_FAILED:
             PlainError(FormatString("The connection request to %s failed. Are you sure the server can be connected to?", senderText.c_str()).c_str());

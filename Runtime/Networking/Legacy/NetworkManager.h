@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/Values/GUID.h"
+#include "Runtime/Networking/Kit/NatPunchthrough.h"
 #include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/NetworkPlayer.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
@@ -229,7 +230,11 @@ public:
 
     /// Whether the server was started with NAT punch-through (the master server's row says so).
     bool GetUseNat() const { return m_UseNat; }
-    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    /// Switches NAT punch-through (its kit client on the manager's peer) on or off.
+    void SetUseNat(bool useNat);
+    /// A client's connection to a server known by its kit GUID, through the facilitator: 0, or -2
+    /// when the peer cannot start or the facilitator cannot be connected to.
+    int32_t ConnectToGuid(const NetKit::KitGuid& guid, int32_t clientPort, const char* password);
     static constexpr uint16_t kDefaultFacilitatorPort = 50005;
     static constexpr uint16_t kDefaultProxyPort = 10746;
     const NetKit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
@@ -372,6 +377,9 @@ private:
     void ReportUnhandled(uint8_t identifier) const;
 
     void OnConnectionAccepted();
+    /// Whether the accepted connection is the facilitator's (and answered here).
+    bool OnFacilitatorAccepted();
+    void OnNatPunchthrough(uint8_t identifier);
     void OnJoinRequest();
     void OnWelcome();
     void OnDisconnection(uint8_t identifier);
@@ -416,6 +424,9 @@ private:
     NetKit::SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort, 0xFFFF};
     NetKit::SystemAddress m_PreviousFacilitatorAddress;
     std::string m_DefaultFacilitatorHost;
+    NetKit::NatPunchthroughClient m_NatClient;
+    NetKit::KitGuid m_NatTarget;
+    bool m_DispatchingPunchResult = false;
     std::unique_ptr<ConnectionTester> m_ConnectionTester;
     NetKit::SystemAddress m_ConnectionTesterAddress{0, kDefaultConnectionTesterPort, 0xFFFF};
     std::string m_DefaultConnectionTesterHost;

@@ -8,6 +8,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -631,6 +632,19 @@ void Network_set_proxyPassword(ScriptingStringPtr password)
 {
     if (NetworkManager* manager = Manager())
         manager->SetProxyPassword(ScriptingStringToUTF8(password).c_str());
+}
+
+int32_t Network_Internal_ConnectToGuid(ScriptingStringPtr guid, ScriptingStringPtr password)
+{
+    NetworkManager* manager = Manager();
+    if (manager == nullptr)
+        return kNetworkCannotStartPeer;
+    // The GUID's decimal text; a text that is no number names no peer anybody has.
+    const core::string text = ScriptingStringToUTF8(guid);
+    NetKit::KitGuid target;
+    target.g = strtoull(text.c_str(), nullptr, 10);
+    const core::string passwordText = ScriptingStringToUTF8(password);
+    return manager->ConnectToGuid(target, 0, passwordText.c_str());
 }
 
 int32_t Network_TestConnection(bool forceTest)
