@@ -1,6 +1,6 @@
 // QueltNetworkServer: runs one of the outside servers the legacy networking talks to, on
 // 127.0.0.1 only, until its lifetime ends.
-//   QueltNetworkServer --role master|tester|facilitator --port PORT [--max-connections N] [--lifetime SECONDS] [--log FILE]
+//   QueltNetworkServer --role master|facilitator|tester|proxy --port PORT [--max-connections N] [--lifetime SECONDS] [--log FILE]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "Tools/NetworkServers/ConnectionTesterRole.h"
 #include "Tools/NetworkServers/FacilitatorRole.h"
 #include "Tools/NetworkServers/MasterServerRole.h"
+#include "Tools/NetworkServers/ProxyRole.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ bool ParseNumber(const char* text, long low, long high, long& value)
 
 int Usage(const char* problem)
 {
-    fprintf(stderr, "QueltNetworkServer: %s\nusage: QueltNetworkServer --role master|tester|facilitator --port PORT "
+    fprintf(stderr, "QueltNetworkServer: %s\nusage: QueltNetworkServer --role master|facilitator|tester|proxy --port PORT "
         "[--max-connections N] [--lifetime SECONDS] [--log FILE]\n", problem);
     return 2;
 }
@@ -66,8 +67,8 @@ int main(int argc, char** argv)
     }
     if (options.port < 0)
         return Usage("--port is required");
-    if (options.role != "master" && options.role != "tester" && options.role != "facilitator")
-        return Usage(("the role '" + options.role + "' is not available; this build has: master, tester, facilitator").c_str());
+    if (options.role != "master" && options.role != "tester" && options.role != "facilitator" && options.role != "proxy")
+        return Usage(("unknown role '" + options.role + "': master, facilitator, tester or proxy").c_str());
 
     FILE* log = options.logPath.empty() ? nullptr : fopen(options.logPath.c_str(), "w");
     if (!options.logPath.empty() && log == nullptr)
@@ -75,13 +76,16 @@ int main(int argc, char** argv)
 
     const bool master = options.role == "master";
     const bool facilitating = options.role == "facilitator";
+    const bool relaying = options.role == "proxy";
     MasterServerRole masterServer;
     ConnectionTesterRole tester;
     FacilitatorRole facilitator;
+    ProxyRole proxy;
     const uint16_t port = static_cast<uint16_t>(options.port);
     const uint16_t connections = static_cast<uint16_t>(options.maximumConnections);
     const bool started = master ? masterServer.Start(port, connections)
         : facilitating          ? facilitator.Start(port, connections)
+        : relaying              ? proxy.Start(port, connections)
                                 : tester.Start(port, connections);
     if (!started)
     {
@@ -92,7 +96,10 @@ int main(int argc, char** argv)
     }
     if (log != nullptr)
     {
-        const uint16_t bound = master ? masterServer.GetPort() : facilitating ? facilitator.GetPort() : tester.GetPort();
+        const uint16_t bound = master ? masterServer.GetPort()
+            : facilitating            ? facilitator.GetPort()
+            : relaying                ? proxy.GetPort()
+                                      : tester.GetPort();
         fprintf(log, "%s on 127.0.0.1:%u\n", options.role.c_str(), bound);
         fflush(log);
     }
@@ -103,6 +110,8 @@ int main(int argc, char** argv)
             masterServer.Update();
         else if (facilitating)
             facilitator.Update();
+        else if (relaying)
+            proxy.Update();
         else
             tester.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -110,6 +119,7 @@ int main(int argc, char** argv)
     masterServer.Stop();
     tester.Stop();
     facilitator.Stop();
+    proxy.Stop();
     if (log != nullptr)
     {
         fprintf(log, "lifetime over\n");

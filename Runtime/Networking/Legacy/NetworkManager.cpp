@@ -10,6 +10,7 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Kit/SystemAddressTransfer.h"
 #include "Runtime/Networking/Legacy/ConnectionTester.h"
 #include "Runtime/Networking/Legacy/LocalAddresses.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
@@ -43,6 +44,11 @@ enum EngineMessage : uint8_t
     kMsgPlayerWelcome = 129,
     kMsgPurgeRPCs = 130,
     kMsgJoinRequest = 131,
+    kMsgProxyJoin = 132,
+    kMsgRelayToServer = 133,
+    kMsgRelayToClient = 134,
+    kMsgRelayed = 135,
+    kMsgRelayServiceInit = 136,
 };
 
 // A kit packet's identifier: its first byte, or the one after a timestamp.
@@ -247,6 +253,10 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
         if (!m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0, 12, 500))
             PlainError("Failed to connect to NAT facilitator\n");
     }
+    m_RelayedPort = 0;
+    if (m_UseProxy && !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                          static_cast<int>(m_ProxyPassword.size()), 12, 500))
+        PlainError("Failed to connect to proxy server");
     LogInformational("Running as server. Player ID is 0.");
     Notify(g_OnServerInitializedMessage, m_PlayerID);
     return kNetworkNoError;
@@ -269,6 +279,21 @@ int32_t NetworkManager::ConnectToSingleIP(const char* host, int32_t port, int32_
 int32_t NetworkManager::Connect(const char* host, int32_t port, const char* password)
 {
     const int passwordLength = password != nullptr ? static_cast<int>(strlen(password)) : 0;
+    if (m_UseProxy && port >= 0 && port <= 0xFFFF)
+    {
+        // The proxy stands between: it is connected to, and told the server's address on acceptance.
+        m_ProxiedServerAddress = NetKit::kUnassignedSystemAddress;
+        if (!m_ProxiedServerAddress.SetFromText(host, static_cast<uint16_t>(port)) ||
+            !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                static_cast<int>(m_ProxyPassword.size())))
+        {
+            PlainError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            return kNetworkConnectRefusedByKit;
+        }
+        m_ConnectPassword = password != nullptr ? password : "";
+        LogInformational("Running as client. No player ID set yet.");
+        return kNetworkNoError;
+    }
     if (port < 0 || port > 0xFFFF || !m_Peer->Connect(host, static_cast<uint16_t>(port), password, passwordLength))
     {
         PlainError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -707,6 +732,8 @@ void NetworkManager::HandlePacket(const NetKit::Packet& packet)
 
 bool NetworkManager::SendToAddress(const uint8_t* data, uint32_t length, const NetKit::SystemAddress& target)
 {
+    if (const NetworkPlayerRecord* record = FindPlayer(target); record != nullptr && record->proxied && m_PeerType == kPeerServer)
+        return SendThroughProxy(data, length, target);
     return m_Peer->Send(data, length, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false);
 }
 
@@ -795,6 +822,12 @@ void NetworkManager::Dispatch(uint8_t identifier)
         case kMsgJoinRequest:
             OnJoinRequest();
             return;
+        case kMsgRelayed:
+            OnRelayed();
+            return;
+        case kMsgRelayServiceInit:
+            OnRelayServiceInit();
+            return;
         default:
             ReportUnhandled(identifier);
             return;
@@ -804,7 +837,44 @@ void NetworkManager::Dispatch(uint8_t identifier)
 void NetworkManager::OnConnectionAccepted()
 {
     const NetKit::SystemAddress sender = m_CurrentPacket->systemAddress;
+    if (sender == m_ProxyAddress && m_PeerType == kPeerServer)
+    {
+        if (!m_UseProxy)
+        {
+            PlainError("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        NetKit::BitStream init;
+        init.Write(static_cast<uint8_t>(kMsgRelayServiceInit));
+        init.Write(static_cast<int32_t>(1));
+        if (SendToAddress(init.GetData(), init.GetNumberOfBytesUsed(), sender))
+            LogInformational(FormatString("Sending init req. to proxy server at %s", sender.ToString().c_str()).c_str());
+        else
+            PlainError("Failed to send server init to proxy server.");
+        return;
+    }
     m_ServerAddress = sender;
+    if (m_UseProxy && sender == m_ProxyAddress)
+    {
+        NetKit::BitStream join;
+        join.Write(static_cast<uint8_t>(kMsgProxyJoin));
+        join.Write(static_cast<int32_t>(1));
+        NetKit::WriteSystemAddress(join, m_ProxiedServerAddress);
+        join.WriteBit(!m_ConnectPassword.empty());
+        if (!m_ConnectPassword.empty())
+        {
+            join.Write(static_cast<uint32_t>(0));
+            join.Write(static_cast<uint32_t>(m_ConnectPassword.size()));
+            join.WriteBytes(m_ConnectPassword.data(), m_ConnectPassword.size());
+        }
+        join.WriteBit(m_UseNat);
+        join.Write(static_cast<int32_t>(1));
+        if (!SendToAddress(join.GetData(), join.GetNumberOfBytesUsed(), sender))
+            PlainError("Failed to send client init to server.");
+        LogInformational(FormatString("Sending init req. to %s, relayed through proxy", m_ProxiedServerAddress.ToString().c_str()).c_str());
+        LogInformational(FormatString("Connected to %s\n", sender.ToString().c_str()).c_str());
+        return;
+    }
     NetKit::BitStream request;
     request.Write(static_cast<uint8_t>(kMsgJoinRequest));
     request.Write(kNetworkProtocolVersion);
@@ -841,12 +911,18 @@ void NetworkManager::OnJoinRequest()
         ReportUnhandled(kMsgJoinRequest);
         return;
     }
+    JoinPlayer(packet.systemAddress, packet.guid.ToString().c_str(), version, false);
+}
+
+void NetworkManager::JoinPlayer(const NetKit::SystemAddress& address, const std::string& guidText, int32_t version, bool proxied)
+{
     LogFull(FormatString("Network protocol version %d connected", version).c_str());
     if (version != kNetworkProtocolVersion)
     {
         LogError(FormatString("Refused a client of network protocol version %d from %s", version,
-            packet.systemAddress.ToString().c_str()).c_str());
-        m_Peer->CloseConnection(packet.systemAddress, true);
+            address.ToString().c_str()).c_str());
+        if (!proxied)
+            m_Peer->CloseConnection(address, true);
         return;
     }
 
@@ -855,8 +931,11 @@ void NetworkManager::OnJoinRequest()
     record.playerSlot = AllocatePlayerSlot();
     for (NetworkView* view : m_AllViews)
         view->SetScopeBySlot(record.playerSlot, true);
-    record.address = packet.systemAddress;
-    record.guidText = packet.guid.ToString().c_str();
+    record.address = address;
+    record.proxied = proxied;
+    record.guidText = guidText;
+    if (proxied)
+        LogInformational(FormatString("Registering new proxied client %s", address.ToString().c_str()).c_str());
     m_Players.push_back(record);
 
     const int32_t batchCount = (m_MinimumAllocatableViewIDs - 1) / kViewIDBatchSize + 1;
@@ -873,12 +952,112 @@ void NetworkManager::OnJoinRequest()
         welcome.Write(m_NextViewIDBatch++);
     }
     LogFull(FormatString("Allocated %d batches of size %d for player %d", batchCount, kViewIDBatchSize, record.playerID).c_str());
-    if (SendToAddress(welcome.GetData(), welcome.GetNumberOfBytesUsed(), packet.systemAddress))
+    if (SendToAddress(welcome.GetData(), welcome.GetNumberOfBytesUsed(), address))
         LogInformational(FormatString("Sent initalization to player %d", record.playerID).c_str());
     else
         PlainError("Failed to send initialization message to new client");
     SendRPCBuffer(record);
     Notify(g_OnPlayerConnectedMessage, record.playerID);
+}
+
+bool NetworkManager::SendThroughProxy(const uint8_t* message, uint32_t length, const NetKit::SystemAddress& player)
+{
+    NetKit::BitStream wrapped;
+    wrapped.Write(static_cast<uint8_t>(kMsgRelayToClient));
+    NetKit::WriteSystemAddress(wrapped, player);
+    wrapped.WriteBytes(message, length);
+    return m_Peer->Send(wrapped, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, m_ProxyAddress, false);
+}
+
+void NetworkManager::OnRelayServiceInit()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t version = 0;
+    uint16_t port = 0;
+    stream.Read(identifier);
+    if (m_PeerType != kPeerServer || packet.systemAddress != m_ProxyAddress || !stream.Read(version) || !stream.Read(port))
+    {
+        ReportUnhandled(kMsgRelayServiceInit);
+        return;
+    }
+    LogFull(FormatString("Proxy version %d", version).c_str());
+    if (port != 0)
+    {
+        m_RelayedPort = port;
+        LogFull(FormatString("Successfully initialized relay service from proxy server. Using port %u.", port).c_str());
+        Notify(g_OnServerInitializedMessage, -2);
+    }
+    else
+    {
+        LogFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        Notify(g_OnServerInitializedMessage, -1);
+    }
+}
+
+void NetworkManager::OnRelayed()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    NetKit::SystemAddress source;
+    stream.Read(identifier);
+    // Only the proxy relays, and only a server takes what it relays.
+    if (m_PeerType != kPeerServer || packet.systemAddress != m_ProxyAddress || !NetKit::ReadSystemAddress(stream, source) ||
+        stream.GetNumberOfUnreadBits() < 8)
+    {
+        ReportUnhandled(kMsgRelayed);
+        return;
+    }
+    const uint32_t offset = 1 + NetKit::kSystemAddressWireBytes;
+    const uint8_t* inner = packet.data + offset;
+    const uint32_t innerLength = packet.length - offset;
+    uint8_t innerIdentifier = inner[0];
+    if (innerIdentifier == NetKit::ID_TIMESTAMP)
+        innerIdentifier = innerLength > 9 ? inner[9] : 0;
+    switch (innerIdentifier)
+    {
+        case NetKit::ID_RPC:
+        {
+            if (FindPlayer(source) == nullptr)
+            {
+                ReportUnhandled(kMsgRelayed);
+                return;
+            }
+            core::string error;
+            if (!m_Peer->HandleRPCPacket(inner, innerLength, source, error))
+                LogError(FormatString("Error receiving proxy RPC: %s", error.c_str()).c_str());
+            return;
+        }
+        case NetKit::ID_DISCONNECTION_NOTIFICATION:
+        {
+            const NetworkPlayerRecord* record = FindPlayer(source);
+            LogInformational(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                record != nullptr ? record->playerID : kUndefinedPlayerIndex, source.ToString().c_str()).c_str());
+            if (record != nullptr)
+                PlayerLeaves(source);
+            return;
+        }
+        case kMsgJoinRequest:
+        {
+            NetKit::BitStream join(inner, innerLength);
+            uint8_t joinIdentifier = 0;
+            int32_t proxyVersion = 0;
+            int32_t version = 0;
+            if (!join.Read(joinIdentifier) || !join.Read(proxyVersion) || !join.Read(version) || FindPlayer(source) != nullptr)
+            {
+                ReportUnhandled(kMsgRelayed);
+                return;
+            }
+            LogFull(FormatString("Proxy version %d", proxyVersion).c_str());
+            JoinPlayer(source, packet.guid.ToString().c_str(), version, true);
+            return;
+        }
+        default:
+            LogError(FormatString("Unhandled relayed message %d from %s", innerIdentifier, packet.systemAddress.ToString().c_str()).c_str());
+            return;
+    }
 }
 
 void NetworkManager::OnWelcome()
@@ -1104,7 +1283,27 @@ void NetworkManager::RegisterRPCName(const char* name, NetKit::RPCFunction funct
 bool NetworkManager::SendKitRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& target,
     const uint64_t* timestamp)
 {
-    return m_Peer->RPC(name, bits, bitCount, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false, timestamp);
+    // Through the proxy a call travels inside the relay message: a server's to a proxied player
+    // after that player's address, a proxied client's to its server after the relay header.
+    const NetworkPlayerRecord* record = m_PeerType == kPeerServer ? FindPlayer(target) : nullptr;
+    const bool toProxiedPlayer = record != nullptr && record->proxied;
+    const bool toServerThroughProxy = m_PeerType == kPeerClient && m_UseProxy && target == m_ProxyAddress;
+    if (!toProxiedPlayer && !toServerThroughProxy)
+        return m_Peer->RPC(name, bits, bitCount, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false, timestamp);
+    if (name == nullptr || (bits == nullptr && bitCount != 0))
+        return false;
+    NetKit::BitStream& stream = PushCallStream();
+    if (toProxiedPlayer)
+    {
+        stream.Write(static_cast<uint8_t>(kMsgRelayToClient));
+        NetKit::WriteSystemAddress(stream, target);
+    }
+    else
+        stream.Write(static_cast<uint8_t>(kMsgRelayToServer));
+    NetKit::Peer::WriteRPCMessage(stream, name, bits, bitCount, timestamp != nullptr ? *timestamp : NetKit::GetTime());
+    const bool sent = m_Peer->Send(stream, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, m_ProxyAddress, false);
+    PopCallStream();
+    return sent;
 }
 
 void NetworkManager::SendRPC(const char* name, int32_t mode, const uint8_t* bits, uint32_t bitCount, const NetworkViewID& viewID,

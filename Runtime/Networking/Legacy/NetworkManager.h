@@ -53,6 +53,8 @@ struct NetworkPlayerRecord
     uint32_t receivingGroups = 0xFFFFFFFFu;
     uint32_t sendingGroups = 0xFFFFFFFFu;
     bool leaving = false;
+    /// Reached through the proxy: messages to it go there, wrapped with its address.
+    bool proxied = false;
     std::string guidText;
 };
 
@@ -250,6 +252,8 @@ public:
     void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
     const std::string& GetProxyPassword() const { return m_ProxyPassword; }
     void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    /// The port the proxy relays for this server (0: none).
+    uint16_t GetRelayedPort() const { return m_RelayedPort; }
     /// The directory moved the facilitator: the connection to the current one is closed and, when
     /// it was still connected, the peer connects to the new one.
     void ChangeFacilitator(const NetKit::SystemAddress& address);
@@ -377,6 +381,11 @@ private:
     void ReportUnhandled(uint8_t identifier) const;
 
     void OnConnectionAccepted();
+    void JoinPlayer(const NetKit::SystemAddress& address, const std::string& guidText, int32_t version, bool proxied);
+    void OnRelayServiceInit();
+    void OnRelayed();
+    /// Sends `message` to a proxied player through the proxy, after the relay header and its address.
+    bool SendThroughProxy(const uint8_t* message, uint32_t length, const NetKit::SystemAddress& player);
     /// Whether the accepted connection is the facilitator's (and answered here).
     bool OnFacilitatorAccepted();
     void OnNatPunchthrough(uint8_t identifier);
@@ -436,6 +445,9 @@ private:
     void* m_ServiceClockUserData = nullptr;
     NetKit::SystemAddress m_ProxyAddress{0, kDefaultProxyPort, 0xFFFF};
     bool m_UseProxy = false;
+    uint16_t m_RelayedPort = 0;
+    /// A proxied client's server, which the proxy passes its join on to.
+    NetKit::SystemAddress m_ProxiedServerAddress;
     std::string m_ProxyPassword;
     NetKit::SystemAddress m_PreviousMasterServerAddress;
     const NetKit::Packet* m_CurrentPacket = nullptr;
