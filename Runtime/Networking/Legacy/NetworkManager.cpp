@@ -969,6 +969,23 @@ bool NetworkManager::SendThroughProxy(const uint8_t* message, uint32_t length, c
     return m_Peer->Send(wrapped, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, m_ProxyAddress, false);
 }
 
+bool NetworkManager::SendStateMessage(const NetKit::BitStream& stream, int32_t reliability, const NetKit::SystemAddress& recipient)
+{
+    const NetworkPlayerRecord* record = m_PeerType == kPeerServer ? FindPlayer(recipient) : nullptr;
+    if (record != nullptr && record->proxied)
+        return SendThroughProxy(stream.GetData(), stream.GetNumberOfBytesUsed(), recipient);
+    if (m_PeerType == kPeerClient && m_UseProxy && recipient == m_ProxyAddress)
+    {
+        NetKit::BitStream& wrapped = PushCallStream();
+        wrapped.Write(static_cast<uint8_t>(kMsgRelayToServer));
+        wrapped.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
+        const bool sent = m_Peer->Send(wrapped, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, m_ProxyAddress, false);
+        PopCallStream();
+        return sent;
+    }
+    return m_Peer->Send(stream, NetKit::HIGH_PRIORITY, static_cast<NetKit::PacketReliability>(reliability), 0, recipient, false);
+}
+
 void NetworkManager::OnRelayServiceInit()
 {
     const NetKit::Packet& packet = *m_CurrentPacket;
@@ -1037,6 +1054,20 @@ void NetworkManager::OnRelayed()
                 record != nullptr ? record->playerID : kUndefinedPlayerIndex, source.ToString().c_str()).c_str());
             if (record != nullptr)
                 PlayerLeaves(source);
+            return;
+        }
+        case kMsgViewState:
+        case kMsgViewFullState:
+        {
+            LogFull(FormatString("State update from client %s, through proxy", source.ToString().c_str()).c_str());
+            NetKit::Packet relayed = packet;
+            relayed.systemAddress = source;
+            relayed.data = const_cast<uint8_t*>(inner);
+            relayed.length = innerLength;
+            relayed.bitSize = innerLength * 8;
+            m_CurrentPacket = &relayed;
+            OnViewState();
+            m_CurrentPacket = &packet;
             return;
         }
         case kMsgJoinRequest:

@@ -347,6 +347,9 @@ public:
     using StateClock = double (*)(void* userData);
     /// Tests drive the sends by hand; null goes back to the default clock.
     void SetStateClock(StateClock clock, void* userData);
+    /// Sends a packed state message to a player (through the proxy when it is proxied, or when
+    /// this client reaches its server through one).
+    bool SendStateMessage(const NetKit::BitStream& stream, int32_t reliability, const NetKit::SystemAddress& recipient);
     /// The stream every state message is packed in, kept for its storage.
     NetKit::BitStream& GetStateStream() { return *m_StateStream; }
 
