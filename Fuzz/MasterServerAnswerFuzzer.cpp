@@ -1,11 +1,16 @@
 // The master-server client reads the directory's answers from the network: any bytes after an
 // answer identifier (the table answers 78 to 80, the row identifier 200, the redirect 201, the text
 // 202, and the kit's connection results) are read or refused with a message. Every host list
-// holds valid entries only (a port, and each address entry of 1 to 16 characters), nothing reads past the packet, and the client leaves no
-// "Network" memory.
+// holds valid entries only (a port, and each address entry of 1 to 16 characters), nothing reads
+// past the packet, and the client leaves no "Network" memory.
 //
-// Input: [identifier] [payload]. Run with QUELT_FUZZ_WRITE_SEEDS=<folder> the target writes its
-// seeds there: each answer as the project's master server sends it.
+// A packet that is a view state (127 or 128, timestamped or not) goes instead to a client joined to
+// a server over the kit's in-memory peers, from the server, for a scene of two views of each kind
+// the state carries without scripts (transform, rigid body, animation): it is applied or refused,
+// reading nothing past the packet.
+//
+// Input: the packet. Run with QUELT_FUZZ_WRITE_SEEDS=<folder> the target writes its seeds there:
+// each answer as the project's master server sends it, and the server's full and delta states.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,15 +25,162 @@
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
 #include "Runtime/Networking/Kit/SystemAddressTransfer.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Networking/Kit/LoopbackPeer.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/Networking/Legacy/NetworkViewID.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+
+// Stand-ins for the rigid body and the legacy Animation: their states live in the doubles below.
+class FuzzStateRigidbody : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(FuzzStateRigidbody, Component)
+public:
+    FuzzStateRigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+};
+QUELT_IMPLEMENT_CATALOGUE_CLASS(FuzzStateRigidbody, 54)
+
+class FuzzStateAnimation : public Behaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(FuzzStateAnimation, Behaviour)
+public:
+    FuzzStateAnimation(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+QUELT_IMPLEMENT_CATALOGUE_CLASS(FuzzStateAnimation, 111)
 
 namespace
 {
 void IgnoreMasterServerNotification(const MessageDescriptor&, int32_t, void*)
 {
+}
+
+// The bodies' and animations' states as the physics and animation modules would keep them; every
+// one starts from the same values.
+class CountingPhysics : public PhysicsModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    bool GetRigidbodyState(Component&, PhysicsRigidbodyState& state) override
+    {
+        state = PhysicsRigidbodyState();
+        return true;
+    }
+    void SetRigidbodyState(Component&, const PhysicsRigidbodyState&) override { ++applied; }
+    int applied = 0;
+};
+
+class CountingAnimation : public AnimationSyncInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    int32_t GetStateCount(Component&) override { return 2; }
+    void FetchStates(Component&, AnimationStateSyncRecord* records, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            records[i] = AnimationStateSyncRecord();
+    }
+    void ApplyStates(Component&, const AnimationStateSyncRecord*, int32_t) override { ++applied; }
+    int applied = 0;
+};
+
+CountingPhysics s_Physics;
+CountingAnimation s_Animation;
+
+constexpr int kViewsOfEachKind = 2;
+
+double ReadFuzzClock(void* userData)
+{
+    return *static_cast<double*>(userData);
+}
+
+// A server and its client, each with the scene's views 1 to 6: two on transforms, two on bodies,
+// two on animations.
+struct StateSession
+{
+    NetworkManager* server = nullptr;
+    NetworkManager* client = nullptr;
+    std::vector<int32_t> objects;
+    double now = 10.0;
+
+    NetworkManager* Make()
+    {
+        auto* manager = static_cast<NetworkManager*>(CreateObjectOfType(NetworkManager::GetClassTypeRecord()));
+        manager->ReplacePeer(std::make_unique<NetKit::LoopbackPeer>());
+        manager->SetNotificationSink(&IgnoreMasterServerNotification, nullptr);
+        manager->SetStateClock(&ReadFuzzClock, &now);
+        // Nothing is sent on its own: the seeds ask for their sends.
+        manager->SetSendRate(0.0f);
+        SetWorldPlaying(false);
+        for (int i = 0; i < 3 * kViewsOfEachKind; ++i)
+        {
+            GameObject& gameObject = CreateGameObject("Synchronised", {"Transform"});
+            Component* observed = gameObject.GetTransform();
+            if (i >= kViewsOfEachKind)
+            {
+                const TypeRecord* type = i < 2 * kViewsOfEachKind ? FuzzStateRigidbody::GetClassTypeRecord()
+                                                                  : FuzzStateAnimation::GetClassTypeRecord();
+                observed = static_cast<Component*>(CreateObjectOfType(type));
+                gameObject.AppendComponent(*observed);
+                objects.push_back(observed->GetInstanceID());
+            }
+            auto* view = static_cast<NetworkView*>(CreateObjectOfType(NetworkView::GetClassTypeRecord()));
+            view->SetManager(manager);
+            gameObject.AppendComponent(*view);
+            view->SetObserved(observed);
+            view->ApplyLoadedState(0);
+            objects.push_back(view->GetInstanceID());
+            objects.push_back(gameObject.GetTransform()->GetInstanceID());
+            objects.push_back(gameObject.GetInstanceID());
+        }
+        SetWorldPlaying(true);
+        return manager;
+    }
+
+    bool Start()
+    {
+        server = Make();
+        client = Make();
+        if (server->InitializeServer(4, 0, false) != 0 ||
+            client->ConnectToSingleIP("127.0.0.1", server->GetPeer().GetInternalID().port, 0, "") != 0)
+            return false;
+        for (int i = 0; i < 4; ++i)
+        {
+            server->NetworkUpdate();
+            client->NetworkUpdate();
+        }
+        return client->IsClient();
+    }
+
+    ~StateSession()
+    {
+        for (auto object = objects.rbegin(); object != objects.rend(); ++object)
+            if (Object* alive = DereferencePPtr(*object))
+                DestroyObjectInstance(alive);
+        if (server != nullptr)
+            DestroyObjectInstance(server);
+        if (client != nullptr)
+            DestroyObjectInstance(client);
+    }
+};
+
+bool IsStateMessage(const uint8_t* data, size_t size)
+{
+    if (size > 0 && (data[0] == 127 || data[0] == 128))
+        return true;
+    return size > 9 && data[0] == NetKit::ID_TIMESTAMP && (data[9] == 127 || data[9] == 128);
 }
 
 void Initialize()
@@ -39,6 +191,10 @@ void Initialize()
     initialized = true;
     RegisterAllClasses();
     GetTypeRegistry()->InitializeTypeIndices();
+    CreateActiveGameObjectLists();
+    CreateBehaviourManagers();
+    SetPhysicsModuleInterface(&s_Physics);
+    SetAnimationSyncInterface(&s_Animation);
 }
 
 std::vector<uint8_t> Bytes(const NetKit::BitStream& stream)
@@ -104,6 +260,33 @@ void WriteSeeds(const char* folder)
     text.Write(static_cast<int32_t>(5));
     text.WriteBytes("hello", 5);
     WriteFuzzSeedFile(folder, "text", 202, Bytes(text));
+
+    // The server's states as the client receives them: the full ones first, then a delta of
+    // every view after a move.
+    StateSession session;
+    QUELT_FUZZ_CHECK(session.Start(), "the state session did not join");
+    int seed = 0;
+    session.server->SetSendRate(15.0f);
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+            for (NetworkView* view : session.server->GetSynchronisingViews())
+            {
+                Transform& transform = *view->GetGameObjectPtr()->GetTransform();
+                transform.SetLocalPositionRotationScale(Vector3f(1.0f, 2.0f, 3.0f), transform.GetLocalRotation(),
+                    transform.GetLocalScale());
+            }
+        // The delta round sends only what moved: the transforms.
+        session.now += 1.0;
+        session.server->NetworkUpdate();
+        while (NetKit::Packet* packet = session.client->GetPeer().Receive())
+        {
+            if (IsStateMessage(packet->data, packet->length))
+                WriteFuzzSeedFile(folder, ("state-" + std::to_string(seed++)).c_str(), packet->data[0],
+                    std::vector<uint8_t>(packet->data + 1, packet->data + packet->length));
+            session.client->GetPeer().DeallocatePacket(packet);
+        }
+    }
 }
 }
 
@@ -118,6 +301,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int64_t networkBefore = GetMemoryLabelLiveBytes(kMemNetwork);
+    if (IsStateMessage(data, size))
+    {
+        StateSession session;
+        QUELT_FUZZ_CHECK(session.Start(), "the state session did not join");
+        std::vector<uint8_t> bytes(data, data + size);
+        NetKit::Packet packet;
+        packet.systemAddress = session.server->GetPeer().GetInternalID();
+        packet.guid = session.server->GetPeer().GetGuid();
+        packet.data = bytes.data();
+        packet.length = static_cast<uint32_t>(bytes.size());
+        packet.bitSize = packet.length * 8;
+        session.client->HandlePacket(packet);
+        // What the state set off (a refusal's answer) runs through both sides.
+        session.server->NetworkUpdate();
+        session.client->NetworkUpdate();
+    }
+    else
     {
         auto* masterServer =
             static_cast<MasterServerInterface*>(CreateObjectOfType(MasterServerInterface::GetClassTypeRecord()));
