@@ -23,10 +23,24 @@ enum MessageIdentifier : uint8_t
     ID_MODIFIED_PACKET = 26,
     ID_TIMESTAMP = 27,
     ID_PONG = 28,
+    // NAT punch-through: a client's request to its facilitator, and the facilitator's word to both
+    // ends of where the other one is.
+    ID_NAT_PUNCHTHROUGH_REQUEST = 65,
+    ID_NAT_PUNCH_PEER = 66,
     ID_NAT_TARGET_NOT_CONNECTED = 69,
     ID_NAT_CONNECTION_TO_TARGET_LOST = 71,
     ID_NAT_PUNCHTHROUGH_FAILED = 73,
     ID_NAT_PUNCHTHROUGH_SUCCEEDED = 74,
+    // The lightweight database: the requests of its client, and the answers of a directory.
+    ID_DATABASE_QUERY_REQUEST = 75,
+    ID_DATABASE_UPDATE_ROW = 76,
+    ID_DATABASE_REMOVE_ROW = 77,
+    ID_DATABASE_QUERY_REPLY = 78,
+    ID_DATABASE_UNKNOWN_TABLE = 79,
+    ID_DATABASE_INCORRECT_PASSWORD = 80,
+    // NAT type detection: the request of its client, and the detector's answer (one type byte).
+    ID_NAT_TYPE_DETECTION_REQUEST = 107,
+    ID_NAT_TYPE_DETECTION_RESULT = 108,
     /// The first identifier free for the kit's users.
     ID_USER_PACKET_ENUM = 127,
 };

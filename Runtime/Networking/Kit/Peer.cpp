@@ -321,14 +321,19 @@ bool Peer::RPC(const char* name, const uint8_t* bits, uint32_t bitCount, PacketP
         m_RPCStream = std::make_unique<BitStream>();
     BitStream& stream = *m_RPCStream;
     stream.Reset();
+    WriteRPCMessage(stream, name, bits, bitCount, timestamp != nullptr ? *timestamp : GetTime());
+    return Send(stream, priority, reliability, orderingChannel, target, broadcast);
+}
+
+void Peer::WriteRPCMessage(BitStream& stream, const char* name, const uint8_t* bits, uint32_t bitCount, uint64_t timestamp)
+{
     stream.Write(static_cast<uint8_t>(ID_TIMESTAMP));
-    Write64(stream, timestamp != nullptr ? *timestamp : GetTime());
+    Write64(stream, timestamp);
     stream.Write(static_cast<uint8_t>(ID_RPC));
     StringCompressor::EncodeString(name, strlen(name), stream);
     stream.WriteCompressed(bitCount);
     if (bitCount != 0)
         stream.WriteBits(bits, bitCount, false);
-    return Send(stream, priority, reliability, orderingChannel, target, broadcast);
 }
 
 bool Peer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, core::string& error)

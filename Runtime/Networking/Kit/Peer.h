@@ -130,6 +130,9 @@ public:
     bool RPC(const char* name, const uint8_t* bits, uint32_t bitCount, PacketPriority priority,
         PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& target, bool broadcast,
         const uint64_t* timestamp = nullptr);
+    /// Appends the message an RPC send carries (for a relay that sends it inside its own message).
+    static void WriteRPCMessage(BitStream& stream, const char* name, const uint8_t* bits, uint32_t bitCount,
+        uint64_t timestamp);
     /// Runs a received RPC packet from `sender` through its registered function; false, with the
     /// reason in `error`, for a malformed packet or a name nobody registered.
     bool HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender, core::string& error);

@@ -10,6 +10,10 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Kit/SystemAddressTransfer.h"
+#include "Runtime/Networking/Legacy/ConnectionTester.h"
+#include "Runtime/Networking/Legacy/LocalAddresses.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkMessageInfo.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
@@ -40,6 +44,11 @@ enum EngineMessage : uint8_t
     kMsgPlayerWelcome = 129,
     kMsgPurgeRPCs = 130,
     kMsgJoinRequest = 131,
+    kMsgProxyJoin = 132,
+    kMsgRelayToServer = 133,
+    kMsgRelayToClient = 134,
+    kMsgRelayed = 135,
+    kMsgRelayServiceInit = 136,
 };
 
 // A kit packet's identifier: its first byte, or the one after a timestamp.
@@ -135,6 +144,7 @@ void NetworkManager::ReleaseBeforeDestroy()
         ping->Release();
     m_PingQueue.clear();
     m_PingThread.WaitForExit(false);
+    m_ConnectionTester.reset();
     if (m_Peer != nullptr)
         m_Peer->Shutdown(0);
     m_Peer.reset();
@@ -163,6 +173,8 @@ void NetworkManager::ReplacePeer(std::unique_ptr<NetKit::Peer> peer)
 {
     Disconnect(0);
     m_Peer = std::move(peer);
+    if (m_UseNat)
+        m_NatClient.Attach(*m_Peer);
     RegisterInternalRPCs();
 }
 
@@ -209,9 +221,11 @@ void NetworkManager::ReportUnhandled(uint8_t identifier) const
     LogError(FormatString("Unhandled message %d from %s", identifier, sender.c_str()).c_str());
 }
 
-int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort, bool)
+int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
 {
     Disconnect(200, false);
+    if (useNat != m_UseNat)
+        SetUseNat(useNat);
     m_MaxConnections = connections;
     const uint16_t peerConnections = static_cast<uint16_t>(connections < 0 ? 2 : connections + 2);
     if (listenPort < 0 || listenPort > 0xFFFF ||
@@ -232,6 +246,17 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
     m_OutstandingBatchRequests = 0;
     AddServerViewIDBatch(0);
     m_PeerType = kPeerServer;
+    if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
+    {
+        const NetKit::SystemAddress& facilitator = ResolveFacilitatorAddress();
+        // The server runs without the facilitator when it cannot be reached.
+        if (!m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0, 12, 500))
+            PlainError("Failed to connect to NAT facilitator\n");
+    }
+    m_RelayedPort = 0;
+    if (m_UseProxy && !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                          static_cast<int>(m_ProxyPassword.size()), 12, 500))
+        PlainError("Failed to connect to proxy server");
     LogInformational("Running as server. Player ID is 0.");
     Notify(g_OnServerInitializedMessage, m_PlayerID);
     return kNetworkNoError;
@@ -239,6 +264,8 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
 
 int32_t NetworkManager::ConnectToSingleIP(const char* host, int32_t port, int32_t clientPort, const char* password)
 {
+    if (m_UseNat)
+        SetUseNat(false);
     Disconnect(200, true);
     if (clientPort < 0 || clientPort > 0xFFFF ||
         !m_Peer->Startup(2, static_cast<uint16_t>(clientPort), m_BindAddress.empty() ? nullptr : m_BindAddress.c_str()))
@@ -252,6 +279,21 @@ int32_t NetworkManager::ConnectToSingleIP(const char* host, int32_t port, int32_
 int32_t NetworkManager::Connect(const char* host, int32_t port, const char* password)
 {
     const int passwordLength = password != nullptr ? static_cast<int>(strlen(password)) : 0;
+    if (m_UseProxy && port >= 0 && port <= 0xFFFF)
+    {
+        // The proxy stands between: it is connected to, and told the server's address on acceptance.
+        m_ProxiedServerAddress = NetKit::kUnassignedSystemAddress;
+        if (!m_ProxiedServerAddress.SetFromText(host, static_cast<uint16_t>(port)) ||
+            !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                static_cast<int>(m_ProxyPassword.size())))
+        {
+            PlainError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            return kNetworkConnectRefusedByKit;
+        }
+        m_ConnectPassword = password != nullptr ? password : "";
+        LogInformational("Running as client. No player ID set yet.");
+        return kNetworkNoError;
+    }
     if (port < 0 || port > 0xFFFF || !m_Peer->Connect(host, static_cast<uint16_t>(port), password, passwordLength))
     {
         PlainError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -263,6 +305,13 @@ int32_t NetworkManager::Connect(const char* host, int32_t port, const char* pass
 
 void NetworkManager::Disconnect(int32_t blockMilliseconds, bool reset)
 {
+    // The row is removed while the peer can still reach the master server.
+    if (MasterServerInterface* masterServer = GetMasterServerInterface();
+        masterServer != nullptr && masterServer->GetNetworkManager() == this && m_Peer != nullptr)
+    {
+        masterServer->UnregisterHost();
+        masterServer->Disconnect();
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(static_cast<uint32_t>(blockMilliseconds < 0 ? 0 : blockMilliseconds));
     if (m_PeerType == kPeerServer || m_PeerType == kPeerClient)
@@ -385,6 +434,8 @@ void NetworkManager::NetworkUpdate()
 {
     m_CurrentPacket = nullptr;
     CheckMultiAddressTimeOut();
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTestStatus = m_ConnectionTester->Update();
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
     {
         Ping* next = m_PingQueue.front();
@@ -445,8 +496,235 @@ void NetworkManager::SendViewStates()
     m_LastStateSendTime = now;
 }
 
+bool NetworkManager::PassToMasterServer(const NetKit::Packet& packet)
+{
+    if (packet.length == 0)
+        return false;
+    const uint8_t identifier = packet.data[0];
+    const bool disconnection = identifier == NetKit::ID_DISCONNECTION_NOTIFICATION || identifier == NetKit::ID_CONNECTION_LOST;
+    if (m_ConnectionTester != nullptr && packet.systemAddress == m_ConnectionTester->GetAddress())
+    {
+        // The tester's probe reached this server from outside: nobody joins, the test has its result.
+        if (identifier == NetKit::ID_NEW_INCOMING_CONNECTION)
+        {
+            m_ConnectionTester->ReportReachedFromOutside();
+            m_ConnectionTestStatus = ConnectionTester::kStatusPublicReachable;
+            return true;
+        }
+        if (disconnection)
+            return true;
+    }
+    if (disconnection && m_PeerType == kPeerServer && packet.systemAddress == m_FacilitatorAddress)
+    {
+        const NetKit::SystemAddress& facilitator = m_FacilitatorAddress;
+        if (m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0, 12, 500))
+            PlainLog("Connection lost to NAT facilitator, reconnecting.\n");
+        else
+            PlainError(FormatString("Failed to reconnect to NAT facilitator at %s\n", facilitator.ToString().c_str()).c_str());
+        return true;
+    }
+    // A master server this server was redirected from closes its connection: no player left.
+    if (m_PeerType == kPeerServer && packet.systemAddress == m_PreviousMasterServerAddress &&
+        (identifier == NetKit::ID_DISCONNECTION_NOTIFICATION || identifier == NetKit::ID_CONNECTION_LOST))
+        return true;
+    if (packet.systemAddress == m_PreviousFacilitatorAddress && m_PeerType == kPeerServer &&
+        (identifier == NetKit::ID_DISCONNECTION_NOTIFICATION || identifier == NetKit::ID_CONNECTION_LOST))
+        return true;
+    MasterServerInterface* masterServer = GetMasterServerInterface();
+    if (masterServer == nullptr || masterServer->GetNetworkManager() != this ||
+        packet.systemAddress != masterServer->GetMasterServerAddress())
+        return false;
+    masterServer->ProcessPacket(packet);
+    return true;
+}
+
+MasterServerInterface* NetworkManager::GetMasterServerInterface() const
+{
+    return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterfacePtr();
+}
+
+bool NetworkManager::HasPublicAddress() const
+{
+    return m_PublicAddressTest != nullptr ? m_PublicAddressTest() : HavePublicAddress();
+}
+
+void NetworkManager::SetServiceClock(ServiceClock clock, void* userData)
+{
+    m_ServiceClock = clock;
+    m_ServiceClockUserData = userData;
+}
+
+double NetworkManager::GetServiceTime() const
+{
+    return m_ServiceClock != nullptr ? m_ServiceClock(m_ServiceClockUserData) : WallClockSeconds();
+}
+
+int32_t NetworkManager::TestConnection(bool forceNatTest, bool forceTest)
+{
+    if (m_ConnectionTestStatus != ConnectionTester::kStatusUndetermined && !forceTest)
+        return m_ConnectionTestStatus;
+    if (m_ConnectionTester == nullptr)
+    {
+        ResolveServerAddress(m_ConnectionTesterAddress, m_DefaultConnectionTesterHost.c_str(),
+            "Cannot resolve connection tester address, you must be connected to the internet before performing this or "
+            "set the address to something accessible to you.");
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_ConnectionTesterAddress);
+    }
+    m_ConnectionTestStatus = m_ConnectionTester->RunTest(forceNatTest);
+    return m_ConnectionTestStatus;
+}
+
+void NetworkManager::SetConnectionTesterAddress(const NetKit::SystemAddress& address)
+{
+    m_ConnectionTesterAddress = address;
+    if (m_ConnectionTester == nullptr)
+        m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_ConnectionTesterAddress);
+    m_ConnectionTester->SetAddress(address);
+    m_ConnectionTestStatus = ConnectionTester::kStatusUndetermined;
+}
+
+void NetworkManager::SetUseNat(bool useNat)
+{
+    m_UseNat = useNat;
+    if (useNat)
+        m_NatClient.Attach(*m_Peer);
+    else
+        m_NatClient.Detach();
+}
+
+int32_t NetworkManager::ConnectToGuid(const NetKit::KitGuid& guid, int32_t clientPort, const char* password)
+{
+    if (!m_UseNat)
+        SetUseNat(true);
+    Disconnect(200, true);
+    if (clientPort < 0 || clientPort > 0xFFFF ||
+        !m_Peer->Startup(2, static_cast<uint16_t>(clientPort), m_BindAddress.empty() ? nullptr : m_BindAddress.c_str()))
+    {
+        PlainError("Failed to initialize network connection before connecting.");
+        return kNetworkCannotStartPeer;
+    }
+    const NetKit::SystemAddress& facilitator = ResolveFacilitatorAddress();
+    const std::string facilitatorText = facilitator.ToString().c_str();
+    if (!m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0, 12, 500))
+    {
+        PlainError(FormatString("Failed to connect to NAT facilitator at %s\n", facilitatorText.c_str()).c_str());
+        return kNetworkCannotStartPeer;
+    }
+    LogInformational(FormatString("Sent connect request to facilitator at %s\n", facilitatorText.c_str()).c_str());
+    if (password != nullptr && password[0] != '\0')
+        m_ConnectPassword = password;
+    m_NatTarget = guid;
+    return kNetworkNoError;
+}
+
+bool NetworkManager::OnFacilitatorAccepted()
+{
+    const NetKit::SystemAddress sender = m_CurrentPacket->systemAddress;
+    if (sender != m_FacilitatorAddress || (!m_UseNat && m_PeerType != kPeerServer))
+        return false;
+    LogInformational(FormatString("Connected to facilitator at %s\n", sender.ToString().c_str()).c_str());
+    if (m_UseNat && m_PeerType != kPeerServer)
+    {
+        LogInformational(FormatString("Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(),
+            sender.ToString().c_str()).c_str());
+        m_NatClient.OpenNAT(m_NatTarget, sender);
+    }
+    return true;
+}
+
+void NetworkManager::OnNatPunchthrough(uint8_t identifier)
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream;
+    stream.ReadInPlace(packet.data, packet.length);
+    uint8_t id = 0;
+    stream.Read(id);
+    const std::string sender = packet.systemAddress.ToString().c_str();
+    if (identifier == NetKit::ID_NAT_TARGET_NOT_CONNECTED || identifier == NetKit::ID_NAT_CONNECTION_TO_TARGET_LOST)
+    {
+        NetKit::KitGuid target;
+        // A payload cut short names no target rather than bytes beyond the packet.
+        const std::string targetText = NetKit::ReadKitGuid(stream, target) ? target.ToString().c_str() : "";
+        if (identifier == NetKit::ID_NAT_TARGET_NOT_CONNECTED)
+            PlainError(FormatString("NAT target %s not connected to NAT facilitator %s\n", targetText.c_str(), sender.c_str()).c_str());
+        else
+            PlainError(FormatString("Connection to target %s lost\n", targetText.c_str()).c_str());
+        Notify(g_OnFailedToConnectMessage, identifier);
+        return;
+    }
+    if (identifier == NetKit::ID_NAT_PUNCHTHROUGH_FAILED)
+    {
+        bool asked = false;
+        stream.ReadBit(asked);
+        if (asked)
+        {
+            PlainError(FormatString("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str()).c_str());
+            Notify(g_OnFailedToConnectMessage, identifier);
+        }
+        else
+            PlainError(FormatString("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str()).c_str());
+        return;
+    }
+    // Succeeded: the end that asked connects to the other.
+    if (packet.length >= 2 && packet.data[1] != 0)
+    {
+        LogInformational(FormatString("Successfully performed NAT punchthrough to %s\n", sender.c_str()).c_str());
+        m_ServerAddress = packet.systemAddress;
+        const int passwordLength = static_cast<int>(m_ConnectPassword.size());
+        if (!m_Peer->Connect(packet.systemAddress.ToString(false).c_str(), packet.systemAddress.port,
+                m_ConnectPassword.c_str(), passwordLength, 12, 500))
+            PlainError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+    }
+    else
+        LogInformational(FormatString("Successfully accepted NAT punchthrough connection from %s\n", sender.c_str()).c_str());
+}
+
+const NetKit::SystemAddress& NetworkManager::ResolveFacilitatorAddress()
+{
+    ResolveServerAddress(m_FacilitatorAddress, m_DefaultFacilitatorHost.c_str(),
+        "Cannot resolve facilitator address, make sure you are connected to the internet before connecting to a server "
+        "with NAT punchthrough enabled");
+    return m_FacilitatorAddress;
+}
+
+void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& address)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    // The kit completes the close later: the previous facilitator still counts as connected.
+    if (wasConnected && !m_Peer->Connect(address.ToString(false).c_str(), address.port, nullptr, 0, 12, 500))
+        PlainError("Internal problem connecting to new facilitator address");
+}
+
 void NetworkManager::HandlePacket(const NetKit::Packet& packet)
 {
+    if (PassToMasterServer(packet))
+        return;
+    if (m_UseNat && packet.length > 0 && packet.data[0] == NetKit::ID_NAT_PUNCH_PEER)
+    {
+        // The facilitator's word on the other end becomes the punch-through's result from it.
+        std::vector<uint8_t> bytes;
+        NetKit::Packet result;
+        if (packet.systemAddress != m_FacilitatorAddress ||
+            !m_NatClient.TranslatePacket(packet, bytes, result.systemAddress, result.guid))
+        {
+            m_CurrentPacket = &packet;
+            ReportUnhandled(NetKit::ID_NAT_PUNCH_PEER);
+            m_CurrentPacket = nullptr;
+            return;
+        }
+        result.data = bytes.data();
+        result.length = static_cast<uint32_t>(bytes.size());
+        result.bitSize = result.length * 8;
+        m_CurrentPacket = &result;
+        m_DispatchingPunchResult = true;
+        Dispatch(NetKit::ID_NAT_PUNCHTHROUGH_SUCCEEDED);
+        m_DispatchingPunchResult = false;
+        m_CurrentPacket = nullptr;
+        return;
+    }
     m_CurrentPacket = &packet;
     Dispatch(PacketIdentifier(packet));
     m_CurrentPacket = nullptr;
@@ -454,6 +732,8 @@ void NetworkManager::HandlePacket(const NetKit::Packet& packet)
 
 bool NetworkManager::SendToAddress(const uint8_t* data, uint32_t length, const NetKit::SystemAddress& target)
 {
+    if (const NetworkPlayerRecord* record = FindPlayer(target); record != nullptr && record->proxied && m_PeerType == kPeerServer)
+        return SendThroughProxy(data, length, target);
     return m_Peer->Send(data, length, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false);
 }
 
@@ -469,7 +749,19 @@ void NetworkManager::Dispatch(uint8_t identifier)
             OnRPC();
             return;
         case NetKit::ID_CONNECTION_REQUEST_ACCEPTED:
-            OnConnectionAccepted();
+            if (!OnFacilitatorAccepted())
+                OnConnectionAccepted();
+            return;
+        case NetKit::ID_NAT_TARGET_NOT_CONNECTED:
+        case NetKit::ID_NAT_CONNECTION_TO_TARGET_LOST:
+        case NetKit::ID_NAT_PUNCHTHROUGH_FAILED:
+        case NetKit::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+            // Only the facilitator speaks of punch-through, and a success is this peer's own word:
+            // from anyone else they would send the peer to an address of their choosing.
+            if (identifier == NetKit::ID_NAT_PUNCHTHROUGH_SUCCEEDED ? !m_DispatchingPunchResult : sender != m_FacilitatorAddress)
+                ReportUnhandled(identifier);
+            else
+                OnNatPunchthrough(identifier);
             return;
         case NetKit::ID_CONNECTION_ATTEMPT_FAILED:
             PlainError(FormatString("The connection request to %s failed. Are you sure the server can be connected to?", senderText.c_str()).c_str());
@@ -530,6 +822,12 @@ void NetworkManager::Dispatch(uint8_t identifier)
         case kMsgJoinRequest:
             OnJoinRequest();
             return;
+        case kMsgRelayed:
+            OnRelayed();
+            return;
+        case kMsgRelayServiceInit:
+            OnRelayServiceInit();
+            return;
         default:
             ReportUnhandled(identifier);
             return;
@@ -539,7 +837,44 @@ void NetworkManager::Dispatch(uint8_t identifier)
 void NetworkManager::OnConnectionAccepted()
 {
     const NetKit::SystemAddress sender = m_CurrentPacket->systemAddress;
+    if (sender == m_ProxyAddress && m_PeerType == kPeerServer)
+    {
+        if (!m_UseProxy)
+        {
+            PlainError("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        NetKit::BitStream init;
+        init.Write(static_cast<uint8_t>(kMsgRelayServiceInit));
+        init.Write(static_cast<int32_t>(1));
+        if (SendToAddress(init.GetData(), init.GetNumberOfBytesUsed(), sender))
+            LogInformational(FormatString("Sending init req. to proxy server at %s", sender.ToString().c_str()).c_str());
+        else
+            PlainError("Failed to send server init to proxy server.");
+        return;
+    }
     m_ServerAddress = sender;
+    if (m_UseProxy && sender == m_ProxyAddress)
+    {
+        NetKit::BitStream join;
+        join.Write(static_cast<uint8_t>(kMsgProxyJoin));
+        join.Write(static_cast<int32_t>(1));
+        NetKit::WriteSystemAddress(join, m_ProxiedServerAddress);
+        join.WriteBit(!m_ConnectPassword.empty());
+        if (!m_ConnectPassword.empty())
+        {
+            join.Write(static_cast<uint32_t>(0));
+            join.Write(static_cast<uint32_t>(m_ConnectPassword.size()));
+            join.WriteBytes(m_ConnectPassword.data(), m_ConnectPassword.size());
+        }
+        join.WriteBit(m_UseNat);
+        join.Write(static_cast<int32_t>(1));
+        if (!SendToAddress(join.GetData(), join.GetNumberOfBytesUsed(), sender))
+            PlainError("Failed to send client init to server.");
+        LogInformational(FormatString("Sending init req. to %s, relayed through proxy", m_ProxiedServerAddress.ToString().c_str()).c_str());
+        LogInformational(FormatString("Connected to %s\n", sender.ToString().c_str()).c_str());
+        return;
+    }
     NetKit::BitStream request;
     request.Write(static_cast<uint8_t>(kMsgJoinRequest));
     request.Write(kNetworkProtocolVersion);
@@ -576,12 +911,18 @@ void NetworkManager::OnJoinRequest()
         ReportUnhandled(kMsgJoinRequest);
         return;
     }
+    JoinPlayer(packet.systemAddress, packet.guid.ToString().c_str(), version, false);
+}
+
+void NetworkManager::JoinPlayer(const NetKit::SystemAddress& address, const std::string& guidText, int32_t version, bool proxied)
+{
     LogFull(FormatString("Network protocol version %d connected", version).c_str());
     if (version != kNetworkProtocolVersion)
     {
         LogError(FormatString("Refused a client of network protocol version %d from %s", version,
-            packet.systemAddress.ToString().c_str()).c_str());
-        m_Peer->CloseConnection(packet.systemAddress, true);
+            address.ToString().c_str()).c_str());
+        if (!proxied)
+            m_Peer->CloseConnection(address, true);
         return;
     }
 
@@ -590,8 +931,11 @@ void NetworkManager::OnJoinRequest()
     record.playerSlot = AllocatePlayerSlot();
     for (NetworkView* view : m_AllViews)
         view->SetScopeBySlot(record.playerSlot, true);
-    record.address = packet.systemAddress;
-    record.guidText = packet.guid.ToString().c_str();
+    record.address = address;
+    record.proxied = proxied;
+    record.guidText = guidText;
+    if (proxied)
+        LogInformational(FormatString("Registering new proxied client %s", address.ToString().c_str()).c_str());
     m_Players.push_back(record);
 
     const int32_t batchCount = (m_MinimumAllocatableViewIDs - 1) / kViewIDBatchSize + 1;
@@ -608,12 +952,143 @@ void NetworkManager::OnJoinRequest()
         welcome.Write(m_NextViewIDBatch++);
     }
     LogFull(FormatString("Allocated %d batches of size %d for player %d", batchCount, kViewIDBatchSize, record.playerID).c_str());
-    if (SendToAddress(welcome.GetData(), welcome.GetNumberOfBytesUsed(), packet.systemAddress))
+    if (SendToAddress(welcome.GetData(), welcome.GetNumberOfBytesUsed(), address))
         LogInformational(FormatString("Sent initalization to player %d", record.playerID).c_str());
     else
         PlainError("Failed to send initialization message to new client");
     SendRPCBuffer(record);
     Notify(g_OnPlayerConnectedMessage, record.playerID);
+}
+
+bool NetworkManager::SendThroughProxy(const uint8_t* message, uint32_t length, const NetKit::SystemAddress& player)
+{
+    NetKit::BitStream wrapped;
+    wrapped.Write(static_cast<uint8_t>(kMsgRelayToClient));
+    NetKit::WriteSystemAddress(wrapped, player);
+    wrapped.WriteBytes(message, length);
+    return m_Peer->Send(wrapped, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, m_ProxyAddress, false);
+}
+
+bool NetworkManager::SendStateMessage(const NetKit::BitStream& stream, int32_t reliability, const NetKit::SystemAddress& recipient)
+{
+    const NetworkPlayerRecord* record = m_PeerType == kPeerServer ? FindPlayer(recipient) : nullptr;
+    if (record != nullptr && record->proxied)
+        return SendThroughProxy(stream.GetData(), stream.GetNumberOfBytesUsed(), recipient);
+    if (m_PeerType == kPeerClient && m_UseProxy && recipient == m_ProxyAddress)
+    {
+        NetKit::BitStream& wrapped = PushCallStream();
+        wrapped.Write(static_cast<uint8_t>(kMsgRelayToServer));
+        wrapped.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
+        const bool sent = m_Peer->Send(wrapped, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, m_ProxyAddress, false);
+        PopCallStream();
+        return sent;
+    }
+    return m_Peer->Send(stream, NetKit::HIGH_PRIORITY, static_cast<NetKit::PacketReliability>(reliability), 0, recipient, false);
+}
+
+void NetworkManager::OnRelayServiceInit()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t version = 0;
+    uint16_t port = 0;
+    stream.Read(identifier);
+    if (m_PeerType != kPeerServer || packet.systemAddress != m_ProxyAddress || !stream.Read(version) || !stream.Read(port))
+    {
+        ReportUnhandled(kMsgRelayServiceInit);
+        return;
+    }
+    LogFull(FormatString("Proxy version %d", version).c_str());
+    if (port != 0)
+    {
+        m_RelayedPort = port;
+        LogFull(FormatString("Successfully initialized relay service from proxy server. Using port %u.", port).c_str());
+        Notify(g_OnServerInitializedMessage, -2);
+    }
+    else
+    {
+        LogFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        Notify(g_OnServerInitializedMessage, -1);
+    }
+}
+
+void NetworkManager::OnRelayed()
+{
+    const NetKit::Packet& packet = *m_CurrentPacket;
+    NetKit::BitStream stream(packet.data, packet.length);
+    uint8_t identifier = 0;
+    NetKit::SystemAddress source;
+    stream.Read(identifier);
+    // Only the proxy relays, and only a server takes what it relays.
+    if (m_PeerType != kPeerServer || packet.systemAddress != m_ProxyAddress || !NetKit::ReadSystemAddress(stream, source) ||
+        stream.GetNumberOfUnreadBits() < 8)
+    {
+        ReportUnhandled(kMsgRelayed);
+        return;
+    }
+    const uint32_t offset = 1 + NetKit::kSystemAddressWireBytes;
+    const uint8_t* inner = packet.data + offset;
+    const uint32_t innerLength = packet.length - offset;
+    uint8_t innerIdentifier = inner[0];
+    if (innerIdentifier == NetKit::ID_TIMESTAMP)
+        innerIdentifier = innerLength > 9 ? inner[9] : 0;
+    switch (innerIdentifier)
+    {
+        case NetKit::ID_RPC:
+        {
+            if (FindPlayer(source) == nullptr)
+            {
+                ReportUnhandled(kMsgRelayed);
+                return;
+            }
+            core::string error;
+            if (!m_Peer->HandleRPCPacket(inner, innerLength, source, error))
+                LogError(FormatString("Error receiving proxy RPC: %s", error.c_str()).c_str());
+            return;
+        }
+        case NetKit::ID_DISCONNECTION_NOTIFICATION:
+        {
+            const NetworkPlayerRecord* record = FindPlayer(source);
+            LogInformational(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                record != nullptr ? record->playerID : kUndefinedPlayerIndex, source.ToString().c_str()).c_str());
+            if (record != nullptr)
+                PlayerLeaves(source);
+            return;
+        }
+        case kMsgViewState:
+        case kMsgViewFullState:
+        {
+            LogFull(FormatString("State update from client %s, through proxy", source.ToString().c_str()).c_str());
+            NetKit::Packet relayed = packet;
+            relayed.systemAddress = source;
+            relayed.data = const_cast<uint8_t*>(inner);
+            relayed.length = innerLength;
+            relayed.bitSize = innerLength * 8;
+            m_CurrentPacket = &relayed;
+            OnViewState();
+            m_CurrentPacket = &packet;
+            return;
+        }
+        case kMsgJoinRequest:
+        {
+            NetKit::BitStream join(inner, innerLength);
+            uint8_t joinIdentifier = 0;
+            int32_t proxyVersion = 0;
+            int32_t version = 0;
+            if (!join.Read(joinIdentifier) || !join.Read(proxyVersion) || !join.Read(version) || FindPlayer(source) != nullptr)
+            {
+                ReportUnhandled(kMsgRelayed);
+                return;
+            }
+            LogFull(FormatString("Proxy version %d", proxyVersion).c_str());
+            JoinPlayer(source, packet.guid.ToString().c_str(), version, true);
+            return;
+        }
+        default:
+            LogError(FormatString("Unhandled relayed message %d from %s", innerIdentifier, packet.systemAddress.ToString().c_str()).c_str());
+            return;
+    }
 }
 
 void NetworkManager::OnWelcome()
@@ -839,7 +1314,27 @@ void NetworkManager::RegisterRPCName(const char* name, NetKit::RPCFunction funct
 bool NetworkManager::SendKitRPC(const char* name, const uint8_t* bits, uint32_t bitCount, const NetKit::SystemAddress& target,
     const uint64_t* timestamp)
 {
-    return m_Peer->RPC(name, bits, bitCount, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false, timestamp);
+    // Through the proxy a call travels inside the relay message: a server's to a proxied player
+    // after that player's address, a proxied client's to its server after the relay header.
+    const NetworkPlayerRecord* record = m_PeerType == kPeerServer ? FindPlayer(target) : nullptr;
+    const bool toProxiedPlayer = record != nullptr && record->proxied;
+    const bool toServerThroughProxy = m_PeerType == kPeerClient && m_UseProxy && target == m_ProxyAddress;
+    if (!toProxiedPlayer && !toServerThroughProxy)
+        return m_Peer->RPC(name, bits, bitCount, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false, timestamp);
+    if (name == nullptr || (bits == nullptr && bitCount != 0))
+        return false;
+    NetKit::BitStream& stream = PushCallStream();
+    if (toProxiedPlayer)
+    {
+        stream.Write(static_cast<uint8_t>(kMsgRelayToClient));
+        NetKit::WriteSystemAddress(stream, target);
+    }
+    else
+        stream.Write(static_cast<uint8_t>(kMsgRelayToServer));
+    NetKit::Peer::WriteRPCMessage(stream, name, bits, bitCount, timestamp != nullptr ? *timestamp : NetKit::GetTime());
+    const bool sent = m_Peer->Send(stream, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, m_ProxyAddress, false);
+    PopCallStream();
+    return sent;
 }
 
 void NetworkManager::SendRPC(const char* name, int32_t mode, const uint8_t* bits, uint32_t bitCount, const NetworkViewID& viewID,

@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/Values/GUID.h"
+#include "Runtime/Networking/Kit/NatPunchthrough.h"
 #include "Runtime/Networking/Kit/SystemAddress.h"
 #include "Runtime/Networking/Legacy/NetworkPlayer.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
@@ -38,6 +39,8 @@ struct Vector3f;
 class GameObject;
 class Object;
 class NetworkView;
+class MasterServerInterface;
+class ConnectionTester;
 class Ping;
 
 /// One connected remote peer: on a server each client, on a client the server.
@@ -50,6 +53,8 @@ struct NetworkPlayerRecord
     uint32_t receivingGroups = 0xFFFFFFFFu;
     uint32_t sendingGroups = 0xFFFFFFFFu;
     bool leaving = false;
+    /// Reached through the proxy: messages to it go there, wrapped with its address.
+    bool proxied = false;
     std::string guidText;
 };
 
@@ -223,6 +228,59 @@ public:
 
     /// The address the peer binds (null: every interface), a setting of the program.
     void SetBindAddress(const char* address) { m_BindAddress = address != nullptr ? address : ""; }
+    const std::string& GetBindAddress() const { return m_BindAddress; }
+
+    /// Whether the server was started with NAT punch-through (the master server's row says so).
+    bool GetUseNat() const { return m_UseNat; }
+    /// Switches NAT punch-through (its kit client on the manager's peer) on or off.
+    void SetUseNat(bool useNat);
+    /// A client's connection to a server known by its kit GUID, through the facilitator: 0, or -2
+    /// when the peer cannot start or the facilitator cannot be connected to.
+    int32_t ConnectToGuid(const NetKit::KitGuid& guid, int32_t clientPort, const char* password);
+    static constexpr uint16_t kDefaultFacilitatorPort = 50005;
+    static constexpr uint16_t kDefaultProxyPort = 10746;
+    const NetKit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const NetKit::SystemAddress& address) { m_FacilitatorAddress = address; }
+    /// The facilitator's address, resolving the default facilitator host first while its binary
+    /// address is 0.
+    const NetKit::SystemAddress& ResolveFacilitatorAddress();
+    /// The host the facilitator address resolves from while unset (a setting; empty: none).
+    void SetDefaultFacilitatorHost(const char* host) { m_DefaultFacilitatorHost = host != nullptr ? host : ""; }
+    const NetKit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyAddress(const NetKit::SystemAddress& address) { m_ProxyAddress = address; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    /// The port the proxy relays for this server (0: none).
+    uint16_t GetRelayedPort() const { return m_RelayedPort; }
+    /// The directory moved the facilitator: the connection to the current one is closed and, when
+    /// it was still connected, the peer connects to the new one.
+    void ChangeFacilitator(const NetKit::SystemAddress& address);
+    // The connection test (see ConnectionTester.h for its statuses).
+    static constexpr uint16_t kDefaultConnectionTesterPort = 10737;
+    /// The cached status unless forced or unknown; else the tester's test (created on first use).
+    int32_t TestConnection(bool forceNatTest, bool forceTest);
+    const NetKit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    /// Another tester: any running test ends and the status is unknown again.
+    void SetConnectionTesterAddress(const NetKit::SystemAddress& address);
+    void SetDefaultConnectionTesterHost(const char* host) { m_DefaultConnectionTesterHost = host != nullptr ? host : ""; }
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester.get(); }
+    /// Whether this machine has a public address (a test may answer in the system's place).
+    using PublicAddressTest = bool (*)();
+    void SetPublicAddressTest(PublicAddressTest test) { m_PublicAddressTest = test; }
+    bool HasPublicAddress() const;
+    /// Wall-clock seconds of the outside services' time limits (default: the system's).
+    using ServiceClock = double (*)(void* userData);
+    void SetServiceClock(ServiceClock clock, void* userData);
+    double GetServiceTime() const;
+
+    /// The master-server client this manager hands the master server's packets to (null: that of
+    /// global manager slot 14).
+    void SetMasterServerInterface(MasterServerInterface* masterServer) { m_MasterServer = masterServer; }
+    MasterServerInterface* GetMasterServerInterface() const;
+    /// A master server this peer left: its disconnection is not a player's on a server.
+    void SetMasterServerAddress(const NetKit::SystemAddress& address) { m_PreviousMasterServerAddress = address; }
     /// Puts another peer in place of the one made at construction (an in-memory one for tests);
     /// the manager disconnects first.
     void ReplacePeer(std::unique_ptr<NetKit::Peer> peer);
@@ -289,6 +347,9 @@ public:
     using StateClock = double (*)(void* userData);
     /// Tests drive the sends by hand; null goes back to the default clock.
     void SetStateClock(StateClock clock, void* userData);
+    /// Sends a packed state message to a player (through the proxy when it is proxied, or when
+    /// this client reaches its server through one).
+    bool SendStateMessage(const NetKit::BitStream& stream, int32_t reliability, const NetKit::SystemAddress& recipient);
     /// The stream every state message is packed in, kept for its storage.
     NetKit::BitStream& GetStateStream() { return *m_StateStream; }
 
@@ -323,6 +384,14 @@ private:
     void ReportUnhandled(uint8_t identifier) const;
 
     void OnConnectionAccepted();
+    void JoinPlayer(const NetKit::SystemAddress& address, const std::string& guidText, int32_t version, bool proxied);
+    void OnRelayServiceInit();
+    void OnRelayed();
+    /// Sends `message` to a proxied player through the proxy, after the relay header and its address.
+    bool SendThroughProxy(const uint8_t* message, uint32_t length, const NetKit::SystemAddress& player);
+    /// Whether the accepted connection is the facilitator's (and answered here).
+    bool OnFacilitatorAccepted();
+    void OnNatPunchthrough(uint8_t identifier);
     void OnJoinRequest();
     void OnWelcome();
     void OnDisconnection(uint8_t identifier);
@@ -351,6 +420,9 @@ private:
     void OnPong();
     void CheckMultiAddressTimeOut();
 
+    /// Whether the packet comes from the master server, which answers it instead.
+    bool PassToMasterServer(const NetKit::Packet& packet);
+
     // Serialized.
     int32_t m_DebugLevel = 0;
     float m_SendRate = 15.0f;
@@ -359,6 +431,28 @@ private:
 
     std::unique_ptr<NetKit::Peer> m_Peer;
     std::string m_BindAddress;
+    bool m_UseNat = false;
+    MasterServerInterface* m_MasterServer = nullptr;
+    NetKit::SystemAddress m_FacilitatorAddress{0, kDefaultFacilitatorPort, 0xFFFF};
+    NetKit::SystemAddress m_PreviousFacilitatorAddress;
+    std::string m_DefaultFacilitatorHost;
+    NetKit::NatPunchthroughClient m_NatClient;
+    NetKit::KitGuid m_NatTarget;
+    bool m_DispatchingPunchResult = false;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    NetKit::SystemAddress m_ConnectionTesterAddress{0, kDefaultConnectionTesterPort, 0xFFFF};
+    std::string m_DefaultConnectionTesterHost;
+    int32_t m_ConnectionTestStatus = -1;
+    PublicAddressTest m_PublicAddressTest = nullptr;
+    ServiceClock m_ServiceClock = nullptr;
+    void* m_ServiceClockUserData = nullptr;
+    NetKit::SystemAddress m_ProxyAddress{0, kDefaultProxyPort, 0xFFFF};
+    bool m_UseProxy = false;
+    uint16_t m_RelayedPort = 0;
+    /// A proxied client's server, which the proxy passes its join on to.
+    NetKit::SystemAddress m_ProxiedServerAddress;
+    std::string m_ProxyPassword;
+    NetKit::SystemAddress m_PreviousMasterServerAddress;
     const NetKit::Packet* m_CurrentPacket = nullptr;
     bool m_MessageQueueRunning = true;
     PeerType m_PeerType = kPeerDisconnected;

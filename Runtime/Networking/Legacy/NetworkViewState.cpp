@@ -230,7 +230,6 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
 
     const bool delta = m_StateSynchronization == kNetworkStateSyncReliableDeltaCompressed;
     NetKit::BitStream& stream = manager->GetStateStream();
-    NetKit::Peer& peer = manager->GetPeer();
     if (!m_UpdateRecipients.empty())
     {
         m_NewState.clear();
@@ -242,7 +241,7 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         {
             const NetKit::PacketReliability reliability = delta ? NetKit::RELIABLE_ORDERED : NetKit::UNRELIABLE_SEQUENCED;
             for (const NetKit::SystemAddress& recipient : m_UpdateRecipients)
-                if (!peer.Send(stream, NetKit::HIGH_PRIORITY, reliability, 0, recipient, false))
+                if (!manager->SendStateMessage(stream, reliability, recipient))
                     manager->LogErrorText("Failed to send state update");
             if (manager->LogsFull())
                 manager->LogFullText(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n",
@@ -257,7 +256,7 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         m_NewState.clear();
         PackState(stream, delta ? &m_NewState : nullptr, nullptr, 0, kStateMessageFull);
         for (const NetKit::SystemAddress& recipient : m_FullStateRecipients)
-            if (!peer.Send(stream, NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, recipient, false))
+            if (!manager->SendStateMessage(stream, NetKit::RELIABLE_ORDERED, recipient))
                 manager->LogErrorText("Failed to send initial update");
         if (manager->LogsFull())
             manager->LogFullText(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",

@@ -3,10 +3,12 @@
 // points at the engine stream only while a script serializes with it: any other use raises the
 // null-reference exception "CHECK_PTR".
 #include "Runtime/Networking/Legacy/Bindings/NetworkBindings.h"
+#include "Runtime/Networking/Legacy/Bindings/MasterServerBindings.h"
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -522,6 +524,171 @@ void Network_set_maxConnections(int32_t connections)
 {
     if (NetworkManager* manager = Manager())
         manager->SetMaxConnections(connections);
+}
+
+bool Network_get_useNat()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr && manager->GetUseNat();
+}
+
+void Network_set_useNat(bool useNat)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetUseNat(useNat);
+}
+
+// An address from a script's text; a text that is no address leaves it as it was.
+void SetAddressText(NetKit::SystemAddress& address, ScriptingStringPtr text)
+{
+    const core::string host = ScriptingStringToUTF8(text);
+    address.SetFromText(host.c_str(), address.port);
+}
+
+ScriptingStringPtr Network_get_natFacilitatorIP()
+{
+    NetworkManager* manager = Manager();
+    return Text(manager != nullptr ? manager->ResolveFacilitatorAddress().ToString(true) : core::string());
+}
+
+void Network_set_natFacilitatorIP(ScriptingStringPtr text)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        NetKit::SystemAddress address = manager->GetFacilitatorAddress();
+        SetAddressText(address, text);
+        manager->SetFacilitatorAddress(address);
+    }
+}
+
+int32_t Network_get_natFacilitatorPort()
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->ResolveFacilitatorAddress().port : 0;
+}
+
+void Network_set_natFacilitatorPort(int32_t port)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        NetKit::SystemAddress address = manager->GetFacilitatorAddress();
+        address.port = static_cast<uint16_t>(port);
+        manager->SetFacilitatorAddress(address);
+    }
+}
+
+ScriptingStringPtr Network_get_proxyIP()
+{
+    const NetworkManager* manager = Manager();
+    return Text(manager != nullptr ? manager->GetProxyAddress().ToString(false) : core::string());
+}
+
+void Network_set_proxyIP(ScriptingStringPtr text)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        NetKit::SystemAddress address = manager->GetProxyAddress();
+        SetAddressText(address, text);
+        manager->SetProxyAddress(address);
+    }
+}
+
+int32_t Network_get_proxyPort()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetProxyAddress().port : 0;
+}
+
+void Network_set_proxyPort(int32_t port)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        NetKit::SystemAddress address = manager->GetProxyAddress();
+        address.port = static_cast<uint16_t>(port);
+        manager->SetProxyAddress(address);
+    }
+}
+
+bool Network_get_useProxy()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr && manager->GetUseProxy();
+}
+
+void Network_set_useProxy(bool useProxy)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetUseProxy(useProxy);
+}
+
+ScriptingStringPtr Network_get_proxyPassword()
+{
+    const NetworkManager* manager = Manager();
+    const std::string password = manager != nullptr ? manager->GetProxyPassword() : std::string();
+    return ScriptingStringFromUTF8Length(password.c_str(), static_cast<uint32_t>(password.size()));
+}
+
+void Network_set_proxyPassword(ScriptingStringPtr password)
+{
+    if (NetworkManager* manager = Manager())
+        manager->SetProxyPassword(ScriptingStringToUTF8(password).c_str());
+}
+
+int32_t Network_Internal_ConnectToGuid(ScriptingStringPtr guid, ScriptingStringPtr password)
+{
+    NetworkManager* manager = Manager();
+    if (manager == nullptr)
+        return kNetworkCannotStartPeer;
+    // The GUID's decimal text; a text that is no number names no peer anybody has.
+    const core::string text = ScriptingStringToUTF8(guid);
+    NetKit::KitGuid target;
+    target.g = strtoull(text.c_str(), nullptr, 10);
+    const core::string passwordText = ScriptingStringToUTF8(password);
+    return manager->ConnectToGuid(target, 0, passwordText.c_str());
+}
+
+int32_t Network_TestConnection(bool forceTest)
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->TestConnection(false, forceTest) : -2;
+}
+
+int32_t Network_TestConnectionNAT(bool forceTest)
+{
+    NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->TestConnection(true, forceTest) : -2;
+}
+
+ScriptingStringPtr Network_get_connectionTesterIP()
+{
+    const NetworkManager* manager = Manager();
+    return Text(manager != nullptr ? manager->GetConnectionTesterAddress().ToString(false) : core::string());
+}
+
+void Network_set_connectionTesterIP(ScriptingStringPtr text)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        NetKit::SystemAddress address = manager->GetConnectionTesterAddress();
+        SetAddressText(address, text);
+        manager->SetConnectionTesterAddress(address);
+    }
+}
+
+int32_t Network_get_connectionTesterPort()
+{
+    const NetworkManager* manager = Manager();
+    return manager != nullptr ? manager->GetConnectionTesterAddress().port : 0;
+}
+
+void Network_set_connectionTesterPort(int32_t port)
+{
+    if (NetworkManager* manager = Manager())
+    {
+        NetKit::SystemAddress address = manager->GetConnectionTesterAddress();
+        address.port = static_cast<uint16_t>(port);
+        manager->SetConnectionTesterAddress(address);
+    }
 }
 
 // The core table's networking row finds the family through its seam.

@@ -18,6 +18,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/LoopbackPeer.h"
+#include "Tools/NetworkServers/ProxyRole.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
@@ -200,8 +201,12 @@ protected:
     void Exchange()
     {
         for (int pass = 0; pass < 3; ++pass)
+        {
+            if (m_Proxy != nullptr)
+                m_Proxy->Update();
             for (auto& side : m_Sides)
                 side->manager->NetworkUpdate();
+        }
     }
 
     /// The clock moves past one send interval and every manager updates once, then delivers.
@@ -268,6 +273,7 @@ protected:
     RecordingPhysics m_Physics;
     RecordingAnimation m_Animation;
     std::vector<std::unique_ptr<StateSide>> m_Sides;
+    ProxyRole* m_Proxy = nullptr;
 };
 
 constexpr char kUpdateSent[] = "Sending generic state update";
@@ -367,6 +373,48 @@ TEST_F(NetworkViewStateTest, AClientsViewGoesToTheServerWhichPassesItToEveryoneB
     EXPECT_FALSE(c2.view->HasReceivedInitialState()) << "the owner is never sent its own view";
     EXPECT_EQ(CountStateEntries(log, "State update for an object this players owns"), 0u) << "not even to be refused";
     EXPECT_TRUE(c3.view->HasReceivedInitialState());
+}
+
+TEST_F(NetworkViewStateTest, StatesOfAProxiedClientTravelThroughTheProxyBothWays)
+{
+    ProxyRole proxy(std::make_unique<NetKit::LoopbackPeer>());
+    ASSERT_TRUE(proxy.Start(0, 8));
+    m_Proxy = &proxy;
+    NetKit::SystemAddress proxyAddress;
+    proxyAddress.SetFromText("127.0.0.1", proxy.GetPort());
+    StateSide& server = MakeSide(2);
+    server.manager->SetProxyAddress(proxyAddress);
+    server.manager->SetUseProxy(true);
+    ASSERT_EQ(server.manager->InitializeServer(4, 0, false), 0);
+    Exchange();
+    StateSide& client = MakeSide(2);
+    client.manager->SetProxyAddress(proxyAddress);
+    client.manager->SetUseProxy(true);
+    ASSERT_EQ(client.manager->ConnectToSingleIP("127.0.0.1", server.manager->GetPeer().GetInternalID().port, 0, ""), 0);
+    for (int pass = 0; pass < 10 && !client.manager->IsClient(); ++pass)
+        Exchange();
+    ASSERT_TRUE(client.manager->IsClient());
+    ASSERT_EQ(server.manager->GetPlayers().size(), 1u);
+    ASSERT_TRUE(server.manager->GetPlayers()[0].proxied);
+
+    // The server's scene view reaches the client through the proxy.
+    Move(server, Vector3f(1.0f, 2.0f, 3.0f));
+    Tick();
+    Tick();
+    EXPECT_EQ(Position(client), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_TRUE(client.view->HasReceivedInitialState());
+
+    // A view of the client's own batch reaches the server the other way.
+    const NetworkViewID owned = NetworkViewID::MakeAllocatedID(1 * NetworkManager::kViewIDBatchSize + 1);
+    server.view->SetViewID(owned);
+    client.view->SetViewID(owned);
+    Move(client, Vector3f(7.0f, 8.0f, 9.0f));
+    Tick();
+    Tick();
+    EXPECT_EQ(Position(server), Vector3f(7.0f, 8.0f, 9.0f));
+    client.manager->Disconnect(0);
+    server.manager->Disconnect(0);
+    m_Proxy = nullptr;
 }
 
 TEST_F(NetworkViewStateTest, APlayerOutOfScopeGetsNothingUntilBackInScopeThenTheFullStateFirst)

@@ -24,6 +24,16 @@ namespace QueltEngine
             return Internal_ConnectToIPs(IPs, remotePort, 0, password);
         }
 
+        public static NetworkConnectionError Connect(string GUID)
+        {
+            return Internal_ConnectToGuid(GUID, "");
+        }
+
+        public static NetworkConnectionError Connect(string GUID, string password)
+        {
+            return Internal_ConnectToGuid(GUID, password);
+        }
+
         public static void Disconnect() { Disconnect(200); }
 
         public static void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification)

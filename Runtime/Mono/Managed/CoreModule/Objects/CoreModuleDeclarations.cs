@@ -56,8 +56,6 @@ namespace QueltEngine
 
     public sealed class HideInInspector : Attribute {}
 
-    public class HostData {}
-
     public sealed class ImageEffectOpaque : Attribute {}
 
     public sealed class ImageEffectTransformsToLDR : Attribute {}
