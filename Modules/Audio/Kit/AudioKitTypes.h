@@ -89,6 +89,13 @@ enum FMOD_DSP_TYPE : int
     FMOD_DSP_TYPE_LOWPASS = 3,
     /// The high-pass of the same design.
     FMOD_DSP_TYPE_HIGHPASS = 5,
+    /// A waveshaper: level (DistortionDSP.h).
+    FMOD_DSP_TYPE_DISTORTION = 8,
+    /// Three swinging taps on a delay line: dry and wet mixes, delay (ms), rate, depth, feedback
+    /// (ChorusDSP.h).
+    FMOD_DSP_TYPE_CHORUS = 12,
+    /// A small reverb network ("SFX Reverb"), its levels in millibels (SfxReverbDSP.h).
+    FMOD_DSP_TYPE_SFXREVERB = 17,
 };
 
 enum FMOD_TIMEUNIT : uint32_t

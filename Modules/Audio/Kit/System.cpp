@@ -11,7 +11,10 @@
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/BiquadFilterDSP.h"
+#include "Modules/Audio/Kit/ChorusDSP.h"
+#include "Modules/Audio/Kit/DistortionDSP.h"
 #include "Modules/Audio/Kit/EchoDSP.h"
+#include "Modules/Audio/Kit/SfxReverbDSP.h"
 #include "Modules/Audio/Kit/SDLAudioOutput.h"
 #include "Modules/Audio/Kit/Sound.h"
 
@@ -574,6 +577,15 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
             break;
         case FMOD_DSP_TYPE_HIGHPASS:
             description = &GetAudioKitHighPassDescription();
+            break;
+        case FMOD_DSP_TYPE_DISTORTION:
+            description = &GetAudioKitDistortionDescription();
+            break;
+        case FMOD_DSP_TYPE_CHORUS:
+            description = &GetAudioKitChorusDescription();
+            break;
+        case FMOD_DSP_TYPE_SFXREVERB:
+            description = &GetAudioKitSfxReverbDescription();
             break;
         default:
             return FMOD_ERR_UNSUPPORTED;
