@@ -98,6 +98,17 @@ enum FMOD_DSP_TYPE : int
     FMOD_DSP_TYPE_SFXREVERB = 17,
 };
 
+/// The windows getSpectrum weighs its samples by (AudioKitSpectrum.h).
+enum FMOD_DSP_FFT_WINDOW : int
+{
+    FMOD_DSP_FFT_WINDOW_RECT = 0,
+    FMOD_DSP_FFT_WINDOW_TRIANGLE = 1,
+    FMOD_DSP_FFT_WINDOW_HAMMING = 2,
+    FMOD_DSP_FFT_WINDOW_HANNING = 3,
+    FMOD_DSP_FFT_WINDOW_BLACKMAN = 4,
+    FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS = 5,
+};
+
 enum FMOD_TIMEUNIT : uint32_t
 {
     FMOD_TIMEUNIT_MS = 0x1,

@@ -1,5 +1,7 @@
 #include "Modules/Audio/Kit/DSP.h"
 
+#include "Modules/Audio/Kit/AudioKitWaveHistory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -142,6 +144,8 @@ const float* DSP::Pull(uint64_t block, unsigned int length, int channels)
         result = m_OutputBuffer;
     }
     m_Result = result;
+    if (m_Tap != nullptr)
+        m_Tap->Append(m_Result, length, channels);
     return m_Result;
 }
 

@@ -11,6 +11,7 @@
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 
+struct AudioKitWaveHistory;
 struct FMOD_DSP_STATE;
 
 using FMOD_DSP_CREATECALLBACK = FMOD_RESULT (*)(FMOD_DSP_STATE* state);
@@ -120,6 +121,8 @@ public:
     float GetGain() const { return m_Gain; }
     void SetSource(Channel* channel) { m_Source = channel; }
     void SetOwnerGroup(ChannelGroup* group) { m_OwnerGroup = group; }
+    /// Where each block's output is also kept (null: nowhere). Under the DSP lock.
+    void SetTap(AudioKitWaveHistory* history) { m_Tap = history; }
     /// Runs the create callback; false when it failed (the unit is then released by the caller).
     FMOD_RESULT RunCreate();
     /// Moves every output of this unit to `replacement`.
@@ -144,6 +147,7 @@ private:
     float m_Gain = 1.0f;
     Channel* m_Source = nullptr;
     ChannelGroup* m_OwnerGroup = nullptr;
+    AudioKitWaveHistory* m_Tap = nullptr;
     float* m_InputBuffer = nullptr;
     float* m_OutputBuffer = nullptr;
     size_t m_BufferFloats = 0;
