@@ -2,6 +2,7 @@
 
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Public/AudioFilterChain.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/Filters/AudioFilter.h"
@@ -26,20 +27,6 @@ Vector3f UnitOrZero(const Vector3f& direction)
 {
     const float length = Magnitude(direction);
     return length > 0.00001f ? direction / length : Vector3f(0.0f, 0.0f, 0.0f);
-}
-
-FMOD::DSP* FilterUnitOf(Component& component, AudioListener& listener)
-{
-    if (auto* filter = dynamic_cast<AudioFilter*>(&component))
-        return filter->GetOrCreateDSP();
-    auto* behaviour = dynamic_cast<MonoBehaviour*>(&component);
-    if (behaviour == nullptr)
-        return nullptr;
-    ScriptAudioFilter* script = behaviour->GetOrCreateAudioScriptFilter();
-    if (script == nullptr)
-        return nullptr;
-    script->SetListener(&listener);
-    return script->GetOrCreateDSP();
 }
 } // namespace
 
@@ -141,39 +128,25 @@ void AudioListener::ApplyFilters()
     GameObject* gameObject = GetGameObjectPtr();
     if (manager == nullptr || gameObject == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr)
         return;
-    for (int32_t index = 0; index < gameObject->GetComponentCount(); ++index)
+    dynamic_array<AudioFilterChainEntry> chain(kMemTempAlloc);
+    CollectAudioFilterChain(*gameObject, true, chain);
+    for (const AudioFilterChainEntry& entry : chain)
     {
-        Component& component = gameObject->GetComponentAtIndex(index);
-        FMOD::DSP* dsp = FilterUnitOf(component, *this);
-        if (dsp == nullptr)
-            continue;
         // A script filter an audio source plays as its generator stays with the source.
-        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&component))
+        if (entry.script != nullptr)
         {
-            ScriptAudioFilter* script = behaviour->GetAudioScriptFilter();
-            if (script != nullptr && script->IsPlayedBySource())
+            if (entry.script->IsPlayedBySource())
                 continue;
+            entry.script->SetListener(this);
         }
-        CheckAudioKitCall(dsp->remove(), "Modules/Audio/Public/AudioListener", __LINE__, "dsp->remove()");
-        CheckAudioKitCall(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr),
+        CheckAudioKitCall(entry.dsp->remove(), "Modules/Audio/Public/AudioListener", __LINE__, "dsp->remove()");
+        CheckAudioKitCall(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(entry.dsp, nullptr),
             "Modules/Audio/Public/AudioListener", __LINE__, "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
     }
 }
 
 void AudioListener::Cleanup()
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
-    for (int32_t index = 0; index < gameObject->GetComponentCount(); ++index)
-    {
-        Component& component = gameObject->GetComponentAtIndex(index);
-        if (auto* filter = dynamic_cast<AudioFilter*>(&component))
-            filter->ReleaseDSP();
-        else if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&component))
-        {
-            if (ScriptAudioFilter* script = behaviour->GetAudioScriptFilter())
-                script->Cleanup();
-        }
-    }
+    if (GameObject* gameObject = GetGameObjectPtr())
+        ReleaseAudioFilterUnits(*gameObject);
 }

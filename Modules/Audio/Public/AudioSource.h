@@ -16,6 +16,11 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 class AudioClip;
+struct MessageData;
+namespace FMOD
+{
+class ChannelGroup;
+}
 
 struct AudioClipReferenceNames
 {
@@ -57,6 +62,7 @@ public:
     QUELT_DECLARE_OBJECT_TRANSFERS
     void AddToManager() override;
     void RemoveFromManager() override;
+    static void InitializeClass();
 
     // The script properties.
     float GetVolume() const { return m_Volume; }
@@ -89,6 +95,13 @@ public:
     bool GetBypassEffects() const { return m_BypassEffects; }
     bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
     bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }
+    // The switches that choose the output: each reroutes the source's groups (the bypasses always,
+    // the listener volume only when it changed).
+    void SetBypassEffects(bool bypass);
+    void SetBypassListenerEffects(bool bypass);
+    void SetBypassReverbZones(bool bypass);
+    void SetIgnoreListenerVolume(bool ignore);
     bool GetSpatialize() const { return m_Spatialize; }
     bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
     int32_t GetClipInstanceID() const { return m_AudioClip.m_InstanceID; }
@@ -182,10 +195,41 @@ public:
     /// the listener, blended by the spatial blend; 1 for a level or blend not above 0.
     static float ComputeDopplerPitch(float spatialBlend, float dopplerFactor, float dopplerLevel,
         const Vector3f& relativeVelocity, const Vector3f& relativePosition);
+    // Routing (AudioSourceRouting.cpp). Every channel of the source plays into its dry group; the
+    // dry group is a child of the wet group, which carries the units of the filters on the
+    // GameObject (component order, the last at the head); the wet group is a child of one of the
+    // manager's four groups. With the effects bypassed the dry group goes straight to that output.
+
+    /// Makes the two groups when missing, then routes them. Before anything plays.
+    void SetupGroups();
+    /// The groups under the output the switches choose, then the filter chain.
+    void ApplyRouting();
+    /// The GameObject's filter units into the wet group, in component order, and switched on.
+    void ApplyFilterChain();
+    /// Built-in filters run while `active` and the effects are not bypassed; script filters are
+    /// not switched.
+    void SetFiltersActive(bool active);
+    /// Takes the filter units out of the graph and the source off the manager's lists: the source
+    /// has nothing left playing.
+    void ReleaseFilterChain();
+    /// Stops everything and releases every kit object of the source: its filters' units and its
+    /// groups. Also when the manager closes the kit.
+    void ReleaseKitObjects();
+    FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
+    FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    /// What the dry group put out last (before the filters): the newest `count` samples of output
+    /// channel `channel`, or its spectrum with `window`. Zeros while the source has no groups;
+    /// false for a count or channel the kit refuses (the array is then zeros too).
+    bool GetOutputData(float* samples, int count, int channel);
+    bool GetSpectrumData(float* samples, int count, int channel, int window);
+
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
 
 private:
+    static void HandleDidAddComponent(Object* receiver, int32_t, MessageData*);
+    /// Stops the main channel (and the one-shots) and forgets the schedule.
+    void StopChannels(bool stopOneShots);
     /// The manager's group for the bypass and listener-volume switches.
     FMOD::ChannelGroup* TargetGroup() const;
     /// The source's settings on one channel.
@@ -248,4 +292,6 @@ private:
     uint32_t m_SamplePosition = 0;
     Cache m_Cache;
     int32_t m_VelocityUpdateMode = 0;
+    FMOD::ChannelGroup* m_DryGroup = nullptr;
+    FMOD::ChannelGroup* m_WetGroup = nullptr;
 };

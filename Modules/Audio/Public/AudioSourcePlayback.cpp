@@ -66,7 +66,8 @@ void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
     SoundChannelInstance* instance = channel.GetInstance();
     if (instance == nullptr)
         return;
-    if (FMOD::ChannelGroup* group = TargetGroup())
+    // Every channel plays into the dry group; a source without groups yet goes to its output.
+    if (FMOD::ChannelGroup* group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup())
         CheckAudioKitCall(instance->setChannelGroup(group), kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
     // The record of the last update, in the order of the kit calls.
     instance->m_DistanceAttenuation.store(m_Cache.attenuation, std::memory_order_relaxed);
@@ -132,6 +133,8 @@ void AudioSource::Play(double time)
         }
         Stop(false);
     }
+    // After the stop, which takes the filters out when nothing else plays.
+    SetupGroups();
     if (clip != nullptr)
         m_Channel = clip->CreateChannel(true, 0);
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
@@ -191,6 +194,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     }
     if (clip.GetLoadState() == SoundHandleShared::kLoadStateNone)
         clip.LoadAudioData();
+    SetupGroups();
     SoundChannel channel = clip.CreateChannel(true, 0);
     if (!channel.IsValid())
         return;
@@ -211,14 +215,13 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     InvokeScriptsOnPlay();
 }
 
-void AudioSource::Stop(bool stopOneShots)
+void AudioSource::StopChannels(bool stopOneShots)
 {
     m_HasScheduledStart = false;
     m_HasScheduledEnd = false;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
         instance->Stop();
     m_Channel = SoundChannel();
-    AudioManager* manager = GetAudioManagerPtr();
     if (stopOneShots)
     {
         for (OneShot* oneShot : m_OneShots)
@@ -229,11 +232,18 @@ void AudioSource::Stop(bool stopOneShots)
         }
         m_OneShots.clear();
     }
-    if (manager != nullptr)
-    {
-        if (manager->IsSourceScheduled(*this) || m_OneShots.empty())
-            manager->RemoveAudioSource(*this);
-    }
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    StopChannels(stopOneShots);
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    if (m_OneShots.empty())
+        ReleaseFilterChain();
+    else if (manager->IsSourceScheduled(*this))
+        manager->RemoveAudioSource(*this);
 }
 
 void AudioSource::DropEndedOneShots()
