@@ -423,6 +423,9 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
         return FMOD_ERR_INVALID_HANDLE;
     if (group == nullptr)
         return FMOD_ERR_INVALID_PARAM;
+    // Already there: the connection stays (a new one would cost an allocation each time).
+    if (group == m_Group)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     if (m_Group != nullptr)
     {

@@ -90,6 +90,7 @@ public:
     bool GetPlayOnAwake() const { return m_PlayOnAwake; }
     void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
     bool GetLoop() const { return m_Loop; }
+    void SetLoop(bool loop) { m_Loop = loop; }
     bool GetMute() const { return m_Mute; }
     void SetMute(bool mute) { m_Mute = mute; }
     bool GetBypassEffects() const { return m_BypassEffects; }
