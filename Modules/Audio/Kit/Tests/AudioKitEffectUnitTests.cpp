@@ -256,3 +256,60 @@ TEST_F(AudioKitEffectUnitTest, TheReverbsLevelsDelaysAndDecayShapeItsOutput)
         EXPECT_NEAR(10.0 * std::log10(later / start), -30.0, 6.0);
     }
 }
+
+namespace
+{
+// A generator: every sample of frame n is (n + 1) / 1e5 on channel 0 and its negative on channel 1.
+struct CountingGenerator
+{
+    uint64_t frames = 0;
+
+    static FMOD_RESULT Read(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int, int outChannels)
+    {
+        void* userData = nullptr;
+        state->instance->getUserData(&userData);
+        CountingGenerator& generator = *static_cast<CountingGenerator*>(userData);
+        for (unsigned int frame = 0; frame < length; ++frame)
+        {
+            ++generator.frames;
+            for (int channel = 0; channel < outChannels; ++channel)
+                out[frame * outChannels + channel] = (channel % 2 == 0 ? 1.0f : -1.0f) * static_cast<float>(generator.frames) / 1e5f;
+        }
+        return FMOD_OK;
+    }
+};
+} // namespace
+
+TEST_F(AudioKitEffectUnitTest, APlayedUnitSoundsWhatItsReadCallbackMakesUntilItIsReleased)
+{
+    const std::string file = ScratchPath("generator.wav");
+    StartWavSystem(file, 1024);
+    CountingGenerator generator;
+    FMOD_DSP_DESCRIPTION description{};
+    snprintf(description.name, sizeof(description.name), "%s", "counter");
+    description.channels = 2;
+    description.read = &CountingGenerator::Read;
+    FMOD::DSP* unit = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &unit), FMOD_OK);
+    unit->setUserData(&generator);
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(m_System->playDSP(FMOD_CHANNEL_FREE, nullptr, false, &channel), FMOD_ERR_INVALID_PARAM);
+    ASSERT_EQ(m_System->playDSP(FMOD_CHANNEL_FREE, unit, false, &channel), FMOD_OK);
+    for (int block = 0; block < 3; ++block)
+        m_System->update();
+    unit->release();
+    bool playing = true;
+    EXPECT_NE(channel->isPlaying(&playing) == FMOD_OK && playing, true);
+    m_System->update();
+    m_System->close();
+    const std::vector<float> stereo = ReadAudioKitTestFloats(file, 44);
+    ASSERT_EQ(stereo.size(), 2u * 4 * 1024);
+    // A stereo sound on a stereo mix: each channel at its own side, frame for frame.
+    for (size_t frame = 0; frame < 3 * 1024; ++frame)
+    {
+        ASSERT_NEAR(stereo[2 * frame], static_cast<float>(frame + 1) / 1e5f, 1e-7) << frame;
+        ASSERT_NEAR(stereo[2 * frame + 1], -static_cast<float>(frame + 1) / 1e5f, 1e-7) << frame;
+    }
+    for (size_t index = 2 * 3 * 1024; index < stereo.size(); ++index)
+        ASSERT_EQ(stereo[index], 0.0f) << index;
+}
