@@ -791,6 +791,11 @@ void AudioManager::RemoveAudioSource(AudioSource& source)
     RemoveFromOrderedList(m_Sources, source);
 }
 
+bool AudioManager::HasAudioSource(const AudioSource& source) const
+{
+    return IsListed(m_Sources, source);
+}
+
 bool AudioManager::IsSourceScheduled(const AudioSource& source) const
 {
     return IsListed(m_ScheduledSources, source);

@@ -77,6 +77,7 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : Au
 AudioSource::~AudioSource()
 {
     // The GameObject is going: its filters are not touched.
+    DetachSampleProviders();
     StopChannels(true);
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveAudioSource(*this);

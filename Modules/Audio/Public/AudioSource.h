@@ -16,6 +16,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 class AudioClip;
+struct AudioSampleProvider;
 struct MessageData;
 namespace FMOD
 {
@@ -224,6 +225,17 @@ public:
     bool GetOutputData(float* samples, int count, int channel);
     bool GetSpectrumData(float* samples, int count, int channel, int window);
 
+    // Sample providers (AudioSourceSampleProviders.cpp): rings another part of the engine fills,
+    // each played by its own generator channel in the dry group.
+
+    /// A started provider for `channels` x `sampleRate` frames; null with audio off, for 0 or more
+    /// than 8 channels, a rate outside 8-192 kHz, or when the kit refused the generator.
+    AudioSampleProvider* AddSampleProvider(int channels, int sampleRate);
+    /// Stops, unlinks and frees one of the source's providers; with nothing else playing the
+    /// filters leave the graph and the source the manager's lists.
+    void RemoveSampleProvider(AudioSampleProvider* provider);
+    size_t GetSampleProviderCount() const { return m_SampleProviders.size(); }
+
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
 
@@ -231,6 +243,10 @@ private:
     static void HandleDidAddComponent(Object* receiver, int32_t, MessageData*);
     /// Stops the main channel (and the one-shots) and forgets the schedule.
     void StopChannels(bool stopOneShots);
+    /// Every provider's channel and unit released, each detached and unlinked: its owner frees it.
+    void DetachSampleProviders();
+    /// Nothing of the source sounds: no main channel, no one-shots, no providers.
+    bool HasNothingPlaying() const;
     /// The manager's group for the bypass and listener-volume switches.
     FMOD::ChannelGroup* TargetGroup() const;
     /// The source's settings on one channel.
@@ -295,4 +311,5 @@ private:
     int32_t m_VelocityUpdateMode = 0;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;
+    dynamic_array<AudioSampleProvider*> m_SampleProviders{kMemAudio};
 };

@@ -240,7 +240,7 @@ void AudioSource::Stop(bool stopOneShots)
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr)
         return;
-    if (m_OneShots.empty())
+    if (m_OneShots.empty() && m_SampleProviders.empty())
         ReleaseFilterChain();
     else if (manager->IsSourceScheduled(*this))
         manager->RemoveAudioSource(*this);

@@ -118,6 +118,8 @@ void AudioSource::ReleaseFilterChain()
 
 void AudioSource::ReleaseKitObjects()
 {
+    // The providers' owners learn from `detached` that nothing reads their rings any more.
+    DetachSampleProviders();
     Stop(true);
     if (GameObject* gameObject = GetGameObjectPtr())
         ReleaseAudioFilterUnits(*gameObject);

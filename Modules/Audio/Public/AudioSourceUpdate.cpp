@@ -8,6 +8,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -145,6 +146,8 @@ void AudioSource::UpdateChannels()
     ApplyToChannel(m_Channel, 1.0f);
     for (OneShot* oneShot : m_OneShots)
         ApplyToChannel(oneShot->channel, oneShot->volumeScale);
+    for (AudioSampleProvider* provider : m_SampleProviders)
+        ApplyToChannel(provider->channel, 1.0f);
     const GameObject* gameObject = GetGameObjectPtr();
     const TypeRecord* lowPass = AudioLowPassFilter::GetClassTypeRecord();
     if (gameObject != nullptr && lowPass != nullptr)
