@@ -21,6 +21,7 @@ struct MessageData;
 namespace FMOD
 {
 class ChannelGroup;
+class DSP;
 }
 
 struct AudioClipReferenceNames
@@ -241,8 +242,12 @@ public:
 
 private:
     static void HandleDidAddComponent(Object* receiver, int32_t, MessageData*);
-    /// Stops the main channel (and the one-shots) and forgets the schedule.
+    /// Stops the main channel (and the one-shots), forgets the schedule and lets a generator go.
     void StopChannels(bool stopOneShots);
+    /// A source without a clip plays the first filter of its GameObject, which must be a script
+    /// filter, as its sound (nothing without filters); false, with the reason logged, when it
+    /// cannot.
+    bool PlayGenerator();
     /// Every provider's channel and unit released, each detached and unlinked: its owner frees it.
     void DetachSampleProviders();
     /// Nothing of the source sounds: no main channel, no one-shots, no providers.
@@ -312,4 +317,6 @@ private:
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;
     dynamic_array<AudioSampleProvider*> m_SampleProviders{kMemAudio};
+    /// The script filter's unit the main channel plays, without a clip.
+    FMOD::DSP* m_PlayingDSP = nullptr;
 };

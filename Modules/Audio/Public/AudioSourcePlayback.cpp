@@ -2,14 +2,20 @@
 // scheduled start the manager's next update sets on the DSP clock, and the pause bookkeeping that
 // keeps scheduled starts and ends in step with the music across a listener or player pause.
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Kit/Channel.h"
+#include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioFilterChain.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
+#include "Modules/Audio/Public/ScriptAudioFilter.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
@@ -137,6 +143,8 @@ void AudioSource::Play(double time)
     SetupGroups();
     if (clip != nullptr)
         m_Channel = clip->CreateChannel(true, 0);
+    else if (!PlayGenerator())
+        return;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
     {
         UpdateCache();
@@ -182,6 +190,70 @@ void AudioSource::SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock)
     }
 }
 
+bool AudioSource::PlayGenerator()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (gameObject == nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return false;
+    dynamic_array<AudioFilterChainEntry> chain(kMemTempAlloc);
+    CollectAudioFilterChain(*gameObject, true, chain);
+    // Nothing to play is no failure: the play still counts for the scripts.
+    if (chain.empty())
+        return true;
+    FMOD::DSP* dsp = chain[0].dsp;
+    void* userData = nullptr;
+    dsp->getUserData(&userData);
+    if (userData == nullptr)
+    {
+        char message[512];
+        snprintf(message, sizeof(message),
+            "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",
+            gameObject->GetName());
+        ReportFixedPlace(message, kLogModeWarning, "", 0, 0);
+        return false;
+    }
+    auto* filter = static_cast<ScriptAudioFilter*>(userData);
+    if (filter->GetListener() != nullptr)
+    {
+        WarnAbout(*this, "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are "
+                         "instantiated separately, the custom script DSP filter components may only be used by either the "
+                         "AudioSource or AudioListener at a time. In this case it was attached to the AudioListener first, so it "
+                         "remains connected to this.");
+        return false;
+    }
+    filter->SetPlayingSource(this);
+    m_PlayingDSP = dsp;
+    CheckAudioKitCall(dsp->remove(), kSourceUnit, __LINE__, "m_PlayingDSP->remove()");
+    FMOD::System* system = manager->GetFMODSystem();
+    FMOD::Channel* kitChannel = nullptr;
+    const FMOD_RESULT played = system->playDSP(FMOD_CHANNEL_FREE, dsp, true, &kitChannel);
+    if (played == FMOD_ERR_CHANNEL_ALLOC)
+    {
+        WarnAbout(*this, "Ran out of virtual channels. Sound will not be played.");
+        return false;
+    }
+    if (played != FMOD_OK || kitChannel == nullptr)
+    {
+        char message[256];
+        snprintf(message, sizeof(message), "Sound could not be played. FMOD Error: %s", AudioKitErrorText(played));
+        ReportFixedPlace(message, kLogModeError, "", 0, GetInstanceID());
+        return false;
+    }
+    CheckAudioKitCall(kitChannel->setMode(FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE), kSourceUnit, __LINE__,
+        "fmodChannel->setMode(mode)");
+    int rate = 0;
+    CheckAudioKitCall(system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr), kSourceUnit, __LINE__,
+        "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    CheckAudioKitCall(kitChannel->setFrequency(static_cast<float>(rate)), kSourceUnit, __LINE__, "fmodChannel->setFrequency(samplerate)");
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+        instance->SetFMODChannel(kitChannel);
+    else
+        kitChannel->stop();
+    return m_Channel.IsValid();
+}
+
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -222,6 +294,15 @@ void AudioSource::StopChannels(bool stopOneShots)
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
         instance->Stop();
     m_Channel = SoundChannel();
+    if (m_PlayingDSP != nullptr)
+    {
+        CheckAudioKitCall(m_PlayingDSP->remove(), kSourceUnit, __LINE__, "m_PlayingDSP->remove()");
+        void* filter = nullptr;
+        if (CheckAudioKitCall(m_PlayingDSP->getUserData(&filter), kSourceUnit, __LINE__, "m_PlayingDSP->getUserData((void**)&filter)") &&
+            filter != nullptr)
+            static_cast<ScriptAudioFilter*>(filter)->SetPlayingSource(nullptr);
+        m_PlayingDSP = nullptr;
+    }
     if (stopOneShots)
     {
         for (OneShot* oneShot : m_OneShots)
