@@ -107,6 +107,13 @@ public:
     void SetIgnoreListenerVolume(bool ignore);
     bool GetSpatialize() const { return m_Spatialize; }
     bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
+    /// Makes or releases the spatializer plug-in's unit (SetupGroups) when that changes its need.
+    void SetSpatialize(bool spatialize);
+    /// With a spatializer unit, moves it before (clear) or after (set) the effects.
+    void SetSpatializePostEffects(bool postEffects);
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    /// How often the spatializer settings changed.
+    uint32_t GetSpatializerChangeCount() const { return m_SpatializerChangeCount; }
     int32_t GetClipInstanceID() const { return m_AudioClip.m_InstanceID; }
     void SetClipInstanceID(int32_t instanceID) { m_AudioClip.m_InstanceID = instanceID; }
     AudioClip* GetClip() const;
@@ -203,11 +210,13 @@ public:
     // GameObject (component order, the last at the head); the wet group is a child of one of the
     // manager's four groups. With the effects bypassed the dry group goes straight to that output.
 
-    /// Makes the two groups when missing, then routes them. Before anything plays.
+    /// Makes the two groups when missing and the spatializer plug-in's unit as "Spatialize" asks,
+    /// then routes them. Before anything plays.
     void SetupGroups();
     /// The groups under the output the switches choose, then the filter chain.
     void ApplyRouting();
-    /// The GameObject's filter units into the wet group, in component order, and switched on.
+    /// The GameObject's filter units into the wet group, in component order, the spatializer
+    /// before them (in the dry group) or after them, and everything switched on.
     void ApplyFilterChain();
     /// Built-in filters run while `active` and the effects are not bypassed; script filters are
     /// not switched.
@@ -242,6 +251,8 @@ public:
 
 private:
     static void HandleDidAddComponent(Object* receiver, int32_t, MessageData*);
+    /// Forgets the spatializer block and releases its unit.
+    void ReleaseSpatializer();
     /// Stops the main channel (and the one-shots), forgets the schedule and lets a generator go.
     void StopChannels(bool stopOneShots);
     /// A source without a clip plays the first filter of its GameObject, which must be a script
@@ -319,4 +330,8 @@ private:
     dynamic_array<AudioSampleProvider*> m_SampleProviders{kMemAudio};
     /// The script filter's unit the main channel plays, without a clip.
     FMOD::DSP* m_PlayingDSP = nullptr;
+    /// The spatializer plug-in's unit and the block through which it learns about the source.
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    float* m_SpatializerData = nullptr;
+    uint32_t m_SpatializerChangeCount = 0;
 };

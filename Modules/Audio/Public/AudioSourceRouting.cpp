@@ -8,6 +8,9 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioFilter.h"
+#include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
@@ -44,7 +47,55 @@ void AudioSource::SetupGroups()
             CheckAudioKitCall(system->createChannelGroup("ASrcWetGroup", &m_WetGroup), kRoutingUnit, __LINE__,
                 "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
     }
+    if (!m_Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPlugin())
+    {
+        if (MixerEffectEntry* definition = manager->GetSpatializerDefinition())
+        {
+            m_SpatializerDSP = definition->CreateInstance(*system, nullptr, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr)
+                ApplyFilterChain();
+            else
+                ReportFixedPlace("Audio source failed to initialize audio spatializer. Please check that the project audio settings and "
+                                 "make sure that the selected spatializer is compatible with the target.",
+                    kLogModeWarning, "", 0, GetInstanceID());
+        }
+        else
+            ReportFixedPlace("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
+                             "project settings, but the associated plugin was not found or initialized properly. Please make sure "
+                             "that the selected spatializer is compatible with the target.",
+                kLogModeWarning, "", 0, GetInstanceID());
+    }
     ApplyRouting();
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        m_SpatializerDSP->release();
+    m_SpatializerDSP = nullptr;
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    const bool changed = spatialize != m_Spatialize;
+    m_Spatialize = spatialize;
+    if (spatialize != (m_SpatializerDSP != nullptr))
+        SetupGroups();
+    if (changed || spatialize != (m_SpatializerDSP != nullptr))
+        ++m_SpatializerChangeCount;
+}
+
+void AudioSource::SetSpatializePostEffects(bool postEffects)
+{
+    const bool changed = postEffects != m_SpatializePostEffects;
+    m_SpatializePostEffects = postEffects;
+    if (m_SpatializerDSP != nullptr)
+        ApplyFilterChain();
+    if (m_SpatializerDSP != nullptr || changed)
+        ++m_SpatializerChangeCount;
 }
 
 void AudioSource::ApplyRouting()
@@ -85,11 +136,24 @@ void AudioSource::ApplyFilterChain()
         CheckAudioKitCall(entry.dsp->remove(), kRoutingUnit, __LINE__, "dsp->remove()");
         CheckAudioKitCall(m_WetGroup->addDSP(entry.dsp, nullptr), kRoutingUnit, __LINE__, "m_wetGroup->addDSP(dsp, 0)");
     }
+    if (m_SpatializerDSP != nullptr)
+    {
+        CheckAudioKitCall(m_SpatializerDSP->remove(), kRoutingUnit, __LINE__, "m_SpatializerDSP->remove()");
+        // Before the effects, in the dry group, unless it is to hear them.
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            CheckAudioKitCall(m_DryGroup->addDSP(m_SpatializerDSP, nullptr), kRoutingUnit, __LINE__,
+                "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
+        else
+            CheckAudioKitCall(m_WetGroup->addDSP(m_SpatializerDSP, nullptr), kRoutingUnit, __LINE__,
+                "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
+    }
     SetFiltersActive(true);
 }
 
 void AudioSource::SetFiltersActive(bool active)
 {
+    if (m_SpatializerDSP != nullptr)
+        CheckAudioKitCall(m_SpatializerDSP->setActive(active), kRoutingUnit, __LINE__, "m_SpatializerDSP->setActive(active)");
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
@@ -123,6 +187,7 @@ void AudioSource::ReleaseKitObjects()
     Stop(true);
     if (GameObject* gameObject = GetGameObjectPtr())
         ReleaseAudioFilterUnits(*gameObject);
+    ReleaseSpatializer();
     if (m_DryGroup != nullptr)
         CheckAudioKitCall(m_DryGroup->release(), kRoutingUnit, __LINE__, "m_dryGroup->release()");
     m_DryGroup = nullptr;

@@ -13,12 +13,16 @@
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
 #include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
 #include "Modules/Audio/Public/mixer/MixerEffectUnitCallbacks.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/Plugins/NativePluginList.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
 #include "Tests/TestPaths.h"
@@ -729,4 +733,58 @@ TEST_F(MixerEffectTest, AChannelsOwnDecoderUnitProcessesItsSoundUntilItIsRelease
     channel->Stop();
     EXPECT_EQ(g_TestReleases, releases + 2);
     EXPECT_FALSE(channel.IsValid());
+}
+
+// A spatialized source's plug-in unit: made by the source's groups, before the effects in the dry
+// group or after them in the wet group, released when the source stops spatializing; a named
+// spatializer no plug-in exports is warned about.
+TEST_F(MixerEffectTest, ASpatializedSourcesUnitSitsBeforeItsEffectsOrAfterThemAndGoesWithTheSwitch)
+{
+    AudioEffectDefinition spatial = MakeTestDefinition("Spatial", kAudioEffectFlagSpatializer);
+    g_FirstExports[0] = &spatial;
+    g_FirstCount = 1;
+    manager->SetPluginNames("Spatial", "");
+    GameObject& speaker = CreateGameObject("Speaker", {"Transform", "AudioSource", "AudioEchoFilter"});
+    auto* source = static_cast<AudioSource*>(FindComponentOfType(speaker, *AudioSource::GetClassTypeRecord()));
+    auto* echo = static_cast<AudioEchoFilter*>(FindComponentOfType(speaker, *AudioEchoFilter::GetClassTypeRecord()));
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(echo, nullptr);
+    source->SetupGroups();
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    const uint32_t changes = source->GetSpatializerChangeCount();
+    source->SetSpatialize(true);
+    FMOD::DSP* unit = source->GetSpatializerDSP();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(source->GetSpatializerChangeCount(), changes + 1);
+    auto headOf = [](FMOD::ChannelGroup* group) {
+        FMOD::DSP* head = nullptr;
+        group->getDSPHead(&head);
+        return head;
+    };
+    EXPECT_EQ(headOf(source->GetDryGroup()), unit);
+    EXPECT_EQ(headOf(source->GetWetGroup()), echo->GetDSP());
+    source->SetSpatializePostEffects(true);
+    EXPECT_EQ(headOf(source->GetWetGroup()), unit);
+    FMOD::DSP* below = nullptr;
+    unit->getInput(0, &below, nullptr);
+    EXPECT_EQ(below, echo->GetDSP());
+    EXPECT_NE(headOf(source->GetDryGroup()), unit);
+    // With the effects bypassed the unit goes back before them.
+    source->SetBypassEffects(true);
+    EXPECT_EQ(headOf(source->GetDryGroup()), unit);
+    source->SetBypassEffects(false);
+    EXPECT_EQ(headOf(source->GetWetGroup()), unit);
+    const int releases = g_TestReleases;
+    source->SetSpatialize(false);
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    EXPECT_EQ(g_TestReleases, releases + 1);
+    EXPECT_EQ(headOf(source->GetWetGroup()), echo->GetDSP());
+
+    manager->SetPluginNames("Missing", "");
+    LogCapture capture;
+    source->SetSpatialize(true);
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    EXPECT_TRUE(capture.Contains("An audio spatializer is specified in the audio project settings, but the associated plugin "
+                                 "was not found or initialized properly."));
+    DestroyObject(&speaker);
 }
