@@ -15,6 +15,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
+#include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -75,21 +76,38 @@ void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
     // Every channel plays into the dry group; a source without groups yet goes to its output.
     if (FMOD::ChannelGroup* group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup())
         CheckAudioKitCall(instance->setChannelGroup(group), kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
-    // The record of the last update, in the order of the kit calls.
-    instance->m_DistanceAttenuation.store(m_Cache.attenuation, std::memory_order_relaxed);
+    // The record of the last update, in the order of the kit calls. A spatializer plug-in takes the
+    // distance, the panning and the reverb send over: the kit's own are neutral then.
+    const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
+    instance->m_DistanceAttenuation.store(spatialized ? 1.0f : m_Cache.attenuation, std::memory_order_relaxed);
     const FMOD_VECTOR position{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
     const FMOD_VECTOR velocity{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
     instance->set3DAttributes(&position, &velocity);
-    CheckAudioKitCall(instance->set3DPanLevel(m_Cache.spatialBlendLevel), kSourceUnit, __LINE__,
-        "channel.set3DPanLevel(cache.spatialBlendLevel)");
-    CheckAudioKitCall(instance->set3DSpread(m_Cache.spread), kSourceUnit, __LINE__, "channel.set3DSpread(cache.spread)");
-    CheckAudioKitCall(instance->setPan(m_Cache.stereoPan), kSourceUnit, __LINE__, "channel.setPan(cache.stereoPan)");
+    if (m_SpatializerDSP != nullptr)
+    {
+        CheckAudioKitCall(instance->set3DPanLevel(0.0f), kSourceUnit, __LINE__, "channel.set3DPanLevel(0.0f)");
+        CheckAudioKitCall(instance->setPan(0.0f), kSourceUnit, __LINE__, "channel.setPan(0.0f)");
+    }
+    else
+    {
+        CheckAudioKitCall(instance->set3DPanLevel(m_Cache.spatialBlendLevel), kSourceUnit, __LINE__,
+            "channel.set3DPanLevel(cache.spatialBlendLevel)");
+        CheckAudioKitCall(instance->set3DSpread(m_Cache.spread), kSourceUnit, __LINE__, "channel.set3DSpread(cache.spread)");
+        CheckAudioKitCall(instance->setPan(m_Cache.stereoPan), kSourceUnit, __LINE__, "channel.setPan(cache.stereoPan)");
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData[kSpatializerDataSpatialBlend] = m_Cache.spatialBlendLevel;
+        m_SpatializerData[kSpatializerDataSpread] = m_Cache.spread;
+        m_SpatializerData[kSpatializerDataStereoPan] = m_Cache.stereoPan;
+        m_SpatializerData[kSpatializerDataReverbZoneMix] = m_Cache.reverbZoneMix;
+    }
     CheckAudioKitCall(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance), kSourceUnit, __LINE__,
         "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     FMOD_REVERB_CHANNELPROPERTIES properties{};
     if (CheckAudioKitCall(instance->getReverbProperties(&properties), kSourceUnit, __LINE__, "channel.getReverbProperties(&props)"))
     {
-        properties.Room = m_Cache.reverbRoom;
+        properties.Room = m_SpatializerData != nullptr ? -10000 : m_Cache.reverbRoom;
         CheckAudioKitCall(instance->setReverbProperties(&properties), kSourceUnit, __LINE__, "channel.setReverbProperties(&props)");
     }
     instance->m_DopplerPitch = m_Cache.dopplerPitch;

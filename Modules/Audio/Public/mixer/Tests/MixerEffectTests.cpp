@@ -11,8 +11,10 @@
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/DSPConnection.h"
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
 #include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Plugins/NativePluginList.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
 #include "Tests/TestPaths.h"
@@ -774,6 +777,44 @@ TEST_F(MixerEffectTest, ASpatializedSourcesUnitSitsBeforeItsEffectsOrAfterThemAn
     EXPECT_EQ(headOf(source->GetDryGroup()), unit);
     source->SetBypassEffects(false);
     EXPECT_EQ(headOf(source->GetWetGroup()), unit);
+    // A channel of the source gets the kit's panning neutral and the plug-in's block the values.
+    GameObject& ears = CreateGameObject("Ears", {"Transform", "AudioListener"});
+    speaker.GetTransform()->SetPosition(Vector3f(3.0f, 0.0f, 4.0f));
+    source->SetSpatialBlend(1.0f);
+    source->SetPanStereo(0.5f);
+    AudioSampleProvider* provider = source->AddSampleProvider(1, 48000);
+    ASSERT_NE(provider, nullptr);
+    source->UpdateChannels();
+    source->UpdateChannels();
+    FMOD::Channel* channel = provider->channel->GetFMODChannel();
+    ASSERT_NE(channel, nullptr);
+    float level = -1.0f;
+    channel->get3DPanLevel(&level);
+    EXPECT_EQ(level, 0.0f);
+    float pan = -1.0f;
+    channel->getPan(&pan);
+    EXPECT_EQ(pan, 0.0f);
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    channel->getReverbProperties(&reverb);
+    EXPECT_EQ(reverb.Room, -10000);
+    EXPECT_EQ(provider->channel->m_DistanceAttenuation.load(), 1.0f);
+    // Five units away (attenuation 0.2), fully spatial as the plug-in was told: after the effects
+    // the plug-in's input is mixed at the attenuation; before them the volume carries it.
+    EXPECT_FLOAT_EQ(source->GetCache().attenuation, 0.2f);
+    EXPECT_FLOAT_EQ(source->GetCache().volume, 1.0f);
+    FMOD::DSPConnection* input = nullptr;
+    ASSERT_EQ(unit->getInput(0, nullptr, &input), FMOD_OK);
+    float mix = 0.0f;
+    input->getMix(&mix);
+    EXPECT_FLOAT_EQ(mix, 0.2f);
+    source->SetSpatializePostEffects(false);
+    source->UpdateChannels();
+    EXPECT_FLOAT_EQ(source->GetCache().volume, 0.2f);
+    ASSERT_EQ(unit->getInput(0, nullptr, &input), FMOD_OK);
+    input->getMix(&mix);
+    EXPECT_FLOAT_EQ(mix, 1.0f);
+    source->RemoveSampleProvider(provider);
+    DestroyObject(&ears);
     const int releases = g_TestReleases;
     source->SetSpatialize(false);
     EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
