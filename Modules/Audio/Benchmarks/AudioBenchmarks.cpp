@@ -216,6 +216,8 @@ protected:
             TimeByPrefix("BM_BareBiquadBlock"));
         PrintRatio("BM_SampleRingWriteRead", TimeByPrefix("BM_SampleRingWriteRead"), "BM_MemcpyWriteRead",
             TimeByPrefix("BM_MemcpyWriteRead"));
+        PrintRatio("BM_AudioSourceUpdate", TimeByPrefix("BM_AudioSourceUpdate"), "BM_FlatSourceMath",
+            TimeByPrefix("BM_FlatSourceMath"));
         PrintRatio("BM_SoundManagerUpdateWithOpeningSounds", TimeByPrefix("BM_SoundManagerUpdateWithOpeningSounds"),
             "BM_BareOpenStatePolls", TimeByPrefix("BM_BareOpenStatePolls"));
     }

@@ -89,6 +89,24 @@ enum FMOD_DSP_TYPE : int
     FMOD_DSP_TYPE_LOWPASS = 3,
     /// The high-pass of the same design.
     FMOD_DSP_TYPE_HIGHPASS = 5,
+    /// A waveshaper: level (DistortionDSP.h).
+    FMOD_DSP_TYPE_DISTORTION = 8,
+    /// Three swinging taps on a delay line: dry and wet mixes, delay (ms), rate, depth, feedback
+    /// (ChorusDSP.h).
+    FMOD_DSP_TYPE_CHORUS = 12,
+    /// A small reverb network ("SFX Reverb"), its levels in millibels (SfxReverbDSP.h).
+    FMOD_DSP_TYPE_SFXREVERB = 17,
+};
+
+/// The windows getSpectrum weighs its samples by (AudioKitSpectrum.h).
+enum FMOD_DSP_FFT_WINDOW : int
+{
+    FMOD_DSP_FFT_WINDOW_RECT = 0,
+    FMOD_DSP_FFT_WINDOW_TRIANGLE = 1,
+    FMOD_DSP_FFT_WINDOW_HAMMING = 2,
+    FMOD_DSP_FFT_WINDOW_HANNING = 3,
+    FMOD_DSP_FFT_WINDOW_BLACKMAN = 4,
+    FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS = 5,
 };
 
 enum FMOD_TIMEUNIT : uint32_t

@@ -370,8 +370,12 @@ FMOD_RESULT Channel::setVolume(float volume)
         return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(volume))
         return FMOD_ERR_INVALID_FLOAT;
+    const float held = volume < 0.0f ? 0.0f : volume;
+    // Only this thread writes the settings: an unchanged one needs no lock.
+    if (held == m_Volume)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
-    m_Volume = volume < 0.0f ? 0.0f : volume;
+    m_Volume = held;
     return FMOD_OK;
 }
 
@@ -389,6 +393,8 @@ FMOD_RESULT Channel::setMute(bool mute)
 {
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
+    if (mute == m_Mute)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     m_Mute = mute;
     return FMOD_OK;
@@ -402,6 +408,8 @@ FMOD_RESULT Channel::setFrequency(float frequency)
         return FMOD_ERR_INVALID_FLOAT;
     if (frequency < 0.0f)
         return FMOD_ERR_INVALID_PARAM;
+    if (frequency == m_Frequency)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     m_Frequency = frequency;
     return FMOD_OK;
@@ -423,6 +431,9 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
         return FMOD_ERR_INVALID_HANDLE;
     if (group == nullptr)
         return FMOD_ERR_INVALID_PARAM;
+    // Already there: the connection stays (a new one would cost an allocation each time).
+    if (group == m_Group)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     if (m_Group != nullptr)
     {
@@ -581,6 +592,8 @@ FMOD_RESULT Channel::setPriority(int priority)
         return FMOD_ERR_INVALID_HANDLE;
     if (priority < 0 || priority > 256)
         return FMOD_ERR_INVALID_PARAM;
+    if (priority == m_Priority)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     m_Priority = priority;
     return FMOD_OK;
@@ -626,8 +639,11 @@ FMOD_RESULT Channel::setPan(float pan)
     if (!std::isfinite(pan))
         return FMOD_ERR_INVALID_FLOAT;
     // The mixer reads the placement values each block.
+    const float held = std::clamp(pan, -1.0f, 1.0f);
+    if (held == m_Pan)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
-    m_Pan = std::clamp(pan, -1.0f, 1.0f);
+    m_Pan = held;
     return FMOD_OK;
 }
 
@@ -645,6 +661,11 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VEC
 {
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
+    auto same = [](const FMOD_VECTOR* given, const FMOD_VECTOR& held) {
+        return given == nullptr || (given->x == held.x && given->y == held.y && given->z == held.z);
+    };
+    if (same(position, m_Position3D) && same(velocity, m_Velocity3D))
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     if (position != nullptr)
         m_Position3D = *position;
@@ -738,6 +759,8 @@ FMOD_RESULT Channel::set3DPanLevel(float level)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(level >= 0.0f && level <= 1.0f))
         return FMOD_ERR_INVALID_PARAM;
+    if (level == m_PanLevel)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     m_PanLevel = level;
     return FMOD_OK;
@@ -759,6 +782,8 @@ FMOD_RESULT Channel::set3DSpread(float angle)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(angle >= 0.0f && angle <= 360.0f))
         return FMOD_ERR_INVALID_PARAM;
+    if (angle == m_Spread)
+        return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     m_Spread = angle;
     return FMOD_OK;

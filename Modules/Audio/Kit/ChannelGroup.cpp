@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Modules/Audio/Kit/AudioKitSpectrum.h"
+#include "Modules/Audio/Kit/AudioKitWaveHistory.h"
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/DSPConnection.h"
@@ -22,7 +24,48 @@ ChannelGroup::ChannelGroup(System& system, DSP& fader, const char* name, bool ma
     m_Fader.SetOwnerGroup(nullptr);
 }
 
-ChannelGroup::~ChannelGroup() = default;
+ChannelGroup::~ChannelGroup()
+{
+    AudioKitWaveHistory::Destroy(m_History);
+}
+
+AudioKitWaveHistory* ChannelGroup::History()
+{
+    if (m_History == nullptr)
+    {
+        m_History = AudioKitWaveHistory::Create(m_System.MixChannels());
+        m_Fader.SetTap(m_History);
+    }
+    return m_History;
+}
+
+FMOD_RESULT ChannelGroup::getWaveData(float* waveArray, int count, int channelOffset)
+{
+    if (waveArray == nullptr || count < 0 || count > static_cast<int>(kAudioKitWaveHistoryFrames) || channelOffset < 0 ||
+        channelOffset >= m_System.MixChannels())
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(m_System);
+    AudioKitWaveHistory* history = History();
+    if (history == nullptr)
+        return FMOD_ERR_MEMORY;
+    history->Read(waveArray, static_cast<unsigned int>(count), channelOffset);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getSpectrum(float* spectrumArray, int count, int channelOffset, FMOD_DSP_FFT_WINDOW window)
+{
+    if (spectrumArray == nullptr || count < kAudioKitSpectrumMinValues || count > kAudioKitSpectrumMaxValues ||
+        (count & (count - 1)) != 0 || channelOffset < 0 || channelOffset >= m_System.MixChannels() ||
+        window < FMOD_DSP_FFT_WINDOW_RECT || window > FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(m_System);
+    AudioKitWaveHistory* history = History();
+    if (history == nullptr)
+        return FMOD_ERR_MEMORY;
+    history->Read(history->recent, static_cast<unsigned int>(2 * count), channelOffset);
+    ComputeAudioKitSpectrum(history->recent, count, window, history->scratch, spectrumArray);
+    return FMOD_OK;
+}
 
 DSP& ChannelGroup::Head() const
 {

@@ -8,6 +8,8 @@
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 
+struct AudioKitWaveHistory;
+
 namespace FMOD
 {
 class ChannelGroup
@@ -32,6 +34,13 @@ public:
     FMOD_RESULT getPaused(bool* paused);
     FMOD_RESULT getName(char* name, int nameLength);
     FMOD_RESULT getNumChannels(int* count);
+    /// The newest `count` samples (at most 16384) of output channel `channelOffset` out of the
+    /// group's fader (before the units added on top), oldest first. The group keeps its output from
+    /// the first call of this or getSpectrum on: until then, and before the mixer has run, zeros.
+    FMOD_RESULT getWaveData(float* waveArray, int count, int channelOffset);
+    /// The magnitude spectrum of the same samples (AudioKitSpectrum.h): `count` a power of two
+    /// from 64 to 8192.
+    FMOD_RESULT getSpectrum(float* spectrumArray, int count, int channelOffset, FMOD_DSP_FFT_WINDOW window);
     FMOD_RESULT getSystemObject(System** system);
 
     // The kit's own side.
@@ -45,6 +54,8 @@ public:
 
 private:
     void ApplyGain();
+    /// The history, made and tapped on first need; null when the memory could not be had.
+    AudioKitWaveHistory* History();
     /// Volume, mute and pause each feed the fader's gain: one setter and one getter serve all three.
     template <typename T>
     FMOD_RESULT SetGainState(T& state, T value);
@@ -62,5 +73,6 @@ private:
     float m_Volume = 1.0f;
     bool m_Mute = false;
     bool m_Paused = false;
+    AudioKitWaveHistory* m_History = nullptr;
 };
 }

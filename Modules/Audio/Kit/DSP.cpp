@@ -1,5 +1,8 @@
 #include "Modules/Audio/Kit/DSP.h"
 
+#include "Modules/Audio/Kit/AudioKitWaveHistory.h"
+#include "Modules/Audio/Kit/Sound.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -142,11 +145,31 @@ const float* DSP::Pull(uint64_t block, unsigned int length, int channels)
         result = m_OutputBuffer;
     }
     m_Result = result;
+    if (m_Tap != nullptr)
+        m_Tap->Append(m_Result, length, channels);
     return m_Result;
+}
+
+FMOD_RESULT DSP::Generate(float* out, unsigned int frames, int channels)
+{
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    memset(out, 0, count * sizeof(float));
+    if (m_Description.read == nullptr || m_Bypass || !m_Active)
+        return FMOD_OK;
+    // In place: a generator reads nothing of its input but may look at it.
+    return m_Description.read(&m_State, out, out, frames, channels, channels);
+}
+
+void DSP::ReleaseGeneratorSound()
+{
+    if (m_GeneratorSound != nullptr)
+        m_GeneratorSound->release();
+    m_GeneratorSound = nullptr;
 }
 
 FMOD_RESULT DSP::release()
 {
+    ReleaseGeneratorSound();
     {
         AudioKitDSPLock lock(m_System);
         if (m_OwnerGroup != nullptr)

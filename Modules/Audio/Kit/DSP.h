@@ -11,6 +11,7 @@
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 
+struct AudioKitWaveHistory;
 struct FMOD_DSP_STATE;
 
 using FMOD_DSP_CREATECALLBACK = FMOD_RESULT (*)(FMOD_DSP_STATE* state);
@@ -120,10 +121,22 @@ public:
     float GetGain() const { return m_Gain; }
     void SetSource(Channel* channel) { m_Source = channel; }
     void SetOwnerGroup(ChannelGroup* group) { m_OwnerGroup = group; }
+    /// Where each block's output is also kept (null: nowhere). Under the DSP lock.
+    void SetTap(AudioKitWaveHistory* history) { m_Tap = history; }
     /// Runs the create callback; false when it failed (the unit is then released by the caller).
     FMOD_RESULT RunCreate();
     /// Moves every output of this unit to `replacement`.
     void MoveOutputsTo(DSP& replacement);
+    /// The read callback run on silence into `out` (`frames` frames of `channels`): what a
+    /// channel playing the unit hears. Mixer thread, under the lock.
+    FMOD_RESULT Generate(float* out, unsigned int frames, int channels);
+    /// The stream through which channels play the unit (System::playDSP); the unit releases it.
+    Sound* GetGeneratorSound() const { return m_GeneratorSound; }
+    void SetGeneratorSound(Sound* sound) { m_GeneratorSound = sound; }
+    void ReleaseGeneratorSound();
+    /// Output channels of the description (0: the mixer's).
+    int DescribedChannels() const { return m_Description.channels; }
+    bool HasReadCallback() const { return m_Description.read != nullptr; }
     /// What the read callback answered for the last block it ran. Read after the block.
     FMOD_RESULT LastReadResult() const { return m_LastReadResult; }
 
@@ -144,6 +157,8 @@ private:
     float m_Gain = 1.0f;
     Channel* m_Source = nullptr;
     ChannelGroup* m_OwnerGroup = nullptr;
+    AudioKitWaveHistory* m_Tap = nullptr;
+    Sound* m_GeneratorSound = nullptr;
     float* m_InputBuffer = nullptr;
     float* m_OutputBuffer = nullptr;
     size_t m_BufferFloats = 0;

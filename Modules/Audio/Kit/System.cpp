@@ -11,7 +11,10 @@
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/BiquadFilterDSP.h"
+#include "Modules/Audio/Kit/ChorusDSP.h"
+#include "Modules/Audio/Kit/DistortionDSP.h"
 #include "Modules/Audio/Kit/EchoDSP.h"
+#include "Modules/Audio/Kit/SfxReverbDSP.h"
 #include "Modules/Audio/Kit/SDLAudioOutput.h"
 #include "Modules/Audio/Kit/Sound.h"
 
@@ -425,6 +428,9 @@ void System::FreeObjects()
     }
     AudioKitFree(m_Channels, FMOD_MEMORY_NORMAL, "channels");
     m_Channels = nullptr;
+    // The streams units play through are the units' to release.
+    for (DSP* dsp : m_DSPs)
+        dsp->ReleaseGeneratorSound();
     while (!m_Sounds.empty())
         m_Sounds.back()->release();
     while (!m_Groups.empty())
@@ -575,6 +581,15 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
         case FMOD_DSP_TYPE_HIGHPASS:
             description = &GetAudioKitHighPassDescription();
             break;
+        case FMOD_DSP_TYPE_DISTORTION:
+            description = &GetAudioKitDistortionDescription();
+            break;
+        case FMOD_DSP_TYPE_CHORUS:
+            description = &GetAudioKitChorusDescription();
+            break;
+        case FMOD_DSP_TYPE_SFXREVERB:
+            description = &GetAudioKitSfxReverbDescription();
+            break;
         default:
             return FMOD_ERR_UNSUPPORTED;
     }
@@ -714,6 +729,55 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused
         return result;
     *channel = chosen;
     return FMOD_OK;
+}
+
+namespace
+{
+FMOD_RESULT ReadGeneratorUnit(Sound* sound, void* data, unsigned int length)
+{
+    void* userData = nullptr;
+    sound->getUserData(&userData);
+    auto* unit = static_cast<DSP*>(userData);
+    int channels = 0;
+    sound->getFormat(nullptr, nullptr, &channels, nullptr);
+    if (unit == nullptr || channels <= 0)
+        return FMOD_ERR_INVALID_PARAM;
+    return unit->Generate(static_cast<float*>(data), length / (static_cast<unsigned int>(channels) * sizeof(float)), channels);
+}
+} // namespace
+
+FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel)
+{
+    if (dsp == nullptr || channel == nullptr || !dsp->HasReadCallback())
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    const int channels = dsp->DescribedChannels() > 0 ? dsp->DescribedChannels() : m_MixChannels;
+    if (channels > 8)
+        return FMOD_ERR_INVALID_PARAM;
+    if (dsp->GetGeneratorSound() == nullptr)
+    {
+        const unsigned int frameBytes = static_cast<unsigned int>(channels) * sizeof(float);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        // As long as 32 bits count; the channel loops round it.
+        info.length = 0x7FFFFFFFu / frameBytes * frameBytes;
+        info.numchannels = channels;
+        info.defaultfrequency = m_SampleRate;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.decodebuffersize = m_BlockLength;
+        info.pcmreadcallback = &ReadGeneratorUnit;
+        info.userdata = dsp;
+        Sound* sound = nullptr;
+        const FMOD_RESULT made = createStream("generator", FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &sound);
+        if (made != FMOD_OK)
+            return made;
+        dsp->SetGeneratorSound(sound);
+    }
+    FMOD_RESULT result = playSound(index, dsp->GetGeneratorSound(), paused, channel);
+    if (result == FMOD_OK)
+        dsp->setActive(true);
+    return result;
 }
 
 FMOD_RESULT System::getDSPClock(unsigned int* high, unsigned int* low)

@@ -78,6 +78,11 @@ public:
     FMOD_RESULT getMasterChannelGroup(ChannelGroup** group);
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** group);
     FMOD_RESULT createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    /// Plays a unit as a sound: a channel whose samples are the unit's read callback run on
+    /// silence, `DescribedChannels` (1 to 8; 0: the mixer's) channels at the mix rate until the
+    /// channel's frequency says otherwise. The channel is looping and 3D like a sound's channel
+    /// set so; the unit keeps the stream behind it until it is released.
+    FMOD_RESULT playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     /// Adds a unit at the head of the master group.
     FMOD_RESULT addDSP(DSP* dsp, DSPConnection** connection);

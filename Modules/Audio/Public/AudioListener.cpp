@@ -2,11 +2,14 @@
 
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Public/AudioFilterChain.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/Filters/AudioFilter.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -27,21 +30,55 @@ Vector3f UnitOrZero(const Vector3f& direction)
     const float length = Magnitude(direction);
     return length > 0.00001f ? direction / length : Vector3f(0.0f, 0.0f, 0.0f);
 }
-
-FMOD::DSP* FilterUnitOf(Component& component, AudioListener& listener)
+// The master group when the kit runs and `channel` is one of its output channels.
+AudioListener::MixDataResult MasterGroupFor(int channel, const char* disabledMessage, FMOD::ChannelGroup*& master)
 {
-    if (auto* filter = dynamic_cast<AudioFilter*>(&component))
-        return filter->GetOrCreateDSP();
-    auto* behaviour = dynamic_cast<MonoBehaviour*>(&component);
-    if (behaviour == nullptr)
-        return nullptr;
-    ScriptAudioFilter* script = behaviour->GetOrCreateAudioScriptFilter();
-    if (script == nullptr)
-        return nullptr;
-    script->SetListener(&listener);
-    return script->GetOrCreateDSP();
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (system == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+        {
+            ReportError(disabledMessage);
+            return AudioListener::MixDataResult::kAudioDisabled;
+        }
+        return AudioListener::MixDataResult::kNotFilled;
+    }
+    if (system->getMasterChannelGroup(&master) != FMOD_OK || master == nullptr)
+        return AudioListener::MixDataResult::kNotFilled;
+    int outputChannels = 0;
+    if (system->getSoftwareFormat(nullptr, nullptr, &outputChannels, nullptr, nullptr, nullptr) != FMOD_OK)
+        return AudioListener::MixDataResult::kInvalidChannel;
+    // 0 asks for the speaker mode's channels: what the mix has.
+    if (outputChannels == 0)
+        outputChannels = system->MixChannels();
+    if (channel < 0 || channel >= outputChannels)
+        return AudioListener::MixDataResult::kInvalidChannel;
+    return AudioListener::MixDataResult::kFilled;
 }
 } // namespace
+
+AudioListener::MixDataResult AudioListener::GetOutputData(float* samples, int count, int channel)
+{
+    FMOD::ChannelGroup* master = nullptr;
+    const MixDataResult result = MasterGroupFor(channel,
+        "Audio system is disabled, so AudioSettings.GetOutputData cannot be called. Please check the audio project settings.", master);
+    if (result != MixDataResult::kFilled)
+        return result;
+    return master->getWaveData(samples, count, channel) == FMOD_OK ? MixDataResult::kFilled : MixDataResult::kNotFilled;
+}
+
+AudioListener::MixDataResult AudioListener::GetSpectrumData(float* samples, int count, int channel, int window)
+{
+    FMOD::ChannelGroup* master = nullptr;
+    const MixDataResult result = MasterGroupFor(channel,
+        "Audio system is disabled, so AudioSettings.GetSpectrumData cannot be called. Please check the audio project settings.", master);
+    if (result != MixDataResult::kFilled)
+        return result;
+    return master->getSpectrum(samples, count, channel, static_cast<FMOD_DSP_FFT_WINDOW>(window)) == FMOD_OK
+        ? MixDataResult::kFilled
+        : MixDataResult::kNotFilled;
+}
 
 AudioListener::AudioListener(MemLabelIdentifier label, ObjectCreationMode mode) : AudioBehaviour(label, mode)
 {
@@ -141,39 +178,25 @@ void AudioListener::ApplyFilters()
     GameObject* gameObject = GetGameObjectPtr();
     if (manager == nullptr || gameObject == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr)
         return;
-    for (int32_t index = 0; index < gameObject->GetComponentCount(); ++index)
+    dynamic_array<AudioFilterChainEntry> chain(kMemTempAlloc);
+    CollectAudioFilterChain(*gameObject, true, chain);
+    for (const AudioFilterChainEntry& entry : chain)
     {
-        Component& component = gameObject->GetComponentAtIndex(index);
-        FMOD::DSP* dsp = FilterUnitOf(component, *this);
-        if (dsp == nullptr)
-            continue;
         // A script filter an audio source plays as its generator stays with the source.
-        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&component))
+        if (entry.script != nullptr)
         {
-            ScriptAudioFilter* script = behaviour->GetAudioScriptFilter();
-            if (script != nullptr && script->IsPlayedBySource())
+            if (entry.script->IsPlayedBySource())
                 continue;
+            entry.script->SetListener(this);
         }
-        CheckAudioKitCall(dsp->remove(), "Modules/Audio/Public/AudioListener", __LINE__, "dsp->remove()");
-        CheckAudioKitCall(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr),
+        CheckAudioKitCall(entry.dsp->remove(), "Modules/Audio/Public/AudioListener", __LINE__, "dsp->remove()");
+        CheckAudioKitCall(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(entry.dsp, nullptr),
             "Modules/Audio/Public/AudioListener", __LINE__, "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
     }
 }
 
 void AudioListener::Cleanup()
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
-    for (int32_t index = 0; index < gameObject->GetComponentCount(); ++index)
-    {
-        Component& component = gameObject->GetComponentAtIndex(index);
-        if (auto* filter = dynamic_cast<AudioFilter*>(&component))
-            filter->ReleaseDSP();
-        else if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&component))
-        {
-            if (ScriptAudioFilter* script = behaviour->GetAudioScriptFilter())
-                script->Cleanup();
-        }
-    }
+    if (GameObject* gameObject = GetGameObjectPtr())
+        ReleaseAudioFilterUnits(*gameObject);
 }

@@ -57,6 +57,22 @@ public:
     const Vector3f& GetLastPosition() const { return m_LastPosition; }
     const Matrix4x4f& GetWorldToLocalMatrix() const { return m_WorldToLocal; }
 
+    /// What GetOutputData and GetSpectrumData did.
+    enum class MixDataResult
+    {
+        kFilled,
+        /// The channel is not one of the mix's output channels (scripts raise an argument error).
+        kInvalidChannel,
+        /// The kit refused the count or the window, or the mix's group was not to be had.
+        kNotFilled,
+        /// Audio is disabled (an error was logged).
+        kAudioDisabled,
+    };
+    /// The newest `count` samples of output channel `channel` of the whole mix (the master
+    /// group), or their spectrum with `window`.
+    static MixDataResult GetOutputData(float* samples, int count, int channel);
+    static MixDataResult GetSpectrumData(float* samples, int count, int channel, int window);
+
     /// What plug-ins left for scripts.
     AudioExtensionProperties& GetExtensionProperties() { return m_ExtensionProperties; }
 

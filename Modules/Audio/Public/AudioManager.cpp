@@ -26,6 +26,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -448,6 +449,11 @@ void AudioManager::CloseFMOD()
     // kit closes.
     for (size_t index = 0; index < m_Listeners.size(); ++index)
         m_Listeners[index]->Cleanup();
+    // Every source with groups or filter units holds kit objects, playing or not.
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    FindObjectsOfType(AudioSource::GetClassTypeRecord(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->ReleaseKitObjects();
     if (m_SoundManager != nullptr)
     {
         m_SoundManager->~SoundManager();
@@ -783,6 +789,11 @@ void AudioManager::RemoveAudioSource(AudioSource& source)
 {
     RemoveFromOrderedList(m_ScheduledSources, source);
     RemoveFromOrderedList(m_Sources, source);
+}
+
+bool AudioManager::HasAudioSource(const AudioSource& source) const
+{
+    return IsListed(m_Sources, source);
 }
 
 bool AudioManager::IsSourceScheduled(const AudioSource& source) const

@@ -116,6 +116,8 @@ public:
     void RemoveAudioSource(AudioSource& source);
     /// Sources with something playing, told of every pause change.
     void AddAudioSource(AudioSource& source);
+    /// The source is on the list of sources with something playing.
+    bool HasAudioSource(const AudioSource& source) const;
     bool IsSourceScheduled(const AudioSource& source) const;
     /// The listener and player pause spans so far, in DSP samples.
     uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }

@@ -57,7 +57,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {11, &AudioManager::CreateInstance, int32_t(sizeof(AudioManager)),
         ClassCallbacks{&DoNothingForAudioClass, nullptr, &DoNothingForAudioClass}},
     {81, &AudioListener::CreateInstance, int32_t(sizeof(AudioListener)), ClassCallbacks{&AudioListener::InitializeClass, nullptr, nullptr}},
-    {82, &AudioSource::CreateInstance, int32_t(sizeof(AudioSource)), {}},
+    {82, &AudioSource::CreateInstance, int32_t(sizeof(AudioSource)), ClassCallbacks{&AudioSource::InitializeClass, nullptr, nullptr}},
     {83, &AudioClip::CreateInstance, int32_t(sizeof(AudioClip)), {}},
     {180, &CreateNoObjectInstance, int32_t(sizeof(AudioBehaviour)), {}},
     {271, &SampleClip::CreateInstance, int32_t(sizeof(SampleClip)), {}},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -75,9 +76,16 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : Au
 
 AudioSource::~AudioSource()
 {
-    Stop(true);
+    // The GameObject is going: its filters are not touched.
+    DetachSampleProviders();
+    StopChannels(true);
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveAudioSource(*this);
+    // The filters went with the GameObject; the groups are the source's own.
+    if (m_DryGroup != nullptr)
+        m_DryGroup->release();
+    if (m_WetGroup != nullptr)
+        m_WetGroup->release();
 }
 
 void AudioSource::Reset()
@@ -147,7 +155,7 @@ void AudioSource::AddToManager()
 
 void AudioSource::RemoveFromManager()
 {
-    Stop(true);
+    ReleaseKitObjects();
 }
 
 AudioClip* AudioSource::GetClip() const

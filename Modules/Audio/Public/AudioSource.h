@@ -16,6 +16,13 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 class AudioClip;
+struct AudioSampleProvider;
+struct MessageData;
+namespace FMOD
+{
+class ChannelGroup;
+class DSP;
+}
 
 struct AudioClipReferenceNames
 {
@@ -57,6 +64,7 @@ public:
     QUELT_DECLARE_OBJECT_TRANSFERS
     void AddToManager() override;
     void RemoveFromManager() override;
+    static void InitializeClass();
 
     // The script properties.
     float GetVolume() const { return m_Volume; }
@@ -84,13 +92,28 @@ public:
     bool GetPlayOnAwake() const { return m_PlayOnAwake; }
     void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
     bool GetLoop() const { return m_Loop; }
+    void SetLoop(bool loop) { m_Loop = loop; }
     bool GetMute() const { return m_Mute; }
     void SetMute(bool mute) { m_Mute = mute; }
     bool GetBypassEffects() const { return m_BypassEffects; }
     bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
     bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }
+    // The switches that choose the output: each reroutes the source's groups (the bypasses always,
+    // the listener volume only when it changed).
+    void SetBypassEffects(bool bypass);
+    void SetBypassListenerEffects(bool bypass);
+    void SetBypassReverbZones(bool bypass);
+    void SetIgnoreListenerVolume(bool ignore);
     bool GetSpatialize() const { return m_Spatialize; }
     bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
+    /// Makes or releases the spatializer plug-in's unit (SetupGroups) when that changes its need.
+    void SetSpatialize(bool spatialize);
+    /// With a spatializer unit, moves it before (clear) or after (set) the effects.
+    void SetSpatializePostEffects(bool postEffects);
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    /// How often the spatializer settings changed.
+    uint32_t GetSpatializerChangeCount() const { return m_SpatializerChangeCount; }
     int32_t GetClipInstanceID() const { return m_AudioClip.m_InstanceID; }
     void SetClipInstanceID(int32_t instanceID) { m_AudioClip.m_InstanceID = instanceID; }
     AudioClip* GetClip() const;
@@ -182,10 +205,64 @@ public:
     /// the listener, blended by the spatial blend; 1 for a level or blend not above 0.
     static float ComputeDopplerPitch(float spatialBlend, float dopplerFactor, float dopplerLevel,
         const Vector3f& relativeVelocity, const Vector3f& relativePosition);
+    // Routing (AudioSourceRouting.cpp). Every channel of the source plays into its dry group; the
+    // dry group is a child of the wet group, which carries the units of the filters on the
+    // GameObject (component order, the last at the head); the wet group is a child of one of the
+    // manager's four groups. With the effects bypassed the dry group goes straight to that output.
+
+    /// Makes the two groups when missing and the spatializer plug-in's unit as "Spatialize" asks,
+    /// then routes them. Before anything plays.
+    void SetupGroups();
+    /// The groups under the output the switches choose, then the filter chain.
+    void ApplyRouting();
+    /// The GameObject's filter units into the wet group, in component order, the spatializer
+    /// before them (in the dry group) or after them, and everything switched on.
+    void ApplyFilterChain();
+    /// Built-in filters run while `active` and the effects are not bypassed; script filters are
+    /// not switched.
+    void SetFiltersActive(bool active);
+    /// Takes the filter units out of the graph and the source off the manager's lists: the source
+    /// has nothing left playing.
+    void ReleaseFilterChain();
+    /// Stops everything and releases every kit object of the source: its filters' units and its
+    /// groups. Also when the manager closes the kit.
+    void ReleaseKitObjects();
+    FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
+    FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    /// What the dry group put out last (before the filters): the newest `count` samples of output
+    /// channel `channel`, or its spectrum with `window`. Zeros while the source has no groups;
+    /// false for a count or channel the kit refuses (the array is then zeros too).
+    bool GetOutputData(float* samples, int count, int channel);
+    bool GetSpectrumData(float* samples, int count, int channel, int window);
+
+    // Sample providers (AudioSourceSampleProviders.cpp): rings another part of the engine fills,
+    // each played by its own generator channel in the dry group.
+
+    /// A started provider for `channels` x `sampleRate` frames; null with audio off, for 0 or more
+    /// than 8 channels, a rate outside 8-192 kHz, or when the kit refused the generator.
+    AudioSampleProvider* AddSampleProvider(int channels, int sampleRate);
+    /// Stops, unlinks and frees one of the source's providers; with nothing else playing the
+    /// filters leave the graph and the source the manager's lists.
+    void RemoveSampleProvider(AudioSampleProvider* provider);
+    size_t GetSampleProviderCount() const { return m_SampleProviders.size(); }
+
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
 
 private:
+    static void HandleDidAddComponent(Object* receiver, int32_t, MessageData*);
+    /// Forgets the spatializer block and releases its unit.
+    void ReleaseSpatializer();
+    /// Stops the main channel (and the one-shots), forgets the schedule and lets a generator go.
+    void StopChannels(bool stopOneShots);
+    /// A source without a clip plays the first filter of its GameObject, which must be a script
+    /// filter, as its sound (nothing without filters); false, with the reason logged, when it
+    /// cannot.
+    bool PlayGenerator();
+    /// Every provider's channel and unit released, each detached and unlinked: its owner frees it.
+    void DetachSampleProviders();
+    /// Nothing of the source sounds: no main channel, no one-shots, no providers.
+    bool HasNothingPlaying() const;
     /// The manager's group for the bypass and listener-volume switches.
     FMOD::ChannelGroup* TargetGroup() const;
     /// The source's settings on one channel.
@@ -248,4 +325,13 @@ private:
     uint32_t m_SamplePosition = 0;
     Cache m_Cache;
     int32_t m_VelocityUpdateMode = 0;
+    FMOD::ChannelGroup* m_DryGroup = nullptr;
+    FMOD::ChannelGroup* m_WetGroup = nullptr;
+    dynamic_array<AudioSampleProvider*> m_SampleProviders{kMemAudio};
+    /// The script filter's unit the main channel plays, without a clip.
+    FMOD::DSP* m_PlayingDSP = nullptr;
+    /// The spatializer plug-in's unit and the block through which it learns about the source.
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    float* m_SpatializerData = nullptr;
+    uint32_t m_SpatializerChangeCount = 0;
 };

@@ -2,14 +2,21 @@
 // scheduled start the manager's next update sets on the DSP clock, and the pause bookkeeping that
 // keeps scheduled starts and ends in step with the music across a listener or player pause.
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Kit/Channel.h"
+#include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioFilterChain.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
+#include "Modules/Audio/Public/ScriptAudioFilter.h"
+#include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
@@ -66,23 +73,41 @@ void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
     SoundChannelInstance* instance = channel.GetInstance();
     if (instance == nullptr)
         return;
-    if (FMOD::ChannelGroup* group = TargetGroup())
+    // Every channel plays into the dry group; a source without groups yet goes to its output.
+    if (FMOD::ChannelGroup* group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup())
         CheckAudioKitCall(instance->setChannelGroup(group), kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
-    // The record of the last update, in the order of the kit calls.
-    instance->m_DistanceAttenuation.store(m_Cache.attenuation, std::memory_order_relaxed);
+    // The record of the last update, in the order of the kit calls. A spatializer plug-in takes the
+    // distance, the panning and the reverb send over: the kit's own are neutral then.
+    const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
+    instance->m_DistanceAttenuation.store(spatialized ? 1.0f : m_Cache.attenuation, std::memory_order_relaxed);
     const FMOD_VECTOR position{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
     const FMOD_VECTOR velocity{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
     instance->set3DAttributes(&position, &velocity);
-    CheckAudioKitCall(instance->set3DPanLevel(m_Cache.spatialBlendLevel), kSourceUnit, __LINE__,
-        "channel.set3DPanLevel(cache.spatialBlendLevel)");
-    CheckAudioKitCall(instance->set3DSpread(m_Cache.spread), kSourceUnit, __LINE__, "channel.set3DSpread(cache.spread)");
-    CheckAudioKitCall(instance->setPan(m_Cache.stereoPan), kSourceUnit, __LINE__, "channel.setPan(cache.stereoPan)");
+    if (m_SpatializerDSP != nullptr)
+    {
+        CheckAudioKitCall(instance->set3DPanLevel(0.0f), kSourceUnit, __LINE__, "channel.set3DPanLevel(0.0f)");
+        CheckAudioKitCall(instance->setPan(0.0f), kSourceUnit, __LINE__, "channel.setPan(0.0f)");
+    }
+    else
+    {
+        CheckAudioKitCall(instance->set3DPanLevel(m_Cache.spatialBlendLevel), kSourceUnit, __LINE__,
+            "channel.set3DPanLevel(cache.spatialBlendLevel)");
+        CheckAudioKitCall(instance->set3DSpread(m_Cache.spread), kSourceUnit, __LINE__, "channel.set3DSpread(cache.spread)");
+        CheckAudioKitCall(instance->setPan(m_Cache.stereoPan), kSourceUnit, __LINE__, "channel.setPan(cache.stereoPan)");
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData[kSpatializerDataSpatialBlend] = m_Cache.spatialBlendLevel;
+        m_SpatializerData[kSpatializerDataSpread] = m_Cache.spread;
+        m_SpatializerData[kSpatializerDataStereoPan] = m_Cache.stereoPan;
+        m_SpatializerData[kSpatializerDataReverbZoneMix] = m_Cache.reverbZoneMix;
+    }
     CheckAudioKitCall(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance), kSourceUnit, __LINE__,
         "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     FMOD_REVERB_CHANNELPROPERTIES properties{};
     if (CheckAudioKitCall(instance->getReverbProperties(&properties), kSourceUnit, __LINE__, "channel.getReverbProperties(&props)"))
     {
-        properties.Room = m_Cache.reverbRoom;
+        properties.Room = m_SpatializerData != nullptr ? -10000 : m_Cache.reverbRoom;
         CheckAudioKitCall(instance->setReverbProperties(&properties), kSourceUnit, __LINE__, "channel.setReverbProperties(&props)");
     }
     instance->m_DopplerPitch = m_Cache.dopplerPitch;
@@ -132,8 +157,12 @@ void AudioSource::Play(double time)
         }
         Stop(false);
     }
+    // After the stop, which takes the filters out when nothing else plays.
+    SetupGroups();
     if (clip != nullptr)
         m_Channel = clip->CreateChannel(true, 0);
+    else if (!PlayGenerator())
+        return;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
     {
         UpdateCache();
@@ -179,6 +208,70 @@ void AudioSource::SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock)
     }
 }
 
+bool AudioSource::PlayGenerator()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (gameObject == nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return false;
+    dynamic_array<AudioFilterChainEntry> chain(kMemTempAlloc);
+    CollectAudioFilterChain(*gameObject, true, chain);
+    // Nothing to play is no failure: the play still counts for the scripts.
+    if (chain.empty())
+        return true;
+    FMOD::DSP* dsp = chain[0].dsp;
+    void* userData = nullptr;
+    dsp->getUserData(&userData);
+    if (userData == nullptr)
+    {
+        char message[512];
+        snprintf(message, sizeof(message),
+            "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",
+            gameObject->GetName());
+        ReportFixedPlace(message, kLogModeWarning, "", 0, 0);
+        return false;
+    }
+    auto* filter = static_cast<ScriptAudioFilter*>(userData);
+    if (filter->GetListener() != nullptr)
+    {
+        WarnAbout(*this, "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are "
+                         "instantiated separately, the custom script DSP filter components may only be used by either the "
+                         "AudioSource or AudioListener at a time. In this case it was attached to the AudioListener first, so it "
+                         "remains connected to this.");
+        return false;
+    }
+    filter->SetPlayingSource(this);
+    m_PlayingDSP = dsp;
+    CheckAudioKitCall(dsp->remove(), kSourceUnit, __LINE__, "m_PlayingDSP->remove()");
+    FMOD::System* system = manager->GetFMODSystem();
+    FMOD::Channel* kitChannel = nullptr;
+    const FMOD_RESULT played = system->playDSP(FMOD_CHANNEL_FREE, dsp, true, &kitChannel);
+    if (played == FMOD_ERR_CHANNEL_ALLOC)
+    {
+        WarnAbout(*this, "Ran out of virtual channels. Sound will not be played.");
+        return false;
+    }
+    if (played != FMOD_OK || kitChannel == nullptr)
+    {
+        char message[256];
+        snprintf(message, sizeof(message), "Sound could not be played. FMOD Error: %s", AudioKitErrorText(played));
+        ReportFixedPlace(message, kLogModeError, "", 0, GetInstanceID());
+        return false;
+    }
+    CheckAudioKitCall(kitChannel->setMode(FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE), kSourceUnit, __LINE__,
+        "fmodChannel->setMode(mode)");
+    int rate = 0;
+    CheckAudioKitCall(system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr), kSourceUnit, __LINE__,
+        "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    CheckAudioKitCall(kitChannel->setFrequency(static_cast<float>(rate)), kSourceUnit, __LINE__, "fmodChannel->setFrequency(samplerate)");
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+        instance->SetFMODChannel(kitChannel);
+    else
+        kitChannel->stop();
+    return m_Channel.IsValid();
+}
+
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -191,6 +284,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     }
     if (clip.GetLoadState() == SoundHandleShared::kLoadStateNone)
         clip.LoadAudioData();
+    SetupGroups();
     SoundChannel channel = clip.CreateChannel(true, 0);
     if (!channel.IsValid())
         return;
@@ -211,14 +305,22 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     InvokeScriptsOnPlay();
 }
 
-void AudioSource::Stop(bool stopOneShots)
+void AudioSource::StopChannels(bool stopOneShots)
 {
     m_HasScheduledStart = false;
     m_HasScheduledEnd = false;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
         instance->Stop();
     m_Channel = SoundChannel();
-    AudioManager* manager = GetAudioManagerPtr();
+    if (m_PlayingDSP != nullptr)
+    {
+        CheckAudioKitCall(m_PlayingDSP->remove(), kSourceUnit, __LINE__, "m_PlayingDSP->remove()");
+        void* filter = nullptr;
+        if (CheckAudioKitCall(m_PlayingDSP->getUserData(&filter), kSourceUnit, __LINE__, "m_PlayingDSP->getUserData((void**)&filter)") &&
+            filter != nullptr)
+            static_cast<ScriptAudioFilter*>(filter)->SetPlayingSource(nullptr);
+        m_PlayingDSP = nullptr;
+    }
     if (stopOneShots)
     {
         for (OneShot* oneShot : m_OneShots)
@@ -229,11 +331,18 @@ void AudioSource::Stop(bool stopOneShots)
         }
         m_OneShots.clear();
     }
-    if (manager != nullptr)
-    {
-        if (manager->IsSourceScheduled(*this) || m_OneShots.empty())
-            manager->RemoveAudioSource(*this);
-    }
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    StopChannels(stopOneShots);
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    if (m_OneShots.empty() && m_SampleProviders.empty())
+        ReleaseFilterChain();
+    else if (manager->IsSourceScheduled(*this))
+        manager->RemoveAudioSource(*this);
 }
 
 void AudioSource::DropEndedOneShots()

@@ -8,7 +8,11 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/DSPConnection.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -135,6 +139,19 @@ void AudioSource::UpdateCache()
     m_Cache.dopplerLevel = m_DopplerLevel;
     m_Cache.attenuation = CalculateDistanceAttenuation(distance, manager != nullptr ? manager->GetRolloffScale() : 1.0f);
     m_Cache.volume = m_Volume;
+    // The kit hears a spatialized source at full level: its attenuation, blended by the spatial
+    // blend the plug-in was last told, goes into the volume when the plug-in runs before the
+    // effects, else into the level the plug-in's input is mixed at.
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        const float gain = (m_Cache.attenuation - 1.0f) * m_SpatializerData[kSpatializerDataSpatialBlend] + 1.0f;
+        const bool beforeEffects = !m_SpatializePostEffects || m_BypassEffects;
+        FMOD::DSPConnection* connection = nullptr;
+        if (m_SpatializerDSP->getInput(0, nullptr, &connection) == FMOD_OK && connection != nullptr)
+            connection->setMix(beforeEffects ? 1.0f : gain);
+        if (beforeEffects)
+            m_Cache.volume = m_Volume * gain;
+    }
     m_Cache.mute = m_Mute;
     m_Cache.priority = m_Priority;
 }
@@ -145,6 +162,8 @@ void AudioSource::UpdateChannels()
     ApplyToChannel(m_Channel, 1.0f);
     for (OneShot* oneShot : m_OneShots)
         ApplyToChannel(oneShot->channel, oneShot->volumeScale);
+    for (AudioSampleProvider* provider : m_SampleProviders)
+        ApplyToChannel(provider->channel, 1.0f);
     const GameObject* gameObject = GetGameObjectPtr();
     const TypeRecord* lowPass = AudioLowPassFilter::GetClassTypeRecord();
     if (gameObject != nullptr && lowPass != nullptr)

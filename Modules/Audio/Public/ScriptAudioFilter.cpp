@@ -1,11 +1,14 @@
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 
+#include "Modules/Audio/Public/AudioSource.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
@@ -118,6 +121,10 @@ void ScriptAudioFilter::SetBypass(bool bypass)
 
 void ScriptAudioFilter::Cleanup()
 {
+    // The source's channel plays this unit: it stops before the unit goes.
+    if (m_PlayingSource != nullptr)
+        m_PlayingSource->Stop(true);
+    m_PlayingSource = nullptr;
     if (m_DSP == nullptr)
         return;
     CheckAudioKitCall(m_DSP->release(), "Modules/Audio/Public/AudioCustomFilter", __LINE__, "m_DSP->release()");

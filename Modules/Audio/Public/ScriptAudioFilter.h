@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class AudioListener;
+class AudioSource;
 class MonoBehaviour;
 class Object;
 
@@ -32,14 +33,18 @@ public:
     FMOD::DSP* GetDSP() const { return m_DSP; }
     /// Bypasses the unit (the behaviour left its managers) or lets it run again.
     void SetBypass(bool bypass);
-    /// Releases the unit; the next GetOrCreateDSP makes a new one.
+    /// Stops a source that plays the unit, then releases the unit; the next GetOrCreateDSP makes a
+    /// new one.
     void Cleanup();
     MonoBehaviour& GetBehaviour() const { return m_Behaviour; }
     /// The listener that has the unit in its chain, if any.
     void SetListener(AudioListener* listener) { m_Listener = listener; }
     AudioListener* GetListener() const { return m_Listener; }
-    /// True while an audio source plays the unit as its generator (a source keeps it then).
-    bool IsPlayedBySource() const { return m_PlayedBySource; }
+    /// The audio source that plays the unit as its generator (a source without a clip), if any:
+    /// the unit is then its sound, in no chain.
+    void SetPlayingSource(AudioSource* source) { m_PlayingSource = source; }
+    AudioSource* GetPlayingSource() const { return m_PlayingSource; }
+    bool IsPlayedBySource() const { return m_PlayingSource != nullptr; }
 
     static FMOD_RESULT ReadCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inChannels,
         int outChannels);
@@ -56,7 +61,7 @@ private:
     ScriptingMethodPtr m_Method = nullptr;
     int32_t m_InstanceID = 0;
     AudioListener* m_Listener = nullptr;
-    bool m_PlayedBySource = false;
+    AudioSource* m_PlayingSource = nullptr;
     std::atomic<bool> m_Enabled{false};
 };
 

@@ -208,3 +208,30 @@ TEST_F(AudioKitTest, ALoopingFileStreamGoesBackToItsStartAndOneSetNotToLoopEnds)
     for (unsigned int frame = 0; frame < 1024; ++frame)
         ASSERT_EQ(samples[frame * kControlStereo], RampValue(frame % 300)) << frame;
 }
+
+TEST_F(AudioKitTest, MovingAChannelToTheGroupItIsInKeepsItsConnectionAndAllocatesNothing)
+{
+    StartWavSystem(ScratchPath("group.wav"));
+    const std::string sound = ScratchPath("ramp.wav");
+    WriteFileSoundBytes(sound, RampWav(1500));
+    FMOD::Sound* ramp = nullptr;
+    ASSERT_EQ(m_System->createSound(sound.c_str(), FMOD_CREATESAMPLE, nullptr, &ramp), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, ramp, false, &channel), FMOD_OK);
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("held", &group), FMOD_OK);
+    ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
+    const uint64_t before = GetThreadAllocationCount();
+    for (int call = 0; call < 8; ++call)
+        ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
+    EXPECT_EQ(GetThreadAllocationCount(), before);
+    int channels = 0;
+    group->getNumChannels(&channels);
+    EXPECT_EQ(channels, 1);
+    FMOD::DSP* fader = nullptr;
+    group->getDSPHead(&fader);
+    int inputs = 0;
+    fader->getNumInputs(&inputs);
+    EXPECT_EQ(inputs, 1);
+    group->release();
+}

@@ -3,66 +3,26 @@
 // damaged streams are refused.
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <cmath>
 #include <vector>
 
 #include "Tests/MediaFixtures/OggVorbisWriter.h"
+#include "Tests/MediaFixtures/TwoToneClip.h"
 
 namespace
 {
 constexpr size_t kOggStereo = 2;
-
-// One second at 48 kHz, mono: a 440 Hz sine at 0.5 and a 2.5 kHz sine at 0.25.
-std::vector<float> TwoToneSecond()
-{
-    std::vector<float> frames(48000);
-    for (size_t frame = 0; frame < frames.size(); ++frame)
-    {
-        const double time = static_cast<double>(frame) / 48000.0;
-        frames[frame] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * time) +
-            0.25 * std::sin(2.0 * M_PI * 2500.0 * time));
-    }
-    return frames;
-}
-
-// What vorbisfile itself decodes from the file: the reference.
-std::vector<float> DecodeWithVorbisfile(const std::string& path, int& channels, int& rate)
-{
-    std::vector<float> frames;
-    OggVorbis_File vorbis;
-    if (ov_fopen(path.c_str(), &vorbis) != 0)
-        return frames;
-    channels = ov_info(&vorbis, -1)->channels;
-    rate = static_cast<int>(ov_info(&vorbis, -1)->rate);
-    int section = 0;
-    for (;;)
-    {
-        float** pcm = nullptr;
-        const long got = ov_read_float(&vorbis, &pcm, 4096, &section);
-        if (got <= 0)
-            break;
-        for (long frame = 0; frame < got; ++frame)
-        {
-            for (int channel = 0; channel < channels; ++channel)
-                frames.push_back(pcm[channel][frame]);
-        }
-    }
-    ov_clear(&vorbis);
-    return frames;
-}
 } // namespace
 
 TEST_F(AudioKitTest, AnOggVorbisSoundPlaysWhatVorbisfileDecodesFromItsStartClock)
 {
-    const std::string ogg = WriteOggVorbis(1, 48000, TwoToneSecond());
+    const std::string ogg = WriteOggVorbis(1, 48000, MakeTwoToneSecond());
     ASSERT_FALSE(ogg.empty());
     const std::string path = ScratchPath("tones.ogg");
     WriteFileSoundBytes(path, ogg);
     int channels = 0;
     int rate = 0;
-    const std::vector<float> reference = DecodeWithVorbisfile(path, channels, rate);
+    const std::vector<float> reference = DecodeOggVorbisFile(path, channels, rate);
     ASSERT_EQ(channels, 1);
     ASSERT_EQ(rate, 48000);
     ASSERT_EQ(reference.size(), 48000u);

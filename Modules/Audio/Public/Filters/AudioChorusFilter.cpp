@@ -23,7 +23,7 @@ const int kAudioChorusFilterStoredOrder[] = {0, 1, 2, 3, 4, 5, 6};
 
 AudioChorusFilter::AudioChorusFilter(MemLabelIdentifier label, ObjectCreationMode mode) : AudioFilter(label, mode)
 {
-    m_DSPType = static_cast<FMOD_DSP_TYPE>(12);
+    m_DSPType = FMOD_DSP_TYPE_CHORUS;
     ResetAudioFilterParameters(kAudioChorusFilterParameters, m_Values);
 }
 

@@ -17,7 +17,7 @@ const int kAudioDistortionFilterStoredOrder[] = {0};
 
 AudioDistortionFilter::AudioDistortionFilter(MemLabelIdentifier label, ObjectCreationMode mode) : AudioFilter(label, mode)
 {
-    m_DSPType = static_cast<FMOD_DSP_TYPE>(8);
+    m_DSPType = FMOD_DSP_TYPE_DISTORTION;
     ResetAudioFilterParameters(kAudioDistortionFilterParameters, m_Values);
 }
 

@@ -74,7 +74,7 @@ constexpr ReverbPreset kReverbPresets[27] = {
 
 AudioReverbFilter::AudioReverbFilter(MemLabelIdentifier label, ObjectCreationMode mode) : AudioFilter(label, mode)
 {
-    m_DSPType = 17;
+    m_DSPType = FMOD_DSP_TYPE_SFXREVERB;
     ResetAudioFilterParameters(kReverbParameters, m_Values);
 }
 

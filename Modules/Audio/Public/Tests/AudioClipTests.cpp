@@ -12,10 +12,9 @@
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
-#include "Tests/MediaFixtures/OggVorbisWriter.h"
 #include "Tests/MediaFixtures/SoundBankWriter.h"
+#include "Tests/MediaFixtures/TwoToneClip.h"
 
-#include <vorbis/vorbisfile.h>
 #include <cmath>
 #include <optional>
 
@@ -447,15 +446,7 @@ protected:
 TEST_F(AudioClipOutputTest, AStoredOggVorbisClipPlaysWhatVorbisfileDecodesFromItsStartClock)
 {
     Start();
-    // One second at 48 kHz, mono: a 440 Hz sine at 0.5 and a 2.5 kHz sine at 0.25.
-    std::vector<float> tones(48000);
-    for (size_t frame = 0; frame < tones.size(); ++frame)
-    {
-        const double time = static_cast<double>(frame) / 48000.0;
-        tones[frame] =
-            static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * time) + 0.25 * std::sin(2.0 * M_PI * 2500.0 * time));
-    }
-    const std::string ogg = WriteOggVorbis(1, 48000, tones);
+    const std::string ogg = WriteTwoToneOggVorbis();
     ASSERT_FALSE(ogg.empty());
     AudioClip* clip = MakeClip();
     clip->m_Resource = WriteData("tones.resource", std::string(40, 'p') + ogg);
@@ -467,19 +458,10 @@ TEST_F(AudioClipOutputTest, AStoredOggVorbisClipPlaysWhatVorbisfileDecodesFromIt
     // The reference: vorbisfile on the same bytes.
     const std::string referencePath = std::string(m_Root) + "/tones.ogg";
     WriteFileSoundBytes(referencePath, ogg);
-    std::vector<float> reference;
-    OggVorbis_File vorbis;
-    ASSERT_EQ(ov_fopen(referencePath.c_str(), &vorbis), 0);
-    int section = 0;
-    for (;;)
-    {
-        float** pcm = nullptr;
-        const long got = ov_read_float(&vorbis, &pcm, 4096, &section);
-        if (got <= 0)
-            break;
-        reference.insert(reference.end(), pcm[0], pcm[0] + got);
-    }
-    ov_clear(&vorbis);
+    int channels = 0;
+    int rate = 0;
+    const std::vector<float> reference = DecodeOggVorbisFile(referencePath, channels, rate);
+    ASSERT_EQ(channels, 1);
     ASSERT_EQ(reference.size(), 48000u);
     manager->Update();
     const uint64_t start = manager->GetDSPClock() + 2048 + 5;

@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
 #include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
+#include "Modules/Audio/Public/Tests/AudioTestMessageHandlers.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -27,15 +28,7 @@ protected:
     void SetUp() override
     {
         SoundManagerTest::SetUp();
-        // The handler that picks up late filters, as start-up registers it.
-        static bool s_HandlersRegistered = false;
-        if (!s_HandlersRegistered)
-        {
-            s_HandlersRegistered = true;
-            GetMessageHandlerTable().Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-            AudioListener::InitializeClass();
-            GetMessageHandlerTable().Build();
-        }
+        RegisterAudioTestMessageHandlers();
         Start();
     }
     void TearDown() override

@@ -35,6 +35,15 @@ constexpr uint32_t kAudioEffectDefinitionSize = 136;
 constexpr uint32_t kAudioEffectParameterDefinitionSize = 64;
 constexpr uint32_t kAudioEffectSharedStateSize = 80;
 constexpr uint32_t kAudioEffectSpatializerDataSize = 152;
+/// Where a spatializer's block keeps what the source tells it, in floats: the listener's matrix
+/// from 0, the source's from 16, then the spatial blend, the reverb-zone mix, the spread (degrees)
+/// and the stereo pan; the plug-in's distance-attenuation callback follows at byte 144.
+constexpr int kSpatializerDataListenerMatrix = 0;
+constexpr int kSpatializerDataSourceMatrix = 16;
+constexpr int kSpatializerDataSpatialBlend = 32;
+constexpr int kSpatializerDataReverbZoneMix = 33;
+constexpr int kSpatializerDataSpread = 34;
+constexpr int kSpatializerDataStereoPan = 35;
 
 struct AudioEffectParameterDefinition
 {

@@ -12,12 +12,14 @@
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 
@@ -153,4 +155,53 @@ TEST_F(ScriptAudioFilterManagedTest, WithAudioOffTheFilterHasNoUnit)
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->GetDSP(), nullptr);
     EXPECT_EQ(filter->GetOrCreateDSP(), nullptr);
+}
+
+TEST_F(ScriptAudioFilterManagedTest, ASourceWithoutAClipPlaysItsFirstFilterWhenItIsAScriptFilter)
+{
+    UseWavOutput("generator.wav");
+    Start();
+    GameObject& gameObject = m_Scene->MakeGameObject("Generator");
+    MonoBehaviour& behaviour = m_Scene->AddScript(gameObject, "AudioFilterScale");
+    core::string error;
+    auto* source = static_cast<AudioSource*>(gameObject.AddComponentByName("AudioSource", &error));
+    ASSERT_NE(source, nullptr) << error.c_str();
+    ScriptAudioFilter* filter = behaviour.GetAudioScriptFilter();
+    ASSERT_NE(filter, nullptr);
+    source->Play(0.0);
+    EXPECT_TRUE(source->GetChannel().IsValid());
+    EXPECT_TRUE(filter->IsPlayedBySource());
+    // The unit is the source's sound, not an effect in its wet group.
+    int outputs = -1;
+    filter->GetDSP()->getNumOutputs(&outputs);
+    EXPECT_EQ(outputs, 0);
+    Take();
+    manager->Update();
+    manager->Update();
+    manager->Update();
+    const std::string seen = Take();
+    EXPECT_NE(seen.find("length 2048 channels 2"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("calls 0 "), std::string::npos) << seen;
+
+    // Cleaning the filter up stops the source that plays it first.
+    filter->Cleanup();
+    EXPECT_FALSE(source->GetChannel().IsValid());
+    EXPECT_FALSE(filter->IsPlayedBySource());
+    manager->Update();
+    EXPECT_EQ(Take().find("calls 0 "), 0u);
+}
+
+TEST_F(ScriptAudioFilterManagedTest, ASourceWithoutAClipWhoseFirstFilterIsBuiltInPlaysNothingAndSaysWhy)
+{
+    Start();
+    GameObject& gameObject = m_Scene->MakeGameObject("Echoes");
+    core::string error;
+    auto* source = static_cast<AudioSource*>(gameObject.AddComponentByName("AudioSource", &error));
+    ASSERT_NE(source, nullptr) << error.c_str();
+    ASSERT_NE(gameObject.AddComponentByName("AudioEchoFilter", &error), nullptr) << error.c_str();
+    LogCapture capture;
+    source->Play(0.0);
+    EXPECT_FALSE(source->GetChannel().IsValid());
+    EXPECT_TRUE(capture.Contains(
+        "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (Echoes)."));
 }

@@ -11,14 +11,21 @@
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/DSPConnection.h"
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
 #include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
 #include "Modules/Audio/Public/mixer/MixerEffectUnitCallbacks.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Plugins/NativePluginList.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
 #include "Tests/TestPaths.h"
@@ -729,4 +736,96 @@ TEST_F(MixerEffectTest, AChannelsOwnDecoderUnitProcessesItsSoundUntilItIsRelease
     channel->Stop();
     EXPECT_EQ(g_TestReleases, releases + 2);
     EXPECT_FALSE(channel.IsValid());
+}
+
+// A spatialized source's plug-in unit: made by the source's groups, before the effects in the dry
+// group or after them in the wet group, released when the source stops spatializing; a named
+// spatializer no plug-in exports is warned about.
+TEST_F(MixerEffectTest, ASpatializedSourcesUnitSitsBeforeItsEffectsOrAfterThemAndGoesWithTheSwitch)
+{
+    AudioEffectDefinition spatial = MakeTestDefinition("Spatial", kAudioEffectFlagSpatializer);
+    g_FirstExports[0] = &spatial;
+    g_FirstCount = 1;
+    manager->SetPluginNames("Spatial", "");
+    GameObject& speaker = CreateGameObject("Speaker", {"Transform", "AudioSource", "AudioEchoFilter"});
+    auto* source = static_cast<AudioSource*>(FindComponentOfType(speaker, *AudioSource::GetClassTypeRecord()));
+    auto* echo = static_cast<AudioEchoFilter*>(FindComponentOfType(speaker, *AudioEchoFilter::GetClassTypeRecord()));
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(echo, nullptr);
+    source->SetupGroups();
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    const uint32_t changes = source->GetSpatializerChangeCount();
+    source->SetSpatialize(true);
+    FMOD::DSP* unit = source->GetSpatializerDSP();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(source->GetSpatializerChangeCount(), changes + 1);
+    auto headOf = [](FMOD::ChannelGroup* group) {
+        FMOD::DSP* head = nullptr;
+        group->getDSPHead(&head);
+        return head;
+    };
+    EXPECT_EQ(headOf(source->GetDryGroup()), unit);
+    EXPECT_EQ(headOf(source->GetWetGroup()), echo->GetDSP());
+    source->SetSpatializePostEffects(true);
+    EXPECT_EQ(headOf(source->GetWetGroup()), unit);
+    FMOD::DSP* below = nullptr;
+    unit->getInput(0, &below, nullptr);
+    EXPECT_EQ(below, echo->GetDSP());
+    EXPECT_NE(headOf(source->GetDryGroup()), unit);
+    // With the effects bypassed the unit goes back before them.
+    source->SetBypassEffects(true);
+    EXPECT_EQ(headOf(source->GetDryGroup()), unit);
+    source->SetBypassEffects(false);
+    EXPECT_EQ(headOf(source->GetWetGroup()), unit);
+    // A channel of the source gets the kit's panning neutral and the plug-in's block the values.
+    GameObject& ears = CreateGameObject("Ears", {"Transform", "AudioListener"});
+    speaker.GetTransform()->SetPosition(Vector3f(3.0f, 0.0f, 4.0f));
+    source->SetSpatialBlend(1.0f);
+    source->SetPanStereo(0.5f);
+    AudioSampleProvider* provider = source->AddSampleProvider(1, 48000);
+    ASSERT_NE(provider, nullptr);
+    source->UpdateChannels();
+    source->UpdateChannels();
+    FMOD::Channel* channel = provider->channel->GetFMODChannel();
+    ASSERT_NE(channel, nullptr);
+    float level = -1.0f;
+    channel->get3DPanLevel(&level);
+    EXPECT_EQ(level, 0.0f);
+    float pan = -1.0f;
+    channel->getPan(&pan);
+    EXPECT_EQ(pan, 0.0f);
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    channel->getReverbProperties(&reverb);
+    EXPECT_EQ(reverb.Room, -10000);
+    EXPECT_EQ(provider->channel->m_DistanceAttenuation.load(), 1.0f);
+    // Five units away (attenuation 0.2), fully spatial as the plug-in was told: after the effects
+    // the plug-in's input is mixed at the attenuation; before them the volume carries it.
+    EXPECT_FLOAT_EQ(source->GetCache().attenuation, 0.2f);
+    EXPECT_FLOAT_EQ(source->GetCache().volume, 1.0f);
+    FMOD::DSPConnection* input = nullptr;
+    ASSERT_EQ(unit->getInput(0, nullptr, &input), FMOD_OK);
+    float mix = 0.0f;
+    input->getMix(&mix);
+    EXPECT_FLOAT_EQ(mix, 0.2f);
+    source->SetSpatializePostEffects(false);
+    source->UpdateChannels();
+    EXPECT_FLOAT_EQ(source->GetCache().volume, 0.2f);
+    ASSERT_EQ(unit->getInput(0, nullptr, &input), FMOD_OK);
+    input->getMix(&mix);
+    EXPECT_FLOAT_EQ(mix, 1.0f);
+    source->RemoveSampleProvider(provider);
+    DestroyObject(&ears);
+    const int releases = g_TestReleases;
+    source->SetSpatialize(false);
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    EXPECT_EQ(g_TestReleases, releases + 1);
+    EXPECT_EQ(headOf(source->GetWetGroup()), echo->GetDSP());
+
+    manager->SetPluginNames("Missing", "");
+    LogCapture capture;
+    source->SetSpatialize(true);
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    EXPECT_TRUE(capture.Contains("An audio spatializer is specified in the audio project settings, but the associated plugin "
+                                 "was not found or initialized properly."));
+    DestroyObject(&speaker);
 }

@@ -1,0 +1,245 @@
+// Where a source's sound goes: its own dry and wet groups, the output the switches choose, and the
+// GameObject's filters in the wet group.
+#include "Modules/Audio/Kit/ChannelGroup.h"
+#include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Public/AudioFilterChain.h"
+#include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Filters/AudioFilter.h"
+#include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+
+namespace
+{
+constexpr const char* kRoutingUnit = "Modules/Audio/Public/AudioSource";
+} // namespace
+
+void AudioSource::InitializeClass()
+{
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnDidAddComponentMessage, &HandleDidAddComponent,
+        g_OnDidAddComponentMessage.m_ParameterType);
+}
+
+void AudioSource::HandleDidAddComponent(Object* receiver, int32_t, MessageData*)
+{
+    // A filter added while the source plays joins the chain at once.
+    static_cast<AudioSource*>(receiver)->ApplyFilterChain();
+}
+
+void AudioSource::SetupGroups()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return;
+    FMOD::System* system = manager->GetFMODSystem();
+    if (m_DryGroup == nullptr)
+    {
+        CheckAudioKitCall(system->createChannelGroup("ASrcDryGroup", &m_DryGroup), kRoutingUnit, __LINE__,
+            "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)");
+        if (m_WetGroup == nullptr)
+            CheckAudioKitCall(system->createChannelGroup("ASrcWetGroup", &m_WetGroup), kRoutingUnit, __LINE__,
+                "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
+    }
+    if (!m_Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPlugin())
+    {
+        if (MixerEffectEntry* definition = manager->GetSpatializerDefinition())
+        {
+            m_SpatializerDSP = definition->CreateInstance(*system, nullptr, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr)
+                ApplyFilterChain();
+            else
+                ReportFixedPlace("Audio source failed to initialize audio spatializer. Please check that the project audio settings and "
+                                 "make sure that the selected spatializer is compatible with the target.",
+                    kLogModeWarning, "", 0, GetInstanceID());
+        }
+        else
+            ReportFixedPlace("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
+                             "project settings, but the associated plugin was not found or initialized properly. Please make sure "
+                             "that the selected spatializer is compatible with the target.",
+                kLogModeWarning, "", 0, GetInstanceID());
+    }
+    ApplyRouting();
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        m_SpatializerDSP->release();
+    m_SpatializerDSP = nullptr;
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    const bool changed = spatialize != m_Spatialize;
+    m_Spatialize = spatialize;
+    if (spatialize != (m_SpatializerDSP != nullptr))
+        SetupGroups();
+    if (changed || spatialize != (m_SpatializerDSP != nullptr))
+        ++m_SpatializerChangeCount;
+}
+
+void AudioSource::SetSpatializePostEffects(bool postEffects)
+{
+    const bool changed = postEffects != m_SpatializePostEffects;
+    m_SpatializePostEffects = postEffects;
+    if (m_SpatializerDSP != nullptr)
+        ApplyFilterChain();
+    if (m_SpatializerDSP != nullptr || changed)
+        ++m_SpatializerChangeCount;
+}
+
+void AudioSource::ApplyRouting()
+{
+    if (m_DryGroup == nullptr || m_WetGroup == nullptr)
+        return;
+    FMOD::ChannelGroup* target = TargetGroup();
+    if (target == nullptr)
+        return;
+    FMOD::ChannelGroup* parent = nullptr;
+    if (m_BypassEffects)
+    {
+        if (CheckAudioKitCall(m_DryGroup->getParentGroup(&parent), kRoutingUnit, __LINE__, "m_dryGroup->getParentGroup(&parentGroup)") &&
+            parent != target)
+            CheckAudioKitCall(target->addGroup(m_DryGroup), kRoutingUnit, __LINE__, "newParentGroup->addGroup(m_dryGroup)");
+    }
+    else if (CheckAudioKitCall(m_DryGroup->getParentGroup(&parent), kRoutingUnit, __LINE__, "m_dryGroup->getParentGroup(&parentGroup)") &&
+        parent != m_WetGroup)
+        CheckAudioKitCall(m_WetGroup->addGroup(m_DryGroup), kRoutingUnit, __LINE__, "m_wetGroup->addGroup(m_dryGroup)");
+    if (CheckAudioKitCall(m_WetGroup->getParentGroup(&parent), kRoutingUnit, __LINE__, "m_wetGroup->getParentGroup(&parentGroup)") &&
+        parent != target)
+        CheckAudioKitCall(target->addGroup(m_WetGroup), kRoutingUnit, __LINE__, "newParentGroup->addGroup(m_wetGroup)");
+    ApplyFilterChain();
+}
+
+void AudioSource::ApplyFilterChain()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (m_WetGroup == nullptr || gameObject == nullptr)
+        return;
+    dynamic_array<AudioFilterChainEntry> chain(kMemTempAlloc);
+    CollectAudioFilterChain(*gameObject, true, chain);
+    for (const AudioFilterChainEntry& entry : chain)
+    {
+        // A script filter the source plays as its generator is its sound, not an effect on it.
+        if (entry.script != nullptr && entry.script->IsPlayedBySource())
+            continue;
+        CheckAudioKitCall(entry.dsp->remove(), kRoutingUnit, __LINE__, "dsp->remove()");
+        CheckAudioKitCall(m_WetGroup->addDSP(entry.dsp, nullptr), kRoutingUnit, __LINE__, "m_wetGroup->addDSP(dsp, 0)");
+    }
+    if (m_SpatializerDSP != nullptr)
+    {
+        CheckAudioKitCall(m_SpatializerDSP->remove(), kRoutingUnit, __LINE__, "m_SpatializerDSP->remove()");
+        // Before the effects, in the dry group, unless it is to hear them.
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            CheckAudioKitCall(m_DryGroup->addDSP(m_SpatializerDSP, nullptr), kRoutingUnit, __LINE__,
+                "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
+        else
+            CheckAudioKitCall(m_WetGroup->addDSP(m_SpatializerDSP, nullptr), kRoutingUnit, __LINE__,
+                "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
+    }
+    SetFiltersActive(true);
+}
+
+void AudioSource::SetFiltersActive(bool active)
+{
+    if (m_SpatializerDSP != nullptr)
+        CheckAudioKitCall(m_SpatializerDSP->setActive(active), kRoutingUnit, __LINE__, "m_SpatializerDSP->setActive(active)");
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (int32_t index = 0; index < gameObject->GetComponentCount(); ++index)
+    {
+        if (auto* filter = dynamic_cast<AudioFilter*>(&gameObject->GetComponentAtIndex(index)))
+        {
+            if (FMOD::DSP* dsp = filter->GetOrCreateDSP())
+                dsp->setActive(active && !m_BypassEffects);
+        }
+    }
+}
+
+void AudioSource::ReleaseFilterChain()
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+    {
+        dynamic_array<AudioFilterChainEntry> chain(kMemTempAlloc);
+        CollectAudioFilterChain(*gameObject, false, chain);
+        for (const AudioFilterChainEntry& entry : chain)
+            CheckAudioKitCall(entry.dsp->remove(), kRoutingUnit, __LINE__, "dsp->remove()");
+    }
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveAudioSource(*this);
+}
+
+void AudioSource::ReleaseKitObjects()
+{
+    // The providers' owners learn from `detached` that nothing reads their rings any more.
+    DetachSampleProviders();
+    Stop(true);
+    if (GameObject* gameObject = GetGameObjectPtr())
+        ReleaseAudioFilterUnits(*gameObject);
+    ReleaseSpatializer();
+    if (m_DryGroup != nullptr)
+        CheckAudioKitCall(m_DryGroup->release(), kRoutingUnit, __LINE__, "m_dryGroup->release()");
+    m_DryGroup = nullptr;
+    if (m_WetGroup != nullptr)
+        CheckAudioKitCall(m_WetGroup->release(), kRoutingUnit, __LINE__, "m_wetGroup->release()");
+    m_WetGroup = nullptr;
+}
+
+void AudioSource::SetBypassEffects(bool bypass)
+{
+    m_BypassEffects = bypass;
+    ApplyRouting();
+}
+
+void AudioSource::SetBypassListenerEffects(bool bypass)
+{
+    m_BypassListenerEffects = bypass;
+    ApplyRouting();
+}
+
+void AudioSource::SetBypassReverbZones(bool bypass)
+{
+    m_BypassReverbZones = bypass;
+    ApplyRouting();
+}
+
+void AudioSource::SetIgnoreListenerVolume(bool ignore)
+{
+    if (m_IgnoreListenerVolume == ignore)
+        return;
+    m_IgnoreListenerVolume = ignore;
+    ApplyRouting();
+}
+
+bool AudioSource::GetOutputData(float* samples, int count, int channel)
+{
+    if (m_DryGroup != nullptr &&
+        CheckAudioKitCall(m_DryGroup->getWaveData(samples, count, channel), kRoutingUnit, __LINE__,
+            "m_dryGroup->getWaveData(samples, numSamples, channelOffset)"))
+        return true;
+    for (int index = 0; index < count; ++index)
+        samples[index] = 0.0f;
+    return m_DryGroup == nullptr;
+}
+
+bool AudioSource::GetSpectrumData(float* samples, int count, int channel, int window)
+{
+    if (m_DryGroup != nullptr &&
+        CheckAudioKitCall(m_DryGroup->getSpectrum(samples, count, channel, static_cast<FMOD_DSP_FFT_WINDOW>(window)), kRoutingUnit,
+            __LINE__, "m_dryGroup->getSpectrum(samples, numSamples, channelOffset, windowType)"))
+        return true;
+    for (int index = 0; index < count; ++index)
+        samples[index] = 0.0f;
+    return m_DryGroup == nullptr;
+}

@@ -1,0 +1,140 @@
+// A fully 3D source with a low-pass filter playing the two-tone Ogg Vorbis clip, rendered offline:
+// every sample against the test's own account of it. The clip as vorbisfile decodes it, through the
+// low-pass worked out in double from the bilinear transform of the second-order prototype, scaled
+// by the logarithmic rolloff's attenuation and the constant-power pan law.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Modules/Audio/Public/Tests/AudioTestMessageHandlers.h"
+#include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Tests/MediaFixtures/TwoToneClip.h"
+
+namespace
+{
+// The low-pass in double: K = tan(pi f0 / Fs), Q = 0.70710678 r, n = 1 / (1 + K/Q + K^2),
+// b = (K^2 n, 2 K^2 n, K^2 n), a = (2 (K^2 - 1) n, (1 - K/Q + K^2) n), direct form I.
+std::vector<double> LowPassInDouble(const std::vector<float>& in, size_t length, double cutoff, double resonance, double rate)
+{
+    const double k = std::tan(M_PI * cutoff / rate);
+    const double q = resonance * 0.70710678;
+    const double n = 1.0 / (1.0 + k / q + k * k);
+    const double b0 = k * k * n;
+    const double b1 = 2.0 * b0;
+    const double a1 = 2.0 * (k * k - 1.0) * n;
+    const double a2 = (1.0 - k / q + k * k) * n;
+    std::vector<double> out(length);
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for (size_t index = 0; index < length; ++index)
+    {
+        const double x = index < in.size() ? in[index] : 0.0;
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        out[index] = y;
+    }
+    return out;
+}
+
+class AudioSourcePositionalRenderTest : public SoundManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAudioTestMessageHandlers();
+        SoundManagerTest::SetUp();
+        m_Wav = UseWavOutput("positional.wav");
+        Start();
+    }
+    void TearDown() override
+    {
+        if (m_Clip != nullptr)
+            DestroyObjectInstance(m_Clip);
+        SoundManagerTest::TearDown();
+    }
+    void Blocks(int count)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            manager->Update();
+            manager->GetSoundManager()->Update();
+        }
+    }
+
+    std::string m_Wav;
+    AudioClip* m_Clip = nullptr;
+};
+} // namespace
+
+TEST_F(AudioSourcePositionalRenderTest, EverySampleIsTheFilteredClipAtItsAttenuationAndPan)
+{
+    const std::string ogg = WriteTwoToneOggVorbis();
+    ASSERT_FALSE(ogg.empty());
+    const std::string referencePath = std::string(m_Root) + "/tones.ogg";
+    WriteFileSoundBytes(referencePath, ogg);
+    int channels = 0;
+    int rate = 0;
+    const std::vector<float> reference = DecodeOggVorbisFile(referencePath, channels, rate);
+    ASSERT_EQ(channels, 1);
+    ASSERT_EQ(rate, 48000);
+    ASSERT_EQ(reference.size(), 48000u);
+
+    m_Clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+    m_Clip->Reset();
+    m_Clip->m_Resource = WriteData("tones.resource", ogg);
+    m_Clip->m_Frequency = 48000;
+    m_Clip->m_Channels = 1;
+    m_Clip->m_Length = 1.0f;
+
+    // The listener at the origin facing +z; the source at (3, 0, 4): distance 5, logarithmic from
+    // 1 (attenuation 0.2), 0.6 of the way to the right.
+    GameObject& ears = CreateGameObject("Ears", {"Transform", "AudioListener"});
+    GameObject& speaker = CreateGameObject("Speaker", {"Transform"});
+    speaker.GetTransform()->SetPosition(Vector3f(3.0f, 0.0f, 4.0f));
+    core::string error;
+    auto* source = static_cast<AudioSource*>(speaker.AddComponentByName("AudioSource", &error));
+    ASSERT_NE(source, nullptr) << error.c_str();
+    auto* lowPass = static_cast<AudioLowPassFilter*>(speaker.AddComponentByName("AudioLowPassFilter", &error));
+    ASSERT_NE(lowPass, nullptr) << error.c_str();
+    lowPass->SetCutoffFrequency(2000.0f);
+    lowPass->SetResonance(1.0f);
+    source->SetClipInstanceID(m_Clip->GetInstanceID());
+    source->SetSpatialBlend(1.0f);
+    Blocks(2);
+    const double at = 0.25;
+    source->Play(at);
+    EXPECT_FLOAT_EQ(source->GetCache().distance, 5.0f);
+    EXPECT_FLOAT_EQ(source->GetCache().attenuation, 0.2f);
+    const size_t start = static_cast<size_t>(std::floor(48000.0 * at));
+    const size_t tail = 2048;
+    while (manager->GetDSPClock() < start + reference.size() + tail + 1024)
+        Blocks(1);
+    DestroyObject(&speaker);
+    DestroyObject(&ears);
+    m_Clip->UnloadAudioData();
+    manager->CloseFMOD();
+
+    const std::vector<float> stereo = ReadAudioKitTestFloats(m_Wav, 44);
+    ASSERT_GE(stereo.size(), 2 * (start + reference.size() + tail));
+    for (size_t frame = 0; frame < start; ++frame)
+        ASSERT_EQ(stereo[2 * frame], 0.0f) << frame;
+    const double angle = (0.6 + 1.0) * M_PI / 4.0;
+    const double gains[2] = {0.2 * std::cos(angle), 0.2 * std::sin(angle)};
+    const std::vector<double> filtered = LowPassInDouble(reference, reference.size() + tail, 2000.0, 1.0, 48000.0);
+    for (size_t frame = 0; frame < filtered.size(); ++frame)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_NEAR(stereo[2 * (start + frame) + channel], gains[channel] * filtered[frame], 1e-4) << frame << " " << channel;
+    }
+}
