@@ -89,6 +89,22 @@ TEST_F(HumanoidScriptTest, TheTraitTablesAnswerInTheScriptsBoneNumbering)
     EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 2)), 7);
     EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 6)), 54);
     EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 75)), 39);
+    // Bone ids 3 (LeftLowerLeg) and 24 (the left thumb's proximal phalange); muscles 23 (Left
+    // Upper Leg Twist In-Out) and 84 (the right middle finger's spread).
+    EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", 3, 1)), -1) << "the lower leg has no y muscle";
+    EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", 3, 2)), 24);
+    EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 56)), 24);
+    EXPECT_EQ(Text(CallInt("MuscleName", 24)), "Left Lower Leg Stretch");
+    const struct
+    {
+        int32_t muscle;
+        float limit;
+    } limits[] = {{23, 60.0f}, {84, 7.5f}};
+    for (const auto& row : limits)
+    {
+        EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMin", row.muscle)), -row.limit) << row.muscle;
+        EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMax", row.muscle)), row.limit) << row.muscle;
+    }
     const AxesDescription& spine = HumanBoneAxesDescription(7);
     EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMin", 2)), spine.minimum[0]);
     EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMax", 0)), spine.maximum[2]);
