@@ -5,6 +5,7 @@
 // (the skeleton and path table, the human with its hands, axes and limits, the description's
 // pose), generic builds with and without a root-motion transform, and the collection order.
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
 #include "Runtime/Animation/Avatar/AvatarConstruction.h"
+#include "Runtime/Animation/Avatar/HumanPoseErrorReport.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
 #include "Runtime/Animation/Humanoid/Human.h"
@@ -420,4 +422,72 @@ TEST_F(AvatarBuilderTest, CollectionIsPreOrderWithRootRelativePathsAndPruningDro
     for (const NamedTransform& entry : list)
         paths.push_back(entry.name.c_str());
     EXPECT_EQ(paths, (std::vector<std::string>{"Top", "B", "B1"}));
+}
+
+TEST_F(AvatarBuilderTest, ThePoseErrorReportListsNodesTheDescriptionMovedPastTheTolerances)
+{
+    struct Row
+    {
+        const char* what;
+        const char* node;
+        Vector3f offset;
+        float angle;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"the intact rig", "", Vector3f(0.0f, 0.0f, 0.0f), 0.0f, {}},
+        {"a bone moved by 5 mm", "LeftLowerLeg", Vector3f(0.005f, 0.0f, 0.0f), 0.0f, {"position"}},
+        {"a bone turned: only its position is measured", "Head", Vector3f(0.0f, 0.0f, 0.0f), 0.2f, {}},
+        {"a node between bones turned and moved", "NeckTwist", Vector3f(0.0f, 0.01f, 0.0f), 0.2f, {"position", "rotation"}},
+        {"below both tolerances", "NeckTwist", Vector3f(0.0f, 0.0005f, 0.0f), 0.0005f, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        HumanDescription description = DescribeRig(m_Rig);
+        for (SkeletonBoneDescription& bone : description.skeleton)
+            if (bone.name == row.node)
+            {
+                bone.position = bone.position + row.offset;
+                bone.rotation = Quaternionf(std::sin(row.angle * 0.5f), 0.0f, 0.0f, std::cos(row.angle * 0.5f));
+            }
+        Avatar& avatar = NewAvatar();
+        ASSERT_EQ(std::string(AvatarBuilder::BuildAvatar(avatar, Root(), description, kHumanOptions).c_str()), "");
+        NamedTransformList skeleton(kMemTempAlloc), human(kMemTempAlloc);
+        core::string error;
+        ASSERT_TRUE(AvatarBuilder::CollectAndValidate(Root(), skeleton, human, description, kAvatarTypeHuman, true, error));
+        core::string text("before\n");
+        EXPECT_EQ(ReportHumanPoseError(*avatar.GetAsset(), skeleton, text), row.lines.empty());
+        std::string expected = "before\n";
+        const std::string got = text.c_str();
+        size_t at = expected.size();
+        for (const std::string& kind : row.lines)
+        {
+            const std::string head = std::string("\t'") + row.node + "' : " + kind + " error = ";
+            ASSERT_EQ(got.compare(at, head.size(), head), 0) << got;
+            at = got.find('\n', at) + 1;
+        }
+        EXPECT_EQ(at, got.size()) << got;
+    }
+    // The position error is the distance over the human's scale, in millimetres.
+    HumanDescription description = DescribeRig(m_Rig);
+    for (SkeletonBoneDescription& bone : description.skeleton)
+        if (bone.name == "LeftLowerLeg")
+            bone.position = bone.position + Vector3f(0.005f, 0.0f, 0.0f);
+    Avatar& avatar = NewAvatar();
+    ASSERT_EQ(std::string(AvatarBuilder::BuildAvatar(avatar, Root(), description, kHumanOptions).c_str()), "");
+    NamedTransformList skeleton(kMemTempAlloc), human(kMemTempAlloc);
+    core::string error;
+    ASSERT_TRUE(AvatarBuilder::CollectAndValidate(Root(), skeleton, human, description, kAvatarTypeHuman, true, error));
+    core::string text;
+    ReportHumanPoseError(*avatar.GetAsset(), skeleton, text);
+    const float millimetres = float(std::atof(std::string(text.c_str()).substr(std::string(text.c_str()).find('=') + 1).c_str()));
+    EXPECT_NEAR(millimetres, 5.0f / avatar.GetHumanScale(), 1e-2f);
+
+    // A generic avatar has nothing to report.
+    Avatar& generic = NewAvatar();
+    ASSERT_EQ(std::string(AvatarBuilder::BuildAvatar(generic, Root(), HumanDescription(), AvatarBuilderOptions{}).c_str()), "");
+    core::string none;
+    EXPECT_TRUE(ReportHumanPoseError(*generic.GetAsset(), skeleton, none));
+    EXPECT_TRUE(none.empty());
 }
