@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/Tests/BuiltHumanoidTest.h"
 #include "Runtime/Animation/Avatar/AvatarConstruction.h"
 #include "Runtime/Animation/Avatar/HumanPoseErrorReport.h"
 #include "Runtime/Animation/Components/Avatar.h"
@@ -25,119 +26,8 @@
 
 namespace
 {
-ProceduralHumanoidOptions RigOptions()
-{
-    ProceduralHumanoidOptions options;
-    options.extraNodes = true;
-    options.armature = false;
-    return options;
-}
+using AvatarBuilderTest = BuiltHumanoidTest;
 
-/// The description a script would give for the rig: every bone mapped, the skeleton as built.
-HumanDescription DescribeRig(const HumanoidRigNodes& rig)
-{
-    HumanDescription description;
-    for (int32_t bone = 0; bone < kHumanExtendedBoneCount; ++bone)
-    {
-        HumanBoneDescription human;
-        if (bone < kHumanBoneCount)
-        {
-            human.humanName = HumanBoneName(bone);
-            human.boneName = HumanBoneName(bone);
-        }
-        else
-        {
-            const bool left = bone < kHumanRightHandBoneBegin;
-            const int32_t finger = bone - (left ? kHumanLeftHandBoneBegin : kHumanRightHandBoneBegin);
-            human.humanName = HumanFingerBoneName(finger, left);
-            human.boneName = FingerBoneName(left ? 0 : 1, finger).c_str();
-        }
-        description.human.push_back(human);
-    }
-    for (size_t i = 0; i < rig.names.size(); ++i)
-    {
-        SkeletonBoneDescription bone;
-        bone.name = rig.names[i].c_str();
-        bone.parentName = rig.parents[i] < 0 ? "" : rig.names[rig.parents[i]].c_str();
-        const BlobFloat3& t = rig.locals[i].t;
-        bone.position = Vector3f(t.x, t.y, t.z);
-        description.skeleton.push_back(bone);
-    }
-    return description;
-}
-
-HumanBoneDescription& HumanEntry(HumanDescription& description, const char* humanName)
-{
-    for (HumanBoneDescription& bone : description.human)
-        if (bone.humanName == humanName)
-            return bone;
-    return description.human[0];
-}
-
-void RemoveSkeletonEntry(HumanDescription& description, const char* name)
-{
-    dynamic_array<SkeletonBoneDescription> kept(kMemAnimation);
-    for (const SkeletonBoneDescription& bone : description.skeleton)
-        if (bone.name != name)
-            kept.push_back(bone);
-    description.skeleton = kept;
-}
-
-class AvatarBuilderTest : public AnimationHierarchyTest
-{
-protected:
-    void SetUp() override
-    {
-        AnimationHierarchyTest::SetUp();
-        m_Rig = ProceduralRigNodes(RigOptions());
-        for (size_t i = 0; i < m_Rig.names.size(); ++i)
-        {
-            Transform& t = MakeTransform(m_Rig.names[i].c_str());
-            if (m_Rig.parents[i] >= 0)
-                ASSERT_TRUE(t.SetParent(m_Transforms[m_Rig.parents[i]], 0));
-            const BlobFloat3& p = m_Rig.locals[i].t;
-            t.SetLocalPosition(Vector3f(p.x, p.y, p.z));
-            m_Transforms.push_back(&t);
-        }
-        m_AnimationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
-        m_TempBytes = GetMemoryLabelLiveBytes(kMemTempAlloc);
-    }
-    void TearDown() override
-    {
-        for (Avatar* avatar : m_Avatars)
-            DestroyObjectInstance(avatar);
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), m_AnimationBytes);
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempAlloc), m_TempBytes);
-        AnimationHierarchyTest::TearDown();
-    }
-
-    Avatar& NewAvatar()
-    {
-        m_Avatars.push_back(static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord())));
-        return *m_Avatars.back();
-    }
-
-public:
-    Transform& Named(const char* name)
-    {
-        for (Transform* t : m_Transforms)
-            if (std::string(t->GetName()) == name)
-                return *t;
-        ADD_FAILURE() << name;
-        return *m_Transforms[0];
-    }
-    GameObject& Root() { return *m_Transforms[0]->GetGameObjectPtr(); }
-
-protected:
-
-    HumanoidRigNodes m_Rig;
-    std::vector<Transform*> m_Transforms;
-    std::vector<Avatar*> m_Avatars;
-    int64_t m_AnimationBytes = 0;
-    int64_t m_TempBytes = 0;
-};
-
-const AvatarBuilderOptions kHumanOptions{kAvatarTypeHuman, true};
 } // namespace
 
 TEST_F(AvatarBuilderTest, EachFaultOfTheDescriptionOrHierarchyRaisesItsMessage)
