@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Memory/Allocation.h"
+#include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
@@ -223,4 +224,53 @@ TEST_F(HumanoidScriptTest, AShortMuscleArrayRaisesAndANonHumanAvatarMakesNoHandl
     int32_t full = 95;
     void* read[] = {refused, &full};
     EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "ReadPose", read)).substr(0, 7), "refused");
+}
+
+TEST_F(HumanoidScriptTest, TheAvatarBuilderBuildsFromScriptsAndAFailedBuildStillAnswersItsAvatar)
+{
+    BuildHumanoid();
+    ScriptingObjectPtr go = GetOrCreateManagedWrapper(m_Root);
+    ScriptingObjectPtr root = GetOrCreateManagedWrapper(m_Root->GetTransform());
+    const struct
+    {
+        bool withoutHips;
+        const char* state;
+        const char* logged;
+    } rows[] = {{false, "True True", ""}, {true, "False False", "AvatarBuilder 'Root': Required human bone 'Hips' not found"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.state);
+        LogCapture log;
+        bool withoutHips = row.withoutHips;
+        void* build[] = {go, root, &withoutHips};
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr avatar = CallTestScript("HumanoidCalls", "BuildHuman", build, &exception);
+        ASSERT_EQ(exception, nullptr) << ExceptionClass(exception) << ": " << ExceptionMessage(exception);
+        void* state[] = {avatar};
+        EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "AvatarState", state)), row.state);
+        if (*row.logged != 0)
+            EXPECT_TRUE(log.Contains(row.logged)) << testing::PrintToString(log.Messages());
+        else
+            EXPECT_TRUE(log.Empty()) << testing::PrintToString(log.Messages());
+        if (Avatar* native = NativeOrNull<Avatar>(avatar))
+            DestroyObjectInstance(native);
+    }
+    const struct
+    {
+        const char* rootMotion;
+        const char* state;
+    } generic[] = {{"", "True False"}, {"Spine", "True False"}, {"Pelvis", "False False"}};
+    for (const auto& row : generic)
+    {
+        SCOPED_TRACE(row.rootMotion);
+        void* build[] = {go, ScriptingStringFromUTF8(row.rootMotion)};
+        ScriptingObjectPtr avatar = CallTestScript("HumanoidCalls", "BuildGeneric", build);
+        void* state[] = {avatar};
+        EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "AvatarState", state)), row.state);
+        if (Avatar* native = NativeOrNull<Avatar>(avatar))
+        {
+            EXPECT_EQ(native->HasRootMotion(), std::string(row.rootMotion) == "Spine");
+            DestroyObjectInstance(native);
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // the scripts' bone numbering, with ids and muscles outside them, and pose handlers made,
 // made again, disposed and read.
 using System;
+using System.Collections.Generic;
 using System.Reflection;
 using QueltEngine;
 
@@ -23,6 +24,51 @@ namespace QueltTests
         public static int ParentBone(int id) { return HumanTrait.GetParentBone(id); }
         public static float DefaultMin(int muscle) { return HumanTrait.GetMuscleDefaultMin(muscle); }
         public static float DefaultMax(int muscle) { return HumanTrait.GetMuscleDefaultMax(muscle); }
+
+        // A description of the hierarchy under `root`: each transform named as a human bone without
+        // its spaces plays that bone (Hips left out when asked), the skeleton in its local pose.
+        public static Avatar BuildHuman(GameObject go, QueltEngine.Transform root, bool withoutHips)
+        {
+            var bones = new List<HumanBone>();
+            var skeleton = new List<SkeletonBone>();
+            Describe(root, bones, skeleton, withoutHips);
+            var description = new HumanDescription();
+            description.human = bones.ToArray();
+            description.skeleton = skeleton.ToArray();
+            description.armTwist = description.foreArmTwist = description.upperLegTwist = description.legTwist = 0.5f;
+            description.armStretch = description.legStretch = 0.05f;
+            return AvatarBuilder.BuildHumanAvatar(go, description);
+        }
+
+        static void Describe(QueltEngine.Transform t, List<HumanBone> bones, List<SkeletonBone> skeleton, bool withoutHips)
+        {
+            var bone = new SkeletonBone();
+            bone.name = t.name;
+            bone.position = t.localPosition;
+            bone.rotation = t.localRotation;
+            bone.scale = new Vector3(1, 1, 1);
+            skeleton.Add(bone);
+            foreach (string humanName in HumanTrait.BoneName)
+                if (humanName.Replace(" ", "") == t.name && !(withoutHips && humanName == "Hips"))
+                {
+                    var human = new HumanBone();
+                    human.boneName = t.name;
+                    human.humanName = humanName;
+                    var limit = new HumanLimit();
+                    limit.useDefaultValues = true;
+                    human.limit = limit;
+                    bones.Add(human);
+                }
+            for (int i = 0; i < t.childCount; i++)
+                Describe(t.GetChild(i), bones, skeleton, withoutHips);
+        }
+
+        public static Avatar BuildGeneric(GameObject go, string rootMotion) { return AvatarBuilder.BuildGenericAvatar(go, rootMotion); }
+
+        public static string AvatarState(Avatar avatar)
+        {
+            return avatar == null ? "null" : avatar.isValid + " " + avatar.isHuman;
+        }
 
         public static HumanPoseHandler MakeHandler(Avatar avatar, QueltEngine.Transform root) { return new HumanPoseHandler(avatar, root); }
 
