@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Optimization/SkinMatricesFromPose.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
@@ -31,6 +32,16 @@ public:
     {
         if (AnimationBindingRegistry* registry = GetAnimationBindingRegistry())
             registry->UnregisterHandler(type, bindingIdentifier);
+    }
+
+    // Skinned renderers whose bones come from an Animator's skeleton read it through this job,
+    // on workers or, for a direct request, here.
+    AnimatorPoseJobFunction GetPoseJobFunction() override { return &ComputeSkinMatricesFromPose; }
+
+    bool ProvideSkinMatrices(AnimatorPoseRequest& request) override
+    {
+        ComputeSkinMatricesFromPose(&request);
+        return true;
     }
 };
 
