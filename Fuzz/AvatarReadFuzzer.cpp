@@ -20,13 +20,12 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/Tests/ProceduralHumanoidDescription.h"
 #include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Components/HumanPoseHandler.h"
 #include "Runtime/Animation/Humanoid/Human.h"
-#include "Runtime/Animation/Humanoid/Tests/HumanoidRig.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
-#include "Runtime/Animation/Scripting/HumanBoneIds.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -68,10 +67,7 @@ struct Fixture
         table.Build();
         layout = BuildFuzzClassLayout<Avatar>("Avatar");
 
-        ProceduralHumanoidOptions options;
-        options.extraNodes = true;
-        options.armature = false;
-        rig = ProceduralRigNodes(options);
+        rig = ProceduralRigNodes(RigOptions());
         for (size_t i = 0; i < rig.names.size(); ++i)
         {
             GameObject* gameObject = Make<GameObject>();
@@ -85,37 +81,6 @@ struct Fixture
             gameObject->Activate();
             nodes.push_back(transform);
         }
-    }
-
-    HumanDescription Describe(bool fingers) const
-    {
-        HumanDescription description;
-        for (int32_t bone = 0; bone < kHumanExtendedBoneCount; ++bone)
-        {
-            HumanBoneDescription human;
-            if (bone < kHumanBoneCount)
-                human.humanName = human.boneName = HumanBoneName(bone);
-            else if (fingers)
-            {
-                const bool left = bone < kHumanRightHandBoneBegin;
-                const int32_t finger = bone - (left ? kHumanLeftHandBoneBegin : kHumanRightHandBoneBegin);
-                human.humanName = HumanFingerBoneName(finger, left);
-                human.boneName = FingerBoneName(left ? 0 : 1, finger).c_str();
-            }
-            else
-                continue;
-            description.human.push_back(human);
-        }
-        for (size_t i = 0; i < rig.names.size(); ++i)
-        {
-            SkeletonBoneDescription bone;
-            bone.name = rig.names[i].c_str();
-            bone.parentName = rig.parents[i] < 0 ? "" : rig.names[rig.parents[i]].c_str();
-            const BlobFloat3& t = rig.locals[i].t;
-            bone.position = Vector3f(t.x, t.y, t.z);
-            description.skeleton.push_back(bone);
-        }
-        return description;
     }
 };
 
@@ -185,7 +150,7 @@ void WriteSeeds(const std::string& folder)
     } seeds[] = {{"humanoid-with-fingers", true, true}, {"humanoid-without-fingers", true, false}, {"generic-with-root-motion", false, false}};
     for (const auto& seed : seeds)
     {
-        HumanDescription description = state.Describe(seed.fingers);
+        HumanDescription description = DescribeRig(state.rig, seed.fingers);
         AvatarBuilderOptions options{kAvatarTypeHuman, true};
         if (!seed.human)
         {

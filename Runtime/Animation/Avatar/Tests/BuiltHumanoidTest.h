@@ -1,60 +1,20 @@
 #pragma once
 // Test support: the procedural humanoid as a GameObject hierarchy (its body bones named as the
-// human trait tables name them, both hands' fingers, one node inside the neck) and the
-// description a script would give for it, every bone mapped and the skeleton as built. Avatars
-// made here go with the test, and "Animation" and "TempAlloc" must be back where they were.
+// human trait tables name them, both hands' fingers, one node inside the neck) with the
+// description of ProceduralHumanoidDescription.h. Avatars made here go with the test, and
+// "Animation" and "TempAlloc" must be back where they were.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/Tests/ProceduralHumanoidDescription.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
 #include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
 #include "Runtime/Animation/Scripting/HumanBoneIds.h"
 #include "Runtime/Memory/MemoryLabels.h"
-
-inline ProceduralHumanoidOptions RigOptions()
-{
-    ProceduralHumanoidOptions options;
-    options.extraNodes = true;
-    options.armature = false;
-    return options;
-}
-
-/// The description a script would give for the rig: every bone mapped, the skeleton as built.
-inline HumanDescription DescribeRig(const HumanoidRigNodes& rig)
-{
-    HumanDescription description;
-    for (int32_t bone = 0; bone < kHumanExtendedBoneCount; ++bone)
-    {
-        HumanBoneDescription human;
-        if (bone < kHumanBoneCount)
-        {
-            human.humanName = HumanBoneName(bone);
-            human.boneName = HumanBoneName(bone);
-        }
-        else
-        {
-            const bool left = bone < kHumanRightHandBoneBegin;
-            const int32_t finger = bone - (left ? kHumanLeftHandBoneBegin : kHumanRightHandBoneBegin);
-            human.humanName = HumanFingerBoneName(finger, left);
-            human.boneName = FingerBoneName(left ? 0 : 1, finger).c_str();
-        }
-        description.human.push_back(human);
-    }
-    for (size_t i = 0; i < rig.names.size(); ++i)
-    {
-        SkeletonBoneDescription bone;
-        bone.name = rig.names[i].c_str();
-        bone.parentName = rig.parents[i] < 0 ? "" : rig.names[rig.parents[i]].c_str();
-        const BlobFloat3& t = rig.locals[i].t;
-        bone.position = Vector3f(t.x, t.y, t.z);
-        description.skeleton.push_back(bone);
-    }
-    return description;
-}
 
 inline HumanBoneDescription& HumanEntry(HumanDescription& description, const char* humanName)
 {
