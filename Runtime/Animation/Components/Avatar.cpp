@@ -127,6 +127,7 @@ void Avatar::ApplyLoadedState(int32_t mode)
 
 void Avatar::ClearBlob()
 {
+    ++m_BlobVersion;
     m_Avatar = nullptr;
     m_Allocator.Release();
 }
@@ -176,6 +177,7 @@ void Avatar::Transfer(TransferFunction& transfer)
         }
         if (m_Avatar != nullptr)
         {
+            ++m_BlobVersion;
             transfer.Transfer(*m_Avatar, "m_Avatar");
             readBlob = true;
         }

@@ -67,6 +67,9 @@ public:
     const AvatarConstant* GetAvatarConstant() const { return m_Avatar; }
     const AvatarPathTable& GetTOS() const { return m_TOS; }
     uint32_t GetAvatarSize() const { return m_AvatarSize; }
+    /// Changes whenever the blob is replaced, read or dropped (a new blob may reuse the old one's
+    /// address): what holds on to the blob compares it.
+    uint32_t GetBlobVersion() const { return m_BlobVersion; }
     const ChainedBlobAllocator& GetAllocator() const { return m_Allocator; }
 
     bool IsValid() const { return m_Avatar != nullptr; }
@@ -127,5 +130,6 @@ private:
     AvatarConstant* m_Avatar = nullptr;
     AvatarPathTable m_TOS;
     uint32_t m_AvatarSize = 0;
+    uint32_t m_BlobVersion = 0;
     ObjectLinkList m_Users{this, kMemDynamicArray};
 };

@@ -33,7 +33,8 @@ int32_t BodyRootNode(const AvatarConstant& constant)
 } // namespace
 
 HumanPoseHandler::HumanPoseHandler(const Avatar& avatar, Transform& root)
-    : m_Allocator(kMemAnimation), m_Constant(avatar.GetAsset()), m_Avatar(avatar.GetInstanceID()), m_Root(root.GetInstanceID())
+    : m_Allocator(kMemAnimation), m_Constant(avatar.GetAsset()), m_BlobVersion(avatar.GetBlobVersion()),
+      m_Avatar(avatar.GetInstanceID()), m_Root(root.GetInstanceID())
 {
     const Skeleton& skeleton = *m_Constant->m_AvatarSkeleton.Get();
     const Skeleton& humanSkeleton = *HumanOf(*m_Constant).m_Skeleton.Get();
@@ -95,7 +96,7 @@ const Avatar* HumanPoseHandler::GetAvatar() const
 Transform* HumanPoseHandler::Usable() const
 {
     const Avatar* avatar = GetAvatar();
-    if (avatar == nullptr || avatar->GetAsset() != m_Constant)
+    if (avatar == nullptr || avatar->GetAsset() != m_Constant || avatar->GetBlobVersion() != m_BlobVersion)
         return nullptr;
     return static_cast<Transform*>(ResolveReferenceOfClass(m_Root, Transform::GetClassTypeRecord()));
 }

@@ -48,6 +48,7 @@ private:
 
     ChainedBlobAllocator m_Allocator;
     const AvatarConstant* m_Constant = nullptr;
+    uint32_t m_BlobVersion = 0;
     int32_t m_Avatar = 0;
     int32_t m_Root = 0;
     BoundTransformSet* m_Bound = nullptr;

@@ -177,7 +177,7 @@ TEST_F(HumanPoseHandlerTest, AHandlerWhoseAvatarChangedOrWhoseRootWentAnswersFal
 {
     Pose pose;
     ASSERT_TRUE(Handler().GetHumanPose(pose.position, pose.rotation, pose.muscles, HumanPoseHandler::kMuscleCount));
-    // The blob the handler was made for is replaced.
+    // The blob the handler was made for is replaced (the new one may well sit at the same address).
     m_Avatar->SetAsset(*m_Avatar->GetAsset(), m_Avatar->GetTOS());
     EXPECT_FALSE(Handler().GetHumanPose(pose.position, pose.rotation, pose.muscles, HumanPoseHandler::kMuscleCount));
     EXPECT_FALSE(Handler().SetHumanPose(pose.position, pose.rotation, pose.muscles, HumanPoseHandler::kMuscleCount));
