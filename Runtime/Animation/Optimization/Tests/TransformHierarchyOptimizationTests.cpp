@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Skinning/SkinnedMeshUpdateSystem.h"
 
 namespace
 {
@@ -164,6 +165,10 @@ TEST_F(TransformHierarchyOptimizationTest, DeoptimisingRebuildsTheBonesAtTheirDe
     dynamic_array<core::string> exposed(kMemTempAlloc);
     exposed.push_back(core::string("Bone2"));
     const int32_t reused[] = {m_Bones[2]->GetInstanceID(), m_Bones[4]->GetInstanceID(), m_Bones[7]->GetInstanceID()};
+    // World-space skinned vertices are bone world matrix × bind pose × vertex, whatever the
+    // renderer's own Transform: the same bone matrices draw the same vertices.
+    Matrix4x4f before[kBones];
+    ASSERT_TRUE(SkinnedMeshUpdateSystem::CalculateBoneWorldMatrices(*m_Renderer, before, kBones));
     ForgetDestroyedBones();
     OptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr(), exposed);
     DeoptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr());
@@ -195,6 +200,11 @@ TEST_F(TransformHierarchyOptimizationTest, DeoptimisingRebuildsTheBonesAtTheirDe
     EXPECT_EQ(m_Root->Find("Bone0/Bone1/Bone2/Bone3/Bone4", false)->GetInstanceID(), reused[1]);
     EXPECT_EQ(m_Prop->GetParent()->GetInstanceID(), reused[1]);
     EXPECT_EQ(m_Renderer->GetRootBone(), m_Root->Find("Bone0", false));
+    Matrix4x4f after[kBones];
+    ASSERT_TRUE(SkinnedMeshUpdateSystem::CalculateBoneWorldMatrices(*m_Renderer, after, kBones));
+    for (int b = 0; b < kBones; ++b)
+        for (int e = 0; e < 16; ++e)
+            EXPECT_NEAR(after[b].GetPtr()[e], before[b].GetPtr()[e], 1e-5f) << "bone " << b << " element " << e;
 }
 
 TEST_F(TransformHierarchyOptimizationTest, ARendererWithAHashTheSkeletonLacksKeepsAnEmptyBoneList)
