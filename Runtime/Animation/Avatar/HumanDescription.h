@@ -47,13 +47,48 @@ struct IsByteRelocatable<HumanBoneDescription> : std::true_type
 struct HumanDescription
 {
     dynamic_array<HumanBoneDescription> human{kMemAnimation};
+    /// The first entry is the description's root.
     dynamic_array<SkeletonBoneDescription> skeleton{kMemAnimation};
-    float armTwist = 0.0f;
-    float foreArmTwist = 0.0f;
-    float upperLegTwist = 0.0f;
-    float legTwist = 0.0f;
-    float armStretch = 0.0f;
-    float legStretch = 0.0f;
+    float armTwist = 0.5f;
+    float foreArmTwist = 0.5f;
+    float upperLegTwist = 0.5f;
+    float legTwist = 0.5f;
+    float armStretch = 0.05f;
+    float legStretch = 0.05f;
     float feetSpacing = 0.0f;
+    /// Generic avatars: the transform that carries root motion (empty for none) and the rotation
+    /// of its reference frame.
+    core::string rootMotionBoneName{};
+    Quaternionf rootMotionBoneRotation{0.0f, 0.0f, 0.0f, 1.0f};
     bool hasTranslationDoF = false;
+    /// Whether the build compares each transform's parent with the description's skeleton.
+    bool checkSkeletonParents = true;
+};
+
+/// 2 builds a generic avatar (with the root-motion check), 3 a humanoid; any other type is
+/// built as generic.
+constexpr int32_t kAvatarTypeGeneric = 2;
+constexpr int32_t kAvatarTypeHuman = 3;
+
+struct AvatarBuilderOptions
+{
+    int32_t avatarType = kAvatarTypeGeneric;
+    /// Only the transforms the description's skeleton names are built into the avatar.
+    bool useDescriptionSkeleton = false;
+};
+
+class Transform;
+
+/// A transform of the hierarchy being built, with its name and its path below the root ("" for
+/// the root itself). Lists of them are in depth-first pre-order, siblings in child order.
+struct NamedTransform
+{
+    core::string name{};
+    core::string path{};
+    Transform* transform = nullptr;
+};
+
+template<>
+struct IsByteRelocatable<NamedTransform> : std::true_type
+{
 };

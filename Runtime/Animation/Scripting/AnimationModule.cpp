@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Scripting/AnimatedFieldCurveList.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Optimization/SkinMatricesFromPose.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
@@ -77,6 +78,16 @@ public:
             FreeMemory(properties, kMemAnimation);
         }
         properties = nullptr;
+    }
+
+    // Skinned renderers whose bones come from an Animator's skeleton read it through this job,
+    // on workers or, for a direct request, here.
+    AnimatorPoseJobFunction GetPoseJobFunction() override { return &ComputeSkinMatricesFromPose; }
+
+    bool ProvideSkinMatrices(AnimatorPoseRequest& request) override
+    {
+        ComputeSkinMatricesFromPose(&request);
+        return true;
     }
 };
 

@@ -31,52 +31,47 @@ bool Avatar_get_isHuman(ScriptingObjectPtr self)
     return AvatarOrRaise(self).IsHuman();
 }
 
-// An avatar without a description has no muscle limits or parameters to change.
+// Muscle indices are the same for scripts and the tables; the avatar ignores one outside them.
 void Avatar_SetMuscleMinMax(ScriptingObjectPtr self, int32_t muscle, float minimum, float maximum)
 {
-    AvatarOrRaise(self);
+    AvatarOrRaise(self).SetMuscleMinMax(muscle, minimum, maximum);
 }
 
 void Avatar_SetParameter(ScriptingObjectPtr self, int32_t parameter, float value)
 {
-    AvatarOrRaise(self);
+    AvatarOrRaise(self).SetParameter(parameter, value);
 }
 
+// Bone ids come in the scripts' numbering; one outside it is no bone and answers neutral values.
 float Avatar_GetAxisLength(ScriptingObjectPtr self, int32_t humanId)
 {
-    AvatarOrRaise(self);
-    return 0.0f;
+    return AvatarOrRaise(self).GetAxisLength(HumanBoneIndexFromId(humanId));
 }
 
 void Avatar_INTERNAL_CALL_GetPreRotation(ScriptingObjectPtr self, int32_t humanId, Quaternionf* value)
 {
-    AvatarOrRaise(self);
-    *value = Quaternionf{};
+    *value = AvatarOrRaise(self).GetPreRotation(HumanBoneIndexFromId(humanId));
 }
 
 void Avatar_INTERNAL_CALL_GetPostRotation(ScriptingObjectPtr self, int32_t humanId, Quaternionf* value)
 {
-    AvatarOrRaise(self);
-    *value = Quaternionf{};
+    *value = AvatarOrRaise(self).GetPostRotation(HumanBoneIndexFromId(humanId));
 }
 
 void Avatar_INTERNAL_CALL_GetZYPostQ(ScriptingObjectPtr self, int32_t humanId, const Quaternionf* parentQ, const Quaternionf* q,
     Quaternionf* value)
 {
-    AvatarOrRaise(self);
-    *value = Quaternionf{};
+    *value = AvatarOrRaise(self).GetZYPostQ(HumanBoneIndexFromId(humanId), *parentQ, *q);
 }
 
 void Avatar_INTERNAL_CALL_GetZYRoll(ScriptingObjectPtr self, int32_t humanId, const Vector3f* uvw, Quaternionf* value)
 {
-    AvatarOrRaise(self);
-    *value = Quaternionf{};
+    *value = AvatarOrRaise(self).GetZYRoll(HumanBoneIndexFromId(humanId), *uvw);
 }
 
 void Avatar_INTERNAL_CALL_GetLimitSign(ScriptingObjectPtr self, int32_t humanId, Vector3f* value)
 {
-    AvatarOrRaise(self);
-    *value = Vector3f(0.0f, 0.0f, 0.0f);
+    *value = AvatarOrRaise(self).GetLimitSign(HumanBoneIndexFromId(humanId));
 }
 
 int32_t HumanTrait_get_MuscleCount()

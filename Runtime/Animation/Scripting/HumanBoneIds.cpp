@@ -77,3 +77,18 @@ const char* HumanMuscleDisplayName(int32_t muscle)
 {
     return muscle >= 0 && muscle < kHumanExtendedMuscleCount ? Names().muscles[muscle].c_str() : "";
 }
+
+core::string HumanFingerBoneName(int32_t fingerBone, bool left)
+{
+    if (fingerBone < 0 || fingerBone >= kHandBoneCount)
+        return core::string(left ? "Left " : "Right ");
+    const int32_t bone = fingerBone + (left ? kHumanLeftHandBoneBegin : kHumanRightHandBoneBegin);
+    return core::string(HumanBoneDisplayName(HumanBoneIdFromIndex(bone)));
+}
+
+core::string HumanFingerMuscleName(int32_t fingerMuscle, bool left)
+{
+    if (fingerMuscle < 0 || fingerMuscle >= kHandMuscleCount)
+        return core::string(left ? "Left " : "Right ");
+    return core::string(HumanMuscleDisplayName(fingerMuscle + kHumanMuscleCount + (left ? 0 : kHandMuscleCount)));
+}

@@ -1,5 +1,5 @@
-// The internal calls of HumanPoseHandler. The wrapper owns its native handler; the muscle arrays
-// are read and written only up to their managed length.
+// The internal calls of HumanPoseHandler. The wrapper owns its native handler, which is made only
+// for a human avatar and a root; a muscle array shorter than a pose raises an ArgumentException.
 #include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Components/HumanPoseHandler.h"
+#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -22,6 +23,7 @@ HumanPoseHandler* HandlerOf(ScriptingObjectPtr self)
 void HumanPoseHandler_Internal_HumanPoseHandler(ScriptingObjectPtr self, ScriptingObjectPtr avatar, ScriptingObjectPtr root)
 {
     HumanPoseHandler::Destroy(HandlerOf(self));
+    ConnectWrapperToNative(self, static_cast<void*>(nullptr));
     HumanPoseHandler* handler = HumanPoseHandler::Create(NativeOrNull<Avatar>(avatar), NativeOrNull<Transform>(root));
     ConnectWrapperToNative(self, static_cast<void*>(handler));
 }
@@ -37,19 +39,21 @@ void HumanPoseHandler_Dispose(ScriptingObjectPtr self)
 
 int32_t MuscleCountOf(ScriptingArrayPtr muscles)
 {
-    return muscles != nullptr ? GetScriptingArrayLength(muscles) : 0;
+    const int32_t count = muscles != nullptr ? GetScriptingArrayLength(muscles) : 0;
+    if (count < HumanPoseHandler::kMuscleCount)
+        RaiseArgumentException("The muscle array holds %d values: a human pose needs %d", count, HumanPoseHandler::kMuscleCount);
+    return count;
 }
 
 bool HumanPoseHandler_INTERNAL_CALL_Internal_GetHumanPose(ScriptingObjectPtr self, Vector3f* bodyPosition, Quaternionf* bodyRotation,
     ScriptingArrayPtr muscles)
 {
-    const HumanPoseHandler* handler = HandlerOf(self);
+    HumanPoseHandler* handler = HandlerOf(self);
     if (handler == nullptr)
         return false;
     const int32_t count = MuscleCountOf(muscles);
-    float* values = count > 0 ? static_cast<float*>(GetScriptingArrayElementPtr(muscles, 0, sizeof(float))) : nullptr;
-    handler->GetHumanPose(*bodyPosition, *bodyRotation, values, count);
-    return true;
+    float* values = static_cast<float*>(GetScriptingArrayElementPtr(muscles, 0, sizeof(float)));
+    return handler->GetHumanPose(*bodyPosition, *bodyRotation, values, count);
 }
 
 bool HumanPoseHandler_INTERNAL_CALL_Internal_SetHumanPose(ScriptingObjectPtr self, const Vector3f* bodyPosition,
@@ -59,9 +63,8 @@ bool HumanPoseHandler_INTERNAL_CALL_Internal_SetHumanPose(ScriptingObjectPtr sel
     if (handler == nullptr)
         return false;
     const int32_t count = MuscleCountOf(muscles);
-    const float* values = count > 0 ? static_cast<const float*>(GetScriptingArrayElementPtr(muscles, 0, sizeof(float))) : nullptr;
-    handler->SetHumanPose(*bodyPosition, *bodyRotation, values, count);
-    return true;
+    const float* values = static_cast<const float*>(GetScriptingArrayElementPtr(muscles, 0, sizeof(float)));
+    return handler->SetHumanPose(*bodyPosition, *bodyRotation, values, count);
 }
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
+#include "Runtime/Animation/Scripting/AvatarBuilderBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
 #include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
 #include "Runtime/Animation/Scripting/HumanPoseHandlerBindings.h"
@@ -89,6 +90,7 @@ const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "
 const std::vector<std::string> kHumanTraitMembers = {"get_MuscleCount", "get_MuscleName", "get_BoneCount", "get_BoneName",
     "MuscleFromBone", "BoneFromMuscle", "RequiredBone", "get_RequiredBoneCount", "HasCollider", "GetMuscleDefaultMin",
     "GetMuscleDefaultMax", "GetParentBone"};
+const std::vector<std::string> kAvatarBuilderMembers = {"INTERNAL_CALL_BuildHumanAvatarMono", "BuildGenericAvatar"};
 const std::vector<std::string> kAvatarMaskMembers = {"Internal_CreateAvatarMask", "GetHumanoidBodyPartActive",
     "SetHumanoidBodyPartActive", "get_transformCount", "set_transformCount", "Internal_AddTransformPath",
     "Internal_RemoveTransformPath", "GetTransformPath", "SetTransformPath", "GetTransformActive", "SetTransformActive",
@@ -121,6 +123,7 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
     EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarAndHumanTraitBindings), avatar);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarBuilderBindings), Prefixed("AvatarBuilder", kAvatarBuilderMembers));
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarMaskBindings), mask);
     EXPECT_EQ(NamesRegisteredBy(&RegisterHumanPoseHandlerBindings), pose);
     EXPECT_EQ(NamesRegisteredBy(&RegisterMotionBindings), motion);
@@ -132,6 +135,8 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     module.insert(module.end(), clip.begin(), clip.end());
     module.insert(module.end(), legacy.begin(), legacy.end());
     module.insert(module.end(), avatar.begin(), avatar.end());
+    const std::vector<std::string> builder = Prefixed("AvatarBuilder", kAvatarBuilderMembers);
+    module.insert(module.end(), builder.begin(), builder.end());
     module.insert(module.end(), mask.begin(), mask.end());
     module.insert(module.end(), pose.begin(), pose.end());
     module.insert(module.end(), motion.begin(), motion.end());

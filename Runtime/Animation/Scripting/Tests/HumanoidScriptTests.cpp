@@ -1,17 +1,21 @@
 // The humanoid API from scripts on the real managed runtime: the human trait tables in the
 // scripts' bone numbering (the upper chest last), bone ids and muscle indices outside the tables
-// answering their neutral values, and pose handlers that own one native handler each, however
-// often they are constructed, and read no further than a short muscle array.
+// answering their neutral values, and pose handlers over a built humanoid that own one native
+// handler each, however often they are constructed, raise on a muscle array shorter than a pose
+// and hold no handler without a human avatar.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Avatar/Tests/BuiltHumanoidTest.h"
 #include "Runtime/Animation/Humanoid/HumanoidTables.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Memory/Allocation.h"
+#include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
@@ -46,7 +50,33 @@ protected:
         return CallTestScript("HumanoidCalls", method, arguments);
     }
 
+    void TearDown() override
+    {
+        if (m_Avatar != nullptr)
+            DestroyObjectInstance(m_Avatar);
+    }
+
+    /// The procedural humanoid under "Root" in the scene and the avatar built from it, wrapped.
+    ScriptingObjectPtr BuildHumanoid()
+    {
+        const HumanoidRigNodes rig = ProceduralRigNodes(RigOptions());
+        std::vector<GameObject*> made;
+        for (size_t i = 0; i < rig.names.size(); ++i)
+        {
+            GameObject& node = m_Scene.MakeGameObject(rig.names[i].c_str(), rig.parents[i] < 0 ? nullptr : made[rig.parents[i]]);
+            const BlobFloat3& t = rig.locals[i].t;
+            node.GetTransform()->SetLocalPosition(Vector3f(t.x, t.y, t.z));
+            made.push_back(&node);
+        }
+        m_Root = made[0];
+        m_Avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+        EXPECT_EQ(std::string(AvatarBuilder::BuildAvatar(*m_Avatar, *m_Root, DescribeRig(rig), kHumanOptions).c_str()), "");
+        return GetOrCreateManagedWrapper(m_Avatar);
+    }
+
     BehaviourTestScene m_Scene;
+    GameObject* m_Root = nullptr;
+    Avatar* m_Avatar = nullptr;
 };
 } // namespace
 
@@ -89,6 +119,22 @@ TEST_F(HumanoidScriptTest, TheTraitTablesAnswerInTheScriptsBoneNumbering)
     EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 2)), 7);
     EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 6)), 54);
     EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 75)), 39);
+    // Bone ids 3 (LeftLowerLeg) and 24 (the left thumb's proximal phalange); muscles 23 (Left
+    // Upper Leg Twist In-Out) and 84 (the right middle finger's spread).
+    EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", 3, 1)), -1) << "the lower leg has no y muscle";
+    EXPECT_EQ(Unboxed<int32_t>(CallInts("MuscleFromBone", 3, 2)), 24);
+    EXPECT_EQ(Unboxed<int32_t>(CallInt("BoneFromMuscle", 56)), 24);
+    EXPECT_EQ(Text(CallInt("MuscleName", 24)), "Left Lower Leg Stretch");
+    const struct
+    {
+        int32_t muscle;
+        float limit;
+    } limits[] = {{23, 60.0f}, {84, 7.5f}};
+    for (const auto& row : limits)
+    {
+        EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMin", row.muscle)), -row.limit) << row.muscle;
+        EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMax", row.muscle)), row.limit) << row.muscle;
+    }
     const AxesDescription& spine = HumanBoneAxesDescription(7);
     EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMin", 2)), spine.minimum[0]);
     EXPECT_FLOAT_EQ(Unboxed<float>(CallInt("DefaultMax", 0)), spine.maximum[2]);
@@ -114,48 +160,117 @@ TEST_F(HumanoidScriptTest, BoneIdsAndMusclesOutsideTheTablesGiveNeutralAnswers)
 
 TEST_F(HumanoidScriptTest, AHandlerConstructedTwiceOwnsOneNativeHandlerAndDisposingTwiceIsHarmless)
 {
-    GameObject& body = m_Scene.MakeGameObject("Body");
-    ScriptingObjectPtr root = GetOrCreateManagedWrapper(body.GetTransform());
+    ScriptingObjectPtr avatar = BuildHumanoid();
+    ScriptingObjectPtr root = GetOrCreateManagedWrapper(m_Root->GetTransform());
     const int64_t before = GetMemoryLabelLiveBytes(kMemAnimation);
-    void* make[] = {root};
+    void* make[] = {avatar, root};
     ScriptingObjectPtr handler = CallTestScript("HumanoidCalls", "MakeHandler", make);
     ScriptingGCHandleRecord held;
     AcquireStrongScriptingGCHandle(held, handler);
     const int64_t one = GetMemoryLabelLiveBytes(kMemAnimation) - before;
     EXPECT_GT(one, 0);
-    void* again[] = {handler, root};
+    void* again[] = {handler, avatar, root};
     CallTestScript("HumanoidCalls", "ConstructAgain", again);
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation) - before, one) << "the first handler was freed";
 
     int32_t full = 95;
     void* read[] = {handler, &full};
     const std::string pose = Text(CallTestScript("HumanoidCalls", "ReadPose", read));
-    EXPECT_EQ(pose.substr(0, 7), "read 0 ") << pose;
-    EXPECT_EQ(pose.find('7'), std::string::npos) << "every muscle of the neutral pose is 0";
+    EXPECT_EQ(pose.substr(0, 5), "read ") << pose;
+    EXPECT_EQ(pose.find(" 7"), std::string::npos) << "every muscle is written";
+    void* trip[] = {handler};
+    EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "RoundTrip", trip)), "95 1");
 
     void* dispose[] = {handler};
     CallTestScript("HumanoidCalls", "Dispose", dispose);
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), before);
     CallTestScript("HumanoidCalls", "Dispose", dispose);
     EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "ReadPose", read)).substr(0, 7), "refused");
-    EXPECT_FALSE(Unboxed<bool>(CallTestScript("HumanoidCalls", "WritePose", read)));
+    EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "WritePose", read)), "False");
     ReleaseScriptingGCHandle(held);
 }
 
-TEST_F(HumanoidScriptTest, APoseIsReadAndWrittenOnlyWithinTheMuscleArray)
+TEST_F(HumanoidScriptTest, AShortMuscleArrayRaisesAndANonHumanAvatarMakesNoHandler)
 {
-    ScriptingObjectPtr handler = CallTestScript("HumanoidCalls", "MakeHandler", std::vector<void*>{nullptr}.data());
-    for (int32_t length : {0, 3, 200})
+    ScriptingObjectPtr avatar = BuildHumanoid();
+    ScriptingObjectPtr root = GetOrCreateManagedWrapper(m_Root->GetTransform());
+    void* make[] = {avatar, root};
+    ScriptingObjectPtr handler = CallTestScript("HumanoidCalls", "MakeHandler", make);
+    for (int32_t length : {0, 3, 94})
     {
         void* arguments[] = {handler, &length};
-        const std::string pose = Text(CallTestScript("HumanoidCalls", "ReadPose", arguments));
-        // The neutral pose's muscles, then the array's elements past the 95 muscles left alone.
-        std::string expected = "read";
-        for (int32_t i = 0; i < length; ++i)
-            expected += i < 95 ? " 0" : " 7";
-        EXPECT_EQ(pose, expected) << length;
-        EXPECT_TRUE(Unboxed<bool>(CallTestScript("HumanoidCalls", "WritePose", arguments))) << length;
+        EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "ReadPose", arguments)), "ArgumentException") << length;
+        EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "WritePose", arguments)), "ArgumentException") << length;
     }
+    // A longer array: the 95 muscles, the rest left alone.
+    int32_t longer = 200;
+    void* arguments[] = {handler, &longer};
+    const std::string pose = Text(CallTestScript("HumanoidCalls", "ReadPose", arguments));
+    EXPECT_EQ(pose.substr(pose.size() - 2 * 105), [] {
+        std::string rest;
+        for (int i = 0; i < 105; ++i)
+            rest += " 7";
+        return rest;
+    }());
+    EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "WritePose", arguments)), "True");
     void* dispose[] = {handler};
     CallTestScript("HumanoidCalls", "Dispose", dispose);
+
+    // Without a human avatar the wrapper holds no handler: its calls answer false.
+    LogCapture log;
+    void* none[] = {nullptr, root};
+    ScriptingObjectPtr refused = CallTestScript("HumanoidCalls", "MakeHandler", none);
+    EXPECT_TRUE(log.Contains("HumanPoseHandler: the avatar is null or not a valid human avatar"));
+    int32_t full = 95;
+    void* read[] = {refused, &full};
+    EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "ReadPose", read)).substr(0, 7), "refused");
+}
+
+TEST_F(HumanoidScriptTest, TheAvatarBuilderBuildsFromScriptsAndAFailedBuildStillAnswersItsAvatar)
+{
+    BuildHumanoid();
+    ScriptingObjectPtr go = GetOrCreateManagedWrapper(m_Root);
+    ScriptingObjectPtr root = GetOrCreateManagedWrapper(m_Root->GetTransform());
+    const struct
+    {
+        bool withoutHips;
+        const char* state;
+        const char* logged;
+    } rows[] = {{false, "True True", ""}, {true, "False False", "AvatarBuilder 'Root': Required human bone 'Hips' not found"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.state);
+        LogCapture log;
+        bool withoutHips = row.withoutHips;
+        void* build[] = {go, root, &withoutHips};
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr avatar = CallTestScript("HumanoidCalls", "BuildHuman", build, &exception);
+        ASSERT_EQ(exception, nullptr) << ExceptionClass(exception) << ": " << ExceptionMessage(exception);
+        void* state[] = {avatar};
+        EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "AvatarState", state)), row.state);
+        if (*row.logged != 0)
+            EXPECT_TRUE(log.Contains(row.logged)) << testing::PrintToString(log.Messages());
+        else
+            EXPECT_TRUE(log.Empty()) << testing::PrintToString(log.Messages());
+        if (Avatar* native = NativeOrNull<Avatar>(avatar))
+            DestroyObjectInstance(native);
+    }
+    const struct
+    {
+        const char* rootMotion;
+        const char* state;
+    } generic[] = {{"", "True False"}, {"Spine", "True False"}, {"Pelvis", "False False"}};
+    for (const auto& row : generic)
+    {
+        SCOPED_TRACE(row.rootMotion);
+        void* build[] = {go, ScriptingStringFromUTF8(row.rootMotion)};
+        ScriptingObjectPtr avatar = CallTestScript("HumanoidCalls", "BuildGeneric", build);
+        void* state[] = {avatar};
+        EXPECT_EQ(Text(CallTestScript("HumanoidCalls", "AvatarState", state)), row.state);
+        if (Avatar* native = NativeOrNull<Avatar>(avatar))
+        {
+            EXPECT_EQ(native->HasRootMotion(), std::string(row.rootMotion) == "Spine");
+            DestroyObjectInstance(native);
+        }
+    }
 }

@@ -40,4 +40,16 @@ namespace QueltEngine
             INTERNAL_CALL_Internal_SetHumanPose(this, ref humanPose.bodyPosition, ref humanPose.bodyRotation, humanPose.muscles);
         }
     }
+
+    // Builds Avatars from a GameObject hierarchy; a failed build logs why and answers an Avatar
+    // that is not valid.
+    public static partial class AvatarBuilder
+    {
+        public static Avatar BuildHumanAvatar(GameObject go, HumanDescription humanDescription)
+        {
+            if (go == null)
+                throw new System.NullReferenceException();
+            return INTERNAL_CALL_BuildHumanAvatarMono(go, ref humanDescription);
+        }
+    }
 }

@@ -61,7 +61,7 @@ const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDi
 // The JSON module's script API, bound through its own entry.
 const std::vector<std::string> kJsonCheckGroups = {"JsonUtility"};
 // The animation module's families: clips, the legacy component and its states.
-const std::vector<std::string> kAnimationCheckGroups = {"Animation"};
+const std::vector<std::string> kAnimationCheckGroups = {"Animation", "Humanoid"};
 // The legacy particles' components, on a prefab of the game's resources, and their collider on
 // the 3D physics with script receivers of the collision message.
 const std::vector<std::string> kLegacyParticlesCheckGroups = {"LegacyParticles"};

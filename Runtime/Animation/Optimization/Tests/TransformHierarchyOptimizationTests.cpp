@@ -1,0 +1,240 @@
+// Optimising and de-optimising a skinned chain: twelve bones under "Root", a component on bone 7,
+// a prop with a component on bone 4, and a skinned renderer on its own GameObject whose bones are
+// the chain; the avatar is the generic one the builder makes of the bare chain.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
+#include "Runtime/Animation/Optimization/TransformHierarchyOptimization.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Skinning/SkinnedMeshUpdateSystem.h"
+
+namespace
+{
+constexpr int kBones = 12;
+
+class TestAnimator final : public TransformHierarchyAnimator
+{
+public:
+    bool IsOptimizable() const override { return optimizable; }
+    bool HasTransformHierarchy() const override { return hasHierarchy; }
+    void SetHasTransformHierarchy(bool value) override { hasHierarchy = value; }
+    Transform* GetAvatarRoot() override { return root; }
+    const Avatar* GetAvatar() const override { return avatar; }
+    void RebuildBindings() override { ++rebuilds; }
+
+    bool optimizable = true;
+    bool hasHierarchy = true;
+    Transform* root = nullptr;
+    const Avatar* avatar = nullptr;
+    int rebuilds = 0;
+};
+
+class TransformHierarchyOptimizationTest : public AnimationHierarchyTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationHierarchyTest::SetUp();
+        m_Root = &MakeTransform("Root");
+        Transform* parent = m_Root;
+        for (int i = 0; i < kBones; ++i)
+        {
+            Transform& bone = MakeTransform(("Bone" + std::to_string(i)).c_str());
+            EXPECT_TRUE(bone.SetParent(parent, 0));
+            bone.SetLocalPositionRotationScale(Vector3f(0.0f, 0.25f, 0.01f * float(i)),
+                Quaternionf(0.0f, 0.0f, std::sin(0.05f * float(i)), std::cos(0.05f * float(i))), Vector3f(1.0f, 1.0f, 1.0f));
+            m_Bones.push_back(&bone);
+            parent = &bone;
+        }
+        m_Avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+        EXPECT_EQ(std::string(AvatarBuilder::BuildAvatar(*m_Avatar, *m_Root->GetGameObjectPtr(), HumanDescription(),
+                              AvatarBuilderOptions{}).c_str()),
+            "");
+        // Added after the build: neither is a skeleton node.
+        AddComponent<MeshFilter>(*m_Bones[7]);
+        m_Prop = &MakeTransform("Prop");
+        EXPECT_TRUE(m_Prop->SetParent(m_Bones[4], 0));
+        AddComponent<MeshFilter>(*m_Prop);
+        Transform& body = MakeTransform("Body");
+        EXPECT_TRUE(body.SetParent(m_Root, 0));
+        AddComponent<MeshFilter>(*m_Root);
+        m_Renderer = AddComponent<SkinnedMeshRenderer>(body);
+        m_Mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        m_Objects.push_back(m_Mesh);
+        std::vector<int32_t> ids;
+        for (Transform* bone : m_Bones)
+        {
+            m_Mesh->GetBoneNameHashes().push_back(ReferenceCrc(bone->GetHierarchyPath(m_Root).c_str()));
+            ids.push_back(bone->GetInstanceID());
+        }
+        m_Mesh->SetRootBoneNameHash(ReferenceCrc("Bone0"));
+        m_Renderer->SetMesh(m_Mesh);
+        m_Renderer->SetBones(ids.data(), ids.size());
+        m_Renderer->SetRootBone(m_Bones[0]);
+        m_Animator.root = m_Root;
+        m_Animator.avatar = m_Avatar;
+        for (Transform* bone : m_Bones)
+        {
+            m_Rest.push_back(bone->GetLocalPosition());
+            m_RestRotation.push_back(bone->GetLocalRotation());
+        }
+    }
+    void TearDown() override
+    {
+        DestroyObjectInstance(m_Avatar);
+        AnimationHierarchyTest::TearDown();
+    }
+
+    template<class T>
+    T* AddComponent(Transform& transform)
+    {
+        T* component = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+        component->Reset();
+        transform.GetGameObjectPtr()->AppendComponent(*component);
+        m_Objects.push_back(component);
+        return component;
+    }
+    /// The bones exposing "Bone2" destroys (all but 2, 4 and 7) leave the fixture's list.
+    void ForgetDestroyedBones()
+    {
+        std::erase_if(m_Objects, [&](Object* object) {
+            for (int i = 0; i < kBones; ++i)
+                if ((object == m_Bones[i] || object == m_Bones[i]->GetGameObjectPtr()) && i != 2 && i != 4 && i != 7)
+                    return true;
+            return false;
+        });
+    }
+    std::vector<std::string> ChildNames(Transform& t)
+    {
+        std::vector<std::string> names;
+        for (Transform* child : t.GetChildren())
+            names.push_back(child->GetName());
+        return names;
+    }
+
+    Transform* m_Root = nullptr;
+    Transform* m_Prop = nullptr;
+    std::vector<Transform*> m_Bones;
+    std::vector<Vector3f> m_Rest;
+    std::vector<Quaternionf> m_RestRotation;
+    Avatar* m_Avatar = nullptr;
+    Mesh* m_Mesh = nullptr;
+    SkinnedMeshRenderer* m_Renderer = nullptr;
+    TestAnimator m_Animator;
+};
+} // namespace
+
+TEST_F(TransformHierarchyOptimizationTest, OptimisingKeepsTheExposedTheComponentCarryingAndThePropsBones)
+{
+    const Vector3f propWorld = m_Prop->GetPosition();
+    const Vector3f bone7World = m_Bones[7]->GetPosition();
+    dynamic_array<core::string> exposed(kMemTempAlloc);
+    exposed.push_back(core::string("Bone0/Bone1/Bone2"));
+    // The objects the optimisation destroys must not be destroyed again by the fixture.
+    const int32_t exposedID = m_Bones[2]->GetInstanceID();
+    ForgetDestroyedBones();
+    OptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr(), exposed);
+    EXPECT_FALSE(m_Animator.hasHierarchy);
+    EXPECT_EQ(m_Animator.rebuilds, 1);
+    std::vector<std::string> children = ChildNames(*m_Root);
+    std::sort(children.begin(), children.end());
+    EXPECT_EQ(children, (std::vector<std::string>{"Body", "Bone2", "Bone4", "Bone7"}));
+    EXPECT_EQ(m_Root->Find("Bone2", false)->GetInstanceID(), exposedID);
+    EXPECT_EQ(m_Prop->GetParent(), m_Bones[4]) << "the prop stays on its bone";
+    EXPECT_NEAR(m_Prop->GetPosition().y, propWorld.y, 1e-5f);
+    EXPECT_NEAR(m_Bones[7]->GetPosition().y, bone7World.y, 1e-5f) << "flattening keeps world poses";
+    EXPECT_EQ(m_Renderer->GetRootBone(), nullptr);
+    EXPECT_TRUE(m_Renderer->GetBones().empty());
+
+    // A second optimisation finds the hierarchy gone and does nothing.
+    OptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr(), exposed);
+    EXPECT_EQ(m_Animator.rebuilds, 1);
+}
+
+TEST_F(TransformHierarchyOptimizationTest, DeoptimisingRebuildsTheBonesAtTheirDefaultPoseAndGivesTheRendererItsBones)
+{
+    dynamic_array<core::string> exposed(kMemTempAlloc);
+    exposed.push_back(core::string("Bone2"));
+    const int32_t reused[] = {m_Bones[2]->GetInstanceID(), m_Bones[4]->GetInstanceID(), m_Bones[7]->GetInstanceID()};
+    // World-space skinned vertices are bone world matrix × bind pose × vertex, whatever the
+    // renderer's own Transform: the same bone matrices draw the same vertices.
+    Matrix4x4f before[kBones];
+    ASSERT_TRUE(SkinnedMeshUpdateSystem::CalculateBoneWorldMatrices(*m_Renderer, before, kBones));
+    ForgetDestroyedBones();
+    OptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr(), exposed);
+    DeoptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr());
+    EXPECT_TRUE(m_Animator.hasHierarchy);
+    Transform* t = m_Root;
+    for (int i = 0; i < kBones; ++i)
+    {
+        SCOPED_TRACE(i);
+        Transform* bone = t->Find(("Bone" + std::to_string(i)).c_str(), false);
+        ASSERT_NE(bone, nullptr);
+        const Vector3f p = bone->GetLocalPosition();
+        EXPECT_NEAR(p.x, m_Rest[i].x, 1e-5f);
+        EXPECT_NEAR(p.y, m_Rest[i].y, 1e-5f);
+        EXPECT_NEAR(p.z, m_Rest[i].z, 1e-5f);
+        const Quaternionf q = bone->GetLocalRotation();
+        EXPECT_NEAR(std::fabs(q.x * m_RestRotation[i].x + q.y * m_RestRotation[i].y + q.z * m_RestRotation[i].z +
+                              q.w * m_RestRotation[i].w),
+            1.0f, 1e-5f);
+        ASSERT_EQ(m_Renderer->GetBones().size(), size_t(kBones));
+        EXPECT_EQ(m_Renderer->GetBones()[i], bone->GetInstanceID());
+        if (i != 2 && i != 4 && i != 7)
+        {
+            m_Objects.push_back(bone);
+            m_Objects.push_back(bone->GetGameObjectPtr());
+        }
+        t = bone;
+    }
+    EXPECT_EQ(m_Root->Find("Bone0/Bone1/Bone2", false)->GetInstanceID(), reused[0]) << "a same-named transform is reused";
+    EXPECT_EQ(m_Root->Find("Bone0/Bone1/Bone2/Bone3/Bone4", false)->GetInstanceID(), reused[1]);
+    EXPECT_EQ(m_Prop->GetParent()->GetInstanceID(), reused[1]);
+    EXPECT_EQ(m_Renderer->GetRootBone(), m_Root->Find("Bone0", false));
+    Matrix4x4f after[kBones];
+    ASSERT_TRUE(SkinnedMeshUpdateSystem::CalculateBoneWorldMatrices(*m_Renderer, after, kBones));
+    for (int b = 0; b < kBones; ++b)
+        for (int e = 0; e < 16; ++e)
+            EXPECT_NEAR(after[b].GetPtr()[e], before[b].GetPtr()[e], 1e-5f) << "bone " << b << " element " << e;
+}
+
+TEST_F(TransformHierarchyOptimizationTest, ARendererWithAHashTheSkeletonLacksKeepsAnEmptyBoneList)
+{
+    m_Mesh->GetBoneNameHashes()[5] = 0x12345678u;
+    dynamic_array<core::string> exposed(kMemTempAlloc);
+    for (int i = 0; i < kBones; ++i)
+        exposed.push_back(core::string(("Bone" + std::to_string(i)).c_str()));
+    OptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr(), exposed);
+    DeoptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr());
+    EXPECT_TRUE(m_Renderer->GetBones().empty());
+    EXPECT_EQ(m_Renderer->GetRootBone(), m_Root->Find("Bone0", false));
+    // Every bone was exposed: none was destroyed, each reused in place.
+    EXPECT_EQ(m_Root->Find("Bone0/Bone1/Bone2/Bone3/Bone4/Bone5/Bone6/Bone7/Bone8/Bone9/Bone10/Bone11", false), m_Bones[11]);
+}
+
+TEST_F(TransformHierarchyOptimizationTest, NothingHappensWithoutAnOptimizableAnimatorOrASkeleton)
+{
+    dynamic_array<core::string> exposed(kMemTempAlloc);
+    for (int row = 0; row < 3; ++row)
+    {
+        TestAnimator animator = m_Animator;
+        if (row == 0)
+            animator.optimizable = false;
+        else if (row == 1)
+            animator.root = nullptr;
+        else
+            animator.avatar = nullptr;
+        OptimizeTransformHierarchy(animator, *m_Root->GetGameObjectPtr(), exposed);
+        EXPECT_TRUE(animator.hasHierarchy) << row;
+        EXPECT_EQ(m_Bones[0]->GetParent(), m_Root) << row;
+    }
+}
