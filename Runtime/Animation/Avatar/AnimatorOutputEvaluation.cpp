@@ -241,7 +241,7 @@ void PrepareAnimationPlayableInputs(AnimatorOutputPlayable& playable, const Anim
     if (playable.NeedsPreparation())
     {
         playable.ReleaseBindings();
-        playable.PrepareBindings();
+        playable.PrepareBindings(settings);
         playable.SetFlags(uint8_t((playable.GetFlags() & ~AnimatorOutputPlayable::kRebind) | AnimatorOutputPlayable::kBound));
     }
     WalkInputs(playable, settings);

@@ -58,7 +58,10 @@ struct AnimatorPassContext
     bool additive = false;
     HumanPoseMask humanMask = HumanPoseMaskFull();
     const ValueArray* blendDefaults = nullptr;
-    void* reserved = nullptr;
+    /// What the layers below have evaluated so far (a layer that writes no defaults keeps it).
+    const ValueArray* poseSoFar = nullptr;
+    /// Set for the subtree of a playable that turns the absolute root transform into a delta.
+    bool motionXToDelta = false;
 };
 
 struct AnimatorNodeResult
