@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 
+#include "Runtime/Animation/AnimationPlayables/AnimationPassValues.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
 #include "Runtime/Animation/Blobs/HumanPose.h"
@@ -12,31 +13,21 @@
 namespace
 {
 // Inputs beyond this many active ones are gathered on the heap (job-temporary memory).
-constexpr int32_t kInlineInputs = 16;
+constexpr int32_t kMixerInlineInputs = 16;
 
-struct ActiveInput
+struct MixerActiveInput
 {
     AnimationPlayable* playable;
     float weight;
 };
 
-ValueTransformIndices RootIndices(const AnimatorEvaluationSettings& settings)
-{
-    return ValueTransformIndices{settings.rootPositionIndex, settings.rootRotationIndex, settings.rootScaleIndex};
-}
-
-const ValueArray* Defaults(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context)
-{
-    return context.blendDefaults != nullptr ? context.blendDefaults : settings.defaultValues;
-}
-
-void PoseClear(const AnimatorEvaluationSettings&, const AnimatorPassContext&, AnimationNodeOutput& output)
+void MixerPoseClear(const AnimatorEvaluationSettings&, const AnimatorPassContext&, AnimationNodeOutput& output)
 {
     ValueArrayMaskClear(*output.valueMask);
     AnimationNodeOutputClearHuman(output);
 }
 
-void PosePrepare(const AnimatorEvaluationSettings& settings, const AnimatorPassContext&, AnimationNodeOutput& output)
+void MixerPosePrepare(const AnimatorEvaluationSettings& settings, const AnimatorPassContext&, AnimationNodeOutput& output)
 {
     ValueArrayMaskClear(*output.valueMask);
     if (settings.isHuman)
@@ -48,7 +39,7 @@ void PosePrepare(const AnimatorEvaluationSettings& settings, const AnimatorPassC
     }
 }
 
-void PoseAccumulate(const AnimatorEvaluationSettings& settings, const AnimatorPassContext&, AnimatorNodeResult& target,
+void MixerPoseAccumulate(const AnimatorEvaluationSettings& settings, const AnimatorPassContext&, AnimatorNodeResult& target,
     const AnimatorNodeResult& input, ValueArrayWeight& weights, float w)
 {
     AnimationNodeOutput& to = *target.output;
@@ -65,11 +56,11 @@ void PoseAccumulate(const AnimatorEvaluationSettings& settings, const AnimatorPa
     }
 }
 
-void PoseFinish(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context, AnimationNodeOutput& output,
+void MixerPoseFinish(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context, AnimationNodeOutput& output,
     const ValueArrayWeight& weights, float total)
 {
     // An additive result is a difference: only its rotations are normalised.
-    ValueArrayComplete(context.additive ? nullptr : Defaults(settings, context), *output.valueMask, weights, *output.values);
+    ValueArrayComplete(context.additive ? nullptr : PassDefaults(settings, context), *output.valueMask, weights, *output.values);
     if (settings.isHuman)
     {
         if (!output.humanPose.IsNull())
@@ -79,7 +70,7 @@ void PoseFinish(const AnimatorEvaluationSettings& settings, const AnimatorPassCo
     }
 }
 
-void RootMotionClear(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context, AnimationNodeOutput& output)
+void MixerRootMotionClear(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context, AnimationNodeOutput& output)
 {
     if (settings.rootTransform)
         ValueArrayMaskClearTransform(settings.rootPositionIndex, settings.rootRotationIndex, settings.rootScaleIndex,
@@ -89,7 +80,7 @@ void RootMotionClear(const AnimatorEvaluationSettings& settings, const AnimatorP
     AnimationNodeOutputClearRootMotion(output);
 }
 
-void RootMotionPrepare(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context, AnimationNodeOutput& output)
+void MixerRootMotionPrepare(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context, AnimationNodeOutput& output)
 {
     if ((settings.hasRootMotion || settings.isHuman) && !output.rootMotion.IsNull())
         RootMotionOutputBlendBegin(*output.rootMotion);
@@ -101,7 +92,7 @@ void RootMotionPrepare(const AnimatorEvaluationSettings& settings, const Animato
         ValueArrayMaskClearFloats(*output.valueMask);
 }
 
-void RootMotionAccumulate(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context,
+void MixerRootMotionAccumulate(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context,
     AnimatorNodeResult& target, const AnimatorNodeResult& input, ValueArrayWeight& weights, float w)
 {
     AnimationNodeOutput& to = *target.output;
@@ -111,18 +102,18 @@ void RootMotionAccumulate(const AnimatorEvaluationSettings& settings, const Anim
         RootMotionOutputAccumulate(*to.rootMotion, *from.rootMotion, settings.hasRootMotion, settings.isHuman,
             context.humanMask, w);
     if (settings.rootTransform)
-        ValueArrayAccumulateTransform(RootIndices(settings), *from.values, *from.valueMask, *to.values, w, *to.valueMask,
+        ValueArrayAccumulateTransform(PassRootIndices(settings), *from.values, *from.valueMask, *to.values, w, *to.valueMask,
             weights);
     if (context.evaluateGravityWeight)
         ValueArrayAccumulateFloats(*from.values, *from.valueMask, *to.values, *to.valueMask, weights, w);
 }
 
-void RootMotionFinish(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context, AnimationNodeOutput& output,
+void MixerRootMotionFinish(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context, AnimationNodeOutput& output,
     const ValueArrayWeight& weights, float total)
 {
-    const ValueArray* defaults = context.additive ? nullptr : Defaults(settings, context);
+    const ValueArray* defaults = context.additive ? nullptr : PassDefaults(settings, context);
     if (settings.rootTransform)
-        ValueArrayCompleteTransform(RootIndices(settings), defaults, *output.valueMask, weights, *output.values);
+        ValueArrayCompleteTransform(PassRootIndices(settings), defaults, *output.valueMask, weights, *output.values);
     if (context.evaluateGravityWeight)
         ValueArrayCompleteFloats(defaults, *output.valueMask, weights, *output.values);
     if ((settings.hasRootMotion || settings.isHuman) && !output.rootMotion.IsNull())
@@ -158,11 +149,11 @@ void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, Ani
 {
     LabelBlobAllocator scratch(kMemTempJobAlloc);
     const int32_t inputCount = GetInputCount();
-    ActiveInput inlineInputs[kInlineInputs];
-    ActiveInput* active = inlineInputs;
-    if (inputCount > kInlineInputs)
+    MixerActiveInput inlineInputs[kMixerInlineInputs];
+    MixerActiveInput* active = inlineInputs;
+    if (inputCount > kMixerInlineInputs)
     {
-        active = static_cast<ActiveInput*>(scratch.Allocate(sizeof(ActiveInput) * size_t(inputCount), alignof(ActiveInput)));
+        active = static_cast<MixerActiveInput*>(scratch.Allocate(sizeof(MixerActiveInput) * size_t(inputCount), alignof(MixerActiveInput)));
         if (active == nullptr)
             return;
     }
@@ -173,16 +164,16 @@ void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, Ani
         if (GetInputPlayable(i) == nullptr || !(weight > 0.0f))
             continue;
         if (AnimationPlayable* input = GetAnimationInput(i))
-            active[activeCount++] = ActiveInput{input, weight};
+            active[activeCount++] = MixerActiveInput{input, weight};
     }
 
     AnimationNodeOutput& output = *target.output;
     if (activeCount == 0)
     {
         if (RootMotionPass)
-            RootMotionClear(settings, context, output);
+            MixerRootMotionClear(settings, context, output);
         else
-            PoseClear(settings, context, output);
+            MixerPoseClear(settings, context, output);
     }
     else if (activeCount == 1 && active[0].weight == 1.0f)
     {
@@ -199,9 +190,9 @@ void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, Ani
         if (weights != nullptr)
         {
             if (RootMotionPass)
-                RootMotionPrepare(settings, context, output);
+                MixerRootMotionPrepare(settings, context, output);
             else
-                PosePrepare(settings, context, output);
+                MixerPosePrepare(settings, context, output);
             float total = 0.0f;
             for (int32_t i = 0; i < activeCount; ++i)
             {
@@ -211,20 +202,20 @@ void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, Ani
                 {
                     AnimationNodeOutputClearRootMotion(*temporary);
                     active[i].playable->EvaluateRootMotion(settings, context, input);
-                    RootMotionAccumulate(settings, context, target, input, weights[0], active[i].weight);
+                    MixerRootMotionAccumulate(settings, context, target, input, weights[0], active[i].weight);
                 }
                 else
                 {
                     AnimationNodeOutputClearHuman(*temporary);
                     active[i].playable->EvaluatePose(settings, context, input);
-                    PoseAccumulate(settings, context, target, input, weights[0], active[i].weight);
+                    MixerPoseAccumulate(settings, context, target, input, weights[0], active[i].weight);
                 }
                 total += active[i].weight;
             }
             if (RootMotionPass)
-                RootMotionFinish(settings, context, output, *weights, total);
+                MixerRootMotionFinish(settings, context, output, *weights, total);
             else
-                PoseFinish(settings, context, output, *weights, total);
+                MixerPoseFinish(settings, context, output, *weights, total);
         }
         DestroyValueArrayWeight(weights, scratch);
         DestroyAnimationNodeOutput(temporary, scratch);

@@ -83,6 +83,10 @@ protected:
             kValueTypeQuaternion, kValueTypeScale, kValueTypePosition, kValueTypeQuaternion, kValueTypeScale, kValueTypeFloat,
             kValueTypeFloat, kValueTypeInt};
         m_Constant = CreateValueArrayConstantFromTypes(types, 12, m_Blobs);
+        // Bone b's three values are bound to path hash BoneID(b); the floats and the int have IDs of
+        // their own.
+        for (uint32_t i = 0; i < 12; ++i)
+            m_Constant->m_ValueArray[i].m_ID = i < 9 ? BoneID(i / 3) : 2000 + i;
         m_Defaults = CreateValueArray(*m_Constant, m_Blobs);
         for (uint32_t i = 0; i < 3; ++i)
             m_Defaults->m_Positions[i] = BlobFloat4{10.0f * float(i + 1), 1.0f, 0.0f, 0.0f};
@@ -104,6 +108,8 @@ protected:
         BlobFree(m_Defaults, m_Blobs);
         DestroyValueArrayConstant(m_Constant, m_Blobs);
     }
+    static uint32_t BoneID(uint32_t bone) { return 1000 + bone; }
+
     AnimationNodeOutput* NewOutput()
     {
         AnimationNodeOutput* output = CreateAnimationNodeOutput(*m_Constant, true, false, true, m_Blobs);
