@@ -23,18 +23,15 @@ public:
         ++poseEvaluations;
         sawMotionXToDelta = context.motionXToDelta;
         Write(target);
+        // The pose pass carries the root motion the root-motion pass saved, as a clip's does.
+        WriteMotion(target);
     }
     void EvaluateRootMotion(const AnimatorEvaluationSettings&, AnimatorPassContext& context, AnimatorNodeResult& target) override
     {
         ++rootMotionEvaluations;
         sawMotionXToDelta = context.motionXToDelta;
         Write(target);
-        if (writesMotion && !target.output->rootMotion.IsNull())
-        {
-            target.output->rootMotion->motionX = motionX;
-            target.output->rootMotion->velocity = velocity;
-            target.output->hasRootMotion = 1;
-        }
+        WriteMotion(target);
     }
     void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override
     {
@@ -60,6 +57,15 @@ public:
     int poseEvaluations = 0, rootMotionEvaluations = 0, allocations = 0, deallocations = 0;
 
 private:
+    void WriteMotion(AnimatorNodeResult& target) const
+    {
+        if (writesMotion && !target.output->rootMotion.IsNull())
+        {
+            target.output->rootMotion->motionX = motionX;
+            target.output->rootMotion->velocity = velocity;
+            target.output->hasRootMotion = 1;
+        }
+    }
     void Write(AnimatorNodeResult& target) const
     {
         AnimationNodeOutput& out = *target.output;
