@@ -10,7 +10,7 @@
 
 namespace
 {
-class AnimationLayerMixerTest : public AnimationPlayableTest
+class AnimationLayerMixerPlayableTest : public AnimationPlayableTest
 {
 protected:
     AnimationLayerMixerPlayable& TwoLayers(FixedPosePlayable*& base, FixedPosePlayable*& top, float topWeight)
@@ -31,7 +31,7 @@ protected:
     float PositionX(uint32_t bone) const { return m_Output->values->m_Positions[bone].x; }
 };
 
-TEST_F(AnimationLayerMixerTest, LayersOverrideOrAddToTheLayersBelow)
+TEST_F(AnimationLayerMixerPlayableTest, LayersOverrideOrAddToTheLayersBelow)
 {
     struct Case
     {
@@ -65,7 +65,7 @@ TEST_F(AnimationLayerMixerTest, LayersOverrideOrAddToTheLayersBelow)
     }
 }
 
-TEST_F(AnimationLayerMixerTest, ALayerOverNothingBelowBlendsAgainstTheDefault)
+TEST_F(AnimationLayerMixerPlayableTest, ALayerOverNothingBelowBlendsAgainstTheDefault)
 {
     FixedPosePlayable* base = nullptr;
     FixedPosePlayable* top = nullptr;
@@ -77,7 +77,7 @@ TEST_F(AnimationLayerMixerTest, ALayerOverNothingBelowBlendsAgainstTheDefault)
     EXPECT_NEAR(PositionX(2), 30.0f + (50.0f - 30.0f) * 0.5f, 1e-6f);
 }
 
-TEST_F(AnimationLayerMixerTest, OnePlainLayerIsEvaluatedStraightThroughAndAnAdditiveOneIsLayered)
+TEST_F(AnimationLayerMixerPlayableTest, OnePlainLayerIsEvaluatedStraightThroughAndAnAdditiveOneIsLayered)
 {
     AnimationLayerMixerPlayable& mixer = New<AnimationLayerMixerPlayable>();
     FixedPosePlayable& only = New<FixedPosePlayable>();
@@ -97,7 +97,7 @@ TEST_F(AnimationLayerMixerTest, OnePlainLayerIsEvaluatedStraightThroughAndAnAddi
     EXPECT_NEAR(PositionX(1), 20.0f + 3.0f, 1e-6f);
 }
 
-TEST_F(AnimationLayerMixerTest, ASkeletonMaskLimitsTransformsButNeverFloats)
+TEST_F(AnimationLayerMixerPlayableTest, ASkeletonMaskLimitsTransformsButNeverFloats)
 {
     FixedPosePlayable* base = nullptr;
     FixedPosePlayable* top = nullptr;
@@ -122,7 +122,7 @@ TEST_F(AnimationLayerMixerTest, ASkeletonMaskLimitsTransformsButNeverFloats)
     EXPECT_EQ(m_Output->values->m_Ints[0], 5) << "ints are masked by their binding's path";
 }
 
-TEST_F(AnimationLayerMixerTest, AMaskWithoutTheRootMotionNodeTakesNoRootMotionExceptOnLayerZero)
+TEST_F(AnimationLayerMixerPlayableTest, AMaskWithoutTheRootMotionNodeTakesNoRootMotionExceptOnLayerZero)
 {
     m_Settings.rootPositionIndex = 0;
     m_Settings.rootRotationIndex = 0;
@@ -156,7 +156,7 @@ TEST_F(AnimationLayerMixerTest, AMaskWithoutTheRootMotionNodeTakesNoRootMotionEx
     EXPECT_NEAR(m_Output->rootMotion->velocity.x, 5.0f, 1e-6f) << "layer 1 overrides at weight 1";
 }
 
-TEST_F(AnimationLayerMixerTest, LayerRecordsFollowTheInputCount)
+TEST_F(AnimationLayerMixerPlayableTest, LayerRecordsFollowTheInputCount)
 {
     AnimationLayerMixerPlayable& mixer = New<AnimationLayerMixerPlayable>();
     EXPECT_EQ(mixer.GetLayerCount(), 0);
@@ -191,7 +191,7 @@ TEST_F(AnimationLayerMixerTest, LayerRecordsFollowTheInputCount)
     EXPECT_EQ(mixer.GetLayerCount(), 5) << "an appended input adds a layer";
 }
 
-TEST_F(AnimationLayerMixerTest, EvaluatingWithoutMemoryForTheInputCountWritesNothing)
+TEST_F(AnimationLayerMixerPlayableTest, EvaluatingWithoutMemoryForTheInputCountWritesNothing)
 {
     FixedPosePlayable* base = nullptr;
     FixedPosePlayable* top = nullptr;

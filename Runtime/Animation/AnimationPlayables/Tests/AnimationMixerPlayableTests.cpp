@@ -10,26 +10,26 @@
 
 namespace
 {
-using AnimationMixerTest = AnimationPlayableTest;
+using AnimationMixerPlayableTest = AnimationPlayableTest;
 
-constexpr float kTolerance = 1e-6f;
+constexpr float kMixTolerance = 1e-6f;
 
-void ExpectFloat4(const BlobFloat4& actual, const BlobFloat4& expected, int lanes = 3)
+void ExpectMixedFloat4(const BlobFloat4& actual, const BlobFloat4& expected, int lanes = 3)
 {
-    EXPECT_NEAR(actual.x, expected.x, kTolerance);
-    EXPECT_NEAR(actual.y, expected.y, kTolerance);
-    EXPECT_NEAR(actual.z, expected.z, kTolerance);
+    EXPECT_NEAR(actual.x, expected.x, kMixTolerance);
+    EXPECT_NEAR(actual.y, expected.y, kMixTolerance);
+    EXPECT_NEAR(actual.z, expected.z, kMixTolerance);
     if (lanes == 4)
-        EXPECT_NEAR(actual.w, expected.w, kTolerance);
+        EXPECT_NEAR(actual.w, expected.w, kMixTolerance);
 }
 
-BlobFloat4 Normalized(BlobFloat4 q)
+BlobFloat4 MixedNormalized(BlobFloat4 q)
 {
     const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     return BlobFloat4{q.x / n, q.y / n, q.z / n, q.w / n};
 }
 
-TEST_F(AnimationMixerTest, WeightedInputsBlendAgainstTheDefaults)
+TEST_F(AnimationMixerPlayableTest, WeightedInputsBlendAgainstTheDefaults)
 {
     const BlobFloat4 pa{1.0f, 2.0f, 3.0f, 0.0f};
     const BlobFloat4 pb{5.0f, -1.0f, 0.5f, 0.0f};
@@ -48,13 +48,13 @@ TEST_F(AnimationMixerTest, WeightedInputsBlendAgainstTheDefaults)
     const Case cases[] = {
         // 0.5 of a value, 0.5 of the default (position default (10,1,0), float default 4).
         {"one input at 0.5", 0.5f, 0.0f, BlobFloat4{0.5f * pa.x + 0.5f * d0.x, 0.5f * pa.y + 0.5f * d0.y, 0.5f * pa.z, 0.0f},
-            Normalized(BlobFloat4{0.5f * qa.x, 0.5f * qa.y, 0.0f, 0.5f * qa.w + 0.5f}), 0.5f * 6.0f + 0.5f * 4.0f},
+            MixedNormalized(BlobFloat4{0.5f * qa.x, 0.5f * qa.y, 0.0f, 0.5f * qa.w + 0.5f}), 0.5f * 6.0f + 0.5f * 4.0f},
         // Two full weights: positions and floats sum, the rotation sum is normalised.
         {"two inputs at 1.0", 1.0f, 1.0f, BlobFloat4{pa.x + pb.x, pa.y + pb.y, pa.z + pb.z, 0.0f},
-            Normalized(BlobFloat4{qa.x + qb.x, qa.y + qb.y, qa.z + qb.z, qa.w + qb.w}), 6.0f + 2.0f},
+            MixedNormalized(BlobFloat4{qa.x + qb.x, qa.y + qb.y, qa.z + qb.z, qa.w + qb.w}), 6.0f + 2.0f},
         {"0.25 and 0.25 complete half from the defaults", 0.25f, 0.25f,
             BlobFloat4{0.25f * (pa.x + pb.x) + 0.5f * d0.x, 0.25f * (pa.y + pb.y) + 0.5f * d0.y, 0.25f * (pa.z + pb.z), 0.0f},
-            Normalized(BlobFloat4{0.25f * (qa.x + qb.x), 0.25f * (qa.y + qb.y), 0.0f, 0.25f * (qa.w + qb.w) + 0.5f}),
+            MixedNormalized(BlobFloat4{0.25f * (qa.x + qb.x), 0.25f * (qa.y + qb.y), 0.0f, 0.25f * (qa.w + qb.w) + 0.5f}),
             0.25f * 8.0f + 0.5f * 4.0f},
     };
     for (const Case& c : cases)
@@ -75,9 +75,9 @@ TEST_F(AnimationMixerTest, WeightedInputsBlendAgainstTheDefaults)
         mixer.SetInputWeight(1, c.wb);
         ValueArrayMaskFill(*m_Output->valueMask, 1);
         EvaluatePose(mixer);
-        ExpectFloat4(m_Output->values->m_Positions[0], c.position);
-        ExpectFloat4(m_Output->values->m_Quaternions[0], c.rotation, 4);
-        EXPECT_NEAR(m_Output->values->m_Floats[0], c.floatValue, kTolerance);
+        ExpectMixedFloat4(m_Output->values->m_Positions[0], c.position);
+        ExpectMixedFloat4(m_Output->values->m_Quaternions[0], c.rotation, 4);
+        EXPECT_NEAR(m_Output->values->m_Floats[0], c.floatValue, kMixTolerance);
         EXPECT_EQ(m_Output->valueMask->m_Positions[0], 1);
         EXPECT_EQ(m_Output->valueMask->m_Positions[1], 0) << "a value no input writes stays unmarked";
         EXPECT_EQ(m_Output->valueMask->m_Floats[1], 0);
@@ -85,7 +85,7 @@ TEST_F(AnimationMixerTest, WeightedInputsBlendAgainstTheDefaults)
     }
 }
 
-TEST_F(AnimationMixerTest, OneInputAtFullWeightPassesThroughWithUnwrittenValuesUnmarked)
+TEST_F(AnimationMixerPlayableTest, OneInputAtFullWeightPassesThroughWithUnwrittenValuesUnmarked)
 {
     AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
     FixedPosePlayable& a = New<FixedPosePlayable>();
@@ -98,7 +98,7 @@ TEST_F(AnimationMixerTest, OneInputAtFullWeightPassesThroughWithUnwrittenValuesU
     mixer.SetInputWeight(1, 0.0f);
     ValueArrayMaskFill(*m_Output->valueMask, 1);
     EvaluatePose(mixer);
-    ExpectFloat4(m_Output->values->m_Positions[2], BlobFloat4{1.0f, 2.0f, 3.0f, 0.0f});
+    ExpectMixedFloat4(m_Output->values->m_Positions[2], BlobFloat4{1.0f, 2.0f, 3.0f, 0.0f});
     EXPECT_EQ(m_Output->values->m_Quaternions[1].w, 2.0f) << "no blending, no normalisation";
     EXPECT_EQ(m_Output->valueMask->m_Positions[2], 1);
     // The input writes into the mixer's own output: what it leaves alone is as the caller had it.
@@ -106,7 +106,7 @@ TEST_F(AnimationMixerTest, OneInputAtFullWeightPassesThroughWithUnwrittenValuesU
     EXPECT_EQ(silent.poseEvaluations, 0);
 }
 
-TEST_F(AnimationMixerTest, IntegersTakeTheLargestWeightAndTheFirstInputOnTies)
+TEST_F(AnimationMixerPlayableTest, IntegersTakeTheLargestWeightAndTheFirstInputOnTies)
 {
     struct Case
     {
@@ -130,7 +130,7 @@ TEST_F(AnimationMixerTest, IntegersTakeTheLargestWeightAndTheFirstInputOnTies)
     }
 }
 
-TEST_F(AnimationMixerTest, RotationsOfOppositeSignsAreAlignedBeforeTheyAreSummed)
+TEST_F(AnimationMixerPlayableTest, RotationsOfOppositeSignsAreAlignedBeforeTheyAreSummed)
 {
     AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
     FixedPosePlayable& a = New<FixedPosePlayable>();
@@ -144,10 +144,10 @@ TEST_F(AnimationMixerTest, RotationsOfOppositeSignsAreAlignedBeforeTheyAreSummed
     mixer.SetInputWeight(0, 0.5f);
     mixer.SetInputWeight(1, 0.5f);
     EvaluatePose(mixer);
-    ExpectFloat4(m_Output->values->m_Quaternions[0], BlobFloat4{0.0f, h, 0.0f, h}, 4);
+    ExpectMixedFloat4(m_Output->values->m_Quaternions[0], BlobFloat4{0.0f, h, 0.0f, h}, 4);
 }
 
-TEST_F(AnimationMixerTest, AMixerWithoutActiveInputsClearsItsOutput)
+TEST_F(AnimationMixerPlayableTest, AMixerWithoutActiveInputsClearsItsOutput)
 {
     AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
     FixedPosePlayable& a = New<FixedPosePlayable>();
@@ -164,7 +164,7 @@ TEST_F(AnimationMixerTest, AMixerWithoutActiveInputsClearsItsOutput)
     EXPECT_EQ(a.poseEvaluations, 0);
 }
 
-TEST_F(AnimationMixerTest, AnAdditiveEvaluationTakesNoDefaults)
+TEST_F(AnimationMixerPlayableTest, AnAdditiveEvaluationTakesNoDefaults)
 {
     AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
     FixedPosePlayable& a = New<FixedPosePlayable>();
@@ -177,11 +177,11 @@ TEST_F(AnimationMixerTest, AnAdditiveEvaluationTakesNoDefaults)
     mixer.SetInputWeight(1, 0.5f);
     m_Context.additive = true;
     EvaluatePose(mixer);
-    ExpectFloat4(m_Output->values->m_Positions[0], BlobFloat4{1.0f, 0.0f, 0.0f, 0.0f});
-    ExpectFloat4(m_Output->values->m_Positions[1], BlobFloat4{2.0f, 0.0f, 0.0f, 0.0f});
+    ExpectMixedFloat4(m_Output->values->m_Positions[0], BlobFloat4{1.0f, 0.0f, 0.0f, 0.0f});
+    ExpectMixedFloat4(m_Output->values->m_Positions[1], BlobFloat4{2.0f, 0.0f, 0.0f, 0.0f});
 }
 
-TEST_F(AnimationMixerTest, TheRootMotionPassBlendsTheRootValuesAndTheMotion)
+TEST_F(AnimationMixerPlayableTest, TheRootMotionPassBlendsTheRootValuesAndTheMotion)
 {
     m_Settings.rootPositionIndex = 0;
     m_Settings.rootRotationIndex = 0;
@@ -202,8 +202,8 @@ TEST_F(AnimationMixerTest, TheRootMotionPassBlendsTheRootValuesAndTheMotion)
     mixer.SetInputWeight(1, 0.5f);
     EvaluateRootMotion(mixer);
     EXPECT_EQ(m_Output->hasRootMotion, 1);
-    ExpectFloat4(m_Output->values->m_Positions[0], BlobFloat4{4.0f, 0.0f, 0.0f, 0.0f});
-    EXPECT_NEAR(m_Output->rootMotion->velocity.x, 2.0f, kTolerance);
+    ExpectMixedFloat4(m_Output->values->m_Positions[0], BlobFloat4{4.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(m_Output->rootMotion->velocity.x, 2.0f, kMixTolerance);
     EXPECT_EQ(m_Output->valueMask->m_Positions[1], 0) << "the root-motion pass leaves other bones alone";
 }
 } // namespace

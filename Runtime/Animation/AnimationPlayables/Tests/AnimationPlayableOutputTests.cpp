@@ -14,7 +14,7 @@
 namespace
 {
 // The Animator as the output sees it: its bound outputs and what its steps did.
-class RecordingTarget final : public AnimationOutputTarget
+class RecordingOutputTarget final : public AnimationOutputTarget
 {
 public:
     void AddBoundOutput(AnimationPlayableOutput& output) override
@@ -38,7 +38,7 @@ public:
     int prepares = 0;
 };
 
-class AnimationOutputTest : public testing::Test
+class AnimationPlayableOutputTest : public testing::Test
 {
 protected:
     AnimationPlayableOutput& NewOutput(const char* name = "AnimatorOuput")
@@ -50,7 +50,7 @@ protected:
     PlayableGraph& m_Graph = m_Scope.NewGraph();
 };
 
-TEST_F(AnimationOutputTest, TheIdentifierIsTheCrcOfTheName)
+TEST_F(AnimationPlayableOutputTest, TheIdentifierIsTheCrcOfTheName)
 {
     EXPECT_EQ(NewOutput().GetNameHash(), 0x2E09C37Cu);
     EXPECT_EQ(NewOutput().GetNameHash(), 0x2E09C37Cu) << "the same name, the same identifier";
@@ -59,7 +59,7 @@ TEST_F(AnimationOutputTest, TheIdentifierIsTheCrcOfTheName)
     EXPECT_EQ(AnimationOutputNameHash("", 0), 0u);
 }
 
-TEST_F(AnimationOutputTest, AudioSourcesAreRefusedAnimationAndScriptSourcesTaken)
+TEST_F(AnimationPlayableOutputTest, AudioSourcesAreRefusedAnimationAndScriptSourcesTaken)
 {
     AnimationPlayableOutput& output = NewOutput();
     Playable& audio = *CreatePlayable<Playable>(m_Graph, kPlayableKindAudio);
@@ -72,10 +72,10 @@ TEST_F(AnimationOutputTest, AudioSourcesAreRefusedAnimationAndScriptSourcesTaken
     EXPECT_EQ(output.GetSourcePlayable(), &mixer);
 }
 
-TEST_F(AnimationOutputTest, TheOutputIsBoundWhileItHasASourceAndATarget)
+TEST_F(AnimationPlayableOutputTest, TheOutputIsBoundWhileItHasASourceAndATarget)
 {
     AnimationPlayableOutput& output = NewOutput();
-    RecordingTarget target;
+    RecordingOutputTarget target;
     output.SetTarget(&target);
     EXPECT_TRUE(target.bound.empty()) << "no source yet";
     AnimationMixerPlayable& first = *CreatePlayable<AnimationMixerPlayable>(m_Graph);
@@ -91,7 +91,7 @@ TEST_F(AnimationOutputTest, TheOutputIsBoundWhileItHasASourceAndATarget)
     output.SetTarget(&target);
     EXPECT_EQ(target.journal, (std::vector<std::string>{"remove", "add"})) << "the same target binds again";
 
-    RecordingTarget other;
+    RecordingOutputTarget other;
     output.SetTarget(&other);
     EXPECT_TRUE(target.bound.empty());
     EXPECT_EQ(other.bound.size(), 1u);
@@ -101,10 +101,10 @@ TEST_F(AnimationOutputTest, TheOutputIsBoundWhileItHasASourceAndATarget)
     EXPECT_EQ(other.prepares, 0) << "no target, nothing evaluated";
 }
 
-TEST_F(AnimationOutputTest, ADestroyedTargetIsUnboundAndNeverCalledAgain)
+TEST_F(AnimationPlayableOutputTest, ADestroyedTargetIsUnboundAndNeverCalledAgain)
 {
     AnimationPlayableOutput& output = NewOutput();
-    RecordingTarget target;
+    RecordingOutputTarget target;
     AnimationMixerPlayable& mixer = *CreatePlayable<AnimationMixerPlayable>(m_Graph);
     output.SetSourcePlayable(&mixer);
     output.SetTarget(&target);
@@ -120,10 +120,10 @@ TEST_F(AnimationOutputTest, ADestroyedTargetIsUnboundAndNeverCalledAgain)
     EXPECT_EQ(target.prepares, 1);
 }
 
-TEST_F(AnimationOutputTest, ADestroyedSourceStillLeavesTheTargetsList)
+TEST_F(AnimationPlayableOutputTest, ADestroyedSourceStillLeavesTheTargetsList)
 {
     AnimationPlayableOutput& output = NewOutput();
-    RecordingTarget target;
+    RecordingOutputTarget target;
     AnimationMixerPlayable& mixer = *CreatePlayable<AnimationMixerPlayable>(m_Graph);
     output.SetSourcePlayable(&mixer);
     output.SetTarget(&target);
@@ -133,7 +133,7 @@ TEST_F(AnimationOutputTest, ADestroyedSourceStillLeavesTheTargetsList)
     EXPECT_TRUE(target.bound.empty()) << "the target would keep an output it can no longer evaluate";
 }
 
-TEST_F(AnimationOutputTest, TheStepsRegisterAtPhasesByUpdateModeAndWhetherTheWorldPlays)
+TEST_F(AnimationPlayableOutputTest, TheStepsRegisterAtPhasesByUpdateModeAndWhetherTheWorldPlays)
 {
     struct Case
     {
@@ -155,7 +155,7 @@ TEST_F(AnimationOutputTest, TheStepsRegisterAtPhasesByUpdateModeAndWhetherTheWor
     {
         SCOPED_TRACE(c.name);
         PlayablesTestEnvironment::s_WorldPlaying = c.playing;
-        RecordingTarget target;
+        RecordingOutputTarget target;
         target.updateMode = c.updateMode;
         AnimationPlayableOutput& output = NewOutput();
         if (c.hasTarget)
@@ -172,9 +172,9 @@ TEST_F(AnimationOutputTest, TheStepsRegisterAtPhasesByUpdateModeAndWhetherTheWor
     PlayablesTestEnvironment::s_WorldPlaying = true;
 }
 
-TEST_F(AnimationOutputTest, APlayingGraphRunsEachTargetsStepsOnceInTheFixedPhasesForAnimatePhysics)
+TEST_F(AnimationPlayableOutputTest, APlayingGraphRunsEachTargetsStepsOnceInTheFixedPhasesForAnimatePhysics)
 {
-    RecordingTarget target;
+    RecordingOutputTarget target;
     target.updateMode = 1;
     AnimationMixerPlayable& mixer = *CreatePlayable<AnimationMixerPlayable>(m_Graph);
     // Two outputs on one Animator: one step each.

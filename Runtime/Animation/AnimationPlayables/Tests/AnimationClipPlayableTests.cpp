@@ -1,0 +1,206 @@
+// The clip playable on a hand-built streamed clip bound into the three-bone layout: sampled values
+// against the test's own Hermite evaluation of the keys, defaults and the pose so far for what it
+// does not animate, an empty playable, the clip's memory across SetClip, looping, and the advance
+// rules for events.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/Tests/AnimationPlayableFixture.h"
+#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
+#include "Runtime/Animation/Blobs/ClipSampler.h"
+#include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
+#include "Runtime/Animation/ClipEvaluation/StreamedClipBuilder.h"
+#include "Runtime/Math/Curves/Tests/CurveTestHelpers.h"
+
+namespace
+{
+// The cubic Hermite segment between two keys.
+float ClipTestHermite(const CurveTestKey& a, const CurveTestKey& b, float t)
+{
+    const float dt = b.time - a.time;
+    const float u = (t - a.time) / dt;
+    const float u2 = u * u, u3 = u2 * u;
+    return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * a.outSlope * dt + (-2 * u3 + 3 * u2) * b.value +
+        (u3 - u2) * b.inSlope * dt;
+}
+
+// Curve 0 bone 1's x, curve 1 bone 1's y (constant), curve 2 bone 1's z, curve 3 float 0.
+constexpr CurveTestKey kClipX[] = {{0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, 0.0f, 0.0f}};
+constexpr CurveTestKey kClipZ[] = {{0.0f, 4.0f, 0.0f, -2.0f}, {1.0f, 1.0f, 3.0f, 3.0f}};
+constexpr CurveTestKey kClipF[] = {{0.0f, 10.0f, 0.0f, 0.0f}, {1.0f, 20.0f, 0.0f, 0.0f}};
+
+class AnimationClipPlayableTest : public AnimationPlayableTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationPlayableTest::SetUp();
+        m_Clip = CreateClip(m_ClipBlobs);
+        StreamedClipBuilder* builder = CreateStreamedClipBuilder(4, 0);
+        auto curve = [](const CurveTestKey (&keys)[2]) {
+            return MakeCurveTestFloatCurve({keys[0], keys[1]});
+        };
+        AddStreamedFloatCurve(*builder, 0, curve(kClipX));
+        AddStreamedFloatCurve(*builder, 1, MakeCurveTestFloatCurve({{0.0f, 7.0f, 0.0f, 0.0f}, {1.0f, 7.0f, 0.0f, 0.0f}}));
+        AddStreamedFloatCurve(*builder, 2, curve(kClipZ));
+        AddStreamedFloatCurve(*builder, 3, curve(kClipF));
+        ASSERT_TRUE(WriteStreamedClip(*builder, m_Clip->m_StreamedClip, m_ClipBlobs));
+        DestroyStreamedClipBuilder(builder);
+        m_Muscle = CreateClipMuscleConstant(m_ClipBlobs);
+        m_Muscle->m_Clip.Set(m_Clip);
+        m_Muscle->m_StartTime = 0.0f;
+        m_Muscle->m_StopTime = 1.0f;
+        for (int16_t*& bindings : {std::ref(m_SetClip.m_Bindings.m_PositionBindings), std::ref(m_SetClip.m_Bindings.m_QuaternionBindings),
+                 std::ref(m_SetClip.m_Bindings.m_EulerBindings), std::ref(m_SetClip.m_Bindings.m_RotationOrders),
+                 std::ref(m_SetClip.m_Bindings.m_ScaleBindings)})
+            bindings = m_Unbound3;
+        m_Positions[1] = 0;
+        m_SetClip.m_Bindings.m_PositionBindings = m_Positions;
+        m_SetClip.m_Bindings.m_FloatBindings = m_Floats;
+        m_SetClip.m_Bindings.m_IntBindings = m_Ints;
+        m_SetClip.m_Clip = m_Muscle;
+        m_SetClip.m_CurveCount = 4;
+    }
+
+    AnimationClipPlayable& NewClip(const AnimationSetClip* clip)
+    {
+        AnimationClipPlayable& playable = New<AnimationClipPlayable>();
+        playable.SetClip(clip);
+        playable.AllocateEvaluationMemory(m_Settings);
+        return playable;
+    }
+    void EvaluateAt(AnimationClipPlayable& playable, double time)
+    {
+        playable.SetTime(time);
+        ValueArrayMaskClear(*m_Output->valueMask);
+        EvaluatePose(playable);
+    }
+
+    ChainedBlobAllocator m_ClipBlobs{kMemAnimation};
+    Clip* m_Clip = nullptr;
+    ClipMuscleConstant* m_Muscle = nullptr;
+    AnimationSetClip m_SetClip;
+    int16_t m_Unbound3[3] = {-1, -1, -1};
+    int16_t m_Positions[3] = {-1, -1, -1};
+    int16_t m_Floats[2] = {3, -1};
+    int16_t m_Ints[1] = {-1};
+};
+
+TEST_F(AnimationClipPlayableTest, SampledValuesFollowTheKeysAndUnanimatedOnesStayUnmarked)
+{
+    AnimationClipPlayable& clip = NewClip(&m_SetClip);
+    for (float t : {0.0f, 0.25f, 0.5f, 0.9f})
+    {
+        SCOPED_TRACE(t);
+        EvaluateAt(clip, t);
+        const BlobFloat4& p = m_Output->values->m_Positions[1];
+        EXPECT_NEAR(p.x, ClipTestHermite(kClipX[0], kClipX[1], t), 1e-6f);
+        EXPECT_NEAR(p.y, 7.0f, 1e-6f);
+        EXPECT_NEAR(p.z, ClipTestHermite(kClipZ[0], kClipZ[1], t), 1e-6f);
+        EXPECT_NEAR(m_Output->values->m_Floats[0], ClipTestHermite(kClipF[0], kClipF[1], t), 1e-5f);
+        EXPECT_EQ(m_Output->valueMask->m_Positions[1], 1);
+        EXPECT_EQ(m_Output->valueMask->m_Floats[0], 1);
+        EXPECT_EQ(m_Output->valueMask->m_Positions[0], 0) << "unbound values are left for the defaults";
+        EXPECT_EQ(m_Output->valueMask->m_Floats[1], 0);
+    }
+}
+
+TEST_F(AnimationClipPlayableTest, WithoutWritingDefaultsUnanimatedValuesKeepThePoseSoFar)
+{
+    AnimationClipPlayable& clip = NewClip(&m_SetClip);
+    clip.SetWriteDefaultValues(false);
+    ValueArray* soFar = CreateValueArray(*m_Constant, m_Blobs);
+    soFar->m_Positions[2] = BlobFloat4{-3.0f, -3.0f, -3.0f, 0.0f};
+    soFar->m_Floats[1] = 42.0f;
+    m_Context.poseSoFar = soFar;
+    EvaluateAt(clip, 0.5);
+    EXPECT_EQ(m_Output->values->m_Positions[2].x, -3.0f);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[2], 1);
+    EXPECT_EQ(m_Output->values->m_Floats[1], 42.0f);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, ClipTestHermite(kClipX[0], kClipX[1], 0.5f), 1e-6f) << "animated values still play";
+    m_Context.poseSoFar = nullptr;
+    BlobFree(soFar, m_Blobs);
+}
+
+TEST_F(AnimationClipPlayableTest, AnEmptyClipPlayableWritesNothingOrPassesThePoseSoFarOn)
+{
+    AnimationClipPlayable& empty = NewClip(nullptr);
+    ValueArrayMaskFill(*m_Output->valueMask, 1);
+    EvaluatePose(empty);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[1], 0) << "writing defaults: nothing written";
+
+    m_Settings.rootPositionIndex = 0;
+    m_Settings.rootRotationIndex = 0;
+    m_Settings.rootScaleIndex = 0;
+    empty.SetWriteDefaultValues(false);
+    ValueArray* soFar = CreateValueArray(*m_Constant, m_Blobs);
+    soFar->m_Positions[1] = BlobFloat4{5.0f, 0.0f, 0.0f, 0.0f};
+    soFar->m_Floats[0] = 3.0f;
+    soFar->m_Floats[1] = 9.0f;
+    m_Context.poseSoFar = soFar;
+    ValueArrayMaskFill(*m_FullMask, 1);
+    m_FullMask->m_Floats[1] = 0;
+    EvaluatePose(empty);
+    EXPECT_EQ(m_Output->values->m_Positions[1].x, 5.0f);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[1], 1);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[0], 0) << "the root transform belongs to the root-motion pass";
+    EXPECT_EQ(m_Output->valueMask->m_Floats[0], 1);
+    EXPECT_EQ(m_Output->valueMask->m_Floats[1], 0) << "a float the pass does not ask for";
+    m_Context.poseSoFar = nullptr;
+    BlobFree(soFar, m_Blobs);
+}
+
+TEST_F(AnimationClipPlayableTest, OnlyAnotherClipFlagsTheMemoryStale)
+{
+    AnimationClipPlayable& clip = NewClip(&m_SetClip);
+    EXPECT_FALSE(clip.IsMemoryInvalid());
+    clip.SetClip(&m_SetClip);
+    EXPECT_FALSE(clip.IsMemoryInvalid()) << "the same clip keeps its memory";
+    AnimationSetClip other = m_SetClip;
+    clip.SetClip(&other);
+    EXPECT_TRUE(clip.IsMemoryInvalid());
+    clip.DeallocateEvaluationMemory();
+    clip.AllocateEvaluationMemory(m_Settings);
+    EvaluateAt(clip, 0.25);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, ClipTestHermite(kClipX[0], kClipX[1], 0.25f), 1e-6f);
+    clip.SetClip(nullptr);
+    EXPECT_TRUE(clip.IsMemoryInvalid());
+}
+
+TEST_F(AnimationClipPlayableTest, ALoopingClipWrapsAndAClampedOneHoldsItsEnd)
+{
+    AnimationClipPlayable& clip = NewClip(&m_SetClip);
+    EvaluateAt(clip, 1.25);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, 2.0f, 1e-6f) << "clamped at the stop time";
+    m_Muscle->m_LoopTime = true;
+    EvaluateAt(clip, 1.25);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, ClipTestHermite(kClipX[0], kClipX[1], 0.25f), 1e-5f);
+    EXPECT_NEAR(clip.GetNormalizedCycleTime(), 0.25f, 1e-6f);
+}
+
+TEST_F(AnimationClipPlayableTest, TheFirstNonZeroAdvanceIncludesTheStartAndAnExplicitTimeStands)
+{
+    AnimationClipPlayable& clip = NewClip(&m_SetClip);
+    clip.AdvanceLocalTime(0.0);
+    EXPECT_EQ(clip.GetAdvanceState(), kClipNotAdvanced) << "a zero step starts nothing";
+    EXPECT_EQ(clip.GetEventRangeFlags(), kClipEventRangeNone);
+    clip.AdvanceLocalTime(0.1);
+    EXPECT_EQ(clip.GetAdvanceState(), kClipFirstAdvance);
+    EXPECT_EQ(clip.GetEventRangeFlags(), kClipEventRangeIncludeStart);
+    EXPECT_NEAR(clip.GetTime(), 0.1, 1e-12);
+    clip.AdvanceLocalTime(0.1);
+    EXPECT_EQ(clip.GetAdvanceState(), kClipAdvancing);
+    EXPECT_EQ(clip.GetEventRangeFlags(), kClipEventRangeNone);
+    EXPECT_NEAR(clip.GetPreviousLocalTime(), 0.1f, 1e-6f);
+
+    clip.SetTime(0.7);
+    EXPECT_NEAR(clip.GetPreviousLocalTime(), 0.2f, 1e-6f) << "the time before the set is remembered";
+    clip.AdvanceLocalTime(0.1);
+    EXPECT_NEAR(clip.GetTime(), 0.7, 1e-12) << "a time set this frame is not advanced";
+    clip.AdvanceLocalTime(0.1);
+    EXPECT_NEAR(clip.GetTime(), 0.8, 1e-12);
+}
+} // namespace
