@@ -262,7 +262,8 @@ void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& setti
         : PassDefaults(settings, context);
     ValueArrayFromCurveOutput(*base, m_Values->m_Values, m_Clip->m_Bindings, 0, 0, *output.values, *output.valueMask,
         m_WriteDefaultValues ? 0 : 1, context.mask);
-    if (context.additive && context.mask != nullptr)
+    // The value deltas cover every curve of a loaded clip; one built otherwise has none to subtract.
+    if (context.additive && context.mask != nullptr && constant->m_ValueArrayDelta.m_Count >= constant->m_Clip->GetCurveCount())
     {
         // A difference from the clip's reference pose.
         LabelBlobAllocator scratch(kMemTempJobAlloc);

@@ -8,61 +8,20 @@
 
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/AnimationPlayableFixture.h"
-#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/AnimationPlayables/Tests/StreamedTestClip.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
-#include "Runtime/Animation/Blobs/ClipSampler.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
-#include "Runtime/Animation/ClipEvaluation/StreamedClipBuilder.h"
-#include "Runtime/Math/Curves/Tests/CurveTestHelpers.h"
 
 namespace
 {
 // The cubic Hermite segment between two keys.
-float ClipTestHermite(const CurveTestKey& a, const CurveTestKey& b, float t)
-{
-    const float dt = b.time - a.time;
-    const float u = (t - a.time) / dt;
-    const float u2 = u * u, u3 = u2 * u;
-    return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * a.outSlope * dt + (-2 * u3 + 3 * u2) * b.value +
-        (u3 - u2) * b.inSlope * dt;
-}
-
-// Curve 0 bone 1's x, curve 1 bone 1's y (constant), curve 2 bone 1's z, curve 3 float 0.
-constexpr CurveTestKey kClipX[] = {{0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, 0.0f, 0.0f}};
-constexpr CurveTestKey kClipZ[] = {{0.0f, 4.0f, 0.0f, -2.0f}, {1.0f, 1.0f, 3.0f, 3.0f}};
-constexpr CurveTestKey kClipF[] = {{0.0f, 10.0f, 0.0f, 0.0f}, {1.0f, 20.0f, 0.0f, 0.0f}};
-
 class AnimationClipPlayableTest : public AnimationPlayableTest
 {
 protected:
     void SetUp() override
     {
         AnimationPlayableTest::SetUp();
-        m_Clip = CreateClip(m_ClipBlobs);
-        StreamedClipBuilder* builder = CreateStreamedClipBuilder(4, 0);
-        auto curve = [](const CurveTestKey (&keys)[2]) {
-            return MakeCurveTestFloatCurve({keys[0], keys[1]});
-        };
-        AddStreamedFloatCurve(*builder, 0, curve(kClipX));
-        AddStreamedFloatCurve(*builder, 1, MakeCurveTestFloatCurve({{0.0f, 7.0f, 0.0f, 0.0f}, {1.0f, 7.0f, 0.0f, 0.0f}}));
-        AddStreamedFloatCurve(*builder, 2, curve(kClipZ));
-        AddStreamedFloatCurve(*builder, 3, curve(kClipF));
-        ASSERT_TRUE(WriteStreamedClip(*builder, m_Clip->m_StreamedClip, m_ClipBlobs));
-        DestroyStreamedClipBuilder(builder);
-        m_Muscle = CreateClipMuscleConstant(m_ClipBlobs);
-        m_Muscle->m_Clip.Set(m_Clip);
-        m_Muscle->m_StartTime = 0.0f;
-        m_Muscle->m_StopTime = 1.0f;
-        for (int16_t*& bindings : {std::ref(m_SetClip.m_Bindings.m_PositionBindings), std::ref(m_SetClip.m_Bindings.m_QuaternionBindings),
-                 std::ref(m_SetClip.m_Bindings.m_EulerBindings), std::ref(m_SetClip.m_Bindings.m_RotationOrders),
-                 std::ref(m_SetClip.m_Bindings.m_ScaleBindings)})
-            bindings = m_Unbound3;
-        m_Positions[1] = 0;
-        m_SetClip.m_Bindings.m_PositionBindings = m_Positions;
-        m_SetClip.m_Bindings.m_FloatBindings = m_Floats;
-        m_SetClip.m_Bindings.m_IntBindings = m_Ints;
-        m_SetClip.m_Clip = m_Muscle;
-        m_SetClip.m_CurveCount = 4;
+        ASSERT_NE(m_TestClip.clip, nullptr);
     }
 
     AnimationClipPlayable& NewClip(const AnimationSetClip* clip)
@@ -79,14 +38,9 @@ protected:
         EvaluatePose(playable);
     }
 
-    ChainedBlobAllocator m_ClipBlobs{kMemAnimation};
-    Clip* m_Clip = nullptr;
-    ClipMuscleConstant* m_Muscle = nullptr;
-    AnimationSetClip m_SetClip;
-    int16_t m_Unbound3[3] = {-1, -1, -1};
-    int16_t m_Positions[3] = {-1, -1, -1};
-    int16_t m_Floats[2] = {3, -1};
-    int16_t m_Ints[1] = {-1};
+    StreamedTestClip m_TestClip;
+    AnimationSetClip& m_SetClip = m_TestClip.setClip;
+    ClipMuscleConstant*& m_Muscle = m_TestClip.muscle;
 };
 
 TEST_F(AnimationClipPlayableTest, SampledValuesFollowTheKeysAndUnanimatedOnesStayUnmarked)
