@@ -3,10 +3,12 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPassValues.h"
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Blobs/ClipSampler.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/ClipEvaluation/RootMotion.h"
@@ -281,4 +283,64 @@ void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& setti
     }
     if (settings.isHuman && m_ApplyFootIK)
         target.flags |= 1u;
+}
+
+void AnimationClipPlayable::SetClipAsset(AnimationClip* clip)
+{
+    m_ClipAsset = clip;
+    SetAssetReference(clip);
+}
+
+Object* AnimationClipPlayable::GetAnimationAsset() const
+{
+    return m_ClipAsset;
+}
+
+void AnimationClipPlayable::GatherAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (m_ClipAsset != nullptr)
+        clips.push_back(m_ClipAsset);
+    AnimationPlayable::GatherAnimationClips(clips);
+}
+
+void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight)
+{
+    const ClipMuscleConstant* constant = Compiled();
+    if (constant == nullptr || m_ClipAsset == nullptr || m_ClipAsset->GetEvents().empty())
+        return;
+    const bool includeStart = (m_EventRangeFlags & kClipEventRangeIncludeStart) != 0;
+    if (m_AdvanceState != kClipNotAdvanced &&
+        (weight > 0.0f || (m_EventRangeFlags & (kClipEventRangeIncludeStart | kClipEventRangeClampAtExit)) != 0))
+    {
+        AnimationClipEventRange range;
+        range.clip = m_ClipAsset;
+        range.clipInstanceID = m_ClipAsset->GetInstanceID();
+        range.weight = weight;
+        range.speed = m_SpeedFactor;
+        const float length = GetClipLength();
+        float from = m_EventRangeFrom;
+        float to = m_EventRangeTo;
+        if (!(m_EventRangeFrom >= 0.0f))
+        {
+            from = length != 0.0f ? m_PreviousTime / length : 0.0f;
+            to = length != 0.0f ? float(GetTime()) / length : 0.0f;
+        }
+        const bool negative = GetTime() < 0.0;
+        float fromPosition = 0.0f, fromCycles = 0.0f, toPosition = 0.0f, toCycles = 0.0f;
+        const float offset = constant->m_CycleOffset + m_CycleOffset;
+        range.from = ComputeClipTime(constant->m_LoopTime, fromPosition, fromCycles, negative, from, constant->m_StartTime,
+            constant->m_StopTime, offset, m_SpeedFactor);
+        range.to = ComputeClipTime(constant->m_LoopTime, toPosition, toCycles, negative, to, constant->m_StartTime,
+            constant->m_StopTime, offset, m_SpeedFactor);
+        // A range across the loop's end keeps its order: "to" lies as many lengths beyond as it
+        // wrapped.
+        if (toCycles > fromCycles && range.speed > 0.0f)
+            range.to += (toCycles - fromCycles) * length;
+        else if (toCycles < fromCycles && range.speed < 0.0f)
+            range.to -= (fromCycles - toCycles) * length;
+        if (includeStart)
+            range.from += range.speed > 0.0f ? -1e-6f : 1e-6f;
+        ranges.push_back(range);
+    }
+    AnimationPlayable::CollectAnimationEvents(ranges, weight);
 }

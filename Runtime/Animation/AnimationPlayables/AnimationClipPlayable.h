@@ -10,6 +10,7 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 
+class AnimationClip;
 struct AnimationSetClip;
 struct ClipMuscleConstant;
 struct ClipSampleCache;
@@ -49,6 +50,19 @@ public:
     void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override;
     void DeallocateEvaluationMemory() override;
     void SetEventRangeFlags(int32_t flags) override { m_EventRangeFlags = flags; }
+    void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
+    void GatherAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    Object* GetAnimationAsset() const override;
+
+    /// The clip asset played: its events and the reference that keeps it loaded.
+    void SetClipAsset(AnimationClip* clip);
+    AnimationClip* GetClipAsset() const { return m_ClipAsset; }
+    /// Normalized times that replace the played range for events (from below 0: none).
+    void SetEventRange(float from, float to)
+    {
+        m_EventRangeFrom = from;
+        m_EventRangeTo = to;
+    }
 
     /// Another clip (null empties the playable) flags the memory stale; the same clip changes nothing.
     void SetClip(const AnimationSetClip* clip);
@@ -81,6 +95,9 @@ private:
 
     LabelBlobAllocator m_Allocator{kMemAnimation};
     const AnimationSetClip* m_Clip = nullptr;
+    AnimationClip* m_ClipAsset = nullptr;
+    float m_EventRangeFrom = -1.0f;
+    float m_EventRangeTo = -1.0f;
     ClipSampleCache* m_Cache = nullptr;
     ClipSampleValues* m_Values = nullptr;
     RootMotionOutput* m_RootMotion = nullptr;

@@ -239,6 +239,14 @@ void AnimationLayerMixerPlayable::DeallocateEvaluationMemory()
     AnimationPlayable::DeallocateEvaluationMemory();
 }
 
+void AnimationLayerMixerPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight)
+{
+    for (int32_t i = 0; i < GetInputCount() && i < GetLayerCount(); ++i)
+        if (GetInputPlayable(i) != nullptr && m_Layers[size_t(i)].weight > 0.0f)
+            if (AnimationPlayable* input = GetAnimationInput(i))
+                input->CollectAnimationEvents(ranges, weight * GetInputWeight(i));
+}
+
 void AnimationLayerMixerPlayable::EvaluateRootMotion(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
     AnimatorNodeResult& target)
 {

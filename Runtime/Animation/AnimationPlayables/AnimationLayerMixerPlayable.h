@@ -45,6 +45,8 @@ public:
         AnimatorNodeResult& target) override;
     void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override;
     void DeallocateEvaluationMemory() override;
+    /// Only layers whose own weight is above 0 report their events.
+    void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
 
     int32_t GetLayerCount() const { return int32_t(m_Layers.size()); }
     /// No range check: callers hold an index below the layer count.

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
 
+#include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
 
@@ -78,6 +79,13 @@ void AnimationPlayable::ResetFrameState(const AnimatorEvaluationSettings& settin
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* input = GetAnimationInput(i))
             input->ResetFrameState(settings, result);
+}
+
+void AnimationPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = GetAnimationInput(i))
+            input->CollectAnimationEvents(ranges, weight * GetInputWeight(i));
 }
 
 void AnimationPlayable::GatherControllerPlayables(dynamic_array<AnimationPlayable*>& playables)

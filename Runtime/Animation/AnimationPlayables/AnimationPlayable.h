@@ -17,6 +17,7 @@
 
 class AnimationClip;
 class Object;
+struct AnimationClipEventRange;
 struct AnimationNodeOutput;
 
 class AnimationPlayable : public Playable, public AnimatorOutputPlayable
@@ -37,6 +38,9 @@ public:
     virtual void GatherAnimationClips(dynamic_array<AnimationClip*>& clips);
     /// `result` may be null.
     virtual void ResetFrameState(const AnimatorEvaluationSettings& settings, AnimationNodeOutput* result);
+    /// Appends the event ranges of every clip below with a positive effective weight (the product
+    /// of the input weights from here down, starting at `weight`).
+    virtual void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight);
     virtual void GatherControllerPlayables(dynamic_array<AnimationPlayable*>& playables);
     virtual void GatherPlayables(dynamic_array<AnimationPlayable*>& playables);
     virtual void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings);

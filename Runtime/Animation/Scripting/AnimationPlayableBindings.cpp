@@ -125,7 +125,7 @@ bool AnimationClipPlayable_CreateHandleInternal(const PlayableGraphHandle* graph
     PlayableGraph& target = CheckPlayableGraphArgument(*graph);
     AnimationClipPlayable* playable = CreatePlayable<AnimationClipPlayable>(target);
     *handle = playable->Handle();
-    playable->SetAssetReference(NativeOrNull<AnimationClip>(clip));
+    playable->SetClipAsset(NativeOrNull<AnimationClip>(clip));
     return true;
 }
 

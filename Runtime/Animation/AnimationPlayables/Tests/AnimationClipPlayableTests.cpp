@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/AnimationPlayableFixture.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/StreamedTestClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 
@@ -156,5 +160,98 @@ TEST_F(AnimationClipPlayableTest, TheFirstNonZeroAdvanceIncludesTheStartAndAnExp
     EXPECT_NEAR(clip.GetTime(), 0.7, 1e-12) << "a time set this frame is not advanced";
     clip.AdvanceLocalTime(0.1);
     EXPECT_NEAR(clip.GetTime(), 0.8, 1e-12);
+}
+} // namespace
+
+namespace
+{
+class AnimationClipEventTest : public AnimationClipPlayableTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationClipPlayableTest::SetUp();
+        SetUpObjectModelForTest().Build();
+        m_Asset = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+        m_Objects.push_back(m_Asset);
+        AnimationEvent event;
+        event.time = 0.0f;
+        event.functionName = "AtStart";
+        m_Asset->AddEvent(event);
+        m_Muscle->m_LoopTime = true;
+    }
+    void TearDown() override
+    {
+        DestroyObjectsMadeForTest(m_Objects);
+        TearDownObjectModelForTest();
+        AnimationClipPlayableTest::TearDown();
+    }
+    AnimationClipPlayable& PlayingClip()
+    {
+        AnimationClipPlayable& clip = NewClip(&m_SetClip);
+        clip.SetClipAsset(m_Asset);
+        return clip;
+    }
+    std::vector<AnimationClipEventRange> Collect(AnimationPlayable& root, float weight = 1.0f)
+    {
+        dynamic_array<AnimationClipEventRange> ranges;
+        root.CollectAnimationEvents(ranges, weight);
+        return std::vector<AnimationClipEventRange>(ranges.begin(), ranges.end());
+    }
+
+    AnimationClip* m_Asset = nullptr;
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(AnimationClipEventTest, NothingIsCollectedBeforeTheFirstNonZeroAdvance)
+{
+    AnimationClipPlayable& clip = PlayingClip();
+    clip.AdvanceLocalTime(0.0);
+    EXPECT_TRUE(Collect(clip).empty());
+}
+
+TEST_F(AnimationClipEventTest, TheFirstForwardAdvanceReachesBackToAnEventAtTheStart)
+{
+    AnimationClipPlayable& clip = PlayingClip();
+    clip.AdvanceLocalTime(0.25);
+    const std::vector<AnimationClipEventRange> ranges = Collect(clip);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_LT(ranges[0].from, 0.0f) << "an event exactly at the start is inside the range";
+    EXPECT_NEAR(ranges[0].from, -1e-6f, 1e-9f);
+    EXPECT_NEAR(ranges[0].to, 0.25f, 1e-6f);
+    EXPECT_EQ(ranges[0].clip, m_Asset);
+    EXPECT_EQ(ranges[0].clipInstanceID, m_Asset->GetInstanceID());
+    EXPECT_EQ(ranges[0].fire, 1);
+
+    clip.AdvanceLocalTime(0.25);
+    const std::vector<AnimationClipEventRange> next = Collect(clip);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NEAR(next[0].from, 0.25f, 1e-6f) << "later ranges start where the last ended";
+}
+
+TEST_F(AnimationClipEventTest, ARangeAcrossTheLoopEndsOneLengthBeyondTheWrappedTime)
+{
+    AnimationClipPlayable& clip = PlayingClip();
+    clip.AdvanceLocalTime(0.9);
+    clip.AdvanceLocalTime(0.3);
+    const std::vector<AnimationClipEventRange> ranges = Collect(clip);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_NEAR(ranges[0].from, 0.9f, 1e-5f);
+    EXPECT_NEAR(ranges[0].to, 1.2f, 1e-5f) << "0.2 of the next cycle, one length beyond";
+}
+
+TEST_F(AnimationClipEventTest, TheEffectiveWeightIsTheProductDownThePathAndZeroCollectsNothing)
+{
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    AnimationClipPlayable& clip = PlayingClip();
+    Connect(clip, mixer, 0);
+    mixer.SetInputWeight(0, 0.5f);
+    clip.AdvanceLocalTime(0.1);
+    clip.AdvanceLocalTime(0.1);
+    const std::vector<AnimationClipEventRange> ranges = Collect(mixer, 0.5f);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_FLOAT_EQ(ranges[0].weight, 0.25f);
+    mixer.SetInputWeight(0, 0.0f);
+    EXPECT_TRUE(Collect(mixer).empty()) << "no weight, no flags: nothing to fire";
 }
 } // namespace
