@@ -181,7 +181,11 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationSettings&
     const float current = NormalizedTime(localTime);
     const float previous = NormalizedTime(m_PreviousTime);
     const bool withMotion = (settings.hasRootMotion || settings.isHuman) && !output.rootMotion.IsNull();
-    LabelBlobAllocator scratch(kMemTempJobAlloc);
+    // Nothing of this pass comes from the clip: the pose pass samples it.
+    if (!withMotion && !coversValues)
+        return;
+    LabelBlobAllocator fallback(kMemTempJobAlloc);
+    BlobAllocator& scratch = context.scratch != nullptr ? *context.scratch : fallback;
     ClipSampleValues* previousValues = nullptr;
     if (withMotion)
     {
@@ -268,7 +272,8 @@ void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& setti
     if (context.additive && context.mask != nullptr && constant->m_ValueArrayDelta.m_Count >= constant->m_Clip->GetCurveCount())
     {
         // A difference from the clip's reference pose.
-        LabelBlobAllocator scratch(kMemTempJobAlloc);
+        LabelBlobAllocator fallback(kMemTempJobAlloc);
+        BlobAllocator& scratch = context.scratch != nullptr ? *context.scratch : fallback;
         ValueArray* start = CreateValueArray(*settings.values, scratch);
         ValueArray* stop = CreateValueArray(*settings.values, scratch);
         ValueArray* reference = CreateValueArray(*settings.values, scratch);

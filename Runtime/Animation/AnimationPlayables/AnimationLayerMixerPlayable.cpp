@@ -320,7 +320,8 @@ void AnimationLayerMixerPlayable::Layer(const AnimatorEvaluationSettings& settin
     if (!allocated || count == 0)
         return;
 
-    LabelBlobAllocator scratch(kMemTempJobAlloc);
+    LabelBlobAllocator fallback(kMemTempJobAlloc);
+    BlobAllocator& scratch = context.scratch != nullptr ? *context.scratch : fallback;
     ValueArray* soFar = CreateValueArray(*settings.values, scratch);
     if (soFar == nullptr)
         return;

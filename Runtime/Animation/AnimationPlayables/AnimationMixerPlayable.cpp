@@ -147,7 +147,8 @@ template<bool RootMotionPass>
 void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
     AnimatorNodeResult& target)
 {
-    LabelBlobAllocator scratch(kMemTempJobAlloc);
+    LabelBlobAllocator fallback(kMemTempJobAlloc);
+    BlobAllocator& scratch = context.scratch != nullptr ? *context.scratch : fallback;
     const int32_t inputCount = GetInputCount();
     MixerActiveInput inlineInputs[kMixerInlineInputs];
     MixerActiveInput* active = inlineInputs;

@@ -308,6 +308,7 @@ AvatarInput* AnimatorEvaluateRootMotionOutputs(AnimatorOutputJob& job)
     TempJobBlobAllocator allocator;
     AnimatorPassContext context;
     context.input = job.input;
+    context.scratch = &allocator;
     ValueArrayMask* mask = CreatePassMask(settings, context, true, allocator);
     if (mask == nullptr)
         return job.input;
@@ -373,6 +374,7 @@ AvatarInput* AnimatorEvaluatePoseOutputs(AnimatorOutputJob& job)
     TempJobBlobAllocator allocator;
     AnimatorPassContext context;
     context.input = job.input;
+    context.scratch = &allocator;
     ValueArrayMask* mask = CreatePassMask(settings, context, false, allocator);
     if (mask == nullptr)
         return nullptr;
