@@ -20,7 +20,9 @@ void ExpectMixedFloat4(const BlobFloat4& actual, const BlobFloat4& expected, int
     EXPECT_NEAR(actual.y, expected.y, kMixTolerance);
     EXPECT_NEAR(actual.z, expected.z, kMixTolerance);
     if (lanes == 4)
+    {
         EXPECT_NEAR(actual.w, expected.w, kMixTolerance);
+    }
 }
 
 BlobFloat4 MixedNormalized(BlobFloat4 q)
@@ -159,7 +161,9 @@ TEST_F(AnimationMixerPlayableTest, AMixerWithoutActiveInputsClearsItsOutput)
     ValueArrayMaskFill(*m_Output->valueMask, 1);
     EvaluatePose(mixer);
     for (uint32_t i = 0; i < 3; ++i)
+    {
         EXPECT_EQ(m_Output->valueMask->m_Positions[i], 0);
+    }
     EXPECT_EQ(m_Output->valueMask->m_Floats[0], 0);
     EXPECT_EQ(a.poseEvaluations, 0);
 }

@@ -132,7 +132,9 @@ protected:
     void Connect(Playable& source, Playable& destination, int32_t port)
     {
         if (destination.GetInputCount() <= port)
+        {
             ASSERT_TRUE(destination.SetInputCount(port + 1));
+        }
         ASSERT_TRUE(m_Graph.Connect(&source, &destination, 0, port));
         destination.SetInputWeight(port, 1.0f);
     }

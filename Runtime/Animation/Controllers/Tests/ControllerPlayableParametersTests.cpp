@@ -141,7 +141,9 @@ TEST_F(ControllerPlayableParametersTest, EachStatusBitIsOneWarningNamedByHashOrB
             parameters.ReportParameterError(c.status, id);
         EXPECT_EQ(log.Messages(), c.messages) << c.status;
         for (const CapturedLogEntry& entry : log.Entries())
+        {
             EXPECT_EQ(entry.mode & kLogModeWarning, kLogModeWarning);
+        }
     }
 }
 
