@@ -255,3 +255,40 @@ TEST_F(AnimationClipEventTest, TheEffectiveWeightIsTheProductDownThePathAndZeroC
     EXPECT_TRUE(Collect(mixer).empty()) << "no weight, no flags: nothing to fire";
 }
 } // namespace
+
+namespace
+{
+using AnimationClipMixTest = AnimationClipPlayableTest;
+
+// Two clip playables of one clip at different times under a mixer: the blend of the two Hermite
+// values, and a bone no clip animates completed from its default.
+TEST_F(AnimationClipMixTest, AMixerOfTwoClipsBlendsTheirSampledValues)
+{
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    AnimationClipPlayable& early = NewClip(&m_SetClip);
+    AnimationClipPlayable& late = NewClip(&m_SetClip);
+    Connect(early, mixer, 0);
+    Connect(late, mixer, 1);
+    mixer.SetInputWeight(0, 0.3f);
+    mixer.SetInputWeight(1, 0.7f);
+    early.SetTime(0.2);
+    late.SetTime(0.8);
+    ValueArrayMaskClear(*m_Output->valueMask);
+    EvaluatePose(mixer);
+    const float x = 0.3f * ClipTestHermite(kClipX[0], kClipX[1], 0.2f) + 0.7f * ClipTestHermite(kClipX[0], kClipX[1], 0.8f);
+    const float z = 0.3f * ClipTestHermite(kClipZ[0], kClipZ[1], 0.2f) + 0.7f * ClipTestHermite(kClipZ[0], kClipZ[1], 0.8f);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, x, 1e-6f);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].z, z, 1e-6f);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].y, 7.0f, 1e-6f);
+
+    // At 0.25 each the other half is bone 1's default, (20, 1, 0).
+    mixer.SetInputWeight(0, 0.25f);
+    mixer.SetInputWeight(1, 0.25f);
+    ValueArrayMaskClear(*m_Output->valueMask);
+    EvaluatePose(mixer);
+    const float halfX = 0.25f * ClipTestHermite(kClipX[0], kClipX[1], 0.2f) + 0.25f * ClipTestHermite(kClipX[0], kClipX[1], 0.8f) +
+        0.5f * 20.0f;
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, halfX, 1e-5f);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].y, 0.5f * 7.0f + 0.5f * 1.0f, 1e-6f);
+}
+} // namespace
