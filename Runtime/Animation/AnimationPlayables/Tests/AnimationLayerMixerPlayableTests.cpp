@@ -2,14 +2,25 @@
 // the layers below, the skeleton mask's transforms (floats never masked, no root motion from a
 // masked layer above layer 0 without the root-motion node), the layer records following the input
 // count, and which changes flag the memory stale.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/AnimationPlayableFixture.h"
+#include "Runtime/Animation/Components/AvatarMask.h"
 #include "Runtime/Animation/Skeleton/SkeletonMask.h"
+#include "Runtime/Memory/Hashing/Crc32.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 
 namespace
 {
+uint32_t LayerMaskTestHash(const char* path)
+{
+    return Crc32End(Crc32Update(Crc32Begin(), path, std::char_traits<char>::length(path)));
+}
+
 class AnimationLayerMixerPlayableTest : public AnimationPlayableTest
 {
 protected:
@@ -204,5 +215,62 @@ TEST_F(AnimationLayerMixerPlayableTest, EvaluatingWithoutMemoryForTheInputCountW
     Connect(third, mixer, 2);
     EvaluatePose(mixer) ;
     EXPECT_EQ(base->poseEvaluations, 0) << "memory for two layers does not serve three";
+}
+} // namespace
+
+namespace
+{
+// Masks taken from an avatar mask object: its body parts as the human mask, its transform entries
+// (path hashes, weights) as the skeleton mask, copied so the mask object may change or go.
+class AnimationLayerMixerAvatarMaskTest : public AnimationLayerMixerPlayableTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationLayerMixerPlayableTest::SetUp();
+        SetUpObjectModelForTest().Build();
+    }
+    void TearDown() override
+    {
+        DestroyObjectsMadeForTest(m_Objects);
+        TearDownObjectModelForTest();
+        AnimationLayerMixerPlayableTest::TearDown();
+    }
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(AnimationLayerMixerAvatarMaskTest, AnAvatarMaskGivesTheLayerItsBodyPartsAndTransforms)
+{
+    auto* mask = static_cast<AvatarMask*>(CreateObjectOfType(AvatarMask::GetClassTypeRecord()));
+    m_Objects.push_back(mask);
+    mask->Reset();
+    mask->SetBodyPart(1, false);
+    mask->SetTransformCount(2);
+    mask->SetTransformPath(0, "Hips");
+    mask->SetTransformWeight(0, 1.0f);
+    mask->SetTransformPath(1, "Hips/Spine");
+    mask->SetTransformWeight(1, 0.0f);
+
+    AnimationLayerMixerPlayable& mixer = New<AnimationLayerMixerPlayable>();
+    ASSERT_TRUE(mixer.SetInputCount(2));
+    mixer.AllocateEvaluationMemory(m_Settings);
+    const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    mixer.SetLayerMaskFromAvatarMask(1, *mask);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes) << "the mask's temporary copy is freed";
+    EXPECT_TRUE(mixer.IsMemoryInvalid()) << "new masks need new value masks";
+    const AnimationLayer& layer = mixer.GetLayer(1);
+    EXPECT_EQ(layer.humanMask.word0, mask->GetHumanPoseMask().word0);
+    ASSERT_NE(layer.skeletonMask, nullptr);
+    ASSERT_EQ(layer.skeletonMask->m_Count, 2u);
+    EXPECT_EQ(layer.skeletonMask->m_Data[0].m_PathHash, LayerMaskTestHash("Hips"));
+    EXPECT_EQ(layer.skeletonMask->m_Data[1].m_Weight, 0.0f);
+
+    // The copy is the layer's own: the mask object may change or go.
+    mask->SetTransformCount(0);
+    EXPECT_EQ(mixer.GetLayer(1).skeletonMask->m_Count, 2u);
+    mixer.SetLayerMaskFromAvatarMask(1, *mask);
+    EXPECT_EQ(mixer.GetLayer(1).skeletonMask, nullptr) << "a mask without transforms masks none";
+    mixer.SetLayerMaskFromAvatarMask(7, *mask);
+    EXPECT_EQ(mixer.GetLayerCount(), 2) << "beyond the layers: ignored";
 }
 } // namespace
