@@ -69,6 +69,23 @@ void AnimationClipPlayable::SetClip(const AnimationSetClip* clip)
     InvalidateMemory();
 }
 
+StateClipSettings& AnimationClipPlayable::Settings()
+{
+    m_StateDriven = true;
+    return m_StateSettings;
+}
+
+void AnimationClipPlayable::ApplyStateSettings()
+{
+    if (!m_StateDriven)
+        return;
+    m_SpeedFactor = m_StateSettings.m_TimeScale;
+    m_Mirror = m_StateSettings.m_Mirror;
+    m_CycleOffset = m_StateSettings.m_CycleOffset;
+    m_WriteDefaultValues = m_StateSettings.m_WriteDefaults;
+    m_ApplyFootIK = m_StateSettings.m_IKOnFeet;
+}
+
 const ClipMuscleConstant* AnimationClipPlayable::Compiled() const
 {
     if (m_Clip == nullptr || m_Clip->m_Clip == nullptr || m_Clip->m_Clip->m_Clip.IsNull() || m_Cache == nullptr ||
@@ -152,6 +169,7 @@ void AnimationClipPlayable::GatherPlayables(dynamic_array<AnimationPlayable*>& p
 void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
     AnimatorNodeResult& target)
 {
+    ApplyStateSettings();
     AnimationNodeOutput& output = *target.output;
     output.hasRootMotion |= m_ClipHasRootMotion ? 1 : 0;
     const bool coversValues = settings.rootTransform || context.evaluateGravityWeight;
@@ -238,6 +256,7 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationSettings&
 void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
     AnimatorNodeResult& target)
 {
+    ApplyStateSettings();
     AnimationNodeOutput& output = *target.output;
     const ClipMuscleConstant* constant = Compiled();
     if (constant == nullptr)
@@ -310,6 +329,7 @@ void AnimationClipPlayable::GatherAnimationClips(dynamic_array<AnimationClip*>& 
 
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight)
 {
+    ApplyStateSettings();
     const ClipMuscleConstant* constant = Compiled();
     if (constant == nullptr || m_ClipAsset == nullptr || m_ClipAsset->GetEvents().empty())
         return;

@@ -9,6 +9,7 @@
 
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
+#include "Runtime/Animation/StateMachine/StatePlayables.h"
 
 class AnimationClip;
 struct AnimationSetClip;
@@ -31,7 +32,10 @@ constexpr int32_t kClipEventRangeIncludeStart = 1;
 constexpr int32_t kClipEventRangeClampAtExit = 2;
 constexpr int32_t kClipEventRangeNone = 128;
 
-class AnimationClipPlayable : public AnimationPlayable
+// Also the clip playable of the controller's state machine step: the step sets its clip, time and
+// state settings, which then stand in for the script-visible speed, mirror, cycle offset, default
+// writing and foot IK.
+class AnimationClipPlayable : public AnimationPlayable, public StateClipPlayable
 {
 public:
     AnimationClipPlayable() = default;
@@ -65,8 +69,12 @@ public:
     }
 
     /// Another clip (null empties the playable) flags the memory stale; the same clip changes nothing.
-    void SetClip(const AnimationSetClip* clip);
-    const AnimationSetClip* GetClip() const { return m_Clip; }
+    void SetClip(const AnimationSetClip* clip) override;
+    const AnimationSetClip* GetClip() const override { return m_Clip; }
+    bool PlaysAnimationClip() const override { return m_Clip != nullptr; }
+    /// The state settings; from the first call on they drive the playable.
+    StateClipSettings& Settings() override;
+    bool IsStateDriven() const { return m_StateDriven; }
     /// The clip's length in seconds (0 without compiled data).
     float GetClipLength() const;
 
@@ -88,6 +96,8 @@ public:
 
 private:
     const ClipMuscleConstant* Compiled() const;
+    /// Takes the state settings into the playable's own fields when the step drives it.
+    void ApplyStateSettings();
     /// The clip time in seconds of normalized time `normalized`.
     float ClipTime(float normalized, bool negative, float& position) const;
     float NormalizedTime(double localTime) const;
@@ -113,4 +123,6 @@ private:
     bool m_RemoveStartOffset = false;
     bool m_ClipHasRootMotion = false;
     bool m_TimeSetThisFrame = false;
+    bool m_StateDriven = false;
+    StateClipSettings m_StateSettings;
 };

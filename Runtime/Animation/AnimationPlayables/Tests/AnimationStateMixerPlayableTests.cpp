@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPoseSnapshotPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationStateMixerProtocol.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/AnimationPlayableFixture.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 
@@ -149,5 +150,66 @@ TEST_F(AnimationStateMixerPlayableTest, ASnapshotCapturesOnRequestAndPlaysTheFro
     EXPECT_EQ(m_Output->hasRootMotion, 1);
     snapshot.DeallocateEvaluationMemory();
     EXPECT_EQ(snapshot.GetSnapshot(), nullptr);
+}
+} // namespace
+
+namespace
+{
+using AnimationStateMixerProtocolTest = AnimationStateMixerPlayableTest;
+
+// The state machine step's view: sides over the clip mixers, the fallback flag and the active
+// input's flag reaching the pose snapshots, the completed transition and the interruption.
+TEST_F(AnimationStateMixerProtocolTest, TheStepSeesTheClipMixersAsSidesAndTheSnapshotsAsItsFlags)
+{
+    AnimationStateMixerPlayable& mixer = StateMixer();
+    AnimationStateMixerProtocol protocol(mixer);
+    StateSidePlayable* current = protocol.GetSide(true);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetInputCount(), 3u);
+    EXPECT_EQ(current->GetInputClip(0), dynamic_cast<AnimationClipPlayable*>(m_Current->GetAnimationInput(0)));
+    EXPECT_EQ(current->GetInputClip(2), nullptr) << "the last input is the pose snapshot";
+    EXPECT_EQ(current->GetInputClip(0x80000000u), nullptr);
+    current->SetInputWeight(1, 0.75f);
+    EXPECT_EQ(m_Current->GetInputWeight(1), 0.75f);
+    EXPECT_EQ(current->GetInputWeight(9), -1.0f);
+
+    auto* fallback = dynamic_cast<AnimationPoseSnapshotPlayable*>(m_Current->GetAnimationInput(2));
+    ASSERT_NE(fallback, nullptr);
+    current->SetInputFlag(0, 1);
+    current->SetInputFlag(2, 0);
+    EXPECT_FALSE(fallback->IsCaptureRequested());
+    current->SetInputFlag(2, 1);
+    EXPECT_TRUE(fallback->IsCaptureRequested()) << "the fallback's flag freezes the side's pose";
+
+    protocol.SetInputWeight(1, 0.5f);
+    EXPECT_EQ(mixer.GetInputWeight(1), 0.5f);
+    EXPECT_EQ(protocol.GetInputWeight(3), -1.0f);
+    EXPECT_NE(protocol.GetActiveInput(), 0);
+    protocol.Interrupt(true);
+    EXPECT_EQ(protocol.GetActiveInput(), 0) << "interrupted: the snapshot is the active input";
+    protocol.FlagActiveInput();
+    EXPECT_TRUE(m_Snapshot->IsCaptureRequested());
+    protocol.Clean();
+    EXPECT_FALSE(mixer.IsInterrupted());
+    EXPECT_EQ(protocol.GetSide(true), protocol.GetSide(true));
+    EXPECT_EQ(mixer.GetClipMixer(true), m_Next);
+}
+
+TEST_F(AnimationStateMixerProtocolTest, StateSettingsDriveTheClipOnceTheStepWritesThem)
+{
+    AnimationClipPlayable& clip = New<AnimationClipPlayable>();
+    clip.SetSpeedFactor(2.0f);
+    EvaluatePose(clip);
+    EXPECT_EQ(clip.GetSpeedFactor(), 2.0f) << "a script's clip keeps its own settings";
+    StateClipSettings& settings = clip.Settings();
+    settings.m_TimeScale = -0.5f;
+    settings.m_WriteDefaults = true;
+    settings.m_IKOnFeet = false;
+    EvaluatePose(clip);
+    EXPECT_TRUE(clip.IsStateDriven());
+    EXPECT_EQ(clip.GetSpeedFactor(), -0.5f);
+    EXPECT_TRUE(clip.GetWriteDefaultValues());
+    EXPECT_FALSE(clip.GetApplyFootIK());
+    EXPECT_FALSE(clip.PlaysAnimationClip()) << "no clip set";
 }
 } // namespace
