@@ -241,7 +241,7 @@ void PrepareAnimationPlayableInputs(AnimatorOutputPlayable& playable, const Anim
     if (playable.NeedsPreparation())
     {
         playable.ReleaseBindings();
-        playable.PrepareBindings();
+        playable.PrepareBindings(settings);
         playable.SetFlags(uint8_t((playable.GetFlags() & ~AnimatorOutputPlayable::kRebind) | AnimatorOutputPlayable::kBound));
     }
     WalkInputs(playable, settings);
@@ -308,6 +308,7 @@ AvatarInput* AnimatorEvaluateRootMotionOutputs(AnimatorOutputJob& job)
     TempJobBlobAllocator allocator;
     AnimatorPassContext context;
     context.input = job.input;
+    context.scratch = &allocator;
     ValueArrayMask* mask = CreatePassMask(settings, context, true, allocator);
     if (mask == nullptr)
         return job.input;
@@ -373,6 +374,7 @@ AvatarInput* AnimatorEvaluatePoseOutputs(AnimatorOutputJob& job)
     TempJobBlobAllocator allocator;
     AnimatorPassContext context;
     context.input = job.input;
+    context.scratch = &allocator;
     ValueArrayMask* mask = CreatePassMask(settings, context, false, allocator);
     if (mask == nullptr)
         return nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
 
+class BlobAllocator;
 struct AnimationNodeOutput;
 struct AvatarConstant;
 struct AvatarInput;
@@ -58,7 +59,13 @@ struct AnimatorPassContext
     bool additive = false;
     HumanPoseMask humanMask = HumanPoseMaskFull();
     const ValueArray* blendDefaults = nullptr;
-    void* reserved = nullptr;
+    /// What the layers below have evaluated so far (a layer that writes no defaults keeps it).
+    const ValueArray* poseSoFar = nullptr;
+    /// Set for the subtree of a playable that turns the absolute root transform into a delta.
+    bool motionXToDelta = false;
+    /// The pass's scratch blocks ("TempJobAlloc", all freed when the pass ends; single frees do
+    /// nothing): the playables take their temporaries here rather than one heap block each.
+    BlobAllocator* scratch = nullptr;
 };
 
 struct AnimatorNodeResult

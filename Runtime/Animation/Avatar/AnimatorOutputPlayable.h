@@ -29,7 +29,8 @@ public:
         AnimatorNodeResult& target) = 0;
     virtual void PrepareRootMotion() {}
     virtual void ReleaseBindings() {}
-    virtual void PrepareBindings() {}
+    /// Its evaluation memory for the Animator's layout.
+    virtual void PrepareBindings(const AnimatorEvaluationSettings& settings) { (void)settings; }
     /// Whether every output it feeds may be evaluated as a whole: the OR of its inputs' answers.
     virtual bool QueryAllOutputs() const;
     virtual int32_t GetInputCount() const { return 0; }

@@ -29,7 +29,7 @@ namespace
 {
 constexpr int32_t kAnimatorControllerVersion = 5;
 
-struct AnimationClipReferenceNames
+struct ControllerClipReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<AnimationClip>";
 };
@@ -382,7 +382,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
 
     if constexpr (kind != TransferKind::ReferenceRemap)
         transfer.Transfer(m_TOS, "m_TOS");
-    TransferInstanceIDList<AnimationClipReferenceNames>(transfer, m_AnimationClips, "m_AnimationClips");
+    TransferInstanceIDList<ControllerClipReferenceNames>(transfer, m_AnimationClips, "m_AnimationClips");
     if constexpr (kind != TransferKind::ReferenceRemap)
     {
         StoredBehaviourDescription description{&m_BehaviourDescription};

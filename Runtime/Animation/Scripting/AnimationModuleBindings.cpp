@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
+#include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
@@ -25,4 +26,5 @@ void RegisterAnimationModuleBindings()
     RegisterMotionBindings();
     RegisterRuntimeAnimatorControllerBindings();
     RegisterAnimatorOverrideControllerBindings();
+    RegisterAnimationPlayableBindings();
 }

@@ -116,6 +116,9 @@ public:
     void EvaluatePhase(int32_t phase);
     void RunDeferredEvaluations();
 
+    /// The environment's world-playing flag (false without one): outputs choose their phases by it.
+    bool IsWorldPlaying() const { return m_Environment.m_IsWorldPlaying != nullptr && m_Environment.m_IsWorldPlaying(); }
+
     // Reads for tests and diagnostics.
     const GraphClock& GetFrameClock() const { return m_FrameClock; }
     const GraphClock& GetFixedClock() const { return m_FixedClock; }

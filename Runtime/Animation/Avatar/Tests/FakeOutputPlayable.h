@@ -31,7 +31,7 @@ public:
     }
     void PrepareRootMotion() override { ++rootMotionHooks; }
     void ReleaseBindings() override { ++releases; }
-    void PrepareBindings() override { ++prepares; }
+    void PrepareBindings(const AnimatorEvaluationSettings&) override { ++prepares; }
     bool QueryAllOutputs() const override { return answersAll || AnimatorOutputPlayable::QueryAllOutputs(); }
     int32_t GetInputCount() const override { return int32_t(inputs.size()); }
     AnimatorOutputPlayable* GetInput(int32_t index) const override { return inputs[size_t(index)]; }

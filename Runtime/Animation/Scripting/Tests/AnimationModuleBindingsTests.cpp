@@ -5,12 +5,14 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBuilderBindings.h"
@@ -104,6 +106,19 @@ const std::vector<std::string> kOverrideControllerMembers = {"Internal_CreateAni
     "get_runtimeAnimatorController", "set_runtimeAnimatorController", "Internal_GetClipByName", "Internal_SetClipByName",
     "Internal_GetClip", "Internal_SetClip", "SendNotification", "Internal_GetOriginalClip", "Internal_GetOverrideClip",
     "get_overridesCount"};
+// The animation playables' family: class, then its members, in registration order.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kAnimationPlayableMembers = {
+    {"Animations.AnimationMixerPlayable", {"INTERNAL_CALL_CreateHandleInternal"}},
+    {"Animations.AnimationLayerMixerPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_IsLayerAdditiveInternal",
+        "INTERNAL_CALL_SetLayerAdditiveInternal", "INTERNAL_CALL_SetLayerMaskFromAvatarMaskInternal"}},
+    {"Animations.AnimationOffsetPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetPositionInternal",
+        "INTERNAL_CALL_SetPositionInternal", "INTERNAL_CALL_GetRotationInternal", "INTERNAL_CALL_SetRotationInternal"}},
+    {"Animations.AnimationClipPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetAnimationClipInternal",
+        "INTERNAL_CALL_GetApplyFootIKInternal", "INTERNAL_CALL_SetApplyFootIKInternal", "INTERNAL_CALL_GetRemoveStartOffsetInternal",
+        "INTERNAL_CALL_SetRemoveStartOffsetInternal"}},
+    {"Animations.AnimationPlayableGraphExtensions", {"INTERNAL_CALL_InternalCreateAnimationOutput",
+        "INTERNAL_CALL_InternalCreateAnimationMotionXToDeltaPlayable"}},
+};
 } // namespace
 
 TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsThemInItsOrder)
@@ -142,6 +157,14 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     module.insert(module.end(), motion.begin(), motion.end());
     module.insert(module.end(), controller.begin(), controller.end());
     module.insert(module.end(), overrides.begin(), overrides.end());
+    std::vector<std::string> playables;
+    for (const auto& [managedClass, members] : kAnimationPlayableMembers)
+    {
+        const std::vector<std::string> names = Prefixed(managedClass.c_str(), members);
+        playables.insert(playables.end(), names.begin(), names.end());
+    }
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationPlayableBindings), playables);
+    module.insert(module.end(), playables.begin(), playables.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);
 }
 

@@ -1,0 +1,213 @@
+// The mixer's blend over a three-bone layout: a full-weight input passed through, defaults
+// completing a weight sum below 1, sums without normalisation, sign-aligned rotations, integers
+// from the largest weight, skipped inputs, and the root-motion pass.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/Tests/AnimationPlayableFixture.h"
+
+namespace
+{
+using AnimationMixerPlayableTest = AnimationPlayableTest;
+
+constexpr float kMixTolerance = 1e-6f;
+
+void ExpectMixedFloat4(const BlobFloat4& actual, const BlobFloat4& expected, int lanes = 3)
+{
+    EXPECT_NEAR(actual.x, expected.x, kMixTolerance);
+    EXPECT_NEAR(actual.y, expected.y, kMixTolerance);
+    EXPECT_NEAR(actual.z, expected.z, kMixTolerance);
+    if (lanes == 4)
+    {
+        EXPECT_NEAR(actual.w, expected.w, kMixTolerance);
+    }
+}
+
+BlobFloat4 MixedNormalized(BlobFloat4 q)
+{
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return BlobFloat4{q.x / n, q.y / n, q.z / n, q.w / n};
+}
+
+TEST_F(AnimationMixerPlayableTest, WeightedInputsBlendAgainstTheDefaults)
+{
+    const BlobFloat4 pa{1.0f, 2.0f, 3.0f, 0.0f};
+    const BlobFloat4 pb{5.0f, -1.0f, 0.5f, 0.0f};
+    const float h = std::sqrt(0.5f);
+    const BlobFloat4 qa{0.0f, h, 0.0f, h};
+    const BlobFloat4 qb{h, 0.0f, 0.0f, h};
+    const BlobFloat4 d0 = BlobFloat4{10.0f, 1.0f, 0.0f, 0.0f};
+    struct Case
+    {
+        const char* name;
+        float wa, wb;
+        BlobFloat4 position;
+        BlobFloat4 rotation;
+        float floatValue;
+    };
+    const Case cases[] = {
+        // 0.5 of a value, 0.5 of the default (position default (10,1,0), float default 4).
+        {"one input at 0.5", 0.5f, 0.0f, BlobFloat4{0.5f * pa.x + 0.5f * d0.x, 0.5f * pa.y + 0.5f * d0.y, 0.5f * pa.z, 0.0f},
+            MixedNormalized(BlobFloat4{0.5f * qa.x, 0.5f * qa.y, 0.0f, 0.5f * qa.w + 0.5f}), 0.5f * 6.0f + 0.5f * 4.0f},
+        // Two full weights: positions and floats sum, the rotation sum is normalised.
+        {"two inputs at 1.0", 1.0f, 1.0f, BlobFloat4{pa.x + pb.x, pa.y + pb.y, pa.z + pb.z, 0.0f},
+            MixedNormalized(BlobFloat4{qa.x + qb.x, qa.y + qb.y, qa.z + qb.z, qa.w + qb.w}), 6.0f + 2.0f},
+        {"0.25 and 0.25 complete half from the defaults", 0.25f, 0.25f,
+            BlobFloat4{0.25f * (pa.x + pb.x) + 0.5f * d0.x, 0.25f * (pa.y + pb.y) + 0.5f * d0.y, 0.25f * (pa.z + pb.z), 0.0f},
+            MixedNormalized(BlobFloat4{0.25f * (qa.x + qb.x), 0.25f * (qa.y + qb.y), 0.0f, 0.25f * (qa.w + qb.w) + 0.5f}),
+            0.25f * 8.0f + 0.5f * 4.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+        FixedPosePlayable& a = New<FixedPosePlayable>();
+        FixedPosePlayable& b = New<FixedPosePlayable>();
+        a.positions = {{0, pa}};
+        a.quaternions = {{0, qa}};
+        a.floats = {{0, 6.0f}};
+        b.positions = {{0, pb}};
+        b.quaternions = {{0, qb}};
+        b.floats = {{0, 2.0f}};
+        Connect(a, mixer, 0);
+        Connect(b, mixer, 1);
+        mixer.SetInputWeight(0, c.wa);
+        mixer.SetInputWeight(1, c.wb);
+        ValueArrayMaskFill(*m_Output->valueMask, 1);
+        EvaluatePose(mixer);
+        ExpectMixedFloat4(m_Output->values->m_Positions[0], c.position);
+        ExpectMixedFloat4(m_Output->values->m_Quaternions[0], c.rotation, 4);
+        EXPECT_NEAR(m_Output->values->m_Floats[0], c.floatValue, kMixTolerance);
+        EXPECT_EQ(m_Output->valueMask->m_Positions[0], 1);
+        EXPECT_EQ(m_Output->valueMask->m_Positions[1], 0) << "a value no input writes stays unmarked";
+        EXPECT_EQ(m_Output->valueMask->m_Floats[1], 0);
+        EXPECT_EQ(b.poseEvaluations, c.wb > 0.0f ? 1 : 0) << "an input at weight 0 is not evaluated";
+    }
+}
+
+TEST_F(AnimationMixerPlayableTest, OneInputAtFullWeightPassesThroughWithUnwrittenValuesUnmarked)
+{
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    FixedPosePlayable& a = New<FixedPosePlayable>();
+    FixedPosePlayable& silent = New<FixedPosePlayable>();
+    a.positions = {{2, BlobFloat4{1.0f, 2.0f, 3.0f, 0.0f}}};
+    // Not normalised: a pass-through does not touch it.
+    a.quaternions = {{1, BlobFloat4{0.0f, 0.0f, 0.0f, 2.0f}}};
+    Connect(a, mixer, 0);
+    Connect(silent, mixer, 1);
+    mixer.SetInputWeight(1, 0.0f);
+    ValueArrayMaskFill(*m_Output->valueMask, 1);
+    EvaluatePose(mixer);
+    ExpectMixedFloat4(m_Output->values->m_Positions[2], BlobFloat4{1.0f, 2.0f, 3.0f, 0.0f});
+    EXPECT_EQ(m_Output->values->m_Quaternions[1].w, 2.0f) << "no blending, no normalisation";
+    EXPECT_EQ(m_Output->valueMask->m_Positions[2], 1);
+    // The input writes into the mixer's own output: what it leaves alone is as the caller had it.
+    EXPECT_EQ(m_Output->valueMask->m_Positions[0], 1);
+    EXPECT_EQ(silent.poseEvaluations, 0);
+}
+
+TEST_F(AnimationMixerPlayableTest, IntegersTakeTheLargestWeightAndTheFirstInputOnTies)
+{
+    struct Case
+    {
+        float wa, wb;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{0.3f, 0.6f, 2}, Case{0.6f, 0.3f, 1}, Case{0.5f, 0.5f, 1}})
+    {
+        SCOPED_TRACE(testing::Message() << c.wa << " and " << c.wb);
+        AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+        FixedPosePlayable& a = New<FixedPosePlayable>();
+        FixedPosePlayable& b = New<FixedPosePlayable>();
+        a.ints = {{0, 1}};
+        b.ints = {{0, 2}};
+        Connect(a, mixer, 0);
+        Connect(b, mixer, 1);
+        mixer.SetInputWeight(0, c.wa);
+        mixer.SetInputWeight(1, c.wb);
+        EvaluatePose(mixer);
+        EXPECT_EQ(m_Output->values->m_Ints[0], c.expected);
+    }
+}
+
+TEST_F(AnimationMixerPlayableTest, RotationsOfOppositeSignsAreAlignedBeforeTheyAreSummed)
+{
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    FixedPosePlayable& a = New<FixedPosePlayable>();
+    FixedPosePlayable& b = New<FixedPosePlayable>();
+    const float h = std::sqrt(0.5f);
+    a.quaternions = {{0, BlobFloat4{0.0f, h, 0.0f, h}}};
+    // The same rotation with every sign flipped: a plain sum would cancel.
+    b.quaternions = {{0, BlobFloat4{0.0f, -h, 0.0f, -h}}};
+    Connect(a, mixer, 0);
+    Connect(b, mixer, 1);
+    mixer.SetInputWeight(0, 0.5f);
+    mixer.SetInputWeight(1, 0.5f);
+    EvaluatePose(mixer);
+    ExpectMixedFloat4(m_Output->values->m_Quaternions[0], BlobFloat4{0.0f, h, 0.0f, h}, 4);
+}
+
+TEST_F(AnimationMixerPlayableTest, AMixerWithoutActiveInputsClearsItsOutput)
+{
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    FixedPosePlayable& a = New<FixedPosePlayable>();
+    Playable& empty = New<Playable>(kPlayableKindScript);
+    a.floats = {{0, 1.0f}};
+    Connect(a, mixer, 0);
+    Connect(empty, mixer, 1);
+    mixer.SetInputWeight(0, 0.0f);
+    ValueArrayMaskFill(*m_Output->valueMask, 1);
+    EvaluatePose(mixer);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(m_Output->valueMask->m_Positions[i], 0);
+    }
+    EXPECT_EQ(m_Output->valueMask->m_Floats[0], 0);
+    EXPECT_EQ(a.poseEvaluations, 0);
+}
+
+TEST_F(AnimationMixerPlayableTest, AnAdditiveEvaluationTakesNoDefaults)
+{
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    FixedPosePlayable& a = New<FixedPosePlayable>();
+    FixedPosePlayable& b = New<FixedPosePlayable>();
+    a.positions = {{0, BlobFloat4{2.0f, 0.0f, 0.0f, 0.0f}}};
+    b.positions = {{1, BlobFloat4{4.0f, 0.0f, 0.0f, 0.0f}}};
+    Connect(a, mixer, 0);
+    Connect(b, mixer, 1);
+    mixer.SetInputWeight(0, 0.5f);
+    mixer.SetInputWeight(1, 0.5f);
+    m_Context.additive = true;
+    EvaluatePose(mixer);
+    ExpectMixedFloat4(m_Output->values->m_Positions[0], BlobFloat4{1.0f, 0.0f, 0.0f, 0.0f});
+    ExpectMixedFloat4(m_Output->values->m_Positions[1], BlobFloat4{2.0f, 0.0f, 0.0f, 0.0f});
+}
+
+TEST_F(AnimationMixerPlayableTest, TheRootMotionPassBlendsTheRootValuesAndTheMotion)
+{
+    m_Settings.rootPositionIndex = 0;
+    m_Settings.rootRotationIndex = 0;
+    m_Settings.rootScaleIndex = 0;
+    m_Settings.rootTransform = true;
+    m_Settings.hasRootMotion = true;
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    FixedPosePlayable& a = New<FixedPosePlayable>();
+    FixedPosePlayable& b = New<FixedPosePlayable>();
+    a.positions = {{0, BlobFloat4{2.0f, 0.0f, 0.0f, 0.0f}}};
+    b.positions = {{0, BlobFloat4{6.0f, 0.0f, 0.0f, 0.0f}}};
+    a.writesMotion = b.writesMotion = true;
+    a.velocity = BlobFloat4{1.0f, 0.0f, 0.0f, 0.0f};
+    b.velocity = BlobFloat4{3.0f, 0.0f, 0.0f, 0.0f};
+    Connect(a, mixer, 0);
+    Connect(b, mixer, 1);
+    mixer.SetInputWeight(0, 0.5f);
+    mixer.SetInputWeight(1, 0.5f);
+    EvaluateRootMotion(mixer);
+    EXPECT_EQ(m_Output->hasRootMotion, 1);
+    ExpectMixedFloat4(m_Output->values->m_Positions[0], BlobFloat4{4.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(m_Output->rootMotion->velocity.x, 2.0f, kMixTolerance);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[1], 0) << "the root-motion pass leaves other bones alone";
+}
+} // namespace
