@@ -4,6 +4,7 @@
 // tests to compare with the conventions.
 #include <string>
 
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
