@@ -139,7 +139,7 @@ const char* const kSampleGameLoadedSlots =
     "rest: \n"
     "slots: 0 PlayerSettings 1 InputManager 2 TagManager 4 ScriptMapper 5 MonoManager 6 GraphicsSettings 7 TimeManager 8 DelayedCallManager "
     "10 BuildSettings 11 QualitySettings 12 ResourceManager 15 NavMeshProjectSettings 16 Physics2DSettings "
-    "18 RuntimeInitializeOnLoadManager 19 CloudWebServicesManager\n";
+    "18 RuntimeInitializeOnLoadManager 19 CloudWebServicesManager 21 QueltConnectSettings\n";
 
 SampleGameOptions SampleGameOptionsOf(bool archive, bool incompatible, const char* company, const char* product)
 {

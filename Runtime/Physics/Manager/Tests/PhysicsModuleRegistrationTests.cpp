@@ -24,6 +24,11 @@
 namespace
 {
 void PhysicsModuleTestFiller() {}
+int s_EarlierEntryRuns = 0;
+void PhysicsModuleTestEarlierEntry()
+{
+    ++s_EarlierEntryRuns;
+}
 
 // The three lists' entries of the module, taken out (and put back at the end) so that a test sees
 // only what it registers; the runner's own module registration may have added them already.
@@ -105,6 +110,12 @@ TEST_F(PhysicsModuleCallbacksTest, RegistrationAddsOneEntryToEachListAndTheyPubl
 TEST_F(PhysicsModuleCallbacksTest, AFullInitialisationListRefusesThatEntryAndKeepsTheOthers)
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
+    // The list holds one entry of the test's own, so that invoking it starts no other module of
+    // the runner (their objects would outlive the test).
+    const CallbackArray<> saved = callbacks.initialize;
+    callbacks.initialize = CallbackArray<>();
+    s_EarlierEntryRuns = 0;
+    callbacks.initialize.Register(&PhysicsModuleTestEarlierEntry);
     const int free = CallbackArray<>::kMaxCallback - callbacks.initialize.GetCount();
     for (int i = 0; i < free; ++i)
         callbacks.initialize.Register(&PhysicsModuleTestFiller);
@@ -118,9 +129,11 @@ TEST_F(PhysicsModuleCallbacksTest, AFullInitialisationListRefusesThatEntryAndKee
     EXPECT_TRUE(callbacks.cleanup.Contains(&DestroyPhysicsModuleInterface));
     for (int i = 0; i < free; ++i)
         callbacks.initialize.Unregister(&PhysicsModuleTestFiller);
-    // The entries already in the list still run.
+    // The entry already in the list still runs.
     callbacks.initialize.Invoke();
+    EXPECT_EQ(s_EarlierEntryRuns, 1);
     EXPECT_FALSE(GetPhysicsModuleInterface().IsModulePresent());
+    callbacks.initialize = saved;
 }
 
 // The module started, the player loop holding only the physics entries, and a time manager whose

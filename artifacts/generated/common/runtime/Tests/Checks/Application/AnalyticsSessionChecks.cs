@@ -1,7 +1,8 @@
 // The analytics session as the player runs it: the first scene started it, so it reads started (or
 // resumed, after the window's focus came back) with a session identifier whose high half is its low half without the top bit, and an elapsed
-// time that grows while the game runs; the user identifier is what the preferences held under
-// "quelt.cloud_userid" when the session first read it, and stays that for the run.
+// time that grows while the game runs; the analytics service read the user identifier at start-up
+// (made and kept under "quelt.cloud_userid" when the preferences held none), and it stays that for
+// the run whatever the preferences hold later.
 using System;
 using System.Threading;
 using QueltEngine;
@@ -23,9 +24,11 @@ public class AnalyticsSessionChecks : GraphicsCheckGroup
         Thread.Sleep(20);
         Check.True(AnalyticsSessionInfo.sessionElapsedTime >= elapsed + 20, "a running session's elapsed time grows");
 
+        string userId = AnalyticsSessionInfo.userId;
+        Check.True(!string.IsNullOrEmpty(userId), "a user identifier");
+        Check.Equal(userId, PlayerPrefs.GetString("quelt.cloud_userid"), "the user identifier kept in the preferences");
         PlayerPrefs.SetString("quelt.cloud_userid", "check-user-7");
-        Check.Equal("check-user-7", AnalyticsSessionInfo.userId, "the user identifier from the preferences");
-        PlayerPrefs.DeleteKey("quelt.cloud_userid");
-        Check.Equal("check-user-7", AnalyticsSessionInfo.userId, "the identifier the session read stays for the run");
+        Check.Equal(userId, AnalyticsSessionInfo.userId, "the identifier the session read stays for the run");
+        PlayerPrefs.SetString("quelt.cloud_userid", userId);
     }
 }
