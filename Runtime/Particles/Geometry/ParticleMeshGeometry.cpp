@@ -214,9 +214,11 @@ void Generate(const ParticleMeshList& list, const ParticleMeshJob& job, const Pa
     auto closeRange = [&](uint32_t k) {
         const uint32_t vertexRoom = list.rangeVertexEnds[k] - list.GetRangeFirstVertex(k);
         const uint32_t indexRoom = list.rangeIndexEnds[k] - list.GetRangeFirstIndex(k);
-        std::memset(vertices + (size_t(list.GetRangeFirstVertex(k)) + usedVertices) * stride, 0,
-            size_t(vertexRoom - usedVertices) * stride);
-        std::fill_n(indices + list.GetRangeFirstIndex(k) + usedIndices, indexRoom - usedIndices, uint16_t(0));
+        if (vertexRoom > usedVertices)
+            std::memset(vertices + (size_t(list.GetRangeFirstVertex(k)) + usedVertices) * stride, 0,
+                size_t(vertexRoom - usedVertices) * stride);
+        if (indexRoom > usedIndices)
+            std::fill_n(indices + list.GetRangeFirstIndex(k) + usedIndices, indexRoom - usedIndices, uint16_t(0));
     };
     bool full = list.rangeCount == 0;
     for (uint32_t n = 0; n < count && !full; ++n)

@@ -8,6 +8,7 @@
 // sizes stays inside what was reserved.
 #include <cstdint>
 
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
