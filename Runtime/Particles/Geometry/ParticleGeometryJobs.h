@@ -11,6 +11,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Geometry/ParticleBillboards.h"
+#include "Runtime/Particles/Geometry/ParticleMeshGeometry.h"
 #include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 
 class ParticleSystem;
@@ -49,6 +50,10 @@ struct ParticleSystemGeometryJob
     ParticleSystemParticles* particles = nullptr;
     /// The system's modules, alive as long as the storage: the colour modules tint in the job.
     const ParticleSystemModules* modules = nullptr;
+    /// Mesh particles: the planned meshes and ranges (one reference on each mesh's geometry until
+    /// the job ends) and what the generators read; no meshes: billboards.
+    ParticleMeshList meshList;
+    ParticleMeshJob mesh;
 };
 
 /// Whether the render colours differ from the stored ones: a colour module is on.
@@ -62,6 +67,11 @@ void FillParticleRenderColors(const ParticleSystemParticles& particles, const Pa
 /// limits, normal bending, texture sheet and stretching. Main thread, the system's jobs synced.
 void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system,
     const ParticleCameraParameters& camera, const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& entry);
+
+/// The mesh generators' part of `entry` (its stride and custom switch already set): the camera,
+/// emitter rotation and scale, alignment, pivot and texture sets of `layout`. Main thread.
+void SetupMeshParticleJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system, const Matrix4x4f& viewMatrix,
+    const struct ParticleVertexStreamLayout& layout, ParticleSystemGeometryJob& entry);
 
 /// Schedules the batch's geometry and rewrites each renderer's ParticleRenderData (count 0 for a
 /// renderer that draws nothing this batch). Renderers of another type are skipped.

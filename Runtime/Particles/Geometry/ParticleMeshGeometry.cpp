@@ -441,6 +441,41 @@ void PlanParticleMeshBatches(const Mesh* const* meshes, uint32_t meshSlots, cons
     list.rangeCount = uint16_t(cuts + 1u);
 }
 
+void BuildDefaultMeshParticleLayout(const VertexData& firstMesh, uint8_t* streams, ParticleVertexStreamLayout& layout)
+{
+    layout = ParticleVertexStreamLayout();
+    std::memset(streams, kParticleVertexStreamEnd, kParticleVertexStreamListBytes);
+    const bool normal = firstMesh.GetChannel(kVertexChannelNormal).dimension != 0;
+    const bool tangent = firstMesh.GetChannel(kVertexChannelTangent).dimension != 0;
+    int32_t n = 0;
+    streams[n++] = kParticleStreamPosition;
+    if (normal)
+        streams[n++] = kParticleStreamNormal;
+    streams[n++] = kParticleStreamColor;
+    if (tangent)
+        streams[n++] = kParticleStreamTangent;
+    uint32_t sets = 0;
+    for (uint32_t s = 0; s < kMaxMeshParticleTexCoordSets; ++s)
+    {
+        if (firstMesh.GetChannel(kVertexChannelTexCoord0 + int(s)).dimension != 0)
+            sets = s + 1;
+    }
+    auto describe = [&](int channel, uint8_t format, uint8_t dimension) {
+        layout.channelMask |= VertexChannelBit(channel);
+        layout.formats.channels[channel] = VertexChannelFormat{format, dimension};
+    };
+    describe(kVertexChannelVertex, kVertexFormatFloat, 3);
+    if (normal)
+        describe(kVertexChannelNormal, kVertexFormatFloat, 3);
+    describe(kVertexChannelColor, kVertexFormatColor, 4);
+    for (uint32_t s = 0; s < sets; ++s)
+        describe(kVertexChannelTexCoord0 + int(s), kVertexFormatFloat, s == 1 ? 4 : 2);
+    if (tangent)
+        describe(kVertexChannelTangent, kVertexFormatFloat, 4);
+    layout.texCoordSetCount = uint16_t(sets);
+    layout.vertexStride = uint16_t(GetMeshParticleVertexStride(normal, true, tangent, sets, false, 0));
+}
+
 void ReleaseParticleMeshList(ParticleMeshList& list)
 {
     for (uint32_t k = 0; k < list.meshCount; ++k)

@@ -11,6 +11,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 
 class Mesh;
 class VertexData;
@@ -77,6 +78,10 @@ bool IsUsableParticleMesh(const Mesh& mesh, const char*& reason);
 /// particle's vertices against 524280. Main thread.
 void PlanParticleMeshBatches(const Mesh* const* meshes, uint32_t meshSlots, const ParticleSystemParticles& particles,
     ParticleMeshList& list, int32_t instanceID);
+/// The layout of mesh particles without custom streams, from the first mesh: Position, Normal when
+/// it has normals, Color, Tangent when it has tangents, and its texture sets up to the highest it
+/// has (set 1 as four floats: the coordinates, then the frame blend and frame).
+void BuildDefaultMeshParticleLayout(const VertexData& firstMesh, uint8_t* streams, ParticleVertexStreamLayout& layout);
 /// Drops the list's geometry references. Any thread.
 void ReleaseParticleMeshList(ParticleMeshList& list);
 

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -47,7 +49,32 @@ void AttachParticleData(const ParticleSystemRenderer& renderer, ParticleRenderDa
 
 uint32_t RunCount(const ParticleRenderData& data)
 {
+    if (data.meshRangeCount != 0)
+        return data.meshRangeCount;
     return (data.particleCount + kMaxParticleQuadsPerRun - 1) / kMaxParticleQuadsPerRun;
+}
+
+// One draw per non-empty index range of mesh particles, each from its own first vertex.
+uint32_t AppendMeshParticleDrawRanges(const ParticleRenderData& data, TransientGeometryDrawRange* out, uint32_t capacity)
+{
+    constexpr uint64_t kFieldLimit = uint64_t(INT32_MAX);
+    uint32_t written = 0;
+    const uint32_t ranges = std::min<uint32_t>(data.meshRangeCount, 8u);
+    for (uint32_t k = 0; k < ranges && written < capacity; ++k)
+    {
+        const uint32_t firstVertex = k != 0 ? data.meshRangeVertexEnds[k - 1] : 0u;
+        const uint32_t firstIndex = k != 0 ? data.meshRangeIndexEnds[k - 1] : 0u;
+        const uint32_t indexCount = data.meshRangeIndexEnds[k] - firstIndex;
+        if (indexCount == 0)
+            continue;
+        const uint64_t vertexOffset = uint64_t(data.vertexByteOffset) + uint64_t(firstVertex) * data.vertexStride;
+        const uint64_t indexOffset = uint64_t(data.indexByteOffset) + uint64_t(firstIndex) * 2u;
+        if (vertexOffset > kFieldLimit || indexOffset > kFieldLimit)
+            break;
+        out[written++] = {int32_t(data.vertexStride), int32_t(vertexOffset),
+            int32_t(data.meshRangeVertexEnds[k] - firstVertex), int32_t(indexOffset), int32_t(indexCount)};
+    }
+    return written;
 }
 
 bool SameDraw(const ParticleRenderData& a, const ParticleRenderData& b)
@@ -108,8 +135,11 @@ void DrawParticleData(const ParticleRenderData* const* datas, uint32_t count, ui
         const ParticleRenderData& data = *datas[i];
         if (!SameDraw(data, first))
             continue;
-        n += AppendParticleDrawRuns(data.vertexStride, data.vertexByteOffset, data.indexByteOffset, data.particleCount,
-            ranges + n, total - n);
+        if (data.meshRangeCount != 0)
+            n += AppendMeshParticleDrawRanges(data, ranges + n, total - n);
+        else
+            n += AppendParticleDrawRuns(data.vertexStride, data.vertexByteOffset, data.indexByteOffset, data.particleCount,
+                ranges + n, total - n);
     }
     if (n == 0)
         return;

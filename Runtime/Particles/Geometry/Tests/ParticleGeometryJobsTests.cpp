@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,7 +26,10 @@
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
 {
@@ -631,4 +635,113 @@ TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByTheWholeEntriesOfI
         EXPECT_EQ(entry.billboard.sheet.sprites != nullptr, c.spriteCount != 0);
         EXPECT_EQ(entry.billboard.extended, c.mode == 1) << "sprite mode takes the extended path";
     }
+}
+
+namespace
+{
+// The 24-vertex cube with normals and one texture set: face f holds vertices 4f .. 4f + 3, two
+// triangles a face.
+Mesh* MakeParticleTestCube()
+{
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->ResizeVertices(24, VertexChannelBit(kVertexChannelVertex) | VertexChannelBit(kVertexChannelNormal) |
+                                 VertexChannelBit(kVertexChannelTexCoord0));
+    VertexData& data = mesh->GetGeometry().m_VertexData;
+    std::vector<uint16_t> indices;
+    for (uint32_t v = 0; v < 24; ++v)
+    {
+        const uint32_t face = v / 4;
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        float position[3] = {(v & 1) ? 0.5f : -0.5f, (v & 2) ? 0.5f : -0.5f, 0.0f};
+        float normal[3] = {0.0f, 0.0f, 0.0f};
+        position[face / 2] = 0.5f * sign;
+        normal[face / 2] = sign;
+        const float uv[2] = {(v & 1) ? 1.0f : 0.0f, (v & 2) ? 1.0f : 0.0f};
+        std::memcpy(data.GetChannelDataPtr(kVertexChannelVertex) + v * data.GetChannelStride(kVertexChannelVertex), position, 12);
+        std::memcpy(data.GetChannelDataPtr(kVertexChannelNormal) + v * data.GetChannelStride(kVertexChannelNormal), normal, 12);
+        std::memcpy(data.GetChannelDataPtr(kVertexChannelTexCoord0) + v * data.GetChannelStride(kVertexChannelTexCoord0), uv, 8);
+    }
+    for (uint16_t face = 0; face < 6; ++face)
+    {
+        const uint16_t b = uint16_t(face * 4);
+        for (uint16_t i : {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)})
+            indices.push_back(i);
+    }
+    mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, false);
+    return mesh;
+}
+} // namespace
+
+// A billboard system and a mesh system in one batch: the mesh item's vertices at its own stride
+// after the billboards, its indices before the shared quad list, and its draw one range from its
+// first vertex.
+TEST_F(ParticleGeometryJobsTest, MeshParticlesShareTheChunkWithBillboards)
+{
+    Mesh* cube = MakeParticleTestCube();
+    ParticleSystem& quads = MakeSystem(5, "Quads");
+    ParticleSystem& meshes = MakeSystem(10, "Meshes");
+    ParticleSystemRenderer& meshRenderer = RendererOf(meshes);
+    meshRenderer.SetRenderMode(ParticleSystemRenderer::kRenderModeMesh);
+    meshRenderer.SetRenderAlignment(1);
+    meshRenderer.SetMeshID(0, cube->GetInstanceID());
+    RendererInterface* visible[2] = {&RendererOf(quads), &meshRenderer};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+
+    ASSERT_EQ(m_Device.m_Batches.size(), 1u);
+    const std::vector<TransientGeometryJobData>& batch = m_Device.m_Batches[0];
+    ASSERT_EQ(batch.size(), 3u);
+    EXPECT_EQ(batch[1].m_VertexCount, 240u);
+    EXPECT_EQ(batch[1].m_IndexCount, 360u);
+    EXPECT_EQ(batch[1].m_VertexStride, 36u) << "position, normal, colour, one texture set";
+    EXPECT_EQ(batch[2].m_IndexCount, 8u * 6u) << "only the billboards count towards the quad list";
+
+    const ParticleRenderData& quadData = RendererOf(quads).GetRenderData();
+    const ParticleRenderData& meshData = meshRenderer.GetRenderData();
+    EXPECT_EQ(quadData.indexByteOffset, 720u);
+    EXPECT_EQ(meshData.indexByteOffset, 0u);
+    EXPECT_EQ(meshData.vertexByteOffset, 32u * 36u);
+    ASSERT_EQ(meshData.meshRangeCount, 1u);
+    ASSERT_NE(meshData.chunk.m_Vertices, nullptr);
+    EXPECT_EQ(meshes.GetParticles().GetReferenceCount(), 1);
+    EXPECT_EQ(cube->GetGeometry().GetRefCount(), 1) << "the job dropped its mesh reference";
+
+    // Particle 3 (its copy's vertices 72 .. 95) at its centre, half the cube's size, turned by its
+    // z rotation about y; its indices count from its first vertex.
+    const ParticleSystemParticles& p = meshes.GetParticles();
+    const uint8_t* vertex = static_cast<const uint8_t*>(meshData.chunk.m_Vertices) + meshData.vertexByteOffset + 72u * 36u;
+    float position[3];
+    std::memcpy(position, vertex, sizeof(position));
+    const float angle = p.rotation.z[3];
+    const Vector3f corner(0.5f, -0.5f, 0.0f);
+    const float size = p.size.x[3];
+    EXPECT_NEAR(position[0], p.position.x[3] + size * (std::cos(angle) * corner.x + std::sin(angle) * corner.z), 1e-5f);
+    EXPECT_NEAR(position[1], p.position.y[3] + size * corner.y, 1e-5f);
+    EXPECT_NEAR(position[2], p.position.z[3] + size * (-std::sin(angle) * corner.x + std::cos(angle) * corner.z), 1e-5f);
+    EXPECT_EQ(meshData.chunk.m_Indices[3 * 36 + 1], 72u + 1u);
+
+    RenderNode node;
+    ParticleRenderData nodeData = meshData;
+    node.m_CustomData = &nodeData;
+    DrawParticleRenderNode(&node, 0, 0x0Bu, 0);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    ASSERT_EQ(m_Device.m_Draws[0].ranges.size(), 1u);
+    const TransientGeometryDrawRange& range = m_Device.m_Draws[0].ranges[0];
+    EXPECT_EQ(range.m_VertexByteOffset, 32 * 36);
+    EXPECT_EQ(range.m_VertexCount, 240);
+    EXPECT_EQ(range.m_IndexByteOffset, 0);
+    EXPECT_EQ(range.m_IndexCount, 360);
+    DestroyObjectInstance(cube);
+}
+
+// A mesh renderer whose slots name nothing drawable schedules nothing and logs nothing.
+TEST_F(ParticleGeometryJobsTest, MeshModeWithoutMeshesDrawsNothing)
+{
+    ParticleSystem& system = MakeSystem(4);
+    RendererOf(system).SetRenderMode(ParticleSystemRenderer::kRenderModeMesh);
+    RendererInterface* visible[1] = {&RendererOf(system)};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    EXPECT_TRUE(m_Device.m_Batches.empty());
+    EXPECT_FALSE(RendererOf(system).HasGeometryToDraw());
 }
