@@ -28,6 +28,7 @@
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
@@ -93,6 +94,46 @@ void ReleaseEntry(ParticleSystemGeometryJob& entry)
     if (entry.particles == nullptr)
         return;
     // The last holder frees the storage and, through it, the module block.
+    entry.particles->Release();
+    entry.particles = nullptr;
+}
+
+struct alignas(16) ParticleTrailBlockHeader
+{
+    TransientGeometryJobData* records;
+    ParticleSystemTrailGeometryJob* entries;
+    uint32_t count;
+};
+
+ParticleTrailBlockHeader& TrailBlockHeader(void* records)
+{
+    return *reinterpret_cast<ParticleTrailBlockHeader*>(static_cast<uint8_t*>(records) - sizeof(ParticleTrailBlockHeader));
+}
+
+TransientGeometryJobData* AllocateTrailBlock(uint32_t count)
+{
+    const size_t recordBytes = RoundUp(sizeof(TransientGeometryJobData) * count, kBlockAlignment);
+    const size_t entryBytes = sizeof(ParticleSystemTrailGeometryJob) * count;
+    uint8_t* block = static_cast<uint8_t*>(
+        AllocateMemory(sizeof(ParticleTrailBlockHeader) + recordBytes + entryBytes, kBlockAlignment, kMemTempJobAlloc));
+    if (block == nullptr)
+        return nullptr;
+    auto* header = new (block) ParticleTrailBlockHeader();
+    header->records = reinterpret_cast<TransientGeometryJobData*>(block + sizeof(ParticleTrailBlockHeader));
+    header->entries = reinterpret_cast<ParticleSystemTrailGeometryJob*>(block + sizeof(ParticleTrailBlockHeader) + recordBytes);
+    header->count = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        new (&header->records[i]) TransientGeometryJobData();
+        new (&header->entries[i]) ParticleSystemTrailGeometryJob();
+    }
+    return header->records;
+}
+
+void ReleaseTrailEntry(ParticleSystemTrailGeometryJob& entry)
+{
+    if (entry.particles == nullptr)
+        return;
     entry.particles->Release();
     entry.particles = nullptr;
 }
@@ -288,6 +329,40 @@ void FlushParticleBatch(GfxDevice& device, ParticleBatch& batch)
     batch.vertexBytes = 0;
     batch.chunkStride = 1;
 }
+// The trail items of a batch: one chunk drawn as triangle strips, each system at its own offset.
+struct ParticleTrailBatch
+{
+    TransientGeometryJobData* records = nullptr;
+    dynamic_array<ParticleSystemRenderer*> scheduled{kMemTempAlloc};
+    uint32_t items = 0;
+    uint64_t vertexBytes = 0;
+};
+
+void FlushParticleTrailBatch(GfxDevice& device, ParticleTrailBatch& batch)
+{
+    if (batch.records == nullptr)
+        return;
+    TransientGeometryJobData* records = batch.records;
+    batch.records = nullptr;
+    if (batch.items == 0)
+    {
+        FreeParticleTrailJobBlock(records);
+        return;
+    }
+    TrailBlockHeader(records).count = batch.items;
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&ParticleTrailGeometryJob, &FreeParticleTrailJobBlock, &StoreTrailGeometryJobFence,
+        records, batch.items, kPrimitiveTriangleStrip, &chunk);
+    for (uint32_t i = 0; i < batch.items; ++i)
+    {
+        ParticleRenderData& data = batch.scheduled[i]->GetRenderData();
+        data.trailChunk = chunk;
+        if (chunk.m_Id < 0)
+            data.trailVertexCount = 0;
+    }
+    GetParticleSystemManager().SetGeometryGfxFence(1, device.InsertCPUFence());
+    batch.items = 0;
+}
 } // namespace
 
 bool ParticleRenderColorsTinted(const ParticleSystemModules& modules)
@@ -434,6 +509,68 @@ void SetupMeshParticleJob(const ParticleSystemRenderer& renderer, const Particle
     job.vertexStride = entry.vertexStride;
 }
 
+namespace
+{
+// The system's trail item, when its trail module is on and a particle has a recorded path.
+void ScheduleParticleTrails(ParticleSystemRenderer& renderer, ParticleSystem& system, const Matrix4x4f& viewMatrix,
+    ParticleTrailBatch& batch, uint32_t capacity)
+{
+    ParticleRenderData& data = renderer.GetRenderData();
+    const ParticleSystemModules& modules = system.GetModules();
+    ParticleSystemParticles& particles = system.GetParticles();
+    if (!modules.trail.GetEnabled())
+        return;
+    // Counted from the rings themselves: the job writes exactly this many.
+    const uint64_t vertices = GetParticleTrailVertexCount(particles);
+    const bool lit = modules.trail.generateLightingData;
+    const uint32_t stride = lit ? kParticleLitTrailVertexStride : kParticleTrailVertexStride;
+    const uint64_t first = RoundUp(size_t(batch.vertexBytes), stride);
+    if (vertices == 0 || first + vertices * stride > uint64_t(INT32_MAX))
+        return;
+    if (batch.records == nullptr)
+    {
+        if (!batch.scheduled.resize_uninitialized(capacity))
+            return;
+        batch.records = AllocateTrailBlock(capacity);
+        if (batch.records == nullptr)
+            return;
+    }
+    ParticleTrailBlockHeader& header = TrailBlockHeader(batch.records);
+    ParticleSystemTrailGeometryJob& entry = header.entries[batch.items];
+    const ParticleSystemState& state = system.GetState();
+    const bool worldSimulation = system.GetReadOnlyState().moveWithTransform == kParticleSimulationWorld;
+    ParticleTrailJob& job = entry.trail;
+    job = ParticleTrailJob();
+    job.worldSpaceFromLocal = modules.trail.worldSpace && !worldSimulation;
+    const Matrix4x4f simulationToWorld = worldSimulation ? Matrix4x4f::identity : state.localToWorld;
+    if (job.worldSpaceFromLocal)
+        job.trailToView = viewMatrix;
+    else
+        viewMatrix.MultiplyAffine(simulationToWorld, job.trailToView);
+    viewMatrix.InvertAffine(job.cameraToWorld);
+    job.emitterToWorld = state.localToWorld;
+    job.emitterScale = state.emitterScale;
+    job.sizeAffectsWidth = modules.trail.sizeAffectsWidth;
+    job.inheritParticleColor = modules.trail.inheritParticleColor;
+    job.meshMode = renderer.GetRenderMode() == ParticleSystemRenderer::kRenderModeMesh;
+    job.lit = lit;
+    entry.modules = &modules;
+    particles.AddReference();
+    entry.particles = &particles;
+    TransientGeometryJobData& record = batch.records[batch.items];
+    record.m_VertexCount = uint32_t(vertices);
+    record.m_IndexCount = 0;
+    record.m_VertexStride = stride;
+    data.trailVertexCount = uint32_t(vertices);
+    data.trailVertexByteOffset = uint32_t(first);
+    data.trailLit = lit;
+    batch.vertexBytes = first + vertices * stride;
+    batch.scheduled[batch.items] = &renderer;
+    ++batch.items;
+    ++header.count;
+}
+} // namespace
+
 void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t count, const ParticleCameraParameters& camera,
     const Matrix4x4f& viewMatrix)
 {
@@ -442,6 +579,7 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         return;
     ParticleBatch batch;
     batch.capacity = uint32_t(count) + 1u;
+    ParticleTrailBatch trails;
     for (int32_t r = 0; r < count; ++r)
     {
         if (renderers[r] == nullptr || renderers[r]->GetRendererType() != kRendererTypeParticleSystem)
@@ -460,6 +598,7 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         const uint32_t n = uint32_t(std::min<size_t>(particles.GetParticleCount(), UINT32_MAX - 3u));
         if (n == 0)
             continue;
+        ScheduleParticleTrails(renderer, *system, viewMatrix, trails, uint32_t(count));
         renderer.UpdateVertexStreams();
         const bool meshMode = renderer.GetRenderMode() == ParticleSystemRenderer::kRenderModeMesh;
         if (renderer.GetRenderMode() > kRenderModeVertical && !meshMode)
@@ -555,6 +694,7 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         ++header.count;
     }
     FlushParticleBatch(*device, batch);
+    FlushParticleTrailBatch(*device, trails);
 }
 
 void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
@@ -610,6 +750,36 @@ void StoreParticleGeometryJobFence(void* fence)
 {
     if (fence != nullptr)
         GetParticleSystemManager().SetGeometryFence(0, *static_cast<JobFence*>(fence));
+}
+
+void ParticleTrailGeometryJob(void* records, uint32_t index)
+{
+    ParticleTrailBlockHeader& header = TrailBlockHeader(records);
+    if (index >= header.count)
+        return;
+    const TransientGeometryJobData& record = header.records[index];
+    ParticleSystemTrailGeometryJob& entry = header.entries[index];
+    if (record.m_VertexOutput != nullptr && entry.particles != nullptr && entry.modules != nullptr &&
+        record.m_VertexCount == GetParticleTrailVertexCount(*entry.particles) &&
+        record.m_VertexStride == (entry.trail.lit ? kParticleLitTrailVertexStride : kParticleTrailVertexStride))
+        GenerateParticleTrails(static_cast<uint8_t*>(record.m_VertexOutput), entry.trail, *entry.particles, *entry.modules);
+    ReleaseTrailEntry(entry);
+}
+
+void FreeParticleTrailJobBlock(void* records)
+{
+    if (records == nullptr)
+        return;
+    ParticleTrailBlockHeader& header = TrailBlockHeader(records);
+    for (uint32_t i = 0; i < header.count; ++i)
+        ReleaseTrailEntry(header.entries[i]);
+    FreeMemory(&header, kMemTempJobAlloc);
+}
+
+void StoreTrailGeometryJobFence(void* fence)
+{
+    if (fence != nullptr)
+        GetParticleSystemManager().SetGeometryFence(1, *static_cast<JobFence*>(fence));
 }
 
 void SyncParticleGeometryJobs()

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Geometry/ParticleBillboards.h"
 #include "Runtime/Particles/Geometry/ParticleMeshGeometry.h"
+#include "Runtime/Particles/Geometry/ParticleTrailGeometry.h"
 #include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 
 class ParticleSystem;
@@ -80,6 +81,21 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
 /// The visible-renderer callback of type 8: the camera parameters read off the culling record.
 void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
     const Matrix4x4f& viewMatrix);
+
+/// One scheduled system of a trail group: what its trails are drawn from, and one reference on
+/// its storage until the job releases it.
+struct ParticleSystemTrailGeometryJob
+{
+    ParticleTrailJob trail;
+    ParticleSystemParticles* particles = nullptr;
+    const ParticleSystemModules* modules = nullptr;
+};
+
+/// Job of item `index` of a trail group, and the group's completion.
+void ParticleTrailGeometryJob(void* records, uint32_t index);
+void FreeParticleTrailJobBlock(void* records);
+/// Keeps the trail group's fence in the manager's second slot.
+void StoreTrailGeometryJobFence(void* fence);
 
 /// Job of item `index` of a particle group (`records`: the group's device records).
 void ParticleGeometryJob(void* records, uint32_t index);

@@ -28,4 +28,10 @@ struct ParticleRenderData
     uint16_t meshRangeCount = 0;
     uint32_t meshRangeVertexEnds[8] = {};
     uint32_t meshRangeIndexEnds[8] = {};
+    /// Trails: their own chunk (one triangle strip of every trail of the system), where the
+    /// system's vertices lie in it and whether they carry normals and tangents.
+    TransientGeometryChunk trailChunk;
+    uint32_t trailVertexCount = 0;
+    uint32_t trailVertexByteOffset = 0;
+    bool trailLit = false;
 };

@@ -160,6 +160,37 @@ void DrawParticleData(const ParticleRenderData* const* datas, uint32_t count, ui
         ApplyStencilState(ParticleMaskStates().Get(kSpriteMaskInteractionNone));
 }
 
+// The system's trails: one strip over its range of the trail chunk, in the plain or lit layout.
+void DrawParticleTrailData(const ParticleRenderData& data, uint32_t channelMask)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || data.trailVertexCount == 0 || data.trailChunk.m_Id < 0)
+        return;
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*device);
+    if (buffer == nullptr || data.trailVertexCount > uint32_t(INT32_MAX) || data.trailVertexByteOffset > uint32_t(INT32_MAX))
+        return;
+    const int32_t stride = data.trailLit ? 52 : 24;
+    VertexChannelFormats formats{};
+    uint32_t mask = VertexChannelBit(kVertexChannelVertex) | VertexChannelBit(kVertexChannelColor) |
+        VertexChannelBit(kVertexChannelTexCoord0);
+    formats.channels[kVertexChannelVertex] = {kVertexFormatFloat, 3};
+    formats.channels[kVertexChannelColor] = {kVertexFormatColor, 4};
+    formats.channels[kVertexChannelTexCoord0] = {kVertexFormatFloat, 2};
+    if (data.trailLit)
+    {
+        mask |= VertexChannelBit(kVertexChannelNormal) | VertexChannelBit(kVertexChannelTangent);
+        formats.channels[kVertexChannelNormal] = {kVertexFormatFloat, 3};
+        formats.channels[kVertexChannelTangent] = {kVertexFormatFloat, 4};
+    }
+    const TransientGeometryDrawRange range = {stride, int32_t(data.trailVertexByteOffset), int32_t(data.trailVertexCount), 0, 0};
+    device->SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    device->SyncAllGeometryJobs();
+    VertexChannelsInfo channels = {};
+    BuildVertexChannelLayout(mask, formats, channels);
+    VertexLayout& layout = GetVertexLayoutCache().GetLayout(channels);
+    buffer->DrawChunk(data.trailChunk, channelMask, mask, GetDeviceLayoutDeclaration(*device, layout, channelMask), &range, 1);
+}
+
 template<bool kMainThread>
 void BuildParticleRenderNodes(RenderBatchBuilder& builder)
 {
@@ -223,12 +254,15 @@ void DrawParticleRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_
 {
     const RenderNode& node = nodes[nodeIndex];
     const ParticleRenderData* data = NodeParticleData(node);
-    // Material 1 is the trails'; its geometry is not the particles'.
-    if (data == nullptr || subMeshIndex != 0)
+    // Material 1 draws the trails from their own chunk.
+    if (data == nullptr || subMeshIndex < 0 || subMeshIndex > 1)
         return;
     if (GfxDevice* device = GetGfxDevice(); device != nullptr && node.m_RendererData.m_CustomProperties != nullptr)
         device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
-    DrawParticleData(&data, 1, channelMask);
+    if (subMeshIndex == 1)
+        DrawParticleTrailData(*data, channelMask);
+    else
+        DrawParticleData(&data, 1, channelMask);
 }
 
 void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask)
@@ -241,8 +275,16 @@ void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list
     {
         const RenderNode& node = nodes[list.m_Entries[i].m_NodeIndex];
         const ParticleRenderData* data = NodeParticleData(node);
-        if (data == nullptr || list.m_Entries[i].m_SubMeshIndex != 0)
+        if (data == nullptr || list.m_Entries[i].m_SubMeshIndex < 0 || list.m_Entries[i].m_SubMeshIndex > 1)
             continue;
+        if (list.m_Entries[i].m_SubMeshIndex == 1)
+        {
+            // Trails draw one system at a time: each has its own strip.
+            if (GfxDevice* device = GetGfxDevice(); device != nullptr && node.m_RendererData.m_CustomProperties != nullptr)
+                device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
+            DrawParticleTrailData(*data, channelMask);
+            continue;
+        }
         if (GfxDevice* device = GetGfxDevice(); device != nullptr && node.m_RendererData.m_CustomProperties != nullptr)
             device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
         datas.push_back(data);

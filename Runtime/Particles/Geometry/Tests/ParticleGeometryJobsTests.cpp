@@ -26,6 +26,7 @@
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
@@ -744,4 +745,69 @@ TEST_F(ParticleGeometryJobsTest, MeshModeWithoutMeshesDrawsNothing)
     SyncParticleGeometryJobs();
     EXPECT_TRUE(m_Device.m_Batches.empty());
     EXPECT_FALSE(RendererOf(system).HasGeometryToDraw());
+}
+
+namespace
+{
+// Gives particle 0 of `system` a recorded path of `points` points behind it along -x.
+void RecordTestTrail(ParticleSystem& system, uint64_t points)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    if (!p.UsesTrailRings())
+        p.EnableTrailRings();
+    for (uint64_t k = 0; k < points; ++k)
+        p.trailPositions.GetEntry(0, size_t(k)) =
+            ParticleTrailPosition{p.position.x[0] - float(points - k), p.position.y[0], p.position.z[0], 0.0f};
+    p.trailPositions.SetRing(0, points - 1, 0, points);
+}
+} // namespace
+
+// Two trail systems in one trail group: the plain one's 10 vertices of 24 bytes, then the lit one
+// at the next multiple of 52; a system drawing no particles (render mode 5) still draws its trail.
+TEST_F(ParticleGeometryJobsTest, TrailsTakeTheirOwnGroupAtTheirStrides)
+{
+    ParticleSystem& plain = MakeSystem(2, "Plain");
+    ParticleSystem& lit = MakeSystem(3, "Lit");
+    for (ParticleSystem* system : {&plain, &lit})
+    {
+        system->GetModules().trail.SetEnabled(true);
+        RecordTestTrail(*system, 3);
+    }
+    lit.GetModules().trail.generateLightingData = true;
+    RendererOf(lit).SetRenderMode(ParticleSystemRenderer::kRenderModeNone);
+    const int32_t references = plain.GetParticles().GetReferenceCount();
+    RendererInterface* visible[2] = {&RendererOf(plain), &RendererOf(lit)};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+
+    ASSERT_EQ(m_Device.m_Batches.size(), 2u) << "the particle group, then the trail group";
+    const std::vector<TransientGeometryJobData>& trails = m_Device.m_Batches[1];
+    ASSERT_EQ(trails.size(), 2u);
+    EXPECT_EQ(trails[0].m_VertexCount, 10u);
+    EXPECT_EQ(trails[0].m_VertexStride, 24u);
+    EXPECT_EQ(trails[1].m_VertexStride, 52u);
+    EXPECT_EQ(m_Device.m_Batches[0].size(), 2u) << "render mode 5 draws no particles";
+    const ParticleRenderData& plainData = RendererOf(plain).GetRenderData();
+    const ParticleRenderData& litData = RendererOf(lit).GetRenderData();
+    EXPECT_EQ(plainData.trailVertexByteOffset, 0u);
+    EXPECT_EQ(litData.trailVertexByteOffset, 260u);
+    EXPECT_EQ(litData.particleCount, 0u);
+    EXPECT_TRUE(RendererOf(lit).HasGeometryToDraw());
+    EXPECT_EQ(plain.GetParticles().GetReferenceCount(), references);
+    EXPECT_EQ(lit.GetParticles().GetReferenceCount(), references);
+
+    // The plain trail's head vertex sits on the particle; the draw is one strip of its 10 vertices.
+    ASSERT_NE(plainData.trailChunk.m_Vertices, nullptr);
+    LineVertex head;
+    std::memcpy(&head, static_cast<const uint8_t*>(plainData.trailChunk.m_Vertices) + 24, sizeof(head));
+    EXPECT_NEAR(head.position[0], plain.GetParticles().position.x[0], 1e-4f);
+    RenderNode node;
+    ParticleRenderData nodeData = litData;
+    node.m_CustomData = &nodeData;
+    DrawParticleRenderNode(&node, 0, 0xFFu, 1);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    ASSERT_EQ(m_Device.m_Draws[0].ranges.size(), 1u);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].m_VertexByteOffset, 260);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].m_VertexCount, 10);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].m_Stride, 52);
 }
