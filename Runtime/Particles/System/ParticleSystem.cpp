@@ -656,6 +656,16 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     modules.trail.CheckConsistency();
     transfer.Transfer(modules.customData, "CustomDataModule");
     modules.customData.CheckConsistency();
+    // The first stored form kept the inherited velocity as a factor of the initial module; it is
+    // the inherit-velocity module's constant now. Only a positive factor (not NaN) converts.
+    if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+    {
+        if (transfer.IsVersionAtMost(1) && modules.initial.inheritVelocity > 0.0f)
+        {
+            modules.inheritVelocity.SetEnabled(true);
+            modules.inheritVelocity.curve.Reset(kMinMaxCurveScalar, modules.initial.inheritVelocity);
+        }
+    }
 
     if constexpr (TransferFunction::kIsReading)
     {
