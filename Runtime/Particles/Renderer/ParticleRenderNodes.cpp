@@ -275,7 +275,7 @@ void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list
     {
         const RenderNode& node = nodes[list.m_Entries[i].m_NodeIndex];
         const ParticleRenderData* data = NodeParticleData(node);
-        if (data == nullptr || list.m_Entries[i].m_SubMeshIndex < 0 || list.m_Entries[i].m_SubMeshIndex > 1)
+        if (data == nullptr || list.m_Entries[i].m_SubMeshIndex > 1)
             continue;
         if (list.m_Entries[i].m_SubMeshIndex == 1)
         {
