@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Math/Geometry/AABB.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/Random/ParticleStepTime.h"
@@ -82,6 +84,9 @@ void RegisterParticleSystemModule()
     RegisterCatalogueClass(kParticleSystemClassID, &ParticleSystem::CreateInstance, int32_t(sizeof(ParticleSystem)),
         ClassCallbacks{&ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass});
     RegisterParticleSystemRendererClass();
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    if (!callbacks.registerScriptBindings.Contains(&RegisterParticleSystemBindings))
+        callbacks.registerScriptBindings.Register(&RegisterParticleSystemBindings);
 }
 
 void ParticleSystem::InitializeClass()

@@ -1,0 +1,310 @@
+// The internal calls of the ParticleSystem component: thin conversions over its operations. Each
+// finds its system (or raises an empty NullReferenceException) and waits for the system's
+// simulation and geometry jobs before anything else, so no job reads a value while it changes.
+#include <cstdint>
+
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemHierarchy.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+
+namespace
+{
+// The system behind the wrapper, its jobs done.
+ParticleSystem& SyncedSystem(ScriptingObjectPtr self)
+{
+    ParticleSystem& system = NativeOrRaise<ParticleSystem>(self);
+    system.SyncJobs(true);
+    return system;
+}
+
+ParticleSystemReadOnlyState& Settings(ScriptingObjectPtr self)
+{
+    return SyncedSystem(self).GetReadOnlyState();
+}
+
+InitialModule& Main(ScriptingObjectPtr self)
+{
+    return SyncedSystem(self).GetModules().initial;
+}
+
+// The hierarchy actions start at the system's Transform; a system whose GameObject lost it acts
+// on nothing.
+Transform* TransformOf(ParticleSystem& system)
+{
+    GameObject* gameObject = system.GetGameObjectPtr();
+    return gameObject != nullptr ? static_cast<Transform*>(FindComponentOfType(*gameObject, *Transform::GetClassTypeRecord()))
+                                 : nullptr;
+}
+
+float ParticleSystem_get_startDelay(ScriptingObjectPtr self)
+{
+    return Settings(self).startDelay.GetScalar();
+}
+
+void ParticleSystem_set_startDelay(ScriptingObjectPtr self, float value)
+{
+    Settings(self).startDelay.SetScalar(value);
+}
+
+bool ParticleSystem_get_isPlaying(ScriptingObjectPtr self)
+{
+    return SyncedSystem(self).IsPlaying();
+}
+
+bool ParticleSystem_get_isEmitting(ScriptingObjectPtr self)
+{
+    return SyncedSystem(self).IsEmitting();
+}
+
+bool ParticleSystem_get_isStopped(ScriptingObjectPtr self)
+{
+    return SyncedSystem(self).IsStopped();
+}
+
+bool ParticleSystem_get_isPaused(ScriptingObjectPtr self)
+{
+    return SyncedSystem(self).IsPaused();
+}
+
+bool ParticleSystem_get_loop(ScriptingObjectPtr self)
+{
+    return Settings(self).looping;
+}
+
+void ParticleSystem_set_loop(ScriptingObjectPtr self, bool value)
+{
+    Settings(self).looping = value;
+}
+
+bool ParticleSystem_get_playOnAwake(ScriptingObjectPtr self)
+{
+    return Settings(self).playOnAwake;
+}
+
+void ParticleSystem_set_playOnAwake(ScriptingObjectPtr self, bool value)
+{
+    SyncedSystem(self).SetPlayOnAwake(value);
+}
+
+float ParticleSystem_get_time(ScriptingObjectPtr self)
+{
+    return SyncedSystem(self).GetState().time;
+}
+
+void ParticleSystem_set_time(ScriptingObjectPtr self, float value)
+{
+    SyncedSystem(self).SetTime(value);
+}
+
+float ParticleSystem_get_duration(ScriptingObjectPtr self)
+{
+    return Settings(self).lengthInSec;
+}
+
+float ParticleSystem_get_playbackSpeed(ScriptingObjectPtr self)
+{
+    // The speed is main-thread data: no job writes it, so no wait.
+    return NativeOrRaise<ParticleSystem>(self).GetReadOnlyState().simulationSpeed;
+}
+
+void ParticleSystem_set_playbackSpeed(ScriptingObjectPtr self, float value)
+{
+    Settings(self).simulationSpeed = value;
+}
+
+int32_t ParticleSystem_get_particleCount(ScriptingObjectPtr self)
+{
+    const size_t count = SyncedSystem(self).GetParticles().GetParticleCount();
+    return count > size_t(INT32_MAX) ? INT32_MAX : int32_t(count);
+}
+
+float ParticleSystem_get_startSpeed(ScriptingObjectPtr self)
+{
+    return Main(self).startSpeed.GetScalar();
+}
+
+void ParticleSystem_set_startSpeed(ScriptingObjectPtr self, float value)
+{
+    SyncedSystem(self).SetStartSpeed(value);
+}
+
+float ParticleSystem_get_startSize(ScriptingObjectPtr self)
+{
+    return Main(self).startSize.GetScalar();
+}
+
+void ParticleSystem_set_startSize(ScriptingObjectPtr self, float value)
+{
+    SyncedSystem(self).SetStartSize(value);
+}
+
+float ParticleSystem_get_startRotation(ScriptingObjectPtr self)
+{
+    return Main(self).startRotation.GetScalar();
+}
+
+void ParticleSystem_set_startRotation(ScriptingObjectPtr self, float value)
+{
+    SyncedSystem(self).SetStartRotation(value);
+}
+
+float ParticleSystem_get_startLifetime(ScriptingObjectPtr self)
+{
+    return Main(self).startLifetime.GetScalar();
+}
+
+void ParticleSystem_set_startLifetime(ScriptingObjectPtr self, float value)
+{
+    SyncedSystem(self).SetStartLifetime(value);
+}
+
+float ParticleSystem_get_gravityModifier(ScriptingObjectPtr self)
+{
+    return Main(self).gravityModifier.GetScalar();
+}
+
+void ParticleSystem_set_gravityModifier(ScriptingObjectPtr self, float value)
+{
+    SyncedSystem(self).SetGravityModifier(value);
+}
+
+void ParticleSystem_INTERNAL_get_startColor(ScriptingObjectPtr self, ColorRGBAf* value)
+{
+    const ColorRGBAf color = Main(self).startColor.GetMaxColor();
+    RaiseNullReferenceIfNull(value);
+    *value = color;
+}
+
+void ParticleSystem_INTERNAL_set_startColor(ScriptingObjectPtr self, const ColorRGBAf* value)
+{
+    InitialModule& main = Main(self);
+    RaiseNullReferenceIfNull(value);
+    main.startColor.SetMaxColor(*value);
+}
+
+void ParticleSystem_INTERNAL_get_startRotation3D(ScriptingObjectPtr self, Vector3f* value)
+{
+    const InitialModule& main = Main(self);
+    RaiseNullReferenceIfNull(value);
+    *value = Vector3f(main.startRotationX.GetScalar(), main.startRotationY.GetScalar(), main.startRotation.GetScalar());
+}
+
+void ParticleSystem_INTERNAL_set_startRotation3D(ScriptingObjectPtr self, const Vector3f* value)
+{
+    InitialModule& main = Main(self);
+    RaiseNullReferenceIfNull(value);
+    main.startRotationX.SetScalar(value->x);
+    main.startRotationY.SetScalar(value->y);
+    main.startRotation.SetScalar(value->z);
+}
+
+int32_t ParticleSystem_get_maxParticles(ScriptingObjectPtr self)
+{
+    return Main(self).maxNumParticles;
+}
+
+void ParticleSystem_set_maxParticles(ScriptingObjectPtr self, int32_t value)
+{
+    Main(self).SetMaxNumParticles(value);
+}
+
+int32_t ParticleSystem_get_simulationSpace(ScriptingObjectPtr self)
+{
+    return Settings(self).moveWithTransform;
+}
+
+void ParticleSystem_set_simulationSpace(ScriptingObjectPtr self, int32_t value)
+{
+    Settings(self).moveWithTransform = value;
+}
+
+int32_t ParticleSystem_get_scalingMode(ScriptingObjectPtr self)
+{
+    return Settings(self).scalingMode;
+}
+
+void ParticleSystem_set_scalingMode(ScriptingObjectPtr self, int32_t value)
+{
+    Settings(self).scalingMode = value;
+}
+
+uint32_t ParticleSystem_get_randomSeed(ScriptingObjectPtr self)
+{
+    return Settings(self).randomSeed;
+}
+
+void ParticleSystem_set_randomSeed(ScriptingObjectPtr self, uint32_t value)
+{
+    SyncedSystem(self).SetRandomSeed(value);
+}
+
+bool ParticleSystem_get_useAutoRandomSeed(ScriptingObjectPtr self)
+{
+    return Settings(self).autoRandomSeed;
+}
+
+void ParticleSystem_set_useAutoRandomSeed(ScriptingObjectPtr self, bool value)
+{
+    Settings(self).autoRandomSeed = value;
+}
+
+void ParticleSystem_Play(ScriptingObjectPtr self, bool withChildren)
+{
+    if (Transform* transform = TransformOf(SyncedSystem(self)))
+        PlayParticleSystems(*transform, withChildren);
+}
+
+void ParticleSystem_Stop(ScriptingObjectPtr self, bool withChildren, int32_t behavior)
+{
+    if (Transform* transform = TransformOf(SyncedSystem(self)))
+        StopParticleSystems(*transform, withChildren,
+            behavior == kParticleStopEmitting ? kParticleStopEmitting : kParticleStopEmittingAndClear);
+}
+
+void ParticleSystem_Pause(ScriptingObjectPtr self, bool withChildren)
+{
+    if (Transform* transform = TransformOf(SyncedSystem(self)))
+        PauseParticleSystems(*transform, withChildren);
+}
+
+void ParticleSystem_Clear(ScriptingObjectPtr self, bool withChildren)
+{
+    if (Transform* transform = TransformOf(SyncedSystem(self)))
+        ClearParticleSystems(*transform, withChildren);
+}
+
+bool ParticleSystem_IsAlive(ScriptingObjectPtr self, bool withChildren)
+{
+    Transform* transform = TransformOf(SyncedSystem(self));
+    return transform != nullptr && AreParticleSystemsAlive(*transform, withChildren);
+}
+
+void ParticleSystem_Simulate(ScriptingObjectPtr self, float t, bool withChildren, bool restart, bool fixedTimeStep)
+{
+    if (Transform* transform = TransformOf(SyncedSystem(self)))
+        SimulateParticleSystems(*transform, withChildren, t, restart, fixedTimeStep);
+}
+
+void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
+{
+    SyncedSystem(self).Emit(count);
+}
+} // namespace
+
+#include "ParticleSystemBindings.gen.h"
+
+void RegisterParticleSystemBindings()
+{
+    RegisterParticleSystemComponentBindings();
+}

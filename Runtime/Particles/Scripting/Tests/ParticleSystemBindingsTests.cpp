@@ -1,0 +1,179 @@
+// The particle system's internal calls on the fake runtime: the assembly declares exactly the
+// bound names; settings go to the system's records; the hierarchy actions reach the children; a
+// null or destroyed system raises an empty NullReferenceException and changes nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
+
+namespace
+{
+using Obj = ScriptingObjectPtr;
+
+std::map<std::string, const void*> s_Bound;
+std::multiset<std::string> s_BoundNames;
+
+void CollectBinding(const char* fullName, const void* function)
+{
+    s_Bound[fullName] = function;
+    s_BoundNames.insert(fullName);
+}
+
+void CollectAllBindings()
+{
+    if (!s_Bound.empty())
+        return;
+    InternalCallSinkScope scope(&CollectBinding);
+    RegisterParticleSystemBindings();
+}
+
+template<class Signature>
+Signature* Bound(const char* member)
+{
+    CollectAllBindings();
+    const auto found = s_Bound.find(std::string("QueltEngine.ParticleSystem::") + member);
+    EXPECT_NE(found, s_Bound.end()) << member;
+    return found != s_Bound.end() ? reinterpret_cast<Signature*>(const_cast<void*>(found->second)) : nullptr;
+}
+
+class ParticleSystemBindingsTest : public ParticleSystemSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSystemSceneTest::SetUp();
+        m_Fake = std::make_unique<FakeScriptingRuntime>();
+        RegisterManagedAssemblyImage(kParticleSystemModuleAssemblyName, FindManagedAssemblyImage(kCoreModuleAssemblyName));
+    }
+    void TearDown() override
+    {
+        m_Fake.reset();
+        ParticleSystemSceneTest::TearDown();
+    }
+    Obj Wrap(Object& object) { return m_Fake->WrapperOf(object); }
+
+    std::unique_ptr<FakeScriptingRuntime> m_Fake;
+};
+} // namespace
+
+TEST(ParticleSystemAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoNameTwice)
+{
+    CollectAllBindings();
+    std::string failure;
+    const std::multiset<std::string> declared = DeclaredInternalCalls(kParticleSystemModuleAssemblyName, &failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    for (const std::string& name : declared)
+    {
+        EXPECT_EQ(s_BoundNames.count(name), 1u) << "declared but not bound once: " << name;
+        EXPECT_EQ(declared.count(name), 1u) << "declared by more than one extern: " << name;
+    }
+    for (const std::string& name : s_BoundNames)
+        EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
+}
+
+TEST_F(ParticleSystemBindingsTest, SettingsReachTheSystemsRecords)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = Wrap(system);
+    system.GetReadOnlyState().autoRandomSeed = true;
+    Bound<void(Obj, uint32_t)>("set_randomSeed")(self, 7u);
+    EXPECT_EQ(system.GetReadOnlyState().randomSeed, 7u);
+    EXPECT_FALSE(Bound<bool(Obj)>("get_useAutoRandomSeed")(self)) << "a fixed seed ends automatic seeding";
+
+    system.GetReadOnlyState().lengthInSec = 2.0f;
+    Bound<void(Obj, float)>("set_time")(self, 3.5f);
+    EXPECT_EQ(Bound<float(Obj)>("get_time")(self), 3.5f) << "a time past the duration is kept";
+    EXPECT_EQ(Bound<float(Obj)>("get_duration")(self), 2.0f);
+
+    struct FloatRow
+    {
+        const char* setter;
+        const char* getter;
+    };
+    const FloatRow rows[] = {{"set_startDelay", "get_startDelay"}, {"set_playbackSpeed", "get_playbackSpeed"},
+        {"set_startSpeed", "get_startSpeed"}, {"set_startSize", "get_startSize"}, {"set_startRotation", "get_startRotation"},
+        {"set_startLifetime", "get_startLifetime"}, {"set_gravityModifier", "get_gravityModifier"}};
+    float value = 1.25f;
+    for (const FloatRow& row : rows)
+    {
+        Bound<void(Obj, float)>(row.setter)(self, value);
+        EXPECT_EQ(Bound<float(Obj)>(row.getter)(self), value) << row.setter;
+        value += 1.0f;
+    }
+    EXPECT_EQ(system.GetModules().initial.startLifetime.GetScalar(), 6.25f);
+
+    const ColorRGBAf red{1.0f, 0.0f, 0.0f, 0.5f};
+    Bound<void(Obj, const ColorRGBAf*)>("INTERNAL_set_startColor")(self, &red);
+    ColorRGBAf read{};
+    Bound<void(Obj, ColorRGBAf*)>("INTERNAL_get_startColor")(self, &read);
+    EXPECT_EQ(read.a, 0.5f);
+    const Vector3f angles(0.1f, 0.2f, 0.3f);
+    Bound<void(Obj, const Vector3f*)>("INTERNAL_set_startRotation3D")(self, &angles);
+    EXPECT_EQ(system.GetModules().initial.startRotationY.GetScalar(), 0.2f);
+
+    Bound<void(Obj, int32_t)>("set_maxParticles")(self, -4);
+    EXPECT_EQ(Bound<int32_t(Obj)>("get_maxParticles")(self), 0);
+    Bound<void(Obj, int32_t)>("set_simulationSpace")(self, 1);
+    EXPECT_EQ(system.GetReadOnlyState().moveWithTransform, 1);
+    Bound<void(Obj, bool)>("set_loop")(self, false);
+    EXPECT_FALSE(system.GetReadOnlyState().looping);
+}
+
+TEST_F(ParticleSystemBindingsTest, ActionsReachTheChildrenOnlyWhenAsked)
+{
+    GameObject& root = Node("Root", true);
+    GameObject& child = Node("Child", true, &root);
+    ParticleSystem& parent = SystemOf(root);
+    ParticleSystem& nested = SystemOf(child);
+    for (ParticleSystem* system : {&parent, &nested})
+        system->GetReadOnlyState().playOnAwake = false;
+    const Obj self = Wrap(parent);
+    Bound<void(Obj, bool)>("Play")(self, false);
+    EXPECT_TRUE(Bound<bool(Obj)>("get_isPlaying")(self));
+    EXPECT_FALSE(nested.IsPlaying());
+    Bound<void(Obj, bool)>("Play")(self, true);
+    EXPECT_TRUE(nested.IsPlaying());
+    Bound<void(Obj, bool)>("Pause")(self, true);
+    EXPECT_TRUE(nested.IsPaused());
+    EXPECT_TRUE(Bound<bool(Obj)>("get_isPaused")(self));
+    Bound<void(Obj, bool, int32_t)>("Stop")(self, true, 0);
+    EXPECT_TRUE(Bound<bool(Obj)>("get_isStopped")(self));
+    EXPECT_FALSE(Bound<bool(Obj, bool)>("IsAlive")(self, true));
+
+    Bound<void(Obj, int32_t)>("INTERNAL_CALL_Emit")(self, 3);
+    EXPECT_EQ(Bound<int32_t(Obj)>("get_particleCount")(self), 3);
+    Bound<void(Obj, bool)>("Clear")(self, false);
+    EXPECT_EQ(parent.GetParticles().GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemBindingsTest, ANullOrDestroyedSystemRaisesAnEmptyNullReferenceException)
+{
+    const Obj destroyed = m_Fake->DestroyedWrapper(m_Fake->EngineClass("ParticleSystem"));
+    for (const Obj self : {Obj(nullptr), destroyed})
+    {
+        for (const char* getter : {"get_time", "get_playbackSpeed", "get_startSpeed"})
+        {
+            const auto raised = CatchManaged([&] { Bound<float(Obj)>(getter)(self); });
+            ASSERT_TRUE(raised.has_value()) << getter;
+            EXPECT_EQ(raised->className, "NullReferenceException");
+            EXPECT_EQ(raised->message, "");
+        }
+        const auto raised = CatchManaged([&] { Bound<void(Obj, bool, int32_t)>("Stop")(self, true, 0); });
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->className, "NullReferenceException");
+    }
+}
