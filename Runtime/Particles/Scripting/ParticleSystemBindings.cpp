@@ -2,15 +2,22 @@
 // finds its system (or raises an empty NullReferenceException) and waits for the system's
 // simulation and geometry jobs before anything else, so no job reads a value while it changes.
 #include <cstdint>
+#include <cstdio>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/ManagedListFill.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -300,11 +307,111 @@ void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
 {
     SyncedSystem(self).Emit(count);
 }
+
+// A null array counts as an empty one.
+ParticleRecord* RecordsOf(ScriptingArrayPtr array, int32_t& length)
+{
+    length = 0;
+    if (array == nullptr)
+        return nullptr;
+    return ScriptingArrayElements<ParticleRecord>(array, length);
+}
+
+void ParticleSystem_SetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles, int32_t size)
+{
+    ParticleSystem& system = SyncedSystem(self);
+    int32_t length = 0;
+    const ParticleRecord* records = RecordsOf(particles, length);
+    if (size < 0 || size > length)
+        size = length;
+    system.SetParticles(records, size);
+}
+
+int32_t ParticleSystem_GetParticles(ScriptingObjectPtr self, ScriptingArrayPtr particles)
+{
+    ParticleSystem& system = SyncedSystem(self);
+    int32_t length = 0;
+    ParticleRecord* records = RecordsOf(particles, length);
+    if (records == nullptr || length <= 0)
+        return 0;
+    return system.GetParticles(records, length);
+}
+
+// The stream checks of both custom-data calls, before anything is written.
+void CheckCustomDataArguments(ScriptingObjectPtr list, int32_t stream)
+{
+    if (list == nullptr)
+        RaiseNullReferenceExceptionMessage("customData is null");
+    if (uint32_t(stream) > 1u)
+        RaiseIndexOutOfRangeException("streamIndex (%d) is out of range (0-%d)", stream, 1);
+}
+
+void ParticleSystem_SetCustomParticleDataInternal(ScriptingObjectPtr self, ScriptingObjectPtr customData, int32_t stream)
+{
+    ParticleSystem& system = SyncedSystem(self);
+    CheckCustomDataArguments(customData, stream);
+    const int32_t count = GetScriptingListSize(customData);
+    ScriptingArrayPtr items = ExtractArrayFromList(customData);
+    const Vector4f* values = items != nullptr && count > 0
+        ? static_cast<const Vector4f*>(GetScriptingArrayElementPtr(items, 0, sizeof(Vector4f)))
+        : nullptr;
+    system.SetCustomParticleData(stream, values, values != nullptr ? count : 0);
+}
+
+int32_t ParticleSystem_GetCustomParticleDataInternal(ScriptingObjectPtr self, ScriptingObjectPtr customData, int32_t stream)
+{
+    ParticleSystem& system = SyncedSystem(self);
+    CheckCustomDataArguments(customData, stream);
+    const size_t live = system.GetParticles().GetParticleCount();
+    const uint32_t count = live > size_t(INT32_MAX) ? uint32_t(INT32_MAX) : uint32_t(live);
+    ManagedListFill fill(customData, GetCoreScriptingClasses().Class(kCoreRowVector4), int(sizeof(Vector4f)), count);
+    // A list of another element type is left as it was.
+    if (!fill.IsValid())
+        return 0;
+    if (count != 0)
+        system.GetCustomParticleData(stream, static_cast<Vector4f*>(fill.ElementPtr(0)), int32_t(count));
+    fill.Finish(count);
+    return int32_t(count);
+}
+
+float ParticleRecord_GetCurrentSize(ScriptingObjectPtr system, const ParticleRecord* particle)
+{
+    const ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    RaiseNullReferenceIfNull(particle);
+    float size[3];
+    GetParticleRecordCurrentSize(native.GetModules(), native.GetParticles().UsesSize3D(), *particle, false, size);
+    return size[0];
+}
+
+void ParticleRecord_INTERNAL_CALL_GetCurrentSize3D(ScriptingObjectPtr system, const ParticleRecord* particle, Vector3f* value)
+{
+    const ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    RaiseNullReferenceIfNull(particle);
+    RaiseNullReferenceIfNull(value);
+    float size[3];
+    GetParticleRecordCurrentSize(native.GetModules(), native.GetParticles().UsesSize3D(), *particle, true, size);
+    *value = Vector3f(size[0], size[1], size[2]);
+}
+
+void ParticleRecord_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr system, const ParticleRecord* particle, ColorRGBA32* value)
+{
+    const ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    RaiseNullReferenceIfNull(particle);
+    RaiseNullReferenceIfNull(value);
+    const ParticleSystemModules& modules = native.GetModules();
+    ColorRGBA32 color = ColorRGBA32::FromPacked(particle->color);
+    if (modules.color.GetEnabled())
+        modules.color.ApplyCurrentColor(*particle, color);
+    if (modules.colorBySpeed.GetEnabled())
+        modules.colorBySpeed.ApplyCurrentColor(*particle, color);
+    *value = color;
+}
 } // namespace
 
 #include "ParticleSystemBindings.gen.h"
 
 void RegisterParticleSystemBindings()
 {
+    RegisterParticleRecordBindings();
     RegisterParticleSystemComponentBindings();
 }

@@ -23,8 +23,60 @@ namespace QueltEngine
         Shape = 2
     }
 
+    public enum ParticleSystemCustomData
+    {
+        Custom1 = 0,
+        Custom2 = 1
+    }
+
     public sealed partial class ParticleSystem : Component
     {
+        /// <summary>One particle as scripts read and write it (120 bytes, the system's record).</summary>
+        public partial struct Particle
+        {
+            // The native side reads and writes every field: the script sees only some.
+#pragma warning disable 0169, 0649
+            private Vector3 m_Position;
+            private Vector3 m_Velocity;
+            private Vector3 m_AnimatedVelocity;
+            private Vector3 m_InitialVelocity;
+            private Vector3 m_AxisOfRotation;
+            private Vector3 m_Rotation;
+            private Vector3 m_AngularVelocity;
+            private Vector3 m_StartSize;
+            private Color32 m_StartColor;
+            private uint m_RandomSeed;
+            private float m_Lifetime;
+            private float m_StartLifetime;
+            private float m_EmitAccumulator0;
+            private float m_EmitAccumulator1;
+#pragma warning restore 0169, 0649
+
+            public Vector3 position { get { return m_Position; } set { m_Position = value; } }
+            public Vector3 velocity { get { return m_Velocity; } set { m_Velocity = value; } }
+            public Vector3 animatedVelocity { get { return m_AnimatedVelocity; } }
+            public Vector3 totalVelocity { get { return m_Velocity + m_AnimatedVelocity; } }
+            public Vector3 axisOfRotation { get { return m_AxisOfRotation; } set { m_AxisOfRotation = value; } }
+            public float remainingLifetime { get { return m_Lifetime; } set { m_Lifetime = value; } }
+            public float startLifetime { get { return m_StartLifetime; } set { m_StartLifetime = value; } }
+            public Color32 startColor { get { return m_StartColor; } set { m_StartColor = value; } }
+            public uint randomSeed { get { return m_RandomSeed; } set { m_RandomSeed = value; } }
+            public float startSize { get { return m_StartSize.x; } set { m_StartSize = new Vector3(value, value, value); } }
+            public Vector3 startSize3D { get { return m_StartSize; } set { m_StartSize = value; } }
+            /// <summary>The rotation about z, in degrees.</summary>
+            public float rotation { get { return m_Rotation.z * Mathf.Rad2Deg; } set { m_Rotation = new Vector3(0.0f, 0.0f, value * Mathf.Deg2Rad); } }
+            public Vector3 rotation3D { get { return m_Rotation * Mathf.Rad2Deg; } set { m_Rotation = value * Mathf.Deg2Rad; } }
+            public float angularVelocity { get { return m_AngularVelocity.z * Mathf.Rad2Deg; } set { m_AngularVelocity = new Vector3(0.0f, 0.0f, value * Mathf.Deg2Rad); } }
+
+            public float GetCurrentSize(ParticleSystem system) { return GetCurrentSize(system, ref this); }
+            public Vector3 GetCurrentSize3D(ParticleSystem system) { Vector3 value; INTERNAL_CALL_GetCurrentSize3D(system, ref this, out value); return value; }
+            public Color32 GetCurrentColor(ParticleSystem system) { Color32 value; INTERNAL_CALL_GetCurrentColor(system, ref this, out value); return value; }
+        }
+
+        public void SetParticles(Particle[] particles) { SetParticles(particles, -1); }
+        public void SetCustomParticleData(System.Collections.Generic.List<Vector4> customData, ParticleSystemCustomData streamIndex) { SetCustomParticleDataInternal(customData, (int)streamIndex); }
+        public int GetCustomParticleData(System.Collections.Generic.List<Vector4> customData, ParticleSystemCustomData streamIndex) { return GetCustomParticleDataInternal(customData, (int)streamIndex); }
+
         public Color startColor
         {
             get { Color value; INTERNAL_get_startColor(out value); return value; }

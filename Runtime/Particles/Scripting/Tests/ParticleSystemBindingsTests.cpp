@@ -15,6 +15,9 @@
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
@@ -176,4 +179,45 @@ TEST_F(ParticleSystemBindingsTest, ANullOrDestroyedSystemRaisesAnEmptyNullRefere
         ASSERT_TRUE(raised.has_value());
         EXPECT_EQ(raised->className, "NullReferenceException");
     }
+}
+
+// Whole particles go out and back as 120-byte records; a null array counts as empty.
+TEST_F(ParticleSystemBindingsTest, ParticlesRoundTripAsScriptRecords)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    system.GetReadOnlyState().playOnAwake = false;
+    const Obj self = Wrap(system);
+    Bound<void(Obj, int32_t)>("INTERNAL_CALL_Emit")(self, 4);
+    ASSERT_EQ(system.GetParticles().GetParticleCount(), 4u);
+    const ScriptingArrayPtr small = m_Fake->NewArray(m_Fake->EngineClass("ParticleSystem/Particle"), 120, 3);
+    EXPECT_EQ((Bound<int32_t(Obj, ScriptingArrayPtr)>("GetParticles")(self, small)), 3) << "at most the array's length";
+    auto* records = static_cast<ParticleRecord*>(GetScriptingArrayElementPtr(small, 0, sizeof(ParticleRecord)));
+    records[1].position[1] = 42.0f;
+    Bound<void(Obj, ScriptingArrayPtr, int32_t)>("SetParticles")(self, small, -1);
+    ASSERT_EQ(system.GetParticles().GetParticleCount(), 3u) << "size -1 takes the whole array";
+    EXPECT_EQ(system.GetParticles().position.y[1], 42.0f);
+    EXPECT_EQ((Bound<int32_t(Obj, ScriptingArrayPtr)>("GetParticles")(self, nullptr)), 0);
+    Bound<void(Obj, ScriptingArrayPtr, int32_t)>("SetParticles")(self, nullptr, 5);
+    EXPECT_EQ(system.GetParticles().GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemBindingsTest, CustomDataChecksItsListAndStreamAndReadsZerosUnwritten)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    system.GetReadOnlyState().playOnAwake = false;
+    const Obj self = Wrap(system);
+    Bound<void(Obj, int32_t)>("INTERNAL_CALL_Emit")(self, 5);
+    using Get = int32_t(Obj, Obj, int32_t);
+    const Obj list = m_Fake->NewList(m_Fake->EngineClass("Vector4"), 16, 2, 2);
+    EXPECT_EQ(CatchManagedText([&] { Bound<Get>("GetCustomParticleDataInternal")(self, nullptr, 0); }),
+        "System.NullReferenceException: customData is null");
+    EXPECT_EQ(CatchManagedText([&] { Bound<Get>("GetCustomParticleDataInternal")(self, list, 2); }),
+        "System.IndexOutOfRangeException: streamIndex (2) is out of range (0-1)");
+    EXPECT_EQ(CatchManagedText([&] { Bound<void(Obj, Obj, int32_t)>("SetCustomParticleDataInternal")(self, list, -1); }),
+        "System.IndexOutOfRangeException: streamIndex (-1) is out of range (0-1)");
+
+    ASSERT_EQ(Bound<Get>("GetCustomParticleDataInternal")(self, list, 1), 5) << "the list grows to the particles";
+    const auto* values = reinterpret_cast<const Vector4f*>(reinterpret_cast<char*>(m_Fake->ListItems(list)) + 32);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(values[i], Vector4f(0.0f, 0.0f, 0.0f, 0.0f)) << "an unwritten stream reads zeros";
 }
