@@ -1,13 +1,17 @@
 // The internal calls of the ParticleSystem component: thin conversions over its operations. Each
 // finds its system (or raises an empty NullReferenceException) and waits for the system's
 // simulation and geometry jobs before anything else, so no job reads a value while it changes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/ManagedListFill.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
@@ -17,6 +21,12 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Streams/ParticleVertexStreams.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -406,6 +416,209 @@ void ParticleRecord_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr system, con
         modules.colorBySpeed.ApplyCurrentColor(*particle, color);
     *value = color;
 }
+ParticleSystemRenderer& RendererOf(ScriptingObjectPtr self)
+{
+    return NativeOrRaise<ParticleSystemRenderer>(self);
+}
+
+int32_t ParticleSystemRenderer_get_renderMode(ScriptingObjectPtr self)
+{
+    return RendererOf(self).GetRenderMode();
+}
+
+void ParticleSystemRenderer_set_renderMode(ScriptingObjectPtr self, int32_t mode)
+{
+    RendererOf(self).SetRenderMode(uint16_t(uint32_t(mode) & 0xFFFFu));
+}
+
+int32_t ParticleSystemRenderer_get_sortMode(ScriptingObjectPtr self)
+{
+    return RendererOf(self).GetSortMode();
+}
+
+void ParticleSystemRenderer_set_sortMode(ScriptingObjectPtr self, int32_t mode)
+{
+    RendererOf(self).SetSortMode(uint16_t(uint32_t(mode) & 0xFFFFu));
+}
+
+#define QUELT_PARTICLE_RENDERER_FLOAT(name, Getter, Setter)                             \
+    float ParticleSystemRenderer_get_##name(ScriptingObjectPtr self)                   \
+    {                                                                                  \
+        return RendererOf(self).Getter();                                              \
+    }                                                                                  \
+    void ParticleSystemRenderer_set_##name(ScriptingObjectPtr self, float value)       \
+    {                                                                                  \
+        RendererOf(self).Setter(value);                                                \
+    }
+QUELT_PARTICLE_RENDERER_FLOAT(lengthScale, GetLengthScale, SetLengthScale)
+QUELT_PARTICLE_RENDERER_FLOAT(velocityScale, GetVelocityScale, SetVelocityScale)
+QUELT_PARTICLE_RENDERER_FLOAT(cameraVelocityScale, GetCameraVelocityScale, SetCameraVelocityScale)
+QUELT_PARTICLE_RENDERER_FLOAT(normalDirection, GetNormalDirection, SetNormalDirection)
+QUELT_PARTICLE_RENDERER_FLOAT(sortingFudge, GetSortingFudge, SetSortingFudge)
+QUELT_PARTICLE_RENDERER_FLOAT(minParticleSize, GetMinParticleSize, SetMinParticleSize)
+QUELT_PARTICLE_RENDERER_FLOAT(maxParticleSize, GetMaxParticleSize, SetMaxParticleSize)
+#undef QUELT_PARTICLE_RENDERER_FLOAT
+
+int32_t ParticleSystemRenderer_get_alignment(ScriptingObjectPtr self)
+{
+    return RendererOf(self).GetRenderAlignment();
+}
+
+void ParticleSystemRenderer_set_alignment(ScriptingObjectPtr self, int32_t alignment)
+{
+    RendererOf(self).SetRenderAlignment(alignment);
+}
+
+void ParticleSystemRenderer_INTERNAL_get_pivot(ScriptingObjectPtr self, Vector3f* value)
+{
+    const Vector3f pivot = RendererOf(self).GetPivot();
+    RaiseNullReferenceIfNull(value);
+    *value = pivot;
+}
+
+void ParticleSystemRenderer_INTERNAL_set_pivot(ScriptingObjectPtr self, const Vector3f* value)
+{
+    ParticleSystemRenderer& renderer = RendererOf(self);
+    RaiseNullReferenceIfNull(value);
+    renderer.SetPivot(*value);
+}
+
+// The wrapper of the live mesh an instance ID names; null for an empty slot or a mesh that is gone.
+ScriptingObjectPtr MeshWrapper(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* mesh = ResolveReferenceOfClass(instanceID, Mesh::GetClassTypeRecord());
+    return mesh != nullptr ? GetOrCreateManagedWrapper(mesh) : nullptr;
+}
+
+int32_t InstanceIDOfWrapper(ScriptingObjectPtr wrapper)
+{
+    const Object* object = NativeOrNull<Object>(wrapper);
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+ScriptingObjectPtr ParticleSystemRenderer_get_mesh(ScriptingObjectPtr self)
+{
+    return MeshWrapper(RendererOf(self).GetMeshID(0));
+}
+
+void ParticleSystemRenderer_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    // The scheduler resolves the slots for every batch: nothing else to refresh.
+    RendererOf(self).SetMeshID(0, InstanceIDOfWrapper(mesh));
+}
+
+int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self)
+{
+    const ParticleSystemRenderer& renderer = RendererOf(self);
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < 4; ++slot)
+    {
+        const int32_t id = renderer.GetMeshID(slot);
+        if (id != 0 && ResolveReferenceOfClass(id, Mesh::GetClassTypeRecord()) != nullptr)
+            ++count;
+    }
+    return count;
+}
+
+int32_t ParticleSystemRenderer_GetMeshes(ScriptingObjectPtr self, ScriptingArrayPtr meshes)
+{
+    const ParticleSystemRenderer& renderer = RendererOf(self);
+    RaiseNullReferenceIfNull(meshes);
+    const int32_t count = std::min(GetScriptingArrayLength(meshes), ParticleSystemRenderer_Internal_GetMeshCount(self));
+    int32_t written = 0;
+    for (int32_t slot = 0; slot < 4 && written < count; ++slot)
+    {
+        const int32_t id = renderer.GetMeshID(slot);
+        if (id == 0)
+            continue;
+        SetScriptingArrayElementObject(meshes, written++, MeshWrapper(id));
+    }
+    return count;
+}
+
+void ParticleSystemRenderer_SetMeshes(ScriptingObjectPtr self, ScriptingArrayPtr meshes, int32_t size)
+{
+    ParticleSystemRenderer& renderer = RendererOf(self);
+    RaiseNullReferenceIfNull(meshes);
+    const int32_t length = GetScriptingArrayLength(meshes);
+    if (size < 0 || size > length)
+        size = length;
+    const int32_t count = std::min(size, 4);
+    for (int32_t slot = 0; slot < 4; ++slot)
+        renderer.SetMeshID(slot, slot < count ? InstanceIDOfWrapper(GetScriptingArrayElementObject(meshes, slot)) : 0);
+}
+
+ScriptingObjectPtr ParticleSystemRenderer_get_trailMaterial(ScriptingObjectPtr self)
+{
+    const ParticleSystemRenderer& renderer = RendererOf(self);
+    if (renderer.GetMaterialCount() < 2)
+        return nullptr;
+    Object* material = ResolveReferenceOfClass(renderer.GetMaterial(1), Material::GetClassTypeRecord());
+    return material != nullptr ? GetOrCreateManagedWrapper(material) : nullptr;
+}
+
+void ParticleSystemRenderer_set_trailMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    ParticleSystemRenderer& renderer = RendererOf(self);
+    if (renderer.GetMaterialCount() < 2)
+        renderer.SetMaterialCount(2);
+    renderer.SetMaterial(InstanceIDOfWrapper(material), 1);
+}
+
+int32_t ParticleSystemRenderer_get_activeVertexStreamsCount(ScriptingObjectPtr self)
+{
+    return RendererOf(self).GetActiveVertexStreamsCount();
+}
+
+void ParticleSystemRenderer_SetActiveVertexStreamsInternal(ScriptingObjectPtr self, ScriptingObjectPtr streams)
+{
+    ParticleSystemRenderer& renderer = RendererOf(self);
+    RaiseNullReferenceIfNull(streams);
+    const int32_t count = GetScriptingListSize(streams);
+    ScriptingArrayPtr items = ExtractArrayFromList(streams);
+    const int32_t* values = items != nullptr && count > 0
+        ? static_cast<const int32_t*>(GetScriptingArrayElementPtr(items, 0, sizeof(int32_t)))
+        : nullptr;
+    renderer.SetActiveVertexStreams(values, values != nullptr ? count : 0);
+}
+
+void ParticleSystemRenderer_GetActiveVertexStreamsInternal(ScriptingObjectPtr self, ScriptingObjectPtr streams)
+{
+    const ParticleSystemRenderer& renderer = RendererOf(self);
+    RaiseNullReferenceIfNull(streams);
+    int32_t values[kMaxParticleVertexStreams];
+    const int32_t count = renderer.GetActiveVertexStreams(values, kMaxParticleVertexStreams);
+    ScriptingClassPtr element = FindScriptingClass(kParticleSystemModuleAssemblyName, "QueltEngine", "ParticleSystemVertexStream");
+    ManagedListFill fill(streams, element, int(sizeof(int32_t)), uint32_t(count));
+    if (element == nullptr || !fill.IsValid())
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        *static_cast<int32_t*>(fill.ElementPtr(uint32_t(i))) = values[i];
+    fill.Finish(uint32_t(count));
+}
+
+int32_t s_MaskInteractionEnabledProperty = -1;
+struct ParticleRendererPropertyNames
+{
+    ParticleRendererPropertyNames() { InternPropertyName(s_MaskInteractionEnabledProperty, "_MaskInteractionEnabled"); }
+} s_ParticleRendererPropertyNames;
+
+int32_t ParticleSystemRenderer_get_maskInteraction(ScriptingObjectPtr self)
+{
+    return RendererOf(self).GetMaskInteraction();
+}
+
+void ParticleSystemRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t interaction)
+{
+    ParticleSystemRenderer& renderer = RendererOf(self);
+    renderer.SetMaskInteraction(interaction);
+    // The sprite shaders test the mask only where the renderer asks for it.
+    ShaderParameterSheet& block = renderer.GetWritablePropertyBlock();
+    block.SetFloat(s_MaskInteractionEnabledProperty, renderer.GetMaskInteraction() != 0 ? 1.0f : 0.0f);
+    block.ComputeHash();
+}
 } // namespace
 
 #include "ParticleSystemBindings.gen.h"
@@ -414,4 +627,5 @@ void RegisterParticleSystemBindings()
 {
     RegisterParticleRecordBindings();
     RegisterParticleSystemComponentBindings();
+    RegisterParticleSystemRendererBindings();
 }

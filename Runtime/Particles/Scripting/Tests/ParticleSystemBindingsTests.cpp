@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
@@ -14,7 +15,11 @@
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
+#include "Runtime/Particles/Streams/ParticleVertexStreams.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
@@ -220,4 +225,83 @@ TEST_F(ParticleSystemBindingsTest, CustomDataChecksItsListAndStreamAndReadsZeros
     const auto* values = reinterpret_cast<const Vector4f*>(reinterpret_cast<char*>(m_Fake->ListItems(list)) + 32);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(values[i], Vector4f(0.0f, 0.0f, 0.0f, 0.0f)) << "an unwritten stream reads zeros";
+}
+
+namespace
+{
+template<class Signature>
+Signature* BoundRenderer(const char* member)
+{
+    CollectAllBindings();
+    const auto found = s_Bound.find(std::string("QueltEngine.ParticleSystemRenderer::") + member);
+    EXPECT_NE(found, s_Bound.end()) << member;
+    return found != s_Bound.end() ? reinterpret_cast<Signature*>(const_cast<void*>(found->second)) : nullptr;
+}
+} // namespace
+
+TEST_F(ParticleSystemBindingsTest, RendererSettingsStoreWhatTheRendererKeeps)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(FindComponentOfType(*system.GetGameObjectPtr(), *ParticleSystemRenderer::GetClassTypeRecord()));
+    const Obj self = Wrap(renderer);
+    BoundRenderer<void(Obj, int32_t)>("set_renderMode")(self, 65537);
+    EXPECT_EQ(BoundRenderer<int32_t(Obj)>("get_renderMode")(self), 1) << "the low 16 bits";
+    const Vector3f pivot(0.5f, -1.0f, 2.0f);
+    BoundRenderer<void(Obj, const Vector3f*)>("INTERNAL_set_pivot")(self, &pivot);
+    Vector3f read;
+    BoundRenderer<void(Obj, Vector3f*)>("INTERNAL_get_pivot")(self, &read);
+    EXPECT_EQ(read, pivot);
+    BoundRenderer<void(Obj, float)>("set_maxParticleSize")(self, 0.25f);
+    EXPECT_EQ(renderer.GetMaxParticleSize(), 0.25f);
+    BoundRenderer<void(Obj, int32_t)>("set_maskInteraction")(self, 7);
+    EXPECT_EQ(BoundRenderer<int32_t(Obj)>("get_maskInteraction")(self), 2) << "clamped to the stencil table";
+
+    // The custom stream list keeps its values and switches custom streams on.
+    const Obj streams = m_Fake->NewList(m_Fake->EngineClass("ParticleSystemVertexStream"), 4, 3, 3);
+    auto* values = reinterpret_cast<int32_t*>(reinterpret_cast<char*>(m_Fake->ListItems(streams)) + 32);
+    values[0] = kParticleStreamPosition;
+    values[1] = kParticleStreamColor;
+    values[2] = kParticleStreamCenter;
+    BoundRenderer<void(Obj, Obj)>("SetActiveVertexStreamsInternal")(self, streams);
+    EXPECT_TRUE(renderer.GetUseCustomVertexStreams());
+    EXPECT_EQ(BoundRenderer<int32_t(Obj)>("get_activeVertexStreamsCount")(self), 3);
+
+    // The trail material needs a second slot: the setter makes it.
+    renderer.SetMaterialCount(1);
+    EXPECT_EQ(BoundRenderer<Obj(Obj)>("get_trailMaterial")(self), nullptr);
+    BoundRenderer<void(Obj, Obj)>("set_trailMaterial")(self, nullptr);
+    EXPECT_EQ(renderer.GetMaterialCount(), 2);
+
+    const Obj destroyed = m_Fake->DestroyedWrapper(m_Fake->EngineClass("ParticleSystemRenderer"));
+    EXPECT_EQ(CatchManagedText([&] { BoundRenderer<int32_t(Obj)>("get_renderMode")(destroyed); }), "System.NullReferenceException: ");
+}
+
+TEST_F(ParticleSystemBindingsTest, MeshSlotsFollowTheScriptsArray)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(FindComponentOfType(*system.GetGameObjectPtr(), *ParticleSystemRenderer::GetClassTypeRecord()));
+    const Obj self = Wrap(renderer);
+    std::vector<Mesh*> meshes;
+    const ScriptingArrayPtr five = m_Fake->NewArray(m_Fake->EngineClass("Mesh"), int32_t(sizeof(void*)), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        meshes.push_back(static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord())));
+        SetScriptingArrayElementObject(five, i, Wrap(*meshes.back()));
+    }
+    BoundRenderer<void(Obj, ScriptingArrayPtr, int32_t)>("SetMeshes")(self, five, 5);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(renderer.GetMeshID(slot), meshes[size_t(slot)]->GetInstanceID()) << slot;
+    BoundRenderer<void(Obj, ScriptingArrayPtr, int32_t)>("SetMeshes")(self, five, 1);
+    EXPECT_EQ(renderer.GetMeshID(1), 0) << "size 1 empties the other slots";
+
+    renderer.SetMeshID(0, 0);
+    renderer.SetMeshID(1, meshes[0]->GetInstanceID());
+    renderer.SetMeshID(3, meshes[1]->GetInstanceID());
+    EXPECT_EQ(BoundRenderer<int32_t(Obj)>("Internal_GetMeshCount")(self), 2);
+    const ScriptingArrayPtr out = m_Fake->NewArray(m_Fake->EngineClass("Mesh"), int32_t(sizeof(void*)), 4);
+    EXPECT_EQ((BoundRenderer<int32_t(Obj, ScriptingArrayPtr)>("GetMeshes")(self, out)), 2);
+    EXPECT_EQ(GetScriptingArrayElementObject(out, 0), Wrap(*meshes[0]));
+    EXPECT_EQ(GetScriptingArrayElementObject(out, 1), Wrap(*meshes[1]));
+    for (Mesh* mesh : meshes)
+        DestroyObjectInstance(mesh);
 }

@@ -23,6 +23,7 @@ public class ParticleSystemChecks : CheckGroup
             CheckSettings(system);
             CheckParticles(system);
             CheckCustomData(system);
+            CheckRenderer(made.GetComponent<ParticleSystemRenderer>());
         }
         finally
         {
@@ -70,6 +71,27 @@ public class ParticleSystemChecks : CheckGroup
         Check.Equal(back[0].startColor.r, current.r, "without colour modules the current colour is the start colour");
         system.SetParticles(null, 5);
         Check.Equal(0, system.particleCount, "a null array leaves no particle");
+    }
+
+    static void CheckRenderer(ParticleSystemRenderer renderer)
+    {
+        Check.True(renderer != null, "the system's renderer");
+        renderer.renderMode = ParticleSystemRenderMode.Stretch;
+        Check.Equal(ParticleSystemRenderMode.Stretch, renderer.renderMode, "renderMode");
+        renderer.lengthScale = 2f;
+        renderer.velocityScale = 0.1f;
+        Check.Equal(0.1f, renderer.velocityScale, "velocityScale");
+        renderer.pivot = new Vector3(0.004f, 0f, 0f);
+        Check.Equal(new Vector3(0.004f, 0f, 0f), renderer.pivot, "pivot");
+        renderer.SetActiveVertexStreams(new List<ParticleSystemVertexStream> {
+            ParticleSystemVertexStream.Position, ParticleSystemVertexStream.Color, ParticleSystemVertexStream.Center });
+        List<ParticleSystemVertexStream> streams = new List<ParticleSystemVertexStream>();
+        renderer.GetActiveVertexStreams(streams);
+        Check.Equal(3, streams.Count, "three custom streams");
+        Check.Equal(ParticleSystemVertexStream.Center, streams[2], "the third stream");
+        Check.True(renderer.trailMaterial == null, "no trail material");
+        Check.Equal(0, renderer.meshCount, "no meshes");
+        renderer.renderMode = ParticleSystemRenderMode.Billboard;
     }
 
     static void CheckCustomData(ParticleSystem system)
