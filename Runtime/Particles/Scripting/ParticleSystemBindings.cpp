@@ -416,6 +416,62 @@ void ParticleRecord_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr system, con
         modules.colorBySpeed.ApplyCurrentColor(*particle, color);
     *value = color;
 }
+constexpr const char* kOwnModuleInstanceMessage = "Do not create your own module instances, get them from a ParticleSystem instance";
+
+// The system of a module value for its setters: one made by script has none.
+ParticleSystem& ModuleSystemOrRaise(ScriptingObjectPtr system)
+{
+    ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    if (native == nullptr)
+        RaiseNullReferenceExceptionMessage("%s", kOwnModuleInstanceMessage);
+    native->SyncJobs(true);
+    return *native;
+}
+
+// The stream is tested before the system, as scripts see the index error first.
+CustomDataModule& CustomDataStream(ScriptingObjectPtr system, int32_t stream, bool sync)
+{
+    if (uint32_t(stream) > 1u)
+        RaiseIndexOutOfRangeException("stream (%d) is out of bounds (0-%d)", stream, 1);
+    ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    if (sync)
+        native.SyncJobs(true);
+    return native.GetModules().customData;
+}
+
+void CustomDataModule_SetEnabled(ScriptingObjectPtr system, bool value)
+{
+    ParticleSystem& native = ModuleSystemOrRaise(system);
+    native.GetModules().customData.SetEnabled(value);
+    native.GetState().scriptModified = true;
+}
+
+bool CustomDataModule_GetEnabled(ScriptingObjectPtr system)
+{
+    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    return native != nullptr && native->GetModules().customData.GetEnabled();
+}
+
+void CustomDataModule_SetMode(ScriptingObjectPtr system, int32_t stream, int32_t mode)
+{
+    CustomDataStream(system, stream, true).mode[stream] = mode;
+}
+
+void CustomDataModule_SetVectorComponentCount(ScriptingObjectPtr system, int32_t stream, int32_t count)
+{
+    CustomDataStream(system, stream, true).vectorComponentCount[stream] = count;
+}
+
+int32_t CustomDataModule_GetMode(ScriptingObjectPtr system, int32_t stream)
+{
+    return CustomDataStream(system, stream, false).mode[stream];
+}
+
+int32_t CustomDataModule_GetVectorComponentCount(ScriptingObjectPtr system, int32_t stream)
+{
+    return CustomDataStream(system, stream, false).vectorComponentCount[stream];
+}
+
 ParticleSystemRenderer& RendererOf(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ParticleSystemRenderer>(self);
@@ -625,6 +681,7 @@ void ParticleSystemRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t
 
 void RegisterParticleSystemBindings()
 {
+    RegisterCustomDataModuleBindings();
     RegisterParticleRecordBindings();
     RegisterParticleSystemComponentBindings();
     RegisterParticleSystemRendererBindings();

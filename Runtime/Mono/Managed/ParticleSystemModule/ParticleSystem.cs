@@ -23,6 +23,13 @@ namespace QueltEngine
         Shape = 2
     }
 
+    public enum ParticleSystemCustomDataMode
+    {
+        Disabled = 0,
+        Vector = 1,
+        Color = 2
+    }
+
     public enum ParticleSystemCustomData
     {
         Custom1 = 0,
@@ -72,6 +79,21 @@ namespace QueltEngine
             public Vector3 GetCurrentSize3D(ParticleSystem system) { Vector3 value; INTERNAL_CALL_GetCurrentSize3D(system, ref this, out value); return value; }
             public Color32 GetCurrentColor(ParticleSystem system) { Color32 value; INTERNAL_CALL_GetCurrentColor(system, ref this, out value); return value; }
         }
+
+        /// <summary>The custom-data module of a system; one made with new belongs to none.</summary>
+        public partial struct CustomDataModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal CustomDataModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public void SetMode(ParticleSystemCustomData stream, ParticleSystemCustomDataMode mode) { SetMode(m_ParticleSystem, (int)stream, mode); }
+            public ParticleSystemCustomDataMode GetMode(ParticleSystemCustomData stream) { return GetMode(m_ParticleSystem, (int)stream); }
+            public void SetVectorComponentCount(ParticleSystemCustomData stream, int count) { SetVectorComponentCount(m_ParticleSystem, (int)stream, count); }
+            public int GetVectorComponentCount(ParticleSystemCustomData stream) { return GetVectorComponentCount(m_ParticleSystem, (int)stream); }
+        }
+
+        public CustomDataModule customData { get { return new CustomDataModule(this); } }
 
         public void SetParticles(Particle[] particles) { SetParticles(particles, -1); }
         public void SetCustomParticleData(System.Collections.Generic.List<Vector4> customData, ParticleSystemCustomData streamIndex) { SetCustomParticleDataInternal(customData, (int)streamIndex); }

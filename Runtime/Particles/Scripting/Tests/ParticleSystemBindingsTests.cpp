@@ -305,3 +305,37 @@ TEST_F(ParticleSystemBindingsTest, MeshSlotsFollowTheScriptsArray)
     for (Mesh* mesh : meshes)
         DestroyObjectInstance(mesh);
 }
+
+// A module value made by script has no system: its switch's setter refuses it with the module
+// message while the getter answers off; a stream outside 0-1 is refused before anything else.
+TEST_F(ParticleSystemBindingsTest, CustomDataStreamsAndModuleValuesMadeByScript)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = Wrap(system);
+    CollectAllBindings();
+    const auto bound = [](const char* member) {
+        return s_Bound.at(std::string("QueltEngine.ParticleSystem/CustomDataModule::") + member);
+    };
+    const auto setEnabled = reinterpret_cast<void (*)(Obj, bool)>(const_cast<void*>(bound("SetEnabled")));
+    const auto getEnabled = reinterpret_cast<bool (*)(Obj)>(const_cast<void*>(bound("GetEnabled")));
+    const auto setMode = reinterpret_cast<void (*)(Obj, int32_t, int32_t)>(const_cast<void*>(bound("SetMode")));
+    const auto getMode = reinterpret_cast<int32_t (*)(Obj, int32_t)>(const_cast<void*>(bound("GetMode")));
+
+    system.GetState().scriptModified = false;
+    setEnabled(self, true);
+    EXPECT_TRUE(getEnabled(self));
+    EXPECT_TRUE(system.GetState().scriptModified) << "a switched module marks the system as changed by script";
+    setMode(self, 1, 2);
+    EXPECT_EQ(system.GetModules().customData.mode[1], 2);
+    EXPECT_EQ(getMode(self, 1), 2);
+
+    EXPECT_EQ(CatchManagedText([&] { getMode(self, 2); }), "System.IndexOutOfRangeException: stream (2) is out of bounds (0-1)");
+    EXPECT_EQ(CatchManagedText([&] { setMode(self, -1, 0); }), "System.IndexOutOfRangeException: stream (-1) is out of bounds (0-1)");
+    EXPECT_EQ(CatchManagedText([&] { getMode(nullptr, 2); }), "System.IndexOutOfRangeException: stream (2) is out of bounds (0-1)")
+        << "the stream is tested first";
+
+    EXPECT_FALSE(getEnabled(nullptr)) << "a getter answers off for a module value made by script";
+    EXPECT_EQ(CatchManagedText([&] { setEnabled(nullptr, true); }),
+        "System.NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance");
+    EXPECT_EQ(CatchManagedText([&] { getMode(nullptr, 0); }), "System.NullReferenceException: ");
+}

@@ -105,5 +105,17 @@ public class ParticleSystemChecks : CheckGroup
         Check.Throws<NullReferenceException>(() => system.SetCustomParticleData(null, ParticleSystemCustomData.Custom1),
             "customData is null", "a null list");
         system.Clear();
+
+        ParticleSystem.CustomDataModule custom = system.customData;
+        custom.enabled = true;
+        custom.SetMode(ParticleSystemCustomData.Custom2, ParticleSystemCustomDataMode.Color);
+        Check.Equal(ParticleSystemCustomDataMode.Color, system.customData.GetMode(ParticleSystemCustomData.Custom2), "the stream's mode");
+        Check.Throws<IndexOutOfRangeException>(() => custom.GetMode((ParticleSystemCustomData)2),
+            "stream (2) is out of bounds (0-1)", "stream 2 of the module");
+        ParticleSystem.CustomDataModule made = new ParticleSystem.CustomDataModule();
+        Check.True(!made.enabled, "a module value made by script reads off");
+        Check.Throws<NullReferenceException>(() => made.enabled = true,
+            "Do not create your own module instances, get them from a ParticleSystem instance", "a module value made by script");
+        custom.enabled = false;
     }
 }
