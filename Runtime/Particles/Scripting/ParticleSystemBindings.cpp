@@ -27,6 +27,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -316,6 +317,23 @@ void ParticleSystem_Simulate(ScriptingObjectPtr self, float t, bool withChildren
 void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
 {
     SyncedSystem(self).Emit(count);
+}
+
+// The managed EmitParams: the particle, then one byte a switch, in this order.
+static_assert(sizeof(ParticleEmitParameters) == 132, "the managed emission parameters are 132 bytes");
+
+void ParticleSystem_Internal_Emit(ScriptingObjectPtr self, const ParticleEmitParameters* parameters, int32_t count)
+{
+    ParticleSystem& system = SyncedSystem(self);
+    RaiseNullReferenceIfNull(parameters);
+    system.EmitWithParameters(*parameters, count);
+}
+
+void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, const ParticleRecord* particle)
+{
+    ParticleSystem& system = SyncedSystem(self);
+    RaiseNullReferenceIfNull(particle);
+    system.EmitParticle(*particle);
 }
 
 // A null array counts as an empty one.

@@ -1,6 +1,8 @@
 // The particle system as scripts see it: its colour and three-angle rotation, the short forms of
 // the hierarchy actions and emission over the internal calls, whose declarations the build
 // generates from the particle system's table.
+using System.Runtime.InteropServices;
+
 namespace QueltEngine
 {
     public enum ParticleSystemStopBehavior
@@ -94,6 +96,41 @@ namespace QueltEngine
         }
 
         public CustomDataModule customData { get { return new CustomDataModule(this); } }
+
+        /// <summary>What one emitted particle takes from the script; the rest the system draws. The
+        /// switches are single bytes, as the native record reads them.</summary>
+        public struct EmitParams
+        {
+            internal Particle m_Particle;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_PositionSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_VelocitySet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_AxisOfRotationSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_RotationSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_AngularVelocitySet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_StartSizeSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_StartColorSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_RandomSeedSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_StartLifetimeSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_ApplyShapeToPosition;
+
+            public Vector3 position { get { return m_Particle.position; } set { m_Particle.position = value; m_PositionSet = true; } }
+            public bool applyShapeToPosition { get { return m_ApplyShapeToPosition; } set { m_ApplyShapeToPosition = value; } }
+            public Vector3 velocity { get { return m_Particle.velocity; } set { m_Particle.velocity = value; m_VelocitySet = true; } }
+            public Vector3 axisOfRotation { get { return m_Particle.axisOfRotation; } set { m_Particle.axisOfRotation = value; m_AxisOfRotationSet = true; } }
+            public float rotation { get { return m_Particle.rotation; } set { m_Particle.rotation = value; m_RotationSet = true; } }
+            public float angularVelocity { get { return m_Particle.angularVelocity; } set { m_Particle.angularVelocity = value; m_AngularVelocitySet = true; } }
+            public float startSize { get { return m_Particle.startSize; } set { m_Particle.startSize = value; m_StartSizeSet = true; } }
+            public Color32 startColor { get { return m_Particle.startColor; } set { m_Particle.startColor = value; m_StartColorSet = true; } }
+            public uint randomSeed { get { return m_Particle.randomSeed; } set { m_Particle.randomSeed = value; m_RandomSeedSet = true; } }
+            public float startLifetime
+            {
+                get { return m_Particle.startLifetime; }
+                set { m_Particle.remainingLifetime = value; m_Particle.startLifetime = value; m_StartLifetimeSet = true; }
+            }
+        }
+
+        public void Emit(EmitParams emitParams, int count) { Internal_Emit(ref emitParams, count); }
+        public void Emit(Particle particle) { Internal_EmitOld(ref particle); }
 
         public void SetParticles(Particle[] particles) { SetParticles(particles, -1); }
         public void SetCustomParticleData(System.Collections.Generic.List<Vector4> customData, ParticleSystemCustomData streamIndex) { SetCustomParticleDataInternal(customData, (int)streamIndex); }

@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
@@ -338,4 +339,27 @@ TEST_F(ParticleSystemBindingsTest, CustomDataStreamsAndModuleValuesMadeByScript)
     EXPECT_EQ(CatchManagedText([&] { setEnabled(nullptr, true); }),
         "System.NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance");
     EXPECT_EQ(CatchManagedText([&] { getMode(nullptr, 0); }), "System.NullReferenceException: ");
+}
+
+TEST_F(ParticleSystemBindingsTest, EmissionWithParametersAndAsOneRecord)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    system.GetReadOnlyState().playOnAwake = false;
+    const Obj self = Wrap(system);
+    ParticleEmitParameters parameters;
+    parameters.particle.position[1] = 7.0f;
+    parameters.positionSet = true;
+    parameters.particle.startLifetime = 3.0f;
+    parameters.particle.remainingLifetime = 3.0f;
+    parameters.startLifetimeSet = true;
+    Bound<void(Obj, const ParticleEmitParameters*, int32_t)>("Internal_Emit")(self, &parameters, 2);
+    ASSERT_EQ(system.GetParticles().GetParticleCount(), 2u);
+    EXPECT_EQ(system.GetParticles().position.y[1], 7.0f);
+    ParticleRecord record = parameters.particle;
+    Bound<void(Obj, const ParticleRecord*)>("Internal_EmitOld")(self, &record);
+    EXPECT_EQ(system.GetParticles().GetParticleCount(), 3u);
+    const auto raised = CatchManaged([&] { Bound<void(Obj, const ParticleRecord*)>("Internal_EmitOld")(self, nullptr); });
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->className, "NullReferenceException");
+    EXPECT_EQ(system.GetParticles().GetParticleCount(), 3u) << "nothing emitted";
 }

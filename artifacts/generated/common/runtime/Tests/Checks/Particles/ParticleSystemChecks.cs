@@ -69,6 +69,17 @@ public class ParticleSystemChecks : CheckGroup
         Check.Equal(new Vector3(1f, 2f, 3f), back[1].position, "the written position");
         Color32 current = back[0].GetCurrentColor(system);
         Check.Equal(back[0].startColor.r, current.r, "without colour modules the current colour is the start colour");
+        Check.Equal(132, Marshal.SizeOf(typeof(ParticleSystem.EmitParams)), "the emission parameters' size");
+        ParticleSystem.EmitParams emitParams = new ParticleSystem.EmitParams();
+        emitParams.position = new Vector3(0f, 7f, 0f);
+        emitParams.startLifetime = 3f;
+        system.Emit(emitParams, 2);
+        Check.Equal(5, system.particleCount, "two emitted with parameters");
+        ParticleSystem.Particle[] all = new ParticleSystem.Particle[5];
+        system.GetParticles(all);
+        Check.Equal(7f, all[4].position.y, "the given position");
+        system.Emit(all[0]);
+        Check.Equal(6, system.particleCount, "one emitted as a record");
         system.SetParticles(null, 5);
         Check.Equal(0, system.particleCount, "a null array leaves no particle");
     }
