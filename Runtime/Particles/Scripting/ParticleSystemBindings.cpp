@@ -457,17 +457,51 @@ CustomDataModule& CustomDataStream(ScriptingObjectPtr system, int32_t stream, bo
     return native.GetModules().customData;
 }
 
-void CustomDataModule_SetEnabled(ScriptingObjectPtr system, bool value)
+// A plain module value: the setter refuses a module value made by script, waits for the jobs,
+// writes and marks the system as changed by script; the getter answers `absent` without a system.
+template<class Write>
+void SetModuleValue(ScriptingObjectPtr system, Write&& write)
 {
     ParticleSystem& native = ModuleSystemOrRaise(system);
-    native.GetModules().customData.SetEnabled(value);
+    write(native.GetModules());
     native.GetState().scriptModified = true;
+}
+
+template<class Value, class Read>
+Value GetModuleValue(ScriptingObjectPtr system, Value absent, Read&& read)
+{
+    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    return native != nullptr ? read(native->GetModules()) : absent;
+}
+
+void CustomDataModule_SetEnabled(ScriptingObjectPtr system, bool value)
+{
+    SetModuleValue(system, [&](ParticleSystemModules& m) { m.customData.SetEnabled(value); });
 }
 
 bool CustomDataModule_GetEnabled(ScriptingObjectPtr system)
 {
-    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
-    return native != nullptr && native->GetModules().customData.GetEnabled();
+    return GetModuleValue(system, false, [](const ParticleSystemModules& m) { return m.customData.GetEnabled(); });
+}
+
+void ExternalForcesModule_SetEnabled(ScriptingObjectPtr system, bool value)
+{
+    SetModuleValue(system, [&](ParticleSystemModules& m) { m.externalForces.SetEnabled(value); });
+}
+
+bool ExternalForcesModule_GetEnabled(ScriptingObjectPtr system)
+{
+    return GetModuleValue(system, false, [](const ParticleSystemModules& m) { return m.externalForces.GetEnabled(); });
+}
+
+void ExternalForcesModule_SetMultiplier(ScriptingObjectPtr system, float value)
+{
+    SetModuleValue(system, [&](ParticleSystemModules& m) { m.externalForces.multiplier = value; });
+}
+
+float ExternalForcesModule_GetMultiplier(ScriptingObjectPtr system)
+{
+    return GetModuleValue(system, 0.0f, [](const ParticleSystemModules& m) { return m.externalForces.multiplier; });
 }
 
 void CustomDataModule_SetMode(ScriptingObjectPtr system, int32_t stream, int32_t mode)
@@ -699,6 +733,7 @@ void ParticleSystemRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t
 
 void RegisterParticleSystemBindings()
 {
+    RegisterExternalForcesModuleBindings();
     RegisterCustomDataModuleBindings();
     RegisterParticleRecordBindings();
     RegisterParticleSystemComponentBindings();

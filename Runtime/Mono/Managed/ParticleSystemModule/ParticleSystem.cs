@@ -97,6 +97,18 @@ namespace QueltEngine
 
         public CustomDataModule customData { get { return new CustomDataModule(this); } }
 
+        /// <summary>The external-forces module of a system; one made with new belongs to none.</summary>
+        public partial struct ExternalForcesModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal ExternalForcesModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public float multiplier { get { return GetMultiplier(m_ParticleSystem); } set { SetMultiplier(m_ParticleSystem, value); } }
+        }
+
+        public ExternalForcesModule externalForces { get { return new ExternalForcesModule(this); } }
+
         /// <summary>What one emitted particle takes from the script; the rest the system draws. The
         /// switches are single bytes, as the native record reads them.</summary>
         public struct EmitParams

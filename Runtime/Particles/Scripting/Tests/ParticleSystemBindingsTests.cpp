@@ -363,3 +363,22 @@ TEST_F(ParticleSystemBindingsTest, EmissionWithParametersAndAsOneRecord)
     EXPECT_EQ(raised->className, "NullReferenceException");
     EXPECT_EQ(system.GetParticles().GetParticleCount(), 3u) << "nothing emitted";
 }
+
+TEST_F(ParticleSystemBindingsTest, ExternalForcesModuleValues)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = Wrap(system);
+    CollectAllBindings();
+    const auto setMultiplier = reinterpret_cast<void (*)(Obj, float)>(
+        const_cast<void*>(s_Bound.at("QueltEngine.ParticleSystem/ExternalForcesModule::SetMultiplier")));
+    const auto getMultiplier = reinterpret_cast<float (*)(Obj)>(
+        const_cast<void*>(s_Bound.at("QueltEngine.ParticleSystem/ExternalForcesModule::GetMultiplier")));
+    system.GetState().scriptModified = false;
+    setMultiplier(self, 0.5f);
+    EXPECT_EQ(system.GetModules().externalForces.multiplier, 0.5f);
+    EXPECT_TRUE(system.GetState().scriptModified);
+    EXPECT_EQ(getMultiplier(self), 0.5f);
+    EXPECT_EQ(getMultiplier(nullptr), 0.0f);
+    EXPECT_EQ(CatchManagedText([&] { setMultiplier(nullptr, 1.0f); }),
+        "System.NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance");
+}

@@ -128,5 +128,13 @@ public class ParticleSystemChecks : CheckGroup
         Check.Throws<NullReferenceException>(() => made.enabled = true,
             "Do not create your own module instances, get them from a ParticleSystem instance", "a module value made by script");
         custom.enabled = false;
+
+        ParticleSystem.ExternalForcesModule forces = system.externalForces;
+        forces.multiplier = 0.5f;
+        Check.Equal(0.5f, system.externalForces.multiplier, "the external forces' multiplier");
+        ParticleSystem.ExternalForcesModule madeForces = new ParticleSystem.ExternalForcesModule();
+        Check.Equal(0f, madeForces.multiplier, "a module value made by script reads 0");
+        Check.Throws<NullReferenceException>(() => madeForces.multiplier = 2f,
+            "Do not create your own module instances, get them from a ParticleSystem instance", "setting a module value made by script");
     }
 }
