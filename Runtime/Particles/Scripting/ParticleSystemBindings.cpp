@@ -434,6 +434,8 @@ void ParticleRecord_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr system, con
         modules.colorBySpeed.ApplyCurrentColor(*particle, color);
     *value = color;
 }
+int32_t InstanceIDOfWrapper(ScriptingObjectPtr wrapper);
+
 constexpr const char* kOwnModuleInstanceMessage = "Do not create your own module instances, get them from a ParticleSystem instance";
 
 // The system of a module value for its setters: one made by script has none.
@@ -522,6 +524,60 @@ int32_t CustomDataModule_GetMode(ScriptingObjectPtr system, int32_t stream)
 int32_t CustomDataModule_GetVectorComponentCount(ScriptingObjectPtr system, int32_t stream)
 {
     return CustomDataStream(system, stream, false).vectorComponentCount[stream];
+}
+
+#define QUELT_TRIGGER_MODULE_VALUE(Name, Type, field, absent)                                                   \
+    void TriggerModule_Set##Name(ScriptingObjectPtr system, Type value)                                        \
+    {                                                                                                          \
+        SetModuleValue(system, [&](ParticleSystemModules& m) { m.trigger.field = value; });                    \
+    }                                                                                                          \
+    Type TriggerModule_Get##Name(ScriptingObjectPtr system)                                                    \
+    {                                                                                                          \
+        return GetModuleValue(system, Type(absent), [](const ParticleSystemModules& m) { return m.trigger.field; }); \
+    }
+QUELT_TRIGGER_MODULE_VALUE(Inside, int32_t, inside, 0)
+QUELT_TRIGGER_MODULE_VALUE(Outside, int32_t, outside, 0)
+QUELT_TRIGGER_MODULE_VALUE(Enter, int32_t, enter, 0)
+QUELT_TRIGGER_MODULE_VALUE(Exit, int32_t, exit, 0)
+QUELT_TRIGGER_MODULE_VALUE(RadiusScale, float, radiusScale, 0.0f)
+#undef QUELT_TRIGGER_MODULE_VALUE
+
+void TriggerModule_SetEnabled(ScriptingObjectPtr system, bool value)
+{
+    SetModuleValue(system, [&](ParticleSystemModules& m) { m.trigger.SetEnabled(value); });
+}
+
+bool TriggerModule_GetEnabled(ScriptingObjectPtr system)
+{
+    return GetModuleValue(system, false, [](const ParticleSystemModules& m) { return m.trigger.GetEnabled(); });
+}
+
+// Scripts index the six slots loosely: an index outside them takes the nearest.
+int32_t ClampedColliderSlot(int32_t index)
+{
+    return std::clamp<int32_t>(index, 0, TriggerModule::kMaxColliders - 1);
+}
+
+// Reads the argument before anything can raise, so no object is held across a raise.
+void TriggerModule_SetCollider(ScriptingObjectPtr system, int32_t index, ScriptingObjectPtr collider)
+{
+    const int32_t id = InstanceIDOfWrapper(collider);
+    ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    native.SyncJobs(true);
+    native.GetModules().trigger.colliders[ClampedColliderSlot(index)] = id;
+}
+
+ScriptingObjectPtr TriggerModule_GetCollider(ScriptingObjectPtr system, int32_t index)
+{
+    const ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    const int32_t id = native.GetModules().trigger.colliders[ClampedColliderSlot(index)];
+    Object* object = id != 0 ? ResolveReferenceOfClass(id, Component::GetClassTypeRecord()) : nullptr;
+    return object != nullptr ? GetOrCreateManagedWrapper(object) : nullptr;
+}
+
+int32_t TriggerModule_GetMaxColliderCount(ScriptingObjectPtr system)
+{
+    return TriggerModule::kMaxColliders;
 }
 
 ParticleSystemRenderer& RendererOf(ScriptingObjectPtr self)
@@ -733,6 +789,7 @@ void ParticleSystemRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t
 
 void RegisterParticleSystemBindings()
 {
+    RegisterTriggerModuleBindings();
     RegisterExternalForcesModuleBindings();
     RegisterCustomDataModuleBindings();
     RegisterParticleRecordBindings();

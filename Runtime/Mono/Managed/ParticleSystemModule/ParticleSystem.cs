@@ -25,6 +25,13 @@ namespace QueltEngine
         Shape = 2
     }
 
+    public enum ParticleSystemOverlapAction
+    {
+        Ignore = 0,
+        Kill = 1,
+        Callback = 2
+    }
+
     public enum ParticleSystemCustomDataMode
     {
         Disabled = 0,
@@ -108,6 +115,25 @@ namespace QueltEngine
         }
 
         public ExternalForcesModule externalForces { get { return new ExternalForcesModule(this); } }
+
+        /// <summary>The trigger module of a system; one made with new belongs to none.</summary>
+        public partial struct TriggerModule
+        {
+            private ParticleSystem m_ParticleSystem;
+            internal TriggerModule(ParticleSystem system) { m_ParticleSystem = system; }
+
+            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public ParticleSystemOverlapAction inside { get { return GetInside(m_ParticleSystem); } set { SetInside(m_ParticleSystem, value); } }
+            public ParticleSystemOverlapAction outside { get { return GetOutside(m_ParticleSystem); } set { SetOutside(m_ParticleSystem, value); } }
+            public ParticleSystemOverlapAction enter { get { return GetEnter(m_ParticleSystem); } set { SetEnter(m_ParticleSystem, value); } }
+            public ParticleSystemOverlapAction exit { get { return GetExit(m_ParticleSystem); } set { SetExit(m_ParticleSystem, value); } }
+            public float radiusScale { get { return GetRadiusScale(m_ParticleSystem); } set { SetRadiusScale(m_ParticleSystem, value); } }
+            public int maxColliderCount { get { return GetMaxColliderCount(m_ParticleSystem); } }
+            public void SetCollider(int index, Component collider) { SetCollider(m_ParticleSystem, index, collider); }
+            public Component GetCollider(int index) { return GetCollider(m_ParticleSystem, index); }
+        }
+
+        public TriggerModule trigger { get { return new TriggerModule(this); } }
 
         /// <summary>What one emitted particle takes from the script; the rest the system draws. The
         /// switches are single bytes, as the native record reads them.</summary>

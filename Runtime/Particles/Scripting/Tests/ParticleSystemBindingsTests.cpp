@@ -19,6 +19,7 @@
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Streams/ParticleVertexStreams.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -381,4 +382,32 @@ TEST_F(ParticleSystemBindingsTest, ExternalForcesModuleValues)
     EXPECT_EQ(getMultiplier(nullptr), 0.0f);
     EXPECT_EQ(CatchManagedText([&] { setMultiplier(nullptr, 1.0f); }),
         "System.NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance");
+}
+
+// Trigger colliders: an index outside 0-5 takes the nearest slot; the slots need a live system
+// but leave the script-change flag alone.
+TEST_F(ParticleSystemBindingsTest, TriggerColliderSlotsClampTheirIndex)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    GameObject& other = Node("Collider", false);
+    Component* transform = FindComponentOfType(other, *Transform::GetClassTypeRecord());
+    const Obj self = Wrap(system);
+    CollectAllBindings();
+    const auto bound = [](const char* member) {
+        return const_cast<void*>(s_Bound.at(std::string("QueltEngine.ParticleSystem/TriggerModule::") + member));
+    };
+    const auto setCollider = reinterpret_cast<void (*)(Obj, int32_t, Obj)>(bound("SetCollider"));
+    const auto getCollider = reinterpret_cast<Obj (*)(Obj, int32_t)>(bound("GetCollider"));
+    const auto setInside = reinterpret_cast<void (*)(Obj, int32_t)>(bound("SetInside"));
+    system.GetState().scriptModified = false;
+    setCollider(self, 7, Wrap(*transform));
+    EXPECT_EQ(system.GetModules().trigger.colliders[5], transform->GetInstanceID()) << "index 7 writes slot 5";
+    EXPECT_FALSE(system.GetState().scriptModified);
+    EXPECT_EQ(getCollider(self, 9), Wrap(*transform));
+    EXPECT_EQ(getCollider(self, -2), nullptr) << "index -2 reads slot 0";
+    EXPECT_EQ(CatchManagedText([&] { setCollider(nullptr, 0, nullptr); }), "System.NullReferenceException: ");
+    setInside(self, 2);
+    EXPECT_EQ(system.GetModules().trigger.inside, 2);
+    EXPECT_TRUE(system.GetState().scriptModified);
+    EXPECT_EQ(reinterpret_cast<int32_t (*)(Obj)>(bound("GetMaxColliderCount"))(self), 6);
 }

@@ -24,6 +24,7 @@ public class ParticleSystemChecks : CheckGroup
             CheckParticles(system);
             CheckCustomData(system);
             CheckRenderer(made.GetComponent<ParticleSystemRenderer>());
+            CheckTrigger(system, made.transform);
         }
         finally
         {
@@ -103,6 +104,18 @@ public class ParticleSystemChecks : CheckGroup
         Check.True(renderer.trailMaterial == null, "no trail material");
         Check.Equal(0, renderer.meshCount, "no meshes");
         renderer.renderMode = ParticleSystemRenderMode.Billboard;
+    }
+
+    static void CheckTrigger(ParticleSystem system, Transform transform)
+    {
+        ParticleSystem.TriggerModule trigger = system.trigger;
+        trigger.inside = ParticleSystemOverlapAction.Callback;
+        Check.Equal(ParticleSystemOverlapAction.Callback, system.trigger.inside, "the inside action");
+        Check.Equal(6, trigger.maxColliderCount, "six collider slots");
+        trigger.SetCollider(7, transform);
+        Check.True(trigger.GetCollider(5) == transform, "slot 7 is slot 5");
+        Check.True(trigger.GetCollider(-2) == null, "slot -2 is slot 0, empty");
+        trigger.SetCollider(5, null);
     }
 
     static void CheckCustomData(ParticleSystem system)
