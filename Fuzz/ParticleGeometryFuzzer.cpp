@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzGuardedGeometryDevice.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
@@ -52,52 +53,12 @@ constexpr uint8_t kSelectColorModules = 16;
 constexpr size_t kParticleRecordBytes = 52;
 // More particles only spend the fuzzer's time: the runs past 16384 quads have their own tests.
 constexpr size_t kMaxFuzzParticles = 4096;
-constexpr size_t kGuardBytes = 64;
-constexpr uint8_t kGuardPattern = 0xA5;
-
-// Every item in a block of exactly its bytes, a guard gap after it; the jobs run at once, in
-// order, on the calling thread, then the completion.
-class GuardedGeometryDevice : public NullGfxDevice
-{
-public:
-    void ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* job, GeometryJobCombineFunction* combine,
-        GeometryJobFenceCallback*, TransientGeometryJobData* records, uint32_t count, int32_t, TransientGeometryChunk* outChunk) override
-    {
-        if (outChunk != nullptr)
-            *outChunk = TransientGeometryChunk();
-        std::vector<std::unique_ptr<uint8_t[]>> blocks;
-        std::vector<size_t> sizes;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const size_t vertexBytes = size_t(records[i].m_VertexCount) * records[i].m_VertexStride;
-            const size_t indexBytes = size_t(records[i].m_IndexCount) * sizeof(uint16_t);
-            for (const size_t bytes : {vertexBytes, indexBytes})
-            {
-                std::unique_ptr<uint8_t[]> block(new uint8_t[bytes + kGuardBytes]);
-                std::memset(block.get(), kGuardPattern, bytes + kGuardBytes);
-                sizes.push_back(bytes);
-                blocks.push_back(std::move(block));
-            }
-            records[i].m_VertexOutput = vertexBytes != 0 ? blocks[blocks.size() - 2].get() : nullptr;
-            records[i].m_IndexOutput = indexBytes != 0 ? reinterpret_cast<uint16_t*>(blocks.back().get()) : nullptr;
-        }
-        for (uint32_t i = 0; i < count; ++i)
-            job(records, i);
-        for (size_t b = 0; b < blocks.size(); ++b)
-            for (size_t k = 0; k < kGuardBytes; ++k)
-                QUELT_FUZZ_CHECK(blocks[b][sizes[b] + k] == kGuardPattern, "a geometry job wrote past its item");
-        if (combine != nullptr)
-            combine(records);
-    }
-};
 
 struct ParticleGeometryFuzzState
 {
     ParticleGeometryFuzzState()
     {
-        FillNullGpuCapabilities(GetGpuCapabilities());
-        SetGfxDevice(&device);
-        SetExecutingGfxDevice(&device);
+        InstallGuardedGeometryDevice(device);
         Matrix4x4f cameraToWorld;
         cameraToWorld.SetTR(Vector3f(1.0f, 2.0f, -8.0f), AxisAngleToQuaternion(Vector3f(0.6f, 0.8f, 0.0f), 0.3f));
         cameraToWorld.InvertAffine(view);
@@ -106,21 +67,6 @@ struct ParticleGeometryFuzzState
     GuardedGeometryDevice device;
     Matrix4x4f view;
 };
-
-template<class T>
-T& Find(GameObject& gameObject)
-{
-    T* component = static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(component != nullptr, "a fixture component did not attach");
-    return *component;
-}
-
-float ReadFloat(const uint8_t* bytes)
-{
-    float value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
 
 void FillParticles(ParticleSystemParticles& particles, const uint8_t* data, size_t count, bool rotation3D)
 {
@@ -131,26 +77,26 @@ void FillParticles(ParticleSystemParticles& particles, const uint8_t* data, size
     for (size_t k = 0; k < count; ++k)
     {
         const uint8_t* record = data + k * kParticleRecordBytes;
-        particles.position.x[k] = ReadFloat(record);
-        particles.position.y[k] = ReadFloat(record + 4);
-        particles.position.z[k] = ReadFloat(record + 8);
-        particles.velocity.x[k] = ReadFloat(record + 12);
-        particles.velocity.y[k] = ReadFloat(record + 16);
-        particles.velocity.z[k] = ReadFloat(record + 20);
+        particles.position.x[k] = ReadFuzzFloat(record);
+        particles.position.y[k] = ReadFuzzFloat(record + 4);
+        particles.position.z[k] = ReadFuzzFloat(record + 8);
+        particles.velocity.x[k] = ReadFuzzFloat(record + 12);
+        particles.velocity.y[k] = ReadFuzzFloat(record + 16);
+        particles.velocity.z[k] = ReadFuzzFloat(record + 20);
         particles.moduleVelocity.x[k] = 0.0f;
         particles.moduleVelocity.y[k] = 0.0f;
         particles.moduleVelocity.z[k] = 0.0f;
-        particles.size.x[k] = ReadFloat(record + 24);
-        particles.rotation.z[k] = ReadFloat(record + 28);
-        particles.agePercent[k] = ReadFloat(record + 32);
-        particles.inverseStartLifetime[k] = ReadFloat(record + 36);
+        particles.size.x[k] = ReadFuzzFloat(record + 24);
+        particles.rotation.z[k] = ReadFuzzFloat(record + 28);
+        particles.agePercent[k] = ReadFuzzFloat(record + 32);
+        particles.inverseStartLifetime[k] = ReadFuzzFloat(record + 36);
         std::memcpy(&particles.randomSeed[k], record + 44, 4);
         uint32_t color;
         std::memcpy(&color, record + 48, 4);
         particles.color[k] = ColorRGBA32(uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16), uint8_t(color >> 24));
         if (rotation3D)
         {
-            particles.rotation.x[k] = ReadFloat(record + 40);
+            particles.rotation.x[k] = ReadFuzzFloat(record + 40);
             particles.rotation.y[k] = particles.rotation.z[k] * 0.5f;
         }
     }
@@ -177,9 +123,9 @@ ParticleCameraParameters CameraOf(uint8_t selector, const uint8_t* particleBytes
     if ((selector & kSelectCamera) == 0 || particleCount == 0)
         return camera;
     camera.orthographic = (selector & kSelectOrthographic) != 0;
-    camera.projectionPlaneDistance = ReadFloat(particleBytes + 40);
-    camera.farPlane = ReadFloat(particleBytes + 36);
-    camera.velocity = Vector3f(ReadFloat(particleBytes + 12), ReadFloat(particleBytes + 16), ReadFloat(particleBytes + 20));
+    camera.projectionPlaneDistance = ReadFuzzFloat(particleBytes + 40);
+    camera.farPlane = ReadFuzzFloat(particleBytes + 36);
+    camera.velocity = Vector3f(ReadFuzzFloat(particleBytes + 12), ReadFuzzFloat(particleBytes + 16), ReadFuzzFloat(particleBytes + 20));
     return camera;
 }
 
@@ -189,8 +135,8 @@ void RunInput(ParticleGeometryFuzzState& state, uint8_t selector, const uint8_t*
     const bool typeChecked = (selector & kSelectTypeChecked) != 0;
     const bool colorModules = (selector & kSelectColorModules) != 0;
     GameObject& holder = CreateGameObject("particles", {"Transform", "ParticleSystem"});
-    ParticleSystem& system = Find<ParticleSystem>(holder);
-    ParticleSystemRenderer& renderer = Find<ParticleSystemRenderer>(holder);
+    ParticleSystem& system = FindFuzzComponent<ParticleSystem>(holder);
+    ParticleSystemRenderer& renderer = FindFuzzComponent<ParticleSystemRenderer>(holder);
     if (colorModules)
         EnableColorModules(system.GetModules());
     const bool read = typeChecked
@@ -236,7 +182,7 @@ std::vector<uint8_t> SeedBytes(const std::vector<uint8_t>& renderer, size_t part
 void WriteSeeds(const std::string& folder)
 {
     GameObject& holder = CreateGameObject("particles", {"Transform", "ParticleSystem"});
-    ParticleSystemRenderer& renderer = Find<ParticleSystemRenderer>(holder);
+    ParticleSystemRenderer& renderer = FindFuzzComponent<ParticleSystemRenderer>(holder);
     const auto write = [&](const char* name, size_t particles) {
         const std::vector<uint8_t> stored = WriteFuzzRoot(renderer, "ParticleSystemRenderer");
         WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, SeedBytes(stored, particles));

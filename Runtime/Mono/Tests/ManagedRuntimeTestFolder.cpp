@@ -104,6 +104,7 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.TextRenderingModule.dll", "QueltEngine.TextRenderingModule.dll.mdb",
              "QueltEngine.UIModule.dll", "QueltEngine.UIModule.dll.mdb",
              "QueltEngine.ParticlesLegacyModule.dll", "QueltEngine.ParticlesLegacyModule.dll.mdb",
+             "QueltEngine.ParticleSystemModule.dll", "QueltEngine.ParticleSystemModule.dll.mdb",
              "QueltEngine.AudioModule.dll", "QueltEngine.AudioModule.dll.mdb",
              "QueltEngine.JSONSerializeModule.dll", "QueltEngine.JSONSerializeModule.dll.mdb",
              "QueltEngine.QueltWebRequestModule.dll", "QueltEngine.QueltWebRequestModule.dll.mdb"})

@@ -94,7 +94,7 @@ bool StartTestManagedRuntime()
              "QueltEngine.AIModule.dll", "QueltEngine.TerrainModule.dll", "QueltEngine.ClothModule.dll",
              "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.DirectorModule.dll",
              "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll", "QueltEngine.UIModule.dll",
-             "QueltEngine.IMGUIModule.dll", "QueltEngine.ParticlesLegacyModule.dll",
+             "QueltEngine.IMGUIModule.dll", "QueltEngine.ParticlesLegacyModule.dll", "QueltEngine.ParticleSystemModule.dll",
              "QueltEngine.AudioModule.dll", "QueltEngine.JSONSerializeModule.dll", "QueltEngine.QueltWebRequestModule.dll",
              kTestScriptsAssembly})
     {

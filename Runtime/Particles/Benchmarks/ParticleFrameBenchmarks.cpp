@@ -236,7 +236,8 @@ protected:
             {"BM_GrowReserveAllGroups", "BM_GrowMemcpy"}, {"BM_BillboardDefault", "BM_BillboardStreamPeer"},
             {"BM_BillboardDefault", "BM_BillboardScalarPeer"}, {"BM_BillboardFacing", "BM_BillboardStreamPeer"},
             {"BM_BillboardFacing", "BM_BillboardScalarPeer"}, {"BM_BillboardStretched", "BM_BillboardStreamPeer"},
-            {"BM_BillboardStretched", "BM_BillboardScalarPeer"}, {"BM_SmallParticleBatch", "BM_LineBatchPeer"}};
+            {"BM_BillboardStretched", "BM_BillboardScalarPeer"}, {"BM_SmallParticleBatch", "BM_LineBatchPeer"},
+            {"BM_MeshWriter", "BM_MeshWriterCopyPeer"}, {"BM_TrailWriter", "BM_TrailLineBuilderPeer"}};
         for (const auto& pair : pairs)
             PrintRatio(pair[0], TimeByPrefix(pair[0]), pair[1], TimeByPrefix(pair[1]));
         for (const char* frame : {"BM_ParticleFrame/1", "BM_ParticleFrame/7"})

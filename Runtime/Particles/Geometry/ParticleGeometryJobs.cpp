@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Particles/Geometry/ParticleCustomVertices.h"
 #include "Runtime/Particles/Geometry/ParticleGeometryPreparation.h"
@@ -26,6 +27,8 @@
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
@@ -87,9 +90,50 @@ TransientGeometryJobData* AllocateJobBlock(uint32_t count)
 
 void ReleaseEntry(ParticleSystemGeometryJob& entry)
 {
+    ReleaseParticleMeshList(entry.meshList);
     if (entry.particles == nullptr)
         return;
     // The last holder frees the storage and, through it, the module block.
+    entry.particles->Release();
+    entry.particles = nullptr;
+}
+
+struct alignas(16) ParticleTrailBlockHeader
+{
+    TransientGeometryJobData* records;
+    ParticleSystemTrailGeometryJob* entries;
+    uint32_t count;
+};
+
+ParticleTrailBlockHeader& TrailBlockHeader(void* records)
+{
+    return *reinterpret_cast<ParticleTrailBlockHeader*>(static_cast<uint8_t*>(records) - sizeof(ParticleTrailBlockHeader));
+}
+
+TransientGeometryJobData* AllocateTrailBlock(uint32_t count)
+{
+    const size_t recordBytes = RoundUp(sizeof(TransientGeometryJobData) * count, kBlockAlignment);
+    const size_t entryBytes = sizeof(ParticleSystemTrailGeometryJob) * count;
+    uint8_t* block = static_cast<uint8_t*>(
+        AllocateMemory(sizeof(ParticleTrailBlockHeader) + recordBytes + entryBytes, kBlockAlignment, kMemTempJobAlloc));
+    if (block == nullptr)
+        return nullptr;
+    auto* header = new (block) ParticleTrailBlockHeader();
+    header->records = reinterpret_cast<TransientGeometryJobData*>(block + sizeof(ParticleTrailBlockHeader));
+    header->entries = reinterpret_cast<ParticleSystemTrailGeometryJob*>(block + sizeof(ParticleTrailBlockHeader) + recordBytes);
+    header->count = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        new (&header->records[i]) TransientGeometryJobData();
+        new (&header->entries[i]) ParticleSystemTrailGeometryJob();
+    }
+    return header->records;
+}
+
+void ReleaseTrailEntry(ParticleSystemTrailGeometryJob& entry)
+{
+    if (entry.particles == nullptr)
+        return;
     entry.particles->Release();
     entry.particles = nullptr;
 }
@@ -156,6 +200,47 @@ void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const Parti
         FreeMemory(scratch, kMemTempJobAlloc);
 }
 
+// One system's mesh copies into its item: the scratch (order, colours) as for billboards, then
+// the generator of one mesh or of several.
+void GenerateMeshEntry(void* vertices, uint16_t* indices, ParticleSystemGeometryJob& entry,
+    const ParticleSystemParticles& particles)
+{
+    const uint32_t count = uint32_t(particles.GetParticleCount());
+    const uint32_t slots = (count + 3u) & ~3u;
+    const size_t orderBytes = entry.sortMode != 0 ? RoundUp16(sizeof(ParticleSortEntry) * slots) : 0;
+    const bool tinted = entry.modules != nullptr && ParticleRenderColorsTinted(*entry.modules);
+    const size_t colorBytes = tinted ? RoundUp16(sizeof(ColorRGBA32) * slots) : 0;
+    alignas(16) uint8_t stack[kParticleScratchStackBytes];
+    uint8_t* scratch = stack;
+    if (orderBytes + colorBytes > sizeof(stack))
+    {
+        scratch = static_cast<uint8_t*>(AllocateMemory(orderBytes + colorBytes, 16, kMemTempJobAlloc));
+        if (scratch == nullptr)
+            return;
+    }
+    ParticleMeshJob job = entry.mesh;
+    job.streams = entry.streams;
+    const bool animated = entry.billboard.sheet.frames != nullptr;
+    job.sheet = animated ? &entry.billboard.sheet : nullptr;
+    if (tinted)
+    {
+        auto* colors = reinterpret_cast<ColorRGBA32*>(scratch + orderBytes);
+        FillParticleRenderColors(particles, *entry.modules, colors);
+        job.colors = reinterpret_cast<const uint32_t*>(colors);
+    }
+    if (orderBytes != 0)
+    {
+        auto* order = reinterpret_cast<ParticleSortEntry*>(scratch);
+        job.order = SortParticlesForDrawing(particles, entry.simulationToView, entry.sortMode, order) != 0 ? order : nullptr;
+    }
+    if (entry.meshList.meshCount == 1)
+        GenerateMeshParticles(entry.meshList, job, particles, static_cast<uint8_t*>(vertices), indices);
+    else
+        GenerateMultiMeshParticles(entry.meshList, job, particles, static_cast<uint8_t*>(vertices), indices);
+    if (scratch != stack)
+        FreeMemory(scratch, kMemTempJobAlloc);
+}
+
 Matrix4x4f RotationOnly(const Matrix3x3f& rotation)
 {
     Matrix4x4f m = Matrix4x4f::identity;
@@ -176,6 +261,8 @@ struct ParticleBatch
     ParticleSystemRenderer** scheduled = stackScheduled;
     uint32_t items = 0;
     uint32_t maxQuads = 0;
+    // Mesh particles' indices, which lie before the shared quad list.
+    uint64_t meshIndices = 0;
     uint64_t vertexBytes = 0;
     uint64_t chunkStride = 1;
 
@@ -191,11 +278,12 @@ struct ParticleBatch
         return records != nullptr;
     }
     // Whether an item of `vertices` of `stride` keeps the chunk within its stride and offset limits.
-    bool Fits(uint32_t stride, uint32_t vertices) const
+    bool Fits(uint32_t stride, uint32_t vertices, uint32_t indices) const
     {
         const uint64_t widened = std::lcm(chunkStride, uint64_t(stride));
         const uint64_t end = RoundUp(size_t(vertexBytes), stride) + uint64_t(vertices) * stride;
-        return widened <= kMaxParticleChunkStride && end <= uint64_t(INT32_MAX);
+        const uint64_t indexBytes = (meshIndices + indices + GetParticleQuadIndexCount(maxQuads)) * 2u;
+        return widened <= kMaxParticleChunkStride && end <= uint64_t(INT32_MAX) && indexBytes <= uint64_t(INT32_MAX);
     }
 };
 
@@ -230,14 +318,50 @@ void FlushParticleBatch(GfxDevice& device, ParticleBatch& batch)
         if (chunk.m_Id < 0)
             data.particleCount = 0;
         data.chunk = chunk;
-        // The quad list's indices come first in the chunk: billboards add no indices of their own.
-        data.indexByteOffset = 0;
+        // The quad list follows the mesh particles' indices: billboards add no indices of their own.
+        if (data.meshRangeCount == 0)
+            data.indexByteOffset = uint32_t(batch.meshIndices * 2u);
     }
     GetParticleSystemManager().SetGeometryGfxFence(0, device.InsertCPUFence());
     batch.items = 0;
     batch.maxQuads = 0;
+    batch.meshIndices = 0;
     batch.vertexBytes = 0;
     batch.chunkStride = 1;
+}
+// The trail items of a batch: one chunk drawn as triangle strips, each system at its own offset.
+struct ParticleTrailBatch
+{
+    TransientGeometryJobData* records = nullptr;
+    dynamic_array<ParticleSystemRenderer*> scheduled{kMemTempAlloc};
+    uint32_t items = 0;
+    uint64_t vertexBytes = 0;
+};
+
+void FlushParticleTrailBatch(GfxDevice& device, ParticleTrailBatch& batch)
+{
+    if (batch.records == nullptr)
+        return;
+    TransientGeometryJobData* records = batch.records;
+    batch.records = nullptr;
+    if (batch.items == 0)
+    {
+        FreeParticleTrailJobBlock(records);
+        return;
+    }
+    TrailBlockHeader(records).count = batch.items;
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&ParticleTrailGeometryJob, &FreeParticleTrailJobBlock, &StoreTrailGeometryJobFence,
+        records, batch.items, kPrimitiveTriangleStrip, &chunk);
+    for (uint32_t i = 0; i < batch.items; ++i)
+    {
+        ParticleRenderData& data = batch.scheduled[i]->GetRenderData();
+        data.trailChunk = chunk;
+        if (chunk.m_Id < 0)
+            data.trailVertexCount = 0;
+    }
+    GetParticleSystemManager().SetGeometryGfxFence(1, device.InsertCPUFence());
+    batch.items = 0;
 }
 } // namespace
 
@@ -365,6 +489,88 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const Part
     job.stretch.velocityScale = renderer.GetVelocityScale();
 }
 
+void SetupMeshParticleJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system, const Matrix4x4f& viewMatrix,
+    const ParticleVertexStreamLayout& layout, ParticleSystemGeometryJob& entry)
+{
+    const ParticleSystemModules& modules = system.GetModules();
+    ParticleMeshJob& job = entry.mesh;
+    job = ParticleMeshJob();
+    viewMatrix.InvertAffine(job.cameraToWorld);
+    job.simulationToWorld = entry.billboard.simulationToWorld;
+    job.emitterRotation = RotationOnly(system.GetState().rotation);
+    job.emitterScale = system.GetState().emitterScale;
+    const bool alignedToDirection = modules.shape.GetEnabled() && modules.shape.alignToDirection;
+    job.alignment = alignedToDirection ? kAlignLocal : renderer.GetRenderAlignment();
+    job.negateRotation3D = alignedToDirection;
+    job.pivot = renderer.GetPivot();
+    job.customStreams = entry.customStreams;
+    job.rowBytes = entry.customStreams ? layout.extraStreamBytes : 0u;
+    job.texCoordSets = layout.texCoordSetCount;
+    job.vertexStride = entry.vertexStride;
+}
+
+namespace
+{
+// The system's trail item, when its trail module is on and a particle has a recorded path.
+void ScheduleParticleTrails(ParticleSystemRenderer& renderer, ParticleSystem& system, const Matrix4x4f& viewMatrix,
+    ParticleTrailBatch& batch, uint32_t capacity)
+{
+    ParticleRenderData& data = renderer.GetRenderData();
+    const ParticleSystemModules& modules = system.GetModules();
+    ParticleSystemParticles& particles = system.GetParticles();
+    if (!modules.trail.GetEnabled())
+        return;
+    // Counted from the rings themselves: the job writes exactly this many.
+    const uint64_t vertices = GetParticleTrailVertexCount(particles);
+    const bool lit = modules.trail.generateLightingData;
+    const uint32_t stride = lit ? kParticleLitTrailVertexStride : kParticleTrailVertexStride;
+    const uint64_t first = RoundUp(size_t(batch.vertexBytes), stride);
+    if (vertices == 0 || first + vertices * stride > uint64_t(INT32_MAX))
+        return;
+    if (batch.records == nullptr)
+    {
+        if (!batch.scheduled.resize_uninitialized(capacity))
+            return;
+        batch.records = AllocateTrailBlock(capacity);
+        if (batch.records == nullptr)
+            return;
+    }
+    ParticleTrailBlockHeader& header = TrailBlockHeader(batch.records);
+    ParticleSystemTrailGeometryJob& entry = header.entries[batch.items];
+    const ParticleSystemState& state = system.GetState();
+    const bool worldSimulation = system.GetReadOnlyState().moveWithTransform == kParticleSimulationWorld;
+    ParticleTrailJob& job = entry.trail;
+    job = ParticleTrailJob();
+    job.worldSpaceFromLocal = modules.trail.worldSpace && !worldSimulation;
+    const Matrix4x4f simulationToWorld = worldSimulation ? Matrix4x4f::identity : state.localToWorld;
+    if (job.worldSpaceFromLocal)
+        job.trailToView = viewMatrix;
+    else
+        viewMatrix.MultiplyAffine(simulationToWorld, job.trailToView);
+    viewMatrix.InvertAffine(job.cameraToWorld);
+    job.emitterToWorld = state.localToWorld;
+    job.emitterScale = state.emitterScale;
+    job.sizeAffectsWidth = modules.trail.sizeAffectsWidth;
+    job.inheritParticleColor = modules.trail.inheritParticleColor;
+    job.meshMode = renderer.GetRenderMode() == ParticleSystemRenderer::kRenderModeMesh;
+    job.lit = lit;
+    entry.modules = &modules;
+    particles.AddReference();
+    entry.particles = &particles;
+    TransientGeometryJobData& record = batch.records[batch.items];
+    record.m_VertexCount = uint32_t(vertices);
+    record.m_IndexCount = 0;
+    record.m_VertexStride = stride;
+    data.trailVertexCount = uint32_t(vertices);
+    data.trailVertexByteOffset = uint32_t(first);
+    data.trailLit = lit;
+    batch.vertexBytes = first + vertices * stride;
+    batch.scheduled[batch.items] = &renderer;
+    ++batch.items;
+    ++header.count;
+}
+} // namespace
+
 void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t count, const ParticleCameraParameters& camera,
     const Matrix4x4f& viewMatrix)
 {
@@ -373,6 +579,7 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         return;
     ParticleBatch batch;
     batch.capacity = uint32_t(count) + 1u;
+    ParticleTrailBatch trails;
     for (int32_t r = 0; r < count; ++r)
     {
         if (renderers[r] == nullptr || renderers[r]->GetRendererType() != kRendererTypeParticleSystem)
@@ -391,26 +598,57 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         const uint32_t n = uint32_t(std::min<size_t>(particles.GetParticleCount(), UINT32_MAX - 3u));
         if (n == 0)
             continue;
+        ScheduleParticleTrails(renderer, *system, viewMatrix, trails, uint32_t(count));
         renderer.UpdateVertexStreams();
-        const ParticleVertexStreamLayout& layout = renderer.GetVertexStreamLayout();
-        // Mesh particles have no generator here yet (their meshes are planned elsewhere).
-        if (renderer.GetRenderMode() > kRenderModeVertical)
+        const bool meshMode = renderer.GetRenderMode() == ParticleSystemRenderer::kRenderModeMesh;
+        if (renderer.GetRenderMode() > kRenderModeVertical && !meshMode)
             continue;
         const bool custom = renderer.GetUseCustomVertexStreams();
-        const uint32_t stride = custom ? layout.vertexStride : kDefaultBillboardStride;
-        // A stride below the position the generators always write would overrun the item.
-        if (stride < 12u)
-            continue;
+        // Mesh particles: their meshes and ranges planned now, their layout the first mesh's
+        // unless the renderer lists its own streams.
+        ParticleMeshList meshList;
+        ParticleVertexStreamLayout meshLayout;
+        uint8_t meshStreams[kParticleVertexStreamListBytes];
+        if (meshMode)
+        {
+            const Mesh* meshes[kMaxParticleMeshes];
+            for (uint32_t slot = 0; slot < kMaxParticleMeshes; ++slot)
+                meshes[slot] = static_cast<const Mesh*>(
+                    ResolveReferenceOfClass(renderer.GetMeshID(int32_t(slot)), Mesh::GetClassTypeRecord()));
+            PlanParticleMeshBatches(meshes, kMaxParticleMeshes, particles, meshList, renderer.GetInstanceID());
+            if (meshList.GetVertexCount() == 0)
+            {
+                ReleaseParticleMeshList(meshList);
+                continue;
+            }
+            if (custom)
+            {
+                meshLayout = renderer.GetVertexStreamLayout();
+                std::memcpy(meshStreams, renderer.GetActiveStreams(), sizeof(meshStreams));
+            }
+            else
+                BuildDefaultMeshParticleLayout(*meshList.meshes[0].vertices, meshStreams, meshLayout);
+        }
+        const ParticleVertexStreamLayout& layout = meshMode ? meshLayout : renderer.GetVertexStreamLayout();
+        const uint32_t stride = custom || meshMode ? layout.vertexStride : kDefaultBillboardStride;
         const uint32_t groups = (n + 3u) / 4u;
-        const uint32_t vertices = groups * 16u;
-        // Offsets travel as 32-bit values, and the chunk's stride is the common multiple of its
-        // items': a system that would take either too far starts the next batch.
-        if (uint64_t(vertices) * stride > uint64_t(INT32_MAX))
+        const uint32_t vertices = meshMode ? meshList.GetVertexCount() : groups * 16u;
+        const uint32_t indices = meshMode ? meshList.GetIndexCount() : 0u;
+        // A stride below the position the generators always write would overrun the item. Offsets
+        // travel as 32-bit values, and the chunk's stride is the common multiple of its items': a
+        // system that would take either too far starts the next batch.
+        if (stride < 12u || uint64_t(vertices) * stride > uint64_t(INT32_MAX) || uint64_t(indices) * 2u > uint64_t(INT32_MAX))
+        {
+            ReleaseParticleMeshList(meshList);
             continue;
-        if (batch.items != 0 && !batch.Fits(stride, vertices))
+        }
+        if (batch.items != 0 && !batch.Fits(stride, vertices, indices))
             FlushParticleBatch(*device, batch);
         if (batch.records == nullptr && !batch.Begin())
+        {
+            ReleaseParticleMeshList(meshList);
             return;
+        }
 
         const uint64_t first = RoundUp(size_t(batch.vertexBytes), stride);
         ParticleJobBlockHeader& header = BlockHeader(batch.records);
@@ -419,12 +657,17 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         entry.vertexStride = stride;
         entry.customStreams = custom;
         entry.rowBytes = layout.extraStreamBytes;
-        std::memcpy(entry.streams, renderer.GetActiveStreams(), sizeof(entry.streams));
+        std::memcpy(entry.streams, meshMode ? meshStreams : renderer.GetActiveStreams(), sizeof(entry.streams));
+        if (meshMode)
+        {
+            entry.meshList = meshList;
+            SetupMeshParticleJob(renderer, *system, viewMatrix, layout, entry);
+        }
         particles.AddReference();
         entry.particles = &particles;
         TransientGeometryJobData& record = batch.records[batch.items];
         record.m_VertexCount = vertices;
-        record.m_IndexCount = 0;
+        record.m_IndexCount = indices;
         record.m_VertexStride = stride;
 
         data.vertexByteOffset = uint32_t(first);
@@ -434,14 +677,24 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
         data.formats = layout.formats;
         data.batchKey = renderer.GetStreamListHash();
         data.maskInteraction = renderer.GetMaskInteraction();
+        if (meshMode)
+        {
+            data.indexByteOffset = uint32_t(batch.meshIndices * 2u);
+            data.meshRangeCount = meshList.rangeCount;
+            std::copy_n(meshList.rangeVertexEnds, kMaxParticleMeshRanges, data.meshRangeVertexEnds);
+            std::copy_n(meshList.rangeIndexEnds, kMaxParticleMeshRanges, data.meshRangeIndexEnds);
+            batch.meshIndices += indices;
+        }
         batch.vertexBytes = first + uint64_t(vertices) * stride;
         batch.chunkStride = std::lcm(batch.chunkStride, uint64_t(stride));
-        batch.maxQuads = std::max(batch.maxQuads, groups * 4u);
+        if (!meshMode)
+            batch.maxQuads = std::max(batch.maxQuads, groups * 4u);
         batch.scheduled[batch.items] = &renderer;
         ++batch.items;
         ++header.count;
     }
     FlushParticleBatch(*device, batch);
+    FlushParticleTrailBatch(*device, trails);
 }
 
 void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
@@ -467,6 +720,14 @@ void ParticleGeometryJob(void* records, uint32_t index)
     ParticleSystemGeometryJob& entry = header.entries[index];
     if (record.m_VertexOutput == nullptr && record.m_IndexOutput != nullptr)
         WriteParticleQuadIndices(record.m_IndexOutput, record.m_IndexCount);
+    else if (entry.meshList.meshCount != 0)
+    {
+        // The item must be the planned one: the generators fill exactly the recorded ranges.
+        if (record.m_VertexOutput != nullptr && entry.particles != nullptr &&
+            record.m_VertexCount == entry.meshList.GetVertexCount() && record.m_IndexCount == entry.meshList.GetIndexCount() &&
+            (record.m_IndexCount == 0 || record.m_IndexOutput != nullptr) && record.m_VertexStride == entry.vertexStride)
+            GenerateMeshEntry(record.m_VertexOutput, record.m_IndexOutput, entry, *entry.particles);
+    }
     else if (record.m_VertexOutput != nullptr && entry.particles != nullptr &&
         record.m_VertexCount >= GetParticleBillboardVertexCount(uint32_t(entry.particles->GetParticleCount())) &&
         record.m_VertexStride == entry.vertexStride)
@@ -489,6 +750,36 @@ void StoreParticleGeometryJobFence(void* fence)
 {
     if (fence != nullptr)
         GetParticleSystemManager().SetGeometryFence(0, *static_cast<JobFence*>(fence));
+}
+
+void ParticleTrailGeometryJob(void* records, uint32_t index)
+{
+    ParticleTrailBlockHeader& header = TrailBlockHeader(records);
+    if (index >= header.count)
+        return;
+    const TransientGeometryJobData& record = header.records[index];
+    ParticleSystemTrailGeometryJob& entry = header.entries[index];
+    if (record.m_VertexOutput != nullptr && entry.particles != nullptr && entry.modules != nullptr &&
+        record.m_VertexCount == GetParticleTrailVertexCount(*entry.particles) &&
+        record.m_VertexStride == (entry.trail.lit ? kParticleLitTrailVertexStride : kParticleTrailVertexStride))
+        GenerateParticleTrails(static_cast<uint8_t*>(record.m_VertexOutput), entry.trail, *entry.particles, *entry.modules);
+    ReleaseTrailEntry(entry);
+}
+
+void FreeParticleTrailJobBlock(void* records)
+{
+    if (records == nullptr)
+        return;
+    ParticleTrailBlockHeader& header = TrailBlockHeader(records);
+    for (uint32_t i = 0; i < header.count; ++i)
+        ReleaseTrailEntry(header.entries[i]);
+    FreeMemory(&header, kMemTempJobAlloc);
+}
+
+void StoreTrailGeometryJobFence(void* fence)
+{
+    if (fence != nullptr)
+        GetParticleSystemManager().SetGeometryFence(1, *static_cast<JobFence*>(fence));
 }
 
 void SyncParticleGeometryJobs()

@@ -11,6 +11,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Particles/Geometry/ParticleBillboards.h"
+#include "Runtime/Particles/Geometry/ParticleMeshGeometry.h"
+#include "Runtime/Particles/Geometry/ParticleTrailGeometry.h"
 #include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 
 class ParticleSystem;
@@ -49,6 +51,10 @@ struct ParticleSystemGeometryJob
     ParticleSystemParticles* particles = nullptr;
     /// The system's modules, alive as long as the storage: the colour modules tint in the job.
     const ParticleSystemModules* modules = nullptr;
+    /// Mesh particles: the planned meshes and ranges (one reference on each mesh's geometry until
+    /// the job ends) and what the generators read; no meshes: billboards.
+    ParticleMeshList meshList;
+    ParticleMeshJob mesh;
 };
 
 /// Whether the render colours differ from the stored ones: a colour module is on.
@@ -63,6 +69,11 @@ void FillParticleRenderColors(const ParticleSystemParticles& particles, const Pa
 void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system,
     const ParticleCameraParameters& camera, const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& entry);
 
+/// The mesh generators' part of `entry` (its stride and custom switch already set): the camera,
+/// emitter rotation and scale, alignment, pivot and texture sets of `layout`. Main thread.
+void SetupMeshParticleJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system, const Matrix4x4f& viewMatrix,
+    const struct ParticleVertexStreamLayout& layout, ParticleSystemGeometryJob& entry);
+
 /// Schedules the batch's geometry and rewrites each renderer's ParticleRenderData (count 0 for a
 /// renderer that draws nothing this batch). Renderers of another type are skipped.
 void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t count, const ParticleCameraParameters& camera,
@@ -70,6 +81,21 @@ void ScheduleParticleGeometryJobs(RendererInterface* const* renderers, int32_t c
 /// The visible-renderer callback of type 8: the camera parameters read off the culling record.
 void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, int32_t count, const CullingParameters* culling,
     const Matrix4x4f& viewMatrix);
+
+/// One scheduled system of a trail group: what its trails are drawn from, and one reference on
+/// its storage until the job releases it.
+struct ParticleSystemTrailGeometryJob
+{
+    ParticleTrailJob trail;
+    ParticleSystemParticles* particles = nullptr;
+    const ParticleSystemModules* modules = nullptr;
+};
+
+/// Job of item `index` of a trail group, and the group's completion.
+void ParticleTrailGeometryJob(void* records, uint32_t index);
+void FreeParticleTrailJobBlock(void* records);
+/// Keeps the trail group's fence in the manager's second slot.
+void StoreTrailGeometryJobFence(void* fence);
 
 /// Job of item `index` of a particle group (`records`: the group's device records).
 void ParticleGeometryJob(void* records, uint32_t index);

@@ -23,4 +23,15 @@ struct ParticleRenderData
     uint32_t batchKey = 0;
     /// How the particles show against sprite masks: 0 ignores them, 1 inside, 2 outside.
     int32_t maskInteraction = 0;
+    /// Mesh particles: the 16-bit index ranges, each drawn from its own first vertex (cumulative
+    /// vertex and index totals); 0 ranges: billboards over the shared quad list.
+    uint16_t meshRangeCount = 0;
+    uint32_t meshRangeVertexEnds[8] = {};
+    uint32_t meshRangeIndexEnds[8] = {};
+    /// Trails: their own chunk (one triangle strip of every trail of the system), where the
+    /// system's vertices lie in it and whether they carry normals and tangents.
+    TransientGeometryChunk trailChunk;
+    uint32_t trailVertexCount = 0;
+    uint32_t trailVertexByteOffset = 0;
+    bool trailLit = false;
 };

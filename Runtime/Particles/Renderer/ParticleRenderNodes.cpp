@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -47,7 +49,32 @@ void AttachParticleData(const ParticleSystemRenderer& renderer, ParticleRenderDa
 
 uint32_t RunCount(const ParticleRenderData& data)
 {
+    if (data.meshRangeCount != 0)
+        return data.meshRangeCount;
     return (data.particleCount + kMaxParticleQuadsPerRun - 1) / kMaxParticleQuadsPerRun;
+}
+
+// One draw per non-empty index range of mesh particles, each from its own first vertex.
+uint32_t AppendMeshParticleDrawRanges(const ParticleRenderData& data, TransientGeometryDrawRange* out, uint32_t capacity)
+{
+    constexpr uint64_t kFieldLimit = uint64_t(INT32_MAX);
+    uint32_t written = 0;
+    const uint32_t ranges = std::min<uint32_t>(data.meshRangeCount, 8u);
+    for (uint32_t k = 0; k < ranges && written < capacity; ++k)
+    {
+        const uint32_t firstVertex = k != 0 ? data.meshRangeVertexEnds[k - 1] : 0u;
+        const uint32_t firstIndex = k != 0 ? data.meshRangeIndexEnds[k - 1] : 0u;
+        const uint32_t indexCount = data.meshRangeIndexEnds[k] - firstIndex;
+        if (indexCount == 0)
+            continue;
+        const uint64_t vertexOffset = uint64_t(data.vertexByteOffset) + uint64_t(firstVertex) * data.vertexStride;
+        const uint64_t indexOffset = uint64_t(data.indexByteOffset) + uint64_t(firstIndex) * 2u;
+        if (vertexOffset > kFieldLimit || indexOffset > kFieldLimit)
+            break;
+        out[written++] = {int32_t(data.vertexStride), int32_t(vertexOffset),
+            int32_t(data.meshRangeVertexEnds[k] - firstVertex), int32_t(indexOffset), int32_t(indexCount)};
+    }
+    return written;
 }
 
 bool SameDraw(const ParticleRenderData& a, const ParticleRenderData& b)
@@ -108,8 +135,11 @@ void DrawParticleData(const ParticleRenderData* const* datas, uint32_t count, ui
         const ParticleRenderData& data = *datas[i];
         if (!SameDraw(data, first))
             continue;
-        n += AppendParticleDrawRuns(data.vertexStride, data.vertexByteOffset, data.indexByteOffset, data.particleCount,
-            ranges + n, total - n);
+        if (data.meshRangeCount != 0)
+            n += AppendMeshParticleDrawRanges(data, ranges + n, total - n);
+        else
+            n += AppendParticleDrawRuns(data.vertexStride, data.vertexByteOffset, data.indexByteOffset, data.particleCount,
+                ranges + n, total - n);
     }
     if (n == 0)
         return;
@@ -128,6 +158,37 @@ void DrawParticleData(const ParticleRenderData* const* datas, uint32_t count, ui
         ranges, int32_t(n));
     if (masked)
         ApplyStencilState(ParticleMaskStates().Get(kSpriteMaskInteractionNone));
+}
+
+// The system's trails: one strip over its range of the trail chunk, in the plain or lit layout.
+void DrawParticleTrailData(const ParticleRenderData& data, uint32_t channelMask)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || data.trailVertexCount == 0 || data.trailChunk.m_Id < 0)
+        return;
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*device);
+    if (buffer == nullptr || data.trailVertexCount > uint32_t(INT32_MAX) || data.trailVertexByteOffset > uint32_t(INT32_MAX))
+        return;
+    const int32_t stride = data.trailLit ? 52 : 24;
+    VertexChannelFormats formats{};
+    uint32_t mask = VertexChannelBit(kVertexChannelVertex) | VertexChannelBit(kVertexChannelColor) |
+        VertexChannelBit(kVertexChannelTexCoord0);
+    formats.channels[kVertexChannelVertex] = {kVertexFormatFloat, 3};
+    formats.channels[kVertexChannelColor] = {kVertexFormatColor, 4};
+    formats.channels[kVertexChannelTexCoord0] = {kVertexFormatFloat, 2};
+    if (data.trailLit)
+    {
+        mask |= VertexChannelBit(kVertexChannelNormal) | VertexChannelBit(kVertexChannelTangent);
+        formats.channels[kVertexChannelNormal] = {kVertexFormatFloat, 3};
+        formats.channels[kVertexChannelTangent] = {kVertexFormatFloat, 4};
+    }
+    const TransientGeometryDrawRange range = {stride, int32_t(data.trailVertexByteOffset), int32_t(data.trailVertexCount), 0, 0};
+    device->SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    device->SyncAllGeometryJobs();
+    VertexChannelsInfo channels = {};
+    BuildVertexChannelLayout(mask, formats, channels);
+    VertexLayout& layout = GetVertexLayoutCache().GetLayout(channels);
+    buffer->DrawChunk(data.trailChunk, channelMask, mask, GetDeviceLayoutDeclaration(*device, layout, channelMask), &range, 1);
 }
 
 template<bool kMainThread>
@@ -193,12 +254,15 @@ void DrawParticleRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_
 {
     const RenderNode& node = nodes[nodeIndex];
     const ParticleRenderData* data = NodeParticleData(node);
-    // Material 1 is the trails'; its geometry is not the particles'.
-    if (data == nullptr || subMeshIndex != 0)
+    // Material 1 draws the trails from their own chunk.
+    if (data == nullptr || subMeshIndex < 0 || subMeshIndex > 1)
         return;
     if (GfxDevice* device = GetGfxDevice(); device != nullptr && node.m_RendererData.m_CustomProperties != nullptr)
         device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
-    DrawParticleData(&data, 1, channelMask);
+    if (subMeshIndex == 1)
+        DrawParticleTrailData(*data, channelMask);
+    else
+        DrawParticleData(&data, 1, channelMask);
 }
 
 void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask)
@@ -211,8 +275,16 @@ void DrawParticleRenderNodes(const RenderNode* nodes, const RenderNodeList& list
     {
         const RenderNode& node = nodes[list.m_Entries[i].m_NodeIndex];
         const ParticleRenderData* data = NodeParticleData(node);
-        if (data == nullptr || list.m_Entries[i].m_SubMeshIndex != 0)
+        if (data == nullptr || list.m_Entries[i].m_SubMeshIndex > 1)
             continue;
+        if (list.m_Entries[i].m_SubMeshIndex == 1)
+        {
+            // Trails draw one system at a time: each has its own strip.
+            if (GfxDevice* device = GetGfxDevice(); device != nullptr && node.m_RendererData.m_CustomProperties != nullptr)
+                device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
+            DrawParticleTrailData(*data, channelMask);
+            continue;
+        }
         if (GfxDevice* device = GetGfxDevice(); device != nullptr && node.m_RendererData.m_CustomProperties != nullptr)
             device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
         datas.push_back(data);

@@ -45,7 +45,11 @@ public:
     /// Where the geometry of the last batch that included the renderer lies (the scheduler writes it).
     ParticleRenderData& GetRenderData() { return m_RenderData; }
     const ParticleRenderData& GetRenderData() const { return m_RenderData; }
-    bool HasGeometryToDraw() const { return m_RenderData.particleCount != 0 && m_RenderData.chunk.m_Id >= 0; }
+    bool HasGeometryToDraw() const
+    {
+        return (m_RenderData.particleCount != 0 && m_RenderData.chunk.m_Id >= 0) ||
+            (m_RenderData.trailVertexCount != 0 && m_RenderData.trailChunk.m_Id >= 0);
+    }
 
     // Settings.
     uint16_t GetRenderMode() const { return m_RenderMode; }

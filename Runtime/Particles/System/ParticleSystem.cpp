@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Math/Geometry/AABB.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/Random/ParticleStepTime.h"
@@ -84,6 +86,9 @@ void RegisterParticleSystemModule()
     RegisterCatalogueClass(kParticleSystemClassID, &ParticleSystem::CreateInstance, int32_t(sizeof(ParticleSystem)),
         ClassCallbacks{&ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass});
     RegisterParticleSystemRendererClass();
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    if (!callbacks.registerScriptBindings.Contains(&RegisterParticleSystemBindings))
+        callbacks.registerScriptBindings.Register(&RegisterParticleSystemBindings);
 }
 
 namespace
@@ -712,6 +717,16 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     modules.trail.CheckConsistency();
     transfer.Transfer(modules.customData, "CustomDataModule");
     modules.customData.CheckConsistency();
+    // The first stored form kept the inherited velocity as a factor of the initial module; it is
+    // the inherit-velocity module's constant now. Only a positive factor (not NaN) converts.
+    if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+    {
+        if (transfer.IsVersionAtMost(1) && modules.initial.inheritVelocity > 0.0f)
+        {
+            modules.inheritVelocity.SetEnabled(true);
+            modules.inheritVelocity.curve.Reset(kMinMaxCurveScalar, modules.initial.inheritVelocity);
+        }
+    }
 
     if constexpr (TransferFunction::kIsReading)
     {

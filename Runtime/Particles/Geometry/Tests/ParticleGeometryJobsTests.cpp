@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,7 +26,11 @@
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
 {
@@ -631,4 +636,144 @@ TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByTheWholeEntriesOfI
         EXPECT_EQ(entry.billboard.sheet.sprites != nullptr, c.spriteCount != 0);
         EXPECT_EQ(entry.billboard.extended, c.mode == 1) << "sprite mode takes the extended path";
     }
+}
+
+
+// A billboard system and a mesh system in one batch: the mesh item's vertices at its own stride
+// after the billboards, its indices before the shared quad list, and its draw one range from its
+// first vertex.
+TEST_F(ParticleGeometryJobsTest, MeshParticlesShareTheChunkWithBillboards)
+{
+    Mesh* cube = MakeParticleTestCube();
+    ParticleSystem& quads = MakeSystem(5, "Quads");
+    ParticleSystem& meshes = MakeSystem(10, "Meshes");
+    ParticleSystemRenderer& meshRenderer = RendererOf(meshes);
+    meshRenderer.SetRenderMode(ParticleSystemRenderer::kRenderModeMesh);
+    meshRenderer.SetRenderAlignment(1);
+    meshRenderer.SetMeshID(0, cube->GetInstanceID());
+    RendererInterface* visible[2] = {&RendererOf(quads), &meshRenderer};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+
+    ASSERT_EQ(m_Device.m_Batches.size(), 1u);
+    const std::vector<TransientGeometryJobData>& batch = m_Device.m_Batches[0];
+    ASSERT_EQ(batch.size(), 3u);
+    EXPECT_EQ(batch[1].m_VertexCount, 240u);
+    EXPECT_EQ(batch[1].m_IndexCount, 360u);
+    EXPECT_EQ(batch[1].m_VertexStride, 36u) << "position, normal, colour, one texture set";
+    EXPECT_EQ(batch[2].m_IndexCount, 8u * 6u) << "only the billboards count towards the quad list";
+
+    const ParticleRenderData& quadData = RendererOf(quads).GetRenderData();
+    const ParticleRenderData& meshData = meshRenderer.GetRenderData();
+    EXPECT_EQ(quadData.indexByteOffset, 720u);
+    EXPECT_EQ(meshData.indexByteOffset, 0u);
+    EXPECT_EQ(meshData.vertexByteOffset, 32u * 36u);
+    ASSERT_EQ(meshData.meshRangeCount, 1u);
+    ASSERT_NE(meshData.chunk.m_Vertices, nullptr);
+    EXPECT_EQ(meshes.GetParticles().GetReferenceCount(), 1);
+    EXPECT_EQ(cube->GetGeometry().GetRefCount(), 1) << "the job dropped its mesh reference";
+
+    // Particle 3 (its copy's vertices 72 .. 95) at its centre, half the cube's size, turned by its
+    // z rotation about y; its indices count from its first vertex.
+    const ParticleSystemParticles& p = meshes.GetParticles();
+    const uint8_t* vertex = static_cast<const uint8_t*>(meshData.chunk.m_Vertices) + meshData.vertexByteOffset + 72u * 36u;
+    float position[3];
+    std::memcpy(position, vertex, sizeof(position));
+    const float angle = p.rotation.z[3];
+    const Vector3f corner(0.5f, -0.5f, 0.0f);
+    const float size = p.size.x[3];
+    EXPECT_NEAR(position[0], p.position.x[3] + size * (std::cos(angle) * corner.x + std::sin(angle) * corner.z), 1e-5f);
+    EXPECT_NEAR(position[1], p.position.y[3] + size * corner.y, 1e-5f);
+    EXPECT_NEAR(position[2], p.position.z[3] + size * (-std::sin(angle) * corner.x + std::cos(angle) * corner.z), 1e-5f);
+    EXPECT_EQ(meshData.chunk.m_Indices[3 * 36 + 1], 72u + 1u);
+
+    RenderNode node;
+    ParticleRenderData nodeData = meshData;
+    node.m_CustomData = &nodeData;
+    DrawParticleRenderNode(&node, 0, 0x0Bu, 0);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    ASSERT_EQ(m_Device.m_Draws[0].ranges.size(), 1u);
+    const TransientGeometryDrawRange& range = m_Device.m_Draws[0].ranges[0];
+    EXPECT_EQ(range.m_VertexByteOffset, 32 * 36);
+    EXPECT_EQ(range.m_VertexCount, 240);
+    EXPECT_EQ(range.m_IndexByteOffset, 0);
+    EXPECT_EQ(range.m_IndexCount, 360);
+    DestroyObjectInstance(cube);
+}
+
+// A mesh renderer whose slots name nothing drawable schedules nothing and logs nothing.
+TEST_F(ParticleGeometryJobsTest, MeshModeWithoutMeshesDrawsNothing)
+{
+    ParticleSystem& system = MakeSystem(4);
+    RendererOf(system).SetRenderMode(ParticleSystemRenderer::kRenderModeMesh);
+    RendererInterface* visible[1] = {&RendererOf(system)};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    EXPECT_TRUE(m_Device.m_Batches.empty());
+    EXPECT_FALSE(RendererOf(system).HasGeometryToDraw());
+}
+
+namespace
+{
+// Gives particle 0 of `system` a recorded path of `points` points behind it along -x.
+void RecordTestTrail(ParticleSystem& system, uint64_t points)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    if (!p.UsesTrailRings())
+        p.EnableTrailRings();
+    for (uint64_t k = 0; k < points; ++k)
+        p.trailPositions.GetEntry(0, size_t(k)) =
+            ParticleTrailPosition{p.position.x[0] - float(points - k), p.position.y[0], p.position.z[0], 0.0f};
+    p.trailPositions.SetRing(0, points - 1, 0, points);
+}
+} // namespace
+
+// Two trail systems in one trail group: the plain one's 10 vertices of 24 bytes, then the lit one
+// at the next multiple of 52; a system drawing no particles (render mode 5) still draws its trail.
+TEST_F(ParticleGeometryJobsTest, TrailsTakeTheirOwnGroupAtTheirStrides)
+{
+    ParticleSystem& plain = MakeSystem(2, "Plain");
+    ParticleSystem& lit = MakeSystem(3, "Lit");
+    for (ParticleSystem* system : {&plain, &lit})
+    {
+        system->GetModules().trail.SetEnabled(true);
+        RecordTestTrail(*system, 3);
+    }
+    lit.GetModules().trail.generateLightingData = true;
+    RendererOf(lit).SetRenderMode(ParticleSystemRenderer::kRenderModeNone);
+    const int32_t references = plain.GetParticles().GetReferenceCount();
+    RendererInterface* visible[2] = {&RendererOf(plain), &RendererOf(lit)};
+    ScheduleParticleGeometryJobs(visible, 2, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+
+    ASSERT_EQ(m_Device.m_Batches.size(), 2u) << "the particle group, then the trail group";
+    const std::vector<TransientGeometryJobData>& trails = m_Device.m_Batches[1];
+    ASSERT_EQ(trails.size(), 2u);
+    EXPECT_EQ(trails[0].m_VertexCount, 10u);
+    EXPECT_EQ(trails[0].m_VertexStride, 24u);
+    EXPECT_EQ(trails[1].m_VertexStride, 52u);
+    EXPECT_EQ(m_Device.m_Batches[0].size(), 2u) << "render mode 5 draws no particles";
+    const ParticleRenderData& plainData = RendererOf(plain).GetRenderData();
+    const ParticleRenderData& litData = RendererOf(lit).GetRenderData();
+    EXPECT_EQ(plainData.trailVertexByteOffset, 0u);
+    EXPECT_EQ(litData.trailVertexByteOffset, 260u);
+    EXPECT_EQ(litData.particleCount, 0u);
+    EXPECT_TRUE(RendererOf(lit).HasGeometryToDraw());
+    EXPECT_EQ(plain.GetParticles().GetReferenceCount(), references);
+    EXPECT_EQ(lit.GetParticles().GetReferenceCount(), references);
+
+    // The plain trail's head vertex sits on the particle; the draw is one strip of its 10 vertices.
+    ASSERT_NE(plainData.trailChunk.m_Vertices, nullptr);
+    LineVertex head;
+    std::memcpy(&head, static_cast<const uint8_t*>(plainData.trailChunk.m_Vertices) + 24, sizeof(head));
+    EXPECT_NEAR(head.position[0], plain.GetParticles().position.x[0], 1e-4f);
+    RenderNode node;
+    ParticleRenderData nodeData = litData;
+    node.m_CustomData = &nodeData;
+    DrawParticleRenderNode(&node, 0, 0xFFu, 1);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    ASSERT_EQ(m_Device.m_Draws[0].ranges.size(), 1u);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].m_VertexByteOffset, 260);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].m_VertexCount, 10);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].m_Stride, 52);
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
@@ -43,6 +45,33 @@ struct OlderMainSettings
     }
 };
 
+// A system of the first stored forms holding only its initial module, with the initial module's
+// own inherited-velocity factor.
+struct OlderSystemWithInitialModule
+{
+    struct Initial
+    {
+        float inheritVelocity = 0.0f;
+        static const char* GetTypeString() { return "InitialModule"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(inheritVelocity, "inheritVelocity");
+        }
+    };
+    int32_t version = 1;
+    Initial initial;
+
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(initial, "InitialModule");
+    }
+};
+
 class ParticleMainSettingsConversionTest : public testing::Test
 {
 protected:
@@ -57,7 +86,8 @@ protected:
             DestroyObjectInstance(system);
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemParticles), m_ParticleBytes);
     }
-    ParticleSystem& Read(OlderMainSettings& older, void (*prepare)(ParticleSystemReadOnlyState&) = nullptr)
+    template<class Older>
+    ParticleSystem& Read(Older& older, void (*prepare)(ParticleSystemReadOnlyState&) = nullptr)
     {
         StoredObject stored;
         BuildStoredTree(stored.tree, older, "ParticleSystem");
@@ -137,4 +167,31 @@ TEST_F(ParticleMainSettingsConversionTest, OldFieldsTheDataLacksChangeNothing)
     EXPECT_EQ(settings.randomSeed, 99u);
     // The scaling mode of the first form is fixed, stored or not.
     EXPECT_EQ(settings.scalingMode, kParticleScalingShape);
+}
+
+TEST_F(ParticleMainSettingsConversionTest, TheFirstFormsInheritedVelocityBecomesTheInheritVelocityModule)
+{
+    struct Case
+    {
+        int32_t version;
+        float factor;
+        bool converted;
+    };
+    const Case cases[] = {{1, 0.25f, true}, {1, 0.0f, false}, {1, -2.0f, false},
+        {1, std::numeric_limits<float>::quiet_NaN(), false}, {2, 0.25f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " factor " << c.factor);
+        OlderSystemWithInitialModule older;
+        older.version = c.version;
+        older.initial.inheritVelocity = c.factor;
+        ParticleSystem& system = Read(older);
+        const InheritVelocityModule& inherit = system.GetModules().inheritVelocity;
+        EXPECT_EQ(inherit.GetEnabled(), c.converted);
+        if (c.converted)
+        {
+            EXPECT_EQ(inherit.curve.GetMode(), kMinMaxCurveScalar);
+            EXPECT_EQ(inherit.curve.GetScalar(), 0.25f);
+        }
+    }
 }

@@ -65,6 +65,8 @@ const std::vector<std::string> kAnimationCheckGroups = {"Animation", "Humanoid"}
 // The legacy particles' components, on a prefab of the game's resources, and their collider on
 // the 3D physics with script receivers of the collision message.
 const std::vector<std::string> kLegacyParticlesCheckGroups = {"LegacyParticles"};
+// The particle system module's script API, bound through its own entry.
+const std::vector<std::string> kParticlesCheckGroups = {"ParticleSystem"};
 // The legacy networking's family without a connection.
 const std::vector<std::string> kNetworkCheckGroups = {"Network"};
 
@@ -381,7 +383,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
-             &kNetworkCheckGroups})
+             &kNetworkCheckGroups, &kParticlesCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

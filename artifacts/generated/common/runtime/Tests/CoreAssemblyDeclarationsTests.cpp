@@ -32,7 +32,7 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.AI.NavMeshBuilder::", "QueltEngine.Cloth::", "QueltEngine.TerrainCollider::", "QueltEngine.Terrain::",
     "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::",
     "QueltEngine.Playables.PlayableDirector::", "QueltEngine.ParticleEmitter::", "QueltEngine.ParticleAnimator::",
-    "QueltEngine.ParticleRenderer::", "QueltEngine.Networking.DownloadHandler", "QueltEngine.Networking.QueltWebRequest::",
+    "QueltEngine.ParticleRenderer::", "QueltEngine.ParticleSystem", "QueltEngine.Networking.DownloadHandler", "QueltEngine.Networking.QueltWebRequest::",
     "QueltEngine.Networking.UploadHandler"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)

@@ -98,6 +98,8 @@ constexpr FakeValueStruct kFakeValueStructs[] = {
     {"QueltEngine", "UILineInfo", 16},
     // The legacy particles' script record.
     {"QueltEngine", "Particle", 60},
+    // The particle system's script record.
+    {"QueltEngine", "ParticleSystem/Particle", 120}, {"QueltEngine", "ParticleSystemVertexStream", 4},
 };
 
 // The engine's wrapper classes with their bases, bases first.
