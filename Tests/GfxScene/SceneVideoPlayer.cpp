@@ -1,13 +1,18 @@
-// Scene "video-player" (GL core and Vulkan): a VideoPlayer component on a GameObject plays a
-// 320 x 240 30 fps VP8 clip (a VideoClip over a WebM file the media fixtures' writer made) in render
-// mode 2 into a 640 x 360 render texture with aspect "fit inside". The playback's clock runs on the
-// scene's own time; at clock times 0, 0.5 and 1.0 s the player's update and its target-texture pass
-// run, and the target is copied into one 640 x 360 row of the back buffer (window 640 x 1080, the
-// first time on top). Between the times the clock steps by a frame.
-// The reference is drawn apart from the player: libvpx's own decode of the clip's packets up to the
-// frame the clock selects (the last frame whose time is at or before the clock), converted by
+// Scene "video-player" (GL core and Vulkan): VideoPlayer components on GameObjects play a 320 x 240
+// 30 fps VP8 clip (a VideoClip over a WebM file the media fixtures' writer made):
+//   left column   render mode 2 into a 640 x 360 render texture, aspect "fit inside";
+//   right column  a camera rendering into a 640 x 360 render texture cleared to a blue grey, with
+//                 one player on its far plane (fit inside) and one on its near plane (stretch,
+//                 alpha 0.5, so it is drawn after everything).
+// The playbacks' clocks run on the scene's own time; at clock times 0, 0.5 and 1.0 s the players'
+// update, their target-texture pass and the camera's render run, and both targets are copied into
+// one 640 x 360 row of the back buffer (window 1280 x 1080, the first time on top). Between the
+// times the clock steps by a frame.
+// The reference is drawn apart from the players: libvpx's own decode of the clip's packets up to
+// the frame the clock selects (the last frame whose time is at or before the clock), converted by
 // libyuv's I420ToABGR and scaled bilinearly into the fitted rectangle (480 x 360 centred, black
-// bands at the sides, where the target was cleared) on the CPU.
+// bands at the sides, where the target was cleared) on the CPU; the camera's column is the same
+// picture over its background, then the stretched picture blended over it at half alpha.
 // The log names the frame presented at each time ("video-player: t=0.500 frame 15") and the
 // events the player delivered, in order.
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +40,9 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -51,6 +59,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/MediaFixtures/WebMFixtureWriter.h"
 #include "Tests/ShaderFixtures/VideoDecodeFixtureShader.h"
@@ -67,18 +76,23 @@ constexpr int32_t kPlayerSceneFrameCount = 45;
 constexpr double kPlayerSceneTimes[3] = {0.0, 0.5, 1.0};
 // How long one clock time waits for the decode threads to hand the player its frame.
 constexpr double kPlayerSceneWaitSeconds = 20.0;
+// The camera's background, exact in 8 bits.
+constexpr uint8_t kPlayerSceneBackground[3] = {64, 96, 128};
+constexpr float kPlayerSceneNearAlpha = 0.5f;
 
 class PlayerSceneEvents final : public VideoPlayerEventServices
 {
 public:
-    void DeliverEvent(VideoPlayer&, const VideoPlayerEvent& event) override
+    void DeliverEvent(VideoPlayer& player, const VideoPlayerEvent& event) override
     {
         if (event.kind == VideoPlayerEvent::kFrameReady)
         {
-            lastFrame = event.frame;
-            ++frameReady;
+            lastFrames[&player] = event.frame;
             return;
         }
+        // The render-texture player's events are the ones logged.
+        if (&player != logged)
+            return;
         static const char* const kNames[] = {"prepare-completed", "started", "loop-point", "frame-ready", "seek-completed",
             "clock-resync", "error"};
         if (!log.empty())
@@ -87,8 +101,13 @@ public:
         if (event.kind == VideoPlayerEvent::kErrorReceived)
             log += std::string(" (") + event.message.c_str() + ")";
     }
-    int64_t lastFrame = -1;
-    int32_t frameReady = 0;
+    int64_t LastFrame(VideoPlayer* player) const
+    {
+        const auto found = lastFrames.find(player);
+        return found != lastFrames.end() ? found->second : -1;
+    }
+    std::map<VideoPlayer*, int64_t> lastFrames;
+    VideoPlayer* logged = nullptr;
     std::string log;
 };
 
@@ -100,14 +119,16 @@ struct PlayerScene
     ScriptMapper* shaderNames = nullptr;
     Object* previousShaderNames = nullptr;
     Shader* builtinShader = nullptr;
-    GameObject* gameObject = nullptr;
+    SceneRendererObjectModel objectModel;
+    std::vector<GameObject*> gameObjects;
     VideoClip* clip = nullptr;
     PlayerSceneEvents events;
     bool ownsBackground = false;
     bool ownsManager = false;
-    bool ownsPool = false;
-    // Per shown time, the target's expected pixels, rows top first, RGB.
+    // Per shown time, the targets' expected pixels, rows top first, RGB: the render texture's, then
+    // the camera's.
     std::vector<uint8_t> expected[3];
+    std::vector<uint8_t> expectedCamera[3];
     static double now;
 } s_PlayerScene;
 
@@ -163,18 +184,12 @@ bool DecodePlayerSceneReference(GfxSceneContext& context, const WebMFixture& fix
     return ok;
 }
 
-// The picture scaled into the fitted rectangle of a black target, as a bilinear sampler with
-// clamped edges reads it at each covered pixel's centre.
-void DrawPlayerSceneReference(const std::vector<uint8_t>& picture, std::vector<uint8_t>& target)
+// The picture scaled into a rectangle of the target (pixels, top left first) as a bilinear sampler
+// with clamped edges reads it at each covered pixel's centre, blended over what the target holds
+// at `alpha`.
+void DrawPlayerScenePicture(const std::vector<uint8_t>& picture, double left, double top, double right, double bottom, double alpha,
+    std::vector<uint8_t>& target)
 {
-    target.assign(size_t(kPlayerSceneTargetWidth) * kPlayerSceneTargetHeight * 3, 0);
-    // Fit inside: the smaller of the two scales, centred.
-    const double scale = std::min(double(kPlayerSceneTargetWidth) / kPlayerSceneVideoWidth,
-        double(kPlayerSceneTargetHeight) / kPlayerSceneVideoHeight);
-    const double left = (kPlayerSceneTargetWidth - kPlayerSceneVideoWidth * scale) / 2.0;
-    const double right = left + kPlayerSceneVideoWidth * scale;
-    const double top = (kPlayerSceneTargetHeight - kPlayerSceneVideoHeight * scale) / 2.0;
-    const double bottom = top + kPlayerSceneVideoHeight * scale;
     const auto texel = [&](int32_t x, int32_t y, int32_t c) {
         x = std::clamp(x, 0, kPlayerSceneVideoWidth - 1);
         y = std::clamp(y, 0, kPlayerSceneVideoHeight - 1);
@@ -198,9 +213,28 @@ void DrawPlayerSceneReference(const std::vector<uint8_t>& picture, std::vector<u
             {
                 const double value = (texel(u0, v0, c) * (1.0 - fu) + texel(u0 + 1, v0, c) * fu) * (1.0 - fv)
                     + (texel(u0, v0 + 1, c) * (1.0 - fu) + texel(u0 + 1, v0 + 1, c) * fu) * fv;
-                pixel[c] = uint8_t(std::lround(std::clamp(value, 0.0, 255.0)));
+                pixel[c] = uint8_t(std::lround(std::clamp(value * alpha + pixel[c] * (1.0 - alpha), 0.0, 255.0)));
             }
         }
+}
+
+// The render texture's picture: fit inside (the smaller of the two scales, centred) on black; the
+// camera's: the same over its background, then the whole target stretched at half alpha.
+void DrawPlayerSceneReferences(const std::vector<uint8_t>& picture, std::vector<uint8_t>& target, std::vector<uint8_t>& camera)
+{
+    const double scale = std::min(double(kPlayerSceneTargetWidth) / kPlayerSceneVideoWidth,
+        double(kPlayerSceneTargetHeight) / kPlayerSceneVideoHeight);
+    const double left = (kPlayerSceneTargetWidth - kPlayerSceneVideoWidth * scale) / 2.0;
+    const double right = left + kPlayerSceneVideoWidth * scale;
+    const double top = (kPlayerSceneTargetHeight - kPlayerSceneVideoHeight * scale) / 2.0;
+    const double bottom = top + kPlayerSceneVideoHeight * scale;
+    target.assign(size_t(kPlayerSceneTargetWidth) * kPlayerSceneTargetHeight * 3, 0);
+    DrawPlayerScenePicture(picture, left, top, right, bottom, 1.0, target);
+    camera.resize(target.size());
+    for (size_t i = 0; i < camera.size(); ++i)
+        camera[i] = kPlayerSceneBackground[i % 3];
+    DrawPlayerScenePicture(picture, left, top, right, bottom, 1.0, camera);
+    DrawPlayerScenePicture(picture, 0.0, 0.0, kPlayerSceneTargetWidth, kPlayerSceneTargetHeight, kPlayerSceneNearAlpha, camera);
 }
 
 bool NamePlayerSceneDecodeShader(GfxSceneContext& context)
@@ -226,22 +260,26 @@ bool NamePlayerSceneDecodeShader(GfxSceneContext& context)
 }
 
 // One frame of the player loop as the player runs it: the open's and the decode threads' main-thread
-// completions, the video update, then the target-texture pass.
+// completions, the video update, then the target-texture pass and the camera's render.
 void PlayerSceneFrame()
 {
     GetBackgroundWorker()->ProcessRequests();
     GetVideoManager()->Update();
     GetVideoManager()->RenderTargetTextures();
+    GetRenderManager()->RenderOffscreenCameras();
 }
 
-// Frames until the player has presented `frame` (or the wait ends).
-bool WaitForPlayerSceneFrame(VideoPlayer& player, int64_t frame)
+// Frames until every player has presented `frame` (or the wait ends).
+bool WaitForPlayerSceneFrame(const std::vector<VideoPlayer*>& players, int64_t frame)
 {
     const auto start = std::chrono::steady_clock::now();
     for (;;)
     {
         PlayerSceneFrame();
-        if (player.IsPrepared() && s_PlayerScene.events.lastFrame == frame)
+        bool all = true;
+        for (VideoPlayer* player : players)
+            all = all && player->IsPrepared() && s_PlayerScene.events.LastFrame(player) == frame;
+        if (all)
             return true;
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kPlayerSceneWaitSeconds)
             return false;
@@ -258,15 +296,14 @@ bool RunVideoPlayer(GfxSceneContext& context)
         context.Log("video-player: the built-in shaders' programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
         return false;
     }
-    if (context.width != kPlayerSceneTargetWidth || context.height != 3 * kPlayerSceneTargetHeight)
+    if (context.width != 2 * kPlayerSceneTargetWidth || context.height != 3 * kPlayerSceneTargetHeight)
     {
-        context.Log("video-player: run it at --size %dx%d\n", kPlayerSceneTargetWidth, 3 * kPlayerSceneTargetHeight);
+        context.Log("video-player: run it at --size %dx%d\n", 2 * kPlayerSceneTargetWidth, 3 * kPlayerSceneTargetHeight);
         return false;
     }
     if (!s_PlayerScene.data.Start(context))
         return false;
-    CreateRenderSurfaceRegistry();
-    ResolveStaticVertexLayouts();
+    StartGfxSceneRenderer(context, s_PlayerScene.objectModel);
     if (!NamePlayerSceneDecodeShader(context))
         return false;
     if (GetBackgroundWorker() == nullptr)
@@ -278,11 +315,6 @@ bool RunVideoPlayer(GfxSceneContext& context)
     {
         CreateVideoManager();
         s_PlayerScene.ownsManager = true;
-    }
-    if (GetTempRenderTexturePool() == nullptr)
-    {
-        CreateTempRenderTexturePool();
-        s_PlayerScene.ownsPool = true;
     }
     SetVideoPlayerEventServices(&s_PlayerScene.events);
 
@@ -298,7 +330,8 @@ bool RunVideoPlayer(GfxSceneContext& context)
     if (file != nullptr)
         std::fclose(file);
     RenderTexture* target = MakeSceneColorTarget(kPlayerSceneTargetWidth, kPlayerSceneTargetHeight, 0, s_PlayerScene.targets);
-    if (!written || target == nullptr)
+    RenderTexture* cameraTarget = MakeSceneColorTarget(kPlayerSceneTargetWidth, kPlayerSceneTargetHeight, 2, s_PlayerScene.targets);
+    if (!written || target == nullptr || cameraTarget == nullptr)
     {
         context.Log("video-player: %s or the target could not be made\n", path.c_str());
         return false;
@@ -310,7 +343,7 @@ bool RunVideoPlayer(GfxSceneContext& context)
     if (!DecodePlayerSceneReference(context, fixture, shownFrames, pictures))
         return false;
     for (int32_t i = 0; i < 3; ++i)
-        DrawPlayerSceneReference(pictures[i], s_PlayerScene.expected[i]);
+        DrawPlayerSceneReferences(pictures[i], s_PlayerScene.expected[i], s_PlayerScene.expectedCamera[i]);
 
     s_PlayerScene.clip = static_cast<VideoClip*>(CreateObjectOfType(VideoClip::GetClassTypeRecord()));
     s_PlayerScene.clip->Reset();
@@ -320,28 +353,61 @@ bool RunVideoPlayer(GfxSceneContext& context)
     s_PlayerScene.clip->SetFrameCount(uint64_t(kPlayerSceneFrameCount));
     s_PlayerScene.clip->SetExternalResource({core::string(path.c_str()), 0, uint64_t(fixture.file.size())});
 
-    s_PlayerScene.gameObject = &CreateGameObject("video", {"Transform", "VideoPlayer"});
-    auto* player = static_cast<VideoPlayer*>(FindComponentOfType(*s_PlayerScene.gameObject, *VideoPlayer::GetClassTypeRecord()));
-    if (player == nullptr)
+    GameObject& cameraObject = CreateGameObject("Camera", {"Transform", "Camera"});
+    s_PlayerScene.gameObjects.push_back(&cameraObject);
+    auto* camera = static_cast<Camera*>(FindComponentOfType(cameraObject, *Camera::GetClassTypeRecord()));
+    if (camera == nullptr)
     {
-        context.Log("video-player: the GameObject has no VideoPlayer\n");
+        context.Log("video-player: the camera could not be made\n");
         return false;
     }
-    player->SetPlayOnAwake(false);
-    player->SetClip(s_PlayerScene.clip);
-    player->SetRenderMode(VideoPlayer::kRenderTexture);
-    player->SetTargetTexture(target->GetInstanceID());
-    player->SetAspectRatio(VideoPlayer::kFitInside);
-    player->SetSendFrameReadyEvents(true);
+    camera->Reset();
+    camera->SetOrthographic(true);
+    camera->SetNear(0.3f);
+    camera->SetFar(100.0f);
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBAf(kPlayerSceneBackground[0] / 255.0f, kPlayerSceneBackground[1] / 255.0f,
+        kPlayerSceneBackground[2] / 255.0f, 1.0f));
+    camera->SetTargetTexture(cameraTarget);
+    camera->SetEnabled(true);
+
+    std::vector<VideoPlayer*> players;
+    for (int32_t mode : {VideoPlayer::kRenderTexture, VideoPlayer::kCameraFarPlane, VideoPlayer::kCameraNearPlane})
+    {
+        GameObject& gameObject = CreateGameObject("video", {"Transform", "VideoPlayer"});
+        s_PlayerScene.gameObjects.push_back(&gameObject);
+        auto* player = static_cast<VideoPlayer*>(FindComponentOfType(gameObject, *VideoPlayer::GetClassTypeRecord()));
+        if (player == nullptr)
+        {
+            context.Log("video-player: the GameObject has no VideoPlayer\n");
+            return false;
+        }
+        player->SetPlayOnAwake(false);
+        player->SetClip(s_PlayerScene.clip);
+        player->SetRenderMode(mode);
+        if (mode == VideoPlayer::kRenderTexture)
+            player->SetTargetTexture(target->GetInstanceID());
+        else
+            player->SetTargetCamera(camera->GetInstanceID());
+        player->SetAspectRatio(mode == VideoPlayer::kCameraNearPlane ? VideoPlayer::kStretch : VideoPlayer::kFitInside);
+        player->SetTargetCameraAlpha(mode == VideoPlayer::kCameraNearPlane ? kPlayerSceneNearAlpha : 1.0f);
+        player->SetSendFrameReadyEvents(true);
+        players.push_back(player);
+    }
+    VideoPlayer* player = players[0];
+    s_PlayerScene.events.logged = player;
     PlayerScene::now = 0.0;
-    player->Play();
-    if (player->GetPlayback() == nullptr)
+    for (VideoPlayer* each : players)
     {
-        context.Log("video-player: play made no playback\n");
-        return false;
+        each->Play();
+        if (each->GetPlayback() == nullptr)
+        {
+            context.Log("video-player: play made no playback\n");
+            return false;
+        }
+        // Before the open completes: the clock starts on the scene's time.
+        each->GetPlayback()->GetClock().SetNowFunction(&PlayerSceneNow);
     }
-    // Before the open completes: the clock starts on the scene's time.
-    player->GetPlayback()->GetClock().SetNowFunction(&PlayerSceneNow);
 
     BeginSceneBackBufferFrame(context, device);
     device.SetWorldMatrix(Matrix4x4f::identity);
@@ -354,17 +420,17 @@ bool RunVideoPlayer(GfxSceneContext& context)
         while ((double(step) + 0.5) / kPlayerSceneFps < kPlayerSceneTimes[shown])
         {
             PlayerScene::now = (double(step) + 0.5) / kPlayerSceneFps;
-            if (!WaitForPlayerSceneFrame(*player, PlayerSceneFrameAt(PlayerScene::now)))
+            if (!WaitForPlayerSceneFrame(players, PlayerSceneFrameAt(PlayerScene::now)))
             {
                 context.Log("video-player: no frame %lld at t=%.3f (last %lld)\n", (long long)PlayerSceneFrameAt(PlayerScene::now),
-                    PlayerScene::now, (long long)s_PlayerScene.events.lastFrame);
+                    PlayerScene::now, (long long)s_PlayerScene.events.LastFrame(player));
                 return false;
             }
             ++step;
         }
         PlayerScene::now = kPlayerSceneTimes[shown];
-        const bool presented = WaitForPlayerSceneFrame(*player, shownFrames[shown]);
-        context.Log("video-player: t=%.3f frame %lld%s, time %.3f\n", kPlayerSceneTimes[shown], (long long)s_PlayerScene.events.lastFrame,
+        const bool presented = WaitForPlayerSceneFrame(players, shownFrames[shown]);
+        context.Log("video-player: t=%.3f frame %lld%s, time %.3f\n", kPlayerSceneTimes[shown], (long long)s_PlayerScene.events.LastFrame(player),
             presented ? "" : " (waited for in vain)", player->GetTime());
         if (!presented)
             return false;
@@ -372,12 +438,18 @@ bool RunVideoPlayer(GfxSceneContext& context)
             player->GetOutputTexture() != nullptr ? player->GetOutputTexture()->GetWidth() : 0,
             player->GetOutputTexture() != nullptr ? player->GetOutputTexture()->GetHeight() : 0);
         RenderTexture::SetActive(nullptr);
-        device.SetViewport(RectInt {0, context.height - (shown + 1) * kPlayerSceneTargetHeight, kPlayerSceneTargetWidth,
-            kPlayerSceneTargetHeight});
-        Blit(keywords, target, nullptr, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), true);
+        for (int32_t column = 0; column < 2; ++column)
+        {
+            device.SetViewport(RectInt {column * kPlayerSceneTargetWidth, context.height - (shown + 1) * kPlayerSceneTargetHeight,
+                kPlayerSceneTargetWidth, kPlayerSceneTargetHeight});
+            Blit(keywords, column == 0 ? target : cameraTarget, nullptr, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), true);
+        }
     }
+    context.Log("video-player: camera hooks: far plane kind %d, near plane kind %d\n", players[1]->GetHookedCameraKind(),
+        players[2]->GetHookedCameraKind());
     context.Log("video-player: events: %s\n", s_PlayerScene.events.log.c_str());
-    player->Stop();
+    for (VideoPlayer* each : players)
+        each->Stop();
     context.Log("video-player: after stop the output is %s\n", player->GetOutputTexture() == nullptr ? "released" : "kept");
     RenderTexture::SetActive(nullptr);
     device.SetViewport(RectInt {0, 0, context.width, context.height});
@@ -395,24 +467,28 @@ bool DrawVideoPlayerReference(GfxSceneContext& context, ComparedImage& image)
     image = ComparedImage::Filled(uint32_t(context.width), uint32_t(context.height), 0, 0, 0);
     for (int32_t shown = 0; shown < 3; ++shown)
     {
-        const std::vector<uint8_t>& picture = s_PlayerScene.expected[shown];
-        if (picture.size() != size_t(kPlayerSceneTargetWidth) * kPlayerSceneTargetHeight * 3)
-            return false;
-        for (int32_t y = 0; y < kPlayerSceneTargetHeight; ++y)
-            for (int32_t x = 0; x < kPlayerSceneTargetWidth; ++x)
-            {
-                const uint8_t* source = picture.data() + (size_t(y) * kPlayerSceneTargetWidth + size_t(x)) * 3;
-                std::copy(source, source + 3, image.Pixel(uint32_t(x), uint32_t(shown * kPlayerSceneTargetHeight + y)));
-            }
+        for (int32_t column = 0; column < 2; ++column)
+        {
+            const std::vector<uint8_t>& picture = column == 0 ? s_PlayerScene.expected[shown] : s_PlayerScene.expectedCamera[shown];
+            if (picture.size() != size_t(kPlayerSceneTargetWidth) * kPlayerSceneTargetHeight * 3)
+                return false;
+            for (int32_t y = 0; y < kPlayerSceneTargetHeight; ++y)
+                for (int32_t x = 0; x < kPlayerSceneTargetWidth; ++x)
+                {
+                    const uint8_t* source = picture.data() + (size_t(y) * kPlayerSceneTargetWidth + size_t(x)) * 3;
+                    std::copy(source, source + 3,
+                        image.Pixel(uint32_t(column * kPlayerSceneTargetWidth + x), uint32_t(shown * kPlayerSceneTargetHeight + y)));
+                }
+        }
     }
     return true;
 }
 
 void FinishVideoPlayer(GfxSceneContext&)
 {
-    if (s_PlayerScene.gameObject != nullptr)
-        DestroyGameObject(*s_PlayerScene.gameObject);
-    s_PlayerScene.gameObject = nullptr;
+    for (GameObject* gameObject : s_PlayerScene.gameObjects)
+        DestroyGameObject(*gameObject);
+    s_PlayerScene.gameObjects.clear();
     if (s_PlayerScene.clip != nullptr)
         DestroyObjectInstance(s_PlayerScene.clip);
     s_PlayerScene.clip = nullptr;
@@ -429,35 +505,28 @@ void FinishVideoPlayer(GfxSceneContext&)
     SetVideoPlayerEventServices(nullptr);
     ReleaseVideoDecodeMaterials();
     DestroyGfxSceneBlitMaterials({kBlitMaterialCopy});
-    if (s_PlayerScene.ownsPool)
-    {
-        GetTempRenderTexturePool()->DestroyAll();
-        DestroyTempRenderTexturePool();
-    }
     if (s_PlayerScene.builtinShader != nullptr)
         DestroyObjectInstance(s_PlayerScene.builtinShader);
     s_PlayerScene.builtinShader = nullptr;
-    RenderTexture::ReleaseAll();
-    for (RenderTexture* target : s_PlayerScene.targets)
-        if (target != nullptr)
-            DestroyObjectInstance(target);
-    s_PlayerScene.targets.clear();
     if (s_PlayerScene.shaderNames != nullptr)
     {
         SetGlobalManagerByIndex(kGlobalManagerScriptMapper, s_PlayerScene.previousShaderNames);
         DestroyObjectInstance(s_PlayerScene.shaderNames);
         s_PlayerScene.shaderNames = nullptr;
     }
-    s_PlayerScene.data.Stop();
-    DestroyRenderSurfaceRegistry();
+    StopGfxSceneRenderer(s_PlayerScene.targets, s_PlayerScene.objectModel, s_PlayerScene.data);
+    s_PlayerScene.targets.clear();
     s_PlayerScene.frame.clear();
     for (std::vector<uint8_t>& picture : s_PlayerScene.expected)
+        picture.clear();
+    for (std::vector<uint8_t>& picture : s_PlayerScene.expectedCamera)
         picture.clear();
 }
 } // namespace
 
 extern const GfxScene kSceneVideoPlayer;
 const GfxScene kSceneVideoPlayer = {"video-player",
-    "a VideoPlayer playing a WebM clip into a render texture (fit inside) on the scene's clock, at 0, 0.5 and 1 s, against "
-    "libvpx's decode of the selected frames converted by libyuv and scaled on the CPU",
+    "VideoPlayers playing a WebM clip into a render texture (fit inside) and onto a camera's far plane (fit inside) and "
+    "near plane (stretch, alpha 0.5) on the scene's clock, at 0, 0.5 and 1 s, against libvpx's decode of the selected frames "
+    "converted by libyuv, scaled and blended on the CPU",
     &RunVideoPlayer, &ReadVideoPlayerResult, &DrawVideoPlayerReference, &FinishVideoPlayer, &DrawVideoPlayerReference};

@@ -1,9 +1,11 @@
-// The "video-player" scene: a VideoPlayer component plays a 320 x 240 WebM clip into a 640 x 360
-// render texture (fit inside: 480 x 360 centred, black at the sides) on a clock the scene sets,
-// on GL core in every threading and on Vulkan (validation layer on), direct and threaded. At 0, 0.5
-// and 1 s the target shows frames 0, 15 and 30, each within 3 per channel of libvpx's decode of
-// that frame converted by libyuv and scaled bilinearly on the CPU, the same bytes in every run; the
-// player announces itself started and prepared, and gives its pooled output back at stop.
+// The "video-player" scene: VideoPlayer components play a 320 x 240 WebM clip on a clock the scene
+// sets, into a 640 x 360 render texture (fit inside: 480 x 360 centred, black at the sides) and onto
+// a camera's far plane (fit inside, over the camera's background) and near plane (stretch, alpha
+// 0.5, drawn after everything), on GL core in every threading and on Vulkan (validation layer on),
+// direct and threaded. At 0, 0.5 and 1 s the targets show frames 0, 15 and 30, each within 3 per
+// channel of libvpx's decode of that frame converted by libyuv, scaled bilinearly and blended on
+// the CPU, the same bytes in every run; the render-texture player announces itself started and
+// prepared, and gives its pooled output back at stop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +15,7 @@
 
 namespace
 {
-constexpr const char* kVideoPlayerSceneSize = "640x1080";
+constexpr const char* kVideoPlayerSceneSize = "1280x1080";
 
 void ExpectVideoPlayerRun(const GfxSceneRun& run)
 {
@@ -24,6 +26,8 @@ void ExpectVideoPlayerRun(const GfxSceneRun& run)
     // A target of another size than the video: the video goes through a pooled texture of its own size.
     EXPECT_NE(run.log.find("video-player: output is not the target, 320x240"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("video-player: after stop the output is released"), std::string::npos) << run.Report();
+    // The far plane goes before the camera's opaque objects; a near plane that shows through, after all.
+    EXPECT_NE(run.log.find("video-player: camera hooks: far plane kind 0, near plane kind 2"), std::string::npos) << run.Report();
     // Waiting for the first frame: started in the update after play, and again with prepare-completed
     // in the update that finds the player prepared.
     EXPECT_NE(run.log.find("video-player: events: started, started, prepare-completed\n"), std::string::npos) << run.Report();
@@ -35,7 +39,7 @@ void ExpectVideoPlayerRun(const GfxSceneRun& run)
     EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
 }
 
-TEST(GfxSceneVideoPlayer, PlayerDrawsTheClockSelectedFramesFittedIntoItsTargetOnGLAndVulkan)
+TEST(GfxSceneVideoPlayer, PlayersDrawTheClockSelectedFramesIntoATextureAndOnACamerasPlanesOnGLAndVulkan)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
