@@ -5,8 +5,8 @@
 // as a ratio (aim: under 200 µs). The decode is left out: the clips are decoded by hand between
 // the timed updates, the clock steps a frame each update, and the frames are presented into a
 // target that only counts them, so no device is needed. The main thread's heap allocations per
-// update after warm-up are counted (aim: 0), and the frame-ready events per update (16 would be a
-// new frame from every player each update; each wrap of the loop skips frames, so fewer).
+// update after warm-up are counted (aim: 0), and the frame-ready events per update (16: a new frame
+// from every player in every update).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -171,9 +171,6 @@ struct UpdateWorld
             players.push_back(player);
         }
         ready = true;
-        // Half a frame on: each update's clock falls between two frames' stored times, so every
-        // update presents the next frame.
-        s_UpdateNow += 0.5 / kUpdateFps;
         for (int frame = 0; frame < 30; ++frame)
         {
             NextUpdateFrame();
