@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
@@ -45,16 +46,22 @@ TEST(GfxSceneVideoPlayer, PlayersDrawTheClockSelectedFramesIntoATextureAndOnACam
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
 
     RunGfxSceneInEachThreading("video-player", std::string("--device glcore --size ") + kVideoPlayerSceneSize, ExpectVideoPlayerRun);
+    std::vector<GfxSceneRun> runs;
     for (const char* threading : {"direct", "mt"})
     {
         SCOPED_TRACE(threading);
-        const GfxSceneRun vulkan = RunGfxScene("video-player", std::string("--device vulkan --size ") + kVideoPlayerSceneSize
-                + " --window " + kVideoPlayerSceneSize + " --threading " + threading);
+        runs.push_back(RunGfxScene("video-player", std::string("--device vulkan --size ") + kVideoPlayerSceneSize + " --window "
+            + kVideoPlayerSceneSize + " --threading " + threading));
+        const GfxSceneRun& vulkan = runs.back();
         ExpectVideoPlayerRun(vulkan);
         EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
         EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
-        if (!::testing::Test::HasFailure())
-            RemoveGfxSceneRun(vulkan);
     }
+    // The threaded device records what the direct one draws: the same bytes.
+    const ImageCompareResult same = CompareImageFiles(runs[0].FramePath(), runs[1].FramePath(), ImageCompareOptions {});
+    EXPECT_EQ(same.status, kImagesMatch) << same.message;
+    if (!::testing::Test::HasFailure())
+        for (const GfxSceneRun& run : runs)
+            RemoveGfxSceneRun(run);
 }
 } // namespace
