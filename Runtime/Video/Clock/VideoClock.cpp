@@ -90,16 +90,21 @@ bool VideoClock::MeasureDrift(bool looping, double& outDrift, double length) con
     if (m_ResyncPending || m_SeekInProgress || m_Reference == nullptr)
         return false;
     const double elapsed = GetReferenceElapsed();
-    const double current = GetTime();
     if (!looping)
     {
-        outDrift = std::fmin(length, elapsed) - current;
+        outDrift = std::fmin(length, elapsed) - GetTime();
         return true;
     }
-    // A zero or NaN length gives a NaN remainder: the drift is then just the difference.
+    // A zero or NaN length gives a NaN remainder: the drift is then just the difference. The
+    // playback's clock keeps counting past the loop point as the reference does, so both lose their
+    // whole loops before they are compared.
     double wrapped = std::fmod(elapsed, length);
-    if (std::isnan(wrapped))
+    double current = std::fmod(GetTime(), length);
+    if (std::isnan(wrapped) || std::isnan(current))
+    {
         wrapped = elapsed;
+        current = GetTime();
+    }
     const double drift = wrapped - current;
     outDrift = drift;
     if (wrapped > current && wrapped + drift > length && current - drift < 0.0)

@@ -78,7 +78,12 @@ VideoFrameSelection SelectVideoFrame(const VideoFrameSelectionInput& input)
     if (search.found >= 0)
     {
         const size_t found = static_cast<size_t>(search.found);
-        if (t - input.readyTimes[found] > tolerance && input.readyIndices[found] < input.frameCount - 1)
+        double late = t - input.readyTimes[found];
+        // Looping, the frame found may lie across the loop point from the clock (the next loop's
+        // first frame a hair before the end): how late it is counts around the loop.
+        if (input.looping && input.length > 0.0)
+            late = std::remainder(late, input.length);
+        if (late > tolerance && input.readyIndices[found] < input.frameCount - 1)
             catchUp = true;
         else
             selection.frame = search.found;

@@ -621,7 +621,8 @@ void VideoPlayer::DeliverEvents()
         const VideoPlayerEvent event = m_PendingEvents[i];
         services->DeliverEvent(*this, event);
     }
-    dynamic_array<VideoPlayerEvent>(kMemDynamicArray).swap(m_PendingEvents);
+    // The storage stays: a player sending frame-ready events would otherwise allocate every frame.
+    m_PendingEvents.clear();
 }
 
 // Properties.

@@ -236,6 +236,11 @@ TEST(VideoClockTests, MeasureDriftIsReferenceMinusPlaybackAcrossTheLoopPoint)
         {true, 0.1, 9.9, 0.2},     // the reference has wrapped, the playback is still near the end
         {true, 23.0, 2.5, 0.5},    // the reference's loops are taken off
         {true, 5.0, 6.0, -1.0},
+        // The playback's clock counts its loops too: they are taken off as well.
+        {true, 20.5, 20.5, 0.0},
+        {true, 21.0, 20.5, 0.5},
+        {true, 20.1, 19.9, 0.2},
+        {true, 29.9, 30.1, -0.2},
     };
     for (const Case& c : cases)
     {

@@ -168,3 +168,19 @@ TEST(VideoFrameSelectionTests, LoopingSelectsTheFrameAfterTheLoopPoint)
     EXPECT_EQ(1, selection.frame);
     EXPECT_FALSE(selection.catchUp);
 }
+
+TEST(VideoFrameSelectionTests, AClockJustShortOfTheLoopPointShowsTheNextLoopsFirstFrame)
+{
+    // The hundredth of a frame ahead crosses the loop point: frame 0 of the next loop is the clock's,
+    // a hundredth of a frame away, not ten seconds late.
+    const double frameDuration = 1.0 / 30.0;
+    for (const double clock : {10.0 - 1e-9, 10.0 - 0.005 * frameDuration})
+    {
+        SCOPED_TRACE(clock);
+        const VideoFrameSelection selection = Select({{0.0, frameDuration}, {0, 1}}, clock, 1.0, true);
+        EXPECT_EQ(0, selection.frame);
+        EXPECT_FALSE(selection.catchUp);
+    }
+    // Not looping, the same queue is ten seconds behind the clock.
+    EXPECT_TRUE(Select({{0.0, frameDuration}, {0, 1}}, 10.0 - 1e-9).catchUp);
+}
