@@ -22,7 +22,7 @@
 
 namespace
 {
-struct SubMeshSpec
+struct SubMeshDescription
 {
     std::vector<uint16_t> indices;
     int32_t topology = kPrimitiveTriangles;
@@ -39,7 +39,7 @@ protected:
         ParticleSystemSceneTest::TearDown();
     }
 
-    Mesh& MakeMesh(const std::vector<Vector3f>& points, const std::vector<SubMeshSpec>& subMeshes)
+    Mesh& MakeMesh(const std::vector<Vector3f>& points, const std::vector<SubMeshDescription>& subMeshes)
     {
         auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
         m_Meshes.push_back(mesh);
@@ -70,8 +70,8 @@ TEST_F(ShapeMeshTest, TheTriangleTableHoldsTheUsedSubMeshesLargestFirstWithItsAr
 {
     // Sub-mesh 0: areas 1 and 4; sub-mesh 1: areas 9 and 0.5.
     std::vector<Vector3f> points;
-    SubMeshSpec first;
-    SubMeshSpec second;
+    SubMeshDescription first;
+    SubMeshDescription second;
     AddTriangle(points, first.indices, 0.0f, 1.0f, 2.0f);
     AddTriangle(points, first.indices, 10.0f, 2.0f, 4.0f);
     AddTriangle(points, second.indices, 20.0f, 3.0f, 6.0f);
@@ -147,17 +147,17 @@ TEST_F(ShapeMeshTest, TheLookupSizeFollowsTheTrianglesAndThePlacementAndStripsCo
     {
         SCOPED_TRACE(row.name);
         std::vector<Vector3f> points;
-        SubMeshSpec spec;
+        SubMeshDescription description;
         if (row.strip)
         {
             for (int k = 0; k < 6; ++k)
                 points.push_back(Vector3f(float(k / 2), float(k % 2), 0.0f));
-            spec.indices = {0, 1, 2, 3, 4, 5};
-            spec.topology = kPrimitiveTriangleStrip;
+            description.indices = {0, 1, 2, 3, 4, 5};
+            description.topology = kPrimitiveTriangleStrip;
         }
         for (size_t t = 0; t < row.triangles; ++t)
-            AddTriangle(points, spec.indices, float(t) * 3.0f, 1.0f + float(t % 7), 1.0f);
-        Mesh& mesh = MakeMesh(points, {spec});
+            AddTriangle(points, description.indices, float(t) * 3.0f, 1.0f + float(t % 7), 1.0f);
+        Mesh& mesh = MakeMesh(points, {description});
         auto shape = std::make_unique<ShapeModule>();
         shape->type = ShapeModule::kShapeMesh;
         shape->mesh = mesh.GetInstanceID();
@@ -173,10 +173,10 @@ TEST_F(ShapeMeshTest, TheLookupSizeFollowsTheTrianglesAndThePlacementAndStripsCo
 TEST_F(ShapeMeshTest, AreasThreeAndOneGiveTwoEntriesThatBothStartAtTheLargest)
 {
     std::vector<Vector3f> points;
-    SubMeshSpec spec;
-    AddTriangle(points, spec.indices, 0.0f, 2.0f, 3.0f);
-    AddTriangle(points, spec.indices, 5.0f, 1.0f, 2.0f);
-    Mesh& mesh = MakeMesh(points, {spec});
+    SubMeshDescription description;
+    AddTriangle(points, description.indices, 0.0f, 2.0f, 3.0f);
+    AddTriangle(points, description.indices, 5.0f, 1.0f, 2.0f);
+    Mesh& mesh = MakeMesh(points, {description});
     ShapeModule shape;
     shape.type = ShapeModule::kShapeMesh;
     shape.mesh = mesh.GetInstanceID();
@@ -194,9 +194,9 @@ TEST_F(ShapeMeshTest, AreasThreeAndOneGiveTwoEntriesThatBothStartAtTheLargest)
 TEST_F(ShapeMeshTest, UnusableMeshesAndReferencesLeaveNoMeshAndEmptyTables)
 {
     std::vector<Vector3f> points;
-    SubMeshSpec triangles;
+    SubMeshDescription triangles;
     AddTriangle(points, triangles.indices, 0.0f, 1.0f, 1.0f);
-    SubMeshSpec lines;
+    SubMeshDescription lines;
     lines.indices = {0, 1, 1, 2};
     lines.topology = kPrimitiveLines;
     Mesh& withLines = MakeMesh(points, {triangles, lines});
@@ -233,9 +233,9 @@ TEST_F(ShapeMeshTest, UnusableMeshesAndReferencesLeaveNoMeshAndEmptyTables)
 TEST_F(ShapeMeshTest, TheSystemHoldsOneGeometryReferencePerEmissionAndHearsTheMeshGo)
 {
     std::vector<Vector3f> points;
-    SubMeshSpec spec;
-    AddTriangle(points, spec.indices, 0.0f, 1.0f, 1.0f);
-    Mesh& mesh = MakeMesh(points, {spec});
+    SubMeshDescription description;
+    AddTriangle(points, description.indices, 0.0f, 1.0f, 1.0f);
+    Mesh& mesh = MakeMesh(points, {description});
     // The message table built for the system's mesh handlers alone.
     MessageHandlerTable& table = GetMessageHandlerTable();
     table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
@@ -317,7 +317,7 @@ TEST_F(ShapeMeshTest, EmissionFromAMeshPlacesOnItsVerticesEdgesOrFacesAlongTheNo
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        Mesh& mesh = MakeMesh(corners, {SubMeshSpec{{0, 1, 2}, kPrimitiveTriangles}});
+        Mesh& mesh = MakeMesh(corners, {SubMeshDescription{{0, 1, 2}, kPrimitiveTriangles}});
         const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
         mesh.SetNormals(normals, 3);
         const ColorRGBAf colors[3] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1)};
@@ -400,10 +400,10 @@ TEST_F(ShapeMeshTest, TrianglesArePickedByTheirShareOfTheArea)
     {
         SCOPED_TRACE(placement);
         std::vector<Vector3f> points;
-        SubMeshSpec spec;
-        AddTriangle(points, spec.indices, 5.0f, 1.0f, 2.0f);
-        AddTriangle(points, spec.indices, 0.0f, 2.0f, 3.0f);
-        Mesh& mesh = MakeMesh(points, {spec});
+        SubMeshDescription description;
+        AddTriangle(points, description.indices, 5.0f, 1.0f, 2.0f);
+        AddTriangle(points, description.indices, 0.0f, 2.0f, 3.0f);
+        Mesh& mesh = MakeMesh(points, {description});
         ParticleSystem& system = SystemOf(Node(placement == ShapeModule::kPlacementEdge ? "edges" : "faces", true));
         system.GetModules().initial.SetMaxNumParticles(8000);
         ShapeModule& shape = system.GetModules().shape;
@@ -424,7 +424,7 @@ TEST_F(ShapeMeshTest, ASubEmitterWithAMeshShapeEmitsOnItsMeshFromItsParentsUpdat
 {
     // The child's triangle spans x and y in 0..2 at z = 0; the parent sits at the origin and its
     // particles stay still, so every child lies on the triangle around them.
-    Mesh& mesh = MakeMesh({Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0)}, {SubMeshSpec{{0, 1, 2}, kPrimitiveTriangles}});
+    Mesh& mesh = MakeMesh({Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0)}, {SubMeshDescription{{0, 1, 2}, kPrimitiveTriangles}});
     ParticleSystem& parent = SystemOf(Node("parent", true));
     ParticleSystem& child = SystemOf(Node("child", true));
     parent.GetReadOnlyState().looping = false;
@@ -465,7 +465,7 @@ TEST_F(ShapeMeshTest, ASubEmitterWithAMeshShapeEmitsOnItsMeshFromItsParentsUpdat
 
 TEST_F(ShapeMeshTest, TheEmissionBoundsOfAMeshShapeAreItsMeshsBoundsScaled)
 {
-    Mesh& mesh = MakeMesh({Vector3f(-1, 0, 0), Vector3f(3, 0, 0), Vector3f(0, 2, 1)}, {SubMeshSpec{{0, 1, 2}, kPrimitiveTriangles}});
+    Mesh& mesh = MakeMesh({Vector3f(-1, 0, 0), Vector3f(3, 0, 0), Vector3f(0, 2, 1)}, {SubMeshDescription{{0, 1, 2}, kPrimitiveTriangles}});
     ShapeModule shape;
     shape.type = ShapeModule::kShapeMesh;
     MinMaxAABB box;
