@@ -2,9 +2,11 @@
 // 1280 x 720 render texture, against a raw GL loop drawing the same quads and text meshes with the
 // same state changes.
 //
-// Engine side: a Repaint event on display 0, the clip stack's begin (projection, clip-texture
-// matrix), the window's nine-slice background, the window's clip pushed, every label's text and
-// every button's nine-slice and text through the styles, the clip popped, then glFinish. The
+// Engine side: the GUI manager's repaint of display 0 with one OnGUI behaviour (native here, as
+// in the event-pass benchmark) declaring one window, whose callback does the label and the button
+// controls the managed GUI.Label and GUI.Button call: the layout pass, then the Repaint pass with
+// the clip stack's begin (projection, clip-texture matrix), the window's nine-slice frame, the
+// window's clip and each control's ID, nine-slice and text through the styles, then glFinish. The
 // texts are static: each frame ends as the player's does, and the first (warming) frame lays every one out, after which each request should
 // find its generator in the text module's cache. Counters: "text requests/frame", "text cache hit
 // rate" (requests of the timed frames that found a cached generator; the aim is 1) and the heap
@@ -31,14 +33,19 @@
 #include "Runtime/GfxDevice/opengles/Textures/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/IMGUI/Clip/GUIClipState.h"
+#include "Runtime/IMGUI/GUIWindows/GUIWindowState.h"
+#include "Runtime/IMGUI/Manager/GUIManager.h"
 #include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
 #include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
 #include "Runtime/IMGUI/Skin/GUIMaterials.h"
 #include "Runtime/IMGUI/State/GUIContent.h"
+#include "Runtime/IMGUI/State/GUIControls.h"
+#include "Runtime/IMGUI/State/GUIManagedCalls.h"
 #include "Runtime/IMGUI/State/GUIDisplayIndexStack.h"
 #include "Runtime/IMGUI/State/GUIState.h"
 #include "Runtime/IMGUI/Styles/GUIStyle.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Mono/ObjectGUIState.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Input/InputEvent.h"
@@ -183,8 +190,15 @@ public:
             CreateBuiltinTextures();
             m_MadeBuiltinTextures = true;
         }
-        CreateGUIState(0);
+        s_Scene = this;
+        SetGUIBehaviourAccess(&kRepaintBehaviourAccess);
+        GUIManagedCalls calls;
+        calls.callWindowDelegate = &CallRepaintWindow;
+        m_PreviousCalls = SetGUIManagedCalls(calls);
+        CreateGUIManager();
         m_GUIState = true;
+        GetGUIManager()->RegisterOnGUIBehaviour(m_Behaviour);
+        // The peer's text meshes are asked for outside any OnGUI, on display 0.
         m_DisplayPushed = PushDisplayIndex(0);
         InstallGUIDeviceDrawTarget();
         m_Texture = CreateBuiltinTexture2D("RepaintBenchBox", kRepaintTextureSize, kRepaintTextureSize, kTexFormatRGBA32, &FillRepaintTexel, 0,
@@ -248,9 +262,12 @@ public:
             PopDisplayIndex();
         if (m_GUIState)
         {
-            DestroyGUIState(0);
-            DestroyGUIStateGlobals();
+            m_Behaviour.Unlink();
+            DestroyGUIManager();
+            SetGUIManagedCalls(m_PreviousCalls);
+            SetGUIBehaviourAccess(nullptr);
         }
+        s_Scene = nullptr;
         if (m_Counting.real != nullptr)
             SetTextRenderingModuleInterface(m_Counting.real);
         // The cached text meshes hold device buffers.
@@ -286,29 +303,16 @@ public:
     void Repaint()
     {
         RenderTexture::SetActive(m_Target);
-        GUIState& state = *GetGUIState(0);
-        InputEvent repaint(0);
-        repaint.type = InputEventType::Repaint;
-        repaint.mousePosition = Vector2f(-1.0f, -1.0f);
-        state.SetEvent(repaint);
-        InputEvent& event = state.GetEvent();
-        GUIClipState& clip = state.GetClipState();
-        clip.BeginOnGUI(event);
-        state.BeginOnGUI(nullptr);
-        m_Window.Draw(kRepaintWindow, m_Empty, false, false, false, false);
-        Vector2f scroll(0.0f, 0.0f);
-        clip.Push(event, kRepaintWindow, scroll, Vector2f(0.0f, 0.0f), false);
-        for (const RepaintControl& control : m_Controls)
-            (control.button ? m_Button : m_Label).Draw(control.rect, control.content, false, false, false, false);
-        clip.Pop(event);
-        state.EndOnGUI();
-        clip.EndOnGUI(event);
+        GetGUIManager()->RepaintDisplay(0);
         GetGL().glFinish();
         // The player's frame end: the transient geometry the quads were written into starts over,
         // and the present lets the GL buffer pool take back the buffers the GPU is done with.
         m_Device->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
         AdvanceBufferManagerFrame();
     }
+
+    /// The window GUI.Window would declare: no title, the window style, the whole target.
+    const Rectf& GetWindowRect() const { return m_WindowRect; }
 
     /// Cleans the font engine up when this scene started it; after the destructor.
     static void FinishFontEngine()
@@ -319,6 +323,41 @@ public:
     }
 
 private:
+    static inline RepaintScene* s_Scene = nullptr;
+
+    static MonoObject* FakeWindowFunction()
+    {
+        // A stand-in for the managed delegate: native code never dereferences it.
+        static int marker = 0;
+        return reinterpret_cast<MonoObject*>(&marker);
+    }
+
+    static void InvokeRepaintOnGUI(void*, MonoObject**)
+    {
+        GUIWindowDeclaration declaration;
+        declaration.id = 1;
+        declaration.instanceID = 0;
+        declaration.rect = kRepaintWindow;
+        declaration.func = FakeWindowFunction();
+        declaration.title = &s_Scene->m_Empty;
+        declaration.nativeStyle = &s_Scene->m_Window;
+        s_Scene->m_WindowRect = GUIWindowState::DoWindow(*GetCurrentGUIState(), declaration);
+    }
+
+    static void CallRepaintWindow(MonoObject*, int32_t, int32_t, MonoObject*, bool, float, float, MonoObject*, MonoObject**)
+    {
+        GUIState& state = *GetCurrentGUIState();
+        for (const RepaintControl& control : s_Scene->m_Controls)
+        {
+            if (control.button)
+                DoGUIButton(state, control.rect, control.content, s_Scene->m_Button);
+            else
+                DoGUILabel(state, control.rect, control.content, s_Scene->m_Label);
+        }
+    }
+
+    static const GUIBehaviourAccess kRepaintBehaviourAccess;
+
     bool InstallShaderNames()
     {
         StoredObjectManager* manager = GetStoredObjectManager();
@@ -361,6 +400,11 @@ private:
     GUIStyle m_Window, m_Button, m_Label;
     GUIContent m_Empty;
     std::vector<RepaintControl> m_Controls;
+    BehaviourListNode m_Behaviour{nullptr};
+    // The behaviour's own control IDs (its ObjectGUIState).
+    ObjectGUIState m_ControlIDs;
+    GUIManagedCalls m_PreviousCalls;
+    Rectf m_WindowRect;
     bool m_FrameScreen = false;
     bool m_StartedFontEngine = false;
     bool m_MadeTextModule = false;
@@ -369,6 +413,17 @@ private:
     bool m_DisplayPushed = false;
     bool m_Ready = false;
     static inline bool m_StartedFontEngineAtEnd = false;
+};
+
+// One behaviour of display 0 using GUILayout's layout pass, of instance 0 (always alive).
+const GUIBehaviourAccess RepaintScene::kRepaintBehaviourAccess{
+    [](BehaviourListNode&) { return 1; },
+    [](BehaviourListNode&) { return true; },
+    [](BehaviourListNode&) { return 0; },
+    [](BehaviourListNode&, int32_t display, int32_t layout, int32_t skinMode) {
+        return RunGUIPassForBehaviour(display, s_Scene->m_ControlIDs, layout, skinMode, 0, &InvokeRepaintOnGUI, nullptr);
+    },
+    [](BehaviourListNode&) { return &s_Scene->m_ControlIDs; },
 };
 
 void BM_GUIRepaint(benchmark::State& state)
