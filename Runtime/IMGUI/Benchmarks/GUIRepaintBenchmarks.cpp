@@ -95,13 +95,14 @@ public:
     }
 };
 
-// The text module in front of the real one, counting the generator requests (the misses are the
-// generators the cache gained meanwhile: nothing frees one during a repaint).
+// The text module in front of the real one, counting the generator requests and the misses among
+// them: a request that made a generator grew the cache by one (nothing frees one inside a request).
 class CountingTextModule final : public TextRenderingModuleInterface
 {
 public:
     TextRenderingModuleInterface* real = nullptr;
     uint64_t requests = 0;
+    uint64_t misses = 0;
 
     bool IsModulePresent() const override { return real->IsModulePresent(); }
     TextMeshGenerator* GetTextMeshGenerator(const UTF16String& text, Object& font, int32_t anchor, int32_t alignment, bool richText,
@@ -109,8 +110,12 @@ public:
         int32_t fontStyle) override
     {
         ++requests;
-        return real->GetTextMeshGenerator(text, font, anchor, alignment, richText, pixelCorrect, wrapWidth, tabSize, lineSpacing,
-            pixelsPerPoint, color, fontSize, fontStyle);
+        const size_t cached = TextMeshGenerator::GetCachedCount();
+        TextMeshGenerator* generator = real->GetTextMeshGenerator(text, font, anchor, alignment, richText, pixelCorrect, wrapWidth,
+            tabSize, lineSpacing, pixelsPerPoint, color, fontSize, fontStyle);
+        if (TextMeshGenerator::GetCachedCount() > cached)
+            ++misses;
+        return generator;
     }
     void GetCursorPosition(const TextMeshGenerator& generator, const Rectf& screen, int32_t charIndex, float& outX, float& outY) override
     {
@@ -305,8 +310,10 @@ public:
         RenderTexture::SetActive(m_Target);
         GetGUIManager()->RepaintDisplay(0);
         GetGL().glFinish();
-        // The player's frame end: the transient geometry the quads were written into starts over,
-        // and the present lets the GL buffer pool take back the buffers the GPU is done with.
+        // The player's frame end: the text module frees the generators nobody asked for lately, the
+        // transient geometry the quads were written into starts over, and the present lets the GL
+        // buffer pool take back the buffers the GPU is done with.
+        TextMeshGenerator::GarbageCollect();
         m_Device->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
         AdvanceBufferManagerFrame();
     }
@@ -435,15 +442,15 @@ void BM_GUIRepaint(benchmark::State& state)
         // The warming frames lay every text out once.
         scene.Repaint();
         scene.Repaint();
-        const size_t cachedBefore = TextMeshGenerator::GetCachedCount();
         scene.GetCounting().requests = 0;
+        scene.GetCounting().misses = 0;
         StartCountingCoreBenchmarkAllocations();
         for (auto _ : state)
             scene.Repaint();
         StopCountingCoreBenchmarkAllocations();
         ReportCoreBenchmarkAllocations(state, "BM_GUIRepaint");
         const double requests = double(scene.GetCounting().requests);
-        const double misses = double(TextMeshGenerator::GetCachedCount() - cachedBefore);
+        const double misses = double(scene.GetCounting().misses);
         state.counters["text requests/frame"] = requests / double(state.iterations());
         state.counters["text cache hit rate"] = requests > 0.0 ? (requests - misses) / requests : 0.0;
     }
