@@ -1,4 +1,5 @@
-// The GUI benchmarks' program: the engine core and every class, and the event pass's ratio.
+// The GUI benchmarks' program: the engine core and every class, and the event pass's and the
+// repaint's ratios.
 #include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -11,6 +12,7 @@ class IMGUIRatioReporter : public BenchmarkTimesReporter
     {
         PrintRatio("BM_GUIEventPass", RegisteredTime("BM_GUIEventPass"), "BM_GUIEventPassPlainCalls",
             RegisteredTime("BM_GUIEventPassPlainCalls"));
+        PrintRatio("BM_GUIRepaint", RegisteredTime("BM_GUIRepaint"), "BM_GUIRepaintRawGL", RegisteredTime("BM_GUIRepaintRawGL"));
     }
 };
 
