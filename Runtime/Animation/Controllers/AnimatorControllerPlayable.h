@@ -1,0 +1,123 @@
+#pragma once
+// The playable that runs one controller inside a playable graph. It owns the controller's running
+// state (parameter values, layer weights, every state machine's memory, the requests and the
+// workspace of the state machine step) and an inner subgraph the state machines steer: a layer
+// mixer on input 0, one state mixer per layer (each over two clip mixers and a pose snapshot), and
+// per clip mixer one clip playable per blend-tree node plus a pose snapshot. Once per frame the
+// graph's prepare pass advances the state machines; the evaluation passes forward to the layer
+// mixer. Built, prepared and released on the main thread.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
+#include "Runtime/Animation/Controllers/ControllerPlayableParameters.h"
+#include "Runtime/Animation/StateMachine/StatePlayables.h"
+
+class AnimationLayerMixerPlayable;
+class AnimationStateMixerPlayable;
+class AnimationStateMixerProtocol;
+class RuntimeAnimatorController;
+struct AnimationSet;
+struct ControllerConstant;
+struct ControllerMemory;
+struct ControllerRequests;
+struct ControllerWorkspace;
+struct LayerConstant;
+struct StateMachineConstant;
+struct StateMachineInput;
+struct StateMachineMemory;
+
+class AnimatorControllerPlayable : public AnimationPlayable
+{
+public:
+    AnimatorControllerPlayable();
+    ~AnimatorControllerPlayable() override;
+
+    // Operations of the playable graph.
+    bool IsJobSafe() const override { return m_MultiThreadedStateMachine; }
+    void PrepareFrame(const PlayableTraversalContext& context) override;
+    void ReleaseScriptInstance() override;
+
+    // The animation operations.
+    void ResetFrameState(const AnimatorEvaluationSettings& settings, AnimationNodeOutput* result) override;
+    void GatherControllerPlayables(dynamic_array<AnimationPlayable*>& playables) override { playables.push_back(this); }
+    Object* GetAnimationAsset() const override;
+
+    /// Binds a controller (once per playable; null leaves it invalid): its memory, the inner
+    /// subgraph with every state machine at its default state, and the layer weights.
+    void SetAnimatorController(RuntimeAnimatorController* controller);
+    /// Another controller of the same compiled constant (an override): the running state stays.
+    void ReplaceAnimatorController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetAnimatorController() const { return m_Controller; }
+
+    /// True while the controller memory exists.
+    bool IsValid() const { return m_Memory != nullptr; }
+
+    /// Advances every state machine by `deltaTime`, consumes the fired triggers once all have run,
+    /// and writes the layer weights into the layer mixer.
+    void UpdateStateMachines(float deltaTime);
+    void ApplyLayerWeights();
+    /// Called by the Animator once its first update with a time step is complete.
+    void AdvanceFirstEvaluation();
+
+    const ControllerConstant* GetControllerConstant() const { return m_Constant; }
+    ControllerMemory* GetControllerMemory() const { return m_Memory; }
+    ControllerRequests* GetControllerRequests() const { return m_Requests; }
+    AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
+    /// Null for a layer outside the controller or a state machine without that motion set.
+    AnimationStateMixerPlayable* GetLayerStateMixer(int32_t layer) const;
+    const StateMachineConstant* GetLayerStateMachineConstant(int32_t layer) const;
+    StateMachineMemory* GetLayerStateMachineMemory(int32_t layer) const;
+
+    /// The parameter access over the current values; not valid without controller memory.
+    ControllerPlayableParameters Parameters() const;
+
+private:
+    class BehaviourPlayer final : public StateBehaviourDispatcher
+    {
+    public:
+        explicit BehaviourPlayer(const AnimatorControllerPlayable& playable) : m_Playable(playable) {}
+        bool IsValid() const override { return m_Playable.IsValid(); }
+        // No state machine behaviours are instantiated by this playable yet.
+        bool WantsStateMachineMessages() const override { return false; }
+        bool IsMuted() const override { return false; }
+        void Send(uint32_t, int32_t, uint32_t) override {}
+
+    private:
+        const AnimatorControllerPlayable& m_Playable;
+    };
+
+    struct StateMachineSlot
+    {
+        std::vector<AnimationStateMixerPlayable*> mixers;
+        std::vector<std::unique_ptr<AnimationStateMixerProtocol>> protocols;
+        /// What the step reaches the mixers through, one per motion set.
+        std::vector<StateMixerPlayable*> protocolPointers;
+        std::vector<float> timingWeights;
+    };
+
+    void CreateControllerMemory();
+    void BuildInternalGraph();
+    void DestroyInternalGraph();
+    void ReleaseEvaluationData();
+    /// The step's input for state machine `index`, its timing weights refreshed.
+    void FillInput(uint32_t index, float deltaTime, StateMachineInput& input);
+    bool LayerIsWellFormed(const LayerConstant& layer) const;
+
+    RuntimeAnimatorController* m_Controller = nullptr;
+    const ControllerConstant* m_Constant = nullptr;
+    const AnimationSet* m_Clips = nullptr;
+    ControllerRequests* m_Requests = nullptr;
+    ControllerMemory* m_Memory = nullptr;
+    ControllerWorkspace* m_Workspace = nullptr;
+    /// Byte size of the memory when it is held as one block; 0 when built piece by piece.
+    uint64_t m_MemorySize = 0;
+    BehaviourPlayer m_BehaviourPlayer{*this};
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    PlayableHandle m_LayerMixerHandle;
+    std::vector<StateMachineSlot> m_StateMachines;
+    bool m_MultiThreadedStateMachine = true;
+    LabelBlobAllocator m_Allocator{kMemAnimation};
+};

@@ -1,0 +1,401 @@
+// The controller playable over real playables: the inner graph it builds, frame by frame the same
+// state machine memory, state-mixer and clip weights and clip times as the reference controller
+// driver (bit for bit) on the same constant and inputs, triggers seen by every state machine of the
+// frame, layer 0 never weighted down, the first-evaluation stage, the invalid cases, and the memory
+// it returns once its graph is gone.
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPoseSnapshotPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
+#include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
+#include "Runtime/Animation/StateMachine/ControllerConstant.h"
+#include "Runtime/Animation/StateMachine/ControllerMemory.h"
+#include "Runtime/Animation/StateMachine/StateMachineRecords.h"
+#include "Runtime/Animation/StateMachine/Tests/ControllerDriver.h"
+#include "Runtime/Animation/StateMachine/Tests/StateMachineRig.h"
+#include "Runtime/Animation/StateMachine/Tests/StateMachineTestKit.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Playables/Graph/FrameData.h"
+#include "Runtime/Playables/Graph/PlayableTraversal.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
+
+namespace
+{
+constexpr uint32_t kMainSpeed = 0xCEE7D1F2u;
+constexpr uint32_t kMainJump = 0x0781A928u;
+constexpr uint32_t kShot = 77;
+
+// Two state machines, each from "A" to "B" on the same trigger.
+ControllerBuild TwoMachinesOnOneTrigger()
+{
+    ControllerBuild build;
+    build.parameters = {{kShot, 9, 0.0f}};
+    StateMachineBuild machine;
+    machine.states = {ClipState("A", 0, 401), ClipState("B", 1, 402)};
+    TransitionBuild shot;
+    shot.from = 0;
+    shot.transition.destination = 1;
+    shot.transition.duration = 0.2f;
+    shot.conditions = {{1, kShot, 0.0f}};
+    machine.transitions = {shot};
+    build.stateMachines = {machine, machine};
+    build.layers = {{0, 0, 1.0f, false}, {1, 0, 0.75f, false}};
+    return build;
+}
+
+ControllerBuild MainWithSyncTiming(bool affectsTiming)
+{
+    ControllerBuild build = MainController();
+    build.layers[1].syncedAffectsTiming = affectsTiming;
+    return build;
+}
+
+class AnimatorControllerPlayableTest : public testing::Test
+{
+protected:
+    void SetUp() override { SetUpControllerObjectModel(); }
+    void TearDown() override
+    {
+        m_Scope.reset();
+        m_Driver.reset();
+        m_Built.reset();
+        m_Clips.reset();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), m_AnimationBytes) << "Animation memory left behind";
+        for (Object* object : m_Objects)
+            DestroyObjectInstance(object);
+        TearDownObjectModelForTest();
+    }
+
+    TestAnimatorController* MakeController(const ControllerConstant* constant)
+    {
+        auto* controller = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
+        controller->m_Constant = constant;
+        controller->m_Bindings = &m_Bindings;
+        m_Objects.push_back(controller);
+        return controller;
+    }
+
+    /// The playable and the reference driver over one constant and one clip table.
+    AnimatorControllerPlayable& Run(const ControllerBuild& build)
+    {
+        Load(build);
+        AnimatorControllerPlayable& playable = *CreatePlayable<AnimatorControllerPlayable>(Graph());
+        playable.SetAnimatorController(MakeController(&m_Built->Constant()));
+        return playable;
+    }
+    void Load(const ControllerBuild& build)
+    {
+        m_Driver.reset();
+        m_Clips = std::make_unique<TestClips>(m_Blobs, std::vector<float>{1.0f, 0.8f, 1.25f});
+        m_Bindings.curveMaps = m_Clips->set;
+        m_Built = std::make_unique<BuiltController>(build, m_Blobs);
+        m_Driver = std::make_unique<ControllerDriver>(m_Built->Constant(), m_Clips->set, m_Blobs);
+        m_Driver->Dispatcher().m_Wanted = false;
+        m_Driver->Prepare();
+    }
+
+    PlayableGraph& Graph() { return *m_Graph; }
+    /// Drops the graph (and every playable in it) for a fresh one; one scope lives at a time.
+    void NewGraph()
+    {
+        m_Scope.reset();
+        m_Scope = std::make_unique<PlayablesTestScope>();
+        m_Graph = &m_Scope->NewGraph();
+    }
+
+    static void Prepare(AnimatorControllerPlayable& playable, double deltaTime)
+    {
+        FrameData frame;
+        frame.m_DeltaTime = deltaTime;
+        PlayableTraversalContext context;
+        context.m_FrameData = &frame;
+        context.m_Playable = &playable;
+        playable.PrepareFrame(context);
+    }
+
+    /// Everything the reference driver exposes, compared exactly.
+    void ExpectSameAsDriver(AnimatorControllerPlayable& playable, int frame)
+    {
+        const ControllerConstant& constant = m_Built->Constant();
+        ControllerMemory& memory = *playable.GetControllerMemory();
+        ControllerMemory& reference = m_Driver->Memory();
+        EXPECT_EQ(memory.m_FirstEval, reference.m_FirstEval) << "frame " << frame;
+        for (uint32_t m = 0; m < constant.m_StateMachineCount; ++m)
+        {
+            const StateMachineMemory& a = *memory.GetStateMachineMemory(m);
+            const StateMachineMemory& b = *reference.GetStateMachineMemory(m);
+            SCOPED_TRACE("frame " + std::to_string(frame) + " state machine " + std::to_string(m));
+            EXPECT_EQ(a.m_CurrentStateIndex, b.m_CurrentStateIndex);
+            EXPECT_EQ(a.m_NextStateIndex, b.m_NextStateIndex);
+            EXPECT_EQ(a.m_InTransition, b.m_InTransition);
+            EXPECT_EQ(a.m_TransitionIndex, b.m_TransitionIndex);
+            EXPECT_EQ(a.m_CurrentStatePreviousTime, b.m_CurrentStatePreviousTime);
+            EXPECT_EQ(a.m_NextStatePreviousTime, b.m_NextStatePreviousTime);
+            EXPECT_EQ(a.m_TransitionTime, b.m_TransitionTime);
+            EXPECT_EQ(a.m_CurrentStateDuration, b.m_CurrentStateDuration);
+            for (uint32_t s = 0; s < a.m_MotionSetCount; ++s)
+                EXPECT_EQ(a.m_MotionSetAutoWeightArray.Get()[s], b.m_MotionSetAutoWeightArray.Get()[s]) << "motion set " << s;
+        }
+        for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
+        {
+            SCOPED_TRACE("frame " + std::to_string(frame) + " layer " + std::to_string(l));
+            const LayerConstant& layer = *constant.GetLayer(l);
+            AnimationStateMixerPlayable* mixer = playable.GetLayerStateMixer(int32_t(l));
+            ASSERT_NE(mixer, nullptr);
+            FakeStateMixer& fake = m_Driver->Mixer(layer.m_StateMachineIndex, layer.m_StateMachineMotionSetIndex);
+            for (int32_t i = 0; i < 3; ++i)
+                EXPECT_EQ(mixer->GetInputWeight(i), fake.m_InputWeights[i]) << "state mixer input " << i;
+            for (bool current : {true, false})
+            {
+                AnimationPlayable* side = mixer->GetClipMixer(current);
+                FakeSidePlayable& fakeSide = current ? fake.Current() : fake.Next();
+                ASSERT_NE(side, nullptr);
+                ASSERT_EQ(uint32_t(side->GetInputCount()), fakeSide.GetInputCount());
+                for (uint32_t k = 0; k < fakeSide.GetInputCount(); ++k)
+                {
+                    // A finished transition leaves the former side's snapshot weighted here (the
+                    // fake clears it); that side is unweighted in the state mixer until its next use.
+                    if (!current && k + 1 == fakeSide.GetInputCount() && mixer->GetInputWeight(1) == 0.0f)
+                        continue;
+                    EXPECT_EQ(side->GetInputWeight(int32_t(k)), fakeSide.m_Weights[k]) << (current ? "current" : "next") << " input " << k;
+                    auto* clip = dynamic_cast<AnimationClipPlayable*>(side->GetAnimationInput(int32_t(k)));
+                    if (clip == nullptr)
+                        continue;
+                    // A finished transition empties the former side here; the fake keeps its clips
+                    // unweighted, so only weighted inputs are compared.
+                    if (fakeSide.m_Weights[k] == 0.0f)
+                        continue;
+                    EXPECT_EQ(clip->GetClip(), fakeSide.m_Clips[k].m_Clip) << "clip of input " << k;
+                    if (fakeSide.m_Clips[k].m_Clip != nullptr)
+                        EXPECT_EQ(clip->GetTime(), fakeSide.m_Clips[k].m_Time) << "time of input " << k;
+                }
+            }
+            // Layer 0 stays at full weight in the mixer; the others follow the reference.
+            EXPECT_EQ(playable.GetLayerMixer()->GetInputWeight(int32_t(l)), l == 0 ? 1.0f : m_Driver->LayerMixerWeight(l));
+        }
+    }
+
+    void Step(AnimatorControllerPlayable& playable, float deltaTime)
+    {
+        Prepare(playable, deltaTime);
+        playable.AdvanceFirstEvaluation();
+        m_Driver->Step(deltaTime);
+    }
+
+    int64_t m_AnimationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
+    LabelBlobAllocator m_Blobs{kMemAnimation};
+    std::unique_ptr<TestClips> m_Clips;
+    AnimationSetBindings m_Bindings;
+    std::unique_ptr<BuiltController> m_Built;
+    std::unique_ptr<ControllerDriver> m_Driver;
+    std::unique_ptr<PlayablesTestScope> m_Scope = std::make_unique<PlayablesTestScope>();
+    PlayableGraph* m_Graph = &m_Scope->NewGraph();
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(AnimatorControllerPlayableTest, BuildsALayerMixerOfStateMixersOverClipMixersAndSnapshots)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    ASSERT_TRUE(playable.IsValid());
+    EXPECT_TRUE(playable.IsJobSafe()) << "the controller's multi-threaded flag";
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(playable.GetAnimationInput(0), layers);
+    ASSERT_EQ(layers->GetInputCount(), 2);
+    AnimationStateMixerPlayable* own = playable.GetLayerStateMixer(0);
+    AnimationStateMixerPlayable* synced = playable.GetLayerStateMixer(1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(synced, nullptr);
+    EXPECT_NE(own, synced) << "the synchronised layer has a state mixer of its own";
+    EXPECT_EQ(layers->GetAnimationInput(0), own);
+    EXPECT_EQ(layers->GetAnimationInput(1), synced);
+    EXPECT_EQ(playable.GetLayerStateMixer(2), nullptr);
+    EXPECT_EQ(playable.GetLayerStateMixer(-1), nullptr);
+    for (AnimationStateMixerPlayable* mixer : {own, synced})
+    {
+        ASSERT_EQ(mixer->GetInputCount(), 3);
+        EXPECT_EQ(mixer->GetPoseInputIndex(), 2);
+        EXPECT_NE(mixer->GetPoseSnapshot(), nullptr);
+        EXPECT_FALSE(mixer->HasTopologyChanged());
+        for (bool current : {true, false})
+        {
+            AnimationPlayable* side = mixer->GetClipMixer(current);
+            ASSERT_NE(side, nullptr);
+            // The largest tree ("Move") has three nodes: three clip playables and the snapshot.
+            ASSERT_EQ(side->GetInputCount(), 4);
+            for (int32_t k = 0; k < 3; ++k)
+                EXPECT_NE(dynamic_cast<AnimationClipPlayable*>(side->GetAnimationInput(k)), nullptr) << k;
+            EXPECT_NE(dynamic_cast<AnimationPoseSnapshotPlayable*>(side->GetAnimationInput(3)), nullptr);
+        }
+    }
+    // The default state is shown before the first frame: "Idle" plays clip 0 on layer 0's current side.
+    auto* idle = dynamic_cast<AnimationClipPlayable*>(own->GetClipMixer(true)->GetAnimationInput(0));
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->GetClip(), &m_Clips->set->m_Clips[0]);
+    EXPECT_EQ(layers->GetLayerWeight(0), 1.0f);
+    EXPECT_EQ(layers->GetLayerWeight(1), 0.5f) << "the synchronised layer's default weight";
+    EXPECT_EQ(own->GetInputWeight(0), 1.0f);
+    EXPECT_EQ(own->GetInputWeight(1), 0.0f);
+}
+
+TEST_F(AnimatorControllerPlayableTest, FramesMatchTheReferenceDriverExactly)
+{
+    struct Case
+    {
+        const char* name;
+        ControllerBuild build;
+    };
+    const Case cases[] = {
+        {"synchronised layer timing on", MainWithSyncTiming(true)},
+        {"synchronised layer timing off", MainWithSyncTiming(false)},
+        {"two state machines", TwoMachinesOnOneTrigger()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorControllerPlayable& playable = Run(c.build);
+        ASSERT_TRUE(playable.IsValid());
+        const bool main = c.build.stateMachines.size() == 1;
+        int transitions = 0;
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            if (main && frame == 3)
+            {
+                // "Speed" past its threshold starts the transition to "Move".
+                ASSERT_EQ(playable.Parameters().SetFloat(kMainSpeed, 0.6f), kParameterDone);
+                ASSERT_TRUE(m_Driver->SetFloat(kMainSpeed, 0.6f));
+            }
+            if (main && frame == 12)
+            {
+                ASSERT_EQ(playable.Parameters().SetTrigger(kMainJump), kParameterDone);
+                ASSERT_TRUE(m_Driver->SetBool(kMainJump, true));
+            }
+            if (frame == 20)
+            {
+                // A stored layer 0 weight never reaches the mixer; layer 1's does.
+                for (ControllerMemory* memory : {playable.GetControllerMemory(), &m_Driver->Memory()})
+                {
+                    memory->m_LayerWeights.Get()[0] = 0.3f;
+                    memory->m_LayerWeights.Get()[1] = 0.25f;
+                }
+            }
+            if (!main && frame == 5)
+            {
+                ASSERT_EQ(playable.Parameters().SetTrigger(kShot), kParameterDone);
+                ASSERT_TRUE(m_Driver->SetBool(kShot, true));
+            }
+            Step(playable, frame == 0 ? 0.0f : 0.05f + 0.01f * float(frame % 3));
+            ExpectSameAsDriver(playable, frame);
+            if (HasFatalFailure() || HasFailure())
+                return;
+            transitions += playable.GetControllerMemory()->GetStateMachineMemory(0)->m_InTransition ? 1 : 0;
+        }
+        EXPECT_GT(transitions, 0) << "the frames went through a transition";
+        EXPECT_EQ(playable.GetLayerMixer()->GetInputWeight(0), 1.0f);
+        NewGraph();
+    }
+}
+
+TEST_F(AnimatorControllerPlayableTest, ATriggerIsSeenByEveryStateMachineOfTheFrameAndClearedAfter)
+{
+    AnimatorControllerPlayable& playable = Run(TwoMachinesOnOneTrigger());
+    Step(playable, 0.1f);
+    ASSERT_EQ(playable.Parameters().SetTrigger(kShot), kParameterDone);
+    Prepare(playable, 0.1f);
+    for (uint32_t m = 0; m < 2; ++m)
+    {
+        const StateMachineMemory& memory = *playable.GetControllerMemory()->GetStateMachineMemory(m);
+        EXPECT_TRUE(memory.m_InTransition) << "state machine " << m;
+        EXPECT_EQ(memory.m_NextStateIndex, 1u) << "state machine " << m;
+    }
+    bool shot = true;
+    EXPECT_EQ(playable.Parameters().GetBool(kShot, shot), kParameterDone);
+    EXPECT_FALSE(shot) << "the trigger is consumed once the frame is done";
+}
+
+TEST_F(AnimatorControllerPlayableTest, TheFirstEvaluationStageMovesOnTheFirstNonZeroOrNaNStep)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double step : {0.1, nan, -0.1})
+    {
+        SCOPED_TRACE(step);
+        AnimatorControllerPlayable& playable = Run(MainController());
+        Prepare(playable, 0.0);
+        Prepare(playable, 0.0);
+        EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 0);
+        Prepare(playable, step);
+        EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 1);
+        playable.AdvanceFirstEvaluation();
+        EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 2);
+        Prepare(playable, 0.0);
+        EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 2);
+        NewGraph();
+    }
+}
+
+TEST_F(AnimatorControllerPlayableTest, PlaybackLeavesTheStateMachinesAlone)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    Step(playable, 0.1f);
+    const float before = playable.GetControllerMemory()->GetStateMachineMemory(0)->m_CurrentStatePreviousTime;
+    playable.GetControllerMemory()->m_InPlayback = true;
+    Prepare(playable, 0.1);
+    EXPECT_EQ(playable.GetControllerMemory()->GetStateMachineMemory(0)->m_CurrentStatePreviousTime, before);
+}
+
+TEST_F(AnimatorControllerPlayableTest, WithoutAUsableControllerThePlayableStaysInvalid)
+{
+    LogCapture log;
+    AnimatorControllerPlayable& none = *CreatePlayable<AnimatorControllerPlayable>(Graph());
+    none.SetAnimatorController(nullptr);
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_TRUE(none.IsJobSafe()) << "binding null to a fresh playable is the same controller: nothing happens";
+
+    AnimatorControllerPlayable& broken = *CreatePlayable<AnimatorControllerPlayable>(Graph());
+    TestAnimatorController* controller = MakeController(nullptr);
+    controller->SetName("Broken");
+    broken.SetAnimatorController(controller);
+    EXPECT_FALSE(broken.IsValid());
+    EXPECT_EQ(broken.GetLayerMixer(), nullptr) << "no inner graph without a constant";
+    EXPECT_EQ(broken.GetInputCount(), 0);
+    EXPECT_EQ(broken.Parameters().SetFloat(kMainSpeed, 1.0f), kParameterNotInitialized);
+    Prepare(broken, 0.1);
+    const std::vector<std::string> expected = {"The Animator Controller (Broken) you have used is not valid. Animations will not play"};
+    EXPECT_EQ(log.Messages(), expected);
+
+    // Binding the same controller again does nothing: no second warning.
+    broken.SetAnimatorController(controller);
+    EXPECT_EQ(log.Messages(), expected);
+}
+
+TEST_F(AnimatorControllerPlayableTest, DestroyingTheGraphFreesTheInnerPlayablesAndTheMemory)
+{
+    const int32_t emptyCount = Graph().GetPlayableCount();
+    Load(MainController());
+    const int64_t loaded = GetMemoryLabelLiveBytes(kMemAnimation);
+    AnimatorControllerPlayable& playable = *CreatePlayable<AnimatorControllerPlayable>(Graph());
+    playable.SetAnimatorController(MakeController(&m_Built->Constant()));
+    // The playable, the layer mixer, and per layer a state mixer, two clip mixers, a snapshot, six
+    // clip playables and two snapshots.
+    EXPECT_EQ(Graph().GetPlayableCount() - emptyCount, 2 + 2 * 12);
+    Step(playable, 0.1f);
+    Graph().DestroySubgraph(playable.Handle());
+    Graph().FlushPendingDestroys();
+    EXPECT_EQ(Graph().GetPlayableCount(), emptyCount);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), loaded) << "only the test's own constant and clips are left";
+}
+} // namespace
