@@ -15,6 +15,9 @@
 #include "Runtime/Animation/Controllers/ControllerPlayableParameters.h"
 #include "Runtime/Animation/StateMachine/StatePlayables.h"
 
+struct AnimatorClipInfo;
+struct AnimatorStateInfoRecord;
+struct AnimatorTransitionInfoRecord;
 class AnimationLayerMixerPlayable;
 class AnimationStateMixerPlayable;
 class AnimationStateMixerProtocol;
@@ -73,6 +76,51 @@ public:
 
     /// The parameter access over the current values; not valid without controller memory.
     ControllerPlayableParameters Parameters() const;
+
+    // Layer and state queries. Those taking a layer check it first: outside the controller they
+    // warn "Invalid Layer Index '%d'" and answer neutrally; an invalid playable answers silently.
+    bool ValidateLayerIndex(int32_t layer) const;
+    int32_t GetLayerCount() const;
+    const char* GetLayerName(int32_t layer) const;
+    /// −1 when no layer has that name; never warns.
+    int32_t GetLayerIndex(const char* name) const;
+    /// 1.0 for layer 0 and 0.0 for the others when the layer check fails.
+    float GetLayerWeight(int32_t layer) const;
+    /// Stored as given, NaN and values outside 0..1 included.
+    void SetLayerWeight(int32_t layer, float weight);
+    bool IsInTransition(int32_t layer) const;
+    /// A state of the layer's state machine with `hash` as its full path, path or name ID.
+    bool HasState(int32_t layer, uint32_t hash) const;
+    /// Slot 0 current, 1 next (only in a transition), 2 exit, 3 interrupted; the record is left
+    /// untouched when the answer is false.
+    bool GetAnimatorStateInfo(int32_t layer, int32_t slot, AnimatorStateInfoRecord& info) const;
+    /// False outside a transition; a transition started by a command has zero hashes and counts
+    /// as an any-state transition.
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfoRecord& info) const;
+    /// The clips of the current (or next) state with a weight other than 0.
+    int32_t GetAnimatorClipInfoCount(int32_t layer, bool current) const;
+    /// Appends {clip instance ID, weight} behind what `clips` holds.
+    bool GetAnimatorClipInfo(int32_t layer, bool current, dynamic_array<AnimatorClipInfo>& clips) const;
+    /// The path name of the current state, or of the next one ("" outside a transition).
+    const char* GetStateName(int32_t layer, bool current) const;
+    const char* ResolveHash(uint32_t hash) const;
+
+    // State commands: recorded for the next update, a later one of the frame replacing it.
+    /// Layer −1 picks the first own layer whose state machine has the state (layer 0 for hash 0).
+    bool ValidateGotoState(int32_t& layer, uint32_t hash) const;
+    /// A time of −∞ keeps the current state playing where it is when it is the one asked for.
+    void GotoState(int32_t layer, uint32_t hash, bool fixedTime, float time, float transitionDuration,
+        float normalizedTransitionTime);
+    void PlayOrCrossFade(int32_t layer, uint32_t hash, float normalizedTime, float transitionDuration,
+        float normalizedTransitionTime)
+    {
+        GotoState(layer, hash, false, normalizedTime, transitionDuration, normalizedTransitionTime);
+    }
+    void PlayOrCrossFadeInFixedTime(int32_t layer, uint32_t hash, float seconds, float transitionDuration,
+        float normalizedTransitionTime)
+    {
+        GotoState(layer, hash, true, seconds, transitionDuration, normalizedTransitionTime);
+    }
 
 private:
     class BehaviourPlayer final : public StateBehaviourDispatcher

@@ -2,7 +2,8 @@
 // state machine memory, state-mixer and clip weights and clip times as the reference controller
 // driver (bit for bit) on the same constant and inputs, triggers seen by every state machine of the
 // frame, layer 0 never weighted down, the first-evaluation stage, the invalid cases, and the memory
-// it returns once its graph is gone.
+// it returns once its graph is gone; the layer and state queries and the goto commands with
+// their warnings.
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -16,11 +17,13 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPoseSnapshotPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
+#include "Runtime/Animation/StateMachine/ControllerWorkspace.h"
 #include "Runtime/Animation/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerDriver.h"
 #include "Runtime/Animation/StateMachine/Tests/StateMachineRig.h"
@@ -397,5 +400,159 @@ TEST_F(AnimatorControllerPlayableTest, DestroyingTheGraphFreesTheInnerPlayablesA
     Graph().FlushPendingDestroys();
     EXPECT_EQ(Graph().GetPlayableCount(), emptyCount);
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), loaded) << "only the test's own constant and clips are left";
+}
+TEST_F(AnimatorControllerPlayableTest, LayerQueriesOutsideTheControllerWarnAndAnswerNeutrally)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    AnimatorStateInfoRecord state{};
+    AnimatorTransitionInfoRecord transition{};
+    dynamic_array<AnimatorClipInfo> clips;
+    for (int32_t layer : {-1, 2, 1000})
+    {
+        SCOPED_TRACE(layer);
+        LogCapture log;
+        EXPECT_EQ(playable.GetLayerWeight(layer), 0.0f);
+        playable.SetLayerWeight(layer, 0.4f);
+        EXPECT_FALSE(playable.IsInTransition(layer));
+        EXPECT_FALSE(playable.HasState(layer, 101));
+        EXPECT_FALSE(playable.GetAnimatorStateInfo(layer, 0, state));
+        EXPECT_FALSE(playable.GetAnimatorTransitionInfo(layer, transition));
+        EXPECT_EQ(playable.GetAnimatorClipInfoCount(layer, true), 0);
+        EXPECT_FALSE(playable.GetAnimatorClipInfo(layer, true, clips));
+        EXPECT_STREQ(playable.GetLayerName(layer), "");
+        const std::string message = "Invalid Layer Index '" + std::to_string(layer) + "'";
+        EXPECT_EQ(log.Messages(), std::vector<std::string>(9, message));
+    }
+    EXPECT_EQ(playable.GetLayerWeight(0), 1.0f);
+    EXPECT_EQ(playable.GetLayerWeight(1), 0.5f) << "the setters above stored nothing";
+
+    // An invalid playable answers without a word, layer 0's weight as 1.
+    LogCapture log;
+    AnimatorControllerPlayable& empty = *CreatePlayable<AnimatorControllerPlayable>(Graph());
+    EXPECT_EQ(empty.GetLayerWeight(0), 1.0f);
+    EXPECT_EQ(empty.GetLayerWeight(3), 0.0f);
+    EXPECT_EQ(empty.GetLayerCount(), 0);
+    empty.PlayOrCrossFade(-1, 101, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(AnimatorControllerPlayableTest, LayerWeightsAreStoredAsGivenButLayerZeroStaysFullInTheMixer)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    playable.SetLayerWeight(1, 1.75f);
+    EXPECT_EQ(playable.GetLayerWeight(1), 1.75f);
+    playable.SetLayerWeight(1, nan);
+    EXPECT_TRUE(std::isnan(playable.GetLayerWeight(1)));
+    playable.SetLayerWeight(0, 0.3f);
+    EXPECT_EQ(playable.GetLayerWeight(0), 0.3f);
+    Prepare(playable, 0.1);
+    EXPECT_EQ(playable.GetLayerMixer()->GetInputWeight(0), 1.0f);
+    EXPECT_EQ(playable.GetLayerMixer()->GetLayerWeight(0), 1.0f);
+    EXPECT_TRUE(std::isnan(playable.GetLayerMixer()->GetLayerWeight(1)));
+    EXPECT_EQ(playable.GetLayerCount(), 2);
+}
+
+TEST_F(AnimatorControllerPlayableTest, StateQueriesReadTheStateAndTheRunningTransition)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    // "Speed" below the threshold keeps "Idle" playing.
+    ASSERT_EQ(playable.Parameters().SetFloat(kMainSpeed, 0.0f), kParameterDone);
+    Prepare(playable, 0.1);
+    EXPECT_TRUE(playable.HasState(0, 101)) << "by name";
+    EXPECT_TRUE(playable.HasState(0, 201)) << "by full path";
+    EXPECT_FALSE(playable.HasState(0, 999));
+
+    AnimatorStateInfoRecord info{};
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, 0, info));
+    EXPECT_EQ(info.nameHash, 101);
+    EXPECT_EQ(info.fullPathHash, 201);
+    const StateMachineMemory& memory = *playable.GetLayerStateMachineMemory(0);
+    EXPECT_EQ(info.normalizedTime, memory.m_CurrentStatePreviousTime);
+    EXPECT_EQ(info.length, memory.m_CurrentStateDuration);
+    EXPECT_EQ(info.speed, 1.0f);
+    EXPECT_EQ(info.loop, 0);
+
+    AnimatorStateInfoRecord untouched{};
+    untouched.nameHash = 55;
+    EXPECT_FALSE(playable.GetAnimatorStateInfo(0, 1, untouched)) << "no next state outside a transition";
+    EXPECT_EQ(untouched.nameHash, 55);
+    EXPECT_FALSE(playable.GetAnimatorStateInfo(0, 4, untouched));
+    AnimatorTransitionInfoRecord transition{};
+    EXPECT_FALSE(playable.GetAnimatorTransitionInfo(0, transition));
+
+    // A cross-fade by command: no transition record, so zero hashes, any state and type 0.
+    playable.PlayOrCrossFade(0, 103, 0.0f, 0.5f, 0.0f);
+    Prepare(playable, 0.1);
+    ASSERT_TRUE(playable.IsInTransition(0));
+    ASSERT_TRUE(playable.GetAnimatorTransitionInfo(0, transition));
+    EXPECT_EQ(transition.fullPathHash, 0);
+    EXPECT_EQ(transition.nameHash, 0);
+    EXPECT_EQ(transition.anyState, 1);
+    EXPECT_EQ(transition.transitionType, 0);
+    EXPECT_EQ(transition.normalizedTime, playable.GetLayerStateMachineMemory(0)->m_TransitionTime);
+    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, 1, info));
+    EXPECT_EQ(info.nameHash, 103);
+    EXPECT_EQ(info.loop, 1);
+    EXPECT_EQ(playable.GetAnimatorClipInfoCount(0, true), 1) << "Idle's one clip";
+    EXPECT_EQ(playable.GetAnimatorClipInfoCount(0, false), 1) << "Jump's one clip";
+}
+
+TEST_F(AnimatorControllerPlayableTest, GotoCommandsRecordARequestOrWarn)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t layer;
+        uint32_t hash;
+        std::vector<std::string> messages;
+        int32_t requestLayer;
+    };
+    const Case cases[] = {
+        {"layer -1 and hash 0 play on layer 0", -1, 0, {}, 0},
+        {"layer -1 finds the state's own layer", -1, 103, {}, 0},
+        {"an unknown hash on layer -1", -1, 999, {"Animator.GotoState: State could not be found", "Invalid Layer Index '-1'"}, -1},
+        {"a layer beyond the controller", 5, 103, {"Invalid Layer Index '5'"}, -1},
+        {"a synchronised layer", 1, 103, {"Calling Animator.GotoState on Synchronize layer"}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorControllerPlayable& playable = Run(MainController());
+        LogCapture log;
+        playable.PlayOrCrossFadeInFixedTime(c.layer, c.hash, 0.25f, 0.1f, 0.5f);
+        EXPECT_EQ(log.Messages(), c.messages);
+        const bool active = playable.GetLayerStateMachineMemory(0)->m_ActiveGotoState;
+        EXPECT_EQ(active, c.requestLayer == 0);
+        if (c.requestLayer == 0)
+        {
+            const GotoStateRequest& request = playable.GetControllerRequests()->m_GotoRequests[0];
+            EXPECT_EQ(request.stateId, int32_t(c.hash));
+            EXPECT_TRUE(request.fixedDuration);
+            EXPECT_EQ(request.carriedSeconds, 0.25f) << "the time goes to the fixed-time field";
+            EXPECT_EQ(request.normalizedOffset, 0.0f);
+            EXPECT_EQ(request.transitionDuration, 0.1f);
+            EXPECT_EQ(request.transitionTime, 0.5f);
+        }
+        NewGraph();
+    }
+}
+
+TEST_F(AnimatorControllerPlayableTest, MinusInfinityKeepsTheCurrentStatePlayingAndStartsAnotherAtZero)
+{
+    const float minusInfinity = -std::numeric_limits<float>::infinity();
+    AnimatorControllerPlayable& playable = Run(MainController());
+    ASSERT_EQ(playable.Parameters().SetFloat(kMainSpeed, 0.0f), kParameterDone);
+    Prepare(playable, 0.1);
+    playable.PlayOrCrossFade(0, 101, minusInfinity, 0.0f, 0.0f);
+    EXPECT_FALSE(playable.GetLayerStateMachineMemory(0)->m_ActiveGotoState) << "the current state: nothing happens";
+
+    playable.PlayOrCrossFade(0, 103, minusInfinity, 0.0f, 0.0f);
+    EXPECT_TRUE(playable.GetLayerStateMachineMemory(0)->m_ActiveGotoState);
+    EXPECT_EQ(playable.GetControllerRequests()->m_GotoRequests[0].normalizedOffset, 0.0f);
+
+    // A NaN time is not −∞: it is recorded as given.
+    playable.PlayOrCrossFade(0, 101, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+    EXPECT_TRUE(std::isnan(playable.GetControllerRequests()->m_GotoRequests[0].normalizedOffset));
 }
 } // namespace
