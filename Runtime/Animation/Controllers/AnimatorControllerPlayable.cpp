@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
@@ -89,12 +90,114 @@ void AnimatorControllerPlayable::ReleaseEvaluationData()
         DestroyControllerRequests(m_Requests, m_Allocator);
     if (m_Workspace != nullptr)
         DestroyControllerWorkspace(m_Workspace, m_Allocator);
-    if (m_Memory != nullptr)
-        DestroyControllerMemory(m_Memory, m_Allocator);
+    FreeControllerMemory();
     m_Requests = nullptr;
     m_Workspace = nullptr;
+}
+
+void AnimatorControllerPlayable::FreeControllerMemory()
+{
+    if (m_Memory != nullptr)
+    {
+        // Held the way it was made: one block once contiguous, else piece by piece.
+        if (m_MemorySize != 0)
+            m_Allocator.Deallocate(m_Memory);
+        else
+            DestroyControllerMemory(m_Memory, m_Allocator);
+    }
     m_Memory = nullptr;
     m_MemorySize = 0;
+}
+
+ControllerMemory* AnimatorControllerPlayable::CopyControllerMemoryToBlock(ControllerMemory& memory, uint64_t& size)
+{
+    size = 0;
+    dynamic_array<uint8_t> bytes;
+    WriteControllerMemoryBlob(memory, bytes);
+    if (bytes.empty())
+        return nullptr;
+    void* block = m_Allocator.Allocate(bytes.size(), 16);
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, bytes.data(), bytes.size());
+    size = bytes.size();
+    return static_cast<ControllerMemory*>(block);
+}
+
+bool AnimatorControllerPlayable::MakeControllerMemoryContiguous()
+{
+    if (m_Memory == nullptr)
+        return false;
+    if (m_MemorySize != 0)
+        return true;
+    uint64_t size = 0;
+    ControllerMemory* block = CopyControllerMemoryToBlock(*m_Memory, size);
+    if (block == nullptr)
+        return false;
+    DestroyControllerMemory(m_Memory, m_Allocator);
+    m_Memory = block;
+    m_MemorySize = size;
+    return true;
+}
+
+bool AnimatorControllerPlayable::MatchesController(const ControllerMemory& memory) const
+{
+    if (memory.m_StateMachineCount != m_Constant->m_StateMachineCount || memory.m_LayerCount != m_Constant->m_LayerCount ||
+        memory.m_StateMachineMemory.IsNull() || (memory.m_LayerCount != 0 && memory.m_LayerWeights.IsNull()))
+        return false;
+    for (uint32_t i = 0; i < memory.m_StateMachineCount; ++i)
+    {
+        const StateMachineMemory* machine = memory.GetStateMachineMemory(i);
+        if (machine == nullptr || machine->m_MotionSetCount != m_Constant->GetStateMachine(i)->m_MotionSetCount)
+            return false;
+    }
+    const ValueArray* values = memory.m_Values.Get();
+    const ValueArray* own = m_Memory->m_Values.Get();
+    if ((values == nullptr) != (own == nullptr))
+        return false;
+    return values == nullptr ||
+           (values->m_Positions.size() == own->m_Positions.size() && values->m_Quaternions.size() == own->m_Quaternions.size() &&
+               values->m_Scales.size() == own->m_Scales.size() && values->m_Floats.size() == own->m_Floats.size() &&
+               values->m_Ints.size() == own->m_Ints.size() && values->m_Bools.size() == own->m_Bools.size());
+}
+
+bool AnimatorControllerPlayable::SetPlaybackControllerMemory(ControllerMemory& recorded)
+{
+    if (!IsValid() || m_Constant == nullptr)
+        return false;
+    // A recording of another controller would be indexed with this controller's counts.
+    if (!MatchesController(recorded))
+    {
+        ReportLogEntry("The recorded animator controller memory does not match the playing controller", 0, "", 0, kLogModeError,
+            m_Controller != nullptr ? m_Controller->GetInstanceID() : 0);
+        return false;
+    }
+    dynamic_array<uint8_t> bytes;
+    WriteControllerMemoryBlob(recorded, bytes);
+    if (bytes.empty())
+        return false;
+    if (m_MemorySize != 0 && bytes.size() <= m_MemorySize)
+        std::memcpy(m_Memory, bytes.data(), bytes.size());
+    else
+    {
+        void* block = m_Allocator.Allocate(bytes.size(), 16);
+        if (block == nullptr)
+            return false;
+        std::memcpy(block, bytes.data(), bytes.size());
+        FreeControllerMemory();
+        m_Memory = static_cast<ControllerMemory*>(block);
+    }
+    m_MemorySize = bytes.size();
+    m_Memory->m_InPlayback = true;
+    for (uint32_t i = 0; i < m_StateMachines.size(); ++i)
+    {
+        const StateMachineMemory& machine = *m_Memory->GetStateMachineMemory(i);
+        const bool footIK = m_Workspace->m_StateMachineOutputs[i]->ikOnFeet;
+        for (AnimationStateMixerPlayable* mixer : m_StateMachines[i].mixers)
+            if (mixer != nullptr)
+                mixer->UpdateInterruption(machine.m_InInterruptedTransition, footIK);
+    }
+    return true;
 }
 
 bool AnimatorControllerPlayable::LayerIsWellFormed(const LayerConstant& layer) const

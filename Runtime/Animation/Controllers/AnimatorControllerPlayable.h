@@ -65,6 +65,17 @@ public:
     /// Called by the Animator once its first update with a time step is complete.
     void AdvanceFirstEvaluation();
 
+    // Recorder playback. While a recorded memory plays back, the update leaves the state machines
+    // alone.
+    /// Moves piece-by-piece memory into one block; on failure the memory stays as it was.
+    bool MakeControllerMemoryContiguous();
+    /// Copies a recorded memory of this controller over the current one (into its block when it
+    /// fits, else into one new block) and brings the state mixers in line with it. A recording
+    /// whose state machine, motion set, layer or value counts differ from this controller's is
+    /// refused with an error, and so is one that cannot be copied; the current memory then stays.
+    bool SetPlaybackControllerMemory(ControllerMemory& recorded);
+    uint64_t GetControllerMemorySize() const { return m_MemorySize; }
+
     const ControllerConstant* GetControllerConstant() const { return m_Constant; }
     ControllerMemory* GetControllerMemory() const { return m_Memory; }
     ControllerRequests* GetControllerRequests() const { return m_Requests; }
@@ -150,6 +161,10 @@ private:
     void BuildInternalGraph();
     void DestroyInternalGraph();
     void ReleaseEvaluationData();
+    void FreeControllerMemory();
+    /// One block of the blob writer's copy of `memory`; null (size 0) when it cannot be made.
+    ControllerMemory* CopyControllerMemoryToBlock(ControllerMemory& memory, uint64_t& size);
+    bool MatchesController(const ControllerMemory& memory) const;
     /// The step's input for state machine `index`, its timing weights refreshed.
     void FillInput(uint32_t index, float deltaTime, StateMachineInput& input);
     bool LayerIsWellFormed(const LayerConstant& layer) const;

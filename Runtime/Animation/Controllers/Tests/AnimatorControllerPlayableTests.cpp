@@ -5,6 +5,7 @@
 // it returns once its graph is gone; the layer and state queries and the goto commands with
 // their warnings.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -554,5 +555,82 @@ TEST_F(AnimatorControllerPlayableTest, MinusInfinityKeepsTheCurrentStatePlayingA
     // A NaN time is not −∞: it is recorded as given.
     playable.PlayOrCrossFade(0, 101, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
     EXPECT_TRUE(std::isnan(playable.GetControllerRequests()->m_GotoRequests[0].normalizedOffset));
+}
+TEST_F(AnimatorControllerPlayableTest, PlaybackCopiesARecordingOfThisControllerAndRefusesAnother)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    // The reference driver runs the same controller: its memory stands for a recorded frame.
+    for (int frame = 0; frame < 6; ++frame)
+        Step(playable, 0.1f);
+    m_Driver->SetFloat(kMainSpeed, 0.0f);
+    m_Driver->Step(0.37f);
+    dynamic_array<uint8_t> bytes;
+    WriteControllerMemoryBlob(m_Driver->Memory(), bytes);
+    ASSERT_FALSE(bytes.empty());
+    void* copy = m_Blobs.Allocate(bytes.size(), 16);
+    std::memcpy(copy, bytes.data(), bytes.size());
+    ControllerMemory& recorded = *static_cast<ControllerMemory*>(copy);
+    NewGraph();
+
+    struct Case
+    {
+        const char* name;
+        bool contiguousFirst;
+    };
+    for (const Case& c : {Case{"into the contiguous block", true}, Case{"from piece-by-piece memory", false}})
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorControllerPlayable& target = Run(MainController());
+        Step(target, 0.1f);
+        if (c.contiguousFirst)
+        {
+            const float speed = target.GetControllerMemory()->m_Values.Get()->m_Floats[0];
+            ASSERT_TRUE(target.MakeControllerMemoryContiguous());
+            EXPECT_NE(target.GetControllerMemorySize(), 0u);
+            EXPECT_EQ(target.GetControllerMemory()->m_Values.Get()->m_Floats[0], speed) << "the values moved along";
+        }
+        ControllerMemory* before = target.GetControllerMemory();
+        const int64_t bytes = GetMemoryLabelLiveBytes(kMemAnimation);
+        for (int copy = 0; copy < 3; ++copy)
+            ASSERT_TRUE(target.SetPlaybackControllerMemory(recorded));
+        ControllerMemory& played = *target.GetControllerMemory();
+        if (c.contiguousFirst)
+        {
+            EXPECT_EQ(&played, before) << "a recording of the same controller fits the block";
+            EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), bytes);
+        }
+        else
+            EXPECT_LE(GetMemoryLabelLiveBytes(kMemAnimation), bytes + int64_t(target.GetControllerMemorySize()))
+                << "the pieces are freed when the one block replaces them";
+        EXPECT_TRUE(played.m_InPlayback);
+        const StateMachineMemory& machine = *played.GetStateMachineMemory(0);
+        EXPECT_EQ(machine.m_CurrentStateIndex, recorded.GetStateMachineMemory(0)->m_CurrentStateIndex);
+        EXPECT_EQ(machine.m_CurrentStatePreviousTime, recorded.GetStateMachineMemory(0)->m_CurrentStatePreviousTime);
+        EXPECT_EQ(played.m_Values.Get()->m_Floats[0], 0.0f);
+        // Playback leaves the state machines alone.
+        Prepare(target, 0.1);
+        EXPECT_EQ(machine.m_CurrentStatePreviousTime, recorded.GetStateMachineMemory(0)->m_CurrentStatePreviousTime);
+        NewGraph();
+    }
+    m_Blobs.Deallocate(copy);
+
+    // A recording of another controller is refused, whatever its size.
+    BuiltController other(TwoMachinesOnOneTrigger(), m_Blobs);
+    ControllerMemory* foreign = CreateControllerMemory(other.Constant(), m_Blobs);
+    AnimatorControllerPlayable& target = Run(MainController());
+    ASSERT_TRUE(target.MakeControllerMemoryContiguous());
+    ControllerMemory* before = target.GetControllerMemory();
+    const uint64_t size = target.GetControllerMemorySize();
+    {
+        LogCapture log;
+        EXPECT_FALSE(target.SetPlaybackControllerMemory(*foreign));
+        EXPECT_EQ(log.Messages(),
+            std::vector<std::string>{"The recorded animator controller memory does not match the playing controller"});
+    }
+    EXPECT_EQ(target.GetControllerMemory(), before);
+    EXPECT_EQ(target.GetControllerMemorySize(), size);
+    EXPECT_FALSE(target.GetControllerMemory()->m_InPlayback);
+    DestroyControllerMemory(foreign, m_Blobs);
+    NewGraph();
 }
 } // namespace
