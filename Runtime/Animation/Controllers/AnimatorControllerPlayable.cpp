@@ -38,6 +38,19 @@ Object* AnimatorControllerPlayable::GetAnimationAsset() const
     return m_Controller;
 }
 
+void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings)
+{
+    if (IsMemoryAllocated() || m_Controller == nullptr || !IsValid())
+        return;
+    for (uint32_t l = 0; m_LayerMixer != nullptr && l < m_Constant->m_LayerCount && int32_t(l) < m_LayerMixer->GetInputCount(); ++l)
+    {
+        const LayerConstant& layer = *m_Constant->GetLayer(l);
+        const HumanPoseMask body{layer.m_BodyMaskWord0, layer.m_BodyMaskWord1, layer.m_BodyMaskWord2};
+        m_LayerMixer->SetLayerMasks(int32_t(l), body, layer.m_SkeletonMask.IsNull() ? nullptr : layer.m_SkeletonMask.Get());
+    }
+    AnimationPlayable::AllocateEvaluationMemory(settings);
+}
+
 void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController* controller)
 {
     if (controller == m_Controller)

@@ -47,6 +47,8 @@ public:
     void ResetFrameState(const AnimatorEvaluationSettings& settings, AnimationNodeOutput* result) override;
     void GatherControllerPlayables(dynamic_array<AnimationPlayable*>& playables) override { playables.push_back(this); }
     Object* GetAnimationAsset() const override;
+    /// Hands every layer's body and skeleton masks to the layer mixer, once per allocation.
+    void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override;
 
     /// Binds a controller (once per playable; null leaves it invalid): its memory, the inner
     /// subgraph with every state machine at its default state, and the layer weights.

@@ -633,4 +633,28 @@ TEST_F(AnimatorControllerPlayableTest, PlaybackCopiesARecordingOfThisControllerA
     DestroyControllerMemory(foreign, m_Blobs);
     NewGraph();
 }
+TEST_F(AnimatorControllerPlayableTest, AllocationHandsTheLayersBodyMasksToTheLayerMixerOnce)
+{
+    ControllerBuild build = MainController();
+    AnimatorControllerPlayable& playable = Run(build);
+    LayerConstant& layer = *m_Built->Constant().m_LayerArray.Get()[1].Get();
+    layer.m_BodyMaskWord0 = 5;
+    layer.m_BodyMaskWord2 = 9;
+    AnimatorEvaluationSettings settings;
+    playable.AllocateEvaluationMemory(settings);
+    EXPECT_TRUE(playable.IsMemoryAllocated());
+    const AnimationLayer& mixed = playable.GetLayerMixer()->GetLayer(1);
+    EXPECT_EQ(mixed.humanMask.word0, 5u);
+    EXPECT_EQ(mixed.humanMask.word1, 0u);
+    EXPECT_EQ(mixed.humanMask.word2, 9u);
+    EXPECT_EQ(mixed.skeletonMask, nullptr);
+
+    layer.m_BodyMaskWord0 = 6;
+    playable.AllocateEvaluationMemory(settings);
+    EXPECT_EQ(playable.GetLayerMixer()->GetLayer(1).humanMask.word0, 5u) << "allocated already: nothing happens";
+    playable.DeallocateEvaluationMemory();
+    playable.AllocateEvaluationMemory(settings);
+    EXPECT_EQ(playable.GetLayerMixer()->GetLayer(1).humanMask.word0, 6u);
+    playable.DeallocateEvaluationMemory();
+}
 } // namespace
