@@ -51,6 +51,37 @@ void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimatorEvaluati
     AnimationPlayable::AllocateEvaluationMemory(settings);
 }
 
+void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight)
+{
+    if (!IsValid() || m_LayerMixer == nullptr)
+        return;
+    for (uint32_t l = 0; l < m_Constant->m_LayerCount && int32_t(l) < m_LayerMixer->GetInputCount(); ++l)
+    {
+        AnimationStateMixerPlayable* mixer = GetLayerStateMixer(int32_t(l));
+        const float layerWeight = m_LayerMixer->GetLayerWeight(int32_t(l));
+        if (mixer == nullptr || layerWeight == 0.0f)
+            continue;
+        // The current side only in the normal configuration: while interrupted, input 0 is the
+        // frozen pose, which plays no clips.
+        for (int32_t side = mixer->IsInterrupted() ? 1 : 0; side < 2; ++side)
+        {
+            AnimationPlayable* clips = mixer->GetAnimationInput(side);
+            if (clips == nullptr)
+                continue;
+            const float sideWeight = mixer->GetInputWeight(side);
+            for (int32_t k = 0; k + 1 < clips->GetInputCount(); ++k)
+            {
+                const float clipWeight = clips->GetInputWeight(k);
+                const float product = weight * layerWeight * sideWeight * clipWeight;
+                if (clipWeight == 0.0f || product == 0.0f)
+                    continue;
+                if (AnimationPlayable* clip = clips->GetAnimationInput(k))
+                    clip->CollectAnimationEvents(ranges, product);
+            }
+        }
+    }
+}
+
 void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController* controller)
 {
     if (controller == m_Controller)

@@ -47,6 +47,9 @@ public:
     void ResetFrameState(const AnimatorEvaluationSettings& settings, AnimationNodeOutput* result) override;
     void GatherControllerPlayables(dynamic_array<AnimationPlayable*>& playables) override { playables.push_back(this); }
     Object* GetAnimationAsset() const override;
+    /// Per layer of non-zero weight, the clips of its current and next states, each weighted by
+    /// `weight` × the layer's weight × its side's × its own; clips of weight 0 give nothing.
+    void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
     /// Hands every layer's body and skeleton masks to the layer mixer, once per allocation.
     void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override;
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
@@ -67,6 +68,14 @@ ControllerBuild MainWithSyncTiming(bool affectsTiming)
     build.layers[1].syncedAffectsTiming = affectsTiming;
     return build;
 }
+
+// Stands in for a clip playable: records the weights events are collected with.
+class EventWeightRecorder final : public AnimationPlayable
+{
+public:
+    void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>&, float weight) override { weights.push_back(weight); }
+    std::vector<float> weights;
+};
 
 class AnimatorControllerPlayableTest : public testing::Test
 {
@@ -152,7 +161,9 @@ protected:
             EXPECT_EQ(a.m_TransitionTime, b.m_TransitionTime);
             EXPECT_EQ(a.m_CurrentStateDuration, b.m_CurrentStateDuration);
             for (uint32_t s = 0; s < a.m_MotionSetCount; ++s)
+            {
                 EXPECT_EQ(a.m_MotionSetAutoWeightArray.Get()[s], b.m_MotionSetAutoWeightArray.Get()[s]) << "motion set " << s;
+            }
         }
         for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
         {
@@ -162,7 +173,9 @@ protected:
             ASSERT_NE(mixer, nullptr);
             FakeStateMixer& fake = m_Driver->Mixer(layer.m_StateMachineIndex, layer.m_StateMachineMotionSetIndex);
             for (int32_t i = 0; i < 3; ++i)
+            {
                 EXPECT_EQ(mixer->GetInputWeight(i), fake.m_InputWeights[i]) << "state mixer input " << i;
+            }
             for (bool current : {true, false})
             {
                 AnimationPlayable* side = mixer->GetClipMixer(current);
@@ -185,7 +198,9 @@ protected:
                         continue;
                     EXPECT_EQ(clip->GetClip(), fakeSide.m_Clips[k].m_Clip) << "clip of input " << k;
                     if (fakeSide.m_Clips[k].m_Clip != nullptr)
+                    {
                         EXPECT_EQ(clip->GetTime(), fakeSide.m_Clips[k].m_Time) << "time of input " << k;
+                    }
                 }
             }
             // Layer 0 stays at full weight in the mixer; the others follow the reference.
@@ -242,7 +257,9 @@ TEST_F(AnimatorControllerPlayableTest, BuildsALayerMixerOfStateMixersOverClipMix
             // The largest tree ("Move") has three nodes: three clip playables and the snapshot.
             ASSERT_EQ(side->GetInputCount(), 4);
             for (int32_t k = 0; k < 3; ++k)
+            {
                 EXPECT_NE(dynamic_cast<AnimationClipPlayable*>(side->GetAnimationInput(k)), nullptr) << k;
+            }
             EXPECT_NE(dynamic_cast<AnimationPoseSnapshotPlayable*>(side->GetAnimationInput(3)), nullptr);
         }
     }
@@ -592,7 +609,9 @@ TEST_F(AnimatorControllerPlayableTest, PlaybackCopiesARecordingOfThisControllerA
         ControllerMemory* before = target.GetControllerMemory();
         const int64_t bytes = GetMemoryLabelLiveBytes(kMemAnimation);
         for (int copy = 0; copy < 3; ++copy)
+        {
             ASSERT_TRUE(target.SetPlaybackControllerMemory(recorded));
+        }
         ControllerMemory& played = *target.GetControllerMemory();
         if (c.contiguousFirst)
         {
@@ -600,8 +619,10 @@ TEST_F(AnimatorControllerPlayableTest, PlaybackCopiesARecordingOfThisControllerA
             EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), bytes);
         }
         else
+        {
             EXPECT_LE(GetMemoryLabelLiveBytes(kMemAnimation), bytes + int64_t(target.GetControllerMemorySize()))
                 << "the pieces are freed when the one block replaces them";
+        }
         EXPECT_TRUE(played.m_InPlayback);
         const StateMachineMemory& machine = *played.GetStateMachineMemory(0);
         EXPECT_EQ(machine.m_CurrentStateIndex, recorded.GetStateMachineMemory(0)->m_CurrentStateIndex);
@@ -656,5 +677,37 @@ TEST_F(AnimatorControllerPlayableTest, AllocationHandsTheLayersBodyMasksToTheLay
     playable.AllocateEvaluationMemory(settings);
     EXPECT_EQ(playable.GetLayerMixer()->GetLayer(1).humanMask.word0, 6u);
     playable.DeallocateEvaluationMemory();
+}
+TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedWithTheLayerSideAndClipWeights)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    ASSERT_EQ(playable.Parameters().SetFloat(kMainSpeed, 0.0f), kParameterDone);
+    Prepare(playable, 0.1);
+    // In place of each layer's current clip (input 0, weight 1) and of an unweighted input.
+    const auto replace = [&](int32_t layer, int32_t input) {
+        AnimationPlayable* side = playable.GetLayerStateMixer(layer)->GetClipMixer(true);
+        const float weight = side->GetInputWeight(input);
+        EventWeightRecorder* recorder = CreatePlayable<EventWeightRecorder>(Graph());
+        Graph().Disconnect(side, input);
+        EXPECT_TRUE(Graph().Connect(recorder, side, 0, input));
+        side->SetInputWeight(input, weight);
+        return recorder;
+    };
+    EventWeightRecorder* own = replace(0, 0);
+    EventWeightRecorder* synced = replace(1, 0);
+    EventWeightRecorder* unweighted = replace(0, 1);
+    ASSERT_EQ(playable.GetLayerStateMixer(0)->GetClipMixer(true)->GetInputWeight(1), 0.0f);
+
+    dynamic_array<AnimationClipEventRange> ranges;
+    playable.CollectAnimationEvents(ranges, 0.8f);
+    EXPECT_EQ(own->weights, std::vector<float>{0.8f});
+    EXPECT_EQ(synced->weights, std::vector<float>{0.8f * 0.5f}) << "the synchronised layer's weight";
+    EXPECT_TRUE(unweighted->weights.empty());
+
+    playable.SetLayerWeight(1, 0.0f);
+    Prepare(playable, 0.1);
+    playable.CollectAnimationEvents(ranges, 1.0f);
+    EXPECT_EQ(own->weights.size(), 2u);
+    EXPECT_EQ(synced->weights.size(), 1u) << "a layer of weight 0 gives no events";
 }
 } // namespace
