@@ -413,7 +413,7 @@ void AnimatorControllerPlayable::PrepareFrame(const PlayableTraversalContext& co
         if (animation == nullptr)
             return;
         if (stale)
-            animation->InvalidateMemory();
+            animation->SetFlags(uint8_t(animation->GetFlags() | kDirty));
         if (IsStateResetRequested())
             animation->SetStateResetRequested(true);
     };

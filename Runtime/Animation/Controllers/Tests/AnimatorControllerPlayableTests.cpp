@@ -15,6 +15,7 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPoseSnapshotPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
@@ -709,5 +710,42 @@ TEST_F(AnimatorControllerPlayableTest, EventsAreCollectedWithTheLayerSideAndClip
     playable.CollectAnimationEvents(ranges, 1.0f);
     EXPECT_EQ(own->weights.size(), 2u);
     EXPECT_EQ(synced->weights.size(), 1u) << "a layer of weight 0 gives no events";
+}
+TEST_F(AnimatorControllerPlayableTest, StaleMemoryAndResetRequestsAreHandedToThePlayableAbove)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    ASSERT_EQ(playable.Parameters().SetFloat(kMainSpeed, 0.0f), kParameterDone);
+    AnimationMixerPlayable& above = *CreatePlayable<AnimationMixerPlayable>(Graph());
+    AnimationMixerPlayable& top = *CreatePlayable<AnimationMixerPlayable>(Graph());
+    ASSERT_TRUE(above.SetInputCount(1));
+    ASSERT_TRUE(top.SetInputCount(1));
+    ASSERT_TRUE(Graph().Connect(&playable, &above, 0, 0));
+    ASSERT_TRUE(Graph().Connect(&above, &top, 0, 0));
+    AnimatorEvaluationSettings settings;
+    for (AnimationPlayable* p : {static_cast<AnimationPlayable*>(&top), static_cast<AnimationPlayable*>(&above)})
+    {
+        p->AllocateEvaluationMemory(settings);
+        p->SetFlags(uint8_t(p->GetFlags() & ~(AnimatorOutputPlayable::kDirty | AnimatorOutputPlayable::kRebind)));
+    }
+
+    FrameData frame;
+    frame.m_DeltaTime = 0.1;
+    PlayableTraversalContext context;
+    context.m_FrameData = &frame;
+    context.m_Playable = &playable;
+    context.m_Parent = &above;
+    // The controller's own memory is not allocated yet: the topmost animation playable hears it.
+    playable.PrepareFrame(context);
+    EXPECT_TRUE(top.IsSubtreeMemoryInvalid());
+    EXPECT_FALSE(top.IsMemoryInvalid()) << "only the subtree flag";
+    EXPECT_FALSE(above.IsSubtreeMemoryInvalid());
+
+    // The masks handed to the layer mixer flag the subtree themselves; clear that too.
+    playable.AllocateEvaluationMemory(settings);
+    top.SetFlags(uint8_t(top.GetFlags() & ~AnimatorOutputPlayable::kDirty));
+    playable.SetFlags(uint8_t(playable.GetFlags() & ~(AnimatorOutputPlayable::kDirty | AnimatorOutputPlayable::kRebind)));
+    playable.PrepareFrame(context);
+    EXPECT_FALSE(top.IsSubtreeMemoryInvalid()) << "nothing stale any more";
+    playable.DeallocateEvaluationMemory();
 }
 } // namespace
