@@ -89,6 +89,7 @@ protected:
         m_Built.reset();
         m_Clips.reset();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), m_AnimationBytes) << "Animation memory left behind";
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemDirector), m_DirectorBytes) << "Director memory left behind";
         for (Object* object : m_Objects)
             DestroyObjectInstance(object);
         TearDownObjectModelForTest();
@@ -217,6 +218,7 @@ protected:
     }
 
     int64_t m_AnimationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
+    int64_t m_DirectorBytes = GetMemoryLabelLiveBytes(kMemDirector);
     LabelBlobAllocator m_Blobs{kMemAnimation};
     std::unique_ptr<TestClips> m_Clips;
     AnimationSetBindings m_Bindings;
