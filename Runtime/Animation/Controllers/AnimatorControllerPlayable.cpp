@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerProtocol.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Animation/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Playables/Graph/FrameData.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/PlayableTraversal.h"
@@ -49,6 +51,15 @@ void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimatorEvaluati
         m_LayerMixer->SetLayerMasks(int32_t(l), body, layer.m_SkeletonMask.IsNull() ? nullptr : layer.m_SkeletonMask.Get());
     }
     AnimationPlayable::AllocateEvaluationMemory(settings);
+}
+
+void AnimatorControllerPlayable::GatherAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (!IsValid() || m_Controller == nullptr)
+        return;
+    for (int32_t id : m_Controller->GetAnimationClips())
+        if (Object* clip = ResolveReferenceOfClass(id, AnimationClip::GetClassTypeRecord()))
+            clips.push_back(static_cast<AnimationClip*>(clip));
 }
 
 void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight)

@@ -50,6 +50,9 @@ public:
     /// Per layer of non-zero weight, the clips of its current and next states, each weighted by
     /// `weight` × the layer's weight × its side's × its own; clips of weight 0 give nothing.
     void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
+    /// The controller's clips in its order, skipping entries that are empty or do not resolve to
+    /// a clip; nothing without controller memory.
+    void GatherAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     /// Hands every layer's body and skeleton masks to the layer mixer, once per allocation.
     void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override;
 

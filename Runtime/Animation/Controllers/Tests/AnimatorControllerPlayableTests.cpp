@@ -20,6 +20,7 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPoseSnapshotPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
@@ -749,5 +750,26 @@ TEST_F(AnimatorControllerPlayableTest, StaleMemoryAndResetRequestsAreHandedToThe
     playable.PrepareFrame(context);
     EXPECT_FALSE(top.IsSubtreeMemoryInvalid()) << "nothing stale any more";
     playable.DeallocateEvaluationMemory();
+}
+TEST_F(AnimatorControllerPlayableTest, GatheringClipsSkipsEmptyAndUnresolvedEntries)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    auto* clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+    m_Objects.push_back(clip);
+    auto* asset = static_cast<TestAnimatorController*>(playable.GetAnimatorController());
+    // Empty, a clip, an ID nothing has, an object that is no clip, the clip again.
+    asset->m_ClipIDs.clear();
+    for (int32_t id : {0, clip->GetInstanceID(), 987654, asset->GetInstanceID(), clip->GetInstanceID()})
+        asset->m_ClipIDs.push_back(id);
+    dynamic_array<AnimationClip*> clips;
+    playable.GatherAnimationClips(clips);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0], clip);
+    EXPECT_EQ(clips[1], clip);
+
+    AnimatorControllerPlayable& empty = *CreatePlayable<AnimatorControllerPlayable>(Graph());
+    dynamic_array<AnimationClip*> none;
+    empty.GatherAnimationClips(none);
+    EXPECT_TRUE(none.empty());
 }
 } // namespace
