@@ -18,7 +18,7 @@ public:
     TestAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode) {}
 
     const ControllerConstant* GetControllerConstant(bool) override { return m_Constant; }
-    const AnimationSetBindings* GetAnimationSetBindings() override { return nullptr; }
+    const AnimationSetBindings* GetAnimationSetBindings() override { return m_Bindings; }
     dynamic_array<int32_t> GetAnimationClips() const override { return m_ClipIDs; }
     const char* StringFromID(uint32_t) const override { return ""; }
     const dynamic_array<int32_t>& GetStateMachineBehaviours() const override { return m_Behaviours; }
@@ -30,6 +30,7 @@ public:
     dynamic_array<int32_t> CollectReferencedClips() const override { return m_ClipIDs; }
 
     const ControllerConstant* m_Constant = nullptr;
+    const AnimationSetBindings* m_Bindings = nullptr;
     dynamic_array<int32_t> m_ClipIDs;
     dynamic_array<int32_t> m_Behaviours;
     StateMachineBehaviourVectorDescription m_BehaviourDescription;

@@ -1,0 +1,194 @@
+#pragma once
+// The playable that runs one controller inside a playable graph. It owns the controller's running
+// state (parameter values, layer weights, every state machine's memory, the requests and the
+// workspace of the state machine step) and an inner subgraph the state machines steer: a layer
+// mixer on input 0, one state mixer per layer (each over two clip mixers and a pose snapshot), and
+// per clip mixer one clip playable per blend-tree node plus a pose snapshot. Once per frame the
+// graph's prepare pass advances the state machines; the evaluation passes forward to the layer
+// mixer. Built, prepared and released on the main thread.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
+#include "Runtime/Animation/Controllers/ControllerPlayableParameters.h"
+#include "Runtime/Animation/StateMachine/StatePlayables.h"
+
+struct AnimatorClipInfo;
+struct AnimatorStateInfoRecord;
+struct AnimatorTransitionInfoRecord;
+class AnimationLayerMixerPlayable;
+class AnimationStateMixerPlayable;
+class AnimationStateMixerProtocol;
+class RuntimeAnimatorController;
+struct AnimationSet;
+struct ControllerConstant;
+struct ControllerMemory;
+struct ControllerRequests;
+struct ControllerWorkspace;
+struct LayerConstant;
+struct StateMachineConstant;
+struct StateMachineInput;
+struct StateMachineMemory;
+
+class AnimatorControllerPlayable : public AnimationPlayable
+{
+public:
+    AnimatorControllerPlayable();
+    ~AnimatorControllerPlayable() override;
+
+    // Operations of the playable graph.
+    bool IsJobSafe() const override { return m_MultiThreadedStateMachine; }
+    void PrepareFrame(const PlayableTraversalContext& context) override;
+    void ReleaseScriptInstance() override;
+
+    // The animation operations.
+    void ResetFrameState(const AnimatorEvaluationSettings& settings, AnimationNodeOutput* result) override;
+    void GatherControllerPlayables(dynamic_array<AnimationPlayable*>& playables) override { playables.push_back(this); }
+    Object* GetAnimationAsset() const override;
+    /// Per layer of non-zero weight, the clips of its current and next states, each weighted by
+    /// `weight` × the layer's weight × its side's × its own; clips of weight 0 give nothing.
+    void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
+    /// The controller's clips in its order, skipping entries that are empty or do not resolve to
+    /// a clip; nothing without controller memory.
+    void GatherAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    /// Hands every layer's body and skeleton masks to the layer mixer, once per allocation.
+    void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override;
+
+    /// Binds a controller (once per playable; null leaves it invalid): its memory, the inner
+    /// subgraph with every state machine at its default state, and the layer weights.
+    void SetAnimatorController(RuntimeAnimatorController* controller);
+    /// Another controller of the same compiled constant (an override): the running state stays.
+    void ReplaceAnimatorController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetAnimatorController() const { return m_Controller; }
+
+    /// True while the controller memory exists.
+    bool IsValid() const { return m_Memory != nullptr; }
+
+    /// Advances every state machine by `deltaTime`, consumes the fired triggers once all have run,
+    /// and writes the layer weights into the layer mixer.
+    void UpdateStateMachines(float deltaTime);
+    void ApplyLayerWeights();
+    /// Called by the Animator once its first update with a time step is complete.
+    void AdvanceFirstEvaluation();
+
+    // Recorder playback. While a recorded memory plays back, the update leaves the state machines
+    // alone.
+    /// Moves piece-by-piece memory into one block; on failure the memory stays as it was.
+    bool MakeControllerMemoryContiguous();
+    /// Copies a recorded memory of this controller over the current one (into its block when it
+    /// fits, else into one new block) and brings the state mixers in line with it. A recording
+    /// whose state machine, motion set, layer or value counts differ from this controller's is
+    /// refused with an error, and so is one that cannot be copied; the current memory then stays.
+    bool SetPlaybackControllerMemory(ControllerMemory& recorded);
+    uint64_t GetControllerMemorySize() const { return m_MemorySize; }
+
+    const ControllerConstant* GetControllerConstant() const { return m_Constant; }
+    ControllerMemory* GetControllerMemory() const { return m_Memory; }
+    ControllerRequests* GetControllerRequests() const { return m_Requests; }
+    AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
+    /// Null for a layer outside the controller or a state machine without that motion set.
+    AnimationStateMixerPlayable* GetLayerStateMixer(int32_t layer) const;
+    const StateMachineConstant* GetLayerStateMachineConstant(int32_t layer) const;
+    StateMachineMemory* GetLayerStateMachineMemory(int32_t layer) const;
+
+    /// The parameter access over the current values; not valid without controller memory.
+    ControllerPlayableParameters Parameters() const;
+
+    // Layer and state queries. Those taking a layer check it first: outside the controller they
+    // warn "Invalid Layer Index '%d'" and answer neutrally; an invalid playable answers silently.
+    bool ValidateLayerIndex(int32_t layer) const;
+    int32_t GetLayerCount() const;
+    const char* GetLayerName(int32_t layer) const;
+    /// −1 when no layer has that name; never warns.
+    int32_t GetLayerIndex(const char* name) const;
+    /// 1.0 for layer 0 and 0.0 for the others when the layer check fails.
+    float GetLayerWeight(int32_t layer) const;
+    /// Stored as given, NaN and values outside 0..1 included.
+    void SetLayerWeight(int32_t layer, float weight);
+    bool IsInTransition(int32_t layer) const;
+    /// A state of the layer's state machine with `hash` as its full path, path or name ID.
+    bool HasState(int32_t layer, uint32_t hash) const;
+    /// Slot 0 current, 1 next (only in a transition), 2 exit, 3 interrupted; the record is left
+    /// untouched when the answer is false.
+    bool GetAnimatorStateInfo(int32_t layer, int32_t slot, AnimatorStateInfoRecord& info) const;
+    /// False outside a transition; a transition started by a command has zero hashes and counts
+    /// as an any-state transition.
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfoRecord& info) const;
+    /// The clips of the current (or next) state with a weight other than 0.
+    int32_t GetAnimatorClipInfoCount(int32_t layer, bool current) const;
+    /// Appends {clip instance ID, weight} behind what `clips` holds.
+    bool GetAnimatorClipInfo(int32_t layer, bool current, dynamic_array<AnimatorClipInfo>& clips) const;
+    /// The path name of the current state, or of the next one ("" outside a transition).
+    const char* GetStateName(int32_t layer, bool current) const;
+    const char* ResolveHash(uint32_t hash) const;
+
+    // State commands: recorded for the next update, a later one of the frame replacing it.
+    /// Layer −1 picks the first own layer whose state machine has the state (layer 0 for hash 0).
+    bool ValidateGotoState(int32_t& layer, uint32_t hash) const;
+    /// A time of −∞ keeps the current state playing where it is when it is the one asked for.
+    void GotoState(int32_t layer, uint32_t hash, bool fixedTime, float time, float transitionDuration,
+        float normalizedTransitionTime);
+    void PlayOrCrossFade(int32_t layer, uint32_t hash, float normalizedTime, float transitionDuration,
+        float normalizedTransitionTime)
+    {
+        GotoState(layer, hash, false, normalizedTime, transitionDuration, normalizedTransitionTime);
+    }
+    void PlayOrCrossFadeInFixedTime(int32_t layer, uint32_t hash, float seconds, float transitionDuration,
+        float normalizedTransitionTime)
+    {
+        GotoState(layer, hash, true, seconds, transitionDuration, normalizedTransitionTime);
+    }
+
+private:
+    class BehaviourPlayer final : public StateBehaviourDispatcher
+    {
+    public:
+        explicit BehaviourPlayer(const AnimatorControllerPlayable& playable) : m_Playable(playable) {}
+        bool IsValid() const override { return m_Playable.IsValid(); }
+        // No state machine behaviours are instantiated by this playable yet.
+        bool WantsStateMachineMessages() const override { return false; }
+        bool IsMuted() const override { return false; }
+        void Send(uint32_t, int32_t, uint32_t) override {}
+
+    private:
+        const AnimatorControllerPlayable& m_Playable;
+    };
+
+    struct StateMachineSlot
+    {
+        std::vector<AnimationStateMixerPlayable*> mixers;
+        std::vector<std::unique_ptr<AnimationStateMixerProtocol>> protocols;
+        /// What the step reaches the mixers through, one per motion set.
+        std::vector<StateMixerPlayable*> protocolPointers;
+        std::vector<float> timingWeights;
+    };
+
+    void CreateControllerMemory();
+    void BuildInternalGraph();
+    void DestroyInternalGraph();
+    void ReleaseEvaluationData();
+    void FreeControllerMemory();
+    /// One block of the blob writer's copy of `memory`; null (size 0) when it cannot be made.
+    ControllerMemory* CopyControllerMemoryToBlock(ControllerMemory& memory, uint64_t& size);
+    bool MatchesController(const ControllerMemory& memory) const;
+    /// The step's input for state machine `index`, its timing weights refreshed.
+    void FillInput(uint32_t index, float deltaTime, StateMachineInput& input);
+    bool LayerIsWellFormed(const LayerConstant& layer) const;
+
+    RuntimeAnimatorController* m_Controller = nullptr;
+    const ControllerConstant* m_Constant = nullptr;
+    const AnimationSet* m_Clips = nullptr;
+    ControllerRequests* m_Requests = nullptr;
+    ControllerMemory* m_Memory = nullptr;
+    ControllerWorkspace* m_Workspace = nullptr;
+    /// Byte size of the memory when it is held as one block; 0 when built piece by piece.
+    uint64_t m_MemorySize = 0;
+    BehaviourPlayer m_BehaviourPlayer{*this};
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    PlayableHandle m_LayerMixerHandle;
+    std::vector<StateMachineSlot> m_StateMachines;
+    bool m_MultiThreadedStateMachine = true;
+    LabelBlobAllocator m_Allocator{kMemAnimation};
+};
