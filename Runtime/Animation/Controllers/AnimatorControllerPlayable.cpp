@@ -232,7 +232,7 @@ bool AnimatorControllerPlayable::SetPlaybackControllerMemory(ControllerMemory& r
     if (bytes.empty())
         return false;
     if (m_MemorySize != 0 && bytes.size() <= m_MemorySize)
-        std::memcpy(m_Memory, bytes.data(), bytes.size());
+        std::memcpy(static_cast<void*>(m_Memory), bytes.data(), bytes.size());
     else
     {
         void* block = m_Allocator.Allocate(bytes.size(), 16);
