@@ -252,8 +252,8 @@ TEST(TransportRelayedConnection, ConnectsCarriesMessagesBothWaysAndDisconnectsTh
     EXPECT_EQ(pair.relay.connectionRequests[0].nodeId, 2);
     Connection& client = *pair.client.GetConnection(clientId);
     Connection& listener = *pair.listener.GetConnection(listenerId);
-    EXPECT_EQ(client.GetRelayState(), kConnectionRelayConnected);
-    EXPECT_EQ(listener.GetRelayState(), kConnectionRelayConnected);
+    EXPECT_EQ(client.GetRelayState(), uint8_t(kConnectionRelayConnected));
+    EXPECT_EQ(listener.GetRelayState(), uint8_t(kConnectionRelayConnected));
     EXPECT_EQ(client.GetPeerRelaySlot(), pair.listener.GetRelayRegistration().GetRelaySlot());
     EXPECT_EQ(listener.GetOwnRelaySlot(), client.GetPeerRelaySlot());
     EXPECT_EQ(listener.GetPeerRelaySlot(), client.GetOwnRelaySlot());
@@ -388,7 +388,7 @@ TEST(TransportRelayedConnection, AnswersFromAnotherSourceOrForAnUnknownConnectio
     pair.relay.SendFrom(stranger, forged, pair.client.GetPort());
     pair.client.Update();
     EXPECT_EQ(pair.client.GetCounters().wrongSource, 1u);
-    EXPECT_EQ(connection.GetRelayState(), kConnectionRelayReaching);
+    EXPECT_EQ(connection.GetRelayState(), uint8_t(kConnectionRelayReaching));
 
     ConsoleCapture console;
     RelayConnectResponsePacket outOfRange = forged;
@@ -397,7 +397,7 @@ TEST(TransportRelayedConnection, AnswersFromAnotherSourceOrForAnUnknownConnectio
     pair.relay.SendFrom(stranger, outOfRange, pair.client.GetPort());
     pair.client.Update();
     EXPECT_NE(console.Text().find("Log: malformed connection packet from relay come in, connection id is not in the allowed range\n"), std::string::npos);
-    EXPECT_EQ(connection.GetRelayState(), kConnectionRelayReaching);
+    EXPECT_EQ(connection.GetRelayState(), uint8_t(kConnectionRelayReaching));
     EXPECT_EQ(connection.GetState(), uint32_t(kConnectionConnecting));
 }
 
