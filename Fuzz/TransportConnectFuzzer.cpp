@@ -114,6 +114,9 @@ void Deliver(NetworkHost& host, const uint8_t* bytes, size_t length, uint16_t so
     datagram->m_AddressLength = uint32_t(ParseSocketAddress("127.0.0.1", sourcePort, datagram->m_Address, sizeof(datagram->m_Address), AF_INET));
     host.Route(*datagram);
     datagram->Release();
+    // A broadcast event holds its datagram until the Receive after the one that returned it.
+    if (length > 2 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == kSystemBroadcastDiscovery)
+        TakeEvents(host, false);
     QUELT_FUZZ_CHECK(pool.GetInUse() == 0, "the host kept a received datagram");
 }
 

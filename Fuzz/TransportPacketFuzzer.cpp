@@ -225,6 +225,8 @@ struct FuzzHost
     FuzzHost() : topology(MakeConfig(), 2), host(global, topology, clock.Get())
     {
         QUELT_FUZZ_CHECK(host.Init("127.0.0.1", 0), "the fuzz host did not open");
+        // The broadcast seed's key, so that announcements reach the event queue.
+        host.SetBroadcastCredentials(42, 0, 0);
         peerLength = uint32_t(ParseSocketAddress("127.0.0.1", 40000, peer, sizeof(peer), AF_INET));
         for (uint16_t id = 1; id <= 2; ++id)
             QUELT_FUZZ_CHECK(host.ClaimConnection() == id, "slot order");
@@ -271,7 +273,8 @@ void FuzzThroughHost(const uint8_t* data, size_t size, bool stranger)
         fuzz.host.Route(*datagram);
     while (NetMessage* message = fuzz.host.PopReceived())
     {
-        QUELT_FUZZ_CHECK(!stranger, "a stranger's packet delivered a message");
+        // A broadcast announcement (connection id 0) is anyone's to send.
+        QUELT_FUZZ_CHECK(!stranger || message->m_ConnectionId == 0, "a stranger's packet delivered a message");
         fuzz.host.ReleaseReceived(message);
     }
     // Refusals and pings the handshake answered with leave on loopback, to ports nothing serves.
@@ -318,6 +321,7 @@ void WriteSeeds(const std::string& folder)
     WriteSeed(folder, "ping", 0, packet, WritePing(packet, sizeof(packet), ping));
     WriteSeed(folder, "relay-connect", 0, packet, WriteRelayConnectRequest(packet, sizeof(packet), {1, 2, 3, 4}));
     WriteSeed(folder, "relay-response", 0, packet, WriteRelayConnectResponse(packet, sizeof(packet), {0, 0, 5, 5}));
+    WriteSeed(folder, "relay-response-connection", 0, packet, WriteRelayConnectResponse(packet, sizeof(packet), {0, 1, 5, 6}));
     WriteSeed(folder, "relay-dropped", 0, packet, WriteRelayHostDropped(packet, sizeof(packet), 99));
     WriteSeed(folder, "relay-keepalive", 0, packet, WriteRelaySlotPacket(packet, sizeof(packet), kSystemRelayKeepAlive, 5));
     BroadcastAnnouncement broadcast;

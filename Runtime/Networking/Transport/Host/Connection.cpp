@@ -141,6 +141,7 @@ void Connection::Reset()
     m_Connected = false;
     m_ReliableCounter = 0;
     m_AckCountdown = 0;
+    ResetRelayLink();
 }
 
 void Connection::Close(uint8_t error)
@@ -285,7 +286,7 @@ bool Connection::TakePacket()
         PrintConsole("Error: Cannot allocate new packet for sending\n");
         return false;
     }
-    m_Packet->m_Length = m_HeaderSize;
+    m_Packet->m_Length = UserHeaderEnd();
     return true;
 }
 
@@ -318,15 +319,18 @@ bool Connection::SendPacket(uint32_t now)
     PacketBuffer* packet = m_Packet;
     if (m_AckCountdown > 0)
         --m_AckCountdown;
-    WriteUserPacketHeader(packet->Data(), {m_PeerConnectionId, uint16_t(m_PacketCounter + 1), m_Session});
+    uint8_t* header = packet->Data() + m_HeaderOffset;
+    if (m_HeaderOffset != 0)
+        WriteRelayPrefix(packet->Data(), m_OwnRelaySlot, m_PeerRelaySlot);
+    WriteUserPacketHeader(header, {m_PeerConnectionId, uint16_t(m_PacketCounter + 1), m_Session});
     if (m_HeaderSize > kUserPacketHeaderSize && m_Revision == kProtocolRevision0)
     {
-        StoreBigEndian16(packet->Data() + kUserPacketHeaderSize, m_LastReceivedReliable);
-        m_AckWindow.Write(packet->Data() + kUserPacketHeaderSize + 2);
+        StoreBigEndian16(header + kUserPacketHeaderSize, m_LastReceivedReliable);
+        m_AckWindow.Write(header + kUserPacketHeaderSize + 2);
     }
     else if (m_HeaderSize > kUserPacketHeaderSize)
     {
-        m_Received.WriteAckBlock(packet->Data() + kUserPacketHeaderSize);
+        m_Received.WriteAckBlock(header + kUserPacketHeaderSize);
     }
     memcpy(packet->m_Address, m_PeerAddress, m_PeerAddressLength);
     packet->m_AddressLength = m_PeerAddressLength;
@@ -544,7 +548,7 @@ void Connection::SendPass(uint32_t now, bool forced)
             }
         }
         m_Packet->m_Length = used;
-        if (used > m_HeaderSize || (forced && !sentOne))
+        if (used > UserHeaderEnd() || (forced && !sentOne))
         {
             if (!SendPacket(now))
                 return;
@@ -663,7 +667,7 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
                 StoreSent(block, uint32_t(written), (kind & kQosAllCost) ? config.m_AllCostTimeout : BlockResendTimeout(), channelId);
             }
         }
-        if (m_Packet->m_Length > m_HeaderSize || (forced && !sentOne))
+        if (m_Packet->m_Length > UserHeaderEnd() || (forced && !sentOne))
         {
             if (!SendPacket(now))
                 return;
@@ -714,7 +718,9 @@ void Connection::OnTimer(TimerListKind kind, TimerLink& link, uint32_t now)
             SendPass(now, true);
             break;
         case kTimerConnect:
-            if (GetState() == kConnectionConnecting)
+            if (GetState() == kConnectionConnecting && m_RelayState == kConnectionRelayReaching)
+                RelayConnectAttempt();
+            else if (GetState() == kConnectionConnecting)
                 ConnectAttempt(now);
             break;
         case kTimerPing:

@@ -28,6 +28,27 @@ struct ConnectRequestPacket;
 struct DisconnectPacket;
 struct PacketBuffer;
 struct PingPacket;
+struct RelayConnectResponsePacket;
+
+/// Relay states of a connection's relay link.
+enum ConnectionRelayState : uint8_t
+{
+    kConnectionRelayNone = 1,
+    /// Asking the relay server for a slot of its own.
+    kConnectionRelayReaching = 4,
+    /// Every packet leaves with the relay prefix.
+    kConnectionRelayConnected = 12,
+};
+
+/// What a connection through a relay server names itself by at the relay.
+struct RelayLinkSettings
+{
+    uint64_t networkId = 0;
+    uint64_t sourceId = 0;
+    uint16_t nodeId = 0;
+    /// The peer's relay slot when the caller knows it; 0 lets the relay's answer give it.
+    uint16_t peerRelaySlot = 0;
+};
 
 /// What a connection counted, for the statistics and the tests.
 struct ConnectionCounters
@@ -47,6 +68,7 @@ struct ConnectionCounters
     uint32_t droppedForOverflow = 0;
     uint32_t forgedAcks = 0;
     uint32_t connectRequestsSent = 0;
+    uint32_t relayRequestsSent = 0;
     uint32_t pingsSent = 0;
     uint32_t pingsReceived = 0;
 };
@@ -81,8 +103,17 @@ public:
     uint8_t GetPeerOverflowLossPercent() const { return m_PeerOverflowLoss; }
 
     // The handshake, pings and the close (the connection state machine).
-    /// From a claimed slot: sends connect requests to the peer every ConnectTimeout.
-    void StartConnect(const void* peerAddress, uint32_t peerAddressLength);
+    /// From a claimed slot: sends connect requests to the peer every ConnectTimeout. With a relay
+    /// link the peer address is the relay server's, asked for a slot first.
+    void StartConnect(const void* peerAddress, uint32_t peerAddressLength, const RelayLinkSettings* relay = nullptr);
+    /// The relay server's answer to this connection's relay connect request (the host matched its source).
+    void OnRelayResponse(const RelayConnectResponsePacket& response);
+    /// Restarts the bandwidth control with a caller's rate and peak factor.
+    void RestartBandwidth(uint32_t rate, float peakFactor);
+    uint8_t GetRelayState() const { return m_RelayState; }
+    uint16_t GetOwnRelaySlot() const { return m_OwnRelaySlot; }
+    uint16_t GetPeerRelaySlot() const { return m_PeerRelaySlot; }
+    uint64_t GetRelayNetworkId() const { return m_RelayNetworkId; }
     /// A connect request the host has checked (version, hash) for this freshly claimed slot.
     void OnConnectRequest(const PacketBuffer& datagram, const ConnectRequestPacket& request, uint32_t now);
     /// Answers a connect request resent by the peer this slot is accepting.
@@ -143,6 +174,12 @@ public:
 private:
     void Close(uint8_t error);
     void ConnectAttempt(uint32_t now);
+    void RelayConnectAttempt();
+    /// Connected through the relay: the prefix goes before every packet from now on.
+    void EnterRelay(uint16_t ownSlot, uint16_t peerSlot);
+    void ResetRelayLink();
+    /// Where the user-packet header starts and where its body does.
+    uint32_t UserHeaderEnd() const { return uint32_t(m_HeaderOffset) + m_HeaderSize; }
     void SendPing(uint32_t now);
     void SendDisconnectPacket(uint8_t reason);
     void OnPingTimer(uint32_t now);
@@ -182,6 +219,15 @@ private:
     uint16_t m_PeerSession = 0;
     uint16_t m_ReliableCounter = 0;
     uint16_t m_HeaderSize = 6;
+    /// The relay prefix's room before the user-packet header.
+    uint16_t m_HeaderOffset = 0;
+    uint8_t m_RelayState = kConnectionRelayNone;
+    uint8_t m_RelayAttemptsLeft = 0;
+    uint16_t m_OwnRelaySlot = 0;
+    uint16_t m_PeerRelaySlot = 0;
+    uint16_t m_RelayNodeId = 0;
+    uint64_t m_RelayNetworkId = 0;
+    uint64_t m_RelaySourceId = 0;
     uint8_t m_AckCountdown = 0;
     bool m_Connected = false;
     uint8_t m_CloseError = 0;

@@ -32,17 +32,60 @@ bool Connection::SendSystemPacket(const uint8_t* bytes, size_t length)
         packet->Release();
         return false;
     }
-    memcpy(packet->Data(), bytes, length);
-    packet->m_Length = uint32_t(length);
+    // A connection through the relay names both relay slots ahead of every packet; the relay
+    // consumes them.
+    const size_t prefix = m_RelayState == kConnectionRelayConnected ? kRelayPrefixSize : 0;
+    if (length + prefix > packet->m_Capacity)
+    {
+        packet->Release();
+        return false;
+    }
+    if (prefix != 0)
+        WriteRelayPrefix(packet->Data(), m_OwnRelaySlot, m_PeerRelaySlot);
+    memcpy(packet->Data() + prefix, bytes, length);
+    packet->m_Length = uint32_t(prefix + length);
     memcpy(packet->m_Address, m_PeerAddress, m_PeerAddressLength);
     packet->m_AddressLength = m_PeerAddressLength;
     // A full output queue drops the packet; the timers send the next one.
     return m_Host.Processor().Enqueue(packet);
 }
 
-void Connection::StartConnect(const void* peerAddress, uint32_t peerAddressLength)
+void Connection::ResetRelayLink()
+{
+    m_RelayState = kConnectionRelayNone;
+    m_RelayAttemptsLeft = m_Host.DefaultConfig().m_Config.m_MaxConnectionAttempt;
+    m_OwnRelaySlot = 0;
+    m_PeerRelaySlot = 0;
+    m_RelayNodeId = 0;
+    m_RelayNetworkId = 0;
+    m_RelaySourceId = 0;
+    m_HeaderOffset = 0;
+}
+
+void Connection::EnterRelay(uint16_t ownSlot, uint16_t peerSlot)
+{
+    m_OwnRelaySlot = ownSlot;
+    m_PeerRelaySlot = peerSlot;
+    m_RelayState = kConnectionRelayConnected;
+    m_HeaderOffset = uint16_t(kRelayPrefixSize);
+}
+
+void Connection::RestartBandwidth(uint32_t rate, float peakFactor)
+{
+    m_Bandwidth.Init(m_Host.Now(), rate, false, peakFactor);
+}
+
+void Connection::StartConnect(const void* peerAddress, uint32_t peerAddressLength, const RelayLinkSettings* relay)
 {
     Reset();
+    if (relay != nullptr)
+    {
+        m_RelayState = kConnectionRelayReaching;
+        m_RelayNetworkId = relay->networkId;
+        m_RelaySourceId = relay->sourceId;
+        m_RelayNodeId = relay->nodeId;
+        m_PeerRelaySlot = relay->peerRelaySlot;
+    }
     m_PeerAddressLength = peerAddressLength <= sizeof(m_PeerAddress) ? peerAddressLength : 0;
     memcpy(m_PeerAddress, peerAddress, m_PeerAddressLength);
     m_PeerConnectionId = 0;
@@ -51,6 +94,51 @@ void Connection::StartConnect(const void* peerAddress, uint32_t peerAddressLengt
     m_Revision = kProtocolRevision2;
     m_ConnectAttemptsLeft = m_Config.m_Config.m_MaxConnectionAttempt;
     SetState(kConnectionConnecting);
+    if (m_RelayState == kConnectionRelayReaching)
+        RelayConnectAttempt();
+    else
+        ConnectAttempt(m_Host.Now());
+}
+
+void Connection::RelayConnectAttempt()
+{
+    m_PingTimer.Unlink();
+    if (m_RelayAttemptsLeft-- <= 1)
+    {
+        PrintConsole("Log: cannot connect to relay server after %d attempt to address {%s}\n", int(m_Config.m_Config.m_MaxConnectionAttempt),
+            SocketAddressToString(m_PeerAddress, m_PeerAddressLength).c_str());
+        Fail(kTransportTimeout);
+        return;
+    }
+    RelayConnectRequestPacket request;
+    request.networkId = m_RelayNetworkId;
+    request.sourceId = m_RelaySourceId;
+    request.nodeId = m_RelayNodeId;
+    request.senderConnectionId = m_Id;
+    uint8_t bytes[kRelayConnectRequestSize];
+    if (WriteRelayConnectRequest(bytes, sizeof(bytes), request) != 0 && SendSystemPacket(bytes, sizeof(bytes)))
+        ++m_Counters.relayRequestsSent;
+    m_Host.Wheel().AddConnect(m_PingTimer, m_Host.DefaultConfig().m_Config.m_RelayRetryInterval, m_Id);
+}
+
+void Connection::OnRelayResponse(const RelayConnectResponsePacket& response)
+{
+    if (GetState() != kConnectionConnecting)
+        return;
+    if (response.errorCode != 0)
+    {
+        PrintConsole("Error: relay connection request for connection {%d} failed with error code {%d}\n", m_Id, int(response.errorCode));
+        Fail(kTransportTimeout);
+        return;
+    }
+    if (m_RelayState == kConnectionRelayConnected)
+        return;
+    if (m_RelayState != kConnectionRelayReaching)
+    {
+        PrintConsole("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n", m_Id, int(m_RelayState));
+        return;
+    }
+    EnterRelay(response.slotB, m_PeerRelaySlot != 0 ? m_PeerRelaySlot : response.slotA);
     ConnectAttempt(m_Host.Now());
 }
 
@@ -65,7 +153,10 @@ void Connection::ConnectAttempt(uint32_t now)
         return;
     }
     ConnectRequestPacket request;
-    request.header.type = kSystemConnectRequest;
+    request.header.type = m_RelayState == kConnectionRelayConnected ? kSystemRelayedConnectRequest : kSystemConnectRequest;
+    request.senderRelaySlot = m_OwnRelaySlot;
+    request.peerRelaySlot = m_PeerRelaySlot;
+    request.networkId = m_RelayNetworkId;
     request.header.packetId = ++m_PacketCounter;
     request.header.senderSession = m_Session;
     request.header.senderConnectionId = m_Id;
@@ -127,6 +218,12 @@ void Connection::OnConnectRequest(const PacketBuffer& datagram, const ConnectReq
     m_PeerConnectionId = request.header.senderConnectionId;
     m_PeerSession = request.header.senderSession;
     m_CloseError = 0;
+    if (request.header.type == kSystemRelayedConnectRequest)
+    {
+        // The requester's slots as it wrote them: its own first, ours second.
+        EnterRelay(request.peerRelaySlot, request.senderRelaySlot);
+        m_RelayNetworkId = request.networkId;
+    }
     m_Window.Start(request.header.packetId);
     SendPing(now);
     if (!m_PingTimer.IsLinked())

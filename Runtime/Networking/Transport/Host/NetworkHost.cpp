@@ -328,7 +328,7 @@ void NetworkHost::Route(PacketBuffer& datagram)
     connection->ReceiveUserPacket(datagram, Now());
 }
 
-void NetworkHost::SendRefusal(const PacketBuffer& datagram, uint16_t receiverId, uint8_t reason, uint32_t revision)
+void NetworkHost::SendRefusal(const PacketBuffer& datagram, uint16_t receiverId, uint8_t reason, uint32_t revision, const ConnectRequestPacket* relayed)
 {
     DisconnectPacket packet;
     packet.header.type = kSystemDisconnect;
@@ -338,7 +338,12 @@ void NetworkHost::SendRefusal(const PacketBuffer& datagram, uint16_t receiverId,
     PacketBuffer* out = m_PacketPool.Take();
     if (out == nullptr)
         return;
-    out->m_Length = uint32_t(WriteDisconnect(out->Data(), out->m_Capacity, packet));
+    // A refusal of a request that came through the relay goes back through it, to the requester's slot.
+    const uint32_t prefix = relayed != nullptr ? uint32_t(kRelayPrefixSize) : 0u;
+    if (relayed != nullptr && out->m_Capacity >= prefix)
+        WriteRelayPrefix(out->Data(), relayed->peerRelaySlot, relayed->senderRelaySlot);
+    const size_t written = out->m_Capacity >= prefix ? WriteDisconnect(out->Data() + prefix, out->m_Capacity - prefix, packet) : 0;
+    out->m_Length = written != 0 ? uint32_t(prefix + written) : 0u;
     memcpy(out->m_Address, datagram.m_Address, datagram.m_AddressLength);
     out->m_AddressLength = datagram.m_AddressLength;
     if (out->m_Length == 0)
@@ -355,18 +360,19 @@ void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)
         ++m_Counters.malformedSystemPackets;
         return;
     }
+    const ConnectRequestPacket* relayed = request.header.type == kSystemRelayedConnectRequest ? &request : nullptr;
     // Version and hash are checked before a slot is taken, so that a stranger's requests cost none.
     const CompiledConnectionConfig& config = m_Topology.GetConfigForConnection(uint16_t(m_Topology.m_SpecialConfigs.size() + 1));
     if (request.revision == kProtocolRevisionUnknown)
     {
         ++m_Counters.refusedConnects;
-        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectVersionMismatch, kProtocolRevision0);
+        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectVersionMismatch, kProtocolRevision0, relayed);
         return;
     }
     if (!ConnectRequestHashMatches(request, config.GetHashValue()))
     {
         ++m_Counters.refusedConnects;
-        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectConfigurationMismatch, request.revision);
+        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectConfigurationMismatch, request.revision, relayed);
         return;
     }
     // A resent request of a peer that already holds a slot here is that slot's to answer.
@@ -374,6 +380,9 @@ void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)
     {
         Connection& held = *m_Connections[id];
         const uint32_t state = held.GetState();
+        // Every peer behind one relay shares its address: their relay slots tell them apart.
+        if (relayed != nullptr && (held.GetRelayState() != kConnectionRelayConnected || held.GetPeerRelaySlot() != request.senderRelaySlot))
+            continue;
         if ((state == kConnectionClaimed || state == kConnectionAccepting) && held.GetPeerConnectionId() == request.header.senderConnectionId &&
             held.GetPeerAddressLength() == datagram.m_AddressLength && memcmp(held.GetPeerAddress(), datagram.m_Address, datagram.m_AddressLength) == 0)
         {
@@ -388,7 +397,7 @@ void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)
     {
         PrintConsole("Warning: no free slot for incoming connection\n");
         ++m_Counters.refusedConnects;
-        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectNoFreeSlot, kProtocolRevision2);
+        SendRefusal(datagram, request.header.senderConnectionId, kDisconnectNoFreeSlot, kProtocolRevision2, relayed);
         return;
     }
     Connection& connection = *m_Connections[id];
@@ -400,7 +409,12 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
 {
     const uint8_t* data = datagram.Data();
     const size_t length = datagram.m_Length;
-    // The relay's answers to the host registration are shorter than the system header.
+    // The relay's answers are shorter than the system header.
+    if (length >= 3 && data[2] == kSystemRelayConnect && length == kRelayConnectResponseSize && (data[4] != 0 || data[5] != 0))
+    {
+        RouteRelayResponse(datagram);
+        return;
+    }
     if (length >= 3 && (data[2] == kSystemRelayConnect || data[2] == kSystemRelayHostDropped))
     {
         if (!m_Relay.IsFromRelay(datagram.m_Address, datagram.m_AddressLength))
@@ -413,13 +427,12 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
             m_Relay.OnHostDropped(data, length);
             return;
         }
-        if (length == kRelayConnectResponseSize && (data[4] != 0 || data[5] != 0))
-        {
-            // Connections through the relay are not served by this host.
-            ++m_Counters.malformedSystemPackets;
-            return;
-        }
         m_Relay.OnResponse(data, length);
+        return;
+    }
+    if (length >= 3 && data[2] == kSystemBroadcastDiscovery)
+    {
+        RouteBroadcast(datagram);
         return;
     }
     if (length < kSystemPacketHeaderSize)
@@ -428,14 +441,13 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
         return;
     }
     const uint8_t type = data[2];
-    if (type == kSystemConnectRequest)
+    if (type == kSystemConnectRequest || type == kSystemRelayedConnectRequest)
     {
         RouteConnectRequest(datagram);
         return;
     }
     if (type != kSystemDisconnect && type != kSystemPing)
     {
-        // Relay and discovery packets need a relay registration or discovery this host does not run.
         PrintConsole("Warning: received unknown type of system request\n");
         ++m_Counters.malformedSystemPackets;
         return;
@@ -489,7 +501,127 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
     connection->OnDisconnect(packet);
 }
 
+void NetworkHost::RouteRelayResponse(PacketBuffer& datagram)
+{
+    RelayConnectResponsePacket response;
+    if (!ReadRelayConnectResponse(datagram.Data(), datagram.m_Length, &response))
+    {
+        ++m_Counters.malformedSystemPackets;
+        return;
+    }
+    if (response.connectionId >= m_Topology.m_ConnectionCount)
+    {
+        PrintConsole("Log: malformed connection packet from relay come in, connection id is not in the allowed range\n");
+        ++m_Counters.wrongConnectionId;
+        return;
+    }
+    Connection* connection = GetConnection(response.connectionId);
+    if (connection == nullptr)
+    {
+        ++m_Counters.wrongConnectionId;
+        return;
+    }
+    // Only the relay server the connection asked may answer for it.
+    if (datagram.m_AddressLength != connection->GetPeerAddressLength() ||
+        memcmp(datagram.m_Address, connection->GetPeerAddress(), datagram.m_AddressLength) != 0)
+    {
+        ++m_Counters.wrongSource;
+        return;
+    }
+    connection->OnRelayResponse(response);
+}
+
+void NetworkHost::SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion)
+{
+    MakeBroadcastCredentials(key, m_BroadcastCredentials);
+    m_BroadcastVersion = version;
+    m_BroadcastSubversion = subversion;
+}
+
+void NetworkHost::RouteBroadcast(PacketBuffer& datagram)
+{
+    BroadcastAnnouncement announcement;
+    if (datagram.m_Length <= kBroadcastHeaderSize - 1 || !ReadBroadcastAnnouncement(datagram.Data(), datagram.m_Length, &announcement))
+    {
+        ++m_Counters.malformedSystemPackets;
+        return;
+    }
+    if (memcmp(announcement.credentials, m_BroadcastCredentials, kBroadcastCredentialsSize) != 0 || announcement.version != m_BroadcastVersion ||
+        announcement.subversion != m_BroadcastSubversion)
+    {
+        PrintConsole("incoming broadcast packet has wrong credentials\n");
+        ++m_Counters.wrongBroadcastCredentials;
+        return;
+    }
+    NetMessage* event = m_Records.Take();
+    if (event == nullptr)
+    {
+        ++m_Counters.droppedBroadcasts;
+        return;
+    }
+    // The event keeps the datagram: its source address and payload are read from it.
+    datagram.AddReference();
+    event->m_Buffer = &datagram;
+    event->m_Data = announcement.payload;
+    event->m_Length = uint32_t(announcement.payloadLength);
+    event->m_HostId = m_HostId;
+    event->m_ConnectionId = 0;
+    event->m_Session = announcement.port;
+    event->m_ChannelId = 0;
+    PushReceived(event);
+}
+
+uint8_t NetworkHost::GetBroadcastConnectionInfo(char* address, size_t addressSize, uint16_t* port) const
+{
+    if (m_Current == nullptr || m_Current->m_ConnectionId != 0 || m_Current->m_Buffer == nullptr)
+    {
+        ReportError("No diecovery message received");
+        return kTransportWrongOperation;
+    }
+    int sourcePort = 0;
+    SocketAddressToHostAndPort(m_Current->m_Buffer->m_Address, m_Current->m_Buffer->m_AddressLength, address, addressSize, &sourcePort);
+    // The announcer's socket port, which it names itself; the source port may be a broadcast sender's.
+    *port = m_Current->m_Session;
+    return kTransportOk;
+}
+
+uint8_t NetworkHost::GetBroadcastConnectionMessage(uint8_t* buffer, uint32_t bufferSize, uint32_t* receivedSize) const
+{
+    *receivedSize = 0;
+    if (m_Current == nullptr || m_Current->m_ConnectionId != 0 || m_Current->m_Buffer == nullptr)
+    {
+        ReportError("No diecovery message received");
+        return kTransportWrongOperation;
+    }
+    *receivedSize = m_Current->m_Length;
+    if (m_Current->m_Length > bufferSize)
+        return kTransportMessageTooLong;
+    if (m_Current->m_Length != 0)
+        memcpy(buffer, m_Current->m_Data, m_Current->m_Length);
+    return kTransportOk;
+}
+
+uint16_t NetworkHost::ConnectToNetworkPeer(const char* relayAddress, uint16_t relayPort, uint16_t exceptionId, uint64_t networkId, uint64_t sourceId,
+    uint32_t bandwidth, float peakFactor, uint16_t nodeId, uint16_t relayNodeId, uint8_t* error)
+{
+    RelayLinkSettings relay;
+    relay.networkId = networkId;
+    relay.sourceId = sourceId;
+    relay.nodeId = nodeId;
+    relay.peerRelaySlot = relayNodeId;
+    const uint16_t id = StartConnection(relayAddress, relayPort, exceptionId, &relay, error);
+    // A peak factor that is not a number keeps the configuration's, as 0 does.
+    if (id != 0 && bandwidth != 0 && peakFactor != 0.0f && peakFactor == peakFactor)
+        m_Connections[id]->RestartBandwidth(bandwidth, peakFactor);
+    return id;
+}
+
 uint16_t NetworkHost::Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error)
+{
+    return StartConnection(address, port, exceptionId, nullptr, error);
+}
+
+uint16_t NetworkHost::StartConnection(const char* address, uint16_t port, uint16_t exceptionId, const RelayLinkSettings* relay, uint8_t* error)
 {
     *error = kTransportOk;
     if (m_Processor == nullptr)
@@ -513,7 +645,7 @@ uint16_t NetworkHost::Connect(const char* address, uint16_t port, uint16_t excep
     }
     Connection& connection = *m_Connections[id];
     connection.SetState(kConnectionClaimed);
-    connection.StartConnect(record, uint32_t(length));
+    connection.StartConnect(record, uint32_t(length), relay);
     return id;
 }
 
@@ -540,10 +672,24 @@ uint8_t NetworkHost::Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t
     *receivedSize = 0;
     for (;;)
     {
+        // A broadcast stays the current event only until the next call.
+        if (m_Current != nullptr && m_Current->m_ConnectionId == 0)
+        {
+            ReleaseReceived(m_Current);
+            m_Current = nullptr;
+        }
         NetMessage* message = m_Current != nullptr ? m_Current : PopReceived();
         m_Current = nullptr;
         if (message == nullptr)
             return kTransportEventNothing;
+        if (message->m_ConnectionId == 0)
+        {
+            *connectionId = 0;
+            *channelId = 0;
+            *receivedSize = message->m_Length;
+            m_Current = message;
+            return kTransportEventBroadcast;
+        }
         Connection* connection = GetConnection(message->m_ConnectionId);
         if (connection == nullptr || message->m_Session != connection->GetSession())
         {

@@ -15,9 +15,12 @@
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+#include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
 
 class Connection;
+struct ConnectRequestPacket;
+struct RelayLinkSettings;
 
 /// What the host dropped before any connection saw it.
 struct HostCounters
@@ -30,6 +33,10 @@ struct HostCounters
     /// Connect requests repeated by a peer that already holds a slot here.
     uint32_t repeatedConnects = 0;
     uint32_t malformedSystemPackets = 0;
+    /// Broadcast announcements whose key, version or subversion are not this host's.
+    uint32_t wrongBroadcastCredentials = 0;
+    /// Broadcast announcements that found no free record.
+    uint32_t droppedBroadcasts = 0;
 };
 
 class NetworkHost : public DatagramRouter, public TimerHandler
@@ -52,11 +59,23 @@ public:
     Connection* GetConnection(uint16_t connectionId);
     /// Claims a slot and starts connecting to the address; the connection id, or 0 with `error` set.
     uint16_t Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error);
+    /// As Connect, through the relay server at the address: the connection first asks the relay
+    /// for a slot, then connects to the peer of `relayNodeId` (0: the relay names it) behind it.
+    /// A bandwidth and peak factor not 0 replace the configuration's.
+    uint16_t ConnectToNetworkPeer(const char* relayAddress, uint16_t relayPort, uint16_t exceptionId, uint64_t networkId, uint64_t sourceId,
+        uint32_t bandwidth, float peakFactor, uint16_t nodeId, uint16_t relayNodeId, uint8_t* error);
     /// Error 2 unless the connection is connected; then the peer is told and the disconnect event follows.
     uint8_t Disconnect(uint16_t connectionId);
     /// The next event: data copied into `buffer` (error 7, the message kept, when it is too
     /// small), a connect or disconnect (its error) of a connection, or nothing.
     uint8_t Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t* buffer, uint32_t bufferSize, uint32_t* receivedSize, uint8_t* error);
+    /// What an incoming broadcast announcement must carry to become an event.
+    void SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion);
+    /// While Receive's current event is a broadcast (result 4): the sender's address text and the
+    /// port it announced; else error 8.
+    uint8_t GetBroadcastConnectionInfo(char* address, size_t addressSize, uint16_t* port) const;
+    /// The broadcast's payload; error 7 with the needed size when the buffer is smaller, 8 without a broadcast.
+    uint8_t GetBroadcastConnectionMessage(uint8_t* buffer, uint32_t bufferSize, uint32_t* receivedSize) const;
     /// The host's registration at a relay server: see RelayRegistration. Update serves it.
     uint8_t ConnectAsNetworkHost(const char* relayAddress, uint16_t relayPort, uint64_t networkId, uint64_t sourceId, uint16_t nodeId)
     {
@@ -119,8 +138,12 @@ public:
 private:
     void RouteSystemPacket(PacketBuffer& datagram);
     void RouteConnectRequest(PacketBuffer& datagram);
-    /// A disconnect to the datagram's source before any slot exists for it.
-    void SendRefusal(const PacketBuffer& datagram, uint16_t receiverId, uint8_t reason, uint32_t revision);
+    void RouteRelayResponse(PacketBuffer& datagram);
+    void RouteBroadcast(PacketBuffer& datagram);
+    uint16_t StartConnection(const char* address, uint16_t port, uint16_t exceptionId, const RelayLinkSettings* relay, uint8_t* error);
+    /// A disconnect to the datagram's source before any slot exists for it; through the relay when
+    /// `relayed` is the request that came through it.
+    void SendRefusal(const PacketBuffer& datagram, uint16_t receiverId, uint8_t reason, uint32_t revision, const ConnectRequestPacket* relayed = nullptr);
 
     GlobalConfig m_Global;
     CompiledHostTopology m_Topology;
@@ -147,6 +170,10 @@ private:
     bool m_MulticastStored = false;
     int32_t m_HostId = 0;
     RelayRegistration m_Relay{*this};
-    /// The message Receive is handing out that did not fit the caller's buffer.
+    /// The message Receive is handing out that did not fit the caller's buffer, or the broadcast
+    /// it returned last (its session field holds the announced port).
     NetMessage* m_Current = nullptr;
+    uint8_t m_BroadcastCredentials[kBroadcastCredentialsSize] = {};
+    uint32_t m_BroadcastVersion = 0;
+    uint32_t m_BroadcastSubversion = 0;
 };
