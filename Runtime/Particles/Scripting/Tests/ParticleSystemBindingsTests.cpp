@@ -3,7 +3,6 @@
 // null or destroyed system raises an empty NullReferenceException and changes nothing.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
@@ -34,30 +34,19 @@ namespace
 {
 using Obj = ScriptingObjectPtr;
 
-std::map<std::string, const void*> s_Bound;
-std::multiset<std::string> s_BoundNames;
-
-void CollectBinding(const char* fullName, const void* function)
+// What the particle registrar binds to "QueltEngine.CLASS::MEMBER"; null, with a failure, when nothing.
+template<class Signature>
+Signature* BoundIn(const std::string& managedClass, const char* member)
 {
-    s_Bound[fullName] = function;
-    s_BoundNames.insert(fullName);
-}
-
-void CollectAllBindings()
-{
-    if (!s_Bound.empty())
-        return;
-    InternalCallSinkScope scope(&CollectBinding);
-    RegisterParticleSystemBindings();
+    Signature* found = FindRegisteredBindingAs<Signature>(&RegisterParticleSystemBindings, "QueltEngine." + managedClass + "::" + member);
+    EXPECT_NE(found, nullptr) << managedClass << "::" << member;
+    return found;
 }
 
 template<class Signature>
 Signature* Bound(const char* member)
 {
-    CollectAllBindings();
-    const auto found = s_Bound.find(std::string("QueltEngine.ParticleSystem::") + member);
-    EXPECT_NE(found, s_Bound.end()) << member;
-    return found != s_Bound.end() ? reinterpret_cast<Signature*>(const_cast<void*>(found->second)) : nullptr;
+    return BoundIn<Signature>("ParticleSystem", member);
 }
 
 class ParticleSystemBindingsTest : public ParticleSystemSceneTest
@@ -82,16 +71,18 @@ protected:
 
 TEST(ParticleSystemAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoNameTwice)
 {
-    CollectAllBindings();
+    std::multiset<std::string> bound;
+    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterParticleSystemBindings))
+        bound.insert(registration.name);
     std::string failure;
     const std::multiset<std::string> declared = DeclaredInternalCalls(kParticleSystemModuleAssemblyName, &failure);
     ASSERT_TRUE(failure.empty()) << failure;
     for (const std::string& name : declared)
     {
-        EXPECT_EQ(s_BoundNames.count(name), 1u) << "declared but not bound once: " << name;
+        EXPECT_EQ(bound.count(name), 1u) << "declared but not bound once: " << name;
         EXPECT_EQ(declared.count(name), 1u) << "declared by more than one extern: " << name;
     }
-    for (const std::string& name : s_BoundNames)
+    for (const std::string& name : bound)
         EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
 }
 
@@ -234,10 +225,7 @@ namespace
 template<class Signature>
 Signature* BoundRenderer(const char* member)
 {
-    CollectAllBindings();
-    const auto found = s_Bound.find(std::string("QueltEngine.ParticleSystemRenderer::") + member);
-    EXPECT_NE(found, s_Bound.end()) << member;
-    return found != s_Bound.end() ? reinterpret_cast<Signature*>(const_cast<void*>(found->second)) : nullptr;
+    return BoundIn<Signature>("ParticleSystemRenderer", member);
 }
 } // namespace
 
@@ -314,10 +302,7 @@ TEST_F(ParticleSystemBindingsTest, CustomDataStreamsAndModuleValuesMadeByScript)
 {
     ParticleSystem& system = SystemOf(Node("Fx", true));
     const Obj self = Wrap(system);
-    CollectAllBindings();
-    const auto bound = [](const char* member) {
-        return s_Bound.at(std::string("QueltEngine.ParticleSystem/CustomDataModule::") + member);
-    };
+    const auto bound = [](const char* member) { return BoundIn<const void>("ParticleSystem/CustomDataModule", member); };
     const auto setEnabled = reinterpret_cast<void (*)(Obj, bool)>(const_cast<void*>(bound("SetEnabled")));
     const auto getEnabled = reinterpret_cast<bool (*)(Obj)>(const_cast<void*>(bound("GetEnabled")));
     const auto setMode = reinterpret_cast<void (*)(Obj, int32_t, int32_t)>(const_cast<void*>(bound("SetMode")));
@@ -369,11 +354,8 @@ TEST_F(ParticleSystemBindingsTest, ExternalForcesModuleValues)
 {
     ParticleSystem& system = SystemOf(Node("Fx", true));
     const Obj self = Wrap(system);
-    CollectAllBindings();
-    const auto setMultiplier = reinterpret_cast<void (*)(Obj, float)>(
-        const_cast<void*>(s_Bound.at("QueltEngine.ParticleSystem/ExternalForcesModule::SetMultiplier")));
-    const auto getMultiplier = reinterpret_cast<float (*)(Obj)>(
-        const_cast<void*>(s_Bound.at("QueltEngine.ParticleSystem/ExternalForcesModule::GetMultiplier")));
+    const auto setMultiplier = BoundIn<void(Obj, float)>("ParticleSystem/ExternalForcesModule", "SetMultiplier");
+    const auto getMultiplier = BoundIn<float(Obj)>("ParticleSystem/ExternalForcesModule", "GetMultiplier");
     system.GetState().scriptModified = false;
     setMultiplier(self, 0.5f);
     EXPECT_EQ(system.GetModules().externalForces.multiplier, 0.5f);
@@ -392,10 +374,7 @@ TEST_F(ParticleSystemBindingsTest, TriggerColliderSlotsClampTheirIndex)
     GameObject& other = Node("Collider", false);
     Component* transform = FindComponentOfType(other, *Transform::GetClassTypeRecord());
     const Obj self = Wrap(system);
-    CollectAllBindings();
-    const auto bound = [](const char* member) {
-        return const_cast<void*>(s_Bound.at(std::string("QueltEngine.ParticleSystem/TriggerModule::") + member));
-    };
+    const auto bound = [](const char* member) { return BoundIn<void>("ParticleSystem/TriggerModule", member); };
     const auto setCollider = reinterpret_cast<void (*)(Obj, int32_t, Obj)>(bound("SetCollider"));
     const auto getCollider = reinterpret_cast<Obj (*)(Obj, int32_t)>(bound("GetCollider"));
     const auto setInside = reinterpret_cast<void (*)(Obj, int32_t)>(bound("SetInside"));
