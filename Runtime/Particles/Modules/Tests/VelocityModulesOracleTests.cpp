@@ -197,78 +197,108 @@ float OracleCurve(const MinMaxCurve& c, bool allOptimized, float t, float r)
     return l + (h - l) * r;
 }
 
+namespace
+{
+// The curves a table row gives a module's three axes: every axis in one mode (each with its own
+// scalar and bias), or one of the mixes whose axes differ.
+enum AxisRowShape
+{
+    kAxisConstant,
+    kAxisTwoConstants,
+    kAxisShort,
+    kAxisShortTwo,
+    kAxisLong,
+    kAxisLongTwo,
+    kAxisXConstantOthersCurves,
+    kAxisXCurveOthersWithoutRecords,
+    kAxisXCurveYConstantWithoutRecordZTwoConstants,
+};
+
+void SetAxisShape(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z, AxisRowShape shape)
+{
+    MinMaxCurve* axes[3] = {&x, &y, &z};
+    for (int a = 0; a < 3; ++a)
+    {
+        const float scalar = 2.0f + float(a);
+        switch (shape)
+        {
+        case kAxisConstant:
+            axes[a]->Reset(kMinMaxCurveScalar, scalar);
+            break;
+        case kAxisTwoConstants:
+            axes[a]->Reset(kMinMaxCurveTwoScalars, scalar);
+            axes[a]->SetMinScalar(-scalar);
+            break;
+        case kAxisShort:
+            SetShortCurve(*axes[a], kMinMaxCurveCurve, scalar, 0.1f * float(a));
+            break;
+        case kAxisShortTwo:
+            SetShortCurve(*axes[a], kMinMaxCurveTwoCurves, scalar, 0.2f * float(a + 1));
+            break;
+        case kAxisLong:
+            SetLongCurve(*axes[a], kMinMaxCurveCurve, scalar, float(a));
+            break;
+        case kAxisLongTwo:
+            SetLongCurve(*axes[a], kMinMaxCurveTwoCurves, scalar, float(a));
+            break;
+        default:
+            break;
+        }
+    }
+    if (shape == kAxisXConstantOthersCurves)
+    {
+        x.Reset(kMinMaxCurveScalar, -1.5f);
+        SetShortCurve(y, kMinMaxCurveCurve, 2.0f, 0.2f);
+        SetLongCurve(z, kMinMaxCurveTwoCurves, 3.0f, 0.5f);
+    }
+    if (shape == kAxisXCurveOthersWithoutRecords)
+    {
+        SetShortCurve(x, kMinMaxCurveTwoCurves, 2.0f, 0.3f);
+        y.Reset(kMinMaxCurveTwoScalars, 4.0f);
+        y.SetMinScalar(-4.0f);
+        z.Reset(kMinMaxCurveScalar, -0.5f);
+    }
+    if (shape == kAxisXCurveYConstantWithoutRecordZTwoConstants)
+    {
+        SetShortCurve(x, kMinMaxCurveCurve, 2.0f, 0.0f);
+        y.Reset(kMinMaxCurveScalar, -3.0f);
+        z.Reset(kMinMaxCurveTwoScalars, 4.0f);
+        z.SetMinScalar(1.0f);
+    }
+}
+} // namespace
+
 TEST_F(VelocityModulesTest, ForcePassEqualsTheOracleInEveryModeAndSpace)
 {
     const size_t count = 10001;  // not a multiple of 4: the padding lanes run
-    enum Shape
-    {
-        kConstant,
-        kTwoConstants,
-        kShort,
-        kShortTwo,
-        kLong,
-        kLongTwo,
-        kMixed
-    };
     const struct
     {
         const char* name;
-        Shape shape;
+        AxisRowShape shape;
         bool perFrame;
         bool worldSimulation;
         bool worldModule;
     } rows[] = {
-        {"constant", kConstant, false, false, false},
-        {"constant, per-frame generator still stepping", kConstant, true, true, true},
-        {"two constants from the particle stream", kTwoConstants, false, true, false},
-        {"two constants per frame", kTwoConstants, true, false, true},
-        {"optimized curve", kShort, false, true, true},
-        {"optimized two curves", kShortTwo, false, false, true},
-        {"optimized two curves per frame", kShortTwo, true, true, false},
-        {"general curve", kLong, false, false, false},
-        {"general two curves per frame", kLongTwo, true, true, false},
-        {"x a curve, y constant without a record, z two constants", kMixed, false, true, true},
+        {"constant", kAxisConstant, false, false, false},
+        {"constant, per-frame generator still stepping", kAxisConstant, true, true, true},
+        {"two constants from the particle stream", kAxisTwoConstants, false, true, false},
+        {"two constants per frame", kAxisTwoConstants, true, false, true},
+        {"optimized curve", kAxisShort, false, true, true},
+        {"optimized two curves", kAxisShortTwo, false, false, true},
+        {"optimized two curves per frame", kAxisShortTwo, true, true, false},
+        {"general curve", kAxisLong, false, false, false},
+        {"general two curves per frame", kAxisLongTwo, true, true, false},
+        {"x a curve, y constant without a record, z two constants", kAxisXCurveYConstantWithoutRecordZTwoConstants, false, true, true},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         ParticleSystemModules& modules = Modules();
         ForceModule& force = modules.force;
-        MinMaxCurve* axes[3] = {&force.x, &force.y, &force.z};
-        for (int a = 0; a < 3; ++a)
+        SetAxisShape(force.x, force.y, force.z, row.shape);
+        const MinMaxCurve* axes[3] = {&force.x, &force.y, &force.z};
+        if (row.shape == kAxisXCurveYConstantWithoutRecordZTwoConstants)
         {
-            const float scalar = 2.0f + float(a);
-            switch (row.shape)
-            {
-            case kConstant:
-                axes[a]->Reset(kMinMaxCurveScalar, scalar);
-                break;
-            case kTwoConstants:
-                axes[a]->Reset(kMinMaxCurveTwoScalars, scalar);
-                axes[a]->SetMinScalar(-scalar);
-                break;
-            case kShort:
-                SetShortCurve(*axes[a], kMinMaxCurveCurve, scalar, 0.1f * float(a));
-                break;
-            case kShortTwo:
-                SetShortCurve(*axes[a], kMinMaxCurveTwoCurves, scalar, 0.2f * float(a + 1));
-                break;
-            case kLong:
-                SetLongCurve(*axes[a], kMinMaxCurveCurve, scalar, float(a));
-                break;
-            case kLongTwo:
-                SetLongCurve(*axes[a], kMinMaxCurveTwoCurves, scalar, float(a));
-                break;
-            case kMixed:
-                break;
-            }
-        }
-        if (row.shape == kMixed)
-        {
-            SetShortCurve(force.x, kMinMaxCurveCurve, 2.0f, 0.0f);
-            force.y.Reset(kMinMaxCurveScalar, -3.0f);
-            force.z.Reset(kMinMaxCurveTwoScalars, 4.0f);
-            force.z.SetMinScalar(1.0f);
             ASSERT_EQ(force.y.GetMaxCurve(), nullptr);
         }
         force.randomizePerFrame = row.perFrame;
@@ -824,64 +854,6 @@ TEST_F(VelocityModulesTest, InheritVelocityAddsTheEmitterVelocityInWorldSimulati
 
 namespace
 {
-enum VelocityRowShape
-{
-    kVelocityConstant,
-    kVelocityTwoConstants,
-    kVelocityShort,
-    kVelocityShortTwo,
-    kVelocityLong,
-    kVelocityLongTwo,
-    kVelocityXConstantOthersCurves,
-    kVelocityXCurveOthersWithoutRecords,
-};
-
-void SetVelocityAxes(VelocityModule& velocity, VelocityRowShape shape)
-{
-    MinMaxCurve* axes[3] = {&velocity.x, &velocity.y, &velocity.z};
-    for (int a = 0; a < 3; ++a)
-    {
-        const float scalar = 2.0f + float(a);
-        switch (shape)
-        {
-        case kVelocityConstant:
-            axes[a]->Reset(kMinMaxCurveScalar, scalar);
-            break;
-        case kVelocityTwoConstants:
-            axes[a]->Reset(kMinMaxCurveTwoScalars, scalar);
-            axes[a]->SetMinScalar(-scalar);
-            break;
-        case kVelocityShort:
-            SetShortCurve(*axes[a], kMinMaxCurveCurve, scalar, 0.1f * float(a));
-            break;
-        case kVelocityShortTwo:
-            SetShortCurve(*axes[a], kMinMaxCurveTwoCurves, scalar, 0.2f * float(a + 1));
-            break;
-        case kVelocityLong:
-            SetLongCurve(*axes[a], kMinMaxCurveCurve, scalar, float(a));
-            break;
-        case kVelocityLongTwo:
-            SetLongCurve(*axes[a], kMinMaxCurveTwoCurves, scalar, float(a));
-            break;
-        default:
-            break;
-        }
-    }
-    if (shape == kVelocityXConstantOthersCurves)
-    {
-        velocity.x.Reset(kMinMaxCurveScalar, -1.5f);
-        SetShortCurve(velocity.y, kMinMaxCurveCurve, 2.0f, 0.2f);
-        SetLongCurve(velocity.z, kMinMaxCurveTwoCurves, 3.0f, 0.5f);
-    }
-    if (shape == kVelocityXCurveOthersWithoutRecords)
-    {
-        SetShortCurve(velocity.x, kMinMaxCurveTwoCurves, 2.0f, 0.3f);
-        velocity.y.Reset(kMinMaxCurveTwoScalars, 4.0f);
-        velocity.y.SetMinScalar(-4.0f);
-        velocity.z.Reset(kMinMaxCurveScalar, -0.5f);
-    }
-}
-
 // The velocity's oracle, the step's path: x's mode picks the constants, the two constants or the
 // curves; in the curve modes an axis without records reads its `scalar`.
 void OracleVelocity(const VelocityModule& m, float t, const float r[3], float v[3])
@@ -919,27 +891,27 @@ TEST_F(VelocityModulesTest, VelocityOverLifetimePassEqualsTheOracleInEveryModeAn
     const struct
     {
         const char* name;
-        VelocityRowShape shape;
+        AxisRowShape shape;
         bool worldSimulation;
         bool worldModule;
     } rows[] = {
-        {"constant, both local: as it is", kVelocityConstant, false, false},
-        {"constant, both world: times the emitter scale", kVelocityConstant, true, true},
-        {"two constants, local module in a world simulation", kVelocityTwoConstants, true, false},
-        {"two constants, world module in a local simulation", kVelocityTwoConstants, false, true},
-        {"optimized curve", kVelocityShort, true, true},
-        {"optimized two curves", kVelocityShortTwo, false, true},
-        {"general curve", kVelocityLong, false, false},
-        {"general two curves", kVelocityLongTwo, true, false},
-        {"x constant: y and z give their scalars", kVelocityXConstantOthersCurves, false, false},
-        {"x two curves: axes without records give their scalars", kVelocityXCurveOthersWithoutRecords, true, true},
+        {"constant, both local: as it is", kAxisConstant, false, false},
+        {"constant, both world: times the emitter scale", kAxisConstant, true, true},
+        {"two constants, local module in a world simulation", kAxisTwoConstants, true, false},
+        {"two constants, world module in a local simulation", kAxisTwoConstants, false, true},
+        {"optimized curve", kAxisShort, true, true},
+        {"optimized two curves", kAxisShortTwo, false, true},
+        {"general curve", kAxisLong, false, false},
+        {"general two curves", kAxisLongTwo, true, false},
+        {"x constant: y and z give their scalars", kAxisXConstantOthersCurves, false, false},
+        {"x two curves: axes without records give their scalars", kAxisXCurveOthersWithoutRecords, true, true},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         ParticleSystemModules& modules = Modules();
         VelocityModule& velocity = modules.velocity;
-        SetVelocityAxes(velocity, row.shape);
+        SetAxisShape(velocity.x, velocity.y, velocity.z, row.shape);
         velocity.inWorldSpace = row.worldModule;
         ParticleSystemReadOnlyState settings;
         settings.moveWithTransform = row.worldSimulation ? kParticleSimulationWorld : kParticleSimulationLocal;
@@ -981,18 +953,18 @@ TEST_F(VelocityModulesTest, VelocityOverLifetimeClosedFormIsTheLimitOfItsStepsAn
     const struct
     {
         const char* name;
-        VelocityRowShape shape;
+        AxisRowShape shape;
         bool worldSimulation;
         bool worldModule;
     } rows[] = {
-        {"constant", kVelocityConstant, false, false},
-        {"two constants", kVelocityTwoConstants, true, true},
-        {"optimized curve", kVelocityShort, true, false},
-        {"optimized two curves", kVelocityShortTwo, false, true},
-        {"general curve", kVelocityLong, false, false},
-        {"general two curves", kVelocityLongTwo, true, false},
-        {"x constant, the others in curve modes", kVelocityXConstantOthersCurves, false, false},
-        {"x two curves, the others without records", kVelocityXCurveOthersWithoutRecords, true, true},
+        {"constant", kAxisConstant, false, false},
+        {"two constants", kAxisTwoConstants, true, true},
+        {"optimized curve", kAxisShort, true, false},
+        {"optimized two curves", kAxisShortTwo, false, true},
+        {"general curve", kAxisLong, false, false},
+        {"general two curves", kAxisLongTwo, true, false},
+        {"x constant, the others in curve modes", kAxisXConstantOthersCurves, false, false},
+        {"x two curves, the others without records", kAxisXCurveOthersWithoutRecords, true, true},
     };
     const size_t count = 9;
     const int steps = 4000;
@@ -1001,7 +973,7 @@ TEST_F(VelocityModulesTest, VelocityOverLifetimeClosedFormIsTheLimitOfItsStepsAn
         SCOPED_TRACE(row.name);
         ParticleSystemModules& modules = Modules();
         VelocityModule& velocity = modules.velocity;
-        SetVelocityAxes(velocity, row.shape);
+        SetAxisShape(velocity.x, velocity.y, velocity.z, row.shape);
         velocity.inWorldSpace = row.worldModule;
         ParticleSystemReadOnlyState settings;
         settings.moveWithTransform = row.worldSimulation ? kParticleSimulationWorld : kParticleSimulationLocal;
@@ -1079,12 +1051,12 @@ TEST_F(VelocityModulesTest, VelocityOverLifetimeBoundsHoldTheZeroDisplacementInE
 {
     Matrix4x4f identity;
     identity.SetIdentity();
-    for (VelocityRowShape shape : {kVelocityConstant, kVelocityTwoConstants, kVelocityShort, kVelocityShortTwo, kVelocityLong,
-             kVelocityLongTwo, kVelocityXConstantOthersCurves, kVelocityXCurveOthersWithoutRecords})
+    for (AxisRowShape shape : {kAxisConstant, kAxisTwoConstants, kAxisShort, kAxisShortTwo, kAxisLong,
+             kAxisLongTwo, kAxisXConstantOthersCurves, kAxisXCurveOthersWithoutRecords})
     {
         SCOPED_TRACE(int(shape));
         ParticleSystemModules& modules = Modules();
-        SetVelocityAxes(modules.velocity, shape);
+        SetAxisShape(modules.velocity.x, modules.velocity.y, modules.velocity.z, shape);
         const MinMaxAABB box = modules.velocity.GetExtent(identity, 2.0f);
         for (int c = 0; c < 3; ++c)
         {
