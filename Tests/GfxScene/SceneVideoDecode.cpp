@@ -50,6 +50,7 @@
 #include "Runtime/Video/Output/VideoMediaOutputPlayback.h"
 #include "Runtime/Video/Output/VideoMediaPlaneTextures.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneVideoDecodeShader.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -106,10 +107,8 @@ struct VideoScene
     SceneShaderData data;
     std::vector<uint8_t> frame;
     std::vector<RenderTexture*> targets;
-    ScriptMapper* shaderNames = nullptr;
-    Object* previousShaderNames = nullptr;
     // The built-in shader the scene loaded, destroyed after the material made of it.
-    Shader* builtinShader = nullptr;
+    GfxSceneVideoDecodeShader decodeShader;
     // Per clip and shown frame, rows top first as the picture has them: RGBA, and for the alpha clip
     // the alpha plane in the fourth byte.
     std::vector<uint8_t> expected[3][3];
@@ -250,37 +249,6 @@ bool PresentVideoSceneClip(GfxSceneContext& context, const std::string& path, co
     return ok;
 }
 
-// Names `shader` "Hidden/VideoDecode" in a shader name registry of the scene's own.
-bool NameVideoDecodeShader(GfxSceneContext& context, Shader* shader)
-{
-    if (shader == nullptr || !shader->IsSupported())
-    {
-        context.Log("video-decode: the video decode shader did not load supported\n");
-        return false;
-    }
-    if (s_VideoScene.shaderNames == nullptr)
-    {
-        FillGlobalManagerTableTypes();
-        s_VideoScene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
-        s_VideoScene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
-        if (s_VideoScene.shaderNames == nullptr)
-            return false;
-        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, s_VideoScene.shaderNames);
-    }
-    s_VideoScene.shaderNames->GetShaders().Clear();
-    s_VideoScene.shaderNames->GetShaders().Add(shader->GetInstanceID(), core::string(kVideoDecodeShaderName));
-    return true;
-}
-
-Shader* LoadBuiltinVideoDecodeShader()
-{
-    StoredObjectManager* manager = GetStoredObjectManager();
-    const int32_t id = manager != nullptr
-        ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinVideoDecodeLocalIdentifier)
-        : 0;
-    return id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
-}
-
 void SetVideoSceneCell(GfxDevice& device, GfxSceneContext& context, int32_t row, int32_t column, const VideoSceneClip& clip)
 {
     device.SetViewport(RectInt {column * kVideoSceneCellWidth, context.height - row * kVideoSceneCellHeight - clip.height, clip.width,
@@ -305,9 +273,11 @@ bool RunVideoDecode(GfxSceneContext& context)
         return false;
     CreateRenderSurfaceRegistry();
     ResolveStaticVertexLayouts();
-    s_VideoScene.builtinShader = LoadBuiltinVideoDecodeShader();
-    if (!NameVideoDecodeShader(context, s_VideoScene.builtinShader))
+    if (!s_VideoScene.decodeShader.NameBuiltin())
+    {
+        context.Log("video-decode: the video decode shader did not load supported\n");
         return false;
+    }
 
     RenderTexture* scratch = MakeSceneColorTarget(kVideoSceneCellWidth, kVideoSceneCellHeight, 0, s_VideoScene.targets);
     RenderTexture* shown[3][3] = {};
@@ -365,8 +335,11 @@ bool RunVideoDecode(GfxSceneContext& context)
 
     // A shader without one pass: only that pass is reported, and the others still draw.
     ReleaseVideoDecodeMaterials();
-    if (!NameVideoDecodeShader(context, dynamic_cast<Shader*>(s_VideoScene.data.LoadFixtureObject(kShaderFixtureVideoDecodeWithoutSplit))))
+    if (!s_VideoScene.decodeShader.Name(dynamic_cast<Shader*>(s_VideoScene.data.LoadFixtureObject(kShaderFixtureVideoDecodeWithoutSplit))))
+    {
+        context.Log("video-decode: the video decode shader did not load supported\n");
         return false;
+    }
     PrepareVideoDecodePasses();
     PrepareVideoDecodePasses();
     int32_t found = 0;
@@ -437,20 +410,12 @@ void FinishVideoDecode(GfxSceneContext&)
 {
     ReleaseVideoDecodeMaterials();
     DestroyGfxSceneBlitMaterials({kBlitMaterialCopy});
-    if (s_VideoScene.builtinShader != nullptr)
-        DestroyObjectInstance(s_VideoScene.builtinShader);
-    s_VideoScene.builtinShader = nullptr;
+    s_VideoScene.decodeShader.Release();
     RenderTexture::ReleaseAll();
     for (RenderTexture* target : s_VideoScene.targets)
         if (target != nullptr)
             DestroyObjectInstance(target);
     s_VideoScene.targets.clear();
-    if (s_VideoScene.shaderNames != nullptr)
-    {
-        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, s_VideoScene.previousShaderNames);
-        DestroyObjectInstance(s_VideoScene.shaderNames);
-        s_VideoScene.shaderNames = nullptr;
-    }
     s_VideoScene.data.Stop();
     DestroyRenderSurfaceRegistry();
     s_VideoScene.frame.clear();

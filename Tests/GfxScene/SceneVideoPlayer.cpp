@@ -54,6 +54,7 @@
 #include "Runtime/Video/Playback/VideoMediaPlayback.h"
 #include "Runtime/Video/Player/VideoPlayer.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneVideoDecodeShader.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
@@ -113,9 +114,7 @@ struct PlayerScene
     SceneShaderData data;
     std::vector<uint8_t> frame;
     std::vector<RenderTexture*> targets;
-    ScriptMapper* shaderNames = nullptr;
-    Object* previousShaderNames = nullptr;
-    Shader* builtinShader = nullptr;
+    GfxSceneVideoDecodeShader decodeShader;
     SceneRendererObjectModel objectModel;
     std::vector<GameObject*> gameObjects;
     VideoClip* clip = nullptr;
@@ -234,28 +233,6 @@ void DrawPlayerSceneReferences(const std::vector<uint8_t>& picture, std::vector<
     DrawPlayerScenePicture(picture, 0.0, 0.0, kPlayerSceneTargetWidth, kPlayerSceneTargetHeight, kPlayerSceneNearAlpha, camera);
 }
 
-bool NamePlayerSceneDecodeShader(GfxSceneContext& context)
-{
-    StoredObjectManager* manager = GetStoredObjectManager();
-    const int32_t id = manager != nullptr
-        ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinVideoDecodeLocalIdentifier)
-        : 0;
-    s_PlayerScene.builtinShader = id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
-    if (s_PlayerScene.builtinShader == nullptr || !s_PlayerScene.builtinShader->IsSupported())
-    {
-        context.Log("video-player: the video decode shader did not load supported\n");
-        return false;
-    }
-    FillGlobalManagerTableTypes();
-    s_PlayerScene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
-    s_PlayerScene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
-    if (s_PlayerScene.shaderNames == nullptr)
-        return false;
-    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, s_PlayerScene.shaderNames);
-    s_PlayerScene.shaderNames->GetShaders().Add(s_PlayerScene.builtinShader->GetInstanceID(), core::string(kVideoDecodeShaderName));
-    return true;
-}
-
 // One frame of the player loop as the player runs it: the open's and the decode threads' main-thread
 // completions, the video update, then the target-texture pass and the camera's render.
 void PlayerSceneFrame()
@@ -301,8 +278,11 @@ bool RunVideoPlayer(GfxSceneContext& context)
     if (!s_PlayerScene.data.Start(context))
         return false;
     StartGfxSceneRenderer(context, s_PlayerScene.objectModel);
-    if (!NamePlayerSceneDecodeShader(context))
+    if (!s_PlayerScene.decodeShader.NameBuiltin())
+    {
+        context.Log("video-player: the video decode shader did not load supported\n");
         return false;
+    }
     if (GetBackgroundWorker() == nullptr)
     {
         CreateBackgroundWorker();
@@ -502,15 +482,7 @@ void FinishVideoPlayer(GfxSceneContext&)
     SetVideoPlayerEventServices(nullptr);
     ReleaseVideoDecodeMaterials();
     DestroyGfxSceneBlitMaterials({kBlitMaterialCopy});
-    if (s_PlayerScene.builtinShader != nullptr)
-        DestroyObjectInstance(s_PlayerScene.builtinShader);
-    s_PlayerScene.builtinShader = nullptr;
-    if (s_PlayerScene.shaderNames != nullptr)
-    {
-        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, s_PlayerScene.previousShaderNames);
-        DestroyObjectInstance(s_PlayerScene.shaderNames);
-        s_PlayerScene.shaderNames = nullptr;
-    }
+    s_PlayerScene.decodeShader.Release();
     StopGfxSceneRenderer(s_PlayerScene.targets, s_PlayerScene.objectModel, s_PlayerScene.data);
     s_PlayerScene.targets.clear();
     s_PlayerScene.frame.clear();
