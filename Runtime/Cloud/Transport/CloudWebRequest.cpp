@@ -1,5 +1,8 @@
 #include "Runtime/Cloud/Transport/CloudWebRequest.h"
 
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 
 #include "Runtime/Cloud/Transport/CloudEndpointPolicy.h"
@@ -47,6 +50,22 @@ void CloudWebRequest::Abort()
         return;
     if (m_WebRequest->GetState() == WebRequest::kStateTransferring)
         m_WebRequest->Abort();
+    Release();
+}
+
+void CloudWebRequest::AbortAndWait(double limitSeconds)
+{
+    if (m_WebRequest == nullptr)
+        return;
+    if (!m_WebRequest->IsModifiable() && !m_WebRequest->IsDone())
+    {
+        m_WebRequest->Abort();
+        // The transfer's job reaches the done state once its transport has returned; the web
+        // layer offers no wake-up for that, and an aborted transfer ends within a few reads.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+        while (!m_WebRequest->IsDone() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     Release();
 }
 

@@ -24,6 +24,9 @@ public:
     bool SendPost() override;
     bool IsDone() const override;
     void Abort() override;
+    /// Aborts a sent transfer and waits until it has ended, so that nothing it reads (a borrowed
+    /// body) is still in use; at most `limitSeconds`. Main thread.
+    void AbortAndWait(double limitSeconds);
     uint32_t GetResponseCode() override;
     /// "Content-Type" (exactly so spelled) is also the body's content type.
     void SetRequestHeader(const char* name, const char* value) override;

@@ -40,6 +40,11 @@ bool CloudWebService::IsValidIdentifier(const core::string& identifier)
     return true;
 }
 
+namespace
+{
+constexpr double kCloudShutdownTransferWaitSeconds = 5.0;
+}
+
 CloudWebService::CloudWebService() : m_Dispatcher(m_DispatchRequest) {}
 
 CloudWebService::~CloudWebService()
@@ -129,6 +134,8 @@ void CloudWebService::Shutdown()
     if (CloudWebServicesManager* manager = GetCloudWebServicesManager())
         manager->RemoveActiveService(*this);
     m_EventQueue.Shutdown();
+    // A post in flight reads the dispatcher's batch body in place: it ends before the body can go.
+    m_DispatchRequest.AbortAndWait(kCloudShutdownTransferWaitSeconds);
     m_Dispatcher.Shutdown();
     // Runs the jobs still queued, which may use the buffer, before the thread ends.
     m_Scheduler.Stop();
