@@ -307,6 +307,9 @@ protected:
         options.enabledVRDevices = m_EnabledVRDevices;
         options.companyName = kCheckCompany;
         options.productName = kCheckProduct;
+        // The windowed runs share the test X server with other tests' windows, which may take the
+        // focus: a game that paused on losing it would run a frame with its analytics session paused.
+        options.runInBackground = true;
         // What the asset-bundle and resource checks load: the resource index's assets (their texts
         // are the checks' own) and a bundle beside the player.
         options.resources = {{"checks/greeting", "hello from the resources"}, {"checks/prefab", "", true},
