@@ -161,7 +161,11 @@ bool PrepareQuit(bool force)
     for (const int32_t slot : {kGlobalManagerNetworkManager, kGlobalManagerMasterServerInterface})
     {
         if (GameManager* manager = GetGlobalManagerByIndex(slot))
+        {
             modules.NotifyNetworkManagerQuitting(*manager);
+            // The manager's own quit hook: the master server client restores its defaults here.
+            manager->OnQuit();
+        }
     }
 
     PlayerPlatformServices& platform = GetPlayerPlatformServices();

@@ -360,6 +360,7 @@ class PlayerLifecycleNetworkManager : public GlobalGameManager
     QUELT_DECLARE_OBJECT_CLASS(PlayerLifecycleNetworkManager, GlobalGameManager)
 public:
     PlayerLifecycleNetworkManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    void OnQuit() override { RecordPlayerLifecycle("network manager quit hook"); }
 };
 
 std::string g_PlayerLifecycleConfigFolder;
@@ -402,7 +403,7 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(PlayerLifecycleNetworkManager, 149)
 TEST_F(PlayerLifecycleTest, AQuitThatGoesAheadShutsTheEngineDownInItsOrder)
 {
     const PlayerLifecycleJournal prepared = {"OnApplicationQuit", "audio quits", "network manager told",
-        "cursor visible true", "pointer inside false", "cursor unlocked", "cursor lock allowed false"};
+        "network manager quit hook", "cursor visible true", "pointer inside false", "cursor unlocked", "cursor lock allowed false"};
     const PlayerLifecycleJournal shutdown = {"quitting",
         "engine cleaned up; stored-object manager true, read manager true, job system true",
         "crash handling removed; stored-object manager false, read manager false, job system true"};
