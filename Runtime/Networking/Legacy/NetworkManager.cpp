@@ -26,6 +26,7 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/FieldTypes/GUIDTransfer.h"
 #include "Runtime/Serialization/FieldTypes/MapTransfer.h"
@@ -134,6 +135,31 @@ bool NetworkManager::FindPrefabGUID(int32_t prefabInstanceID, GUID& guid) const
         return false;
     guid = found->second;
     return true;
+}
+
+void NetworkManager::OnQuit()
+{
+    // A quit that no quit request started (the engine shutting down under a test, say) keeps the
+    // settings.
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr || !(input->quitRequested || input->quitRequestedSecondary))
+        return;
+    Disconnect(100, true);
+    m_MinimumAllocatableViewIDs = 100;
+    SetUseNat(false);
+    m_FacilitatorAddress = NetKit::SystemAddress{0, kDefaultFacilitatorPort, 0xFFFF};
+    m_ConnectionTesterAddress = NetKit::SystemAddress{0, kDefaultConnectionTesterPort, 0xFFFF};
+    m_ConnectionTester.reset();
+    m_ConnectionTestStatus = -1;
+    m_MaxConnections = 0;
+    // The queued measurements never start; the running one ends within its time-out.
+    for (Ping* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    m_PingThread.WaitForExit(true);
+    m_ProxyAddress = NetKit::SystemAddress{0, kDefaultProxyPort, 0xFFFF};
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 void NetworkManager::ReleaseBeforeDestroy()

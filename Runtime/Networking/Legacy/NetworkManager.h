@@ -148,6 +148,9 @@ public:
     /// Rebuilds the prefab reverse map.
     void ApplyLoadedState(int32_t mode) override;
     void NetworkUpdate() override;
+    /// The application quits: when the input manager asked for it, the connections close and
+    /// every connection setting returns to its default.
+    void OnQuit() override;
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     /// Starts a server for `connections` clients on the listen port. 0, or -2 when the port cannot

@@ -17,10 +17,12 @@
 #include "Runtime/Networking/Kit/KitBitStream.h"
 #include "Runtime/Networking/Kit/Peer.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/InputManager/InputManager.h"
 
 namespace
 {
@@ -371,6 +373,49 @@ TEST_F(NetworkManagerSession, ATakenListenPortFailsTheServer)
     EXPECT_TRUE(log.Contains("Failed to initialize network interface. Is the listen port already in use?"));
     EXPECT_FALSE(second.manager->IsServer());
     EXPECT_TRUE(second.heard.empty());
+}
+
+// The quit hook resets the connection settings only for a quit that the input manager asked for:
+// an engine torn down without one (a test's, a crash handler's) keeps what the game set.
+TEST_F(NetworkManagerSession, TheQuitHookResetsTheSettingsOnlyForARequestedQuit)
+{
+    for (const bool requested : {false, true})
+    {
+        SCOPED_TRACE(requested ? "a requested quit" : "no quit request");
+        Side& server = StartServer();
+        NetworkManager& manager = *server.manager;
+        NetKit::SystemAddress elsewhere;
+        ASSERT_TRUE(elsewhere.SetFromText("127.0.0.1", 4000));
+        manager.SetFacilitatorAddress(elsewhere);
+        manager.SetConnectionTesterAddress(elsewhere);
+        manager.SetProxyAddress(elsewhere);
+        manager.SetUseProxy(true);
+        manager.SetProxyPassword("relay");
+        manager.SetUseNat(true);
+        manager.SetMinimumAllocatableViewIDs(7);
+        manager.SetMaxConnections(5);
+
+        InputManager* input = static_cast<InputManager*>(CreateObjectOfType(InputManager::GetClassTypeRecord()));
+        GameManager* previous = GetGlobalManagerByIndex(kGlobalManagerInputManager);
+        SetGlobalManagerByIndex(kGlobalManagerInputManager, input);
+        input->quitRequested = requested;
+        manager.OnQuit();
+        SetGlobalManagerByIndex(kGlobalManagerInputManager, previous);
+        DestroyObjectInstance(input);
+
+        const NetKit::SystemAddress facilitator{0, NetworkManager::kDefaultFacilitatorPort, 0xFFFF};
+        const NetKit::SystemAddress tester{0, NetworkManager::kDefaultConnectionTesterPort, 0xFFFF};
+        const NetKit::SystemAddress proxy{0, NetworkManager::kDefaultProxyPort, 0xFFFF};
+        EXPECT_EQ(manager.IsServer(), !requested);
+        EXPECT_EQ(manager.GetFacilitatorAddress() == facilitator, requested);
+        EXPECT_EQ(manager.GetConnectionTesterAddress() == tester, requested);
+        EXPECT_EQ(manager.GetProxyAddress() == proxy, requested);
+        EXPECT_EQ(manager.GetUseProxy(), !requested);
+        EXPECT_EQ(manager.GetProxyPassword().empty(), requested);
+        EXPECT_EQ(manager.GetUseNat(), !requested);
+        EXPECT_EQ(manager.GetMinimumAllocatableViewIDs(), requested ? 100 : 7);
+        EXPECT_EQ(manager.GetMaxConnections(), requested ? 0 : 5);
+    }
 }
 
 // What each side's RPC function heard.
