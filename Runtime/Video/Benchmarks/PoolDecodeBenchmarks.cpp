@@ -1,6 +1,7 @@
 // VP8 decoding of a 1080p30 clip on the decode thread pool: four playbacks, each its own WebM
 // decoder and memory output, decoded by four "QueltVideo" workers while the main thread releases
-// their oldest frames as a presenting player would, against vpxdec decoding one copy on one thread.
+// their oldest frames and updates the pool as a presenting player would, against vpxdec decoding
+// one copy on one thread.
 // Four clips on four threads in the time vpxdec takes for one is a ratio of 1 per thread.
 #include <benchmark/benchmark.h>
 
@@ -150,6 +151,8 @@ void BM_PoolDecodePlanes1080pFourThreads(benchmark::State& state)
             bool done = false;
             while (!done)
             {
+                // The main thread's per-frame pool update, which wakes workers gone idle between runs.
+                pool.Update();
                 done = true;
                 for (auto& playback : playbacks)
                 {

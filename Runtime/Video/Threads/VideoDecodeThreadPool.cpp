@@ -1,6 +1,7 @@
 #include "Runtime/Video/Threads/VideoDecodeThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
@@ -91,13 +92,15 @@ void* VideoDecodeWorker::Main(void* self)
     auto& worker = *static_cast<VideoDecodeWorker*>(self);
     VideoDecodeThreadHooks& hooks = GetVideoDecodeThreadHooks();
     hooks.OnDecodeThreadStarted(kVideoThreadName);
+    VideoDecodeThreadPool& pool = worker.m_Pool;
     while (!worker.m_Thread->IsQuitSignaled())
     {
-        VideoDecodePlayback* playback = worker.m_Pool.PickNext(&worker);
+        const uint64_t seen = pool.GetWakeGeneration();
+        VideoDecodePlayback* playback = pool.PickNext(&worker);
         if (playback == nullptr)
         {
-            Thread::Sleep(worker.m_Pool.IsAnythingPlaying() ? VideoDecodeThreadPool::kBusySleepSeconds
-                                                            : VideoDecodeThreadPool::kIdleSleepSeconds);
+            const bool playing = pool.IsAnythingPlaying();
+            pool.WaitForWork(seen, playing ? VideoDecodeThreadPool::kBusySleepSeconds : VideoDecodeThreadPool::kIdleSleepSeconds, !playing);
             continue;
         }
         if (!VideoDecodeThreadPool::ServePlayback(*playback))
@@ -142,10 +145,32 @@ VideoDecodeThreadPool::~VideoDecodeThreadPool()
     m_History.clear();
 }
 
+void VideoDecodeThreadPool::WaitForWork(uint64_t seenGeneration, double seconds, bool idle)
+{
+    std::unique_lock<std::mutex> lock(m_WakeMutex);
+    if (idle)
+        ++m_IdleWaiters;
+    m_WakeCondition.wait_for(lock, std::chrono::duration<double>(seconds),
+        [&] { return m_WakeGeneration.load() != seenGeneration; });
+    if (idle)
+        --m_IdleWaiters;
+}
+
+void VideoDecodeThreadPool::WakeWorkers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_WakeMutex);
+        ++m_WakeGeneration;
+    }
+    m_WakeCondition.notify_all();
+}
+
 void VideoDecodeThreadPool::JoinAndDestroyWorkers()
 {
     for (VideoDecodeWorker* worker : m_Workers)
         worker->SignalQuit();
+    // A joined worker in its idle wait would hold the main thread for the rest of it.
+    WakeWorkers();
     for (VideoDecodeWorker* worker : m_Workers)
         DeleteVideoObject(worker);
     m_Workers.clear();
@@ -182,6 +207,7 @@ void VideoDecodeThreadPool::StopThreads(bool join)
     }
     for (VideoDecodeWorker* worker : m_Workers)
         worker->SignalQuit();
+    WakeWorkers();
 }
 
 void VideoDecodeThreadPool::AddPlayback(VideoDecodePlayback* playback)
@@ -189,8 +215,11 @@ void VideoDecodeThreadPool::AddPlayback(VideoDecodePlayback* playback)
     if (playback == nullptr)
         return;
     EnsureThreads(m_ThreadCount);
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    m_Playbacks.push_back(playback);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        m_Playbacks.push_back(playback);
+    }
+    WakeWorkers();
 }
 
 void VideoDecodeThreadPool::DestroyPlayback(VideoDecodePlayback* playback)
@@ -243,6 +272,11 @@ void VideoDecodeThreadPool::Update()
         m_StepRequested = false;
     }
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    // A playback that began playing, finished its open or was given a seek since the workers went
+    // idle. A worker about to wait is not counted yet; the next Update wakes it.
+    if (m_IdleWaiters.load() > 0 && !m_StopPending &&
+        std::any_of(m_Playbacks.begin(), m_Playbacks.end(), [](const VideoDecodePlayback* p) { return IsCandidate(*p); }))
+        WakeWorkers();
     for (auto it = m_Dying.begin(); it != m_Dying.end();)
     {
         VideoDecodePlayback* playback = *it;

@@ -7,6 +7,13 @@
 //
 // Main thread: creation, AddPlayback, RemovePlayback, Update, pause and destruction. Decode
 // workers: PickNext. The pool mutex is released by PickNext before a worker takes a playback's mutex.
+//
+// A worker with nothing to pick waits up to 1 ms while something plays and up to 100 ms while
+// nothing does. The waits end early when work may have appeared: a playback added, a live playback
+// that became a candidate while a worker waits idle (seen by the next Update), or the quit. Without
+// that, a clip that starts playing after an idle spell waits out the rest of every worker's 100 ms.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -75,6 +82,13 @@ public:
 
     /// A worker's next playback, or null; marks it held by `worker`.
     VideoDecodePlayback* PickNext(VideoDecodeWorker* worker);
+    /// Read by a worker before it picks: a wake after this point ends its next wait at once.
+    uint64_t GetWakeGeneration() const { return m_WakeGeneration.load(); }
+    /// A worker that picked nothing: waits `seconds` or until woken after `seenGeneration`.
+    /// `idle` marks a wait while nothing plays, which the main thread's Update looks out for.
+    void WaitForWork(uint64_t seenGeneration, double seconds, bool idle);
+    /// Ends every worker's current wait.
+    void WakeWorkers();
     /// What a worker does with the playback it picked: the pending seek, the rewind, one decode
     /// step, under the playback's mutex; then lets go of it. The decode step's answer.
     static bool ServePlayback(VideoDecodePlayback& playback);
@@ -88,6 +102,8 @@ public:
     size_t GetLivePlaybackCount() const;
     size_t GetDyingPlaybackCount() const;
     size_t GetHistorySize() const;
+    /// Workers now in the wait of a pool where nothing plays.
+    int32_t GetIdleWaitingWorkerCount() const { return m_IdleWaiters.load(); }
 
 private:
     template<class T>
@@ -105,6 +121,11 @@ private:
     VideoArray<VideoDecodePlayback*> m_Dying;
     VideoArray<VideoDecodePlayback*> m_History;
     mutable std::recursive_mutex m_Mutex;
+    // Never taken while waiting for m_Mutex: a worker holds it only to wait, the main thread only to wake.
+    std::mutex m_WakeMutex;
+    std::condition_variable m_WakeCondition;
+    std::atomic<uint64_t> m_WakeGeneration {0};
+    std::atomic<int32_t> m_IdleWaiters {0};
     int32_t m_ThreadCount = 0;
     bool m_Paused = false;
     bool m_StepRequested = false;

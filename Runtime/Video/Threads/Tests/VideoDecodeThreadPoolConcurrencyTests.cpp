@@ -1,9 +1,10 @@
 // The decode thread pool on real threads: four "QueltVideo" workers serve eight playbacks, each
 // playback in one worker's hands at a time, while the main thread updates and destroys them; the
 // workers quit when the last playback goes and start again (after the old ones are joined) with the
-// next one.
+// next one. A worker's wait for work ends when the pool wakes it, not only when its time runs out.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -88,6 +89,57 @@ TEST(VideoDecodeThreadPoolConcurrency, FourWorkersServeEightPlaybacksOneWorkerAt
     }
     EXPECT_EQ(hooks.started.load(), hooks.ended.load());
     EXPECT_TRUE(again.destroyed.load());
+    ClearVideoDecodeThreadHooks();
+}
+// The waits here are an hour long: only a wake can end them within the test's deadline.
+TEST(VideoDecodeThreadPoolConcurrency, AWaitForWorkEndsWhenThePoolFindsAPlaybackToDecode)
+{
+    constexpr double kHour = 3600.0;
+    // No threads of the pool's own: the test's threads are its only waiters.
+    CountingVideoDecodeThreadHooks hooks(0);
+    SetVideoDecodeThreadHooks(&hooks);
+    BackgroundWorker background;
+    FakeVideoDecodePlayback playback;
+    playback.playing = false;
+    {
+        VideoDecodeThreadPool pool(background);
+        pool.AddPlayback(&playback);
+
+        // A wake between a worker's look at the generation and its wait is not lost.
+        std::atomic<bool> staleWaitEnded {false};
+        const uint64_t seen = pool.GetWakeGeneration();
+        pool.WakeWorkers();
+        std::thread stale([&] {
+            pool.WaitForWork(seen, kHour, true);
+            staleWaitEnded = true;
+        });
+        const bool staleEnded = WaitUntil([&] { return staleWaitEnded.load(); });
+        EXPECT_TRUE(staleEnded);
+        if (!staleEnded)
+            pool.WakeWorkers();
+        stale.join();
+
+        // An idle worker is woken by the first update that sees the playback playing.
+        std::atomic<bool> idleWaitEnded {false};
+        std::thread idle([&] {
+            pool.WaitForWork(pool.GetWakeGeneration(), kHour, true);
+            idleWaitEnded = true;
+        });
+        const bool waiting = WaitUntil([&] { return pool.GetIdleWaitingWorkerCount() == 1; });
+        EXPECT_TRUE(waiting);
+        pool.Update();
+        playback.playing = true;
+        const bool woken = WaitUntil([&] {
+            pool.Update();
+            return idleWaitEnded.load();
+        });
+        EXPECT_TRUE(woken);
+        if (!woken)
+            pool.WakeWorkers();
+        idle.join();
+        EXPECT_EQ(0, pool.GetIdleWaitingWorkerCount());
+    }
+    EXPECT_TRUE(playback.destroyed.load());
     ClearVideoDecodeThreadHooks();
 }
 } // namespace
