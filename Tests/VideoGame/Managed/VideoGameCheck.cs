@@ -1,8 +1,10 @@
 // The video game's one script: in its Start it adds a VideoPlayer to a GameObject of its own, gives
 // it the WebM file beside the game's data as its URL and prepares it, and gives a second player a
 // URL that names no playable media. Then it plays once prepared, seeks to frame 6 once frames come,
-// pauses and steps one frame, plays on to the end, and quits after the loop point, logging every
-// event as it arrives ("VideoGame: event NAME"), then "VideoGame: PASS" or "VideoGame: FAIL: ...".
+// pauses and steps one frame and plays on to the end. After the loop point it plays again, looping,
+// on an external reference it sets nine frames ahead of the playback, and quits at the clock resync
+// that follows, logging every event as it arrives ("VideoGame: event NAME"), then
+// "VideoGame: PASS" or "VideoGame: FAIL: ...".
 using System;
 using System.Collections.Generic;
 using QueltEngine;
@@ -13,7 +15,7 @@ public class VideoGameCheck : MonoBehaviour
     public const ulong kClipFrames = 12;
     const float kTimeLimitSeconds = 30f;
 
-    enum Step { Preparing, WaitingForFrames, Seeking, Stepping, PlayingToTheEnd, Done }
+    enum Step { Preparing, WaitingForFrames, Seeking, Stepping, PlayingToTheEnd, Resyncing, Done }
 
     readonly List<string> m_Failures = new List<string>();
     readonly List<string> m_Events = new List<string>();
@@ -24,6 +26,7 @@ public class VideoGameCheck : MonoBehaviour
     long m_FirstFrameAfterSeek = -1;
     long m_PausedFrame = -1;
     long m_SteppedFrame = -1;
+    bool m_ReferenceSet;
     float m_StartTime;
 
     void Expect(bool condition, string what)
@@ -49,6 +52,7 @@ public class VideoGameCheck : MonoBehaviour
         m_Player.started += source => Record("started");
         m_Player.frameReady += OnFrameReady;
         m_Player.seekCompleted += source => Record("seekCompleted");
+        m_Player.clockResyncOccurred += OnClockResync;
         m_Player.loopPointReached += OnLoopPointReached;
         m_Player.errorReceived += (source, message) => Record("errorReceived " + message);
         m_Player.url = Application.dataPath + "/clip.webm";
@@ -93,7 +97,26 @@ public class VideoGameCheck : MonoBehaviour
     void OnLoopPointReached(VideoPlayer source)
     {
         Record("loopPointReached");
-        if (m_Step == Step.PlayingToTheEnd)
+        if (m_Step != Step.PlayingToTheEnd)
+            return;
+        Expect(Count("seekCompleted") == 1, "one seekCompleted, got " + Count("seekCompleted"));
+        Expect(Count("loopPointReached") == 1, "one loopPointReached, got " + Count("loopPointReached"));
+        Expect(!source.isPlaying, "a non-looping clip pauses at its end");
+        // The playback's length is single precision, as its frame rate is.
+        double length = (float)source.frameCount / source.frameRate;
+        Expect(source.time < length && source.time > length - 1e-6, "time stays just below the length " + length + ": " + source.time);
+        m_Step = Step.Resyncing;
+        source.isLooping = true;
+        source.timeReference = VideoTimeReference.ExternalTime;
+        source.Play();
+    }
+
+    void OnClockResync(VideoPlayer source, double seconds)
+    {
+        Record("clockResyncOccurred");
+        Expect(m_ReferenceSet, "a resync only once the reference is ahead");
+        Expect(seconds >= 0 && seconds < (float)source.frameCount / source.frameRate, "the resync time " + seconds + " inside the clip");
+        if (m_Step == Step.Resyncing)
             Finish();
     }
 
@@ -136,6 +159,13 @@ public class VideoGameCheck : MonoBehaviour
                     m_Player.Play();
                 }
                 break;
+            case Step.Resyncing:
+                if (!m_ReferenceSet && m_Player.isPlaying)
+                {
+                    m_ReferenceSet = true;
+                    m_Player.externalReferenceTime = m_Player.time + 9.0 / 30.0;
+                }
+                break;
         }
     }
 
@@ -153,14 +183,9 @@ public class VideoGameCheck : MonoBehaviour
         m_Step = Step.Done;
         Expect(m_Events.Count > 0 && m_Events[0] == "prepareCompleted", "prepareCompleted first");
         Expect(Count("started") >= 1, "started");
-        Expect(Count("seekCompleted") == 1, "one seekCompleted, got " + Count("seekCompleted"));
-        Expect(Count("loopPointReached") == 1, "one loopPointReached, got " + Count("loopPointReached"));
+        Expect(Count("clockResyncOccurred") == 1, "one clockResyncOccurred, got " + Count("clockResyncOccurred"));
         Expect(m_RefusedErrors.Count == 1 && m_RefusedErrors[0] == "Can't play movie [clips/intro.unknown]",
             "the refused URL's error: [" + string.Join("|", m_RefusedErrors.ToArray()) + "]");
-        Expect(!m_Player.isPlaying, "a non-looping clip pauses at its end");
-        // The playback's length is single precision, as its frame rate is.
-        double length = (float)m_Player.frameCount / m_Player.frameRate;
-        Expect(m_Player.time < length && m_Player.time > length - 1e-6, "time stays just below the length " + length + ": " + m_Player.time);
         Debug.Log("VideoGame: events " + string.Join(", ", m_Events.ToArray()));
         Debug.Log(m_Failures.Count == 0 ? "VideoGame: PASS" : "VideoGame: FAIL: " + string.Join("; ", m_Failures.ToArray()));
         m_Player.Stop();
