@@ -3,10 +3,13 @@
 // URL that names no playable media. Then it plays once prepared, seeks to frame 6 once frames come,
 // pauses and steps one frame and plays on to the end. After the loop point it plays again, looping,
 // on an external reference it sets nine frames ahead of the playback, and quits at the clock resync
-// that follows, logging every event as it arrives ("VideoGame: event NAME"), then
-// "VideoGame: PASS" or "VideoGame: FAIL: ...".
+// that follows, logging every event as it arrives ("VideoGame: event NAME") and every frame shown
+// with the player's time and the real time at its event ("VideoGame: frame F time T realtime R
+// step S"), then "VideoGame: PASS" or "VideoGame: FAIL: ...". The game runs at a fixed capture
+// frame rate; the video's clock follows real time all the same.
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 using QueltEngine;
 using QueltEngine.Video;
 
@@ -39,6 +42,11 @@ public class VideoGameCheck : MonoBehaviour
     {
         m_Events.Add(name);
         Debug.Log("VideoGame: event " + name);
+    }
+
+    void Awake()
+    {
+        Time.captureFramerate = 30;
     }
 
     void Start()
@@ -87,6 +95,8 @@ public class VideoGameCheck : MonoBehaviour
         if (m_Events.Count == 0 || !m_Events[m_Events.Count - 1].StartsWith("frameReady"))
             Record("frameReady " + frame);
         Expect(frame >= 0 && (ulong)frame < kClipFrames, "frame " + frame + " inside the clip");
+        Debug.Log("VideoGame: frame " + frame + " time " + source.time.ToString("R", CultureInfo.InvariantCulture) + " realtime "
+            + Time.realtimeSinceStartup.ToString("R", CultureInfo.InvariantCulture) + " step " + m_Step);
         if (m_Step == Step.Seeking && m_FirstFrameAfterSeek < 0 && m_Events.Contains("seekCompleted"))
             m_FirstFrameAfterSeek = frame;
         if (m_Step == Step.Stepping && frame != m_PausedFrame && m_SteppedFrame < 0)
