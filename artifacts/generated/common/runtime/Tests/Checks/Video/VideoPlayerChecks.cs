@@ -30,6 +30,10 @@ public class VideoPlayerChecks : CheckGroup
             Check.True(player.targetCamera == camera, "targetCamera");
             player.targetCamera = null;
             Check.True(player.targetCamera == null, "targetCamera cleared");
+            MeshRenderer renderer = made.AddComponent<MeshRenderer>();
+            player.targetMaterialRenderer = renderer;
+            Check.True(player.targetMaterialRenderer == renderer, "targetMaterialRenderer");
+            Check.True(player.targetTexture == null, "no target texture");
         }
         finally
         {
@@ -125,6 +129,13 @@ public class VideoPlayerChecks : CheckGroup
         player.SetTargetAudioSource(5, second);
         Check.True(player.GetTargetAudioSource(5) == second, "a track beyond the count grows the source array");
         Check.True(player.GetTargetAudioSource(40) == null, "a track beyond the sources reads null");
+
+        // A clip source's track count is the clip's to give.
+        player.source = VideoSource.VideoClip;
+        player.controlledAudioTrackCount = 5;
+        Check.Equal((ushort)3, player.controlledAudioTrackCount, "a clip source's track count cannot be set");
+        player.source = VideoSource.Url;
+        Check.Equal("clips/intro.webm", player.url, "the URL comes back with the URL source");
     }
 
     static void CheckWithoutPlayback(VideoPlayer player)
