@@ -22,6 +22,7 @@ inline constexpr const char* kUIModuleAssemblyName = "QueltEngine.UIModule.dll";
 inline constexpr const char* kParticlesLegacyModuleAssemblyName = "QueltEngine.ParticlesLegacyModule.dll";
 inline constexpr const char* kParticleSystemModuleAssemblyName = "QueltEngine.ParticleSystemModule.dll";
 inline constexpr const char* kAudioModuleAssemblyName = "QueltEngine.AudioModule.dll";
+inline constexpr const char* kVideoModuleAssemblyName = "QueltEngine.VideoModule.dll";
 inline constexpr const char* kJSONSerializeModuleAssemblyName = "QueltEngine.JSONSerializeModule.dll";
 inline constexpr const char* kWebRequestModuleAssemblyName = "QueltEngine.QueltWebRequestModule.dll";
 inline constexpr int kCoreScriptingClassCount = 167;

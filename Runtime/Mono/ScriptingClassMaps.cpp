@@ -43,7 +43,7 @@ constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGrid
     kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName,
     kDirectorModuleAssemblyName, kAnimationModuleAssemblyName, kTextRenderingModuleAssemblyName, kUIModuleAssemblyName,
     kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName, kIMGUIModuleAssemblyName,
-    kParticlesLegacyModuleAssemblyName, kParticleSystemModuleAssemblyName};
+    kParticlesLegacyModuleAssemblyName, kParticleSystemModuleAssemblyName, kVideoModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

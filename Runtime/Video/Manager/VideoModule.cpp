@@ -4,6 +4,8 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Video/Manager/VideoManager.h"
+#include "Runtime/Video/Scripting/VideoBindings.h"
+#include "Runtime/Video/Scripting/VideoModuleScriptingClasses.h"
 
 namespace
 {
@@ -20,6 +22,13 @@ void RegisterVideoCallbacks()
     // Each list refuses on its own when full, with the report.
     callbacks.initialize.Register(&InitializeVideoModule);
     callbacks.cleanup.Register(&CleanupVideoModule);
+    callbacks.registerScriptBindings.Register(&RegisterVideoModuleScripting);
+}
+
+void RegisterVideoModuleScripting()
+{
+    RegisterVideoScriptBindings();
+    InstallVideoScriptEvents();
 }
 
 void InitializeVideoModule()

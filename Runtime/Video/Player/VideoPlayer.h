@@ -164,6 +164,12 @@ public:
     bool CanSetTimeSource() const { return false; }
     bool CanSetPlaybackSpeed() const { return true; }
     bool IsPrepared() const { return m_Prepared; }
+    /// The media playback seeks, steps and skips late frames, but has no direct audio volume: each
+    /// is false without a playback.
+    bool CanSetTime() const { return m_Playback != nullptr; }
+    bool CanStep() const { return m_Playback != nullptr; }
+    bool CanSetSkipOnDrop() const { return m_Playback != nullptr; }
+    bool CanSetDirectAudioVolume() const { return false; }
     bool IsPlaying() const;
     uint64_t GetFrameCount() const;
     float GetFrameRate() const;
@@ -227,6 +233,8 @@ public:
     void ReleaseOutputTexture();
     /// Null when none was made or it has been destroyed.
     RenderTexture* GetOutputTexture() const;
+    /// What scripts see as the player's texture: the output texture while prepared, else null.
+    RenderTexture* GetTexture() const { return m_Playback != nullptr && m_Prepared ? GetOutputTexture() : nullptr; }
     bool PresentsIntoTarget() const { return m_PresentsIntoTarget; }
     /// Takes the texture off the renderer it was given to (the property then names no texture)
     /// and, in mode 3 with an output texture, gives it to the target renderer or the first

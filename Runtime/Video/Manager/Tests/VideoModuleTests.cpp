@@ -1,5 +1,5 @@
-// The video module's registration: its slot is filled, it adds one initialise and one clean-up
-// entry, initialisation installs both loop entries and clean-up takes only the target-texture
+// The video module's registration: its slot is filled, it adds one initialise, one clean-up and
+// one script-binding entry, initialisation installs both loop entries and clean-up takes only the target-texture
 // entry off; the manager puts the decode material's release on the quit list once.
 #include <gtest/gtest.h>
 
@@ -14,20 +14,26 @@
 #include "Runtime/Video/Manager/VideoModule.h"
 #include "Runtime/Video/Output/VideoDecodePasses.h"
 
-TEST(VideoModule, FillsItsSlotAndAddsOneInitialiseAndOneCleanupEntry)
+TEST(VideoModule, FillsItsSlotAndAddsOneInitialiseCleanupAndScriptBindingEntry)
 {
     EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotVideo), &RegisterVideoCallbacks);
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     const bool initialiseListed = callbacks.initialize.Contains(&InitializeVideoModule);
     const bool cleanupListed = callbacks.cleanup.Contains(&CleanupVideoModule);
+    const bool scriptingListed = callbacks.registerScriptBindings.Contains(&RegisterVideoModuleScripting);
     callbacks.initialize.Unregister(&InitializeVideoModule);
     callbacks.cleanup.Unregister(&CleanupVideoModule);
-    const int counts[2] = {callbacks.initialize.GetCount(), callbacks.cleanup.GetCount()};
+    callbacks.registerScriptBindings.Unregister(&RegisterVideoModuleScripting);
+    const int counts[3] = {callbacks.initialize.GetCount(), callbacks.cleanup.GetCount(), callbacks.registerScriptBindings.GetCount()};
     RegisterVideoCallbacks();
     EXPECT_EQ(counts[0] + 1, callbacks.initialize.GetCount());
     EXPECT_EQ(counts[1] + 1, callbacks.cleanup.GetCount());
+    EXPECT_EQ(counts[2] + 1, callbacks.registerScriptBindings.GetCount());
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeVideoModule));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupVideoModule));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterVideoModuleScripting));
+    if (!scriptingListed)
+        callbacks.registerScriptBindings.Unregister(&RegisterVideoModuleScripting);
     if (!initialiseListed)
         callbacks.initialize.Unregister(&InitializeVideoModule);
     if (!cleanupListed)

@@ -69,6 +69,8 @@ const std::vector<std::string> kLegacyParticlesCheckGroups = {"LegacyParticles"}
 const std::vector<std::string> kParticlesCheckGroups = {"ParticleSystem"};
 // The legacy networking's family without a connection.
 const std::vector<std::string> kNetworkCheckGroups = {"Network"};
+// The video module's script API, bound through its own entry.
+const std::vector<std::string> kVideoCheckGroups = {"Video"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -386,7 +388,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
-             &kNetworkCheckGroups, &kParticlesCheckGroups})
+             &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
