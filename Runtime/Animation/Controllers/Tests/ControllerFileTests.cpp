@@ -307,6 +307,7 @@ TEST_F(ControllerFileTest, SmallControllersKeepTheirStoredFormThroughAFile)
                 const size_t at = kBlobAt + 36;
                 ASSERT_GE(bytes.size(), at + expected.Bytes().size());
                 EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + expected.Bytes().size()), expected.Bytes());
+                EXPECT_EQ(expected.Bytes().size(), 4u + 4 + 4 + 4 + 4 + 4 + 4) << "\"Run\" takes one padding byte, \"Walk\" none";
                 EXPECT_STREQ(loaded.StringFromID(3), "Run");
                 EXPECT_STREQ(loaded.StringFromID(7), "Walk");
             }},
@@ -318,6 +319,7 @@ TEST_F(ControllerFileTest, SmallControllersKeepTheirStoredFormThroughAFile)
             [](const std::vector<uint8_t>&, AnimatorController& loaded) {
                 ASSERT_EQ(loaded.GetStringTable().size(), 1u);
                 EXPECT_STREQ(loaded.StringFromID(3), "Run") << "the first text stored under the key";
+                EXPECT_STREQ(loaded.StringFromID(7), "") << "an absent key";
             },
             [](std::vector<uint8_t>& bytes) {
                 // The second key (after the count, key 3 and "Run" with its padding) becomes 3.
