@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
 class Avatar;
+class RuntimeAnimatorController;
 class Transform;
 
 struct AvatarReferenceNames
@@ -102,6 +103,14 @@ public:
 
     Avatar* GetAvatar() const;
     void SetAvatar(Avatar* avatar);
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    /// Null allowed. An override controller with no controller beneath it is refused with a logged
+    /// error and the assignment stays as it was.
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    /// The transform of the GameObject's hierarchy whose subtree best matches the avatar's
+    /// skeleton; the GameObject's own transform without an avatar skeleton or a match; null off a
+    /// GameObject.
+    Transform* GetAvatarRoot() const;
     bool IsInitialized() const { return false; }
     bool HasBoundPlayables() const { return false; }
     bool IsHuman() const;

@@ -9,6 +9,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
 #include "Runtime/Animation/Scripting/HumanBoneIds.h"
@@ -785,6 +786,27 @@ void Animator_set_recorderStopTime(ScriptingObjectPtr, float) {}
 int32_t Animator_get_recorderMode(ScriptingObjectPtr self)
 {
     return AnimatorOrRaise(self).GetRecorderMode();
+}
+
+ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
+{
+    return GetOrCreateManagedWrapper(AnimatorOrRaise(self).GetRuntimeAnimatorController());
+}
+
+void Animator_set_runtimeAnimatorController(ScriptingObjectPtr self, ScriptingObjectPtr controller)
+{
+    AnimatorOrRaise(self).SetRuntimeAnimatorController(NativeOrNull<RuntimeAnimatorController>(controller));
+}
+
+ScriptingObjectPtr Animator_get_avatarRoot(ScriptingObjectPtr self)
+{
+    return GetOrCreateManagedWrapper(AnimatorOrRaise(self).GetAvatarRoot());
+}
+
+// A clip info holds its clip by ID: the clip may have been unloaded since, and is loaded again.
+ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int32_t instanceID)
+{
+    return instanceID != 0 ? GetManagedWrapperForInstanceID(instanceID) : nullptr;
 }
 } // namespace
 

@@ -85,7 +85,8 @@ const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_a
     "InterruptMatchTarget", "GetAnimatorClipInfoInternal", "Play", "PlayInFixedTime", "CrossFade", "CrossFadeInFixedTime",
     "Update", "Rebind", "ApplyBuiltinRootMotion", "ClearInternalControllerPlayable", "SetFloatStringDamp", "SetFloatIDDamp",
     "StartPlayback", "StopPlayback", "get_playbackTime", "set_playbackTime", "StartRecording", "StopRecording",
-    "get_recorderStartTime", "set_recorderStartTime", "get_recorderStopTime", "set_recorderStopTime", "get_recorderMode"};
+    "get_recorderStartTime", "set_recorderStartTime", "get_recorderStopTime", "set_recorderStopTime", "get_recorderMode",
+    "get_runtimeAnimatorController", "set_runtimeAnimatorController", "get_avatarRoot"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};
@@ -133,7 +134,8 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     avatar.insert(avatar.end(), trait.begin(), trait.end());
     const std::vector<std::string> mask = Prefixed("AvatarMask", kAvatarMaskMembers);
     const std::vector<std::string> pose = Prefixed("HumanPoseHandler", kPoseHandlerMembers);
-    const std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
+    std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
+    animator.push_back("QueltEngine.AnimatorClipInfo::ClipInstanceToScriptingObject");
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorBindings), animator);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
     EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);

@@ -21,6 +21,7 @@
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
@@ -157,3 +158,29 @@ TEST_F(OverrideControllerScriptTest, EveryCallOnADestroyedOverrideControllerRais
         "NullReferenceException NullReferenceException");
 }
 } // namespace
+
+TEST_F(OverrideControllerScriptTest, AnAnimatorRefusesAnOverrideWithNothingBeneathIt)
+{
+    RegisterComponentBindings();
+    RegisterGameObjectBindings();
+    RegisterBehaviourBindings();
+    GameObject& holder = m_Scene.MakeGameObject("Animated");
+    void* addArguments[] = {GetOrCreateManagedWrapper(&holder)};
+    ScriptingObjectPtr animator = CallTestScript("AnimatorCalls", "Add", addArguments);
+    ASSERT_NE(animator, nullptr);
+    ScriptingObjectPtr overLoco = MakeOverride(m_Loco, "Over");
+    TestOverrideController* empty = Make<TestOverrideController>("Empty");
+
+    auto assign = [&](ScriptingObjectPtr controller) {
+        void* arguments[] = {animator, controller};
+        return Text(CallTestScript("AnimatorCalls", "Assign", arguments));
+    };
+    LogCapture log;
+    EXPECT_EQ(assign(overLoco), "Over");
+    EXPECT_EQ(assign(Wrapper(empty)), "Over") << "refused: the assignment stays";
+    EXPECT_EQ(log.CountContaining("Could not set Runtime Animator Controller. The controller Empty is an "
+                                  "AnimatorOverrideController with no AnimatorController to override."),
+        1u);
+    EXPECT_EQ(assign(Wrapper(m_Loco)), "Loco");
+    EXPECT_EQ(assign(nullptr), "none");
+}

@@ -11,6 +11,38 @@ namespace QueltTests
 
         public static int Hash(string name) { return Animator.StringToHash(name); }
 
+        // The controller a script assigns and takes back, and the root the avatar's skeleton finds.
+        public static string ControllerAndRoot(Animator animator, RuntimeAnimatorController controller, Avatar avatar)
+        {
+            bool none = animator.runtimeAnimatorController == null;
+            animator.runtimeAnimatorController = controller;
+            bool same = ReferenceEquals(animator.runtimeAnimatorController, controller);
+            animator.runtimeAnimatorController = null;
+            bool cleared = animator.runtimeAnimatorController == null;
+            string ownRoot = animator.avatarRoot.name;
+            animator.avatar = avatar;
+            return none + " " + same + " " + cleared + " " + ownRoot + " " + animator.avatarRoot.name;
+        }
+
+        // What the Animator holds after a script assigns `controller` to it.
+        public static string Assign(Animator animator, RuntimeAnimatorController controller)
+        {
+            animator.runtimeAnimatorController = controller;
+            RuntimeAnimatorController held = animator.runtimeAnimatorController;
+            return held == null ? "none" : held.name;
+        }
+
+        // A clip info's clip by the ID it holds: the clip itself, none for 0.
+        public static string ClipOfInfo(AnimationClip clip)
+        {
+            object boxed = new AnimatorClipInfo();
+            System.Reflection.FieldInfo id = typeof(AnimatorClipInfo).GetField("m_ClipInstanceID",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            bool empty = ((AnimatorClipInfo)boxed).clip == null;
+            id.SetValue(boxed, clip.GetInstanceID());
+            return empty + " " + ReferenceEquals(((AnimatorClipInfo)boxed).clip, clip);
+        }
+
         // What an Animator without a controller answers, one value after another.
         public static string Neutral(Animator animator)
         {
