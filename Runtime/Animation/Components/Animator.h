@@ -12,8 +12,10 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/IsByteRelocatable.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Playables/Graph/PlayableHandle.h"
 
 class Avatar;
 class RuntimeAnimatorController;
@@ -154,6 +156,16 @@ public:
     void ApplyBuiltinRootMotion() {}
     /// Destroys the internal controller playable in its graph: there is none yet.
     void ClearInternalControllerPlayable() {}
+    /// The graph the Animator plays in: none until it plays a controller, so {null, 0}.
+    PlayableGraphHandle GetCurrentGraph() const { return PlayableGraphHandle{nullptr, 0}; }
+    /// The instance IDs of the state machine behaviours the Animator's controller playable made,
+    /// of `klass` or derived from it, for all states or for one state (full path hash and layer):
+    /// none before a controller plays.
+    void GetBehaviours(ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const { behaviours.clear(); }
+    void GetBehaviours(int32_t fullPathHash, int32_t layer, ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const
+    {
+        behaviours.clear();
+    }
     /// Plays or cross-fades to a state on every controller playable, in normalized or fixed time:
     /// ignored without a controller, a graph or playables.
     void GotoState(int32_t layer, int32_t stateHash, float time, float duration, bool fixedTime) {}

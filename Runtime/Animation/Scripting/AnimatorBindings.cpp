@@ -18,6 +18,8 @@
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -801,6 +803,70 @@ void Animator_set_runtimeAnimatorController(ScriptingObjectPtr self, ScriptingOb
 ScriptingObjectPtr Animator_get_avatarRoot(ScriptingObjectPtr self)
 {
     return GetOrCreateManagedWrapper(AnimatorOrRaise(self).GetAvatarRoot());
+}
+
+void Animator_InternalGetCurrentGraph(ScriptingObjectPtr self, PlayableGraphHandle* graph)
+{
+    const PlayableGraphHandle current = AnimatorOrRaise(self).GetCurrentGraph();
+    if (graph != nullptr)
+        *graph = current;
+}
+
+// The behaviours' wrappers as an array of the class asked for. Most controllers give a state a
+// handful of behaviours, so their wrappers are gathered on the stack.
+ScriptingArrayPtr BehaviourArray(const dynamic_array<int32_t>& behaviours, ScriptingClassPtr klass)
+{
+    constexpr size_t kOnStack = 249;
+    ScriptingObjectPtr local[kOnStack];
+    dynamic_array<ScriptingObjectPtr> heap(kMemTempAlloc);
+    ScriptingObjectPtr* wrappers = local;
+    if (behaviours.size() > kOnStack)
+    {
+        heap.resize_uninitialized(behaviours.size());
+        wrappers = heap.data();
+    }
+    for (size_t i = 0; i < behaviours.size(); ++i)
+    {
+        wrappers[i] = GetManagedWrapperForInstanceID(behaviours[i]);
+        RaiseNullReferenceIfNull(wrappers[i]);
+    }
+    return NewScriptingArrayFromObjects(wrappers, behaviours.size(), klass);
+}
+
+ScriptingClassPtr BehaviourClassOrRaise(ScriptingObjectPtr type)
+{
+    RaiseNullReferenceIfNull(type);
+    ScriptingClassPtr klass = GetScriptingClassFromTypeObject(type);
+    RaiseNullReferenceIfNull(klass);
+    return klass;
+}
+
+ScriptingObjectPtr Animator_GetBehaviour(ScriptingObjectPtr self, ScriptingObjectPtr type)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    ScriptingClassPtr klass = BehaviourClassOrRaise(type);
+    dynamic_array<int32_t> behaviours(kMemTempAlloc);
+    animator.GetBehaviours(klass, behaviours);
+    return behaviours.empty() ? nullptr : GetManagedWrapperForInstanceID(behaviours[0]);
+}
+
+ScriptingArrayPtr Animator_InternalGetBehaviours(ScriptingObjectPtr self, ScriptingObjectPtr type)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    ScriptingClassPtr klass = BehaviourClassOrRaise(type);
+    dynamic_array<int32_t> behaviours(kMemTempAlloc);
+    animator.GetBehaviours(klass, behaviours);
+    return BehaviourArray(behaviours, klass);
+}
+
+ScriptingArrayPtr Animator_InternalGetBehavioursByKey(ScriptingObjectPtr self, int32_t fullPathHash, int32_t layer,
+    ScriptingObjectPtr type)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    ScriptingClassPtr klass = BehaviourClassOrRaise(type);
+    dynamic_array<int32_t> behaviours(kMemTempAlloc);
+    animator.GetBehaviours(fullPathHash, layer, klass, behaviours);
+    return BehaviourArray(behaviours, klass);
 }
 
 // A clip info holds its clip by ID: the clip may have been unloaded since, and is loaded again.

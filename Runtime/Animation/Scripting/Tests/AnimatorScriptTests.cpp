@@ -242,3 +242,13 @@ TEST_F(AnimatorScriptTest, AScriptAssignsAControllerAndFindsTheAvatarRootAndACli
     DestroyObjectInstance(avatar);
     DestroySkeleton(skeleton, blobs);
 }
+
+TEST_F(AnimatorScriptTest, AnAnimatorPlayingNoControllerHasNoGraphAndNoBehavioursAndANullTypeRaises)
+{
+    LogCapture log;
+    void* arguments[] = {m_Animator};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "GraphAndBehaviours", arguments)),
+        "True 0 | 0 StepBehaviour 0 True | NullReferenceException:(null)")
+        << "arrays of the class asked for";
+    EXPECT_TRUE(log.Messages().empty());
+}

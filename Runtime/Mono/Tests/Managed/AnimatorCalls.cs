@@ -32,6 +32,28 @@ namespace QueltTests
             return held == null ? "none" : held.name;
         }
 
+        // The graph and the behaviours of an Animator that plays no controller, and a null type.
+        public static string GraphAndBehaviours(Animator animator)
+        {
+            System.Reflection.BindingFlags hidden = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            object graph = animator.playableGraph;
+            IntPtr handle = (IntPtr)typeof(QueltEngine.Playables.PlayableGraph).GetField("m_Handle", hidden).GetValue(graph);
+            uint version = (uint)typeof(QueltEngine.Playables.PlayableGraph).GetField("m_Version", hidden).GetValue(graph);
+            StepBehaviour[] steps = animator.GetBehaviours<StepBehaviour>();
+            StateMachineBehaviour[] ofState = animator.GetBehaviours(5, 0);
+            string nullType = "returned";
+            try
+            {
+                typeof(Animator).GetMethod("InternalGetBehaviours", hidden).Invoke(animator, new object[] {null});
+            }
+            catch (System.Reflection.TargetInvocationException e)
+            {
+                nullType = e.InnerException.GetType().Name + ":" + e.InnerException.Message;
+            }
+            return (handle == IntPtr.Zero) + " " + version + " | " + steps.Length + " " + steps.GetType().GetElementType().Name + " " +
+                ofState.Length + " " + (animator.GetBehaviour<StepBehaviour>() == null) + " | " + nullType;
+        }
+
         // A clip info's clip by the ID it holds: the clip itself, none for 0.
         public static string ClipOfInfo(AnimationClip clip)
         {
