@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "Runtime/Animation/Blobs/Skeleton.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
@@ -116,6 +117,17 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
         return;
     }
     m_Controller.m_InstanceID = controller != nullptr ? controller->GetInstanceID() : 0;
+}
+
+size_t Animator::GetClipCount() const
+{
+    const RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    return controller != nullptr ? controller->GetAnimationClips().size() : 0;
+}
+
+void Animator::GetClipStatistics(AnimationClipStats& statistics) const
+{
+    statistics = AnimationClipStats{};
 }
 
 Transform* Animator::GetAvatarRoot() const

@@ -18,6 +18,7 @@
 #include "Runtime/Playables/Graph/PlayableHandle.h"
 
 class Avatar;
+struct AnimationClipStats;
 class RuntimeAnimatorController;
 class Transform;
 
@@ -156,6 +157,11 @@ public:
     void ApplyBuiltinRootMotion() {}
     /// Destroys the internal controller playable in its graph: there is none yet.
     void ClearInternalControllerPlayable() {}
+    /// The clips the Animator plays: its controller's clip list (overrides in place).
+    size_t GetClipCount() const;
+    /// The sum of its clips' curve statistics; all zero while the Animator is not bound, which it
+    /// is not before it plays a controller.
+    void GetClipStatistics(AnimationClipStats& statistics) const;
     /// The graph the Animator plays in: none until it plays a controller, so {null, 0}.
     PlayableGraphHandle GetCurrentGraph() const { return PlayableGraphHandle{nullptr, 0}; }
     /// The instance IDs of the state machine behaviours the Animator's controller playable made,

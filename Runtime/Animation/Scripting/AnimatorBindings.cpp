@@ -12,6 +12,8 @@
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
+#include "Runtime/Animation/Scripting/AnimatorStatisticsText.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Scripting/HumanBoneIds.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -803,6 +805,14 @@ void Animator_set_runtimeAnimatorController(ScriptingObjectPtr self, ScriptingOb
 ScriptingObjectPtr Animator_get_avatarRoot(ScriptingObjectPtr self)
 {
     return GetOrCreateManagedWrapper(AnimatorOrRaise(self).GetAvatarRoot());
+}
+
+ScriptingStringPtr Animator_GetStats(ScriptingObjectPtr self)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    AnimationClipStats statistics;
+    animator.GetClipStatistics(statistics);
+    return ScriptingStringFromUTF8(FormatAnimatorStatistics(animator.GetClipCount(), statistics).c_str());
 }
 
 void Animator_InternalGetCurrentGraph(ScriptingObjectPtr self, PlayableGraphHandle* graph)

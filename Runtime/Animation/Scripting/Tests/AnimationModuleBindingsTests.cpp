@@ -87,7 +87,7 @@ const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_a
     "StartPlayback", "StopPlayback", "get_playbackTime", "set_playbackTime", "StartRecording", "StopRecording",
     "get_recorderStartTime", "set_recorderStartTime", "get_recorderStopTime", "set_recorderStopTime", "get_recorderMode",
     "get_runtimeAnimatorController", "set_runtimeAnimatorController", "get_avatarRoot", "INTERNAL_CALL_InternalGetCurrentGraph",
-    "GetBehaviour", "InternalGetBehaviours", "InternalGetBehavioursByKey"};
+    "GetStats", "GetBehaviour", "InternalGetBehaviours", "InternalGetBehavioursByKey"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};

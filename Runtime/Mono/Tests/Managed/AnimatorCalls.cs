@@ -54,6 +54,14 @@ namespace QueltTests
                 ofState.Length + " " + (animator.GetBehaviour<StepBehaviour>() == null) + " | " + nullType;
         }
 
+        // The statistics text (an engine-internal call), after a script assigns `controller`.
+        public static string Stats(Animator animator, RuntimeAnimatorController controller)
+        {
+            animator.runtimeAnimatorController = controller;
+            System.Reflection.BindingFlags hidden = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            return (string)typeof(Animator).GetMethod("GetStats", hidden).Invoke(animator, null);
+        }
+
         // A clip info's clip by the ID it holds: the clip itself, none for 0.
         public static string ClipOfInfo(AnimationClip clip)
         {
