@@ -145,6 +145,20 @@ Transform* Animator::GetAvatarRoot() const
     return best != nullptr ? best : own;
 }
 
+bool Animator::IsOptimizable() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr && avatar->IsValid();
+}
+
+void Animator::SetHasTransformHierarchy(bool value)
+{
+    if (m_HasTransformHierarchy == value)
+        return;
+    m_HasTransformHierarchy = value;
+    Rebind(true);
+}
+
 bool Animator::IsHuman() const
 {
     const Avatar* avatar = GetAvatar();

@@ -93,6 +93,8 @@ public:
     int32_t GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    /// Binds again when the flag changes (the hierarchy was optimised or restored).
+    void SetHasTransformHierarchy(bool value);
     float GetSpeed() const { return m_Speed; }
     /// A speed that is not above 0 is kept as 0 (no recorder plays backwards yet).
     void SetSpeed(float speed) { m_Speed = speed > 0.0f ? speed : 0.0f; }
@@ -117,7 +119,8 @@ public:
     bool IsInitialized() const { return false; }
     bool HasBoundPlayables() const { return false; }
     bool IsHuman() const;
-    bool IsOptimizable() const { return false; }
+    /// Its avatar has a constant, so its hierarchy may be optimised.
+    bool IsOptimizable() const;
     bool HasRootMotion() const { return false; }
     float GetHumanScale() const { return 1.0f; }
 

@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorUtilityBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBuilderBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
 #include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
@@ -149,7 +150,10 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     const std::vector<std::string> overrides = Prefixed("AnimatorOverrideController", kOverrideControllerMembers);
     EXPECT_EQ(NamesRegisteredBy(&RegisterRuntimeAnimatorControllerBindings), controller);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorOverrideControllerBindings), overrides);
+    const std::vector<std::string> utility = Prefixed("AnimatorUtility", {"OptimizeTransformHierarchy", "DeoptimizeTransformHierarchy"});
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorUtilityBindings), utility);
     std::vector<std::string> module = animator;
+    module.insert(module.end(), utility.begin(), utility.end());
     module.insert(module.end(), clip.begin(), clip.end());
     module.insert(module.end(), legacy.begin(), legacy.end());
     module.insert(module.end(), avatar.begin(), avatar.end());

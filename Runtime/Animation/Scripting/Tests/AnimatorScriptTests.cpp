@@ -252,3 +252,60 @@ TEST_F(AnimatorScriptTest, AnAnimatorPlayingNoControllerHasNoGraphAndNoBehaviour
         << "arrays of the class asked for";
     EXPECT_TRUE(log.Messages().empty());
 }
+
+namespace
+{
+std::string ChildNames(const Transform& transform)
+{
+    std::string names;
+    for (const Transform* child : transform.GetChildren())
+        names += std::string(names.empty() ? "" : " ") + child->GetName();
+    return names;
+}
+} // namespace
+
+TEST_F(AnimatorScriptTest, AnimatorUtilityFoldsTheBonesAwayKeepingTheExposedOnesAndBringsThemBack)
+{
+    GameObject& hips = m_Scene.MakeGameObject("Hips", m_Holder);
+    m_Scene.MakeGameObject("Spine", &hips);
+    ChainedBlobAllocator blobs(kMemAnimation);
+    AvatarConstant constant;
+    Skeleton* skeleton = CreateSkeleton(3, 0, blobs);
+    const uint32_t ids[] = {0, Crc32OfText("Hips"), Crc32OfText("Hips/Spine")};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        skeleton->m_ID[i] = ids[i];
+        skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
+    }
+    constant.m_AvatarSkeleton.Set(skeleton);
+    AvatarPathTable paths;
+    InsertPathInTOS(paths, "Hips");
+    InsertPathInTOS(paths, "Hips/Spine");
+    Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+    avatar->SetAsset(constant, paths);
+    Animator* animator = static_cast<Animator*>(GetWrapperNativePointer(m_Animator));
+    ASSERT_NE(animator, nullptr);
+    animator->SetAvatar(avatar);
+    Transform& root = *m_Holder->GetTransform();
+
+    LogCapture log;
+    ScriptingStringPtr exposed = ScriptingStringFromUTF8("Spine");
+    void* optimise[] = {m_Animator, exposed};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "OptimizeAndRestore", optimise)), "False");
+    EXPECT_EQ(ChildNames(root), "Spine") << "the exposed bone under the root, the other bone gone";
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "OptimizeAndRestore", optimise)), "False") << "once only";
+    void* restore[] = {m_Animator};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Restore", restore)), "True");
+    ASSERT_EQ(ChildNames(root), "Hips");
+    EXPECT_EQ(ChildNames(*root.GetChildren()[0]), "Spine") << "the kept bone found again, the missing one made";
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "WithoutGameObject", nullptr)),
+        "NullReferenceException'' NullReferenceException''");
+    EXPECT_TRUE(log.Messages().empty());
+
+    animator->SetAvatar(nullptr);
+    void* plain[] = {m_Animator, nullptr};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "OptimizeAndRestore", plain)), "True") << "no avatar: nothing to optimise";
+    EXPECT_EQ(ChildNames(root), "Hips");
+    DestroyObjectInstance(avatar);
+    DestroySkeleton(skeleton, blobs);
+}

@@ -62,6 +62,29 @@ namespace QueltTests
             return (string)typeof(Animator).GetMethod("GetStats", hidden).Invoke(animator, null);
         }
 
+        // The hierarchy optimised with one exposed name (none for null), then restored: the
+        // Animator's flag after each.
+        public static string OptimizeAndRestore(Animator animator, string exposed)
+        {
+            AnimatorUtility.OptimizeTransformHierarchy(animator.gameObject, exposed == null ? null : new string[] {exposed});
+            return animator.hasTransformHierarchy.ToString();
+        }
+        public static string Restore(Animator animator)
+        {
+            AnimatorUtility.DeoptimizeTransformHierarchy(animator.gameObject);
+            return animator.hasTransformHierarchy.ToString();
+        }
+        public static string WithoutGameObject()
+        {
+            string optimized = "returned";
+            string restored = "returned";
+            try { AnimatorUtility.OptimizeTransformHierarchy(null, new string[] {"Spine"}); }
+            catch (NullReferenceException e) { optimized = e.GetType().Name + "'" + e.Message + "'"; }
+            try { AnimatorUtility.DeoptimizeTransformHierarchy(null); }
+            catch (NullReferenceException e) { restored = e.GetType().Name + "'" + e.Message + "'"; }
+            return optimized + " " + restored;
+        }
+
         // A clip info's clip by the ID it holds: the clip itself, none for 0.
         public static string ClipOfInfo(AnimationClip clip)
         {
