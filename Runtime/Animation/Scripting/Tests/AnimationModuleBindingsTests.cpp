@@ -137,7 +137,7 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     const std::vector<std::string> mask = Prefixed("AvatarMask", kAvatarMaskMembers);
     const std::vector<std::string> pose = Prefixed("HumanPoseHandler", kPoseHandlerMembers);
     std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
-    animator.push_back("QueltEngine.AnimatorClipInfo::ClipInstanceToScriptingObject");
+    animator.insert(animator.begin(), "QueltEngine.AnimatorClipInfo::ClipInstanceToScriptingObject");
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorBindings), animator);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
     EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
