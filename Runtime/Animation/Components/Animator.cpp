@@ -2,7 +2,16 @@
 
 #include <type_traits>
 
+#include "Runtime/Animation/Blobs/Skeleton.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
+#include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Hierarchy/AvatarRootSearch.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -87,6 +96,67 @@ Avatar* Animator::GetAvatar() const
 void Animator::SetAvatar(Avatar* avatar)
 {
     m_Avatar.m_InstanceID = avatar != nullptr ? avatar->GetInstanceID() : 0;
+}
+
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    return static_cast<RuntimeAnimatorController*>(
+        ResolveReferenceOfClass(m_Controller.m_InstanceID, RuntimeAnimatorController::GetClassTypeRecord()));
+}
+
+void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller)
+{
+    const AnimatorOverrideControllerOperations* overrides = GetAnimatorOverrideControllerOperations();
+    if (controller != nullptr && overrides != nullptr && overrides->isOverrideController(*controller) &&
+        ResolvePlainController(controller) == nullptr)
+    {
+        const core::string message = FormatString(
+            "Could not set Runtime Animator Controller. The controller %s is an AnimatorOverrideController with no AnimatorController to override.",
+            controller->GetName());
+        ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, GetInstanceID());
+        return;
+    }
+    m_Controller.m_InstanceID = controller != nullptr ? controller->GetInstanceID() : 0;
+}
+
+size_t Animator::GetClipCount() const
+{
+    const RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    return controller != nullptr ? controller->GetAnimationClips().size() : 0;
+}
+
+void Animator::GetClipStatistics(AnimationClipStats& statistics) const
+{
+    statistics = AnimationClipStats{};
+}
+
+Transform* Animator::GetAvatarRoot() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* own = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (own == nullptr)
+        return nullptr;
+    const Avatar* avatar = GetAvatar();
+    const AvatarConstant* constant = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    const Skeleton* skeleton = constant != nullptr ? constant->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton == nullptr)
+        return own;
+    Transform* best = FindBestMatchingRoot(*skeleton, constant->m_SkeletonNameIDArray, *own, m_HasTransformHierarchy);
+    return best != nullptr ? best : own;
+}
+
+bool Animator::IsOptimizable() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr && avatar->IsValid();
+}
+
+void Animator::SetHasTransformHierarchy(bool value)
+{
+    if (m_HasTransformHierarchy == value)
+        return;
+    m_HasTransformHierarchy = value;
+    Rebind(true);
 }
 
 bool Animator::IsHuman() const

@@ -12,10 +12,14 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/IsByteRelocatable.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Playables/Graph/PlayableHandle.h"
 
 class Avatar;
+struct AnimationClipStats;
+class RuntimeAnimatorController;
 class Transform;
 
 struct AvatarReferenceNames
@@ -89,6 +93,8 @@ public:
     int32_t GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    /// Binds again when the flag changes (the hierarchy was optimised or restored).
+    void SetHasTransformHierarchy(bool value);
     float GetSpeed() const { return m_Speed; }
     /// A speed that is not above 0 is kept as 0 (no recorder plays backwards yet).
     void SetSpeed(float speed) { m_Speed = speed > 0.0f ? speed : 0.0f; }
@@ -102,10 +108,19 @@ public:
 
     Avatar* GetAvatar() const;
     void SetAvatar(Avatar* avatar);
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    /// Null allowed. An override controller with no controller beneath it is refused with a logged
+    /// error and the assignment stays as it was.
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    /// The transform of the GameObject's hierarchy whose subtree best matches the avatar's
+    /// skeleton; the GameObject's own transform without an avatar skeleton or a match; null off a
+    /// GameObject.
+    Transform* GetAvatarRoot() const;
     bool IsInitialized() const { return false; }
     bool HasBoundPlayables() const { return false; }
     bool IsHuman() const;
-    bool IsOptimizable() const { return false; }
+    /// Its avatar has a constant, so its hierarchy may be optimised.
+    bool IsOptimizable() const;
     bool HasRootMotion() const { return false; }
     float GetHumanScale() const { return 1.0f; }
 
@@ -145,6 +160,21 @@ public:
     void ApplyBuiltinRootMotion() {}
     /// Destroys the internal controller playable in its graph: there is none yet.
     void ClearInternalControllerPlayable() {}
+    /// The clips the Animator plays: its controller's clip list (overrides in place).
+    size_t GetClipCount() const;
+    /// The sum of its clips' curve statistics; all zero while the Animator is not bound, which it
+    /// is not before it plays a controller.
+    void GetClipStatistics(AnimationClipStats& statistics) const;
+    /// The graph the Animator plays in: none until it plays a controller, so {null, 0}.
+    PlayableGraphHandle GetCurrentGraph() const { return PlayableGraphHandle{nullptr, 0}; }
+    /// The instance IDs of the state machine behaviours the Animator's controller playable made,
+    /// of `klass` or derived from it, for all states or for one state (full path hash and layer):
+    /// none before a controller plays.
+    void GetBehaviours(ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const { behaviours.clear(); }
+    void GetBehaviours(int32_t fullPathHash, int32_t layer, ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const
+    {
+        behaviours.clear();
+    }
     /// Plays or cross-fades to a state on every controller playable, in normalized or fixed time:
     /// ignored without a controller, a graph or playables.
     void GotoState(int32_t layer, int32_t stateHash, float time, float duration, bool fixedTime) {}

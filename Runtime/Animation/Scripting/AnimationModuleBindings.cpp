@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorUtilityBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBuilderBindings.h"
 #include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
@@ -17,6 +18,7 @@ void RegisterAnimationModuleBindings()
     // clips and the legacy component with its states, the avatar with the human trait tables,
     // the avatar builder, the avatar mask, the pose handler, Motion, then the controllers.
     RegisterAnimatorBindings();
+    RegisterAnimatorUtilityBindings();
     RegisterAnimationBindings();
     RegisterLegacyAnimationBindings();
     RegisterAvatarAndHumanTraitBindings();

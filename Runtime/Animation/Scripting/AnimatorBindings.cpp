@@ -9,14 +9,19 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
+#include "Runtime/Animation/Scripting/AnimatorStatisticsText.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Scripting/HumanBoneIds.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -785,6 +790,99 @@ void Animator_set_recorderStopTime(ScriptingObjectPtr, float) {}
 int32_t Animator_get_recorderMode(ScriptingObjectPtr self)
 {
     return AnimatorOrRaise(self).GetRecorderMode();
+}
+
+ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
+{
+    return GetOrCreateManagedWrapper(AnimatorOrRaise(self).GetRuntimeAnimatorController());
+}
+
+void Animator_set_runtimeAnimatorController(ScriptingObjectPtr self, ScriptingObjectPtr controller)
+{
+    AnimatorOrRaise(self).SetRuntimeAnimatorController(NativeOrNull<RuntimeAnimatorController>(controller));
+}
+
+ScriptingObjectPtr Animator_get_avatarRoot(ScriptingObjectPtr self)
+{
+    return GetOrCreateManagedWrapper(AnimatorOrRaise(self).GetAvatarRoot());
+}
+
+ScriptingStringPtr Animator_GetStats(ScriptingObjectPtr self)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    AnimationClipStats statistics;
+    animator.GetClipStatistics(statistics);
+    return ScriptingStringFromUTF8(FormatAnimatorStatistics(animator.GetClipCount(), statistics).c_str());
+}
+
+void Animator_InternalGetCurrentGraph(ScriptingObjectPtr self, PlayableGraphHandle* graph)
+{
+    const PlayableGraphHandle current = AnimatorOrRaise(self).GetCurrentGraph();
+    if (graph != nullptr)
+        *graph = current;
+}
+
+// The behaviours' wrappers as an array of the class asked for. Most controllers give a state a
+// handful of behaviours, so their wrappers are gathered on the stack.
+ScriptingArrayPtr BehaviourArray(const dynamic_array<int32_t>& behaviours, ScriptingClassPtr klass)
+{
+    constexpr size_t kOnStack = 249;
+    ScriptingObjectPtr local[kOnStack];
+    dynamic_array<ScriptingObjectPtr> heap(kMemTempAlloc);
+    ScriptingObjectPtr* wrappers = local;
+    if (behaviours.size() > kOnStack)
+    {
+        heap.resize_uninitialized(behaviours.size());
+        wrappers = heap.data();
+    }
+    for (size_t i = 0; i < behaviours.size(); ++i)
+    {
+        wrappers[i] = GetManagedWrapperForInstanceID(behaviours[i]);
+        RaiseNullReferenceIfNull(wrappers[i]);
+    }
+    return NewScriptingArrayFromObjects(wrappers, behaviours.size(), klass);
+}
+
+ScriptingClassPtr BehaviourClassOrRaise(ScriptingObjectPtr type)
+{
+    RaiseNullReferenceIfNull(type);
+    ScriptingClassPtr klass = GetScriptingClassFromTypeObject(type);
+    RaiseNullReferenceIfNull(klass);
+    return klass;
+}
+
+ScriptingObjectPtr Animator_GetBehaviour(ScriptingObjectPtr self, ScriptingObjectPtr type)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    ScriptingClassPtr klass = BehaviourClassOrRaise(type);
+    dynamic_array<int32_t> behaviours(kMemTempAlloc);
+    animator.GetBehaviours(klass, behaviours);
+    return behaviours.empty() ? nullptr : GetManagedWrapperForInstanceID(behaviours[0]);
+}
+
+ScriptingArrayPtr Animator_InternalGetBehaviours(ScriptingObjectPtr self, ScriptingObjectPtr type)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    ScriptingClassPtr klass = BehaviourClassOrRaise(type);
+    dynamic_array<int32_t> behaviours(kMemTempAlloc);
+    animator.GetBehaviours(klass, behaviours);
+    return BehaviourArray(behaviours, klass);
+}
+
+ScriptingArrayPtr Animator_InternalGetBehavioursByKey(ScriptingObjectPtr self, int32_t fullPathHash, int32_t layer,
+    ScriptingObjectPtr type)
+{
+    const Animator& animator = AnimatorOrRaise(self);
+    ScriptingClassPtr klass = BehaviourClassOrRaise(type);
+    dynamic_array<int32_t> behaviours(kMemTempAlloc);
+    animator.GetBehaviours(fullPathHash, layer, klass, behaviours);
+    return BehaviourArray(behaviours, klass);
+}
+
+// A clip info holds its clip by ID: the clip may have been unloaded since, and is loaded again.
+ScriptingObjectPtr AnimatorClipInfo_ClipInstanceToScriptingObject(int32_t instanceID)
+{
+    return instanceID != 0 ? GetManagedWrapperForInstanceID(instanceID) : nullptr;
 }
 } // namespace
 

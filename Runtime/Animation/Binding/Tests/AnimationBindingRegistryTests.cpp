@@ -11,7 +11,11 @@
 #include "Runtime/Animation/Binding/CurveBinding.h"
 #include "Runtime/Animation/Binding/Tests/AnimatedFieldsTestComponent.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -32,6 +36,7 @@
 #include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 
 namespace
@@ -407,4 +412,63 @@ TEST_F(AnimationBindingRegistryTest, TheModuleMapsBonesOnlyForAnAnimatorWithoutI
     EXPECT_EQ(out[0], 7) << "untouched";
     EXPECT_FALSE(module.MapNameHashesToSkeletonIndices(root, hashes, 1, out)) << "no Animator";
     EXPECT_EQ(out[0], 7);
+}
+
+namespace
+{
+// The one field of an Animator that its transform optimisation changes, as a file stores it.
+struct StoredHierarchyFlag
+{
+    bool m_HasTransformHierarchy = false;
+    static const char* GetTypeString() { return "Animator"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy");
+        transfer.Align();
+    }
+};
+} // namespace
+
+TEST_F(AnimationBindingRegistryTest, TheModuleMapsBonesIntoTheSkeletonOfAnOptimisedAnimatorsAvatar)
+{
+    const uint32_t kHips = Crc32OfText("Hips");
+    const uint32_t kSpine = Crc32OfText("Hips/Spine");
+    Transform& root = MakeTransform("Root");
+    Animator& animator = AddComponent<Animator>(root);
+    StoredHierarchyFlag flag;
+    const StoredObject stored = StoreObject(flag);
+    ReadTypeChecked(stored.tree, stored.bytes, animator, 0, nullptr, "Animator");
+    ASSERT_FALSE(animator.GetHasTransformHierarchy());
+
+    // An avatar whose skeleton holds the root, Hips and Hips/Spine.
+    ChainedBlobAllocator blobs(kMemAnimation);
+    AvatarConstant constant;
+    Skeleton* skeleton = CreateSkeleton(3, 0, blobs);
+    const uint32_t ids[] = {0, kHips, kSpine};
+    for (uint32_t i = 0; i < 3; ++i)
+        skeleton->m_ID[i] = ids[i];
+    constant.m_AvatarSkeleton.Set(skeleton);
+    Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+    m_Objects.push_back(avatar);
+    avatar->SetName("Robot");
+    avatar->SetAsset(constant, AvatarPathTable());
+    animator.SetAvatar(avatar);
+
+    AnimationModuleInterface& module = GetAnimationModuleInterface();
+    const uint32_t bones[] = {kSpine, kHips, 0x12345678u, 0};
+    uint16_t out[4] = {7, 7, 7, 7};
+    LogCapture log;
+    EXPECT_FALSE(module.MapNameHashesToSkeletonIndices(animator, bones, 4, out));
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[1], 1);
+    EXPECT_EQ(out[2], 0xFFFF) << "the first hash the skeleton lacks";
+    EXPECT_EQ(out[3], 7) << "entries after it are left";
+    EXPECT_EQ(log.CountContaining("The input bones do not match the skeleton of the Avatar(Robot)."), 1u);
+    const uint32_t found[] = {kHips, 0};
+    EXPECT_TRUE(module.MapNameHashesToSkeletonIndices(animator, found, 2, out));
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 0);
+    animator.SetAvatar(nullptr);
+    DestroySkeleton(skeleton, blobs);
 }

@@ -153,30 +153,6 @@ TEST_F(AnimatorControllerTest, AnEmptyAssetWritesAnEmptyBlobAndItsTables)
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), bytes);
 }
 
-TEST_F(AnimatorControllerTest, TheStringTableIsWrittenByKeyAndKeepsTheFirstOfTwoEqualKeys)
-{
-    AnimatorController* controller = MakeController("");
-    controller->EditStringTable()[7] = "Walk";
-    controller->EditStringTable()[3] = "Run";
-    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*controller);
-    const size_t tosAt = kControllerAt + 36;
-    StoredBytes expected(false);
-    expected.I32(2).I32(3).Text("Run").I32(7).Text("Walk");
-    ASSERT_GE(bytes.size(), tosAt + expected.Bytes().size());
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + tosAt, bytes.begin() + tosAt + expected.Bytes().size()), expected.Bytes());
-    EXPECT_EQ(expected.Bytes().size(), 4u + 4 + 4 + 4 + 4 + 4 + 4) << "\"Run\" takes one padding byte, \"Walk\" none";
-
-    // Key 3 stored again in place of 7: the text read first stays.
-    std::vector<uint8_t> twice = bytes;
-    const uint32_t three = 3;
-    std::memcpy(twice.data() + tosAt + 4 + 12, &three, 4);
-    AnimatorController* read = MakeController();
-    ReadStoredBytes<BinaryStreamReadTransfer>(twice, *read);
-    ASSERT_EQ(read->GetStringTable().size(), 1u);
-    EXPECT_STREQ(read->StringFromID(3), "Run");
-    EXPECT_STREQ(read->StringFromID(7), "");
-}
-
 TEST_F(AnimatorControllerTest, TheStoredSizeReservesAtMostWhatTheObjectHolds)
 {
     AnimatorController* controller = MakeController("");

@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
+#include "Runtime/Animation/Scripting/AnimatorUtilityBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBuilderBindings.h"
 #include "Runtime/Animation/Scripting/AvatarBindings.h"
 #include "Runtime/Animation/Scripting/AvatarMaskBindings.h"
@@ -85,7 +86,9 @@ const std::vector<std::string> kAnimatorMembers = {"get_applyRootMotion", "set_a
     "InterruptMatchTarget", "GetAnimatorClipInfoInternal", "Play", "PlayInFixedTime", "CrossFade", "CrossFadeInFixedTime",
     "Update", "Rebind", "ApplyBuiltinRootMotion", "ClearInternalControllerPlayable", "SetFloatStringDamp", "SetFloatIDDamp",
     "StartPlayback", "StopPlayback", "get_playbackTime", "set_playbackTime", "StartRecording", "StopRecording",
-    "get_recorderStartTime", "set_recorderStartTime", "get_recorderStopTime", "set_recorderStopTime", "get_recorderMode"};
+    "get_recorderStartTime", "set_recorderStartTime", "get_recorderStopTime", "set_recorderStopTime", "get_recorderMode",
+    "get_runtimeAnimatorController", "set_runtimeAnimatorController", "get_avatarRoot", "INTERNAL_CALL_InternalGetCurrentGraph",
+    "GetStats", "GetBehaviour", "InternalGetBehaviours", "InternalGetBehavioursByKey"};
 const std::vector<std::string> kAvatarMembers = {"get_isValid", "get_isHuman", "SetMuscleMinMax", "SetParameter", "GetAxisLength",
     "INTERNAL_CALL_GetPreRotation", "INTERNAL_CALL_GetPostRotation", "INTERNAL_CALL_GetZYPostQ", "INTERNAL_CALL_GetZYRoll",
     "INTERNAL_CALL_GetLimitSign"};
@@ -133,7 +136,8 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     avatar.insert(avatar.end(), trait.begin(), trait.end());
     const std::vector<std::string> mask = Prefixed("AvatarMask", kAvatarMaskMembers);
     const std::vector<std::string> pose = Prefixed("HumanPoseHandler", kPoseHandlerMembers);
-    const std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
+    std::vector<std::string> animator = Prefixed("Animator", kAnimatorMembers);
+    animator.insert(animator.begin(), "QueltEngine.AnimatorClipInfo::ClipInstanceToScriptingObject");
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorBindings), animator);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
     EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
@@ -146,7 +150,10 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     const std::vector<std::string> overrides = Prefixed("AnimatorOverrideController", kOverrideControllerMembers);
     EXPECT_EQ(NamesRegisteredBy(&RegisterRuntimeAnimatorControllerBindings), controller);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorOverrideControllerBindings), overrides);
+    const std::vector<std::string> utility = Prefixed("AnimatorUtility", {"OptimizeTransformHierarchy", "DeoptimizeTransformHierarchy"});
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorUtilityBindings), utility);
     std::vector<std::string> module = animator;
+    module.insert(module.end(), utility.begin(), utility.end());
     module.insert(module.end(), clip.begin(), clip.end());
     module.insert(module.end(), legacy.begin(), legacy.end());
     module.insert(module.end(), avatar.begin(), avatar.end());

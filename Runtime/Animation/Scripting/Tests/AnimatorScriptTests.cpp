@@ -9,7 +9,13 @@
 #include <zlib.h>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/Blobs/Skeleton.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
@@ -20,6 +26,7 @@
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 
 namespace
@@ -36,6 +43,7 @@ protected:
         RegisterBehaviourBindings();
         RegisterAnimationModuleBindings();
         GameObject& holder = m_Scene.MakeGameObject("Animated");
+        m_Holder = &holder;
         void* arguments[] = {GetOrCreateManagedWrapper(&holder)};
         m_Animator = CallTestScript("AnimatorCalls", "Add", arguments);
         ASSERT_NE(m_Animator, nullptr);
@@ -48,6 +56,7 @@ protected:
     }
 
     BehaviourTestScene m_Scene;
+    GameObject* m_Holder = nullptr;
     ScriptingObjectPtr m_Animator = nullptr;
 };
 } // namespace
@@ -201,4 +210,102 @@ TEST_F(AnimatorScriptTest, TheParameterArrayHoldsEveryFieldAndIsNeverMadeOfAMiss
     record.name = nullptr;
     back.FromScript(record);
     EXPECT_STREQ(back.GetName(), "");
+}
+
+TEST_F(AnimatorScriptTest, AScriptAssignsAControllerAndFindsTheAvatarRootAndAClipInfoItsClip)
+{
+    // Animated/Armature/Hips: a skeleton of the root and "Hips" matches below Armature.
+    GameObject& armature = m_Scene.MakeGameObject("Armature", m_Holder);
+    m_Scene.MakeGameObject("Hips", &armature);
+    ChainedBlobAllocator blobs(kMemAnimation);
+    AvatarConstant constant;
+    Skeleton* skeleton = CreateSkeleton(2, 0, blobs);
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = Crc32OfText("Hips");
+    skeleton->m_Node[1].m_ParentId = 0;
+    constant.m_AvatarSkeleton.Set(skeleton);
+    Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+    avatar->SetAsset(constant, AvatarPathTable());
+    AnimatorController* controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
+    AnimationClip* clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+
+    LogCapture log;
+    void* arguments[] = {m_Animator, GetOrCreateManagedWrapper(controller), GetOrCreateManagedWrapper(avatar)};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "ControllerAndRoot", arguments)), "True True True Animated Armature")
+        << "without an avatar the GameObject's own transform is the root";
+    void* clipArguments[] = {GetOrCreateManagedWrapper(clip)};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "ClipOfInfo", clipArguments)), "True True");
+    EXPECT_TRUE(log.Messages().empty());
+
+    DestroyObjectInstance(clip);
+    DestroyObjectInstance(controller);
+    DestroyObjectInstance(avatar);
+    DestroySkeleton(skeleton, blobs);
+}
+
+TEST_F(AnimatorScriptTest, AnAnimatorPlayingNoControllerHasNoGraphAndNoBehavioursAndANullTypeRaises)
+{
+    LogCapture log;
+    void* arguments[] = {m_Animator};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "GraphAndBehaviours", arguments)),
+        "True 0 | 0 StepBehaviour 0 True | NullReferenceException:(null)")
+        << "arrays of the class asked for";
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+namespace
+{
+std::string ChildNames(const Transform& transform)
+{
+    std::string names;
+    for (const Transform* child : transform.GetChildren())
+        names += std::string(names.empty() ? "" : " ") + child->GetName();
+    return names;
+}
+} // namespace
+
+TEST_F(AnimatorScriptTest, AnimatorUtilityFoldsTheBonesAwayKeepingTheExposedOnesAndBringsThemBack)
+{
+    GameObject& hips = m_Scene.MakeGameObject("Hips", m_Holder);
+    m_Scene.MakeGameObject("Spine", &hips);
+    ChainedBlobAllocator blobs(kMemAnimation);
+    AvatarConstant constant;
+    Skeleton* skeleton = CreateSkeleton(3, 0, blobs);
+    const uint32_t ids[] = {0, Crc32OfText("Hips"), Crc32OfText("Hips/Spine")};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        skeleton->m_ID[i] = ids[i];
+        skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
+    }
+    constant.m_AvatarSkeleton.Set(skeleton);
+    AvatarPathTable paths;
+    InsertPathInTOS(paths, "Hips");
+    InsertPathInTOS(paths, "Hips/Spine");
+    Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+    avatar->SetAsset(constant, paths);
+    Animator* animator = static_cast<Animator*>(GetWrapperNativePointer(m_Animator));
+    ASSERT_NE(animator, nullptr);
+    animator->SetAvatar(avatar);
+    Transform& root = *m_Holder->GetTransform();
+
+    LogCapture log;
+    ScriptingStringPtr exposed = ScriptingStringFromUTF8("Spine");
+    void* optimise[] = {m_Animator, exposed};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "OptimizeAndRestore", optimise)), "False");
+    EXPECT_EQ(ChildNames(root), "Spine") << "the exposed bone under the root, the other bone gone";
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "OptimizeAndRestore", optimise)), "False") << "once only";
+    void* restore[] = {m_Animator};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Restore", restore)), "True");
+    ASSERT_EQ(ChildNames(root), "Hips");
+    EXPECT_EQ(ChildNames(*root.GetChildren()[0]), "Spine") << "the kept bone found again, the missing one made";
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "WithoutGameObject", nullptr)),
+        "NullReferenceException'' NullReferenceException''");
+    EXPECT_TRUE(log.Messages().empty());
+
+    animator->SetAvatar(nullptr);
+    void* plain[] = {m_Animator, nullptr};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "OptimizeAndRestore", plain)), "True") << "no avatar: nothing to optimise";
+    EXPECT_EQ(ChildNames(root), "Hips");
+    DestroyObjectInstance(avatar);
+    DestroySkeleton(skeleton, blobs);
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
@@ -157,3 +158,47 @@ TEST_F(OverrideControllerScriptTest, EveryCallOnADestroyedOverrideControllerRais
         "NullReferenceException NullReferenceException");
 }
 } // namespace
+
+TEST_F(OverrideControllerScriptTest, AnAnimatorRefusesAnOverrideWithNothingBeneathIt)
+{
+    RegisterComponentBindings();
+    RegisterGameObjectBindings();
+    RegisterBehaviourBindings();
+    GameObject& holder = m_Scene.MakeGameObject("Animated");
+    void* addArguments[] = {GetOrCreateManagedWrapper(&holder)};
+    ScriptingObjectPtr animator = CallTestScript("AnimatorCalls", "Add", addArguments);
+    ASSERT_NE(animator, nullptr);
+    ScriptingObjectPtr overLoco = MakeOverride(m_Loco, "Over");
+    TestOverrideController* empty = Make<TestOverrideController>("Empty");
+
+    auto assign = [&](ScriptingObjectPtr controller) {
+        void* arguments[] = {animator, controller};
+        return Text(CallTestScript("AnimatorCalls", "Assign", arguments));
+    };
+    LogCapture log;
+    EXPECT_EQ(assign(overLoco), "Over");
+    EXPECT_EQ(assign(Wrapper(empty)), "Over") << "refused: the assignment stays";
+    EXPECT_EQ(log.CountContaining("Could not set Runtime Animator Controller. The controller Empty is an "
+                                  "AnimatorOverrideController with no AnimatorController to override."),
+        1u);
+    EXPECT_EQ(assign(Wrapper(m_Loco)), "Loco");
+    EXPECT_EQ(assign(nullptr), "none");
+}
+
+TEST_F(OverrideControllerScriptTest, AnAnimatorsStatisticsCountItsControllersClips)
+{
+    RegisterComponentBindings();
+    RegisterGameObjectBindings();
+    RegisterBehaviourBindings();
+    GameObject& holder = m_Scene.MakeGameObject("Animated");
+    void* addArguments[] = {GetOrCreateManagedWrapper(&holder)};
+    ScriptingObjectPtr animator = CallTestScript("AnimatorCalls", "Add", addArguments);
+    ASSERT_NE(animator, nullptr);
+    const std::string noCurves = "Curves Pos: 0 Quat: 0 Euler: 0 Scale: 0 Muscles: 0 Generic: 0 PPtr: 0\n"
+                                 "Curves Count: 0 Constant: 0 (0.0%) Dense: 0 (0.0%) Stream: 0 (0.0%)\n";
+    void* looseArguments[] = {animator, nullptr};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Stats", looseArguments)), "Clip Count: 0\n" + noCurves);
+    void* arguments[] = {animator, Wrapper(m_Loco)};
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Stats", arguments)), "Clip Count: 2\n" + noCurves)
+        << "the controller's clips; no curves counted before the Animator is bound";
+}

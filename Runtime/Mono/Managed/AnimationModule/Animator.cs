@@ -53,6 +53,23 @@ namespace QueltEngine
     // The Animator component: its externs come from the Animator family's table.
     public partial class Animator : Behaviour
     {
+        public Playables.PlayableGraph playableGraph
+        {
+            get
+            {
+                Playables.PlayableGraph graph = new Playables.PlayableGraph();
+                INTERNAL_CALL_InternalGetCurrentGraph(this, ref graph);
+                return graph;
+            }
+        }
+
+        public T GetBehaviour<T>() where T : StateMachineBehaviour { return GetBehaviour(typeof(T)) as T; }
+        public T[] GetBehaviours<T>() where T : StateMachineBehaviour { return InternalGetBehaviours(typeof(T)) as T[]; }
+        public StateMachineBehaviour[] GetBehaviours(int fullPathHash, int layerIndex)
+        {
+            return InternalGetBehavioursByKey(fullPathHash, layerIndex, typeof(StateMachineBehaviour)) as StateMachineBehaviour[];
+        }
+
         public float GetFloat(string name) { return GetFloatString(name); }
         public float GetFloat(int id) { return GetFloatID(id); }
         public void SetFloat(string name, float value) { SetFloatString(name, value); }

@@ -49,6 +49,7 @@ namespace QueltEngine
         int m_ClipInstanceID;
         float m_Weight;
 
+        public AnimationClip clip { get { return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null; } }
         public float weight { get { return m_Weight; } }
     }
 

@@ -11,6 +11,91 @@ namespace QueltTests
 
         public static int Hash(string name) { return Animator.StringToHash(name); }
 
+        // The controller a script assigns and takes back, and the root the avatar's skeleton finds.
+        public static string ControllerAndRoot(Animator animator, RuntimeAnimatorController controller, Avatar avatar)
+        {
+            bool none = animator.runtimeAnimatorController == null;
+            animator.runtimeAnimatorController = controller;
+            bool same = ReferenceEquals(animator.runtimeAnimatorController, controller);
+            animator.runtimeAnimatorController = null;
+            bool cleared = animator.runtimeAnimatorController == null;
+            string ownRoot = animator.avatarRoot.name;
+            animator.avatar = avatar;
+            return none + " " + same + " " + cleared + " " + ownRoot + " " + animator.avatarRoot.name;
+        }
+
+        // What the Animator holds after a script assigns `controller` to it.
+        public static string Assign(Animator animator, RuntimeAnimatorController controller)
+        {
+            animator.runtimeAnimatorController = controller;
+            RuntimeAnimatorController held = animator.runtimeAnimatorController;
+            return held == null ? "none" : held.name;
+        }
+
+        // The graph and the behaviours of an Animator that plays no controller, and a null type.
+        public static string GraphAndBehaviours(Animator animator)
+        {
+            System.Reflection.BindingFlags hidden = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            object graph = animator.playableGraph;
+            IntPtr handle = (IntPtr)typeof(QueltEngine.Playables.PlayableGraph).GetField("m_Handle", hidden).GetValue(graph);
+            uint version = (uint)typeof(QueltEngine.Playables.PlayableGraph).GetField("m_Version", hidden).GetValue(graph);
+            StepBehaviour[] steps = animator.GetBehaviours<StepBehaviour>();
+            StateMachineBehaviour[] ofState = animator.GetBehaviours(5, 0);
+            string nullType = "returned";
+            try
+            {
+                typeof(Animator).GetMethod("InternalGetBehaviours", hidden).Invoke(animator, new object[] {null});
+            }
+            catch (System.Reflection.TargetInvocationException e)
+            {
+                nullType = e.InnerException.GetType().Name + ":" + e.InnerException.Message;
+            }
+            return (handle == IntPtr.Zero) + " " + version + " | " + steps.Length + " " + steps.GetType().GetElementType().Name + " " +
+                ofState.Length + " " + (animator.GetBehaviour<StepBehaviour>() == null) + " | " + nullType;
+        }
+
+        // The statistics text (an engine-internal call), after a script assigns `controller`.
+        public static string Stats(Animator animator, RuntimeAnimatorController controller)
+        {
+            animator.runtimeAnimatorController = controller;
+            System.Reflection.BindingFlags hidden = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            return (string)typeof(Animator).GetMethod("GetStats", hidden).Invoke(animator, null);
+        }
+
+        // The hierarchy optimised with one exposed name (none for null), then restored: the
+        // Animator's flag after each.
+        public static string OptimizeAndRestore(Animator animator, string exposed)
+        {
+            AnimatorUtility.OptimizeTransformHierarchy(animator.gameObject, exposed == null ? null : new string[] {exposed});
+            return animator.hasTransformHierarchy.ToString();
+        }
+        public static string Restore(Animator animator)
+        {
+            AnimatorUtility.DeoptimizeTransformHierarchy(animator.gameObject);
+            return animator.hasTransformHierarchy.ToString();
+        }
+        public static string WithoutGameObject()
+        {
+            string optimized = "returned";
+            string restored = "returned";
+            try { AnimatorUtility.OptimizeTransformHierarchy(null, new string[] {"Spine"}); }
+            catch (NullReferenceException e) { optimized = e.GetType().Name + "'" + e.Message + "'"; }
+            try { AnimatorUtility.DeoptimizeTransformHierarchy(null); }
+            catch (NullReferenceException e) { restored = e.GetType().Name + "'" + e.Message + "'"; }
+            return optimized + " " + restored;
+        }
+
+        // A clip info's clip by the ID it holds: the clip itself, none for 0.
+        public static string ClipOfInfo(AnimationClip clip)
+        {
+            object boxed = new AnimatorClipInfo();
+            System.Reflection.FieldInfo id = typeof(AnimatorClipInfo).GetField("m_ClipInstanceID",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            bool empty = ((AnimatorClipInfo)boxed).clip == null;
+            id.SetValue(boxed, clip.GetInstanceID());
+            return empty + " " + ReferenceEquals(((AnimatorClipInfo)boxed).clip, clip);
+        }
+
         // What an Animator without a controller answers, one value after another.
         public static string Neutral(Animator animator)
         {

@@ -155,7 +155,14 @@ public class AnimationChecks : CheckGroup
         Check.Equal(0.0f, animator.GetFloat("x"), "no controller, no parameter");
         Check.Equal(0, animator.parameters.Length, "no controller, no parameters");
         Check.Equal(-1, animator.GetLayerIndex("Base Layer"), "no controller, no layers");
+        Check.Equal(true, animator.runtimeAnimatorController == null, "no controller assigned");
+        Check.Equal(holder.transform, animator.avatarRoot, "no avatar: the GameObject's own transform is the root");
+        Check.Equal(0, animator.GetBehaviours<StateMachineBehaviour>().Length, "no controller, no behaviours");
+        Check.Equal(true, animator.GetBehaviour<StateMachineBehaviour>() == null, "no controller, no behaviour");
+        AnimatorUtility.OptimizeTransformHierarchy(holder, null);
+        Check.Equal(true, animator.hasTransformHierarchy, "no avatar, nothing to optimise");
         Object.DestroyImmediate(animator);
+        Check.Throws<NullReferenceException>(() => { Transform t = animator.avatarRoot; }, "", "a destroyed Animator's root");
         Check.Throws<NullReferenceException>(() => animator.GetFloat("x"), "", "a destroyed Animator");
         Object.DestroyImmediate(holder);
     }
