@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,10 @@ TEST(CloudEventWriter, ScalarsAreTheBytesTheTransferWrites)
                 w.Member("utf8", core::string("\xC3\xA9\xE2\x82\xAC"));
                 w.Member("empty", core::string());
                 w.Member("nul", core::string("before\0after", 12));
+                std::string everyByte;
+                for (int c = 1; c < 256; ++c)
+                    everyByte.push_back(static_cast<char>(c));
+                w.Member("every byte", core::string(everyByte.c_str(), everyByte.size()));
             }},
     };
     for (const auto& c : cases)
@@ -133,8 +138,20 @@ TEST(CloudEventWriter, NestingAndAReadyValueKeepTheirOrder)
 
 TEST(CloudEventWriter, TextPastTheBufferArrivesWhole)
 {
-    // Lengths around the inline buffer's end, where the text spills.
-    for (size_t length : {size_t(2030), size_t(2040), size_t(2041), size_t(2042), size_t(5000), size_t(9000)})
+    // Many short members that cross the inline buffer's end one character at a time.
+    {
+        BothWriters both;
+        std::vector<std::string> names;
+        for (int i = 0; i < 400; ++i)
+            names.push_back("m" + std::to_string(i));
+        for (int i = 0; i < 400; ++i)
+            both.Member(names[i].c_str(), i * 7);
+        const std::string text = both.WriterText();
+        EXPECT_GT(text.size(), 4096u);
+        EXPECT_EQ(text, both.TransferText());
+    }
+    // Strings that need more room than the buffer has left, near and well past its size.
+    for (size_t length : {size_t(300), size_t(400), size_t(2030), size_t(2041), size_t(5000), size_t(9000)})
     {
         std::string long1(length, 'x');
         for (size_t i = 0; i < length; i += 97)
