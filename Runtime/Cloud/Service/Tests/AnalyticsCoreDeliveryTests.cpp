@@ -101,6 +101,13 @@ protected:
         m_FileSystem.Release();
     }
     std::string DataFolder() const { return s_ConfigFolder + "/Co/Game/Quelt/local./Analytics"; }
+    // Test mode with the server's configuration (entity tag "v1") and events routes.
+    void PointTheSettingsAt(LocalHttpServer& server)
+    {
+        m_Settings->SetTestMode(true);
+        m_Settings->SetTestConfigUrl(core::string(server.URL("/config?tag=%22v1%22").c_str()));
+        m_Settings->SetTestEventUrl(core::string(server.URL("/v1/events").c_str()));
+    }
 
     // Runs the service through one session start until `done` holds, then stops it.
     template<class Done>
@@ -182,9 +189,7 @@ TEST_F(AnalyticsCoreDeliveryConcurrency, AFirstRunRequestsTheConfigurationThenPo
 {
     LocalHttpServer server;
     ASSERT_TRUE(server.Start(200, 120, m_Scratch + "/served")) << server.GetStartError();
-    m_Settings->SetTestMode(true);
-    m_Settings->SetTestConfigUrl(core::string(server.URL("/config?tag=%22v1%22").c_str()));
-    m_Settings->SetTestEventUrl(core::string(server.URL("/v1/events").c_str()));
+    PointTheSettingsAt(server);
     {
         WebTestScope scope;
         RunSession(scope, 1234, [&] {
@@ -271,9 +276,7 @@ TEST_F(AnalyticsCoreDeliveryConcurrency, AForcedUpdatePostsTheConfigurationAgain
 {
     LocalHttpServer server;
     ASSERT_TRUE(server.Start(200, 120, m_Scratch + "/served")) << server.GetStartError();
-    m_Settings->SetTestMode(true);
-    m_Settings->SetTestConfigUrl(core::string(server.URL("/config?tag=%22v1%22").c_str()));
-    m_Settings->SetTestEventUrl(core::string(server.URL("/v1/events").c_str()));
+    PointTheSettingsAt(server);
     auto configPosts = [&] {
         size_t count = 0;
         for (const LoggedHttpRequest& request : server.ReadRequestLog())
