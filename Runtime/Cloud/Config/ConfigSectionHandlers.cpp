@@ -7,13 +7,6 @@
 #include "Runtime/Json/Transfer/JsonReadTransfer.h"
 #include "Runtime/Memory/Allocation.h"
 
-bool ConfigSectionHandlers::NameOrder::operator()(const core::string& a, const core::string& b) const
-{
-    const size_t shorter = a.size() < b.size() ? a.size() : b.size();
-    const int order = std::memcmp(a.c_str(), b.c_str(), shorter);
-    return order != 0 ? order < 0 : a.size() < b.size();
-}
-
 ConfigSectionHandlers* ConfigSectionHandlers::Create()
 {
     void* block = AllocateMemory(sizeof(ConfigSectionHandlers), alignof(ConfigSectionHandlers), kMemCloudService,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 
+#include "Runtime/Cloud/Config/CloudNameOrder.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/STLAllocator.h"
@@ -37,12 +38,7 @@ public:
     void Dispatch(const char* text);
 
 private:
-    // Byte-wise order of the names (unsigned bytes, then length), whatever the locale.
-    struct NameOrder
-    {
-        bool operator()(const core::string& a, const core::string& b) const;
-    };
-    using Sections = std::map<core::string, ConfigSectionCallbacks, NameOrder,
+    using Sections = std::map<core::string, ConfigSectionCallbacks, CloudNameOrder,
         stl_allocator<std::pair<const core::string, ConfigSectionCallbacks>, kMemCloudService>>;
 
     ConfigSectionHandlers() = default;

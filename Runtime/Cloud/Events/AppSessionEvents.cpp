@@ -1,26 +1,25 @@
 #include "Runtime/Cloud/Events/AppSessionEvents.h"
 
-#include "Runtime/Json/Transfer/JsonWriteTransfer.h"
-#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Cloud/Events/CloudEventWriter.h"
 
-void AppInstallEvent::ToJson(JsonWriteTransfer& transfer)
+void AppInstallEvent::ToJson(CloudEventWriter& writer)
 {
-    CloudServiceEvent::ToJson(transfer);
+    CloudServiceEvent::ToJson(writer);
     if (!m_EngineVersion.empty())
-        transfer.Transfer(m_EngineVersion, "quelt_ver");
+        writer.Write("quelt_ver", m_EngineVersion);
     if (!m_AppVersion.empty())
-        transfer.Transfer(m_AppVersion, "app_ver");
+        writer.Write("app_ver", m_AppVersion);
 }
 
-void AppRunningEvent::ToJson(JsonWriteTransfer& transfer)
+void AppRunningEvent::ToJson(CloudEventWriter& writer)
 {
-    CloudServiceEvent::ToJson(transfer);
-    transfer.Transfer(m_Duration, "duration");
+    CloudServiceEvent::ToJson(writer);
+    writer.Write("duration", m_Duration);
     if (m_FocusDuration != 0)
-        transfer.Transfer(m_FocusDuration, "focus_duration");
+        writer.Write("focus_duration", m_FocusDuration);
     if (m_PlayDuration != 0)
-        transfer.Transfer(m_PlayDuration, "play_duration");
+        writer.Write("play_duration", m_PlayDuration);
     if (m_UserDuration != 0)
-        transfer.Transfer(m_UserDuration, "user_duration");
-    transfer.Transfer(m_LocalTimeOffset, "local_time_offset");
+        writer.Write("user_duration", m_UserDuration);
+    writer.Write("local_time_offset", m_LocalTimeOffset);
 }

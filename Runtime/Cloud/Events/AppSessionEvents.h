@@ -28,7 +28,7 @@ public:
     AppInstallEvent() : CloudServiceEvent("appInstall", kCloudEventFlushBatch) {}
     AppInstallEvent(const char* kindName, uint32_t dispatchFlags) : CloudServiceEvent(kindName, dispatchFlags) {}
 
-    void ToJson(JsonWriteTransfer& transfer) override;
+    void ToJson(CloudEventWriter& writer) override;
 
     core::string m_EngineVersion;
     core::string m_AppVersion;
@@ -54,7 +54,7 @@ public:
     {
     }
 
-    void ToJson(JsonWriteTransfer& transfer) override;
+    void ToJson(CloudEventWriter& writer) override;
 
     uint32_t m_Duration;
     uint32_t m_FocusDuration;

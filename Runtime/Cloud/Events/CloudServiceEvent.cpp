@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Json/Transfer/JsonWriteTransfer.h"
-#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Cloud/Events/CloudEventWriter.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
 namespace
@@ -52,48 +51,72 @@ CloudServiceEvent::CloudServiceEvent(const char* kindName, uint32_t dispatchFlag
 {
 }
 
-void CloudServiceEvent::ToJson(JsonWriteTransfer& transfer)
+void CloudServiceEvent::ToJson(CloudEventWriter& writer)
 {
-    transfer.Transfer(m_TimeStamp, "ts");
+    writer.Write("ts", m_TimeStamp);
+}
+
+namespace
+{
+// Appends `text` at `at` when it fits before `end`; the new end of the text, or null when it does not fit.
+char* AppendText(char* at, const char* end, const char* text, size_t length)
+{
+    if (at == nullptr || length > static_cast<size_t>(end - at))
+        return nullptr;
+    std::memcpy(at, text, length);
+    return at + length;
+}
+
+// "prefix.name.vN" ("name.vN" without a prefix) into `buffer`, without a formatter: every queued
+// event passes here. Its length, or 0 when it does not fit.
+size_t ComposeType(char* buffer, size_t size, const char* prefix, const core::string& name, uint32_t version)
+{
+    char digits[10];
+    size_t digitCount = 0;
+    do
+    {
+        digits[sizeof(digits) - 1 - digitCount++] = static_cast<char>('0' + version % 10);
+        version /= 10;
+    } while (version != 0);
+    const char* end = buffer + size;
+    char* at = buffer;
+    if (prefix != nullptr)
+    {
+        at = AppendText(at, end, prefix, std::strlen(prefix));
+        at = AppendText(at, end, ".", 1);
+    }
+    at = AppendText(at, end, name.c_str(), strnlen(name.c_str(), name.size()));
+    at = AppendText(at, end, ".v", 2);
+    at = AppendText(at, end, digits + sizeof(digits) - digitCount, digitCount);
+    return at != nullptr ? static_cast<size_t>(at - buffer) : 0;
+}
 }
 
 void CloudServiceEvent::Serialize(core::string& out, uint32_t version, const char* prefix)
 {
-    JsonWriteTransfer transfer(0);
-    JsonValue* root = transfer.GetCurrentNode();
+    CloudEventWriter writer;
+    writer.BeginObject();
     if (version != 0)
     {
-        // The type is formatted on the stack: every queued event passes here, and the line's own
-        // text should be its only lasting allocation.
         char type[256];
-        const int length = prefix != nullptr ? std::snprintf(type, sizeof(type), "%s.%s.v%u", prefix, m_Name.c_str(), version)
-                                             : std::snprintf(type, sizeof(type), "%s.v%u", m_Name.c_str(), version);
-        if (length >= 0 && size_t(length) < sizeof(type))
-        {
-            JsonValue typeValue(rapidjson::kObjectType);
-            transfer.SetCurrentNode(&typeValue);
-            JsonSetString(transfer, type);
-            transfer.SetCurrentNode(root);
-            JsonAddMember(transfer, *root, "type", typeValue);
-            JsonValueFree(typeValue);
-        }
+        const size_t length = ComposeType(type, sizeof(type), prefix, m_Name, version);
+        if (length != 0)
+            writer.Write("type", type, length);
         else
         {
-            core::string longType = prefix != nullptr ? FormatString("%s.%s.v%u", prefix, m_Name.c_str(), version)
-                                                      : FormatString("%s.v%u", m_Name.c_str(), version);
-            transfer.Transfer(longType, "type");
+            const core::string longType = prefix != nullptr ? FormatString("%s.%s.v%u", prefix, m_Name.c_str(), version)
+                                                            : FormatString("%s.v%u", m_Name.c_str(), version);
+            writer.Write("type", longType);
         }
-        JsonValue message(rapidjson::kObjectType);
-        transfer.SetCurrentNode(&message);
-        ToJson(transfer);
-        transfer.SetCurrentNode(root);
-        JsonAddMember(transfer, *root, "msg", message);
-        JsonValueFree(message);
+        writer.BeginObject("msg");
+        ToJson(writer);
+        writer.EndObject();
     }
     else
     {
-        transfer.Transfer(m_Name, "type");
-        ToJson(transfer);
+        writer.Write("type", m_Name);
+        ToJson(writer);
     }
-    transfer.OutputToString(out, false);
+    writer.EndObject();
+    writer.Finish(out);
 }

@@ -6,12 +6,13 @@
 //     {"type":"error","ts":0,"name":"delete_failed",...}              version 0: the flat form
 //
 // A kind adds its members by overriding ToJson, as a rule after calling the base so that "ts" comes
-// first. Events are short-lived values used by one thread at a time.
+// first; they are written as they come, so their order is the line's. Events are short-lived values
+// used by one thread at a time.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/String.h"
 
-class JsonWriteTransfer;
+class CloudEventWriter;
 
 /// Dispatch flag bits an event carries into its line.
 enum CloudEventDispatchFlags : uint32_t
@@ -34,8 +35,8 @@ public:
     CloudServiceEvent(const CloudServiceEvent&) = delete;
     CloudServiceEvent& operator=(const CloudServiceEvent&) = delete;
 
-    /// Adds the event's members to the transfer's current object; the base adds "ts".
-    virtual void ToJson(JsonWriteTransfer& transfer);
+    /// Writes the event's members into the writer's current object; the base writes "ts".
+    virtual void ToJson(CloudEventWriter& writer);
 
     /// Replaces `out` with the event's compact JSON text. A non-zero version wraps the members in
     /// "msg" under the type "prefix.name.vN" ("name.vN" without a prefix); version 0 puts "type"

@@ -5,27 +5,17 @@
 #include <xxhash.h>
 
 #include "Runtime/Cloud/Platform/ConnectPlatformInfo.h"
-#include "Runtime/Json/Transfer/JsonWriteTransfer.h"
+#include "Runtime/Cloud/Events/CloudEventWriter.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 
 namespace
 {
-void WriteStringList(JsonWriteTransfer& transfer, dynamic_array<core::string>& list, const char* name)
+void WriteStringList(CloudEventWriter& writer, const dynamic_array<core::string>& list, const char* name)
 {
-    JsonValue* parent = transfer.GetCurrentNode();
-    JsonValue array(rapidjson::kArrayType);
-    for (core::string& text : list)
-    {
-        JsonValue element(rapidjson::kObjectType);
-        transfer.SetCurrentNode(&element);
-        JsonSetString(transfer, text.c_str());
-        JsonAddMember(transfer, array, "data", element);
-        JsonValueFree(element);
-    }
-    transfer.SetCurrentNode(parent);
-    JsonAddMember(transfer, *parent, name, array);
-    JsonValueFree(array);
+    writer.BeginArray(name);
+    for (const core::string& text : list)
+        writer.Write(nullptr, text.c_str());
+    writer.EndArray();
 }
 
 uint32_t Unsigned(int32_t value)
@@ -107,61 +97,61 @@ void DeviceInfoEvent::Complete()
     m_RenderTargetCount = ConnectPlatformInfo::GetRenderTargetCount();
 }
 
-void DeviceInfoEvent::ToJson(JsonWriteTransfer& transfer)
+void DeviceInfoEvent::ToJson(CloudEventWriter& writer)
 {
-    CloudServiceEvent::ToJson(transfer);
+    CloudServiceEvent::ToJson(writer);
     if (!m_AdvertisingIdentifier.empty())
     {
-        transfer.Transfer(m_AdvertisingIdentifier, "adsid");
-        transfer.Transfer(m_AdvertisingTracking, "ads_tracking");
+        writer.Write("adsid", m_AdvertisingIdentifier);
+        writer.Write("ads_tracking", m_AdvertisingTracking);
         return;
     }
-    transfer.Transfer(m_OperatingSystem, "os_ver");
-    transfer.Transfer(m_AppVersion, "app_ver");
-    transfer.Transfer(m_RootedOrJailbroken, "rooted_jailbroken");
-    transfer.Transfer(m_DebugBuild, "debug_build");
+    writer.Write("os_ver", m_OperatingSystem);
+    writer.Write("app_ver", m_AppVersion);
+    writer.Write("rooted_jailbroken", m_RootedOrJailbroken);
+    writer.Write("debug_build", m_DebugBuild);
     if (!m_XRDeviceName.empty())
-        transfer.Transfer(m_XRDeviceName, "vr_device_name");
+        writer.Write("vr_device_name", m_XRDeviceName);
     if (!m_XRDeviceModel.empty())
-        transfer.Transfer(m_XRDeviceModel, "vr_device_model");
+        writer.Write("vr_device_model", m_XRDeviceModel);
     if (!m_EnabledVRDevices.empty())
-        WriteStringList(transfer, m_EnabledVRDevices, "vr_devices");
+        WriteStringList(writer, m_EnabledVRDevices, "vr_devices");
     if (!m_BuildTags.empty())
-        WriteStringList(transfer, m_BuildTags, "build_tags");
-    transfer.Transfer(m_DeviceInfoHash, "device_info_hash");
-    transfer.Transfer(m_Make, "make");
-    transfer.Transfer(m_Model, "model");
-    transfer.Transfer(m_DeviceName, "device_name");
-    transfer.Transfer(m_Processor, "cpu");
-    transfer.Transfer(m_ProcessorCount, "cpu_count");
-    transfer.Transfer(m_ProcessorFrequencyMHz, "cpu_freq");
-    transfer.Transfer(m_MemoryMB, "ram");
-    transfer.Transfer(m_GraphicsMemoryMB, "vram");
-    transfer.Transfer(m_Screen, "screen");
-    transfer.Transfer(m_Dpi, "dpi");
-    transfer.Transfer(m_Language, "lang");
-    transfer.Transfer(m_Sensors, "sensors");
-    transfer.Transfer(m_Flags, "flags");
-    transfer.Transfer(m_AppName, "app_name");
-    transfer.Transfer(m_InstallMode, "app_install_mode");
-    transfer.Transfer(m_InstallStore, "app_install_store");
-    transfer.Transfer(m_BuildVersion, "app_build_ver");
-    transfer.Transfer(m_BuildType, "license_type");
-    transfer.Transfer(m_GraphicsDeviceId, "gfx_device_id");
-    transfer.Transfer(m_GraphicsVendorId, "gfx_device_vendor_id");
-    transfer.Transfer(m_GraphicsName, "gfx_name");
-    transfer.Transfer(m_GraphicsVendor, "gfx_vendor");
-    transfer.Transfer(m_GraphicsVersion, "gfx_ver");
-    transfer.Transfer(m_GraphicsDriver, "gfx_driver");
-    transfer.Transfer(m_ShaderLevel, "gfx_shader");
-    transfer.Transfer(m_GraphicsDeviceType, "gfx_api");
-    transfer.Transfer(m_TextureFormats, "gfx_tex");
-    transfer.Transfer(m_RenderTextureFormats, "gfx_rt");
-    transfer.Transfer(m_GraphicsFlags, "gfx_flags");
-    transfer.Transfer(m_MaxTextureSize, "max_texture_size");
-    transfer.Transfer(m_CopyTextureSupport, "copy_texture_support");
-    transfer.Transfer(m_MaxCubemapSize, "max_cubemap_size");
-    transfer.Transfer(m_RenderTargetCount, "render_target_count");
+        WriteStringList(writer, m_BuildTags, "build_tags");
+    writer.Write("device_info_hash", m_DeviceInfoHash);
+    writer.Write("make", m_Make);
+    writer.Write("model", m_Model);
+    writer.Write("device_name", m_DeviceName);
+    writer.Write("cpu", m_Processor);
+    writer.Write("cpu_count", m_ProcessorCount);
+    writer.Write("cpu_freq", m_ProcessorFrequencyMHz);
+    writer.Write("ram", m_MemoryMB);
+    writer.Write("vram", m_GraphicsMemoryMB);
+    writer.Write("screen", m_Screen);
+    writer.Write("dpi", m_Dpi);
+    writer.Write("lang", m_Language);
+    writer.Write("sensors", m_Sensors);
+    writer.Write("flags", m_Flags);
+    writer.Write("app_name", m_AppName);
+    writer.Write("app_install_mode", m_InstallMode);
+    writer.Write("app_install_store", m_InstallStore);
+    writer.Write("app_build_ver", m_BuildVersion);
+    writer.Write("license_type", m_BuildType);
+    writer.Write("gfx_device_id", m_GraphicsDeviceId);
+    writer.Write("gfx_device_vendor_id", m_GraphicsVendorId);
+    writer.Write("gfx_name", m_GraphicsName);
+    writer.Write("gfx_vendor", m_GraphicsVendor);
+    writer.Write("gfx_ver", m_GraphicsVersion);
+    writer.Write("gfx_driver", m_GraphicsDriver);
+    writer.Write("gfx_shader", m_ShaderLevel);
+    writer.Write("gfx_api", m_GraphicsDeviceType);
+    writer.Write("gfx_tex", m_TextureFormats);
+    writer.Write("gfx_rt", m_RenderTextureFormats);
+    writer.Write("gfx_flags", m_GraphicsFlags);
+    writer.Write("max_texture_size", m_MaxTextureSize);
+    writer.Write("copy_texture_support", m_CopyTextureSupport);
+    writer.Write("max_cubemap_size", m_MaxCubemapSize);
+    writer.Write("render_target_count", m_RenderTargetCount);
 }
 
 void DeviceInfoChangeDetector::Clear()

@@ -23,7 +23,7 @@ public:
 
     /// Fills the second stage from the platform queries; the hash is kept.
     void Complete();
-    void ToJson(JsonWriteTransfer& transfer) override;
+    void ToJson(CloudEventWriter& writer) override;
 
     /// The hash of the first-stage fields as they are now.
     uint32_t ComputeHash() const;

@@ -1,7 +1,6 @@
 #include "Runtime/Cloud/Events/SessionDeleteFailedEvent.h"
 
-#include "Runtime/Json/Transfer/JsonWriteTransfer.h"
-#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Cloud/Events/CloudEventWriter.h"
 
 SessionDeleteFailedEvent::SessionDeleteFailedEvent()
     : CloudServiceEvent("error", kCloudEventFlushBatch)
@@ -9,32 +8,24 @@ SessionDeleteFailedEvent::SessionDeleteFailedEvent()
     m_Files.resize_initialized(2);
 }
 
-void SessionDeleteFailedEvent::ToJson(JsonWriteTransfer& transfer)
+void SessionDeleteFailedEvent::ToJson(CloudEventWriter& writer)
 {
-    CloudServiceEvent::ToJson(transfer);
+    CloudServiceEvent::ToJson(writer);
     core::string name("delete_failed");
-    transfer.Transfer(name, "name");
+    writer.Write("name", name);
 
-    JsonValue* parent = transfer.GetCurrentNode();
-    JsonValue params(rapidjson::kObjectType);
-    transfer.SetCurrentNode(&params);
-    transfer.Transfer(m_Path, "path");
-    transfer.Transfer(m_Folder, "folder");
-    JsonValue files(rapidjson::kArrayType);
-    for (FileEntry& file : m_Files)
+    writer.BeginObject("custom_params");
+    writer.Write("path", m_Path);
+    writer.Write("folder", m_Folder);
+    writer.BeginArray("files");
+    for (const FileEntry& file : m_Files)
     {
-        JsonValue entry(rapidjson::kObjectType);
-        transfer.SetCurrentNode(&entry);
-        transfer.Transfer(file.m_Name, "name");
-        transfer.Transfer(file.m_Result, "result");
-        transfer.Transfer(file.m_Locked, "locked");
-        JsonAddMember(transfer, files, "data", entry);
-        JsonValueFree(entry);
+        writer.BeginObject();
+        writer.Write("name", file.m_Name);
+        writer.Write("result", file.m_Result);
+        writer.Write("locked", file.m_Locked);
+        writer.EndObject();
     }
-    transfer.SetCurrentNode(&params);
-    JsonAddMember(transfer, params, "files", files);
-    JsonValueFree(files);
-    transfer.SetCurrentNode(parent);
-    JsonAddMember(transfer, *parent, "custom_params", params);
-    JsonValueFree(params);
+    writer.EndArray();
+    writer.EndObject();
 }

@@ -31,7 +31,7 @@ public:
     /// Kind "error", flags 1, and the two file entries, empty and zero.
     SessionDeleteFailedEvent();
 
-    void ToJson(JsonWriteTransfer& transfer) override;
+    void ToJson(CloudEventWriter& writer) override;
 
     core::string m_Path;
     core::string m_Folder;

@@ -2,32 +2,26 @@
 
 #include <cmath>
 
+#include "Runtime/Cloud/Events/CloudEventWriter.h"
 #include "Runtime/Cloud/Platform/ConnectPlatformInfo.h"
-#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 
 namespace
 {
-void WritePoint(JsonWriteTransfer& transfer, Vector3f point, JsonValue& parent, const char* name)
+void WritePoint(CloudEventWriter& writer, Vector3f point, const char* name)
 {
-    JsonValue* previous = transfer.GetCurrentNode();
-    JsonValue object(rapidjson::kObjectType);
-    transfer.SetCurrentNode(&object);
-    transfer.Transfer(point.x, "x");
-    transfer.Transfer(point.y, "y");
-    transfer.Transfer(point.z, "z");
-    transfer.SetCurrentNode(previous);
-    JsonAddMember(transfer, parent, name, object);
-    JsonValueFree(object);
+    writer.BeginObject(name);
+    writer.Write("x", point.x);
+    writer.Write("y", point.y);
+    writer.Write("z", point.z);
+    writer.EndObject();
 }
 
-void WritePoints(JsonWriteTransfer& transfer, const dynamic_array<Vector3f>& points, const char* name)
+void WritePoints(CloudEventWriter& writer, const dynamic_array<Vector3f>& points, const char* name)
 {
-    JsonValue* parent = transfer.GetCurrentNode();
-    JsonValue array(rapidjson::kArrayType);
+    writer.BeginArray(name);
     for (const Vector3f& point : points)
-        WritePoint(transfer, point, array, "data");
-    JsonAddMember(transfer, *parent, name, array);
-    JsonValueFree(array);
+        WritePoint(writer, point, nullptr);
+    writer.EndArray();
 }
 
 // A NaN component counts as a difference from the zero vector, as `!=` gives.
@@ -52,30 +46,29 @@ XRDeviceInfoEvent::XRDeviceInfoEvent()
     ConnectPlatformInfo::GetXRTrackedAreaGeometry(m_TrackedAreaGeometry);
 }
 
-void XRDeviceInfoEvent::ToJson(JsonWriteTransfer& transfer)
+void XRDeviceInfoEvent::ToJson(CloudEventWriter& writer)
 {
-    CloudServiceEvent::ToJson(transfer);
-    JsonValue& node = *transfer.GetCurrentNode();
+    CloudServiceEvent::ToJson(writer);
     if (!m_DeviceName.empty())
-        transfer.Transfer(m_DeviceName, "xr_device_name");
+        writer.Write("xr_device_name", m_DeviceName);
     if (!m_DeviceModel.empty())
-        transfer.Transfer(m_DeviceModel, "xr_device_model");
+        writer.Write("xr_device_model", m_DeviceModel);
     if (m_RefreshRate != 0.0f)
-        transfer.Transfer(m_RefreshRate, "vr_refresh_rate");
+        writer.Write("vr_refresh_rate", m_RefreshRate);
     if (!IsZero(m_PlayAreaDimensions))
-        WritePoint(transfer, m_PlayAreaDimensions, node, "vr_play_area_dimension");
+        WritePoint(writer, m_PlayAreaDimensions, "vr_play_area_dimension");
     if (!IsZero(m_TrackedAreaDimensions))
-        WritePoint(transfer, m_TrackedAreaDimensions, node, "vr_tracked_area_dimension");
+        WritePoint(writer, m_TrackedAreaDimensions, "vr_tracked_area_dimension");
     if (!m_PlayAreaGeometry.empty())
-        WritePoints(transfer, m_PlayAreaGeometry, "vr_play_area_geometry");
+        WritePoints(writer, m_PlayAreaGeometry, "vr_play_area_geometry");
     if (!m_TrackedAreaGeometry.empty())
-        WritePoints(transfer, m_TrackedAreaGeometry, "vr_tracked_area_geometry");
+        WritePoints(writer, m_TrackedAreaGeometry, "vr_tracked_area_geometry");
     if (m_RenderScale != 0.0f)
-        transfer.Transfer(m_RenderScale, "vr_render_scale");
+        writer.Write("vr_render_scale", m_RenderScale);
     if (m_AspectRatio >= 0.0f)
-        transfer.Transfer(m_AspectRatio, "vr_aspectratio");
+        writer.Write("vr_aspectratio", m_AspectRatio);
     if (m_FieldOfView != 0.0f)
-        transfer.Transfer(m_FieldOfView, "vr_field_of_view");
+        writer.Write("vr_field_of_view", m_FieldOfView);
 }
 
 DeviceStatusEvent::DeviceStatusEvent()
@@ -111,9 +104,10 @@ void DeviceStatusEvent::AddActiveControllers(const dynamic_array<core::string>& 
     JsonValueFree(array);
 }
 
-void DeviceStatusEvent::ToJson(JsonWriteTransfer& transfer)
+void DeviceStatusEvent::ToJson(CloudEventWriter& writer)
 {
-    JsonValue& node = *transfer.GetCurrentNode();
-    node.CopyFrom(*m_Status.GetCurrentNode(), transfer.GetAllocator());
-    CloudServiceEvent::ToJson(transfer);
+    // The status members come first, in the order they were added, and "ts" after them.
+    for (const auto& member : m_Status.GetCurrentNode()->GetObject())
+        writer.Write(member.name.GetString(), member.value);
+    CloudServiceEvent::ToJson(writer);
 }

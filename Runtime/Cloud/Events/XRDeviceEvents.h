@@ -20,7 +20,7 @@ public:
     /// Every field from the platform's XR queries.
     XRDeviceInfoEvent();
 
-    void ToJson(JsonWriteTransfer& transfer) override;
+    void ToJson(CloudEventWriter& writer) override;
 
     core::string m_DeviceName;
     core::string m_DeviceModel;
@@ -43,7 +43,7 @@ public:
     void AddUserPresence(int32_t presence);
     void AddActiveControllers(const dynamic_array<core::string>& names);
 
-    void ToJson(JsonWriteTransfer& transfer) override;
+    void ToJson(CloudEventWriter& writer) override;
 
 private:
     JsonWriteTransfer m_Status;

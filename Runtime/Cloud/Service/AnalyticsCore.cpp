@@ -153,6 +153,7 @@ void AnalyticsCore::RegisterSessionListener()
         return;
     m_SessionListenerRegistered = true;
     GetCallbackRegistry().connectServicesEvent.Register(&AnalyticsCore::OnSessionStateChangedCallback, this);
+    m_RemoteSettings.Register(&GetSectionHandlers());
     SetPlayerLoopEntry(kPlayerLoopEntry, &AnalyticsCore::TickAppRunningEntry);
 }
 
@@ -160,6 +161,7 @@ void AnalyticsCore::UnregisterSessionListener()
 {
     SetPlayerLoopEntry(kPlayerLoopEntry, nullptr);
     GetCallbackRegistry().connectServicesEvent.Unregister(&AnalyticsCore::OnSessionStateChangedCallback, this);
+    m_RemoteSettings.Unregister(&GetSectionHandlers());
     m_SessionListenerRegistered = false;
 }
 

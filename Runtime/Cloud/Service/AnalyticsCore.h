@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Cloud/Platform/ConnectPlatformServices.h"
+#include "Runtime/Cloud/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Cloud/Service/CloudServiceCore.h"
 #include "Runtime/Cloud/Values/ServiceValues.h"
 
@@ -52,6 +53,9 @@ public:
     bool AreXRHooksRegistered() const { return m_XRHooksRegistered; }
 
     AnalyticsValues& GetValues() { return m_Values; }
+    /// The "prefs" pairs of the last configuration; in the section registry while the service
+    /// follows the session.
+    RemoteSettings& GetRemoteSettings() { return m_RemoteSettings; }
 
 protected:
     CloudWebService* CreateWebService() override;
@@ -67,6 +71,7 @@ private:
     static void TickAppRunningEntry();
 
     AnalyticsValues m_Values;
+    RemoteSettings m_RemoteSettings;
     bool m_SessionListenerRegistered = false;
     bool m_LimitUserTracking = false;
     bool m_DeviceStatsEnabled = false;

@@ -59,12 +59,23 @@ void CloudWebRequest::AbortAndWait(double limitSeconds)
         return;
     if (!m_WebRequest->IsModifiable() && !m_WebRequest->IsDone())
     {
-        m_WebRequest->Abort();
-        // The transfer's job reaches the done state once its transport has returned; the web
-        // layer offers no wake-up for that, and an aborted transfer ends within a few reads.
+        // The web layer's abort reads the transport that the request's preparing step sets on a
+        // worker, and the transferring state is published after it: a request still preparing is
+        // aborted once it transfers. The job reaches the done state once its transport has
+        // returned; the web layer offers no wake-up for that, and an aborted transfer ends within
+        // a few reads.
+        bool aborted = false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
         while (!m_WebRequest->IsDone() && std::chrono::steady_clock::now() < end)
+        {
+            if (!aborted && m_WebRequest->GetState() == WebRequest::kStateTransferring)
+            {
+                m_WebRequest->Abort();
+                aborted = true;
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     Release();
 }

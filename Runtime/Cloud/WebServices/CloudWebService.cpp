@@ -144,7 +144,9 @@ void CloudWebService::Shutdown()
     MutexAutoLock lock(m_DownloadMutex);
     for (CloudFileDownload* download : m_PendingDownloads)
     {
-        download->GetRequest().Abort();
+        // A configuration request in flight reads its body from the download in place, as the
+        // dispatcher's post does from the batch: the transfer ends before the download goes.
+        download->GetRequest().AbortAndWait(kCloudShutdownTransferWaitSeconds);
         CloudFileDownload::Destroy(download);
     }
     m_PendingDownloads.clear();

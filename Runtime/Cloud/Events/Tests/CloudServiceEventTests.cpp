@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Runtime/Cloud/Events/CloudEventWriter.h"
 #include "Runtime/Cloud/Events/CloudServiceEvent.h"
 #include "Runtime/Cloud/Events/SessionDeleteFailedEvent.h"
 #include "Runtime/Json/Transfer/JsonWriteTransfer.h"
@@ -22,10 +23,10 @@ class NoteEvent final : public CloudServiceEvent
 {
 public:
     explicit NoteEvent(const char* note) : CloudServiceEvent("custom", 0), m_Note(note) {}
-    void ToJson(JsonWriteTransfer& transfer) override
+    void ToJson(CloudEventWriter& writer) override
     {
-        CloudServiceEvent::ToJson(transfer);
-        transfer.Transfer(m_Note, "note");
+        CloudServiceEvent::ToJson(writer);
+        writer.Write("note", m_Note);
     }
     core::string m_Note;
 };

@@ -101,6 +101,13 @@ protected:
         m_FileSystem.Release();
     }
     std::string DataFolder() const { return s_ConfigFolder + "/Co/Game/Quelt/local./Analytics"; }
+    // Test mode with the server's configuration (entity tag "v1") and events routes.
+    void PointTheSettingsAt(LocalHttpServer& server)
+    {
+        m_Settings->SetTestMode(true);
+        m_Settings->SetTestConfigUrl(core::string(server.URL("/config?tag=%22v1%22").c_str()));
+        m_Settings->SetTestEventUrl(core::string(server.URL("/v1/events").c_str()));
+    }
 
     // Runs the service through one session start until `done` holds, then stops it.
     template<class Done>
@@ -182,9 +189,7 @@ TEST_F(AnalyticsCoreDeliveryConcurrency, AFirstRunRequestsTheConfigurationThenPo
 {
     LocalHttpServer server;
     ASSERT_TRUE(server.Start(200, 120, m_Scratch + "/served")) << server.GetStartError();
-    m_Settings->SetTestMode(true);
-    m_Settings->SetTestConfigUrl(core::string(server.URL("/config?tag=%22v1%22").c_str()));
-    m_Settings->SetTestEventUrl(core::string(server.URL("/v1/events").c_str()));
+    PointTheSettingsAt(server);
     {
         WebTestScope scope;
         RunSession(scope, 1234, [&] {
@@ -265,4 +270,77 @@ TEST_F(AnalyticsCoreDeliveryConcurrency, AFirstRunRequestsTheConfigurationThenPo
     EXPECT_EQ(std::count(all.begin(), all.end(), "analytics.appStart.v1"), 2);
     EXPECT_EQ(std::count(all.begin(), all.end(), "analytics.appInstall.v1"), 1);
     EXPECT_EQ(std::count(all.begin(), all.end(), "analytics.deviceInfo.v1"), 1);
+}
+
+TEST_F(AnalyticsCoreDeliveryConcurrency, AForcedUpdatePostsTheConfigurationAgainOnlyOnceThePreviousAnswerWasRead)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start(200, 120, m_Scratch + "/served")) << server.GetStartError();
+    PointTheSettingsAt(server);
+    auto configPosts = [&] {
+        size_t count = 0;
+        for (const LoggedHttpRequest& request : server.ReadRequestLog())
+            count += request.path.rfind("/config", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    WebTestScope scope;
+    // Pumps the frames until `done` holds or the limit passes; whether `done` held.
+    auto pumpUntil = [&](auto done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            m_Manager->UpdateActiveServices();
+            scope.PumpFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+
+    AnalyticsCore* core = new AnalyticsCore();
+    core->OnSessionStateChanged(kSessionStarted, 77, 0);
+    // Before the stored configuration was read there is nothing to refresh: the start's own
+    // request stays the only one.
+    core->ForceConfigUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return core->GetState() == kCoreRunning; }, std::chrono::seconds(30)));
+    EXPECT_EQ(configPosts(), 1u);
+
+    // Running means the answer was read: one forced update posts again, and a second one before
+    // that answer is read starts nothing.
+    core->ForceConfigUpdate();
+    core->ForceConfigUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return configPosts() >= 2; }, std::chrono::seconds(30)));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(configPosts(), 2u);
+
+    // Once the second answer is read, a forced update posts once more, with the common header.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            core->ForceConfigUpdate();
+            return configPosts() >= 3;
+        },
+        std::chrono::seconds(30)));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    const std::vector<LoggedHttpRequest> log = server.ReadRequestLog();
+    std::vector<const LoggedHttpRequest*> posts;
+    for (const LoggedHttpRequest& request : log)
+        if (request.path.rfind("/config", 0) == 0)
+            posts.push_back(&request);
+    ASSERT_EQ(posts.size(), 3u);
+    for (const LoggedHttpRequest* post : posts)
+    {
+        EXPECT_EQ(post->method, "POST");
+        EXPECT_EQ(post->Header("Content-Type"), "application/json");
+        const nlohmann::json body = nlohmann::json::parse(post->body);
+        EXPECT_EQ(body["common"]["sessionid"], 77) << post->body;
+    }
+    EXPECT_EQ(core->GetState(), kCoreRunning);
+
+    // A forced update at the stop, scheduled or not as the last answer's read decides, leaves
+    // nothing behind.
+    core->ForceConfigUpdate();
+    core->OnSessionStateChanged(kSessionStopped, 77, 0);
+    EXPECT_EQ(core->GetState(), kCoreStopped);
+    core->Release();
+    m_Manager->ReleaseAllServices();
+    scope.WaitForTransfersIdle();
 }

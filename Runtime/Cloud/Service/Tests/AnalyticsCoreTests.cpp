@@ -192,6 +192,12 @@ TEST_F(AnalyticsCoreTest, CreateJoinsTheSessionListAndTheFrameEntryAndDestroyLea
     ASSERT_NE(GetAnalyticsCore(), nullptr);
     EXPECT_EQ(registry.connectServicesEvent.GetCount(), listed + 1);
     EXPECT_NE(GetPlayerLoopSlots().entries[AnalyticsCore::kPlayerLoopEntry], nullptr);
+    EXPECT_TRUE(GetAnalyticsCore()->GetRemoteSettings().IsRegistered());
+    EXPECT_EQ(GetAnalyticsCore()->GetSectionHandlers().GetListeners("prefs").GetCount(), 1);
+
+    // A configuration's "prefs" reach the remote settings.
+    GetAnalyticsCore()->GetSectionHandlers().Dispatch(R"({"prefs":{"k":1}})");
+    EXPECT_EQ(GetAnalyticsCore()->GetRemoteSettings().GetInt(core::string("k"), 0), 1);
 
     // The session's list reaches the service.
     m_Settings->SetTestMode(true);
@@ -199,8 +205,13 @@ TEST_F(AnalyticsCoreTest, CreateJoinsTheSessionListAndTheFrameEntryAndDestroyLea
     EXPECT_EQ(GetAnalyticsCore()->GetState(), kCoreAwaitingConfig);
     EXPECT_EQ(GetAnalyticsCore()->GetCommonHeader().sessionid, 7u);
 
+    AnalyticsCore* core = GetAnalyticsCore();
+    core->AddRef();
     AnalyticsCore::Destroy();
     EXPECT_EQ(GetAnalyticsCore(), nullptr);
+    EXPECT_FALSE(core->GetRemoteSettings().IsRegistered());
+    EXPECT_EQ(core->GetSectionHandlers().GetListeners("prefs").GetCount(), 0);
+    core->Release();
     EXPECT_EQ(registry.connectServicesEvent.GetCount(), listed);
     EXPECT_EQ(GetPlayerLoopSlots().entries[AnalyticsCore::kPlayerLoopEntry], nullptr);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Cloud/Service/CloudServiceCore.h"
 #include "Runtime/Cloud/Values/ServiceValues.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Player/Prefs/PlayerPrefs.h"
 
 namespace
 {
@@ -30,6 +31,10 @@ std::string s_BundleVersion = "1.0";
 core::string ReadBundleVersion()
 {
     return core::string(s_BundleVersion.c_str());
+}
+core::string NoFolder()
+{
+    return core::string();
 }
 uint64_t FixedClock()
 {
@@ -359,4 +364,51 @@ TEST_F(CloudServiceCoreTest, TheFirstReadOnlyLoadsAndADocumentThatDoesNotParseCh
     core.ApplyConfig();
     EXPECT_TRUE(core.IsEnabled());
     EXPECT_EQ(core.GetProtocolVersion(), 4);
+}
+
+TEST_F(CloudServiceCoreTest, WithoutADataFolderTheValuesLiveInThePreferences)
+{
+    if (PlayerPrefs::GetMap() == nullptr)
+        GTEST_SKIP() << "the runner has no preferences map";
+    const core::string key("quelt.analytics_values");
+    struct KeyCleared
+    {
+        const core::string& m_Key;
+        ~KeyCleared() { PlayerPrefs::DeleteKey(m_Key); }
+    } cleared{key};
+    m_Services.m_GetUserConfigFolder = &NoFolder;
+    PlayerPrefs::SetString(key, core::string(R"({"config_etag":"\"e7\"","app_info_hash":9,"app_installed":true,"engine_ver":"1.2","app_ver":"3.4"})"));
+
+    // The first read of the stored configuration loads the values, from the preference here.
+    TestCore core;
+    core.Initialize(core::string("proj"), core::string(), 0);
+    core.OnFileRead(core::string("config"), core::string(), false);
+    EXPECT_EQ(core.m_Values.m_ConfigETag, "\"e7\"");
+    EXPECT_EQ(core.m_Values.m_AppInfoHash, 9u);
+    EXPECT_TRUE(core.m_Values.m_AppInstalled);
+    EXPECT_EQ(core.m_Values.m_EngineVersion, "1.2");
+    EXPECT_EQ(core.m_Values.m_AppVersion, "3.4");
+
+    core.m_Values.m_AppVersion = "5.0";
+    core.m_Values.m_AppInstalled = false;
+    core.SaveValues();
+    const core::string saved = PlayerPrefs::GetString(key);
+    EXPECT_EQ(nlohmann::ordered_json::parse(std::string(saved.c_str(), saved.size())),
+        nlohmann::ordered_json::parse(R"({"config_etag":"\"e7\"","app_info_hash":9,"app_installed":false,"engine_ver":"1.2","app_ver":"5.0"})"));
+
+    // A preference cut off, or absent, leaves the values as they are.
+    for (const char* stored : {R"({"app_ver":"6.0","engine_ver":)", static_cast<const char*>(nullptr)})
+    {
+        if (stored != nullptr)
+            PlayerPrefs::SetString(key, core::string(stored));
+        else
+            PlayerPrefs::DeleteKey(key);
+        core.LoadValues();
+        EXPECT_EQ(core.m_Values.m_AppVersion, "5.0") << (stored != nullptr ? stored : "absent");
+        EXPECT_EQ(core.m_Values.m_EngineVersion, "1.2");
+    }
+    PlayerPrefs::SetString(key, core::string(R"({"app_ver":"7.0"})"));
+    core.LoadValues();
+    EXPECT_EQ(core.m_Values.m_AppVersion, "7.0");
+    EXPECT_EQ(core.m_Values.m_EngineVersion, "1.2");
 }

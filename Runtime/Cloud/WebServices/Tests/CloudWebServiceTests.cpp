@@ -441,3 +441,29 @@ TEST_F(CloudWebServiceConcurrency, DownloadsRunOneAtATimeAndOnlyACompleteSuccess
     }
     SetCloudLoopbackHttpAllowed(false);
 }
+
+TEST_F(CloudWebServiceConcurrency, AShutdownWithAPostedDownloadInFlightEndsItsTransferBeforeFreeingTheBody)
+{
+    SetCloudLoopbackHttpAllowed(true);
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start()) << server.GetStartError();
+    {
+        WebTestScope scope;
+        // A body large enough that its upload, read in place from the download, is still running
+        // when the service stops right after sending it.
+        const core::string body(size_t(8) << 20, 'b');
+        for (int round = 0; round < 3; ++round)
+        {
+            CloudWebService* service = m_Manager->GetOrCreateService(kCloudServiceAnalytics);
+            RecordingListener listener;
+            service->SetListener(&listener);
+            ASSERT_TRUE(service->Init(core::string("inflight"), 0));
+            ASSERT_TRUE(service->DownloadFile(core::string("config"), core::string(server.URL("/echo").c_str()),
+                CloudRequestHeaderList(kMemCloudService), body));
+            m_Manager->ReleaseAllServices();
+            EXPECT_TRUE(listener.m_Downloads.empty()) << "a stopped service reports nothing";
+        }
+        scope.WaitForTransfersIdle();
+    }
+    SetCloudLoopbackHttpAllowed(false);
+}
