@@ -54,10 +54,10 @@ WebRequest::~WebRequest()
         m_UploadHandler->Release();
     if (m_DownloadHandler != nullptr)
         m_DownloadHandler->Release();
-    if (m_Transport != nullptr)
+    if (WebRequestTransport* transport = Transport())
     {
-        m_Transport->~WebRequestTransport();
-        FreeMemory(m_Transport, kMemWebRequest);
+        transport->~WebRequestTransport();
+        FreeMemory(transport, kMemWebRequest);
     }
     for (WebResponse* response : m_Responses)
     {
@@ -190,8 +190,11 @@ int32_t WebRequest::Send()
 
 void WebRequest::Abort()
 {
-    if (m_Transport != nullptr)
-        m_Transport->Abort();
+    // The flag and the transport are published in opposite orders here and in the prepare step,
+    // both sequentially consistent: whichever comes second sees the other, so no abort is lost.
+    m_AbortRequested.store(true, std::memory_order_seq_cst);
+    if (WebRequestTransport* transport = Transport())
+        transport->Abort();
     if (m_DownloadHandler != nullptr)
         m_DownloadHandler->OnAbort();
 }
@@ -249,14 +252,20 @@ void WebRequest::PrepareStep(WebRequest& request)
             return;
         }
     }
-    if (request.m_Transport == nullptr)
-        request.m_Transport = request.CreateTransport();
-    if (request.m_Transport == nullptr)
+    WebRequestTransport* transport = request.Transport();
+    if (transport == nullptr)
     {
-        request.SetError(kWebErrorOutOfMemory);
-        return;
+        transport = request.CreateTransport();
+        if (transport == nullptr)
+        {
+            request.SetError(kWebErrorOutOfMemory);
+            return;
+        }
+        request.m_Transport.store(transport, std::memory_order_seq_cst);
+        if (request.m_AbortRequested.load(std::memory_order_seq_cst))
+            transport->Abort();
     }
-    request.SetError(request.m_Transport->Prepare());
+    request.SetError(transport->Prepare());
 }
 
 void WebRequest::TransferStep(WebRequest& request)
@@ -301,14 +310,14 @@ void WebRequest::TransferStep(WebRequest& request)
     params.m_DownloadHandler = request.m_DownloadHandler;
     params.m_Response = response;
     params.m_Request = &request;
-    const int32_t begun = request.m_Transport->Begin(params);
+    const int32_t begun = request.Transport()->Begin(params);
     request.SetError(begun);
     if (begun >= kWebErrorUnknown)
     {
-        response->SetResponseCode(request.m_Transport->GetResponseCode());
+        response->SetResponseCode(request.Transport()->GetResponseCode());
         return;
     }
-    if (!request.m_Transport->CompletesSynchronously())
+    if (!request.Transport()->CompletesSynchronously())
     {
         request.PushStep(nullptr);
         return;
@@ -329,7 +338,7 @@ void WebRequest::ApplyCompletionRule()
     if (IsWebRequestSuccess(GetError()))
     {
         WebResponse& response = *m_Responses.back();
-        response.SetResponseCode(m_Transport->GetResponseCode());
+        response.SetResponseCode(Transport()->GetResponseCode());
         if (response.IsRedirect())
         {
             ++m_RedirectsFollowed;
@@ -350,10 +359,10 @@ void WebRequest::ApplyCompletionRule()
             SetError(kWebErrorNone);
             return;
         }
-        SetError(m_Transport->Finish());
+        SetError(Transport()->Finish());
     }
     if (GetError() >= kWebErrorUnknown && !m_Responses.empty())
-        m_Responses.back()->SetResponseCode(m_Transport->GetResponseCode());
+        m_Responses.back()->SetResponseCode(Transport()->GetResponseCode());
 }
 
 void WebRequest::ResolveRedirectOnMainThread(void* userData)
@@ -394,12 +403,12 @@ void WebRequest::RedirectMethodStep(WebRequest& request)
             ReportWarning(text.c_str());
         }
     }
-    request.SetError(request.m_Transport->Finish());
+    request.SetError(request.Transport()->Finish());
 }
 
 void WebRequest::FinishStep(WebRequest& request)
 {
-    if (WebRequestTransport* transport = request.m_Transport)
+    if (WebRequestTransport* transport = request.Transport())
     {
         if (IsWebRequestSuccess(request.GetError()))
             transport->OnSuccess();

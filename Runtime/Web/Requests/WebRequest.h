@@ -149,7 +149,12 @@ private:
     void SetState(int32_t state) { m_State.store(state, std::memory_order_release); }
 
     std::atomic<int32_t> m_RefCount{1};
-    WebRequestTransport* m_Transport = nullptr;
+    /// The pipeline's transport, made by its prepare step; Abort reads it from any thread.
+    WebRequestTransport* Transport() const { return m_Transport.load(std::memory_order_seq_cst); }
+    std::atomic<WebRequestTransport*> m_Transport{nullptr};
+    /// Set by Abort before it looks for the transport, so that a transport made after that look
+    /// still hears it.
+    std::atomic<bool> m_AbortRequested{false};
     int32_t m_RedirectLimit = kDefaultRedirectLimit;
     int32_t m_RedirectsFollowed = 0;
     WebRequestHeaders m_RequestHeaders;

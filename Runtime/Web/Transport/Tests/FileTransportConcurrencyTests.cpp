@@ -175,3 +175,20 @@ TEST_F(FileTransportConcurrencyTest, AFileHandlerStoresAFileURLsBytes)
     EXPECT_TRUE(copied == bytes);
     std::remove(target.c_str());
 }
+
+// An abort given before the request's transport exists (before Send, or while the request waits
+// for its first step) is not lost: the transport made afterwards hears it.
+TEST_F(FileTransportConcurrencyTest, AnAbortBeforeTheTransportExistsEndsTheRequestAsAborted)
+{
+    WriteFile(LocalHttpServer::PatternBytes(1, 1000));
+    RefusingDownloadHandler* handler = new (AllocateMemory(sizeof(RefusingDownloadHandler), 16, kMemWebRequest)) RefusingDownloadHandler(1000);
+    WebRequest* request = NewFileRequest("file://", handler);
+    request->Abort();
+    ASSERT_EQ(kWebErrorNone, request->Send());
+    ASSERT_TRUE(m_Scope.RunUntilDone(*request));
+    EXPECT_EQ(kWebErrorAborted, request->GetError());
+    EXPECT_EQ(0, handler->m_Chunks);
+    EXPECT_GE(handler->m_Aborts, 1);
+    request->Release();
+    handler->Release();
+}
