@@ -1,0 +1,62 @@
+// The text and UI game's GUI: one window with a button, a label and a text field, declared from
+// OnGUI every frame as a game's script does. The test drives it with the X server's injected
+// pointer and keys and reads what happened from the log:
+//   "TextUIGame|ready" once the window was painted twice (the test starts its input then),
+//   "TextUIGame|clicked" per press of the button,
+//   "TextUIGame|field TEXT caret N" whenever the text field's text or caret changed,
+//   "TextUIGame|window X Y W H" whenever the window's rectangle changed (dragged by its title),
+//   "TextUIGame|quit" on F12, after which the player quits.
+// The window's placement and the controls' rectangles are the test's (TextUIGameLayout.h).
+using QueltEngine;
+
+public class TextUIGameWindow : MonoBehaviour
+{
+    const int kWindowId = 7;
+    Rect m_Window = new Rect(100f, 80f, 300f, 200f);
+    Rect m_LoggedWindow;
+    string m_Text = "";
+    string m_LoggedText = "";
+    int m_LoggedCaret;
+    int m_Repaints;
+    bool m_Quitting;
+
+    void OnGUI()
+    {
+        m_Window = GUI.Window(kWindowId, m_Window, DoWindow, "Text and UI");
+
+        Event evt = Event.current;
+        if (evt.type == EventType.Repaint)
+        {
+            if (++m_Repaints == 2)
+                Debug.Log("TextUIGame|ready");
+            if (m_Window != m_LoggedWindow)
+            {
+                m_LoggedWindow = m_Window;
+                Debug.Log("TextUIGame|window " + m_Window.x + " " + m_Window.y + " " + m_Window.width + " " + m_Window.height);
+            }
+        }
+        // The text field leaves function keys unused, so the quit key reaches the behaviour.
+        if (evt.type == EventType.KeyDown && evt.keyCode == KeyCode.F12 && !m_Quitting)
+        {
+            m_Quitting = true;
+            Debug.Log("TextUIGame|quit");
+            Application.Quit();
+        }
+    }
+
+    void DoWindow(int id)
+    {
+        if (GUI.Button(new Rect(20f, 40f, 120f, 30f), "Press"))
+            Debug.Log("TextUIGame|clicked");
+        GUI.Label(new Rect(160f, 40f, 220f, 30f), "Clipped label text");
+        m_Text = GUI.TextField(new Rect(20f, 100f, 200f, 26f), m_Text);
+        if (m_Text != m_LoggedText || GUI.textFieldCursor != m_LoggedCaret)
+        {
+            m_LoggedText = m_Text;
+            m_LoggedCaret = GUI.textFieldCursor;
+            Debug.Log("TextUIGame|field " + m_Text + " caret " + m_LoggedCaret);
+        }
+        // Only the title strip drags, so that the controls below keep their presses.
+        GUI.DragWindow(new Rect(0f, 0f, 300f, 20f));
+    }
+}
