@@ -8,6 +8,7 @@
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
+#include "Tests/ShaderFixtures/GUIClipFixtureShaders.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -27,6 +28,10 @@ std::vector<uint8_t> WriteTextUIGameManagers()
     managers.scenePath = kTextUIGameScenePath;
     managers.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.IMGUIModule.dll"};
     managers.scripts = TextUIGameScripts();
+    // The GUI finds its clip materials' shaders by name.
+    managers.builtinShaders = {{kGUITextureClipShaderName, kBuiltinGUITextureClipLocalIdentifier},
+        {kGUITextureClipTextShaderName, kBuiltinGUITextureClipTextLocalIdentifier},
+        {kGUITextureBlitShaderName, kBuiltinGUITextureBlitLocalIdentifier}};
     return WriteGameManagers(managers);
 }
 

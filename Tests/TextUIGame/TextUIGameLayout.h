@@ -13,5 +13,7 @@ inline constexpr TextUIGameRect kTextUIGameWindow = {100.0f, 80.0f, 300.0f, 200.
 /// Inside the window.
 inline constexpr TextUIGameRect kTextUIGameButton = {20.0f, 40.0f, 120.0f, 30.0f};
 inline constexpr TextUIGameRect kTextUIGameField = {20.0f, 100.0f, 200.0f, 26.0f};
+/// Its text runs past the window's right edge.
+inline constexpr TextUIGameRect kTextUIGameLabel = {220.0f, 40.0f, 220.0f, 30.0f};
 /// The strip of the window that drags it.
 inline constexpr TextUIGameRect kTextUIGameTitle = {0.0f, 0.0f, 300.0f, 20.0f};

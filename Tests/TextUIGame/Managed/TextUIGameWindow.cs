@@ -5,7 +5,8 @@
 //   "TextUIGame|clicked" per press of the button,
 //   "TextUIGame|field TEXT caret N" whenever the text field's text or caret changed,
 //   "TextUIGame|window X Y W H" whenever the window's rectangle changed (dragged by its title),
-//   "TextUIGame|quit" on F12, after which the player quits.
+//   "TextUIGame|quit" on F12: the frame is saved as "TextUIGame.png" and the player quits a few
+//   frames later (the screenshot is written at the frame's end).
 // The window's placement and the controls' rectangles are the test's (TextUIGameLayout.h).
 using QueltEngine;
 
@@ -19,6 +20,13 @@ public class TextUIGameWindow : MonoBehaviour
     int m_LoggedCaret;
     int m_Repaints;
     bool m_Quitting;
+    int m_QuitFrame;
+
+    void Update()
+    {
+        if (m_Quitting && Time.frameCount >= m_QuitFrame)
+            Application.Quit();
+    }
 
     void OnGUI()
     {
@@ -39,8 +47,9 @@ public class TextUIGameWindow : MonoBehaviour
         if (evt.type == EventType.KeyDown && evt.keyCode == KeyCode.F12 && !m_Quitting)
         {
             m_Quitting = true;
+            m_QuitFrame = Time.frameCount + 3;
             Debug.Log("TextUIGame|quit");
-            Application.Quit();
+            ScreenCapture.CaptureScreenshot("TextUIGame.png");
         }
     }
 
@@ -48,7 +57,8 @@ public class TextUIGameWindow : MonoBehaviour
     {
         if (GUI.Button(new Rect(20f, 40f, 120f, 30f), "Press"))
             Debug.Log("TextUIGame|clicked");
-        GUI.Label(new Rect(160f, 40f, 220f, 30f), "Clipped label text");
+        // Its text runs past the window's right edge, where the window's clip cuts it off.
+        GUI.Label(new Rect(220f, 40f, 220f, 30f), "Clipped label text");
         m_Text = GUI.TextField(new Rect(20f, 100f, 200f, 26f), m_Text);
         if (m_Text != m_LoggedText || GUI.textFieldCursor != m_LoggedCaret)
         {

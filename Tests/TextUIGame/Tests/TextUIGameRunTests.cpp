@@ -1,8 +1,10 @@
 // The player on the text and UI game in a window of the test X server, on each device, with the
 // user's input injected through the server's XTest: a click on the window's button, a click into
 // its text field and the keys a, b, c, a drag of the window's title by (30, 20), then F12, on
-// which the script quits. The script's OnGUI runs on the real managed runtime through the GUI
-// module; what it saw comes back in its log lines (Managed/TextUIGameWindow.cs).
+// which the script saves the frame and quits. The script's OnGUI runs on the real managed runtime
+// through the GUI module; what it saw comes back in its log lines (Managed/TextUIGameWindow.cs),
+// and the saved frame shows the built-in skin's nine-slices where the moved window's rectangles
+// put them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -105,6 +107,36 @@ private:
     size_t m_Next = 0;
 };
 
+constexpr const char* kTextUIGameScreenshot = "TextUIGame.png";
+
+// A pixel of the saved frame, in GUI pixels of the moved window (x, y inside it; `outside`: of the
+// screen), and the colour the built-in game skin's texture gives it (Tests/ShaderFixtures/
+// BuiltinGameSkin.cpp: each texture one colour with a ring of another, drawn as a nine-slice with
+// the ring as its border). The camera clears to black.
+struct TextUIGamePixel
+{
+    const char* what;
+    int x, y;
+    bool outside;
+    uint8_t rgb[3];
+};
+
+const TextUIGamePixel kTextUIGamePixels[] = {
+    // The focused window ("window on": border 4).
+    {"the window's left ring", 1, 120, false, {60, 80, 140}},
+    {"the window's bottom ring", 150, 198, false, {60, 80, 140}},
+    {"the window's fill", 10, 170, false, {65, 65, 76}},
+    // The button (20, 40, 120, 30) not hovered: "button" (border 3), its text centred.
+    {"the button's top ring", 60, 41, false, {30, 30, 34}},
+    {"the button's fill", 24, 66, false, {85, 85, 95}},
+    // The text field (20, 100, 200, 26) with the keyboard: "textfield on" (border 2), its text
+    // at the left.
+    {"the focused field's right ring", 219, 110, false, {90, 120, 200}},
+    {"the focused field's fill", 210, 122, false, {20, 20, 22}},
+    // Where the window was before the drag.
+    {"the window's first place", 110, 90, true, {0, 0, 0}},
+};
+
 struct TextUIGameDevice
 {
     const char* name;
@@ -173,6 +205,38 @@ TEST_P(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKe
     EXPECT_NE(run.log.find("TextUIGame|quit"), std::string::npos) << run.Report();
     for (const char* failure : {"Exception", "Callback registration failed", "GUI Error", "DrawGUITexture: texture is null"})
         EXPECT_EQ(run.log.find(failure), std::string::npos) << failure << "\n" << run.Report();
+
+    ComparedImage shot;
+    ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
+    for (const TextUIGamePixel& expected : kTextUIGamePixels)
+    {
+        const int x = expected.outside ? expected.x : int(window.x) + kDragX + expected.x;
+        const int y = expected.outside ? expected.y : int(window.y) + kDragY + expected.y;
+        SCOPED_TRACE(std::string(expected.what) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        const uint8_t* pixel = shot.Pixel(uint32_t(x), uint32_t(y));
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(int(pixel[channel]), int(expected.rgb[channel]), 1) << "channel " << channel;
+    }
+    // The label has no background: its text shows on the window's fill up to the window's right
+    // ring, and past the window's edge the clip leaves the black the camera cleared.
+    const int windowRight = int(window.x + window.width) + kDragX;
+    const int labelTop = int(window.y + kTextUIGameLabel.y) + kDragY;
+    const auto countLabelPixels = [&](int x0, int x1, bool (*counts)(const uint8_t*)) {
+        int count = 0;
+        for (int y = labelTop; y < labelTop + int(kTextUIGameLabel.height); ++y)
+            for (int x = x0; x < x1; ++x)
+                count += counts(shot.Pixel(uint32_t(x), uint32_t(y)));
+        return count;
+    };
+    const auto bright = [](const uint8_t* p) { return p[0] > 100 && p[1] > 100 && p[2] > 100; };
+    const int textInside = countLabelPixels(int(window.x + kTextUIGameLabel.x) + kDragX, windowRight - 4, bright);
+    // The text runs on over the window's right ring (4 pixels, darker than the text) to the edge.
+    const int textOnTheRing = countLabelPixels(windowRight - 4, windowRight, bright);
+    const int pastTheEdge = countLabelPixels(windowRight, int(window.x + kTextUIGameLabel.x + kTextUIGameLabel.width) + kDragX,
+        [](const uint8_t* p) { return p[0] != 0 || p[1] != 0 || p[2] != 0; });
+    EXPECT_GT(textInside, 0) << "the label's text inside the window";
+    EXPECT_GT(textOnTheRing, 0) << "the label's text up to the window's right edge";
+    EXPECT_EQ(pastTheEdge, 0) << "the label past the window's right edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TextUIGameRunTest, ::testing::ValuesIn(kTextUIGameDevices),
