@@ -154,17 +154,21 @@ class TextUIGameRunTest : public ::testing::TestWithParam<TextUIGameDevice>
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltTextUIGame")); }
 
+    // One run of the player, named `name`, with the user's input and every check of what it did;
+    // `shot` is the saved frame (empty when the run failed).
+    void RunWithInput(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, ComparedImage& shot);
+
     PlayerFrameFolder m_Frames;
 };
 
-TEST_P(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKeysAndDrag)
+void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, ComparedImage& shot)
 {
-    const TextUIGameDevice& device = GetParam();
+    SCOPED_TRACE(name);
     TestXServer server(m_Frames.Display().c_str());
     ASSERT_TRUE(server.IsOpen());
     ASSERT_TRUE(server.CanInjectInput()) << "the test X server has no XTest extension";
 
-    InjectedInput input(server, m_Frames.RunFolder(device.name) + "/Player.log");
+    InjectedInput input(server, m_Frames.RunFolder(name) + "/Player.log");
     input.WaitForLog("TextUIGame|ready");
     input.FindWindow();
     const TextUIGameRect& window = kTextUIGameWindow;
@@ -192,11 +196,11 @@ TEST_P(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKe
     input.Key(kKeysymF12);
 
     WindowedPlayerOptions options;
-    options.deviceArguments = {device.argument};
-    options.vulkan = device.vulkan;
+    options.deviceArguments = deviceArguments;
+    options.vulkan = vulkan;
     options.seconds = 90.0;
     options.whileRunning = std::ref(input);
-    const PlayerFrameRun run = m_Frames.RunPlayer(device.name, TestProgramPath("TextUIGame/QueltPlayer_Data"), options);
+    const PlayerFrameRun run = m_Frames.RunPlayer(name, TestProgramPath("TextUIGame/QueltPlayer_Data"), options);
 
     ASSERT_EQ(run.status, 0) << "the input got to step " << input.Done() << " of " << input.Count() << "\n" << run.Report();
     EXPECT_EQ(CountOf(run.log, "TextUIGame|clicked"), 1u) << run.Report();
@@ -206,7 +210,6 @@ TEST_P(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKe
     for (const char* failure : {"Exception", "Callback registration failed", "GUI Error", "DrawGUITexture: texture is null"})
         EXPECT_EQ(run.log.find(failure), std::string::npos) << failure << "\n" << run.Report();
 
-    ComparedImage shot;
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
     for (const TextUIGamePixel& expected : kTextUIGamePixels)
     {
@@ -237,6 +240,17 @@ TEST_P(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKe
     EXPECT_GT(textInside, 0) << "the label's text inside the window";
     EXPECT_GT(textOnTheRing, 0) << "the label's text up to the window's right edge";
     EXPECT_EQ(pastTheEdge, 0) << "the label past the window's right edge";
+}
+
+TEST_P(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKeysAndDragOnTheDirectAndThreadedDevice)
+{
+    const TextUIGameDevice& device = GetParam();
+    ComparedImage direct, threaded;
+    RunWithInput(std::string(device.name) + "-direct", {device.argument, "-force-gfx-direct"}, device.vulkan, direct);
+    RunWithInput(std::string(device.name) + "-mt", {device.argument, "-force-gfx-mt"}, device.vulkan, threaded);
+    ASSERT_FALSE(direct.rgba.empty());
+    ASSERT_FALSE(threaded.rgba.empty());
+    EXPECT_TRUE(threaded.rgba == direct.rgba) << "the threaded device's frame differs from the direct device's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TextUIGameRunTest, ::testing::ValuesIn(kTextUIGameDevices),
