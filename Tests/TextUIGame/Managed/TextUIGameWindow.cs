@@ -4,6 +4,8 @@
 //   "TextUIGame|ready" once the window was painted twice (the test starts its input then),
 //   "TextUIGame|clicked" per press of the button,
 //   "TextUIGame|field TEXT caret N" whenever the text field's text or caret changed,
+//   "TextUIGame|caret X Y height H" once the field holds "abc": where the skin's text field style
+//   puts the caret at index 3 (the window's pixels) and its line height,
 //   "TextUIGame|window X Y W H" whenever the window's rectangle changed (dragged by its title),
 //   "TextUIGame|quit" on F12: the frame is saved as "TextUIGame.png" and the player quits a few
 //   frames later (the screenshot is written at the frame's end).
@@ -21,6 +23,7 @@ public class TextUIGameWindow : MonoBehaviour
     int m_Repaints;
     bool m_Quitting;
     int m_QuitFrame;
+    bool m_CaretLogged;
 
     void Update()
     {
@@ -59,7 +62,15 @@ public class TextUIGameWindow : MonoBehaviour
             Debug.Log("TextUIGame|clicked");
         // Its text runs past the window's right edge, where the window's clip cuts it off.
         GUI.Label(new Rect(220f, 40f, 220f, 30f), "Clipped label text");
-        m_Text = GUI.TextField(new Rect(20f, 100f, 200f, 26f), m_Text);
+        Rect field = new Rect(20f, 100f, 200f, 26f);
+        m_Text = GUI.TextField(field, m_Text);
+        if (!m_CaretLogged && m_Text == "abc" && Event.current.type == EventType.Repaint)
+        {
+            m_CaretLogged = true;
+            GUIStyle style = GUI.skin.textField;
+            Vector2 caret = style.GetCursorPixelPosition(field, new GUIContent(m_Text), 3);
+            Debug.Log("TextUIGame|caret " + caret.x + " " + caret.y + " height " + style.lineHeight);
+        }
         if (m_Text != m_LoggedText || GUI.textFieldCursor != m_LoggedCaret)
         {
             m_LoggedText = m_Text;

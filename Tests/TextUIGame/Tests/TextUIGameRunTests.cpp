@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -108,6 +109,7 @@ private:
 };
 
 constexpr const char* kTextUIGameScreenshot = "TextUIGame.png";
+constexpr uint8_t kTextUIGameFieldFill[3] = {20, 20, 22};
 
 // A pixel of the saved frame, in GUI pixels of the moved window (x, y inside it; `outside`: of the
 // screen), and the colour the built-in game skin's texture gives it (Tests/ShaderFixtures/
@@ -132,7 +134,7 @@ const TextUIGamePixel kTextUIGamePixels[] = {
     // The text field (20, 100, 200, 26) with the keyboard: "textfield on" (border 2), its text
     // at the left.
     {"the focused field's right ring", 219, 110, false, {90, 120, 200}},
-    {"the focused field's fill", 210, 122, false, {20, 20, 22}},
+    {"the focused field's fill", 210, 122, false, {kTextUIGameFieldFill[0], kTextUIGameFieldFill[1], kTextUIGameFieldFill[2]}},
     // Where the window was before the drag.
     {"the window's first place", 110, 90, true, {0, 0, 0}},
 };
@@ -238,6 +240,22 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
     const int pastTheEdge = countLabelPixels(windowRight, int(window.x + kTextUIGameLabel.x + kTextUIGameLabel.width) + kDragX,
         [](const uint8_t* p) { return p[0] != 0 || p[1] != 0 || p[2] != 0; });
     EXPECT_GT(textInside, 0) << "the label's text inside the window";
+    // The caret after "abc": one black column of the line's height where the style's own
+    // GetCursorPixelPosition put it, on the focused field's fill (the pixel after it).
+    float caretX = 0.0f, caretY = 0.0f, caretHeight = 0.0f;
+    const size_t caretLine = run.log.find("TextUIGame|caret ");
+    ASSERT_NE(caretLine, std::string::npos) << run.Report();
+    ASSERT_EQ(std::sscanf(run.log.c_str() + caretLine, "TextUIGame|caret %f %f height %f", &caretX, &caretY, &caretHeight), 3);
+    EXPECT_GT(caretHeight, 4.0f);
+    const int caretColumn = int(std::floor(window.x + caretX)) + kDragX;
+    const int caretMiddle = int(std::floor(window.y + caretY + caretHeight * 0.5f)) + kDragY;
+    const uint8_t* caretPixel = shot.Pixel(uint32_t(caretColumn), uint32_t(caretMiddle));
+    const uint8_t* afterCaret = shot.Pixel(uint32_t(caretColumn + 4), uint32_t(caretMiddle));
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        EXPECT_LE(int(caretPixel[channel]), 1) << "the caret at (" << caretColumn << ", " << caretMiddle << "), channel " << channel;
+        EXPECT_NEAR(int(afterCaret[channel]), int(kTextUIGameFieldFill[channel]), 1) << "after the caret, channel " << channel;
+    }
     EXPECT_GT(textOnTheRing, 0) << "the label's text up to the window's right edge";
     EXPECT_EQ(pastTheEdge, 0) << "the label past the window's right edge";
 }
