@@ -7,8 +7,10 @@
 // put them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -111,33 +113,68 @@ private:
 constexpr const char* kTextUIGameScreenshot = "TextUIGame.png";
 constexpr uint8_t kTextUIGameFieldFill[3] = {20, 20, 22};
 
-// A pixel of the saved frame, in GUI pixels of the moved window (x, y inside it; `outside`: of the
-// screen), and the colour the built-in game skin's texture gives it (Tests/ShaderFixtures/
-// BuiltinGameSkin.cpp: each texture one colour with a ring of another, drawn as a nine-slice with
-// the ring as its border). The camera clears to black.
-struct TextUIGamePixel
+// The saved frame outside the text, drawn here from the layout and the built-in game skin's
+// textures (Tests/ShaderFixtures/BuiltinGameSkin.cpp: each one colour with a ring of another,
+// drawn as a nine-slice whose border is the ring, point filtered, so a pixel shows the ring when
+// it lies within the border of its rectangle's edge). The camera clears to black; everything
+// inside the window is cut to it. Rectangles in the window's pixels.
+struct TextUIGameBox
 {
     const char* what;
-    int x, y;
-    bool outside;
-    uint8_t rgb[3];
+    TextUIGameRect rect;
+    int border;
+    uint8_t ring[3];
+    uint8_t fill[3];
 };
 
-const TextUIGamePixel kTextUIGamePixels[] = {
-    // The focused window ("window on": border 4).
-    {"the window's left ring", 1, 120, false, {60, 80, 140}},
-    {"the window's bottom ring", 150, 198, false, {60, 80, 140}},
-    {"the window's fill", 10, 170, false, {65, 65, 76}},
-    // The button (20, 40, 120, 30) not hovered: "button" (border 3), its text centred.
-    {"the button's top ring", 60, 41, false, {30, 30, 34}},
-    {"the button's fill", 24, 66, false, {85, 85, 95}},
-    // The text field (20, 100, 200, 26) with the keyboard: "textfield on" (border 2), its text
-    // at the left.
-    {"the focused field's right ring", 219, 110, false, {90, 120, 200}},
-    {"the focused field's fill", 210, 122, false, {kTextUIGameFieldFill[0], kTextUIGameFieldFill[1], kTextUIGameFieldFill[2]}},
-    // Where the window was before the drag.
-    {"the window's first place", 110, 90, true, {0, 0, 0}},
+const TextUIGameBox kTextUIGameBoxes[] = {
+    // The focused window: "window on".
+    {"window", {0.0f, 0.0f, kTextUIGameWindow.width, kTextUIGameWindow.height}, 4, {60, 80, 140}, {65, 65, 76}},
+    // Not hovered: "button".
+    {"button", kTextUIGameButton, 3, {30, 30, 34}, {85, 85, 95}},
+    // With the keyboard: "textfield on".
+    {"text field", kTextUIGameField, 2, {90, 120, 200}, {kTextUIGameFieldFill[0], kTextUIGameFieldFill[1], kTextUIGameFieldFill[2]}},
 };
+
+// Where text (and the caret) is drawn, left out of the comparison: the title strip, and each
+// control's rectangle inside its style's padding (button 6, 6, 3, 3; label 2; text field 3). The
+// label has no background; its text past the window's edge is checked on its own.
+const TextUIGameRect kTextUIGameTextAreas[] = {
+    {0.0f, 0.0f, kTextUIGameWindow.width, 22.0f},
+    {kTextUIGameButton.x + 6.0f, kTextUIGameButton.y + 3.0f, kTextUIGameButton.width - 12.0f, kTextUIGameButton.height - 6.0f},
+    {kTextUIGameLabel.x + 2.0f, kTextUIGameLabel.y + 2.0f, kTextUIGameLabel.width - 4.0f, kTextUIGameLabel.height - 4.0f},
+    {kTextUIGameField.x + 3.0f, kTextUIGameField.y + 3.0f, kTextUIGameField.width - 6.0f, kTextUIGameField.height - 6.0f},
+};
+
+bool TextUIGameHolds(const TextUIGameRect& rect, int x, int y)
+{
+    return float(x) + 0.5f > rect.x && float(x) + 0.5f < rect.x + rect.width && float(y) + 0.5f > rect.y
+        && float(y) + 0.5f < rect.y + rect.height;
+}
+
+// The expected colour of the frame's pixel (x, y) with the window at (left, top); false where text
+// may be.
+bool ExpectedTextUIGamePixel(int x, int y, int left, int top, uint8_t rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    const int wx = x - left, wy = y - top;
+    if (!TextUIGameHolds(kTextUIGameBoxes[0].rect, wx, wy))
+        return true;
+    // With a band of one pixel around each, where a glyph's smoothed edge may reach.
+    for (const TextUIGameRect& text : kTextUIGameTextAreas)
+        if (TextUIGameHolds({text.x - 1.0f, text.y - 1.0f, text.width + 2.0f, text.height + 2.0f}, wx, wy))
+            return false;
+    for (const TextUIGameBox& box : kTextUIGameBoxes)
+    {
+        if (!TextUIGameHolds(box.rect, wx, wy))
+            continue;
+        const TextUIGameRect inner = {box.rect.x + float(box.border), box.rect.y + float(box.border), box.rect.width - 2.0f * float(box.border),
+            box.rect.height - 2.0f * float(box.border)};
+        const uint8_t* colour = TextUIGameHolds(inner, wx, wy) ? box.fill : box.ring;
+        std::copy(colour, colour + 3, rgb);
+    }
+    return true;
+}
 
 struct TextUIGameDevice
 {
@@ -213,15 +250,28 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
         EXPECT_EQ(run.log.find(failure), std::string::npos) << failure << "\n" << run.Report();
 
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
-    for (const TextUIGamePixel& expected : kTextUIGamePixels)
-    {
-        const int x = expected.outside ? expected.x : int(window.x) + kDragX + expected.x;
-        const int y = expected.outside ? expected.y : int(window.y) + kDragY + expected.y;
-        SCOPED_TRACE(std::string(expected.what) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
-        const uint8_t* pixel = shot.Pixel(uint32_t(x), uint32_t(y));
-        for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(int(pixel[channel]), int(expected.rgb[channel]), 1) << "channel " << channel;
-    }
+    // Every pixel outside the text areas against the frame drawn here.
+    const int left = int(window.x) + kDragX, top = int(window.y) + kDragY;
+    int differing = 0, compared = 0;
+    std::string firstDifferences;
+    for (int y = 0; y < int(shot.height); ++y)
+        for (int x = 0; x < int(shot.width); ++x)
+        {
+            uint8_t expected[3];
+            if (!ExpectedTextUIGamePixel(x, y, left, top, expected))
+                continue;
+            ++compared;
+            const uint8_t* pixel = shot.Pixel(uint32_t(x), uint32_t(y));
+            if (std::abs(int(pixel[0]) - expected[0]) <= 1 && std::abs(int(pixel[1]) - expected[1]) <= 1
+                && std::abs(int(pixel[2]) - expected[2]) <= 1)
+                continue;
+            if (++differing <= 5)
+                firstDifferences += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) + " "
+                    + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", expected " + std::to_string(expected[0]) + " "
+                    + std::to_string(expected[1]) + " " + std::to_string(expected[2]) + ";";
+        }
+    EXPECT_GT(compared, 640 * 480 / 2);
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels outside the text:" << firstDifferences;
     // The label has no background: its text shows on the window's fill up to the window's right
     // ring, and past the window's edge the clip leaves the black the camera cleared.
     const int windowRight = int(window.x + window.width) + kDragX;
