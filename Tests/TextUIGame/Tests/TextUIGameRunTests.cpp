@@ -4,7 +4,7 @@
 // which the script saves the frame and quits. The script's OnGUI runs on the real managed runtime
 // through the GUI module; what it saw comes back in its log lines (Managed/TextUIGameWindow.cs),
 // and the saved frame shows the built-in skin's nine-slices where the moved window's rectangles
-// put them.
+// put them. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,19 +176,7 @@ bool ExpectedTextUIGamePixel(int x, int y, int left, int top, uint8_t rgb[3])
     return true;
 }
 
-struct TextUIGameDevice
-{
-    const char* name;
-    const char* argument;
-    bool vulkan;
-};
-
-const TextUIGameDevice kTextUIGameDevices[] = {
-    {"glcore", "-force-glcore", false},
-    {"vulkan", "-force-vulkan", true},
-};
-
-class TextUIGameRunTest : public ::testing::TestWithParam<TextUIGameDevice>
+class TextUIGameRunTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltTextUIGame")); }
@@ -310,17 +298,30 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
     EXPECT_EQ(pastTheEdge, 0) << "the label past the window's right edge";
 }
 
-TEST_P(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKeysAndDragOnTheDirectAndThreadedDevice)
+// Each run checks everything on its own; the frames of the four are the same bytes.
+TEST_F(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKeysAndDragOnEveryDeviceAndThreading)
 {
-    const TextUIGameDevice& device = GetParam();
-    ComparedImage direct, threaded;
-    RunWithInput(std::string(device.name) + "-direct", {device.argument, "-force-gfx-direct"}, device.vulkan, direct);
-    RunWithInput(std::string(device.name) + "-mt", {device.argument, "-force-gfx-mt"}, device.vulkan, threaded);
-    ASSERT_FALSE(direct.rgba.empty());
-    ASSERT_FALSE(threaded.rgba.empty());
-    EXPECT_TRUE(threaded.rgba == direct.rgba) << "the threaded device's frame differs from the direct device's";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool vulkan;
+    } runs[] = {
+        {"glcore-direct", {"-force-glcore", "-force-gfx-direct"}, false},
+        {"glcore-mt", {"-force-glcore", "-force-gfx-mt"}, false},
+        {"vulkan-direct", {"-force-vulkan", "-force-gfx-direct"}, true},
+        {"vulkan-mt", {"-force-vulkan", "-force-gfx-mt"}, true},
+    };
+    ComparedImage first;
+    for (const auto& run : runs)
+    {
+        ComparedImage shot;
+        RunWithInput(run.name, run.arguments, run.vulkan, shot);
+        ASSERT_FALSE(shot.rgba.empty()) << run.name;
+        if (first.rgba.empty())
+            first = shot;
+        else
+            EXPECT_TRUE(shot.rgba == first.rgba) << "the frame of " << run.name << " differs from the frame of " << runs[0].name;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Devices, TextUIGameRunTest, ::testing::ValuesIn(kTextUIGameDevices),
-    [](const ::testing::TestParamInfo<TextUIGameDevice>& info) { return std::string(info.param.name); });
 } // namespace
