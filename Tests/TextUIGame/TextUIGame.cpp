@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/GUI/GUILayer.h"
 #include "Tests/GameWriting/GameDataFolder.h"
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
@@ -26,7 +27,8 @@ std::vector<uint8_t> WriteTextUIGameManagers()
     managers.productName = "Text UI Game";
     managers.bundleVersion = "1.0";
     managers.scenePath = kTextUIGameScenePath;
-    managers.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.IMGUIModule.dll"};
+    managers.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TextRenderingModule.dll",
+        "QueltEngine.IMGUIModule.dll"};
     managers.scripts = TextUIGameScripts();
     // The GUI finds its clip materials' shaders by name.
     managers.builtinShaders = {{kGUITextureClipShaderName, kBuiltinGUITextureClipLocalIdentifier},
@@ -42,9 +44,12 @@ std::vector<uint8_t> WriteTextUIGameLevel()
     MapGameScripts(fixture, 1, TextUIGameScripts());
     GameFileObjects objects(fixture);
     // The GUI paints after the cameras: one that clears to black gives its frame a known ground.
-    Camera& camera = objects.Add<Camera>(objects.Node("Camera", Vector3f(0.0f, 0.0f, -10.0f)));
+    GameObject& cameraNode = objects.Node("Camera", Vector3f(0.0f, 0.0f, -10.0f));
+    Camera& camera = objects.Add<Camera>(cameraNode);
     camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     camera.SetEnabled(true);
+    // It draws the GUIText the script makes.
+    objects.Add<GUILayer>(cameraNode).SetEnabled(true);
     objects.AddScript(objects.Node("Text UI", Vector3f()), 0);
     objects.AddToFile();
     return WriteSerializedFile(fixture);

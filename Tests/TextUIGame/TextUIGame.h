@@ -1,6 +1,7 @@
 #pragma once
-// The text and UI game: one scene with a camera that clears to black and a node whose script
-// declares a GUI window from OnGUI (Managed/TextUIGameWindow.cs). Its placement is shared with the
+// The text and UI game: one scene with a camera that clears to black and draws a GUI layer, and a
+// node whose script makes a GUIText at run time and declares a GUI window from OnGUI
+// (Managed/TextUIGameWindow.cs). Its placement is shared with the
 // test that clicks, types and drags in it (TextUIGameLayout.h).
 #include <string>
 

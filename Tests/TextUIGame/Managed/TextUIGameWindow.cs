@@ -9,7 +9,10 @@
 //   "TextUIGame|window X Y W H" whenever the window's rectangle changed (dragged by its title),
 //   "TextUIGame|quit" on F12: the frame is saved as "TextUIGame.png" and the player quits a few
 //   frames later (the screenshot is written at the frame's end).
-// The window's placement and the controls' rectangles are the test's (TextUIGameLayout.h).
+// At the start it makes a GUIText "Score: 42" in the built-in font (which embeds DejaVu Sans),
+// white, pixel-correct, anchored at its upper right at the viewport's upper right corner moved by
+// (-12, -10) pixels. The window's placement, the controls' rectangles and the score's are the
+// test's (TextUIGameLayout.h).
 using QueltEngine;
 
 public class TextUIGameWindow : MonoBehaviour
@@ -24,6 +27,17 @@ public class TextUIGameWindow : MonoBehaviour
     bool m_Quitting;
     int m_QuitFrame;
     bool m_CaretLogged;
+
+    void Start()
+    {
+        GameObject score = new GameObject("Score");
+        score.transform.position = new Vector3(1f, 1f, 0f);
+        GUIText text = score.AddComponent<GUIText>();
+        text.text = "Score: 42";
+        text.anchor = TextAnchor.UpperRight;
+        text.pixelOffset = new Vector2(-12f, -10f);
+        text.color = Color.white;
+    }
 
     void Update()
     {
