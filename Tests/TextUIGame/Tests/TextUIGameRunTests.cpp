@@ -153,9 +153,8 @@ const TextUIGameRect kTextUIGameTextAreas[] = {
 // at its size (72 dpi, no hinting, as the built-in font asks), placed by the pixel-correct GUIText's
 // layout: its point is the viewport position in pixels plus the offset, rounded; the upper-right
 // anchor shifts the line left by its rounded width (the advances, each rounded); the baseline lies
-// the face's rounded ascent below the point; each glyph sits at its bearings from the pen. White
-// on black, so a pixel shows the coverage. `coverage` is the frame's size, rows from the top, -1
-// where no glyph lies.
+// the face's rounded ascent below the point; each glyph sits at its bearings from the pen.
+// `coverage` is the frame's size, rows from the top, -1 where no glyph lies.
 bool ComposeTextUIGameScore(uint32_t width, uint32_t height, std::vector<int>& coverage, std::string& error)
 {
     coverage.assign(size_t(width) * height, -1);
@@ -316,8 +315,8 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
         EXPECT_EQ(run.log.find(failure), std::string::npos) << failure << "\n" << run.Report();
 
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
-    // Every pixel outside the window's text areas against the frame drawn here, the score's glyphs
-    // as FreeType renders them.
+    // Every pixel outside the window's text areas against the frame drawn here; the score's white
+    // glyphs inside the box (grown by a pixel) where FreeType's own layout of them lies.
     std::vector<int> score;
     std::string scoreError;
     ASSERT_TRUE(ComposeTextUIGameScore(shot.width, shot.height, score, scoreError)) << scoreError;
