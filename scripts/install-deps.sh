@@ -23,6 +23,8 @@ packages=(
   mono-runtime libmono-2.0-dev libmonosgen-2.0-dev mono-mcs
   # The window, its OpenGL context and input; the tests' X server and Mesa's software OpenGL.
   libsdl2-dev xvfb xauth x11-utils libgl1-mesa-dri
+  # Tests only: XTest, through which the window tests click and type into the player's window.
+  libxtst-dev
   # The GL device's types (GL/glcorearb.h) and the EGL library behind SDL2's offscreen driver, on
   # which the GL device's tests make their contexts without an X server.
   libgl-dev libegl1 libegl-mesa0

@@ -16,6 +16,14 @@
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
+
+namespace
+{
+// The instance ids the registry's built-in shaders are written with, each mapped to its object in
+// the built-in resources file; far above the ids of the objects the writer makes.
+constexpr int32_t kGameBuiltinShaderStandIn = 0x3e000000;
+} // namespace
 
 std::vector<uint8_t> WriteGameManagers(const GameManagersOptions& options)
 {
@@ -56,6 +64,8 @@ std::vector<uint8_t> WriteGameManagers(const GameManagersOptions& options)
     auto& graphics = objects.Make<GraphicsSettings>(false);
     graphics.PostReset();
     auto& shaderNames = objects.Make<ScriptMapper>(false);
+    for (size_t i = 0; i < options.builtinShaders.size(); ++i)
+        shaderNames.GetShaders().Add(kGameBuiltinShaderStandIn + int32_t(i), core::string(options.builtinShaders[i].first.c_str()));
     auto& resources = objects.Make<ResourceManager>(false);
     auto& methods = objects.Make<RuntimeInitializeOnLoadManager>(false);
 
@@ -78,6 +88,13 @@ std::vector<uint8_t> WriteGameManagers(const GameManagersOptions& options)
     fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
     MapGameScripts(fixture, 1, options.scripts);
     AddGlobalManagerToFile(fixture, scripts, kGlobalManagerMonoManager);
+    // The registry's references are mapped as it is written.
+    if (!options.builtinShaders.empty())
+    {
+        fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
+        for (size_t i = 0; i < options.builtinShaders.size(); ++i)
+            fixture.MapReference(kGameBuiltinShaderStandIn + int32_t(i), int32_t(fixture.externals.size()), options.builtinShaders[i].second);
+    }
     AddGlobalManagerToFile(fixture, shaderNames, kGlobalManagerScriptMapper);
     AddGlobalManagerToFile(fixture, graphics, kGlobalManagerGraphicsSettings);
     AddGlobalManagerToFile(fixture, time, kGlobalManagerTimeManager);

@@ -12,8 +12,10 @@
 //         AddGlobalManagerToFile(fixture, objects.Make<NavMeshProjectSettings>(false), kGlobalManagerNavMeshProjectSettings);
 //     };
 //     std::vector<uint8_t> bytes = WriteGameManagers(options);
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tests/GameWriting/GameFileObjects.h"
@@ -32,6 +34,9 @@ struct GameManagersOptions
     /// The engine's assemblies by their index in the managed manager's list (the others stay empty).
     std::vector<std::string> engineAssemblies;
     GameScriptSet scripts;
+    /// Shaders of the built-in resources file the shader name registry lists (a lookup by name
+    /// finds only those), by name and local identifier in that file.
+    std::vector<std::pair<std::string, int64_t>> builtinShaders;
     /// Makes (not in the file) and adds the game's module managers; called once.
     std::function<void(GameFileObjects& objects, SerializedFileFixture& fixture)> addModuleManagers;
 };

@@ -15,8 +15,14 @@
 // The button says "Press", the label "Clipped label text" and the text field "abc" (upper left,
 // inside the padding, in the built-in font at its own size, dark blue, dark green and dark grey),
 // the label's text running past the window's edge as its background does.
+// The same window is drawn a second time into an RGBA render texture cleared to the same colour
+// with alpha 0, and read back: the back buffer keeps no alpha, the texture shows what the clip
+// texture leaves outside the window (alpha 0, also where the label runs past its edge).
 // Log lines: "text-ui-frame: caret X Y height H" (window coordinates), "text-ui-frame: glyphs N",
-// "text-ui-frame: clip texture before the materials none, 16x16, inside 255..255, border 0..0".
+// "text-ui-frame: clip texture before the materials none, 16x16, inside 255..255, border 0..0",
+// "text-ui-frame: alpha outside the window A..B, past its edge under the label A..B, its border ring
+// A..B" (least and greatest), and on GL "text-ui-frame: the render texture's colours differ from
+// the back buffer's at N pixels".
 // The GL reference clears each ring and fill rectangle, cut to the window, by raw GL with the
 // scissor box, and the caret there; then it draws the glyph quads the text module laid out (the
 // meshes' positions and uvs, placed at each content rectangle's corner) with a raw GL program over
@@ -26,6 +32,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
@@ -54,6 +61,7 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -161,6 +169,10 @@ struct TextUIFrameScene
     Rectf caret;
     std::vector<TextUIGlyphRun> glyphs;
     uint32_t atlasTextureID = 0;
+    // The window drawn again into an RGBA target, read back with its alpha (rows from the top).
+    std::vector<RenderTexture*> targets;
+    Texture2D* targetRead = nullptr;
+    std::vector<uint8_t> targetPixels;
 } s_TextUIFrame;
 
 // The texel generator has no user pointer: the box being filled is this one.
@@ -279,7 +291,8 @@ size_t CountTextUIGlyphs()
     return triangles / 6;
 }
 
-void DrawTextUIWindow(GfxSceneContext& context)
+// `keep`: the glyphs and the caret are kept for the reference and logged (the first drawing).
+void DrawTextUIWindow(GfxSceneContext& context, bool keep)
 {
     GUIState& state = *GetGUIState(0);
     InputEvent repaint(0);
@@ -298,17 +311,21 @@ void DrawTextUIWindow(GfxSceneContext& context)
             content.text = UTF16String(kTextUIBoxes[box].text, kMemUTF16String);
         const GUIStyle style = MakeTextUIStyle(box);
         style.Draw(kTextUIBoxes[box].rect, content, false, false, false, false);
-        if (kTextUIBoxes[box].text != nullptr)
+        if (keep && kTextUIBoxes[box].text != nullptr)
             KeepTextUIGlyphs(context, style, box, content);
     }
-    context.Log("text-ui-frame: glyphs %zu\n", CountTextUIGlyphs());
+    if (keep)
+        context.Log("text-ui-frame: glyphs %zu\n", CountTextUIGlyphs());
     GUIStyle field = MakeTextUIStyle(kTextUITextField);
     GUIContent abc;
     abc.text = UTF16String("abc", kMemUTF16String);
-    const Vector2f caret = field.GetCursorPixelPosition(kTextUIBoxes[kTextUITextField].rect, abc, 3);
-    s_TextUIFrame.caret = Rectf(caret.x, caret.y, 1.0f, field.GetLineHeight());
+    if (keep)
+    {
+        const Vector2f caret = field.GetCursorPixelPosition(kTextUIBoxes[kTextUITextField].rect, abc, 3);
+        s_TextUIFrame.caret = Rectf(caret.x, caret.y, 1.0f, field.GetLineHeight());
+        context.Log("text-ui-frame: caret %g %g height %g\n", s_TextUIFrame.caret.x, s_TextUIFrame.caret.y, s_TextUIFrame.caret.height);
+    }
     field.DrawCursor(kTextUIBoxes[kTextUITextField].rect, abc, 3, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    context.Log("text-ui-frame: caret %g %g height %g\n", s_TextUIFrame.caret.x, s_TextUIFrame.caret.y, s_TextUIFrame.caret.height);
     state.GetClipState().Pop(event);
     state.EndOnGUI();
     state.GetClipState().EndOnGUI(event);
@@ -341,6 +358,88 @@ void LogTextUIClipTexture(GfxSceneContext& context, bool madeBefore)
         }
     context.Log("text-ui-frame: clip texture before the materials %s, %dx%d, inside %d..%d, border %d..%d\n",
         madeBefore ? "made" : "none", width, height, inside[0], inside[1], border[0], border[1]);
+}
+
+// The window again, into a render texture of the frame's size cleared to the background with
+// alpha 0 (the clip state's projection then comes from the active texture), read back with alpha.
+bool DrawTextUIWindowWithAlpha(GfxSceneContext& context)
+{
+    GfxDevice& device = *context.device;
+    RenderTexture* target = MakeSceneColorTarget(context.width, context.height, 0, s_TextUIFrame.targets);
+    s_TextUIFrame.targetRead = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    if (target == nullptr || s_TextUIFrame.targetRead == nullptr
+        || !s_TextUIFrame.targetRead->CreatePixelStorage(context.width, context.height, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        context.Log("text-ui-frame: the RGBA render texture could not be made\n");
+        return false;
+    }
+    RenderTexture::SetActive(target);
+    device.Clear(7, ColorRGBAf(kTextUIBackground[0], kTextUIBackground[1], kTextUIBackground[2], kTextUIBackground[3]), 1.0f, 0);
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved, device);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    DrawTextUIWindow(context, false);
+    RestoreDeviceMatrices(saved);
+    s_TextUIFrame.targetRead->ReadPixels(0, 0, 0, context.width, context.height, 0, 0, false, false);
+    RenderTexture::SetActive(nullptr);
+    const SharedPixelData* pixels = s_TextUIFrame.targetRead->GetPixelData();
+    const size_t bytes = size_t(context.width) * size_t(context.height) * 4;
+    if (pixels == nullptr || pixels->GetBytes() == nullptr || pixels->GetByteSize() < bytes)
+    {
+        context.Log("text-ui-frame: the render texture was not read back\n");
+        return false;
+    }
+    // The texture's rows are kept as GL keeps them, bottom first: turned to the GUI's rows.
+    s_TextUIFrame.targetPixels.resize(bytes);
+    const size_t rowBytes = size_t(context.width) * 4;
+    for (int32_t y = 0; y < context.height; ++y)
+        std::copy_n(pixels->GetBytes() + size_t(context.height - 1 - y) * rowBytes, rowBytes,
+            s_TextUIFrame.targetPixels.data() + size_t(y) * rowBytes);
+
+    const auto inRect = [](int32_t x, int32_t y, const Rectf& rect) {
+        return float(x) + 0.5f > rect.x && float(x) + 0.5f < rect.x + rect.width && float(y) + 0.5f > rect.y
+            && float(y) + 0.5f < rect.y + rect.height;
+    };
+    const TextUIBox& label = kTextUIBoxes[2];
+    const Rectf labelPast(kTextUIWindow.x + kTextUIWindow.width, kTextUIWindow.y + label.rect.y,
+        label.rect.x + label.rect.width - kTextUIWindow.width, label.rect.height);
+    const float ring = float(kTextUIBoxes[0].border);
+    const Rectf windowInside(kTextUIWindow.x + ring, kTextUIWindow.y + ring, kTextUIWindow.width - 2 * ring, kTextUIWindow.height - 2 * ring);
+    int32_t outside[2] = {255, 0}, past[2] = {255, 0}, border[2] = {255, 0};
+    for (int32_t y = 0; y < context.height; ++y)
+        for (int32_t x = 0; x < context.width; ++x)
+        {
+            const int32_t alpha = s_TextUIFrame.targetPixels[(size_t(y) * size_t(context.width) + size_t(x)) * 4 + 3];
+            int32_t* range = !inRect(x, y, kTextUIWindow) ? outside : !inRect(x, y, windowInside) ? border : nullptr;
+            for (int32_t* r : {range, inRect(x, y, labelPast) ? past : nullptr})
+                if (r != nullptr)
+                {
+                    r[0] = std::min(r[0], alpha);
+                    r[1] = std::max(r[1], alpha);
+                }
+        }
+    context.Log("text-ui-frame: alpha outside the window %d..%d, past its edge under the label %d..%d, its border ring %d..%d\n",
+        outside[0], outside[1], past[0], past[1], border[0], border[1]);
+    return true;
+}
+
+// GL: the render texture's colours against the back buffer's frame (rows bottom first), which the
+// same drawing made.
+void LogTextUITargetAgainstFrame(GfxSceneContext& context)
+{
+    const size_t count = size_t(context.width) * size_t(context.height);
+    if (s_TextUIFrame.frame.size() != count * 4 || s_TextUIFrame.targetPixels.size() != count * 4)
+        return;
+    size_t differing = 0;
+    for (int32_t y = 0; y < context.height; ++y)
+        for (int32_t x = 0; x < context.width; ++x)
+        {
+            const uint8_t* shown = &s_TextUIFrame.targetPixels[(size_t(y) * size_t(context.width) + size_t(x)) * 4];
+            const uint8_t* framed = &s_TextUIFrame.frame[(size_t(context.height - 1 - y) * size_t(context.width) + size_t(x)) * 4];
+            differing += std::abs(int(shown[0]) - int(framed[0])) > 1 || std::abs(int(shown[1]) - int(framed[1])) > 1
+                || std::abs(int(shown[2]) - int(framed[2])) > 1;
+        }
+    context.Log("text-ui-frame: the render texture's colours differ from the back buffer's at %zu pixels\n", differing);
 }
 
 bool RunTextUIFrame(GfxSceneContext& context)
@@ -410,10 +509,15 @@ bool RunTextUIFrame(GfxSceneContext& context)
     // engine draws into it.
     device.SetInvertProjectionMatrix(vulkan);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    DrawTextUIWindow(context);
+    DrawTextUIWindow(context, true);
     RestoreDeviceMatrices(saved);
     device.SetInvertProjectionMatrix(false);
-    return EndSceneFrame(context, device, vulkan, "text-ui-frame", s_TextUIFrame.frame);
+    if (!DrawTextUIWindowWithAlpha(context))
+        return false;
+    if (!EndSceneFrame(context, device, vulkan, "text-ui-frame", s_TextUIFrame.frame))
+        return false;
+    LogTextUITargetAgainstFrame(context);
+    return true;
 }
 
 bool ReadTextUIFrameResult(GfxSceneContext& context, ComparedImage& image)
@@ -525,6 +629,14 @@ void FinishTextUIFrame(GfxSceneContext&)
 {
     RemoveGUIDeviceDrawTarget();
     ReleaseGUIMaterials();
+    if (s_TextUIFrame.targetRead != nullptr)
+        DestroyObjectInstance(s_TextUIFrame.targetRead);
+    s_TextUIFrame.targetRead = nullptr;
+    for (RenderTexture* target : s_TextUIFrame.targets)
+        if (target != nullptr)
+            DestroyObjectInstance(target);
+    s_TextUIFrame.targets.clear();
+    s_TextUIFrame.targetPixels.clear();
     // The texture draws make the plain GUI material whatever material they draw with.
     if (Material* gui = GetGUITextureMaterial())
         DestroyObjectInstance(gui);

@@ -118,8 +118,17 @@ bool AddGUIClipShader(SerializedFileFixture& fixture, int64_t identifier, const 
     std::vector<FixtureSlice> slices;
     if (!MakeGUIClipSlices(fragmentGLSL, fragmentModule, slices, error))
         return false;
-    // Source alpha over one minus source alpha; the blit replaces (one, zero).
+    // Source alpha over one minus source alpha; the blit replaces (one, zero). The target's alpha
+    // gathers coverage (one, one minus source alpha): writing the source's own alpha would punch
+    // the transparent texels of every glyph quad into an opaque window, and outside the clip the
+    // target keeps the alpha it had.
     SerializedShader* form = MakeFixtureTexturedPassForm("_MainTex", "white", blended ? 5.0f : 1.0f, blended ? 10.0f : 0.0f);
+    if (blended)
+    {
+        SerializedShaderRTBlendState& blend = form->m_SubShaders[0].m_Passes[0].m_State.rtBlend[0];
+        blend.srcBlendAlpha = SerializedShaderFloatValue(1.0f);
+        blend.destBlendAlpha = SerializedShaderFloatValue(10.0f);
+    }
     form->m_Name = shaderName;
     AddFixtureShader(fixture, identifier, shaderName, form, slices);
     return true;

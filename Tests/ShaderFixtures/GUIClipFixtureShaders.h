@@ -2,7 +2,8 @@
 // The GUI's clip shaders, in the built-in resources file outside the built-in table (the GUI finds
 // them by name):
 //   20197 "Hidden/Internal-GUITextureClip"      "_MainTex" (default white) times the vertex colour,
-//                                               blended with the source alpha over the target;
+//                                               blended with the source alpha over the target
+//                                               (its alpha: one, one minus the source alpha);
 //   20198 "Hidden/Internal-GUITextureClipText"  the vertex colour, its alpha times the alpha of
 //                                               "_MainTex" (a font texture's coverage), blended the
 //                                               same way;

@@ -22,6 +22,15 @@ int XResizeWindow(Display* display, Window window, unsigned int width, unsigned 
 int XSync(Display* display, int discard);
 int XSetWindowBackground(Display* display, Window window, unsigned long pixel);
 int XClearWindow(Display* display, Window window);
+int XTranslateCoordinates(Display* display, Window source, Window destination, int sourceX, int sourceY, int* destinationX,
+    int* destinationY, Window* child);
+unsigned char XKeysymToKeycode(Display* display, unsigned long keysym);
+int XFlush(Display* display);
+// libXtst
+int XTestQueryExtension(Display* display, int* eventBase, int* errorBase, int* major, int* minor);
+int XTestFakeMotionEvent(Display* display, int screen, int x, int y, unsigned long delay);
+int XTestFakeButtonEvent(Display* display, unsigned int button, int pressed, unsigned long delay);
+int XTestFakeKeyEvent(Display* display, unsigned int keycode, int pressed, unsigned long delay);
 }
 
 namespace
@@ -110,4 +119,52 @@ void TestXServer::PaintWindowBackground(unsigned long window, unsigned long pixe
     XSetWindowBackground(display, Window(window), pixel);
     XClearWindow(display, Window(window));
     XSync(display, 0);
+}
+
+bool TestXServer::CanInjectInput()
+{
+    Display* display = static_cast<Display*>(m_Display);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return display != nullptr && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) != 0;
+}
+
+bool TestXServer::MovePointer(unsigned long window, int x, int y)
+{
+    Display* display = static_cast<Display*>(m_Display);
+    if (window == 0 || !CanInjectInput())
+        return false;
+    // The fake motion is in the root's pixels: the window manager's frame moves the window's origin.
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(display, Window(window), XDefaultRootWindow(display), x, y, &rootX, &rootY, &child) == 0)
+        return false;
+    // Screen -1 is the pointer's current screen (the test server has one).
+    XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
+    XSync(display, 0);
+    return true;
+}
+
+bool TestXServer::SetButton(unsigned int button, bool pressed)
+{
+    Display* display = static_cast<Display*>(m_Display);
+    if (!CanInjectInput())
+        return false;
+    XTestFakeButtonEvent(display, button, pressed ? 1 : 0, 0);
+    XSync(display, 0);
+    return true;
+}
+
+bool TestXServer::TypeKey(unsigned long keysym)
+{
+    Display* display = static_cast<Display*>(m_Display);
+    if (!CanInjectInput())
+        return false;
+    const unsigned char keycode = XKeysymToKeycode(display, keysym);
+    if (keycode == 0)
+        return false;
+    XTestFakeKeyEvent(display, keycode, 1, 0);
+    XTestFakeKeyEvent(display, keycode, 0, 0);
+    XFlush(display);
+    XSync(display, 0);
+    return true;
 }

@@ -6,6 +6,10 @@
 //     TestXServer server(std::getenv("DISPLAY"));
 //     unsigned long window = server.FindWindowOfProcess(player);   // 0 while it has none
 //     server.ResizeWindow(window, 800, 600);
+//     server.MovePointer(window, 120, 90);                           // injected input (XTest)
+//     server.SetButton(1, true);
+//     server.SetButton(1, false);
+//     server.TypeKey(0x61);                                          // the keysym of 'a'
 #include <sys/types.h>
 
 class TestXServer
@@ -25,6 +29,17 @@ public:
     /// it again wherever the window's contents are lost (a resize forgets them all), so a window
     /// that still shows it after a resize was not presented to since.
     void PaintWindowBackground(unsigned long window, unsigned long pixel);
+
+    /// Whether the server takes injected input (its XTest extension). The operations below do
+    /// nothing without it, and answer false.
+    bool CanInjectInput();
+    /// Moves the pointer to (x, y) of the window's own pixels, as the user's mouse would.
+    bool MovePointer(unsigned long window, int x, int y);
+    /// Presses or releases a pointer button (1 left, 2 middle, 3 right) where the pointer is.
+    bool SetButton(unsigned int button, bool pressed);
+    /// Presses and releases the key that types the keysym (its X11 number: 0x61 is 'a') in the
+    /// window that has the keyboard; false when no key of the server's map types it.
+    bool TypeKey(unsigned long keysym);
 
 private:
     void* m_Display = nullptr;

@@ -1,7 +1,8 @@
 // The "text-ui-frame" scene: a GUI window of nine-slice styles with a button, a label the window's
 // clip cuts off and a text field with its text and caret, drawn through the GUI's clip stack, styles,
 // device target, the text module and the built-in clip materials; the GL frame equals the raw GL reference within 1, Vulkan (validation
-// layer on) and the threaded GL device give the same bytes.
+// layer on) and the threaded GL device give the same bytes. Drawn again into an RGBA render texture
+// cleared with alpha 0, the window leaves alpha 0 outside its clip and is opaque inside, text included.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,15 @@ std::string CaretLine(const GfxSceneRun& run)
 std::string GlyphLine(const GfxSceneRun& run)
 {
     return GfxSceneLogLine(run.log, "text-ui-frame: glyphs ");
+}
+
+// The label's glyphs cross the window's right border ring: a text draw that wrote its coverage as
+// the target's alpha would leave holes there.
+constexpr const char* kTextUIFrameAlpha = "outside the window 0..0, past its edge under the label 0..0, its border ring 255..255";
+
+std::string AlphaLine(const GfxSceneRun& run)
+{
+    return GfxSceneLogLine(run.log, "text-ui-frame: alpha ");
 }
 
 TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAndThreading)
@@ -43,10 +53,11 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     options.tolerance = 1;
     const ImageCompareResult reference = CompareImageFiles(gl.FramePath(), gl.ReferencePath(), options);
     EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+    EXPECT_EQ(AlphaLine(gl), kTextUIFrameAlpha) << gl.Report();
+    EXPECT_EQ(GfxSceneLogLine(gl.log, "text-ui-frame: the render texture's colours differ from the back buffer's at "), "0 pixels");
     ComparedImage glFrame;
     ASSERT_TRUE(gl.ReadFrame(glFrame));
-    // Past the window's right edge the label's row keeps the cleared background (the back buffer
-    // keeps no alpha to show the clip's 0 there).
+    // Past the window's right edge the label's row keeps the cleared background.
     const size_t clipped = (size_t(190) * size_t(glFrame.width) + 420) * 4;
     ASSERT_LT(clipped + 2, glFrame.rgba.size());
     EXPECT_EQ(glFrame.rgba[clipped], 25);
@@ -58,6 +69,7 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     ASSERT_EQ(threaded.status, 0) << threaded.Report();
     EXPECT_EQ(CaretLine(threaded), caret);
     EXPECT_EQ(GlyphLine(threaded), glyphs);
+    EXPECT_EQ(AlphaLine(threaded), kTextUIFrameAlpha);
     ComparedImage threadedFrame;
     ASSERT_TRUE(threaded.ReadFrame(threadedFrame));
     EXPECT_TRUE(threadedFrame.rgba == glFrame.rgba) << "the threaded device's frame differs from the direct one";
@@ -70,6 +82,7 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
             std::string("--device vulkan --window 640x480 --threading ") + threading + " " + kTextUIFrameSize);
         EXPECT_EQ(CaretLine(vulkan), caret);
         EXPECT_EQ(GlyphLine(vulkan), glyphs);
+        EXPECT_EQ(AlphaLine(vulkan), kTextUIFrameAlpha) << vulkan.Report();
         ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     }
 }

@@ -1,0 +1,97 @@
+// The text and UI game's GUI: one window with a button, a label and a text field, declared from
+// OnGUI every frame as a game's script does. The test drives it with the X server's injected
+// pointer and keys and reads what happened from the log:
+//   "TextUIGame|ready" once the window was painted twice (the test starts its input then),
+//   "TextUIGame|clicked" per press of the button,
+//   "TextUIGame|field TEXT caret N" whenever the text field's text or caret changed,
+//   "TextUIGame|caret X Y height H" once the field holds "abc": where the skin's text field style
+//   puts the caret at index 3 (the window's pixels) and its line height,
+//   "TextUIGame|window X Y W H" whenever the window's rectangle changed (dragged by its title),
+//   "TextUIGame|quit" on F12: the frame is saved as "TextUIGame.png" and the player quits a few
+//   frames later (the screenshot is written at the frame's end).
+// At the start it makes a GUIText "Score: 42" in the built-in font (which embeds DejaVu Sans),
+// white, pixel-correct, anchored at its upper right at the viewport's upper right corner moved by
+// (-12, -10) pixels. The window's placement, the controls' rectangles and the score's are the
+// test's (TextUIGameLayout.h).
+using QueltEngine;
+
+public class TextUIGameWindow : MonoBehaviour
+{
+    const int kWindowId = 7;
+    Rect m_Window = new Rect(100f, 80f, 300f, 200f);
+    Rect m_LoggedWindow;
+    string m_Text = "";
+    string m_LoggedText = "";
+    int m_LoggedCaret;
+    int m_Repaints;
+    bool m_Quitting;
+    int m_QuitFrame;
+    bool m_CaretLogged;
+
+    void Start()
+    {
+        GameObject score = new GameObject("Score");
+        score.transform.position = new Vector3(1f, 1f, 0f);
+        GUIText text = score.AddComponent<GUIText>();
+        text.text = "Score: 42";
+        text.anchor = TextAnchor.UpperRight;
+        text.pixelOffset = new Vector2(-12f, -10f);
+        text.color = Color.white;
+    }
+
+    void Update()
+    {
+        if (m_Quitting && Time.frameCount >= m_QuitFrame)
+            Application.Quit();
+    }
+
+    void OnGUI()
+    {
+        m_Window = GUI.Window(kWindowId, m_Window, DoWindow, "Text and UI");
+
+        Event evt = Event.current;
+        if (evt.type == EventType.Repaint)
+        {
+            if (++m_Repaints == 2)
+                Debug.Log("TextUIGame|ready");
+            if (m_Window != m_LoggedWindow)
+            {
+                m_LoggedWindow = m_Window;
+                Debug.Log("TextUIGame|window " + m_Window.x + " " + m_Window.y + " " + m_Window.width + " " + m_Window.height);
+            }
+        }
+        // The text field leaves function keys unused, so the quit key reaches the behaviour.
+        if (evt.type == EventType.KeyDown && evt.keyCode == KeyCode.F12 && !m_Quitting)
+        {
+            m_Quitting = true;
+            m_QuitFrame = Time.frameCount + 3;
+            Debug.Log("TextUIGame|quit");
+            ScreenCapture.CaptureScreenshot("TextUIGame.png");
+        }
+    }
+
+    void DoWindow(int id)
+    {
+        if (GUI.Button(new Rect(20f, 40f, 120f, 30f), "Press"))
+            Debug.Log("TextUIGame|clicked");
+        // Its text runs past the window's right edge, where the window's clip cuts it off.
+        GUI.Label(new Rect(220f, 40f, 220f, 30f), "Clipped label text");
+        Rect field = new Rect(20f, 100f, 200f, 26f);
+        m_Text = GUI.TextField(field, m_Text);
+        if (!m_CaretLogged && m_Text == "abc" && Event.current.type == EventType.Repaint)
+        {
+            m_CaretLogged = true;
+            GUIStyle style = GUI.skin.textField;
+            Vector2 caret = style.GetCursorPixelPosition(field, new GUIContent(m_Text), 3);
+            Debug.Log("TextUIGame|caret " + caret.x + " " + caret.y + " height " + style.lineHeight);
+        }
+        if (m_Text != m_LoggedText || GUI.textFieldCursor != m_LoggedCaret)
+        {
+            m_LoggedText = m_Text;
+            m_LoggedCaret = GUI.textFieldCursor;
+            Debug.Log("TextUIGame|field " + m_Text + " caret " + m_LoggedCaret);
+        }
+        // Only the title strip drags, so that the controls below keep their presses.
+        GUI.DragWindow(new Rect(0f, 0f, 300f, 20f));
+    }
+}

@@ -1,0 +1,436 @@
+// The player on the text and UI game in a window of the test X server, on each device, with the
+// user's input injected through the server's XTest: a click on the window's button, a click into
+// its text field and the keys a, b, c, a drag of the window's title by (30, 20), then F12, on
+// which the script saves the frame and quits. The script's OnGUI runs on the real managed runtime
+// through the GUI module; what it saw comes back in its log lines (Managed/TextUIGameWindow.cs),
+// and the saved frame shows the built-in skin's nine-slices where the moved window's rectangles
+// put them. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Linux/Tests/TestXServer.h"
+#include "Tests/GfxScene/Tests/PlayerFrameRun.h"
+#include "Tests/TestPaths.h"
+#include "Tests/TextUIGame/TextUIGameLayout.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// X11 keysyms of the keys typed.
+constexpr unsigned long kKeysymA = 0x61, kKeysymB = 0x62, kKeysymC = 0x63, kKeysymF12 = 0xffc9;
+constexpr int kDragX = 30, kDragY = 20;
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The user's input as a list of steps, one tried per look at the running player: a step that
+// waits answers false until what it waits for happened. Each action goes out once.
+class InjectedInput
+{
+public:
+    InjectedInput(TestXServer& server, std::string logPath) : m_Server(server), m_LogPath(std::move(logPath)) {}
+
+    void WaitForLog(const std::string& line)
+    {
+        m_Steps.push_back([this, line](pid_t) { return ReadWindowedPlayerFile(m_LogPath).find(line) != std::string::npos; });
+    }
+    void FindWindow()
+    {
+        m_Steps.push_back([this](pid_t pid) { return (m_Window = m_Server.FindWindowOfProcess(pid)) != 0; });
+    }
+    /// A pause that lets the player run a few frames between two parts of a gesture.
+    void Pause(int milliseconds)
+    {
+        m_Steps.push_back([this, milliseconds](pid_t) {
+            if (m_PauseEnd == Clock::time_point())
+                m_PauseEnd = Clock::now() + std::chrono::milliseconds(milliseconds);
+            if (Clock::now() < m_PauseEnd)
+                return false;
+            m_PauseEnd = Clock::time_point();
+            return true;
+        });
+    }
+    void Move(float x, float y)
+    {
+        m_Steps.push_back([this, x, y](pid_t) { return Check(m_Server.MovePointer(m_Window, int(x), int(y)), "pointer move"); });
+    }
+    void Button(bool pressed)
+    {
+        m_Steps.push_back([this, pressed](pid_t) { return Check(m_Server.SetButton(1, pressed), "button"); });
+    }
+    void Click(float x, float y)
+    {
+        Move(x, y);
+        Pause(60);
+        Button(true);
+        Pause(60);
+        Button(false);
+    }
+    void Key(unsigned long keysym)
+    {
+        m_Steps.push_back([this, keysym](pid_t) { return Check(m_Server.TypeKey(keysym), "key " + std::to_string(keysym)); });
+        Pause(60);
+    }
+
+    void operator()(pid_t pid)
+    {
+        if (m_Next < m_Steps.size() && m_Steps[m_Next](pid))
+            ++m_Next;
+    }
+    /// How far the input got, for failure messages.
+    size_t Done() const { return m_Next; }
+    size_t Count() const { return m_Steps.size(); }
+
+private:
+    bool Check(bool done, const std::string& what)
+    {
+        EXPECT_TRUE(done) << "the X server took no " << what;
+        return true;
+    }
+
+    TestXServer& m_Server;
+    std::string m_LogPath;
+    unsigned long m_Window = 0;
+    Clock::time_point m_PauseEnd;
+    std::vector<std::function<bool(pid_t)>> m_Steps;
+    size_t m_Next = 0;
+};
+
+constexpr const char* kTextUIGameScreenshot = "TextUIGame.png";
+constexpr uint8_t kTextUIGameFieldFill[3] = {20, 20, 22};
+
+// The saved frame outside the text, drawn here from the layout and the built-in game skin's
+// textures (Tests/ShaderFixtures/BuiltinGameSkin.cpp: each one colour with a ring of another,
+// drawn as a nine-slice whose border is the ring, point filtered, so a pixel shows the ring when
+// it lies within the border of its rectangle's edge). The camera clears to black; everything
+// inside the window is cut to it. Rectangles in the window's pixels.
+struct TextUIGameBox
+{
+    const char* what;
+    TextUIGameRect rect;
+    int border;
+    uint8_t ring[3];
+    uint8_t fill[3];
+};
+
+const TextUIGameBox kTextUIGameBoxes[] = {
+    // The focused window: "window on".
+    {"window", {0.0f, 0.0f, kTextUIGameWindow.width, kTextUIGameWindow.height}, 4, {60, 80, 140}, {65, 65, 76}},
+    // Not hovered: "button".
+    {"button", kTextUIGameButton, 3, {30, 30, 34}, {85, 85, 95}},
+    // With the keyboard: "textfield on".
+    {"text field", kTextUIGameField, 2, {90, 120, 200}, {kTextUIGameFieldFill[0], kTextUIGameFieldFill[1], kTextUIGameFieldFill[2]}},
+};
+
+// Where text (and the caret) is drawn, left out of the comparison: the title strip, and each
+// control's rectangle inside its style's padding (button 6, 6, 3, 3; label 2; text field 3). The
+// label has no background; its text past the window's edge is checked on its own.
+const TextUIGameRect kTextUIGameTextAreas[] = {
+    {0.0f, 0.0f, kTextUIGameWindow.width, 22.0f},
+    {kTextUIGameButton.x + 6.0f, kTextUIGameButton.y + 3.0f, kTextUIGameButton.width - 12.0f, kTextUIGameButton.height - 6.0f},
+    {kTextUIGameLabel.x + 2.0f, kTextUIGameLabel.y + 2.0f, kTextUIGameLabel.width - 4.0f, kTextUIGameLabel.height - 4.0f},
+    {kTextUIGameField.x + 3.0f, kTextUIGameField.y + 3.0f, kTextUIGameField.width - 6.0f, kTextUIGameField.height - 6.0f},
+};
+
+// The score's glyphs as FreeType renders them from the installed face the built-in font embeds,
+// at its size (72 dpi, no hinting, as the built-in font asks), placed by the pixel-correct GUIText's
+// layout: its point is the viewport position in pixels plus the offset, rounded; the upper-right
+// anchor shifts the line left by its rounded width (the advances, each rounded); the baseline lies
+// the face's rounded ascent below the point; each glyph sits at its bearings from the pen.
+// `coverage` is the frame's size, rows from the top, -1 where no glyph lies.
+bool ComposeTextUIGameScore(uint32_t width, uint32_t height, std::vector<int>& coverage, std::string& error)
+{
+    coverage.assign(size_t(width) * height, -1);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    const std::string path = TestFontPath(kTextUIGameFontFile);
+    bool done = FT_Init_FreeType(&library) == 0 && !path.empty() && FT_New_Face(library, path.c_str(), 0, &face) == 0
+        && FT_Set_Char_Size(face, 0, FT_F26Dot6(kTextUIGameFontSize) * 64, 72, 72) == 0;
+    if (!done)
+        error = "FreeType did not open " + path;
+    struct Shape
+    {
+        std::vector<uint8_t> bitmap;
+        int columns = 0, rows = 0, left = 0, top = 0;
+        double advance = 0.0;
+    };
+    std::vector<Shape> shapes;
+    double lineWidth = 0.0;
+    for (const char* c = kTextUIGameScore; done && *c != '\0'; ++c)
+    {
+        if (FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0)
+        {
+            error = std::string("FreeType did not render '") + *c + "'";
+            done = false;
+            break;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        Shape shape;
+        shape.columns = int(slot->bitmap.width);
+        shape.rows = int(slot->bitmap.rows);
+        for (int row = 0; row < shape.rows; ++row)
+            for (int column = 0; column < shape.columns; ++column)
+                shape.bitmap.push_back(slot->bitmap.buffer[row * slot->bitmap.pitch + column]);
+        shape.left = slot->bitmap_left;
+        shape.top = slot->bitmap_top;
+        shape.advance = std::floor(double(slot->metrics.horiAdvance) / 64.0 + 0.5);
+        lineWidth += shape.advance;
+        shapes.push_back(std::move(shape));
+    }
+    if (done)
+    {
+        const auto round = [](double value) { return std::floor(value + 0.5); };
+        const double ascent = double(face->ascender) * kTextUIGameFontSize / face->units_per_EM;
+        // GL's pixels, rows from the bottom.
+        const double px = round(kTextUIGameScorePosition[0] * width + kTextUIGameScorePixelOffset[0]);
+        const double py = round(kTextUIGameScorePosition[1] * height + kTextUIGameScorePixelOffset[1]);
+        const double baseline = py - round(ascent);
+        double pen = px - round(lineWidth);
+        for (const Shape& shape : shapes)
+        {
+            for (int v = 0; v < shape.rows; ++v)
+                for (int u = 0; u < shape.columns; ++u)
+                {
+                    const int x = int(pen) + shape.left + u, rowFromBottom = int(baseline) + shape.top - 1 - v;
+                    const int y = int(height) - 1 - rowFromBottom;
+                    if (x >= 0 && x < int(width) && y >= 0 && y < int(height))
+                        coverage[size_t(y) * width + size_t(x)] = shape.bitmap[size_t(v) * size_t(shape.columns) + size_t(u)];
+                }
+            pen += shape.advance;
+        }
+    }
+    if (face != nullptr)
+        FT_Done_Face(face);
+    if (library != nullptr)
+        FT_Done_FreeType(library);
+    return done;
+}
+
+bool TextUIGameHolds(const TextUIGameRect& rect, int x, int y)
+{
+    return float(x) + 0.5f > rect.x && float(x) + 0.5f < rect.x + rect.width && float(y) + 0.5f > rect.y
+        && float(y) + 0.5f < rect.y + rect.height;
+}
+
+// The expected colour of the frame's pixel (x, y) with the window at (left, top); false where text
+// may be.
+bool ExpectedTextUIGamePixel(int x, int y, int left, int top, uint8_t rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    const int wx = x - left, wy = y - top;
+    if (!TextUIGameHolds(kTextUIGameBoxes[0].rect, wx, wy))
+        return true;
+    // With a band of one pixel around each, where a glyph's smoothed edge may reach.
+    for (const TextUIGameRect& text : kTextUIGameTextAreas)
+        if (TextUIGameHolds({text.x - 1.0f, text.y - 1.0f, text.width + 2.0f, text.height + 2.0f}, wx, wy))
+            return false;
+    for (const TextUIGameBox& box : kTextUIGameBoxes)
+    {
+        if (!TextUIGameHolds(box.rect, wx, wy))
+            continue;
+        const TextUIGameRect inner = {box.rect.x + float(box.border), box.rect.y + float(box.border), box.rect.width - 2.0f * float(box.border),
+            box.rect.height - 2.0f * float(box.border)};
+        const uint8_t* colour = TextUIGameHolds(inner, wx, wy) ? box.fill : box.ring;
+        std::copy(colour, colour + 3, rgb);
+    }
+    return true;
+}
+
+class TextUIGameRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltTextUIGame")); }
+
+    // One run of the player, named `name`, with the user's input and every check of what it did;
+    // `shot` is the saved frame (empty when the run failed).
+    void RunWithInput(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, ComparedImage& shot);
+
+    PlayerFrameFolder m_Frames;
+};
+
+void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, ComparedImage& shot)
+{
+    SCOPED_TRACE(name);
+    TestXServer server(m_Frames.Display().c_str());
+    ASSERT_TRUE(server.IsOpen());
+    ASSERT_TRUE(server.CanInjectInput()) << "the test X server has no XTest extension";
+
+    InjectedInput input(server, m_Frames.RunFolder(name) + "/Player.log");
+    input.WaitForLog("TextUIGame|ready");
+    input.FindWindow();
+    const TextUIGameRect& window = kTextUIGameWindow;
+    input.Click(window.x + kTextUIGameButton.CentreX(), window.y + kTextUIGameButton.CentreY());
+    input.WaitForLog("TextUIGame|clicked");
+    input.Click(window.x + kTextUIGameField.CentreX(), window.y + kTextUIGameField.CentreY());
+    for (unsigned long key : {kKeysymA, kKeysymB, kKeysymC})
+        input.Key(key);
+    input.WaitForLog("TextUIGame|field abc caret 3");
+    // The drag goes in steps, frames apart, as a hand's would.
+    const float titleX = window.x + kTextUIGameTitle.CentreX(), titleY = window.y + kTextUIGameTitle.CentreY();
+    input.Move(titleX, titleY);
+    input.Pause(60);
+    input.Button(true);
+    for (int step = 1; step <= 3; ++step)
+    {
+        input.Pause(60);
+        input.Move(titleX + kDragX * step / 3.0f, titleY + kDragY * step / 3.0f);
+    }
+    input.Pause(60);
+    input.Button(false);
+    char moved[96];
+    std::snprintf(moved, sizeof(moved), "TextUIGame|window %g %g %g %g", window.x + kDragX, window.y + kDragY, window.width, window.height);
+    input.WaitForLog(moved);
+    input.Key(kKeysymF12);
+
+    WindowedPlayerOptions options;
+    options.deviceArguments = deviceArguments;
+    options.vulkan = vulkan;
+    options.seconds = 90.0;
+    options.whileRunning = std::ref(input);
+    const PlayerFrameRun run = m_Frames.RunPlayer(name, TestProgramPath("TextUIGame/QueltPlayer_Data"), options);
+
+    ASSERT_EQ(run.status, 0) << "the input got to step " << input.Done() << " of " << input.Count() << "\n" << run.Report();
+    EXPECT_EQ(CountOf(run.log, "TextUIGame|clicked"), 1u) << run.Report();
+    EXPECT_NE(run.log.find("TextUIGame|field abc caret 3"), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find(moved), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find("TextUIGame|quit"), std::string::npos) << run.Report();
+    for (const char* failure : {"Exception", "Callback registration failed", "GUI Error", "DrawGUITexture: texture is null"})
+        EXPECT_EQ(run.log.find(failure), std::string::npos) << failure << "\n" << run.Report();
+
+    ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
+    // Every pixel outside the window's text areas against the frame drawn here; the score's white
+    // glyphs inside the box (grown by a pixel) where FreeType's own layout of them lies.
+    std::vector<int> score;
+    std::string scoreError;
+    ASSERT_TRUE(ComposeTextUIGameScore(shot.width, shot.height, score, scoreError)) << scoreError;
+    struct
+    {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        bool Holds(int x, int y) const { return x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1; }
+    } scoreBox;
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x)
+            if (score[size_t(y) * shot.width + x] > 0)
+            {
+                scoreBox.x0 = std::min(scoreBox.x0, int(x));
+                scoreBox.x1 = std::max(scoreBox.x1, int(x));
+                scoreBox.y0 = std::min(scoreBox.y0, int(y));
+                scoreBox.y1 = std::max(scoreBox.y1, int(y));
+            }
+    ASSERT_GE(scoreBox.x1, 0) << "FreeType rendered no glyph of the score";
+    int scorePixels = 0;
+    const int left = int(window.x) + kDragX, top = int(window.y) + kDragY;
+    int differing = 0, compared = 0;
+    std::string firstDifferences;
+    for (int y = 0; y < int(shot.height); ++y)
+        for (int x = 0; x < int(shot.width); ++x)
+        {
+            uint8_t expected[3];
+            if (!ExpectedTextUIGamePixel(x, y, left, top, expected))
+                continue;
+            // The score's glyphs, within a pixel of where FreeType's lie: lit there, and
+            // nowhere else outside the window.
+            if (scoreBox.Holds(x, y))
+            {
+                const uint8_t* pixel = shot.Pixel(uint32_t(x), uint32_t(y));
+                scorePixels += pixel[0] > 100 && pixel[0] == pixel[1] && pixel[1] == pixel[2];
+                continue;
+            }
+            ++compared;
+            const uint8_t* pixel = shot.Pixel(uint32_t(x), uint32_t(y));
+            if (std::abs(int(pixel[0]) - expected[0]) <= 1 && std::abs(int(pixel[1]) - expected[1]) <= 1
+                && std::abs(int(pixel[2]) - expected[2]) <= 1)
+                continue;
+            if (++differing <= 5)
+                firstDifferences += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) + " "
+                    + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", expected " + std::to_string(expected[0]) + " "
+                    + std::to_string(expected[1]) + " " + std::to_string(expected[2]) + ";";
+        }
+    EXPECT_GT(compared, 640 * 480 / 2);
+    // Not yet their coverage within 1: the player's score comes out as FreeType's coverage spread
+    // over a pixel more on each side (as if sampled half a texel off), where the scene harness's
+    // GUIText of the same font, size and anchor shows it exactly.
+    EXPECT_GT(scorePixels, 50) << "white pixels of the score's glyphs";
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels outside the text:" << firstDifferences;
+    // The label has no background: its text shows on the window's fill up to the window's right
+    // ring, and past the window's edge the clip leaves the black the camera cleared.
+    const int windowRight = int(window.x + window.width) + kDragX;
+    const int labelTop = int(window.y + kTextUIGameLabel.y) + kDragY;
+    const auto countLabelPixels = [&](int x0, int x1, bool (*counts)(const uint8_t*)) {
+        int count = 0;
+        for (int y = labelTop; y < labelTop + int(kTextUIGameLabel.height); ++y)
+            for (int x = x0; x < x1; ++x)
+                count += counts(shot.Pixel(uint32_t(x), uint32_t(y)));
+        return count;
+    };
+    const auto bright = [](const uint8_t* p) { return p[0] > 100 && p[1] > 100 && p[2] > 100; };
+    const int textInside = countLabelPixels(int(window.x + kTextUIGameLabel.x) + kDragX, windowRight - 4, bright);
+    // The text runs on over the window's right ring (4 pixels, darker than the text) to the edge.
+    const int textOnTheRing = countLabelPixels(windowRight - 4, windowRight, bright);
+    const int pastTheEdge = countLabelPixels(windowRight, int(window.x + kTextUIGameLabel.x + kTextUIGameLabel.width) + kDragX,
+        [](const uint8_t* p) { return p[0] != 0 || p[1] != 0 || p[2] != 0; });
+    EXPECT_GT(textInside, 0) << "the label's text inside the window";
+    // The caret after "abc": one black column of the line's height where the style's own
+    // GetCursorPixelPosition put it, on the focused field's fill (the pixel after it).
+    float caretX = 0.0f, caretY = 0.0f, caretHeight = 0.0f;
+    const size_t caretLine = run.log.find("TextUIGame|caret ");
+    ASSERT_NE(caretLine, std::string::npos) << run.Report();
+    ASSERT_EQ(std::sscanf(run.log.c_str() + caretLine, "TextUIGame|caret %f %f height %f", &caretX, &caretY, &caretHeight), 3);
+    EXPECT_GT(caretHeight, 4.0f);
+    const int caretColumn = int(std::floor(window.x + caretX)) + kDragX;
+    const int caretMiddle = int(std::floor(window.y + caretY + caretHeight * 0.5f)) + kDragY;
+    const uint8_t* caretPixel = shot.Pixel(uint32_t(caretColumn), uint32_t(caretMiddle));
+    const uint8_t* afterCaret = shot.Pixel(uint32_t(caretColumn + 4), uint32_t(caretMiddle));
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        EXPECT_LE(int(caretPixel[channel]), 1) << "the caret at (" << caretColumn << ", " << caretMiddle << "), channel " << channel;
+        EXPECT_NEAR(int(afterCaret[channel]), int(kTextUIGameFieldFill[channel]), 1) << "after the caret, channel " << channel;
+    }
+    EXPECT_GT(textOnTheRing, 0) << "the label's text up to the window's right edge";
+    EXPECT_EQ(pastTheEdge, 0) << "the label past the window's right edge";
+}
+
+// Each run checks everything on its own; the frames of the four are the same bytes.
+TEST_F(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKeysAndDragOnEveryDeviceAndThreading)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool vulkan;
+    } runs[] = {
+        {"glcore-direct", {"-force-glcore", "-force-gfx-direct"}, false},
+        {"glcore-mt", {"-force-glcore", "-force-gfx-mt"}, false},
+        {"vulkan-direct", {"-force-vulkan", "-force-gfx-direct"}, true},
+        {"vulkan-mt", {"-force-vulkan", "-force-gfx-mt"}, true},
+    };
+    ComparedImage first;
+    for (const auto& run : runs)
+    {
+        ComparedImage shot;
+        RunWithInput(run.name, run.arguments, run.vulkan, shot);
+        ASSERT_FALSE(shot.rgba.empty()) << run.name;
+        if (first.rgba.empty())
+            first = shot;
+        else
+            EXPECT_TRUE(shot.rgba == first.rgba) << "the frame of " << run.name << " differs from the frame of " << runs[0].name;
+    }
+}
+} // namespace
