@@ -39,7 +39,7 @@ struct HostCounters
     uint32_t droppedBroadcasts = 0;
 };
 
-class NetworkHost : public DatagramRouter, public TimerHandler
+class NetworkHost : public DatagramRouter
 {
 public:
     NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock);
@@ -131,9 +131,10 @@ public:
     /// A slot a connection gave back when its disconnect event was taken.
     void Unclaim(uint16_t connectionId);
 
-    // DatagramRouter, TimerHandler: see there.
+    // DatagramRouter: see there.
     void Route(PacketBuffer& datagram) override;
-    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) override;
+    /// The wheel's handler: a resend goes to its message's connection, the others to their own.
+    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now);
 
 private:
     void RouteSystemPacket(PacketBuffer& datagram);
