@@ -110,6 +110,8 @@ public:
     void OnRelayResponse(const RelayConnectResponsePacket& response);
     /// Restarts the bandwidth control with a caller's rate and peak factor.
     void RestartBandwidth(uint32_t rate, float peakFactor);
+    /// The send pacing: its rates are the connection's statistics.
+    const BandwidthControl& GetBandwidth() const { return m_Bandwidth; }
     uint8_t GetRelayState() const { return m_RelayState; }
     uint16_t GetOwnRelaySlot() const { return m_OwnRelaySlot; }
     uint16_t GetPeerRelaySlot() const { return m_PeerRelaySlot; }

@@ -610,8 +610,8 @@ uint16_t NetworkHost::ConnectToNetworkPeer(const char* relayAddress, uint16_t re
     relay.nodeId = nodeId;
     relay.peerRelaySlot = relayNodeId;
     const uint16_t id = StartConnection(relayAddress, relayPort, exceptionId, &relay, error);
-    // A peak factor that is not a number keeps the configuration's, as 0 does.
-    if (id != 0 && bandwidth != 0 && peakFactor != 0.0f && peakFactor == peakFactor)
+    // A peak factor that is not a number restarts the control too; it then counts as 1.
+    if (id != 0 && bandwidth != 0 && peakFactor != 0.0f)
         m_Connections[id]->RestartBandwidth(bandwidth, peakFactor);
     return id;
 }
