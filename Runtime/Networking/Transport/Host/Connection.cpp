@@ -95,6 +95,16 @@ bool Connection::Init()
     return true;
 }
 
+bool Connection::GetUnacknowledgedCount(uint32_t* count) const
+{
+    *count = 0;
+    if (m_AckWords == 0)
+        return false;
+    // Each revision keeps its sent reliable messages in its own store.
+    *count = m_Revision == kProtocolRevision0 ? m_Store.GetInFlight() : m_Sent.GetInFlight();
+    return true;
+}
+
 void Connection::Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId,
     uint32_t revision)
 {

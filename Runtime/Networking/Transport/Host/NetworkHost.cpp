@@ -191,6 +191,11 @@ Connection* NetworkHost::GetConnection(uint16_t connectionId)
     return m_Connections[connectionId];
 }
 
+const Connection* NetworkHost::GetConnection(uint16_t connectionId) const
+{
+    return const_cast<NetworkHost*>(this)->GetConnection(connectionId);
+}
+
 uint8_t NetworkHost::Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length)
 {
     Connection* connection = GetConnection(connectionId);

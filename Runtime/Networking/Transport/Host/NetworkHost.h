@@ -13,12 +13,14 @@
 #include "Runtime/Networking/Transport/Host/RelayRegistration.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
+#include "Runtime/Networking/Transport/Host/TransportStatistics.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
 
 class Connection;
+struct ConnectionCounters;
 struct ConnectRequestPacket;
 struct RelayLinkSettings;
 
@@ -57,6 +59,7 @@ public:
     uint16_t ClaimConnection(uint16_t exceptionId = 0);
     /// The connection of a valid id (1 to count - 1), or null.
     Connection* GetConnection(uint16_t connectionId);
+    const Connection* GetConnection(uint16_t connectionId) const;
     /// Claims a slot and starts connecting to the address; the connection id, or 0 with `error` set.
     uint16_t Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error);
     /// As Connect, through the relay server at the address: the connection first asks the relay
@@ -109,6 +112,22 @@ public:
     void ReleaseReceived(NetMessage* message);
 
     const HostCounters& GetCounters() const { return m_Counters; }
+
+    // Statistics. A connection's need an id from 1 to count - 1 of a connected connection, else
+    // they give error 2 and leave the outputs at 0.
+    uint8_t GetConnectionStatistics(uint16_t connectionId, ConnectionStatistics* statistics) const;
+    HostStatistics GetHostStatistics() const;
+    /// Reliable messages waiting for their acknowledgement; error 8, with its report, for a
+    /// connection without reliable channels.
+    uint32_t GetAckBufferCount(uint16_t connectionId, uint8_t* error) const;
+    /// How long ago, on this host's clock, the peer's clock showed `remoteTimestamp` (0 for a time
+    /// not yet past); error 8 until a round trip was measured.
+    uint32_t GetRemoteDelayTime(uint16_t connectionId, uint32_t remoteTimestamp, uint8_t* error) const;
+    /// The peer's address text and port (for a connection through a relay, the relay's) and the
+    /// relay's network and node ids.
+    uint8_t GetConnectionInfo(uint16_t connectionId, char* address, size_t addressSize, uint16_t* port, uint64_t* networkId, uint16_t* nodeId) const;
+    /// A session that ended leaves its outgoing figures in the host's totals.
+    void RetireCounters(const ConnectionCounters& counters);
     uint32_t GetRecordsInUse() const { return m_Records.GetInUse(); }
     uint32_t GetPacketsInUse() const { return m_SendPool.GetInUse() + m_ReceivePool.GetInUse() + m_PacketPool.GetInUse(); }
 
@@ -161,6 +180,7 @@ private:
     NetMessage* m_ReceivedHead = nullptr;
     NetMessage* m_ReceivedTail = nullptr;
     HostCounters m_Counters;
+    HostStatistics m_Retired;
     uint32_t m_Random[4] = {};
     /// The kept multicast message: room for 128 datagrams, the size taken modulo 65536 as the other
     /// hosts compute it in 16 bits.
