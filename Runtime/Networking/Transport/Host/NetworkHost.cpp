@@ -76,9 +76,8 @@ NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topolog
     // fills the message pool must still find a packet to leave in.
     , m_PacketPool(m_Topology.m_LargestPacketSize,
           m_Global.m_ReactorMaximumSentMessages != 0 ? uint32_t(m_Global.m_ReactorMaximumSentMessages) + m_Topology.m_ConnectionCount : 0xFFFFFFFFu)
-    , m_Records(HostPoolLimit(topology.m_ReceivedPoolSize) == 0xFFFFFFFFu || HostPoolLimit(topology.m_SentMessagePoolSize) == 0xFFFFFFFFu
-              ? 0xFFFFFFFFu
-              : uint32_t(topology.m_ReceivedPoolSize) + topology.m_SentMessagePoolSize)
+    , m_ReceivedRecords(HostPoolLimit(topology.m_ReceivedPoolSize))
+    , m_SentRecords(HostPoolLimit(topology.m_SentMessagePoolSize))
     , m_Wheel(m_Global, clock.Now())
 {
     m_Monitor.Reset(clock.Now());
@@ -558,7 +557,7 @@ void NetworkHost::RouteBroadcast(PacketBuffer& datagram)
         ++m_Counters.wrongBroadcastCredentials;
         return;
     }
-    NetMessage* event = m_Records.Take();
+    NetMessage* event = m_ReceivedRecords.Take();
     if (event == nullptr)
     {
         ++m_Counters.droppedBroadcasts;
@@ -779,7 +778,7 @@ void NetworkHost::ReleaseReceived(NetMessage* message)
             }
         }
     }
-    m_Records.Release(message);
+    NetMessagePool::ReleaseToOwner(message);
 }
 
 void NetworkHost::PushReceived(NetMessage* message)

@@ -128,7 +128,12 @@ public:
     uint8_t GetConnectionInfo(uint16_t connectionId, char* address, size_t addressSize, uint16_t* port, uint64_t* networkId, uint16_t* nodeId) const;
     /// A session that ended leaves its outgoing figures in the host's totals.
     void RetireCounters(const ConnectionCounters& counters);
-    uint32_t GetRecordsInUse() const { return m_Records.GetInUse(); }
+    uint32_t GetRecordsInUse() const { return m_ReceivedRecords.GetInUse() + m_SentRecords.GetInUse(); }
+    /// Records of received messages and events: queued, held by channels or being handed out (the
+    /// incoming queue size of the statistics).
+    uint32_t GetReceivedRecordsInUse() const { return m_ReceivedRecords.GetInUse(); }
+    /// Records of messages queued to send or kept for resending (the outgoing queue size).
+    uint32_t GetSentRecordsInUse() const { return m_SentRecords.GetInUse(); }
     uint32_t GetPacketsInUse() const { return m_SendPool.GetInUse() + m_ReceivePool.GetInUse() + m_PacketPool.GetInUse(); }
 
     // For the connections of this host.
@@ -138,7 +143,10 @@ public:
     PacketBufferPool& SendPool() { return m_SendPool; }
     /// Buffers of the packets being built and waiting in the output queue.
     PacketBufferPool& PacketPool() { return m_PacketPool; }
-    NetMessagePool& Records() { return m_Records; }
+    /// At most ReceivedPoolSize records (no limit for 0).
+    NetMessagePool& ReceivedRecords() { return m_ReceivedRecords; }
+    /// At most SentMessagePoolSize records (no limit for 0).
+    NetMessagePool& SentRecords() { return m_SentRecords; }
     PacketProcessor& Processor() { return *m_Processor; }
     ReceiveMonitor& Monitor() { return m_Monitor; }
     const GlobalConfig& Global() const { return m_Global; }
@@ -172,7 +180,8 @@ private:
     PacketBufferPool m_ReceivePool;
     PacketBufferPool m_SendPool;
     PacketBufferPool m_PacketPool;
-    NetMessagePool m_Records;
+    NetMessagePool m_ReceivedRecords;
+    NetMessagePool m_SentRecords;
     TimerWheel m_Wheel;
     PacketProcessor* m_Processor = nullptr;
     Connection** m_Connections = nullptr;
