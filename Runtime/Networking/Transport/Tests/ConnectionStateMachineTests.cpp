@@ -462,7 +462,9 @@ TEST(TransportConnectionStateMachine, ADisconnectFromTheConnectedPeerGivesTheEve
         EXPECT_EQ(events[0].type, kTransportEventDisconnect);
         EXPECT_EQ(events[0].error, row.error);
         if (row.line != nullptr)
+        {
             EXPECT_NE(console.Text().find(row.line), std::string::npos);
+        }
         EXPECT_EQ(served.client.GetConnection(served.id)->GetState(), uint32_t(kConnectionFree));
     }
 }
