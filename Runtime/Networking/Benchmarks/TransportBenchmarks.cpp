@@ -110,10 +110,10 @@ void BM_TransportMemcpyPacket(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
-class TransportBenchTimers : public TimerHandler
+class TransportBenchTimers
 {
 public:
-    void OnTimer(TimerListKind, TimerLink&, uint32_t) override { ++fired; }
+    void OnTimer(TimerListKind, TimerLink&, uint32_t) { ++fired; }
     uint64_t fired = 0;
 };
 

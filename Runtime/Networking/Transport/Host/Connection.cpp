@@ -95,6 +95,16 @@ bool Connection::Init()
     return true;
 }
 
+bool Connection::GetUnacknowledgedCount(uint32_t* count) const
+{
+    *count = 0;
+    if (m_AckWords == 0)
+        return false;
+    // Each revision keeps its sent reliable messages in its own store.
+    *count = m_Revision == kProtocolRevision0 ? m_Store.GetInFlight() : m_Sent.GetInFlight();
+    return true;
+}
+
 void Connection::Attach(const void* peerAddress, uint32_t peerAddressLength, uint16_t peerConnectionId, uint16_t peerSession, uint16_t peerPacketId,
     uint32_t revision)
 {
@@ -117,7 +127,7 @@ void Connection::Reset()
     while (NetMessage* message = m_QueueHead)
     {
         m_QueueHead = message->m_Next;
-        m_Host.Records().Release(message);
+        NetMessagePool::ReleaseToOwner(message);
     }
     m_QueueTail = nullptr;
     m_QueueCount = 0;
@@ -200,7 +210,7 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
             ReportMessage("no free events for long message in the event queue");
             return kTransportNoResources;
         }
-        if (m_Host.Records().GetInUse() + pieces > m_Host.Records().GetLimit() || m_Host.SendPool().GetInUse() + pieces > m_Host.SendPool().GetLimit())
+        if (m_Host.SentRecords().GetInUse() + pieces > m_Host.SentRecords().GetLimit() || m_Host.SendPool().GetInUse() + pieces > m_Host.SendPool().GetLimit())
         {
             ReportMessage("no free events for long message in the pool");
             return kTransportNoResources;
@@ -234,7 +244,7 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
         const uint32_t offset = piece * pieceSize;
         const uint32_t size = length - offset < pieceSize ? length - offset : pieceSize;
         PacketBuffer* buffer = m_Host.SendPool().Take();
-        NetMessage* message = buffer != nullptr ? m_Host.Records().Take() : nullptr;
+        NetMessage* message = buffer != nullptr ? m_Host.SentRecords().Take() : nullptr;
         if (message == nullptr)
         {
             if (buffer != nullptr)
@@ -357,7 +367,7 @@ bool Connection::SendPacket(uint32_t now)
 bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId)
 {
     PacketBuffer* buffer = m_Host.SendPool().Take();
-    NetMessage* item = buffer != nullptr ? m_Host.Records().Take() : nullptr;
+    NetMessage* item = buffer != nullptr ? m_Host.SentRecords().Take() : nullptr;
     if (item == nullptr)
     {
         if (buffer != nullptr)
@@ -373,7 +383,7 @@ bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resen
     item->m_ChannelId = channelId;
     if (!(m_Revision == kProtocolRevision0 ? m_Store.Store(item) : m_Sent.Store(item)))
     {
-        m_Host.Records().Release(item);
+        NetMessagePool::ReleaseToOwner(item);
         return false;
     }
     m_Host.Wheel().AddResend(item->m_Timer, resendTimeout);
@@ -487,7 +497,7 @@ void Connection::SendPass(uint32_t now, bool forced)
                 used += size;
                 const uint8_t channelId = message->m_ChannelId;
                 // Kept after the message went back, so that a full message pool still has room for it.
-                m_Host.Records().Release(message);
+                NetMessagePool::ReleaseToOwner(message);
                 StoreSent(packet + start, size, config.m_AllCostTimeout, channelId);
                 continue;
             }
@@ -533,7 +543,7 @@ void Connection::SendPass(uint32_t now, bool forced)
             for (NetMessage* message = entry.head; message != nullptr;)
             {
                 NetMessage* next = message->m_Next;
-                m_Host.Records().Release(message);
+                NetMessagePool::ReleaseToOwner(message);
                 message = next;
             }
         }
@@ -642,7 +652,7 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
                     if (m_QueueTail == next)
                         m_QueueTail = message;
                     --m_QueueCount;
-                    m_Host.Records().Release(next);
+                    NetMessagePool::ReleaseToOwner(next);
                 }
             }
             const bool isCombined = combinedCount > 1;
@@ -660,7 +670,7 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
             if (m_PendingStates[channelId] == message)
                 m_PendingStates[channelId] = nullptr;
             CountPlaced(*message);
-            m_Host.Records().Release(message);
+            NetMessagePool::ReleaseToOwner(message);
             if (reliable)
             {
                 m_ReliableCounter = sequence;
@@ -804,12 +814,12 @@ bool Connection::OnReliableBlock(uint16_t sequence)
 
 bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length)
 {
-    if (m_Host.Monitor().CountDrop(m_Host.Records().GetInUse(), m_Host.Records().GetLimit()))
+    if (m_Host.Monitor().CountDrop(m_Host.ReceivedRecords().GetInUse(), m_Host.ReceivedRecords().GetLimit()))
     {
         ++m_Counters.droppedForOverflow;
         return false;
     }
-    NetMessage* message = m_Host.Records().Take();
+    NetMessage* message = m_Host.ReceivedRecords().Take();
     if (message == nullptr)
         return false;
     m_Parsing->AddReference();
@@ -825,13 +835,13 @@ bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data
         const uint8_t* sequence = nullptr;
         if (!message->Take(2, &sequence))
         {
-            m_Host.Records().Release(message);
+            NetMessagePool::ReleaseToOwner(message);
             m_ParseClosed = true;
             return false;
         }
         if (!AcceptReliableRevision0(m_AckWindow, m_LastReceivedReliable, LoadBigEndian16(sequence), m_AckCountdown))
         {
-            m_Host.Records().Release(message);
+            NetMessagePool::ReleaseToOwner(message);
             return true;
         }
     }
@@ -840,13 +850,13 @@ bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data
         const uint8_t* sequence = nullptr;
         if (!message->Take(2, &sequence))
         {
-            m_Host.Records().Release(message);
+            NetMessagePool::ReleaseToOwner(message);
             m_ParseClosed = true;
             return false;
         }
         if (!m_Received.Accept(LoadBigEndian16(sequence)))
         {
-            m_Host.Records().Release(message);
+            NetMessagePool::ReleaseToOwner(message);
             return true;
         }
         m_AckCountdown = kReliableAckCountdown;
@@ -875,7 +885,7 @@ void Connection::Deliver(NetMessage* message)
     if (valid)
     {
         ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [&](const uint8_t* data, uint16_t length) {
-            NetMessage* part = m_Host.Records().Take();
+            NetMessage* part = m_Host.ReceivedRecords().Take();
             if (part == nullptr)
             {
                 ++m_Counters.droppedForOverflow;
@@ -897,7 +907,7 @@ void Connection::Deliver(NetMessage* message)
         PrintConsole("Warning: this packet is not well formed. Possible hack attack, connection will be closed. \n");
         m_ParseClosed = true;
     }
-    m_Host.Records().Release(message);
+    NetMessagePool::ReleaseToOwner(message);
 }
 
 void Connection::DeliverStateToken(Channel& channel)
@@ -911,7 +921,7 @@ void Connection::DeliverStateToken(Channel& channel)
 
 void Connection::Release(NetMessage* message)
 {
-    m_Host.Records().Release(message);
+    NetMessagePool::ReleaseToOwner(message);
 }
 
 void Connection::OnItemAcknowledged(void* item)
@@ -921,5 +931,5 @@ void Connection::OnItemAcknowledged(void* item)
 
 void Connection::OnItemReleased(void* item)
 {
-    m_Host.Records().Release(static_cast<NetMessage*>(item));
+    NetMessagePool::ReleaseToOwner(static_cast<NetMessage*>(item));
 }

@@ -110,10 +110,20 @@ public:
     void OnRelayResponse(const RelayConnectResponsePacket& response);
     /// Restarts the bandwidth control with a caller's rate and peak factor.
     void RestartBandwidth(uint32_t rate, float peakFactor);
+    /// The send pacing: its rates are the connection's statistics.
+    const BandwidthControl& GetBandwidth() const { return m_Bandwidth; }
     uint8_t GetRelayState() const { return m_RelayState; }
     uint16_t GetOwnRelaySlot() const { return m_OwnRelaySlot; }
     uint16_t GetPeerRelaySlot() const { return m_PeerRelaySlot; }
     uint64_t GetRelayNetworkId() const { return m_RelayNetworkId; }
+    uint16_t GetRelayNodeId() const { return m_RelayNodeId; }
+    /// The peer's clock subtracted from ours, from the ping of the shortest round trip; valid once
+    /// a round trip was measured.
+    bool HasMeasuredRoundTrip() const { return m_MinRoundTripTime != 0xFFFFFFFFu; }
+    uint32_t GetClockOffset() const { return m_ClockOffset; }
+    /// Reliable items sent and not yet acknowledged (the older revision's messages, the current
+    /// revision's reliable blocks of packets and all-cost messages); false without reliable channels.
+    bool GetUnacknowledgedCount(uint32_t* count) const;
     /// A connect request the host has checked (version, hash) for this freshly claimed slot.
     void OnConnectRequest(const PacketBuffer& datagram, const ConnectRequestPacket& request, uint32_t now);
     /// Answers a connect request resent by the peer this slot is accepting.

@@ -464,7 +464,8 @@ void Connection::Free()
     m_PeerClock = 0;
     m_PeerOverflowLoss = 0;
     m_PeerNetworkLoss = 0;
-    // The next session's statistics start from nothing.
+    // The next session's statistics start from nothing; the host's totals keep this one's.
+    m_Host.RetireCounters(m_Counters);
     m_Counters = ConnectionCounters();
     m_ExpectedAtPing = 0;
     m_LostAtPing = 0;

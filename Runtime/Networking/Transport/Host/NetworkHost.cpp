@@ -76,9 +76,8 @@ NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topolog
     // fills the message pool must still find a packet to leave in.
     , m_PacketPool(m_Topology.m_LargestPacketSize,
           m_Global.m_ReactorMaximumSentMessages != 0 ? uint32_t(m_Global.m_ReactorMaximumSentMessages) + m_Topology.m_ConnectionCount : 0xFFFFFFFFu)
-    , m_Records(HostPoolLimit(topology.m_ReceivedPoolSize) == 0xFFFFFFFFu || HostPoolLimit(topology.m_SentMessagePoolSize) == 0xFFFFFFFFu
-              ? 0xFFFFFFFFu
-              : uint32_t(topology.m_ReceivedPoolSize) + topology.m_SentMessagePoolSize)
+    , m_ReceivedRecords(HostPoolLimit(topology.m_ReceivedPoolSize))
+    , m_SentRecords(HostPoolLimit(topology.m_SentMessagePoolSize))
     , m_Wheel(m_Global, clock.Now())
 {
     m_Monitor.Reset(clock.Now());
@@ -189,6 +188,11 @@ Connection* NetworkHost::GetConnection(uint16_t connectionId)
     if (m_Connections == nullptr || connectionId == 0 || connectionId >= m_Topology.m_ConnectionCount)
         return nullptr;
     return m_Connections[connectionId];
+}
+
+const Connection* NetworkHost::GetConnection(uint16_t connectionId) const
+{
+    return const_cast<NetworkHost*>(this)->GetConnection(connectionId);
 }
 
 uint8_t NetworkHost::Send(uint16_t connectionId, uint8_t channelId, const void* data, uint32_t length)
@@ -553,7 +557,7 @@ void NetworkHost::RouteBroadcast(PacketBuffer& datagram)
         ++m_Counters.wrongBroadcastCredentials;
         return;
     }
-    NetMessage* event = m_Records.Take();
+    NetMessage* event = m_ReceivedRecords.Take();
     if (event == nullptr)
     {
         ++m_Counters.droppedBroadcasts;
@@ -610,8 +614,8 @@ uint16_t NetworkHost::ConnectToNetworkPeer(const char* relayAddress, uint16_t re
     relay.nodeId = nodeId;
     relay.peerRelaySlot = relayNodeId;
     const uint16_t id = StartConnection(relayAddress, relayPort, exceptionId, &relay, error);
-    // A peak factor that is not a number keeps the configuration's, as 0 does.
-    if (id != 0 && bandwidth != 0 && peakFactor != 0.0f && peakFactor == peakFactor)
+    // A peak factor that is not a number restarts the control too; it then counts as 1.
+    if (id != 0 && bandwidth != 0 && peakFactor != 0.0f)
         m_Connections[id]->RestartBandwidth(bandwidth, peakFactor);
     return id;
 }
@@ -774,7 +778,7 @@ void NetworkHost::ReleaseReceived(NetMessage* message)
             }
         }
     }
-    m_Records.Release(message);
+    NetMessagePool::ReleaseToOwner(message);
 }
 
 void NetworkHost::PushReceived(NetMessage* message)

@@ -13,12 +13,14 @@
 #include "Runtime/Networking/Transport/Host/RelayRegistration.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
+#include "Runtime/Networking/Transport/Host/TransportStatistics.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
 
 class Connection;
+struct ConnectionCounters;
 struct ConnectRequestPacket;
 struct RelayLinkSettings;
 
@@ -39,7 +41,7 @@ struct HostCounters
     uint32_t droppedBroadcasts = 0;
 };
 
-class NetworkHost : public DatagramRouter, public TimerHandler
+class NetworkHost : public DatagramRouter
 {
 public:
     NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock);
@@ -57,6 +59,7 @@ public:
     uint16_t ClaimConnection(uint16_t exceptionId = 0);
     /// The connection of a valid id (1 to count - 1), or null.
     Connection* GetConnection(uint16_t connectionId);
+    const Connection* GetConnection(uint16_t connectionId) const;
     /// Claims a slot and starts connecting to the address; the connection id, or 0 with `error` set.
     uint16_t Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error);
     /// As Connect, through the relay server at the address: the connection first asks the relay
@@ -109,7 +112,28 @@ public:
     void ReleaseReceived(NetMessage* message);
 
     const HostCounters& GetCounters() const { return m_Counters; }
-    uint32_t GetRecordsInUse() const { return m_Records.GetInUse(); }
+
+    // Statistics. A connection's need an id from 1 to count - 1 of a connected connection, else
+    // they give error 2 and leave the outputs at 0.
+    uint8_t GetConnectionStatistics(uint16_t connectionId, ConnectionStatistics* statistics) const;
+    HostStatistics GetHostStatistics() const;
+    /// Reliable messages waiting for their acknowledgement; error 8, with its report, for a
+    /// connection without reliable channels.
+    uint32_t GetAckBufferCount(uint16_t connectionId, uint8_t* error) const;
+    /// How long ago, on this host's clock, the peer's clock showed `remoteTimestamp` (0 for a time
+    /// not yet past); error 8 until a round trip was measured.
+    uint32_t GetRemoteDelayTime(uint16_t connectionId, uint32_t remoteTimestamp, uint8_t* error) const;
+    /// The peer's address text and port (for a connection through a relay, the relay's) and the
+    /// relay's network and node ids.
+    uint8_t GetConnectionInfo(uint16_t connectionId, char* address, size_t addressSize, uint16_t* port, uint64_t* networkId, uint16_t* nodeId) const;
+    /// A session that ended leaves its outgoing figures in the host's totals.
+    void RetireCounters(const ConnectionCounters& counters);
+    uint32_t GetRecordsInUse() const { return m_ReceivedRecords.GetInUse() + m_SentRecords.GetInUse(); }
+    /// Records of received messages and events: queued, held by channels or being handed out (the
+    /// incoming queue size of the statistics).
+    uint32_t GetReceivedRecordsInUse() const { return m_ReceivedRecords.GetInUse(); }
+    /// Records of messages queued to send or kept for resending (the outgoing queue size).
+    uint32_t GetSentRecordsInUse() const { return m_SentRecords.GetInUse(); }
     uint32_t GetPacketsInUse() const { return m_SendPool.GetInUse() + m_ReceivePool.GetInUse() + m_PacketPool.GetInUse(); }
 
     // For the connections of this host.
@@ -119,7 +143,10 @@ public:
     PacketBufferPool& SendPool() { return m_SendPool; }
     /// Buffers of the packets being built and waiting in the output queue.
     PacketBufferPool& PacketPool() { return m_PacketPool; }
-    NetMessagePool& Records() { return m_Records; }
+    /// At most ReceivedPoolSize records (no limit for 0).
+    NetMessagePool& ReceivedRecords() { return m_ReceivedRecords; }
+    /// At most SentMessagePoolSize records (no limit for 0).
+    NetMessagePool& SentRecords() { return m_SentRecords; }
     PacketProcessor& Processor() { return *m_Processor; }
     ReceiveMonitor& Monitor() { return m_Monitor; }
     const GlobalConfig& Global() const { return m_Global; }
@@ -131,9 +158,10 @@ public:
     /// A slot a connection gave back when its disconnect event was taken.
     void Unclaim(uint16_t connectionId);
 
-    // DatagramRouter, TimerHandler: see there.
+    // DatagramRouter: see there.
     void Route(PacketBuffer& datagram) override;
-    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) override;
+    /// The wheel's handler: a resend goes to its message's connection, the others to their own.
+    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now);
 
 private:
     void RouteSystemPacket(PacketBuffer& datagram);
@@ -152,7 +180,8 @@ private:
     PacketBufferPool m_ReceivePool;
     PacketBufferPool m_SendPool;
     PacketBufferPool m_PacketPool;
-    NetMessagePool m_Records;
+    NetMessagePool m_ReceivedRecords;
+    NetMessagePool m_SentRecords;
     TimerWheel m_Wheel;
     PacketProcessor* m_Processor = nullptr;
     Connection** m_Connections = nullptr;
@@ -160,6 +189,7 @@ private:
     NetMessage* m_ReceivedHead = nullptr;
     NetMessage* m_ReceivedTail = nullptr;
     HostCounters m_Counters;
+    HostStatistics m_Retired;
     uint32_t m_Random[4] = {};
     /// The kept multicast message: room for 128 datagrams, the size taken modulo 65536 as the other
     /// hosts compute it in 16 bits.

@@ -47,7 +47,9 @@ NetMessage* NetMessagePool::Take()
     if (block == nullptr)
         return nullptr;
     ++m_InUse;
-    return new (block) NetMessage();
+    NetMessage* message = new (block) NetMessage();
+    message->m_Pool = this;
+    return message;
 }
 
 void NetMessagePool::Release(NetMessage* message)
@@ -59,4 +61,10 @@ void NetMessagePool::Release(NetMessage* message)
     message->~NetMessage();
     m_Storage->pool.Deallocate(message);
     --m_InUse;
+}
+
+void NetMessagePool::ReleaseToOwner(NetMessage* message)
+{
+    if (message != nullptr && message->m_Pool != nullptr)
+        message->m_Pool->Release(message);
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
 
+class NetMessagePool;
 struct PacketBuffer;
 
 struct NetMessage
@@ -28,6 +29,9 @@ struct NetMessage
     uint8_t m_FragmentId = 0;
     uint8_t m_FragmentIndex = 0;
     uint8_t m_FragmentCount = 0;
+    /// The pool the record came from: a host keeps received and sent records in pools of their
+    /// own, and whoever drops a record need not know which it was. Null for a record embedded elsewhere.
+    NetMessagePool* m_Pool = nullptr;
 
     /// Takes `count` bytes off the front; false (nothing taken) when fewer are left.
     bool Take(uint32_t count, const uint8_t** taken);
@@ -44,8 +48,10 @@ public:
 
     /// An empty record, or null when the limit is reached or memory is short.
     NetMessage* Take();
-    /// Drops the record's buffer reference and returns it.
+    /// Drops the record's buffer reference and returns it; it must be this pool's.
     void Release(NetMessage* message);
+    /// Returns a record to the pool it came from (nothing for null).
+    static void ReleaseToOwner(NetMessage* message);
     uint32_t GetInUse() const { return m_InUse; }
     uint32_t GetLimit() const { return m_Limit; }
 

@@ -37,6 +37,7 @@ void SentReliableRing::Reset()
 {
     m_Limit = m_Window;
     m_StoredCount = 0;
+    m_InFlight = 0;
     m_Head = 0;
     if (m_Items != nullptr)
     {
@@ -60,6 +61,7 @@ bool SentReliableRing::Store(void* item)
         return false;
     m_Items[m_StoredCount % m_Window] = item;
     ++m_StoredCount;
+    ++m_InFlight;
     return true;
 }
 
@@ -112,6 +114,7 @@ AckBlockResult SentReliableRing::ApplyAckBlock(const uint8_t* block, size_t leng
                 if (void* item = m_Items[entry])
                 {
                     m_Items[entry] = nullptr;
+                    --m_InFlight;
                     sink.OnItemAcknowledged(item);
                     sink.OnItemReleased(item);
                 }
@@ -136,6 +139,7 @@ void SentReliableRing::ReleaseAll(SentItemSink& sink)
         if (void* item = m_Items[i])
         {
             m_Items[i] = nullptr;
+            --m_InFlight;
             sink.OnItemAcknowledged(item);
             sink.OnItemReleased(item);
         }

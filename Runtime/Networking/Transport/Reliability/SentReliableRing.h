@@ -42,6 +42,8 @@ public:
     uint16_t GetWindow() const { return m_Window; }
     uint16_t GetLimit() const { return m_Limit; }
     uint16_t GetStoredCount() const { return m_StoredCount; }
+    /// Items stored and not yet acknowledged.
+    uint16_t GetInFlight() const { return m_InFlight; }
     void* GetItem(uint16_t sequence) const;
     /// Size of the block that acknowledges this window: the base and W/8 bytes.
     size_t GetAckBlockSize() const { return 2 + size_t(m_Window) / 8; }
@@ -50,6 +52,7 @@ private:
     uint16_t m_Window = 0;
     uint16_t m_Limit = 0;
     uint16_t m_StoredCount = 0;
+    uint16_t m_InFlight = 0;
     uint16_t m_Head = 0;
     void** m_Items = nullptr;
     uint8_t* m_AckedBits = nullptr;

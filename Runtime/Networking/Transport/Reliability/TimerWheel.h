@@ -9,6 +9,9 @@
 //     wheel.AddPing(connection.pingLink, config.m_PingTimeout, connection.id);
 //     ...
 //     wheel.Tick(clock(), handler); // runs every slot that is due, in order
+//
+// A worker arms, cancels and fires a timer for every message it resends, so the hot paths are
+// inline and the handler is a template parameter: a tick makes no indirect call per entry.
 #include <cstdint>
 
 struct GlobalConfig;
@@ -24,8 +27,16 @@ enum TimerListKind : uint8_t
     kTimerListCount,
 };
 
-/// An intrusive timer: unlinked while `next` is null. Its owner keeps it alive while it is linked.
-struct TimerLink
+/// The two pointers of a list entry; a list's sentinel head is one alone.
+struct TimerNode
+{
+    TimerNode* prev = nullptr;
+    TimerNode* next = nullptr;
+};
+
+/// An intrusive timer: unlinked while `next` is null (`prev` means nothing then). Its owner keeps
+/// it alive while it is linked.
+struct TimerLink : TimerNode
 {
     TimerLink() = default;
     explicit TimerLink(void* linkOwner) : owner(linkOwner) {}
@@ -34,26 +45,24 @@ struct TimerLink
     TimerLink(const TimerLink&) = delete;
     TimerLink& operator=(const TimerLink&) = delete;
 
-    TimerLink* prev = nullptr;
-    TimerLink* next = nullptr;
     /// The record the link is embedded in, handed back to the handler.
     void* owner = nullptr;
-    TimerListKind kind = kTimerResend;
 
     bool IsLinked() const { return next != nullptr; }
     /// Cancels the timer (nothing when it is not armed).
-    void Unlink();
+    void Unlink()
+    {
+        if (next == nullptr)
+            return;
+        prev->next = next;
+        next->prev = prev;
+        next = nullptr;
+    }
 };
 
-/// Runs the entries of due slots. An entry is unlinked before it runs, so the handler may arm it
-/// again; the handler drops entries whose host is no longer active.
-class TimerHandler
-{
-public:
-    virtual ~TimerHandler() = default;
-    virtual void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) = 0;
-};
-
+/// `Tick` runs the entries of due slots through `handler.OnTimer(TimerListKind, TimerLink&,
+/// uint32_t now)`. An entry is unlinked before it runs, so the handler may arm it again or cancel
+/// any other entry, due or not; the handler drops entries whose host is no longer active.
 class TimerWheel
 {
 public:
@@ -77,7 +86,8 @@ public:
     bool AddSend(TimerLink& link, uint32_t timeout, uint32_t* dueTime);
 
     /// Runs every slot whose time lies before `now` (wrap-around comparison), oldest first.
-    void Tick(uint32_t now, TimerHandler& handler);
+    template <class Handler>
+    void Tick(uint32_t now, Handler& handler);
     /// Unlinks every entry of every slot.
     void Clear();
 
@@ -87,14 +97,161 @@ public:
     uint32_t GetNow() const { return m_Now; }
 
 private:
-    struct Slot;
-    /// Links the entry into the slot `timeout` away; false when it went to the far slot instead.
-    bool Arm(TimerLink& link, TimerListKind kind, uint32_t timeout);
+    struct Slot
+    {
+        // Sentinel heads: an empty list points at itself.
+        TimerNode lists[kTimerListCount];
+        // Not a byte type: a store through one would alias the wheel's own fields and make every
+        // arming reload them.
+        bool nonEmpty;
+    };
+
+    /// Slots from now to the slot a time-out goes to, at least 1; the range is not checked.
+    uint32_t Steps(uint32_t timeout) const;
+    /// Appends the entry to its list in the slot `steps` (below the slot count) away.
+    void Link(TimerLink& link, TimerListKind kind, uint32_t steps);
+    /// The cold paths, kept out of the inline ones: an armed entry refused with its report, and a
+    /// time-out beyond the range reported and linked at the far end (false either way).
+    bool RefuseLinked(TimerListKind kind, uint32_t connectionId);
+    bool ArmFar(TimerLink& link, TimerListKind kind, uint32_t timeout);
+    /// Moves the due slot's lists to `due`, leaving the slot empty for entries re-armed at the far end.
+    static void TakeDue(Slot& slot, TimerNode* due);
+    template <class Handler>
+    static void RunDue(TimerNode& head, TimerListKind kind, uint32_t now, Handler& handler);
 
     uint32_t m_Granularity;
-    uint32_t m_SlotCount;
+    /// 2^64 / granularity rounded up (unused at a granularity of 1).
+    uint64_t m_Reciprocal = 0;
+    /// 0 while the slots could not be allocated.
+    uint32_t m_SlotCount = 0;
     uint32_t m_Current = 0;
     uint32_t m_NextTick;
     uint32_t m_Now;
     Slot* m_Slots = nullptr;
 };
+
+inline uint32_t TimerWheel::Steps(uint32_t timeout) const
+{
+    // A hardware division would cost more than the rest of the arming: a coarser granularity
+    // divides by multiplying with its reciprocal, exact for every 32-bit time-out. A time-out
+    // below one granularity still waits for the next slot.
+    const uint32_t steps = m_Granularity == 1 ? timeout : uint32_t((unsigned __int128)m_Reciprocal * timeout >> 64);
+    return steps + (steps == 0);
+}
+
+inline void TimerWheel::Link(TimerLink& link, TimerListKind kind, uint32_t steps)
+{
+    // Both indices lie below the slot count, so one subtraction wraps their sum.
+    uint32_t index = m_Current + steps;
+    if (index >= m_SlotCount)
+        index -= m_SlotCount;
+    Slot& slot = m_Slots[index];
+    TimerNode& head = slot.lists[kind];
+    TimerNode* tail = head.prev;
+    link.prev = tail;
+    link.next = &head;
+    tail->next = &link;
+    head.prev = &link;
+    slot.nonEmpty = true;
+}
+
+// The fast paths need no validity check of their own: a wheel without slots has a slot count of
+// 0, so every arming takes the far path, which refuses it.
+inline bool TimerWheel::AddResend(TimerLink& link, uint32_t timeout)
+{
+    if (link.IsLinked()) [[unlikely]]
+        return RefuseLinked(kTimerResend, 0);
+    const uint32_t steps = Steps(timeout);
+    if (steps >= m_SlotCount) [[unlikely]]
+        return ArmFar(link, kTimerResend, timeout);
+    Link(link, kTimerResend, steps);
+    return true;
+}
+
+inline bool TimerWheel::AddPing(TimerLink& link, uint32_t timeout, uint32_t connectionId)
+{
+    if (link.IsLinked()) [[unlikely]]
+        return RefuseLinked(kTimerPing, connectionId);
+    const uint32_t steps = Steps(timeout);
+    if (steps >= m_SlotCount) [[unlikely]]
+        return ArmFar(link, kTimerPing, timeout);
+    Link(link, kTimerPing, steps);
+    return true;
+}
+
+inline bool TimerWheel::AddConnect(TimerLink& link, uint32_t timeout, uint32_t connectionId)
+{
+    if (link.IsLinked()) [[unlikely]]
+        return RefuseLinked(kTimerConnect, connectionId);
+    const uint32_t steps = Steps(timeout);
+    if (steps >= m_SlotCount) [[unlikely]]
+        return ArmFar(link, kTimerConnect, timeout);
+    Link(link, kTimerConnect, steps);
+    return true;
+}
+
+inline bool TimerWheel::AddAckDelay(TimerLink& link, uint32_t timeout)
+{
+    if (link.IsLinked()) [[unlikely]]
+        return false;
+    const uint32_t steps = Steps(timeout);
+    if (steps >= m_SlotCount) [[unlikely]]
+        return ArmFar(link, kTimerAckDelay, timeout);
+    Link(link, kTimerAckDelay, steps);
+    return true;
+}
+
+inline bool TimerWheel::AddSend(TimerLink& link, uint32_t timeout, uint32_t* dueTime)
+{
+    if (link.IsLinked() || !IsValid()) [[unlikely]]
+        return false;
+    if (dueTime != nullptr)
+        *dueTime = m_Now + timeout;
+    const uint32_t steps = Steps(timeout);
+    if (steps >= m_SlotCount) [[unlikely]]
+        return ArmFar(link, kTimerSend, timeout);
+    Link(link, kTimerSend, steps);
+    return true;
+}
+
+template <class Handler>
+void TimerWheel::RunDue(TimerNode& head, TimerListKind kind, uint32_t now, Handler& handler)
+{
+    // Always the first entry left: a handler that cancels a later due entry unlinks it from this
+    // list, so it is never reached.
+    while (head.next != &head)
+    {
+        TimerNode* node = head.next;
+        TimerNode* after = node->next;
+        head.next = after;
+        after->prev = &head;
+        node->next = nullptr;
+        handler.OnTimer(kind, static_cast<TimerLink&>(*node), now);
+    }
+}
+
+template <class Handler>
+void TimerWheel::Tick(uint32_t now, Handler& handler)
+{
+    m_Now = now;
+    if (!IsValid())
+        return;
+    while (static_cast<int32_t>(now - m_NextTick) > 0)
+    {
+        Slot& slot = m_Slots[m_Current];
+        m_NextTick += m_Granularity;
+        m_Current = m_Current + 1 == m_SlotCount ? 0 : m_Current + 1;
+        if (!slot.nonEmpty)
+            continue;
+        // The due entries are taken off the slot first: a handler that re-arms at the far end
+        // of the range lands in this same slot, which must then wait a whole turn, not run now.
+        // Such an arming sets the slot's flag again.
+        TimerNode due[kTimerListCount];
+        TakeDue(slot, due);
+        RunDue(due[kTimerConnect], kTimerConnect, now, handler);
+        RunDue(due[kTimerPing], kTimerPing, now, handler);
+        RunDue(due[kTimerResend], kTimerResend, now, handler);
+        RunDue(due[kTimerSend], kTimerSend, now, handler);
+        RunDue(due[kTimerAckDelay], kTimerAckDelay, now, handler);
+    }
+}

@@ -189,7 +189,9 @@ TEST_F(TransportChannels, FragmentHeadersOutOfRangeAreBadMessages)
         SCOPED_TRACE(row.name);
         Channel& channel = MakeChannel(kQosTypeReliableFragmented);
         if (row.heldFirst)
+        {
             ASSERT_EQ(Fragment(channel, 1, 0, 2, Payload(1)), kChannelKept);
+        }
         EXPECT_EQ(Fragment(channel, 1, row.index, row.count, Payload(2)), kChannelBadMessage);
         EXPECT_TRUE(delivered.empty());
     }

@@ -16,36 +16,12 @@
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Packets/LibraryVersion.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
+#include "Runtime/Networking/Transport/Tests/HandshakeHosts.h"
 #include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
 #include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
 
 namespace
 {
-struct ReceivedEvent
-{
-    uint8_t type = kTransportEventNothing;
-    uint16_t connectionId = 0;
-    uint8_t channelId = 0;
-    uint8_t error = 0;
-    TransportTestBytes data;
-};
-
-std::vector<ReceivedEvent> TakeEvents(NetworkHost& host)
-{
-    std::vector<ReceivedEvent> events;
-    uint8_t buffer[2048];
-    for (;;)
-    {
-        ReceivedEvent event;
-        uint32_t size = 0;
-        event.type = host.Receive(&event.connectionId, &event.channelId, buffer, sizeof(buffer), &size, &event.error);
-        if (event.type == kTransportEventNothing)
-            return events;
-        event.data.assign(buffer, buffer + (event.error == kTransportOk ? size : 0));
-        events.push_back(event);
-    }
-}
-
 uint32_t SlotsInUse(NetworkHost& host)
 {
     uint32_t used = 0;
@@ -61,36 +37,6 @@ ConnectionConfig HandshakeConfig()
     config.m_DisconnectTimeout = 500;
     return config;
 }
-
-// A client and a server host on 127.0.0.1 on one manual clock, connected by the handshake itself.
-struct HandshakeHosts
-{
-    explicit HandshakeHosts(const ConnectionConfig& clientConfig, const ConnectionConfig& serverConfig, uint16_t slots = 4)
-        : clientTopology(clientConfig, slots), serverTopology(serverConfig, slots), client(global, clientTopology, clock.Get()),
-          server(global, serverTopology, clock.Get())
-    {
-        EXPECT_TRUE(client.Init("127.0.0.1", 0));
-        EXPECT_TRUE(server.Init("127.0.0.1", 0));
-    }
-
-    void Step(int milliseconds = 1, bool updateServer = true)
-    {
-        for (int i = 0; i < milliseconds; ++i)
-        {
-            ++clock.time;
-            client.Update();
-            if (updateServer)
-                server.Update();
-        }
-    }
-
-    ManualTransportClock clock{1000};
-    GlobalConfig global;
-    HostTopology clientTopology;
-    HostTopology serverTopology;
-    NetworkHost client;
-    NetworkHost server;
-};
 
 // A raw peer that speaks the system packets by hand.
 struct RawPeer
@@ -516,7 +462,9 @@ TEST(TransportConnectionStateMachine, ADisconnectFromTheConnectedPeerGivesTheEve
         EXPECT_EQ(events[0].type, kTransportEventDisconnect);
         EXPECT_EQ(events[0].error, row.error);
         if (row.line != nullptr)
+        {
             EXPECT_NE(console.Text().find(row.line), std::string::npos);
+        }
         EXPECT_EQ(served.client.GetConnection(served.id)->GetState(), uint32_t(kConnectionFree));
     }
 }

@@ -291,6 +291,8 @@ TEST(TransportHostDelivery, SmallPoolsRefuseSendsAndDropReceiptsWithoutLeaking)
     for (int i = 0; i < 8; ++i)
         accepted += a.Send(idA, 0, data, sizeof(data)) == kTransportOk ? 1 : 0;
     EXPECT_EQ(accepted, 4u) << "the send pool holds 4 messages";
+    EXPECT_EQ(a.GetSentRecordsInUse(), 4u);
+    EXPECT_EQ(a.GetReceivedRecordsInUse(), 0u);
     EXPECT_EQ(a.Send(idA, 0, data, sizeof(data)), kTransportNoResources);
     EXPECT_TRUE(capture.Contains("No free outgoing events for connectionId {1}, channelId {0}"));
     for (int s = 0; s < 20; ++s)
@@ -299,7 +301,8 @@ TEST(TransportHostDelivery, SmallPoolsRefuseSendsAndDropReceiptsWithoutLeaking)
         a.Update();
         b.Update();
     }
-    // B's records (9 = 4 + 5) hold what arrived; nothing is taken, so later packets overflow.
+    // B's 5 received records hold what arrived; nothing is taken, so later packets overflow. Its
+    // sent records, idle, lend none of theirs.
     uint32_t delivered = 0;
     for (int round = 0; round < 5; ++round)
     {
@@ -313,12 +316,16 @@ TEST(TransportHostDelivery, SmallPoolsRefuseSendsAndDropReceiptsWithoutLeaking)
         }
     }
     EXPECT_GT(b.GetConnection(idB)->GetCounters().droppedForOverflow, 0u);
+    const uint32_t held = b.GetReceivedRecordsInUse();
+    EXPECT_GT(held, 0u);
+    EXPECT_LE(held, 5u);
+    EXPECT_EQ(b.GetSentRecordsInUse(), 0u);
     while (NetMessage* message = b.PopReceived())
     {
         ++delivered;
         b.ReleaseReceived(message);
     }
-    EXPECT_GT(delivered, 0u);
+    EXPECT_EQ(delivered, held);
     EXPECT_EQ(b.GetRecordsInUse(), 0u);
     EXPECT_EQ(a.GetRecordsInUse(), 0u);
     EXPECT_EQ(a.GetPacketsInUse() + b.GetPacketsInUse(), 0u);

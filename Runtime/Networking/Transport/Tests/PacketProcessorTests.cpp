@@ -155,7 +155,9 @@ TEST(TransportReceiveMonitor, OverflowPercentageCoversTheLastCompletedWindow)
     for (uint32_t i = 0; i < 1000; ++i)
     {
         if (i % 20 == 0)
+        {
             EXPECT_TRUE(monitor.CountDrop(100, 100));
+        }
         EXPECT_FALSE(monitor.CountDrop(99, 100));
         monitor.OnDatagram(i);
     }

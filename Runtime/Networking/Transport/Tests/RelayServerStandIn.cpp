@@ -149,11 +149,11 @@ RelayedPair::RelayedPair(const ConnectionConfig& listenerConfig)
     EXPECT_EQ(listener.GetRelayRegistration().GetState(), uint32_t(kRelayRegistered));
 }
 
-uint16_t RelayedPair::ConnectClient(uint16_t relayPort)
+uint16_t RelayedPair::ConnectClient(uint16_t relayPort, uint32_t bandwidth, float peakFactor)
 {
     uint8_t error = 0;
-    const uint16_t id =
-        client.ConnectToNetworkPeer("127.0.0.1", relayPort != 0 ? relayPort : relay.port, 0, kRelayedNetworkId, 22, 0, 0.0f, 2, 0, &error);
+    const uint16_t id = client.ConnectToNetworkPeer(
+        "127.0.0.1", relayPort != 0 ? relayPort : relay.port, 0, kRelayedNetworkId, 22, bandwidth, peakFactor, 2, 0, &error);
     EXPECT_EQ(error, kTransportOk);
     return id;
 }

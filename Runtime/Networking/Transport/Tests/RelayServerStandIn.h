@@ -71,8 +71,9 @@ ConnectionConfig RelayTestConfig();
 struct RelayedPair
 {
     explicit RelayedPair(const ConnectionConfig& listenerConfig = RelayTestConfig());
-    /// Connects the client through the relay at `relayPort` (0: the stand-in's own port).
-    uint16_t ConnectClient(uint16_t relayPort = 0);
+    /// Connects the client through the relay at `relayPort` (0: the stand-in's own port), with
+    /// the connection's own bandwidth and peak factor (0: the configuration's).
+    uint16_t ConnectClient(uint16_t relayPort = 0, uint32_t bandwidth = 0, float peakFactor = 0.0f);
     /// Time passes on both hosts, the stand-in serving between them; `pause` gives a relay thread a moment.
     void Step(uint32_t milliseconds = 10, bool pause = false);
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <sys/socket.h>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Networking/Sockets/Socket.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
 #include "Runtime/Networking/Transport/Config/QosTable.h"
@@ -214,4 +216,55 @@ TEST(TransportRelayedConnection, ARefusedRelayedRequestComesBackThroughTheRelayT
     EXPECT_NE(console.Text().find("Log: Channel configuration mismatch\n"), std::string::npos);
     EXPECT_EQ(pair.relay.refused, 0u);
     EXPECT_EQ(pair.listener.GetCounters().refusedConnects, 1u);
+}
+
+TEST(TransportRelayedConnection, ThePeersOwnBandwidthRestartsTheConnectionsPacingWithoutAWarning)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t bandwidth;
+        float peakFactor;
+        uint32_t maxRate;
+        uint32_t burstCap;
+        int32_t budget;
+    };
+    // RelayTestConfig keeps the defaults: 150,000 bytes per second, peak factor 2.0. A restart
+    // without its warning keeps the claimed slot's budget up to the new rate.
+    const Case cases[] = {
+        {"no bandwidth keeps the configuration's", 0, 3.0f, 150000, 300000, 300000},
+        {"no peak factor keeps the configuration's", 50000, 0.0f, 150000, 300000, 300000},
+        {"both given", 50000, 3.0f, 50000, 150000, 50000},
+        {"a factor below 1 counts as 1", 50000, 0.5f, 50000, 50000, 50000},
+        {"a factor that is not a number restarts too and counts as 1", 50000, std::numeric_limits<float>::quiet_NaN(), 50000, 50000, 50000},
+        {"a rate too high is capped silently", 0x10000000, 1.0f, 0xFFFFFFF, 0x10000000, 300000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RelayedPair pair;
+        ConsoleCapture console;
+        LogCapture log;
+        const uint16_t id = pair.ConnectClient(0, c.bandwidth, c.peakFactor);
+        ASSERT_NE(id, 0);
+        const BandwidthControl& bandwidth = pair.client.GetConnection(id)->GetBandwidth();
+        EXPECT_EQ(bandwidth.GetMaxRate(), c.maxRate);
+        EXPECT_EQ(bandwidth.GetAllowedRate(), c.maxRate);
+        EXPECT_EQ(bandwidth.GetBurstCap(), c.burstCap);
+        EXPECT_EQ(bandwidth.GetBudget(), c.budget);
+        EXPECT_EQ(log.Messages().size(), 0u);
+        EXPECT_EQ(console.Text().find("initial bandwidth is to high"), std::string::npos);
+
+        // The handshake through the relay starts nothing again: pings only move the allowed rate.
+        std::vector<RelayedEvent> events;
+        for (int i = 0; i < 50 && !HasRelayedEvent(events, kTransportEventConnect); ++i)
+        {
+            pair.Step();
+            for (const RelayedEvent& event : TakeRelayedEvents(pair.client))
+                events.push_back(event);
+        }
+        ASSERT_TRUE(HasRelayedEvent(events, kTransportEventConnect));
+        EXPECT_EQ(bandwidth.GetMaxRate(), c.maxRate);
+        EXPECT_EQ(bandwidth.GetBurstCap(), c.burstCap);
+    }
 }

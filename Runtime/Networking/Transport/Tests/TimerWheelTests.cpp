@@ -16,21 +16,26 @@ struct FiredTimer
 };
 
 // Records what fires; optionally re-arms one entry from inside its own handler.
-class RecordingTimerHandler : public TimerHandler
+class RecordingTimerHandler
 {
 public:
     explicit RecordingTimerHandler(TimerWheel& wheel) : m_Wheel(wheel) {}
-    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) override
+    void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now)
     {
         EXPECT_FALSE(link.IsLinked()) << "entries are unlinked before they run";
         fired.push_back({kind, &link, now});
         if (&link == rearm)
             m_Wheel.AddResend(link, rearmTimeout);
+        if (&link == cancelOwner)
+            cancel->Unlink();
     }
 
     std::vector<FiredTimer> fired;
     TimerLink* rearm = nullptr;
     uint32_t rearmTimeout = 0;
+    // A released connection cancels its other timers, which may be due in the same slot.
+    TimerLink* cancelOwner = nullptr;
+    TimerLink* cancel = nullptr;
 
 private:
     TimerWheel& m_Wheel;
@@ -86,6 +91,35 @@ TEST(TransportTimerWheel, TimersFireOnTheTickThatRunsTheirSlot)
         EXPECT_EQ(handler.fired[0].kind, kTimerPing);
         EXPECT_GE(firedAt - 1, row.earliest);
         EXPECT_LE(firedAt - 1, row.latest);
+    }
+}
+
+TEST(TransportTimerWheel, ACoarseGranularityRoundsTimeOutsDownToWholeSlots)
+{
+    struct Row
+    {
+        uint32_t timeout;
+        uint32_t slots; // whole granularities the entry waits
+        bool fits;
+    };
+    // Granularity 7 over a range of 700: 101 slots. A time-out below one granularity still
+    // waits one slot; 707 (101 slots) is beyond the range and waits at the far end, 100.
+    const Row rows[] = {{0, 1, true}, {6, 1, true}, {7, 1, true}, {13, 1, true}, {14, 2, true}, {699, 99, true}, {700, 100, true}, {706, 100, true}, {707, 100, false}, {0xFFFFFFFFu, 100, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.timeout);
+        GlobalConfig coarse;
+        coarse.m_MinTimerTimeout = 7;
+        coarse.m_MaxTimerTimeout = 700;
+        TimerWheel wheel(coarse, 0);
+        RecordingTimerHandler handler(wheel);
+        TimerLink link;
+        LogCapture capture;
+        EXPECT_EQ(wheel.AddResend(link, row.timeout), row.fits);
+        uint32_t ticks = 0;
+        for (uint32_t now = 1; handler.fired.empty() && ticks < 200; now += 7, ++ticks)
+            wheel.Tick(now, handler);
+        EXPECT_EQ(ticks, row.slots + 1) << "the slot `slots` away runs on that many ticks after the current one";
     }
 }
 
@@ -216,6 +250,49 @@ TEST(TransportTimerWheel, AHandlerMayReArmItsEntryEvenAtTheFarEnd)
     EXPECT_EQ(handler.fired.size(), 1u);
     wheel.Tick(12003, handler);
     EXPECT_EQ(handler.fired.size(), 2u);
+}
+
+TEST(TransportTimerWheel, AHandlerMayCancelEntriesDueInTheSameSlot)
+{
+    struct Row
+    {
+        const char* name;
+        int owner;
+        int cancelled; // in the same due list, later in it, or the last of it
+    };
+    const Row rows[] = {{"the next entry", 0, 1}, {"the last entry", 0, 3}, {"an entry already fired", 2, 0}, {"itself", 1, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const GlobalConfig config;
+        TimerWheel wheel(config, 0);
+        RecordingTimerHandler handler(wheel);
+        TimerLink links[4];
+        TimerLink ping;
+        for (TimerLink& link : links)
+            ASSERT_TRUE(wheel.AddResend(link, 5));
+        ASSERT_TRUE(wheel.AddPing(ping, 5, 1));
+        handler.cancelOwner = &links[row.owner];
+        handler.cancel = &links[row.cancelled];
+        wheel.Tick(20, handler);
+        std::vector<TimerLink*> expected = {&ping};
+        for (int i = 0; i < 4; ++i)
+        {
+            if (i <= row.owner || i != row.cancelled)
+                expected.push_back(&links[i]);
+        }
+        ASSERT_EQ(handler.fired.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(handler.fired[i].link, expected[i]) << i;
+        handler.cancelOwner = nullptr;
+        for (TimerLink& link : links)
+        {
+            EXPECT_FALSE(link.IsLinked());
+            ASSERT_TRUE(wheel.AddResend(link, 1)) << "the due list was left whole";
+        }
+        wheel.Tick(30, handler);
+        EXPECT_EQ(handler.fired.size(), expected.size() + 4);
+    }
 }
 
 TEST(TransportTimerWheel, TheClockMayWrapAround)

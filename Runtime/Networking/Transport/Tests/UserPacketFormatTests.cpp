@@ -192,9 +192,13 @@ TEST(TransportUserPacketFormat, MalformedCurrentRevisionBodiesAreRefusedWithThei
         ConsoleCapture console;
         EXPECT_EQ(ParseUserPacketBodyRevision2(row.body.data(), row.body.size(), 2, visitor), row.result);
         if (row.result != kUserPacketParsed)
+        {
             EXPECT_TRUE(visitor.messages.empty()) << "a malformed packet delivers nothing";
+        }
         if (row.warning != nullptr)
+        {
             EXPECT_NE(console.Text().find(row.warning), std::string::npos) << console.Text();
+        }
         else
             EXPECT_TRUE(console.Text().empty());
     }
@@ -244,7 +248,9 @@ TEST(TransportUserPacketFormat, OlderRevisionBlocksCountTheirWholeLength)
         ConsoleCapture console;
         EXPECT_EQ(ParseUserPacketBodyRevision0(row.body.data(), row.body.size(), 1, rowVisitor), row.result);
         if (row.result != kUserPacketParsed)
+        {
             EXPECT_TRUE(rowVisitor.messages.empty());
+        }
     }
 }
 
