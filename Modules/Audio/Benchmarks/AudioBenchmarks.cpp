@@ -218,6 +218,11 @@ protected:
             TimeByPrefix("BM_MemcpyWriteRead"));
         PrintRatio("BM_AudioSourceUpdate", TimeByPrefix("BM_AudioSourceUpdate"), "BM_FlatSourceMath",
             TimeByPrefix("BM_FlatSourceMath"));
+        // Each block's attach and detach is part of the filter's time; BM_MixerThreadAttach shows it alone.
+        PrintRatio("BM_ScriptFilterBlock", TimeByPrefix("BM_ScriptFilterBlock"), "BM_BareRuntimeFilterCall",
+            TimeByPrefix("BM_BareRuntimeFilterCall"));
+        PrintRatio("BM_MixerThreadAttach", TimeByPrefix("BM_MixerThreadAttach"), "BM_BareRuntimeFilterCall",
+            TimeByPrefix("BM_BareRuntimeFilterCall"));
         PrintRatio("BM_SoundManagerUpdateWithOpeningSounds", TimeByPrefix("BM_SoundManagerUpdateWithOpeningSounds"),
             "BM_BareOpenStatePolls", TimeByPrefix("BM_BareOpenStatePolls"));
     }

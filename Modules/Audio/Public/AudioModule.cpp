@@ -25,6 +25,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -77,6 +78,22 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {158, nullptr, 0, {}}, // WebCamTexture
 };
 
+// A scene's components enter their managers in component order, so a source may start before the
+// behaviour beside it has a script filter: the filter joins the source's chain (or else the
+// listener's) as soon as its behaviour enters its managers.
+void JoinPlayingChain(ScriptAudioFilter& filter)
+{
+    GameObject* gameObject = filter.GetBehaviour().GetGameObjectPtr();
+    if (gameObject == nullptr || filter.IsPlayedBySource())
+        return;
+    if (auto* source = static_cast<AudioSource*>(FindComponentOfType(*gameObject, *AudioSource::GetClassTypeRecord()));
+        source != nullptr && source->GetWetGroup() != nullptr)
+        source->ApplyFilterChain();
+    else if (auto* listener = static_cast<AudioListener*>(FindComponentOfType(*gameObject, *AudioListener::GetClassTypeRecord()));
+             listener != nullptr && listener->IsAddedToManager())
+        listener->ApplyFilters();
+}
+
 // The module interface's answers come from the audio manager; without one they stay neutral.
 class AudioModule final : public AudioModuleInterface
 {
@@ -96,7 +113,12 @@ public:
     }
     ScriptAudioFilter* GetCreatedScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
     ScriptAudioFilter* GetScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
-    void SetScriptFilterBypass(ScriptAudioFilter& filter, bool bypass) override { filter.SetBypass(bypass); }
+    void SetScriptFilterBypass(ScriptAudioFilter& filter, bool bypass) override
+    {
+        filter.SetBypass(bypass);
+        if (!bypass)
+            JoinPlayingChain(filter);
+    }
     void ReleaseScriptFilter(uint64_t handle) override
     {
         auto* filter = reinterpret_cast<ScriptAudioFilter*>(handle);

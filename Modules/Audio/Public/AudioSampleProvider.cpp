@@ -12,7 +12,9 @@ FMOD_RESULT AudioSampleProvider::ReadCallback(FMOD_DSP_STATE* state, float*, flo
     auto& provider = *static_cast<AudioSampleProvider*>(userData);
     const size_t floats = static_cast<size_t>(length) * static_cast<size_t>(outChannels);
     size_t delivered = 0;
-    if (provider.buffer != nullptr)
+    if (provider.feed.read != nullptr)
+        delivered = provider.feed.read(provider.feed.context, out, floats, provider.channelCount);
+    else if (provider.buffer != nullptr)
     {
         if (const uint64_t skip = provider.framesToSkip.load(std::memory_order_acquire))
             provider.framesToSkip.fetch_sub(provider.buffer->Skip(skip), std::memory_order_acq_rel);

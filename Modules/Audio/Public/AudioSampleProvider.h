@@ -12,11 +12,25 @@
 #include "Modules/Audio/Public/SampleRingBuffer.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 
+/// A ring another module owns and writes, which a provider's generator reads in place of its own
+/// (its `buffer` is then null). The feed answers its own skip requests.
+struct AudioSampleFeed
+{
+    void* context = nullptr;
+    /// Up to `floats` floats (whole frames of `channels`) into `out`, after any frames the writer
+    /// asked to drop; the floats delivered. Mixer thread.
+    size_t (*read)(void* context, float* out, size_t floats, int channels) = nullptr;
+    /// The source let the provider go (it was destroyed, or the kit closed): the writer must stop.
+    /// Main thread.
+    void (*detached)(void* context) = nullptr;
+};
+
 struct AudioSampleProvider
 {
     FMOD::DSP* dsp = nullptr;
     SoundChannel channel;
     SampleRingBuffer* buffer = nullptr;
+    AudioSampleFeed feed;
     int channelCount = 0;
     int sampleRate = 0;
     std::atomic<bool> detached{false};

@@ -151,11 +151,16 @@ void AudioSource::AddToManager()
     const AudioManager* manager = GetAudioManagerPtr();
     if (m_PlayOnAwake && IsWorldPlaying() && manager != nullptr && manager->GetActiveAudioListener() != nullptr)
         Play(0.0);
+    ReattachSampleProviders();
 }
 
 void AudioSource::RemoveFromManager()
 {
-    ReleaseKitObjects();
+    MuteSampleProviders();
+    ReleaseOwnKitObjects();
+    // Out of its managers the source is not updated: an update would unmute its providers.
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveAudioSource(*this);
 }
 
 AudioClip* AudioSource::GetClip() const

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 class AudioClip;
+struct AudioSampleFeed;
 struct AudioSampleProvider;
 struct MessageData;
 namespace FMOD
@@ -239,8 +240,9 @@ public:
     // each played by its own generator channel in the dry group.
 
     /// A started provider for `channels` x `sampleRate` frames; null with audio off, for 0 or more
-    /// than 8 channels, a rate outside 8-192 kHz, or when the kit refused the generator.
-    AudioSampleProvider* AddSampleProvider(int channels, int sampleRate);
+    /// than 8 channels, a rate outside 8-192 kHz, or when the kit refused the generator. With a
+    /// `feed` the generator reads the feed's ring and the provider has none of its own.
+    AudioSampleProvider* AddSampleProvider(int channels, int sampleRate, const AudioSampleFeed* feed = nullptr);
     /// Stops, unlinks and frees one of the source's providers; with nothing else playing the
     /// filters leave the graph and the source the manager's lists.
     void RemoveSampleProvider(AudioSampleProvider* provider);
@@ -261,6 +263,13 @@ private:
     bool PlayGenerator();
     /// Every provider's channel and unit released, each detached and unlinked: its owner frees it.
     void DetachSampleProviders();
+    /// A source back in its managers takes its providers' channels into its new dry group, with
+    /// its settings and its own mute.
+    void ReattachSampleProviders();
+    /// A source out of its managers keeps its providers (their owners go on writing), silenced.
+    void MuteSampleProviders();
+    /// What ReleaseKitObjects releases except the providers.
+    void ReleaseOwnKitObjects();
     /// Nothing of the source sounds: no main channel, no one-shots, no providers.
     bool HasNothingPlaying() const;
     /// The manager's group for the bypass and listener-volume switches.

@@ -184,6 +184,11 @@ void AudioSource::ReleaseKitObjects()
 {
     // The providers' owners learn from `detached` that nothing reads their rings any more.
     DetachSampleProviders();
+    ReleaseOwnKitObjects();
+}
+
+void AudioSource::ReleaseOwnKitObjects()
+{
     Stop(true);
     if (GameObject* gameObject = GetGameObjectPtr())
         ReleaseAudioFilterUnits(*gameObject);

@@ -67,14 +67,17 @@ bool StartProviderChannel(FMOD::System& system, AudioSampleProvider& provider)
 }
 } // namespace
 
-AudioSampleProvider* AudioSource::AddSampleProvider(int channels, int sampleRate)
+AudioSampleProvider* AudioSource::AddSampleProvider(int channels, int sampleRate, const AudioSampleFeed* feed)
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
         return nullptr;
-    // The ring's size comes from the caller's numbers (a file's): it refuses what it cannot hold.
-    SampleRingBuffer* ring = SampleRingBuffer::Create(channels, sampleRate);
-    if (ring == nullptr)
+    // The layout comes from the caller's numbers (a file's): the ring refuses what it cannot hold,
+    // and a fed generator takes no more than an own ring would.
+    if (SampleRingBuffer::CapacityFor(channels, sampleRate) == 0 || (feed != nullptr && feed->read == nullptr))
+        return nullptr;
+    SampleRingBuffer* ring = nullptr;
+    if (feed == nullptr && (ring = SampleRingBuffer::Create(channels, sampleRate)) == nullptr)
         return nullptr;
     SetupGroups();
     void* memory = AllocateMemory(sizeof(AudioSampleProvider), 16, kMemVideo, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
@@ -85,6 +88,8 @@ AudioSampleProvider* AudioSource::AddSampleProvider(int channels, int sampleRate
     }
     auto* provider = new (memory) AudioSampleProvider();
     provider->buffer = ring;
+    if (feed != nullptr)
+        provider->feed = *feed;
     provider->channelCount = channels;
     provider->sampleRate = sampleRate;
     if (!StartProviderChannel(*manager->GetFMODSystem(), *provider))
@@ -122,8 +127,33 @@ void AudioSource::DetachSampleProviders()
     {
         ReleaseProviderKitObjects(*provider);
         provider->detached.store(true, std::memory_order_release);
+        if (provider->feed.detached != nullptr)
+            provider->feed.detached(provider->feed.context);
     }
     m_SampleProviders.clear();
+}
+
+void AudioSource::MuteSampleProviders()
+{
+    for (AudioSampleProvider* provider : m_SampleProviders)
+    {
+        if (SoundChannelInstance* instance = provider->channel.GetInstance())
+            instance->setMute(true);
+    }
+}
+
+void AudioSource::ReattachSampleProviders()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_SampleProviders.empty() || manager == nullptr)
+        return;
+    SetupGroups();
+    UpdateCache();
+    // ApplyToChannel moves each channel into the dry group and sets the source's own mute.
+    for (AudioSampleProvider* provider : m_SampleProviders)
+        ApplyToChannel(provider->channel, 1.0f);
+    ApplyFilterChain();
+    manager->AddAudioSource(*this);
 }
 
 bool AudioSource::HasNothingPlaying() const

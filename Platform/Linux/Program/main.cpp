@@ -2,6 +2,7 @@
 // layer, then the player's own main.
 #include <cstdint>
 
+#include "Modules/AudioVideo/AudioVideoSources.h"
 #include "Platform/Linux/Display/RendererChoice.h"
 #include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
@@ -59,7 +60,10 @@ int main(int argc, char** argv)
     // Web requests take the standard proxy variables' proxy; the lookup only reads the environment,
     // so the request workers may call it.
     SetProxyFromEnvironmentHook(&GetProxyFromEnvironment);
+    // A video's audio tracks play through the audio sources the video player names.
+    InstallAudioVideoSources(true);
     const int status = PlayerMain(argc, argv);
+    InstallAudioVideoSources(false);
     SetProxyFromEnvironmentHook(nullptr);
     SetWindowIconDecoderHook(nullptr);
     SetVulkanDetectionHook(nullptr);

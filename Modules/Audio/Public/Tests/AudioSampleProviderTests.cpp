@@ -143,3 +143,48 @@ TEST_F(AudioSampleProviderTest, DestroyingTheSourceDetachesItsProvidersForTheirO
     EXPECT_EQ(provider->dsp, nullptr);
     AudioSampleProvider::Free(provider);
 }
+
+// A disabled source keeps its providers (their owners go on writing) and is silent; enabled again
+// it plays them through its new groups.
+TEST_F(AudioSampleProviderTest, ASourceOutOfItsManagersKeepsItsProvidersSilentAndTakesThemBack)
+{
+    AudioSampleProvider* provider = m_Source->AddSampleProvider(1, 48000);
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(m_Source->IsAddedToManager());
+    const std::vector<float> level(16384, 0.5f);
+    ASSERT_EQ(provider->buffer->Write(level.data(), 4096), 4096u);
+    Blocks(3);
+    const uint64_t offFrom = manager->GetDSPClock();
+    m_Source->SetEnabled(false);
+    EXPECT_FALSE(provider->detached.load());
+    EXPECT_NE(provider->dsp, nullptr);
+    EXPECT_EQ(m_Source->GetSampleProviderCount(), 1u);
+    EXPECT_FALSE(manager->HasAudioSource(*m_Source));
+    EXPECT_EQ(m_Source->GetDryGroup(), nullptr);
+    ASSERT_EQ(provider->buffer->Write(level.data(), 8192), 8192u);
+    Blocks(4);
+    const uint64_t onFrom = manager->GetDSPClock();
+    m_Source->SetEnabled(true);
+    EXPECT_TRUE(manager->HasAudioSource(*m_Source));
+    ASSERT_NE(m_Source->GetDryGroup(), nullptr);
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(provider->channel.GetInstance()->GetFMODChannel()->getChannelGroup(&group), FMOD_OK);
+    EXPECT_EQ(group, m_Source->GetDryGroup());
+    Blocks(4);
+    const uint64_t end = manager->GetDSPClock();
+    m_Source->RemoveSampleProvider(provider);
+    const std::vector<float> left = Rendered();
+    ASSERT_GE(left.size(), end);
+    auto sounds = [&](uint64_t from, uint64_t to) {
+        for (uint64_t frame = from; frame < to; ++frame)
+        {
+            if (left[frame] != 0.0f)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(sounds(0, offFrom));
+    // One block may already be mixed when the source goes.
+    EXPECT_FALSE(sounds(offFrom + 1024, onFrom));
+    EXPECT_TRUE(sounds(onFrom, end));
+}

@@ -1,0 +1,124 @@
+#include "Tests/AudioVideoGame/AudioVideoGame.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Tests/GameWriting/GameDataFolder.h"
+#include "Tests/GameWriting/GameFileObjects.h"
+#include "Tests/GameWriting/GameManagersFile.h"
+#include "Tests/GameWriting/GameScripts.h"
+#include "Tests/MediaFixtures/TwoToneClip.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr const char* kAudioVideoGameScenePath = "Assets/Scenes/AudioVideo.quelt";
+/// The built-in tag "MainCamera".
+constexpr uint32_t kAudioVideoGameMainCameraTag = 5;
+
+GameScriptSet AudioVideoGameScripts()
+{
+    return GameScriptSet{"Assembly-CSharp.dll", {"AudioVideoGameRun", "HalvingFilter"}};
+}
+
+std::vector<uint8_t> WriteAudioVideoGameManagers()
+{
+    GameManagersOptions options;
+    options.productName = "Audio Video Game";
+    options.scenePath = kAudioVideoGameScenePath;
+    options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
+        "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll", "QueltEngine.Physics2DModule.dll",
+        "QueltEngine.AudioModule.dll"};
+    options.scripts = AudioVideoGameScripts();
+    options.addModuleManagers = [](GameFileObjects& objects, SerializedFileFixture& fixture) {
+        AudioManager& audio = objects.Make<AudioManager>(false);
+        audio.SetStoredSettings(1.0f, audio.GetDefaultSpeakerMode(), kAudioVideoGameSampleRate, kAudioVideoGameDSPBufferSize,
+            audio.GetVirtualVoiceCount(), audio.GetRealVoiceCount());
+        AddGlobalManagerToFile(fixture, audio, kGlobalManagerAudioManager);
+    };
+    return WriteGameManagers(options);
+}
+
+// The shared-assets file the player loads beside the scene: its preload data only.
+std::vector<uint8_t> WriteAudioVideoGameSharedAssets()
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    AddPreloadDataToFile(fixture, 1, "", {});
+    return WriteSerializedFile(fixture);
+}
+
+AudioSource& AddClipSource(GameFileObjects& objects, GameObject& gameObject, const AudioClip& clip)
+{
+    AudioSource& source = objects.Add<AudioSource>(gameObject);
+    source.SetClipInstanceID(clip.GetInstanceID());
+    source.SetPlayOnAwake(true);
+    source.SetEnabled(true);
+    return source;
+}
+
+// The scene: the scripts are file 1; the clip's bytes lie in the resource file beside it.
+std::vector<uint8_t> WriteAudioVideoGameLevel(size_t clipBytes)
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
+    MapGameScripts(fixture, 1, AudioVideoGameScripts());
+    GameFileObjects objects(fixture);
+
+    AudioClip& clip = objects.Make<AudioClip>();
+    clip.SetName("Two Tones");
+    clip.m_Resource.m_Source = kAudioVideoGameClipResource;
+    clip.m_Resource.m_Offset = 0;
+    clip.m_Resource.m_Size = clipBytes;
+    clip.m_Frequency = kTwoToneRate;
+    clip.m_Channels = 1;
+    clip.m_Length = 1.0f;
+
+    GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
+    cameraObject.SetTag(kAudioVideoGameMainCameraTag);
+    objects.Add<Camera>(cameraObject).SetEnabled(true);
+    objects.Add<AudioListener>(cameraObject).SetEnabled(true);
+    objects.AddScript(cameraObject, 0);
+
+    GameObject& tones = objects.Node("Tones",
+        Vector3f(kAudioVideoGameTonesPosition[0], kAudioVideoGameTonesPosition[1], kAudioVideoGameTonesPosition[2]));
+    AudioSource& positional = AddClipSource(objects, tones, clip);
+    positional.SetSpatialBlend(1.0f);
+    AudioLowPassFilter& lowPass = objects.Add<AudioLowPassFilter>(tones);
+    lowPass.SetCutoffFrequency(kAudioVideoGameCutoff);
+    lowPass.SetResonance(kAudioVideoGameResonance);
+    lowPass.SetEnabled(true);
+
+    GameObject& halved = objects.Node("Halved", Vector3f(0.0f, 0.0f, 0.0f));
+    AddClipSource(objects, halved, clip);
+    objects.AddScript(halved, 1);
+
+    objects.AddToFile();
+    return WriteSerializedFile(fixture);
+}
+} // namespace
+
+bool WriteAudioVideoGame(const std::string& dataFolder, std::string* error)
+{
+    if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex() || AudioSource::GetClassTypeRecord() == nullptr)
+        return GameWritingFail(error, "the engine's classes are not registered");
+    const std::string ogg = WriteTwoToneOggVorbis();
+    if (ogg.empty())
+        return GameWritingFail(error, "the Ogg Vorbis encoder refused the two-tone clip");
+    GameDataFiles files;
+    files.emplace_back("globalgamemanagers", WriteAudioVideoGameManagers());
+    files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(AudioVideoGameScripts()));
+    files.emplace_back("level0", WriteAudioVideoGameLevel(ogg.size()));
+    files.emplace_back("sharedassets0.assets", WriteAudioVideoGameSharedAssets());
+    files.emplace_back(kAudioVideoGameClipResource, std::vector<uint8_t>(ogg.begin(), ogg.end()));
+    return WriteGameDataFolder(dataFolder, QUELT_AUDIO_VIDEO_GAME_SCRIPT_ASSEMBLY, AudioVideoGameScripts(), files, error);
+}

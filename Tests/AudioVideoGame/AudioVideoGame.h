@@ -1,0 +1,19 @@
+#pragma once
+// The audio and video game: a camera with the listener at the origin facing +z; the "Tones" source
+// at (3, 0, 4), fully 3D, playing the two-tone Ogg Vorbis clip through a low-pass filter; and the
+// "Halved" source at the listener, 2D, playing the same clip through a script whose
+// OnAudioFilterRead scales it by a half. Both play on awake. The writer stores these values and the
+// player run's test recomputes what the player must render from them.
+#include <string>
+
+inline constexpr int kAudioVideoGameSampleRate = 48000;
+inline constexpr int kAudioVideoGameDSPBufferSize = 1024;
+inline constexpr float kAudioVideoGameTonesPosition[3] = {3.0f, 0.0f, 4.0f};
+inline constexpr float kAudioVideoGameCutoff = 2000.0f;
+inline constexpr float kAudioVideoGameResonance = 1.0f;
+inline constexpr float kAudioVideoGameFilterScale = 0.5f;
+/// The clip's bytes beside the level, where the clip names them.
+inline constexpr const char* kAudioVideoGameClipResource = "sharedassets0.resource";
+
+/// Writes the game into the data folder; false with the reason in `error` (when given).
+bool WriteAudioVideoGame(const std::string& dataFolder, std::string* error);
