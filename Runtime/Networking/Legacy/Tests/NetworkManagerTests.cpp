@@ -395,9 +395,11 @@ TEST_F(NetworkManagerSession, TheQuitHookResetsTheSettingsOnlyForARequestedQuit)
         manager.SetMinimumAllocatableViewIDs(7);
         manager.SetMaxConnections(5);
 
+        FillGlobalManagerTableTypes();
         InputManager* input = static_cast<InputManager*>(CreateObjectOfType(InputManager::GetClassTypeRecord()));
         GameManager* previous = GetGlobalManagerByIndex(kGlobalManagerInputManager);
         SetGlobalManagerByIndex(kGlobalManagerInputManager, input);
+        ASSERT_EQ(GetInputManagerPtr(), input);
         input->quitRequested = requested;
         manager.OnQuit();
         SetGlobalManagerByIndex(kGlobalManagerInputManager, previous);
