@@ -340,7 +340,9 @@ TEST_F(NetworkInstantiationTest, InstantiationsAndDestructionsThatDoNotFitAreRef
     {
         // Fewer IDs than views: reported, and the copy is made all the same.
         LogCapture log;
-        SendToServer(client, "__RPCNetworkInstantiate", Payload(m_PrefabGUID, 255, {mine}), m_PayloadBits);
+        // The payload first: it sets the bit count, which an argument beside it could be read before.
+        const std::vector<uint8_t> bits = Payload(m_PrefabGUID, 255, {mine});
+        SendToServer(client, "__RPCNetworkInstantiate", bits, m_PayloadBits);
         EXPECT_TRUE(HasInstantiationEntry(log, "Network.Instantiate received non-matching number of view id's as contained in prefab",
             kLogModeError));
         EXPECT_NE(Find(server, mine), nullptr);
