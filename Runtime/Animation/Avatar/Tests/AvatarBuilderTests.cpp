@@ -111,8 +111,12 @@ TEST_F(AvatarBuilderTest, EachFaultOfTheDescriptionOrHierarchyRaisesItsMessage)
         SCOPED_TRACE(row.what);
         // Each row starts from the intact rig.
         for (size_t i = 1; i < m_Transforms.size(); ++i)
+        {
             if (m_Transforms[i]->GetParent() != m_Transforms[m_Rig.parents[i]])
+            {
                 ASSERT_TRUE(m_Transforms[i]->SetParent(m_Transforms[m_Rig.parents[i]], 0));
+            }
+        }
         HumanDescription description = DescribeRig(m_Rig);
         AvatarBuilderOptions options = kHumanOptions;
         GameObject* root = &Root();

@@ -44,7 +44,9 @@ protected:
         {
             Transform& t = MakeTransform(m_Rig.names[i].c_str());
             if (m_Rig.parents[i] >= 0)
+            {
                 ASSERT_TRUE(t.SetParent(m_Transforms[m_Rig.parents[i]], 0));
+            }
             const BlobFloat3& p = m_Rig.locals[i].t;
             t.SetLocalPosition(Vector3f(p.x, p.y, p.z));
             m_Transforms.push_back(&t);
