@@ -1,7 +1,20 @@
 #include "Runtime/Particles/Modules/CollisionModule.h"
 
+#include <algorithm>
+#include <new>
+
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/CollisionVoxelCache.h"
+#include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
+#include "Runtime/Particles/Modules/Collision/CollisionResponse.h"
+#include "Runtime/Particles/Modules/Collision/CollisionWorldQueries.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 
 namespace
 {
@@ -19,6 +32,9 @@ struct StoredLayerMask
     }
 };
 
+constexpr int32_t kCollisionWorld = 1;
+constexpr int32_t kCollisionMode2D = 1;
+
 template<class TransferFunction>
 void TransferCollisionLayers(TransferFunction& transfer, uint32_t& layers)
 {
@@ -33,6 +49,99 @@ CollisionModule::CollisionModule() : ParticleSystemModule(kParticleModuleCollisi
 {
     SeedRandom4(random, 0);
     Reset();
+}
+
+CollisionModule::~CollisionModule()
+{
+    if (m_Cache != nullptr)
+    {
+        m_Cache->~CollisionVoxelCache();
+        FreeMemory(m_Cache, kMemParticles);
+    }
+}
+
+void CollisionModule::ClearCollisionCache()
+{
+    if (m_Cache != nullptr)
+        m_Cache->Clear();
+}
+
+void CollisionModule::PreparePlanes(ParticleSystemUpdateContext& context)
+{
+    if (m_Cache == nullptr && type == kCollisionWorld && quality > 0)
+    {
+        void* block = AllocateMemory(sizeof(CollisionVoxelCache), 16, kMemParticles);
+        m_Cache = ::new (block) CollisionVoxelCache();
+    }
+    if (m_Cache != nullptr)
+    {
+        // Entries found under other settings would answer with surfaces of other cells.
+        if (type != m_CacheType || quality != m_CacheQuality || !(voxelSize == m_CacheVoxelSize))
+            m_Cache->Clear();
+        m_CacheType = type;
+        m_CacheQuality = quality;
+        m_CacheVoxelSize = voxelSize;
+    }
+    FreeCollisionPlanes(context.collisionPlanes, context.collisionPlaneCount);
+    if (type != 0)
+        return;
+    context.collisionPlanes = BuildWorldCollisionPlanes(planes, kMaxPlanes, context.collisionPlaneCount);
+}
+
+void CollisionModule::TransformPlanesToLocal(const ParticleSystemUpdateContext& context, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state) const
+{
+    if (type != 0 || settings.moveWithTransform == kParticleSimulationWorld || context.collisionPlaneCount == 0)
+        return;
+    TransformCollisionPlanes(context.collisionPlanes, context.collisionPlaneCount, state.worldToLocal);
+}
+
+void CollisionModule::Update(const ParticleSystemUpdateContext* context, const ParticleSystemReadOnlyState& settings,
+    ParticleSystemState& state, ParticleSystemParticles& p, size_t first, float deltaTime)
+{
+    const size_t count = p.GetParticleCount();
+    if (first >= count)
+        return;
+    p.SetCollisionEventsEnabled(collisionMessages);
+
+    CollisionParameters parameters;
+    parameters.bounce = &bounce;
+    parameters.lifetimeLoss = &energyLossOnCollision;
+    parameters.dampen = &dampen;
+    parameters.minKillSpeedSquared = minKillSpeed * minKillSpeed;
+    parameters.maxKillSpeedSquared = maxKillSpeed * maxKillSpeed;
+    parameters.radiusFactor = 0.5f * radiusScale;
+    parameters.isWorld = type != 0;
+    parameters.cache = type == kCollisionWorld && quality >= 1 ? m_Cache : nullptr;
+    if (parameters.isWorld)
+    {
+        if (collisionMode == kCollisionMode2D)
+            parameters.physics2D = &GetPhysics2DModuleInterface();
+        else
+            parameters.physics3D = &GetPhysicsQueryInterface();
+    }
+    parameters.queryBudget = state.raycastQuota;
+    parameters.queryStart = state.collisionQueryStart < count ? std::max<uint64_t>(first, state.collisionQueryStart) : first;
+    parameters.voxelSize = voxelSize;
+    parameters.query.collidesWith = collidesWith;
+    parameters.query.maxCollisionShapes = maxCollisionShapes;
+    parameters.query.colliderForce = colliderForce;
+    parameters.query.collidesWithDynamic = uint8_t(quality <= 0 && collidesWithDynamic);
+    parameters.query.multiplyColliderForceByParticleSize = uint8_t(multiplyColliderForceByParticleSize);
+    parameters.query.multiplyColliderForceByParticleSpeed = uint8_t(multiplyColliderForceByParticleSpeed);
+    parameters.query.multiplyColliderForceByCollisionAngle = uint8_t(multiplyColliderForceByCollisionAngle);
+
+    dynamic_array<CollisionCandidate> candidates(kMemTempAlloc);
+    candidates.reserve(count > 32 ? 32 : count);
+    if (parameters.isWorld)
+        QueryWorldCollisions(settings, state, p, parameters, first, deltaTime, candidates);
+    else if (context != nullptr)
+        FindPlaneCandidates(p, context->collisionPlanes, context->collisionPlaneCount, parameters.radiusFactor, first, candidates);
+    if (candidates.empty())
+        return;
+    ApplyCollisions(candidates.data(), candidates.size(), context, settings, state, p, parameters, random, deltaTime);
+    if (p.RecordsCollisionEvents())
+        SortCollisionEvents(p);
 }
 
 void CollisionModule::Reset()
