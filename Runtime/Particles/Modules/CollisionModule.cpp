@@ -5,13 +5,16 @@
 
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Memory/Containers/CollisionVoxelCache.h"
 #include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
 #include "Runtime/Particles/Modules/Collision/CollisionResponse.h"
 #include "Runtime/Particles/Modules/Collision/CollisionWorldQueries.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
@@ -33,6 +36,15 @@ struct StoredLayerMask
 };
 
 constexpr int32_t kCollisionWorld = 1;
+
+const char* const kCollisionPropertyNames[CollisionModule::kAnimatedPropertyCount] = {"CollisionModule.enabled",
+    "CollisionModule.m_Dampen.scalar", "CollisionModule.m_Dampen.minScalar", "CollisionModule.m_Bounce.scalar",
+    "CollisionModule.m_Bounce.minScalar", "CollisionModule.m_EnergyLossOnCollision.scalar",
+    "CollisionModule.m_EnergyLossOnCollision.minScalar", "CollisionModule.minKillSpeed", "CollisionModule.maxKillSpeed",
+    "CollisionModule.collidesWithDynamic", "CollisionModule.radiusScale", "CollisionModule.colliderForce"};
+// Only the switch is a flag entry; "collidesWithDynamic" is registered as a float.
+const bool kCollisionPropertyIsBoolean[CollisionModule::kAnimatedPropertyCount] = {true, false, false, false, false, false, false,
+    false, false, false, false, false};
 constexpr int32_t kCollisionMode2D = 1;
 
 template<class TransferFunction>
@@ -142,6 +154,69 @@ void CollisionModule::Update(const ParticleSystemUpdateContext* context, const P
     ApplyCollisions(candidates.data(), candidates.size(), context, settings, state, p, parameters, random, deltaTime);
     if (p.RecordsCollisionEvents())
         SortCollisionEvents(p);
+}
+
+void CollisionModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kCollisionPropertyNames, int32_t(kAnimatedPropertyCount), kCollisionPropertyIsBoolean);
+}
+
+float CollisionModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const CollisionModule& m = system.GetModules().collision;
+    const MinMaxCurve* curves[3] = {&m.dampen, &m.bounce, &m.energyLossOnCollision};
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    if (index <= 6)
+    {
+        const MinMaxCurve& curve = *curves[(index - 1) / 2];
+        return index % 2 == 1 ? curve.GetScalar() : curve.GetMinScalar();
+    }
+    switch (index)
+    {
+        case 7: return m.minKillSpeed;
+        case 8: return m.maxKillSpeed;
+        case 9: return m.collidesWithDynamic ? 1.0f : 0.0f;
+        case 10: return m.radiusScale;
+        case 11: return m.colliderForce;
+        default: return 0.0f;
+    }
+}
+
+void CollisionModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    CollisionModule& m = system.GetModules().collision;
+    MinMaxCurve* curves[3] = {&m.dampen, &m.bounce, &m.energyLossOnCollision};
+    if (index == 0)
+    {
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    }
+    else if (index <= 6)
+    {
+        MinMaxCurve& curve = *curves[(index - 1) / 2];
+        if (index % 2 == 1)
+        {
+            curve.SetScalar(value);
+            curve.RefreshOptimizedFlag();
+        }
+        else
+        {
+            curve.SetMinScalar(value);
+        }
+    }
+    else if (index == 7)
+        m.minKillSpeed = value;
+    else if (index == 8)
+        m.maxKillSpeed = value;
+    else if (index == 9)
+        m.collidesWithDynamic = AnimatedPropertyFlag(value);
+    else if (index == 10)
+        m.radiusScale = value;
+    else
+        m.colliderForce = value;
 }
 
 void CollisionModule::Reset()

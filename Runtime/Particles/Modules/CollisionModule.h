@@ -9,8 +9,13 @@
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
+#include <vector>
+
 class CollisionVoxelCache;
+class ParticleSystem;
 class ParticleSystemParticles;
+struct AnimatedPropertyEntry;
+struct ModulePropertyBinding;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 struct ParticleSystemUpdateContext;
@@ -80,6 +85,15 @@ public:
 
     /// Dampen [0, 1], bounce [0, 2] and energy loss [0, 1] scalars, "colliderForce" and "maxKillSpeed" not below 0, "minKillSpeed" at most "maxKillSpeed", "radiusScale" at least 0.01, "maxCollisionShapes" not below 0.
     void CheckConsistency();
+
+    /// "CollisionModule.enabled", the scalar and minimum of dampen, bounce and lifetime loss, the
+    /// kill speeds, "collidesWithDynamic" (a float entry, though a flag), "radiusScale" and
+    /// "colliderForce". Values set are not clamped.
+    static constexpr uint32_t kAnimatedPropertyCount = 12;
+    static void CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries);
+    static float GetAnimatedProperty(ParticleSystem& system, uint32_t index);
+    /// Waits for the system's jobs, then stores; a scalar refreshes its curve's optimized flag.
+    static void SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value);
 
     static const char* GetTypeString() { return "CollisionModule"; }
     /// "enabled", then "type", "collisionMode", "colliderForce", the three force flags (aligned), "plane0" to "plane5", "m_Dampen", "m_Bounce", "m_EnergyLossOnCollision", the kill speeds, "radiusScale", "collidesWith", "maxCollisionShapes", "quality", "voxelSize", the three flags (aligned).

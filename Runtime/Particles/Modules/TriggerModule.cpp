@@ -6,10 +6,13 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
@@ -59,6 +62,9 @@ namespace
 {
 constexpr float kKilledByTrigger = 100.0f;
 
+const char* const kTriggerPropertyNames[TriggerModule::kAnimatedPropertyCount] = {"TriggerModule.enabled", "TriggerModule.radiusScale"};
+const bool kTriggerPropertyIsBoolean[TriggerModule::kAnimatedPropertyCount] = {true, false};
+
 bool NeedsInsideFlags(const TriggerModule& module)
 {
     return module.enter == TriggerModule::kActionCallback || module.exit == TriggerModule::kActionCallback
@@ -82,6 +88,31 @@ private:
     PhysicsParticleTriggerBlock* m_Blocks;
 };
 } // namespace
+
+void TriggerModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kTriggerPropertyNames, int32_t(kAnimatedPropertyCount), kTriggerPropertyIsBoolean);
+}
+
+float TriggerModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const TriggerModule& m = system.GetModules().trigger;
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    return index == 1 ? m.radiusScale : 0.0f;
+}
+
+void TriggerModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    TriggerModule& m = system.GetModules().trigger;
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else
+        m.radiusScale = value;
+}
 
 void TriggerModule::GatherColliders(ParticleSystemUpdateContext& context) const
 {

@@ -8,7 +8,12 @@
 
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
+#include <vector>
+
+class ParticleSystem;
 class ParticleSystemParticles;
+struct AnimatedPropertyEntry;
+struct ModulePropertyBinding;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 struct ParticleSystemUpdateContext;
@@ -51,6 +56,12 @@ public:
     /// Null `context`: no colliders.
     void Update(const ParticleSystemUpdateContext* context, const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
         ParticleSystemParticles& particles, size_t first, float deltaTime) const;
+
+    /// "TriggerModule.enabled" and "TriggerModule.radiusScale" (stored unclamped).
+    static constexpr uint32_t kAnimatedPropertyCount = 2;
+    static void CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries);
+    static float GetAnimatedProperty(ParticleSystem& system, uint32_t index);
+    static void SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value);
 
     static const char* GetTypeString() { return "TriggerModule"; }
     /// "enabled", then "collisionShape0" to "collisionShape5", "inside", "outside", "enter", "exit", "radiusScale".
