@@ -143,10 +143,10 @@ void CollisionModule::Update(const ParticleSystemUpdateContext* context, const P
     parameters.query.multiplyColliderForceByParticleSpeed = uint8_t(multiplyColliderForceByParticleSpeed);
     parameters.query.multiplyColliderForceByCollisionAngle = uint8_t(multiplyColliderForceByCollisionAngle);
 
-    dynamic_array<CollisionCandidate> candidates(kMemTempAlloc);
-    candidates.reserve(count > 32 ? 32 : count);
+    dynamic_array<CollisionCandidate>& candidates = m_Candidates;
+    candidates.clear();
     if (parameters.isWorld)
-        QueryWorldCollisions(settings, state, p, parameters, first, deltaTime, candidates);
+        QueryWorldCollisions(settings, state, p, parameters, first, deltaTime, m_QueryScratch, candidates);
     else if (context != nullptr)
         FindPlaneCandidates(p, context->collisionPlanes, context->collisionPlaneCount, parameters.radiusFactor, first, candidates);
     if (candidates.empty())

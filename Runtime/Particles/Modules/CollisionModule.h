@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "Runtime/Math/Random.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Particles/Modules/Collision/CollisionWorldQueries.h"
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
@@ -102,6 +104,9 @@ public:
 
 private:
     CollisionVoxelCache* m_Cache = nullptr;
+    // Kept from step to step, so that a warm system's steps allocate nothing.
+    dynamic_array<CollisionCandidate> m_Candidates{kMemParticles};
+    CollisionQueryScratch m_QueryScratch;
     // The settings the cache's entries were found under.
     int32_t m_CacheType = 0;
     int32_t m_CacheQuality = 0;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/CollisionVoxelCache.h"
 #include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -40,26 +39,6 @@ void SetLane(PhysicsParticleBlock& block, int32_t lane, int32_t index, const Vec
     block.radius[lane] = radius;
 }
 
-// Frees the query blocks on every way out.
-class QueryBlocks
-{
-public:
-    explicit QueryBlocks(size_t count)
-        : m_Blocks(static_cast<PhysicsParticleBlock*>(AllocateMemory(sizeof(PhysicsParticleBlock) * count, 16, kMemTempAlloc)))
-    {
-    }
-    ~QueryBlocks()
-    {
-        if (m_Blocks != nullptr)
-            FreeMemory(m_Blocks, kMemTempAlloc);
-    }
-    QueryBlocks(const QueryBlocks&) = delete;
-    QueryBlocks& operator=(const QueryBlocks&) = delete;
-    PhysicsParticleBlock* Get() { return m_Blocks; }
-
-private:
-    PhysicsParticleBlock* m_Blocks;
-};
 } // namespace
 
 Matrix3x3f CollisionNormalRotation(const Matrix4x4f& m)
@@ -96,7 +75,8 @@ Matrix3x3f CollisionNormalRotation(const Matrix4x4f& m)
 }
 
 void QueryWorldCollisions(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state, const ParticleSystemParticles& p,
-    const CollisionParameters& parameters, size_t s, float deltaTime, dynamic_array<CollisionCandidate>& candidates)
+    const CollisionParameters& parameters, size_t s, float deltaTime, CollisionQueryScratch& scratch,
+    dynamic_array<CollisionCandidate>& candidates)
 {
     const size_t n = p.GetParticleCount();
     const bool cached = parameters.cache != nullptr;
@@ -120,8 +100,8 @@ void QueryWorldCollisions(const ParticleSystemReadOnlyState& settings, ParticleS
     if (m > 0)
     {
         const size_t blockCount = (m + 3) / 4;
-        QueryBlocks blocks(blockCount);
-        PhysicsParticleBlock* block = blocks.Get();
+        scratch.blocks.resize_uninitialized(blockCount);
+        PhysicsParticleBlock* block = scratch.blocks.data();
         for (size_t k = 0; k < blockCount; ++k)
         {
             for (int32_t lane = 0; lane < 4; ++lane)
@@ -149,7 +129,8 @@ void QueryWorldCollisions(const ParticleSystemReadOnlyState& settings, ParticleS
             }
         }
         const float deltaTime4[4] = {deltaTime, deltaTime, deltaTime, deltaTime};
-        dynamic_array<PhysicsParticleCollisionEvent> hits(kMemTempAlloc);
+        dynamic_array<PhysicsParticleCollisionEvent>& hits = scratch.hits;
+        hits.clear();
         if (parameters.physics3D != nullptr)
             parameters.physics3D->CollideParticlesWithWorld(deltaTime4, block, uint32_t(blockCount), int32_t(last), parameters.query, hits,
                 state.colliderForces);

@@ -14,10 +14,18 @@ class ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 
+/// The query blocks and the physics answers of one step, kept by the module between steps.
+struct CollisionQueryScratch
+{
+    dynamic_array<PhysicsParticleBlock> blocks{kMemParticles};
+    dynamic_array<PhysicsParticleCollisionEvent> hits{kMemParticles};
+};
+
 /// The world candidates of particles `first` .. count - 1 for a step of `deltaTime`, appended to
 /// `candidates`; moves the state's query window and budget on.
 void QueryWorldCollisions(const ParticleSystemReadOnlyState& settings, ParticleSystemState& state, const ParticleSystemParticles& particles,
-    const CollisionParameters& parameters, size_t first, float deltaTime, dynamic_array<CollisionCandidate>& candidates);
+    const CollisionParameters& parameters, size_t first, float deltaTime, CollisionQueryScratch& scratch,
+    dynamic_array<CollisionCandidate>& candidates);
 
 /// The cache's answers for particles `first` .. `end` - 1 (their segment of the step, in world space).
 void QueryCollisionCache(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, const ParticleSystemParticles& particles,
