@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -405,9 +407,15 @@ protected:
     // colours and repeating bursts (the first one moving in world space, the last one the root of a
     // sub-emitter chain) stepped through `frames` frames of 1/60 s; every system's bounds and every
     // particle's position, velocity, colour, age and seed, system after system.
+    int64_t m_CollisionsSeen = 0;
+
     std::vector<float> RunFrames(int32_t frames)
     {
         std::vector<ParticleSystem*> systems;
+        // A wall at z = 0.5 facing the emitters, that two systems bounce off with random bounces.
+        GameObject& wall = CreateGameObject("wall", {"Transform"});
+        wall.GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 0.5f));
+        wall.GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), -1.5707964f));
         for (uint32_t i = 0; i < 8; ++i)
         {
             ParticleSystem& system = AddSystem("stepped");
@@ -446,6 +454,12 @@ protected:
             modules.customData.mode[0] = kCustomDataVector;
             modules.customData.mode[1] = kCustomDataColor;
             modules.customData.vector0Y.Reset(kMinMaxCurveTwoScalars, 2.0f);
+            modules.collision.SetEnabled(i == 1 || i == 4);
+            modules.collision.planes[0] = wall.GetTransform()->GetInstanceID();
+            modules.collision.collisionMessages = true;
+            modules.collision.bounce.Reset(kMinMaxCurveTwoScalars, 0.9f);
+            modules.collision.bounce.SetMinScalar(0.3f);
+            modules.collision.energyLossOnCollision.Reset(kMinMaxCurveScalar, 0.1f);
             system.Play();
             systems.push_back(&system);
         }
@@ -474,6 +488,8 @@ protected:
             moving.SetPosition(Vector3f(0.05f * float(frame), 0.0f, 0.02f * float(frame)));
             UpdateAllParticleSystems();
             FinishAllParticleSystems();
+            for (const ParticleSystem* system : systems)
+                m_CollisionsSeen += int64_t(system->GetParticles().collisionEvents.size());
             // Every job freed its context when it ended.
             EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempJobAlloc), jobBytes) << frame;
         }
@@ -500,9 +516,14 @@ protected:
                         values.insert(values.end(), {p.customData[stream].x[i], p.customData[stream].y[i], p.customData[stream].w[i]});
                 }
             }
+            // The last update's collisions, in their sorted order.
+            values.push_back(float(p.collisionEvents.size()));
+            for (const ParticleCollisionEventRecord& event : p.collisionEvents)
+                values.insert(values.end(), {std::bit_cast<float>(event.words[2]), std::bit_cast<float>(event.words[8])});
             system->Stop(kParticleStopEmittingAndClear);
         }
         FinishAllParticleSystems();
+        DestroyGameObject(wall);
         for (ParticleSystem* system : systems)
         {
             GameObject* gameObject = system->GetGameObjectPtr();
@@ -518,6 +539,7 @@ TEST_F(ParticleSystemManagerConcurrency, EveryWorkerCountStepsTheSameParticles)
 {
     const std::vector<float> alone = RunFrames(300);
     ASSERT_GT(alone.size(), 8u * 4u) << "the systems emitted";
+    EXPECT_GT(m_CollisionsSeen, 0) << "the wall was hit";
     for (int32_t workers : {0, 1, 3, 7})
     {
         SCOPED_TRACE(workers);
