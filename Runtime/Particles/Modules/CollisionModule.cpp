@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
@@ -289,5 +290,25 @@ void CollisionModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(collidesWithDynamic, "collidesWithDynamic");
     transfer.Transfer(interiorCollisions, "interiorCollisions");
     transfer.Align();
+    if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+    {
+        // The first stored forms kept the three response values as plain floats. They go through
+        // one value, so a field the data lacks repeats the one before it (0 for the first).
+        if (transfer.IsVersionAtMost(1))
+        {
+            float old = 0.0f;
+            for (auto [curve, name] : {std::pair<MinMaxCurve*, const char*>{&dampen, "dampen"}, {&bounce, "bounce"},
+                     {&energyLossOnCollision, "energyLossOnCollision"}})
+            {
+                transfer.Transfer(old, name);
+                curve->SetScalar(old);
+                curve->RefreshOptimizedFlag();
+            }
+        }
+        // 3D world collision measured its radius differently before: older data collides with
+        // the smallest radius.
+        if (transfer.IsVersionAtMost(2) && type == kCollisionWorld && collisionMode == 0)
+            radiusScale = 0.01f;
+    }
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(CollisionModule)
