@@ -16,6 +16,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Containers/CollisionVoxelCache.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -219,6 +221,27 @@ TEST_F(ParticleSystemManagerTest, LowQualityWorldCollisionsQueryOneFrameInFive)
     }
     // The schedule restarts when the quality is first seen: four frames off, then one on.
     EXPECT_EQ(frames, (std::vector<int32_t>{4, 9}));
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
+TEST_F(ParticleSystemManagerTest, ALoadedSceneEmptiesTheWorldCollisionCaches)
+{
+    ParticleSystem& system = AddSystem();
+    CollisionModule& collision = system.GetModules().collision;
+    collision.SetEnabled(true);
+    collision.type = 1;
+    collision.quality = 1;
+    system.Play();
+    ParticleSystemUpdateContext* context = CreateParticleUpdateContext(system, 0.02f, 0);
+    DestroyParticleUpdateContext(context);
+    ASSERT_NE(collision.GetCollisionCache(), nullptr);
+    auto& cache = const_cast<CollisionVoxelCache&>(*collision.GetCollisionCache());
+    const CollisionVoxelVector at{0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(cache.Insert(at, {1.0f, 0.0f, 0.0f}, at, at, 1, 1, collision.voxelSize));
+    StartParticleSystemManager();
+    GetCallbackRegistry().levelLoaded.Invoke();
+    EXPECT_EQ(cache.GetEntryCount(), 0u);
+    StopParticleSystemManager();
     system.Stop(kParticleStopEmittingAndClear);
 }
 
