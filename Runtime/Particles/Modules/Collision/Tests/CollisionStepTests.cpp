@@ -315,7 +315,9 @@ TEST_F(CollisionStepTest, ACachedCandidateCountsOnlyWhenTheStepCrossesItsSurface
         ApplyCollisions(&candidate, 1, nullptr, m_Settings, m_State, *m_Particles, parameters, m_Module().random, 0.1f);
         EXPECT_EQ(Velocity(0).y != c.velocity.y, c.collides);
         if (c.collides)
+        {
             EXPECT_NEAR(Position(0).y, 0.05f, 1e-5f) << "mirrored about the crossing";
+        }
     }
 }
 
