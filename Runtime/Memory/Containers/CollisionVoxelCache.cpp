@@ -59,6 +59,15 @@ CollisionVoxelCache::CollisionVoxelCache()
         m_Buckets[i] = Bucket{m_EmptyKey, {}};
 }
 
+void CollisionVoxelCache::Clear()
+{
+    for (size_t i = 0; i < m_BucketCount; ++i)
+        m_Buckets[i] = Bucket{m_EmptyKey, {}};
+    m_EntryCount = 0;
+    m_HasEmptyKeyEntry = false;
+    m_EmptyKeyEntry = {};
+}
+
 CollisionVoxelCache::~CollisionVoxelCache()
 {
     if (m_Buckets != nullptr)

@@ -59,6 +59,10 @@ public:
         CollisionVoxelVector& hitPoint, CollisionVoxelVector& hitNormal, int32_t& colliderInstanceID,
         int32_t& rigidbodyInstanceID) const;
 
+    /// Forgets every entry (the buckets stay allocated): no earlier surface answers a lookup.
+    /// Nothing is erased one at a time, so the deleted-key question never arises.
+    void Clear();
+
     /// Number of stored entries.
     size_t GetEntryCount() const { return m_EntryCount; }
     /// Number of buckets (a power of two, at least 32).

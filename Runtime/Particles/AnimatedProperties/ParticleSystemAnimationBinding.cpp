@@ -8,6 +8,7 @@
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Particles/Modules/ClampVelocityModule.h"
+#include "Runtime/Particles/Modules/CollisionModule.h"
 #include "Runtime/Particles/Modules/ColorBySpeedModule.h"
 #include "Runtime/Particles/Modules/ColorModule.h"
 #include "Runtime/Particles/Modules/CustomDataModule.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Modules/SizeBySpeedModule.h"
 #include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Modules/TriggerModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
@@ -91,6 +93,10 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &InheritVelocityModule::GetAnimatedProperty, &InheritVelocityModule::SetAnimatedProperty};
     m_Modules[kAnimatedVelocity] = ModulePropertyBinding{&VelocityModule::CollectAnimatedProperties,
         &VelocityModule::GetAnimatedProperty, &VelocityModule::SetAnimatedProperty};
+    m_Modules[kAnimatedCollision] = ModulePropertyBinding{&CollisionModule::CollectAnimatedProperties,
+        &CollisionModule::GetAnimatedProperty, &CollisionModule::SetAnimatedProperty};
+    m_Modules[kAnimatedTrigger] = ModulePropertyBinding{&TriggerModule::CollectAnimatedProperties,
+        &TriggerModule::GetAnimatedProperty, &TriggerModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)

@@ -131,6 +131,17 @@ void OnSceneActivated(int64_t, ApplyLoadedStateQueue&, int32_t)
     UpdateAndFinishAllParticleSystems();
 }
 
+// Surfaces cached by the world collisions belonged to the scenes before; the loaded scene's
+// colliders replace them.
+void OnLevelLoaded()
+{
+    for (ParticleSystem* system : GetLiveParticleSystems())
+    {
+        system->SyncJobs(false);
+        system->GetModules().collision.ClearCollisionCache();
+    }
+}
+
 // What the end of one system's play does to its GameObject.
 void RunStopAction(ParticleSystem& system)
 {
@@ -475,6 +486,9 @@ void StartParticleSystemManager()
     CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t>& activated = GetCallbackRegistry().sceneActivated;
     if (!activated.Contains(&OnSceneActivated))
         activated.Register(&OnSceneActivated);
+    CallbackArray<>& loaded = GetCallbackRegistry().levelLoaded;
+    if (!loaded.Contains(&OnLevelLoaded))
+        loaded.Register(&OnLevelLoaded);
     CallbackRegistry::RendererPreparationList& visible = GetCallbackRegistry().visibleRendererCulling[kRendererTypeParticleSystem];
     if (!visible.Contains(&OnParticleRenderersVisible))
         visible.Register(&OnParticleRenderersVisible);
@@ -493,6 +507,7 @@ void StopParticleSystemManager()
     SetPlayerLoopEntry(kParticleUpdateLoopEntry, nullptr);
     SetPlayerLoopEntry(kParticleFinishLoopEntry, nullptr);
     GetCallbackRegistry().sceneActivated.Unregister(&OnSceneActivated);
+    GetCallbackRegistry().levelLoaded.Unregister(&OnLevelLoaded);
     GetCallbackRegistry().visibleRendererCulling[kRendererTypeParticleSystem].Unregister(&OnParticleRenderersVisible);
     GetCallbackRegistry().lightCulling.Unregister(&OnParticleLightsCulling);
     UnregisterParticleRendererCallbacks();

@@ -1,7 +1,24 @@
 #include "Runtime/Particles/Modules/CollisionModule.h"
 
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Memory/Containers/CollisionVoxelCache.h"
+#include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
+#include "Runtime/Particles/Modules/Collision/CollisionResponse.h"
+#include "Runtime/Particles/Modules/Collision/CollisionWorldQueries.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 
 namespace
 {
@@ -19,6 +36,18 @@ struct StoredLayerMask
     }
 };
 
+constexpr int32_t kCollisionWorld = 1;
+
+const char* const kCollisionPropertyNames[CollisionModule::kAnimatedPropertyCount] = {"CollisionModule.enabled",
+    "CollisionModule.m_Dampen.scalar", "CollisionModule.m_Dampen.minScalar", "CollisionModule.m_Bounce.scalar",
+    "CollisionModule.m_Bounce.minScalar", "CollisionModule.m_EnergyLossOnCollision.scalar",
+    "CollisionModule.m_EnergyLossOnCollision.minScalar", "CollisionModule.minKillSpeed", "CollisionModule.maxKillSpeed",
+    "CollisionModule.collidesWithDynamic", "CollisionModule.radiusScale", "CollisionModule.colliderForce"};
+// Only the switch is a flag entry; "collidesWithDynamic" is registered as a float.
+const bool kCollisionPropertyIsBoolean[CollisionModule::kAnimatedPropertyCount] = {true, false, false, false, false, false, false,
+    false, false, false, false, false};
+constexpr int32_t kCollisionMode2D = 1;
+
 template<class TransferFunction>
 void TransferCollisionLayers(TransferFunction& transfer, uint32_t& layers)
 {
@@ -33,6 +62,162 @@ CollisionModule::CollisionModule() : ParticleSystemModule(kParticleModuleCollisi
 {
     SeedRandom4(random, 0);
     Reset();
+}
+
+CollisionModule::~CollisionModule()
+{
+    if (m_Cache != nullptr)
+    {
+        m_Cache->~CollisionVoxelCache();
+        FreeMemory(m_Cache, kMemParticles);
+    }
+}
+
+void CollisionModule::ClearCollisionCache()
+{
+    if (m_Cache != nullptr)
+        m_Cache->Clear();
+}
+
+void CollisionModule::PreparePlanes(ParticleSystemUpdateContext& context)
+{
+    if (m_Cache == nullptr && type == kCollisionWorld && quality > 0)
+    {
+        void* block = AllocateMemory(sizeof(CollisionVoxelCache), 16, kMemParticles);
+        m_Cache = ::new (block) CollisionVoxelCache();
+    }
+    if (m_Cache != nullptr)
+    {
+        // Entries found under other settings would answer with surfaces of other cells.
+        if (type != m_CacheType || quality != m_CacheQuality || !(voxelSize == m_CacheVoxelSize))
+            m_Cache->Clear();
+        m_CacheType = type;
+        m_CacheQuality = quality;
+        m_CacheVoxelSize = voxelSize;
+    }
+    FreeCollisionPlanes(context.collisionPlanes, context.collisionPlaneCount);
+    if (type != 0)
+        return;
+    context.collisionPlanes = BuildWorldCollisionPlanes(planes, kMaxPlanes, context.collisionPlaneCount);
+}
+
+void CollisionModule::TransformPlanesToLocal(const ParticleSystemUpdateContext& context, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state) const
+{
+    if (type != 0 || settings.moveWithTransform == kParticleSimulationWorld || context.collisionPlaneCount == 0)
+        return;
+    TransformCollisionPlanes(context.collisionPlanes, context.collisionPlaneCount, state.worldToLocal);
+}
+
+void CollisionModule::Update(const ParticleSystemUpdateContext* context, const ParticleSystemReadOnlyState& settings,
+    ParticleSystemState& state, ParticleSystemParticles& p, size_t first, float deltaTime)
+{
+    const size_t count = p.GetParticleCount();
+    if (first >= count)
+        return;
+    p.SetCollisionEventsEnabled(collisionMessages);
+
+    CollisionParameters parameters;
+    parameters.bounce = &bounce;
+    parameters.lifetimeLoss = &energyLossOnCollision;
+    parameters.dampen = &dampen;
+    parameters.minKillSpeedSquared = minKillSpeed * minKillSpeed;
+    parameters.maxKillSpeedSquared = maxKillSpeed * maxKillSpeed;
+    parameters.radiusFactor = 0.5f * radiusScale;
+    parameters.isWorld = type != 0;
+    parameters.cache = type == kCollisionWorld && quality >= 1 ? m_Cache : nullptr;
+    if (parameters.isWorld)
+    {
+        if (collisionMode == kCollisionMode2D)
+            parameters.physics2D = &GetPhysics2DModuleInterface();
+        else
+            parameters.physics3D = &GetPhysicsQueryInterface();
+    }
+    parameters.queryBudget = state.raycastQuota;
+    parameters.queryStart = state.collisionQueryStart < count ? std::max<uint64_t>(first, state.collisionQueryStart) : first;
+    parameters.voxelSize = voxelSize;
+    parameters.query.collidesWith = collidesWith;
+    parameters.query.maxCollisionShapes = maxCollisionShapes;
+    parameters.query.colliderForce = colliderForce;
+    parameters.query.collidesWithDynamic = uint8_t(quality <= 0 && collidesWithDynamic);
+    parameters.query.multiplyColliderForceByParticleSize = uint8_t(multiplyColliderForceByParticleSize);
+    parameters.query.multiplyColliderForceByParticleSpeed = uint8_t(multiplyColliderForceByParticleSpeed);
+    parameters.query.multiplyColliderForceByCollisionAngle = uint8_t(multiplyColliderForceByCollisionAngle);
+
+    dynamic_array<CollisionCandidate>& candidates = m_Candidates;
+    candidates.clear();
+    if (parameters.isWorld)
+        QueryWorldCollisions(settings, state, p, parameters, first, deltaTime, m_QueryScratch, candidates);
+    else if (context != nullptr)
+        FindPlaneCandidates(p, context->collisionPlanes, context->collisionPlaneCount, parameters.radiusFactor, first, candidates);
+    if (candidates.empty())
+        return;
+    ApplyCollisions(candidates.data(), candidates.size(), context, settings, state, p, parameters, random, deltaTime);
+    if (p.RecordsCollisionEvents())
+        SortCollisionEvents(p);
+}
+
+void CollisionModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kCollisionPropertyNames, int32_t(kAnimatedPropertyCount), kCollisionPropertyIsBoolean);
+}
+
+float CollisionModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const CollisionModule& m = system.GetModules().collision;
+    const MinMaxCurve* curves[3] = {&m.dampen, &m.bounce, &m.energyLossOnCollision};
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    if (index <= 6)
+    {
+        const MinMaxCurve& curve = *curves[(index - 1) / 2];
+        return index % 2 == 1 ? curve.GetScalar() : curve.GetMinScalar();
+    }
+    switch (index)
+    {
+        case 7: return m.minKillSpeed;
+        case 8: return m.maxKillSpeed;
+        case 9: return m.collidesWithDynamic ? 1.0f : 0.0f;
+        case 10: return m.radiusScale;
+        case 11: return m.colliderForce;
+        default: return 0.0f;
+    }
+}
+
+void CollisionModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    CollisionModule& m = system.GetModules().collision;
+    MinMaxCurve* curves[3] = {&m.dampen, &m.bounce, &m.energyLossOnCollision};
+    if (index == 0)
+    {
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    }
+    else if (index <= 6)
+    {
+        MinMaxCurve& curve = *curves[(index - 1) / 2];
+        if (index % 2 == 1)
+        {
+            curve.SetScalar(value);
+            curve.RefreshOptimizedFlag();
+        }
+        else
+        {
+            curve.SetMinScalar(value);
+        }
+    }
+    else if (index == 7)
+        m.minKillSpeed = value;
+    else if (index == 8)
+        m.maxKillSpeed = value;
+    else if (index == 9)
+        m.collidesWithDynamic = AnimatedPropertyFlag(value);
+    else if (index == 10)
+        m.radiusScale = value;
+    else
+        m.colliderForce = value;
 }
 
 void CollisionModule::Reset()
@@ -105,5 +290,25 @@ void CollisionModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(collidesWithDynamic, "collidesWithDynamic");
     transfer.Transfer(interiorCollisions, "interiorCollisions");
     transfer.Align();
+    if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
+    {
+        // The first stored forms kept the three response values as plain floats. They go through
+        // one value, so a field the data lacks repeats the one before it (0 for the first).
+        if (transfer.IsVersionAtMost(1))
+        {
+            float old = 0.0f;
+            for (auto [curve, name] : {std::pair<MinMaxCurve*, const char*>{&dampen, "dampen"}, {&bounce, "bounce"},
+                     {&energyLossOnCollision, "energyLossOnCollision"}})
+            {
+                transfer.Transfer(old, name);
+                curve->SetScalar(old);
+                curve->RefreshOptimizedFlag();
+            }
+        }
+        // 3D world collision measured its radius differently before: older data collides with
+        // the smallest radius.
+        if (transfer.IsVersionAtMost(2) && type == kCollisionWorld && collisionMode == 0)
+            radiusScale = 0.01f;
+    }
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(CollisionModule)

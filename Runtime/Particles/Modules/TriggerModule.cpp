@@ -1,7 +1,21 @@
 #include "Runtime/Particles/Modules/TriggerModule.h"
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 
 TriggerModule::TriggerModule() : ParticleSystemModule(kParticleModuleTrigger)
 {
@@ -43,3 +57,224 @@ void TriggerModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(radiusScale, "radiusScale");
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(TriggerModule)
+
+namespace
+{
+constexpr float kKilledByTrigger = 100.0f;
+
+const char* const kTriggerPropertyNames[TriggerModule::kAnimatedPropertyCount] = {"TriggerModule.enabled", "TriggerModule.radiusScale"};
+const bool kTriggerPropertyIsBoolean[TriggerModule::kAnimatedPropertyCount] = {true, false};
+
+bool NeedsInsideFlags(const TriggerModule& module)
+{
+    return module.enter == TriggerModule::kActionCallback || module.exit == TriggerModule::kActionCallback
+        || module.exit == TriggerModule::kActionKill;
+}
+
+// Frees the trigger blocks on every way out.
+class TriggerBlocks
+{
+public:
+    explicit TriggerBlocks(size_t count)
+        : m_Blocks(static_cast<PhysicsParticleTriggerBlock*>(AllocateMemory(sizeof(PhysicsParticleTriggerBlock) * count, 16, kMemTempAlloc)))
+    {
+    }
+    ~TriggerBlocks() { FreeMemory(m_Blocks, kMemTempAlloc); }
+    TriggerBlocks(const TriggerBlocks&) = delete;
+    TriggerBlocks& operator=(const TriggerBlocks&) = delete;
+    PhysicsParticleTriggerBlock* Get() { return m_Blocks; }
+
+private:
+    PhysicsParticleTriggerBlock* m_Blocks;
+};
+} // namespace
+
+void TriggerModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kTriggerPropertyNames, int32_t(kAnimatedPropertyCount), kTriggerPropertyIsBoolean);
+}
+
+float TriggerModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    const TriggerModule& m = system.GetModules().trigger;
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    return index == 1 ? m.radiusScale : 0.0f;
+}
+
+void TriggerModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    TriggerModule& m = system.GetModules().trigger;
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else
+        m.radiusScale = value;
+}
+
+void TriggerModule::GatherColliders(ParticleSystemUpdateContext& context) const
+{
+    const TypeRecord* collider3D = FindTypeByName("Collider");
+    const TypeRecord* collider2D = FindTypeByName("Collider2D");
+    Component* found3D[kMaxColliders] = {};
+    Component* found2D[kMaxColliders] = {};
+    int32_t count3D = 0;
+    int32_t count2D = 0;
+    for (int32_t slot = 0; slot < kMaxColliders; ++slot)
+    {
+        if (colliders[slot] == 0)
+            continue;
+        Object* object = FindObjectByInstanceID(colliders[slot], false);
+        if (object == nullptr || !object->GetTypeRecord()->IsDerivedFrom(*Component::GetClassTypeRecord()))
+            continue;
+        GameObject* owner = static_cast<Component*>(object)->GetGameObjectPtr();
+        if (owner == nullptr)
+            continue;
+        for (int32_t c = 0; c < owner->GetComponentCount(); ++c)
+        {
+            Component& component = owner->GetComponentAtIndex(c);
+            if (collider3D != nullptr && component.GetTypeRecord()->IsDerivedFrom(*collider3D))
+            {
+                found3D[count3D++] = &component;
+                break;
+            }
+            if (collider2D != nullptr && component.GetTypeRecord()->IsDerivedFrom(*collider2D))
+            {
+                found2D[count2D++] = &component;
+                break;
+            }
+        }
+    }
+    for (int32_t i = 0; i < count3D; ++i)
+        context.triggerColliders[i] = found3D[i];
+    for (int32_t i = 0; i < count2D; ++i)
+        context.triggerColliders[count3D + i] = found2D[i];
+    context.triggerCollider3DCount = count3D;
+    context.triggerCollider2DCount = count2D;
+}
+
+void TriggerModule::Update(const ParticleSystemUpdateContext* context, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t first, float deltaTime) const
+{
+    const size_t count = p.GetParticleCount();
+    p.triggerParticleIndices[kParticleTriggerInside].clear();
+    p.triggerParticleIndices[kParticleTriggerOutside].clear();
+    if (first >= count)
+        return;
+    if (inside == 0 && outside == 0 && enter == 0 && exit == 0)
+        return;
+    const bool flagged = NeedsInsideFlags(*this);
+    p.SetTriggerStateEnabled(flagged);
+    if (flagged && p.triggerInsideFlags.GetBitCount() < count)
+        p.triggerInsideFlags.Resize(count);
+    const int32_t count3D = context != nullptr ? context->triggerCollider3DCount : 0;
+    const int32_t count2D = context != nullptr ? context->triggerCollider2DCount : 0;
+    if (count3D == 0 && count2D == 0)
+    {
+        // No collider: nothing is inside, so whatever was inside leaves now.
+        if (flagged)
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (!p.triggerInsideFlags.Test(i))
+                    continue;
+                if (exit == kActionCallback)
+                    p.triggerParticleIndices[kParticleTriggerExit].push_back(uint32_t(i));
+                else if (exit == kActionKill)
+                    p.agePercent[i] = kKilledByTrigger;
+                p.triggerInsideFlags.Assign(i, false);
+            }
+        }
+        return;
+    }
+
+    const size_t n = count - first;
+    const size_t blockCount = (n + 3) / 4;
+    TriggerBlocks blocks(blockCount);
+    PhysicsParticleTriggerBlock* block = blocks.Get();
+    const bool world = settings.moveWithTransform == kParticleSimulationWorld;
+    const float radiusFactor = 0.5f * radiusScale;
+    for (size_t k = 0; k < blockCount; ++k)
+    {
+        PhysicsParticleTriggerBlock& b = block[k];
+        for (int32_t lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = first + 4 * k + size_t(lane);
+            if (i >= count)
+            {
+                b.callerData[lane] = int32_t(count);
+                b.startX[lane] = b.startX[0];
+                b.startY[lane] = b.startY[0];
+                b.startZ[lane] = b.startZ[0];
+                b.endX[lane] = b.endX[0];
+                b.endY[lane] = b.endY[0];
+                b.endZ[lane] = b.endZ[0];
+                b.radius[lane] = b.radius[0];
+                b.result[lane] = 0;
+                continue;
+            }
+            Vector3f current(p.position.x[i], p.position.y[i], p.position.z[i]);
+            Vector3f previous = current
+                - Vector3f(p.velocity.x[i] + p.moduleVelocity.x[i], p.velocity.y[i] + p.moduleVelocity.y[i],
+                      p.velocity.z[i] + p.moduleVelocity.z[i])
+                    * deltaTime;
+            if (!world)
+            {
+                previous = state.localToWorld.MultiplyPoint3(previous);
+                current = state.localToWorld.MultiplyPoint3(current);
+            }
+            b.callerData[lane] = int32_t(i);
+            b.startX[lane] = previous.x;
+            b.startY[lane] = previous.y;
+            b.startZ[lane] = previous.z;
+            b.endX[lane] = current.x;
+            b.endY[lane] = current.y;
+            b.endZ[lane] = current.z;
+            b.radius[lane] = ParticleCollisionRadius(p, i, radiusFactor);
+            b.result[lane] = 0;
+        }
+    }
+    if (count3D != 0)
+        GetPhysicsQueryInterface().TestParticleTriggers(block, uint32_t(blockCount), context->triggerColliders, count3D);
+    if (count2D != 0)
+        GetPhysics2DModuleInterface().QueryParticleTriggers(block, uint32_t(blockCount), context->triggerColliders + count3D, count2D);
+
+    const auto isInside = [block, first](size_t i) { return (block[(i - first) / 4].result[(i - first) % 4] & 1) != 0; };
+    const auto wasInside = [&p, flagged](size_t i) { return flagged && p.triggerInsideFlags.Test(i); };
+    const auto list = [&p](int32_t kind, size_t i) { p.triggerParticleIndices[kind].push_back(uint32_t(i)); };
+    for (size_t i = first; i < count; ++i)
+    {
+        if (inside == kActionCallback && isInside(i))
+            list(kParticleTriggerInside, i);
+    }
+    for (size_t i = first; i < count; ++i)
+    {
+        if (outside == kActionCallback && !isInside(i))
+            list(kParticleTriggerOutside, i);
+    }
+    for (size_t i = first; i < count; ++i)
+    {
+        if (enter == kActionCallback && isInside(i) && !wasInside(i))
+            list(kParticleTriggerEnter, i);
+    }
+    for (size_t i = first; i < count; ++i)
+    {
+        const bool leaving = !isInside(i) && wasInside(i);
+        if (exit == kActionCallback && leaving)
+            list(kParticleTriggerExit, i);
+    }
+    for (size_t i = first; i < count; ++i)
+    {
+        const bool in = isInside(i);
+        if (exit == kActionKill && !in && wasInside(i))
+            p.agePercent[i] = kKilledByTrigger;
+        if (flagged)
+            p.triggerInsideFlags.Assign(i, in);
+        if (in && (inside == kActionKill || enter == kActionKill))
+            p.agePercent[i] = kKilledByTrigger;
+        if (!in && outside == kActionKill)
+            p.agePercent[i] = kKilledByTrigger;
+    }
+}

@@ -402,6 +402,14 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
                 const float steps[4] = {taken, taken, taken, taken};
                 EmitBirthSubEmitters(*context, p, 0, p.GetParticleCount(), steps);
             }
+            // The surfaces see where this step moved the particles; those killed here leave at
+            // the next step's removal, drawn once more where they bounced.
+            if (modules.collision.GetEnabled() || modules.trigger.GetEnabled())
+                UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
+            if (modules.collision.GetEnabled())
+                modules.collision.Update(context, settings, state, p, 0, taken);
+            if (modules.trigger.GetEnabled())
+                modules.trigger.Update(context, settings, state, p, 0, taken);
         }
 
         if (modules.shape.GetEnabled())
@@ -459,6 +467,8 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
     }
     p.collisionEvents.clear();
     EnsureRequiredParticleArrays(p, modules, state, ParticleRendererNeeds());
+    if (modules.collision.GetEnabled() && state.updateContext != nullptr)
+        modules.collision.TransformPlanesToLocal(*state.updateContext, settings, state);
 
     const float scaledDelta = std::fmax(0.0f, settings.simulationSpeed) * deltaTime;
     const float step = GetParticleStepTime(fixedSteps, settings.useUnscaledTime, scaledDelta);

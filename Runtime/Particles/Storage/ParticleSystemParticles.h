@@ -43,8 +43,8 @@ struct ParticleFloat4Arrays
     dynamic_array<float> w;
 };
 
-/// One collision of the last step: eleven words the collision module defines (the last is the
-/// collider's instance ID).
+/// One collision of the last step: eleven words the collision module defines
+/// (ParticleCollisionEvent: contact, normal, velocity, collider, then the body the events sort by).
 struct ParticleCollisionEventRecord
 {
     uint32_t words[11];

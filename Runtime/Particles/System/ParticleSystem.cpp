@@ -14,12 +14,14 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Events/ParticleEventDelivery.h"
 #include "Runtime/Particles/Manager/ParticleSystemManager.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
@@ -307,8 +309,26 @@ void ParticleSystem::AcquireSubEmitterShapeMeshes(const ParticleSystemUpdateCont
 void ParticleSystem::FinishUpdate()
 {
     m_Modules->shape.meshSource.Release();
-    // The collision and trigger messages come with those modules' simulation; the lists of
-    // particles a trigger met are the frame's only.
+    // Scripts run inside the messages: one that destroys this system ends the step here. A system
+    // leaving the active hierarchy delivers nothing.
+    const int32_t self = GetInstanceID();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+    {
+        if (m_Modules->collision.GetEnabled() && m_Modules->collision.collisionMessages)
+        {
+            SendParticleCollisionMessages(m_Particles->collisionEvents, self);
+            if (FindObjectByInstanceID(self, false) != this)
+                return;
+        }
+        if (m_Modules->trigger.GetEnabled())
+        {
+            SendParticleTriggerMessage(self);
+            if (FindObjectByInstanceID(self, false) != this)
+                return;
+        }
+    }
+    // The lists of particles a trigger met are the frame's only.
     for (dynamic_array<uint32_t>& indices : m_Particles->triggerParticleIndices)
         indices.clear();
     if (m_Modules->lights.GetEnabled())
@@ -554,6 +574,9 @@ void ParticleSystem::ClearParticles()
     m_State->emissionEvents.clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
+    // Surfaces cached for the old particles may be gone or moved by the time new ones arrive.
+    m_Modules->collision.ClearCollisionCache();
+    m_State->collisionQueryStart = 0;
 }
 
 void ParticleSystem::Clear()

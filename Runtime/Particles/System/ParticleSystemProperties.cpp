@@ -6,6 +6,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Events/ParticleEventDelivery.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -172,13 +173,9 @@ int32_t ParticleSystem::GetTriggerParticleCount(int32_t kind) const
 
 int32_t ParticleSystem::GetTriggerParticles(int32_t kind, ParticleRecord* records, int32_t capacity) const
 {
-    const int32_t available = GetTriggerParticleCount(kind);
-    const int32_t copied = capacity < available ? (capacity < 0 ? 0 : capacity) : available;
-    const ParticleSystemParticles& particles = GetParticles();
-    const dynamic_array<uint32_t>& indices = particles.triggerParticleIndices[kind < 0 ? 0 : kind];
-    for (int32_t i = 0; i < copied; ++i)
-        particles.CopyToRecords(&records[i], 1, indices[size_t(i)]);
-    return copied;
+    if (GetTriggerParticleCount(kind) == 0)
+        return 0;
+    return CopyTriggerParticles(GetParticles(), kind, records, capacity);
 }
 
 bool ParticleSystem::SetTriggerParticles(int32_t kind, const ParticleRecord* records, int32_t offset, int32_t count)

@@ -33,8 +33,10 @@ struct ParticleSystemState
     bool needRestart = true;
     /// Emission has stopped; the particles still live out.
     bool stopEmitting = false;
+    /// The world-collision queries this update may still make (a multiple of 4), and the first
+    /// particle of the next queried window; both carry from one collision step to the next.
     uint64_t raycastQuota = 0;
-    uint64_t reserved = 0;
+    uint64_t collisionQueryStart = 0;
     bool isSubEmitter = false;
     /// The motion has a closed form, so the system may stop simulating while invisible.
     bool supportsProcedural = true;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -60,6 +61,11 @@ ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system,
         ExternalForcesModule::BeginWindZones(*context);
         ExternalForcesModule::GatherWindZones(*context);
     }
+    // Plane and collider references are resolved here, on the main thread, never by the job.
+    if (system.GetModules().collision.GetEnabled())
+        system.GetModules().collision.PreparePlanes(*context);
+    if (system.GetModules().trigger.GetEnabled())
+        system.GetModules().trigger.GatherColliders(*context);
     const SubModule& sub = system.GetModules().sub;
     if (!sub.GetEnabled() || sub.subEmitters.empty())
         return context;
@@ -110,6 +116,7 @@ void DestroyParticleUpdateContext(ParticleSystemUpdateContext* context)
     if (context->targets != nullptr)
         FreeMemory(context->targets, kMemTempJobAlloc);
     ExternalForcesModule::ReleaseWindZones(*context);
+    FreeCollisionPlanes(context->collisionPlanes, context->collisionPlaneCount);
     context->~ParticleSystemUpdateContext();
     FreeMemory(context, kMemTempJobAlloc);
 }

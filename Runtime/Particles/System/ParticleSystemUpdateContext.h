@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class Component;
 class ParticleSystem;
+struct CollisionPlane;
 struct WindZoneSample;
 
 /// A system its parent emits into, with what it takes over from the parent particle.
@@ -34,6 +36,14 @@ struct ParticleSystemUpdateContext
     WindZoneSample* windZones = nullptr;
     size_t windZoneCount = 0;
     float windTime = 0.0f;
+    /// The collision planes in world space, then in the simulation space (temporary job memory).
+    CollisionPlane* collisionPlanes = nullptr;
+    size_t collisionPlaneCount = 0;
+    /// The trigger module's live colliders, resolved on the main thread so that the job reads no
+    /// object reference: the 3D ones first, then the 2D ones.
+    Component* triggerColliders[6] = {};
+    int32_t triggerCollider3DCount = 0;
+    int32_t triggerCollider2DCount = 0;
 };
 
 /// A context for `system` from the temporary job memory, its sub-emitter targets collected and

@@ -186,3 +186,26 @@ TEST(CollisionVoxelCache, TheOriginVoxelMovingAlongPlusXIsAnOrdinaryKey)
     EXPECT_EQ(cache.GetEntryCount(), 2u);
 }
 
+
+TEST(CollisionVoxelCache, ClearForgetsEveryEntryKeepsTheBucketsAndTheOriginKeyStaysOrdinary)
+{
+    CollisionVoxelCache cache;
+    for (int i = 0; i < 40; ++i)
+        InsertCollisionEntry(cache, DistinctPosition(i), i + 1);
+    // The key that equals the reserved deleted key, and the one that equals the empty key's slot.
+    InsertCollisionEntry(cache, {0.5f, 0.5f, 0.5f}, 77);
+    const size_t buckets = cache.GetBucketCount();
+    cache.Clear();
+    EXPECT_EQ(cache.GetEntryCount(), 0u);
+    EXPECT_EQ(cache.GetBucketCount(), buckets);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_FALSE(LookupCollisionEntry(cache, DistinctPosition(i), kPlusX, 1.0f).found) << i;
+    EXPECT_FALSE(LookupCollisionEntry(cache, {0.5f, 0.5f, 0.5f}, kPlusX, 1.0f).found);
+
+    // Filled again after a clear, the origin voxel is found like any other.
+    InsertCollisionEntry(cache, {0.5f, 0.5f, 0.5f}, 9);
+    InsertCollisionEntry(cache, DistinctPosition(3), 4);
+    EXPECT_EQ(LookupCollisionEntry(cache, {0.2f, 0.2f, 0.2f}, kPlusX, 1.0f).entry.m_ColliderInstanceID, 9);
+    EXPECT_EQ(LookupCollisionEntry(cache, DistinctPosition(3), kPlusX, 1.0f).entry.m_ColliderInstanceID, 4);
+    EXPECT_EQ(cache.GetEntryCount(), 2u);
+}

@@ -251,7 +251,8 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
     const std::vector<ModuleNameList> others = VelocityAndColorNames();
     size_t total = initial.size() + emission.size() + ShapeModule::kAnimatedPropertyCount + SizeModule::kAnimatedPropertyCount +
         SizeBySpeedModule::kAnimatedPropertyCount + RotationModule::kAnimatedPropertyCount +
-        RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount;
+        RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount + CollisionModule::kAnimatedPropertyCount +
+        TriggerModule::kAnimatedPropertyCount;
     for (const ModuleNameList& list : others)
         total += list.names.size();
     EXPECT_EQ(entries.size(), total);
@@ -564,4 +565,56 @@ TEST_F(ParticleSystemAnimationBindingTest, TheLifetimeSpeedAndNoiseModulesListTh
     Set("RotationModule.curve.minScalar", system, -2.0f);
     EXPECT_EQ(Get("RotationModule.curve.minScalar", system), -2.0f);
     EXPECT_EQ(Get("NoiseModule.octaveScale", system), 2.0f);
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, TheCollisionAndTriggerPropertiesReachTheirFieldsUnclamped)
+{
+    const TypeRecord* boolType = MessageParameterType(kBoolParameterID);
+    const TypeRecord* floatType = MessageParameterType(kFloatParameterID);
+    const struct
+    {
+        const char* name;
+        ParticleAnimatedModule module;
+        int32_t index;
+        bool flag;
+    } rows[] = {
+        {"CollisionModule.enabled", kAnimatedCollision, 0, true},
+        {"CollisionModule.m_Dampen.scalar", kAnimatedCollision, 1, false},
+        {"CollisionModule.m_EnergyLossOnCollision.minScalar", kAnimatedCollision, 6, false},
+        {"CollisionModule.collidesWithDynamic", kAnimatedCollision, 9, false},
+        {"CollisionModule.colliderForce", kAnimatedCollision, 11, false},
+        {"TriggerModule.enabled", kAnimatedTrigger, 0, true},
+        {"TriggerModule.radiusScale", kAnimatedTrigger, 1, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const AnimatedPropertyEntry* entry = Table().Find(Crc32OfText(row.name));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->moduleBinding, &Table().GetModuleBinding(row.module));
+        EXPECT_EQ(entry->propertyIndex, row.index);
+        EXPECT_EQ(entry->valueType, row.flag ? boolType : floatType);
+    }
+
+    ParticleSystem& system = NewSystem();
+    ParticleSystemModules& m = system.GetModules();
+    Set("CollisionModule.collidesWithDynamic", system, 0.0005f);
+    EXPECT_FALSE(m.collision.collidesWithDynamic);
+    Set("CollisionModule.collidesWithDynamic", system, -1.0f);
+    EXPECT_TRUE(m.collision.collidesWithDynamic);
+    Set("CollisionModule.m_Bounce.scalar", system, 3.0f);
+    EXPECT_EQ(m.collision.bounce.GetScalar(), 3.0f) << "no clamp outside a load";
+    Set("CollisionModule.m_Bounce.minScalar", system, 0.25f);
+    EXPECT_EQ(Get("CollisionModule.m_Bounce.minScalar", system), 0.25f);
+    Set("CollisionModule.minKillSpeed", system, 7.0f);
+    Set("CollisionModule.maxKillSpeed", system, 2.0f);
+    EXPECT_EQ(m.collision.minKillSpeed, 7.0f);
+    EXPECT_EQ(Get("CollisionModule.maxKillSpeed", system), 2.0f);
+    Set("CollisionModule.radiusScale", system, 0.0f);
+    EXPECT_EQ(m.collision.radiusScale, 0.0f);
+    Set("TriggerModule.radiusScale", system, 0.0f);
+    EXPECT_EQ(m.trigger.radiusScale, 0.0f);
+    Set("TriggerModule.enabled", system, 1.0f);
+    EXPECT_TRUE(m.trigger.GetEnabled());
+    EXPECT_EQ(Get("TriggerModule.enabled", system), 1.0f);
 }

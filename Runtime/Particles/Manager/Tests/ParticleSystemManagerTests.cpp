@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Containers/CollisionVoxelCache.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -26,6 +29,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -220,6 +224,27 @@ TEST_F(ParticleSystemManagerTest, LowQualityWorldCollisionsQueryOneFrameInFive)
     system.Stop(kParticleStopEmittingAndClear);
 }
 
+TEST_F(ParticleSystemManagerTest, ALoadedSceneEmptiesTheWorldCollisionCaches)
+{
+    ParticleSystem& system = AddSystem();
+    CollisionModule& collision = system.GetModules().collision;
+    collision.SetEnabled(true);
+    collision.type = 1;
+    collision.quality = 1;
+    system.Play();
+    ParticleSystemUpdateContext* context = CreateParticleUpdateContext(system, 0.02f, 0);
+    DestroyParticleUpdateContext(context);
+    ASSERT_NE(collision.GetCollisionCache(), nullptr);
+    auto& cache = const_cast<CollisionVoxelCache&>(*collision.GetCollisionCache());
+    const CollisionVoxelVector at{0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(cache.Insert(at, {1.0f, 0.0f, 0.0f}, at, at, 1, 1, collision.voxelSize));
+    StartParticleSystemManager();
+    GetCallbackRegistry().levelLoaded.Invoke();
+    EXPECT_EQ(cache.GetEntryCount(), 0u);
+    StopParticleSystemManager();
+    system.Stop(kParticleStopEmittingAndClear);
+}
+
 TEST_F(ParticleSystemManagerTest, SubEmittersAreFlaggedThroughSystemsThatAreNotLiveAndALoopStopsOnce)
 {
     ParticleSystem& root = AddSystem("root");
@@ -405,9 +430,15 @@ protected:
     // colours and repeating bursts (the first one moving in world space, the last one the root of a
     // sub-emitter chain) stepped through `frames` frames of 1/60 s; every system's bounds and every
     // particle's position, velocity, colour, age and seed, system after system.
+    int64_t m_CollisionsSeen = 0;
+
     std::vector<float> RunFrames(int32_t frames)
     {
         std::vector<ParticleSystem*> systems;
+        // A wall at z = 0.5 facing the emitters, that two systems bounce off with random bounces.
+        GameObject& wall = CreateGameObject("wall", {"Transform"});
+        wall.GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 0.5f));
+        wall.GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), -1.5707964f));
         for (uint32_t i = 0; i < 8; ++i)
         {
             ParticleSystem& system = AddSystem("stepped");
@@ -446,6 +477,12 @@ protected:
             modules.customData.mode[0] = kCustomDataVector;
             modules.customData.mode[1] = kCustomDataColor;
             modules.customData.vector0Y.Reset(kMinMaxCurveTwoScalars, 2.0f);
+            modules.collision.SetEnabled(i == 1 || i == 4);
+            modules.collision.planes[0] = wall.GetTransform()->GetInstanceID();
+            modules.collision.collisionMessages = true;
+            modules.collision.bounce.Reset(kMinMaxCurveTwoScalars, 0.9f);
+            modules.collision.bounce.SetMinScalar(0.3f);
+            modules.collision.energyLossOnCollision.Reset(kMinMaxCurveScalar, 0.1f);
             system.Play();
             systems.push_back(&system);
         }
@@ -474,6 +511,8 @@ protected:
             moving.SetPosition(Vector3f(0.05f * float(frame), 0.0f, 0.02f * float(frame)));
             UpdateAllParticleSystems();
             FinishAllParticleSystems();
+            for (const ParticleSystem* system : systems)
+                m_CollisionsSeen += int64_t(system->GetParticles().collisionEvents.size());
             // Every job freed its context when it ended.
             EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempJobAlloc), jobBytes) << frame;
         }
@@ -500,9 +539,14 @@ protected:
                         values.insert(values.end(), {p.customData[stream].x[i], p.customData[stream].y[i], p.customData[stream].w[i]});
                 }
             }
+            // The last update's collisions, in their sorted order.
+            values.push_back(float(p.collisionEvents.size()));
+            for (const ParticleCollisionEventRecord& event : p.collisionEvents)
+                values.insert(values.end(), {std::bit_cast<float>(event.words[2]), std::bit_cast<float>(event.words[8])});
             system->Stop(kParticleStopEmittingAndClear);
         }
         FinishAllParticleSystems();
+        DestroyGameObject(wall);
         for (ParticleSystem* system : systems)
         {
             GameObject* gameObject = system->GetGameObjectPtr();
@@ -518,6 +562,7 @@ TEST_F(ParticleSystemManagerConcurrency, EveryWorkerCountStepsTheSameParticles)
 {
     const std::vector<float> alone = RunFrames(300);
     ASSERT_GT(alone.size(), 8u * 4u) << "the systems emitted";
+    EXPECT_GT(m_CollisionsSeen, 0) << "the wall was hit";
     for (int32_t workers : {0, 1, 3, 7})
     {
         SCOPED_TRACE(workers);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Memory/MemoryManager.h"
@@ -511,4 +512,60 @@ TEST_F(ParticleModuleStoredFormTest, OlderDataThatNamesTheSimulationSpeedSpeedIs
     EXPECT_EQ(read.GetReadOnlyState().lengthInSec, 3.0f);
     EXPECT_EQ(read.GetReadOnlyState().simulationSpeed, 2.5f);
     ParticleSystem::CleanupClass();
+}
+
+namespace
+{
+// A collision module as older data stored it: the version, the plain response floats of version
+// 1 (each only when asked for) and the fields the version-2 radius rule reads.
+struct OlderCollisionModule
+{
+    int32_t version = 1;
+    std::vector<std::pair<const char*, float>> floats;
+    int32_t type = 0;
+    int32_t collisionMode = 0;
+    float radiusScale = 0.7f;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        for (auto& [name, value] : floats)
+            transfer.Transfer(value, name);
+        transfer.Transfer(type, "type");
+        transfer.Transfer(collisionMode, "collisionMode");
+        transfer.Transfer(radiusScale, "radiusScale");
+    }
+};
+} // namespace
+
+TEST_F(ParticleModuleStoredFormTest, OlderCollisionDataConvertsItsResponseFloatsAndWorldRadius)
+{
+    struct Case
+    {
+        const char* name;
+        OlderCollisionModule older;
+        float dampen, bounce, loss, radiusScale;
+    };
+    const Case cases[] = {
+        {"version 1: the three floats", {1, {{"dampen", 0.25f}, {"bounce", 0.5f}, {"energyLossOnCollision", 0.1f}}}, 0.25f, 0.5f, 0.1f, 0.7f},
+        {"version 1 without dampen: 0, and a missing loss repeats the bounce", {1, {{"bounce", 0.5f}}}, 0.0f, 0.5f, 0.5f, 0.7f},
+        {"version 2 of a 3D world collision: the smallest radius", {2, {}, 1, 0}, 0.0f, 1.0f, 0.0f, 0.01f},
+        {"version 2 of a 2D world collision keeps its radius", {2, {}, 1, 1}, 0.0f, 1.0f, 0.0f, 0.7f},
+        {"version 3 keeps its radius", {3, {}, 1, 0}, 0.0f, 1.0f, 0.0f, 0.7f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OlderCollisionModule older = c.older;
+        StoredObject stored;
+        BuildStoredTree(stored.tree, older, "CollisionModule");
+        stored.bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(older);
+        CollisionModule read;
+        ASSERT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "CollisionModule").outOfRange);
+        EXPECT_EQ(read.dampen.GetScalar(), c.dampen);
+        EXPECT_EQ(read.bounce.GetScalar(), c.bounce);
+        EXPECT_EQ(read.energyLossOnCollision.GetScalar(), c.loss);
+        EXPECT_EQ(read.radiusScale, c.radiusScale);
+    }
 }

@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Containers/CollisionVoxelCache.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
+#include "Runtime/Particles/Modules/Collision/CollisionResponse.h"
+#include "Runtime/Particles/Modules/Collision/CollisionWorldQueries.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
+
+namespace
+{
+struct ParticleSpec
+{
+    Vector3f position;
+    Vector3f velocity;
+    float size = 1.0f;
+};
+
+// A storage of particles at half their life, in world space; the module's defaults (bounce 1,
+// dampen 0, no loss) unless a case changes them. "TempJobAlloc" and "Particles" back at their start.
+class CollisionStepTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_TempJobBytes = GetMemoryManager().GetLiveBytes(kMemTempJobAlloc);
+        m_Modules = std::make_unique<ParticleSystemModules>();
+        m_Particles = ParticleSystemParticles::Create(kMemParticles);
+        m_Settings.moveWithTransform = kParticleSimulationWorld;
+        m_Module().SetEnabled(true);
+    }
+    void TearDown() override
+    {
+        m_Particles->Release();
+        m_Modules.reset();
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempJobAlloc), m_TempJobBytes);
+    }
+    CollisionModule& m_Module() { return m_Modules->collision; }
+
+    void Fill(const std::vector<ParticleSpec>& specs)
+    {
+        ParticleSystemParticles& p = *m_Particles;
+        p.ReserveForCount(specs.size());
+        p.Resize(specs.size());
+        for (size_t i = 0; i < specs.size(); ++i)
+        {
+            p.agePercent[i] = 50.0f;
+            p.inverseStartLifetime[i] = 1.0f;
+            p.randomSeed[i] = uint32_t(i + 1);
+            p.position.x[i] = specs[i].position.x;
+            p.position.y[i] = specs[i].position.y;
+            p.position.z[i] = specs[i].position.z;
+            p.velocity.x[i] = specs[i].velocity.x;
+            p.velocity.y[i] = specs[i].velocity.y;
+            p.velocity.z[i] = specs[i].velocity.z;
+            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+            p.size.x[i] = specs[i].size;
+        }
+        p.FillTail();
+    }
+
+    // Planes given directly (normal, distance, ID), as the main thread would have built them.
+    void SetPlanes(std::initializer_list<CollisionPlane> planes)
+    {
+        FreeCollisionPlanes(m_Context.collisionPlanes, m_Context.collisionPlaneCount);
+        m_Context.collisionPlanes = static_cast<CollisionPlane*>(AllocateMemory(sizeof(CollisionPlane) * planes.size(), 16, kMemTempJobAlloc));
+        for (const CollisionPlane& plane : planes)
+            m_Context.collisionPlanes[m_Context.collisionPlaneCount++] = plane;
+    }
+    void Step(float dt) { m_Module().Update(&m_Context, m_Settings, m_State, *m_Particles, 0, dt); }
+    void ReleasePlanes() { FreeCollisionPlanes(m_Context.collisionPlanes, m_Context.collisionPlaneCount); }
+
+    Vector3f Position(size_t i) const { return Vector3f(m_Particles->position.x[i], m_Particles->position.y[i], m_Particles->position.z[i]); }
+    Vector3f Velocity(size_t i) const { return Vector3f(m_Particles->velocity.x[i], m_Particles->velocity.y[i], m_Particles->velocity.z[i]); }
+
+    int64_t m_TempJobBytes = 0;
+    std::unique_ptr<ParticleSystemModules> m_Modules;
+    ParticleSystemParticles* m_Particles = nullptr;
+    ParticleSystemReadOnlyState m_Settings;
+    ParticleSystemState m_State;
+    ParticleSystemUpdateContext m_Context;
+};
+
+const CollisionPlane kFloor{Vector3f(0.0f, 1.0f, 0.0f), 0.0f, 41};
+const CollisionPlane kWallAtX2{Vector3f(-1.0f, 0.0f, 0.0f), 2.0f, 42};
+} // namespace
+
+TEST_F(CollisionStepTest, ThePlaneSearchKeepsTheFirstReachedPlaneOfEachParticle)
+{
+    struct Case
+    {
+        const char* name;
+        ParticleSpec particle;
+        bool collides;
+        int32_t plane;
+        Vector3f point;
+    };
+    // Size 1: radius 0.5. The floor first, the wall x = 2 (open towards -x) second.
+    const Case cases[] = {
+        {"exactly at the radius", {{0, 0.5f, 0}, {0, -1, 0}}, true, 41, {0, 0.5f, 0}},
+        {"just past the radius", {{0, 0.5001f, 0}, {0, -1, 0}}, false, 0, {}},
+        {"inside the radius moving along the floor: the wall behind it", {{1.8f, 0.2f, 0}, {1, 0, 0}}, true, 42, {1.5f, 0.2f, 0}},
+        {"deep behind the floor moving away from it", {{0, -3, 0}, {0, -2, 0}}, true, 41, {0, 0.5f, 0}},
+        {"inside the radius moving away from the floor", {{0, 0.3f, 0}, {0, 1, 0}}, true, 41, {0, 0.5f, 0}},
+        {"both planes reached: the lower slot", {{1.9f, 0.1f, 0}, {1, -1, 0}}, true, 41, {1.5f, 0.5f, 0}},
+    };
+    SetPlanes({kFloor, kWallAtX2});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fill({c.particle});
+        dynamic_array<CollisionCandidate> candidates(kMemTempAlloc);
+        FindPlaneCandidates(*m_Particles, m_Context.collisionPlanes, m_Context.collisionPlaneCount, 0.5f, 0, candidates);
+        ASSERT_EQ(candidates.size(), c.collides ? 1u : 0u);
+        if (!c.collides)
+            continue;
+        EXPECT_EQ(candidates[0].colliderInstanceID, c.plane);
+        EXPECT_EQ(candidates[0].bodyInstanceID, c.plane);
+        EXPECT_NEAR(candidates[0].point.x, c.point.x, 1e-5f);
+        EXPECT_NEAR(candidates[0].point.y, c.point.y, 1e-5f);
+        EXPECT_NEAR(candidates[0].point.z, c.point.z, 1e-5f);
+    }
+    ReleasePlanes();
+}
+
+TEST_F(CollisionStepTest, TheRadiusIsTheLargestAxisOfA3DSizeTimesTheFactor)
+{
+    Fill({{{0, 0, 0}, {0, 0, 0}}});
+    m_Particles->EnableSize3D();
+    m_Particles->size.x[0] = 1.0f;
+    m_Particles->size.y[0] = 4.0f;
+    m_Particles->size.z[0] = 2.0f;
+    EXPECT_FLOAT_EQ(ParticleCollisionRadius(*m_Particles, 0, 0.5f * 3.0f), 6.0f);
+    m_Particles->DisableSize3D();
+    EXPECT_FLOAT_EQ(ParticleCollisionRadius(*m_Particles, 0, 0.5f), 0.5f);
+}
+
+TEST_F(CollisionStepTest, TheResponseMirrorsDampensBouncesAndKills)
+{
+    struct Case
+    {
+        const char* name;
+        float bounce;
+        float dampen;
+        float loss;
+        float minKillSpeed;
+        float startAge;
+        Vector3f velocity;
+        Vector3f expectedVelocity;
+        float expectedAge;
+    };
+    const float killed = 100.00001f;
+    // A particle at (0, 0.4, 0) with radius 0.5 over the floor, one step of 0.1 s.
+    const Case cases[] = {
+        {"bounce 1 dampen 0 mirrors the normal part", 1.0f, 0.0f, 0.0f, 0.0f, 50.0f, {3, -4, 0}, {3, 4, 0}, 50.0f},
+        {"bounce 0 slides", 0.0f, 0.0f, 0.0f, 0.0f, 50.0f, {3, -4, 0}, {3, 0, 0}, 50.0f},
+        {"dampen 1 stops", 1.0f, 1.0f, 0.0f, 0.0f, 50.0f, {3, -4, 0}, {0, 0, 0}, 50.0f},
+        {"bounce 0.5 dampen 0.5", 0.5f, 0.5f, 0.0f, 0.0f, 50.0f, {2, -4, 0}, {1, 1, 0}, 50.0f},
+        {"lifetime loss 0.5 at 60 percent kills", 1.0f, 0.0f, 0.5f, 0.0f, 60.0f, {0, -1, 0}, {0, 1, 0}, killed},
+        {"lifetime loss 0.25 at 60 percent", 1.0f, 0.0f, 0.25f, 0.0f, 60.0f, {0, -1, 0}, {0, 1, 0}, 85.0f},
+        {"below the kill speed: killed, still reflected", 1.0f, 0.0f, 0.0f, 2.0f, 50.0f, {0, -1.9f, 0}, {0, 1.9f, 0}, killed},
+        {"exactly at the kill speed survives", 1.0f, 0.0f, 0.0f, 2.0f, 50.0f, {0, -2, 0}, {0, 2, 0}, 50.0f},
+    };
+    SetPlanes({kFloor});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Module().bounce.Reset(kMinMaxCurveScalar, c.bounce);
+        m_Module().dampen.Reset(kMinMaxCurveScalar, c.dampen);
+        m_Module().energyLossOnCollision.Reset(kMinMaxCurveScalar, c.loss);
+        m_Module().minKillSpeed = c.minKillSpeed;
+        Fill({{{0, 0.4f, 0}, c.velocity}});
+        m_Particles->agePercent[0] = c.startAge;
+        Step(0.1f);
+        const Vector3f v = Velocity(0);
+        EXPECT_NEAR(v.x, c.expectedVelocity.x, 1e-5f);
+        EXPECT_NEAR(v.y, c.expectedVelocity.y, 1e-5f);
+        EXPECT_NEAR(v.z, c.expectedVelocity.z, 1e-5f);
+        EXPECT_FLOAT_EQ(m_Particles->agePercent[0], c.expectedAge);
+        // The contact is where the sphere touches: P = X + V t, t = (r - u) / σ; the position is
+        // reflected about it with the same factors as the velocity.
+        const Vector3f x(0, 0.4f, 0);
+        const float t = -(0.4f - 0.5f) / c.velocity.y;
+        const Vector3f point = x + c.velocity * t;
+        const Vector3f d = x - point;
+        const Vector3f dn = Vector3f(0, d.y, 0);
+        const Vector3f expected = point + (d - dn - dn * c.bounce) * (1.0f - c.dampen);
+        EXPECT_NEAR(Position(0).x, expected.x, 1e-5f);
+        EXPECT_NEAR(Position(0).y, expected.y, 1e-5f);
+    }
+    ReleasePlanes();
+}
+
+TEST_F(CollisionStepTest, AParallelMotionSkipsThePlaneAndTheModuleVelocityIsKept)
+{
+    SetPlanes({kFloor});
+    Fill({{{0, 0.2f, 0}, {1, 0, 0}}, {{0, 0.2f, 0}, {0, -1, 0}}});
+    // The second particle's motion is half its own velocity, half the modules'.
+    m_Particles->velocity.y[1] = -0.5f;
+    m_Particles->moduleVelocity.y[1] = -0.5f;
+    Step(0.02f);
+    EXPECT_FLOAT_EQ(Velocity(0).x, 1.0f);
+    EXPECT_FLOAT_EQ(Position(0).y, 0.2f) << "σ = 0: no candidate at all";
+    // Total velocity (0, 1) after the bounce, of which the module part stays -0.5.
+    EXPECT_NEAR(m_Particles->velocity.y[1] + m_Particles->moduleVelocity.y[1], 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(m_Particles->moduleVelocity.y[1], -0.5f);
+    ReleasePlanes();
+}
+
+TEST_F(CollisionStepTest, EventsCarryTheWorldContactAndAreSortedByBody)
+{
+    m_Module().collisionMessages = true;
+    const CollisionPlane lowID{Vector3f(0.0f, 1.0f, 0.0f), 0.0f, 7};
+    const CollisionPlane highID{Vector3f(-1.0f, 0.0f, 0.0f), 10.0f, 9};
+    SetPlanes({highID, lowID});
+    Fill({{{0, 0.3f, 0}, {0, -1, 0}}, {{9.8f, 5, 0}, {1, 0, 0}}, {{1, 0.1f, 0}, {0, -2, 0}}});
+    Step(0.02f);
+    ASSERT_EQ(m_Particles->collisionEvents.size(), 3u);
+    const int32_t order[3] = {7, 7, 9};
+    for (size_t e = 0; e < 3; ++e)
+        EXPECT_EQ(FromCollisionRecord(m_Particles->collisionEvents[e]).bodyInstanceID, order[e]);
+    const ParticleCollisionEvent wall = FromCollisionRecord(m_Particles->collisionEvents[2]);
+    EXPECT_NEAR(wall.intersection.x, 9.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(wall.normal.x, -1.0f);
+    EXPECT_FLOAT_EQ(wall.velocity.x, 1.0f) << "the velocity before the bounce";
+
+    // Off, the list empties.
+    m_Module().collisionMessages = false;
+    Step(0.02f);
+    EXPECT_TRUE(m_Particles->collisionEvents.empty());
+    ReleasePlanes();
+}
+
+TEST_F(CollisionStepTest, ALocalSystemsEventsAreInWorldSpace)
+{
+    // Local space rotated 90° about y and scaled 2: local +x is world -z.
+    m_Settings.moveWithTransform = kParticleSimulationLocal;
+    Matrix4x4f placed;
+    placed.SetTRS(Vector3f(5, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f), Vector3f(2, 2, 2));
+    m_State.localToWorld = placed;
+    m_Module().collisionMessages = true;
+    SetPlanes({kWallAtX2});
+    Fill({{{1.8f, 0, 0}, {1, 0, 0}}});
+    Step(0.02f);
+    ASSERT_EQ(m_Particles->collisionEvents.size(), 1u);
+    const ParticleCollisionEvent event = FromCollisionRecord(m_Particles->collisionEvents[0]);
+    EXPECT_NEAR(event.intersection.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(event.intersection.z, -3.0f, 1e-5f);
+    EXPECT_NEAR(event.normal.z, 2.0f, 1e-5f) << "rotated and scaled, not renormalised";
+    EXPECT_NEAR(event.velocity.z, -2.0f, 1e-5f);
+    ReleasePlanes();
+}
+
+TEST_F(CollisionStepTest, ManyCandidatesTakeTheHeapPathWithTheSameResults)
+{
+    for (const size_t count : {size_t(496), size_t(497)})
+    {
+        SCOPED_TRACE(count);
+        SetPlanes({kFloor});
+        std::vector<ParticleSpec> specs(count, ParticleSpec{{0, 0.3f, 0}, {1, -2, 0}});
+        Fill(specs);
+        m_Module().bounce.Reset(kMinMaxCurveTwoScalars, 0.0f);
+        m_Module().bounce.SetMinScalar(0.5f);
+        m_Module().bounce.SetScalar(0.5f);
+        Step(0.02f);
+        for (size_t i = 0; i < count; ++i)
+        {
+            ASSERT_NEAR(Velocity(i).y, 1.0f, 1e-5f) << i;
+            ASSERT_NEAR(Velocity(i).x, 1.0f, 1e-5f) << i;
+        }
+        ReleasePlanes();
+    }
+}
+
+TEST_F(CollisionStepTest, ACachedCandidateCountsOnlyWhenTheStepCrossesItsSurface)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        Vector3f velocity;
+        bool collides;
+    };
+    // The cached floor at y = 0 (the centre's contact plane), steps of 0.1 s.
+    const Case cases[] = {
+        {"crossed in this step", {0, -0.05f, 0}, {0, -1, 0}, true},
+        {"moving away", {0, -0.05f, 0}, {0, 1, 0}, false},
+        {"still above the surface", {0, 0.5f, 0}, {0, -1, 0}, false},
+        {"parallel", {0, -0.05f, 0}, {1, 0, 0}, false},
+    };
+    CollisionVoxelCache cache;
+    CollisionParameters parameters;
+    parameters.bounce = &m_Module().bounce;
+    parameters.lifetimeLoss = &m_Module().energyLossOnCollision;
+    parameters.dampen = &m_Module().dampen;
+    parameters.maxKillSpeedSquared = 1e8f;
+    parameters.cache = &cache;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fill({{c.position, c.velocity}});
+        CollisionCandidate candidate;
+        candidate.normal = Vector3f(0, 1, 0);
+        candidate.point = Vector3f(3, 0, 0);
+        candidate.colliderInstanceID = 5;
+        ApplyCollisions(&candidate, 1, nullptr, m_Settings, m_State, *m_Particles, parameters, m_Module().random, 0.1f);
+        EXPECT_EQ(Velocity(0).y != c.velocity.y, c.collides);
+        if (c.collides)
+        {
+            EXPECT_NEAR(Position(0).y, 0.05f, 1e-5f) << "mirrored about the crossing";
+        }
+    }
+}
+
+namespace
+{
+// Answers nothing; records the particle indices of each call's lanes below the end index.
+class RecordingWorld : public PhysicsQueryInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void CollideParticlesWithWorld(const float*, const PhysicsParticleBlock* blocks, uint32_t blockCount, int32_t particleCount,
+        const PhysicsParticleCollisionParameters&, dynamic_array<PhysicsParticleCollisionEvent>&, dynamic_array<PhysicsParticleForce>&) override
+    {
+        std::vector<int32_t> lanes;
+        for (uint32_t b = 0; b < blockCount; ++b)
+        {
+            for (int32_t lane = 0; lane < 4; ++lane)
+            {
+                if (blocks[b].index[lane] < particleCount)
+                    lanes.push_back(blocks[b].index[lane]);
+            }
+        }
+        calls.push_back(lanes);
+    }
+    std::vector<std::vector<int32_t>> calls;
+};
+
+std::vector<int32_t> Range(int32_t from, int32_t to)
+{
+    std::vector<int32_t> values;
+    for (int32_t i = from; i <= to; ++i)
+        values.push_back(i);
+    return values;
+}
+} // namespace
+
+TEST_F(CollisionStepTest, MediumQualityQueriesABudgetedWindowThatWrapsRoundTheParticles)
+{
+    RecordingWorld world;
+    PhysicsQueryInterface& previous = GetPhysicsQueryInterface();
+    SetPhysicsQueryInterface(&world);
+    m_Module().type = 1;
+    m_Module().quality = 1;
+    m_Module().PreparePlanes(m_Context);
+    ASSERT_NE(m_Module().GetCollisionCache(), nullptr);
+    Fill(std::vector<ParticleSpec>(20, ParticleSpec{{0, 0, 0}, {0, -1, 0}}));
+    for (int32_t frame = 0; frame < 4; ++frame)
+    {
+        m_State.raycastQuota = 8;
+        Step(0.02f);
+    }
+    SetPhysicsQueryInterface(&previous);
+    ASSERT_EQ(world.calls.size(), 4u);
+    EXPECT_EQ(world.calls[0], Range(0, 7));
+    EXPECT_EQ(world.calls[1], Range(8, 15));
+    EXPECT_EQ(world.calls[2], Range(16, 19));
+    EXPECT_EQ(world.calls[3], Range(0, 7));
+    EXPECT_EQ(m_State.raycastQuota, 0u);
+
+    // High quality queries every particle every step whatever the budget.
+    world.calls.clear();
+    SetPhysicsQueryInterface(&world);
+    m_Module().quality = 0;
+    m_State.raycastQuota = 8;
+    Step(0.02f);
+    SetPhysicsQueryInterface(&previous);
+    ASSERT_EQ(world.calls.size(), 1u);
+    EXPECT_EQ(world.calls[0], Range(0, 19));
+}
+
+TEST_F(CollisionStepTest, TheBudgetLeftIsRoundedUpToAMultipleOfFour)
+{
+    RecordingWorld world;
+    PhysicsQueryInterface& previous = GetPhysicsQueryInterface();
+    SetPhysicsQueryInterface(&world);
+    m_Module().type = 1;
+    m_Module().quality = 1;
+    m_Module().PreparePlanes(m_Context);
+    Fill(std::vector<ParticleSpec>(3, ParticleSpec{{0, 0, 0}, {0, -1, 0}}));
+    m_State.raycastQuota = 10;
+    Step(0.02f);
+    SetPhysicsQueryInterface(&previous);
+    EXPECT_EQ(m_State.raycastQuota, 8u) << "10 - 3 = 7, rounded up";
+}
+
+TEST_F(CollisionStepTest, TheCacheEmptiesWhenItsSettingsChange)
+{
+    m_Module().type = 1;
+    m_Module().quality = 1;
+    m_Module().PreparePlanes(m_Context);
+    CollisionVoxelCache& cache = const_cast<CollisionVoxelCache&>(*m_Module().GetCollisionCache());
+    const CollisionVoxelVector a{0, 0, 0};
+    ASSERT_TRUE(cache.Insert(a, {1, 0, 0}, a, a, 1, 1, 0.5f));
+    m_Module().PreparePlanes(m_Context);
+    EXPECT_EQ(cache.GetEntryCount(), 1u) << "same settings: the entries are kept";
+    m_Module().voxelSize = 0.25f;
+    m_Module().PreparePlanes(m_Context);
+    EXPECT_EQ(cache.GetEntryCount(), 0u);
+    ASSERT_TRUE(cache.Insert(a, {1, 0, 0}, a, a, 1, 1, 0.25f));
+    m_Module().quality = 2;
+    m_Module().PreparePlanes(m_Context);
+    EXPECT_EQ(cache.GetEntryCount(), 0u);
+    ASSERT_TRUE(cache.Insert(a, {1, 0, 0}, a, a, 1, 1, 0.25f));
+    m_Module().ClearCollisionCache();
+    EXPECT_EQ(cache.GetEntryCount(), 0u);
+}
+
+TEST_F(CollisionStepTest, TheNormalRotationOrthonormalisesTheInverseTransform)
+{
+    Matrix4x4f m;
+    m.SetTRS(Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f), Vector3f(3, 0.5f, 2));
+    const Matrix3x3f r = CollisionNormalRotation(m);
+    const Vector3f n = r.MultiplyVector3(Vector3f(0, 1, 0));
+    EXPECT_NEAR(Magnitude(n), 1.0f, 1e-6f);
+    EXPECT_NEAR(n.x, -std::sin(0.5f), 1e-6f);
+    EXPECT_NEAR(n.y, std::cos(0.5f), 1e-6f);
+    Matrix4x4f degenerate;
+    degenerate.SetTRS(Vector3f(), Quaternionf(0, 0, 0, 1), Vector3f(0, 1, 1));
+    const Vector3f kept = CollisionNormalRotation(degenerate).MultiplyVector3(Vector3f(0, 0, 1));
+    EXPECT_FLOAT_EQ(kept.z, 1.0f);
+}
