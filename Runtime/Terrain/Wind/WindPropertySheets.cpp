@@ -1,9 +1,11 @@
 #include "Runtime/Terrain/Wind/WindPropertySheets.h"
 
 #include <cstring>
+#include <new>
 
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWind.h"
 
@@ -48,6 +50,27 @@ constexpr ClockComponent kClockComponents[SpeedTreeWind::kClocks] = {
     {1, 0}, {2, 0}, {2, 2}, {8, 0}, {9, 0}, {10, 2}, {11, 0}, {12, 0}, {13, 2}, {14, 0}};
 
 uint32_t s_EmptyWindSheetHash[2] = {};
+
+/// The last sheet a wind filled, as hashed. The trees of one wind whose clocks run together fill
+/// byte-identical sheets, one after the other: comparing with this copy costs a fraction of
+/// hashing the values again. Not under a watched label: it lives from the first fill until the
+/// wind runtime stops.
+ShaderParameterSheet* s_LastFilledWindSheet = nullptr;
+
+void HashFilledWindSheet(ShaderParameterSheet& sheet)
+{
+    if (s_LastFilledWindSheet != nullptr && sheet.TakeHashesOfEqualSheet(*s_LastFilledWindSheet))
+        return;
+    sheet.ComputeHash();
+    if (s_LastFilledWindSheet == nullptr)
+    {
+        void* memory = AllocateMemory(sizeof(ShaderParameterSheet), alignof(ShaderParameterSheet), kMemDefault);
+        if (memory == nullptr)
+            return;
+        s_LastFilledWindSheet = new (memory) ShaderParameterSheet(kMemDefault);
+    }
+    s_LastFilledWindSheet->CopyFrom(sheet);
+}
 
 int32_t VectorCount(bool reduced)
 {
@@ -152,6 +175,8 @@ void FillWindPropertySheet(ShaderParameterSheet& sheet, bool reduced, const Spee
                 WriteVectorComponent(sheet, kClockComponents[clock].vector, kClockComponents[clock].component,
                     state.clocks[clock]);
         }
+        HashFilledWindSheet(sheet);
+        return;
     }
     sheet.ComputeHash();
 }
@@ -166,6 +191,15 @@ void CopyReducedWindPropertySheet(ShaderParameterSheet& destination, const Shade
         std::memcpy(destination.GetWritableValueData(1 + vector), source.GetValueData(1 + kReducedSheetRows[vector]),
             sizeof(Vector4f));
     WriteVectorComponent(destination, kGlobalVector, 0, 0.0f);
+}
+
+void ReleaseWindSheetHashCopy()
+{
+    if (s_LastFilledWindSheet == nullptr)
+        return;
+    s_LastFilledWindSheet->~ShaderParameterSheet();
+    FreeMemory(s_LastFilledWindSheet, kMemDefault);
+    s_LastFilledWindSheet = nullptr;
 }
 
 uint32_t GetEmptyWindSheetHash(bool reduced)
