@@ -100,6 +100,18 @@ bool HasWindLayout(const ShaderParameterSheet& sheet, bool reduced)
     return true;
 }
 
+/// True when the laid-out sheet keeps the values where SetupWindPropertySheet puts them:
+/// "_WindEnabled" at 0 and vector v at 16 + 16 v, so the table can go in as one block.
+bool HasPackedWindValues(const ShaderParameterSheet& sheet, bool reduced)
+{
+    const uint32_t* packed = sheet.GetPackedWords();
+    const int32_t vectors = VectorCount(reduced);
+    uint32_t mismatch = GetShaderParamOffset(packed[0]);
+    for (int32_t vector = 0; vector < vectors; ++vector)
+        mismatch |= GetShaderParamOffset(packed[1 + vector]) ^ uint32_t(16 + 16 * vector);
+    return mismatch == 0;
+}
+
 void WriteEnabled(ShaderParameterSheet& sheet, float value)
 {
     std::memcpy(sheet.GetWritableValueData(0), &value, sizeof(value));
@@ -164,16 +176,31 @@ void FillWindPropertySheet(ShaderParameterSheet& sheet, bool reduced, const Spee
     else
     {
         const Vector4f* values = wind->GetShaderValues();
-        WriteEnabled(sheet, 1.0f);
-        for (int32_t vector = 0; vector < VectorCount(reduced); ++vector)
-            WriteVector(sheet, vector, values[VectorRow(reduced, vector)]);
-        if (reduced)
-            WriteVectorComponent(sheet, kGlobalVector, 0, 0.0f);
+        if (!reduced && HasPackedWindValues(sheet, false))
+        {
+            // Every tree of every frame comes here: one block and plain stores, without going
+            // back to the sheet for each value's place.
+            uint8_t* const bytes = sheet.GetWritableValueData(0);
+            const float enabled = 1.0f;
+            std::memcpy(bytes, &enabled, sizeof(enabled));
+            std::memcpy(bytes + 16, values, sizeof(Vector4f) * kFullSheetVectors);
+            for (int32_t clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
+                std::memcpy(bytes + 16 + 16 * kClockComponents[clock].vector + 4 * kClockComponents[clock].component,
+                    &state.clocks[clock], sizeof(float));
+        }
         else
         {
-            for (int32_t clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
-                WriteVectorComponent(sheet, kClockComponents[clock].vector, kClockComponents[clock].component,
-                    state.clocks[clock]);
+            WriteEnabled(sheet, 1.0f);
+            for (int32_t vector = 0; vector < VectorCount(reduced); ++vector)
+                WriteVector(sheet, vector, values[VectorRow(reduced, vector)]);
+            if (reduced)
+                WriteVectorComponent(sheet, kGlobalVector, 0, 0.0f);
+            else
+            {
+                for (int32_t clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
+                    WriteVectorComponent(sheet, kClockComponents[clock].vector, kClockComponents[clock].component,
+                        state.clocks[clock]);
+            }
         }
         HashFilledWindSheet(sheet);
         return;

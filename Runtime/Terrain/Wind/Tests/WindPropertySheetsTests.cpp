@@ -137,6 +137,28 @@ TEST(WindPropertySheets, WithoutAWindTheSheetIsClearedOnceAndThenLeftAlone)
     }
 }
 
+// A sheet with the wind's names whose values lie elsewhere than where the layout puts them (the
+// float added after the vectors) is still filled through each property's own place.
+TEST(WindPropertySheets, ASheetWithTheValuesInAnotherOrderIsFilledInItsOwnPlaces)
+{
+    const SpeedTreeWind wind = MakeBlowingWind();
+    const TreeWindState state = MakeState();
+    for (const WindSheetLayout& layout : kWindSheetLayouts)
+    {
+        SCOPED_TRACE(layout.reduced ? "reduced" : "full");
+        ShaderParameterSheet sheet;
+        for (int32_t row : layout.rows)
+            ASSERT_GE(sheet.AddNewProperty(GetWindPropertyNameID(row), kShaderParamVector, 1), 0);
+        ASSERT_GE(sheet.AddNewProperty(GetWindPropertyNameID(kWindPropertyEnabled), kShaderParamFloat, 1), 0);
+        ASSERT_NE(GetShaderParamOffset(sheet.GetPackedWord(0)), 0u) << "the float's value comes last";
+        const uint32_t floatOffset = GetShaderParamOffset(sheet.GetPackedWord(0));
+        FillWindPropertySheet(sheet, layout.reduced, &wind, state);
+        // Filled as it was, not laid out afresh.
+        EXPECT_EQ(GetShaderParamOffset(sheet.GetPackedWord(0)), floatOffset);
+        ExpectFilledWindSheet(sheet, layout.reduced, wind.GetShaderValues(), state);
+    }
+}
+
 // Trees of one wind fill equal sheets one after another, and a fill may take the hash of the
 // sheet filled before it: every sheet of a run of fills, equal or not to the one before, must
 // hold the hash of its own bytes, hashed afresh.
