@@ -1003,6 +1003,22 @@ void ShaderParameterSheet::ComputeHash()
     m_Hash = XXH32(m_Values, m_ValueSize, m_LayoutHash);
 }
 
+bool ShaderParameterSheet::TakeHashesOfEqualSheet(const ShaderParameterSheet& hashed)
+{
+    // The hashes read the names, the location words and the values only, so equal bytes there
+    // give equal hashes whatever else differs.
+    if (!m_OwnsArrays || m_Count == 0 || m_Count != hashed.m_Count || m_ValueSize != hashed.m_ValueSize)
+        return false;
+    if (std::memcmp(m_Names, hashed.m_Names, m_Count * sizeof(int32_t)) != 0 ||
+        std::memcmp(m_Packed, hashed.m_Packed, m_Count * sizeof(uint32_t)) != 0 ||
+        (m_ValueSize != 0 && std::memcmp(m_Values, hashed.m_Values, m_ValueSize) != 0))
+        return false;
+    m_LayoutHash = hashed.m_LayoutHash;
+    m_LayoutHashCurrent = true;
+    m_Hash = hashed.m_Hash;
+    return true;
+}
+
 size_t ShaderParameterSheet::GetFlatSize() const
 {
     return kFlatHeadSize + size_t(m_Count) * 8 + m_ValueSize + kFlatTailSize;

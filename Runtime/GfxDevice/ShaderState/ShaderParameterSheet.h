@@ -465,6 +465,11 @@ public:
     void ComputeHash();
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
+    /// Takes the hashes of `hashed` (whose hashes are current: ComputeHash after its last change)
+    /// when this owned, non-empty sheet holds the same names, location words and value bytes:
+    /// what ComputeHash would give, found by comparing the bytes instead of hashing them. False,
+    /// nothing changed, when anything differs.
+    bool TakeHashesOfEqualSheet(const ShaderParameterSheet& hashed);
 
     // The flat image.
     size_t GetFlatSize() const;

@@ -242,6 +242,7 @@ void InitializeSpeedTreeWind(void*)
 void CleanupSpeedTreeWind(void*)
 {
     SetPlayerLoopEntry(kSpeedTreeWindLoopEntry, nullptr);
+    ReleaseWindSheetHashCopy();
     if (s_SpeedTreeWindManager != nullptr)
     {
         s_SpeedTreeWindManager->~SpeedTreeWindManager();

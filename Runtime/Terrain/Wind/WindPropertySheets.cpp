@@ -1,9 +1,11 @@
 #include "Runtime/Terrain/Wind/WindPropertySheets.h"
 
 #include <cstring>
+#include <new>
 
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWind.h"
 
@@ -49,6 +51,27 @@ constexpr ClockComponent kClockComponents[SpeedTreeWind::kClocks] = {
 
 uint32_t s_EmptyWindSheetHash[2] = {};
 
+/// The last sheet a wind filled, as hashed. The trees of one wind whose clocks run together fill
+/// byte-identical sheets, one after the other: comparing with this copy costs a fraction of
+/// hashing the values again. Not under a watched label: it lives from the first fill until the
+/// wind runtime stops.
+ShaderParameterSheet* s_LastFilledWindSheet = nullptr;
+
+void HashFilledWindSheet(ShaderParameterSheet& sheet)
+{
+    if (s_LastFilledWindSheet != nullptr && sheet.TakeHashesOfEqualSheet(*s_LastFilledWindSheet))
+        return;
+    sheet.ComputeHash();
+    if (s_LastFilledWindSheet == nullptr)
+    {
+        void* memory = AllocateMemory(sizeof(ShaderParameterSheet), alignof(ShaderParameterSheet), kMemDefault);
+        if (memory == nullptr)
+            return;
+        s_LastFilledWindSheet = new (memory) ShaderParameterSheet(kMemDefault);
+    }
+    s_LastFilledWindSheet->CopyFrom(sheet);
+}
+
 int32_t VectorCount(bool reduced)
 {
     return reduced ? kReducedSheetVectors : kFullSheetVectors;
@@ -75,6 +98,18 @@ bool HasWindLayout(const ShaderParameterSheet& sheet, bool reduced)
             return false;
     }
     return true;
+}
+
+/// True when the laid-out sheet keeps the values where SetupWindPropertySheet puts them:
+/// "_WindEnabled" at 0 and vector v at 16 + 16 v, so the table can go in as one block.
+bool HasPackedWindValues(const ShaderParameterSheet& sheet, bool reduced)
+{
+    const uint32_t* packed = sheet.GetPackedWords();
+    const int32_t vectors = VectorCount(reduced);
+    uint32_t mismatch = GetShaderParamOffset(packed[0]);
+    for (int32_t vector = 0; vector < vectors; ++vector)
+        mismatch |= GetShaderParamOffset(packed[1 + vector]) ^ uint32_t(16 + 16 * vector);
+    return mismatch == 0;
 }
 
 void WriteEnabled(ShaderParameterSheet& sheet, float value)
@@ -141,17 +176,34 @@ void FillWindPropertySheet(ShaderParameterSheet& sheet, bool reduced, const Spee
     else
     {
         const Vector4f* values = wind->GetShaderValues();
-        WriteEnabled(sheet, 1.0f);
-        for (int32_t vector = 0; vector < VectorCount(reduced); ++vector)
-            WriteVector(sheet, vector, values[VectorRow(reduced, vector)]);
-        if (reduced)
-            WriteVectorComponent(sheet, kGlobalVector, 0, 0.0f);
+        if (!reduced && HasPackedWindValues(sheet, false))
+        {
+            // Every tree of every frame comes here: one block and plain stores, without going
+            // back to the sheet for each value's place.
+            uint8_t* const bytes = sheet.GetWritableValueData(0);
+            const float enabled = 1.0f;
+            std::memcpy(bytes, &enabled, sizeof(enabled));
+            std::memcpy(bytes + 16, values, sizeof(Vector4f) * kFullSheetVectors);
+            for (int32_t clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
+                std::memcpy(bytes + 16 + 16 * kClockComponents[clock].vector + 4 * kClockComponents[clock].component,
+                    &state.clocks[clock], sizeof(float));
+        }
         else
         {
-            for (int32_t clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
-                WriteVectorComponent(sheet, kClockComponents[clock].vector, kClockComponents[clock].component,
-                    state.clocks[clock]);
+            WriteEnabled(sheet, 1.0f);
+            for (int32_t vector = 0; vector < VectorCount(reduced); ++vector)
+                WriteVector(sheet, vector, values[VectorRow(reduced, vector)]);
+            if (reduced)
+                WriteVectorComponent(sheet, kGlobalVector, 0, 0.0f);
+            else
+            {
+                for (int32_t clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
+                    WriteVectorComponent(sheet, kClockComponents[clock].vector, kClockComponents[clock].component,
+                        state.clocks[clock]);
+            }
         }
+        HashFilledWindSheet(sheet);
+        return;
     }
     sheet.ComputeHash();
 }
@@ -166,6 +218,15 @@ void CopyReducedWindPropertySheet(ShaderParameterSheet& destination, const Shade
         std::memcpy(destination.GetWritableValueData(1 + vector), source.GetValueData(1 + kReducedSheetRows[vector]),
             sizeof(Vector4f));
     WriteVectorComponent(destination, kGlobalVector, 0, 0.0f);
+}
+
+void ReleaseWindSheetHashCopy()
+{
+    if (s_LastFilledWindSheet == nullptr)
+        return;
+    s_LastFilledWindSheet->~ShaderParameterSheet();
+    FreeMemory(s_LastFilledWindSheet, kMemDefault);
+    s_LastFilledWindSheet = nullptr;
 }
 
 uint32_t GetEmptyWindSheetHash(bool reduced)

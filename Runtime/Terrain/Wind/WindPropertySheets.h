@@ -37,6 +37,10 @@ void FillWindPropertySheet(ShaderParameterSheet& sheet, bool reduced, const Spee
 /// recomputes the hash.
 void CopyReducedWindPropertySheet(ShaderParameterSheet& destination, const ShaderParameterSheet& source);
 
+/// Frees the copy of the last filled sheet that spares the hashing of equal fills; the wind
+/// runtime's shutdown calls it.
+void ReleaseWindSheetHashCopy();
+
 /// The hash of the empty full (reduced false) or reduced sheet, as the wind runtime's start-up
 /// computed it.
 uint32_t GetEmptyWindSheetHash(bool reduced);

@@ -204,6 +204,62 @@ TEST(ShaderParameterSheetTest, TheLayoutHashIgnoresValuesAndTheFullHashDoesNot)
     EXPECT_EQ(empty.GetHash(), 0u);
 }
 
+// Taking another sheet's hashes stands in for hashing only when the bytes the hashes read are the
+// same: any name or value apart, an empty sheet or a viewed image keeps the sheet's own hashes.
+TEST(ShaderParameterSheetTest, HashesAreTakenFromAnEqualSheetOnly)
+{
+    ShaderParameterSheet hashed;
+    FillMixedSheet(hashed);
+    hashed.ComputeHash();
+    struct Case
+    {
+        const char* name;
+        void (*change)(ShaderParameterSheet&);
+        bool taken;
+    };
+    const Case cases[] = {
+        {"equal", [](ShaderParameterSheet&) {}, true},
+        {"the same value written again", [](ShaderParameterSheet& s) { s.SetFloat(SheetName("_SheetTestFloat"), 1.0f); }, true},
+        {"a value apart", [](ShaderParameterSheet& s) { s.SetFloat(SheetName("_SheetTestFloat"), 1.5f); }, false},
+        {"the buffer apart", [](ShaderParameterSheet& s) { s.SetBuffer(SheetName("_SheetTestBuffer"), 10); }, false},
+        {"the last value byte apart",
+            [](ShaderParameterSheet& s) {
+                uint8_t* values = s.GetWritableValueData(0) - GetShaderParamOffset(s.GetPackedWord(0));
+                values[s.GetValueByteSize() - 1] ^= 1;
+            },
+            false},
+        {"one more name", [](ShaderParameterSheet& s) { s.SetFloat(SheetName("_SheetTestOther"), 1.0f); }, false},
+        {"emptied", [](ShaderParameterSheet& s) { s.Clear(true); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShaderParameterSheet sheet;
+        FillMixedSheet(sheet);
+        c.change(sheet);
+        sheet.ComputeHash();
+        const uint32_t own = sheet.GetHash();
+        const uint32_t ownLayout = sheet.GetLayoutHash();
+        EXPECT_EQ(sheet.TakeHashesOfEqualSheet(hashed), c.taken);
+        // Taken or not, the hashes are those of the sheet's own bytes.
+        EXPECT_EQ(sheet.GetHash(), own);
+        EXPECT_EQ(sheet.GetLayoutHash(), ownLayout);
+        EXPECT_EQ(sheet.GetHash() == hashed.GetHash(), c.taken);
+    }
+
+    // Stale hashes of an equal sheet are replaced; a viewed image takes none.
+    ShaderParameterSheet stale;
+    FillMixedSheet(stale);
+    EXPECT_TRUE(stale.TakeHashesOfEqualSheet(hashed));
+    EXPECT_EQ(stale.GetHash(), hashed.GetHash());
+    EXPECT_EQ(stale.GetLayoutHash(), hashed.GetLayoutHash());
+    std::vector<uint8_t> image(hashed.GetFlatSize());
+    hashed.WriteFlat(image.data());
+    ShaderParameterSheet view;
+    ASSERT_TRUE(view.AttachFlat(image.data(), image.size()));
+    EXPECT_FALSE(view.TakeHashesOfEqualSheet(hashed));
+}
+
 namespace
 {
 // Both hashes worked out from scratch over the sheet's arrays.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
@@ -130,6 +135,83 @@ TEST(WindPropertySheets, WithoutAWindTheSheetIsClearedOnceAndThenLeftAlone)
         FillWindPropertySheet(sheet, layout.reduced, nullptr, state);
         EXPECT_EQ(WindSheetFloat(sheet, 0), stray);
     }
+}
+
+// A sheet with the wind's names whose values lie elsewhere than where the layout puts them (the
+// float added after the vectors) is still filled through each property's own place.
+TEST(WindPropertySheets, ASheetWithTheValuesInAnotherOrderIsFilledInItsOwnPlaces)
+{
+    const SpeedTreeWind wind = MakeBlowingWind();
+    const TreeWindState state = MakeState();
+    for (const WindSheetLayout& layout : kWindSheetLayouts)
+    {
+        SCOPED_TRACE(layout.reduced ? "reduced" : "full");
+        ShaderParameterSheet sheet;
+        for (int32_t row : layout.rows)
+            ASSERT_GE(sheet.AddNewProperty(GetWindPropertyNameID(row), kShaderParamVector, 1), 0);
+        ASSERT_GE(sheet.AddNewProperty(GetWindPropertyNameID(kWindPropertyEnabled), kShaderParamFloat, 1), 0);
+        ASSERT_NE(GetShaderParamOffset(sheet.GetPackedWord(0)), 0u) << "the float's value comes last";
+        const uint32_t floatOffset = GetShaderParamOffset(sheet.GetPackedWord(0));
+        FillWindPropertySheet(sheet, layout.reduced, &wind, state);
+        // Filled as it was, not laid out afresh.
+        EXPECT_EQ(GetShaderParamOffset(sheet.GetPackedWord(0)), floatOffset);
+        ExpectFilledWindSheet(sheet, layout.reduced, wind.GetShaderValues(), state);
+    }
+}
+
+// Trees of one wind fill equal sheets one after another, and a fill may take the hash of the
+// sheet filled before it: every sheet of a run of fills, equal or not to the one before, must
+// hold the hash of its own bytes, hashed afresh.
+TEST(WindPropertySheets, EveryFillHoldsTheHashOfItsOwnValues)
+{
+    const SpeedTreeWind wind = MakeBlowingWind();
+    SpeedTreeWind later = MakeBlowingWind();
+    later.Advance(true, 3.0);
+    const TreeWindState state = MakeState();
+    TreeWindState nudged = state;
+    nudged.clocks[SpeedTreeWind::kClocks - 1] = std::nextafter(nudged.clocks[SpeedTreeWind::kClocks - 1], 1e9f);
+    struct Fill
+    {
+        const char* name;
+        bool reduced;
+        const SpeedTreeWind* wind;
+        const TreeWindState* state;
+    };
+    const Fill fills[] = {
+        {"first", false, &wind, &state},
+        {"the same again", false, &wind, &state},
+        {"last clock one step up", false, &wind, &nudged},
+        {"back to the first", false, &wind, &state},
+        {"reduced", true, &wind, &state},
+        {"reduced, its clock ignored", true, &wind, &nudged},
+        {"full after reduced", false, &wind, &state},
+        {"a later wind", false, &later, &state},
+        {"no wind", false, nullptr, &state},
+        {"the first after no wind", false, &wind, &state},
+    };
+    std::vector<std::unique_ptr<ShaderParameterSheet>> sheets;
+    std::vector<uint32_t> hashes;
+    for (const Fill& fill : fills)
+    {
+        SCOPED_TRACE(fill.name);
+        ShaderParameterSheet& sheet = *sheets.emplace_back(std::make_unique<ShaderParameterSheet>());
+        SetupWindPropertySheet(sheet, fill.reduced);
+        FillWindPropertySheet(sheet, fill.reduced, fill.wind, *fill.state);
+        ShaderParameterSheet fresh;
+        SetupWindPropertySheet(fresh, fill.reduced);
+        ASSERT_EQ(fresh.GetValueByteSize(), sheet.GetValueByteSize());
+        std::memcpy(fresh.GetWritableValueData(0), sheet.GetValueBytes(), sheet.GetValueByteSize());
+        fresh.ComputeHash();
+        EXPECT_EQ(sheet.GetHash(), fresh.GetHash());
+        EXPECT_EQ(sheet.GetLayoutHash(), fresh.GetLayoutHash());
+        hashes.push_back(sheet.GetHash());
+    }
+    EXPECT_EQ(hashes[1], hashes[0]);
+    EXPECT_NE(hashes[2], hashes[1]);
+    EXPECT_EQ(hashes[3], hashes[0]);
+    EXPECT_EQ(hashes[5], hashes[4]);
+    EXPECT_NE(hashes[7], hashes[6]);
+    EXPECT_EQ(hashes[9], hashes[0]);
 }
 
 TEST(WindPropertySheets, EmptyHashesAreThoseOfFreshLayouts)
