@@ -1,5 +1,6 @@
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 
+#include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
 #include "Runtime/Cloud/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
@@ -23,6 +24,8 @@ CloudWebServicesModuleRegistration s_CloudWebServicesModuleRegistration;
 void RegisterCloudWebServicesScriptBindings()
 {
     RegisterRemoteSettingsBindings();
+    RegisterQueltConnectSettingsBindings();
+    RegisterQueltAdsSettingsBindings();
     SetRemoteSettingsUpdatedFunction(&CallRemoteSettingsOnUpdate);
 }
 

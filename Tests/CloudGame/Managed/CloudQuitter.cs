@@ -1,9 +1,12 @@
 // The cloud game's one script: it lets the player run for its seconds of real time, so that the
 // analytics service can fetch its configuration and deliver its start-up events, then quits as a
 // game would. Each remote settings update is logged with what the scripts then read, and whether
-// it came on the thread that runs the game's scripts.
+// it came on the thread that runs the game's scripts. At the start it logs the connect settings
+// the game was written with, and what a script's writes to them read back (then puts them back).
 using System.Threading;
 using QueltEngine;
+using QueltEngine.Advertisements;
+using QueltEngine.Connect;
 
 public class CloudQuitter : MonoBehaviour
 {
@@ -15,6 +18,28 @@ public class CloudQuitter : MonoBehaviour
     {
         m_MainThread = Thread.CurrentThread.ManagedThreadId;
         RemoteSettings.Updated += OnRemoteSettingsUpdated;
+        LogConnectSettings();
+    }
+
+    static void LogConnectSettings()
+    {
+        string written = "enabled=" + QueltConnectSettings.enabled + "|testMode=" + QueltConnectSettings.testMode
+            + "|initMode=" + QueltConnectSettings.testInitMode + "|config=" + QueltConnectSettings.testConfigUrl
+            + "|events=" + QueltConnectSettings.testEventUrl;
+        int initMode = QueltConnectSettings.testInitMode;
+        string configUrl = QueltConnectSettings.testConfigUrl;
+        QueltConnectSettings.testInitMode = 9;
+        QueltConnectSettings.testConfigUrl = "https://example.invalid/config";
+        QueltAdsSettings.enabled = true;
+        QueltAdsSettings.initializeOnStartup = false;
+        QueltAdsSettings.testMode = true;
+        QueltAdsSettings.SetGameId(RuntimePlatform.LinuxPlayer, "game-7");
+        string changed = "initMode=" + QueltConnectSettings.testInitMode + "|config=" + QueltConnectSettings.testConfigUrl
+            + "|ads=" + QueltAdsSettings.enabled + "," + QueltAdsSettings.initializeOnStartup + "," + QueltAdsSettings.testMode
+            + "|gameId=" + QueltAdsSettings.GetGameId((RuntimePlatform)2);
+        QueltConnectSettings.testInitMode = initMode;
+        QueltConnectSettings.testConfigUrl = configUrl;
+        Debug.Log("CloudGame|connect|" + written + "|then|" + changed);
     }
 
     void OnDestroy()

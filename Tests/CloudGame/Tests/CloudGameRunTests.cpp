@@ -139,6 +139,11 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
         ++prefsLines;
     EXPECT_EQ(prefsLines, 1u) << first.log;
     EXPECT_NE(first.log.find(prefsLine), std::string::npos) << first.log;
+    // The scripts read the connect settings the game was written with and their own writes back;
+    // one advertising game id serves every platform.
+    EXPECT_NE(first.log.find("CloudGame|connect|enabled=True|testMode=True|initMode=0|config=" + configUrl + "|events=" + eventUrl +
+                  "|then|initMode=9|config=https://example.invalid/config|ads=True,False,True|gameId=game-7"),
+        std::string::npos) << first.log;
 
     const std::vector<LoggedHttpRequest> log = server.ReadRequestLog();
     ASSERT_FALSE(log.empty()) << first.log;
