@@ -25,6 +25,7 @@ inline constexpr const char* kAudioModuleAssemblyName = "QueltEngine.AudioModule
 inline constexpr const char* kVideoModuleAssemblyName = "QueltEngine.VideoModule.dll";
 inline constexpr const char* kJSONSerializeModuleAssemblyName = "QueltEngine.JSONSerializeModule.dll";
 inline constexpr const char* kWebRequestModuleAssemblyName = "QueltEngine.QueltWebRequestModule.dll";
+inline constexpr const char* kConnectModuleAssemblyName = "QueltEngine.QueltConnectModule.dll";
 inline constexpr int kCoreScriptingClassCount = 167;
 
 /// The rows other code names.

@@ -43,7 +43,7 @@ constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGrid
     kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName,
     kDirectorModuleAssemblyName, kAnimationModuleAssemblyName, kTextRenderingModuleAssemblyName, kUIModuleAssemblyName,
     kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName, kIMGUIModuleAssemblyName,
-    kParticlesLegacyModuleAssemblyName, kParticleSystemModuleAssemblyName, kVideoModuleAssemblyName};
+    kParticlesLegacyModuleAssemblyName, kParticleSystemModuleAssemblyName, kVideoModuleAssemblyName, kConnectModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

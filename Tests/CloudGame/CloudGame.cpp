@@ -30,7 +30,7 @@ std::vector<uint8_t> WriteCloudGameManagers(const CloudGameOptions& options)
     managers.bundleVersion = options.version;
     managers.cloudProjectId = options.projectId;
     managers.scenePath = kCloudGameScenePath;
-    managers.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll"};
+    managers.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.QueltConnectModule.dll"};
     managers.scripts = CloudGameScripts();
     managers.addModuleManagers = [&options](GameFileObjects& objects, SerializedFileFixture& fixture) {
         QueltConnectSettings& settings = objects.Make<QueltConnectSettings>(false);

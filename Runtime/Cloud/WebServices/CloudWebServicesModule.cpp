@@ -1,5 +1,8 @@
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 
+#include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
+#include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
+#include "Runtime/Cloud/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
 #include "Runtime/Cloud/Settings/QueltConnectSettings.h"
@@ -17,8 +20,14 @@ struct CloudWebServicesModuleRegistration
 CloudWebServicesModuleRegistration s_CloudWebServicesModuleRegistration;
 } // namespace
 
-// The connect module's script bindings come with its script API.
-void RegisterCloudWebServicesScriptBindings() {}
+// The managed runtime is up from here on, so the store's updates can reach the scripts.
+void RegisterCloudWebServicesScriptBindings()
+{
+    RegisterRemoteSettingsBindings();
+    RegisterQueltConnectSettingsBindings();
+    RegisterQueltAdsSettingsBindings();
+    SetRemoteSettingsUpdatedFunction(&CallRemoteSettingsOnUpdate);
+}
 
 // The player's analytics session and the analytics service that follows it live from the
 // engine's initialisation to its clean-up; the service goes first.

@@ -1,12 +1,60 @@
 // The cloud game's one script: it lets the player run for its seconds of real time, so that the
 // analytics service can fetch its configuration and deliver its start-up events, then quits as a
-// game would.
+// game would. Each remote settings update is logged with what the scripts then read, and whether
+// it came on the thread that runs the game's scripts. At the start it logs the connect settings
+// the game was written with, and what a script's writes to them read back (then puts them back).
+using System.Threading;
 using QueltEngine;
+using QueltEngine.Advertisements;
+using QueltEngine.Connect;
 
 public class CloudQuitter : MonoBehaviour
 {
     const float kSeconds = 10.0f;
     bool m_Quitting;
+    int m_MainThread;
+
+    void Awake()
+    {
+        m_MainThread = Thread.CurrentThread.ManagedThreadId;
+        RemoteSettings.Updated += OnRemoteSettingsUpdated;
+        LogConnectSettings();
+    }
+
+    static void LogConnectSettings()
+    {
+        string written = "enabled=" + QueltConnectSettings.enabled + "|testMode=" + QueltConnectSettings.testMode
+            + "|initMode=" + QueltConnectSettings.testInitMode + "|config=" + QueltConnectSettings.testConfigUrl
+            + "|events=" + QueltConnectSettings.testEventUrl;
+        int initMode = QueltConnectSettings.testInitMode;
+        string configUrl = QueltConnectSettings.testConfigUrl;
+        QueltConnectSettings.testInitMode = 9;
+        QueltConnectSettings.testConfigUrl = "https://example.invalid/config";
+        QueltAdsSettings.enabled = true;
+        QueltAdsSettings.initializeOnStartup = false;
+        QueltAdsSettings.testMode = true;
+        QueltAdsSettings.SetGameId(RuntimePlatform.LinuxPlayer, "game-7");
+        string changed = "initMode=" + QueltConnectSettings.testInitMode + "|config=" + QueltConnectSettings.testConfigUrl
+            + "|ads=" + QueltAdsSettings.enabled + "," + QueltAdsSettings.initializeOnStartup + "," + QueltAdsSettings.testMode
+            + "|gameId=" + QueltAdsSettings.GetGameId((RuntimePlatform)2);
+        QueltConnectSettings.testInitMode = initMode;
+        QueltConnectSettings.testConfigUrl = configUrl;
+        Debug.Log("CloudGame|connect|" + written + "|then|" + changed);
+    }
+
+    void OnDestroy()
+    {
+        RemoteSettings.Updated -= OnRemoteSettingsUpdated;
+    }
+
+    void OnRemoteSettingsUpdated()
+    {
+        Debug.Log("CloudGame|prefs|main=" + (Thread.CurrentThread.ManagedThreadId == m_MainThread)
+            + "|k=" + RemoteSettings.GetInt("k", 0) + "|f=" + RemoteSettings.GetFloat("f", 0.0f).ToString("R")
+            + "|f-as-int=" + RemoteSettings.GetInt("f", 7) + "|s=" + RemoteSettings.GetString("s", "")
+            + "|keys=" + string.Join(",", RemoteSettings.GetKeys()) + "|count=" + RemoteSettings.GetCount()
+            + "|has-z=" + RemoteSettings.HasKey("z"));
+    }
 
     void Update()
     {

@@ -21,7 +21,8 @@ namespace
 using nlohmann::ordered_json;
 
 constexpr char kConfigDocument[] =
-    R"({"connect":{"enabled":true,"app_running_timeout_in_sec":[60],"session":{"grouping":{"max_timeout_in_sec":1}}}})";
+    R"({"connect":{"enabled":true,"app_running_timeout_in_sec":[60],"session":{"grouping":{"max_timeout_in_sec":1}}},)"
+    R"("prefs":{"k":1,"f":1.5,"s":"x"}})";
 
 std::string ReadWhole(const std::string& path)
 {
@@ -130,6 +131,19 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_NE(first.log.find("CloudGame|quit"), std::string::npos) << first.log;
     EXPECT_EQ(first.log.find("Unexpected node type."), std::string::npos) << first.log;
     EXPECT_EQ(first.log.find("Callback registration failed. Increase kMaxCallback."), std::string::npos) << first.log;
+    // The one configuration of the run reached the scripts once, on the main thread, with the
+    // typed pairs and no conversion between types.
+    const std::string prefsLine = "CloudGame|prefs|main=True|k=1|f=1.5|f-as-int=7|s=x|keys=f,k,s|count=3|has-z=False";
+    size_t prefsLines = 0;
+    for (size_t at = first.log.find("CloudGame|prefs|"); at != std::string::npos; at = first.log.find("CloudGame|prefs|", at + 1))
+        ++prefsLines;
+    EXPECT_EQ(prefsLines, 1u) << first.log;
+    EXPECT_NE(first.log.find(prefsLine), std::string::npos) << first.log;
+    // The scripts read the connect settings the game was written with and their own writes back;
+    // one advertising game id serves every platform.
+    EXPECT_NE(first.log.find("CloudGame|connect|enabled=True|testMode=True|initMode=0|config=" + configUrl + "|events=" + eventUrl +
+                  "|then|initMode=9|config=https://example.invalid/config|ads=True,False,True|gameId=game-7"),
+        std::string::npos) << first.log;
 
     const std::vector<LoggedHttpRequest> log = server.ReadRequestLog();
     ASSERT_FALSE(log.empty()) << first.log;

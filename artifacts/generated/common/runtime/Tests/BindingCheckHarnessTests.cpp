@@ -60,6 +60,8 @@ const std::vector<std::string> kWebRequestCheckGroups = {"QueltWebRequest"};
 const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDirector"};
 // The JSON module's script API, bound through its own entry.
 const std::vector<std::string> kJsonCheckGroups = {"JsonUtility"};
+// The connect module's script API, bound through its own entry.
+const std::vector<std::string> kCloudCheckGroups = {"RemoteSettings", "ConnectSettings"};
 // The animation module's families: clips, the legacy component and its states.
 const std::vector<std::string> kAnimationCheckGroups = {"Animation", "Humanoid"};
 // The legacy particles' components, on a prefab of the game's resources, and their collider on
@@ -388,7 +390,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
-             &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups})
+             &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

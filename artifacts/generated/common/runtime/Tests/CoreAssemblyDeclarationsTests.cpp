@@ -33,7 +33,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::",
     "QueltEngine.Playables.PlayableDirector::", "QueltEngine.ParticleEmitter::", "QueltEngine.ParticleAnimator::",
     "QueltEngine.ParticleRenderer::", "QueltEngine.ParticleSystem", "QueltEngine.Networking.DownloadHandler", "QueltEngine.Networking.QueltWebRequest::",
-    "QueltEngine.Networking.UploadHandler", "QueltEngine.Video."};
+    "QueltEngine.Networking.UploadHandler", "QueltEngine.Video.", "QueltEngine.RemoteSettings::",
+    "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
