@@ -132,6 +132,20 @@ TEST_F(VideoPlayerTest, PlayWaitingForTheFirstFrameStartsAgainOncePrepared)
     EXPECT_TRUE(player->IsPlaying());
 }
 
+TEST_F(VideoPlayerTest, APlayRepeatedWhileWaitingForTheFirstFrameIsNotStartedTwice)
+{
+    UseClip(12);
+    player->Play();
+    player->Play();
+    UpdateVideoPlayers();
+    EXPECT_EQ(std::vector<Kind> {Kind::kStarted}, m_Events.kinds);
+    for (int i = 0; i < 4 && !player->IsPrepared(); ++i)
+        Frame();
+    ASSERT_TRUE(player->IsPrepared());
+    EXPECT_EQ((std::vector<Kind> {Kind::kStarted, Kind::kStarted, Kind::kPrepareCompleted}), m_Events.kinds);
+    EXPECT_TRUE(player->IsPlaying());
+}
+
 TEST_F(VideoPlayerTest, PlayWithoutWaitingStartsTheClockAtOnce)
 {
     UseClip(12);
