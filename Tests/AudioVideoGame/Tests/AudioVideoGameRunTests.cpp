@@ -167,9 +167,19 @@ struct LoggedEvent
     size_t framesBefore = 0;
 };
 
+// The external reference a frame of the script set, and the player's time just before.
+struct LoggedExternal
+{
+    double reference = 0.0;
+    double time = 0.0;
+    /// Events logged before it.
+    size_t eventsBefore = 0;
+};
+
 struct VideoSceneLog
 {
     std::vector<LoggedVideoFrame> frames;
+    std::vector<LoggedExternal> externals;
     std::vector<LoggedEvent> events;
     std::vector<std::string> errors;
 };
@@ -197,6 +207,13 @@ VideoSceneLog ReadVideoSceneLog(const std::string& log)
             event.name = name;
             event.framesBefore = read.frames.size();
             read.events.push_back(event);
+        }
+        else if (line.rfind("AudioVideoGame|external|", 0) == 0)
+        {
+            LoggedExternal external;
+            EXPECT_EQ(std::sscanf(line.c_str(), "AudioVideoGame|external|%lf|%lf", &external.reference, &external.time), 2) << line;
+            external.eventsBefore = read.events.size();
+            read.externals.push_back(external);
         }
         else if (line.rfind("AudioVideoGame|error|", 0) == 0)
             read.errors.push_back(line);
@@ -246,7 +263,8 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
     for (const LoggedEvent& event : scene.events)
         names.push_back(event.name);
     const std::vector<std::string> expectedNames = {"Started", "Started", "PrepareCompleted", "LoopPointReached"};
-    ASSERT_EQ(names, expectedNames) << log;
+    ASSERT_GT(names.size(), expectedNames.size()) << log;
+    ASSERT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4), expectedNames) << log;
     const double length = kAudioVideoGameVideoFrames / kAudioVideoGameVideoFrameRate;
     const LoggedEvent& loopPoint = scene.events[3];
     EXPECT_LT(loopPoint.time, length);
@@ -277,8 +295,42 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
         EXPECT_LT(std::fabs(drift), 5.0 / kAudioVideoGameVideoFrameRate) << "at time " << logged.time;
     }
     ASSERT_NE(first, nullptr) << log;
-    EXPECT_EQ(scene.frames.back().frame, kAudioVideoGameVideoFrames - 1) << log;
-    EXPECT_LT(scene.frames.back().time, length);
+    ASSERT_GT(loopPoint.framesBefore, 0u);
+    EXPECT_EQ(scene.frames[loopPoint.framesBefore - 1].frame, kAudioVideoGameVideoFrames - 1) << log;
+    EXPECT_LT(scene.frames[loopPoint.framesBefore - 1].time, length);
+
+    // Played again, looping, on an external reference thirty times faster than real time: the
+    // finished clip restarts from 0, and the first drift check that finds the playback more than
+    // five frames behind seeks to the reference plus half the drift (clamped to twenty frames),
+    // which the clock-resync event reports. The check runs in the video's own update, either side
+    // of the script's frame, so the reference it compares with is the one set in this frame or the
+    // frame before.
+    const auto resync = std::find(names.begin() + 4, names.end(), "ClockResyncOccurred");
+    ASSERT_NE(resync, names.end()) << log;
+    const LoggedEvent& resyncEvent = scene.events[size_t(resync - names.begin())];
+    EXPECT_NE(std::find(names.begin() + 4, resync, "SeekCompleted"), resync) << "no restart from 0 before the resync";
+    const double fiveFrames = 5.0 / kAudioVideoGameVideoFrameRate;
+    const double twentyFrames = 20.0 / kAudioVideoGameVideoFrameRate;
+    std::vector<double> targets;
+    for (int lag = 0; lag < 2; ++lag)
+        for (size_t index = size_t(lag); index < scene.externals.size(); ++index)
+        {
+            const LoggedExternal& now = scene.externals[index];
+            if (now.eventsBefore > size_t(resync - names.begin()))
+                break;
+            const double reference = scene.externals[index - size_t(lag)].reference;
+            const double drift = reference - now.time;
+            if (drift > fiveFrames)
+            {
+                targets.push_back(reference + 0.5 * std::min(drift, twentyFrames));
+                break;
+            }
+        }
+    ASSERT_FALSE(targets.empty()) << "a resync with the drift never past five frames" << log;
+    bool matched = false;
+    for (double target : targets)
+        matched = matched || std::fabs(resyncEvent.time - target) < 1.5 / kAudioVideoGameVideoFrameRate;
+    EXPECT_TRUE(matched) << "resynced to " << resyncEvent.time << ", targets " << targets.front() << " / " << targets.back();
 
     // The track sounds in the source: from its onset, the left channel is the 440 Hz tone and the
     // right the 550 Hz one, each far above the other's leak.
