@@ -13,11 +13,16 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Video/Clip/VideoClip.h"
+#include "Runtime/Video/Decoding/VideoMediaKind.h"
+#include "Runtime/Video/Player/VideoPlayer.h"
 #include "Tests/GameWriting/GameDataFolder.h"
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
 #include "Tests/MediaFixtures/TwoToneClip.h"
+#include "Tests/MediaFixtures/WebMFixtureWriter.h"
+#include "Tests/ShaderFixtures/VideoDecodeFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -31,7 +36,12 @@ GameScriptSet AudioVideoGameScripts()
     return GameScriptSet{"Assembly-CSharp.dll", {"AudioVideoGameRun", "HalvingFilter"}};
 }
 
-std::vector<uint8_t> WriteAudioVideoGameManagers()
+GameScriptSet AudioVideoGameVideoScripts()
+{
+    return GameScriptSet{"Assembly-CSharp.dll", {"AudioVideoGameVideo"}};
+}
+
+std::vector<uint8_t> WriteAudioVideoGameManagers(const GameScriptSet& scripts, bool withVideo)
 {
     GameManagersOptions options;
     options.productName = "Audio Video Game";
@@ -39,7 +49,12 @@ std::vector<uint8_t> WriteAudioVideoGameManagers()
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
         "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll", "QueltEngine.Physics2DModule.dll",
         "QueltEngine.AudioModule.dll"};
-    options.scripts = AudioVideoGameScripts();
+    if (withVideo)
+        options.engineAssemblies.push_back("QueltEngine.VideoModule.dll");
+    options.scripts = scripts;
+    // The video's decode passes find their built-in shader by name in the registry.
+    if (withVideo)
+        options.builtinShaders.emplace_back(kVideoDecodeShaderName, kBuiltinVideoDecodeLocalIdentifier);
     options.addModuleManagers = [](GameFileObjects& objects, SerializedFileFixture& fixture) {
         AudioManager& audio = objects.Make<AudioManager>(false);
         audio.SetStoredSettings(1.0f, audio.GetDefaultSpeakerMode(), kAudioVideoGameSampleRate, kAudioVideoGameDSPBufferSize,
@@ -105,6 +120,53 @@ std::vector<uint8_t> WriteAudioVideoGameLevel(size_t clipBytes)
     objects.AddToFile();
     return WriteSerializedFile(fixture);
 }
+// The video scene: the clip's WebM bytes lie in the resource file beside the level, as the clip's
+// resource range says.
+std::vector<uint8_t> WriteAudioVideoGameVideoLevel(size_t clipBytes)
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
+    MapGameScripts(fixture, 1, AudioVideoGameVideoScripts());
+    GameFileObjects objects(fixture);
+
+    VideoClip& clip = objects.Make<VideoClip>();
+    clip.SetName("Numbered Frames");
+    clip.SetOriginalPath("Assets/Video/NumberedFrames.webm");
+    clip.SetMediaKind(kVideoMediaKindWebM);
+    clip.SetFrameRate(kAudioVideoGameVideoFrameRate);
+    clip.SetFrameCount(kAudioVideoGameVideoFrames);
+    clip.SetSize(kAudioVideoGameVideoWidth, kAudioVideoGameVideoHeight);
+    clip.SetAudioTrackCount(1);
+    clip.SetAudioChannelCount(0, 2);
+    clip.SetAudioSampleRate(0, kAudioVideoGameVideoAudioRate);
+    clip.SetAudioLanguage(0, "en");
+    clip.SetExternalResource(StreamedResource{core::string(kAudioVideoGameClipResource), 0, uint64_t(clipBytes)});
+
+    GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
+    cameraObject.SetTag(kAudioVideoGameMainCameraTag);
+    Camera& camera = objects.Add<Camera>(cameraObject);
+    camera.SetEnabled(true);
+    objects.Add<AudioListener>(cameraObject).SetEnabled(true);
+    AudioSource& screenSound = objects.Add<AudioSource>(cameraObject);
+    screenSound.SetPlayOnAwake(false);
+    screenSound.SetEnabled(true);
+    VideoPlayer& player = objects.Add<VideoPlayer>(cameraObject);
+    player.SetClip(&clip);
+    player.SetRenderMode(VideoPlayer::kCameraFarPlane);
+    player.SetTargetCamera(camera.GetInstanceID());
+    player.SetAspectRatio(VideoPlayer::kFitInside);
+    player.SetAudioOutputMode(VideoPlayer::kAudioOutputAudioSource);
+    player.SetTargetAudioSource(0, screenSound.GetInstanceID());
+    player.SetPlayOnAwake(true);
+    player.SetWaitForFirstFrame(true);
+    player.SetLooping(false);
+    player.SetSendFrameReadyEvents(true);
+    player.SetEnabled(true);
+    objects.AddScript(cameraObject, 0);
+
+    objects.AddToFile();
+    return WriteSerializedFile(fixture);
+}
 } // namespace
 
 bool WriteAudioVideoGame(const std::string& dataFolder, std::string* error)
@@ -115,10 +177,32 @@ bool WriteAudioVideoGame(const std::string& dataFolder, std::string* error)
     if (ogg.empty())
         return GameWritingFail(error, "the Ogg Vorbis encoder refused the two-tone clip");
     GameDataFiles files;
-    files.emplace_back("globalgamemanagers", WriteAudioVideoGameManagers());
+    files.emplace_back("globalgamemanagers", WriteAudioVideoGameManagers(AudioVideoGameScripts(), false));
     files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(AudioVideoGameScripts()));
     files.emplace_back("level0", WriteAudioVideoGameLevel(ogg.size()));
     files.emplace_back("sharedassets0.assets", WriteAudioVideoGameSharedAssets());
     files.emplace_back(kAudioVideoGameClipResource, std::vector<uint8_t>(ogg.begin(), ogg.end()));
     return WriteGameDataFolder(dataFolder, QUELT_AUDIO_VIDEO_GAME_SCRIPT_ASSEMBLY, AudioVideoGameScripts(), files, error);
+}
+
+bool WriteAudioVideoGameVideo(const std::string& dataFolder, std::string* error)
+{
+    if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex() || VideoPlayer::GetClassTypeRecord() == nullptr)
+        return GameWritingFail(error, "the engine's classes are not registered");
+    WebMFixtureOptions options;
+    options.width = kAudioVideoGameVideoWidth;
+    options.height = kAudioVideoGameVideoHeight;
+    options.fps = kAudioVideoGameVideoFrameRate;
+    options.frameCount = kAudioVideoGameVideoFrames;
+    options.audioCodecs = {"A_VORBIS"};
+    const WebMFixture webm = WriteWebMFixture(options);
+    if (webm.file.empty() || webm.frames.size() != size_t(kAudioVideoGameVideoFrames))
+        return GameWritingFail(error, "the WebM fixture writer refused the numbered clip");
+    GameDataFiles files;
+    files.emplace_back("globalgamemanagers", WriteAudioVideoGameManagers(AudioVideoGameVideoScripts(), true));
+    files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(AudioVideoGameVideoScripts()));
+    files.emplace_back("level0", WriteAudioVideoGameVideoLevel(webm.file.size()));
+    files.emplace_back("sharedassets0.assets", WriteAudioVideoGameSharedAssets());
+    files.emplace_back(kAudioVideoGameClipResource, webm.file);
+    return WriteGameDataFolder(dataFolder, QUELT_AUDIO_VIDEO_GAME_SCRIPT_ASSEMBLY, AudioVideoGameVideoScripts(), files, error);
 }

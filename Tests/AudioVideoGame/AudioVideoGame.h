@@ -17,3 +17,19 @@ inline constexpr const char* kAudioVideoGameClipResource = "sharedassets0.resour
 
 /// Writes the game into the data folder; false with the reason in `error` (when given).
 bool WriteAudioVideoGame(const std::string& dataFolder, std::string* error);
+
+// The game's video scene, a data folder of its own so the audio scene's mix stays as it is: the
+// camera carries a VideoPlayer on a 2 s WebM clip (VP8 frames numbered by the fixture writer, a
+// stereo Vorbis tone at 44.1 kHz, 440 Hz left and 550 Hz right) drawn on its far plane fitted
+// inside, playing on awake, its one audio track routed into the 2D AudioSource beside it. The
+// "AudioVideoGameVideo" script logs the player's events and its time and frame every frame.
+inline constexpr int kAudioVideoGameVideoWidth = 160;
+inline constexpr int kAudioVideoGameVideoHeight = 120;
+inline constexpr int kAudioVideoGameVideoFrames = 60;
+inline constexpr double kAudioVideoGameVideoFrameRate = 30.0;
+inline constexpr int kAudioVideoGameVideoAudioRate = 44100;
+inline constexpr double kAudioVideoGameVideoToneLeft = 440.0;
+inline constexpr double kAudioVideoGameVideoToneRight = 550.0;
+
+/// Writes the video scene's game into the data folder; false with the reason in `error`.
+bool WriteAudioVideoGameVideo(const std::string& dataFolder, std::string* error);

@@ -1,10 +1,17 @@
-// The build's tool that writes the audio and video game:
+// The build's tool that writes the audio and video game, or with --video its video scene:
 //
-//     QueltAudioVideoGameWriter DATA_FOLDER
+//     QueltAudioVideoGameWriter [--video] DATA_FOLDER
+#include <cstring>
+
 #include "Tests/AudioVideoGame/AudioVideoGame.h"
 #include "Tests/GameWriting/GameWriterTool.h"
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--video") == 0)
+    {
+        argv[1] = argv[0];
+        return RunGameWriterTool(argc - 1, argv + 1, "QueltAudioVideoGameWriter", &WriteAudioVideoGameVideo, nullptr);
+    }
     return RunGameWriterTool(argc, argv, "QueltAudioVideoGameWriter", &WriteAudioVideoGame, nullptr);
 }

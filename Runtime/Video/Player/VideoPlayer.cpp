@@ -437,6 +437,11 @@ void VideoPlayer::Play()
 
 void VideoPlayer::StartPlayback()
 {
+    // A play already waiting for the first frame: a loaded player's awake and its joining the
+    // manager both ask for the play on awake, and a second request would only repeat the started
+    // event; the deferred start still announces itself once prepared.
+    if (m_PlayRequested && m_Playback != nullptr && !m_Prepared)
+        return;
     if (!m_Looping && m_Playback != nullptr)
     {
         const uint64_t frame = uint64_t(int64_t(m_Playback->GetTime() * m_Playback->GetFrameRate() + 0.5));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +33,16 @@ protected:
     {
         snprintf(m_Folder, sizeof(m_Folder), "%s", "/tmp/QueltAudioVideoGameXXXXXX");
         ASSERT_NE(mkdtemp(m_Folder), nullptr);
-        std::ifstream data(TestProgramPath("AudioVideoGame/QueltPlayer_Data/globalgamemanagers"));
-        ASSERT_TRUE(data.good()) << "the build wrote no audio and video game";
+        std::ifstream data(TestProgramPath(GameFolder() + "/QueltPlayer_Data/globalgamemanagers"));
+        ASSERT_TRUE(data.good()) << "the build wrote no " << GameFolder();
         // A copy, not a link: the clip's file must lie below the data folder the player names.
         const std::string copy = "cp '" + TestPlayerPath("QueltPlayer") + "' '" + Path("QueltPlayer") + "' && cp -r '" +
-            TestProgramPath("AudioVideoGame/QueltPlayer_Data") + "' '" + Path("QueltPlayer_Data") + "'";
+            TestProgramPath(GameFolder() + "/QueltPlayer_Data") + "' '" + Path("QueltPlayer_Data") + "'";
         ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
     }
     void TearDown() override { RemoveFolderTreeNow(m_Folder); }
+
+    virtual std::string GameFolder() const { return "AudioVideoGame"; }
 
     std::string Path(const std::string& name) const { return std::string(m_Folder) + "/" + name; }
 
@@ -136,4 +139,215 @@ TEST_F(AudioVideoGameRunTest, OnTheDiskDriverTheDevicesFileIsTheScenesOwnAccount
     EXPECT_NE(log.find("AudioManager: Using Unknown: disk\n"), std::string::npos) << log;
     EXPECT_NE(log.find("AudioVideoGame|quit|"), std::string::npos) << log;
     ExpectTheScene(ReadAudioKitTestFloats(Path("disk.raw"), 0), 0);
+}
+
+namespace
+{
+// The video scene: the player plays its clip on awake on the camera's far plane with its audio
+// track in the AudioSource beside it, and the scene's script logs what it sees every frame.
+class AudioVideoGameVideoRunTest : public AudioVideoGameRunTest
+{
+protected:
+    std::string GameFolder() const override { return "AudioVideoGameVideo"; }
+};
+
+struct LoggedVideoFrame
+{
+    long long frame = -1;
+    long long property = -1;
+    double time = 0.0;
+    double realtime = 0.0;
+};
+
+struct LoggedEvent
+{
+    std::string name;
+    double time = 0.0;
+    /// Frame records logged before it.
+    size_t framesBefore = 0;
+};
+
+// The external reference a frame of the script set, and the player's time just before.
+struct LoggedExternal
+{
+    double reference = 0.0;
+    double time = 0.0;
+    /// Events logged before it.
+    size_t eventsBefore = 0;
+};
+
+struct VideoSceneLog
+{
+    std::vector<LoggedVideoFrame> frames;
+    std::vector<LoggedExternal> externals;
+    std::vector<LoggedEvent> events;
+    std::vector<std::string> errors;
+};
+
+VideoSceneLog ReadVideoSceneLog(const std::string& log)
+{
+    VideoSceneLog read;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        char name[64] = {};
+        LoggedVideoFrame frame;
+        LoggedEvent event;
+        if (line.rfind("AudioVideoGame|frame|", 0) == 0)
+        {
+            EXPECT_EQ(std::sscanf(line.c_str(), "AudioVideoGame|frame|%lld|%lf|%lf|%lld", &frame.frame, &frame.time, &frame.realtime,
+                          &frame.property),
+                4) << line;
+            read.frames.push_back(frame);
+        }
+        else if (line.rfind("AudioVideoGame|event|", 0) == 0)
+        {
+            EXPECT_EQ(std::sscanf(line.c_str(), "AudioVideoGame|event|%63[^|]|%lf", name, &event.time), 2) << line;
+            event.name = name;
+            event.framesBefore = read.frames.size();
+            read.events.push_back(event);
+        }
+        else if (line.rfind("AudioVideoGame|external|", 0) == 0)
+        {
+            LoggedExternal external;
+            EXPECT_EQ(std::sscanf(line.c_str(), "AudioVideoGame|external|%lf|%lf", &external.reference, &external.time), 2) << line;
+            external.eventsBefore = read.events.size();
+            read.externals.push_back(external);
+        }
+        else if (line.rfind("AudioVideoGame|error|", 0) == 0)
+            read.errors.push_back(line);
+    }
+    return read;
+}
+
+// The frame the clock shows at `time`: the last whose time is at or before the time plus a
+// hundredth of a frame, within the clip.
+long long SelectedVideoFrame(double time)
+{
+    const long long found = static_cast<long long>(std::floor(time * kAudioVideoGameVideoFrameRate + 0.01));
+    return std::clamp<long long>(found, 0, kAudioVideoGameVideoFrames - 1);
+}
+
+// The amplitude of the `frequency` component of one channel of an interleaved stereo block.
+double ToneAmplitude(const std::vector<float>& stereo, size_t firstFrame, size_t frames, int channel, double frequency, double rate)
+{
+    double real = 0.0;
+    double imaginary = 0.0;
+    for (size_t frame = 0; frame < frames; ++frame)
+    {
+        const double phase = 2.0 * M_PI * frequency * double(frame) / rate;
+        const double sample = stereo[2 * (firstFrame + frame) + size_t(channel)];
+        real += sample * std::cos(phase);
+        imaginary += sample * std::sin(phase);
+    }
+    return 2.0 * std::sqrt(real * real + imaginary * imaginary) / double(frames);
+}
+} // namespace
+
+// On SDL's disk driver, so the mixer reads the track's ring at the pace the video's real-time clock
+// fills it (the offline output renders a block a game frame, far ahead of real time).
+TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudioTrackInTheAudioSource)
+{
+    ASSERT_EQ(RunPlayer("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + Path("disk.raw") + "'"), 0) << Read("output") << Read("Player.log");
+    const std::string log = Read("Player.log");
+    ASSERT_NE(log.find("AudioVideoGame|quit|"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to load"), std::string::npos) << log;
+    const VideoSceneLog scene = ReadVideoSceneLog(log);
+    EXPECT_TRUE(scene.errors.empty()) << log;
+
+    // Waiting for the first frame: started, then started again with prepare-completed once the
+    // first frame is there; one loop point at the end,
+    // with the time just below the clip's length.
+    std::vector<std::string> names;
+    for (const LoggedEvent& event : scene.events)
+        names.push_back(event.name);
+    const std::vector<std::string> expectedNames = {"Started", "Started", "PrepareCompleted", "LoopPointReached"};
+    ASSERT_GT(names.size(), expectedNames.size()) << log;
+    ASSERT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4), expectedNames) << log;
+    const double length = kAudioVideoGameVideoFrames / kAudioVideoGameVideoFrameRate;
+    const LoggedEvent& loopPoint = scene.events[3];
+    EXPECT_LT(loopPoint.time, length);
+    EXPECT_GT(loopPoint.time, length - 1.0 / kAudioVideoGameVideoFrameRate);
+
+    // Each presented frame is the one the clock selects for the logged time (the frame before when a
+    // boundary passed between the two reads); while it plays the time keeps to real time within
+    // the resync bound of five frames, and ends on the last frame.
+    ASSERT_GT(scene.frames.size(), 10u) << log;
+    const LoggedVideoFrame* first = nullptr;
+    for (size_t index = 0; index < scene.frames.size(); ++index)
+    {
+        const LoggedVideoFrame& logged = scene.frames[index];
+        const long long selected = SelectedVideoFrame(logged.time);
+        const double intoFrame = logged.time * kAudioVideoGameVideoFrameRate + 0.01 - double(selected);
+        EXPECT_TRUE(logged.frame == selected || (logged.frame == selected - 1 && intoFrame < 0.06))
+            << "frame " << logged.frame << " at time " << logged.time << " where the clock shows " << selected;
+        // The `frame` property is the time in frames, rounded.
+        EXPECT_EQ(logged.property, static_cast<long long>(logged.time * kAudioVideoGameVideoFrameRate + 0.5)) << "at time " << logged.time;
+        if (index >= loopPoint.framesBefore || logged.time <= 0.0)
+            continue;
+        if (first == nullptr)
+        {
+            first = &logged;
+            continue;
+        }
+        const double drift = (logged.time - first->time) - (logged.realtime - first->realtime);
+        EXPECT_LT(std::fabs(drift), 5.0 / kAudioVideoGameVideoFrameRate) << "at time " << logged.time;
+    }
+    ASSERT_NE(first, nullptr) << log;
+    ASSERT_GT(loopPoint.framesBefore, 0u);
+    EXPECT_EQ(scene.frames[loopPoint.framesBefore - 1].frame, kAudioVideoGameVideoFrames - 1) << log;
+    EXPECT_LT(scene.frames[loopPoint.framesBefore - 1].time, length);
+
+    // Played again, looping, on an external reference thirty times faster than real time: the
+    // finished clip restarts from 0, and the first drift check that finds the playback more than
+    // five frames behind seeks to the reference plus half the drift (clamped to twenty frames),
+    // which the clock-resync event reports. The check runs in the video's own update, either side
+    // of the script's frame, so the reference it compares with is the one set in this frame or the
+    // frame before.
+    const auto resync = std::find(names.begin() + 4, names.end(), "ClockResyncOccurred");
+    ASSERT_NE(resync, names.end()) << log;
+    const LoggedEvent& resyncEvent = scene.events[size_t(resync - names.begin())];
+    EXPECT_NE(std::find(names.begin() + 4, resync, "SeekCompleted"), resync) << "no restart from 0 before the resync";
+    const double fiveFrames = 5.0 / kAudioVideoGameVideoFrameRate;
+    const double twentyFrames = 20.0 / kAudioVideoGameVideoFrameRate;
+    std::vector<double> targets;
+    for (int lag = 0; lag < 2; ++lag)
+        for (size_t index = size_t(lag); index < scene.externals.size(); ++index)
+        {
+            const LoggedExternal& now = scene.externals[index];
+            if (now.eventsBefore > size_t(resync - names.begin()))
+                break;
+            const double reference = scene.externals[index - size_t(lag)].reference;
+            const double drift = reference - now.time;
+            if (drift > fiveFrames)
+            {
+                targets.push_back(reference + 0.5 * std::min(drift, twentyFrames));
+                break;
+            }
+        }
+    ASSERT_FALSE(targets.empty()) << "a resync with the drift never past five frames" << log;
+    bool matched = false;
+    for (double target : targets)
+        matched = matched || std::fabs(resyncEvent.time - target) < 1.5 / kAudioVideoGameVideoFrameRate;
+    EXPECT_TRUE(matched) << "resynced to " << resyncEvent.time << ", targets " << targets.front() << " / " << targets.back();
+
+    // The track sounds in the source: from its onset, the left channel is the 440 Hz tone and the
+    // right the 550 Hz one, each far above the other's leak.
+    const std::vector<float> rendered = ReadAudioKitTestFloats(Path("disk.raw"), 0);
+    size_t onset = 0;
+    while (2 * onset + 1 < rendered.size() && std::fabs(rendered[2 * onset]) < 1e-4f && std::fabs(rendered[2 * onset + 1]) < 1e-4f)
+        ++onset;
+    const size_t window = kAudioVideoGameSampleRate / 2;
+    const size_t start = onset + kAudioVideoGameSampleRate / 10;
+    ASSERT_GE(rendered.size(), 2 * (start + window)) << "onset " << onset << " of " << rendered.size() / 2 << " frames";
+    const double rate = kAudioVideoGameSampleRate;
+    const double leftOwn = ToneAmplitude(rendered, start, window, 0, kAudioVideoGameVideoToneLeft, rate);
+    const double leftOther = ToneAmplitude(rendered, start, window, 0, kAudioVideoGameVideoToneRight, rate);
+    const double rightOwn = ToneAmplitude(rendered, start, window, 1, kAudioVideoGameVideoToneRight, rate);
+    const double rightOther = ToneAmplitude(rendered, start, window, 1, kAudioVideoGameVideoToneLeft, rate);
+    EXPECT_GT(leftOwn, 0.2) << "onset " << onset;
+    EXPECT_GT(rightOwn, 0.2) << "onset " << onset;
+    EXPECT_GT(leftOwn, 20.0 * leftOther);
+    EXPECT_GT(rightOwn, 20.0 * rightOther);
 }

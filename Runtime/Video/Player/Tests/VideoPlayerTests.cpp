@@ -3,9 +3,12 @@
 // it delivers recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -132,6 +135,20 @@ TEST_F(VideoPlayerTest, PlayWaitingForTheFirstFrameStartsAgainOncePrepared)
     EXPECT_TRUE(player->IsPlaying());
 }
 
+TEST_F(VideoPlayerTest, APlayRepeatedWhileWaitingForTheFirstFrameIsNotStartedTwice)
+{
+    UseClip(12);
+    player->Play();
+    player->Play();
+    UpdateVideoPlayers();
+    EXPECT_EQ(std::vector<Kind> {Kind::kStarted}, m_Events.kinds);
+    for (int i = 0; i < 4 && !player->IsPrepared(); ++i)
+        Frame();
+    ASSERT_TRUE(player->IsPrepared());
+    EXPECT_EQ((std::vector<Kind> {Kind::kStarted, Kind::kStarted, Kind::kPrepareCompleted}), m_Events.kinds);
+    EXPECT_TRUE(player->IsPlaying());
+}
+
 TEST_F(VideoPlayerTest, PlayWithoutWaitingStartsTheClockAtOnce)
 {
     UseClip(12);
@@ -181,6 +198,35 @@ TEST_F(VideoPlayerTest, PlayOnTheLastFrameOfAClipThatDoesNotLoopSeeksToTheStart)
     Frame();
     EXPECT_EQ(0, player->GetFrame());
     EXPECT_NE(m_Events.kinds.end(), std::find(m_Events.kinds.begin(), m_Events.kinds.end(), Kind::kSeekCompleted));
+}
+
+// Played again after its end paused it, the clip plays on from the start: the end it still reads
+// before the seek to 0 completes pauses it no second time.
+TEST_F(VideoPlayerTest, PlayAfterTheEndOfAClipThatDoesNotLoopPlaysOnFromTheStart)
+{
+    UseClip(12);
+    player->SetWaitForFirstFrame(false);
+    player->Play();
+    for (int i = 0; i < 4 && !player->IsPrepared(); ++i)
+        Frame();
+    player->SetFrame(11);
+    for (int i = 0; i < 200 && player->IsPlaying(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Frame();
+    }
+    ASSERT_FALSE(player->IsPlaying());
+    EXPECT_EQ(1, std::count(m_Events.kinds.begin(), m_Events.kinds.end(), Kind::kLoopPointReached));
+    m_Events.kinds.clear();
+    player->Play();
+    for (int i = 0; i < 4; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Frame();
+    }
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_LT(player->GetFrame(), 11);
+    EXPECT_EQ(0, std::count(m_Events.kinds.begin(), m_Events.kinds.end(), Kind::kLoopPointReached));
 }
 
 TEST_F(VideoPlayerTest, AnUnplayableSourceReportsItsError)
