@@ -315,8 +315,8 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
         EXPECT_EQ(run.log.find(failure), std::string::npos) << failure << "\n" << run.Report();
 
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
-    // Every pixel outside the window's text areas against the frame drawn here; the score's white
-    // glyphs inside the box (grown by a pixel) where FreeType's own layout of them lies.
+    // Every pixel outside the window's text areas against the frame drawn here; inside the box
+    // (grown by a pixel) where FreeType's own layout of the score lies, its coverage.
     std::vector<int> score;
     std::string scoreError;
     ASSERT_TRUE(ComposeTextUIGameScore(shot.width, shot.height, score, scoreError)) << scoreError;
@@ -335,7 +335,8 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
                 scoreBox.y1 = std::max(scoreBox.y1, int(y));
             }
     ASSERT_GE(scoreBox.x1, 0) << "FreeType rendered no glyph of the score";
-    int scorePixels = 0;
+    int scoreDiffering = 0;
+    std::string scoreDifferences;
     const int left = int(window.x) + kDragX, top = int(window.y) + kDragY;
     int differing = 0, compared = 0;
     std::string firstDifferences;
@@ -345,12 +346,17 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
             uint8_t expected[3];
             if (!ExpectedTextUIGamePixel(x, y, left, top, expected))
                 continue;
-            // The score's glyphs, within a pixel of where FreeType's lie: lit there, and
-            // nowhere else outside the window.
+            // The score's glyphs, and a pixel around them, against FreeType's coverage.
             if (scoreBox.Holds(x, y))
             {
                 const uint8_t* pixel = shot.Pixel(uint32_t(x), uint32_t(y));
-                scorePixels += pixel[0] > 100 && pixel[0] == pixel[1] && pixel[1] == pixel[2];
+                const int coverage = std::max(score[size_t(y) * shot.width + size_t(x)], 0);
+                bool near = true;
+                for (int channel = 0; channel < 3; ++channel)
+                    near = near && std::abs(int(pixel[channel]) - coverage) <= 1;
+                if (!near && ++scoreDiffering <= 5)
+                    scoreDifferences += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) + " "
+                        + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", coverage " + std::to_string(coverage) + ";";
                 continue;
             }
             ++compared;
@@ -364,10 +370,9 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
                     + std::to_string(expected[1]) + " " + std::to_string(expected[2]) + ";";
         }
     EXPECT_GT(compared, 640 * 480 / 2);
-    // Not yet their coverage within 1: the player's score comes out as FreeType's coverage spread
-    // over a pixel more on each side (as if sampled half a texel off), where the scene harness's
-    // GUIText of the same font, size and anchor shows it exactly.
-    EXPECT_GT(scorePixels, 50) << "white pixels of the score's glyphs";
+    // White over black: each pixel of the score is FreeType's coverage there, within 1. A blurred
+    // atlas (the quality level's forced anisotropy on the font's texture) spreads it a pixel wide.
+    EXPECT_EQ(scoreDiffering, 0) << "of the score's pixels, against FreeType's coverage:" << scoreDifferences;
     EXPECT_EQ(differing, 0) << "of " << compared << " pixels outside the text:" << firstDifferences;
     // The label has no background: its text shows on the window's fill up to the window's right
     // ring, and past the window's edge the clip leaves the black the camera cleared.
