@@ -11,7 +11,9 @@
 //   frames later (the screenshot is written at the frame's end).
 // At the start it makes a GUIText "Score: 42" in the built-in font (which embeds DejaVu Sans),
 // white, pixel-correct, anchored at its upper right at the viewport's upper right corner moved by
-// (-12, -10) pixels. The window's placement, the controls' rectangles and the score's are the
+// (-12, -10) pixels, and lays the same text out with a TextGenerator in that font, logging
+//   "TextUIGame|generator vertices X,Y ...", "... characters X,Y,WIDTH ..." and
+//   "... lines START,HEIGHT,TOP ...". The window's placement, the controls' rectangles and the score's are the
 // test's (TextUIGameLayout.h).
 using QueltEngine;
 
@@ -37,6 +39,45 @@ public class TextUIGameWindow : MonoBehaviour
         text.anchor = TextAnchor.UpperRight;
         text.pixelOffset = new Vector2(-12f, -10f);
         text.color = Color.white;
+        LogGeneratedText(text.font);
+    }
+
+    // The score's text laid out by a TextGenerator in the same font at its size, one line from the
+    // upper left of a 200 x 50 box pivoted at its top left: its vertices, characters and lines.
+    static void LogGeneratedText(Font font)
+    {
+        TextGenerator generator = new TextGenerator();
+        TextGenerationSettings settings = new TextGenerationSettings();
+        settings.font = font;
+        settings.color = Color.white;
+        settings.fontSize = 16;
+        settings.lineSpacing = 1f;
+        settings.scaleFactor = 1f;
+        settings.textAnchor = TextAnchor.UpperLeft;
+        settings.horizontalOverflow = HorizontalWrapMode.Overflow;
+        settings.verticalOverflow = VerticalWrapMode.Overflow;
+        settings.generationExtents = new Vector2(200f, 50f);
+        settings.pivot = new Vector2(0f, 1f);
+        if (!generator.Populate("Score: 42", settings))
+            Debug.Log("TextUIGame|generator failed");
+        string vertices = "TextUIGame|generator vertices";
+        foreach (UIVertex vertex in generator.verts)
+            vertices += " " + Number(vertex.position.x) + "," + Number(vertex.position.y);
+        Debug.Log(vertices);
+        string characters = "TextUIGame|generator characters";
+        foreach (UICharInfo character in generator.characters)
+            characters += " " + Number(character.cursorPos.x) + "," + Number(character.cursorPos.y) + "," + Number(character.charWidth);
+        Debug.Log(characters);
+        string lines = "TextUIGame|generator lines";
+        foreach (UILineInfo line in generator.lines)
+            lines += " " + line.startCharIdx + "," + line.height + "," + Number(line.topY);
+        Debug.Log(lines);
+        generator.Dispose();
+    }
+
+    static string Number(float value)
+    {
+        return value.ToString("R", System.Globalization.CultureInfo.InvariantCulture);
     }
 
     void Update()
