@@ -13,7 +13,8 @@
 // white, pixel-correct, anchored at its upper right at the viewport's upper right corner moved by
 // (-12, -10) pixels, and lays the same text out with a TextGenerator in that font, logging
 //   "TextUIGame|generator vertices X,Y ...", "... characters X,Y,WIDTH ..." and
-//   "... lines START,HEIGHT,TOP ...". The window's placement, the controls' rectangles and the score's are the
+//   "... lines START,HEIGHT,TOP ...", and again ("TextUIGame|installed ...") in a dynamic font
+//   made from the installed family "DejaVu Sans". The window's placement, the controls' rectangles and the score's are the
 // test's (TextUIGameLayout.h).
 using QueltEngine;
 
@@ -39,12 +40,15 @@ public class TextUIGameWindow : MonoBehaviour
         text.anchor = TextAnchor.UpperRight;
         text.pixelOffset = new Vector2(-12f, -10f);
         text.color = Color.white;
-        LogGeneratedText(text.font);
+        LogGeneratedText(text.font, "generator");
+        // The installed family by name: its plain style is the file the font scan picks for it.
+        Font installed = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 16);
+        LogGeneratedText(installed, "installed");
     }
 
-    // The score's text laid out by a TextGenerator in the same font at its size, one line from the
-    // upper left of a 200 x 50 box pivoted at its top left: its vertices, characters and lines.
-    static void LogGeneratedText(Font font)
+    // The score's text laid out by a TextGenerator in `font` at size 16, one line from the upper
+    // left of a 200 x 50 box pivoted at its top left: its vertices, characters and lines.
+    static void LogGeneratedText(Font font, string tag)
     {
         TextGenerator generator = new TextGenerator();
         TextGenerationSettings settings = new TextGenerationSettings();
@@ -59,16 +63,16 @@ public class TextUIGameWindow : MonoBehaviour
         settings.generationExtents = new Vector2(200f, 50f);
         settings.pivot = new Vector2(0f, 1f);
         if (!generator.Populate("Score: 42", settings))
-            Debug.Log("TextUIGame|generator failed");
-        string vertices = "TextUIGame|generator vertices";
+            Debug.Log("TextUIGame|" + tag + " failed");
+        string vertices = "TextUIGame|" + tag + " vertices";
         foreach (UIVertex vertex in generator.verts)
             vertices += " " + Number(vertex.position.x) + "," + Number(vertex.position.y);
         Debug.Log(vertices);
-        string characters = "TextUIGame|generator characters";
+        string characters = "TextUIGame|" + tag + " characters";
         foreach (UICharInfo character in generator.characters)
             characters += " " + Number(character.cursorPos.x) + "," + Number(character.cursorPos.y) + "," + Number(character.charWidth);
         Debug.Log(characters);
-        string lines = "TextUIGame|generator lines";
+        string lines = "TextUIGame|" + tag + " lines";
         foreach (UILineInfo line in generator.lines)
             lines += " " + line.startCharIdx + "," + line.height + "," + Number(line.topY);
         Debug.Log(lines);

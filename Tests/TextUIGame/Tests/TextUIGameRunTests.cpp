@@ -4,7 +4,9 @@
 // which the script saves the frame and quits. The script's OnGUI runs on the real managed runtime
 // through the GUI module; what it saw comes back in its log lines (Managed/TextUIGameWindow.cs),
 // and the saved frame shows the built-in skin's nine-slices where the moved window's rectangles
-// put them. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
+// put them, with the score's glyphs at FreeType's coverage. The script's TextGenerator layouts of
+// the score, in the built-in font and in the installed family, equal the layout computed here from
+// FreeType's metrics. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -149,8 +151,8 @@ const TextUIGameRect kTextUIGameTextAreas[] = {
     {kTextUIGameField.x + 3.0f, kTextUIGameField.y + 3.0f, kTextUIGameField.width - 6.0f, kTextUIGameField.height - 6.0f},
 };
 
-// The score's glyphs as FreeType renders them from the installed face the built-in font embeds,
-// at its size (72 dpi, no hinting, as the built-in font asks): each one's bitmap, bearings and
+// The score's glyphs as FreeType renders them from the installed face the built-in font embeds
+// (or another installed `file`), at its size (72 dpi, no hinting, as the built-in font asks): each one's bitmap, bearings and
 // rounded advance, and the face's unrounded ascent and line spacing at that size.
 struct TextUIGameGlyph
 {
@@ -165,11 +167,11 @@ struct TextUIGameScoreGlyphs
     double ascent = 0.0, lineSpacing = 0.0;
 };
 
-bool RenderTextUIGameScore(TextUIGameScoreGlyphs& score, std::string& error)
+bool RenderTextUIGameScore(TextUIGameScoreGlyphs& score, std::string& error, const char* file = kTextUIGameFontFile)
 {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    const std::string path = TestFontPath(kTextUIGameFontFile);
+    const std::string path = TestFontPath(file);
     bool done = FT_Init_FreeType(&library) == 0 && !path.empty() && FT_New_Face(library, path.c_str(), 0, &face) == 0
         && FT_Set_Char_Size(face, 0, FT_F26Dot6(kTextUIGameFontSize) * 64, 72, 72) == 0;
     if (!done)
@@ -264,18 +266,20 @@ std::vector<float> TextUIGameLoggedNumbers(const std::string& log, const std::st
     return numbers;
 }
 
-// What the script's TextGenerator laid out for the score (one line from the upper left of its box,
+// What the script's TextGenerator laid out for the score in the font of `file`, logged under `tag`
+// (one line from the upper left of its box,
 // pivoted at the top left, y up) against the layout computed here from FreeType's advances and
 // bearings: the pen starts at 0 and moves by each rounded advance; the line's top is y = 0 and
 // its baseline the rounded ascent below; a glyph's quad is its bitmap at its bearings, grown by
-// the built-in font's padding of one pixel on each side; a space is a flat quad on the baseline,
+// the font's padding of one pixel on each side; a space is a flat quad on the baseline,
 // its advance wide, and the closing quad a point there at the line's end; each character's cursor
 // is its pen on the line's top; the one line's height is the font's line spacing, truncated.
-void ExpectTextUIGameGeneratedScore(const std::string& log)
+void ExpectTextUIGameGeneratedScore(const std::string& log, const std::string& tag, const char* file)
 {
+    SCOPED_TRACE(tag);
     TextUIGameScoreGlyphs score;
     std::string error;
-    ASSERT_TRUE(RenderTextUIGameScore(score, error)) << error;
+    ASSERT_TRUE(RenderTextUIGameScore(score, error, file)) << error;
     constexpr double kPadding = 1.0;
     const double baseline = -RoundHalfUp(score.ascent);
     std::vector<double> vertices, characters;
@@ -304,13 +308,13 @@ void ExpectTextUIGameGeneratedScore(const std::string& log)
         const char* prefix;
         const std::vector<double>& expected;
     } lists[] = {
-        {"TextUIGame|generator vertices", vertices},
-        {"TextUIGame|generator characters", characters},
-        {"TextUIGame|generator lines", lines},
+        {"vertices", vertices},
+        {"characters", characters},
+        {"lines", lines},
     };
     for (const auto& list : lists)
     {
-        const std::vector<float> logged = TextUIGameLoggedNumbers(log, list.prefix);
+        const std::vector<float> logged = TextUIGameLoggedNumbers(log, "TextUIGame|" + tag + " " + list.prefix);
         ASSERT_EQ(logged.size(), list.expected.size()) << list.prefix;
         for (size_t i = 0; i < logged.size(); ++i)
             EXPECT_NEAR(logged[i], list.expected[i], 1e-4) << list.prefix << ", number " << i;
@@ -408,8 +412,13 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
     for (const char* failure : {"Exception", "Callback registration failed", "GUI Error", "DrawGUITexture: texture is null"})
         EXPECT_EQ(run.log.find(failure), std::string::npos) << failure << "\n" << run.Report();
 
-    EXPECT_EQ(run.log.find("TextUIGame|generator failed"), std::string::npos);
-    ExpectTextUIGameGeneratedScore(run.log);
+    // The built-in font embeds DejaVuSans.ttf; of the installed family's files the scan takes the
+    // extra-light one for its plain style.
+    for (const auto& [tag, file] : {std::pair<const char*, const char*>{"generator", kTextUIGameFontFile}, {"installed", "DejaVuSans-ExtraLight.ttf"}})
+    {
+        EXPECT_EQ(run.log.find(std::string("TextUIGame|") + tag + " failed"), std::string::npos);
+        ExpectTextUIGameGeneratedScore(run.log, tag, file);
+    }
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
     // Every pixel outside the window's text areas against the frame drawn here; inside the box
     // (grown by a pixel) where FreeType's own layout of the score lies, its coverage.
