@@ -14,7 +14,9 @@
 // (-12, -10) pixels, and lays the same text out with a TextGenerator in that font, logging
 //   "TextUIGame|generator vertices X,Y ...", "... characters X,Y,WIDTH ..." and
 //   "... lines START,HEIGHT,TOP ...", and again ("TextUIGame|installed ...") in a dynamic font
-//   made from the installed family "DejaVu Sans". The window's placement, the controls' rectangles and the score's are the
+//   made from the installed family "DejaVu Sans"; a TextMesh "Text\nmesh" in that font (behind
+//   the camera) logs its renderer's bounds on the first frame:
+//   "TextUIGame|text mesh bounds MINX,MINY,MINZ MAXX,MAXY,MAXZ". The window's placement, the controls' rectangles and the score's are the
 // test's (TextUIGameLayout.h).
 using QueltEngine;
 
@@ -30,6 +32,8 @@ public class TextUIGameWindow : MonoBehaviour
     bool m_Quitting;
     int m_QuitFrame;
     bool m_CaretLogged;
+    TextMesh m_TextMesh;
+    bool m_TextMeshLogged;
 
     void Start()
     {
@@ -44,6 +48,18 @@ public class TextUIGameWindow : MonoBehaviour
         // The installed family by name: its plain style is the file the font scan picks for it.
         Font installed = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 16);
         LogGeneratedText(installed, "installed");
+
+        // Behind the camera, so that the frame keeps its black ground: only its bounds are looked at.
+        GameObject mesh = new GameObject("Text mesh");
+        mesh.transform.position = new Vector3(0f, 0f, -20f);
+        mesh.AddComponent<MeshRenderer>().material = installed.material;
+        m_TextMesh = mesh.AddComponent<TextMesh>();
+        m_TextMesh.font = installed;
+        m_TextMesh.fontSize = 16;
+        m_TextMesh.characterSize = 1f;
+        m_TextMesh.anchor = TextAnchor.UpperLeft;
+        m_TextMesh.alignment = TextAlignment.Left;
+        m_TextMesh.text = "Text\nmesh";
     }
 
     // The score's text laid out by a TextGenerator in `font` at size 16, one line from the upper
@@ -86,6 +102,13 @@ public class TextUIGameWindow : MonoBehaviour
 
     void Update()
     {
+        if (!m_TextMeshLogged)
+        {
+            m_TextMeshLogged = true;
+            Bounds bounds = m_TextMesh.GetComponent<MeshRenderer>().bounds;
+            Debug.Log("TextUIGame|text mesh bounds " + Number(bounds.min.x) + "," + Number(bounds.min.y) + "," + Number(bounds.min.z) + " "
+                + Number(bounds.max.x) + "," + Number(bounds.max.y) + "," + Number(bounds.max.z));
+        }
         if (m_Quitting && Time.frameCount >= m_QuitFrame)
             Application.Quit();
     }

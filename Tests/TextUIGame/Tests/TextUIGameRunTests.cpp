@@ -151,8 +151,8 @@ const TextUIGameRect kTextUIGameTextAreas[] = {
     {kTextUIGameField.x + 3.0f, kTextUIGameField.y + 3.0f, kTextUIGameField.width - 6.0f, kTextUIGameField.height - 6.0f},
 };
 
-// The score's glyphs as FreeType renders them from the installed face the built-in font embeds
-// (or another installed `file`), at its size (72 dpi, no hinting, as the built-in font asks): each one's bitmap, bearings and
+// The score's glyphs (or `text`'s) as FreeType renders them from the installed face the built-in
+// font embeds (or another installed `file`), at its size (72 dpi, no hinting, as the built-in font asks): each one's bitmap, bearings and
 // rounded advance, and the face's unrounded ascent and line spacing at that size.
 struct TextUIGameGlyph
 {
@@ -167,7 +167,8 @@ struct TextUIGameScoreGlyphs
     double ascent = 0.0, lineSpacing = 0.0;
 };
 
-bool RenderTextUIGameScore(TextUIGameScoreGlyphs& score, std::string& error, const char* file = kTextUIGameFontFile)
+bool RenderTextUIGameScore(TextUIGameScoreGlyphs& score, std::string& error, const char* file = kTextUIGameFontFile,
+    const char* text = kTextUIGameScore)
 {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
@@ -176,7 +177,7 @@ bool RenderTextUIGameScore(TextUIGameScoreGlyphs& score, std::string& error, con
         && FT_Set_Char_Size(face, 0, FT_F26Dot6(kTextUIGameFontSize) * 64, 72, 72) == 0;
     if (!done)
         error = "FreeType did not open " + path;
-    for (const char* c = kTextUIGameScore; done && *c != '\0'; ++c)
+    for (const char* c = text; done && *c != '\0'; ++c)
     {
         if (FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0)
         {
@@ -321,6 +322,39 @@ void ExpectTextUIGameGeneratedScore(const std::string& log, const std::string& t
     }
 }
 
+// The script's TextMesh "Text\nmesh" in the installed family at size 16, anchored upper left,
+// character size 1, at (0, 0, -20): its renderer's bounds are the laid-out text's rectangle in the
+// font's units (0.1 a pixel): from the first line's top down to the second baseline (the top's
+// unrounded ascent, then the face's line spacing; a dynamic font's descent is 0) and as wide as
+// the wider line's rounded advances.
+void ExpectTextUIGameTextMeshBounds(const std::string& log)
+{
+    constexpr double kPixelScale = 0.1, kDepth = -20.0;
+    const struct
+    {
+        const char* text;
+        double width = 0.0;
+    } lines[] = {{"Text"}, {"mesh"}};
+    double widest = 0.0, ascent = 0.0, lineSpacing = 0.0;
+    for (const auto& line : lines)
+    {
+        TextUIGameScoreGlyphs glyphs;
+        std::string error;
+        ASSERT_TRUE(RenderTextUIGameScore(glyphs, error, "DejaVuSans-ExtraLight.ttf", line.text)) << error;
+        double width = 0.0;
+        for (const TextUIGameGlyph& glyph : glyphs.glyphs)
+            width += glyph.advance;
+        widest = std::max(widest, width);
+        ascent = glyphs.ascent;
+        lineSpacing = glyphs.lineSpacing;
+    }
+    const std::vector<double> expected = {0.0, -(ascent + lineSpacing) * kPixelScale, kDepth, widest * kPixelScale, 0.0, kDepth};
+    const std::vector<float> logged = TextUIGameLoggedNumbers(log, "TextUIGame|text mesh bounds");
+    ASSERT_EQ(logged.size(), expected.size()) << "the text mesh's bounds (min, max)";
+    for (size_t i = 0; i < logged.size(); ++i)
+        EXPECT_NEAR(logged[i], expected[i], 1e-4) << "the text mesh's bounds, number " << i;
+}
+
 bool TextUIGameHolds(const TextUIGameRect& rect, int x, int y)
 {
     return float(x) + 0.5f > rect.x && float(x) + 0.5f < rect.x + rect.width && float(y) + 0.5f > rect.y
@@ -419,6 +453,7 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
         EXPECT_EQ(run.log.find(std::string("TextUIGame|") + tag + " failed"), std::string::npos);
         ExpectTextUIGameGeneratedScore(run.log, tag, file);
     }
+    ExpectTextUIGameTextMeshBounds(run.log);
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
     // Every pixel outside the window's text areas against the frame drawn here; inside the box
     // (grown by a pixel) where FreeType's own layout of the score lies, its coverage.
