@@ -14,7 +14,7 @@
 // (-12, -10) pixels, and lays the same text out with a TextGenerator in that font, logging
 //   "TextUIGame|generator vertices X,Y ...", "... characters X,Y,WIDTH ..." and
 //   "... lines START,HEIGHT,TOP ...", and again ("TextUIGame|installed ...") in a dynamic font
-//   made from the installed family "DejaVu Sans"; a TextMesh "Text\nmesh" in that font (behind
+//   made from the installed family "DejaVu Sans"; a TextMesh "<b>Text mesh</b>\nlight" in that font (behind
 //   the camera) logs its renderer's bounds on the first frame:
 //   "TextUIGame|text mesh bounds MINX,MINY,MINZ MAXX,MAXY,MAXZ". The window's placement, the controls' rectangles and the score's are the
 // test's (TextUIGameLayout.h).
@@ -59,7 +59,7 @@ public class TextUIGameWindow : MonoBehaviour
         m_TextMesh.characterSize = 1f;
         m_TextMesh.anchor = TextAnchor.UpperLeft;
         m_TextMesh.alignment = TextAlignment.Left;
-        m_TextMesh.text = "Text\nmesh";
+        m_TextMesh.text = "<b>Text mesh</b>\nlight";
     }
 
     // The score's text laid out by a TextGenerator in `font` at size 16, one line from the upper

@@ -322,25 +322,25 @@ void ExpectTextUIGameGeneratedScore(const std::string& log, const std::string& t
     }
 }
 
-// The script's TextMesh "Text\nmesh" in the installed family at size 16, anchored upper left,
-// character size 1, at (0, 0, -20): its renderer's bounds are the laid-out text's rectangle in the
-// font's units (0.1 a pixel): from the first line's top down to the second baseline (the top's
-// unrounded ascent, then the face's line spacing; a dynamic font's descent is 0) and as wide as
-// the wider line's rounded advances.
+// The script's TextMesh "<b>Text mesh</b>\nlight" in the installed family at size 16, anchored
+// upper left, character size 1, at (0, 0, -20): its renderer's bounds are the laid-out text's
+// rectangle in the font's units (0.1 a pixel): from the first line's top down to the second
+// baseline (the top's unrounded ascent, then the face's line spacing; a dynamic font's descent is
+// 0) and as wide as the wider line's rounded advances, the bold line's from the family's bold file.
 void ExpectTextUIGameTextMeshBounds(const std::string& log)
 {
     constexpr double kPixelScale = 0.1, kDepth = -20.0;
     const struct
     {
         const char* text;
-        double width = 0.0;
-    } lines[] = {{"Text"}, {"mesh"}};
+        const char* file;
+    } lines[] = {{"Text mesh", "DejaVuSans-Bold.ttf"}, {"light", "DejaVuSans-ExtraLight.ttf"}};
     double widest = 0.0, ascent = 0.0, lineSpacing = 0.0;
     for (const auto& line : lines)
     {
         TextUIGameScoreGlyphs glyphs;
         std::string error;
-        ASSERT_TRUE(RenderTextUIGameScore(glyphs, error, "DejaVuSans-ExtraLight.ttf", line.text)) << error;
+        ASSERT_TRUE(RenderTextUIGameScore(glyphs, error, line.file, line.text)) << error;
         double width = 0.0;
         for (const TextUIGameGlyph& glyph : glyphs.glyphs)
             width += glyph.advance;
