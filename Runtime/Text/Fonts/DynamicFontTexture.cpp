@@ -162,6 +162,10 @@ bool FontImpl::ResetDynamicTexture()
         texture->SetIsReadable(true);
     else
         texture->SetUnreloadable(true);
+    // The atlas is drawn at the screen's pixels: the quality levels that force anisotropy on every
+    // filtered texture would otherwise blur its glyphs a pixel wide on devices whose anisotropic
+    // filter widens the footprint even at 1:1.
+    texture->SetAnisoLevel(0);
     GfxDevice* device = GetGfxDevice();
     const int32_t width = static_cast<int32_t>(m_TextureWidth);
     const int32_t height = static_cast<int32_t>(m_TextureHeight);

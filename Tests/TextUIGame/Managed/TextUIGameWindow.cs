@@ -11,7 +11,12 @@
 //   frames later (the screenshot is written at the frame's end).
 // At the start it makes a GUIText "Score: 42" in the built-in font (which embeds DejaVu Sans),
 // white, pixel-correct, anchored at its upper right at the viewport's upper right corner moved by
-// (-12, -10) pixels. The window's placement, the controls' rectangles and the score's are the
+// (-12, -10) pixels, and lays the same text out with a TextGenerator in that font, logging
+//   "TextUIGame|generator vertices X,Y ...", "... characters X,Y,WIDTH ..." and
+//   "... lines START,HEIGHT,TOP ...", and again ("TextUIGame|installed ...") in a dynamic font
+//   made from the installed family "DejaVu Sans"; a TextMesh "<b>Text mesh</b>\nlight" in that font (behind
+//   the camera) logs its renderer's bounds on the first frame:
+//   "TextUIGame|text mesh bounds MINX,MINY,MINZ MAXX,MAXY,MAXZ". The window's placement, the controls' rectangles and the score's are the
 // test's (TextUIGameLayout.h).
 using QueltEngine;
 
@@ -27,6 +32,8 @@ public class TextUIGameWindow : MonoBehaviour
     bool m_Quitting;
     int m_QuitFrame;
     bool m_CaretLogged;
+    TextMesh m_TextMesh;
+    bool m_TextMeshLogged;
 
     void Start()
     {
@@ -37,10 +44,71 @@ public class TextUIGameWindow : MonoBehaviour
         text.anchor = TextAnchor.UpperRight;
         text.pixelOffset = new Vector2(-12f, -10f);
         text.color = Color.white;
+        LogGeneratedText(text.font, "generator");
+        // The installed family by name: its plain style is the file the font scan picks for it.
+        Font installed = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 16);
+        LogGeneratedText(installed, "installed");
+
+        // Behind the camera, so that the frame keeps its black ground: only its bounds are looked at.
+        GameObject mesh = new GameObject("Text mesh");
+        mesh.transform.position = new Vector3(0f, 0f, -20f);
+        mesh.AddComponent<MeshRenderer>().material = installed.material;
+        m_TextMesh = mesh.AddComponent<TextMesh>();
+        m_TextMesh.font = installed;
+        m_TextMesh.fontSize = 16;
+        m_TextMesh.characterSize = 1f;
+        m_TextMesh.anchor = TextAnchor.UpperLeft;
+        m_TextMesh.alignment = TextAlignment.Left;
+        m_TextMesh.text = "<b>Text mesh</b>\nlight";
+    }
+
+    // The score's text laid out by a TextGenerator in `font` at size 16, one line from the upper
+    // left of a 200 x 50 box pivoted at its top left: its vertices, characters and lines.
+    static void LogGeneratedText(Font font, string tag)
+    {
+        TextGenerator generator = new TextGenerator();
+        TextGenerationSettings settings = new TextGenerationSettings();
+        settings.font = font;
+        settings.color = Color.white;
+        settings.fontSize = 16;
+        settings.lineSpacing = 1f;
+        settings.scaleFactor = 1f;
+        settings.textAnchor = TextAnchor.UpperLeft;
+        settings.horizontalOverflow = HorizontalWrapMode.Overflow;
+        settings.verticalOverflow = VerticalWrapMode.Overflow;
+        settings.generationExtents = new Vector2(200f, 50f);
+        settings.pivot = new Vector2(0f, 1f);
+        if (!generator.Populate("Score: 42", settings))
+            Debug.Log("TextUIGame|" + tag + " failed");
+        string vertices = "TextUIGame|" + tag + " vertices";
+        foreach (UIVertex vertex in generator.verts)
+            vertices += " " + Number(vertex.position.x) + "," + Number(vertex.position.y);
+        Debug.Log(vertices);
+        string characters = "TextUIGame|" + tag + " characters";
+        foreach (UICharInfo character in generator.characters)
+            characters += " " + Number(character.cursorPos.x) + "," + Number(character.cursorPos.y) + "," + Number(character.charWidth);
+        Debug.Log(characters);
+        string lines = "TextUIGame|" + tag + " lines";
+        foreach (UILineInfo line in generator.lines)
+            lines += " " + line.startCharIdx + "," + line.height + "," + Number(line.topY);
+        Debug.Log(lines);
+        generator.Dispose();
+    }
+
+    static string Number(float value)
+    {
+        return value.ToString("R", System.Globalization.CultureInfo.InvariantCulture);
     }
 
     void Update()
     {
+        if (!m_TextMeshLogged)
+        {
+            m_TextMeshLogged = true;
+            Bounds bounds = m_TextMesh.GetComponent<MeshRenderer>().bounds;
+            Debug.Log("TextUIGame|text mesh bounds " + Number(bounds.min.x) + "," + Number(bounds.min.y) + "," + Number(bounds.min.z) + " "
+                + Number(bounds.max.x) + "," + Number(bounds.max.y) + "," + Number(bounds.max.z));
+        }
         if (m_Quitting && Time.frameCount >= m_QuitFrame)
             Application.Quit();
     }

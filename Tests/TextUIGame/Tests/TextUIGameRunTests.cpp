@@ -4,7 +4,9 @@
 // which the script saves the frame and quits. The script's OnGUI runs on the real managed runtime
 // through the GUI module; what it saw comes back in its log lines (Managed/TextUIGameWindow.cs),
 // and the saved frame shows the built-in skin's nine-slices where the moved window's rectangles
-// put them. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
+// put them, with the score's glyphs at FreeType's coverage. The script's TextGenerator layouts of
+// the score, in the built-in font and in the installed family, equal the layout computed here from
+// FreeType's metrics. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -149,31 +151,33 @@ const TextUIGameRect kTextUIGameTextAreas[] = {
     {kTextUIGameField.x + 3.0f, kTextUIGameField.y + 3.0f, kTextUIGameField.width - 6.0f, kTextUIGameField.height - 6.0f},
 };
 
-// The score's glyphs as FreeType renders them from the installed face the built-in font embeds,
-// at its size (72 dpi, no hinting, as the built-in font asks), placed by the pixel-correct GUIText's
-// layout: its point is the viewport position in pixels plus the offset, rounded; the upper-right
-// anchor shifts the line left by its rounded width (the advances, each rounded); the baseline lies
-// the face's rounded ascent below the point; each glyph sits at its bearings from the pen.
-// `coverage` is the frame's size, rows from the top, -1 where no glyph lies.
-bool ComposeTextUIGameScore(uint32_t width, uint32_t height, std::vector<int>& coverage, std::string& error)
+// The score's glyphs (or `text`'s) as FreeType renders them from the installed face the built-in
+// font embeds (or another installed `file`), at its size (72 dpi, no hinting, as the built-in font asks): each one's bitmap, bearings and
+// rounded advance, and the face's unrounded ascent and line spacing at that size.
+struct TextUIGameGlyph
 {
-    coverage.assign(size_t(width) * height, -1);
+    std::vector<uint8_t> bitmap;
+    int columns = 0, rows = 0, left = 0, top = 0;
+    double advance = 0.0;
+};
+
+struct TextUIGameScoreGlyphs
+{
+    std::vector<TextUIGameGlyph> glyphs;
+    double ascent = 0.0, lineSpacing = 0.0;
+};
+
+bool RenderTextUIGameScore(TextUIGameScoreGlyphs& score, std::string& error, const char* file = kTextUIGameFontFile,
+    const char* text = kTextUIGameScore)
+{
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    const std::string path = TestFontPath(kTextUIGameFontFile);
+    const std::string path = TestFontPath(file);
     bool done = FT_Init_FreeType(&library) == 0 && !path.empty() && FT_New_Face(library, path.c_str(), 0, &face) == 0
         && FT_Set_Char_Size(face, 0, FT_F26Dot6(kTextUIGameFontSize) * 64, 72, 72) == 0;
     if (!done)
         error = "FreeType did not open " + path;
-    struct Shape
-    {
-        std::vector<uint8_t> bitmap;
-        int columns = 0, rows = 0, left = 0, top = 0;
-        double advance = 0.0;
-    };
-    std::vector<Shape> shapes;
-    double lineWidth = 0.0;
-    for (const char* c = kTextUIGameScore; done && *c != '\0'; ++c)
+    for (const char* c = text; done && *c != '\0'; ++c)
     {
         if (FT_Load_Char(face, FT_ULong(uint8_t(*c)), FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0)
         {
@@ -182,45 +186,173 @@ bool ComposeTextUIGameScore(uint32_t width, uint32_t height, std::vector<int>& c
             break;
         }
         const FT_GlyphSlot slot = face->glyph;
-        Shape shape;
-        shape.columns = int(slot->bitmap.width);
-        shape.rows = int(slot->bitmap.rows);
-        for (int row = 0; row < shape.rows; ++row)
-            for (int column = 0; column < shape.columns; ++column)
-                shape.bitmap.push_back(slot->bitmap.buffer[row * slot->bitmap.pitch + column]);
-        shape.left = slot->bitmap_left;
-        shape.top = slot->bitmap_top;
-        shape.advance = std::floor(double(slot->metrics.horiAdvance) / 64.0 + 0.5);
-        lineWidth += shape.advance;
-        shapes.push_back(std::move(shape));
+        TextUIGameGlyph glyph;
+        glyph.columns = int(slot->bitmap.width);
+        glyph.rows = int(slot->bitmap.rows);
+        for (int row = 0; row < glyph.rows; ++row)
+            for (int column = 0; column < glyph.columns; ++column)
+                glyph.bitmap.push_back(slot->bitmap.buffer[row * slot->bitmap.pitch + column]);
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.advance = std::floor(double(slot->metrics.horiAdvance) / 64.0 + 0.5);
+        score.glyphs.push_back(std::move(glyph));
     }
     if (done)
     {
-        const auto round = [](double value) { return std::floor(value + 0.5); };
-        const double ascent = double(face->ascender) * kTextUIGameFontSize / face->units_per_EM;
-        // GL's pixels, rows from the bottom.
-        const double px = round(kTextUIGameScorePosition[0] * width + kTextUIGameScorePixelOffset[0]);
-        const double py = round(kTextUIGameScorePosition[1] * height + kTextUIGameScorePixelOffset[1]);
-        const double baseline = py - round(ascent);
-        double pen = px - round(lineWidth);
-        for (const Shape& shape : shapes)
-        {
-            for (int v = 0; v < shape.rows; ++v)
-                for (int u = 0; u < shape.columns; ++u)
-                {
-                    const int x = int(pen) + shape.left + u, rowFromBottom = int(baseline) + shape.top - 1 - v;
-                    const int y = int(height) - 1 - rowFromBottom;
-                    if (x >= 0 && x < int(width) && y >= 0 && y < int(height))
-                        coverage[size_t(y) * width + size_t(x)] = shape.bitmap[size_t(v) * size_t(shape.columns) + size_t(u)];
-                }
-            pen += shape.advance;
-        }
+        score.ascent = double(face->ascender) * kTextUIGameFontSize / face->units_per_EM;
+        score.lineSpacing = double(face->height) * kTextUIGameFontSize / face->units_per_EM;
     }
     if (face != nullptr)
         FT_Done_Face(face);
     if (library != nullptr)
         FT_Done_FreeType(library);
     return done;
+}
+
+double RoundHalfUp(double value)
+{
+    return std::floor(value + 0.5);
+}
+
+// The score's coverage placed by the pixel-correct GUIText's layout: its point is the viewport
+// position in pixels plus the offset, rounded; the upper-right anchor shifts the line left by its
+// rounded width (the advances, each rounded); the baseline lies the face's rounded ascent below the
+// point; each glyph sits at its bearings from the pen. `coverage` is the frame's size, rows from
+// the top, -1 where no glyph lies.
+bool ComposeTextUIGameScore(uint32_t width, uint32_t height, std::vector<int>& coverage, std::string& error)
+{
+    coverage.assign(size_t(width) * height, -1);
+    TextUIGameScoreGlyphs score;
+    if (!RenderTextUIGameScore(score, error))
+        return false;
+    double lineWidth = 0.0;
+    for (const TextUIGameGlyph& glyph : score.glyphs)
+        lineWidth += glyph.advance;
+    // GL's pixels, rows from the bottom.
+    const double px = RoundHalfUp(kTextUIGameScorePosition[0] * width + kTextUIGameScorePixelOffset[0]);
+    const double py = RoundHalfUp(kTextUIGameScorePosition[1] * height + kTextUIGameScorePixelOffset[1]);
+    const double baseline = py - RoundHalfUp(score.ascent);
+    double pen = px - RoundHalfUp(lineWidth);
+    for (const TextUIGameGlyph& glyph : score.glyphs)
+    {
+        for (int v = 0; v < glyph.rows; ++v)
+            for (int u = 0; u < glyph.columns; ++u)
+            {
+                const int x = int(pen) + glyph.left + u, rowFromBottom = int(baseline) + glyph.top - 1 - v;
+                const int y = int(height) - 1 - rowFromBottom;
+                if (x >= 0 && x < int(width) && y >= 0 && y < int(height))
+                    coverage[size_t(y) * width + size_t(x)] = glyph.bitmap[size_t(v) * size_t(glyph.columns) + size_t(u)];
+            }
+        pen += glyph.advance;
+    }
+    return true;
+}
+
+// The numbers after `prefix` on its log line, read as floats (commas and spaces between them).
+std::vector<float> TextUIGameLoggedNumbers(const std::string& log, const std::string& prefix)
+{
+    std::vector<float> numbers;
+    const size_t at = log.find(prefix);
+    if (at == std::string::npos)
+        return numbers;
+    std::string line = log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+    std::replace(line.begin(), line.end(), ',', ' ');
+    const char* cursor = line.c_str();
+    char* end = nullptr;
+    for (float value = std::strtof(cursor, &end); end != cursor; value = std::strtof(cursor, &end))
+    {
+        numbers.push_back(value);
+        cursor = end;
+    }
+    return numbers;
+}
+
+// What the script's TextGenerator laid out for the score in the font of `file`, logged under `tag`
+// (one line from the upper left of its box,
+// pivoted at the top left, y up) against the layout computed here from FreeType's advances and
+// bearings: the pen starts at 0 and moves by each rounded advance; the line's top is y = 0 and
+// its baseline the rounded ascent below; a glyph's quad is its bitmap at its bearings, grown by
+// the font's padding of one pixel on each side; a space is a flat quad on the baseline,
+// its advance wide, and the closing quad a point there at the line's end; each character's cursor
+// is its pen on the line's top; the one line's height is the font's line spacing, truncated.
+void ExpectTextUIGameGeneratedScore(const std::string& log, const std::string& tag, const char* file)
+{
+    SCOPED_TRACE(tag);
+    TextUIGameScoreGlyphs score;
+    std::string error;
+    ASSERT_TRUE(RenderTextUIGameScore(score, error, file)) << error;
+    constexpr double kPadding = 1.0;
+    const double baseline = -RoundHalfUp(score.ascent);
+    std::vector<double> vertices, characters;
+    double pen = 0.0;
+    for (size_t i = 0; i < score.glyphs.size(); ++i)
+    {
+        const TextUIGameGlyph& glyph = score.glyphs[i];
+        double left = pen, right = pen + glyph.advance, top = baseline, bottom = baseline;
+        if (kTextUIGameScore[i] != ' ')
+        {
+            left = pen + glyph.left - kPadding;
+            right = pen + glyph.left + glyph.columns + kPadding;
+            top = baseline + glyph.top + kPadding;
+            bottom = baseline + glyph.top - glyph.rows - kPadding;
+        }
+        vertices.insert(vertices.end(), {left, top, right, top, right, bottom, left, bottom});
+        characters.insert(characters.end(), {pen, 0.0, glyph.advance});
+        pen += glyph.advance;
+    }
+    vertices.insert(vertices.end(), {pen, baseline, pen, baseline, pen, baseline, pen, baseline});
+    characters.insert(characters.end(), {pen, 0.0, 0.0});
+    const std::vector<double> lines = {0.0, std::floor(score.lineSpacing), 0.0};
+
+    const struct
+    {
+        const char* prefix;
+        const std::vector<double>& expected;
+    } lists[] = {
+        {"vertices", vertices},
+        {"characters", characters},
+        {"lines", lines},
+    };
+    for (const auto& list : lists)
+    {
+        const std::vector<float> logged = TextUIGameLoggedNumbers(log, "TextUIGame|" + tag + " " + list.prefix);
+        ASSERT_EQ(logged.size(), list.expected.size()) << list.prefix;
+        for (size_t i = 0; i < logged.size(); ++i)
+            EXPECT_NEAR(logged[i], list.expected[i], 1e-4) << list.prefix << ", number " << i;
+    }
+}
+
+// The script's TextMesh "<b>Text mesh</b>\nlight" in the installed family at size 16, anchored
+// upper left, character size 1, at (0, 0, -20): its renderer's bounds are the laid-out text's
+// rectangle in the font's units (0.1 a pixel): from the first line's top down to the second
+// baseline (the top's unrounded ascent, then the face's line spacing; a dynamic font's descent is
+// 0) and as wide as the wider line's rounded advances, the bold line's from the family's bold file.
+void ExpectTextUIGameTextMeshBounds(const std::string& log)
+{
+    constexpr double kPixelScale = 0.1, kDepth = -20.0;
+    const struct
+    {
+        const char* text;
+        const char* file;
+    } lines[] = {{"Text mesh", "DejaVuSans-Bold.ttf"}, {"light", "DejaVuSans-ExtraLight.ttf"}};
+    double widest = 0.0, ascent = 0.0, lineSpacing = 0.0;
+    for (const auto& line : lines)
+    {
+        TextUIGameScoreGlyphs glyphs;
+        std::string error;
+        ASSERT_TRUE(RenderTextUIGameScore(glyphs, error, line.file, line.text)) << error;
+        double width = 0.0;
+        for (const TextUIGameGlyph& glyph : glyphs.glyphs)
+            width += glyph.advance;
+        widest = std::max(widest, width);
+        ascent = glyphs.ascent;
+        lineSpacing = glyphs.lineSpacing;
+    }
+    const std::vector<double> expected = {0.0, -(ascent + lineSpacing) * kPixelScale, kDepth, widest * kPixelScale, 0.0, kDepth};
+    const std::vector<float> logged = TextUIGameLoggedNumbers(log, "TextUIGame|text mesh bounds");
+    ASSERT_EQ(logged.size(), expected.size()) << "the text mesh's bounds (min, max)";
+    for (size_t i = 0; i < logged.size(); ++i)
+        EXPECT_NEAR(logged[i], expected[i], 1e-4) << "the text mesh's bounds, number " << i;
 }
 
 bool TextUIGameHolds(const TextUIGameRect& rect, int x, int y)
@@ -314,9 +446,17 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
     for (const char* failure : {"Exception", "Callback registration failed", "GUI Error", "DrawGUITexture: texture is null"})
         EXPECT_EQ(run.log.find(failure), std::string::npos) << failure << "\n" << run.Report();
 
+    // The built-in font embeds DejaVuSans.ttf; of the installed family's files the scan takes the
+    // extra-light one for its plain style.
+    for (const auto& [tag, file] : {std::pair<const char*, const char*>{"generator", kTextUIGameFontFile}, {"installed", "DejaVuSans-ExtraLight.ttf"}})
+    {
+        EXPECT_EQ(run.log.find(std::string("TextUIGame|") + tag + " failed"), std::string::npos);
+        ExpectTextUIGameGeneratedScore(run.log, tag, file);
+    }
+    ExpectTextUIGameTextMeshBounds(run.log);
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
-    // Every pixel outside the window's text areas against the frame drawn here; the score's white
-    // glyphs inside the box (grown by a pixel) where FreeType's own layout of them lies.
+    // Every pixel outside the window's text areas against the frame drawn here; inside the box
+    // (grown by a pixel) where FreeType's own layout of the score lies, its coverage.
     std::vector<int> score;
     std::string scoreError;
     ASSERT_TRUE(ComposeTextUIGameScore(shot.width, shot.height, score, scoreError)) << scoreError;
@@ -335,7 +475,8 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
                 scoreBox.y1 = std::max(scoreBox.y1, int(y));
             }
     ASSERT_GE(scoreBox.x1, 0) << "FreeType rendered no glyph of the score";
-    int scorePixels = 0;
+    int scoreDiffering = 0;
+    std::string scoreDifferences;
     const int left = int(window.x) + kDragX, top = int(window.y) + kDragY;
     int differing = 0, compared = 0;
     std::string firstDifferences;
@@ -345,12 +486,17 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
             uint8_t expected[3];
             if (!ExpectedTextUIGamePixel(x, y, left, top, expected))
                 continue;
-            // The score's glyphs, within a pixel of where FreeType's lie: lit there, and
-            // nowhere else outside the window.
+            // The score's glyphs, and a pixel around them, against FreeType's coverage.
             if (scoreBox.Holds(x, y))
             {
                 const uint8_t* pixel = shot.Pixel(uint32_t(x), uint32_t(y));
-                scorePixels += pixel[0] > 100 && pixel[0] == pixel[1] && pixel[1] == pixel[2];
+                const int coverage = std::max(score[size_t(y) * shot.width + size_t(x)], 0);
+                bool near = true;
+                for (int channel = 0; channel < 3; ++channel)
+                    near = near && std::abs(int(pixel[channel]) - coverage) <= 1;
+                if (!near && ++scoreDiffering <= 5)
+                    scoreDifferences += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) + " "
+                        + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", coverage " + std::to_string(coverage) + ";";
                 continue;
             }
             ++compared;
@@ -364,10 +510,9 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
                     + std::to_string(expected[1]) + " " + std::to_string(expected[2]) + ";";
         }
     EXPECT_GT(compared, 640 * 480 / 2);
-    // Not yet their coverage within 1: the player's score comes out as FreeType's coverage spread
-    // over a pixel more on each side (as if sampled half a texel off), where the scene harness's
-    // GUIText of the same font, size and anchor shows it exactly.
-    EXPECT_GT(scorePixels, 50) << "white pixels of the score's glyphs";
+    // White over black: each pixel of the score is FreeType's coverage there, within 1. A blurred
+    // atlas (the quality level's forced anisotropy on the font's texture) spreads it a pixel wide.
+    EXPECT_EQ(scoreDiffering, 0) << "of the score's pixels, against FreeType's coverage:" << scoreDifferences;
     EXPECT_EQ(differing, 0) << "of " << compared << " pixels outside the text:" << firstDifferences;
     // The label has no background: its text shows on the window's fill up to the window's right
     // ring, and past the window's edge the clip leaves the black the camera cleared.

@@ -451,6 +451,27 @@ TEST_P(DynamicFontTextureTest, ACreatedDynamicFontOwnsItsTextureAndMaterial)
     EXPECT_NE(Find(*font, 'Q', 500), nullptr);
 }
 
+// The quality levels that force anisotropy raise every filtered texture's level to their minimum;
+// the atlas, drawn at the screen's pixels, keeps sampling plainly, whatever level its file gave.
+TEST_P(DynamicFontTextureTest, TheAtlasSamplesWithoutAnisotropyWhenTheQualityForcesIt)
+{
+    const int32_t mode = Texture::GetAnisotropicFilteringMode();
+    Texture::SetAnisotropicFilteringMode(2, true);
+    Font* font = MakeFont("Forced", 16);
+    Texture2D* texture = TextureOf(*font);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetSettings().GetEffectiveAniso(), 1);
+    ASSERT_TRUE(Request(*font, u"Score: 42"));
+    EXPECT_EQ(texture->GetSettings().GetEffectiveAniso(), 1) << "after the glyphs were placed";
+    // Another texture of the same filter and level is forced, as the mode means.
+    Texture2D* other = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    m_Objects.push_back(other);
+    other->SetAnisoLevel(1);
+    other->SetFilterMode(1);
+    EXPECT_GT(other->GetSettings().GetEffectiveAniso(), 1);
+    Texture::SetAnisotropicFilteringMode(mode, true);
+}
+
 TEST_P(DynamicFontTextureTest, RichTextTagsChooseEachCharactersStyleAndSizeAndHideThemselves)
 {
     Font* font = MakeFont("Rich", 16);
