@@ -62,6 +62,8 @@ packages=(
   # Fonts and text: faces, metrics and glyph bitmaps come from FreeType; the tests' fixture fonts
   # (and the built-in font) are the DejaVu fonts this package installs.
   libfreetype-dev fonts-dejavu-core
+  # tests only: the text game's installed-font checks read the family's extra-light face
+  fonts-dejavu-extra
   # The legacy networking's ping runs the system's ping program.
   iputils-ping
   # The networking kit layer carries its peers' traffic over ENet.
