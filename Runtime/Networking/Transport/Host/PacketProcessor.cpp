@@ -38,7 +38,7 @@ PacketProcessor::PacketProcessor(const PacketProcessorSettings& settings, Packet
     void* block = AllocateMemory(sizeof(UdpSocket), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (block == nullptr)
     {
-        CloseSocket(descriptor);
+        ::CloseSocket(descriptor);
         return;
     }
     m_Socket = new (block) UdpSocket(descriptor);
@@ -74,6 +74,17 @@ PacketProcessor::~PacketProcessor()
 bool PacketProcessor::IsSocketOpen() const
 {
     return m_Socket != nullptr && m_Socket->IsOpen();
+}
+
+int PacketProcessor::GetSocketDescriptor() const
+{
+    return IsSocketOpen() ? m_Socket->GetDescriptor() : -1;
+}
+
+void PacketProcessor::CloseSocket()
+{
+    if (m_Socket != nullptr)
+        m_Socket->Close();
 }
 
 uint16_t PacketProcessor::GetPort() const

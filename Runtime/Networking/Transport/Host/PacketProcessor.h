@@ -46,6 +46,10 @@ public:
     PacketProcessor& operator=(const PacketProcessor&) = delete;
 
     bool IsSocketOpen() const;
+    /// The socket's descriptor, -1 without an open socket.
+    int GetSocketDescriptor() const;
+    /// Closes the socket of a host being removed; nothing is read or written after.
+    void CloseSocket();
     /// A hard receive error closed the host: it is no longer read or flushed.
     bool HasFailed() const { return m_Failed; }
     /// The bound port (host order), 0 without a socket.
