@@ -1,9 +1,16 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
+#include "Runtime/Networking/Sockets/BroadcastAddresses.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Tests/ReactorHosts.h"
@@ -18,6 +25,52 @@ GlobalConfig ReactorConfig(uint8_t model, uint32_t awakeTimeout = 10)
     global.m_ReactorModel = model;
     global.m_ThreadAwakeTimeout = awakeTimeout;
     return global;
+}
+
+constexpr int kNoBroadcastInterface = 100;
+
+// In the forked child: a network namespace of its own whose only broadcast interface is a dummy
+// one, so the announcement cannot leave it. 0 when it arrived, kNoBroadcastInterface when no such
+// namespace can be made here, else the failed step.
+int BroadcastSendInOwnNamespace()
+{
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0 && unshare(CLONE_NEWNET) != 0)
+        return kNoBroadcastInterface;
+    if (system("ip link add d0 type dummy 2>/dev/null") != 0 || system("ip addr add 10.77.0.1/24 brd + dev d0 2>/dev/null") != 0 ||
+        system("ip link set d0 up 2>/dev/null") != 0)
+        return kNoBroadcastInterface;
+    uint32_t addresses[16] = {};
+    if (GetBroadcastAddresses(addresses, 16) != 1 || addresses[0] != inet_addr("10.77.0.255"))
+        return 1;
+    const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in bound = {};
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(47011);
+    if (receiver < 0 || bind(receiver, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0)
+        return 2;
+    ManualTransportClock clock{0};
+    ReactorTestTable table;
+    Reactor reactor(table, ReactorConfig(kPollReactor), clock.Get());
+    UdpSocket socket;
+    if (!socket.EnableBroadcast())
+        return 3;
+    static const uint8_t kPacket[] = "announcement";
+    BroadcastDiscovery discovery;
+    discovery.socket = &socket;
+    discovery.packet = kPacket;
+    discovery.packetLength = sizeof(kPacket);
+    discovery.port = htons(47011);
+    discovery.interval = 1000;
+    discovery.state.store(kBroadcastRunning);
+    reactor.SetBroadcast(&discovery, addresses, 1);
+    clock.time = 1000;
+    reactor.Pass();
+    pollfd ready = {receiver, POLLIN, 0};
+    uint8_t bytes[64] = {};
+    if (poll(&ready, 1, 2000) != 1 || recv(receiver, bytes, sizeof(bytes), 0) != int(sizeof(kPacket)) || memcmp(bytes, kPacket, sizeof(kPacket)) != 0)
+        return 4;
+    close(receiver);
+    return 0;
 }
 }
 
@@ -166,4 +219,18 @@ TEST(TransportReactor, BroadcastAnnouncementsGoToEveryAddressOncePerIntervalUnti
         EXPECT_EQ(firstCount, 3u);
         EXPECT_EQ(secondCount, 3u);
     }
+}
+
+TEST(TransportReactor, TheAnnouncementReachesTheBroadcastAddressOfADummyInterfaceOfTheTestsOwn)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(BroadcastSendInOwnNamespace());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoBroadcastInterface)
+        GTEST_SKIP() << "broadcast send not tested: no broadcast interface of the test's own";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
 }
