@@ -97,10 +97,10 @@ int PacketProcessor::GetFamily() const
     return m_Socket != nullptr ? m_Socket->GetFamily() : 0;
 }
 
-void PacketProcessor::ReceiveAll(DatagramRouter& router)
+bool PacketProcessor::ReceiveAll(DatagramRouter& router)
 {
     if (!IsSocketOpen() || m_Failed)
-        return;
+        return true;
     while (PacketBuffer* buffer = m_ReceivePool.Take())
     {
         buffer->m_AddressLength = sizeof(buffer->m_Address);
@@ -114,7 +114,7 @@ void PacketProcessor::ReceiveAll(DatagramRouter& router)
                 PrintConsole("io: socket error, host {%d} will be closed\n", m_HostId);
                 m_Failed = true;
             }
-            return;
+            return true;
         }
         buffer->m_Length = uint32_t(received);
         buffer->m_HostId = m_HostId;
@@ -131,6 +131,7 @@ void PacketProcessor::ReceiveAll(DatagramRouter& router)
         }
         buffer->Release();
     }
+    return false;
 }
 
 bool PacketProcessor::Enqueue(PacketBuffer* datagram)

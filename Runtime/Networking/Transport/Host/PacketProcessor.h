@@ -56,8 +56,9 @@ public:
     uint16_t GetPort() const;
     int GetFamily() const;
 
-    /// Reads until the socket has nothing more, or the pool has no buffer left.
-    void ReceiveAll(DatagramRouter& router);
+    /// Reads until the socket has nothing more, or the pool has no buffer left: false in that
+    /// case only, when datagrams may still wait that no new readiness edge will announce.
+    bool ReceiveAll(DatagramRouter& router);
     /// Takes the caller's reference on success; false when the queue is full (the caller keeps it).
     bool Enqueue(PacketBuffer* datagram);
     /// Writes every queued datagram to its address; a failed write is dropped.

@@ -12,7 +12,7 @@ class StandInHost : public ReactorHost
 {
 public:
     int GetSocketDescriptor() const override { return -1; }
-    void ReceiveAll() override {}
+    bool ReceiveAll() override { return true; }
     void Flush() override {}
     void CloseSocket() override {}
     void RelayRegistrationTick(uint32_t) override {}

@@ -61,3 +61,21 @@ TEST(TransportReactorConcurrency, TheThreadReadsHostsAddedWhileItRunsAndSleepsWi
         EXPECT_EQ(first.routed.load(), 50u);
     }
 }
+
+// A host that holds its datagrams can empty its receive pool in the middle of a burst; the rest
+// raises no new readiness edge, so the reactor must come back to that socket by itself.
+TEST(TransportReactorConcurrency, AHostWhoseBuffersRanOutIsReadAgainWithoutANewDatagram)
+{
+    ReactorTestTable table;
+    CountingReactorHost host(table.monitor, TransportClock::System(), 4, true);
+    LoopbackPeer peer;
+    GlobalConfig global;
+    global.m_ThreadAwakeTimeout = 5;
+    Reactor reactor(table, global, TransportClock::System());
+    table.Fill(0, &host);
+    peer.Send(host.GetPort(), 32, 10);
+    ASSERT_TRUE(reactor.Start());
+    reactor.WakeIfBusy();
+    EXPECT_TRUE(PollUntil([&] { return host.routed.load() == 10; }, std::chrono::milliseconds(3000))) << host.routed.load();
+    reactor.Stop();
+}

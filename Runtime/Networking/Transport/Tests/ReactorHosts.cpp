@@ -27,14 +27,23 @@ PacketProcessorSettings LoopbackSettings()
 }
 }
 
-CountingReactorHost::CountingReactorHost(ReceiveMonitor& monitor, TransportClock clock)
-    : m_Pool(1500, 64), m_OutPool(1500, 64), m_Processor(LoopbackSettings(), m_Pool, monitor, clock)
+CountingReactorHost::CountingReactorHost(ReceiveMonitor& monitor, TransportClock clock, uint32_t receiveLimit, bool keepUntilFlush)
+    : m_KeepUntilFlush(keepUntilFlush), m_Pool(1500, receiveLimit), m_OutPool(1500, 64), m_Processor(LoopbackSettings(), m_Pool, monitor, clock)
 {
+}
+
+CountingReactorHost::~CountingReactorHost()
+{
+    for (PacketBuffer* kept : m_Kept)
+        kept->Release();
 }
 
 void CountingReactorHost::Flush()
 {
     flushes.fetch_add(1, std::memory_order_relaxed);
+    for (PacketBuffer* kept : m_Kept)
+        kept->Release();
+    m_Kept.clear();
     m_Processor.Flush();
 }
 
@@ -44,8 +53,13 @@ void CountingReactorHost::RelayRegistrationTick(uint32_t now)
     relayTicks.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CountingReactorHost::Route(PacketBuffer&)
+void CountingReactorHost::Route(PacketBuffer& datagram)
 {
+    if (m_KeepUntilFlush)
+    {
+        datagram.AddReference();
+        m_Kept.push_back(&datagram);
+    }
     routed.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -3,6 +3,7 @@
 // host table of four slots that records what the reactor asked of its owner.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Networking/Transport/Host/PacketProcessor.h"
 #include "Runtime/Networking/Transport/Host/ReceiveMonitor.h"
@@ -12,10 +13,13 @@
 class CountingReactorHost : public ReactorHost, public DatagramRouter
 {
 public:
-    CountingReactorHost(ReceiveMonitor& monitor, TransportClock clock);
+    /// With `keepUntilFlush` the host holds every datagram it was given until its next flush, as
+    /// a host whose messages wait for their reader does, so at most `receiveLimit` are read at once.
+    CountingReactorHost(ReceiveMonitor& monitor, TransportClock clock, uint32_t receiveLimit = 64, bool keepUntilFlush = false);
+    ~CountingReactorHost() override;
 
     int GetSocketDescriptor() const override { return m_Processor.GetSocketDescriptor(); }
-    void ReceiveAll() override { m_Processor.ReceiveAll(*this); }
+    bool ReceiveAll() override { return m_Processor.ReceiveAll(*this); }
     void Flush() override;
     void CloseSocket() override { m_Processor.CloseSocket(); }
     void RelayRegistrationTick(uint32_t now) override;
@@ -31,6 +35,8 @@ public:
     std::atomic<uint32_t> lastRelayTick{0};
 
 private:
+    bool m_KeepUntilFlush;
+    std::vector<PacketBuffer*> m_Kept;
     PacketBufferPool m_Pool;
     PacketBufferPool m_OutPool;
     PacketProcessor m_Processor;

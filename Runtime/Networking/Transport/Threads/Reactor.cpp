@@ -164,6 +164,8 @@ void Reactor::EpollStep()
         if (slot.state.load(std::memory_order_acquire) != kHostSlotActive || slot.inEpollSet.load(std::memory_order_acquire))
             continue;
         slot.inEpollSet.store(true, std::memory_order_release);
+        if (i < kMaxHostSlots)
+            m_Undrained[i] = false;
         epoll_event event = {};
         event.events = EPOLLIN | EPOLLET;
         event.data.u64 = i;
@@ -174,6 +176,13 @@ void Reactor::EpollStep()
         m_CurrentWait = int32_t(m_AwakeTimeout);
     const int ready = m_Events != nullptr ? epoll_wait(m_Epoll, m_Events, kEpollEvents, m_CurrentWait) : -1;
     const uint32_t now = m_Clock.Now();
+    for (uint32_t i = 0; i < count && i < kMaxHostSlots; ++i)
+    {
+        if (!m_Undrained[i])
+            continue;
+        ReactorHostSlot& slot = m_Owner.GetHostSlot(i);
+        m_Undrained[i] = slot.state.load(std::memory_order_acquire) == kHostSlotActive && !slot.host.load(std::memory_order_acquire)->ReceiveAll();
+    }
     if (ready > 0)
     {
         for (int e = 0; e < ready; ++e)
@@ -182,8 +191,8 @@ void Reactor::EpollStep()
             if (index >= m_Owner.GetHostSlotCount())
                 continue;
             ReactorHostSlot& slot = m_Owner.GetHostSlot(uint32_t(index));
-            if (slot.state.load(std::memory_order_acquire) == kHostSlotActive)
-                slot.host.load(std::memory_order_acquire)->ReceiveAll();
+            if (slot.state.load(std::memory_order_acquire) == kHostSlotActive && index < kMaxHostSlots)
+                m_Undrained[index] = !slot.host.load(std::memory_order_acquire)->ReceiveAll();
         }
         // Measured from the reactor's creation, so once its first awake timeout has passed every
         // return of the wait ends in a flush; before that, events only shorten the next wait.

@@ -22,6 +22,7 @@ public:
     /// At most this many ready hosts are taken per epoll wait.
     static constexpr int kEpollEvents = 64;
     static constexpr int kMaxBroadcastAddresses = 16;
+    static constexpr uint32_t kMaxHostSlots = 256;
 
     /// In model 0 opens the epoll set; a failure is reported and leaves passes without blocking.
     Reactor(ReactorOwner& owner, const GlobalConfig& global, TransportClock clock);
@@ -83,4 +84,7 @@ private:
     bool m_PollingStarted = false;
     uint32_t m_PollingStart = 0;
     std::atomic<uint64_t> m_Passes{0};
+    /// Hosts whose last read stopped for want of a buffer: the edge-triggered set will not
+    /// announce what still waits, so each pass reads them again until they drain.
+    bool m_Undrained[kMaxHostSlots] = {};
 };

@@ -24,8 +24,9 @@ public:
     virtual ~ReactorHost() = default;
     /// -1 when the host has no socket.
     virtual int GetSocketDescriptor() const = 0;
-    /// Reads the socket until it has nothing more and hands each datagram on.
-    virtual void ReceiveAll() = 0;
+    /// Reads the socket until it has nothing more and hands each datagram on; false when it
+    /// stopped early for want of a buffer.
+    virtual bool ReceiveAll() = 0;
     /// Writes the datagrams the host queued.
     virtual void Flush() = 0;
     virtual void CloseSocket() = 0;
