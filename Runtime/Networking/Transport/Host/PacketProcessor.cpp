@@ -38,7 +38,7 @@ PacketProcessor::PacketProcessor(const PacketProcessorSettings& settings, Packet
     void* block = AllocateMemory(sizeof(UdpSocket), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (block == nullptr)
     {
-        CloseSocket(descriptor);
+        ::CloseSocket(descriptor);
         return;
     }
     m_Socket = new (block) UdpSocket(descriptor);
@@ -76,6 +76,17 @@ bool PacketProcessor::IsSocketOpen() const
     return m_Socket != nullptr && m_Socket->IsOpen();
 }
 
+int PacketProcessor::GetSocketDescriptor() const
+{
+    return IsSocketOpen() ? m_Socket->GetDescriptor() : -1;
+}
+
+void PacketProcessor::CloseSocket()
+{
+    if (m_Socket != nullptr)
+        m_Socket->Close();
+}
+
 uint16_t PacketProcessor::GetPort() const
 {
     return IsSocketOpen() ? uint16_t(GetSocketPort(m_Socket->GetDescriptor())) : 0;
@@ -86,10 +97,10 @@ int PacketProcessor::GetFamily() const
     return m_Socket != nullptr ? m_Socket->GetFamily() : 0;
 }
 
-void PacketProcessor::ReceiveAll(DatagramRouter& router)
+bool PacketProcessor::ReceiveAll(DatagramRouter& router)
 {
     if (!IsSocketOpen() || m_Failed)
-        return;
+        return true;
     while (PacketBuffer* buffer = m_ReceivePool.Take())
     {
         buffer->m_AddressLength = sizeof(buffer->m_Address);
@@ -103,7 +114,7 @@ void PacketProcessor::ReceiveAll(DatagramRouter& router)
                 PrintConsole("io: socket error, host {%d} will be closed\n", m_HostId);
                 m_Failed = true;
             }
-            return;
+            return true;
         }
         buffer->m_Length = uint32_t(received);
         buffer->m_HostId = m_HostId;
@@ -120,6 +131,7 @@ void PacketProcessor::ReceiveAll(DatagramRouter& router)
         }
         buffer->Release();
     }
+    return false;
 }
 
 bool PacketProcessor::Enqueue(PacketBuffer* datagram)

@@ -46,14 +46,19 @@ public:
     PacketProcessor& operator=(const PacketProcessor&) = delete;
 
     bool IsSocketOpen() const;
+    /// The socket's descriptor, -1 without an open socket.
+    int GetSocketDescriptor() const;
+    /// Closes the socket of a host being removed; nothing is read or written after.
+    void CloseSocket();
     /// A hard receive error closed the host: it is no longer read or flushed.
     bool HasFailed() const { return m_Failed; }
     /// The bound port (host order), 0 without a socket.
     uint16_t GetPort() const;
     int GetFamily() const;
 
-    /// Reads until the socket has nothing more, or the pool has no buffer left.
-    void ReceiveAll(DatagramRouter& router);
+    /// Reads until the socket has nothing more, or the pool has no buffer left: false in that
+    /// case only, when datagrams may still wait that no new readiness edge will announce.
+    bool ReceiveAll(DatagramRouter& router);
     /// Takes the caller's reference on success; false when the queue is full (the caller keeps it).
     bool Enqueue(PacketBuffer* datagram);
     /// Writes every queued datagram to its address; a failed write is dropped.

@@ -21,8 +21,10 @@ public:
 private:
     std::atomic<uint32_t> m_Received{0};
     std::atomic<uint32_t> m_Dropped{0};
-    uint32_t m_ReceivedAtStart = 0;
-    uint32_t m_DroppedAtStart = 0;
+    // Atomic too: the reactor's wake-up resets the window from the script thread while the
+    // receiving thread counts.
+    std::atomic<uint32_t> m_ReceivedAtStart{0};
+    std::atomic<uint32_t> m_DroppedAtStart{0};
     std::atomic<uint32_t> m_OverflowPercentage{0};
-    uint32_t m_WindowStart = 0;
+    std::atomic<uint32_t> m_WindowStart{0};
 };

@@ -36,6 +36,9 @@ struct PacketBuffer
     uint32_t m_Capacity = 0;
     uint32_t m_Length = 0;
     int32_t m_HostId = -1;
+    /// The generation of the host's slot when the datagram was read: a worker drops it when the
+    /// slot has since been given to another host.
+    uint8_t m_HostGeneration = 0;
     uint32_t m_ReceiveTime = 0;
     uint32_t m_AddressLength = 0;
     /// A socket address record (sockaddr_in or sockaddr_in6).
