@@ -1,6 +1,8 @@
 // Scripts read the lists of the last update, usually inside "OnParticleCollision" or
 // "OnParticleTrigger". Waiting for the system's update job is safe there: the delivering step has
 // already taken the job, so the wait finds nothing pending and delivers nothing again.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
