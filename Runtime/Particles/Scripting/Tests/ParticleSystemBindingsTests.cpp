@@ -493,3 +493,48 @@ TEST_F(ParticleSystemBindingsTest, CollisionPlaneSlotsClampTheirIndex)
     EXPECT_EQ(CatchManagedText([&] { setPlane(nullptr, 0, nullptr); }), "System.NullReferenceException: ");
     EXPECT_EQ(reinterpret_cast<int32_t (*)(Obj)>(bound("GetMaxPlaneCount"))(self), 6);
 }
+
+// The trigger lists as scripts copy them: a kind outside 0-3 is refused before any list is read,
+// and a write takes no more records than the script's list holds, whatever count it asks for.
+TEST_F(ParticleSystemBindingsTest, TriggerParticleCopiesStayInsideTheListsAndTheParticles)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    system.GetReadOnlyState().playOnAwake = false;
+    const Obj self = Wrap(system);
+    Bound<void(Obj, int32_t)>("INTERNAL_CALL_Emit")(self, 4);
+    system.GetModules().trigger.inside = 2;
+    dynamic_array<uint32_t>& inside = system.GetParticles().triggerParticleIndices[kParticleTriggerInside];
+    inside.clear();
+    for (const uint32_t index : {1u, 99u, 3u})
+        inside.push_back(index);
+    const auto extension = [](const char* member) { return BoundIn<void>("ParticleSystemExtensionsImpl", member); };
+    const auto safeSize = reinterpret_cast<int32_t (*)(Obj, int32_t)>(extension("GetSafeTriggerParticlesSize"));
+    const auto get = reinterpret_cast<int32_t (*)(Obj, int32_t, Obj)>(extension("GetTriggerParticles"));
+    const auto set = reinterpret_cast<void (*)(Obj, int32_t, Obj, int32_t, int32_t)>(extension("SetTriggerParticles"));
+    const ScriptingClassPtr particleClass = m_Fake->EngineClass("ParticleSystem/Particle");
+    ASSERT_NE(particleClass, nullptr);
+
+    for (const int32_t kind : {-1, 4})
+    {
+        EXPECT_EQ(CatchManagedText([&] { safeSize(self, kind); }).rfind("System.ArgumentException: ", 0), 0u) << kind;
+        EXPECT_EQ(CatchManagedText([&] { get(self, kind, nullptr); }).rfind("System.ArgumentException: ", 0), 0u) << kind;
+        EXPECT_EQ(CatchManagedText([&] { set(self, kind, nullptr, 0, 1); }).rfind("System.ArgumentException: ", 0), 0u) << kind;
+    }
+    EXPECT_EQ(safeSize(self, kParticleTriggerInside), 3);
+    // This runtime resolves no nested class, so the element class is not found: the list (of
+    // room for one) is left alone rather than filled with three. The player's check group copies.
+    const Obj list = m_Fake->NewList(particleClass, int32_t(sizeof(ParticleRecord)), 1, 0);
+    EXPECT_EQ(get(self, kParticleTriggerInside, list), 0);
+    EXPECT_EQ(m_Fake->ListSize(list), 0);
+
+    // One record in the script's list, a count of 50: one particle (entry 0, particle 1) changes.
+    const Obj one = m_Fake->NewList(particleClass, int32_t(sizeof(ParticleRecord)), 1, 1);
+    auto* record = reinterpret_cast<ParticleRecord*>(reinterpret_cast<char*>(m_Fake->ListItems(one)) + 32);
+    system.GetParticles().CopyToRecords(record, 1, 1);
+    record->position[0] = 7.0f;
+    set(self, kParticleTriggerInside, one, 0, 50);
+    ParticleRecord back[4];
+    system.GetParticles().CopyToRecords(back, 4, 0);
+    EXPECT_EQ(back[1].position[0], 7.0f);
+    EXPECT_NE(back[3].position[0], 7.0f);
+}
