@@ -29,6 +29,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
+#include "Runtime/Particles/Scripting/ParticlePhysicsBindings.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -580,6 +581,99 @@ int32_t TriggerModule_GetMaxColliderCount(ScriptingObjectPtr system)
     return TriggerModule::kMaxColliders;
 }
 
+#define QUELT_COLLISION_MODULE_VALUE(Name, Type, field, absent)                                                 \
+    void CollisionModule_Set##Name(ScriptingObjectPtr system, Type value)                                      \
+    {                                                                                                          \
+        SetModuleValue(system, [&](ParticleSystemModules& m) { m.collision.field = value; });                  \
+    }                                                                                                          \
+    Type CollisionModule_Get##Name(ScriptingObjectPtr system)                                                  \
+    {                                                                                                          \
+        return GetModuleValue(system, Type(absent), [](const ParticleSystemModules& m) { return m.collision.field; }); \
+    }
+QUELT_COLLISION_MODULE_VALUE(Type, int32_t, type, 0)
+QUELT_COLLISION_MODULE_VALUE(Mode, int32_t, collisionMode, 0)
+QUELT_COLLISION_MODULE_VALUE(MinKillSpeed, float, minKillSpeed, 0.0f)
+QUELT_COLLISION_MODULE_VALUE(MaxKillSpeed, float, maxKillSpeed, 0.0f)
+QUELT_COLLISION_MODULE_VALUE(EnableDynamicColliders, bool, collidesWithDynamic, false)
+QUELT_COLLISION_MODULE_VALUE(EnableInteriorCollisions, bool, interiorCollisions, false)
+QUELT_COLLISION_MODULE_VALUE(MaxCollisionShapes, int32_t, maxCollisionShapes, 0)
+QUELT_COLLISION_MODULE_VALUE(Quality, int32_t, quality, 0)
+QUELT_COLLISION_MODULE_VALUE(VoxelSize, float, voxelSize, 0.0f)
+QUELT_COLLISION_MODULE_VALUE(RadiusScale, float, radiusScale, 0.0f)
+QUELT_COLLISION_MODULE_VALUE(UsesCollisionMessages, bool, collisionMessages, false)
+QUELT_COLLISION_MODULE_VALUE(ColliderForce, float, colliderForce, 0.0f)
+QUELT_COLLISION_MODULE_VALUE(MultiplyColliderForceByCollisionAngle, bool, multiplyColliderForceByCollisionAngle, false)
+QUELT_COLLISION_MODULE_VALUE(MultiplyColliderForceByParticleSpeed, bool, multiplyColliderForceByParticleSpeed, false)
+QUELT_COLLISION_MODULE_VALUE(MultiplyColliderForceByParticleSize, bool, multiplyColliderForceByParticleSize, false)
+#undef QUELT_COLLISION_MODULE_VALUE
+
+// The layer mask crosses as a signed int; every bit is a layer.
+void CollisionModule_SetCollidesWith(ScriptingObjectPtr system, int32_t value)
+{
+    SetModuleValue(system, [&](ParticleSystemModules& m) { m.collision.collidesWith = uint32_t(value); });
+}
+
+int32_t CollisionModule_GetCollidesWith(ScriptingObjectPtr system)
+{
+    return GetModuleValue(system, int32_t(0), [](const ParticleSystemModules& m) { return int32_t(m.collision.collidesWith); });
+}
+
+void CollisionModule_SetEnabled(ScriptingObjectPtr system, bool value)
+{
+    SetModuleValue(system, [&](ParticleSystemModules& m) { m.collision.SetEnabled(value); });
+}
+
+bool CollisionModule_GetEnabled(ScriptingObjectPtr system)
+{
+    return GetModuleValue(system, false, [](const ParticleSystemModules& m) { return m.collision.GetEnabled(); });
+}
+
+// A multiplier is the curve's scalar; the curve's optimized form depends on it, so it is rebuilt.
+#define QUELT_COLLISION_MODULE_MULTIPLIER(Name, curve)                                                          \
+    void CollisionModule_Set##Name##Multiplier(ScriptingObjectPtr system, float value)                         \
+    {                                                                                                          \
+        SetModuleValue(system, [&](ParticleSystemModules& m) {                                                 \
+            m.collision.curve.SetScalar(value);                                                                \
+            m.collision.curve.RefreshOptimizedFlag();                                                          \
+        });                                                                                                    \
+    }                                                                                                          \
+    float CollisionModule_Get##Name##Multiplier(ScriptingObjectPtr system)                                     \
+    {                                                                                                          \
+        return GetModuleValue(system, 0.0f, [](const ParticleSystemModules& m) { return m.collision.curve.GetScalar(); }); \
+    }
+QUELT_COLLISION_MODULE_MULTIPLIER(Dampen, dampen)
+QUELT_COLLISION_MODULE_MULTIPLIER(Bounce, bounce)
+QUELT_COLLISION_MODULE_MULTIPLIER(LifetimeLoss, energyLossOnCollision)
+#undef QUELT_COLLISION_MODULE_MULTIPLIER
+
+int32_t ClampedPlaneSlot(int32_t index)
+{
+    return std::clamp<int32_t>(index, 0, CollisionModule::kMaxPlanes - 1);
+}
+
+// Reads the argument before anything can raise, so no object is held across a raise.
+void CollisionModule_SetPlane(ScriptingObjectPtr system, int32_t index, ScriptingObjectPtr transform)
+{
+    const int32_t id = InstanceIDOfWrapper(transform);
+    ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    native.SyncJobs(true);
+    native.GetModules().collision.planes[ClampedPlaneSlot(index)] = id;
+    native.GetState().scriptModified = true;
+}
+
+ScriptingObjectPtr CollisionModule_GetPlane(ScriptingObjectPtr system, int32_t index)
+{
+    const ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    const int32_t id = native.GetModules().collision.planes[ClampedPlaneSlot(index)];
+    Object* object = id != 0 ? ResolveReferenceOfClass(id, Transform::GetClassTypeRecord()) : nullptr;
+    return object != nullptr ? GetOrCreateManagedWrapper(object) : nullptr;
+}
+
+int32_t CollisionModule_GetMaxPlaneCount(ScriptingObjectPtr)
+{
+    return CollisionModule::kMaxPlanes;
+}
+
 ParticleSystemRenderer& RendererOf(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ParticleSystemRenderer>(self);
@@ -789,10 +883,12 @@ void ParticleSystemRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t
 
 void RegisterParticleSystemBindings()
 {
+    RegisterCollisionModuleBindings();
     RegisterTriggerModuleBindings();
     RegisterExternalForcesModuleBindings();
     RegisterCustomDataModuleBindings();
     RegisterParticleRecordBindings();
     RegisterParticleSystemComponentBindings();
     RegisterParticleSystemRendererBindings();
+    RegisterParticlePhysicsBindings();
 }

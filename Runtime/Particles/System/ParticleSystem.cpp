@@ -452,6 +452,10 @@ void ParticleSystem::PrepareModulesAndSubEmittersForPlay()
 
 void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
 {
+    // The update's messages run scripts, which may destroy this system: nothing of it is touched
+    // after an update that did.
+    const int32_t self = GetInstanceID();
+    const auto destroyed = [this, self] { return FindObjectByInstanceID(self, false) != this; };
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
     if (restart)
@@ -490,13 +494,21 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
         state.playState = kParticlePlaying;
         // Particles that follow from time alone are placed in closed form rather than stepped.
         UpdateImmediate(fixedSteps, state.supportsProcedural && !state.scriptModified, 0, span);
+        if (destroyed())
+            return;
         if (settings.looping && time != 0.0f)
+        {
             UpdateImmediate(fixedSteps, false, 0, time);
+            if (destroyed())
+                return;
+        }
     }
     else
     {
         state.playState = kParticlePlaying;
         UpdateImmediate(fixedSteps, false, 0, time);
+        if (destroyed())
+            return;
     }
     state.playState = kParticlePaused;
     state.needRestart = false;

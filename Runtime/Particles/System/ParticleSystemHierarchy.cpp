@@ -5,6 +5,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
@@ -136,8 +137,12 @@ void SimulateParticleSystems(Transform& transform, bool withChildren, float time
             for (ParticleSystem* sub : subEmitters)
                 sub->Simulate(0.0f, true, fixedSteps);
         }
-        if (!asSubEmitter)
-            system.Simulate(time, restart, fixedSteps);
-        return false;
+        if (asSubEmitter)
+            return false;
+        // A script of the update that destroyed the system may have taken its GameObject, and the
+        // children the walk would read next, with it: the walk ends there.
+        const int32_t id = system.GetInstanceID();
+        system.Simulate(time, restart, fixedSteps);
+        return FindObjectByInstanceID(id, false) == nullptr;
     });
 }

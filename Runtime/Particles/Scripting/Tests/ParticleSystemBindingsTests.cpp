@@ -3,6 +3,7 @@
 // null or destroyed system raises an empty NullReferenceException and changes nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -389,4 +390,151 @@ TEST_F(ParticleSystemBindingsTest, TriggerColliderSlotsClampTheirIndex)
     EXPECT_EQ(system.GetModules().trigger.inside, 2);
     EXPECT_TRUE(system.GetState().scriptModified);
     EXPECT_EQ(reinterpret_cast<int32_t (*)(Obj)>(bound("GetMaxColliderCount"))(self), 6);
+}
+
+// Each collision module call reaches its own field (a distinct value per row, so two names bound
+// to one field show), marks the system as changed by script, and reads 0 without a system; the
+// multipliers are the curves' scalars.
+TEST_F(ParticleSystemBindingsTest, CollisionModuleCallsReachTheirOwnFields)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = Wrap(system);
+    CollisionModule& c = system.GetModules().collision;
+    const auto bound = [](const std::string& member) { return BoundIn<void>("ParticleSystem/CollisionModule", member.c_str()); };
+    struct FloatRow
+    {
+        const char* name;
+        float value;
+        std::function<float()> field;
+    };
+    const FloatRow floats[] = {
+        {"MinKillSpeed", 1.5f, [&] { return c.minKillSpeed; }},
+        {"MaxKillSpeed", 2.5f, [&] { return c.maxKillSpeed; }},
+        {"VoxelSize", 3.5f, [&] { return c.voxelSize; }},
+        {"RadiusScale", 4.5f, [&] { return c.radiusScale; }},
+        {"ColliderForce", 5.5f, [&] { return c.colliderForce; }},
+        {"DampenMultiplier", 0.25f, [&] { return c.dampen.GetScalar(); }},
+        {"BounceMultiplier", 0.75f, [&] { return c.bounce.GetScalar(); }},
+        {"LifetimeLossMultiplier", 0.125f, [&] { return c.energyLossOnCollision.GetScalar(); }},
+    };
+    for (const FloatRow& row : floats)
+    {
+        system.GetState().scriptModified = false;
+        reinterpret_cast<void (*)(Obj, float)>(bound(std::string("Set") + row.name))(self, row.value);
+        EXPECT_EQ(row.field(), row.value) << row.name;
+        EXPECT_TRUE(system.GetState().scriptModified) << row.name;
+        const auto get = reinterpret_cast<float (*)(Obj)>(bound(std::string("Get") + row.name));
+        EXPECT_EQ(get(self), row.value) << row.name;
+        EXPECT_EQ(get(nullptr), 0.0f) << row.name;
+    }
+    struct IntRow
+    {
+        const char* name;
+        int32_t value;
+        std::function<int32_t()> field;
+    };
+    const IntRow ints[] = {
+        {"Type", 1, [&] { return c.type; }},
+        {"Mode", 1, [&] { return c.collisionMode; }},
+        {"Quality", 2, [&] { return c.quality; }},
+        {"MaxCollisionShapes", 17, [&] { return c.maxCollisionShapes; }},
+        {"CollidesWith", -2, [&] { return int32_t(c.collidesWith); }},
+    };
+    for (const IntRow& row : ints)
+    {
+        reinterpret_cast<void (*)(Obj, int32_t)>(bound(std::string("Set") + row.name))(self, row.value);
+        EXPECT_EQ(row.field(), row.value) << row.name;
+        EXPECT_EQ(reinterpret_cast<int32_t (*)(Obj)>(bound(std::string("Get") + row.name))(self), row.value) << row.name;
+    }
+    struct BoolRow
+    {
+        const char* name;
+        std::function<bool()> field;
+    };
+    const BoolRow bools[] = {
+        {"Enabled", [&] { return c.GetEnabled(); }},
+        {"EnableDynamicColliders", [&] { return c.collidesWithDynamic; }},
+        {"EnableInteriorCollisions", [&] { return c.interiorCollisions; }},
+        {"UsesCollisionMessages", [&] { return c.collisionMessages; }},
+        {"MultiplyColliderForceByCollisionAngle", [&] { return c.multiplyColliderForceByCollisionAngle; }},
+        {"MultiplyColliderForceByParticleSpeed", [&] { return c.multiplyColliderForceByParticleSpeed; }},
+        {"MultiplyColliderForceByParticleSize", [&] { return c.multiplyColliderForceByParticleSize; }},
+    };
+    for (const bool value : {true, false})
+    {
+        for (const BoolRow& row : bools)
+        {
+            reinterpret_cast<void (*)(Obj, bool)>(bound(std::string("Set") + row.name))(self, value);
+            EXPECT_EQ(row.field(), value) << row.name;
+            EXPECT_EQ(reinterpret_cast<bool (*)(Obj)>(bound(std::string("Get") + row.name))(self), value) << row.name;
+        }
+    }
+    EXPECT_EQ(CatchManagedText([&] { reinterpret_cast<void (*)(Obj, float)>(bound("SetBounceMultiplier"))(nullptr, 1.0f); }),
+        "System.NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance");
+}
+
+// Plane slots: an index outside 0-5 takes the nearest slot; they need a live system and, unlike
+// the trigger's collider slots, mark the system as changed by script.
+TEST_F(ParticleSystemBindingsTest, CollisionPlaneSlotsClampTheirIndex)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    GameObject& other = Node("Plane", false);
+    Component* transform = FindComponentOfType(other, *Transform::GetClassTypeRecord());
+    const Obj self = Wrap(system);
+    const auto bound = [](const char* member) { return BoundIn<void>("ParticleSystem/CollisionModule", member); };
+    const auto setPlane = reinterpret_cast<void (*)(Obj, int32_t, Obj)>(bound("SetPlane"));
+    const auto getPlane = reinterpret_cast<Obj (*)(Obj, int32_t)>(bound("GetPlane"));
+    system.GetState().scriptModified = false;
+    setPlane(self, 7, Wrap(*transform));
+    EXPECT_EQ(system.GetModules().collision.planes[5], transform->GetInstanceID()) << "index 7 writes slot 5";
+    EXPECT_TRUE(system.GetState().scriptModified);
+    EXPECT_EQ(getPlane(self, 9), Wrap(*transform));
+    EXPECT_EQ(getPlane(self, -2), nullptr) << "index -2 reads slot 0";
+    EXPECT_EQ(CatchManagedText([&] { setPlane(nullptr, 0, nullptr); }), "System.NullReferenceException: ");
+    EXPECT_EQ(reinterpret_cast<int32_t (*)(Obj)>(bound("GetMaxPlaneCount"))(self), 6);
+}
+
+// The trigger lists as scripts copy them: a kind outside 0-3 is refused before any list is read,
+// and a write takes no more records than the script's list holds, whatever count it asks for.
+TEST_F(ParticleSystemBindingsTest, TriggerParticleCopiesStayInsideTheListsAndTheParticles)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    system.GetReadOnlyState().playOnAwake = false;
+    const Obj self = Wrap(system);
+    Bound<void(Obj, int32_t)>("INTERNAL_CALL_Emit")(self, 4);
+    system.GetModules().trigger.inside = 2;
+    dynamic_array<uint32_t>& inside = system.GetParticles().triggerParticleIndices[kParticleTriggerInside];
+    inside.clear();
+    for (const uint32_t index : {1u, 99u, 3u})
+        inside.push_back(index);
+    const auto extension = [](const char* member) { return BoundIn<void>("ParticleSystemExtensionsImpl", member); };
+    const auto safeSize = reinterpret_cast<int32_t (*)(Obj, int32_t)>(extension("GetSafeTriggerParticlesSize"));
+    const auto get = reinterpret_cast<int32_t (*)(Obj, int32_t, Obj)>(extension("GetTriggerParticles"));
+    const auto set = reinterpret_cast<void (*)(Obj, int32_t, Obj, int32_t, int32_t)>(extension("SetTriggerParticles"));
+    const ScriptingClassPtr particleClass = m_Fake->EngineClass("ParticleSystem/Particle");
+    ASSERT_NE(particleClass, nullptr);
+
+    for (const int32_t kind : {-1, 4})
+    {
+        EXPECT_EQ(CatchManagedText([&] { safeSize(self, kind); }).rfind("System.ArgumentException: ", 0), 0u) << kind;
+        EXPECT_EQ(CatchManagedText([&] { get(self, kind, nullptr); }).rfind("System.ArgumentException: ", 0), 0u) << kind;
+        EXPECT_EQ(CatchManagedText([&] { set(self, kind, nullptr, 0, 1); }).rfind("System.ArgumentException: ", 0), 0u) << kind;
+    }
+    EXPECT_EQ(safeSize(self, kParticleTriggerInside), 3);
+    // This runtime resolves no nested class, so the element class is not found: the list (of
+    // room for one) is left alone rather than filled with three. The player's check group copies.
+    const Obj list = m_Fake->NewList(particleClass, int32_t(sizeof(ParticleRecord)), 1, 0);
+    EXPECT_EQ(get(self, kParticleTriggerInside, list), 0);
+    EXPECT_EQ(m_Fake->ListSize(list), 0);
+
+    // One record in the script's list, a count of 50: one particle (entry 0, particle 1) changes.
+    const Obj one = m_Fake->NewList(particleClass, int32_t(sizeof(ParticleRecord)), 1, 1);
+    auto* record = reinterpret_cast<ParticleRecord*>(reinterpret_cast<char*>(m_Fake->ListItems(one)) + 32);
+    system.GetParticles().CopyToRecords(record, 1, 1);
+    record->position[0] = 7.0f;
+    set(self, kParticleTriggerInside, one, 0, 50);
+    ParticleRecord back[4];
+    system.GetParticles().CopyToRecords(back, 4, 0);
+    EXPECT_EQ(back[1].position[0], 7.0f);
+    EXPECT_NE(back[3].position[0], 7.0f);
 }
