@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
@@ -30,6 +31,8 @@ namespace
 constexpr const char* kAudioVideoGameScenePath = "Assets/Scenes/AudioVideo.quelt";
 /// The built-in tag "MainCamera".
 constexpr uint32_t kAudioVideoGameMainCameraTag = 5;
+/// The camera's clear flags that clear to its background colour.
+constexpr uint32_t kAudioVideoGameSolidColorClear = 2;
 
 GameScriptSet AudioVideoGameScripts()
 {
@@ -145,6 +148,10 @@ std::vector<uint8_t> WriteAudioVideoGameVideoLevel(size_t clipBytes)
     GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
     cameraObject.SetTag(kAudioVideoGameMainCameraTag);
     Camera& camera = objects.Add<Camera>(cameraObject);
+    // A solid colour, not the skybox: the bands beside the fitted picture are then known.
+    camera.SetClearFlags(kAudioVideoGameSolidColorClear);
+    camera.SetBackgroundColor(ColorRGBAf(kAudioVideoGameVideoBackground[0] / 255.0f, kAudioVideoGameVideoBackground[1] / 255.0f,
+        kAudioVideoGameVideoBackground[2] / 255.0f, 1.0f));
     camera.SetEnabled(true);
     objects.Add<AudioListener>(cameraObject).SetEnabled(true);
     AudioSource& screenSound = objects.Add<AudioSource>(cameraObject);
@@ -189,13 +196,7 @@ bool WriteAudioVideoGameVideo(const std::string& dataFolder, std::string* error)
 {
     if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex() || VideoPlayer::GetClassTypeRecord() == nullptr)
         return GameWritingFail(error, "the engine's classes are not registered");
-    WebMFixtureOptions options;
-    options.width = kAudioVideoGameVideoWidth;
-    options.height = kAudioVideoGameVideoHeight;
-    options.fps = kAudioVideoGameVideoFrameRate;
-    options.frameCount = kAudioVideoGameVideoFrames;
-    options.audioCodecs = {"A_VORBIS"};
-    const WebMFixture webm = WriteWebMFixture(options);
+    const WebMFixture webm = WriteWebMFixture(AudioVideoGameVideoClipOptions());
     if (webm.file.empty() || webm.frames.size() != size_t(kAudioVideoGameVideoFrames))
         return GameWritingFail(error, "the WebM fixture writer refused the numbered clip");
     GameDataFiles files;

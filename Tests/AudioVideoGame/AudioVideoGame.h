@@ -4,7 +4,10 @@
 // "Halved" source at the listener, 2D, playing the same clip through a script whose
 // OnAudioFilterRead scales it by a half. Both play on awake. The writer stores these values and the
 // player run's test recomputes what the player must render from them.
+#include <cstdint>
 #include <string>
+
+#include "Tests/MediaFixtures/WebMFixtureWriter.h"
 
 inline constexpr int kAudioVideoGameSampleRate = 48000;
 inline constexpr int kAudioVideoGameDSPBufferSize = 1024;
@@ -30,6 +33,24 @@ inline constexpr double kAudioVideoGameVideoFrameRate = 30.0;
 inline constexpr int kAudioVideoGameVideoAudioRate = 44100;
 inline constexpr double kAudioVideoGameVideoToneLeft = 440.0;
 inline constexpr double kAudioVideoGameVideoToneRight = 550.0;
+
+/// The camera's solid background, exact in 8 bits: the bands beside the fitted picture.
+inline constexpr uint8_t kAudioVideoGameVideoBackground[3] = {51, 102, 153};
+/// The screenshot the script takes while the finished clip rests on its last frame.
+inline constexpr const char* kAudioVideoGameVideoScreenshotName = "AudioVideoGameVideo.png";
+
+/// How the writer makes the clip: the same options give the same bytes, so a test can encode the
+/// clip again for its packets.
+inline WebMFixtureOptions AudioVideoGameVideoClipOptions()
+{
+    WebMFixtureOptions options;
+    options.width = kAudioVideoGameVideoWidth;
+    options.height = kAudioVideoGameVideoHeight;
+    options.fps = kAudioVideoGameVideoFrameRate;
+    options.frameCount = kAudioVideoGameVideoFrames;
+    options.audioCodecs = {"A_VORBIS"};
+    return options;
+}
 
 /// Writes the video scene's game into the data folder; false with the reason in `error`.
 bool WriteAudioVideoGameVideo(const std::string& dataFolder, std::string* error);

@@ -5,11 +5,14 @@
 // looping, on the external reference, which it sets to k/30 s in its k-th frame from then on: a
 // reference thirty times faster than the real time the clock keeps, so the drift passes five
 // frames within a few frames. It quits a few frames after the first clock resync, or after 20 s of
-// real time. The records (FRAME the presented frame, PROPERTY the `frame` property, REFERENCE the
-// external time set in that frame, TIME the player's time just before):
+// real time. Halfway through the frames after the loop point, while the finished clip rests on
+// its last frame, it takes a screenshot of the far plane. The records (FRAME the presented frame,
+// PROPERTY the `frame` property, REFERENCE the external time set in that frame, TIME the player's
+// time just before, SHOWN the last frame presented before the screenshot):
 //     AudioVideoGame|event|NAME|TIME
 //     AudioVideoGame|frame|FRAME|TIME|REALTIME|PROPERTY
 //     AudioVideoGame|external|REFERENCE|TIME
+//     AudioVideoGame|screenshot|SHOWN
 //     AudioVideoGame|error|MESSAGE
 //     AudioVideoGame|quit|REALTIME
 using System.Globalization;
@@ -21,10 +24,12 @@ public class AudioVideoGameVideo : MonoBehaviour
     const int kFramesPerSecond = 30;
     const int kFramesAfterTheEnd = 10;
     const float kTimeLimitSeconds = 20f;
+    const string kScreenshotName = "AudioVideoGameVideo.png";
     VideoPlayer m_Player;
     int m_FramesAfterTheEnd = -1;
     int m_ExternalFrames = -1;
     int m_FramesAfterTheResync = -1;
+    long m_LastFrameShown = -1;
     bool m_Quitting;
 
     static string Number(double value)
@@ -44,8 +49,11 @@ public class AudioVideoGameVideo : MonoBehaviour
             m_FramesAfterTheEnd = 0;
         };
         m_Player.seekCompleted += source => Record("SeekCompleted");
-        m_Player.frameReady += (source, frame) => Debug.Log("AudioVideoGame|frame|" + frame + "|" + Number(source.time) + "|" +
-            Number(Time.realtimeSinceStartup) + "|" + source.frame);
+        m_Player.frameReady += (source, frame) => {
+            m_LastFrameShown = frame;
+            Debug.Log("AudioVideoGame|frame|" + frame + "|" + Number(source.time) + "|" +
+                Number(Time.realtimeSinceStartup) + "|" + source.frame);
+        };
         m_Player.clockResyncOccurred += (source, seconds) => {
             Record("ClockResyncOccurred");
             if (m_FramesAfterTheResync < 0)
@@ -63,6 +71,11 @@ public class AudioVideoGameVideo : MonoBehaviour
     {
         if (m_Quitting)
             return;
+        if (m_FramesAfterTheEnd == kFramesAfterTheEnd / 2 && m_ExternalFrames < 0)
+        {
+            Debug.Log("AudioVideoGame|screenshot|" + m_LastFrameShown);
+            ScreenCapture.CaptureScreenshot(kScreenshotName);
+        }
         if (m_FramesAfterTheEnd >= 0 && m_ExternalFrames < 0 && ++m_FramesAfterTheEnd > kFramesAfterTheEnd)
         {
             // Played while still not looping, so the finished clip restarts from 0 first.
