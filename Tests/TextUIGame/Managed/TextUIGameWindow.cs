@@ -14,7 +14,8 @@
 // (-12, -10) pixels, and lays the same text out with a TextGenerator in that font, logging
 //   "TextUIGame|generator vertices X,Y ...", "... characters X,Y,WIDTH ..." and
 //   "... lines START,HEIGHT,TOP ...", and again ("TextUIGame|installed ...") in a dynamic font
-//   made from the installed family "DejaVu Sans"; a TextMesh "<b>Text mesh</b>\nlight" in that font (behind
+//   made from the installed family "DejaVu Sans", and wrapped by a width of 60 ("TextUIGame|wrapped
+//   characters ..." and "... lines ..."); a TextMesh "<b>Text mesh</b>\nlight" in that font (behind
 //   the camera) logs its renderer's bounds on the first frame:
 //   "TextUIGame|text mesh bounds MINX,MINY,MINZ MAXX,MAXY,MAXZ". An overlay canvas (scale 1, its
 // centre at the screen's) holds four canvas renderers the script fills, placed by their corners in
@@ -60,6 +61,7 @@ public class TextUIGameWindow : MonoBehaviour
         text.pixelOffset = new Vector2(-12f, -10f);
         text.color = Color.white;
         LogGeneratedText(text.font, "generator");
+        LogWrappedText(text.font);
         // The installed family by name: its plain style is the file the font scan picks for it.
         Font installed = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 16);
         LogGeneratedText(installed, "installed");
@@ -193,6 +195,27 @@ public class TextUIGameWindow : MonoBehaviour
             characters += " " + Number(character.cursorPos.x) + "," + Number(character.cursorPos.y) + "," + Number(character.charWidth);
         Debug.Log(characters);
         string lines = "TextUIGame|" + tag + " lines";
+        foreach (UILineInfo line in generator.lines)
+            lines += " " + line.startCharIdx + "," + line.height + "," + Number(line.topY);
+        Debug.Log(lines);
+        generator.Dispose();
+    }
+
+    // The score wrapped by a width of 60 pixels, which "Score: " fits and "Score: 4" passes: its
+    // characters and lines.
+    static void LogWrappedText(Font font)
+    {
+        TextGenerator generator = new TextGenerator();
+        TextGenerationSettings settings = ScoreSettings(font);
+        settings.horizontalOverflow = HorizontalWrapMode.Wrap;
+        settings.generationExtents = new Vector2(60f, 50f);
+        if (!generator.Populate(kScoreText, settings))
+            Debug.Log("TextUIGame|wrapped failed");
+        string characters = "TextUIGame|wrapped characters";
+        foreach (UICharInfo character in generator.characters)
+            characters += " " + Number(character.cursorPos.x) + "," + Number(character.cursorPos.y) + "," + Number(character.charWidth);
+        Debug.Log(characters);
+        string lines = "TextUIGame|wrapped lines";
         foreach (UILineInfo line in generator.lines)
             lines += " " + line.startCharIdx + "," + line.height + "," + Number(line.topY);
         Debug.Log(lines);

@@ -5,8 +5,8 @@
 // through the GUI module; what it saw comes back in its log lines (Managed/TextUIGameWindow.cs),
 // and the saved frame shows the built-in skin's nine-slices where the moved window's rectangles
 // put them, with the score's glyphs at FreeType's coverage. The script's TextGenerator layouts of
-// the score, in the built-in font and in the installed family, equal the layout computed here from
-// FreeType's metrics. The overlay canvas's quads show at their colours (the faded one at half
+// the score, in the built-in font, in the installed family and wrapped by a width, equal the layout
+// computed here from FreeType's metrics. The overlay canvas's quads show at their colours (the faded one at half
 // white) and its text at FreeType's coverage. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
 #include <gtest/gtest.h>
 
@@ -350,6 +350,59 @@ void ExpectTextUIGameGeneratedScore(const std::string& log, const std::string& t
     }
 }
 
+// The score laid out again in the built-in font, wrapped by a width of 60: "4" is the first glyph
+// whose advance passes the width, so its word moves to a second line that starts at x = 0; that
+// line lies the face's rounded line spacing below the first (a dynamic font's descent is 0, so the
+// ascent and the leading cancel), while each line's height is the spacing truncated. The cursors
+// of the first line stay where the unwrapped layout puts them.
+void ExpectTextUIGameWrappedScore(const std::string& log)
+{
+    constexpr double kWrapWidth = 60.0;
+    TextUIGameScoreGlyphs score;
+    std::string error;
+    ASSERT_TRUE(RenderTextUIGameScore(score, error)) << error;
+    ASSERT_EQ(score.glyphs.size(), 9u);
+    const size_t wrapped = 7;
+    double pen = 0.0;
+    for (size_t i = 0; i < wrapped; ++i)
+        pen += score.glyphs[i].advance;
+    // The width the script asks for must wrap there and nowhere before.
+    ASSERT_LE(pen - score.glyphs[6].advance, kWrapWidth);
+    ASSERT_GT(pen + score.glyphs[wrapped].advance, kWrapWidth);
+    const double secondTop = -RoundHalfUp(score.lineSpacing);
+    std::vector<double> characters;
+    pen = 0.0;
+    double top = 0.0;
+    for (size_t i = 0; i < score.glyphs.size(); ++i)
+    {
+        if (i == wrapped)
+        {
+            pen = 0.0;
+            top = secondTop;
+        }
+        characters.insert(characters.end(), {pen, top, score.glyphs[i].advance});
+        pen += score.glyphs[i].advance;
+    }
+    characters.insert(characters.end(), {pen, top, 0.0});
+    const std::vector<double> lines = {0.0, std::floor(score.lineSpacing), 0.0, double(wrapped), std::floor(score.lineSpacing), secondTop};
+    EXPECT_EQ(log.find("TextUIGame|wrapped failed"), std::string::npos);
+    const struct
+    {
+        const char* prefix;
+        const std::vector<double>& expected;
+    } lists[] = {
+        {"TextUIGame|wrapped characters", characters},
+        {"TextUIGame|wrapped lines", lines},
+    };
+    for (const auto& list : lists)
+    {
+        const std::vector<float> logged = TextUIGameLoggedNumbers(log, list.prefix);
+        ASSERT_EQ(logged.size(), list.expected.size()) << list.prefix;
+        for (size_t i = 0; i < logged.size(); ++i)
+            EXPECT_NEAR(logged[i], list.expected[i], 1e-4) << list.prefix << ", number " << i;
+    }
+}
+
 // The script's TextMesh "<b>Text mesh</b>\nlight" in the installed family at size 16, anchored
 // upper left, character size 1, at (0, 0, -20): its renderer's bounds are the laid-out text's
 // rectangle in the font's units (0.1 a pixel): from the first line's top down to the second
@@ -502,6 +555,7 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
         EXPECT_EQ(run.log.find(std::string("TextUIGame|") + tag + " failed"), std::string::npos);
         ExpectTextUIGameGeneratedScore(run.log, tag, file);
     }
+    ExpectTextUIGameWrappedScore(run.log);
     ExpectTextUIGameTextMeshBounds(run.log);
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
     // Every pixel outside the window's text areas against the frame drawn here; inside the boxes
