@@ -10,6 +10,7 @@
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
 #include "Tests/ShaderFixtures/GUIClipFixtureShaders.h"
+#include "Tests/ShaderFixtures/UIFixtureShaders.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -28,12 +29,13 @@ std::vector<uint8_t> WriteTextUIGameManagers()
     managers.bundleVersion = "1.0";
     managers.scenePath = kTextUIGameScenePath;
     managers.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TextRenderingModule.dll",
-        "QueltEngine.IMGUIModule.dll"};
+        "QueltEngine.UIModule.dll", "QueltEngine.IMGUIModule.dll"};
     managers.scripts = TextUIGameScripts();
-    // The GUI finds its clip materials' shaders by name.
+    // The GUI finds its clip materials' shaders by name, and the canvas its default material's.
     managers.builtinShaders = {{kGUITextureClipShaderName, kBuiltinGUITextureClipLocalIdentifier},
         {kGUITextureClipTextShaderName, kBuiltinGUITextureClipTextLocalIdentifier},
-        {kGUITextureBlitShaderName, kBuiltinGUITextureBlitLocalIdentifier}};
+        {kGUITextureBlitShaderName, kBuiltinGUITextureBlitLocalIdentifier},
+        {kUIDefaultShaderName, kBuiltinUIDefaultLocalIdentifier}};
     return WriteGameManagers(managers);
 }
 

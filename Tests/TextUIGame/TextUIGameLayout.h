@@ -24,3 +24,11 @@ inline constexpr const char* kTextUIGameFontFile = "DejaVuSans.ttf";
 inline constexpr int kTextUIGameFontSize = 16;
 /// The strip of the window that drags it.
 inline constexpr TextUIGameRect kTextUIGameTitle = {0.0f, 0.0f, 300.0f, 20.0f};
+/// The overlay canvas (scale 1): its quads' lower left corners in the screen's pixels (y up), each
+/// kTextUIGameCanvasQuad square, and the upper left corner of its text, the score laid out again by
+/// a TextGenerator in the built-in font.
+inline constexpr float kTextUIGameCanvasQuad = 60.0f;
+inline constexpr float kTextUIGameCanvasFaded[2] = {20.0f, 20.0f};
+inline constexpr float kTextUIGameCanvasLeft[2] = {100.0f, 20.0f};
+inline constexpr float kTextUIGameCanvasRight[2] = {180.0f, 20.0f};
+inline constexpr float kTextUIGameCanvasText[2] = {300.0f, 120.0f};

@@ -150,7 +150,7 @@ MinMaxAABB RectBox(const Rectf& rect)
 }
 } // namespace
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Canvas, 223, &Canvas::InitializeClass, &Canvas::CleanupClass, nullptr)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Canvas, 223, &Canvas::InitializeClass, nullptr, &Canvas::CleanupClass)
 
 Canvas::Canvas(MemLabelIdentifier label, ObjectCreationMode mode) :
     Behaviour(label, mode), m_EntryList(kMemDynamicArray), m_NestedCanvases(kMemDynamicArray)

@@ -5,8 +5,9 @@
 // through the GUI module; what it saw comes back in its log lines (Managed/TextUIGameWindow.cs),
 // and the saved frame shows the built-in skin's nine-slices where the moved window's rectangles
 // put them, with the score's glyphs at FreeType's coverage. The script's TextGenerator layouts of
-// the score, in the built-in font and in the installed family, equal the layout computed here from
-// FreeType's metrics. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
+// the score, in the built-in font, in the installed family and wrapped by a width, equal the layout
+// computed here from FreeType's metrics. The overlay canvas's quads show at their colours (the faded one at half
+// white) and its text at FreeType's coverage. GL and Vulkan (validation layer on), direct and threaded, save the same bytes.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -214,12 +215,50 @@ double RoundHalfUp(double value)
     return std::floor(value + 0.5);
 }
 
+// A text's coverage and the box its glyphs cover, rows from the top.
+struct TextUIGameTextBox
+{
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    /// With a pixel around the glyphs.
+    bool Holds(int x, int y) const { return x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1; }
+};
+
+// The glyphs of one line written into `coverage` (the frame's size, rows from the top, -1 where no
+// glyph lies): the pen starts at `pen`, the baseline at `baseline` (GL's pixels, rows from the
+// bottom), each glyph at its bearings from the pen.
+void PlaceTextUIGameLine(const TextUIGameScoreGlyphs& line, double pen, double baseline, uint32_t width, uint32_t height,
+    std::vector<int>& coverage, TextUIGameTextBox& box)
+{
+    for (const TextUIGameGlyph& glyph : line.glyphs)
+    {
+        for (int v = 0; v < glyph.rows; ++v)
+            for (int u = 0; u < glyph.columns; ++u)
+            {
+                const int x = int(pen) + glyph.left + u, rowFromBottom = int(baseline) + glyph.top - 1 - v;
+                const int y = int(height) - 1 - rowFromBottom;
+                if (x < 0 || x >= int(width) || y < 0 || y >= int(height))
+                    continue;
+                const uint8_t value = glyph.bitmap[size_t(v) * size_t(glyph.columns) + size_t(u)];
+                coverage[size_t(y) * width + size_t(x)] = value;
+                if (value > 0)
+                {
+                    box.x0 = std::min(box.x0, x);
+                    box.x1 = std::max(box.x1, x);
+                    box.y0 = std::min(box.y0, y);
+                    box.y1 = std::max(box.y1, y);
+                }
+            }
+        pen += glyph.advance;
+    }
+}
+
 // The score's coverage placed by the pixel-correct GUIText's layout: its point is the viewport
 // position in pixels plus the offset, rounded; the upper-right anchor shifts the line left by its
 // rounded width (the advances, each rounded); the baseline lies the face's rounded ascent below the
-// point; each glyph sits at its bearings from the pen. `coverage` is the frame's size, rows from
-// the top, -1 where no glyph lies.
-bool ComposeTextUIGameScore(uint32_t width, uint32_t height, std::vector<int>& coverage, std::string& error)
+// point. The canvas's text, the same line from a TextGenerator pivoted at its upper left, starts
+// its pen at the canvas text's corner, the baseline the rounded ascent below it.
+bool ComposeTextUIGameTexts(uint32_t width, uint32_t height, std::vector<int>& coverage, std::vector<TextUIGameTextBox>& boxes,
+    std::string& error)
 {
     coverage.assign(size_t(width) * height, -1);
     TextUIGameScoreGlyphs score;
@@ -228,23 +267,12 @@ bool ComposeTextUIGameScore(uint32_t width, uint32_t height, std::vector<int>& c
     double lineWidth = 0.0;
     for (const TextUIGameGlyph& glyph : score.glyphs)
         lineWidth += glyph.advance;
-    // GL's pixels, rows from the bottom.
     const double px = RoundHalfUp(kTextUIGameScorePosition[0] * width + kTextUIGameScorePixelOffset[0]);
     const double py = RoundHalfUp(kTextUIGameScorePosition[1] * height + kTextUIGameScorePixelOffset[1]);
-    const double baseline = py - RoundHalfUp(score.ascent);
-    double pen = px - RoundHalfUp(lineWidth);
-    for (const TextUIGameGlyph& glyph : score.glyphs)
-    {
-        for (int v = 0; v < glyph.rows; ++v)
-            for (int u = 0; u < glyph.columns; ++u)
-            {
-                const int x = int(pen) + glyph.left + u, rowFromBottom = int(baseline) + glyph.top - 1 - v;
-                const int y = int(height) - 1 - rowFromBottom;
-                if (x >= 0 && x < int(width) && y >= 0 && y < int(height))
-                    coverage[size_t(y) * width + size_t(x)] = glyph.bitmap[size_t(v) * size_t(glyph.columns) + size_t(u)];
-            }
-        pen += glyph.advance;
-    }
+    boxes.assign(2, TextUIGameTextBox());
+    PlaceTextUIGameLine(score, px - RoundHalfUp(lineWidth), py - RoundHalfUp(score.ascent), width, height, coverage, boxes[0]);
+    PlaceTextUIGameLine(score, kTextUIGameCanvasText[0], kTextUIGameCanvasText[1] - RoundHalfUp(score.ascent), width, height,
+        coverage, boxes[1]);
     return true;
 }
 
@@ -322,6 +350,59 @@ void ExpectTextUIGameGeneratedScore(const std::string& log, const std::string& t
     }
 }
 
+// The score laid out again in the built-in font, wrapped by a width of 60: "4" is the first glyph
+// whose advance passes the width, so its word moves to a second line that starts at x = 0; that
+// line lies the face's rounded line spacing below the first (a dynamic font's descent is 0, so the
+// ascent and the leading cancel), while each line's height is the spacing truncated. The cursors
+// of the first line stay where the unwrapped layout puts them.
+void ExpectTextUIGameWrappedScore(const std::string& log)
+{
+    constexpr double kWrapWidth = 60.0;
+    TextUIGameScoreGlyphs score;
+    std::string error;
+    ASSERT_TRUE(RenderTextUIGameScore(score, error)) << error;
+    ASSERT_EQ(score.glyphs.size(), 9u);
+    const size_t wrapped = 7;
+    double pen = 0.0;
+    for (size_t i = 0; i < wrapped; ++i)
+        pen += score.glyphs[i].advance;
+    // The width the script asks for must wrap there and nowhere before.
+    ASSERT_LE(pen - score.glyphs[6].advance, kWrapWidth);
+    ASSERT_GT(pen + score.glyphs[wrapped].advance, kWrapWidth);
+    const double secondTop = -RoundHalfUp(score.lineSpacing);
+    std::vector<double> characters;
+    pen = 0.0;
+    double top = 0.0;
+    for (size_t i = 0; i < score.glyphs.size(); ++i)
+    {
+        if (i == wrapped)
+        {
+            pen = 0.0;
+            top = secondTop;
+        }
+        characters.insert(characters.end(), {pen, top, score.glyphs[i].advance});
+        pen += score.glyphs[i].advance;
+    }
+    characters.insert(characters.end(), {pen, top, 0.0});
+    const std::vector<double> lines = {0.0, std::floor(score.lineSpacing), 0.0, double(wrapped), std::floor(score.lineSpacing), secondTop};
+    EXPECT_EQ(log.find("TextUIGame|wrapped failed"), std::string::npos);
+    const struct
+    {
+        const char* prefix;
+        const std::vector<double>& expected;
+    } lists[] = {
+        {"TextUIGame|wrapped characters", characters},
+        {"TextUIGame|wrapped lines", lines},
+    };
+    for (const auto& list : lists)
+    {
+        const std::vector<float> logged = TextUIGameLoggedNumbers(log, list.prefix);
+        ASSERT_EQ(logged.size(), list.expected.size()) << list.prefix;
+        for (size_t i = 0; i < logged.size(); ++i)
+            EXPECT_NEAR(logged[i], list.expected[i], 1e-4) << list.prefix << ", number " << i;
+    }
+}
+
 // The script's TextMesh "<b>Text mesh</b>\nlight" in the installed family at size 16, anchored
 // upper left, character size 1, at (0, 0, -20): its renderer's bounds are the laid-out text's
 // rectangle in the font's units (0.1 a pixel): from the first line's top down to the second
@@ -361,14 +442,33 @@ bool TextUIGameHolds(const TextUIGameRect& rect, int x, int y)
         && float(y) + 0.5f < rect.y + rect.height;
 }
 
-// The expected colour of the frame's pixel (x, y) with the window at (left, top); false where text
-// may be.
-bool ExpectedTextUIGamePixel(int x, int y, int left, int top, uint8_t rgb[3])
+// The canvas's quads, drawn by the UI shader over the black the camera cleared: the faded one
+// white at the group's alpha 0.5, the two that batch white and cyan.
+struct TextUIGameCanvasQuad
+{
+    const float* corner;
+    uint8_t rgb[3];
+};
+const TextUIGameCanvasQuad kTextUIGameCanvasQuads[] = {
+    {kTextUIGameCanvasFaded, {128, 128, 128}},
+    {kTextUIGameCanvasLeft, {255, 255, 255}},
+    {kTextUIGameCanvasRight, {0, 255, 255}},
+};
+
+// The expected colour of the frame's pixel (x, y, rows from the top of a frame `height` tall) with
+// the window at (left, top); false where text may be.
+bool ExpectedTextUIGamePixel(int x, int y, int height, int left, int top, uint8_t rgb[3])
 {
     rgb[0] = rgb[1] = rgb[2] = 0;
     const int wx = x - left, wy = y - top;
     if (!TextUIGameHolds(kTextUIGameBoxes[0].rect, wx, wy))
+    {
+        for (const TextUIGameCanvasQuad& quad : kTextUIGameCanvasQuads)
+            if (TextUIGameHolds({quad.corner[0], float(height) - quad.corner[1] - kTextUIGameCanvasQuad, kTextUIGameCanvasQuad,
+                    kTextUIGameCanvasQuad}, x, y))
+                std::copy(quad.rgb, quad.rgb + 3, rgb);
         return true;
+    }
     // With a band of one pixel around each, where a glyph's smoothed edge may reach.
     for (const TextUIGameRect& text : kTextUIGameTextAreas)
         if (TextUIGameHolds({text.x - 1.0f, text.y - 1.0f, text.width + 2.0f, text.height + 2.0f}, wx, wy))
@@ -389,6 +489,8 @@ class TextUIGameRunTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltTextUIGame")); }
+    // A failed run's frames and logs stay for a look.
+    void TearDown() override { m_Frames.Close(HasFailure()); }
 
     // One run of the player, named `name`, with the user's input and every check of what it did;
     // `shot` is the saved frame (empty when the run failed).
@@ -453,30 +555,20 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
         EXPECT_EQ(run.log.find(std::string("TextUIGame|") + tag + " failed"), std::string::npos);
         ExpectTextUIGameGeneratedScore(run.log, tag, file);
     }
+    ExpectTextUIGameWrappedScore(run.log);
     ExpectTextUIGameTextMeshBounds(run.log);
     ASSERT_TRUE(run.ReadScreenshot(kTextUIGameScreenshot, 640, 480, shot));
-    // Every pixel outside the window's text areas against the frame drawn here; inside the box
-    // (grown by a pixel) where FreeType's own layout of the score lies, its coverage.
-    std::vector<int> score;
-    std::string scoreError;
-    ASSERT_TRUE(ComposeTextUIGameScore(shot.width, shot.height, score, scoreError)) << scoreError;
-    struct
-    {
-        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-        bool Holds(int x, int y) const { return x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1; }
-    } scoreBox;
-    for (uint32_t y = 0; y < shot.height; ++y)
-        for (uint32_t x = 0; x < shot.width; ++x)
-            if (score[size_t(y) * shot.width + x] > 0)
-            {
-                scoreBox.x0 = std::min(scoreBox.x0, int(x));
-                scoreBox.x1 = std::max(scoreBox.x1, int(x));
-                scoreBox.y0 = std::min(scoreBox.y0, int(y));
-                scoreBox.y1 = std::max(scoreBox.y1, int(y));
-            }
-    ASSERT_GE(scoreBox.x1, 0) << "FreeType rendered no glyph of the score";
-    int scoreDiffering = 0;
-    std::string scoreDifferences;
+    // Every pixel outside the window's text areas against the frame drawn here; inside the boxes
+    // (grown by a pixel) where FreeType's own layout of the score and of the canvas's text lies, its
+    // coverage.
+    std::vector<int> coverage;
+    std::vector<TextUIGameTextBox> textBoxes;
+    std::string textError;
+    ASSERT_TRUE(ComposeTextUIGameTexts(shot.width, shot.height, coverage, textBoxes, textError)) << textError;
+    for (const TextUIGameTextBox& box : textBoxes)
+        ASSERT_GE(box.x1, 0) << "FreeType rendered no glyph of the score";
+    int textDiffering = 0;
+    std::string textDifferences;
     const int left = int(window.x) + kDragX, top = int(window.y) + kDragY;
     int differing = 0, compared = 0;
     std::string firstDifferences;
@@ -484,19 +576,19 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
         for (int x = 0; x < int(shot.width); ++x)
         {
             uint8_t expected[3];
-            if (!ExpectedTextUIGamePixel(x, y, left, top, expected))
+            if (!ExpectedTextUIGamePixel(x, y, int(shot.height), left, top, expected))
                 continue;
-            // The score's glyphs, and a pixel around them, against FreeType's coverage.
-            if (scoreBox.Holds(x, y))
+            // The glyphs, and a pixel around them, against FreeType's coverage.
+            if (std::any_of(textBoxes.begin(), textBoxes.end(), [x, y](const TextUIGameTextBox& box) { return box.Holds(x, y); }))
             {
                 const uint8_t* pixel = shot.Pixel(uint32_t(x), uint32_t(y));
-                const int coverage = std::max(score[size_t(y) * shot.width + size_t(x)], 0);
+                const int value = std::max(coverage[size_t(y) * shot.width + size_t(x)], 0);
                 bool near = true;
                 for (int channel = 0; channel < 3; ++channel)
-                    near = near && std::abs(int(pixel[channel]) - coverage) <= 1;
-                if (!near && ++scoreDiffering <= 5)
-                    scoreDifferences += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) + " "
-                        + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", coverage " + std::to_string(coverage) + ";";
+                    near = near && std::abs(int(pixel[channel]) - value) <= 1;
+                if (!near && ++textDiffering <= 5)
+                    textDifferences += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pixel[0]) + " "
+                        + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]) + ", coverage " + std::to_string(value) + ";";
                 continue;
             }
             ++compared;
@@ -512,7 +604,8 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
     EXPECT_GT(compared, 640 * 480 / 2);
     // White over black: each pixel of the score is FreeType's coverage there, within 1. A blurred
     // atlas (the quality level's forced anisotropy on the font's texture) spreads it a pixel wide.
-    EXPECT_EQ(scoreDiffering, 0) << "of the score's pixels, against FreeType's coverage:" << scoreDifferences;
+    // The canvas's text takes the same atlas through the UI shader.
+    EXPECT_EQ(textDiffering, 0) << "of the score's and the canvas text's pixels, against FreeType's coverage:" << textDifferences;
     EXPECT_EQ(differing, 0) << "of " << compared << " pixels outside the text:" << firstDifferences;
     // The label has no background: its text shows on the window's fill up to the window's right
     // ring, and past the window's edge the clip leaves the black the camera cleared.

@@ -162,6 +162,17 @@ TEST_F(CanvasTest, SettersClampAndActOnTheRoot)
     EXPECT_EQ(parent.GetStoredSortingLayerID(), 0);
 }
 
+// The player runs every class's post-initialisation once graphics are up: the UI manager the
+// class start-up made must outlive it, or no canvas of a game is ever listed or drawn.
+TEST_F(CanvasTest, TheClassesPostInitialisationKeepsTheUIManager)
+{
+    ASSERT_NE(GetUIManager(), nullptr);
+    GetTypeRegistry()->CallPostInitializeClass();
+    ASSERT_NE(GetUIManager(), nullptr);
+    GameObject& root = MakeNode("root", nullptr, true);
+    EXPECT_TRUE(Contains(GetUIManager()->GetCanvases(), &CanvasOf(root)));
+}
+
 TEST_F(CanvasTest, AnOverlayRootCoversItsDisplay)
 {
     GameObject& root = MakeNode("root", nullptr, true);
