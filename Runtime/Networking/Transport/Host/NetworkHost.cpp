@@ -291,6 +291,35 @@ void NetworkHost::Update()
     m_Processor->Flush();
 }
 
+int NetworkHost::GetSocketDescriptor() const
+{
+    return m_Processor != nullptr ? m_Processor->GetSocketDescriptor() : -1;
+}
+
+bool NetworkHost::ReceiveAll()
+{
+    m_Wheel.Tick(Now(), *this);
+    return m_Processor == nullptr || m_Processor->ReceiveAll(*this);
+}
+
+void NetworkHost::Flush()
+{
+    if (m_Processor != nullptr)
+        m_Processor->Flush();
+}
+
+void NetworkHost::CloseSocket()
+{
+    if (m_Processor != nullptr)
+        m_Processor->CloseSocket();
+}
+
+void NetworkHost::RelayRegistrationTick(uint32_t now)
+{
+    if (m_Processor != nullptr)
+        m_Relay.Tick(now);
+}
+
 void NetworkHost::OnTimer(TimerListKind kind, TimerLink& link, uint32_t now)
 {
     Connection* connection = nullptr;

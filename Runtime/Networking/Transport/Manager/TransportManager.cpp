@@ -1,0 +1,203 @@
+#include "Runtime/Networking/Transport/Manager/TransportManager.h"
+
+#include <new>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Networking/Sockets/BroadcastAddresses.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+
+namespace
+{
+TransportManager* g_Global = nullptr;
+
+uint8_t WorkerCount(const GlobalConfig& global)
+{
+    return global.m_ThreadPoolSize != 0 ? global.m_ThreadPoolSize : 1;
+}
+
+template <class T, class... Args>
+T* NewZnet(Args&&... args)
+{
+    void* block = AllocateMemory(sizeof(T), alignof(T), kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    return block != nullptr ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+
+template <class T>
+void DeleteZnet(T* object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    FreeMemory(object, kMemZnet);
+}
+}
+
+GlobalConfig TransportManager::ReactorConfig(const GlobalConfig& global)
+{
+    GlobalConfig config = global;
+    config.m_ReactorModel = kPollReactor;
+    return config;
+}
+
+TransportManager::TransportManager(const GlobalConfig* config, TransportClock clock)
+    : m_Global(config != nullptr ? GlobalConfig::CopyValidated(*config) : GlobalConfig::CopyValidated(GlobalConfig()))
+    , m_Clock(clock)
+    , m_Table(uint8_t(m_Global.m_MaxHosts), WorkerCount(m_Global), &TransportManager::DestroyHost, this)
+    , m_Workers(*this, m_Global)
+    , m_Reactor(*this, ReactorConfig(m_Global), clock)
+{
+    m_Monitor.Reset(m_Clock.Now());
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_Workers.Start();
+    m_BroadcastAddressCount = ::GetBroadcastAddresses(m_BroadcastAddresses, kMaxBroadcastAddresses);
+    m_Started = true;
+}
+
+TransportManager::~TransportManager()
+{
+    m_Workers.Stop();
+    // With the workers stopped, hosts still held go with the table.
+    m_Started = false;
+}
+
+void TransportManager::DestroyHost(ReactorHost* host, void*)
+{
+    DeleteZnet(static_cast<NetworkHost*>(host));
+}
+
+void TransportManager::Init(const GlobalConfig* config)
+{
+    if (g_Global != nullptr)
+        return;
+    g_Global = NewZnet<TransportManager>(config, TransportClock::System());
+    if (g_Global == nullptr)
+        return;
+    GetCallbackRegistry().playerPause.Register(&TransportManager::OnPlayerPause);
+    SetMultiplayerTransport(g_Global);
+}
+
+void TransportManager::Shutdown()
+{
+    if (g_Global == nullptr)
+        return;
+    SetMultiplayerTransport(nullptr);
+    GetCallbackRegistry().playerPause.Unregister(&TransportManager::OnPlayerPause);
+    DeleteZnet(g_Global);
+    g_Global = nullptr;
+}
+
+TransportManager* TransportManager::GetGlobal()
+{
+    return g_Global;
+}
+
+bool TransportManager::IsGlobalStarted()
+{
+    return g_Global != nullptr && g_Global->IsStarted();
+}
+
+void TransportManager::OnPlayerPause(bool paused)
+{
+    if (paused && IsGlobalStarted())
+        PrintConsole("Network layer will still work after application suspends\n");
+}
+
+int32_t TransportManager::AddHost(const HostTopology& topology, const char* address, uint16_t port)
+{
+    MutexAutoLock lock(m_Table.GetMutex());
+    if (uint32_t(topology.m_MaxDefaultConnections) + topology.GetSpecialConnectionConfigCount() == 0)
+    {
+        ReportError("maximum hosts connections cannot be 0");
+        return -1;
+    }
+    if (!m_Table.HasRoomForHost())
+        return -1;
+    NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock);
+    if (host == nullptr)
+        return -1;
+    if (!host->Init(address, port))
+    {
+        DeleteZnet(host);
+        return -1;
+    }
+    const int32_t hostId = m_Table.Add(host);
+    if (hostId < 0)
+    {
+        DeleteZnet(host);
+        return -1;
+    }
+    host->SetHostId(hostId);
+    m_Reactor.Wake();
+    return hostId;
+}
+
+bool TransportManager::RemoveHost(int32_t hostId)
+{
+    MutexAutoLock lock(m_Table.GetMutex());
+    if (hostId == kWebSocketHostId)
+        return true;
+    uint8_t generation = 0;
+    if (!m_Table.RequestRemoval(hostId, &generation))
+        return false;
+    m_Workers.PostHostRemoval([&]() {
+        WorkerEvent* event = NewZnet<WorkerEvent>();
+        if (event != nullptr)
+        {
+            event->hostId = hostId;
+            event->generation = generation;
+        }
+        return event;
+    });
+    return true;
+}
+
+bool TransportManager::CheckHost(int32_t hostId, bool refuseWebSocket)
+{
+    return m_Table.CheckHost(hostId, false, refuseWebSocket);
+}
+
+NetworkHost* TransportManager::GetHost(int32_t hostId)
+{
+    if (hostId < 0 || uint32_t(hostId) >= m_Table.GetUsedCount())
+        return nullptr;
+    HostSlot& slot = m_Table.GetSlot(uint32_t(hostId));
+    if (slot.state.load(std::memory_order_acquire) != kHostSlotActive)
+        return nullptr;
+    return static_cast<NetworkHost*>(slot.host.load(std::memory_order_acquire));
+}
+
+void TransportManager::PollReactor()
+{
+    if (m_Global.m_ReactorModel != kPollReactor)
+        ReportError("This function should be called with kPollReactor model only");
+    RunReactorPass();
+}
+
+bool TransportManager::IsHostCurrent(int32_t hostId, uint8_t generation)
+{
+    return m_Table.GetCurrentHost(hostId, generation) != nullptr;
+}
+
+bool TransportManager::IsRemovalHeldBy(int32_t hostId, int32_t workerIndex)
+{
+    if (hostId < 0 || uint32_t(hostId) >= m_Table.GetUsedCount())
+        return false;
+    HostSlot& slot = m_Table.GetSlot(uint32_t(hostId));
+    return slot.state.load(std::memory_order_acquire) == kHostSlotRemoving &&
+        slot.workerHolds[workerIndex].load(std::memory_order_acquire) != 0;
+}
+
+void TransportManager::ReleaseHost(Worker& worker, int32_t hostId)
+{
+    m_Table.DropWorkerHold(uint32_t(hostId), uint32_t(worker.GetIndex()));
+}
+
+void TransportManager::ReleaseEvent(WorkerEvent* event)
+{
+    DeleteZnet(event);
+}

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Manager/TransportManager.h"
+#include "Runtime/Networking/Transport/Tests/HandshakeHosts.h"
+#include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
+
+namespace
+{
+const char kPausedText[] = "Network layer will still work after application suspends";
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+GlobalConfig PolledConfig(uint16_t maxHosts, uint8_t workers)
+{
+    GlobalConfig config;
+    config.m_ReactorModel = kPollReactor;
+    config.m_MaxHosts = maxHosts;
+    config.m_ThreadPoolSize = workers;
+    return config;
+}
+
+// A private manager on a manual clock, pumped by hand as a polled reactor is.
+struct PumpedManager
+{
+    explicit PumpedManager(const GlobalConfig& config) : manager(&config, clock.Get()) {}
+    void Pass(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ++clock.time;
+            manager.RunReactorPass();
+        }
+    }
+
+    ManualTransportClock clock{1000};
+    TransportManager manager;
+};
+}
+
+// The global manager: a second Init keeps the first one, it is published and hears the player's
+// pause while it lives, and Shutdown (twice) leaves no transport, no listener and no "Znet" memory.
+TEST(TransportManager, InitKeepsTheFirstManagerAndShutdownLeavesNothingBehind)
+{
+    const int64_t znetBefore = GetMemoryLabelLiveBytes(kMemZnet);
+    const int pauseListeners = GetCallbackRegistry().playerPause.GetCount();
+    EXPECT_FALSE(TransportManager::IsGlobalStarted());
+    EXPECT_FALSE(GetMultiplayerTransport().IsModulePresent());
+
+    GlobalConfig first;
+    first.m_MaxPacketSize = 1200;
+    GlobalConfig second;
+    second.m_MaxPacketSize = 1000;
+    TransportManager::Init(&first);
+    TransportManager* manager = TransportManager::GetGlobal();
+    ASSERT_NE(manager, nullptr);
+    TransportManager::Init(&second);
+    EXPECT_EQ(TransportManager::GetGlobal(), manager);
+    EXPECT_EQ(manager->GetMaxPacketSize(), 1200);
+    EXPECT_TRUE(TransportManager::IsGlobalStarted());
+    EXPECT_EQ(&GetMultiplayerTransport(), static_cast<MultiplayerTransport*>(manager));
+    EXPECT_EQ(manager->GetWorkerPool().GetWorkerCount(), 1u);
+    EXPECT_EQ(GetCallbackRegistry().playerPause.GetCount(), pauseListeners + 1);
+
+    {
+        ConsoleCapture console;
+        GetCallbackRegistry().playerPause.Invoke(false);
+        GetCallbackRegistry().playerPause.Invoke(true);
+        EXPECT_EQ(CountOf(console.Text(), kPausedText), 1u) << console.Text();
+    }
+
+    TransportManager::Shutdown();
+    TransportManager::Shutdown();
+    EXPECT_EQ(TransportManager::GetGlobal(), nullptr);
+    EXPECT_FALSE(TransportManager::IsGlobalStarted());
+    EXPECT_FALSE(GetMultiplayerTransport().IsModulePresent());
+    EXPECT_EQ(GetCallbackRegistry().playerPause.GetCount(), pauseListeners);
+    {
+        ConsoleCapture console;
+        GetCallbackRegistry().playerPause.Invoke(true);
+        EXPECT_EQ(CountOf(console.Text(), kPausedText), 0u);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+
+    // A new Init after Shutdown builds a fresh manager with the new configuration.
+    TransportManager::Init(&second);
+    ASSERT_NE(TransportManager::GetGlobal(), nullptr);
+    EXPECT_EQ(TransportManager::GetGlobal()->GetMaxPacketSize(), 1000);
+    TransportManager::Shutdown();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+}
+
+// AddHost refuses a topology without connections and a full table, each with its report and
+// without taking a slot; a removed host's slot is handed out again once the reactor and both
+// workers have let go of it; the manager answers for the websocket id without a websocket host.
+TEST(TransportManager, AddHostRefusesWhatTheTableCannotHoldAndReusesARemovedSlot)
+{
+    const int64_t znetBefore = GetMemoryLabelLiveBytes(kMemZnet);
+    {
+        PumpedManager pumped(PolledConfig(2, 2));
+        TransportManager& manager = pumped.manager;
+        const HostTopology topology(OneChannel(kQosTypeReliable), 4);
+        {
+            LogCapture log;
+            const HostTopology empty(OneChannel(kQosTypeReliable), 0);
+            EXPECT_EQ(manager.AddHost(empty, "127.0.0.1", 0), -1);
+            EXPECT_TRUE(log.Contains("maximum hosts connections cannot be 0"));
+            EXPECT_EQ(manager.GetHostTable().GetUsedCount(), 0u);
+        }
+        ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+        ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 1);
+        EXPECT_EQ(manager.GetHost(1)->GetHostId(), 1);
+        {
+            LogCapture log;
+            EXPECT_EQ(manager.AddHost(topology, "127.0.0.1", 0), -1);
+            EXPECT_TRUE(log.Contains("maximum hosts cannot exceed {2}"));
+            EXPECT_EQ(manager.GetHostTable().GetLiveHosts(), 2);
+        }
+        {
+            // A port already in use: the host reports it and is destroyed again.
+            PumpedManager other(PolledConfig(2, 1));
+            LogCapture log;
+            EXPECT_EQ(other.manager.AddHost(topology, "127.0.0.1", manager.GetHost(0)->GetPort()), -1);
+            EXPECT_EQ(other.manager.GetHostTable().GetLiveHosts(), 0);
+            EXPECT_EQ(other.manager.GetHostTable().GetUsedCount(), 0u);
+        }
+
+        EXPECT_TRUE(manager.RemoveHost(0));
+        EXPECT_EQ(manager.GetHost(0), nullptr);
+        {
+            LogCapture log;
+            EXPECT_FALSE(manager.RemoveHost(0));
+            EXPECT_TRUE(log.Contains("host id {0} out of bound or host has been already removed"));
+            EXPECT_FALSE(manager.CheckHost(0, false));
+            EXPECT_FALSE(manager.CheckHost(-1, false));
+            EXPECT_FALSE(manager.CheckHost(2, false));
+            EXPECT_FALSE(manager.CheckHost(kWebSocketHostId, false));
+            EXPECT_TRUE(log.Contains("web socket host doesn't exist"));
+        }
+        EXPECT_TRUE(manager.RemoveHost(kWebSocketHostId));
+        EXPECT_TRUE(manager.CheckHost(1, false));
+
+        // The reactor closes the socket on a pass; the workers let go on their own threads.
+        for (int i = 0; i < 2000 && manager.GetHostTable().GetLiveHosts() != 1; ++i)
+        {
+            pumped.Pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(manager.GetHostTable().GetLiveHosts(), 1);
+        EXPECT_EQ(manager.GetHostTable().GetSlot(0).generation.load(), 1);
+        ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+        EXPECT_EQ(manager.GetHost(0)->GetHostId(), 0);
+        EXPECT_EQ(manager.GetHostTable().GetUsedCount(), 2u);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+}
+
+// Two hosts of one manager, served only by the manager's reactor passes, connect to each other on
+// 127.0.0.1 and carry reliable messages in order; Disconnect ends with event 2 and error 0.
+TEST(TransportManager, TwoHostsOfOneManagerConnectAndExchangeThroughItsReactorPasses)
+{
+    PumpedManager pumped(PolledConfig(4, 1));
+    TransportManager& manager = pumped.manager;
+    const HostTopology topology(OneChannel(kQosTypeReliable), 4);
+    const int32_t serverId = manager.AddHost(topology, "127.0.0.1", 0);
+    const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
+    ASSERT_EQ(serverId, 0);
+    ASSERT_EQ(clientId, 1);
+    NetworkHost& server = *manager.GetHost(serverId);
+    NetworkHost& client = *manager.GetHost(clientId);
+
+    uint8_t error = 0xFF;
+    const uint16_t connection = client.Connect("127.0.0.1", server.GetPort(), 0, &error);
+    ASSERT_EQ(error, kTransportOk);
+    std::vector<ReceivedEvent> serverEvents;
+    std::vector<ReceivedEvent> clientEvents;
+    for (int i = 0; i < 500 && (serverEvents.empty() || clientEvents.empty()); ++i)
+    {
+        pumped.Pass();
+        for (ReceivedEvent& event : TakeEvents(server))
+            serverEvents.push_back(event);
+        for (ReceivedEvent& event : TakeEvents(client))
+            clientEvents.push_back(event);
+    }
+    ASSERT_EQ(serverEvents.size(), 1u);
+    ASSERT_EQ(clientEvents.size(), 1u);
+    EXPECT_EQ(serverEvents[0].type, kTransportEventConnect);
+    EXPECT_EQ(clientEvents[0].type, kTransportEventConnect);
+    EXPECT_EQ(clientEvents[0].connectionId, connection);
+    const uint16_t serverSide = serverEvents[0].connectionId;
+
+    constexpr int kMessages = 200;
+    std::vector<int> received;
+    int sent = 0;
+    for (int i = 0; i < 5000 && int(received.size()) < kMessages; ++i)
+    {
+        while (sent < kMessages)
+        {
+            const uint8_t bytes[4] = {uint8_t(sent), uint8_t(sent >> 8), 0xA5, 0x5A};
+            if (client.Send(connection, 0, bytes, sizeof(bytes)) != kTransportOk)
+                break;
+            ++sent;
+        }
+        pumped.Pass();
+        TakeEvents(client);
+        for (const ReceivedEvent& event : TakeEvents(server))
+        {
+            ASSERT_EQ(event.type, kTransportEventData);
+            ASSERT_EQ(event.data.size(), 4u);
+            received.push_back(event.data[0] | (event.data[1] << 8));
+        }
+    }
+    ASSERT_EQ(int(received.size()), kMessages);
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_EQ(received[i], i);
+
+    EXPECT_EQ(client.Disconnect(connection), kTransportOk);
+    std::vector<ReceivedEvent> ends;
+    for (int i = 0; i < 500 && ends.empty(); ++i)
+    {
+        pumped.Pass();
+        TakeEvents(client);
+        ends = TakeEvents(server);
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].type, kTransportEventDisconnect);
+    EXPECT_EQ(ends[0].connectionId, serverSide);
+    EXPECT_EQ(ends[0].error, kTransportOk);
+}
