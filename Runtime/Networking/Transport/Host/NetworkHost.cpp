@@ -715,6 +715,12 @@ uint8_t NetworkHost::Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t
         m_Current = nullptr;
         if (message == nullptr)
             return kTransportEventNothing;
+        // A record the slot's earlier host queued: the manager reused the slot for this host.
+        if (message->m_HostId != m_HostId)
+        {
+            ReleaseReceived(message);
+            continue;
+        }
         if (message->m_ConnectionId == 0)
         {
             *connectionId = 0;

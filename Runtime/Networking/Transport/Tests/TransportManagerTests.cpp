@@ -244,3 +244,56 @@ TEST(TransportManager, TwoHostsOfOneManagerConnectAndExchangeThroughItsReactorPa
     EXPECT_EQ(ends[0].connectionId, serverSide);
     EXPECT_EQ(ends[0].error, kTransportOk);
 }
+
+// When the manager hands a slot to a new host, records the slot's earlier host left behind (the
+// waiting one and the one that did not fit the script's buffer) are released, not handed out.
+TEST(TransportManager, ReceiveReleasesTheEventsOfAnotherHost)
+{
+    HandshakeHosts hosts(OneChannel(kQosTypeReliable), OneChannel(kQosTypeReliable));
+    uint8_t error = 0;
+    const uint16_t clientId = hosts.client.Connect("127.0.0.1", hosts.server.GetPort(), 0, &error);
+    uint16_t serverId = 0;
+    for (int i = 0; i < 50 && serverId == 0; ++i)
+    {
+        hosts.Step();
+        TakeEvents(hosts.client);
+        for (const ReceivedEvent& event : TakeEvents(hosts.server))
+            serverId = event.type == kTransportEventConnect ? event.connectionId : serverId;
+    }
+    ASSERT_NE(serverId, 0);
+    const uint32_t recordsIdle = hosts.server.GetReceivedRecordsInUse();
+
+    const std::vector<uint8_t> first(100, 0x11);
+    const std::vector<uint8_t> second(10, 0x22);
+    const std::vector<uint8_t> third(10, 0x33);
+    ASSERT_EQ(hosts.client.Send(clientId, 0, first.data(), uint32_t(first.size())), kTransportOk);
+    ASSERT_EQ(hosts.client.Send(clientId, 0, second.data(), uint32_t(second.size())), kTransportOk);
+    for (int i = 0; i < 20 && hosts.server.GetReceivedRecordsInUse() < recordsIdle + 2; ++i)
+        hosts.Step();
+    ASSERT_EQ(hosts.server.GetReceivedRecordsInUse(), recordsIdle + 2);
+
+    uint8_t small[10];
+    uint16_t connection = 0;
+    uint8_t channel = 0;
+    uint32_t size = 0;
+    error = 0;
+    ASSERT_EQ(hosts.server.Receive(&connection, &channel, small, sizeof(small), &size, &error), kTransportEventData);
+    ASSERT_EQ(error, kTransportMessageTooLong);
+
+    hosts.server.SetHostId(3);
+    error = 0;
+    EXPECT_EQ(hosts.server.Receive(&connection, &channel, small, sizeof(small), &size, &error), kTransportEventNothing);
+    EXPECT_EQ(hosts.server.GetReceivedRecordsInUse(), recordsIdle);
+
+    // What arrives for the host under its new id is handed out.
+    ASSERT_EQ(hosts.client.Send(clientId, 0, third.data(), uint32_t(third.size())), kTransportOk);
+    std::vector<ReceivedEvent> events;
+    for (int i = 0; i < 20 && events.empty(); ++i)
+    {
+        hosts.Step();
+        events = TakeEvents(hosts.server);
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, kTransportEventData);
+    EXPECT_EQ(events[0].data, TransportTestBytes(third.begin(), third.end()));
+}
