@@ -1,5 +1,7 @@
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
 
+#include <arpa/inet.h>
+
 #include <new>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -9,7 +11,10 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Networking/Sockets/BroadcastAddresses.h"
+#include "Runtime/Networking/Sockets/Socket.h"
+#include "Runtime/Networking/Sockets/UdpSocket.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 
 namespace
 {
@@ -44,7 +49,14 @@ GlobalConfig TransportManager::ReactorConfig(const GlobalConfig& global)
     return config;
 }
 
-TransportManager::TransportManager(const GlobalConfig* config, TransportClock clock)
+struct TransportManager::OwnedDiscovery
+{
+    BroadcastDiscovery record;
+    UdpSocket socket;
+    uint8_t* packet = nullptr;
+};
+
+TransportManager::TransportManager(const GlobalConfig* config, TransportClock clock, const InterfaceQueries& interfaces)
     : m_Global(config != nullptr ? GlobalConfig::CopyValidated(*config) : GlobalConfig::CopyValidated(GlobalConfig()))
     , m_Clock(clock)
     , m_Table(uint8_t(m_Global.m_MaxHosts), WorkerCount(m_Global), &TransportManager::DestroyHost, this)
@@ -54,13 +66,19 @@ TransportManager::TransportManager(const GlobalConfig* config, TransportClock cl
     m_Monitor.Reset(m_Clock.Now());
     std::atomic_thread_fence(std::memory_order_seq_cst);
     m_Workers.Start();
-    m_BroadcastAddressCount = ::GetBroadcastAddresses(m_BroadcastAddresses, kMaxBroadcastAddresses);
+    m_BroadcastAddressCount = ::GetBroadcastAddresses(m_BroadcastAddresses, kMaxBroadcastAddresses, interfaces);
     m_Started = true;
 }
 
 TransportManager::~TransportManager()
 {
     m_Workers.Stop();
+    m_Reactor.SetBroadcast(nullptr, nullptr, 0);
+    if (m_Discovery != nullptr)
+    {
+        FreeMemory(m_Discovery->packet, kMemZnet);
+        DeleteZnet(m_Discovery);
+    }
     // With the workers stopped, hosts still held go with the table.
     m_Started = false;
 }
@@ -169,6 +187,109 @@ NetworkHost* TransportManager::GetHost(int32_t hostId)
     if (slot.state.load(std::memory_order_acquire) != kHostSlotActive)
         return nullptr;
     return static_cast<NetworkHost*>(slot.host.load(std::memory_order_acquire));
+}
+
+bool TransportManager::StartBroadcastDiscovery(int32_t hostId, int32_t broadcastPort, int32_t key, int32_t version, int32_t subversion,
+    const void* data, int32_t size, int32_t interval, uint8_t* error)
+{
+    MutexAutoLock lock(m_Table.GetMutex());
+    *error = kTransportOk;
+    if (broadcastPort <= 0 || broadcastPort >= 0xFFFF || key < 0 || version < 0 || subversion < 0)
+    {
+        *error = kTransportWrongOperation;
+        ReportError("check parameters, all parameters should be > 0 and broadcastPort < 0xFFFF, key, version, subversion < 0xFFFFFFFF");
+        return false;
+    }
+    if (!CheckHost(hostId, true))
+    {
+        *error = kTransportWrongHost;
+        return false;
+    }
+    if (m_BroadcastAddressCount <= 0)
+    {
+        *error = kTransportWrongOperation;
+        ReportError("By some reason host doesn't have broadcast addreses");
+        return false;
+    }
+    // A negative size is no message at all, not a huge one.
+    const uint32_t length = data != nullptr && size > 0 ? uint32_t(size) : 0;
+    if (length > uint32_t(m_Global.m_MaxPacketSize) - kBroadcastHeaderSize)
+    {
+        *error = kTransportMessageTooLong;
+        ReportError("Broadcast message is too long to be sent");
+        return false;
+    }
+    if (m_Discovery != nullptr && m_Discovery->record.state.load(std::memory_order_acquire) != kBroadcastIdle)
+    {
+        *error = kTransportWrongOperation;
+        ReportError("Broadcast discovery has been already running. Stop discovery first before repeat this call");
+        return false;
+    }
+    if (m_Discovery == nullptr)
+    {
+        OwnedDiscovery* discovery = NewZnet<OwnedDiscovery>();
+        if (discovery == nullptr || discovery->socket.GetDescriptor() == -1)
+        {
+            ReportError("Cannot open broadcasting socket");
+            DeleteZnet(discovery);
+            *error = kTransportNoResources;
+            return false;
+        }
+        if (!discovery->socket.EnableBroadcast())
+        {
+            ReportError("Cannot set broadcast option for socket");
+            DeleteZnet(discovery);
+            *error = kTransportNoResources;
+            return false;
+        }
+        discovery->record.socket = &discovery->socket;
+        m_Discovery = discovery;
+        m_Reactor.SetBroadcast(&m_Discovery->record, m_BroadcastAddresses, m_BroadcastAddressCount);
+    }
+
+    const uint32_t packetLength = length + uint32_t(kBroadcastHeaderSize);
+    uint8_t* packet = static_cast<uint8_t*>(AllocateMemory(packetLength, 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (packet == nullptr)
+    {
+        *error = kTransportNoResources;
+        return false;
+    }
+    BroadcastAnnouncement announcement;
+    announcement.port = GetHost(hostId)->GetPort();
+    MakeBroadcastCredentials(uint32_t(key), announcement.credentials);
+    announcement.version = uint32_t(version);
+    announcement.subversion = uint32_t(subversion);
+    announcement.payload = static_cast<const uint8_t*>(data);
+    announcement.payloadLength = length;
+    WriteBroadcastAnnouncement(packet, packetLength, announcement);
+
+    BroadcastDiscovery& record = m_Discovery->record;
+    record.port = htons(uint16_t(broadcastPort));
+    record.lastSendTime = m_Clock.Now();
+    record.interval = uint32_t(interval);
+    FreeMemory(m_Discovery->packet, kMemZnet);
+    m_Discovery->packet = packet;
+    record.packet = packet;
+    record.packetLength = packetLength;
+    record.state.store(kBroadcastRunning, std::memory_order_seq_cst);
+    m_Reactor.Wake();
+    return true;
+}
+
+void TransportManager::StopBroadcastDiscovery()
+{
+    if (m_Discovery == nullptr)
+    {
+        ReportError("Broadcasting socket doesn't exist");
+        return;
+    }
+    uint32_t running = kBroadcastRunning;
+    m_Discovery->record.state.compare_exchange_strong(running, kBroadcastStopRequested, std::memory_order_acq_rel);
+}
+
+bool TransportManager::IsBroadcastDiscoveryRunning() const
+{
+    return m_Discovery != nullptr && m_Discovery->record.state.load(std::memory_order_acquire) != kBroadcastIdle;
 }
 
 void TransportManager::PollReactor()

@@ -11,11 +11,13 @@
 #include <cstdint>
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Networking/Sockets/BroadcastAddresses.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
 #include "Runtime/Networking/Transport/Host/ReceiveMonitor.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Manager/HostTable.h"
+#include "Runtime/Networking/Transport/Threads/BroadcastDiscovery.h"
 #include "Runtime/Networking/Transport/Threads/Reactor.h"
 #include "Runtime/Networking/Transport/Threads/WorkerPool.h"
 
@@ -26,8 +28,10 @@ class TransportManager : public MultiplayerTransport, private ReactorOwner, priv
 public:
     static constexpr int kMaxBroadcastAddresses = 16;
 
-    /// A private manager, with the defaults when `config` is null. Its workers run at once.
-    explicit TransportManager(const GlobalConfig* config, TransportClock clock = TransportClock::System());
+    /// A private manager, with the defaults when `config` is null. Its workers run at once; the
+    /// broadcast addresses come from `interfaces`.
+    explicit TransportManager(const GlobalConfig* config, TransportClock clock = TransportClock::System(),
+        const InterfaceQueries& interfaces = GetSystemInterfaceQueries());
     ~TransportManager() override;
     TransportManager(const TransportManager&) = delete;
     TransportManager& operator=(const TransportManager&) = delete;
@@ -60,6 +64,14 @@ public:
     /// One reactor pass without the report: the manager's own pumping.
     void RunReactorPass() { m_Reactor.Pass(); }
 
+    /// Announces the host's port with the credentials and data to every broadcast address at
+    /// `broadcastPort`, once per `interval` milliseconds, until stopped; false with the error byte.
+    bool StartBroadcastDiscovery(int32_t hostId, int32_t broadcastPort, int32_t key, int32_t version, int32_t subversion, const void* data,
+        int32_t size, int32_t interval, uint8_t* error);
+    /// A running discovery stops at the reactor's next pass.
+    void StopBroadcastDiscovery();
+    bool IsBroadcastDiscoveryRunning() const;
+
     /// -1 when the interface query failed.
     int32_t GetBroadcastAddressCount() const { return m_BroadcastAddressCount; }
     const uint32_t* GetBroadcastAddresses() const { return m_BroadcastAddresses; }
@@ -68,6 +80,7 @@ public:
     Reactor& GetReactor() { return m_Reactor; }
 
 private:
+    struct OwnedDiscovery;
     static GlobalConfig ReactorConfig(const GlobalConfig& global);
     static void DestroyHost(ReactorHost* host, void* user);
     static void OnPlayerPause(bool paused);
@@ -100,4 +113,6 @@ private:
     Reactor m_Reactor;
     uint32_t m_BroadcastAddresses[kMaxBroadcastAddresses] = {};
     int32_t m_BroadcastAddressCount = kMaxBroadcastAddresses;
+    /// Kept, with its socket, from the first start until the manager goes.
+    OwnedDiscovery* m_Discovery = nullptr;
 };

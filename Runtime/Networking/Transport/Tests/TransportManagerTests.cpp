@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,7 +18,11 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
+#include "Runtime/Networking/Sockets/Socket.h"
+#include "Runtime/Networking/Sockets/UdpSocket.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
 #include "Runtime/Networking/Transport/Tests/HandshakeHosts.h"
 #include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
@@ -37,10 +48,48 @@ GlobalConfig PolledConfig(uint16_t maxHosts, uint8_t workers)
     return config;
 }
 
+// One interface whose broadcast address is 127.0.0.1, so announcements stay on this machine; or a
+// list query that fails.
+bool g_InterfaceListFails = false;
+
+int LoopbackList(int, ifconf* config)
+{
+    if (g_InterfaceListFails)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    memset(config->ifc_req, 0, sizeof(ifreq));
+    memcpy(config->ifc_req[0].ifr_name, "b0", 3);
+    config->ifc_req[0].ifr_addr.sa_family = AF_INET;
+    config->ifc_len = int(sizeof(ifreq));
+    return 0;
+}
+
+int LoopbackFlags(int, ifreq* request)
+{
+    request->ifr_flags = IFF_UP | IFF_BROADCAST;
+    return 0;
+}
+
+int LoopbackBroadcast(int, ifreq* request)
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    memcpy(&request->ifr_broadaddr, &address, sizeof(address));
+    return 0;
+}
+
+const InterfaceQueries kLoopbackInterfaces = {&LoopbackList, &LoopbackFlags, &LoopbackBroadcast};
+
 // A private manager on a manual clock, pumped by hand as a polled reactor is.
 struct PumpedManager
 {
-    explicit PumpedManager(const GlobalConfig& config) : manager(&config, clock.Get()) {}
+    explicit PumpedManager(const GlobalConfig& config, const InterfaceQueries& interfaces = GetSystemInterfaceQueries())
+        : manager(&config, clock.Get(), interfaces)
+    {
+    }
     void Pass(int count = 1)
     {
         for (int i = 0; i < count; ++i)
@@ -296,4 +345,134 @@ TEST(TransportManager, ReceiveReleasesTheEventsOfAnotherHost)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, kTransportEventData);
     EXPECT_EQ(events[0].data, TransportTestBytes(third.begin(), third.end()));
+}
+
+// Broadcast discovery: the argument checks with their error bytes, one announcement per interval
+// carrying the host's port, credentials and data, one start at a time, a stop that the reactor
+// completes, a restart on the same socket, and a machine without broadcast addresses.
+TEST(TransportManager, BroadcastDiscoveryAnnouncesOncePerIntervalUntilStoppedAndStartsAgain)
+{
+    g_InterfaceListFails = false;
+    PumpedManager pumped(PolledConfig(2, 1), kLoopbackInterfaces);
+    TransportManager& manager = pumped.manager;
+    ASSERT_EQ(manager.GetBroadcastAddressCount(), 1);
+    const int32_t hostId = manager.AddHost(HostTopology(OneChannel(kQosTypeReliable), 4), "127.0.0.1", 0);
+    ASSERT_EQ(hostId, 0);
+    UdpSocket listener;
+    ASSERT_TRUE(listener.Bind("127.0.0.1", 0));
+    const int32_t listenPort = GetSocketPort(listener.GetDescriptor());
+    const char hello[] = "hello";
+
+    struct BadStart
+    {
+        int32_t host, port, key, version, subversion, size;
+        uint8_t error;
+        const char* text;
+    };
+    const int32_t tooLong = int32_t(manager.GetMaxPacketSize()) - int32_t(kBroadcastHeaderSize) + 1;
+    const BadStart bad[] = {
+        {0, 0, 1, 1, 1, 5, kTransportWrongOperation, "check parameters"},
+        {0, 65535, 1, 1, 1, 5, kTransportWrongOperation, "check parameters"},
+        {0, listenPort, -1, 1, 1, 5, kTransportWrongOperation, "check parameters"},
+        {0, listenPort, 1, -1, 1, 5, kTransportWrongOperation, "check parameters"},
+        {0, listenPort, 1, 1, -1, 5, kTransportWrongOperation, "check parameters"},
+        {5, listenPort, 1, 1, 1, 5, kTransportWrongHost, "host id out of bound"},
+        {kWebSocketHostId, listenPort, 1, 1, 1, 5, kTransportWrongHost, "web socket host doesn't exist"},
+        {0, listenPort, 1, 1, 1, tooLong, kTransportMessageTooLong, "Broadcast message is too long to be sent"},
+    };
+    std::vector<uint8_t> big(size_t(tooLong), 0x42);
+    for (const BadStart& row : bad)
+    {
+        SCOPED_TRACE(row.text);
+        LogCapture log;
+        uint8_t error = 0xFF;
+        EXPECT_FALSE(manager.StartBroadcastDiscovery(row.host, row.port, row.key, row.version, row.subversion, big.data(), row.size, 100, &error));
+        EXPECT_EQ(error, row.error);
+        EXPECT_TRUE(log.Contains(row.text));
+        EXPECT_FALSE(manager.IsBroadcastDiscoveryRunning());
+    }
+
+    auto drain = [&](std::vector<std::vector<uint8_t>>* packets) {
+        uint8_t buffer[2048];
+        sockaddr_in from = {};
+        uint32_t fromLength = sizeof(from);
+        for (int got; (got = listener.ReceiveFrom(buffer, sizeof(buffer), &from, &fromLength)) > 0; fromLength = sizeof(from))
+            packets->emplace_back(buffer, buffer + got);
+    };
+    auto passAt = [&](uint32_t offset, uint32_t start) {
+        pumped.clock.time = start + offset;
+        manager.RunReactorPass();
+    };
+
+    uint8_t error = 0xFF;
+    const uint32_t start = pumped.clock.time;
+    ASSERT_TRUE(manager.StartBroadcastDiscovery(hostId, listenPort, 0x01020304, 7, 9, hello, 5, 100, &error));
+    EXPECT_EQ(error, kTransportOk);
+    EXPECT_TRUE(manager.IsBroadcastDiscoveryRunning());
+    std::vector<std::vector<uint8_t>> packets;
+    passAt(99, start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain(&packets);
+    EXPECT_TRUE(packets.empty()) << "the first announcement goes out one interval after the start";
+    passAt(100, start);
+    ASSERT_TRUE(PollUntil([&] {
+        drain(&packets);
+        return !packets.empty();
+    }));
+    ASSERT_EQ(packets.size(), 1u);
+    BroadcastAnnouncement announcement;
+    ASSERT_TRUE(ReadBroadcastAnnouncement(packets[0].data(), packets[0].size(), &announcement));
+    EXPECT_EQ(packets[0].size(), kBroadcastHeaderSize + 5);
+    EXPECT_EQ(announcement.port, manager.GetHost(hostId)->GetPort());
+    uint8_t credentials[kBroadcastCredentialsSize];
+    MakeBroadcastCredentials(0x01020304, credentials);
+    EXPECT_EQ(memcmp(announcement.credentials, credentials, sizeof(credentials)), 0);
+    EXPECT_EQ(announcement.version, 7u);
+    EXPECT_EQ(announcement.subversion, 9u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(announcement.payload), announcement.payloadLength), "hello");
+
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager.StartBroadcastDiscovery(hostId, listenPort, 1, 1, 1, nullptr, 0, 100, &error));
+        EXPECT_EQ(error, kTransportWrongOperation);
+        EXPECT_TRUE(log.Contains("Broadcast discovery has been already running. Stop discovery first before repeat this call"));
+    }
+
+    manager.StopBroadcastDiscovery();
+    EXPECT_TRUE(manager.IsBroadcastDiscoveryRunning());
+    passAt(150, start);
+    EXPECT_FALSE(manager.IsBroadcastDiscoveryRunning());
+    passAt(400, start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain(&packets);
+    EXPECT_EQ(packets.size(), 1u);
+
+    // Again, on the same record and socket, without data this time.
+    const uint32_t restart = pumped.clock.time;
+    ASSERT_TRUE(manager.StartBroadcastDiscovery(hostId, listenPort, 1, 2, 3, nullptr, 0, 50, &error));
+    passAt(50, restart);
+    ASSERT_TRUE(PollUntil([&] {
+        drain(&packets);
+        return packets.size() >= 2;
+    }));
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[1].size(), kBroadcastHeaderSize);
+    ASSERT_TRUE(ReadBroadcastAnnouncement(packets[1].data(), packets[1].size(), &announcement));
+    EXPECT_EQ(announcement.version, 2u);
+    EXPECT_EQ(announcement.subversion, 3u);
+    EXPECT_EQ(announcement.payloadLength, 0u);
+
+    {
+        g_InterfaceListFails = true;
+        PumpedManager without(PolledConfig(2, 1), kLoopbackInterfaces);
+        g_InterfaceListFails = false;
+        EXPECT_EQ(without.manager.GetBroadcastAddressCount(), -1);
+        ASSERT_EQ(without.manager.AddHost(HostTopology(OneChannel(kQosTypeReliable), 4), "127.0.0.1", 0), 0);
+        LogCapture log;
+        without.manager.StopBroadcastDiscovery();
+        EXPECT_TRUE(log.Contains("Broadcasting socket doesn't exist"));
+        EXPECT_FALSE(without.manager.StartBroadcastDiscovery(0, listenPort, 1, 1, 1, nullptr, 0, 100, &error));
+        EXPECT_EQ(error, kTransportWrongOperation);
+        EXPECT_TRUE(log.Contains("By some reason host doesn't have broadcast addreses"));
+    }
 }
