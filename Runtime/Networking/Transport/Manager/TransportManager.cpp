@@ -292,6 +292,64 @@ bool TransportManager::IsBroadcastDiscoveryRunning() const
     return m_Discovery != nullptr && m_Discovery->record.state.load(std::memory_order_acquire) != kBroadcastIdle;
 }
 
+namespace
+{
+// Scripts pass a 16-bit size; a larger buffer still holds every message (at most 65527 bytes), so
+// it counts as 65535 rather than wrapping round to a small or zero size.
+uint32_t ScriptBufferSize(uint32_t size)
+{
+    return size > 0xFFFFu ? 0xFFFFu : size;
+}
+}
+
+uint8_t TransportManager::Receive(int32_t* hostId, uint16_t* connectionId, uint8_t* channelId, uint8_t* buffer, uint32_t bufferSize,
+    uint32_t* receivedSize, uint8_t* error)
+{
+    *error = kTransportOk;
+    *receivedSize = 0;
+    const uint32_t used = m_Table.GetUsedCount();
+    if (m_ReceiveCursor >= used)
+        m_ReceiveCursor = 0;
+    for (uint32_t i = 0; i < used; ++i)
+    {
+        const uint32_t index = (i + m_ReceiveCursor) % used;
+        NetworkHost* host = GetHost(int32_t(index));
+        if (host == nullptr)
+            continue;
+        const uint8_t result = host->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
+        if (result == kTransportEventNothing)
+            continue;
+        *hostId = int32_t(index);
+        m_ReceiveCursor = index + 1 < used ? index + 1 : 0;
+        return result;
+    }
+    return kTransportEventNothing;
+}
+
+uint8_t TransportManager::ReceiveFromHost(int32_t hostId, uint16_t* connectionId, uint8_t* channelId, uint8_t* buffer, uint32_t bufferSize,
+    uint32_t* receivedSize, uint8_t* error)
+{
+    *error = kTransportOk;
+    *receivedSize = 0;
+    if (!CheckHost(hostId, false))
+    {
+        *error = kTransportWrongHost;
+        return kTransportEventNothing;
+    }
+    return GetHost(hostId)->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
+}
+
+uint8_t TransportManager::ReceiveRelayEventFromHost(int32_t hostId, uint8_t* error)
+{
+    *error = kTransportOk;
+    if (!CheckHost(hostId, true))
+    {
+        *error = kTransportWrongHost;
+        return kTransportEventDisconnect;
+    }
+    return GetHost(hostId)->ReceiveRelayEventFromHost();
+}
+
 void TransportManager::PollReactor()
 {
     if (m_Global.m_ReactorModel != kPollReactor)

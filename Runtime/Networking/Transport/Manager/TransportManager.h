@@ -59,6 +59,16 @@ public:
     /// The UDP host of an id that passed CheckHost, else null.
     NetworkHost* GetHost(int32_t hostId);
 
+    /// The next event of any host, taking the hosts in turn from the one after the host that
+    /// answered last; 3 (nothing) when none has one.
+    uint8_t Receive(int32_t* hostId, uint16_t* connectionId, uint8_t* channelId, uint8_t* buffer, uint32_t bufferSize, uint32_t* receivedSize,
+        uint8_t* error);
+    /// The next event of one host; 3 with error 1 for a host id that names no usable host.
+    uint8_t ReceiveFromHost(int32_t hostId, uint16_t* connectionId, uint8_t* channelId, uint8_t* buffer, uint32_t bufferSize,
+        uint32_t* receivedSize, uint8_t* error);
+    /// The host's next relay event; 2 with error 1 for a host id that names no usable host.
+    uint8_t ReceiveRelayEventFromHost(int32_t hostId, uint8_t* error);
+
     /// One reactor pass for a polled reactor; reports a call with another configured model.
     void PollReactor();
     /// One reactor pass without the report: the manager's own pumping.
@@ -113,6 +123,8 @@ private:
     Reactor m_Reactor;
     uint32_t m_BroadcastAddresses[kMaxBroadcastAddresses] = {};
     int32_t m_BroadcastAddressCount = kMaxBroadcastAddresses;
+    /// The host-table index the next Receive starts at.
+    uint32_t m_ReceiveCursor = 0;
     /// Kept, with its socket, from the first start until the manager goes.
     OwnedDiscovery* m_Discovery = nullptr;
 };

@@ -476,3 +476,76 @@ TEST(TransportManager, BroadcastDiscoveryAnnouncesOncePerIntervalUntilStoppedAnd
         EXPECT_TRUE(log.Contains("By some reason host doesn't have broadcast addreses"));
     }
 }
+
+// The manager's Receive takes the hosts in turn, starting after the host that answered last;
+// ReceiveFromHost and the relay event answer a bad host id with error 1; a script buffer larger
+// than 16 bits counts as 65535 bytes, not as its low 16 bits.
+TEST(TransportManager, ReceiveTakesTheHostsInTurnAndRefusesBadHostIds)
+{
+    PumpedManager pumped(PolledConfig(4, 1));
+    TransportManager& manager = pumped.manager;
+    const HostTopology topology(OneChannel(kQosTypeReliableFragmented), 4);
+    ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+    ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 1);
+    NetworkHost& server = *manager.GetHost(0);
+    NetworkHost& client = *manager.GetHost(1);
+    uint8_t error = 0;
+    const uint16_t clientSide = client.Connect("127.0.0.1", server.GetPort(), 0, &error);
+    ASSERT_EQ(error, kTransportOk);
+
+    std::vector<uint8_t> buffer(70000);
+    auto receive = [&](int32_t* hostId, uint16_t* connection, uint32_t* size) {
+        uint8_t channel = 0;
+        error = 0;
+        return manager.Receive(hostId, connection, &channel, buffer.data(), uint32_t(buffer.size()), size, &error);
+    };
+    // Both connect events wait before the first Receive: host 0 answers, then host 1.
+    for (int i = 0; i < 200 && server.GetReceivedRecordsInUse() + client.GetReceivedRecordsInUse() < 2; ++i)
+        pumped.Pass();
+    int32_t hostId = -1;
+    uint16_t connection = 0;
+    uint32_t size = 0;
+    ASSERT_EQ(receive(&hostId, &connection, &size), kTransportEventConnect);
+    EXPECT_EQ(hostId, 0);
+    const uint16_t serverSide = connection;
+    ASSERT_EQ(receive(&hostId, &connection, &size), kTransportEventConnect);
+    EXPECT_EQ(hostId, 1);
+    EXPECT_EQ(connection, clientSide);
+    EXPECT_EQ(receive(&hostId, &connection, &size), kTransportEventNothing);
+
+    // Two messages each way: the answers alternate between the hosts, starting after host 1.
+    const std::vector<uint8_t> large(5000, 0x5C);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ(client.Send(clientSide, 0, large.data(), uint32_t(large.size())), kTransportOk);
+        ASSERT_EQ(server.Send(serverSide, 0, large.data(), uint32_t(large.size())), kTransportOk);
+    }
+    for (int i = 0; i < 500 && server.GetReceivedRecordsInUse() + client.GetReceivedRecordsInUse() < 4; ++i)
+        pumped.Pass();
+    std::vector<int32_t> order;
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_EQ(receive(&hostId, &connection, &size), kTransportEventData) << i;
+        EXPECT_EQ(error, kTransportOk);
+        EXPECT_EQ(size, large.size());
+        order.push_back(hostId);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 0, 1}));
+    EXPECT_EQ(receive(&hostId, &connection, &size), kTransportEventNothing);
+
+    LogCapture log;
+    for (const int32_t bad : {-1, 2, 5, kWebSocketHostId})
+    {
+        SCOPED_TRACE(bad);
+        uint8_t channel = 0;
+        error = 0;
+        EXPECT_EQ(manager.ReceiveFromHost(bad, &connection, &channel, buffer.data(), 100, &size, &error), kTransportEventNothing);
+        EXPECT_EQ(error, kTransportWrongHost);
+        error = 0;
+        EXPECT_EQ(manager.ReceiveRelayEventFromHost(bad, &error), kTransportEventDisconnect);
+        EXPECT_EQ(error, kTransportWrongHost);
+    }
+    uint8_t channel = 0;
+    EXPECT_EQ(manager.ReceiveFromHost(0, &connection, &channel, buffer.data(), 100, &size, &error), kTransportEventNothing);
+    EXPECT_EQ(error, kTransportOk);
+}
