@@ -4,6 +4,7 @@
 #include <net/if.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -83,6 +84,14 @@ int LoopbackBroadcast(int, ifreq* request)
 
 const InterfaceQueries kLoopbackInterfaces = {&LoopbackList, &LoopbackFlags, &LoopbackBroadcast};
 
+// A clock the test advances while the manager's workers read it.
+struct SharedManualClock
+{
+    std::atomic<uint32_t> time{1000};
+    TransportClock Get() { return {&SharedManualClock::Read, this}; }
+    static uint32_t Read(void* user) { return static_cast<SharedManualClock*>(user)->time.load(std::memory_order_relaxed); }
+};
+
 // A private manager on a manual clock, pumped by hand as a polled reactor is.
 struct PumpedManager
 {
@@ -99,7 +108,7 @@ struct PumpedManager
         }
     }
 
-    ManualTransportClock clock{1000};
+    SharedManualClock clock;
     TransportManager manager;
 };
 }
@@ -159,7 +168,7 @@ TEST(TransportManager, InitKeepsTheFirstManagerAndShutdownLeavesNothingBehind)
 // AddHost refuses a topology without connections and a full table, each with its report and
 // without taking a slot; a removed host's slot is handed out again once the reactor and both
 // workers have let go of it; the manager answers for the websocket id without a websocket host.
-TEST(TransportManager, AddHostRefusesWhatTheTableCannotHoldAndReusesARemovedSlot)
+TEST(TransportManagerConcurrency, AddHostRefusesWhatTheTableCannotHoldAndReusesARemovedSlot)
 {
     const int64_t znetBefore = GetMemoryLabelLiveBytes(kMemZnet);
     {
