@@ -36,7 +36,7 @@ CompiledHostTopology HostCompileTopology(const HostTopology& topology, const Glo
     uint16_t& defaultSize = compiled.m_DefaultConfig.m_Config.m_PacketSize;
     if (defaultSize > limit)
     {
-        ReportError(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be decreased to {%d}",
+        ReportWarning(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be decreased to {%d}",
             defaultSize, limit, limit)
                         .c_str());
         defaultSize = limit;
@@ -47,9 +47,10 @@ CompiledHostTopology HostCompileTopology(const HostTopology& topology, const Glo
         uint16_t& size = compiled.m_SpecialConfigs[i].m_Config.m_PacketSize;
         if (size > limit)
         {
-            ReportError(FormatString("Topology exception config {%d} PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be "
+            // The position among the special configs, counted from 0 (their ids start at 1).
+            ReportWarning(FormatString("Topology exception config {%d} PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be "
                                      "decreased to {%d}",
-                int(i + 1), size, limit, limit)
+                int(i), size, limit, limit)
                             .c_str());
             size = limit;
         }
