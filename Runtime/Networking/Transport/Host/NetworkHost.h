@@ -123,6 +123,8 @@ public:
     bool ReceiveAll() override;
     void Flush() override;
     void CloseSocket() override;
+    /// The socket gave an error that reading again will not clear.
+    bool HasSocketFailed() const { return m_Processor != nullptr && m_Processor->HasFailed(); }
     void RelayRegistrationTick(uint32_t now) override;
     /// The oldest received message, or null; the caller gives it back with ReleaseReceived.
     NetMessage* PopReceived();

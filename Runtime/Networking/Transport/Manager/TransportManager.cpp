@@ -162,6 +162,12 @@ bool TransportManager::RemoveHost(int32_t hostId)
     uint8_t generation = 0;
     if (!m_Table.RequestRemoval(hostId, &generation))
         return false;
+    PostHostRemoval(hostId, generation);
+    return true;
+}
+
+void TransportManager::PostHostRemoval(int32_t hostId, uint8_t generation)
+{
     m_Workers.PostHostRemoval([&]() {
         WorkerEvent* event = NewZnet<WorkerEvent>();
         if (event != nullptr)
@@ -171,12 +177,19 @@ bool TransportManager::RemoveHost(int32_t hostId)
         }
         return event;
     });
-    return true;
 }
 
 bool TransportManager::CheckHost(int32_t hostId, bool refuseWebSocket)
 {
-    return m_Table.CheckHost(hostId, false, refuseWebSocket);
+    MutexAutoLock lock(m_Table.GetMutex());
+    const bool inTable = hostId >= 0 && uint32_t(hostId) < m_Table.GetUsedCount();
+    const bool failed = inTable && m_Table.GetSlot(uint32_t(hostId)).state.load(std::memory_order_acquire) == kHostSlotFailed;
+    if (m_Table.CheckHost(hostId, false, refuseWebSocket))
+        return true;
+    // The check put the failed host into removal: the workers must let go of it too.
+    if (failed && m_Table.GetSlot(uint32_t(hostId)).state.load(std::memory_order_acquire) == kHostSlotRemoving)
+        PostHostRemoval(hostId, m_Table.GetSlot(uint32_t(hostId)).generation.load(std::memory_order_acquire));
+    return false;
 }
 
 NetworkHost* TransportManager::GetHost(int32_t hostId)
@@ -348,6 +361,18 @@ uint8_t TransportManager::ReceiveRelayEventFromHost(int32_t hostId, uint8_t* err
         return kTransportEventDisconnect;
     }
     return GetHost(hostId)->ReceiveRelayEventFromHost();
+}
+
+void TransportManager::RunReactorPass()
+{
+    m_Reactor.Pass();
+    const uint32_t used = m_Table.GetUsedCount();
+    for (uint32_t i = 0; i < used; ++i)
+    {
+        NetworkHost* host = GetHost(int32_t(i));
+        if (host != nullptr && host->HasSocketFailed())
+            m_Table.MarkFailed(int32_t(i));
+    }
 }
 
 void TransportManager::PollReactor()

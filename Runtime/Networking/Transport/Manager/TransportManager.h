@@ -71,8 +71,9 @@ public:
 
     /// One reactor pass for a polled reactor; reports a call with another configured model.
     void PollReactor();
-    /// One reactor pass without the report: the manager's own pumping.
-    void RunReactorPass() { m_Reactor.Pass(); }
+    /// One reactor pass without the report: the manager's own pumping. A host whose socket failed
+    /// on the way is marked failed; the next check of its id removes it.
+    void RunReactorPass();
 
     /// Announces the host's port with the credentials and data to every broadcast address at
     /// `broadcastPort`, once per `interval` milliseconds, until stopped; false with the error byte.
@@ -94,6 +95,8 @@ private:
     static GlobalConfig ReactorConfig(const GlobalConfig& global);
     static void DestroyHost(ReactorHost* host, void* user);
     static void OnPlayerPause(bool paused);
+    /// One removal event per worker for the host of that generation.
+    void PostHostRemoval(int32_t hostId, uint8_t generation);
 
     // ReactorOwner
     uint32_t GetHostSlotCount() const override { return m_Table.GetUsedCount(); }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -557,4 +558,39 @@ TEST(TransportManager, ReceiveTakesTheHostsInTurnAndRefusesBadHostIds)
     uint8_t channel = 0;
     EXPECT_EQ(manager.ReceiveFromHost(0, &connection, &channel, buffer.data(), 100, &size, &error), kTransportEventNothing);
     EXPECT_EQ(error, kTransportOk);
+}
+
+// A host whose socket fails (here its descriptor is made a pipe's, which no datagram read accepts)
+// is marked failed by the pass; the next check of its id reports it and removes it, and the slot
+// is handed out again.
+TEST(TransportManagerConcurrency, AHostWhoseSocketFailedIsRemovedByTheNextCheckOfItsId)
+{
+    PumpedManager pumped(PolledConfig(2, 1));
+    TransportManager& manager = pumped.manager;
+    const HostTopology topology(OneChannel(kQosTypeReliable), 4);
+    ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_GE(dup2(pipeEnds[0], manager.GetHost(0)->GetSocketDescriptor()), 0);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+
+    {
+        ConsoleCapture console;
+        pumped.Pass();
+        EXPECT_NE(console.Text().find("io: socket error, host {0} will be closed"), std::string::npos) << console.Text();
+    }
+    EXPECT_EQ(manager.GetHostTable().GetSlot(0).state.load(), uint32_t(kHostSlotFailed));
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager.CheckHost(0, false));
+        EXPECT_TRUE(log.Contains("host id {0} invoked wrong io operation and will be deleted"));
+    }
+    for (int i = 0; i < 2000 && manager.GetHostTable().GetLiveHosts() != 0; ++i)
+    {
+        pumped.Pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(manager.GetHostTable().GetLiveHosts(), 0);
+    EXPECT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
 }
