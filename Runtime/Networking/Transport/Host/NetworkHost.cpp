@@ -36,7 +36,7 @@ CompiledHostTopology HostCompileTopology(const HostTopology& topology, const Glo
     uint16_t& defaultSize = compiled.m_DefaultConfig.m_Config.m_PacketSize;
     if (defaultSize > limit)
     {
-        ReportError(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be decreased to {%d}",
+        ReportWarning(FormatString("Topology default config PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be decreased to {%d}",
             defaultSize, limit, limit)
                         .c_str());
         defaultSize = limit;
@@ -47,9 +47,10 @@ CompiledHostTopology HostCompileTopology(const HostTopology& topology, const Glo
         uint16_t& size = compiled.m_SpecialConfigs[i].m_Config.m_PacketSize;
         if (size > limit)
         {
-            ReportError(FormatString("Topology exception config {%d} PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be "
+            // The position among the special configs, counted from 0 (their ids start at 1).
+            ReportWarning(FormatString("Topology exception config {%d} PacketSize {%d} is greater than global config MaxPacketSize {%d} and will be "
                                      "decreased to {%d}",
-                int(i + 1), size, limit, limit)
+                int(i), size, limit, limit)
                             .c_str());
             size = limit;
         }
@@ -289,6 +290,35 @@ void NetworkHost::Update()
     m_Relay.Tick(Now());
     m_Processor->ReceiveAll(*this);
     m_Processor->Flush();
+}
+
+int NetworkHost::GetSocketDescriptor() const
+{
+    return m_Processor != nullptr ? m_Processor->GetSocketDescriptor() : -1;
+}
+
+bool NetworkHost::ReceiveAll()
+{
+    m_Wheel.Tick(Now(), *this);
+    return m_Processor == nullptr || m_Processor->ReceiveAll(*this);
+}
+
+void NetworkHost::Flush()
+{
+    if (m_Processor != nullptr)
+        m_Processor->Flush();
+}
+
+void NetworkHost::CloseSocket()
+{
+    if (m_Processor != nullptr)
+        m_Processor->CloseSocket();
+}
+
+void NetworkHost::RelayRegistrationTick(uint32_t now)
+{
+    if (m_Processor != nullptr)
+        m_Relay.Tick(now);
 }
 
 void NetworkHost::OnTimer(TimerListKind kind, TimerLink& link, uint32_t now)
@@ -686,6 +716,12 @@ uint8_t NetworkHost::Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t
         m_Current = nullptr;
         if (message == nullptr)
             return kTransportEventNothing;
+        // A record the slot's earlier host queued: the manager reused the slot for this host.
+        if (message->m_HostId != m_HostId)
+        {
+            ReleaseReceived(message);
+            continue;
+        }
         if (message->m_ConnectionId == 0)
         {
             *connectionId = 0;

@@ -2,8 +2,9 @@
 // One UDP host of the transport: its socket, a fixed table of connection slots sized by its
 // topology, the pools its messages and packets come from, one timer wheel, and the queue of
 // received messages. A datagram reaches a connection only when its connection id exists and its
-// source is that connection's peer. Single-threaded in this form: one owner calls Update, which
-// serves the timers, the socket and the output queue.
+// source is that connection's peer. Single-threaded in this form: one thread drives it, through
+// Update or through the reactor's calls of a polled reactor, which together serve the timers, the
+// socket and the output queue.
 #include <cstdint>
 
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
+#include "Runtime/Networking/Transport/Threads/ReactorHostTable.h"
 
 class Connection;
 struct ConnectionCounters;
@@ -41,7 +43,7 @@ struct HostCounters
     uint32_t droppedBroadcasts = 0;
 };
 
-class NetworkHost : public DatagramRouter
+class NetworkHost : public DatagramRouter, public ReactorHost
 {
 public:
     NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock);
@@ -97,6 +99,13 @@ public:
     uint8_t SendQueuedMessages(uint16_t connectionId);
     /// The id the transport gave the host; 0 for a host outside a transport manager.
     int32_t GetHostId() const { return m_HostId; }
+    /// The id of the manager's slot the host went into; its events and datagrams carry it.
+    void SetHostId(int32_t hostId)
+    {
+        m_HostId = hostId;
+        if (m_Processor != nullptr)
+            m_Processor->SetHostId(hostId);
+    }
 
     /// Keeps one message to send to several connections; an error code of TransportErrors.h.
     uint8_t StartSendMulticast(uint8_t channelId, const void* data, uint32_t length);
@@ -107,6 +116,16 @@ public:
 
     /// Runs the due timers, reads the socket and writes what was queued.
     void Update();
+
+    // The reactor's view: a pass of RelayRegistrationTick, ReceiveAll and Flush is one Update.
+    int GetSocketDescriptor() const override;
+    /// Runs the due timers, then reads the socket.
+    bool ReceiveAll() override;
+    void Flush() override;
+    void CloseSocket() override;
+    /// The socket gave an error that reading again will not clear.
+    bool HasSocketFailed() const { return m_Processor != nullptr && m_Processor->HasFailed(); }
+    void RelayRegistrationTick(uint32_t now) override;
     /// The oldest received message, or null; the caller gives it back with ReleaseReceived.
     NetMessage* PopReceived();
     void ReleaseReceived(NetMessage* message);

@@ -52,6 +52,8 @@ public:
     void CloseSocket();
     /// A hard receive error closed the host: it is no longer read or flushed.
     bool HasFailed() const { return m_Failed; }
+    /// The id stamped on received datagrams: the manager gives it once the host has a slot.
+    void SetHostId(int32_t hostId) { m_HostId = hostId; }
     /// The bound port (host order), 0 without a socket.
     uint16_t GetPort() const;
     int GetFamily() const;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
@@ -9,6 +10,8 @@
 struct PacketBufferPool::Storage
 {
     Storage(uint32_t blockSize) : pool(kMemZnet, "TransportPacketBuffers", blockSize, 64 * 1024, 16) {}
+    // The block pool is one thread's; its pointer swaps are short enough for a plain lock.
+    Mutex lock;
     FixedSizePool pool;
 };
 
@@ -57,23 +60,38 @@ PacketBufferPool::~PacketBufferPool()
 
 PacketBuffer* PacketBufferPool::Take()
 {
-    if (m_Storage == nullptr || m_InUse >= m_Limit)
+    if (m_Storage == nullptr)
         return nullptr;
-    void* block = m_Storage->pool.Allocate();
+    uint32_t inUse = m_InUse.load(std::memory_order_relaxed);
+    do
+    {
+        if (inUse >= m_Limit)
+            return nullptr;
+    } while (!m_InUse.compare_exchange_weak(inUse, inUse + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+    void* block;
+    {
+        MutexAutoLock lock(m_Storage->lock);
+        block = m_Storage->pool.Allocate();
+    }
     if (block == nullptr)
+    {
+        m_InUse.fetch_sub(1, std::memory_order_acq_rel);
         return nullptr;
+    }
     PacketBuffer* buffer = new (block) PacketBuffer();
     buffer->m_Pool = this;
     buffer->m_Capacity = m_Capacity;
     buffer->m_AddressLength = sizeof(buffer->m_Address);
     buffer->m_References.store(1, std::memory_order_relaxed);
-    ++m_InUse;
     return buffer;
 }
 
 void PacketBufferPool::Return(PacketBuffer* buffer)
 {
     buffer->~PacketBuffer();
-    m_Storage->pool.Deallocate(buffer);
-    --m_InUse;
+    {
+        MutexAutoLock lock(m_Storage->lock);
+        m_Storage->pool.Deallocate(buffer);
+    }
+    m_InUse.fetch_sub(1, std::memory_order_acq_rel);
 }

@@ -45,6 +45,8 @@ struct PacketBuffer
     alignas(8) uint8_t m_Address[128] = {};
 };
 
+/// Safe to take from and return to on any thread: the reactor takes received datagrams' buffers
+/// while workers and the script thread release them.
 class PacketBufferPool
 {
 public:
@@ -57,7 +59,7 @@ public:
     /// A buffer holding one reference, empty, or null when the limit is reached or memory is short.
     PacketBuffer* Take();
     uint32_t GetCapacity() const { return m_Capacity; }
-    uint32_t GetInUse() const { return m_InUse; }
+    uint32_t GetInUse() const { return m_InUse.load(std::memory_order_acquire); }
     uint32_t GetLimit() const { return m_Limit; }
 
 private:
@@ -66,7 +68,8 @@ private:
 
     uint32_t m_Capacity;
     uint32_t m_Limit;
-    uint32_t m_InUse = 0;
+    /// Reserved before the block is taken, so no two threads pass the limit together.
+    std::atomic<uint32_t> m_InUse{0};
     struct Storage;
     Storage* m_Storage;
 };

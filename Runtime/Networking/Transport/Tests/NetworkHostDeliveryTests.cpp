@@ -533,8 +533,12 @@ TEST(TransportHostDelivery, PacketSizesAboveMaxPacketSizeAreLoweredWhenTheHostIs
     LogCapture capture;
     NetworkHost host(global, topology, clock.Get());
     EXPECT_TRUE(capture.Contains("Topology default config PacketSize {3000} is greater than global config MaxPacketSize {2000} and will be decreased to {2000}"));
-    EXPECT_TRUE(capture.Contains("Topology exception config {2} PacketSize {3000} is greater than global config MaxPacketSize {2000} and will be decreased to {2000}"));
-    EXPECT_FALSE(capture.Contains("exception config {1}"));
+    EXPECT_TRUE(capture.Contains("Topology exception config {1} PacketSize {3000} is greater than global config MaxPacketSize {2000} and will be decreased to {2000}"));
+    EXPECT_FALSE(capture.Contains("exception config {0}"));
+    for (const CapturedLogEntry& entry : capture.Entries())
+    {
+        EXPECT_EQ(entry.mode, static_cast<uint32_t>(kLogModeWarning)) << entry.message;
+    }
     ASSERT_TRUE(host.Init("127.0.0.1", 0));
     const uint16_t id = host.ClaimConnection();
     const HostAddress self(host.GetPort());

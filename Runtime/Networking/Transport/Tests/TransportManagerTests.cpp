@@ -1,0 +1,596 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
+#include "Runtime/Networking/Sockets/Socket.h"
+#include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Packets/SystemPackets.h"
+#include "Runtime/Networking/Transport/Manager/TransportManager.h"
+#include "Runtime/Networking/Transport/Tests/HandshakeHosts.h"
+#include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
+
+namespace
+{
+const char kPausedText[] = "Network layer will still work after application suspends";
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+GlobalConfig PolledConfig(uint16_t maxHosts, uint8_t workers)
+{
+    GlobalConfig config;
+    config.m_ReactorModel = kPollReactor;
+    config.m_MaxHosts = maxHosts;
+    config.m_ThreadPoolSize = workers;
+    return config;
+}
+
+// One interface whose broadcast address is 127.0.0.1, so announcements stay on this machine; or a
+// list query that fails.
+bool g_InterfaceListFails = false;
+
+int LoopbackList(int, ifconf* config)
+{
+    if (g_InterfaceListFails)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    memset(config->ifc_req, 0, sizeof(ifreq));
+    memcpy(config->ifc_req[0].ifr_name, "b0", 3);
+    config->ifc_req[0].ifr_addr.sa_family = AF_INET;
+    config->ifc_len = int(sizeof(ifreq));
+    return 0;
+}
+
+int LoopbackFlags(int, ifreq* request)
+{
+    request->ifr_flags = IFF_UP | IFF_BROADCAST;
+    return 0;
+}
+
+int LoopbackBroadcast(int, ifreq* request)
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    memcpy(&request->ifr_broadaddr, &address, sizeof(address));
+    return 0;
+}
+
+const InterfaceQueries kLoopbackInterfaces = {&LoopbackList, &LoopbackFlags, &LoopbackBroadcast};
+
+// A clock the test advances while the manager's workers read it.
+struct SharedManualClock
+{
+    std::atomic<uint32_t> time{1000};
+    TransportClock Get() { return {&SharedManualClock::Read, this}; }
+    static uint32_t Read(void* user) { return static_cast<SharedManualClock*>(user)->time.load(std::memory_order_relaxed); }
+};
+
+// A private manager on a manual clock, pumped by hand as a polled reactor is.
+struct PumpedManager
+{
+    explicit PumpedManager(const GlobalConfig& config, const InterfaceQueries& interfaces = GetSystemInterfaceQueries())
+        : manager(&config, clock.Get(), interfaces)
+    {
+    }
+    void Pass(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ++clock.time;
+            manager.RunReactorPass();
+        }
+    }
+
+    SharedManualClock clock;
+    TransportManager manager;
+};
+}
+
+// The global manager: a second Init keeps the first one, it is published and hears the player's
+// pause while it lives, and Shutdown (twice) leaves no transport, no listener and no "Znet" memory.
+TEST(TransportManager, InitKeepsTheFirstManagerAndShutdownLeavesNothingBehind)
+{
+    const int64_t znetBefore = GetMemoryLabelLiveBytes(kMemZnet);
+    const int pauseListeners = GetCallbackRegistry().playerPause.GetCount();
+    EXPECT_FALSE(TransportManager::IsGlobalStarted());
+    EXPECT_FALSE(GetMultiplayerTransport().IsModulePresent());
+
+    GlobalConfig first;
+    first.m_MaxPacketSize = 1200;
+    GlobalConfig second;
+    second.m_MaxPacketSize = 1000;
+    TransportManager::Init(&first);
+    TransportManager* manager = TransportManager::GetGlobal();
+    ASSERT_NE(manager, nullptr);
+    TransportManager::Init(&second);
+    EXPECT_EQ(TransportManager::GetGlobal(), manager);
+    EXPECT_EQ(manager->GetMaxPacketSize(), 1200);
+    EXPECT_TRUE(TransportManager::IsGlobalStarted());
+    EXPECT_EQ(&GetMultiplayerTransport(), static_cast<MultiplayerTransport*>(manager));
+    EXPECT_EQ(manager->GetWorkerPool().GetWorkerCount(), 1u);
+    EXPECT_EQ(GetCallbackRegistry().playerPause.GetCount(), pauseListeners + 1);
+
+    {
+        ConsoleCapture console;
+        GetCallbackRegistry().playerPause.Invoke(false);
+        GetCallbackRegistry().playerPause.Invoke(true);
+        EXPECT_EQ(CountOf(console.Text(), kPausedText), 1u) << console.Text();
+    }
+
+    TransportManager::Shutdown();
+    TransportManager::Shutdown();
+    EXPECT_EQ(TransportManager::GetGlobal(), nullptr);
+    EXPECT_FALSE(TransportManager::IsGlobalStarted());
+    EXPECT_FALSE(GetMultiplayerTransport().IsModulePresent());
+    EXPECT_EQ(GetCallbackRegistry().playerPause.GetCount(), pauseListeners);
+    {
+        ConsoleCapture console;
+        GetCallbackRegistry().playerPause.Invoke(true);
+        EXPECT_EQ(CountOf(console.Text(), kPausedText), 0u);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+
+    // A new Init after Shutdown builds a fresh manager with the new configuration.
+    TransportManager::Init(&second);
+    ASSERT_NE(TransportManager::GetGlobal(), nullptr);
+    EXPECT_EQ(TransportManager::GetGlobal()->GetMaxPacketSize(), 1000);
+    TransportManager::Shutdown();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+}
+
+// AddHost refuses a topology without connections and a full table, each with its report and
+// without taking a slot; a removed host's slot is handed out again once the reactor and both
+// workers have let go of it; the manager answers for the websocket id without a websocket host.
+TEST(TransportManagerConcurrency, AddHostRefusesWhatTheTableCannotHoldAndReusesARemovedSlot)
+{
+    const int64_t znetBefore = GetMemoryLabelLiveBytes(kMemZnet);
+    {
+        PumpedManager pumped(PolledConfig(2, 2));
+        TransportManager& manager = pumped.manager;
+        const HostTopology topology(OneChannel(kQosTypeReliable), 4);
+        {
+            LogCapture log;
+            const HostTopology empty(OneChannel(kQosTypeReliable), 0);
+            EXPECT_EQ(manager.AddHost(empty, "127.0.0.1", 0), -1);
+            EXPECT_TRUE(log.Contains("maximum hosts connections cannot be 0"));
+            EXPECT_EQ(manager.GetHostTable().GetUsedCount(), 0u);
+        }
+        ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+        ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 1);
+        EXPECT_EQ(manager.GetHost(1)->GetHostId(), 1);
+        {
+            LogCapture log;
+            EXPECT_EQ(manager.AddHost(topology, "127.0.0.1", 0), -1);
+            EXPECT_TRUE(log.Contains("maximum hosts cannot exceed {2}"));
+            EXPECT_EQ(manager.GetHostTable().GetLiveHosts(), 2);
+        }
+        {
+            // A port already in use: the host reports it and is destroyed again.
+            PumpedManager other(PolledConfig(2, 1));
+            LogCapture log;
+            EXPECT_EQ(other.manager.AddHost(topology, "127.0.0.1", manager.GetHost(0)->GetPort()), -1);
+            EXPECT_EQ(other.manager.GetHostTable().GetLiveHosts(), 0);
+            EXPECT_EQ(other.manager.GetHostTable().GetUsedCount(), 0u);
+        }
+
+        EXPECT_TRUE(manager.RemoveHost(0));
+        EXPECT_EQ(manager.GetHost(0), nullptr);
+        {
+            LogCapture log;
+            EXPECT_FALSE(manager.RemoveHost(0));
+            EXPECT_TRUE(log.Contains("host id {0} out of bound or host has been already removed"));
+            EXPECT_FALSE(manager.CheckHost(0, false));
+            EXPECT_FALSE(manager.CheckHost(-1, false));
+            EXPECT_FALSE(manager.CheckHost(2, false));
+            EXPECT_FALSE(manager.CheckHost(kWebSocketHostId, false));
+            EXPECT_TRUE(log.Contains("web socket host doesn't exist"));
+        }
+        EXPECT_TRUE(manager.RemoveHost(kWebSocketHostId));
+        EXPECT_TRUE(manager.CheckHost(1, false));
+
+        // The reactor closes the socket on a pass; the workers let go on their own threads.
+        for (int i = 0; i < 2000 && manager.GetHostTable().GetLiveHosts() != 1; ++i)
+        {
+            pumped.Pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(manager.GetHostTable().GetLiveHosts(), 1);
+        EXPECT_EQ(manager.GetHostTable().GetSlot(0).generation.load(), 1);
+        ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+        EXPECT_EQ(manager.GetHost(0)->GetHostId(), 0);
+        EXPECT_EQ(manager.GetHostTable().GetUsedCount(), 2u);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+}
+
+// Two hosts of one manager, served only by the manager's reactor passes, connect to each other on
+// 127.0.0.1 and carry reliable messages in order; Disconnect ends with event 2 and error 0.
+TEST(TransportManager, TwoHostsOfOneManagerConnectAndExchangeThroughItsReactorPasses)
+{
+    PumpedManager pumped(PolledConfig(4, 1));
+    TransportManager& manager = pumped.manager;
+    const HostTopology topology(OneChannel(kQosTypeReliable), 4);
+    const int32_t serverId = manager.AddHost(topology, "127.0.0.1", 0);
+    const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
+    ASSERT_EQ(serverId, 0);
+    ASSERT_EQ(clientId, 1);
+    NetworkHost& server = *manager.GetHost(serverId);
+    NetworkHost& client = *manager.GetHost(clientId);
+
+    uint8_t error = 0xFF;
+    const uint16_t connection = client.Connect("127.0.0.1", server.GetPort(), 0, &error);
+    ASSERT_EQ(error, kTransportOk);
+    std::vector<ReceivedEvent> serverEvents;
+    std::vector<ReceivedEvent> clientEvents;
+    for (int i = 0; i < 500 && (serverEvents.empty() || clientEvents.empty()); ++i)
+    {
+        pumped.Pass();
+        for (ReceivedEvent& event : TakeEvents(server))
+            serverEvents.push_back(event);
+        for (ReceivedEvent& event : TakeEvents(client))
+            clientEvents.push_back(event);
+    }
+    ASSERT_EQ(serverEvents.size(), 1u);
+    ASSERT_EQ(clientEvents.size(), 1u);
+    EXPECT_EQ(serverEvents[0].type, kTransportEventConnect);
+    EXPECT_EQ(clientEvents[0].type, kTransportEventConnect);
+    EXPECT_EQ(clientEvents[0].connectionId, connection);
+    const uint16_t serverSide = serverEvents[0].connectionId;
+
+    constexpr int kMessages = 200;
+    std::vector<int> received;
+    int sent = 0;
+    for (int i = 0; i < 5000 && int(received.size()) < kMessages; ++i)
+    {
+        while (sent < kMessages)
+        {
+            const uint8_t bytes[4] = {uint8_t(sent), uint8_t(sent >> 8), 0xA5, 0x5A};
+            if (client.Send(connection, 0, bytes, sizeof(bytes)) != kTransportOk)
+                break;
+            ++sent;
+        }
+        pumped.Pass();
+        TakeEvents(client);
+        for (const ReceivedEvent& event : TakeEvents(server))
+        {
+            ASSERT_EQ(event.type, kTransportEventData);
+            ASSERT_EQ(event.data.size(), 4u);
+            received.push_back(event.data[0] | (event.data[1] << 8));
+        }
+    }
+    ASSERT_EQ(int(received.size()), kMessages);
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_EQ(received[i], i);
+
+    EXPECT_EQ(client.Disconnect(connection), kTransportOk);
+    std::vector<ReceivedEvent> ends;
+    for (int i = 0; i < 500 && ends.empty(); ++i)
+    {
+        pumped.Pass();
+        TakeEvents(client);
+        ends = TakeEvents(server);
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].type, kTransportEventDisconnect);
+    EXPECT_EQ(ends[0].connectionId, serverSide);
+    EXPECT_EQ(ends[0].error, kTransportOk);
+}
+
+// When the manager hands a slot to a new host, records the slot's earlier host left behind (the
+// waiting one and the one that did not fit the script's buffer) are released, not handed out.
+TEST(TransportManager, ReceiveReleasesTheEventsOfAnotherHost)
+{
+    HandshakeHosts hosts(OneChannel(kQosTypeReliable), OneChannel(kQosTypeReliable));
+    uint8_t error = 0;
+    const uint16_t clientId = hosts.client.Connect("127.0.0.1", hosts.server.GetPort(), 0, &error);
+    uint16_t serverId = 0;
+    for (int i = 0; i < 50 && serverId == 0; ++i)
+    {
+        hosts.Step();
+        TakeEvents(hosts.client);
+        for (const ReceivedEvent& event : TakeEvents(hosts.server))
+            serverId = event.type == kTransportEventConnect ? event.connectionId : serverId;
+    }
+    ASSERT_NE(serverId, 0);
+    const uint32_t recordsIdle = hosts.server.GetReceivedRecordsInUse();
+
+    const std::vector<uint8_t> first(100, 0x11);
+    const std::vector<uint8_t> second(10, 0x22);
+    const std::vector<uint8_t> third(10, 0x33);
+    ASSERT_EQ(hosts.client.Send(clientId, 0, first.data(), uint32_t(first.size())), kTransportOk);
+    ASSERT_EQ(hosts.client.Send(clientId, 0, second.data(), uint32_t(second.size())), kTransportOk);
+    for (int i = 0; i < 20 && hosts.server.GetReceivedRecordsInUse() < recordsIdle + 2; ++i)
+        hosts.Step();
+    ASSERT_EQ(hosts.server.GetReceivedRecordsInUse(), recordsIdle + 2);
+
+    uint8_t small[10];
+    uint16_t connection = 0;
+    uint8_t channel = 0;
+    uint32_t size = 0;
+    error = 0;
+    ASSERT_EQ(hosts.server.Receive(&connection, &channel, small, sizeof(small), &size, &error), kTransportEventData);
+    ASSERT_EQ(error, kTransportMessageTooLong);
+
+    hosts.server.SetHostId(3);
+    error = 0;
+    EXPECT_EQ(hosts.server.Receive(&connection, &channel, small, sizeof(small), &size, &error), kTransportEventNothing);
+    EXPECT_EQ(hosts.server.GetReceivedRecordsInUse(), recordsIdle);
+
+    // What arrives for the host under its new id is handed out.
+    ASSERT_EQ(hosts.client.Send(clientId, 0, third.data(), uint32_t(third.size())), kTransportOk);
+    std::vector<ReceivedEvent> events;
+    for (int i = 0; i < 20 && events.empty(); ++i)
+    {
+        hosts.Step();
+        events = TakeEvents(hosts.server);
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, kTransportEventData);
+    EXPECT_EQ(events[0].data, TransportTestBytes(third.begin(), third.end()));
+}
+
+// Broadcast discovery: the argument checks with their error bytes, one announcement per interval
+// carrying the host's port, credentials and data, one start at a time, a stop that the reactor
+// completes, a restart on the same socket, and a machine without broadcast addresses.
+TEST(TransportManager, BroadcastDiscoveryAnnouncesOncePerIntervalUntilStoppedAndStartsAgain)
+{
+    g_InterfaceListFails = false;
+    PumpedManager pumped(PolledConfig(2, 1), kLoopbackInterfaces);
+    TransportManager& manager = pumped.manager;
+    ASSERT_EQ(manager.GetBroadcastAddressCount(), 1);
+    const int32_t hostId = manager.AddHost(HostTopology(OneChannel(kQosTypeReliable), 4), "127.0.0.1", 0);
+    ASSERT_EQ(hostId, 0);
+    UdpSocket listener;
+    ASSERT_TRUE(listener.Bind("127.0.0.1", 0));
+    const int32_t listenPort = GetSocketPort(listener.GetDescriptor());
+    const char hello[] = "hello";
+
+    struct BadStart
+    {
+        int32_t host, port, key, version, subversion, size;
+        uint8_t error;
+        const char* text;
+    };
+    const int32_t tooLong = int32_t(manager.GetMaxPacketSize()) - int32_t(kBroadcastHeaderSize) + 1;
+    const BadStart bad[] = {
+        {0, 0, 1, 1, 1, 5, kTransportWrongOperation, "check parameters"},
+        {0, 65535, 1, 1, 1, 5, kTransportWrongOperation, "check parameters"},
+        {0, listenPort, -1, 1, 1, 5, kTransportWrongOperation, "check parameters"},
+        {0, listenPort, 1, -1, 1, 5, kTransportWrongOperation, "check parameters"},
+        {0, listenPort, 1, 1, -1, 5, kTransportWrongOperation, "check parameters"},
+        {5, listenPort, 1, 1, 1, 5, kTransportWrongHost, "host id out of bound"},
+        {kWebSocketHostId, listenPort, 1, 1, 1, 5, kTransportWrongHost, "web socket host doesn't exist"},
+        {0, listenPort, 1, 1, 1, tooLong, kTransportMessageTooLong, "Broadcast message is too long to be sent"},
+    };
+    std::vector<uint8_t> big(size_t(tooLong), 0x42);
+    for (const BadStart& row : bad)
+    {
+        SCOPED_TRACE(row.text);
+        LogCapture log;
+        uint8_t error = 0xFF;
+        EXPECT_FALSE(manager.StartBroadcastDiscovery(row.host, row.port, row.key, row.version, row.subversion, big.data(), row.size, 100, &error));
+        EXPECT_EQ(error, row.error);
+        EXPECT_TRUE(log.Contains(row.text));
+        EXPECT_FALSE(manager.IsBroadcastDiscoveryRunning());
+    }
+
+    auto drain = [&](std::vector<std::vector<uint8_t>>* packets) {
+        uint8_t buffer[2048];
+        sockaddr_in from = {};
+        uint32_t fromLength = sizeof(from);
+        for (int got; (got = listener.ReceiveFrom(buffer, sizeof(buffer), &from, &fromLength)) > 0; fromLength = sizeof(from))
+            packets->emplace_back(buffer, buffer + got);
+    };
+    auto passAt = [&](uint32_t offset, uint32_t start) {
+        pumped.clock.time = start + offset;
+        manager.RunReactorPass();
+    };
+
+    uint8_t error = 0xFF;
+    const uint32_t start = pumped.clock.time;
+    ASSERT_TRUE(manager.StartBroadcastDiscovery(hostId, listenPort, 0x01020304, 7, 9, hello, 5, 100, &error));
+    EXPECT_EQ(error, kTransportOk);
+    EXPECT_TRUE(manager.IsBroadcastDiscoveryRunning());
+    std::vector<std::vector<uint8_t>> packets;
+    passAt(99, start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain(&packets);
+    EXPECT_TRUE(packets.empty()) << "the first announcement goes out one interval after the start";
+    passAt(100, start);
+    ASSERT_TRUE(PollUntil([&] {
+        drain(&packets);
+        return !packets.empty();
+    }));
+    ASSERT_EQ(packets.size(), 1u);
+    BroadcastAnnouncement announcement;
+    ASSERT_TRUE(ReadBroadcastAnnouncement(packets[0].data(), packets[0].size(), &announcement));
+    EXPECT_EQ(packets[0].size(), kBroadcastHeaderSize + 5);
+    EXPECT_EQ(announcement.port, manager.GetHost(hostId)->GetPort());
+    uint8_t credentials[kBroadcastCredentialsSize];
+    MakeBroadcastCredentials(0x01020304, credentials);
+    EXPECT_EQ(memcmp(announcement.credentials, credentials, sizeof(credentials)), 0);
+    EXPECT_EQ(announcement.version, 7u);
+    EXPECT_EQ(announcement.subversion, 9u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(announcement.payload), announcement.payloadLength), "hello");
+
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager.StartBroadcastDiscovery(hostId, listenPort, 1, 1, 1, nullptr, 0, 100, &error));
+        EXPECT_EQ(error, kTransportWrongOperation);
+        EXPECT_TRUE(log.Contains("Broadcast discovery has been already running. Stop discovery first before repeat this call"));
+    }
+
+    manager.StopBroadcastDiscovery();
+    EXPECT_TRUE(manager.IsBroadcastDiscoveryRunning());
+    passAt(150, start);
+    EXPECT_FALSE(manager.IsBroadcastDiscoveryRunning());
+    passAt(400, start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain(&packets);
+    EXPECT_EQ(packets.size(), 1u);
+
+    // Again, on the same record and socket, without data this time.
+    const uint32_t restart = pumped.clock.time;
+    ASSERT_TRUE(manager.StartBroadcastDiscovery(hostId, listenPort, 1, 2, 3, nullptr, 0, 50, &error));
+    passAt(50, restart);
+    ASSERT_TRUE(PollUntil([&] {
+        drain(&packets);
+        return packets.size() >= 2;
+    }));
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[1].size(), kBroadcastHeaderSize);
+    ASSERT_TRUE(ReadBroadcastAnnouncement(packets[1].data(), packets[1].size(), &announcement));
+    EXPECT_EQ(announcement.version, 2u);
+    EXPECT_EQ(announcement.subversion, 3u);
+    EXPECT_EQ(announcement.payloadLength, 0u);
+
+    {
+        g_InterfaceListFails = true;
+        PumpedManager without(PolledConfig(2, 1), kLoopbackInterfaces);
+        g_InterfaceListFails = false;
+        EXPECT_EQ(without.manager.GetBroadcastAddressCount(), -1);
+        ASSERT_EQ(without.manager.AddHost(HostTopology(OneChannel(kQosTypeReliable), 4), "127.0.0.1", 0), 0);
+        LogCapture log;
+        without.manager.StopBroadcastDiscovery();
+        EXPECT_TRUE(log.Contains("Broadcasting socket doesn't exist"));
+        EXPECT_FALSE(without.manager.StartBroadcastDiscovery(0, listenPort, 1, 1, 1, nullptr, 0, 100, &error));
+        EXPECT_EQ(error, kTransportWrongOperation);
+        EXPECT_TRUE(log.Contains("By some reason host doesn't have broadcast addreses"));
+    }
+}
+
+// The manager's Receive takes the hosts in turn, starting after the host that answered last;
+// ReceiveFromHost and the relay event answer a bad host id with error 1; a script buffer larger
+// than 16 bits counts as 65535 bytes, not as its low 16 bits.
+TEST(TransportManager, ReceiveTakesTheHostsInTurnAndRefusesBadHostIds)
+{
+    PumpedManager pumped(PolledConfig(4, 1));
+    TransportManager& manager = pumped.manager;
+    const HostTopology topology(OneChannel(kQosTypeReliableFragmented), 4);
+    ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+    ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 1);
+    NetworkHost& server = *manager.GetHost(0);
+    NetworkHost& client = *manager.GetHost(1);
+    uint8_t error = 0;
+    const uint16_t clientSide = client.Connect("127.0.0.1", server.GetPort(), 0, &error);
+    ASSERT_EQ(error, kTransportOk);
+
+    std::vector<uint8_t> buffer(70000);
+    auto receive = [&](int32_t* hostId, uint16_t* connection, uint32_t* size) {
+        uint8_t channel = 0;
+        error = 0;
+        return manager.Receive(hostId, connection, &channel, buffer.data(), uint32_t(buffer.size()), size, &error);
+    };
+    // Both connect events wait before the first Receive: host 0 answers, then host 1.
+    for (int i = 0; i < 200 && server.GetReceivedRecordsInUse() + client.GetReceivedRecordsInUse() < 2; ++i)
+        pumped.Pass();
+    int32_t hostId = -1;
+    uint16_t connection = 0;
+    uint32_t size = 0;
+    ASSERT_EQ(receive(&hostId, &connection, &size), kTransportEventConnect);
+    EXPECT_EQ(hostId, 0);
+    const uint16_t serverSide = connection;
+    ASSERT_EQ(receive(&hostId, &connection, &size), kTransportEventConnect);
+    EXPECT_EQ(hostId, 1);
+    EXPECT_EQ(connection, clientSide);
+    EXPECT_EQ(receive(&hostId, &connection, &size), kTransportEventNothing);
+
+    // Two messages each way: the answers alternate between the hosts, starting after host 1.
+    const std::vector<uint8_t> large(5000, 0x5C);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ(client.Send(clientSide, 0, large.data(), uint32_t(large.size())), kTransportOk);
+        ASSERT_EQ(server.Send(serverSide, 0, large.data(), uint32_t(large.size())), kTransportOk);
+    }
+    for (int i = 0; i < 500 && server.GetReceivedRecordsInUse() + client.GetReceivedRecordsInUse() < 4; ++i)
+        pumped.Pass();
+    std::vector<int32_t> order;
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_EQ(receive(&hostId, &connection, &size), kTransportEventData) << i;
+        EXPECT_EQ(error, kTransportOk);
+        EXPECT_EQ(size, large.size());
+        order.push_back(hostId);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 0, 1}));
+    EXPECT_EQ(receive(&hostId, &connection, &size), kTransportEventNothing);
+
+    LogCapture log;
+    for (const int32_t bad : {-1, 2, 5, kWebSocketHostId})
+    {
+        SCOPED_TRACE(bad);
+        uint8_t channel = 0;
+        error = 0;
+        EXPECT_EQ(manager.ReceiveFromHost(bad, &connection, &channel, buffer.data(), 100, &size, &error), kTransportEventNothing);
+        EXPECT_EQ(error, kTransportWrongHost);
+        error = 0;
+        EXPECT_EQ(manager.ReceiveRelayEventFromHost(bad, &error), kTransportEventDisconnect);
+        EXPECT_EQ(error, kTransportWrongHost);
+    }
+    uint8_t channel = 0;
+    EXPECT_EQ(manager.ReceiveFromHost(0, &connection, &channel, buffer.data(), 100, &size, &error), kTransportEventNothing);
+    EXPECT_EQ(error, kTransportOk);
+}
+
+// A host whose socket fails (here its descriptor is made a pipe's, which no datagram read accepts)
+// is marked failed by the pass; the next check of its id reports it and removes it, and the slot
+// is handed out again.
+TEST(TransportManagerConcurrency, AHostWhoseSocketFailedIsRemovedByTheNextCheckOfItsId)
+{
+    PumpedManager pumped(PolledConfig(2, 1));
+    TransportManager& manager = pumped.manager;
+    const HostTopology topology(OneChannel(kQosTypeReliable), 4);
+    ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_GE(dup2(pipeEnds[0], manager.GetHost(0)->GetSocketDescriptor()), 0);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+
+    {
+        ConsoleCapture console;
+        pumped.Pass();
+        EXPECT_NE(console.Text().find("io: socket error, host {0} will be closed"), std::string::npos) << console.Text();
+    }
+    EXPECT_EQ(manager.GetHostTable().GetSlot(0).state.load(), uint32_t(kHostSlotFailed));
+    {
+        LogCapture log;
+        EXPECT_FALSE(manager.CheckHost(0, false));
+        EXPECT_TRUE(log.Contains("host id {0} invoked wrong io operation and will be deleted"));
+    }
+    for (int i = 0; i < 2000 && manager.GetHostTable().GetLiveHosts() != 0; ++i)
+    {
+        pumped.Pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(manager.GetHostTable().GetLiveHosts(), 0);
+    EXPECT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
+}
