@@ -3,9 +3,11 @@
 // game would. Each remote settings update is logged with what the scripts then read, and whether
 // it came on the thread that runs the game's scripts. At the start it logs the connect settings
 // the game was written with, and what a script's writes to them read back (then puts them back).
+// Each change of the analytics session's state is logged with what the handler was given.
 using System.Threading;
 using QueltEngine;
 using QueltEngine.Advertisements;
+using QueltEngine.Analytics;
 using QueltEngine.Connect;
 
 public class CloudQuitter : MonoBehaviour
@@ -18,6 +20,7 @@ public class CloudQuitter : MonoBehaviour
     {
         m_MainThread = Thread.CurrentThread.ManagedThreadId;
         RemoteSettings.Updated += OnRemoteSettingsUpdated;
+        AnalyticsSessionInfo.sessionStateChanged += OnSessionStateChanged;
         LogConnectSettings();
     }
 
@@ -45,6 +48,14 @@ public class CloudQuitter : MonoBehaviour
     void OnDestroy()
     {
         RemoteSettings.Updated -= OnRemoteSettingsUpdated;
+        AnalyticsSessionInfo.sessionStateChanged -= OnSessionStateChanged;
+    }
+
+    void OnSessionStateChanged(AnalyticsSessionState state, long sessionId, long elapsed, bool changed)
+    {
+        Debug.Log("CloudGame|session|" + state + "|id=" + sessionId + "|elapsed=" + elapsed + "|new=" + changed
+            + "|main=" + (Thread.CurrentThread.ManagedThreadId == m_MainThread)
+            + "|reads=" + (AnalyticsSessionInfo.sessionState == state && AnalyticsSessionInfo.sessionId == sessionId));
     }
 
     void OnRemoteSettingsUpdated()

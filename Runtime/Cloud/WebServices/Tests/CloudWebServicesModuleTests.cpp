@@ -1,12 +1,19 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "Runtime/Cloud/Service/AnalyticsCore.h"
+#include "Runtime/Cloud/Session/PlayerSession.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesManager.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Prefs/PlayerPrefs.h"
 
 namespace
 {
@@ -42,6 +49,15 @@ struct CloudEntriesSetAside
     }
     bool listed = false;
 };
+
+// The counts of every list the session and the service join.
+std::vector<int> JoinedListCounts()
+{
+    CallbackRegistry& registry = GetCallbackRegistry();
+    return {registry.playerPause.GetCount(), registry.quitting.GetCount(), registry.audioSystemEvent.GetCount(),
+        registry.scriptReloadCompleted.GetCount(), registry.sceneActivated.GetCount(), registry.connectServicesEvent.GetCount(),
+        GetPlayerPrefsDeleteAllCallbacks().GetCount()};
+}
 } // namespace
 
 TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClass)
@@ -84,4 +100,26 @@ TEST(CloudWebServicesModule, AppendsOneEntryToEachListInOrderAndAFullListRefuses
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupCloudWebServicesModule));
     for (int i = 0; i < free; ++i)
         callbacks.initialize.Unregister(&CloudTestFiller);
+}
+
+TEST(CloudWebServicesModule, InitialiseMakesTheSessionThenTheServiceAndCleanUpLeavesEveryListItJoined)
+{
+    ASSERT_EQ(GetPlayerSession(), nullptr);
+    ASSERT_EQ(GetAnalyticsCore(), nullptr);
+    const std::vector<int> before = JoinedListCounts();
+    InitializeCloudWebServicesModule();
+    ASSERT_NE(GetPlayerSession(), nullptr);
+    ASSERT_NE(GetAnalyticsCore(), nullptr);
+    // Five player lists and the preferences' deletion list for the session, the session-state
+    // list for the service, which also fills its frame entry.
+    const std::vector<int> during = JoinedListCounts();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(during[i], before[i] + 1) << "list " << i;
+    EXPECT_NE(GetPlayerLoopSlots().entries[AnalyticsCore::kPlayerLoopEntry], nullptr);
+
+    CleanupCloudWebServicesModule();
+    EXPECT_EQ(GetAnalyticsCore(), nullptr);
+    EXPECT_EQ(GetPlayerSession(), nullptr);
+    EXPECT_EQ(JoinedListCounts(), before);
+    EXPECT_EQ(GetPlayerLoopSlots().entries[AnalyticsCore::kPlayerLoopEntry], nullptr);
 }
