@@ -4,6 +4,7 @@
 
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
+#include "Runtime/Cloud/Settings/QueltConnectSettings.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesManager.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
@@ -60,7 +61,7 @@ std::vector<int> JoinedListCounts()
 }
 } // namespace
 
-TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClass)
+TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClassAndTheConnectSettings)
 {
     EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotCloudConnect), &RegisterCloudWebServicesModule);
     EnsureAllClassesRegistered();
@@ -69,6 +70,11 @@ TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClass)
     EXPECT_EQ(record->persistentTypeID, 301);
     ASSERT_TRUE(record->HasRuntimeIndex());
     EXPECT_TRUE(record->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord()));
+    // The connect settings (310), which the module registers beside it.
+    const TypeRecord* settings = QueltConnectSettings::GetClassTypeRecord();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->persistentTypeID, 310);
+    EXPECT_TRUE(settings->HasRuntimeIndex());
 }
 
 TEST(CloudWebServicesModule, AppendsOneEntryToEachListInOrderAndAFullListRefusesItsOwn)
