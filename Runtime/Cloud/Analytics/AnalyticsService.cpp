@@ -20,8 +20,11 @@ AnalyticsService* AnalyticsService::Create(AnalyticsCore& core)
     return new (block) AnalyticsService(core);
 }
 
+// The service keeps the core alive: the global managers that hold services may outlive the
+// module's clean-up, which drops the core's own reference.
 AnalyticsService::AnalyticsService(AnalyticsCore& core) : m_Core(core), m_Quota(core.GetValues(), &SendQuotaEvent, this)
 {
+    m_Core.AddRef();
     SetEnabled(true);
 }
 
@@ -30,6 +33,7 @@ AnalyticsService::~AnalyticsService()
     Stop();
     // The core counted this service among its users while it was enabled.
     SetEnabled(false);
+    m_Core.Release();
 }
 
 void AnalyticsService::Release()

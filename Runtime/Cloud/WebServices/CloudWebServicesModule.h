@@ -2,7 +2,8 @@
 // The cloud web services module: it fills its slot among the optional modules during static
 // initialisation; RegisterAllModules calls it once. Main thread.
 
-/// Registers CloudWebServicesManager (301) and QueltConnectSettings (310), then one entry each in
+/// Registers CloudWebServicesManager (301), QueltConnectSettings (310) and QueltAnalyticsManager
+/// (303), then one entry each in
 /// the script-binding, initialise and clean-up lists, in that order (a full list reports and
 /// refuses).
 void RegisterCloudWebServicesModule();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Cloud/Analytics/QueltAnalyticsManager.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
 #include "Runtime/Cloud/Settings/QueltConnectSettings.h"
@@ -61,7 +62,7 @@ std::vector<int> JoinedListCounts()
 }
 } // namespace
 
-TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClassAndTheConnectSettings)
+TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClassTheConnectSettingsAndTheAnalyticsManager)
 {
     EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotCloudConnect), &RegisterCloudWebServicesModule);
     EnsureAllClassesRegistered();
@@ -75,6 +76,11 @@ TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClassA
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->persistentTypeID, 310);
     EXPECT_TRUE(settings->HasRuntimeIndex());
+    const TypeRecord* analytics = QueltAnalyticsManager::GetClassTypeRecord();
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_EQ(analytics->persistentTypeID, 303);
+    EXPECT_TRUE(analytics->HasRuntimeIndex());
+    EXPECT_TRUE(analytics->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord()));
 }
 
 TEST(CloudWebServicesModule, AppendsOneEntryToEachListInOrderAndAFullListRefusesItsOwn)
