@@ -202,6 +202,16 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(firstStarts[0][2].str(), "0");
     EXPECT_EQ(firstStarts[0][3].str(), "True");
 
+    // The analytics manager's service sent the first scene's load as a custom event, outside the
+    // quota, with the scene's name, build index and the build's scene count.
+    const PostedEvent* sceneLoad = nullptr;
+    for (const PostedEvent& event : events)
+        if (event.kind == "analytics.custom.v1" && event.message.value("name", "") == "quelt.sceneLoad")
+            sceneLoad = &event;
+    ASSERT_NE(sceneLoad, nullptr) << first.log;
+    EXPECT_EQ(sceneLoad->message["custom_params"].dump(), R"({"level_name":"Cloud","level_num":0,"total_levels":1})");
+    EXPECT_TRUE(sceneLoad->message["ts"].is_number_unsigned()) << sceneLoad->message.dump();
+
     // What the data folder keeps.
     const std::string data = folder + "/quelt3d/Co/Game/Quelt/test-proj/Analytics";
     EXPECT_EQ(ReadWhole(data + "/config"), kConfigDocument);
