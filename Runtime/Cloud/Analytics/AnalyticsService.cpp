@@ -8,6 +8,7 @@
 #include "Runtime/Cloud/Platform/ConnectPlatformInfo.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Settings/QueltConnectSettings.h"
+#include "Runtime/Cloud/WebServices/CloudWebService.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
@@ -79,6 +80,15 @@ void AnalyticsService::SetEnabled(bool enabled)
         return;
     m_Enabled = enabled;
     m_Core.SetEnabled(enabled);
+}
+
+bool AnalyticsService::FlushEvents()
+{
+    CloudWebService* web = m_Core.GetWebService();
+    if (web == nullptr || web->GetDispatcher().GetState() != CloudEventDispatcher::kStateRunning)
+        return false;
+    web->GetDispatcher().ScheduleDispatch();
+    return true;
 }
 
 void AnalyticsService::SendEvent(CloudServiceEvent& event)

@@ -46,10 +46,15 @@ public:
 
     /// The configuration's switch and the service's own.
     bool IsEnabled() const { return m_Config.IsEnabled() && m_Enabled; }
+    /// The service's own switch, without the configuration's.
+    bool GetOwnEnabled() const { return m_Enabled; }
     /// Counts the service in (or out of) the core's enabled users, once per change.
     void SetEnabled(bool enabled);
     AnalyticsResult DisabledResult() const { return IsEnabled() ? kAnalyticsResultOk : kAnalyticsResultAnalyticsDisabled; }
 
+    /// Asks the core's dispatcher to look for work now; false when the core has no running
+    /// dispatcher.
+    bool FlushEvents();
     /// Hands the event to the core, queued with the others.
     void SendEvent(CloudServiceEvent& event);
 

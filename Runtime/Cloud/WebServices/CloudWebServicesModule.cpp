@@ -1,6 +1,7 @@
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 
 #include "Runtime/Cloud/Analytics/QueltAnalyticsManager.h"
+#include "Runtime/Cloud/Bindings/AnalyticsHandlerBindings.h"
 #include "Runtime/Cloud/Bindings/ConnectScriptClasses.h"
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
@@ -35,6 +36,8 @@ void RegisterCloudWebServicesScriptBindings()
     RegisterRemoteSettingsBindings();
     RegisterQueltConnectSettingsBindings();
     RegisterQueltAdsSettingsBindings();
+    RegisterQueltAnalyticsHandlerBindings();
+    RegisterCustomEventDataBindings();
     SetRemoteSettingsUpdatedFunction(&CallRemoteSettingsOnUpdate);
     SetSessionStateChangedHook(&TellScriptsOfSessionState);
 }
