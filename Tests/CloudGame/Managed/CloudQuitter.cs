@@ -22,6 +22,28 @@ public class CloudQuitter : MonoBehaviour
         RemoteSettings.Updated += OnRemoteSettingsUpdated;
         AnalyticsSessionInfo.sessionStateChanged += OnSessionStateChanged;
         LogConnectSettings();
+        SendTypedEvent();
+    }
+
+    // One custom event with a parameter of every kind a script can add, in an order the engine
+    // must keep.
+    static void SendTypedEvent()
+    {
+        using (var handler = new QueltAnalyticsHandler())
+        using (var data = new CustomEventData("cloud.typed"))
+        {
+            data.AddString("text", "x");
+            data.AddSByte("sbyte", -1);
+            data.AddByte("byte", 255);
+            data.AddChar("char", '\uffff');
+            data.AddInt16("short", -2);
+            data.AddUInt16("ushort", 65535);
+            data.AddInt64("long", -1L);
+            data.AddUInt32("uint", 4294967295u);
+            data.AddBool("bool", false);
+            data.AddDouble("double", 0.25);
+            Debug.Log("CloudGame|custom|" + handler.SendCustomEvent(data));
+        }
     }
 
     static void LogConnectSettings()

@@ -212,6 +212,19 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(sceneLoad->message["custom_params"].dump(), R"({"level_name":"Cloud","level_num":0,"total_levels":1})");
     EXPECT_TRUE(sceneLoad->message["ts"].is_number_unsigned()) << sceneLoad->message.dump();
 
+    // The script's custom event keeps its parameters in the order they were added, the small
+    // integer kinds widened (unsigned and char by zero, signed by sign) and a negative long sent
+    // as its unsigned 64 bits.
+    EXPECT_NE(first.log.find("CloudGame|custom|Ok"), std::string::npos) << first.log;
+    const PostedEvent* typed = nullptr;
+    for (const PostedEvent& event : events)
+        if (event.kind == "analytics.custom.v1" && event.message.value("name", "") == "cloud.typed")
+            typed = &event;
+    ASSERT_NE(typed, nullptr) << first.log;
+    EXPECT_EQ(typed->message["custom_params"].dump(),
+        R"({"text":"x","sbyte":-1,"byte":255,"char":65535,"short":-2,"ushort":65535,"long":18446744073709551615,)"
+        R"("uint":4294967295,"bool":false,"double":0.25})");
+
     // What the data folder keeps.
     const std::string data = folder + "/quelt3d/Co/Game/Quelt/test-proj/Analytics";
     EXPECT_EQ(ReadWhole(data + "/config"), kConfigDocument);
