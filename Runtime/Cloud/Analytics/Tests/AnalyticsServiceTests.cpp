@@ -3,6 +3,7 @@
 // the test's.
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
