@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
+#include "Runtime/Cloud/Bindings/ConnectScriptClasses.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-constexpr const char* kConnectModuleAssembly = "QueltEngine.QueltConnectModule.dll";
-
 RemoteSettings* Store()
 {
     AnalyticsCore* core = GetAnalyticsCore();
@@ -98,11 +97,11 @@ ScriptingArrayPtr RemoteSettings_GetKeys()
 
 void CallRemoteSettingsOnUpdate()
 {
-    ScriptingClassPtr klass = FindScriptingClass(kConnectModuleAssembly, "QueltEngine", "RemoteSettings");
-    if (klass == nullptr)
+    const ScriptingMethodPtr method = GetConnectScriptClasses().remoteSettingsUpdated;
+    if (method == nullptr)
         return;
     ManagedMethodCall call;
-    call.InitForClassMethodName(klass, "CallOnUpdate");
+    call.InitForMethod(method);
     ScriptingObjectPtr exception = nullptr;
     call.Invoke(&exception);
 }

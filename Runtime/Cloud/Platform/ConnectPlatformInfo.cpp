@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include "Runtime/Cloud/Platform/ConnectPlatformServices.h"
+#include "Runtime/Cloud/Scheduling/CloudWallClock.h"
 #include "Runtime/Core/Application/AdvertisingIdentifierRequests.h"
 #include "Runtime/Core/Application/ApplicationInfo.h"
 #include "Runtime/Core/System/CPUFeatures.h"
@@ -63,6 +64,11 @@ uint64_t NewSessionId()
     gettimeofday(&now, nullptr);
     const uint64_t nanoseconds = uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_usec) * 1000u;
     return SessionIdFromSeed(static_cast<uint32_t>(nanoseconds));
+}
+
+uint64_t NewTransactionId()
+{
+    return SessionIdFromSeed(static_cast<uint32_t>(GetCloudWallClockMicroseconds() * 1000u));
 }
 
 int64_t NowMs()

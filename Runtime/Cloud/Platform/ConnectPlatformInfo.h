@@ -19,6 +19,9 @@ namespace ConnectPlatformInfo
 uint64_t NewSessionId();
 /// The same from a given seed (the low 32 bits of the time of day in nanoseconds).
 uint64_t SessionIdFromSeed(uint32_t seed);
+/// A transaction's id from the cloud wall clock (its microseconds as nanoseconds seed the same
+/// generator as the session id), so a test that sets the clock knows the id.
+uint64_t NewTransactionId();
 /// Milliseconds since 1970 from the time of day; 0 when the clock cannot be read.
 int64_t NowMs();
 /// UTC minus local time in milliseconds (negative east of UTC).

@@ -8,5 +8,8 @@ using CloudWallClockReading = uint64_t (*)();
 
 /// Milliseconds since the epoch, from the installed reading or the system clock. Any thread.
 uint64_t GetCloudWallClockMilliseconds();
+/// Microseconds since the epoch: an installed reading's milliseconds times 1000, else the system
+/// clock's own microseconds. Any thread.
+uint64_t GetCloudWallClockMicroseconds();
 /// Installs a reading in place of the system clock; null restores it. Not while other threads read.
 void SetCloudWallClockReading(CloudWallClockReading reading);

@@ -269,6 +269,12 @@ size_t CloudServiceCore::GetPendingLineCount()
     return m_PendingLines.size();
 }
 
+core::string CloudServiceCore::GetPendingLineText(size_t index)
+{
+    MutexAutoLock lock(m_PendingMutex);
+    return index < m_PendingLines.size() ? m_PendingLines[index]->m_Text : core::string();
+}
+
 void CloudServiceCore::DiscardPendingLines()
 {
     MutexAutoLock lock(m_PendingMutex);

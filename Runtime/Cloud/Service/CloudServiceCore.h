@@ -101,6 +101,8 @@ public:
     const DispatchConfig& GetDispatchSettings() const { return m_DispatchSettings; }
     CloudWebService* GetWebService() const { return m_WebService; }
     size_t GetPendingLineCount();
+    /// The text of the pending line at `index`; empty past the end.
+    core::string GetPendingLineText(size_t index);
     int32_t GetAppRunningInterval() const { return m_AppRunningInterval; }
     void SetAppRunningReportsEnabled(bool enabled) { m_AppRunningReportsEnabled = enabled; }
     bool GetAppRunningReportsEnabled() const { return m_AppRunningReportsEnabled; }

@@ -1,5 +1,8 @@
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 
+#include "Runtime/Cloud/Analytics/QueltAnalyticsManager.h"
+#include "Runtime/Cloud/Bindings/AnalyticsHandlerBindings.h"
+#include "Runtime/Cloud/Bindings/ConnectScriptClasses.h"
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
 #include "Runtime/Cloud/RemoteSettings/RemoteSettings.h"
@@ -18,15 +21,25 @@ struct CloudWebServicesModuleRegistration
     CloudWebServicesModuleRegistration() { SetModuleRegistrationHook(kModuleSlotCloudConnect, &RegisterCloudWebServicesModule); }
 };
 CloudWebServicesModuleRegistration s_CloudWebServicesModuleRegistration;
+
+// The session has no exception slot to give: a throwing handler is logged.
+void TellScriptsOfSessionState(int32_t state, int64_t sessionId, int64_t elapsedMs, bool newSession)
+{
+    InvokeSessionStateChanged(state, sessionId, elapsedMs, newSession, nullptr);
+}
 } // namespace
 
-// The managed runtime is up from here on, so the store's updates can reach the scripts.
+// The managed runtime is up from here on, so the store's updates and the session's state changes
+// can reach the scripts.
 void RegisterCloudWebServicesScriptBindings()
 {
     RegisterRemoteSettingsBindings();
     RegisterQueltConnectSettingsBindings();
     RegisterQueltAdsSettingsBindings();
+    RegisterQueltAnalyticsHandlerBindings();
+    RegisterCustomEventDataBindings();
     SetRemoteSettingsUpdatedFunction(&CallRemoteSettingsOnUpdate);
+    SetSessionStateChangedHook(&TellScriptsOfSessionState);
 }
 
 // The player's analytics session and the analytics service that follows it live from the
@@ -48,6 +61,8 @@ void RegisterCloudWebServicesModule()
     RegisterCatalogueClass(CloudWebServicesManager::GetClassTypeRecord()->persistentTypeID, &CloudWebServicesManager::CreateInstance,
         int32_t(sizeof(CloudWebServicesManager)), ClassCallbacks{nullptr, nullptr, nullptr});
     RegisterQueltConnectSettingsType();
+    RegisterCatalogueClass(QueltAnalyticsManager::GetClassTypeRecord()->persistentTypeID, &QueltAnalyticsManager::CreateInstance,
+        int32_t(sizeof(QueltAnalyticsManager)), ClassCallbacks{nullptr, nullptr, nullptr});
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterCloudWebServicesScriptBindings);
     callbacks.initialize.Register(&InitializeCloudWebServicesModule);

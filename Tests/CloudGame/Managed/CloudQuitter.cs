@@ -3,9 +3,11 @@
 // game would. Each remote settings update is logged with what the scripts then read, and whether
 // it came on the thread that runs the game's scripts. At the start it logs the connect settings
 // the game was written with, and what a script's writes to them read back (then puts them back).
+// Each change of the analytics session's state is logged with what the handler was given.
 using System.Threading;
 using QueltEngine;
 using QueltEngine.Advertisements;
+using QueltEngine.Analytics;
 using QueltEngine.Connect;
 
 public class CloudQuitter : MonoBehaviour
@@ -18,7 +20,30 @@ public class CloudQuitter : MonoBehaviour
     {
         m_MainThread = Thread.CurrentThread.ManagedThreadId;
         RemoteSettings.Updated += OnRemoteSettingsUpdated;
+        AnalyticsSessionInfo.sessionStateChanged += OnSessionStateChanged;
         LogConnectSettings();
+        SendTypedEvent();
+    }
+
+    // One custom event with a parameter of every kind a script can add, in an order the engine
+    // must keep.
+    static void SendTypedEvent()
+    {
+        using (var handler = new QueltAnalyticsHandler())
+        using (var data = new CustomEventData("cloud.typed"))
+        {
+            data.AddString("text", "x");
+            data.AddSByte("sbyte", -1);
+            data.AddByte("byte", 255);
+            data.AddChar("char", '\uffff');
+            data.AddInt16("short", -2);
+            data.AddUInt16("ushort", 65535);
+            data.AddInt64("long", -1L);
+            data.AddUInt32("uint", 4294967295u);
+            data.AddBool("bool", false);
+            data.AddDouble("double", 0.25);
+            Debug.Log("CloudGame|custom|" + handler.SendCustomEvent(data));
+        }
     }
 
     static void LogConnectSettings()
@@ -45,6 +70,14 @@ public class CloudQuitter : MonoBehaviour
     void OnDestroy()
     {
         RemoteSettings.Updated -= OnRemoteSettingsUpdated;
+        AnalyticsSessionInfo.sessionStateChanged -= OnSessionStateChanged;
+    }
+
+    void OnSessionStateChanged(AnalyticsSessionState state, long sessionId, long elapsed, bool changed)
+    {
+        Debug.Log("CloudGame|session|" + state + "|id=" + sessionId + "|elapsed=" + elapsed + "|new=" + changed
+            + "|main=" + (Thread.CurrentThread.ManagedThreadId == m_MainThread)
+            + "|reads=" + (AnalyticsSessionInfo.sessionState == state && AnalyticsSessionInfo.sessionId == sessionId));
     }
 
     void OnRemoteSettingsUpdated()

@@ -106,6 +106,16 @@ const PostedEvent* Find(const std::vector<PostedEvent>& events, const char* kind
             return &event;
     return nullptr;
 }
+// The script's lines for the session's starts: (id, elapsed, new session), each heard on the main
+// thread with the getters reading what the handler was given.
+std::vector<std::smatch> SessionStarts(const std::string& log)
+{
+    static const std::regex line("CloudGame\\|session\\|Started\\|id=(-?[0-9]+)\\|elapsed=(-?[0-9]+)\\|new=(True|False)\\|main=True\\|reads=True");
+    std::vector<std::smatch> starts;
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+        starts.push_back(*it);
+    return starts;
+}
 } // namespace
 
 TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsItsValuesAcrossTwoRuns)
@@ -184,6 +194,37 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
         EXPECT_EQ(header["userid"], common["userid"]);
     }
 
+    // The first scene started a new session, and the script's handler heard it on the main thread
+    // with the id the events carry and the getters agreeing; it heard no other start.
+    const std::vector<std::smatch> firstStarts = SessionStarts(first.log);
+    ASSERT_EQ(firstStarts.size(), 1u) << first.log;
+    EXPECT_EQ(firstStarts[0][1].str(), std::to_string(common["sessionid"].get<int64_t>()));
+    EXPECT_EQ(firstStarts[0][2].str(), "0");
+    EXPECT_EQ(firstStarts[0][3].str(), "True");
+
+    // The analytics manager's service sent the first scene's load as a custom event, outside the
+    // quota, with the scene's name, build index and the build's scene count.
+    const PostedEvent* sceneLoad = nullptr;
+    for (const PostedEvent& event : events)
+        if (event.kind == "analytics.custom.v1" && event.message.value("name", "") == "quelt.sceneLoad")
+            sceneLoad = &event;
+    ASSERT_NE(sceneLoad, nullptr) << first.log;
+    EXPECT_EQ(sceneLoad->message["custom_params"].dump(), R"({"level_name":"Cloud","level_num":0,"total_levels":1})");
+    EXPECT_TRUE(sceneLoad->message["ts"].is_number_unsigned()) << sceneLoad->message.dump();
+
+    // The script's custom event keeps its parameters in the order they were added, the small
+    // integer kinds widened (unsigned and char by zero, signed by sign) and a negative long sent
+    // as its unsigned 64 bits.
+    EXPECT_NE(first.log.find("CloudGame|custom|Ok"), std::string::npos) << first.log;
+    const PostedEvent* typed = nullptr;
+    for (const PostedEvent& event : events)
+        if (event.kind == "analytics.custom.v1" && event.message.value("name", "") == "cloud.typed")
+            typed = &event;
+    ASSERT_NE(typed, nullptr) << first.log;
+    EXPECT_EQ(typed->message["custom_params"].dump(),
+        R"({"text":"x","sbyte":-1,"byte":255,"char":65535,"short":-2,"ushort":65535,"long":18446744073709551615,)"
+        R"("uint":4294967295,"bool":false,"double":0.25})");
+
     // What the data folder keeps.
     const std::string data = folder + "/quelt3d/Co/Game/Quelt/test-proj/Analytics";
     EXPECT_EQ(ReadWhole(data + "/config"), kConfigDocument);
@@ -216,4 +257,10 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(Count(PostedEvents(all, 0, nullptr), "analytics.deviceInfo.v1"), 1u);
     EXPECT_EQ(secondHeaders.back()["sessionid"], common["sessionid"]);
     EXPECT_EQ(secondHeaders.back()["userid"], common["userid"]);
+    // The handler heard the same session continue, with the first run's foreground time.
+    const std::vector<std::smatch> secondStarts = SessionStarts(second.log);
+    ASSERT_EQ(secondStarts.size(), 1u) << second.log;
+    EXPECT_EQ(secondStarts[0][1].str(), firstStarts[0][1].str());
+    EXPECT_GT(std::stoll(secondStarts[0][2].str()), 0);
+    EXPECT_EQ(secondStarts[0][3].str(), "False");
 }

@@ -1,12 +1,21 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "Runtime/Cloud/Analytics/QueltAnalyticsManager.h"
+#include "Runtime/Cloud/Service/AnalyticsCore.h"
+#include "Runtime/Cloud/Session/PlayerSession.h"
+#include "Runtime/Cloud/Settings/QueltConnectSettings.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesManager.h"
 #include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Prefs/PlayerPrefs.h"
 
 namespace
 {
@@ -42,9 +51,18 @@ struct CloudEntriesSetAside
     }
     bool listed = false;
 };
+
+// The counts of every list the session and the service join.
+std::vector<int> JoinedListCounts()
+{
+    CallbackRegistry& registry = GetCallbackRegistry();
+    return {registry.playerPause.GetCount(), registry.quitting.GetCount(), registry.audioSystemEvent.GetCount(),
+        registry.scriptReloadCompleted.GetCount(), registry.sceneActivated.GetCount(), registry.connectServicesEvent.GetCount(),
+        GetPlayerPrefsDeleteAllCallbacks().GetCount()};
+}
 } // namespace
 
-TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClass)
+TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClassTheConnectSettingsAndTheAnalyticsManager)
 {
     EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotCloudConnect), &RegisterCloudWebServicesModule);
     EnsureAllClassesRegistered();
@@ -53,6 +71,16 @@ TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClass)
     EXPECT_EQ(record->persistentTypeID, 301);
     ASSERT_TRUE(record->HasRuntimeIndex());
     EXPECT_TRUE(record->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord()));
+    // The connect settings (310), which the module registers beside it.
+    const TypeRecord* settings = QueltConnectSettings::GetClassTypeRecord();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->persistentTypeID, 310);
+    EXPECT_TRUE(settings->HasRuntimeIndex());
+    const TypeRecord* analytics = QueltAnalyticsManager::GetClassTypeRecord();
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_EQ(analytics->persistentTypeID, 303);
+    EXPECT_TRUE(analytics->HasRuntimeIndex());
+    EXPECT_TRUE(analytics->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord()));
 }
 
 TEST(CloudWebServicesModule, AppendsOneEntryToEachListInOrderAndAFullListRefusesItsOwn)
@@ -84,4 +112,26 @@ TEST(CloudWebServicesModule, AppendsOneEntryToEachListInOrderAndAFullListRefuses
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupCloudWebServicesModule));
     for (int i = 0; i < free; ++i)
         callbacks.initialize.Unregister(&CloudTestFiller);
+}
+
+TEST(CloudWebServicesModule, InitialiseMakesTheSessionThenTheServiceAndCleanUpLeavesEveryListItJoined)
+{
+    ASSERT_EQ(GetPlayerSession(), nullptr);
+    ASSERT_EQ(GetAnalyticsCore(), nullptr);
+    const std::vector<int> before = JoinedListCounts();
+    InitializeCloudWebServicesModule();
+    ASSERT_NE(GetPlayerSession(), nullptr);
+    ASSERT_NE(GetAnalyticsCore(), nullptr);
+    // Five player lists and the preferences' deletion list for the session, the session-state
+    // list for the service, which also fills its frame entry.
+    const std::vector<int> during = JoinedListCounts();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(during[i], before[i] + 1) << "list " << i;
+    EXPECT_NE(GetPlayerLoopSlots().entries[AnalyticsCore::kPlayerLoopEntry], nullptr);
+
+    CleanupCloudWebServicesModule();
+    EXPECT_EQ(GetAnalyticsCore(), nullptr);
+    EXPECT_EQ(GetPlayerSession(), nullptr);
+    EXPECT_EQ(JoinedListCounts(), before);
+    EXPECT_EQ(GetPlayerLoopSlots().entries[AnalyticsCore::kPlayerLoopEntry], nullptr);
 }

@@ -61,7 +61,7 @@ const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDi
 // The JSON module's script API, bound through its own entry.
 const std::vector<std::string> kJsonCheckGroups = {"JsonUtility"};
 // The connect module's script API, bound through its own entry.
-const std::vector<std::string> kCloudCheckGroups = {"RemoteSettings", "ConnectSettings"};
+const std::vector<std::string> kCloudCheckGroups = {"RemoteSettings", "ConnectSettings", "Analytics"};
 // The animation module's families: clips, the legacy component and its states.
 const std::vector<std::string> kAnimationCheckGroups = {"Animation", "Humanoid"};
 // The legacy particles' components, on a prefab of the game's resources, and their collider on
