@@ -29,6 +29,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
+#include "Runtime/Particles/Scripting/ParticleModuleBindingSupport.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -434,20 +435,6 @@ void ParticleRecord_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr system, con
         modules.colorBySpeed.ApplyCurrentColor(*particle, color);
     *value = color;
 }
-int32_t InstanceIDOfWrapper(ScriptingObjectPtr wrapper);
-
-constexpr const char* kOwnModuleInstanceMessage = "Do not create your own module instances, get them from a ParticleSystem instance";
-
-// The system of a module value for its setters: one made by script has none.
-ParticleSystem& ModuleSystemOrRaise(ScriptingObjectPtr system)
-{
-    ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
-    if (native == nullptr)
-        RaiseNullReferenceExceptionMessage("%s", kOwnModuleInstanceMessage);
-    native->SyncJobs(true);
-    return *native;
-}
-
 // The stream is tested before the system, as scripts see the index error first.
 CustomDataModule& CustomDataStream(ScriptingObjectPtr system, int32_t stream, bool sync)
 {
@@ -656,12 +643,6 @@ ScriptingObjectPtr MeshWrapper(int32_t instanceID)
     return mesh != nullptr ? GetOrCreateManagedWrapper(mesh) : nullptr;
 }
 
-int32_t InstanceIDOfWrapper(ScriptingObjectPtr wrapper)
-{
-    const Object* object = NativeOrNull<Object>(wrapper);
-    return object != nullptr ? object->GetInstanceID() : 0;
-}
-
 ScriptingObjectPtr ParticleSystemRenderer_get_mesh(ScriptingObjectPtr self)
 {
     return MeshWrapper(RendererOf(self).GetMeshID(0));
@@ -789,6 +770,7 @@ void ParticleSystemRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t
 
 void RegisterParticleSystemBindings()
 {
+    RegisterParticleModuleBindings();
     RegisterTriggerModuleBindings();
     RegisterExternalForcesModuleBindings();
     RegisterCustomDataModuleBindings();

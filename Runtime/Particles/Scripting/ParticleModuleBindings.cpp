@@ -1,0 +1,334 @@
+// The internal calls of the module value types, by kind: plain values, curve multipliers, curves,
+// colours, object references and the main settings the system keeps itself. Every setter refuses
+// a module value made by script and waits for the system's jobs (that includes the main settings,
+// which a running update reads), then writes and marks the system as changed by script.
+#include <algorithm>
+#include <cstdint>
+
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Scripting/ParticleModuleBindingSupport.h"
+#include "Runtime/Particles/Scripting/ParticleScriptingCurves.h"
+#include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+
+ParticleSystem& ModuleSystemOrRaise(ScriptingObjectPtr system)
+{
+    ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    if (native == nullptr)
+        RaiseNullReferenceExceptionMessage("%s", "Do not create your own module instances, get them from a ParticleSystem instance");
+    native->SyncJobs(true);
+    return *native;
+}
+
+int32_t InstanceIDOfWrapper(ScriptingObjectPtr wrapper)
+{
+    const Object* object = NativeOrNull<Object>(wrapper);
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+ScriptingObjectPtr WrapperOfStoredObject(int32_t instanceID, const TypeRecord* type)
+{
+    Object* object = instanceID != 0 ? ResolveReferenceOfClass(instanceID, type) : nullptr;
+    return object != nullptr ? GetOrCreateManagedWrapper(object) : nullptr;
+}
+
+namespace
+{
+// The curve and colour getters hand out new objects: without a system there is nothing to copy.
+const ParticleSystem& ModuleSystemForCopyOrRaise(ScriptingObjectPtr system)
+{
+    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    if (native == nullptr)
+        RaiseNullReferenceExceptionMessage("%s", "Do not create your own module instances, get them from a ParticleSystem instance");
+    return *native;
+}
+
+template<class Write>
+void SetModuleSetting(ScriptingObjectPtr system, Write&& write)
+{
+    ParticleSystem& native = ModuleSystemOrRaise(system);
+    write(native);
+    native.GetState().scriptModified = true;
+}
+
+template<class Value, class Read>
+Value GetModuleSetting(ScriptingObjectPtr system, Value absent, Read&& read)
+{
+    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    return native != nullptr ? read(*native) : absent;
+}
+
+// The managed record is read before anything can raise: a raise frees nothing of the caller's.
+void SetCurve(ScriptingObjectPtr system, const ScriptingMinMaxCurve* curve, MinMaxCurve& (*field)(ParticleSystem&))
+{
+    ParticleSystem& native = ModuleSystemOrRaise(system);
+    RaiseNullReferenceIfNull(curve);
+    MinMaxCurveFromScripting(*curve, field(native));
+    native.GetState().scriptModified = true;
+}
+
+void GetCurve(ScriptingObjectPtr system, ScriptingMinMaxCurve* curve, const MinMaxCurve& (*field)(const ParticleSystem&))
+{
+    const ParticleSystem& native = ModuleSystemForCopyOrRaise(system);
+    RaiseNullReferenceIfNull(curve);
+    MinMaxCurveToScripting(field(native), *curve);
+}
+
+void SetMultiplier(ScriptingObjectPtr system, float value, MinMaxCurve& (*field)(ParticleSystem&))
+{
+    ParticleSystem& native = ModuleSystemOrRaise(system);
+    MinMaxCurve& curve = field(native);
+    curve.SetScalar(value);
+    curve.RefreshOptimizedFlag();
+    native.GetState().scriptModified = true;
+}
+
+float GetMultiplier(ScriptingObjectPtr system, const MinMaxCurve& (*field)(const ParticleSystem&))
+{
+    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    return native != nullptr ? field(*native).GetScalar() : 0.0f;
+}
+
+void SetGradient(ScriptingObjectPtr system, const ScriptingMinMaxGradient* gradient, MinMaxGradient& (*field)(ParticleSystem&))
+{
+    ParticleSystem& native = ModuleSystemOrRaise(system);
+    RaiseNullReferenceIfNull(gradient);
+    MinMaxGradientFromScripting(*gradient, field(native));
+    native.GetState().scriptModified = true;
+}
+
+void GetGradient(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient, const MinMaxGradient& (*field)(const ParticleSystem&))
+{
+    const ParticleSystem& native = ModuleSystemForCopyOrRaise(system);
+    RaiseNullReferenceIfNull(gradient);
+    MinMaxGradientToScripting(field(native), *gradient);
+}
+
+// One curve property: its C setter and getter and its M multiplier pair.
+#define QUELT_MODULE_CURVE(Prefix, Name, expression)                                                           \
+    MinMaxCurve& Prefix##Name##Field(ParticleSystem& s) { return expression; }                                  \
+    const MinMaxCurve& Prefix##Name##ConstField(const ParticleSystem& s) { return expression; }                 \
+    void Prefix##_Set##Name(ScriptingObjectPtr system, const ScriptingMinMaxCurve* curve)                        \
+    {                                                                                                          \
+        SetCurve(system, curve, &Prefix##Name##Field);                                                          \
+    }                                                                                                          \
+    void Prefix##_Get##Name(ScriptingObjectPtr system, ScriptingMinMaxCurve* curve)                              \
+    {                                                                                                          \
+        GetCurve(system, curve, &Prefix##Name##ConstField);                                                     \
+    }                                                                                                          \
+    void Prefix##_Set##Name##Multiplier(ScriptingObjectPtr system, float value)                                 \
+    {                                                                                                          \
+        SetMultiplier(system, value, &Prefix##Name##Field);                                                     \
+    }                                                                                                          \
+    float Prefix##_Get##Name##Multiplier(ScriptingObjectPtr system)                                             \
+    {                                                                                                          \
+        return GetMultiplier(system, &Prefix##Name##ConstField);                                                \
+    }
+
+// One plain value of the modules block or the main settings.
+#define QUELT_MODULE_VALUE(Prefix, Name, Type, expression, absent)                                             \
+    void Prefix##_Set##Name(ScriptingObjectPtr system, Type value)                                             \
+    {                                                                                                          \
+        SetModuleSetting(system, [&](ParticleSystem& s) { expression = value; });                               \
+    }                                                                                                          \
+    Type Prefix##_Get##Name(ScriptingObjectPtr system)                                                         \
+    {                                                                                                          \
+        return GetModuleSetting(system, Type(absent), [](const ParticleSystem& s) { return Type(expression); }); \
+    }
+
+// ---- MainModule -------------------------------------------------------------------------------
+
+void MainModule_SetEnabled(ScriptingObjectPtr system, bool value)
+{
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.GetModules().initial.SetEnabled(value); });
+}
+
+bool MainModule_GetEnabled(ScriptingObjectPtr system)
+{
+    return GetModuleSetting(system, false, [](const ParticleSystem& s) { return s.GetModules().initial.GetEnabled(); });
+}
+
+QUELT_MODULE_VALUE(MainModule, Duration, float, s.GetReadOnlyState().lengthInSec, 0.0f)
+QUELT_MODULE_VALUE(MainModule, Loop, bool, s.GetReadOnlyState().looping, false)
+QUELT_MODULE_VALUE(MainModule, Prewarm, bool, s.GetReadOnlyState().prewarm, false)
+QUELT_MODULE_CURVE(MainModule, StartDelay, s.GetReadOnlyState().startDelay)
+QUELT_MODULE_CURVE(MainModule, StartLifetime, s.GetModules().initial.startLifetime)
+QUELT_MODULE_CURVE(MainModule, StartSpeed, s.GetModules().initial.startSpeed)
+QUELT_MODULE_VALUE(MainModule, StartSize3D, bool, s.GetModules().initial.size3D, false)
+QUELT_MODULE_CURVE(MainModule, StartSizeX, s.GetModules().initial.startSize)
+QUELT_MODULE_CURVE(MainModule, StartSizeY, s.GetModules().initial.startSizeY)
+QUELT_MODULE_CURVE(MainModule, StartSizeZ, s.GetModules().initial.startSizeZ)
+QUELT_MODULE_VALUE(MainModule, StartRotation3D, bool, s.GetModules().initial.rotation3D, false)
+QUELT_MODULE_CURVE(MainModule, StartRotationX, s.GetModules().initial.startRotationX)
+QUELT_MODULE_CURVE(MainModule, StartRotationY, s.GetModules().initial.startRotationY)
+QUELT_MODULE_CURVE(MainModule, StartRotationZ, s.GetModules().initial.startRotation)
+QUELT_MODULE_VALUE(MainModule, RandomizeRotationDirection, float, s.GetModules().initial.randomizeRotationDirection, 0.0f)
+
+MinMaxGradient& MainModuleStartColorField(ParticleSystem& s)
+{
+    return s.GetModules().initial.startColor;
+}
+
+const MinMaxGradient& MainModuleStartColorConstField(const ParticleSystem& s)
+{
+    return s.GetModules().initial.startColor;
+}
+
+void MainModule_SetStartColor(ScriptingObjectPtr system, const ScriptingMinMaxGradient* gradient)
+{
+    SetGradient(system, gradient, &MainModuleStartColorField);
+}
+
+void MainModule_GetStartColor(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient)
+{
+    GetGradient(system, gradient, &MainModuleStartColorConstField);
+}
+
+QUELT_MODULE_CURVE(MainModule, GravityModifier, s.GetModules().initial.gravityModifier)
+QUELT_MODULE_VALUE(MainModule, SimulationSpace, int32_t, s.GetReadOnlyState().moveWithTransform, 0)
+
+// Read before anything can raise, so no object is held across a raise.
+void MainModule_SetCustomSimulationSpace(ScriptingObjectPtr system, ScriptingObjectPtr transform)
+{
+    const int32_t id = InstanceIDOfWrapper(transform);
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.GetReadOnlyState().moveWithCustomTransform = id; });
+}
+
+ScriptingObjectPtr MainModule_GetCustomSimulationSpace(ScriptingObjectPtr system)
+{
+    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    return native != nullptr ? WrapperOfStoredObject(native->GetReadOnlyState().moveWithCustomTransform, Transform::GetClassTypeRecord())
+                             : nullptr;
+}
+
+QUELT_MODULE_VALUE(MainModule, SimulationSpeed, float, s.GetReadOnlyState().simulationSpeed, 0.0f)
+QUELT_MODULE_VALUE(MainModule, UseUnscaledTime, bool, s.GetReadOnlyState().useUnscaledTime, false)
+QUELT_MODULE_VALUE(MainModule, ScalingMode, int32_t, s.GetReadOnlyState().scalingMode, 0)
+
+void MainModule_SetPlayOnAwake(ScriptingObjectPtr system, bool value)
+{
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.SetPlayOnAwake(value); });
+}
+
+bool MainModule_GetPlayOnAwake(ScriptingObjectPtr system)
+{
+    return GetModuleSetting(system, false, [](const ParticleSystem& s) { return s.GetReadOnlyState().playOnAwake; });
+}
+
+void MainModule_SetMaxParticles(ScriptingObjectPtr system, int32_t value)
+{
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.GetModules().initial.SetMaxNumParticles(value); });
+}
+
+int32_t MainModule_GetMaxParticles(ScriptingObjectPtr system)
+{
+    return GetModuleSetting(system, int32_t(0), [](const ParticleSystem& s) { return s.GetModules().initial.maxNumParticles; });
+}
+
+QUELT_MODULE_VALUE(MainModule, UseRigidbodyForVelocity, bool, s.GetReadOnlyState().useRigidbodyForVelocity, false)
+QUELT_MODULE_VALUE(MainModule, StopAction, int32_t, s.GetReadOnlyState().stopAction, 0)
+
+// ---- EmissionModule ---------------------------------------------------------------------------
+
+void EmissionModule_SetEnabled(ScriptingObjectPtr system, bool value)
+{
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.GetModules().emission.SetEnabled(value); });
+}
+
+bool EmissionModule_GetEnabled(ScriptingObjectPtr system)
+{
+    return GetModuleSetting(system, false, [](const ParticleSystem& s) { return s.GetModules().emission.GetEnabled(); });
+}
+
+int32_t EmissionModule_GetBurstCount(ScriptingObjectPtr system)
+{
+    return GetModuleSetting(system, int32_t(0), [](const ParticleSystem& s) { return s.GetModules().emission.burstCount; });
+}
+
+QUELT_MODULE_CURVE(EmissionModule, RateOverTime, s.GetModules().emission.rateOverTime)
+QUELT_MODULE_CURVE(EmissionModule, RateOverDistance, s.GetModules().emission.rateOverDistance)
+
+// Scripts ask for more than the eight slots and get all eight; a negative count keeps none.
+void EmissionModule_SetBurstCount(ScriptingObjectPtr system, int32_t count)
+{
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.GetModules().emission.burstCount = std::clamp(count, 0, EmissionModule::kMaxBursts); });
+}
+
+/// The managed Burst: time, its count as a managed curve (at byte 8), the cycle count (0 for
+/// without limit) and the repeat interval.
+struct ScriptingParticleBurst
+{
+    float time;
+    ScriptingMinMaxCurve count;
+    int32_t cycleCount;
+    float repeatInterval;
+};
+static_assert(sizeof(ScriptingParticleBurst) == 48, "the managed Burst is 48 bytes");
+
+// The native slots count a burst's first firing too, one more than scripts say.
+void EmissionModule_INTERNAL_CALL_SetBurst(ScriptingObjectPtr system, int32_t index, const ScriptingParticleBurst* burst)
+{
+    ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    if (native == nullptr)
+        return;
+    if (index < 0 || index >= EmissionModule::kMaxBursts)
+        RaiseIndexOutOfRangeException("index (%d) is out of bounds (0-%d)", index, EmissionModule::kMaxBursts - 1);
+    RaiseNullReferenceIfNull(burst);
+    native->SyncJobs(true);
+    ParticleBurst& slot = native->GetModules().emission.bursts[index];
+    slot.time = burst->time;
+    slot.cycleCount = uint32_t(burst->cycleCount) + 1u;
+    slot.repeatInterval = burst->repeatInterval;
+    MinMaxCurveFromScripting(burst->count, slot.countCurve);
+    native->GetState().scriptModified = true;
+}
+
+// An index past the bursts in use reads the last; none in use, or a negative index, has nothing
+// to read.
+void EmissionModule_INTERNAL_CALL_GetBurst(ScriptingObjectPtr system, int32_t index, ScriptingParticleBurst* burst)
+{
+    RaiseNullReferenceIfNull(burst);
+    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    if (native == nullptr)
+    {
+        burst->time = 0.0f;
+        burst->count.mode = 0;
+        burst->count.curveMultiplier = 0.0f;
+        SetScriptingReferenceAt(&burst->count.curveMin, nullptr);
+        SetScriptingReferenceAt(&burst->count.curveMax, nullptr);
+        burst->count.constantMin = 0.0f;
+        burst->count.constantMax = 0.0f;
+        burst->cycleCount = 0;
+        burst->repeatInterval = 0.0f;
+        return;
+    }
+    const EmissionModule& emission = native->GetModules().emission;
+    if (index < 0 || emission.burstCount <= 0)
+        RaiseIndexOutOfRangeException("index (%d) is out of bounds (0-%d)", index, emission.burstCount - 1);
+    const ParticleBurst& slot = emission.bursts[std::min(index, emission.burstCount - 1)];
+    burst->time = slot.time;
+    MinMaxCurveToScripting(slot.countCurve, burst->count);
+    burst->cycleCount = int32_t(slot.cycleCount - 1u);
+    burst->repeatInterval = slot.repeatInterval;
+}
+
+#undef QUELT_MODULE_CURVE
+#undef QUELT_MODULE_VALUE
+} // namespace
+
+#include "ParticleModuleBindings.gen.h"
+
+void RegisterParticleModuleBindings()
+{
+    RegisterMainModuleBindings();
+    RegisterEmissionModuleBindings();
+}

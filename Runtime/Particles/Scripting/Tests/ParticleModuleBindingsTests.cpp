@@ -1,0 +1,452 @@
+// The curve and colour conversions and the module value types' internal calls on the fake
+// runtime: what each mode copies, that copies never share native data, the module-instance rules
+// per kind, and the burst slots' clamps and refusals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+#include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Curves/MinMaxCurve.h"
+#include "Runtime/Particles/Curves/MinMaxGradient.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Scripting/ParticleScriptingCurves.h"
+#include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
+
+namespace
+{
+using Obj = ScriptingObjectPtr;
+constexpr const char* kModuleInstanceText =
+    "System.NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance";
+
+template<class Signature>
+Signature* ModuleCall(const char* module, const char* member)
+{
+    Signature* found = FindRegisteredBindingAs<Signature>(
+        &RegisterParticleSystemBindings, std::string("QueltEngine.ParticleSystem/") + module + "::" + member);
+    EXPECT_NE(found, nullptr) << module << "::" << member;
+    return found;
+}
+
+/// The managed Burst as the bindings read it.
+struct Burst
+{
+    float time;
+    ScriptingMinMaxCurve count;
+    int32_t cycleCount;
+    float repeatInterval;
+};
+
+class ParticleModuleBindingsTest : public ParticleSystemSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSystemSceneTest::SetUp();
+        m_Fake = std::make_unique<FakeScriptingRuntime>();
+    }
+    void TearDown() override
+    {
+        m_Fake.reset();
+        ParticleSystemSceneTest::TearDown();
+    }
+
+    // A managed curve over a curve the test owns (as a script's curve owns its own).
+    Obj ManagedCurve(AnimationCurveFloat& curve) { return m_Fake->NewWrapper(m_Fake->EngineClass("AnimationCurve"), &curve); }
+    Obj ManagedGradient(Gradient& gradient) { return m_Fake->NewWrapper(m_Fake->EngineClass("Gradient"), &gradient); }
+
+    // The getters' copies belong to their managed objects, which free them when collected; the
+    // fake collects nothing, so the test frees them under the labels the managed classes use.
+    static const AnimationCurveFloat* CurveOf(Obj managed) { return static_cast<const AnimationCurveFloat*>(GetWrapperNativePointer(managed)); }
+    static const Gradient* GradientOf(Obj managed) { return static_cast<const Gradient*>(GetWrapperNativePointer(managed)); }
+    static void FreeCurveCopy(Obj managed)
+    {
+        AnimationCurveFloat* curve = static_cast<AnimationCurveFloat*>(GetWrapperNativePointer(managed));
+        curve->~AnimationCurveFloat();
+        FreeMemory(curve, kMemAnimation);
+    }
+    static void FreeGradientCopy(Obj managed)
+    {
+        Gradient* gradient = static_cast<Gradient*>(GetWrapperNativePointer(managed));
+        gradient->~Gradient();
+        FreeMemory(gradient, kMemDefault);
+    }
+
+    std::unique_ptr<FakeScriptingRuntime> m_Fake;
+};
+
+Gradient Solid(const ColorRGBAf& color)
+{
+    Gradient gradient;
+    gradient.SetConstantColor(color);
+    gradient.ExpandSingleColorKey();
+    gradient.ExpandSingleAlphaKey();
+    return gradient;
+}
+
+AnimationCurveFloat Ramp(float from, float to)
+{
+    AnimationCurveFloat curve;
+    curve.AddKey(Keyframe<float>(0.0f, from, to - from, to - from));
+    curve.AddKey(Keyframe<float>(1.0f, to, to - from, to - from));
+    return curve;
+}
+} // namespace
+
+TEST_F(ParticleModuleBindingsTest, CurvesToScriptsFillOnlyTheFieldsOfTheirMode)
+{
+    MinMaxCurve native;
+    native.Reset(kMinMaxCurveScalar, 4.0f);
+    ScriptingMinMaxCurve managed{7, 9.0f, nullptr, nullptr, 9.0f, 9.0f};
+    MinMaxCurveToScripting(native, managed);
+    EXPECT_EQ(managed.mode, 0);
+    EXPECT_EQ(managed.constantMin, 0.0f) << "a constant has no lower constant";
+    EXPECT_EQ(managed.constantMax, 4.0f);
+    EXPECT_EQ(managed.curveMultiplier, 9.0f) << "fields of other modes keep what the caller passed";
+
+    native.SetMode(kMinMaxCurveTwoScalars);
+    native.SetMinScalar(-2.0f);
+    MinMaxCurveToScripting(native, managed);
+    EXPECT_EQ(managed.constantMin, -2.0f);
+    EXPECT_EQ(managed.constantMax, 4.0f);
+    EXPECT_EQ(managed.curveMax, nullptr);
+
+    native.EditMaxCurve() = Ramp(0.0f, 2.0f);
+    native.SetMode(kMinMaxCurveCurve);
+    MinMaxCurveToScripting(native, managed);
+    ASSERT_NE(managed.curveMax, nullptr);
+    EXPECT_EQ(managed.curveMin, nullptr) << "the curve mode reads the upper curve only";
+    EXPECT_EQ(managed.curveMultiplier, 4.0f);
+    const AnimationCurveFloat* copy = CurveOf(managed.curveMax);
+    EXPECT_NE(copy, &native.GetMaxCurve()->curve) << "scripts get a copy";
+    EXPECT_FLOAT_EQ(copy->Evaluate(0.5f), 1.0f);
+    FreeCurveCopy(managed.curveMax);
+
+    // The random-between-curves mode copies both; a curve the system never made reads null.
+    MinMaxCurve twoCurves;
+    twoCurves.SetMode(kMinMaxCurveTwoCurves);
+    twoCurves.EditMaxCurve() = Ramp(1.0f, 3.0f);
+    ScriptingMinMaxCurve both{};
+    MinMaxCurveToScripting(twoCurves, both);
+    EXPECT_EQ(both.curveMin, nullptr);
+    ASSERT_NE(both.curveMax, nullptr);
+    EXPECT_FLOAT_EQ(CurveOf(both.curveMax)->Evaluate(1.0f), 3.0f);
+    FreeCurveCopy(both.curveMax);
+}
+
+TEST_F(ParticleModuleBindingsTest, CurvesFromScriptsAreCopiedAndNullCurvesGiveOneKeyAtOne)
+{
+    AnimationCurveFloat scriptCurve = Ramp(0.0f, 10.0f);
+    MinMaxCurve native;
+    const ScriptingMinMaxCurve curveMode{1, 0.5f, nullptr, ManagedCurve(scriptCurve), 0.0f, 0.0f};
+    EXPECT_TRUE(MinMaxCurveFromScripting(curveMode, native)) << "a two-key ramp has a closed form";
+    EXPECT_TRUE(native.IsOptimized());
+    EXPECT_EQ(native.GetMode(), kMinMaxCurveCurve);
+    EXPECT_FLOAT_EQ(native.Evaluate(1.0f, 0.0f), 5.0f) << "curve times multiplier";
+    scriptCurve = Ramp(0.0f, 100.0f);
+    EXPECT_FLOAT_EQ(native.Evaluate(1.0f, 0.0f), 5.0f) << "a script changing its curve changes nothing set";
+
+    const ScriptingMinMaxCurve nullCurve{1, 3.0f, nullptr, nullptr, 0.0f, 0.0f};
+    MinMaxCurveFromScripting(nullCurve, native);
+    ASSERT_EQ(native.GetMaxCurve()->curve.GetKeyCount(), 1);
+    for (float t : {0.0f, 0.4f, 1.0f})
+        EXPECT_FLOAT_EQ(native.Evaluate(t, 0.0f), 3.0f) << "the multiplier at every time, t = " << t;
+
+    // Two curves on a record that never had a lower one create it before copying.
+    MinMaxCurve fresh;
+    AnimationCurveFloat low = Ramp(0.0f, 1.0f);
+    AnimationCurveFloat high = Ramp(2.0f, 3.0f);
+    const ScriptingMinMaxCurve twoCurves{2, 1.0f, ManagedCurve(low), ManagedCurve(high), 0.0f, 0.0f};
+    ASSERT_EQ(fresh.GetMinCurve(), nullptr);
+    MinMaxCurveFromScripting(twoCurves, fresh);
+    ASSERT_NE(fresh.GetMinCurve(), nullptr);
+    EXPECT_FLOAT_EQ(fresh.Evaluate(1.0f, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(fresh.Evaluate(1.0f, 1.0f), 3.0f);
+
+    struct Row
+    {
+        int32_t mode;
+        int16_t stored;
+        float min;
+        float scalar;
+    };
+    const Row rows[] = {{0, 0, 1.0f, 8.0f}, {3, 3, -1.0f, 8.0f}, {5, 3, -1.0f, 8.0f}, {-1, 3, -1.0f, 8.0f}, {65537, 3, -1.0f, 8.0f}};
+    for (const Row& row : rows)
+    {
+        MinMaxCurve constants;
+        const ScriptingMinMaxCurve managed{row.mode, 2.0f, nullptr, nullptr, -1.0f, 8.0f};
+        EXPECT_FALSE(MinMaxCurveFromScripting(managed, constants)) << "the constant modes are not optimized";
+        EXPECT_EQ(constants.GetMode(), row.stored) << "mode " << row.mode;
+        EXPECT_EQ(constants.GetMinScalar(), row.min) << "mode " << row.mode;
+        EXPECT_EQ(constants.GetScalar(), row.scalar) << "mode " << row.mode;
+        ScriptingMinMaxCurve back{};
+        MinMaxCurveToScripting(constants, back);
+        EXPECT_EQ(back.curveMax, nullptr) << "an odd mode never reads a curve, mode " << row.mode;
+    }
+}
+
+TEST_F(ParticleModuleBindingsTest, GradientsCrossByModeAsCopiesWithWhiteForNull)
+{
+    const ColorRGBAf red{1.0f, 0.0f, 0.0f, 1.0f};
+    const ColorRGBAf blue{0.0f, 0.0f, 1.0f, 0.5f};
+    MinMaxGradient native;
+    MinMaxGradientFromScripting(ScriptingMinMaxGradient{0, nullptr, nullptr, blue, red}, native);
+    EXPECT_EQ(native.GetMaxColor().r, 1.0f);
+    EXPECT_EQ(native.GetMinColor().b, 1.0f) << "a single colour leaves the lower colour alone (white)";
+    MinMaxGradientFromScripting(ScriptingMinMaxGradient{2, nullptr, nullptr, blue, red}, native);
+    ScriptingMinMaxGradient colors{};
+    MinMaxGradientToScripting(native, colors);
+    EXPECT_EQ(colors.mode, 2);
+    EXPECT_EQ(colors.colorMin.a, 0.5f);
+    EXPECT_EQ(colors.colorMax.r, 1.0f);
+
+    Gradient scriptGradient = Solid(red);
+    MinMaxGradientFromScripting(ScriptingMinMaxGradient{3, nullptr, ManagedGradient(scriptGradient), {}, {}}, native);
+    ASSERT_NE(native.GetMinGradient(), nullptr);
+    EXPECT_EQ(native.GetMinGradient()->Evaluate(0.5f).g, 1.0f) << "a null gradient stores the white default";
+    EXPECT_EQ(native.GetMaxGradient()->Evaluate(0.5f).g, 0.0f);
+    scriptGradient = Solid(blue);
+    EXPECT_EQ(native.GetMaxGradient()->Evaluate(0.5f).r, 1.0f) << "the system keeps its own copy";
+
+    ScriptingMinMaxGradient both{};
+    MinMaxGradientToScripting(native, both);
+    ASSERT_NE(both.gradientMin, nullptr);
+    ASSERT_NE(both.gradientMax, nullptr);
+    EXPECT_NE(GradientOf(both.gradientMax), native.GetMaxGradient());
+    EXPECT_EQ(GradientOf(both.gradientMax)->Evaluate(0.0f).r, 1.0f);
+    FreeGradientCopy(both.gradientMin);
+    FreeGradientCopy(both.gradientMax);
+
+    // The one-gradient modes read the upper gradient only; an odd mode stores the random colour.
+    for (const int32_t mode : {1, 4, 9, 65537})
+    {
+        MinMaxGradient one;
+        MinMaxGradientFromScripting(ScriptingMinMaxGradient{mode, nullptr, ManagedGradient(scriptGradient), {}, {}}, one);
+        EXPECT_EQ(one.GetMode(), mode == 1 ? kMinMaxGradientGradient : kMinMaxGradientRandomColor) << mode;
+        ScriptingMinMaxGradient back{};
+        MinMaxGradientToScripting(one, back);
+        EXPECT_EQ(back.gradientMin, nullptr) << mode;
+        ASSERT_NE(back.gradientMax, nullptr) << mode;
+        EXPECT_EQ(GradientOf(back.gradientMax)->Evaluate(0.5f).b, 1.0f) << mode;
+        FreeGradientCopy(back.gradientMax);
+    }
+}
+
+TEST_F(ParticleModuleBindingsTest, MainModuleKindsWriteTheirFieldsAndMarkTheSystem)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    const auto main = [](const char* member) { return ModuleCall<const void>("MainModule", member); };
+    const auto setCurve = [&](const char* member) { return reinterpret_cast<void (*)(Obj, const ScriptingMinMaxCurve*)>(const_cast<void*>(main(member))); };
+    const auto getCurve = [&](const char* member) { return reinterpret_cast<void (*)(Obj, ScriptingMinMaxCurve*)>(const_cast<void*>(main(member))); };
+    const auto setFloat = [&](const char* member) { return reinterpret_cast<void (*)(Obj, float)>(const_cast<void*>(main(member))); };
+    const auto getFloat = [&](const char* member) { return reinterpret_cast<float (*)(Obj)>(const_cast<void*>(main(member))); };
+    const auto setBool = [&](const char* member) { return reinterpret_cast<void (*)(Obj, bool)>(const_cast<void*>(main(member))); };
+    const auto getBool = [&](const char* member) { return reinterpret_cast<bool (*)(Obj)>(const_cast<void*>(main(member))); };
+
+    // Each curve property lands in its own record; the multiplier is its scalar.
+    struct CurveRow
+    {
+        const char* name;
+        const MinMaxCurve& field;
+    };
+    InitialModule& initial = system.GetModules().initial;
+    const CurveRow curves[] = {{"StartDelay", system.GetReadOnlyState().startDelay}, {"StartLifetime", initial.startLifetime},
+        {"StartSpeed", initial.startSpeed}, {"StartSizeX", initial.startSize}, {"StartSizeY", initial.startSizeY},
+        {"StartSizeZ", initial.startSizeZ}, {"StartRotationX", initial.startRotationX}, {"StartRotationY", initial.startRotationY},
+        {"StartRotationZ", initial.startRotation}, {"GravityModifier", initial.gravityModifier}};
+    float value = 1.5f;
+    for (const CurveRow& row : curves)
+    {
+        const std::string name = row.name;
+        system.GetState().scriptModified = false;
+        const ScriptingMinMaxCurve managed{3, 0.0f, nullptr, nullptr, value - 1.0f, value};
+        setCurve(("Set" + name).c_str())(self, &managed);
+        EXPECT_EQ(row.field.GetMode(), kMinMaxCurveTwoScalars) << name;
+        EXPECT_EQ(row.field.GetScalar(), value) << name;
+        EXPECT_TRUE(system.GetState().scriptModified) << name;
+        ScriptingMinMaxCurve back{};
+        getCurve(("Get" + name).c_str())(self, &back);
+        EXPECT_EQ(back.constantMin, value - 1.0f) << name;
+        setFloat(("Set" + name + "Multiplier").c_str())(self, value * 2.0f);
+        EXPECT_EQ(getFloat(("Get" + name + "Multiplier").c_str())(self), value * 2.0f) << name;
+        EXPECT_EQ(getFloat(("Get" + name + "Multiplier").c_str())(nullptr), 0.0f) << name;
+        EXPECT_EQ(CatchManagedText([&] { getCurve(("Get" + name).c_str())(nullptr, &back); }), kModuleInstanceText) << name;
+        EXPECT_EQ(CatchManagedText([&] { setCurve(("Set" + name).c_str())(nullptr, &managed); }), kModuleInstanceText) << name;
+        value += 1.0f;
+    }
+
+    // A multiplier on a curve property rebuilds the closed form it scales.
+    AnimationCurveFloat ramp = Ramp(0.0f, 1.0f);
+    const ScriptingMinMaxCurve curveMode{1, 2.0f, nullptr, ManagedCurve(ramp), 0.0f, 0.0f};
+    setCurve("SetStartSpeed")(self, &curveMode);
+    setFloat("SetStartSpeedMultiplier")(self, 6.0f);
+    ASSERT_TRUE(initial.startSpeed.IsOptimized());
+    float t[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float out[4] = {};
+    initial.startSpeed.Evaluate4(t, r, out);
+    EXPECT_FLOAT_EQ(out[0], 6.0f) << "the closed form follows the new multiplier";
+
+    struct BoolRow
+    {
+        const char* name;
+        const bool& field;
+    };
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    const BoolRow bools[] = {{"StartSize3D", initial.size3D}, {"StartRotation3D", initial.rotation3D}, {"Loop", settings.looping},
+        {"Prewarm", settings.prewarm}, {"UseUnscaledTime", settings.useUnscaledTime}, {"PlayOnAwake", settings.playOnAwake},
+        {"UseRigidbodyForVelocity", settings.useRigidbodyForVelocity}};
+    for (const BoolRow& row : bools)
+    {
+        const std::string name = row.name;
+        for (const bool flag : {true, false})
+        {
+            system.GetState().scriptModified = false;
+            setBool(("Set" + name).c_str())(self, flag);
+            EXPECT_EQ(row.field, flag) << name;
+            EXPECT_EQ(getBool(("Get" + name).c_str())(self), flag) << name;
+            EXPECT_TRUE(system.GetState().scriptModified) << name;
+        }
+        EXPECT_FALSE(getBool(("Get" + name).c_str())(nullptr)) << name;
+        EXPECT_EQ(CatchManagedText([&] { setBool(("Set" + name).c_str())(nullptr, true); }), kModuleInstanceText) << name;
+    }
+
+    setFloat("SetDuration")(self, 2.5f);
+    EXPECT_EQ(settings.lengthInSec, 2.5f);
+    setFloat("SetSimulationSpeed")(self, 0.25f);
+    EXPECT_EQ(getFloat("GetSimulationSpeed")(self), 0.25f);
+    setFloat("SetRandomizeRotationDirection")(self, 0.75f);
+    EXPECT_EQ(initial.randomizeRotationDirection, 0.75f);
+    ModuleCall<void(Obj, int32_t)>("MainModule", "SetMaxParticles")(self, -3);
+    EXPECT_EQ(ModuleCall<int32_t(Obj)>("MainModule", "GetMaxParticles")(self), 0) << "a negative limit keeps none";
+    ModuleCall<void(Obj, int32_t)>("MainModule", "SetStopAction")(self, 2);
+    EXPECT_EQ(settings.stopAction, 2);
+    ModuleCall<void(Obj, int32_t)>("MainModule", "SetScalingMode")(self, 0);
+    EXPECT_EQ(ModuleCall<int32_t(Obj)>("MainModule", "GetScalingMode")(self), 0);
+    ModuleCall<void(Obj, int32_t)>("MainModule", "SetSimulationSpace")(self, 2);
+    EXPECT_EQ(settings.moveWithTransform, 2);
+    EXPECT_EQ(ModuleCall<int32_t(Obj)>("MainModule", "GetStopAction")(nullptr), 0);
+
+    setBool("SetEnabled")(self, false);
+    EXPECT_FALSE(initial.GetEnabled());
+    setBool("SetEnabled")(self, true);
+
+    // The colour: the single colour mode writes the upper colour only.
+    const ColorRGBAf green{0.0f, 1.0f, 0.0f, 1.0f};
+    const ScriptingMinMaxGradient color{0, nullptr, nullptr, {}, green};
+    const auto setColor = ModuleCall<void(Obj, const ScriptingMinMaxGradient*)>("MainModule", "SetStartColor");
+    const auto getColor = ModuleCall<void(Obj, ScriptingMinMaxGradient*)>("MainModule", "GetStartColor");
+    setColor(self, &color);
+    EXPECT_EQ(initial.startColor.GetMaxColor().g, 1.0f);
+    ScriptingMinMaxGradient read{};
+    getColor(self, &read);
+    EXPECT_EQ(read.colorMax.r, 0.0f);
+    EXPECT_EQ(read.colorMax.g, 1.0f);
+    EXPECT_EQ(CatchManagedText([&] { getColor(nullptr, &read); }), kModuleInstanceText);
+}
+
+TEST_F(ParticleModuleBindingsTest, CustomSimulationSpaceStoresTheTransformsID)
+{
+    GameObject& space = Node("Space", false);
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    Transform& transform = *static_cast<Transform*>(FindComponentOfType(space, *Transform::GetClassTypeRecord()));
+    const Obj wrapper = m_Fake->WrapperOf(transform);
+    ModuleCall<void(Obj, Obj)>("MainModule", "SetCustomSimulationSpace")(self, wrapper);
+    EXPECT_EQ(system.GetReadOnlyState().moveWithCustomTransform, transform.GetInstanceID());
+    EXPECT_EQ(ModuleCall<Obj(Obj)>("MainModule", "GetCustomSimulationSpace")(self), wrapper);
+    ModuleCall<void(Obj, Obj)>("MainModule", "SetCustomSimulationSpace")(self, nullptr);
+    EXPECT_EQ(system.GetReadOnlyState().moveWithCustomTransform, 0);
+    EXPECT_EQ(ModuleCall<Obj(Obj)>("MainModule", "GetCustomSimulationSpace")(self), nullptr);
+    EXPECT_EQ(ModuleCall<Obj(Obj)>("MainModule", "GetCustomSimulationSpace")(nullptr), nullptr);
+}
+
+TEST_F(ParticleModuleBindingsTest, BurstSlotsClampTheCountAndRefuseIndicesWithoutABurst)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    const auto setCount = ModuleCall<void(Obj, int32_t)>("EmissionModule", "SetBurstCount");
+    const auto getCount = ModuleCall<int32_t(Obj)>("EmissionModule", "GetBurstCount");
+    const auto setBurst = ModuleCall<void(Obj, int32_t, const Burst*)>("EmissionModule", "INTERNAL_CALL_SetBurst");
+    const auto getBurst = ModuleCall<void(Obj, int32_t, Burst*)>("EmissionModule", "INTERNAL_CALL_GetBurst");
+    EmissionModule& emission = system.GetModules().emission;
+
+    struct CountRow
+    {
+        int32_t given;
+        int32_t stored;
+    };
+    for (const CountRow row : {CountRow{20, 8}, CountRow{8, 8}, CountRow{3, 3}, CountRow{0, 0}, CountRow{-4, 0}})
+    {
+        setCount(self, row.given);
+        EXPECT_EQ(getCount(self), row.stored) << row.given;
+    }
+
+    Burst none{};
+    EXPECT_EQ(CatchManagedText([&] { getBurst(self, 0, &none); }), "System.IndexOutOfRangeException: index (0) is out of bounds (0--1)")
+        << "no burst to read";
+
+    setCount(self, 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const Burst burst{0.5f * float(i), {0, 0.0f, nullptr, nullptr, 0.0f, 10.0f + float(i)}, i, 0.25f};
+        setBurst(self, i, &burst);
+    }
+    EXPECT_EQ(emission.bursts[0].cycleCount, 1u) << "stored one larger";
+    EXPECT_EQ(emission.bursts[2].countCurve.GetScalar(), 12.0f);
+    Burst read{};
+    getBurst(self, 0, &read);
+    EXPECT_EQ(read.cycleCount, 0) << "cycle count 0 reads back 0";
+    getBurst(self, 9, &read);
+    EXPECT_EQ(read.time, 1.0f) << "an index past the bursts in use reads the last";
+    EXPECT_EQ(read.count.constantMax, 12.0f);
+    EXPECT_EQ(read.cycleCount, 2);
+    EXPECT_EQ(read.repeatInterval, 0.25f);
+
+    const Burst burst{9.0f, {0, 0.0f, nullptr, nullptr, 0.0f, 1.0f}, 0, 1.0f};
+    EXPECT_EQ(CatchManagedText([&] { setBurst(self, 8, &burst); }), "System.IndexOutOfRangeException: index (8) is out of bounds (0-7)");
+    EXPECT_EQ(CatchManagedText([&] { setBurst(self, -1, &burst); }), "System.IndexOutOfRangeException: index (-1) is out of bounds (0-7)");
+    EXPECT_EQ(CatchManagedText([&] { getBurst(self, -1, &read); }), "System.IndexOutOfRangeException: index (-1) is out of bounds (0-2)");
+    for (const ParticleBurst& slot : emission.bursts)
+        EXPECT_NE(slot.time, 9.0f) << "a refused burst writes no slot";
+
+    // A module value made by script: the burst setter does nothing, the getter reads a zero burst.
+    system.GetState().scriptModified = false;
+    setBurst(nullptr, 0, &burst);
+    EXPECT_FALSE(system.GetState().scriptModified);
+    Burst zero{1.0f, {3, 1.0f, nullptr, nullptr, 1.0f, 1.0f}, 5, 1.0f};
+    getBurst(nullptr, 0, &zero);
+    EXPECT_EQ(zero.time, 0.0f);
+    EXPECT_EQ(zero.count.mode, 0);
+    EXPECT_EQ(zero.count.constantMax, 0.0f);
+    EXPECT_EQ(zero.cycleCount, 0);
+    EXPECT_EQ(CatchManagedText([&] { setCount(nullptr, 1); }), kModuleInstanceText);
+    EXPECT_EQ(getCount(nullptr), 0);
+}
+
+TEST_F(ParticleModuleBindingsTest, EmissionRatesAndSwitch)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    const ScriptingMinMaxCurve rate{0, 0.0f, nullptr, nullptr, 0.0f, 42.0f};
+    ModuleCall<void(Obj, const ScriptingMinMaxCurve*)>("EmissionModule", "SetRateOverTime")(self, &rate);
+    EXPECT_EQ(system.GetModules().emission.rateOverTime.GetScalar(), 42.0f);
+    ModuleCall<void(Obj, float)>("EmissionModule", "SetRateOverDistanceMultiplier")(self, 3.0f);
+    EXPECT_EQ(system.GetModules().emission.rateOverDistance.GetScalar(), 3.0f);
+    ScriptingMinMaxCurve read{};
+    ModuleCall<void(Obj, ScriptingMinMaxCurve*)>("EmissionModule", "GetRateOverDistance")(self, &read);
+    EXPECT_EQ(read.constantMax, 3.0f);
+    ModuleCall<void(Obj, bool)>("EmissionModule", "SetEnabled")(self, false);
+    EXPECT_FALSE(ModuleCall<bool(Obj)>("EmissionModule", "GetEnabled")(self));
+    EXPECT_FALSE(system.GetModules().emission.GetEnabled());
+}
