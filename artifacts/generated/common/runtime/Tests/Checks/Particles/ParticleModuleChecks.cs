@@ -1,0 +1,161 @@
+// The particle modules in the player: the main and emission modules' settings through module
+// values, curves and colours crossing as copies in every mode, the burst slots' clamps and
+// refusals, and module values made by script.
+using System;
+using QueltEngine;
+using Object = QueltEngine.Object;
+
+public class ParticleModuleChecks : CheckGroup
+{
+    public override string Name { get { return "ParticleModules"; } }
+
+    const string OwnModuleMessage = "Do not create your own module instances, get them from a ParticleSystem instance";
+
+    public override void Run()
+    {
+        GameObject made = new GameObject("particle module checks");
+        GameObject space = new GameObject("particle module checks space");
+        try
+        {
+            ParticleSystem system = made.AddComponent<ParticleSystem>();
+            system.Stop(true, ParticleSystemStopBehavior.StopEmittingAndClear);
+            CheckCurves(system);
+            CheckColors(system);
+            CheckMainSettings(system, space.transform);
+            CheckBursts(system);
+            CheckMadeByScript();
+        }
+        finally
+        {
+            Object.DestroyImmediate(made);
+            Object.DestroyImmediate(space);
+        }
+    }
+
+    static void CheckCurves(ParticleSystem system)
+    {
+        ParticleSystem.MainModule main = system.main;
+        main.startLifetime = 3f;
+        ParticleSystem.MinMaxCurve constant = main.startLifetime;
+        Check.Equal(ParticleSystemCurveMode.Constant, constant.mode, "a constant's mode");
+        Check.Equal(0f, constant.constantMin, "a constant has no lower constant");
+        Check.Equal(3f, constant.constantMax, "the constant");
+        Check.Equal(3f, system.startLifetime, "the component reads the same record");
+
+        main.startSpeed = new ParticleSystem.MinMaxCurve(2f, 5f);
+        ParticleSystem.MinMaxCurve two = main.startSpeed;
+        Check.Equal(ParticleSystemCurveMode.TwoConstants, two.mode, "two constants");
+        Check.Equal(2f, two.constantMin, "the lower constant");
+        Check.Equal(5f, two.constantMax, "the upper constant");
+
+        AnimationCurve ramp = new AnimationCurve(new Keyframe(0f, 0f, 1f, 1f), new Keyframe(1f, 1f, 1f, 1f));
+        main.startSize = new ParticleSystem.MinMaxCurve(4f, ramp);
+        Check.Equal(4f, main.startSizeMultiplier, "the curve multiplier");
+        ParticleSystem.MinMaxCurve curve = main.startSize;
+        Check.Equal(ParticleSystemCurveMode.Curve, curve.mode, "the curve mode");
+        Check.True(curve.curveMax != null && curve.curveMax != ramp, "the curve reads back as a new curve");
+        Check.Equal(1f, curve.curveMax.Evaluate(1f), "the copied keys");
+        curve.curveMax.MoveKey(1, new Keyframe(1f, 9f));
+        Check.Equal(1f, main.startSize.curveMax.Evaluate(1f), "a curve changed by script changes nothing until set");
+        main.startSizeMultiplier = 2f;
+        Check.Equal(2f, main.startSize.curveMultiplier, "the multiplier is the curve's scalar");
+
+        main.gravityModifier = new ParticleSystem.MinMaxCurve(1f, (AnimationCurve)null);
+        Check.Equal(1, main.gravityModifier.curveMax.length, "a null curve is stored as one key");
+
+        ParticleSystem.MinMaxCurve odd = new ParticleSystem.MinMaxCurve(-1f, 6f);
+        odd.mode = (ParticleSystemCurveMode)5;
+        main.startRotation = odd;
+        Check.Equal(ParticleSystemCurveMode.TwoConstants, main.startRotation.mode, "an unknown mode is stored as two constants");
+        Check.Equal(-1f, main.startRotation.constantMin, "its lower constant");
+    }
+
+    static void CheckColors(ParticleSystem system)
+    {
+        ParticleSystem.MainModule main = system.main;
+        main.startColor = new Color(0f, 1f, 0f, 1f);
+        Check.Equal(new Color(0f, 1f, 0f, 1f), main.startColor.color, "a single colour");
+        Check.Equal(new Color(0f, 1f, 0f, 1f), system.startColor, "the component reads the same record");
+
+        main.startColor = new ParticleSystem.MinMaxGradient(new Color(1f, 0f, 0f, 1f), new Color(0f, 0f, 1f, 0.5f));
+        ParticleSystem.MinMaxGradient two = main.startColor;
+        Check.Equal(ParticleSystemGradientMode.TwoColors, two.mode, "two colours");
+        Check.Equal(new Color(1f, 0f, 0f, 1f), two.colorMin, "the lower colour");
+        Check.Equal(new Color(0f, 0f, 1f, 0.5f), two.colorMax, "the upper colour");
+
+        Gradient red = new Gradient();
+        red.SetKeys(new GradientColorKey[] { new GradientColorKey(new Color(1f, 0f, 0f), 0f), new GradientColorKey(new Color(1f, 0f, 0f), 1f) },
+            new GradientAlphaKey[] { new GradientAlphaKey(1f, 0f), new GradientAlphaKey(1f, 1f) });
+        main.startColor = new ParticleSystem.MinMaxGradient(red, null);
+        ParticleSystem.MinMaxGradient gradients = main.startColor;
+        Check.Equal(ParticleSystemGradientMode.TwoGradients, gradients.mode, "two gradients");
+        Check.True(gradients.gradientMin != null && gradients.gradientMin != red, "the gradient reads back as a new gradient");
+        Check.Equal(new Color(1f, 0f, 0f, 1f), gradients.gradientMin.Evaluate(0.5f), "the copied keys");
+        Check.Equal(new Color(1f, 1f, 1f, 1f), gradients.gradientMax.Evaluate(0.5f), "a null gradient is stored white");
+    }
+
+    static void CheckMainSettings(ParticleSystem system, Transform space)
+    {
+        ParticleSystem.MainModule main = system.main;
+        main.duration = 2.5f;
+        Check.Equal(2.5f, system.duration, "the duration is the system's");
+        main.loop = false;
+        Check.True(!system.loop, "loop");
+        main.maxParticles = -2;
+        Check.Equal(0, main.maxParticles, "a negative limit keeps none");
+        main.maxParticles = 100;
+        main.simulationSpace = ParticleSystemSimulationSpace.Custom;
+        main.customSimulationSpace = space;
+        Check.True(main.customSimulationSpace == space, "the custom simulation space");
+        main.customSimulationSpace = null;
+        Check.True(main.customSimulationSpace == null, "no custom simulation space");
+        main.simulationSpace = ParticleSystemSimulationSpace.Local;
+        main.stopAction = ParticleSystemStopAction.Disable;
+        Check.Equal(ParticleSystemStopAction.Disable, main.stopAction, "the stop action");
+        main.stopAction = ParticleSystemStopAction.None;
+        main.startSize3D = true;
+        Check.True(main.startSize3D, "sizes per axis");
+        main.startSize3D = false;
+    }
+
+    static void CheckBursts(ParticleSystem system)
+    {
+        ParticleSystem.EmissionModule emission = system.emission;
+        emission.burstCount = 0;
+        Check.Throws<IndexOutOfRangeException>(() => emission.GetBurst(0), "index (0) is out of bounds (0--1)", "no burst to read");
+        emission.burstCount = 20;
+        Check.Equal(8, emission.burstCount, "at most eight bursts");
+        emission.SetBursts(new ParticleSystem.Burst[] {
+            new ParticleSystem.Burst(0f, new ParticleSystem.MinMaxCurve(5f), 0, 0.1f),
+            new ParticleSystem.Burst(1f, new ParticleSystem.MinMaxCurve(6f), 2, 0.2f),
+            new ParticleSystem.Burst(2f, new ParticleSystem.MinMaxCurve(3f, 7f), 3, 0.3f) });
+        Check.Equal(3, emission.burstCount, "three bursts");
+        Check.Equal(0, emission.GetBurst(0).cycleCount, "a cycle count of 0 reads back 0");
+        ParticleSystem.Burst last = emission.GetBurst(9);
+        Check.Equal(2f, last.time, "an index past the bursts reads the last");
+        Check.Equal(7f, last.count.constantMax, "its count");
+        Check.Equal(3, last.cycleCount, "its cycle count");
+        Check.Throws<IndexOutOfRangeException>(() => emission.SetBurst(8, last), "index (8) is out of bounds (0-7)", "a slot past eight");
+        Check.Throws<IndexOutOfRangeException>(() => emission.GetBurst(-1), "index (-1) is out of bounds (0-2)", "a negative index");
+        emission.rateOverTime = 0f;
+        Check.Equal(0f, emission.rateOverTimeMultiplier, "the rate");
+        emission.enabled = false;
+        Check.True(!system.emission.enabled, "the emission switch");
+    }
+
+    static void CheckMadeByScript()
+    {
+        ParticleSystem.MainModule main = new ParticleSystem.MainModule();
+        Check.Equal(0f, main.duration, "a plain setting of a module made by script reads 0");
+        Check.Equal(0f, main.startSpeedMultiplier, "a multiplier of a module made by script reads 0");
+        Check.Throws<NullReferenceException>(() => main.duration = 1f, OwnModuleMessage, "a main setting of a module made by script");
+        Check.Throws<NullReferenceException>(() => { ParticleSystem.MinMaxCurve c = main.startSpeed; }, OwnModuleMessage,
+            "a curve of a module made by script");
+        Check.Throws<NullReferenceException>(() => { ParticleSystem.MinMaxGradient g = main.startColor; }, OwnModuleMessage,
+            "a colour of a module made by script");
+        ParticleSystem.EmissionModule emission = new ParticleSystem.EmissionModule();
+        Check.Equal(0f, emission.GetBurst(0).time, "a burst of a module made by script is a zero burst");
+        emission.SetBurst(0, new ParticleSystem.Burst(1f, 2));
+        Check.Throws<NullReferenceException>(() => emission.burstCount = 1, OwnModuleMessage, "the burst count of a module made by script");
+    }
+}
