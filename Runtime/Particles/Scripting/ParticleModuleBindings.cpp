@@ -9,6 +9,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -143,6 +144,46 @@ void GetGradient(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient, c
     Type Prefix##_Get##Name(ScriptingObjectPtr system)                                                         \
     {                                                                                                          \
         return GetModuleSetting(system, Type(absent), [](const ParticleSystem& s) { return Type(expression); }); \
+    }
+
+// A module's switch.
+#define QUELT_MODULE_SWITCH(Prefix, member)                                                                     \
+    void Prefix##_SetEnabled(ScriptingObjectPtr system, bool value)                                             \
+    {                                                                                                          \
+        SetModuleSetting(system, [&](ParticleSystem& s) { s.GetModules().member.SetEnabled(value); });          \
+    }                                                                                                          \
+    bool Prefix##_GetEnabled(ScriptingObjectPtr system)                                                         \
+    {                                                                                                          \
+        return GetModuleSetting(system, false, [](const ParticleSystem& s) { return s.GetModules().member.GetEnabled(); }); \
+    }
+
+// One colour property.
+#define QUELT_MODULE_GRADIENT(Prefix, Name, expression)                                                        \
+    MinMaxGradient& Prefix##Name##Field(ParticleSystem& s) { return expression; }                               \
+    const MinMaxGradient& Prefix##Name##ConstField(const ParticleSystem& s) { return expression; }              \
+    void Prefix##_Set##Name(ScriptingObjectPtr system, const ScriptingMinMaxGradient* gradient)                  \
+    {                                                                                                          \
+        SetGradient(system, gradient, &Prefix##Name##Field);                                                    \
+    }                                                                                                          \
+    void Prefix##_Get##Name(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient)                        \
+    {                                                                                                          \
+        GetGradient(system, gradient, &Prefix##Name##ConstField);                                               \
+    }
+
+// A speed range of the by-speed modules, passed by pointer; zero without a system.
+#define QUELT_MODULE_RANGE(Prefix, Name, expression)                                                           \
+    void Prefix##_INTERNAL_CALL_Set##Name(ScriptingObjectPtr system, const Vector2f* value)                     \
+    {                                                                                                          \
+        ParticleSystem& native = ModuleSystemOrRaise(system);                                                   \
+        RaiseNullReferenceIfNull(value);                                                                       \
+        ParticleSystem& s = native;                                                                            \
+        expression = *value;                                                                                   \
+        native.GetState().scriptModified = true;                                                               \
+    }                                                                                                          \
+    void Prefix##_INTERNAL_CALL_Get##Name(ScriptingObjectPtr system, Vector2f* value)                           \
+    {                                                                                                          \
+        RaiseNullReferenceIfNull(value);                                                                       \
+        *value = GetModuleSetting(system, Vector2f(0.0f, 0.0f), [](const ParticleSystem& s) { return Vector2f(expression); }); \
     }
 
 // ---- MainModule -------------------------------------------------------------------------------
@@ -321,7 +362,92 @@ void EmissionModule_INTERNAL_CALL_GetBurst(ScriptingObjectPtr system, int32_t in
     burst->repeatInterval = slot.repeatInterval;
 }
 
+// ---- VelocityOverLifetimeModule ----------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(VelocityOverLifetimeModule, velocity)
+QUELT_MODULE_CURVE(VelocityOverLifetimeModule, X, s.GetModules().velocity.x)
+QUELT_MODULE_CURVE(VelocityOverLifetimeModule, Y, s.GetModules().velocity.y)
+QUELT_MODULE_CURVE(VelocityOverLifetimeModule, Z, s.GetModules().velocity.z)
+QUELT_MODULE_VALUE(VelocityOverLifetimeModule, WorldSpace, bool, s.GetModules().velocity.inWorldSpace, false)
+
+// ---- LimitVelocityOverLifetimeModule -----------------------------------------------------------
+
+QUELT_MODULE_SWITCH(LimitVelocityOverLifetimeModule, clampVelocity)
+QUELT_MODULE_CURVE(LimitVelocityOverLifetimeModule, X, s.GetModules().clampVelocity.x)
+QUELT_MODULE_CURVE(LimitVelocityOverLifetimeModule, Y, s.GetModules().clampVelocity.y)
+QUELT_MODULE_CURVE(LimitVelocityOverLifetimeModule, Z, s.GetModules().clampVelocity.z)
+QUELT_MODULE_CURVE(LimitVelocityOverLifetimeModule, Magnitude, s.GetModules().clampVelocity.magnitude)
+QUELT_MODULE_VALUE(LimitVelocityOverLifetimeModule, Dampen, float, s.GetModules().clampVelocity.dampen, 0.0f)
+QUELT_MODULE_VALUE(LimitVelocityOverLifetimeModule, SeparateAxes, bool, s.GetModules().clampVelocity.separateAxis, false)
+QUELT_MODULE_VALUE(LimitVelocityOverLifetimeModule, WorldSpace, bool, s.GetModules().clampVelocity.inWorldSpace, false)
+QUELT_MODULE_CURVE(LimitVelocityOverLifetimeModule, Drag, s.GetModules().clampVelocity.drag)
+QUELT_MODULE_VALUE(LimitVelocityOverLifetimeModule, MultiplyDragByParticleSize, bool, s.GetModules().clampVelocity.multiplyDragByParticleSize, false)
+QUELT_MODULE_VALUE(LimitVelocityOverLifetimeModule, MultiplyDragByParticleVelocity, bool, s.GetModules().clampVelocity.multiplyDragByParticleVelocity, false)
+
+// ---- InheritVelocityModule ---------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(InheritVelocityModule, inheritVelocity)
+QUELT_MODULE_VALUE(InheritVelocityModule, Mode, int32_t, s.GetModules().inheritVelocity.mode, 0)
+QUELT_MODULE_CURVE(InheritVelocityModule, Curve, s.GetModules().inheritVelocity.curve)
+
+// ---- ForceOverLifetimeModule -------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(ForceOverLifetimeModule, force)
+QUELT_MODULE_CURVE(ForceOverLifetimeModule, X, s.GetModules().force.x)
+QUELT_MODULE_CURVE(ForceOverLifetimeModule, Y, s.GetModules().force.y)
+QUELT_MODULE_CURVE(ForceOverLifetimeModule, Z, s.GetModules().force.z)
+QUELT_MODULE_VALUE(ForceOverLifetimeModule, WorldSpace, bool, s.GetModules().force.inWorldSpace, false)
+QUELT_MODULE_VALUE(ForceOverLifetimeModule, Randomized, bool, s.GetModules().force.randomizePerFrame, false)
+
+// ---- ColorOverLifetimeModule -------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(ColorOverLifetimeModule, color)
+QUELT_MODULE_GRADIENT(ColorOverLifetimeModule, Color, s.GetModules().color.gradient)
+
+// ---- ColorBySpeedModule ------------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(ColorBySpeedModule, colorBySpeed)
+QUELT_MODULE_GRADIENT(ColorBySpeedModule, Color, s.GetModules().colorBySpeed.gradient)
+QUELT_MODULE_RANGE(ColorBySpeedModule, Range, s.GetModules().colorBySpeed.range)
+
+// ---- SizeOverLifetimeModule --------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(SizeOverLifetimeModule, size)
+QUELT_MODULE_CURVE(SizeOverLifetimeModule, X, s.GetModules().size.curve)
+QUELT_MODULE_CURVE(SizeOverLifetimeModule, Y, s.GetModules().size.y)
+QUELT_MODULE_CURVE(SizeOverLifetimeModule, Z, s.GetModules().size.z)
+QUELT_MODULE_VALUE(SizeOverLifetimeModule, SeparateAxes, bool, s.GetModules().size.separateAxes, false)
+
+// ---- SizeBySpeedModule -------------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(SizeBySpeedModule, sizeBySpeed)
+QUELT_MODULE_CURVE(SizeBySpeedModule, X, s.GetModules().sizeBySpeed.curve)
+QUELT_MODULE_CURVE(SizeBySpeedModule, Y, s.GetModules().sizeBySpeed.y)
+QUELT_MODULE_CURVE(SizeBySpeedModule, Z, s.GetModules().sizeBySpeed.z)
+QUELT_MODULE_VALUE(SizeBySpeedModule, SeparateAxes, bool, s.GetModules().sizeBySpeed.separateAxes, false)
+QUELT_MODULE_RANGE(SizeBySpeedModule, Range, s.GetModules().sizeBySpeed.range)
+
+// ---- RotationOverLifetimeModule ----------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(RotationOverLifetimeModule, rotation)
+QUELT_MODULE_CURVE(RotationOverLifetimeModule, X, s.GetModules().rotation.x)
+QUELT_MODULE_CURVE(RotationOverLifetimeModule, Y, s.GetModules().rotation.y)
+QUELT_MODULE_CURVE(RotationOverLifetimeModule, Z, s.GetModules().rotation.curve)
+QUELT_MODULE_VALUE(RotationOverLifetimeModule, SeparateAxes, bool, s.GetModules().rotation.separateAxes, false)
+
+// ---- RotationBySpeedModule ---------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(RotationBySpeedModule, rotationBySpeed)
+QUELT_MODULE_CURVE(RotationBySpeedModule, X, s.GetModules().rotationBySpeed.x)
+QUELT_MODULE_CURVE(RotationBySpeedModule, Y, s.GetModules().rotationBySpeed.y)
+QUELT_MODULE_CURVE(RotationBySpeedModule, Z, s.GetModules().rotationBySpeed.curve)
+QUELT_MODULE_VALUE(RotationBySpeedModule, SeparateAxes, bool, s.GetModules().rotationBySpeed.separateAxes, false)
+QUELT_MODULE_RANGE(RotationBySpeedModule, Range, s.GetModules().rotationBySpeed.range)
+
 #undef QUELT_MODULE_CURVE
+#undef QUELT_MODULE_SWITCH
+#undef QUELT_MODULE_GRADIENT
+#undef QUELT_MODULE_RANGE
 #undef QUELT_MODULE_VALUE
 } // namespace
 
@@ -331,4 +457,14 @@ void RegisterParticleModuleBindings()
 {
     RegisterMainModuleBindings();
     RegisterEmissionModuleBindings();
+    RegisterVelocityOverLifetimeModuleBindings();
+    RegisterLimitVelocityOverLifetimeModuleBindings();
+    RegisterInheritVelocityModuleBindings();
+    RegisterForceOverLifetimeModuleBindings();
+    RegisterColorOverLifetimeModuleBindings();
+    RegisterColorBySpeedModuleBindings();
+    RegisterSizeOverLifetimeModuleBindings();
+    RegisterSizeBySpeedModuleBindings();
+    RegisterRotationOverLifetimeModuleBindings();
+    RegisterRotationBySpeedModuleBindings();
 }

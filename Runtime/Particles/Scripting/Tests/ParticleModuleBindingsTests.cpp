@@ -10,6 +10,7 @@
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -449,4 +450,143 @@ TEST_F(ParticleModuleBindingsTest, EmissionRatesAndSwitch)
     ModuleCall<void(Obj, bool)>("EmissionModule", "SetEnabled")(self, false);
     EXPECT_FALSE(ModuleCall<bool(Obj)>("EmissionModule", "GetEnabled")(self));
     EXPECT_FALSE(system.GetModules().emission.GetEnabled());
+}
+
+// The over-lifetime and by-speed modules: every curve property reaches its own record, every
+// switch and flag its own field, and the speed ranges cross as two floats.
+TEST_F(ParticleModuleBindingsTest, LifetimeAndSpeedModulesReachTheirOwnFields)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    ParticleSystemModules& m = system.GetModules();
+    const auto call = [](const char* module, const std::string& member) { return ModuleCall<const void>(module, member.c_str()); };
+
+    struct CurveRow
+    {
+        const char* module;
+        const char* name;
+        const MinMaxCurve& field;
+    };
+    const CurveRow curves[] = {{"VelocityOverLifetimeModule", "X", m.velocity.x}, {"VelocityOverLifetimeModule", "Y", m.velocity.y},
+        {"VelocityOverLifetimeModule", "Z", m.velocity.z}, {"LimitVelocityOverLifetimeModule", "X", m.clampVelocity.x},
+        {"LimitVelocityOverLifetimeModule", "Y", m.clampVelocity.y}, {"LimitVelocityOverLifetimeModule", "Z", m.clampVelocity.z},
+        {"LimitVelocityOverLifetimeModule", "Magnitude", m.clampVelocity.magnitude},
+        {"LimitVelocityOverLifetimeModule", "Drag", m.clampVelocity.drag}, {"InheritVelocityModule", "Curve", m.inheritVelocity.curve},
+        {"ForceOverLifetimeModule", "X", m.force.x}, {"ForceOverLifetimeModule", "Y", m.force.y}, {"ForceOverLifetimeModule", "Z", m.force.z},
+        {"SizeOverLifetimeModule", "X", m.size.curve}, {"SizeOverLifetimeModule", "Y", m.size.y}, {"SizeOverLifetimeModule", "Z", m.size.z},
+        {"SizeBySpeedModule", "X", m.sizeBySpeed.curve}, {"SizeBySpeedModule", "Y", m.sizeBySpeed.y}, {"SizeBySpeedModule", "Z", m.sizeBySpeed.z},
+        {"RotationOverLifetimeModule", "X", m.rotation.x}, {"RotationOverLifetimeModule", "Y", m.rotation.y},
+        {"RotationOverLifetimeModule", "Z", m.rotation.curve}, {"RotationBySpeedModule", "X", m.rotationBySpeed.x},
+        {"RotationBySpeedModule", "Y", m.rotationBySpeed.y}, {"RotationBySpeedModule", "Z", m.rotationBySpeed.curve}};
+    float value = 0.5f;
+    for (const CurveRow& row : curves)
+    {
+        const std::string what = std::string(row.module) + "." + row.name;
+        const auto set = reinterpret_cast<void (*)(Obj, const ScriptingMinMaxCurve*)>(const_cast<void*>(call(row.module, std::string("Set") + row.name)));
+        const auto get = reinterpret_cast<void (*)(Obj, ScriptingMinMaxCurve*)>(const_cast<void*>(call(row.module, std::string("Get") + row.name)));
+        const auto setMultiplier = reinterpret_cast<void (*)(Obj, float)>(const_cast<void*>(call(row.module, std::string("Set") + row.name + "Multiplier")));
+        system.GetState().scriptModified = false;
+        const ScriptingMinMaxCurve managed{0, 0.0f, nullptr, nullptr, 0.0f, value};
+        set(self, &managed);
+        EXPECT_EQ(row.field.GetMode(), kMinMaxCurveScalar) << what;
+        EXPECT_EQ(row.field.GetScalar(), value) << what;
+        EXPECT_TRUE(system.GetState().scriptModified) << what;
+        setMultiplier(self, value + 100.0f);
+        ScriptingMinMaxCurve back{};
+        get(self, &back);
+        EXPECT_EQ(back.constantMax, value + 100.0f) << what;
+        EXPECT_EQ(CatchManagedText([&] { set(nullptr, &managed); }), kModuleInstanceText) << what;
+        value += 1.0f;
+    }
+
+    struct FlagRow
+    {
+        const char* module;
+        const char* name;
+        const bool& field;
+    };
+    const FlagRow flags[] = {{"VelocityOverLifetimeModule", "WorldSpace", m.velocity.inWorldSpace},
+        {"LimitVelocityOverLifetimeModule", "SeparateAxes", m.clampVelocity.separateAxis},
+        {"LimitVelocityOverLifetimeModule", "WorldSpace", m.clampVelocity.inWorldSpace},
+        {"LimitVelocityOverLifetimeModule", "MultiplyDragByParticleSize", m.clampVelocity.multiplyDragByParticleSize},
+        {"LimitVelocityOverLifetimeModule", "MultiplyDragByParticleVelocity", m.clampVelocity.multiplyDragByParticleVelocity},
+        {"ForceOverLifetimeModule", "WorldSpace", m.force.inWorldSpace}, {"ForceOverLifetimeModule", "Randomized", m.force.randomizePerFrame},
+        {"SizeOverLifetimeModule", "SeparateAxes", m.size.separateAxes}, {"SizeBySpeedModule", "SeparateAxes", m.sizeBySpeed.separateAxes},
+        {"RotationOverLifetimeModule", "SeparateAxes", m.rotation.separateAxes},
+        {"RotationBySpeedModule", "SeparateAxes", m.rotationBySpeed.separateAxes}};
+    for (const FlagRow& row : flags)
+    {
+        const std::string what = std::string(row.module) + "." + row.name;
+        const auto set = reinterpret_cast<void (*)(Obj, bool)>(const_cast<void*>(call(row.module, std::string("Set") + row.name)));
+        const auto get = reinterpret_cast<bool (*)(Obj)>(const_cast<void*>(call(row.module, std::string("Get") + row.name)));
+        for (const bool flag : {true, false})
+        {
+            set(self, flag);
+            EXPECT_EQ(row.field, flag) << what;
+            EXPECT_EQ(get(self), flag) << what;
+        }
+        EXPECT_FALSE(get(nullptr)) << what;
+    }
+
+    struct SwitchRow
+    {
+        const char* module;
+        const ParticleSystemModule& field;
+    };
+    const SwitchRow switches[] = {{"VelocityOverLifetimeModule", m.velocity}, {"LimitVelocityOverLifetimeModule", m.clampVelocity},
+        {"InheritVelocityModule", m.inheritVelocity}, {"ForceOverLifetimeModule", m.force}, {"ColorOverLifetimeModule", m.color},
+        {"ColorBySpeedModule", m.colorBySpeed}, {"SizeOverLifetimeModule", m.size}, {"SizeBySpeedModule", m.sizeBySpeed},
+        {"RotationOverLifetimeModule", m.rotation}, {"RotationBySpeedModule", m.rotationBySpeed}};
+    for (const SwitchRow& row : switches)
+    {
+        const auto set = reinterpret_cast<void (*)(Obj, bool)>(const_cast<void*>(call(row.module, "SetEnabled")));
+        const auto get = reinterpret_cast<bool (*)(Obj)>(const_cast<void*>(call(row.module, "GetEnabled")));
+        set(self, true);
+        EXPECT_TRUE(row.field.GetEnabled()) << row.module;
+        EXPECT_TRUE(get(self)) << row.module;
+        set(self, false);
+        EXPECT_FALSE(row.field.GetEnabled()) << row.module;
+    }
+
+    ModuleCall<void(Obj, int32_t)>("InheritVelocityModule", "SetMode")(self, 1);
+    EXPECT_EQ(m.inheritVelocity.mode, 1);
+    ModuleCall<void(Obj, float)>("LimitVelocityOverLifetimeModule", "SetDampen")(self, 0.25f);
+    EXPECT_EQ(m.clampVelocity.dampen, 0.25f);
+
+    struct RangeRow
+    {
+        const char* module;
+        const Vector2f& field;
+    };
+    const RangeRow ranges[] = {{"ColorBySpeedModule", m.colorBySpeed.range}, {"SizeBySpeedModule", m.sizeBySpeed.range},
+        {"RotationBySpeedModule", m.rotationBySpeed.range}};
+    for (const RangeRow& row : ranges)
+    {
+        const Vector2f range(2.0f, 7.0f);
+        ModuleCall<void(Obj, const Vector2f*)>(row.module, "INTERNAL_CALL_SetRange")(self, &range);
+        EXPECT_EQ(row.field.y, 7.0f) << row.module;
+        Vector2f back(9.0f, 9.0f);
+        ModuleCall<void(Obj, Vector2f*)>(row.module, "INTERNAL_CALL_GetRange")(self, &back);
+        EXPECT_EQ(back.x, 2.0f) << row.module;
+        ModuleCall<void(Obj, Vector2f*)>(row.module, "INTERNAL_CALL_GetRange")(nullptr, &back);
+        EXPECT_EQ(back.y, 0.0f) << "a zero range without a system: " << row.module;
+        EXPECT_EQ(CatchManagedText([&] { ModuleCall<void(Obj, const Vector2f*)>(row.module, "INTERNAL_CALL_SetRange")(nullptr, &range); }),
+            kModuleInstanceText)
+            << row.module;
+    }
+
+    const ColorRGBAf red{1.0f, 0.0f, 0.0f, 1.0f};
+    const ColorRGBAf blue{0.0f, 0.0f, 1.0f, 1.0f};
+    for (const char* module : {"ColorOverLifetimeModule", "ColorBySpeedModule"})
+    {
+        const ScriptingMinMaxGradient colors{2, nullptr, nullptr, red, blue};
+        ModuleCall<void(Obj, const ScriptingMinMaxGradient*)>(module, "SetColor")(self, &colors);
+        ScriptingMinMaxGradient back{};
+        ModuleCall<void(Obj, ScriptingMinMaxGradient*)>(module, "GetColor")(self, &back);
+        EXPECT_EQ(back.mode, 2) << module;
+        EXPECT_EQ(back.colorMin.r, 1.0f) << module;
+        EXPECT_EQ(back.colorMax.b, 1.0f) << module;
+    }
+    EXPECT_EQ(m.color.gradient.GetMinColor().r, 1.0f);
+    EXPECT_EQ(m.colorBySpeed.gradient.GetMaxColor().b, 1.0f);
 }

@@ -23,6 +23,7 @@ public class ParticleModuleChecks : CheckGroup
             CheckColors(system);
             CheckMainSettings(system, space.transform);
             CheckBursts(system);
+            CheckLifetimeModules(system);
             CheckMadeByScript();
         }
         finally
@@ -141,6 +142,38 @@ public class ParticleModuleChecks : CheckGroup
         Check.Equal(0f, emission.rateOverTimeMultiplier, "the rate");
         emission.enabled = false;
         Check.True(!system.emission.enabled, "the emission switch");
+    }
+
+    static void CheckLifetimeModules(ParticleSystem system)
+    {
+        ParticleSystem.VelocityOverLifetimeModule velocity = system.velocityOverLifetime;
+        velocity.enabled = true;
+        velocity.y = new ParticleSystem.MinMaxCurve(1f, 3f);
+        Check.Equal(3f, system.velocityOverLifetime.yMultiplier, "the velocity's y");
+        Check.Equal(1f, system.velocityOverLifetime.y.constantMin, "the velocity's lower y");
+        velocity.enabled = false;
+        ParticleSystem.LimitVelocityOverLifetimeModule limit = system.limitVelocityOverLifetime;
+        limit.dampen = 0.5f;
+        limit.separateAxes = true;
+        Check.Equal(0.5f, system.limitVelocityOverLifetime.dampen, "the limit's dampen");
+        Check.True(system.limitVelocityOverLifetime.separateAxes, "the limit's axes");
+        ParticleSystem.InheritVelocityModule inherit = system.inheritVelocity;
+        inherit.mode = ParticleSystemInheritVelocityMode.Current;
+        Check.Equal(ParticleSystemInheritVelocityMode.Current, system.inheritVelocity.mode, "the inherit mode");
+        ParticleSystem.SizeOverLifetimeModule size = system.sizeOverLifetime;
+        AnimationCurve shrink = new AnimationCurve(new Keyframe(0f, 1f), new Keyframe(1f, 0f));
+        size.x = new ParticleSystem.MinMaxCurve(2f, shrink);
+        Check.Equal(0f, system.sizeOverLifetime.x.curve.Evaluate(1f), "the size curve");
+        Check.Equal(2f, system.sizeOverLifetime.xMultiplier, "the size multiplier");
+        ParticleSystem.SizeBySpeedModule bySpeed = system.sizeBySpeed;
+        bySpeed.range = new Vector2(1f, 4f);
+        Check.Equal(new Vector2(1f, 4f), system.sizeBySpeed.range, "the size speed range");
+        ParticleSystem.ColorOverLifetimeModule color = system.colorOverLifetime;
+        color.color = new ParticleSystem.MinMaxGradient(new Color(0f, 0f, 1f, 1f));
+        Check.Equal(new Color(0f, 0f, 1f, 1f), system.colorOverLifetime.color.color, "the colour over lifetime");
+        ParticleSystem.RotationBySpeedModule rotation = new ParticleSystem.RotationBySpeedModule();
+        Check.Equal(Vector2.zero, rotation.range, "a range of a module made by script reads zero");
+        Check.Throws<NullReferenceException>(() => rotation.range = Vector2.one, OwnModuleMessage, "a range of a module made by script");
     }
 
     static void CheckMadeByScript()
