@@ -10,10 +10,14 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 #include "Runtime/Particles/Scripting/ParticleModuleBindingSupport.h"
 #include "Runtime/Particles/Scripting/ParticleScriptingCurves.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
@@ -184,6 +188,41 @@ void GetGradient(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient, c
     {                                                                                                          \
         RaiseNullReferenceIfNull(value);                                                                       \
         *value = GetModuleSetting(system, Vector2f(0.0f, 0.0f), [](const ParticleSystem& s) { return Vector2f(expression); }); \
+    }
+
+// A vector of the shape, passed by pointer; zero without a system.
+#define QUELT_MODULE_VECTOR(Prefix, Name, expression)                                                          \
+    void Prefix##_INTERNAL_CALL_Set##Name(ScriptingObjectPtr system, const Vector3f* value)                     \
+    {                                                                                                          \
+        ParticleSystem& native = ModuleSystemOrRaise(system);                                                   \
+        RaiseNullReferenceIfNull(value);                                                                       \
+        ParticleSystem& s = native;                                                                            \
+        expression = *value;                                                                                   \
+        native.GetState().scriptModified = true;                                                               \
+    }                                                                                                          \
+    void Prefix##_INTERNAL_CALL_Get##Name(ScriptingObjectPtr system, Vector3f* value)                           \
+    {                                                                                                          \
+        RaiseNullReferenceIfNull(value);                                                                       \
+        *value = GetModuleSetting(system, Vector3f(0.0f, 0.0f, 0.0f), [](const ParticleSystem& s) { return Vector3f(expression); }); \
+    }
+
+// The sampled mesh and renderers: a new one drops the shape's cached mesh, so the next emission
+// looks it up again (and leaves the old mesh's users).
+#define QUELT_SHAPE_MESH_REFERENCE(Name, field, NativeClass)                                                   \
+    void ShapeModule_Set##Name(ScriptingObjectPtr system, ScriptingObjectPtr object)                            \
+    {                                                                                                          \
+        const int32_t id = InstanceIDOfWrapper(object);                                                        \
+        SetModuleSetting(system, [&](ParticleSystem& s) {                                                      \
+            ShapeModule& shape = s.GetModules().shape;                                                         \
+            if (shape.field != id)                                                                             \
+                shape.meshSource.Clear();                                                                      \
+            shape.field = id;                                                                                  \
+        });                                                                                                    \
+    }                                                                                                          \
+    ScriptingObjectPtr ShapeModule_Get##Name(ScriptingObjectPtr system)                                         \
+    {                                                                                                          \
+        const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);                                   \
+        return native != nullptr ? WrapperOfStoredObject(native->GetModules().shape.field, NativeClass::GetClassTypeRecord()) : nullptr; \
     }
 
 // ---- MainModule -------------------------------------------------------------------------------
@@ -362,6 +401,39 @@ void EmissionModule_INTERNAL_CALL_GetBurst(ScriptingObjectPtr system, int32_t in
     burst->repeatInterval = slot.repeatInterval;
 }
 
+// ---- ShapeModule --------------------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(ShapeModule, shape)
+QUELT_MODULE_VALUE(ShapeModule, ShapeType, int32_t, s.GetModules().shape.type, 0)
+QUELT_MODULE_VALUE(ShapeModule, RandomDirectionAmount, float, s.GetModules().shape.randomDirectionAmount, 0.0f)
+QUELT_MODULE_VALUE(ShapeModule, SphericalDirectionAmount, float, s.GetModules().shape.sphericalDirectionAmount, 0.0f)
+QUELT_MODULE_VALUE(ShapeModule, RandomPositionAmount, float, s.GetModules().shape.randomPositionAmount, 0.0f)
+QUELT_MODULE_VALUE(ShapeModule, AlignToDirection, bool, s.GetModules().shape.alignToDirection, false)
+QUELT_MODULE_VALUE(ShapeModule, Radius, float, s.GetModules().shape.radius.value, 0.0f)
+QUELT_MODULE_VALUE(ShapeModule, RadiusMode, int32_t, s.GetModules().shape.radius.mode, 0)
+QUELT_MODULE_VALUE(ShapeModule, RadiusSpread, float, s.GetModules().shape.radius.spread, 0.0f)
+QUELT_MODULE_CURVE(ShapeModule, RadiusSpeed, s.GetModules().shape.radius.speed)
+QUELT_MODULE_VALUE(ShapeModule, RadiusThickness, float, s.GetModules().shape.radiusThickness, 0.0f)
+QUELT_MODULE_VALUE(ShapeModule, Angle, float, s.GetModules().shape.angle, 0.0f)
+QUELT_MODULE_VALUE(ShapeModule, Length, float, s.GetModules().shape.length, 0.0f)
+QUELT_MODULE_VECTOR(ShapeModule, BoxThickness, s.GetModules().shape.boxThickness)
+QUELT_MODULE_VALUE(ShapeModule, MeshShapeType, int32_t, s.GetModules().shape.placementMode, 0)
+QUELT_SHAPE_MESH_REFERENCE(Mesh, mesh, Mesh)
+QUELT_SHAPE_MESH_REFERENCE(MeshRenderer, meshRenderer, MeshRenderer)
+QUELT_SHAPE_MESH_REFERENCE(SkinnedMeshRenderer, skinnedMeshRenderer, SkinnedMeshRenderer)
+QUELT_MODULE_VALUE(ShapeModule, UseMeshMaterialIndex, bool, s.GetModules().shape.useMeshMaterialIndex, false)
+QUELT_MODULE_VALUE(ShapeModule, MeshMaterialIndex, int32_t, s.GetModules().shape.meshMaterialIndex, 0)
+QUELT_MODULE_VALUE(ShapeModule, UseMeshColors, bool, s.GetModules().shape.useMeshColors, false)
+QUELT_MODULE_VALUE(ShapeModule, NormalOffset, float, s.GetModules().shape.meshNormalOffset, 0.0f)
+QUELT_MODULE_VALUE(ShapeModule, Arc, float, s.GetModules().shape.arc.value, 0.0f)
+QUELT_MODULE_VALUE(ShapeModule, ArcMode, int32_t, s.GetModules().shape.arc.mode, 0)
+QUELT_MODULE_VALUE(ShapeModule, ArcSpread, float, s.GetModules().shape.arc.spread, 0.0f)
+QUELT_MODULE_CURVE(ShapeModule, ArcSpeed, s.GetModules().shape.arc.speed)
+QUELT_MODULE_VALUE(ShapeModule, DonutRadius, float, s.GetModules().shape.donutRadius, 0.0f)
+QUELT_MODULE_VECTOR(ShapeModule, Position, s.GetModules().shape.position)
+QUELT_MODULE_VECTOR(ShapeModule, Rotation, s.GetModules().shape.rotation)
+QUELT_MODULE_VECTOR(ShapeModule, Scale, s.GetModules().shape.scale)
+
 // ---- VelocityOverLifetimeModule ----------------------------------------------------------------
 
 QUELT_MODULE_SWITCH(VelocityOverLifetimeModule, velocity)
@@ -448,6 +520,8 @@ QUELT_MODULE_RANGE(RotationBySpeedModule, Range, s.GetModules().rotationBySpeed.
 #undef QUELT_MODULE_SWITCH
 #undef QUELT_MODULE_GRADIENT
 #undef QUELT_MODULE_RANGE
+#undef QUELT_MODULE_VECTOR
+#undef QUELT_SHAPE_MESH_REFERENCE
 #undef QUELT_MODULE_VALUE
 } // namespace
 
@@ -457,6 +531,7 @@ void RegisterParticleModuleBindings()
 {
     RegisterMainModuleBindings();
     RegisterEmissionModuleBindings();
+    RegisterShapeModuleBindings();
     RegisterVelocityOverLifetimeModuleBindings();
     RegisterLimitVelocityOverLifetimeModuleBindings();
     RegisterInheritVelocityModuleBindings();

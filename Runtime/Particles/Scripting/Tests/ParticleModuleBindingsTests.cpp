@@ -14,6 +14,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -22,6 +23,8 @@
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
 namespace
 {
@@ -589,4 +592,107 @@ TEST_F(ParticleModuleBindingsTest, LifetimeAndSpeedModulesReachTheirOwnFields)
     }
     EXPECT_EQ(m.color.gradient.GetMinColor().r, 1.0f);
     EXPECT_EQ(m.colorBySpeed.gradient.GetMaxColor().b, 1.0f);
+}
+
+// The shape: plain values, the multi-mode parameters' parts, the vectors and the speed curves
+// reach their fields; a new mesh drops the cached one, the same mesh again keeps it.
+TEST_F(ParticleModuleBindingsTest, ShapeSettingsAndTheMeshReferenceDropTheCachedMesh)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    ShapeModule& shape = system.GetModules().shape;
+
+    struct FloatRow
+    {
+        const char* name;
+        const float& field;
+    };
+    const FloatRow floats[] = {{"RandomDirectionAmount", shape.randomDirectionAmount}, {"SphericalDirectionAmount", shape.sphericalDirectionAmount},
+        {"RandomPositionAmount", shape.randomPositionAmount}, {"Radius", shape.radius.value}, {"RadiusSpread", shape.radius.spread},
+        {"RadiusThickness", shape.radiusThickness}, {"Angle", shape.angle}, {"Length", shape.length}, {"NormalOffset", shape.meshNormalOffset},
+        {"Arc", shape.arc.value}, {"ArcSpread", shape.arc.spread}, {"DonutRadius", shape.donutRadius}};
+    float value = -2.0f;
+    for (const FloatRow& row : floats)
+    {
+        ModuleCall<void(Obj, float)>("ShapeModule", (std::string("Set") + row.name).c_str())(self, value);
+        EXPECT_EQ(row.field, value) << row.name << ": stored without a range test";
+        EXPECT_EQ(ModuleCall<float(Obj)>("ShapeModule", (std::string("Get") + row.name).c_str())(self), value) << row.name;
+        value += 0.5f;
+    }
+    EXPECT_EQ(ModuleCall<float(Obj)>("ShapeModule", "GetRadius")(nullptr), 0.0f) << "a module value made by script reads 0";
+    EXPECT_EQ(CatchManagedText([&] { ModuleCall<void(Obj, float)>("ShapeModule", "SetRadius")(nullptr, 1.0f); }), kModuleInstanceText);
+
+    struct IntRow
+    {
+        const char* name;
+        const int32_t& field;
+    };
+    const IntRow ints[] = {{"ShapeType", shape.type}, {"RadiusMode", shape.radius.mode}, {"MeshShapeType", shape.placementMode},
+        {"MeshMaterialIndex", shape.meshMaterialIndex}, {"ArcMode", shape.arc.mode}};
+    for (const IntRow& row : ints)
+    {
+        ModuleCall<void(Obj, int32_t)>("ShapeModule", (std::string("Set") + row.name).c_str())(self, 2);
+        EXPECT_EQ(row.field, 2) << row.name;
+        EXPECT_EQ(ModuleCall<int32_t(Obj)>("ShapeModule", (std::string("Get") + row.name).c_str())(self), 2) << row.name;
+    }
+    for (const char* name : {"AlignToDirection", "UseMeshMaterialIndex", "UseMeshColors"})
+    {
+        ModuleCall<void(Obj, bool)>("ShapeModule", (std::string("Set") + name).c_str())(self, true);
+        EXPECT_TRUE(ModuleCall<bool(Obj)>("ShapeModule", (std::string("Get") + name).c_str())(self)) << name;
+        ModuleCall<void(Obj, bool)>("ShapeModule", (std::string("Set") + name).c_str())(self, false);
+        EXPECT_FALSE(ModuleCall<bool(Obj)>("ShapeModule", (std::string("Get") + name).c_str())(self)) << name;
+    }
+
+    struct VectorRow
+    {
+        const char* name;
+        const Vector3f& field;
+    };
+    const VectorRow vectors[] = {{"BoxThickness", shape.boxThickness}, {"Position", shape.position}, {"Rotation", shape.rotation}, {"Scale", shape.scale}};
+    for (const VectorRow& row : vectors)
+    {
+        const Vector3f given(1.0f, -2.0f, 3.0f);
+        ModuleCall<void(Obj, const Vector3f*)>("ShapeModule", (std::string("INTERNAL_CALL_Set") + row.name).c_str())(self, &given);
+        EXPECT_EQ(row.field.y, -2.0f) << row.name;
+        Vector3f back(9.0f, 9.0f, 9.0f);
+        ModuleCall<void(Obj, Vector3f*)>("ShapeModule", (std::string("INTERNAL_CALL_Get") + row.name).c_str())(self, &back);
+        EXPECT_EQ(back.z, 3.0f) << row.name;
+        ModuleCall<void(Obj, Vector3f*)>("ShapeModule", (std::string("INTERNAL_CALL_Get") + row.name).c_str())(nullptr, &back);
+        EXPECT_EQ(back.x, 0.0f) << "a zero vector without a system: " << row.name;
+    }
+
+    for (const char* name : {"RadiusSpeed", "ArcSpeed"})
+    {
+        const ScriptingMinMaxCurve speed{0, 0.0f, nullptr, nullptr, 0.0f, 4.0f};
+        ModuleCall<void(Obj, const ScriptingMinMaxCurve*)>("ShapeModule", (std::string("Set") + name).c_str())(self, &speed);
+        EXPECT_EQ(ModuleCall<float(Obj)>("ShapeModule", (std::string("Get") + name + "Multiplier").c_str())(self), 4.0f) << name;
+    }
+    EXPECT_EQ(shape.arc.speed.GetScalar(), 4.0f);
+
+    // A mesh the shape has looked up: setting it again keeps the cache, another mesh drops it.
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    const Vector3f points[3] = {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)};
+    const uint16_t indices[3] = {0, 1, 2};
+    mesh->SetVertices(points, 3);
+    mesh->SetSubMeshCount(1, false);
+    ASSERT_TRUE(mesh->SetIndices16(indices, 3, 0, kPrimitiveTriangles, true));
+    auto* other = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    const auto setMesh = ModuleCall<void(Obj, Obj)>("ShapeModule", "SetMesh");
+    shape.type = ShapeModule::kShapeMesh;
+    setMesh(self, m_Fake->WrapperOf(*mesh));
+    EXPECT_EQ(shape.mesh, mesh->GetInstanceID());
+    shape.meshSource.Resolve(shape);
+    ASSERT_EQ(shape.meshSource.GetCachedMesh(), mesh);
+    setMesh(self, m_Fake->WrapperOf(*mesh));
+    EXPECT_EQ(shape.meshSource.GetCachedMesh(), mesh) << "the same mesh keeps the cache";
+    EXPECT_EQ(ModuleCall<Obj(Obj)>("ShapeModule", "GetMesh")(self), m_Fake->WrapperOf(*mesh));
+    setMesh(self, m_Fake->WrapperOf(*other));
+    EXPECT_EQ(shape.meshSource.GetCachedMesh(), nullptr) << "another mesh is looked up again";
+    setMesh(self, nullptr);
+    EXPECT_EQ(shape.mesh, 0);
+    EXPECT_EQ(ModuleCall<Obj(Obj)>("ShapeModule", "GetMesh")(self), nullptr);
+    EXPECT_EQ(ModuleCall<Obj(Obj)>("ShapeModule", "GetMeshRenderer")(self), nullptr);
+    EXPECT_EQ(CatchManagedText([&] { setMesh(nullptr, nullptr); }), kModuleInstanceText);
+    DestroyObjectInstance(mesh);
+    DestroyObjectInstance(other);
 }

@@ -24,6 +24,7 @@ public class ParticleModuleChecks : CheckGroup
             CheckMainSettings(system, space.transform);
             CheckBursts(system);
             CheckLifetimeModules(system);
+            CheckShape(system);
             CheckMadeByScript();
         }
         finally
@@ -174,6 +175,30 @@ public class ParticleModuleChecks : CheckGroup
         ParticleSystem.RotationBySpeedModule rotation = new ParticleSystem.RotationBySpeedModule();
         Check.Equal(Vector2.zero, rotation.range, "a range of a module made by script reads zero");
         Check.Throws<NullReferenceException>(() => rotation.range = Vector2.one, OwnModuleMessage, "a range of a module made by script");
+    }
+
+    static void CheckShape(ParticleSystem system)
+    {
+        ParticleSystem.ShapeModule shape = system.shape;
+        shape.shapeType = ParticleSystemShapeType.Box;
+        Check.Equal(ParticleSystemShapeType.Box, system.shape.shapeType, "the shape type");
+        shape.radius = -1f;
+        Check.Equal(-1f, system.shape.radius, "a radius is stored without a range test");
+        shape.arcMode = ParticleSystemShapeMultiModeValue.PingPong;
+        Check.Equal(ParticleSystemShapeMultiModeValue.PingPong, system.shape.arcMode, "the arc mode");
+        shape.scale = new Vector3(1f, 2f, 3f);
+        Check.Equal(new Vector3(1f, 2f, 3f), system.shape.scale, "the shape's scale");
+        shape.arcSpeed = new ParticleSystem.MinMaxCurve(2f);
+        Check.Equal(2f, system.shape.arcSpeedMultiplier, "the arc speed");
+        Mesh mesh = new Mesh();
+        shape.mesh = mesh;
+        Check.True(system.shape.mesh == mesh, "the shape's mesh");
+        shape.mesh = null;
+        Check.True(system.shape.mesh == null, "no mesh");
+        Object.DestroyImmediate(mesh);
+        shape.shapeType = ParticleSystemShapeType.Cone;
+        shape.radius = 1f;
+        Check.Equal(0f, new ParticleSystem.ShapeModule().radius, "the radius of a module made by script reads 0");
     }
 
     static void CheckMadeByScript()
