@@ -15,6 +15,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
@@ -118,8 +119,8 @@ void GetGradient(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient, c
     MinMaxGradientToScripting(field(native), *gradient);
 }
 
-// One curve property: its C setter and getter and its M multiplier pair.
-#define QUELT_MODULE_CURVE(Prefix, Name, expression)                                                           \
+// One curve property without a multiplier of its own.
+#define QUELT_MODULE_CURVE_ONLY(Prefix, Name, expression)                                                      \
     MinMaxCurve& Prefix##Name##Field(ParticleSystem& s) { return expression; }                                  \
     const MinMaxCurve& Prefix##Name##ConstField(const ParticleSystem& s) { return expression; }                 \
     void Prefix##_Set##Name(ScriptingObjectPtr system, const ScriptingMinMaxCurve* curve)                        \
@@ -129,7 +130,11 @@ void GetGradient(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient, c
     void Prefix##_Get##Name(ScriptingObjectPtr system, ScriptingMinMaxCurve* curve)                              \
     {                                                                                                          \
         GetCurve(system, curve, &Prefix##Name##ConstField);                                                     \
-    }                                                                                                          \
+    }
+
+// One curve property: its C setter and getter and its M multiplier pair.
+#define QUELT_MODULE_CURVE(Prefix, Name, expression)                                                           \
+    QUELT_MODULE_CURVE_ONLY(Prefix, Name, expression)                                                          \
     void Prefix##_Set##Name##Multiplier(ScriptingObjectPtr system, float value)                                 \
     {                                                                                                          \
         SetMultiplier(system, value, &Prefix##Name##Field);                                                     \
@@ -137,6 +142,22 @@ void GetGradient(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient, c
     float Prefix##_Get##Name##Multiplier(ScriptingObjectPtr system)                                             \
     {                                                                                                          \
         return GetMultiplier(system, &Prefix##Name##ConstField);                                                \
+    }
+
+// An object the module keeps as an instance ID; the argument is read before anything can raise.
+#define QUELT_MODULE_REFERENCE(Prefix, Name, expression, NativeClass)                                          \
+    void Prefix##_Set##Name(ScriptingObjectPtr system, ScriptingObjectPtr object)                               \
+    {                                                                                                          \
+        const int32_t id = InstanceIDOfWrapper(object);                                                        \
+        SetModuleSetting(system, [&](ParticleSystem& s) { expression = id; });                                 \
+    }                                                                                                          \
+    ScriptingObjectPtr Prefix##_Get##Name(ScriptingObjectPtr system)                                            \
+    {                                                                                                          \
+        const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);                                   \
+        if (native == nullptr)                                                                                 \
+            return nullptr;                                                                                    \
+        const ParticleSystem& s = *native;                                                                     \
+        return WrapperOfStoredObject(expression, NativeClass::GetClassTypeRecord());                           \
     }
 
 // One plain value of the modules block or the main settings.
@@ -516,7 +537,93 @@ QUELT_MODULE_CURVE(RotationBySpeedModule, Z, s.GetModules().rotationBySpeed.curv
 QUELT_MODULE_VALUE(RotationBySpeedModule, SeparateAxes, bool, s.GetModules().rotationBySpeed.separateAxes, false)
 QUELT_MODULE_RANGE(RotationBySpeedModule, Range, s.GetModules().rotationBySpeed.range)
 
+// ---- NoiseModule -------------------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(NoiseModule, noise)
+QUELT_MODULE_VALUE(NoiseModule, SeparateAxes, bool, s.GetModules().noise.separateAxes, false)
+QUELT_MODULE_CURVE(NoiseModule, StrengthX, s.GetModules().noise.strength)
+QUELT_MODULE_CURVE(NoiseModule, StrengthY, s.GetModules().noise.strengthY)
+QUELT_MODULE_CURVE(NoiseModule, StrengthZ, s.GetModules().noise.strengthZ)
+QUELT_MODULE_VALUE(NoiseModule, Frequency, float, s.GetModules().noise.frequency, 0.0f)
+QUELT_MODULE_VALUE(NoiseModule, Damping, bool, s.GetModules().noise.damping, false)
+QUELT_MODULE_VALUE(NoiseModule, OctaveCount, int32_t, s.GetModules().noise.octaves, 0)
+QUELT_MODULE_VALUE(NoiseModule, OctaveMultiplier, float, s.GetModules().noise.octaveMultiplier, 0.0f)
+QUELT_MODULE_VALUE(NoiseModule, OctaveScale, float, s.GetModules().noise.octaveScale, 0.0f)
+QUELT_MODULE_VALUE(NoiseModule, Quality, int32_t, s.GetModules().noise.quality, 0)
+QUELT_MODULE_CURVE(NoiseModule, ScrollSpeed, s.GetModules().noise.scrollSpeed)
+QUELT_MODULE_VALUE(NoiseModule, RemapEnabled, bool, s.GetModules().noise.remapEnabled, false)
+QUELT_MODULE_CURVE(NoiseModule, RemapX, s.GetModules().noise.remapX)
+QUELT_MODULE_CURVE(NoiseModule, RemapY, s.GetModules().noise.remapY)
+QUELT_MODULE_CURVE(NoiseModule, RemapZ, s.GetModules().noise.remapZ)
+QUELT_MODULE_CURVE_ONLY(NoiseModule, PositionAmount, s.GetModules().noise.positionAmount)
+QUELT_MODULE_CURVE_ONLY(NoiseModule, RotationAmount, s.GetModules().noise.rotationAmount)
+QUELT_MODULE_CURVE_ONLY(NoiseModule, SizeAmount, s.GetModules().noise.sizeAmount)
+
+// ---- LightsModule ------------------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(LightsModule, lights)
+QUELT_MODULE_VALUE(LightsModule, Ratio, float, s.GetModules().lights.ratio, 0.0f)
+QUELT_MODULE_VALUE(LightsModule, UseRandomDistribution, bool, s.GetModules().lights.randomDistribution, false)
+QUELT_MODULE_REFERENCE(LightsModule, LightPrefab, s.GetModules().lights.light, Light)
+QUELT_MODULE_VALUE(LightsModule, UseParticleColor, bool, s.GetModules().lights.useParticleColor, false)
+QUELT_MODULE_VALUE(LightsModule, SizeAffectsRange, bool, s.GetModules().lights.sizeAffectsRange, false)
+QUELT_MODULE_VALUE(LightsModule, AlphaAffectsIntensity, bool, s.GetModules().lights.alphaAffectsIntensity, false)
+QUELT_MODULE_CURVE(LightsModule, Range, s.GetModules().lights.rangeCurve)
+QUELT_MODULE_CURVE(LightsModule, Intensity, s.GetModules().lights.intensityCurve)
+QUELT_MODULE_VALUE(LightsModule, MaxLights, int32_t, s.GetModules().lights.maxLights, 0)
+
+// ---- TrailModule -------------------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(TrailModule, trail)
+QUELT_MODULE_VALUE(TrailModule, Ratio, float, s.GetModules().trail.ratio, 0.0f)
+QUELT_MODULE_CURVE(TrailModule, Lifetime, s.GetModules().trail.lifetime)
+QUELT_MODULE_VALUE(TrailModule, MinVertexDistance, float, s.GetModules().trail.minVertexDistance, 0.0f)
+QUELT_MODULE_VALUE(TrailModule, DieWithParticles, bool, s.GetModules().trail.dieWithParticles, false)
+QUELT_MODULE_VALUE(TrailModule, SizeAffectsWidth, bool, s.GetModules().trail.sizeAffectsWidth, false)
+QUELT_MODULE_VALUE(TrailModule, SizeAffectsLifetime, bool, s.GetModules().trail.sizeAffectsLifetime, false)
+QUELT_MODULE_VALUE(TrailModule, InheritParticleColor, bool, s.GetModules().trail.inheritParticleColor, false)
+QUELT_MODULE_GRADIENT(TrailModule, ColorOverLifetime, s.GetModules().trail.colorOverLifetime)
+QUELT_MODULE_CURVE(TrailModule, WidthOverTrail, s.GetModules().trail.widthOverTrail)
+QUELT_MODULE_GRADIENT(TrailModule, ColorOverTrail, s.GetModules().trail.colorOverTrail)
+QUELT_MODULE_VALUE(TrailModule, GenerateLightingData, bool, s.GetModules().trail.generateLightingData, false)
+
+
+// Scripts pass the trail's texture mode as a float; it is stored truncated toward zero. A value
+// no int holds (NaN, or past the int range) would be undefined to convert: it takes the nearest
+// end, NaN the first mode.
+void TrailModule_SetTextureMode(ScriptingObjectPtr system, float value)
+{
+    const int32_t mode = !(value == value) ? 0
+        : value >= 2147483520.0f           ? INT32_MAX
+        : value <= -2147483648.0f          ? INT32_MIN
+                                           : int32_t(value);
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.GetModules().trail.textureMode = mode; });
+}
+
+int32_t TrailModule_GetTextureMode(ScriptingObjectPtr system)
+{
+    return GetModuleSetting(system, int32_t(0), [](const ParticleSystem& s) { return s.GetModules().trail.textureMode; });
+}
+
+// The recorded points are in the old space: a change tells the trails to start again.
+void TrailModule_SetWorldSpace(ScriptingObjectPtr system, bool value)
+{
+    SetModuleSetting(system, [&](ParticleSystem& s) {
+        TrailModule& trail = s.GetModules().trail;
+        if (trail.worldSpace != value)
+            trail.worldSpaceChanged = true;
+        trail.worldSpace = value;
+    });
+}
+
+bool TrailModule_GetWorldSpace(ScriptingObjectPtr system)
+{
+    return GetModuleSetting(system, false, [](const ParticleSystem& s) { return s.GetModules().trail.worldSpace; });
+}
+
 #undef QUELT_MODULE_CURVE
+#undef QUELT_MODULE_CURVE_ONLY
+#undef QUELT_MODULE_REFERENCE
 #undef QUELT_MODULE_SWITCH
 #undef QUELT_MODULE_GRADIENT
 #undef QUELT_MODULE_RANGE
@@ -542,4 +649,7 @@ void RegisterParticleModuleBindings()
     RegisterSizeBySpeedModuleBindings();
     RegisterRotationOverLifetimeModuleBindings();
     RegisterRotationBySpeedModuleBindings();
+    RegisterNoiseModuleBindings();
+    RegisterLightsModuleBindings();
+    RegisterTrailModuleBindings();
 }

@@ -3,6 +3,7 @@
 // per kind, and the burst slots' clamps and refusals.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -695,4 +696,85 @@ TEST_F(ParticleModuleBindingsTest, ShapeSettingsAndTheMeshReferenceDropTheCached
     EXPECT_EQ(CatchManagedText([&] { setMesh(nullptr, nullptr); }), kModuleInstanceText);
     DestroyObjectInstance(mesh);
     DestroyObjectInstance(other);
+}
+
+// Noise, lights and trails: each curve reaches its own record, the trail's texture mode arrives
+// as a float and is truncated, and a change of the trail's space is flagged only when it changes.
+TEST_F(ParticleModuleBindingsTest, NoiseLightsAndTrailSettings)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    ParticleSystemModules& m = system.GetModules();
+
+    struct CurveRow
+    {
+        const char* module;
+        const char* name;
+        const MinMaxCurve& field;
+        bool multiplier;
+    };
+    const CurveRow curves[] = {{"NoiseModule", "StrengthX", m.noise.strength, true}, {"NoiseModule", "StrengthY", m.noise.strengthY, true},
+        {"NoiseModule", "StrengthZ", m.noise.strengthZ, true}, {"NoiseModule", "ScrollSpeed", m.noise.scrollSpeed, true},
+        {"NoiseModule", "RemapX", m.noise.remapX, true}, {"NoiseModule", "RemapY", m.noise.remapY, true},
+        {"NoiseModule", "RemapZ", m.noise.remapZ, true}, {"NoiseModule", "PositionAmount", m.noise.positionAmount, false},
+        {"NoiseModule", "RotationAmount", m.noise.rotationAmount, false}, {"NoiseModule", "SizeAmount", m.noise.sizeAmount, false},
+        {"LightsModule", "Range", m.lights.rangeCurve, true}, {"LightsModule", "Intensity", m.lights.intensityCurve, true},
+        {"TrailModule", "Lifetime", m.trail.lifetime, true}, {"TrailModule", "WidthOverTrail", m.trail.widthOverTrail, true}};
+    float value = 0.25f;
+    for (const CurveRow& row : curves)
+    {
+        const std::string what = std::string(row.module) + "." + row.name;
+        const ScriptingMinMaxCurve managed{3, 0.0f, nullptr, nullptr, -value, value};
+        ModuleCall<void(Obj, const ScriptingMinMaxCurve*)>(row.module, ("Set" + std::string(row.name)).c_str())(self, &managed);
+        EXPECT_EQ(row.field.GetMinScalar(), -value) << what;
+        EXPECT_EQ(row.field.GetScalar(), value) << what;
+        if (row.multiplier)
+            EXPECT_EQ(ModuleCall<float(Obj)>(row.module, ("Get" + std::string(row.name) + "Multiplier").c_str())(self), value) << what;
+        value += 1.0f;
+    }
+
+    ModuleCall<void(Obj, int32_t)>("NoiseModule", "SetOctaveCount")(self, 3);
+    EXPECT_EQ(m.noise.octaves, 3);
+    ModuleCall<void(Obj, int32_t)>("NoiseModule", "SetQuality")(self, 0);
+    EXPECT_EQ(m.noise.quality, 0);
+    ModuleCall<void(Obj, float)>("NoiseModule", "SetFrequency")(self, 2.0f);
+    EXPECT_EQ(m.noise.frequency, 2.0f);
+    ModuleCall<void(Obj, bool)>("NoiseModule", "SetDamping")(self, false);
+    EXPECT_FALSE(m.noise.damping);
+    ModuleCall<void(Obj, int32_t)>("LightsModule", "SetMaxLights")(self, 7);
+    EXPECT_EQ(m.lights.maxLights, 7);
+    ModuleCall<void(Obj, float)>("LightsModule", "SetRatio")(self, 0.5f);
+    EXPECT_EQ(ModuleCall<float(Obj)>("LightsModule", "GetRatio")(self), 0.5f);
+    EXPECT_EQ(ModuleCall<Obj(Obj)>("LightsModule", "GetLightPrefab")(self), nullptr) << "no light stored";
+    ModuleCall<void(Obj, bool)>("TrailModule", "SetSizeAffectsLifetime")(self, true);
+    EXPECT_TRUE(m.trail.sizeAffectsLifetime);
+
+    const auto setTextureMode = ModuleCall<void(Obj, float)>("TrailModule", "SetTextureMode");
+    struct ModeRow
+    {
+        float given;
+        int32_t stored;
+    };
+    for (const ModeRow row : {ModeRow{1.9f, 1}, ModeRow{3.0f, 3}, ModeRow{-1.5f, -1}, ModeRow{1e20f, INT32_MAX}, ModeRow{-1e20f, INT32_MIN},
+             ModeRow{std::numeric_limits<float>::quiet_NaN(), 0}})
+    {
+        setTextureMode(self, row.given);
+        EXPECT_EQ(ModuleCall<int32_t(Obj)>("TrailModule", "GetTextureMode")(self), row.stored) << row.given;
+    }
+
+    const auto setWorldSpace = ModuleCall<void(Obj, bool)>("TrailModule", "SetWorldSpace");
+    m.trail.worldSpace = false;
+    m.trail.worldSpaceChanged = false;
+    setWorldSpace(self, false);
+    EXPECT_FALSE(m.trail.worldSpaceChanged) << "the same space changes nothing";
+    setWorldSpace(self, true);
+    EXPECT_TRUE(m.trail.worldSpace);
+    EXPECT_TRUE(m.trail.worldSpaceChanged);
+
+    const ColorRGBAf red{1.0f, 0.0f, 0.0f, 1.0f};
+    const ScriptingMinMaxGradient color{0, nullptr, nullptr, {}, red};
+    ModuleCall<void(Obj, const ScriptingMinMaxGradient*)>("TrailModule", "SetColorOverTrail")(self, &color);
+    EXPECT_EQ(m.trail.colorOverTrail.GetMaxColor().g, 0.0f);
+    EXPECT_EQ(m.trail.colorOverLifetime.GetMaxColor().g, 1.0f) << "the other colour is untouched";
+    EXPECT_EQ(CatchManagedText([&] { setWorldSpace(nullptr, true); }), kModuleInstanceText);
 }

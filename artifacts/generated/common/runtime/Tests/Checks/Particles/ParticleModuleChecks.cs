@@ -25,6 +25,7 @@ public class ParticleModuleChecks : CheckGroup
             CheckBursts(system);
             CheckLifetimeModules(system);
             CheckShape(system);
+            CheckNoiseLightsTrails(system);
             CheckMadeByScript();
         }
         finally
@@ -199,6 +200,33 @@ public class ParticleModuleChecks : CheckGroup
         shape.shapeType = ParticleSystemShapeType.Cone;
         shape.radius = 1f;
         Check.Equal(0f, new ParticleSystem.ShapeModule().radius, "the radius of a module made by script reads 0");
+    }
+
+    static void CheckNoiseLightsTrails(ParticleSystem system)
+    {
+        ParticleSystem.NoiseModule noise = system.noise;
+        noise.octaveCount = 3;
+        noise.quality = ParticleSystemNoiseQuality.Low;
+        noise.sizeAmount = new ParticleSystem.MinMaxCurve(0.5f);
+        Check.Equal(3, system.noise.octaveCount, "the noise octaves");
+        Check.Equal(ParticleSystemNoiseQuality.Low, system.noise.quality, "the noise quality");
+        Check.Equal(0.5f, system.noise.sizeAmount.constant, "the noise size amount");
+        ParticleSystem.LightsModule lights = system.lights;
+        lights.maxLights = 4;
+        lights.intensityMultiplier = 2f;
+        Check.Equal(4, system.lights.maxLights, "the most lights");
+        Check.Equal(2f, system.lights.intensity.constant, "the light intensity");
+        Check.True(system.lights.light == null, "no light prefab");
+        ParticleSystem.TrailModule trails = system.trails;
+        trails.textureMode = ParticleSystemTrailTextureMode.RepeatPerSegment;
+        Check.Equal(ParticleSystemTrailTextureMode.RepeatPerSegment, system.trails.textureMode, "the trail texture mode");
+        trails.worldSpace = true;
+        Check.True(system.trails.worldSpace, "trails in world space");
+        trails.worldSpace = false;
+        trails.colorOverTrail = new Color(1f, 0f, 0f, 1f);
+        Check.Equal(new Color(1f, 0f, 0f, 1f), system.trails.colorOverTrail.color, "the colour over the trail");
+        Check.Throws<NullReferenceException>(() => { ParticleSystem.TrailModule made = new ParticleSystem.TrailModule(); made.ratio = 1f; },
+            OwnModuleMessage, "a trail setting of a module made by script");
     }
 
     static void CheckMadeByScript()
