@@ -778,3 +778,46 @@ TEST_F(ParticleModuleBindingsTest, NoiseLightsAndTrailSettings)
     EXPECT_EQ(m.trail.colorOverLifetime.GetMaxColor().g, 1.0f) << "the other colour is untouched";
     EXPECT_EQ(CatchManagedText([&] { setWorldSpace(nullptr, true); }), kModuleInstanceText);
 }
+
+// The custom-data streams' curves and colours: the stream is tested first, then the component;
+// each component and stream has its own record.
+TEST_F(ParticleModuleBindingsTest, CustomDataVectorsAndColorsPerStreamAndComponent)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    CustomDataModule& custom = system.GetModules().customData;
+    const auto setVector = ModuleCall<void(Obj, int32_t, int32_t, const ScriptingMinMaxCurve*)>("CustomDataModule", "SetVector");
+    const auto getVector = ModuleCall<void(Obj, int32_t, int32_t, ScriptingMinMaxCurve*)>("CustomDataModule", "GetVector");
+    const MinMaxCurve* const expected[2][4] = {{&custom.vector0X, &custom.vector0Y, &custom.vector0Z, &custom.vector0W},
+        {&custom.vector1X, &custom.vector1Y, &custom.vector1Z, &custom.vector1W}};
+    for (int32_t stream = 0; stream < 2; ++stream)
+        for (int32_t component = 0; component < 4; ++component)
+        {
+            const float value = float(10 * stream + component);
+            const ScriptingMinMaxCurve managed{0, 0.0f, nullptr, nullptr, 0.0f, value};
+            setVector(self, stream, component, &managed);
+            EXPECT_EQ(expected[stream][component]->GetScalar(), value) << stream << "/" << component;
+            ScriptingMinMaxCurve back{};
+            getVector(self, stream, component, &back);
+            EXPECT_EQ(back.constantMax, value) << stream << "/" << component;
+        }
+
+    const ScriptingMinMaxCurve managed{0, 0.0f, nullptr, nullptr, 0.0f, 99.0f};
+    EXPECT_EQ(CatchManagedText([&] { setVector(self, 0, 4, &managed); }), "System.IndexOutOfRangeException: index (4) is out of bounds (0-3)");
+    EXPECT_EQ(CatchManagedText([&] { setVector(self, 1, -1, &managed); }), "System.IndexOutOfRangeException: index (-1) is out of bounds (0-3)");
+    EXPECT_EQ(CatchManagedText([&] { setVector(nullptr, 2, 9, &managed); }), "System.IndexOutOfRangeException: stream (2) is out of bounds (0-1)")
+        << "the stream is tested first";
+    EXPECT_EQ(CatchManagedText([&] { setVector(nullptr, 0, 0, &managed); }), "System.NullReferenceException: ");
+    EXPECT_EQ(custom.vector1W.GetScalar(), 13.0f) << "a refused call writes nothing";
+
+    const ColorRGBAf red{1.0f, 0.0f, 0.0f, 1.0f};
+    const ScriptingMinMaxGradient color{0, nullptr, nullptr, {}, red};
+    ModuleCall<void(Obj, int32_t, const ScriptingMinMaxGradient*)>("CustomDataModule", "SetColor")(self, 1, &color);
+    EXPECT_EQ(custom.color1.GetMaxColor().g, 0.0f);
+    EXPECT_EQ(custom.color0.GetMaxColor().g, 1.0f) << "stream 0 keeps its colour";
+    ScriptingMinMaxGradient back{};
+    ModuleCall<void(Obj, int32_t, ScriptingMinMaxGradient*)>("CustomDataModule", "GetColor")(self, 1, &back);
+    EXPECT_EQ(back.colorMax.r, 1.0f);
+    EXPECT_EQ(CatchManagedText([&] { ModuleCall<void(Obj, int32_t, ScriptingMinMaxGradient*)>("CustomDataModule", "GetColor")(self, 2, &back); }),
+        "System.IndexOutOfRangeException: stream (2) is out of bounds (0-1)");
+}

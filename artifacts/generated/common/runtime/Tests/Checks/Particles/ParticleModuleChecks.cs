@@ -26,6 +26,7 @@ public class ParticleModuleChecks : CheckGroup
             CheckLifetimeModules(system);
             CheckShape(system);
             CheckNoiseLightsTrails(system);
+            CheckCustomDataCurves(system);
             CheckMadeByScript();
         }
         finally
@@ -227,6 +228,17 @@ public class ParticleModuleChecks : CheckGroup
         Check.Equal(new Color(1f, 0f, 0f, 1f), system.trails.colorOverTrail.color, "the colour over the trail");
         Check.Throws<NullReferenceException>(() => { ParticleSystem.TrailModule made = new ParticleSystem.TrailModule(); made.ratio = 1f; },
             OwnModuleMessage, "a trail setting of a module made by script");
+    }
+
+    static void CheckCustomDataCurves(ParticleSystem system)
+    {
+        ParticleSystem.CustomDataModule custom = system.customData;
+        custom.SetVector(ParticleSystemCustomData.Custom2, 3, new ParticleSystem.MinMaxCurve(1f, 2f));
+        Check.Equal(2f, system.customData.GetVector(ParticleSystemCustomData.Custom2, 3).constantMax, "a custom vector component");
+        Check.Throws<IndexOutOfRangeException>(() => custom.SetVector(ParticleSystemCustomData.Custom1, 4, 1f),
+            "index (4) is out of bounds (0-3)", "a fifth component");
+        custom.SetColor(ParticleSystemCustomData.Custom1, new Color(0f, 1f, 0f, 1f));
+        Check.Equal(new Color(0f, 1f, 0f, 1f), system.customData.GetColor(ParticleSystemCustomData.Custom1).color, "a custom colour");
     }
 
     static void CheckMadeByScript()
