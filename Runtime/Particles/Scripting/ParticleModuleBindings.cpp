@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -455,6 +456,93 @@ QUELT_MODULE_VECTOR(ShapeModule, Position, s.GetModules().shape.position)
 QUELT_MODULE_VECTOR(ShapeModule, Rotation, s.GetModules().shape.rotation)
 QUELT_MODULE_VECTOR(ShapeModule, Scale, s.GetModules().shape.scale)
 
+// ---- TextureSheetAnimationModule ---------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(TextureSheetAnimationModule, uv)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, Mode, int32_t, s.GetModules().uv.mode, 0)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, NumTilesX, int32_t, s.GetModules().uv.tilesX, 0)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, NumTilesY, int32_t, s.GetModules().uv.tilesY, 0)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, AnimationType, int32_t, s.GetModules().uv.animationType, 0)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, UseRandomRow, bool, s.GetModules().uv.randomRow, false)
+QUELT_MODULE_CURVE(TextureSheetAnimationModule, FrameOverTime, s.GetModules().uv.frameOverTime)
+QUELT_MODULE_CURVE(TextureSheetAnimationModule, StartFrame, s.GetModules().uv.startFrame)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, RowIndex, int32_t, s.GetModules().uv.rowIndex, 0)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, UVChannelMask, int32_t, s.GetModules().uv.uvChannelMask, 0)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, FlipU, float, s.GetModules().uv.flipU, 0.0f)
+QUELT_MODULE_VALUE(TextureSheetAnimationModule, FlipV, float, s.GetModules().uv.flipV, 0.0f)
+
+// The cycles are stored as a float; scripts count them whole (the getter truncates toward zero,
+// and a stored value no int holds takes the nearest end).
+void TextureSheetAnimationModule_SetCycleCount(ScriptingObjectPtr system, int32_t value)
+{
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.GetModules().uv.cycles = float(value); });
+}
+
+int32_t TextureSheetAnimationModule_GetCycleCount(ScriptingObjectPtr system)
+{
+    return GetModuleSetting(system, int32_t(0), [](const ParticleSystem& s) {
+        const float cycles = s.GetModules().uv.cycles;
+        return !(cycles == cycles) ? 0 : cycles >= 2147483520.0f ? INT32_MAX : cycles <= -2147483648.0f ? INT32_MIN : int32_t(cycles);
+    });
+}
+
+// The sprite list: no module check and no script-change mark; a missing system raises an empty
+// NullReferenceException. The list holds instance IDs, 0 for an empty slot.
+dynamic_array<int32_t>& SpriteList(ScriptingObjectPtr system, bool sync)
+{
+    ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    if (sync)
+        native.SyncJobs(true);
+    return native.GetModules().uv.sprites;
+}
+
+int32_t SpriteSlot(const dynamic_array<int32_t>& sprites, int32_t index)
+{
+    const int32_t count = int32_t(std::min<size_t>(sprites.size(), size_t(INT32_MAX)));
+    if (index < 0 || index >= count)
+        RaiseIndexOutOfRangeException("index (%d) is out of bounds (0-%d)", index, count - 1);
+    return index;
+}
+
+int32_t TextureSheetAnimationModule_GetSpriteCount(ScriptingObjectPtr system)
+{
+    return int32_t(std::min<size_t>(SpriteList(system, false).size(), size_t(INT32_MAX)));
+}
+
+void TextureSheetAnimationModule_AddSprite(ScriptingObjectPtr system, ScriptingObjectPtr sprite)
+{
+    if (sprite == nullptr)
+        RaiseNullReferenceExceptionMessage("sprite is null");
+    const int32_t id = InstanceIDOfWrapper(sprite);
+    SpriteList(system, true).push_back(id);
+}
+
+void TextureSheetAnimationModule_RemoveSprite(ScriptingObjectPtr system, int32_t index)
+{
+    dynamic_array<int32_t>& sprites = SpriteList(system, false);
+    const int32_t slot = SpriteSlot(sprites, index);
+    NativeOrRaise<ParticleSystem>(system).SyncJobs(true);
+    std::copy(sprites.begin() + slot + 1, sprites.end(), sprites.begin() + slot);
+    sprites.pop_back();
+}
+
+void TextureSheetAnimationModule_SetSprite(ScriptingObjectPtr system, int32_t index, ScriptingObjectPtr sprite)
+{
+    const int32_t id = InstanceIDOfWrapper(sprite);
+    dynamic_array<int32_t>& sprites = SpriteList(system, false);
+    const int32_t slot = SpriteSlot(sprites, index);
+    NativeOrRaise<ParticleSystem>(system).SyncJobs(true);
+    sprites[size_t(slot)] = id;
+}
+
+// The particle module does not see the 2D classes: a stored ID resolves as any named object,
+// which only a sprite's wrapper could have given.
+ScriptingObjectPtr TextureSheetAnimationModule_GetSprite(ScriptingObjectPtr system, int32_t index)
+{
+    const dynamic_array<int32_t>& sprites = SpriteList(system, false);
+    return WrapperOfStoredObject(sprites[size_t(SpriteSlot(sprites, index))], NamedObject::GetClassTypeRecord());
+}
+
 // ---- VelocityOverLifetimeModule ----------------------------------------------------------------
 
 QUELT_MODULE_SWITCH(VelocityOverLifetimeModule, velocity)
@@ -650,6 +738,7 @@ void RegisterParticleModuleBindings()
     RegisterRotationOverLifetimeModuleBindings();
     RegisterRotationBySpeedModuleBindings();
     RegisterNoiseModuleBindings();
+    RegisterTextureSheetAnimationModuleBindings();
     RegisterLightsModuleBindings();
     RegisterTrailModuleBindings();
 }

@@ -821,3 +821,69 @@ TEST_F(ParticleModuleBindingsTest, CustomDataVectorsAndColorsPerStreamAndCompone
     EXPECT_EQ(CatchManagedText([&] { ModuleCall<void(Obj, int32_t, ScriptingMinMaxGradient*)>("CustomDataModule", "GetColor")(self, 2, &back); }),
         "System.IndexOutOfRangeException: stream (2) is out of bounds (0-1)");
 }
+
+// The texture sheet: values reach their fields, the cycle count is a whole number kept as a
+// float, and the sprite list checks its index against its length.
+TEST_F(ParticleModuleBindingsTest, TextureSheetValuesAndTheSpriteList)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    UVModule& uv = system.GetModules().uv;
+    const char* module = "TextureSheetAnimationModule";
+
+    struct IntRow
+    {
+        const char* name;
+        const int32_t& field;
+    };
+    const IntRow ints[] = {{"Mode", uv.mode}, {"NumTilesX", uv.tilesX}, {"NumTilesY", uv.tilesY}, {"AnimationType", uv.animationType},
+        {"RowIndex", uv.rowIndex}, {"UVChannelMask", uv.uvChannelMask}};
+    for (const IntRow& row : ints)
+    {
+        ModuleCall<void(Obj, int32_t)>(module, (std::string("Set") + row.name).c_str())(self, 0);
+        EXPECT_EQ(row.field, 0) << row.name << ": stored without a range test";
+        EXPECT_EQ(ModuleCall<int32_t(Obj)>(module, (std::string("Get") + row.name).c_str())(self), 0) << row.name;
+    }
+    ModuleCall<void(Obj, float)>(module, "SetFlipV")(self, 0.5f);
+    EXPECT_EQ(uv.flipV, 0.5f);
+    ModuleCall<void(Obj, int32_t)>(module, "SetCycleCount")(self, 3);
+    EXPECT_EQ(uv.cycles, 3.0f);
+    EXPECT_EQ(ModuleCall<int32_t(Obj)>(module, "GetCycleCount")(self), 3);
+    uv.cycles = 2.75f;
+    EXPECT_EQ(ModuleCall<int32_t(Obj)>(module, "GetCycleCount")(self), 2) << "truncated toward zero";
+    const ScriptingMinMaxCurve frame{0, 0.0f, nullptr, nullptr, 0.0f, 0.5f};
+    ModuleCall<void(Obj, const ScriptingMinMaxCurve*)>(module, "SetStartFrame")(self, &frame);
+    EXPECT_EQ(uv.startFrame.GetScalar(), 0.5f);
+    EXPECT_EQ(uv.frameOverTime.GetScalar() == 0.5f, false) << "the other curve is untouched";
+
+    auto* first = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    auto* second = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    const auto add = ModuleCall<void(Obj, Obj)>(module, "AddSprite");
+    const auto count = ModuleCall<int32_t(Obj)>(module, "GetSpriteCount");
+    const auto get = ModuleCall<Obj(Obj, int32_t)>(module, "GetSprite");
+    const auto set = ModuleCall<void(Obj, int32_t, Obj)>(module, "SetSprite");
+    const auto remove = ModuleCall<void(Obj, int32_t)>(module, "RemoveSprite");
+    uv.sprites.clear();
+    EXPECT_EQ(CatchManagedText([&] { add(self, nullptr); }), "System.NullReferenceException: sprite is null");
+    add(self, m_Fake->WrapperOf(*first));
+    add(self, m_Fake->WrapperOf(*second));
+    EXPECT_EQ(count(self), 2);
+    EXPECT_EQ(get(self, 1), m_Fake->WrapperOf(*second));
+    remove(self, 0);
+    ASSERT_EQ(count(self), 1) << "the later entry moves down";
+    EXPECT_EQ(uv.sprites[0], second->GetInstanceID());
+    set(self, 0, nullptr);
+    EXPECT_EQ(uv.sprites[0], 0);
+    EXPECT_EQ(get(self, 0), nullptr);
+    EXPECT_EQ(CatchManagedText([&] { get(self, 1); }), "System.IndexOutOfRangeException: index (1) is out of bounds (0-0)");
+    EXPECT_EQ(CatchManagedText([&] { remove(self, -1); }), "System.IndexOutOfRangeException: index (-1) is out of bounds (0-0)");
+    EXPECT_EQ(CatchManagedText([&] { set(self, 1, nullptr); }), "System.IndexOutOfRangeException: index (1) is out of bounds (0-0)");
+    EXPECT_EQ(count(self), 1) << "a refused call changes nothing";
+    EXPECT_EQ(CatchManagedText([&] { count(nullptr); }), "System.NullReferenceException: ");
+    system.GetState().scriptModified = false;
+    add(self, m_Fake->WrapperOf(*first));
+    EXPECT_FALSE(system.GetState().scriptModified) << "the sprite list leaves the script-change mark alone";
+    uv.sprites.clear();
+    DestroyObjectInstance(first);
+    DestroyObjectInstance(second);
+}

@@ -27,6 +27,7 @@ public class ParticleModuleChecks : CheckGroup
             CheckShape(system);
             CheckNoiseLightsTrails(system);
             CheckCustomDataCurves(system);
+            CheckTextureSheet(system);
             CheckMadeByScript();
         }
         finally
@@ -239,6 +240,20 @@ public class ParticleModuleChecks : CheckGroup
             "index (4) is out of bounds (0-3)", "a fifth component");
         custom.SetColor(ParticleSystemCustomData.Custom1, new Color(0f, 1f, 0f, 1f));
         Check.Equal(new Color(0f, 1f, 0f, 1f), system.customData.GetColor(ParticleSystemCustomData.Custom1).color, "a custom colour");
+    }
+
+    static void CheckTextureSheet(ParticleSystem system)
+    {
+        ParticleSystem.TextureSheetAnimationModule sheet = system.textureSheetAnimation;
+        sheet.numTilesX = 4;
+        sheet.cycleCount = 3;
+        Check.Equal(4, system.textureSheetAnimation.numTilesX, "the tiles across");
+        Check.Equal(3, system.textureSheetAnimation.cycleCount, "the cycle count");
+        sheet.uvChannelMask = UVChannelFlags.UV0 | UVChannelFlags.UV2;
+        Check.Equal(UVChannelFlags.UV0 | UVChannelFlags.UV2, system.textureSheetAnimation.uvChannelMask, "the sets the sheet animates");
+        Check.Equal(0, sheet.spriteCount, "no sprites");
+        Check.Throws<NullReferenceException>(() => sheet.AddSprite(null), "sprite is null", "a null sprite");
+        Check.Throws<IndexOutOfRangeException>(() => sheet.GetSprite(0), "index (0) is out of bounds (0--1)", "a sprite of an empty list");
     }
 
     static void CheckMadeByScript()
