@@ -251,9 +251,10 @@ public class ParticleModuleChecks : CheckGroup
         Check.Equal(3, system.textureSheetAnimation.cycleCount, "the cycle count");
         sheet.uvChannelMask = UVChannelFlags.UV0 | UVChannelFlags.UV2;
         Check.Equal(UVChannelFlags.UV0 | UVChannelFlags.UV2, system.textureSheetAnimation.uvChannelMask, "the sets the sheet animates");
-        Check.Equal(0, sheet.spriteCount, "no sprites");
+        Check.Equal(1, sheet.spriteCount, "a new system's list holds one empty slot");
+        Check.True(sheet.GetSprite(0) == null, "the empty slot");
         Check.Throws<NullReferenceException>(() => sheet.AddSprite(null), "sprite is null", "a null sprite");
-        Check.Throws<IndexOutOfRangeException>(() => sheet.GetSprite(0), "index (0) is out of bounds (0--1)", "a sprite of an empty list");
+        Check.Throws<IndexOutOfRangeException>(() => sheet.GetSprite(1), "index (1) is out of bounds (0-0)", "a sprite past the list");
     }
 
     static void CheckMadeByScript()
