@@ -86,6 +86,9 @@ enum CoreScriptingClassRow : int
     kCoreRowOnBeforeSerialize = 77,
     kCoreRowSerializeField = 132,
     kCoreRowSerializePrivateVariables = 133,
+    /// The curve and gradient classes whose objects the particle bindings hand scripts.
+    kCoreRowAnimationCurve = 2,
+    kCoreRowGradient = 66,
     kCoreRowGradientAlphaKey = 67,
     kCoreRowGradientColorKey = 68,
     kCoreRowKeyframe = 78,

@@ -30,6 +30,8 @@
 #include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Scripting/ParticlePhysicsBindings.h"
+#include "Runtime/Particles/Scripting/ParticleModuleBindingSupport.h"
+#include "Runtime/Particles/Scripting/ParticleScriptingCurves.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -435,20 +437,6 @@ void ParticleRecord_INTERNAL_CALL_GetCurrentColor(ScriptingObjectPtr system, con
         modules.colorBySpeed.ApplyCurrentColor(*particle, color);
     *value = color;
 }
-int32_t InstanceIDOfWrapper(ScriptingObjectPtr wrapper);
-
-constexpr const char* kOwnModuleInstanceMessage = "Do not create your own module instances, get them from a ParticleSystem instance";
-
-// The system of a module value for its setters: one made by script has none.
-ParticleSystem& ModuleSystemOrRaise(ScriptingObjectPtr system)
-{
-    ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
-    if (native == nullptr)
-        RaiseNullReferenceExceptionMessage("%s", kOwnModuleInstanceMessage);
-    native->SyncJobs(true);
-    return *native;
-}
-
 // The stream is tested before the system, as scripts see the index error first.
 CustomDataModule& CustomDataStream(ScriptingObjectPtr system, int32_t stream, bool sync)
 {
@@ -525,6 +513,49 @@ int32_t CustomDataModule_GetMode(ScriptingObjectPtr system, int32_t stream)
 int32_t CustomDataModule_GetVectorComponentCount(ScriptingObjectPtr system, int32_t stream)
 {
     return CustomDataStream(system, stream, false).vectorComponentCount[stream];
+}
+
+// One of the stream's four component curves; a component outside them has no curve to touch.
+MinMaxCurve& CustomDataComponent(CustomDataModule& module, int32_t stream, int32_t component)
+{
+    if (uint32_t(component) > 3u)
+        RaiseIndexOutOfRangeException("index (%d) is out of bounds (0-%d)", component, 3);
+    MinMaxCurve* const curves[2][4] = {{&module.vector0X, &module.vector0Y, &module.vector0Z, &module.vector0W},
+        {&module.vector1X, &module.vector1Y, &module.vector1Z, &module.vector1W}};
+    return *curves[stream][component];
+}
+
+MinMaxGradient& CustomDataColor(CustomDataModule& module, int32_t stream)
+{
+    return stream == 0 ? module.color0 : module.color1;
+}
+
+void CustomDataModule_SetVector(ScriptingObjectPtr system, int32_t stream, int32_t component, const ScriptingMinMaxCurve* curve)
+{
+    MinMaxCurve& target = CustomDataComponent(CustomDataStream(system, stream, true), stream, component);
+    RaiseNullReferenceIfNull(curve);
+    MinMaxCurveFromScripting(*curve, target);
+}
+
+void CustomDataModule_GetVector(ScriptingObjectPtr system, int32_t stream, int32_t component, ScriptingMinMaxCurve* curve)
+{
+    const MinMaxCurve& source = CustomDataComponent(CustomDataStream(system, stream, true), stream, component);
+    RaiseNullReferenceIfNull(curve);
+    MinMaxCurveToScripting(source, *curve);
+}
+
+void CustomDataModule_SetColor(ScriptingObjectPtr system, int32_t stream, const ScriptingMinMaxGradient* gradient)
+{
+    MinMaxGradient& target = CustomDataColor(CustomDataStream(system, stream, true), stream);
+    RaiseNullReferenceIfNull(gradient);
+    MinMaxGradientFromScripting(*gradient, target);
+}
+
+void CustomDataModule_GetColor(ScriptingObjectPtr system, int32_t stream, ScriptingMinMaxGradient* gradient)
+{
+    const MinMaxGradient& source = CustomDataColor(CustomDataStream(system, stream, true), stream);
+    RaiseNullReferenceIfNull(gradient);
+    MinMaxGradientToScripting(source, *gradient);
 }
 
 #define QUELT_TRIGGER_MODULE_VALUE(Name, Type, field, absent)                                                   \
@@ -750,12 +781,6 @@ ScriptingObjectPtr MeshWrapper(int32_t instanceID)
     return mesh != nullptr ? GetOrCreateManagedWrapper(mesh) : nullptr;
 }
 
-int32_t InstanceIDOfWrapper(ScriptingObjectPtr wrapper)
-{
-    const Object* object = NativeOrNull<Object>(wrapper);
-    return object != nullptr ? object->GetInstanceID() : 0;
-}
-
 ScriptingObjectPtr ParticleSystemRenderer_get_mesh(ScriptingObjectPtr self)
 {
     return MeshWrapper(RendererOf(self).GetMeshID(0));
@@ -883,6 +908,7 @@ void ParticleSystemRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t
 
 void RegisterParticleSystemBindings()
 {
+    RegisterParticleModuleBindings();
     RegisterCollisionModuleBindings();
     RegisterTriggerModuleBindings();
     RegisterExternalForcesModuleBindings();

@@ -100,6 +100,10 @@ namespace QueltEngine
             public ParticleSystemCustomDataMode GetMode(ParticleSystemCustomData stream) { return GetMode(m_ParticleSystem, (int)stream); }
             public void SetVectorComponentCount(ParticleSystemCustomData stream, int count) { SetVectorComponentCount(m_ParticleSystem, (int)stream, count); }
             public int GetVectorComponentCount(ParticleSystemCustomData stream) { return GetVectorComponentCount(m_ParticleSystem, (int)stream); }
+            public void SetVector(ParticleSystemCustomData stream, int component, MinMaxCurve curve) { SetVector(m_ParticleSystem, (int)stream, component, ref curve); }
+            public MinMaxCurve GetVector(ParticleSystemCustomData stream, int component) { MinMaxCurve curve = new MinMaxCurve(); GetVector(m_ParticleSystem, (int)stream, component, ref curve); return curve; }
+            public void SetColor(ParticleSystemCustomData stream, MinMaxGradient gradient) { SetColor(m_ParticleSystem, (int)stream, ref gradient); }
+            public MinMaxGradient GetColor(ParticleSystemCustomData stream) { MinMaxGradient gradient = new MinMaxGradient(); GetColor(m_ParticleSystem, (int)stream, ref gradient); return gradient; }
         }
 
         public CustomDataModule customData { get { return new CustomDataModule(this); } }

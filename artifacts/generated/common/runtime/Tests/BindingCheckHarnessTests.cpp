@@ -68,7 +68,7 @@ const std::vector<std::string> kAnimationCheckGroups = {"Animation", "Humanoid"}
 // the 3D physics with script receivers of the collision message.
 const std::vector<std::string> kLegacyParticlesCheckGroups = {"LegacyParticles"};
 // The particle system module's script API, bound through its own entry.
-const std::vector<std::string> kParticlesCheckGroups = {"ParticleCollision", "ParticleSystem"};
+const std::vector<std::string> kParticlesCheckGroups = {"ParticleCollision", "ParticleSystem", "ParticleModules"};
 // The legacy networking's family without a connection.
 const std::vector<std::string> kNetworkCheckGroups = {"Network"};
 // The video module's script API, bound through its own entry.
