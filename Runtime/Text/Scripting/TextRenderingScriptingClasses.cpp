@@ -26,8 +26,11 @@ void FillTextRenderingModuleClasses()
     std::memset(table, 0, sizeof(*table));
     s_TextRenderingModuleClasses = table;
     table->characterInfo = TextClass("CharacterInfo");
-    table->invokeTextureRebuilt =
-        FindScriptingMethodOrError(kTextRenderingModuleAssemblyName, kTextNamespace, "Font", "InvokeTextureRebuilt_Internal");
+    // A game whose scripts leave the text module's assembly out has no Font class, and no fault:
+    // only a Font without the method is reported.
+    table->invokeTextureRebuilt = TextClass("Font") != nullptr
+        ? FindScriptingMethodOrError(kTextRenderingModuleAssemblyName, kTextNamespace, "Font", "InvokeTextureRebuilt_Internal")
+        : nullptr;
     table->textGenerator = TextClass("TextGenerator");
     table->uiCharInfo = TextClass("UICharInfo");
     table->uiLineInfo = TextClass("UILineInfo");

@@ -60,8 +60,11 @@ void InvokeSendWillRenderCanvases(ScriptingObjectPtr* exception)
     UIScriptingClasses& table = *s_UIScriptingClasses;
     if (!table.methodLookedUp)
     {
-        table.sendWillRenderCanvases =
-            FindScriptingMethodOrError(kUIModuleAssemblyName, kEngineNamespace, "Canvas", "SendWillRenderCanvases");
+        // A game whose scripts leave the UI module's assembly out has no Canvas class, and no
+        // fault: only a Canvas without the method is reported.
+        table.sendWillRenderCanvases = FindScriptingClass(kUIModuleAssemblyName, kEngineNamespace, "Canvas") != nullptr
+            ? FindScriptingMethodOrError(kUIModuleAssemblyName, kEngineNamespace, "Canvas", "SendWillRenderCanvases")
+            : nullptr;
         table.methodLookedUp = true;
     }
     ScriptingMethodPtr method = table.sendWillRenderCanvases;
