@@ -32,7 +32,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.AI.NavMeshBuilder::", "QueltEngine.Cloth::", "QueltEngine.TerrainCollider::", "QueltEngine.Terrain::",
     "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::",
     "QueltEngine.Playables.PlayableDirector::", "QueltEngine.ParticleEmitter::", "QueltEngine.ParticleAnimator::",
-    "QueltEngine.ParticleRenderer::", "QueltEngine.ParticleSystem", "QueltEngine.Networking.DownloadHandler", "QueltEngine.Networking.QueltWebRequest::",
+    "QueltEngine.ParticleRenderer::", "QueltEngine.ParticleSystem", "QueltEngine.ParticleCollisionEvent::",
+    "QueltEngine.Networking.DownloadHandler", "QueltEngine.Networking.QueltWebRequest::",
     "QueltEngine.Networking.UploadHandler", "QueltEngine.Video.", "QueltEngine.RemoteSettings::",
     "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::",
     "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::"};
