@@ -39,7 +39,8 @@ public:
     /// An active or failed host's slot enters removal; its generation goes into the removal
     /// events the caller posts to every worker. False with the report for any other id.
     bool RequestRemoval(int32_t hostId, uint8_t* generation);
-    /// The host is usable; else the Part's report. A failed host is removed on the way.
+    /// The host is usable; else false with an error naming what is wrong with the id (out of
+    /// bounds, no such host, a failed host). A failed host is removed on the way.
     /// `hasWebSocketHost` and `refuseWebSocket` answer for id 65534.
     bool CheckHost(int32_t hostId, bool hasWebSocketHost, bool refuseWebSocket);
     /// The reactor saw an I/O error on the host's socket.
