@@ -11,6 +11,7 @@
 #include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
 #include "Runtime/Particles/Modules/Collision/CollisionResponse.h"
 #include "Runtime/Particles/Modules/Collision/CollisionWorldQueries.h"
+#include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -164,15 +165,11 @@ void CollisionModule::CollectAnimatedProperties(const ModulePropertyBinding& sel
 
 float CollisionModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
 {
-    const CollisionModule& m = system.GetModules().collision;
-    const MinMaxCurve* curves[3] = {&m.dampen, &m.bounce, &m.energyLossOnCollision};
-    if (index == 0)
-        return m.GetEnabled() ? 1.0f : 0.0f;
+    CollisionModule& m = system.GetModules().collision;
+    MinMaxCurve* curves[3] = {&m.dampen, &m.bounce, &m.energyLossOnCollision};
+    // The switch and the three curves as every curve module lists them; then the module's own.
     if (index <= 6)
-    {
-        const MinMaxCurve& curve = *curves[(index - 1) / 2];
-        return index % 2 == 1 ? curve.GetScalar() : curve.GetMinScalar();
-    }
+        return GetCurveModuleProperty(m, curves, 3, nullptr, 0, index);
     switch (index)
     {
         case 7: return m.minKillSpeed;
@@ -191,23 +188,8 @@ void CollisionModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index
     system.SyncJobs(true);
     CollisionModule& m = system.GetModules().collision;
     MinMaxCurve* curves[3] = {&m.dampen, &m.bounce, &m.energyLossOnCollision};
-    if (index == 0)
-    {
-        m.SetEnabled(AnimatedPropertyFlag(value));
-    }
-    else if (index <= 6)
-    {
-        MinMaxCurve& curve = *curves[(index - 1) / 2];
-        if (index % 2 == 1)
-        {
-            curve.SetScalar(value);
-            curve.RefreshOptimizedFlag();
-        }
-        else
-        {
-            curve.SetMinScalar(value);
-        }
-    }
+    if (index <= 6)
+        SetCurveModuleProperty(m, curves, 3, nullptr, 0, index, value);
     else if (index == 7)
         m.minKillSpeed = value;
     else if (index == 8)

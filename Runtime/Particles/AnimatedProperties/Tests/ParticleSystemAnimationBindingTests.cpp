@@ -369,6 +369,22 @@ TEST_F(ParticleSystemAnimationBindingTest, VelocityAndColorModuleSlotsReachTheir
     EXPECT_EQ(ColorBySpeedModule::GetAnimatedProperty(system, 11), 0.0f);
     EXPECT_EQ(InheritVelocityModule::GetAnimatedProperty(system, 3), 0.0f);
     EXPECT_TRUE(m.force.randomizePerFrame);
+
+    // The collision module: the switch and its three curves as the curve modules list them, then
+    // its own floats and flag.
+    CollisionModule::SetAnimatedProperty(system, 0, 1.0f);
+    EXPECT_TRUE(m.collision.GetEnabled());
+    CollisionModule::SetAnimatedProperty(system, 3, 0.75f);
+    EXPECT_EQ(m.collision.bounce.GetScalar(), 0.75f);
+    CollisionModule::SetAnimatedProperty(system, 6, 0.25f);
+    EXPECT_EQ(m.collision.energyLossOnCollision.GetMinScalar(), 0.25f);
+    EXPECT_EQ(CollisionModule::GetAnimatedProperty(system, 6), 0.25f);
+    EXPECT_EQ(m.collision.dampen.GetMinScalar(), CollisionModule::GetAnimatedProperty(system, 2)) << "only its own curve";
+    CollisionModule::SetAnimatedProperty(system, 7, 2.0f);
+    EXPECT_EQ(m.collision.minKillSpeed, 2.0f);
+    CollisionModule::SetAnimatedProperty(system, 9, 1.0f);
+    EXPECT_EQ(CollisionModule::GetAnimatedProperty(system, 9), 1.0f);
+    EXPECT_EQ(CollisionModule::GetAnimatedProperty(system, 12), 0.0f);
 }
 
 TEST_F(ParticleSystemAnimationBindingTest, ANameNoModuleListsBindsNothingButKeepsItsHash)
