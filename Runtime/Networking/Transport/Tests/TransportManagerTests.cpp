@@ -116,7 +116,7 @@ struct PumpedManager
 
 // The global manager: a second Init keeps the first one, it is published and hears the player's
 // pause while it lives, and Shutdown (twice) leaves no transport, no listener and no "Znet" memory.
-TEST(TransportManager, InitKeepsTheFirstManagerAndShutdownLeavesNothingBehind)
+TEST(TransportManagerConcurrency, InitKeepsTheFirstManagerAndShutdownLeavesNothingBehind)
 {
     const int64_t znetBefore = GetMemoryLabelLiveBytes(kMemZnet);
     const int pauseListeners = GetCallbackRegistry().playerPause.GetCount();
@@ -233,7 +233,7 @@ TEST(TransportManagerConcurrency, AddHostRefusesWhatTheTableCannotHoldAndReusesA
 
 // Two hosts of one manager, served only by the manager's reactor passes, connect to each other on
 // 127.0.0.1 and carry reliable messages in order; Disconnect ends with event 2 and error 0.
-TEST(TransportManager, TwoHostsOfOneManagerConnectAndExchangeThroughItsReactorPasses)
+TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughItsReactorPasses)
 {
     PumpedManager pumped(PolledConfig(4, 1));
     TransportManager& manager = pumped.manager;
@@ -306,7 +306,7 @@ TEST(TransportManager, TwoHostsOfOneManagerConnectAndExchangeThroughItsReactorPa
 
 // When the manager hands a slot to a new host, records the slot's earlier host left behind (the
 // waiting one and the one that did not fit the script's buffer) are released, not handed out.
-TEST(TransportManager, ReceiveReleasesTheEventsOfAnotherHost)
+TEST(TransportManagerConcurrency, ReceiveReleasesTheEventsOfAnotherHost)
 {
     HandshakeHosts hosts(OneChannel(kQosTypeReliable), OneChannel(kQosTypeReliable));
     uint8_t error = 0;
@@ -360,7 +360,7 @@ TEST(TransportManager, ReceiveReleasesTheEventsOfAnotherHost)
 // Broadcast discovery: the argument checks with their error bytes, one announcement per interval
 // carrying the host's port, credentials and data, one start at a time, a stop that the reactor
 // completes, a restart on the same socket, and a machine without broadcast addresses.
-TEST(TransportManager, BroadcastDiscoveryAnnouncesOncePerIntervalUntilStoppedAndStartsAgain)
+TEST(TransportManagerConcurrency, BroadcastDiscoveryAnnouncesOncePerIntervalUntilStoppedAndStartsAgain)
 {
     g_InterfaceListFails = false;
     PumpedManager pumped(PolledConfig(2, 1), kLoopbackInterfaces);
@@ -490,7 +490,7 @@ TEST(TransportManager, BroadcastDiscoveryAnnouncesOncePerIntervalUntilStoppedAnd
 // The manager's Receive takes the hosts in turn, starting after the host that answered last;
 // ReceiveFromHost and the relay event answer a bad host id with error 1; a script buffer larger
 // than 16 bits counts as 65535 bytes, not as its low 16 bits.
-TEST(TransportManager, ReceiveTakesTheHostsInTurnAndRefusesBadHostIds)
+TEST(TransportManagerConcurrency, ReceiveTakesTheHostsInTurnAndRefusesBadHostIds)
 {
     PumpedManager pumped(PolledConfig(4, 1));
     TransportManager& manager = pumped.manager;
