@@ -129,6 +129,7 @@ bool CloudServiceCore::Shutdown()
     RunTransition(kCoreStopped);
     m_TransitionGuard = false;
     m_ConfigListener.Unregister(*m_SectionHandlers);
+    MutexAutoLock lock(m_WebServiceMutex);
     m_WebService->SetListener(nullptr);
     m_WebService->Release();
     m_WebService = nullptr;
@@ -150,6 +151,7 @@ void CloudServiceCore::EnterStarting(bool)
     m_DataFolderAvailable = !GetPersistentDataPath().empty();
     if (m_WebService == nullptr)
     {
+        MutexAutoLock lock(m_WebServiceMutex);
         m_WebService = CreateWebService();
         if (m_WebService != nullptr)
             m_WebService->AddRef();

@@ -163,6 +163,9 @@ private:
     CloudWebService* m_WebService = nullptr;
     std::atomic<int32_t> m_ReferenceCount{1};
     Mutex m_PendingMutex;
+    // A forced config request runs on the scheduler thread; this keeps the stop from releasing
+    // the web service under it.
+    Mutex m_WebServiceMutex;
     int32_t m_InitMode = 0;
     DeviceInfoChangeDetector m_DeviceInfoDetector;
     ConfigSectionHandlers* m_SectionHandlers = nullptr;

@@ -91,8 +91,11 @@ void CloudServiceCore::RequestConfig()
 void CloudServiceCore::RequestConfigJob(void* userData)
 {
     CloudServiceCore* core = static_cast<CloudServiceCore*>(userData);
-    if (core->GetState() != kCoreStopped)
-        core->RequestConfig();
+    {
+        MutexAutoLock lock(core->m_WebServiceMutex);
+        if (core->GetState() != kCoreStopped)
+            core->RequestConfig();
+    }
     core->Release();
 }
 
