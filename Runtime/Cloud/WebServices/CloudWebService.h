@@ -67,7 +67,13 @@ public:
     /// The last release shuts the service down and frees it.
     void Release();
     void SetType(CloudServiceType kind);
-    void SetListener(CloudWebServiceListener* listener) { m_Listener = listener; }
+    /// Waits for a callback in flight on the scheduler thread, so that once a listener is cleared
+    /// it is never called again and may go away.
+    void SetListener(CloudWebServiceListener* listener)
+    {
+        MutexAutoLock lock(m_ListenerMutex);
+        m_Listener = listener;
+    }
 
     /// Builds the folders, starts the scheduler, queue and dispatcher and joins the active list;
     /// false when initialised already, or (with a message, nothing made or removed) when the
@@ -146,6 +152,8 @@ private:
     char* m_DispatchBuffer = nullptr;
     int32_t m_Initialized = 0;
     std::atomic<int32_t> m_ReferenceCount{1};
+    // Held for every call of the listener.
+    Mutex m_ListenerMutex;
     CloudWebServiceListener* m_Listener = nullptr;
     /// Oldest first; only the front one is in flight. The scheduler queues downloads too.
     Mutex m_DownloadMutex;

@@ -66,6 +66,7 @@ void CloudWebService::ReadFileJob(void* userData)
     if (service.IsInitialized())
     {
         const bool success = service.ReadFile(job->fileName, text);
+        MutexAutoLock lock(service.m_ListenerMutex);
         if (service.m_Listener != nullptr)
             service.m_Listener->OnFileRead(job->fileName, text, success);
     }
@@ -132,9 +133,12 @@ void CloudWebService::ProcessDownloads()
     }
     // Still the front while the listener hears of it: a download it queues waits its turn.
     finished->Conclude();
-    if (m_Listener != nullptr)
-        m_Listener->OnDownloadComplete(finished->GetFileName(), finished->GetEntityTag(), finished->HasChanged(),
-            finished->GetRequest().GetResponseCode());
+    {
+        MutexAutoLock lock(m_ListenerMutex);
+        if (m_Listener != nullptr)
+            m_Listener->OnDownloadComplete(finished->GetFileName(), finished->GetEntityTag(), finished->HasChanged(),
+                finished->GetRequest().GetResponseCode());
+    }
     MutexAutoLock lock(m_DownloadMutex);
     for (size_t i = 1; i < m_PendingDownloads.size(); ++i)
         m_PendingDownloads[i - 1] = m_PendingDownloads[i];
