@@ -7,10 +7,8 @@
 // by libyuv's I420ToABGR and scaled bilinearly on the processor into the rectangle the fit-inside
 // rule gives. The packets are those of the clip in the game's data: the test encodes the clip again
 // with the writer's options and holds the bytes equal to the clip's resource.
-// The clip's pattern wraps from bright to dark between neighbouring texels; along those lines the
-// player's picture is softer than the reference's (by up to about 160 a channel on a few texels,
-// the same bytes on both devices), so a band of a few pixels around them is left out with the
-// one-pixel band at the quad's edges, and the rest holds within 5 a channel.
+// The one-pixel band at the quad's edges is left out; the rest holds within 2 a channel, the sharp
+// steps where the clip's pattern wraps from bright to dark included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +18,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <libyuv/convert_argb.h>
@@ -38,13 +35,8 @@ namespace
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 360;
 // Per channel: the decode shader's conversion and libyuv's differ by a step near saturation, and
-// the bilinear filters by rounding; a few rows of the player's picture come out a step or two
-// brighter still.
-constexpr int kFrameTolerance = 5;
-// Neighbouring reference pixels further apart than this in a channel mark a wrap of the pattern;
-// pixels within kWrapBand of one are left out.
-constexpr int kWrapStep = 24;
-constexpr int kWrapBand = 3;
+// the bilinear filters by rounding.
+constexpr int kFrameTolerance = 2;
 
 struct FrameDevice
 {
@@ -128,33 +120,16 @@ ComparedImage DrawReference(const std::vector<uint8_t>& picture, const FittedRec
 }
 
 // The pixels left out of the comparison: within a pixel of the rectangle's edges, where the
-// rasteriser's coverage rule may take either side, and within kWrapBand of a wrap of the pattern.
-std::vector<bool> LeftOutPixels(const ComparedImage& expected, const FittedRect& rect)
+// rasteriser's coverage rule may take either side.
+std::vector<bool> LeftOutPixels(const FittedRect& rect)
 {
-    std::vector<bool> wrap(size_t(kWindowWidth) * kWindowHeight, false);
-    for (int y = 0; y < kWindowHeight; ++y)
-        for (int x = 0; x < kWindowWidth; ++x)
-            for (const auto& [dx, dy] : {std::pair {1, 0}, std::pair {0, 1}})
-            {
-                if (x + dx >= kWindowWidth || y + dy >= kWindowHeight)
-                    continue;
-                const uint8_t* a = expected.Pixel(uint32_t(x), uint32_t(y));
-                const uint8_t* b = expected.Pixel(uint32_t(x + dx), uint32_t(y + dy));
-                for (int c = 0; c < 3; ++c)
-                    if (std::abs(int(a[c]) - int(b[c])) > kWrapStep)
-                        wrap[size_t(y) * kWindowWidth + size_t(x)] = true;
-            }
-    std::vector<bool> out(wrap.size(), false);
+    std::vector<bool> out(size_t(kWindowWidth) * kWindowHeight, false);
     const auto near = [](double centre, double edge) { return std::fabs(centre - edge) < 1.0; };
     for (int y = 0; y < kWindowHeight; ++y)
         for (int x = 0; x < kWindowWidth; ++x)
         {
             const double cx = x + 0.5, cy = y + 0.5;
-            bool leftOut = near(cx, rect.left) || near(cx, rect.right) || near(cy, rect.top) || near(cy, rect.bottom);
-            for (int yy = std::max(0, y - kWrapBand); !leftOut && yy <= std::min(kWindowHeight - 1, y + kWrapBand); ++yy)
-                for (int xx = std::max(0, x - kWrapBand); !leftOut && xx <= std::min(kWindowWidth - 1, x + kWrapBand); ++xx)
-                    leftOut = wrap[size_t(yy) * kWindowWidth + size_t(xx)];
-            out[size_t(y) * kWindowWidth + size_t(x)] = leftOut;
+            out[size_t(y) * kWindowWidth + size_t(x)] = near(cx, rect.left) || near(cx, rect.right) || near(cy, rect.top) || near(cy, rect.bottom);
         }
     return out;
 }
@@ -214,9 +189,7 @@ TEST_P(AudioVideoGameVideoFrameTest, TheFarPlaneShowsTheFinishedClipsLastFrameFi
     const FittedRect rect = FitInside(kAudioVideoGameVideoWidth, kAudioVideoGameVideoHeight, kWindowWidth, kWindowHeight);
     const ComparedImage expected = DrawReference(picture, rect);
 
-    const std::vector<bool> leftOut = LeftOutPixels(expected, rect);
-    // The band must leave most of the picture to compare.
-    ASSERT_LT(std::count(leftOut.begin(), leftOut.end(), true), kWindowWidth * kWindowHeight / 10);
+    const std::vector<bool> leftOut = LeftOutPixels(rect);
     int worst = 0;
     size_t different = 0;
     int firstX = -1, firstY = -1;

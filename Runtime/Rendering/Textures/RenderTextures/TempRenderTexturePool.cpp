@@ -156,6 +156,10 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(RenderTextureDescriptor desc
     texture->SetHideFlags(61);
     texture->SetName(FormatString("TempBuffer %d %ix%i", createdCount, desc.width, desc.height).c_str());
     texture->SetRenderTextureDesc(desc);
+    // Anisotropy 0, as a reused texture is given: otherwise a buffer's first use would sample
+    // differently, and under forced anisotropic filtering the software rasterisers blur it even
+    // at 1:1.
+    texture->GetSettingsForWrite().m_Aniso = 0;
     texture->ApplyLoadedState(4);
     if ((desc.flags & kRTFlagDescriptorFromScript) == 0)
         RenderTexture::EnsureCreated(texture);

@@ -66,6 +66,27 @@ TEST_F(TempRenderTexturePoolTest, AGivenBackTextureServesTheNextEqualRequest)
     EXPECT_NE(m_Pool->GetTempBuffer(randomWrite), second);
 }
 
+TEST_F(TempRenderTexturePoolTest, ANewTextureSamplesAsAReusedOneDoes)
+{
+    // Without a depth buffer, as a video's output: a depth buffer would turn anisotropy off anyway.
+    RenderTextureDescriptor colourOnly = Desc(64, 32);
+    colourOnly.depthFormat = 0;
+    RenderTexture* created = m_Pool->GetTempBuffer(colourOnly);
+    ASSERT_NE(created, nullptr);
+    const GLTextureSettings& settings = created->GetSettings();
+    EXPECT_EQ(settings.m_WrapU, kTexWrapClamp);
+    EXPECT_EQ(settings.m_WrapV, kTexWrapClamp);
+    EXPECT_EQ(settings.m_WrapW, kTexWrapClamp);
+    EXPECT_EQ(settings.m_Aniso, 0);
+    const GLTextureSettings first = settings;
+    m_Pool->ReleaseTempBuffer(created);
+    RenderTexture* reused = m_Pool->GetTempBuffer(colourOnly);
+    ASSERT_EQ(reused, created);
+    EXPECT_EQ(reused->GetSettings().m_FilterMode, first.m_FilterMode);
+    EXPECT_EQ(reused->GetSettings().m_WrapU, first.m_WrapU);
+    EXPECT_EQ(reused->GetSettings().m_Aniso, first.m_Aniso);
+}
+
 TEST_F(TempRenderTexturePoolTest, TheSRGBFlagCountsOnlyUnderTheLinearColorSpace)
 {
     RenderTextureDescriptor sRGB = Desc(64, 64);
