@@ -132,3 +132,30 @@ TEST_F(VideoPlaybackTest, ProvidersGoBackToTheirSourceOrAreReleasedWhenItIsGone)
     EXPECT_EQ(2, m_Sources.released);
     EXPECT_TRUE(m_Sources.removed.empty());
 }
+
+TEST_F(VideoPlaybackTest, AboveNormalSpeedOnlyTheStartOfEachBlockIsBuffered)
+{
+    // The same clip at 1x and at 2x, each presenting its first frame: the faster one buffers the
+    // first half of that frame's block, rounded down, and nothing of the rest.
+    m_Sources.sources[kSource] = {};
+    m_Sources.sources[kOtherSource] = {};
+    const std::string path = Write("clip.webm", WithAudio({"A_VORBIS"}));
+    uint32_t buffered[2] = {};
+    const double speeds[2] = {1.0, 2.0};
+    const int32_t sources[2] = {kSource, kOtherSource};
+    for (int i = 0; i < 2; ++i)
+    {
+        VideoMediaPlayback* playback = Open(path);
+        ASSERT_NE(nullptr, playback);
+        playback->SetTargetAudioSource(0, true, sources[i]);
+        VideoAudioSampleProvider* provider = playback->GetAudioTracks()[0].provider;
+        ASSERT_NE(nullptr, provider);
+        playback->SetPlaybackSpeed(speeds[i]);
+        playback->Play();
+        Decode();
+        ASSERT_TRUE(playback->UpdateFrame(m_Target, nullptr));
+        buffered[i] = GetVideoAudioBufferedFrames(provider->ring, 2);
+    }
+    ASSERT_GT(buffered[0], 1u);
+    EXPECT_EQ(buffered[0] / 2, buffered[1]);
+}
