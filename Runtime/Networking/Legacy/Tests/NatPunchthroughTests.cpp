@@ -164,3 +164,48 @@ TEST_F(NatPunchthroughSession, PunchThroughMessagesFromOthersThanTheFacilitatorA
     }
     EXPECT_TRUE(client.heard.empty());
 }
+
+TEST_F(NatPunchthroughSession, ALostTargetOrAFailedPunchFromTheFacilitatorIsReported)
+{
+    Side& client = MakeSide();
+    client.manager->SetUseNat(true);
+    NetKit::SystemAddress facilitator;
+    facilitator.SetFromText("127.0.0.1", m_Facilitator.GetPort());
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        const char* error;
+        // The failure the script hears, 0 for none.
+        int32_t heard;
+    };
+    const Case cases[] = {
+        {{NetKit::ID_NAT_CONNECTION_TO_TARGET_LOST, 0, 0, 0, 0, 0, 0, 0x30, 0x39}, "Connection to target 12345 lost", 71},
+        // The bit after the identifier says whether this peer asked for the punch.
+        {{NetKit::ID_NAT_PUNCHTHROUGH_FAILED, 0x80}, "Initiating NAT punchthrough attempt to target 777 failed", 73},
+        {{NetKit::ID_NAT_PUNCHTHROUGH_FAILED, 0x00}, "Receiving NAT punchthrough attempt from target 777 failed", 0},
+    };
+    for (const Case& c : cases)
+    {
+        client.heard.clear();
+        LogCapture log;
+        std::vector<uint8_t> bytes = c.bytes;
+        NetKit::Packet packet;
+        packet.systemAddress = facilitator;
+        packet.guid.g = 777;
+        packet.data = bytes.data();
+        packet.length = static_cast<uint32_t>(bytes.size());
+        packet.bitSize = packet.length * 8;
+        client.manager->HandlePacket(packet);
+        EXPECT_TRUE(LogHolds(log, c.error)) << c.error;
+        if (c.heard == 0)
+        {
+            EXPECT_TRUE(client.heard.empty()) << c.error;
+        }
+        else
+        {
+            ASSERT_EQ(client.heard.size(), 1u) << c.error;
+            EXPECT_EQ(client.heard[0].message, "OnFailedToConnect");
+            EXPECT_EQ(client.heard[0].argument, c.heard);
+        }
+    }
+}
