@@ -1,6 +1,7 @@
 // NAT punch-through through the project's facilitator in this process, over UDP on 127.0.0.1: a
 // client reaches a server by its GUID, an unknown GUID fails with 69, and punch-through messages
-// from anyone but the facilitator (or a success the peer did not make) are refused.
+// from anyone but the facilitator (or a success the peer did not make) are refused; a lost target
+// and a failed punch that the facilitator reports are heard as the failures they are.
 #include <gtest/gtest.h>
 
 #include <functional>
