@@ -1,6 +1,7 @@
 #include "Tools/NetworkServers/ProxyRole.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Networking/Kit/EnetPeer.h"
 #include "Runtime/Networking/Kit/KitBitStream.h"
@@ -33,6 +34,11 @@ bool ProxyRole::Start(uint16_t port, uint16_t maximumConnections)
         return false;
     m_Peer->SetMaximumIncomingConnections(maximumConnections);
     return true;
+}
+
+void ProxyRole::SetPassword(const char* password)
+{
+    m_Peer->SetIncomingPassword(password, static_cast<int>(std::strlen(password)));
 }
 
 void ProxyRole::Stop()

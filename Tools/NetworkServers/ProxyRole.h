@@ -42,6 +42,8 @@ public:
     /// The port answered to servers that ask for the relay service (0: none available; by default
     /// the proxy's own).
     void SetRelayedPort(uint16_t port) { m_RelayedPort = port; }
+    /// The password every server and client must connect with (empty: none).
+    void SetPassword(const char* password);
     /// Messages relayed so far, either way.
     uint32_t GetRelayedCount() const { return m_Relayed; }
 

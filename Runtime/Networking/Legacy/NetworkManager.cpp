@@ -825,7 +825,10 @@ void NetworkManager::Dispatch(uint8_t identifier)
             Notify(g_OnFailedToConnectMessage, kNetworkConnectionBanned);
             return;
         case NetKit::ID_INVALID_PASSWORD:
-            PlainError("The remote system is using a password and has refused our connection because we did not set the correct password.");
+            if (m_UseProxy && sender == m_ProxyAddress)
+                PlainError("The proxy server is using a password and has refused our connection because we did not set it correctly.");
+            else
+                PlainError("The remote system is using a password and has refused our connection because we did not set the correct password.");
             Notify(g_OnFailedToConnectMessage, kNetworkInvalidPassword);
             return;
         case NetKit::ID_MODIFIED_PACKET:

@@ -1,6 +1,7 @@
 // A server and a client that meet through the project's proxy in this process, over UDP on
 // 127.0.0.1: the relay service's answer, the relayed join, calls relayed both ways with the
-// client's own address restored on the server, and relays the server refuses.
+// client's own address restored on the server, relays the server refuses, and a proxy that wants
+// a password.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -221,5 +222,38 @@ TEST_F(ProxySession, RelayedMessagesFromOthersThanTheProxyOrCutShortAreRefused)
         for (const CapturedLogEntry& entry : log.Entries())
             refused = refused || entry.message.find("Unhandled message 135") != std::string::npos;
         EXPECT_TRUE(refused) << c.name;
+    }
+}
+
+TEST_F(ProxySession, AProxyWithAPasswordRefusesAClientWithoutItInItsOwnWords)
+{
+    ASSERT_TRUE(m_Proxy.Start(0, 8));
+    m_Proxy.SetPassword("relay");
+    struct Case
+    {
+        const char* password;
+        bool joins;
+    };
+    for (const Case& c : {Case{"", false}, Case{"wrong", false}, Case{"relay", true}})
+    {
+        Side& side = MakeSide();
+        side.manager->SetProxyPassword(c.password);
+        LogCapture log;
+        // A server on the proxy: the relay service answers only once the proxy took its password.
+        ASSERT_EQ(side.manager->InitializeServer(4, 0, false), 0) << c.password;
+        if (c.joins)
+        {
+            EXPECT_TRUE(UpdateUntil([&] { return Heard(side, "OnServerInitialized", -2); })) << c.password;
+            EXPECT_FALSE(Heard(side, "OnFailedToConnect", 23));
+        }
+        else
+        {
+            ASSERT_TRUE(UpdateUntil([&] { return Heard(side, "OnFailedToConnect", 23); })) << c.password;
+            bool proxyWords = false;
+            for (const CapturedLogEntry& entry : log.Entries())
+                proxyWords = proxyWords || entry.message == "The proxy server is using a password and has refused our connection because we did not set it correctly.";
+            EXPECT_TRUE(proxyWords) << c.password;
+        }
+        side.manager->Disconnect(0);
     }
 }
