@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -113,5 +115,32 @@ TEST(ArithmeticForms, TheSolversGiveTheSameBitsInBothForms)
         EXPECT_EQ(std::memcmp(&lanes.endPosition, &scalar.endPosition, sizeof(BlobFloat4)), 0) << round;
         EXPECT_EQ(std::memcmp(&lanes.axes, &scalar.axes, sizeof(SkeletonAxes)), 0) << round;
     }
+}
+// The half-angle tangents of the muscle conversions are taken three lanes at once in the four-lane
+// form; its wrap into −π .. π, its floor (exact up to 2^23, whole numbers beyond), the clamp short
+// of a half turn and the non-numbers must give the scalar form's bits.
+TEST(ArithmeticForms, HalfAngleTangentsGiveTheScalarBitsAtEveryRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float angles[] = {0.0f, -0.0f, 1e-8f, 0.5f, -1.2f, 3.1415925f, -3.1415925f, 3.1415927f, 3.2f, -3.2f,
+        6.2831855f, -9.5f, 100.0f, 5.0e7f, -5.0e7f, 1.0e9f, -3.0e38f, inf, -inf, std::nanf("")};
+    const auto same = [](const BlobFloat4& a, const BlobFloat4& b) { return std::memcmp(&a, &b, sizeof(BlobFloat4)) == 0; };
+    SkeletonAxes axes;
+    axes.m_Limit.m_Min = BlobFloat3{-1.0f, -1.0f, -1.0f, 0.0f};
+    axes.m_Limit.m_Max = BlobFloat3{1.0f, 1.0f, 1.0f, 0.0f};
+    axes.m_Sgn = BlobFloat3{1.0f, -1.0f, 1.0f, 0.0f};
+    for (size_t i = 0; i < std::size(angles); ++i)
+        for (size_t j = 0; j < std::size(angles); j += 3)
+        {
+            const BlobFloat4 a{angles[i], angles[j], angles[(i + j) % std::size(angles)], 0.0f};
+            EXPECT_TRUE(same(QuaternionFromAngles<LaneXformMath>(a), QuaternionFromAngles<ScalarXformMath>(a)))
+                << a.x << ", " << a.y << ", " << a.z;
+            for (uint32_t type : {0u, 1u, 2u})
+            {
+                axes.m_Type = type;
+                EXPECT_TRUE(same(AxesRotationFromValues<LaneXformMath>(axes, a), AxesRotationFromValues<ScalarXformMath>(axes, a)))
+                    << "type " << type << ": " << a.x << ", " << a.y << ", " << a.z;
+            }
+        }
 }
 } // namespace ArithmeticFormsTest
