@@ -1,9 +1,6 @@
 #include "Runtime/Animation/Solvers/AxesConversions.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
-#include <type_traits>
 
 #include "Runtime/Animation/Math/FastTrigonometry.h"
 #include "Runtime/Animation/Math/XformMathForms.h"
@@ -45,44 +42,6 @@ float HalfAngleTangent(float angle)
     half = half > kHalfAngleLimit ? kHalfAngleLimit : (half < -kHalfAngleLimit ? -kHalfAngleLimit : half);
     const float turns = half * kTurnsPerRadian;
     return FastSinTurns(turns) / FastCosTurns(turns);
-}
-
-// HalfAngleTangent of lanes x, y and z at once (lane w 0), each lane taking the scalar steps in
-// the scalar order, so the bits are the same. The floor: truncation, one less where that rounded
-// up; from 2^23 on (and for NaN) every float is whole and is kept, as truncation could overflow.
-BlobFloat4 HalfAngleTangents4(const BlobFloat4& angles)
-{
-    const __m128 a = LoadLanes(angles);
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 shifted = _mm_add_ps(_mm_andnot_ps(sign, a), _mm_set1_ps(kPi));
-    const __m128 q = _mm_div_ps(shifted, _mm_set1_ps(kTwoPi));
-    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(q));
-    const __m128 floored = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, q), _mm_set1_ps(1.0f)));
-    const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(sign, q), _mm_set1_ps(8388608.0f));
-    const __m128 whole = _mm_or_ps(_mm_and_ps(small, floored), _mm_andnot_ps(small, q));
-    const __m128 reduced = _mm_sub_ps(_mm_sub_ps(shifted, _mm_mul_ps(whole, _mm_set1_ps(kTwoPi))), _mm_set1_ps(kPi));
-    const __m128 negative = _mm_cmplt_ps(a, _mm_setzero_ps());
-    const __m128 wrapped = _mm_or_ps(_mm_and_ps(negative, _mm_xor_ps(reduced, sign)), _mm_andnot_ps(negative, reduced));
-    const __m128 half = _mm_mul_ps(wrapped, _mm_set1_ps(0.5f));
-    const __m128 limit = _mm_set1_ps(kHalfAngleLimit);
-    const __m128 lowest = _mm_xor_ps(limit, sign);
-    const __m128 above = _mm_cmpgt_ps(half, limit);
-    const __m128 below = _mm_cmplt_ps(half, lowest);
-    const __m128 clamped = _mm_or_ps(_mm_and_ps(above, limit),
-        _mm_or_ps(_mm_and_ps(below, lowest), _mm_andnot_ps(_mm_or_ps(above, below), half)));
-    const __m128 turns = _mm_mul_ps(clamped, _mm_set1_ps(kTurnsPerRadian));
-    BlobFloat4 t = StoreFloat4(_mm_div_ps(FastSinTurns4(turns), FastCosTurns4(turns)));
-    t.w = 0.0f;
-    return t;
-}
-
-template<typename M>
-BlobFloat4 HalfAngleTangents(const BlobFloat4& angles)
-{
-    if constexpr (std::is_same_v<M, LaneXformMath>)
-        return HalfAngleTangents4(angles);
-    else
-        return BlobFloat4{HalfAngleTangent(angles.x), HalfAngleTangent(angles.y), HalfAngleTangent(angles.z), 0.0f};
 }
 
 BlobFloat4 Sign(const BlobFloat4& t, const BlobFloat3& sgn)
@@ -246,7 +205,8 @@ BlobFloat4 AxesRotationFromValues(const SkeletonAxes& axes, const BlobFloat4& va
     if (type == 3)
         return QuaternionFromEulerXYZ<M>(values);
     const BlobFloat4 angles = AxesValuesToAngles(axes.m_Limit, values);
-    const BlobFloat4 t = Sign(HalfAngleTangents<M>(angles), axes.m_Sgn);
+    const BlobFloat4 t = Sign(BlobFloat4{HalfAngleTangent(angles.x), HalfAngleTangent(angles.y), HalfAngleTangent(angles.z), 0.0f},
+        axes.m_Sgn);
     if (type == 1)
         return M::Normalize(BlobFloat4{t.x, t.y + t.x * t.z, t.z - t.x * t.y, 1.0f});
     if (type == 2)
@@ -411,9 +371,8 @@ BlobFloat4 QuaternionToAngles(const BlobFloat4& q)
 template<typename M>
 BlobFloat4 QuaternionFromAngles(const BlobFloat4& angles)
 {
-    BlobFloat4 t = HalfAngleTangents<M>(angles);
-    t.w = 1.0f;
-    return M::Normalize(t);
+    return M::Normalize(
+        BlobFloat4{HalfAngleTangent(angles.x), HalfAngleTangent(angles.y), HalfAngleTangent(angles.z), 1.0f});
 }
 
 // Both forms, so either can be run and measured against the other.

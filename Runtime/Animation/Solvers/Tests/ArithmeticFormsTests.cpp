@@ -116,9 +116,8 @@ TEST(ArithmeticForms, TheSolversGiveTheSameBitsInBothForms)
         EXPECT_EQ(std::memcmp(&lanes.axes, &scalar.axes, sizeof(SkeletonAxes)), 0) << round;
     }
 }
-// The half-angle tangents of the muscle conversions are taken three lanes at once in the four-lane
-// form; its wrap into −π .. π, its floor (exact up to 2^23, whole numbers beyond), the clamp short
-// of a half turn and the non-numbers must give the scalar form's bits.
+// The muscle conversions' angles at every range (wrapped into −π .. π, clamped short of a half
+// turn, huge, infinite, not a number) normalise to the scalar form's bits in the four-lane form.
 TEST(ArithmeticForms, HalfAngleTangentsGiveTheScalarBitsAtEveryRange)
 {
     const float inf = std::numeric_limits<float>::infinity();
