@@ -284,39 +284,19 @@ void AvatarWriteSkeletonPose(const AvatarConstant& constant, const AvatarInput&,
 }
 
 // Both forms, so either can be run and measured against the other.
-template void AvatarEvaluateFeetPivot<ScalarXformMath>(const AvatarConstant& constant, const AvatarInput& input,
-    AvatarMemory& memory,
-    AvatarWorkspace& workspace, AvatarOutput& output);
-template void AvatarEvaluateFeetPivot<LaneXformMath>(const AvatarConstant& constant, const AvatarInput& input,
-    AvatarMemory& memory,
-    AvatarWorkspace& workspace, AvatarOutput& output);
-template void AvatarAccumulateRootMotion<ScalarXformMath>(const AvatarConstant& constant, const AvatarInput&,
-    AvatarOutput& output,
-    AvatarMemory& memory, AvatarWorkspace&);
-template void AvatarAccumulateRootMotion<LaneXformMath>(const AvatarConstant& constant, const AvatarInput&,
-    AvatarOutput& output,
-    AvatarMemory& memory, AvatarWorkspace&);
-template void AvatarRetargetHumanPose<ScalarXformMath>(const AvatarConstant& constant, const AvatarInput& input,
-    AvatarOutput& output,
-    AvatarMemory& memory, AvatarWorkspace& workspace, bool useBase);
-template void AvatarRetargetHumanPose<LaneXformMath>(const AvatarConstant& constant, const AvatarInput& input,
-    AvatarOutput& output,
-    AvatarMemory& memory, AvatarWorkspace& workspace, bool useBase);
-template void AvatarEvaluateFootGoal<ScalarXformMath>(bool left, const AvatarConstant& constant,
-    const AvatarInput& input, AvatarMemory& memory,
-    AvatarWorkspace& workspace, AvatarOutput& output);
-template void AvatarEvaluateFootGoal<LaneXformMath>(bool left, const AvatarConstant& constant,
-    const AvatarInput& input, AvatarMemory& memory,
-    AvatarWorkspace& workspace, AvatarOutput& output);
-template void AvatarEvaluateIK<ScalarXformMath>(const AvatarConstant& constant, const AvatarInput&,
-    AvatarOutput& output, AvatarMemory& memory,
-    AvatarWorkspace& workspace, bool refreshHints);
-template void AvatarEvaluateIK<LaneXformMath>(const AvatarConstant& constant, const AvatarInput&,
-    AvatarOutput& output, AvatarMemory& memory,
-    AvatarWorkspace& workspace, bool refreshHints);
-template void AvatarWriteSkeletonPose<ScalarXformMath>(const AvatarConstant& constant, const AvatarInput&,
-    AvatarOutput& output,
-    AvatarMemory& memory, AvatarWorkspace& workspace);
-template void AvatarWriteSkeletonPose<LaneXformMath>(const AvatarConstant& constant, const AvatarInput&,
-    AvatarOutput& output,
-    AvatarMemory& memory, AvatarWorkspace& workspace);
+#define QUELT_AVATAR_EVALUATION_FORMS(M) \
+    template void AvatarEvaluateFeetPivot<M>(const AvatarConstant& constant, const AvatarInput& input, \
+        AvatarMemory& memory, AvatarWorkspace& workspace, AvatarOutput& output); \
+    template void AvatarAccumulateRootMotion<M>(const AvatarConstant& constant, const AvatarInput&, \
+        AvatarOutput& output, AvatarMemory& memory, AvatarWorkspace&); \
+    template void AvatarRetargetHumanPose<M>(const AvatarConstant& constant, const AvatarInput& input, \
+        AvatarOutput& output, AvatarMemory& memory, AvatarWorkspace& workspace, bool useBase); \
+    template void AvatarEvaluateFootGoal<M>(bool left, const AvatarConstant& constant, const AvatarInput& input, \
+        AvatarMemory& memory, AvatarWorkspace& workspace, AvatarOutput& output); \
+    template void AvatarEvaluateIK<M>(const AvatarConstant& constant, const AvatarInput&, AvatarOutput& output, \
+        AvatarMemory& memory, AvatarWorkspace& workspace, bool refreshHints); \
+    template void AvatarWriteSkeletonPose<M>(const AvatarConstant& constant, const AvatarInput&, \
+        AvatarOutput& output, AvatarMemory& memory, AvatarWorkspace& workspace);
+QUELT_AVATAR_EVALUATION_FORMS(ScalarXformMath)
+QUELT_AVATAR_EVALUATION_FORMS(LaneXformMath)
+#undef QUELT_AVATAR_EVALUATION_FORMS

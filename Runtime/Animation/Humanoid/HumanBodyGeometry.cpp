@@ -308,34 +308,20 @@ float HumanGetFeetBottomHeight(const Human& human, bool left)
 }
 
 // Both forms, so either can be run and measured against the other.
-template BlobFloat4 HumanNodeAxesRotation<ScalarXformMath>(const Human& human, int32_t node, const BlobFloat4& q);
-template BlobFloat4 HumanNodeAxesRotation<LaneXformMath>(const Human& human, int32_t node, const BlobFloat4& q);
-template void HumanBoneRotationFromDoF<ScalarXformMath>(const Human& human, const HumanPose& pose,
-    SkeletonPose& local, int32_t bone);
-template void HumanBoneRotationFromDoF<LaneXformMath>(const Human& human, const HumanPose& pose, SkeletonPose& local,
-    int32_t bone);
-template void HandDoFToSkeletonRotations<ScalarXformMath>(const Hand& hand, const Skeleton& skeleton,
-    const HandPose& pose, SkeletonPose& local);
-template void HandDoFToSkeletonRotations<LaneXformMath>(const Hand& hand, const Skeleton& skeleton,
-    const HandPose& pose, SkeletonPose& local);
-template void HumanPoseToSkeletonRotations<ScalarXformMath>(const Human& human, const HumanPose& pose,
-    SkeletonPose& local);
-template void HumanPoseToSkeletonRotations<LaneXformMath>(const Human& human, const HumanPose& pose,
-    SkeletonPose& local);
-template void HumanBoneDoFFromRotation<ScalarXformMath>(const Human& human, const SkeletonPose& local,
-    HumanPose& pose, int32_t bone);
-template void HumanBoneDoFFromRotation<LaneXformMath>(const Human& human, const SkeletonPose& local, HumanPose& pose,
-    int32_t bone);
-template void HandDoFFromSkeletonRotations<ScalarXformMath>(const Hand& hand, const Skeleton& skeleton,
-    const SkeletonPose& local, HandPose& pose);
-template void HandDoFFromSkeletonRotations<LaneXformMath>(const Hand& hand, const Skeleton& skeleton,
-    const SkeletonPose& local, HandPose& pose);
-template void HumanPoseFromSkeletonRotations<ScalarXformMath>(const Human& human, const SkeletonPose& local,
-    HumanPose& pose);
-template void HumanPoseFromSkeletonRotations<LaneXformMath>(const Human& human, const SkeletonPose& local,
-    HumanPose& pose);
-template BlobFloat4 HumanBodyOrientation<ScalarXformMath>(const Human& human, const SkeletonPose& global);
-template BlobFloat4 HumanBodyOrientation<LaneXformMath>(const Human& human, const SkeletonPose& global);
-template BlobFloat3 HumanGoalHintPosition<ScalarXformMath>(const Human& human, const SkeletonPose& global,
-    int32_t goal);
-template BlobFloat3 HumanGoalHintPosition<LaneXformMath>(const Human& human, const SkeletonPose& global, int32_t goal);
+#define QUELT_HUMAN_BODY_GEOMETRY_FORMS(M) \
+    template BlobFloat4 HumanNodeAxesRotation<M>(const Human& human, int32_t node, const BlobFloat4& q); \
+    template void HumanBoneRotationFromDoF<M>(const Human& human, const HumanPose& pose, SkeletonPose& local, \
+        int32_t bone); \
+    template void HandDoFToSkeletonRotations<M>(const Hand& hand, const Skeleton& skeleton, const HandPose& pose, \
+        SkeletonPose& local); \
+    template void HumanPoseToSkeletonRotations<M>(const Human& human, const HumanPose& pose, SkeletonPose& local); \
+    template void HumanBoneDoFFromRotation<M>(const Human& human, const SkeletonPose& local, HumanPose& pose, \
+        int32_t bone); \
+    template void HandDoFFromSkeletonRotations<M>(const Hand& hand, const Skeleton& skeleton, \
+        const SkeletonPose& local, HandPose& pose); \
+    template void HumanPoseFromSkeletonRotations<M>(const Human& human, const SkeletonPose& local, HumanPose& pose); \
+    template BlobFloat4 HumanBodyOrientation<M>(const Human& human, const SkeletonPose& global); \
+    template BlobFloat3 HumanGoalHintPosition<M>(const Human& human, const SkeletonPose& global, int32_t goal);
+QUELT_HUMAN_BODY_GEOMETRY_FORMS(ScalarXformMath)
+QUELT_HUMAN_BODY_GEOMETRY_FORMS(LaneXformMath)
+#undef QUELT_HUMAN_BODY_GEOMETRY_FORMS

@@ -57,17 +57,12 @@ void HumanApplyTwist(const Human& human, SkeletonPose& local, SkeletonPose& glob
 }
 
 // Both forms, so either can be run and measured against the other.
-template void SkeletonScaleBoneTwist<ScalarXformMath>(const Skeleton& skeleton, SkeletonPose& local,
-    SkeletonPose& global, int32_t node,
-    int32_t child, float fraction);
-template void SkeletonScaleBoneTwist<LaneXformMath>(const Skeleton& skeleton, SkeletonPose& local,
-    SkeletonPose& global, int32_t node,
-    int32_t child, float fraction);
-template void HumanScaleBoneTwist<ScalarXformMath>(const Human& human, SkeletonPose& local, SkeletonPose& global,
-    int32_t bone, int32_t childBone,
-    const BlobFloat4& fraction);
-template void HumanScaleBoneTwist<LaneXformMath>(const Human& human, SkeletonPose& local, SkeletonPose& global,
-    int32_t bone, int32_t childBone,
-    const BlobFloat4& fraction);
-template void HumanApplyTwist<ScalarXformMath>(const Human& human, SkeletonPose& local, SkeletonPose& global);
-template void HumanApplyTwist<LaneXformMath>(const Human& human, SkeletonPose& local, SkeletonPose& global);
+#define QUELT_HUMAN_BONE_TWIST_FORMS(M) \
+    template void SkeletonScaleBoneTwist<M>(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, \
+        int32_t node, int32_t child, float fraction); \
+    template void HumanScaleBoneTwist<M>(const Human& human, SkeletonPose& local, SkeletonPose& global, \
+        int32_t bone, int32_t childBone, const BlobFloat4& fraction); \
+    template void HumanApplyTwist<M>(const Human& human, SkeletonPose& local, SkeletonPose& global);
+QUELT_HUMAN_BONE_TWIST_FORMS(ScalarXformMath)
+QUELT_HUMAN_BONE_TWIST_FORMS(LaneXformMath)
+#undef QUELT_HUMAN_BONE_TWIST_FORMS

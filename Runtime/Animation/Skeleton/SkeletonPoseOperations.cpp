@@ -318,43 +318,23 @@ void WriteSkinMatrices(const SkeletonPose& globalPose, AnimatorPoseRequest& requ
 }
 
 // Both forms, so either can be run and measured against the other.
-template void SkeletonPoseComputeGlobal<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& local,
-    SkeletonPose& global);
-template void SkeletonPoseComputeGlobal<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& local,
-    SkeletonPose& global);
-template void SkeletonPoseComputeLocal<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& global,
-    SkeletonPose& local);
-template void SkeletonPoseComputeLocal<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& global,
-    SkeletonPose& local);
-template void SkeletonPoseComputeGlobalChain<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& local,
-    SkeletonPose& global,
-    int32_t node, int32_t stop);
-template void SkeletonPoseComputeGlobalChain<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& local,
-    SkeletonPose& global,
-    int32_t node, int32_t stop);
-template Xform& SkeletonPoseComputeLocalChain<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& global,
-    SkeletonPose& local,
-    int32_t node, int32_t stop);
-template Xform& SkeletonPoseComputeLocalChain<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& global,
-    SkeletonPose& local,
-    int32_t node, int32_t stop);
-template void SkeletonPoseComputeGlobalQ<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& local,
-    SkeletonPose& global);
-template void SkeletonPoseComputeGlobalQ<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& local,
-    SkeletonPose& global);
-template void SkeletonPoseComputeGlobalQChain<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& local,
-    SkeletonPose& global,
-    int32_t node, int32_t stop);
-template void SkeletonPoseComputeGlobalQChain<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& local,
-    SkeletonPose& global,
-    int32_t node, int32_t stop);
-template void SkeletonPoseComputeLocalQ<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& global,
-    SkeletonPose& local);
-template void SkeletonPoseComputeLocalQ<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& global,
-    SkeletonPose& local);
-template void SkeletonPoseComputeLocalQChain<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& global,
-    SkeletonPose& local,
-    int32_t node, int32_t stop);
-template void SkeletonPoseComputeLocalQChain<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& global,
-    SkeletonPose& local,
-    int32_t node, int32_t stop);
+#define QUELT_SKELETON_POSE_OPERATIONS_FORMS(M) \
+    template void SkeletonPoseComputeGlobal<M>(const Skeleton& skeleton, const SkeletonPose& local, \
+        SkeletonPose& global); \
+    template void SkeletonPoseComputeLocal<M>(const Skeleton& skeleton, const SkeletonPose& global, \
+        SkeletonPose& local); \
+    template void SkeletonPoseComputeGlobalChain<M>(const Skeleton& skeleton, const SkeletonPose& local, \
+        SkeletonPose& global, int32_t node, int32_t stop); \
+    template Xform& SkeletonPoseComputeLocalChain<M>(const Skeleton& skeleton, const SkeletonPose& global, \
+        SkeletonPose& local, int32_t node, int32_t stop); \
+    template void SkeletonPoseComputeGlobalQ<M>(const Skeleton& skeleton, const SkeletonPose& local, \
+        SkeletonPose& global); \
+    template void SkeletonPoseComputeGlobalQChain<M>(const Skeleton& skeleton, const SkeletonPose& local, \
+        SkeletonPose& global, int32_t node, int32_t stop); \
+    template void SkeletonPoseComputeLocalQ<M>(const Skeleton& skeleton, const SkeletonPose& global, \
+        SkeletonPose& local); \
+    template void SkeletonPoseComputeLocalQChain<M>(const Skeleton& skeleton, const SkeletonPose& global, \
+        SkeletonPose& local, int32_t node, int32_t stop);
+QUELT_SKELETON_POSE_OPERATIONS_FORMS(ScalarXformMath)
+QUELT_SKELETON_POSE_OPERATIONS_FORMS(LaneXformMath)
+#undef QUELT_SKELETON_POSE_OPERATIONS_FORMS

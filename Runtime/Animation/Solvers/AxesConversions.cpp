@@ -376,41 +376,25 @@ BlobFloat4 QuaternionFromAngles(const BlobFloat4& angles)
 }
 
 // Both forms, so either can be run and measured against the other.
-template BlobFloat4 AxesTwistSwingTangents<ScalarXformMath>(const SkeletonAxes& axes, const BlobFloat4& q);
-template BlobFloat4 AxesTwistSwingTangents<LaneXformMath>(const SkeletonAxes& axes, const BlobFloat4& q);
-template BlobFloat4 QuaternionFromEulerXYZ<ScalarXformMath>(const BlobFloat4& angles);
-template BlobFloat4 QuaternionFromEulerXYZ<LaneXformMath>(const BlobFloat4& angles);
-template BlobFloat4 AxesRotationFromValues<ScalarXformMath>(const SkeletonAxes& axes, const BlobFloat4& values);
-template BlobFloat4 AxesRotationFromValues<LaneXformMath>(const SkeletonAxes& axes, const BlobFloat4& values);
-template BlobFloat4 AxesLocalRotationFromValues<ScalarXformMath>(const SkeletonAxes& axes, const BlobFloat4& values);
-template BlobFloat4 AxesLocalRotationFromValues<LaneXformMath>(const SkeletonAxes& axes, const BlobFloat4& values);
-template BlobFloat4 AxesValuesFromLocalRotation<ScalarXformMath>(const SkeletonAxes& axes, const BlobFloat4& q);
-template BlobFloat4 AxesValuesFromLocalRotation<LaneXformMath>(const SkeletonAxes& axes, const BlobFloat4& q);
-template Xform& SkeletonNodeRotationFromDoF<ScalarXformMath>(const Skeleton& skeleton, SkeletonPose& pose,
-    const BlobFloat4& values, int32_t node);
-template Xform& SkeletonNodeRotationFromDoF<LaneXformMath>(const Skeleton& skeleton, SkeletonPose& pose,
-    const BlobFloat4& values, int32_t node);
-template BlobFloat4 SkeletonNodeDoFFromRotation<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& pose,
-    int32_t node);
-template BlobFloat4 SkeletonNodeDoFFromRotation<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& pose,
-    int32_t node);
-template void SkeletonSetupAxes<ScalarXformMath>(Skeleton& skeleton, const SkeletonPose& globalPose,
-    const AxesDescription& description, int32_t node,
-    int32_t child, bool sameSide, float scale);
-template void SkeletonSetupAxes<LaneXformMath>(Skeleton& skeleton, const SkeletonPose& globalPose,
-    const AxesDescription& description, int32_t node,
-    int32_t child, bool sameSide, float scale);
-template BlobFloat4 SkeletonNodeEndPosition<ScalarXformMath>(const Skeleton& skeleton, int32_t node,
-    const SkeletonPose& globalPose);
-template BlobFloat4 SkeletonNodeEndPosition<LaneXformMath>(const Skeleton& skeleton, int32_t node,
-    const SkeletonPose& globalPose);
-template void SkeletonAlignBoneAxis<ScalarXformMath>(const Skeleton& skeleton, const BlobFloat4& reference,
-    BlobFloat4& q, int32_t node);
-template void SkeletonAlignBoneAxis<LaneXformMath>(const Skeleton& skeleton, const BlobFloat4& reference,
-    BlobFloat4& q, int32_t node);
-template void SkeletonPoseAlignBoneAxis<ScalarXformMath>(const Skeleton& skeleton, const SkeletonPose& reference,
-    SkeletonPose& pose, int32_t node);
-template void SkeletonPoseAlignBoneAxis<LaneXformMath>(const Skeleton& skeleton, const SkeletonPose& reference,
-    SkeletonPose& pose, int32_t node);
-template BlobFloat4 QuaternionFromAngles<ScalarXformMath>(const BlobFloat4& angles);
-template BlobFloat4 QuaternionFromAngles<LaneXformMath>(const BlobFloat4& angles);
+#define QUELT_AXES_CONVERSIONS_FORMS(M) \
+    template BlobFloat4 AxesTwistSwingTangents<M>(const SkeletonAxes& axes, const BlobFloat4& q); \
+    template BlobFloat4 QuaternionFromEulerXYZ<M>(const BlobFloat4& angles); \
+    template BlobFloat4 AxesRotationFromValues<M>(const SkeletonAxes& axes, const BlobFloat4& values); \
+    template BlobFloat4 AxesLocalRotationFromValues<M>(const SkeletonAxes& axes, const BlobFloat4& values); \
+    template BlobFloat4 AxesValuesFromLocalRotation<M>(const SkeletonAxes& axes, const BlobFloat4& q); \
+    template Xform& SkeletonNodeRotationFromDoF<M>(const Skeleton& skeleton, SkeletonPose& pose, \
+        const BlobFloat4& values, int32_t node); \
+    template BlobFloat4 SkeletonNodeDoFFromRotation<M>(const Skeleton& skeleton, const SkeletonPose& pose, \
+        int32_t node); \
+    template void SkeletonSetupAxes<M>(Skeleton& skeleton, const SkeletonPose& globalPose, \
+        const AxesDescription& description, int32_t node, int32_t child, bool sameSide, float scale); \
+    template BlobFloat4 SkeletonNodeEndPosition<M>(const Skeleton& skeleton, int32_t node, \
+        const SkeletonPose& globalPose); \
+    template void SkeletonAlignBoneAxis<M>(const Skeleton& skeleton, const BlobFloat4& reference, BlobFloat4& q, \
+        int32_t node); \
+    template void SkeletonPoseAlignBoneAxis<M>(const Skeleton& skeleton, const SkeletonPose& reference, \
+        SkeletonPose& pose, int32_t node); \
+    template BlobFloat4 QuaternionFromAngles<M>(const BlobFloat4& angles);
+QUELT_AXES_CONVERSIONS_FORMS(ScalarXformMath)
+QUELT_AXES_CONVERSIONS_FORMS(LaneXformMath)
+#undef QUELT_AXES_CONVERSIONS_FORMS

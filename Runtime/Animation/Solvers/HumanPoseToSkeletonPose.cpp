@@ -96,13 +96,11 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const Hu
 }
 
 // Both forms, so either can be run and measured against the other.
-template void HumanApplyTDoF<ScalarXformMath>(const Human& human, const HumanPose& pose, SkeletonPose& local,
-    SkeletonPose& global);
-template void HumanApplyTDoF<LaneXformMath>(const Human& human, const HumanPose& pose, SkeletonPose& local,
-    SkeletonPose& global);
-template void HumanPoseToSkeletonPose<ScalarXformMath>(const Human& human, const HumanPose& pose,
-    const HumanPose* goalPose, const Xform& root,
-    HumanPose& work, SkeletonPose& local, SkeletonPose& global);
-template void HumanPoseToSkeletonPose<LaneXformMath>(const Human& human, const HumanPose& pose,
-    const HumanPose* goalPose, const Xform& root,
-    HumanPose& work, SkeletonPose& local, SkeletonPose& global);
+#define QUELT_HUMAN_POSE_TO_SKELETON_POSE_FORMS(M) \
+    template void HumanApplyTDoF<M>(const Human& human, const HumanPose& pose, SkeletonPose& local, \
+        SkeletonPose& global); \
+    template void HumanPoseToSkeletonPose<M>(const Human& human, const HumanPose& pose, const HumanPose* goalPose, \
+        const Xform& root, HumanPose& work, SkeletonPose& local, SkeletonPose& global);
+QUELT_HUMAN_POSE_TO_SKELETON_POSE_FORMS(ScalarXformMath)
+QUELT_HUMAN_POSE_TO_SKELETON_POSE_FORMS(LaneXformMath)
+#undef QUELT_HUMAN_POSE_TO_SKELETON_POSE_FORMS

@@ -170,7 +170,9 @@ void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& local
 }
 
 // Both forms, so either can be run and measured against the other.
-template void HumanSolveIK<ScalarXformMath>(const Human& human, const HumanPose& pose, SkeletonPose& local,
-    SkeletonPose& global, SkeletonPose& spare);
-template void HumanSolveIK<LaneXformMath>(const Human& human, const HumanPose& pose, SkeletonPose& local,
-    SkeletonPose& global, SkeletonPose& spare);
+#define QUELT_HUMAN_SOLVE_IK_FORMS(M) \
+    template void HumanSolveIK<M>(const Human& human, const HumanPose& pose, SkeletonPose& local, \
+        SkeletonPose& global, SkeletonPose& spare);
+QUELT_HUMAN_SOLVE_IK_FORMS(ScalarXformMath)
+QUELT_HUMAN_SOLVE_IK_FORMS(LaneXformMath)
+#undef QUELT_HUMAN_SOLVE_IK_FORMS

@@ -260,49 +260,23 @@ void HumanLimbStraightenMidSwing(const Human& human, SkeletonPose& local, Skelet
 }
 
 // Both forms, so either can be run and measured against the other.
-template BlobFloat4 QuaternionBlendAligned<ScalarXformMath>(const BlobFloat4& p, const BlobFloat4& q, float w);
-template BlobFloat4 QuaternionBlendAligned<LaneXformMath>(const BlobFloat4& p, const BlobFloat4& q, float w);
-template float LimbMidSwingDegrees<ScalarXformMath>(const SkeletonAxes& axes, const BlobFloat4& localQ);
-template float LimbMidSwingDegrees<LaneXformMath>(const SkeletonAxes& axes, const BlobFloat4& localQ);
-template void LimbSolveTwoBone<ScalarXformMath>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
-    const BlobFloat4& target,
-    SkeletonPose& local, float weight, SkeletonPose& global);
-template void LimbSolveTwoBone<LaneXformMath>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
-    const BlobFloat4& target,
-    SkeletonPose& local, float weight, SkeletonPose& global);
-template void LimbSolveReach<ScalarXformMath>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
-    const BlobFloat4& target,
-    SkeletonPose& local, float weight, SkeletonPose& global);
-template void LimbSolveReach<LaneXformMath>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
-    const BlobFloat4& target,
-    SkeletonPose& local, float weight, SkeletonPose& global);
-template void LimbApplyHint<ScalarXformMath>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
-    const BlobFloat4& hint,
-    SkeletonPose& local, float weight, float threshold, SkeletonPose& global);
-template void LimbApplyHint<LaneXformMath>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
-    const BlobFloat4& hint,
-    SkeletonPose& local, float weight, float threshold, SkeletonPose& global);
-template void LimbStretch<ScalarXformMath>(int32_t top, int32_t middle, int32_t end, const BlobFloat4& target,
-    const BlobFloat4& stretch,
-    SkeletonPose& local, const SkeletonPose& global);
-template void LimbStretch<LaneXformMath>(int32_t top, int32_t middle, int32_t end, const BlobFloat4& target,
-    const BlobFloat4& stretch,
-    SkeletonPose& local, const SkeletonPose& global);
-template BlobFloat4 PivotAimRotation<ScalarXformMath>(const BlobFloat4& pivot, const BlobFloat4& point,
-    const BlobFloat4& rotation,
-    const BlobFloat4& direction, const BlobFloat4& target, const BlobFloat4& weight);
-template BlobFloat4 PivotAimRotation<LaneXformMath>(const BlobFloat4& pivot, const BlobFloat4& point,
-    const BlobFloat4& rotation,
-    const BlobFloat4& direction, const BlobFloat4& target, const BlobFloat4& weight);
-template void LimbStraightenMidSwing<ScalarXformMath>(const Skeleton& skeleton, SkeletonPose& local,
-    SkeletonPose& global, int32_t top,
-    int32_t middle, int32_t passes, float tolerance);
-template void LimbStraightenMidSwing<LaneXformMath>(const Skeleton& skeleton, SkeletonPose& local,
-    SkeletonPose& global, int32_t top,
-    int32_t middle, int32_t passes, float tolerance);
-template void HumanLimbStraightenMidSwing<ScalarXformMath>(const Human& human, SkeletonPose& local,
-    SkeletonPose& global, int32_t topBone,
-    int32_t middleBone);
-template void HumanLimbStraightenMidSwing<LaneXformMath>(const Human& human, SkeletonPose& local,
-    SkeletonPose& global, int32_t topBone,
-    int32_t middleBone);
+#define QUELT_LIMB_IK_FORMS(M) \
+    template BlobFloat4 QuaternionBlendAligned<M>(const BlobFloat4& p, const BlobFloat4& q, float w); \
+    template float LimbMidSwingDegrees<M>(const SkeletonAxes& axes, const BlobFloat4& localQ); \
+    template void LimbSolveTwoBone<M>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, \
+        const BlobFloat4& target, SkeletonPose& local, float weight, SkeletonPose& global); \
+    template void LimbSolveReach<M>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, \
+        const BlobFloat4& target, SkeletonPose& local, float weight, SkeletonPose& global); \
+    template void LimbApplyHint<M>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, \
+        const BlobFloat4& hint, SkeletonPose& local, float weight, float threshold, SkeletonPose& global); \
+    template void LimbStretch<M>(int32_t top, int32_t middle, int32_t end, const BlobFloat4& target, \
+        const BlobFloat4& stretch, SkeletonPose& local, const SkeletonPose& global); \
+    template BlobFloat4 PivotAimRotation<M>(const BlobFloat4& pivot, const BlobFloat4& point, \
+        const BlobFloat4& rotation, const BlobFloat4& direction, const BlobFloat4& target, const BlobFloat4& weight); \
+    template void LimbStraightenMidSwing<M>(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, \
+        int32_t top, int32_t middle, int32_t passes, float tolerance); \
+    template void HumanLimbStraightenMidSwing<M>(const Human& human, SkeletonPose& local, SkeletonPose& global, \
+        int32_t topBone, int32_t middleBone);
+QUELT_LIMB_IK_FORMS(ScalarXformMath)
+QUELT_LIMB_IK_FORMS(LaneXformMath)
+#undef QUELT_LIMB_IK_FORMS

@@ -96,27 +96,15 @@ void HumanLimbStraightenMidSwingLimited(const Human& human, SkeletonPose& local,
 }
 
 // Both forms, so either can be run and measured against the other.
-template void SkeletonLimbTransferEndTwist<ScalarXformMath>(const Skeleton& skeleton, SkeletonPose& local,
-    SkeletonPose& global, int32_t middle,
-    int32_t end, int32_t passes, float tolerance);
-template void SkeletonLimbTransferEndTwist<LaneXformMath>(const Skeleton& skeleton, SkeletonPose& local,
-    SkeletonPose& global, int32_t middle,
-    int32_t end, int32_t passes, float tolerance);
-template void HumanLimbTransferEndTwist<ScalarXformMath>(const Human& human, SkeletonPose& local,
-    SkeletonPose& global, int32_t middleBone,
-    int32_t endBone, int32_t passes, float tolerance);
-template void HumanLimbTransferEndTwist<LaneXformMath>(const Human& human, SkeletonPose& local, SkeletonPose& global,
-    int32_t middleBone,
-    int32_t endBone, int32_t passes, float tolerance);
-template void HumanLimbSetEndRotation<ScalarXformMath>(const Human& human, const BlobFloat4& rotation, int32_t limb,
-    SkeletonPose& local,
-    const SkeletonPose& global, SkeletonPose& scratch);
-template void HumanLimbSetEndRotation<LaneXformMath>(const Human& human, const BlobFloat4& rotation, int32_t limb,
-    SkeletonPose& local,
-    const SkeletonPose& global, SkeletonPose& scratch);
-template void HumanLimbStraightenMidSwingLimited<ScalarXformMath>(const Human& human, SkeletonPose& local,
-    SkeletonPose& global, int32_t topBone,
-    int32_t middleBone, int32_t passes, float tolerance);
-template void HumanLimbStraightenMidSwingLimited<LaneXformMath>(const Human& human, SkeletonPose& local,
-    SkeletonPose& global, int32_t topBone,
-    int32_t middleBone, int32_t passes, float tolerance);
+#define QUELT_LIMB_TWIST_TRANSFER_FORMS(M) \
+    template void SkeletonLimbTransferEndTwist<M>(const Skeleton& skeleton, SkeletonPose& local, \
+        SkeletonPose& global, int32_t middle, int32_t end, int32_t passes, float tolerance); \
+    template void HumanLimbTransferEndTwist<M>(const Human& human, SkeletonPose& local, SkeletonPose& global, \
+        int32_t middleBone, int32_t endBone, int32_t passes, float tolerance); \
+    template void HumanLimbSetEndRotation<M>(const Human& human, const BlobFloat4& rotation, int32_t limb, \
+        SkeletonPose& local, const SkeletonPose& global, SkeletonPose& scratch); \
+    template void HumanLimbStraightenMidSwingLimited<M>(const Human& human, SkeletonPose& local, \
+        SkeletonPose& global, int32_t topBone, int32_t middleBone, int32_t passes, float tolerance);
+QUELT_LIMB_TWIST_TRANSFER_FORMS(ScalarXformMath)
+QUELT_LIMB_TWIST_TRANSFER_FORMS(LaneXformMath)
+#undef QUELT_LIMB_TWIST_TRANSFER_FORMS
