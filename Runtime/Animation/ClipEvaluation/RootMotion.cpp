@@ -6,7 +6,7 @@
 
 #include "Runtime/Animation/Math/FastTrigonometry.h"
 #include "Runtime/Animation/Humanoid/MuscleBindingNames.h"
-#include "Runtime/Animation/Math/XformMath.h"
+#include "Runtime/Animation/Math/XformMathForms.h"
 
 
 namespace
@@ -35,32 +35,6 @@ float FootAngularSpeed(const BlobFloat4& q, float deltaTime)
     const BlobFloat3 angles{2.0f * FastAtan(q.x / w), 2.0f * FastAtan(q.y / w), 2.0f * FastAtan(q.z / w), 0.0f};
     return Length3(angles) / deltaTime;
 }
-
-// The transform arithmetic root motion runs on: the scalar functions, or the same operations on SSE
-// registers (which give the same bits).
-struct ScalarMath
-{
-    static BlobFloat4 Multiply(const BlobFloat4& a, const BlobFloat4& b) { return QuaternionMultiply(a, b); }
-    static BlobFloat3 Rotate(const BlobFloat4& q, const BlobFloat3& v) { return QuaternionRotate(q, v); }
-    static BlobFloat4 Normalize(const BlobFloat4& q) { return QuaternionNormalize(q); }
-    static Xform XMultiply(const Xform& parent, const Xform& local) { return XformMultiply(parent, local); }
-    static Xform XInverseMultiply(const Xform& parent, const Xform& global) { return XformInverseMultiply(parent, global); }
-};
-
-struct LaneMath
-{
-    static BlobFloat4 Multiply(const BlobFloat4& a, const BlobFloat4& b)
-    {
-        return StoreFloat4(QuaternionMultiply4(LoadLanes(a), LoadLanes(b)));
-    }
-    static BlobFloat3 Rotate(const BlobFloat4& q, const BlobFloat3& v)
-    {
-        return StoreFloat3(QuaternionRotate4(LoadLanes(q), LoadLanes(v)));
-    }
-    static BlobFloat4 Normalize(const BlobFloat4& q) { return StoreFloat4(QuaternionNormalize4(LoadLanes(q))); }
-    static Xform XMultiply(const Xform& parent, const Xform& local) { return XformMultiply4(parent, local); }
-    static Xform XInverseMultiply(const Xform& parent, const Xform& global) { return XformInverseMultiply4(parent, global); }
-};
 
 template<typename M>
 struct RootMotionIn
@@ -452,42 +426,42 @@ float ComputeClipTime(bool loop, float& position, float& cycles, bool negative, 
 
 Xform ReadCurveXform(const ClipMuscleConstant& constant, const float* values, uint32_t first)
 {
-    return RootMotionIn<ScalarMath>::ReadCurveXform(constant, values, first);
+    return RootMotionIn<ScalarXformMath>::ReadCurveXform(constant, values, first);
 }
 
 Xform ReadDeltaStartXform(const ClipMuscleConstant& constant, uint32_t first)
 {
-    return RootMotionIn<ScalarMath>::ReadDeltaStartXform(constant, first);
+    return RootMotionIn<ScalarXformMath>::ReadDeltaStartXform(constant, first);
 }
 
 Xform ReadDeltaStopXform(const ClipMuscleConstant& constant, uint32_t first)
 {
-    return RootMotionIn<ScalarMath>::ReadDeltaStopXform(constant, first);
+    return RootMotionIn<ScalarXformMath>::ReadDeltaStopXform(constant, first);
 }
 
 BlobFloat4 ProjectToYaw(const BlobFloat4& q)
 {
-    return RootMotionIn<ScalarMath>::ProjectToYaw(q);
+    return RootMotionIn<ScalarXformMath>::ProjectToYaw(q);
 }
 
 BlobFloat4 ClipOrientationOffset(float degrees)
 {
-    return RootMotionIn<ScalarMath>::ClipOrientationOffset(degrees);
+    return RootMotionIn<ScalarXformMath>::ClipOrientationOffset(degrees);
 }
 
 Xform AccumulateLoops(const Xform& x, const Xform& start, const Xform& stop, float n, float speed)
 {
-    return RootMotionIn<ScalarMath>::AccumulateLoops(x, start, stop, n, speed);
+    return RootMotionIn<ScalarXformMath>::AccumulateLoops(x, start, stop, n, speed);
 }
 
 void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipEvaluationInput& input, const float* previousValues,
     const float* currentValues, RootMotionOutput& output, bool human)
 {
-    RootMotionIn<ScalarMath>::EvaluateRootMotion(constant, input, previousValues, currentValues, output, human);
+    RootMotionIn<ScalarXformMath>::EvaluateRootMotion(constant, input, previousValues, currentValues, output, human);
 }
 
 void EvaluateRootMotion4(const ClipMuscleConstant& constant, const ClipEvaluationInput& input, const float* previousValues,
     const float* currentValues, RootMotionOutput& output, bool human)
 {
-    RootMotionIn<LaneMath>::EvaluateRootMotion(constant, input, previousValues, currentValues, output, human);
+    RootMotionIn<LaneXformMath>::EvaluateRootMotion(constant, input, previousValues, currentValues, output, human);
 }

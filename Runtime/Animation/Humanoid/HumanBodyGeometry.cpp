@@ -2,7 +2,7 @@
 
 #include "Runtime/Animation/Humanoid/Human.h"
 #include "Runtime/Animation/Humanoid/HumanoidTables.h"
-#include "Runtime/Animation/Math/XformMath.h"
+#include "Runtime/Animation/Math/XformMathForms.h"
 #include "Runtime/Animation/Solvers/AxesConversions.h"
 
 namespace
@@ -53,6 +53,7 @@ BlobFloat3 Cross(const BlobFloat3& a, const BlobFloat3& b)
 
 // The rotation whose columns are side, up and forward, branching on side.x and then on the
 // other two diagonal entries as a robust conversion must.
+template<typename M>
 BlobFloat4 QuaternionFromFrame(const BlobFloat3& s, const BlobFloat3& u, const BlobFloat3& f)
 {
     BlobFloat4 q;
@@ -70,7 +71,7 @@ BlobFloat4 QuaternionFromFrame(const BlobFloat3& s, const BlobFloat3& u, const B
         else
             q = BlobFloat4{f.x + s.z, f.y + u.z, 1.0f - s.x - u.y + f.z, s.y - u.x};
     }
-    return QuaternionNormalize(q);
+    return M::Normalize(q);
 }
 
 int32_t ProximalMuscleBase(int32_t fingerBone)
@@ -88,11 +89,13 @@ SkeletonAxes HumanGetBoneAxes(const Human& human, int32_t bone)
     return axes != nullptr ? *axes : SkeletonAxes{};
 }
 
+template<typename M>
 BlobFloat4 HumanNodeAxesRotation(const Human& human, int32_t node, const BlobFloat4& q)
 {
-    return QuaternionNormalize(QuaternionMultiply(q, SkeletonNodeAxes(*human.m_Skeleton.Get(), node)->m_PostQ));
+    return M::Normalize(M::Multiply(q, SkeletonNodeAxes(*human.m_Skeleton.Get(), node)->m_PostQ));
 }
 
+template<typename M>
 void HumanBoneRotationFromDoF(const Human& human, const HumanPose& pose, SkeletonPose& local, int32_t bone)
 {
     const int32_t node = NodeOf(human, bone);
@@ -104,9 +107,10 @@ void HumanBoneRotationFromDoF(const Human& human, const HumanPose& pose, Skeleto
         const int32_t muscle = HumanMuscleFromBone(bone, axis);
         values[axis] = muscle >= 0 ? pose.m_DoFArray[muscle] : 0.0f;
     }
-    SkeletonNodeRotationFromDoF(*human.m_Skeleton.Get(), local, BlobFloat4{values[0], values[1], values[2], 0.0f}, node);
+    SkeletonNodeRotationFromDoF<M>(*human.m_Skeleton.Get(), local, BlobFloat4{values[0], values[1], values[2], 0.0f}, node);
 }
 
+template<typename M>
 void HandDoFToSkeletonRotations(const Hand& hand, const Skeleton& skeleton, const HandPose& pose, SkeletonPose& local)
 {
     for (int32_t bone = 0; bone < kHandBoneCount; ++bone)
@@ -118,27 +122,29 @@ void HandDoFToSkeletonRotations(const Hand& hand, const Skeleton& skeleton, cons
         const int32_t phalange = bone % 3;
         const BlobFloat4 values = phalange == 0 ? BlobFloat4{0.0f, pose.m_DoFArray[base + 1], pose.m_DoFArray[base], 0.0f}
                                                 : BlobFloat4{0.0f, 0.0f, pose.m_DoFArray[base + 1 + phalange], 0.0f};
-        SkeletonNodeRotationFromDoF(skeleton, local, values, node);
+        SkeletonNodeRotationFromDoF<M>(skeleton, local, values, node);
     }
 }
 
+template<typename M>
 void HumanPoseToSkeletonRotations(const Human& human, const HumanPose& pose, SkeletonPose& local)
 {
     for (int32_t bone = 1; bone < kHumanBoneCount; ++bone)
-        HumanBoneRotationFromDoF(human, pose, local, bone);
+        HumanBoneRotationFromDoF<M>(human, pose, local, bone);
     const Skeleton& skeleton = *human.m_Skeleton.Get();
     if (human.m_HasLeftHand)
-        HandDoFToSkeletonRotations(*human.m_LeftHand.Get(), skeleton, pose.m_LeftHandPose, local);
+        HandDoFToSkeletonRotations<M>(*human.m_LeftHand.Get(), skeleton, pose.m_LeftHandPose, local);
     if (human.m_HasRightHand)
-        HandDoFToSkeletonRotations(*human.m_RightHand.Get(), skeleton, pose.m_RightHandPose, local);
+        HandDoFToSkeletonRotations<M>(*human.m_RightHand.Get(), skeleton, pose.m_RightHandPose, local);
 }
 
+template<typename M>
 void HumanBoneDoFFromRotation(const Human& human, const SkeletonPose& local, HumanPose& pose, int32_t bone)
 {
     const int32_t node = NodeOf(human, bone);
     if (node < 0)
         return;
-    const BlobFloat4 v = SkeletonNodeDoFFromRotation(*human.m_Skeleton.Get(), local, node);
+    const BlobFloat4 v = SkeletonNodeDoFFromRotation<M>(*human.m_Skeleton.Get(), local, node);
     const float lanes[3] = {v.x, v.y, v.z};
     for (int32_t axis = 0; axis < 3; ++axis)
     {
@@ -148,6 +154,7 @@ void HumanBoneDoFFromRotation(const Human& human, const SkeletonPose& local, Hum
     }
 }
 
+template<typename M>
 void HandDoFFromSkeletonRotations(const Hand& hand, const Skeleton& skeleton, const SkeletonPose& local, HandPose& pose)
 {
     for (int32_t bone = 0; bone < kHandBoneCount; ++bone)
@@ -155,7 +162,7 @@ void HandDoFFromSkeletonRotations(const Hand& hand, const Skeleton& skeleton, co
         const int32_t node = hand.m_HandBoneIndex[bone];
         if (node < 0)
             continue;
-        const BlobFloat4 v = SkeletonNodeDoFFromRotation(skeleton, local, node);
+        const BlobFloat4 v = SkeletonNodeDoFFromRotation<M>(skeleton, local, node);
         const int32_t base = ProximalMuscleBase(bone);
         const int32_t phalange = bone % 3;
         if (phalange == 0)
@@ -168,15 +175,16 @@ void HandDoFFromSkeletonRotations(const Hand& hand, const Skeleton& skeleton, co
     }
 }
 
+template<typename M>
 void HumanPoseFromSkeletonRotations(const Human& human, const SkeletonPose& local, HumanPose& pose)
 {
     for (int32_t bone = 1; bone < kHumanBoneCount; ++bone)
-        HumanBoneDoFFromRotation(human, local, pose, bone);
+        HumanBoneDoFFromRotation<M>(human, local, pose, bone);
     const Skeleton& skeleton = *human.m_Skeleton.Get();
     if (human.m_HasLeftHand)
-        HandDoFFromSkeletonRotations(*human.m_LeftHand.Get(), skeleton, local, pose.m_LeftHandPose);
+        HandDoFFromSkeletonRotations<M>(*human.m_LeftHand.Get(), skeleton, local, pose.m_LeftHandPose);
     if (human.m_HasRightHand)
-        HandDoFFromSkeletonRotations(*human.m_RightHand.Get(), skeleton, local, pose.m_RightHandPose);
+        HandDoFFromSkeletonRotations<M>(*human.m_RightHand.Get(), skeleton, local, pose.m_RightHandPose);
 }
 
 void HumanPoseFoldMissingBones(const Human& human, HumanPose& pose)
@@ -267,6 +275,7 @@ BlobFloat3 HumanCenterOfMass(const Human& human, const SkeletonPose& global)
     return Float3Scale(sum, 1.0f / mass);
 }
 
+template<typename M>
 BlobFloat4 HumanBodyOrientation(const Human& human, const SkeletonPose& global)
 {
     auto pos = [&](int32_t b) { return Pos(human, global, b); };
@@ -276,10 +285,11 @@ BlobFloat4 HumanBodyOrientation(const Human& human, const SkeletonPose& global)
         Float3Sub(pos(kHumanRightUpperArm), pos(kHumanLeftUpperArm))));
     const BlobFloat3 forward = Cross(right, up);
     const BlobFloat3 side = Cross(up, forward);
-    const BlobFloat4 m = QuaternionFromFrame(side, up, forward);
-    return QuaternionNormalize(QuaternionMultiply(m, QuaternionConjugate(human.m_RootX.q)));
+    const BlobFloat4 m = QuaternionFromFrame<M>(side, up, forward);
+    return M::Normalize(M::Multiply(m, M::Conjugate(human.m_RootX.q)));
 }
 
+template<typename M>
 BlobFloat3 HumanGoalHintPosition(const Human& human, const SkeletonPose& global, int32_t goal)
 {
     if (goal >= 2)
@@ -287,7 +297,7 @@ BlobFloat3 HumanGoalHintPosition(const Human& human, const SkeletonPose& global,
     const int32_t foot = goal == 0 ? kHumanLeftFoot : kHumanRightFoot;
     const int32_t lowerLeg = goal == 0 ? kHumanLeftLowerLeg : kHumanRightLowerLeg;
     const int32_t node = NodeOf(human, foot);
-    const BlobFloat4 r = HumanNodeAxesRotation(human, node, global.m_X[node].q);
+    const BlobFloat4 r = HumanNodeAxesRotation<M>(human, node, global.m_X[node].q);
     const BlobFloat3 u{2.0f * (r.x * r.y - r.w * r.z), 2.0f * (r.w * r.w + r.y * r.y) - 1.0f, 2.0f * (r.y * r.z + r.w * r.x), 0.0f};
     return Float3Sub(Pos(human, global, lowerLeg), Float3Scale(u, 0.25f * human.m_Scale));
 }
@@ -296,3 +306,22 @@ float HumanGetFeetBottomHeight(const Human& human, bool left)
 {
     return HumanGetBoneAxes(human, left ? kHumanLeftFoot : kHumanRightFoot).m_Length;
 }
+
+// Both forms, so either can be run and measured against the other.
+#define QUELT_HUMAN_BODY_GEOMETRY_FORMS(M) \
+    template BlobFloat4 HumanNodeAxesRotation<M>(const Human& human, int32_t node, const BlobFloat4& q); \
+    template void HumanBoneRotationFromDoF<M>(const Human& human, const HumanPose& pose, SkeletonPose& local, \
+        int32_t bone); \
+    template void HandDoFToSkeletonRotations<M>(const Hand& hand, const Skeleton& skeleton, const HandPose& pose, \
+        SkeletonPose& local); \
+    template void HumanPoseToSkeletonRotations<M>(const Human& human, const HumanPose& pose, SkeletonPose& local); \
+    template void HumanBoneDoFFromRotation<M>(const Human& human, const SkeletonPose& local, HumanPose& pose, \
+        int32_t bone); \
+    template void HandDoFFromSkeletonRotations<M>(const Hand& hand, const Skeleton& skeleton, \
+        const SkeletonPose& local, HandPose& pose); \
+    template void HumanPoseFromSkeletonRotations<M>(const Human& human, const SkeletonPose& local, HumanPose& pose); \
+    template BlobFloat4 HumanBodyOrientation<M>(const Human& human, const SkeletonPose& global); \
+    template BlobFloat3 HumanGoalHintPosition<M>(const Human& human, const SkeletonPose& global, int32_t goal);
+QUELT_HUMAN_BODY_GEOMETRY_FORMS(ScalarXformMath)
+QUELT_HUMAN_BODY_GEOMETRY_FORMS(LaneXformMath)
+#undef QUELT_HUMAN_BODY_GEOMETRY_FORMS

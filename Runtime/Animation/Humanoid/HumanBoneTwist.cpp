@@ -1,9 +1,11 @@
+#include "Runtime/Animation/Math/XformMathForms.h"
 #include "Runtime/Animation/Humanoid/HumanBoneTwist.h"
 
 #include "Runtime/Animation/Humanoid/Human.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
 #include "Runtime/Animation/Solvers/AxesConversions.h"
 
+template<typename M>
 void SkeletonScaleBoneTwist(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, int32_t node,
     int32_t child, float fraction)
 {
@@ -11,25 +13,27 @@ void SkeletonScaleBoneTwist(const Skeleton& skeleton, SkeletonPose& local, Skele
     // The parent's frame stands for the world's, so the chain's global rotations need no more.
     if (parent >= 0)
         global.m_X[parent].q = BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f};
-    SkeletonPoseComputeGlobalQChain(skeleton, local, global, child, node);
+    SkeletonPoseComputeGlobalQChain<M>(skeleton, local, global, child, node);
     const BlobFloat4 q0 = local.m_X[node].q;
     const BlobFloat4 childGlobal = global.m_X[child].q;
-    BlobFloat4 values = SkeletonNodeDoFFromRotation(skeleton, local, node);
+    BlobFloat4 values = SkeletonNodeDoFFromRotation<M>(skeleton, local, node);
     values.x *= fraction;
-    SkeletonNodeRotationFromDoF(skeleton, local, values, node);
-    SkeletonAlignBoneAxis(skeleton, q0, local.m_X[node].q, node);
-    SkeletonPoseComputeGlobalQChain(skeleton, local, global, child, node);
+    SkeletonNodeRotationFromDoF<M>(skeleton, local, values, node);
+    SkeletonAlignBoneAxis<M>(skeleton, q0, local.m_X[node].q, node);
+    SkeletonPoseComputeGlobalQChain<M>(skeleton, local, global, child, node);
     global.m_X[child].q = childGlobal;
-    SkeletonPoseComputeLocalQChain(skeleton, global, local, child, child);
+    SkeletonPoseComputeLocalQChain<M>(skeleton, global, local, child, child);
 }
 
+template<typename M>
 void HumanScaleBoneTwist(const Human& human, SkeletonPose& local, SkeletonPose& global, int32_t bone, int32_t childBone,
     const BlobFloat4& fraction)
 {
-    SkeletonScaleBoneTwist(*human.m_Skeleton.Get(), local, global, human.m_HumanBoneIndex[bone],
+    SkeletonScaleBoneTwist<M>(*human.m_Skeleton.Get(), local, global, human.m_HumanBoneIndex[bone],
         human.m_HumanBoneIndex[childBone], fraction.x);
 }
 
+template<typename M>
 void HumanApplyTwist(const Human& human, SkeletonPose& local, SkeletonPose& global)
 {
     struct Segment
@@ -48,6 +52,17 @@ void HumanApplyTwist(const Human& human, SkeletonPose& local, SkeletonPose& glob
         {kHumanRightUpperLeg, kHumanRightLowerLeg, &Human::m_UpperLegTwist},
     };
     for (const Segment& segment : kSegments)
-        HumanScaleBoneTwist(human, local, global, segment.bone, segment.child,
+        HumanScaleBoneTwist<M>(human, local, global, segment.bone, segment.child,
             BlobFloat4{human.*segment.fraction, 0.0f, 0.0f, 0.0f});
 }
+
+// Both forms, so either can be run and measured against the other.
+#define QUELT_HUMAN_BONE_TWIST_FORMS(M) \
+    template void SkeletonScaleBoneTwist<M>(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, \
+        int32_t node, int32_t child, float fraction); \
+    template void HumanScaleBoneTwist<M>(const Human& human, SkeletonPose& local, SkeletonPose& global, \
+        int32_t bone, int32_t childBone, const BlobFloat4& fraction); \
+    template void HumanApplyTwist<M>(const Human& human, SkeletonPose& local, SkeletonPose& global);
+QUELT_HUMAN_BONE_TWIST_FORMS(ScalarXformMath)
+QUELT_HUMAN_BONE_TWIST_FORMS(LaneXformMath)
+#undef QUELT_HUMAN_BONE_TWIST_FORMS

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "Runtime/Animation/Math/XformMath.h"
+#include "Runtime/Animation/Math/XformMathForms.h"
 #include "Runtime/Core/Services/AnimatorPoseRequest.h"
 
 namespace
@@ -13,25 +13,28 @@ int32_t ParentOf(const Skeleton& skeleton, int32_t node)
     return skeleton.m_Node[node].m_ParentId;
 }
 
+template<typename M>
 void LocalToGlobal(const Xform& parent, const Xform& local, Xform& global)
 {
-    global = XformMultiply4(parent, local);
+    global = M::XMultiply(parent, local);
 }
 
+template<typename M>
 void GlobalToLocal(const Xform& parent, const Xform& global, Xform& local)
 {
-    local = XformInverseMultiply4(parent, global);
+    local = M::XInverseMultiply(parent, global);
 }
 
+template<typename M>
 BlobFloat4 GlobalQ(const BlobFloat4& parent, const BlobFloat4& local)
 {
-    return StoreFloat4(QuaternionNormalize4(QuaternionMultiply4(LoadLanes(parent), LoadLanes(local))));
+    return M::Normalize(M::Multiply(parent, local));
 }
 
+template<typename M>
 BlobFloat4 LocalQ(const BlobFloat4& parent, const BlobFloat4& global)
 {
-    return StoreFloat4(
-        QuaternionNormalize4(QuaternionMultiply4(QuaternionConjugate4(LoadLanes(parent)), LoadLanes(global))));
+    return M::Normalize(M::Multiply(M::Conjugate(parent), global));
 }
 
 // Column c of parent × the columns' combination of `column`.
@@ -101,24 +104,27 @@ void SkeletonPoseCopyByID(const Skeleton& sourceSkeleton, const SkeletonPose& so
     }
 }
 
+template<typename M>
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
 {
     if (skeleton.m_Count == 0)
         return;
     global.m_X[0] = local.m_X[0];
     for (uint32_t i = 1; i < skeleton.m_Count; ++i)
-        LocalToGlobal(global.m_X[ParentOf(skeleton, int32_t(i))], local.m_X[i], global.m_X[i]);
+        LocalToGlobal<M>(global.m_X[ParentOf(skeleton, int32_t(i))], local.m_X[i], global.m_X[i]);
 }
 
+template<typename M>
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
 {
     if (skeleton.m_Count == 0)
         return;
     for (uint32_t i = 1; i < skeleton.m_Count; ++i)
-        GlobalToLocal(global.m_X[ParentOf(skeleton, int32_t(i))], global.m_X[i], local.m_X[i]);
+        GlobalToLocal<M>(global.m_X[ParentOf(skeleton, int32_t(i))], global.m_X[i], local.m_X[i]);
     local.m_X[0] = global.m_X[0];
 }
 
+template<typename M>
 void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
     int32_t node, int32_t stop)
 {
@@ -131,10 +137,11 @@ void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose
     // The ancestors first: a parent is global before its child reads it. A chain is at most as
     // deep as the skeleton, whose parents come before their nodes.
     if (node != stop)
-        SkeletonPoseComputeGlobalChain(skeleton, local, global, parent, stop);
-    LocalToGlobal(global.m_X[parent], local.m_X[node], global.m_X[node]);
+        SkeletonPoseComputeGlobalChain<M>(skeleton, local, global, parent, stop);
+    LocalToGlobal<M>(global.m_X[parent], local.m_X[node], global.m_X[node]);
 }
 
+template<typename M>
 Xform& SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
     int32_t node, int32_t stop)
 {
@@ -147,22 +154,24 @@ Xform& SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPos
             local.m_X[a] = global.m_X[a];
             return local.m_X[a];
         }
-        GlobalToLocal(global.m_X[parent], global.m_X[a], local.m_X[a]);
+        GlobalToLocal<M>(global.m_X[parent], global.m_X[a], local.m_X[a]);
         if (a == stop)
             return local.m_X[a];
         a = parent;
     }
 }
 
+template<typename M>
 void SkeletonPoseComputeGlobalQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
 {
     if (skeleton.m_Count == 0)
         return;
     global.m_X[0].q = local.m_X[0].q;
     for (uint32_t i = 1; i < skeleton.m_Count; ++i)
-        global.m_X[i].q = GlobalQ(global.m_X[ParentOf(skeleton, int32_t(i))].q, local.m_X[i].q);
+        global.m_X[i].q = GlobalQ<M>(global.m_X[ParentOf(skeleton, int32_t(i))].q, local.m_X[i].q);
 }
 
+template<typename M>
 void SkeletonPoseComputeGlobalQChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
     int32_t node, int32_t stop)
 {
@@ -174,19 +183,21 @@ void SkeletonPoseComputeGlobalQChain(const Skeleton& skeleton, const SkeletonPos
     }
     // The ancestors first, as the whole-transform chain; a chain is as deep as the skeleton.
     if (node != stop)
-        SkeletonPoseComputeGlobalQChain(skeleton, local, global, parent, stop);
-    global.m_X[node].q = GlobalQ(global.m_X[parent].q, local.m_X[node].q);
+        SkeletonPoseComputeGlobalQChain<M>(skeleton, local, global, parent, stop);
+    global.m_X[node].q = GlobalQ<M>(global.m_X[parent].q, local.m_X[node].q);
 }
 
+template<typename M>
 void SkeletonPoseComputeLocalQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
 {
     if (skeleton.m_Count == 0)
         return;
     for (uint32_t i = skeleton.m_Count; i-- > 1;)
-        local.m_X[i].q = LocalQ(global.m_X[ParentOf(skeleton, int32_t(i))].q, global.m_X[i].q);
+        local.m_X[i].q = LocalQ<M>(global.m_X[ParentOf(skeleton, int32_t(i))].q, global.m_X[i].q);
     local.m_X[0].q = global.m_X[0].q;
 }
 
+template<typename M>
 void SkeletonPoseComputeLocalQChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
     int32_t node, int32_t stop)
 {
@@ -198,7 +209,7 @@ void SkeletonPoseComputeLocalQChain(const Skeleton& skeleton, const SkeletonPose
             local.m_X[a].q = global.m_X[a].q;
             return;
         }
-        local.m_X[a].q = LocalQ(global.m_X[parent].q, global.m_X[a].q);
+        local.m_X[a].q = LocalQ<M>(global.m_X[parent].q, global.m_X[a].q);
         if (a == stop)
             return;
         a = parent;
@@ -305,3 +316,25 @@ void WriteSkinMatrices(const SkeletonPose& globalPose, AnimatorPoseRequest& requ
         }
     }
 }
+
+// Both forms, so either can be run and measured against the other.
+#define QUELT_SKELETON_POSE_OPERATIONS_FORMS(M) \
+    template void SkeletonPoseComputeGlobal<M>(const Skeleton& skeleton, const SkeletonPose& local, \
+        SkeletonPose& global); \
+    template void SkeletonPoseComputeLocal<M>(const Skeleton& skeleton, const SkeletonPose& global, \
+        SkeletonPose& local); \
+    template void SkeletonPoseComputeGlobalChain<M>(const Skeleton& skeleton, const SkeletonPose& local, \
+        SkeletonPose& global, int32_t node, int32_t stop); \
+    template Xform& SkeletonPoseComputeLocalChain<M>(const Skeleton& skeleton, const SkeletonPose& global, \
+        SkeletonPose& local, int32_t node, int32_t stop); \
+    template void SkeletonPoseComputeGlobalQ<M>(const Skeleton& skeleton, const SkeletonPose& local, \
+        SkeletonPose& global); \
+    template void SkeletonPoseComputeGlobalQChain<M>(const Skeleton& skeleton, const SkeletonPose& local, \
+        SkeletonPose& global, int32_t node, int32_t stop); \
+    template void SkeletonPoseComputeLocalQ<M>(const Skeleton& skeleton, const SkeletonPose& global, \
+        SkeletonPose& local); \
+    template void SkeletonPoseComputeLocalQChain<M>(const Skeleton& skeleton, const SkeletonPose& global, \
+        SkeletonPose& local, int32_t node, int32_t stop);
+QUELT_SKELETON_POSE_OPERATIONS_FORMS(ScalarXformMath)
+QUELT_SKELETON_POSE_OPERATIONS_FORMS(LaneXformMath)
+#undef QUELT_SKELETON_POSE_OPERATIONS_FORMS

@@ -5,10 +5,13 @@
 // global rotation of one node under mirrored ancestors, and 4 × 4 matrix poses. Node 0 is the root
 // and a parent always comes before its node (ValidateSkeleton checks a stored skeleton for it);
 // nothing here checks indices or allocates. Any thread, one pose at a time.
+// The operations templated on M run in the four-lane arithmetic unless M names the scalar form
+// (ScalarXformMath), which gives the same bits and serves as the reference they are measured by.
 #include <cstdint>
 
 #include "Runtime/Animation/Blobs/BlobAllocator.h"
 #include "Runtime/Animation/Blobs/Skeleton.h"
+#include "Runtime/Animation/Math/XformMathForms.h"
 
 struct AnimatorPoseRequest;
 
@@ -40,20 +43,28 @@ void SkeletonPoseCopyByIndex(const SkeletonPose& source, SkeletonPose& destinati
 void SkeletonPoseCopyByID(const Skeleton& sourceSkeleton, const SkeletonPose& source, const Skeleton& destinationSkeleton,
     SkeletonPose& destination);
 
+template<typename M = LaneXformMath>
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
 /// `global` and `local` must be different poses.
+template<typename M = LaneXformMath>
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
 /// The node and its ancestors up to `stop` (to the root when `stop` is no ancestor).
+template<typename M = LaneXformMath>
 void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
     int32_t node, int32_t stop);
 /// The same towards local; answers the last xform written.
+template<typename M = LaneXformMath>
 Xform& SkeletonPoseComputeLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
     int32_t node, int32_t stop);
+template<typename M = LaneXformMath>
 void SkeletonPoseComputeGlobalQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
+template<typename M = LaneXformMath>
 void SkeletonPoseComputeGlobalQChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,
     int32_t node, int32_t stop);
 /// From the last node down to node 1, then the root.
+template<typename M = LaneXformMath>
 void SkeletonPoseComputeLocalQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
+template<typename M = LaneXformMath>
 void SkeletonPoseComputeLocalQChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local,
     int32_t node, int32_t stop);
 /// The node's local rotation carried up through its ancestors' rotations, its components' signs

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/Math/FastTrigonometry.h"
-#include "Runtime/Animation/Math/XformMath.h"
+#include "Runtime/Animation/Math/XformMathForms.h"
 
 namespace
 {
@@ -66,6 +66,7 @@ BlobFloat4 Normalize3(const BlobFloat4& v)
 }
 
 // The unit quaternion of the rotation whose columns are m, h and o.
+template<typename M>
 BlobFloat4 QuaternionFromAxes(const BlobFloat4& m, const BlobFloat4& h, const BlobFloat4& o)
 {
     const float m00 = m.x, m10 = m.y, m20 = m.z;
@@ -93,12 +94,13 @@ BlobFloat4 QuaternionFromAxes(const BlobFloat4& m, const BlobFloat4& h, const Bl
         const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
         q = BlobFloat4{(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
     }
-    return QuaternionNormalize(q);
+    return M::Normalize(q);
 }
 
+template<typename M>
 BlobFloat4 InAxesFrame(const SkeletonAxes& axes, const BlobFloat4& q)
 {
-    return QuaternionNormalize(QuaternionMultiply(QuaternionMultiply(QuaternionConjugate(axes.m_PreQ), q), axes.m_PostQ));
+    return M::Normalize(M::Multiply(M::Multiply(M::Conjugate(axes.m_PreQ), q), axes.m_PostQ));
 }
 
 BlobFloat4 TangentsOfHalfAngles(const BlobFloat4& p)
@@ -114,9 +116,10 @@ const SkeletonAxes* SkeletonNodeAxes(const Skeleton& skeleton, int32_t node)
     return id < 0 ? nullptr : &skeleton.m_AxesArray.Get()[id];
 }
 
+template<typename M>
 BlobFloat4 AxesTwistSwingTangents(const SkeletonAxes& axes, const BlobFloat4& q)
 {
-    const BlobFloat4 n = TangentsOfHalfAngles(InAxesFrame(axes, q));
+    const BlobFloat4 n = TangentsOfHalfAngles(InAxesFrame<M>(axes, q));
     const float k = 1.0f + n.x * n.x;
     return BlobFloat4{n.x, (n.y - n.x * n.z) / k, (n.z + n.x * n.y) / k, 0.0f};
 }
@@ -172,6 +175,7 @@ BlobFloat4 AxesAnglesToValues(const SkeletonLimit& limit, const BlobFloat4& a)
         AngleToValue(a.z, limit.m_Min.z, limit.m_Max.z), 0.0f};
 }
 
+template<typename M>
 BlobFloat4 QuaternionFromEulerXYZ(const BlobFloat4& angles)
 {
     const float hx = angles.x * 0.5f * kTurnsPerRadian, hy = angles.y * 0.5f * kTurnsPerRadian,
@@ -179,7 +183,7 @@ BlobFloat4 QuaternionFromEulerXYZ(const BlobFloat4& angles)
     const BlobFloat4 qx{FastSinTurns(hx), 0.0f, 0.0f, FastCosTurns(hx)};
     const BlobFloat4 qy{0.0f, FastSinTurns(hy), 0.0f, FastCosTurns(hy)};
     const BlobFloat4 qz{0.0f, 0.0f, FastSinTurns(hz), FastCosTurns(hz)};
-    return QuaternionNormalize(QuaternionMultiply(QuaternionMultiply(qz, qy), qx));
+    return M::Normalize(M::Multiply(M::Multiply(qz, qy), qx));
 }
 
 BlobFloat4 QuaternionToEulerXYZ(const BlobFloat4& q)
@@ -194,30 +198,33 @@ BlobFloat4 QuaternionToEulerXYZ(const BlobFloat4& q)
     return BlobFloat4{FastAtan2(2.0f * (xz * wz + xy * wy), wy * wy + wz * wz - xz * xz - xy * xy), -FastAsin(clamped), 0.0f, 0.0f};
 }
 
+template<typename M>
 BlobFloat4 AxesRotationFromValues(const SkeletonAxes& axes, const BlobFloat4& values)
 {
     const int32_t type = int32_t(axes.m_Type);
     if (type == 3)
-        return QuaternionFromEulerXYZ(values);
+        return QuaternionFromEulerXYZ<M>(values);
     const BlobFloat4 angles = AxesValuesToAngles(axes.m_Limit, values);
     const BlobFloat4 t = Sign(BlobFloat4{HalfAngleTangent(angles.x), HalfAngleTangent(angles.y), HalfAngleTangent(angles.z), 0.0f},
         axes.m_Sgn);
     if (type == 1)
-        return QuaternionNormalize(BlobFloat4{t.x, t.y + t.x * t.z, t.z - t.x * t.y, 1.0f});
+        return M::Normalize(BlobFloat4{t.x, t.y + t.x * t.z, t.z - t.x * t.y, 1.0f});
     if (type == 2)
-        return QuaternionNormalize(BlobFloat4{t.x, t.y - t.x * t.z, t.z + t.x * t.y, 1.0f});
-    return QuaternionNormalize(BlobFloat4{t.x, t.y, t.z, 1.0f});
+        return M::Normalize(BlobFloat4{t.x, t.y - t.x * t.z, t.z + t.x * t.y, 1.0f});
+    return M::Normalize(BlobFloat4{t.x, t.y, t.z, 1.0f});
 }
 
+template<typename M>
 BlobFloat4 AxesLocalRotationFromValues(const SkeletonAxes& axes, const BlobFloat4& values)
 {
-    return QuaternionNormalize(
-        QuaternionMultiply(QuaternionMultiply(axes.m_PreQ, AxesRotationFromValues(axes, values)), QuaternionConjugate(axes.m_PostQ)));
+    return M::Normalize(
+        M::Multiply(M::Multiply(axes.m_PreQ, AxesRotationFromValues<M>(axes, values)), M::Conjugate(axes.m_PostQ)));
 }
 
+template<typename M>
 BlobFloat4 AxesValuesFromLocalRotation(const SkeletonAxes& axes, const BlobFloat4& q)
 {
-    const BlobFloat4 p = InAxesFrame(axes, q);
+    const BlobFloat4 p = InAxesFrame<M>(axes, q);
     const int32_t type = int32_t(axes.m_Type);
     // The Euler type takes its values as angles without limits on the way in, so none apply on
     // the way back either.
@@ -227,7 +234,7 @@ BlobFloat4 AxesValuesFromLocalRotation(const SkeletonAxes& axes, const BlobFloat
     BlobFloat4 t = n;
     const float k = 1.0f + n.x * n.x;
     if (type == 1)
-        t = AxesTwistSwingTangents(axes, q);
+        t = AxesTwistSwingTangents<M>(axes, q);
     else if (type == 2)
         t = BlobFloat4{n.x, (n.y + n.x * n.z) / k, (n.z - n.x * n.y) / k, 0.0f};
     t = Sign(t, axes.m_Sgn);
@@ -235,26 +242,29 @@ BlobFloat4 AxesValuesFromLocalRotation(const SkeletonAxes& axes, const BlobFloat
     return AxesAnglesToValues(axes.m_Limit, angles);
 }
 
+template<typename M>
 Xform& SkeletonNodeRotationFromDoF(const Skeleton& skeleton, SkeletonPose& pose, const BlobFloat4& values, int32_t node)
 {
     Xform& x = pose.m_X[node];
     const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
-    x.q = axes != nullptr ? AxesLocalRotationFromValues(*axes, values)
-                          : QuaternionNormalize(BlobFloat4{values.x, values.y, values.z, 1.0f});
+    x.q = axes != nullptr ? AxesLocalRotationFromValues<M>(*axes, values)
+                          : M::Normalize(BlobFloat4{values.x, values.y, values.z, 1.0f});
     return x;
 }
 
+template<typename M>
 BlobFloat4 SkeletonNodeDoFFromRotation(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)
 {
     const BlobFloat4& q = pose.m_X[node].q;
     const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     if (axes != nullptr)
-        return AxesValuesFromLocalRotation(*axes, q);
+        return AxesValuesFromLocalRotation<M>(*axes, q);
     BlobFloat4 n = TangentsOfHalfAngles(q);
     n.w = 1.0f;
     return n;
 }
 
+template<typename M>
 void SkeletonSetupAxes(Skeleton& skeleton, const SkeletonPose& globalPose, const AxesDescription& description, int32_t node,
     int32_t child, bool sameSide, float scale)
 {
@@ -316,13 +326,14 @@ void SkeletonSetupAxes(Skeleton& skeleton, const SkeletonPose& globalPose, const
         }
     }
     axes.m_Length *= std::fabs(scale);
-    const BlobFloat4 n = QuaternionFromAxes(m, h, o);
-    axes.m_PostQ = QuaternionNormalize(QuaternionMultiply(QuaternionConjugate(self.q), n));
+    const BlobFloat4 n = QuaternionFromAxes<M>(m, h, o);
+    axes.m_PostQ = M::Normalize(M::Multiply(M::Conjugate(self.q), n));
     const int32_t parent = skeleton.m_Node.Get()[node].m_ParentId;
     const BlobFloat4 parentQ = parent < 0 ? BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f} : globalPose.m_X[parent].q;
-    axes.m_PreQ = QuaternionNormalize(QuaternionMultiply(QuaternionMultiply(QuaternionConjugate(parentQ), frame), n));
+    axes.m_PreQ = M::Normalize(M::Multiply(M::Multiply(M::Conjugate(parentQ), frame), n));
 }
 
+template<typename M>
 BlobFloat4 SkeletonNodeEndPosition(const Skeleton& skeleton, int32_t node, const SkeletonPose& globalPose)
 {
     const Xform& x = globalPose.m_X[node];
@@ -330,23 +341,25 @@ BlobFloat4 SkeletonNodeEndPosition(const Skeleton& skeleton, int32_t node, const
     const BlobFloat4 axis = axes != nullptr ? QuaternionXAxis(axes->m_PostQ) : BlobFloat4{1.0f, 0.0f, 0.0f, 0.0f};
     const float length = axes != nullptr ? axes->m_Length : 1.0f;
     const BlobFloat3 d{axis.x * length * x.s.x, axis.y * length * x.s.y, axis.z * length * x.s.z, 0.0f};
-    const BlobFloat3 p = Float3Add(QuaternionRotate(x.q, d), x.t);
+    const BlobFloat3 p = Float3Add(M::Rotate(x.q, d), x.t);
     return BlobFloat4{p.x, p.y, p.z, 0.0f};
 }
 
+template<typename M>
 void SkeletonAlignBoneAxis(const Skeleton& skeleton, const BlobFloat4& reference, BlobFloat4& q, int32_t node)
 {
     const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     if (axes == nullptr)
         return;
-    const BlobFloat4 a = QuaternionXAxis(QuaternionNormalize(QuaternionMultiply(reference, axes->m_PostQ)));
-    const BlobFloat4 b = QuaternionXAxis(QuaternionNormalize(QuaternionMultiply(q, axes->m_PostQ)));
-    q = QuaternionNormalize(QuaternionMultiply(ShortestArcUnnormalized(b, a), q));
+    const BlobFloat4 a = QuaternionXAxis(M::Normalize(M::Multiply(reference, axes->m_PostQ)));
+    const BlobFloat4 b = QuaternionXAxis(M::Normalize(M::Multiply(q, axes->m_PostQ)));
+    q = M::Normalize(M::Multiply(ShortestArcUnnormalized(b, a), q));
 }
 
+template<typename M>
 void SkeletonPoseAlignBoneAxis(const Skeleton& skeleton, const SkeletonPose& reference, SkeletonPose& pose, int32_t node)
 {
-    SkeletonAlignBoneAxis(skeleton, reference.m_X[node].q, pose.m_X[node].q, node);
+    SkeletonAlignBoneAxis<M>(skeleton, reference.m_X[node].q, pose.m_X[node].q, node);
 }
 
 BlobFloat4 QuaternionToAngles(const BlobFloat4& q)
@@ -355,8 +368,33 @@ BlobFloat4 QuaternionToAngles(const BlobFloat4& q)
     return BlobFloat4{2.0f * FastAtan(t.x), 2.0f * FastAtan(t.y), 2.0f * FastAtan(t.z), 0.0f};
 }
 
+template<typename M>
 BlobFloat4 QuaternionFromAngles(const BlobFloat4& angles)
 {
-    return QuaternionNormalize(
+    return M::Normalize(
         BlobFloat4{HalfAngleTangent(angles.x), HalfAngleTangent(angles.y), HalfAngleTangent(angles.z), 1.0f});
 }
+
+// Both forms, so either can be run and measured against the other.
+#define QUELT_AXES_CONVERSIONS_FORMS(M) \
+    template BlobFloat4 AxesTwistSwingTangents<M>(const SkeletonAxes& axes, const BlobFloat4& q); \
+    template BlobFloat4 QuaternionFromEulerXYZ<M>(const BlobFloat4& angles); \
+    template BlobFloat4 AxesRotationFromValues<M>(const SkeletonAxes& axes, const BlobFloat4& values); \
+    template BlobFloat4 AxesLocalRotationFromValues<M>(const SkeletonAxes& axes, const BlobFloat4& values); \
+    template BlobFloat4 AxesValuesFromLocalRotation<M>(const SkeletonAxes& axes, const BlobFloat4& q); \
+    template Xform& SkeletonNodeRotationFromDoF<M>(const Skeleton& skeleton, SkeletonPose& pose, \
+        const BlobFloat4& values, int32_t node); \
+    template BlobFloat4 SkeletonNodeDoFFromRotation<M>(const Skeleton& skeleton, const SkeletonPose& pose, \
+        int32_t node); \
+    template void SkeletonSetupAxes<M>(Skeleton& skeleton, const SkeletonPose& globalPose, \
+        const AxesDescription& description, int32_t node, int32_t child, bool sameSide, float scale); \
+    template BlobFloat4 SkeletonNodeEndPosition<M>(const Skeleton& skeleton, int32_t node, \
+        const SkeletonPose& globalPose); \
+    template void SkeletonAlignBoneAxis<M>(const Skeleton& skeleton, const BlobFloat4& reference, BlobFloat4& q, \
+        int32_t node); \
+    template void SkeletonPoseAlignBoneAxis<M>(const Skeleton& skeleton, const SkeletonPose& reference, \
+        SkeletonPose& pose, int32_t node); \
+    template BlobFloat4 QuaternionFromAngles<M>(const BlobFloat4& angles);
+QUELT_AXES_CONVERSIONS_FORMS(ScalarXformMath)
+QUELT_AXES_CONVERSIONS_FORMS(LaneXformMath)
+#undef QUELT_AXES_CONVERSIONS_FORMS

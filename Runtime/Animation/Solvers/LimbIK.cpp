@@ -4,7 +4,7 @@
 
 #include "Runtime/Animation/Humanoid/Human.h"
 #include "Runtime/Animation/Math/FastTrigonometry.h"
-#include "Runtime/Animation/Math/XformMath.h"
+#include "Runtime/Animation/Math/XformMathForms.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
 #include "Runtime/Animation/Solvers/AxesConversions.h"
 
@@ -55,32 +55,37 @@ float AxesLength(const Skeleton& skeleton, int32_t node)
 }
 
 // The node's local rotation from its parent's global one and its own.
+template<typename M>
 void RecomputeLocalQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t node)
 {
-    SkeletonPoseComputeLocalQChain(skeleton, global, local, node, node);
+    SkeletonPoseComputeLocalQChain<M>(skeleton, global, local, node, node);
 }
 
+template<typename M>
 void PreRotateGlobal(SkeletonPose& global, int32_t node, const BlobFloat4& rotation)
 {
     BlobFloat4& q = global.m_X[node].q;
-    q = QuaternionNormalize(QuaternionMultiply(QuaternionNormalize(rotation), q));
+    q = M::Normalize(M::Multiply(M::Normalize(rotation), q));
 }
 
 } // namespace
 
+template<typename M>
 BlobFloat4 QuaternionBlendAligned(const BlobFloat4& p, const BlobFloat4& q, float w)
 {
     const float sign = QuaternionDot(p, q) < 0.0f ? -1.0f : 1.0f;
-    return QuaternionNormalize(BlobFloat4{p.x + w * (sign * q.x - p.x), p.y + w * (sign * q.y - p.y),
+    return M::Normalize(BlobFloat4{p.x + w * (sign * q.x - p.x), p.y + w * (sign * q.y - p.y),
         p.z + w * (sign * q.z - p.z), p.w + w * (sign * q.w - p.w)});
 }
 
+template<typename M>
 float LimbMidSwingDegrees(const SkeletonAxes& axes, const BlobFloat4& localQ)
 {
-    const float ty = AxesTwistSwingTangents(axes, localQ).y;
+    const float ty = AxesTwistSwingTangents<M>(axes, localQ).y;
     return 2.0f * FastAtan(axes.m_Sgn.y < 0.0f ? -ty : ty) * kLimbDegreesPerRadian;
 }
 
+template<typename M>
 void LimbSolveTwoBone(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const BlobFloat4& target,
     SkeletonPose& local, float weight, SkeletonPose& global)
 {
@@ -88,14 +93,14 @@ void LimbSolveTwoBone(const Skeleton& skeleton, int32_t top, int32_t middle, int
     const BlobFloat4 t0 = local.m_X[top].q;
 
     // A joint bent a little less than the pose has it keeps a defined bending plane.
-    BlobFloat4 dof = SkeletonNodeDoFFromRotation(skeleton, local, middle);
+    BlobFloat4 dof = SkeletonNodeDoFFromRotation<M>(skeleton, local, middle);
     dof.y = 0.0f;
     dof.z *= 0.9f;
-    SkeletonNodeRotationFromDoF(skeleton, local, dof, middle);
-    SkeletonPoseComputeGlobalChain(skeleton, local, global, end, middle);
+    SkeletonNodeRotationFromDoF<M>(skeleton, local, dof, middle);
+    SkeletonPoseComputeGlobalChain<M>(skeleton, local, global, end, middle);
 
-    const BlobFloat4 T = Position(global, top), M = Position(global, middle), E = Position(global, end);
-    const BlobFloat4 upper = Sub(M, T), lower = Sub(E, M);
+    const BlobFloat4 T = Position(global, top), Mp = Position(global, middle), E = Position(global, end);
+    const BlobFloat4 upper = Sub(Mp, T), lower = Sub(E, Mp);
     const float a = Length3(upper), b = Length3(lower);
     const BlobFloat4 normal = Cross3(upper, lower);
     const float normalLength = Length3(normal);
@@ -106,20 +111,21 @@ void LimbSolveTwoBone(const Skeleton& skeleton, int32_t top, int32_t middle, int
         const float wanted = FastAcos(CosineAt(a, b, Length3(Sub(target, T))));
         const float half = (current - wanted) * 0.5f * kLimbTurnsPerRadian;
         const float s = FastSinTurns(half) / normalLength;
-        PreRotateGlobal(global, middle, BlobFloat4{normal.x * s, normal.y * s, normal.z * s, FastCosTurns(half)});
-        RecomputeLocalQ(skeleton, global, local, middle);
+        PreRotateGlobal<M>(global, middle, BlobFloat4{normal.x * s, normal.y * s, normal.z * s, FastCosTurns(half)});
+        RecomputeLocalQ<M>(skeleton, global, local, middle);
     }
-    local.m_X[middle].q = QuaternionBlendAligned(m0, local.m_X[middle].q, weight);
-    SkeletonPoseComputeGlobalChain(skeleton, local, global, end, middle);
+    local.m_X[middle].q = QuaternionBlendAligned<M>(m0, local.m_X[middle].q, weight);
+    SkeletonPoseComputeGlobalChain<M>(skeleton, local, global, end, middle);
 
     const BlobFloat4 reached = Position(global, end);
-    PreRotateGlobal(global, top, ShortestArcUnnormalized(Sub(reached, T), Sub(target, T)));
-    RecomputeLocalQ(skeleton, global, local, top);
+    PreRotateGlobal<M>(global, top, ShortestArcUnnormalized(Sub(reached, T), Sub(target, T)));
+    RecomputeLocalQ<M>(skeleton, global, local, top);
     const float u = 1.0f - weight;
     const float u2 = u * u;
-    local.m_X[top].q = QuaternionBlendAligned(local.m_X[top].q, t0, u2 * u2);
+    local.m_X[top].q = QuaternionBlendAligned<M>(local.m_X[top].q, t0, u2 * u2);
 }
 
+template<typename M>
 void LimbSolveReach(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const BlobFloat4& target,
     SkeletonPose& local, float weight, SkeletonPose& global)
 {
@@ -131,33 +137,34 @@ void LimbSolveReach(const Skeleton& skeleton, int32_t top, int32_t middle, int32
     const float r = Clamp(Length3(Sub(T, target)) / length, 0.0f, 1.0f);
     const float r2 = r * r;
     const BlobFloat4 open{0.0f, 0.0f, 2.0f * r2 * r2 - 1.0f, 0.0f};
-    SkeletonNodeRotationFromDoF(skeleton, local, open, middle);
-    SkeletonNodeRotationFromDoF(skeleton, local, open, end);
-    SkeletonPoseComputeGlobalChain(skeleton, local, global, end, middle);
-    const BlobFloat4 P = SkeletonNodeEndPosition(skeleton, end, global);
-    PreRotateGlobal(global, top, ShortestArcUnnormalized(Sub(P, T), Sub(target, T)));
-    RecomputeLocalQ(skeleton, global, local, top);
-    local.m_X[top].q = QuaternionBlendAligned(t0, local.m_X[top].q, weight);
-    local.m_X[middle].q = QuaternionBlendAligned(m0, local.m_X[middle].q, weight);
-    local.m_X[end].q = QuaternionBlendAligned(e0, local.m_X[end].q, weight);
+    SkeletonNodeRotationFromDoF<M>(skeleton, local, open, middle);
+    SkeletonNodeRotationFromDoF<M>(skeleton, local, open, end);
+    SkeletonPoseComputeGlobalChain<M>(skeleton, local, global, end, middle);
+    const BlobFloat4 P = SkeletonNodeEndPosition<M>(skeleton, end, global);
+    PreRotateGlobal<M>(global, top, ShortestArcUnnormalized(Sub(P, T), Sub(target, T)));
+    RecomputeLocalQ<M>(skeleton, global, local, top);
+    local.m_X[top].q = QuaternionBlendAligned<M>(t0, local.m_X[top].q, weight);
+    local.m_X[middle].q = QuaternionBlendAligned<M>(m0, local.m_X[middle].q, weight);
+    local.m_X[end].q = QuaternionBlendAligned<M>(e0, local.m_X[end].q, weight);
 }
 
+template<typename M>
 void LimbApplyHint(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const BlobFloat4& hint,
     SkeletonPose& local, float weight, float threshold, SkeletonPose& global)
 {
-    const BlobFloat4 T = Position(global, top), M = Position(global, middle), E = Position(global, end);
+    const BlobFloat4 T = Position(global, top), Mp = Position(global, middle), E = Position(global, end);
     const BlobFloat4 line = Sub(E, T);
     const float lineLength = Length3(line);
     if (!(lineLength > 0.0f))
         return;
     const BlobFloat4 d = Scale(line, 1.0f / lineLength);
-    const BlobFloat4 toMiddle = Sub(M, T), toHint = Sub(hint, T);
+    const BlobFloat4 toMiddle = Sub(Mp, T), toHint = Sub(hint, T);
     const BlobFloat4 u = Sub(toMiddle, Scale(d, Dot3(toMiddle, d)));
     const BlobFloat4 h = Sub(toHint, Scale(d, Dot3(toHint, d)));
     const float bend = Length3(u);
     if (!(bend > 0.0f) || !(Length3(h) > 0.0f))
         return;
-    const float e = threshold * (Length3(toMiddle) + Length3(Sub(E, M)));
+    const float e = threshold * (Length3(toMiddle) + Length3(Sub(E, Mp)));
     if (!(bend > e))
         return;
     const float w = bend > 2.0f * e ? weight : weight * (1.0f - (2.0f * e - bend) / (2.0f * e - e));
@@ -165,16 +172,17 @@ void LimbApplyHint(const Skeleton& skeleton, int32_t top, int32_t middle, int32_
     R.x *= w;
     R.y *= w;
     R.z *= w;
-    PreRotateGlobal(global, top, R);
-    RecomputeLocalQ(skeleton, global, local, top);
+    PreRotateGlobal<M>(global, top, R);
+    RecomputeLocalQ<M>(skeleton, global, local, top);
 }
 
+template<typename M>
 void LimbStretch(int32_t top, int32_t middle, int32_t end, const BlobFloat4& target, const BlobFloat4& stretch,
     SkeletonPose& local, const SkeletonPose& global)
 {
-    const BlobFloat4 T = Position(global, top), M = Position(global, middle), E = Position(global, end);
+    const BlobFloat4 T = Position(global, top), Mp = Position(global, middle), E = Position(global, end);
     const float f = stretch.x;
-    const float ratio = Length3(Sub(target, T)) / (Length3(Sub(M, T)) + Length3(Sub(E, M)));
+    const float ratio = Length3(Sub(target, T)) / (Length3(Sub(Mp, T)) + Length3(Sub(E, Mp)));
     if (!(ratio > 1.0f - f))
         return;
     const float s = Clamp((ratio - (1.0f - f)) / (2.0f * f), 0.0f, 1.0f);
@@ -188,20 +196,22 @@ void LimbStretch(int32_t top, int32_t middle, int32_t end, const BlobFloat4& tar
     }
 }
 
+template<typename M>
 BlobFloat4 PivotAimRotation(const BlobFloat4& pivot, const BlobFloat4& point, const BlobFloat4& rotation,
     const BlobFloat4& direction, const BlobFloat4& target, const BlobFloat4& weight)
 {
     const BlobFloat4 f = Scale(direction, Length3(Sub(target, point)));
-    const BlobFloat3 turned = QuaternionRotate(rotation, BlobFloat3{f.x, f.y, f.z, 0.0f});
+    const BlobFloat3 turned = M::Rotate(rotation, BlobFloat3{f.x, f.y, f.z, 0.0f});
     const BlobFloat4 b = Sub(Sub(point, BlobFloat4{turned.x, turned.y, turned.z, 0.0f}), pivot);
     const BlobFloat4 a = Sub(target, pivot);
     BlobFloat4 R = ShortestArcUnnormalized(b, a);
     R.x *= weight.x;
     R.y *= weight.y;
     R.z *= weight.z;
-    return QuaternionNormalize(R);
+    return M::Normalize(R);
 }
 
+template<typename M>
 void LimbStraightenMidSwing(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, int32_t top,
     int32_t middle, int32_t passes, float tolerance)
 {
@@ -213,31 +223,32 @@ void LimbStraightenMidSwing(const Skeleton& skeleton, SkeletonPose& local, Skele
     // local rotation as it stands.
     if (parent >= 0)
         global.m_X[parent].q = BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f};
-    SkeletonPoseComputeGlobalQChain(skeleton, local, global, middle, top);
+    SkeletonPoseComputeGlobalQChain<M>(skeleton, local, global, middle, top);
     const BlobFloat4 t0 = local.m_X[top].q;
     const BlobFloat4 g0 = global.m_X[middle].q;
     float previous = 360.0f;
     for (int32_t pass = 0; pass < passes; ++pass)
     {
-        const BlobFloat4 t = AxesTwistSwingTangents(*axes, local.m_X[middle].q);
+        const BlobFloat4 t = AxesTwistSwingTangents<M>(*axes, local.m_X[middle].q);
         const float signedY = axes->m_Sgn.y < 0.0f ? -t.y : t.y;
         const float angle = std::fabs(2.0f * FastAtan(signedY)) * kLimbDegreesPerRadian;
         if (!(angle >= tolerance) || (angle < 10.0f * tolerance && angle > previous))
             break;
-        const BlobFloat4 r = QuaternionNormalize(BlobFloat4{t.x, t.x * t.z, t.z, 1.0f});
+        const BlobFloat4 r = M::Normalize(BlobFloat4{t.x, t.x * t.z, t.z, 1.0f});
         local.m_X[middle].q =
-            QuaternionNormalize(QuaternionMultiply(QuaternionMultiply(axes->m_PreQ, r), QuaternionConjugate(axes->m_PostQ)));
-        SkeletonPoseComputeGlobalQChain(skeleton, local, global, middle, middle);
-        const BlobFloat4 D = QuaternionMultiply(g0, QuaternionConjugate(global.m_X[middle].q));
-        local.m_X[top].q = QuaternionNormalize(QuaternionMultiply(D, local.m_X[top].q));
-        SkeletonAlignBoneAxis(skeleton, t0, local.m_X[top].q, top);
-        SkeletonPoseComputeGlobalQChain(skeleton, local, global, middle, top);
+            M::Normalize(M::Multiply(M::Multiply(axes->m_PreQ, r), M::Conjugate(axes->m_PostQ)));
+        SkeletonPoseComputeGlobalQChain<M>(skeleton, local, global, middle, middle);
+        const BlobFloat4 D = M::Multiply(g0, M::Conjugate(global.m_X[middle].q));
+        local.m_X[top].q = M::Normalize(M::Multiply(D, local.m_X[top].q));
+        SkeletonAlignBoneAxis<M>(skeleton, t0, local.m_X[top].q, top);
+        SkeletonPoseComputeGlobalQChain<M>(skeleton, local, global, middle, top);
         global.m_X[middle].q = g0;
-        RecomputeLocalQ(skeleton, global, local, middle);
+        RecomputeLocalQ<M>(skeleton, global, local, middle);
         previous = angle;
     }
 }
 
+template<typename M>
 void HumanLimbStraightenMidSwing(const Human& human, SkeletonPose& local, SkeletonPose& global, int32_t topBone,
     int32_t middleBone)
 {
@@ -245,5 +256,27 @@ void HumanLimbStraightenMidSwing(const Human& human, SkeletonPose& local, Skelet
     const int32_t middle = human.m_HumanBoneIndex[middleBone];
     if (top < 0 || middle < 0)
         return;
-    LimbStraightenMidSwing(*human.m_Skeleton.Get(), local, global, top, middle, 10, 0.1f);
+    LimbStraightenMidSwing<M>(*human.m_Skeleton.Get(), local, global, top, middle, 10, 0.1f);
 }
+
+// Both forms, so either can be run and measured against the other.
+#define QUELT_LIMB_IK_FORMS(M) \
+    template BlobFloat4 QuaternionBlendAligned<M>(const BlobFloat4& p, const BlobFloat4& q, float w); \
+    template float LimbMidSwingDegrees<M>(const SkeletonAxes& axes, const BlobFloat4& localQ); \
+    template void LimbSolveTwoBone<M>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, \
+        const BlobFloat4& target, SkeletonPose& local, float weight, SkeletonPose& global); \
+    template void LimbSolveReach<M>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, \
+        const BlobFloat4& target, SkeletonPose& local, float weight, SkeletonPose& global); \
+    template void LimbApplyHint<M>(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, \
+        const BlobFloat4& hint, SkeletonPose& local, float weight, float threshold, SkeletonPose& global); \
+    template void LimbStretch<M>(int32_t top, int32_t middle, int32_t end, const BlobFloat4& target, \
+        const BlobFloat4& stretch, SkeletonPose& local, const SkeletonPose& global); \
+    template BlobFloat4 PivotAimRotation<M>(const BlobFloat4& pivot, const BlobFloat4& point, \
+        const BlobFloat4& rotation, const BlobFloat4& direction, const BlobFloat4& target, const BlobFloat4& weight); \
+    template void LimbStraightenMidSwing<M>(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, \
+        int32_t top, int32_t middle, int32_t passes, float tolerance); \
+    template void HumanLimbStraightenMidSwing<M>(const Human& human, SkeletonPose& local, SkeletonPose& global, \
+        int32_t topBone, int32_t middleBone);
+QUELT_LIMB_IK_FORMS(ScalarXformMath)
+QUELT_LIMB_IK_FORMS(LaneXformMath)
+#undef QUELT_LIMB_IK_FORMS

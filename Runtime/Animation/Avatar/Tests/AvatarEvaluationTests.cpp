@@ -151,6 +151,79 @@ TEST(AvatarEvaluation, APausedAnimatorKeepsItsPoseBitForBit)
     }
 }
 
+// Requests a script's IK callback could make: look-at with all four weights, both hands' position,
+// rotation and hint goals, so the frame passes through every solver the IK pass has.
+void RequestLookAtAndHands(HumanPose& pose)
+{
+    pose.m_LookAtPosition = BlobFloat3{0.4f, 1.5f, 1.2f, 0.0f};
+    pose.m_LookAtWeight = BlobFloat4{0.6f, 0.5f, 0.7f, 1.0f};
+    for (int g = 2; g < 4; ++g)
+    {
+        HumanGoal& goal = pose.m_GoalArray[g];
+        const float side = g == 2 ? 1.0f : -1.0f;
+        goal.m_X.t = BlobFloat3{0.3f * side, 1.1f, 0.35f, 0.0f};
+        goal.m_X.q = BlobFloat4{0.0f, std::sin(0.4f * side), 0.0f, std::cos(0.4f * side)};
+        goal.m_WeightT = 0.8f;
+        goal.m_WeightR = 0.6f;
+        goal.m_HintT = BlobFloat3{0.5f * side, 1.0f, -0.4f, 0.0f};
+        goal.m_HintWeightT = 1.0f;
+    }
+}
+
+// The player runs the avatar frame in the four-lane arithmetic; the scalar form is the reference
+// it is measured against, so the two must agree to the bit on every path the frame takes: the rig
+// variants' folds, stabilised and pivoting feet, look-at, hand goals and hints, the twist pass and
+// the write under the avatar's own nodes.
+TEST(AvatarEvaluation, TheScalarAndFourLaneFramesGiveTheSameBits)
+{
+    struct Variant
+    {
+        const char* name;
+        bool chest, upperChest, neck, shoulders;
+    };
+    const Variant variants[] = {
+        {"full rig", true, true, true, true},
+        {"without Chest and UpperChest", false, false, true, true},
+        {"without Neck and shoulders", true, true, false, false},
+    };
+    for (const Variant& variant : variants)
+    {
+        ProceduralHumanoidOptions options = HumanoidAvatar::ExtraNodes();
+        options.chest = variant.chest;
+        options.upperChest = variant.upperChest;
+        options.neck = variant.neck;
+        options.shoulders = variant.shoulders;
+        HumanoidAvatar lanes(options), scalar(options);
+        for (HumanoidAvatar* a : {&lanes, &scalar})
+        {
+            a->input->stabilizeFeet = 1;
+            a->input->ikOnFeet = 1;
+            a->workspace->refreshGoalHints = 1;
+            a->Motion().velocity = BlobFloat4{0.4f, 0.0f, 1.1f, 0.0f};
+            a->Motion().angularVelocity = BlobFloat4{0.0f, 0.7f, 0.0f, 0.0f};
+            a->Motion().horizontalWeight = 1.0f;
+            a->Motion().leftFootDeltaX.t = BlobFloat3{0.02f, 0.0f, 0.03f, 0.0f};
+        }
+        std::mt19937 engine(40);
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            const HumanPose pose = RandomMusclePose(engine);
+            lanes.Frame<LaneXformMath>(1.0f / 30.0f, pose, RequestLookAtAndHands);
+            scalar.Frame<ScalarXformMath>(1.0f / 30.0f, pose, RequestLookAtAndHands);
+            const SkeletonPose& a = *lanes.output->skeletonPose;
+            const SkeletonPose& b = *scalar.output->skeletonPose;
+            ASSERT_EQ(a.m_X.m_Count, b.m_X.m_Count);
+            for (uint32_t i = 0; i < a.m_X.m_Count; ++i)
+                ASSERT_TRUE(SameBits(a.m_X[i], b.m_X[i])) << variant.name << ", frame " << frame << ", node " << i;
+            ASSERT_EQ(std::memcmp(lanes.memory, scalar.memory, sizeof(AvatarMemory)), 0)
+                << variant.name << ", frame " << frame;
+            for (int g = 0; g < kHumanGoalCount; ++g)
+                ASSERT_TRUE(SameBits(lanes.Pose().m_GoalArray[g].m_X, scalar.Pose().m_GoalArray[g].m_X))
+                    << variant.name << ", frame " << frame << ", goal " << g;
+        }
+    }
+}
+
 TEST(AvatarEvaluation, AFrameAllocatesNothing)
 {
     HumanoidAvatar avatar;

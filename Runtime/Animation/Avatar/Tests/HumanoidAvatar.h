@@ -115,17 +115,22 @@ struct HumanoidAvatar
     }
 
     /// One frame in the animator's order: feet pivot, root motion, retarget (with the foot goals
-    /// when the input asks), IK and the skeleton pose write.
-    void Frame(float dt, const HumanPose& pose)
+    /// when the input asks), IK and the skeleton pose write, in the arithmetic form M. `requests`,
+    /// when given, places look-at and goal requests between the retarget and the IK, as a script's
+    /// IK callback does.
+    template<typename M = LaneXformMath>
+    void Frame(float dt, const HumanPose& pose, void (*requests)(HumanPose&) = nullptr)
     {
         input->deltaTime = dt;
         Motion().deltaTime = BlobFloat4{dt, 0.0f, 0.0f, 0.0f};
-        AvatarEvaluateFeetPivot(*constant, *input, *memory, *workspace, *output);
-        AvatarAccumulateRootMotion(*constant, *input, *output, *memory, *workspace);
+        AvatarEvaluateFeetPivot<M>(*constant, *input, *memory, *workspace, *output);
+        AvatarAccumulateRootMotion<M>(*constant, *input, *output, *memory, *workspace);
         SetPose(pose);
-        AvatarRetargetHumanPose(*constant, *input, *output, *memory, *workspace, false);
-        AvatarEvaluateIK(*constant, *input, *output, *memory, *workspace, workspace->refreshGoalHints != 0);
-        AvatarWriteSkeletonPose(*constant, *input, *output, *memory, *workspace);
+        AvatarRetargetHumanPose<M>(*constant, *input, *output, *memory, *workspace, false);
+        if (requests != nullptr)
+            requests(Pose());
+        AvatarEvaluateIK<M>(*constant, *input, *output, *memory, *workspace, workspace->refreshGoalHints != 0);
+        AvatarWriteSkeletonPose<M>(*constant, *input, *output, *memory, *workspace);
         memory->UpdateFirstEval(dt);
     }
 };

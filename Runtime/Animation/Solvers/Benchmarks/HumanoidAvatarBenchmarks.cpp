@@ -1,11 +1,12 @@
 // 1,000 humanoid avatars (the procedural rig with both hands' fingers and two nodes outside the
 // humanoid, one avatar constant shared as animators share their avatar asset) doing one frame
 // each: the muscle pose retargeted onto the humanoid skeleton with both foot goals pinned, the IK
-// pass solving them, and the avatar's skeleton pose written. Reported per avatar in µs, inline and
-// as one job per avatar on 0, 1, 3 and 7 workers ("speedup" against the inline run), with the
-// heap allocations per avatar per frame after warm-up ("allocations", aim 0). Then the skeleton
-// pose measured back into a muscle pose alone, per avatar. The program starts the memory manager
-// itself.
+// pass solving them, and the avatar's skeleton pose written. Reported per avatar in µs, in the
+// four-lane arithmetic the player runs and in the scalar form of the same formulas (their ratio is
+// printed at the end: the four-lane form's share of the scalar form's time, its speed-up the
+// inverse), and as one job per avatar on 0, 1, 3 and 7 workers ("speedup" against the inline run),
+// with the heap allocations per avatar per frame after warm-up ("allocations", aim 0). Then the
+// skeleton pose measured back into a muscle pose alone, per avatar.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,12 +23,10 @@
 #include "Runtime/Animation/Humanoid/Tests/HumanoidRig.h"
 #include "Runtime/Animation/Solvers/HumanPoseToSkeletonPose.h"
 #include "Runtime/Animation/Solvers/SkeletonPoseToHumanPose.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -112,13 +111,14 @@ Crowd& GetCrowd()
     return crowd;
 }
 
+template<typename M = LaneXformMath>
 void AnimatorFrame(const Crowd& crowd, Animator& a)
 {
     *a.output->humanPose = a.pose;
     *a.output->humanPoseBase = a.pose;
-    AvatarRetargetHumanPose(*crowd.constant, *a.input, *a.output, *a.memory, *a.workspace, false);
-    AvatarEvaluateIK(*crowd.constant, *a.input, *a.output, *a.memory, *a.workspace, false);
-    AvatarWriteSkeletonPose(*crowd.constant, *a.input, *a.output, *a.memory, *a.workspace);
+    AvatarRetargetHumanPose<M>(*crowd.constant, *a.input, *a.output, *a.memory, *a.workspace, false);
+    AvatarEvaluateIK<M>(*crowd.constant, *a.input, *a.output, *a.memory, *a.workspace, false);
+    AvatarWriteSkeletonPose<M>(*crowd.constant, *a.input, *a.output, *a.memory, *a.workspace);
     a.memory->UpdateFirstEval(a.input->deltaTime);
 }
 
@@ -131,18 +131,19 @@ double WallNanoseconds()
 
 double g_InlineNanoseconds = 0.0;
 
-void BM_AvatarFrames(benchmark::State& state)
+template<typename M>
+void AvatarFrames(benchmark::State& state)
 {
     Crowd& crowd = GetCrowd();
     for (Animator& a : crowd.animators)
-        AnimatorFrame(crowd, a);
+        AnimatorFrame<M>(crowd, a);
     uint64_t allocations = 0;
     const double start = WallNanoseconds();
     for (auto _ : state)
     {
         const uint64_t before = GetThreadAllocationCount();
         for (Animator& a : crowd.animators)
-            AnimatorFrame(crowd, a);
+            AnimatorFrame<M>(crowd, a);
         allocations += GetThreadAllocationCount() - before;
         benchmark::DoNotOptimize(crowd.animators.back().output->skeletonPose->m_X.data());
     }
@@ -151,7 +152,18 @@ void BM_AvatarFrames(benchmark::State& state)
     state.counters["allocations"] = double(allocations) / double(state.iterations()) / kAvatars;
     state.SetItemsProcessed(int64_t(state.iterations()) * kAvatars);
 }
+
+void BM_AvatarFrames(benchmark::State& state)
+{
+    AvatarFrames<LaneXformMath>(state);
+}
 BENCHMARK(BM_AvatarFrames)->Unit(benchmark::kMillisecond);
+
+void BM_AvatarFramesScalar(benchmark::State& state)
+{
+    AvatarFrames<ScalarXformMath>(state);
+}
+BENCHMARK(BM_AvatarFramesScalar)->Unit(benchmark::kMillisecond);
 
 void FrameJob(void* data, unsigned index)
 {
@@ -202,15 +214,16 @@ void BM_SkeletonPoseToHumanPose(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SkeletonPoseToHumanPose)->Unit(benchmark::kMicrosecond);
+class HumanoidAvatarReporter final : public BenchmarkTimesReporter
+{
+    void PrintRatios() override {}
+};
+
+// The four-lane frame's share of the scalar frame's time; its speed-up is the inverse.
+[[maybe_unused]] const bool kLaneRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_AvatarFrames", "BM_AvatarFramesScalar");
 } // namespace
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks<HumanoidAvatarReporter>(argc, argv);
 }
