@@ -28,22 +28,41 @@
 // meshes' positions and uvs, placed at each content rectangle's corner) with a raw GL program over
 // the font's atlas, blended, under the window's scissor box. On Vulkan the frame must equal the GL
 // device's frame.
+//
+// With --table FILE the scene draws the text and UI game's frame instead, for that game's test to
+// compare the player's screenshot with: the built-in skin's styles (the file's textures) where the
+// table puts them, over black. The table has one part a line, in GUI pixels (rows from the top):
+//   window X Y W H TITLE          the skin's window style, focused, the pointer resting on it
+//   button X Y W H TEXT           inside the window, in its pixels, not hovered
+//   label X Y W H TEXT            inside the window
+//   textfield X Y W H CARET TEXT  inside the window, with the keyboard, its caret at index CARET
+//   quad X Y W H R G B            an opaque quad (the overlay canvas's as they show over black)
+//   line X Y TEXT                 a line of the built-in font, white, its upper left at (X, Y)
+// The quads and lines are drawn first, then the window. Its reference clears the quads, the skin
+// textures' rings and fills and the caret by raw GL, each cut to its clip, and draws the glyph
+// quads of every text at the point the GUI anchored it; "edges.png" marks the pixels within one of
+// a glyph's smoothed edge (those the glyphs cover partly), where two rasterisers may differ.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/IMGUI/Clip/GUIClipState.h"
+#include "Runtime/IMGUI/Clip/GUIDeviceTarget.h"
 #include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
 #include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
 #include "Runtime/IMGUI/Skin/GUIMaterials.h"
 #include "Runtime/IMGUI/State/GUIContent.h"
 #include "Runtime/IMGUI/State/GUIDisplayIndexStack.h"
 #include "Runtime/IMGUI/State/GUIState.h"
+#include "Runtime/IMGUI/Styles/GUIDrawing.h"
 #include "Runtime/IMGUI/Styles/GUIStyle.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
@@ -73,11 +92,15 @@
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/BuiltinGameSkin.h"
 #include "Tests/ShaderFixtures/GUIClipFixtureShaders.h"
 
 namespace
 {
 constexpr float kTextUIBackground[4] = {25.0f / 255.0f, 25.0f / 255.0f, 25.0f / 255.0f, 0.0f};
+// The game's camera clears to black.
+constexpr float kTextUIGameBackground[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr int32_t kTextUITextureSize = 16;
 
 struct TextUIBox
@@ -149,7 +172,90 @@ struct TextUIGlyphRun
 {
     std::vector<TextUIGlyphVertex> triangles;
     float color[3];
+    /// The clip the text was drawn under (GUI pixels).
+    Rectf clip;
 };
+
+struct TextUIGamePart
+{
+    std::string kind;
+    Rectf rect;
+    int32_t caret = 0;
+    uint8_t rgb[3] = {};
+    std::string text;
+};
+
+struct TextUIGameTable
+{
+    TextUIGamePart window;
+    bool hasWindow = false;
+    std::vector<TextUIGamePart> parts;
+};
+
+bool ReadTextUIGameTable(const std::string& path, TextUIGameTable& table, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::string line;
+    for (int32_t number = 1; std::getline(file, line); ++number)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        TextUIGamePart part;
+        fields >> part.kind;
+        const bool boxed = part.kind == "window" || part.kind == "button" || part.kind == "label" || part.kind == "textfield"
+            || part.kind == "quad";
+        bool ok = boxed || part.kind == "line";
+        if (ok)
+            ok = bool(fields >> part.rect.x >> part.rect.y);
+        if (ok && boxed)
+            ok = bool(fields >> part.rect.width >> part.rect.height);
+        if (ok && part.kind == "textfield")
+            ok = bool(fields >> part.caret);
+        if (ok && part.kind == "quad")
+        {
+            int32_t rgb[3] = {};
+            ok = bool(fields >> rgb[0] >> rgb[1] >> rgb[2]);
+            for (int32_t c = 0; ok && c < 3; ++c)
+            {
+                ok = rgb[c] >= 0 && rgb[c] <= 255;
+                part.rgb[c] = uint8_t(rgb[c]);
+            }
+        }
+        else if (ok)
+        {
+            std::getline(fields >> std::ws, part.text);
+            ok = !part.text.empty() && part.text.size() <= 256;
+        }
+        const auto sane = [](float value) { return std::isfinite(value) && std::fabs(value) <= 4096.0f; };
+        ok = ok && sane(part.rect.x) && sane(part.rect.y) && sane(part.rect.width) && sane(part.rect.height) && part.rect.width >= 0.0f
+            && part.rect.height >= 0.0f && part.caret >= 0 && size_t(part.caret) <= part.text.size();
+        if (ok && part.kind == "window")
+        {
+            ok = !table.hasWindow;
+            table.window = part;
+            table.hasWindow = true;
+        }
+        else if (ok)
+        {
+            table.parts.push_back(part);
+            ok = table.parts.size() <= 64;
+        }
+        if (!ok)
+        {
+            error = path + ":" + std::to_string(number) + ": not a part of the frame (or a second window, or too many): " + line;
+            return false;
+        }
+    }
+    if (!table.hasWindow)
+        error = path + " names no window";
+    return table.hasWindow;
+}
 
 struct TextUIFrameScene
 {
@@ -173,6 +279,10 @@ struct TextUIFrameScene
     std::vector<RenderTexture*> targets;
     Texture2D* targetRead = nullptr;
     std::vector<uint8_t> targetPixels;
+    // The game's frame (--table).
+    bool game = false;
+    TextUIGameTable table;
+    std::vector<Object*> skinTextures;
 } s_TextUIFrame;
 
 // The texel generator has no user pointer: the box being filled is this one.
@@ -236,6 +346,37 @@ GUIStyle MakeTextUIStyle(int32_t box)
     return style;
 }
 
+// A text mesh's glyph quads, its origin at the GUI point (cornerX, cornerY), as window pixels for
+// the reference, drawn there in `color` under `clip`.
+void AddTextUIGlyphRun(GfxSceneContext& context, Mesh& mesh, float cornerX, float cornerY, const float color[3], const Rectf& clip)
+{
+    const uint32_t count = mesh.GetVertexCount();
+    std::vector<Vector3f> positions(count);
+    std::vector<float> places(size_t(count) * 2);
+    dynamic_array<uint32_t> indices;
+    if (count != 0)
+    {
+        mesh.GetVertices(positions.data());
+        mesh.GetUVs(0, places.data(), 2);
+        mesh.GetIndices(0, indices);
+    }
+    TextUIGlyphRun run;
+    std::copy(color, color + 3, run.color);
+    run.clip = clip;
+    for (uint32_t index : indices)
+    {
+        if (index >= count)
+            continue;
+        TextUIGlyphVertex vertex;
+        vertex.pixel[0] = cornerX + positions[index].x;
+        vertex.pixel[1] = float(context.height) - (cornerY + positions[index].y);
+        vertex.place[0] = places[size_t(index) * 2];
+        vertex.place[1] = places[size_t(index) * 2 + 1];
+        run.triangles.push_back(vertex);
+    }
+    s_TextUIFrame.glyphs.push_back(run);
+}
+
 // The glyph quads the style's generator laid out for the box's text, placed at the content
 // rectangle's upper-left corner (the padding inside the box), as window pixels for the reference.
 void KeepTextUIGlyphs(GfxSceneContext& context, const GUIStyle& style, int32_t box, const GUIContent& content)
@@ -254,33 +395,12 @@ void KeepTextUIGlyphs(GfxSceneContext& context, const GUIStyle& style, int32_t b
     if (Object* atlas = ResolveGUIObject(atlasID))
         if (atlas->IsDerivedFrom(*Texture::GetClassTypeRecord()))
             s_TextUIFrame.atlasTextureID = uint32_t(static_cast<Texture*>(atlas)->GetTextureID());
-    const uint32_t count = mesh->GetVertexCount();
-    std::vector<Vector3f> positions(count);
-    std::vector<float> places(size_t(count) * 2);
-    dynamic_array<uint32_t> indices;
-    if (count != 0)
-    {
-        mesh->GetVertices(positions.data());
-        mesh->GetUVs(0, places.data(), 2);
-        mesh->GetIndices(0, indices);
-    }
     const float cornerX = kTextUIWindow.x + described.rect.x + float(described.border);
     const float cornerY = kTextUIWindow.y + described.rect.y + float(described.border);
-    TextUIGlyphRun run;
+    float color[3];
     for (int32_t c = 0; c < 3; ++c)
-        run.color[c] = described.textColor[c] / 255.0f;
-    for (uint32_t index : indices)
-    {
-        if (index >= count)
-            continue;
-        TextUIGlyphVertex vertex;
-        vertex.pixel[0] = cornerX + positions[index].x;
-        vertex.pixel[1] = float(context.height) - (cornerY + positions[index].y);
-        vertex.place[0] = places[size_t(index) * 2];
-        vertex.place[1] = places[size_t(index) * 2 + 1];
-        run.triangles.push_back(vertex);
-    }
-    s_TextUIFrame.glyphs.push_back(run);
+        color[c] = described.textColor[c] / 255.0f;
+    AddTextUIGlyphRun(context, *mesh, cornerX, cornerY, color, kTextUIWindow);
 }
 
 size_t CountTextUIGlyphs()
@@ -329,6 +449,171 @@ void DrawTextUIWindow(GfxSceneContext& context, bool keep)
     state.GetClipState().Pop(event);
     state.EndOnGUI();
     state.GetClipState().EndOnGUI(event);
+}
+
+// The device target the GUI draws through, passed on, keeping each text's glyph quads where the
+// GUI anchored them for the game frame's reference.
+class TextUIGameRecorder final : public GUIDeviceTarget
+{
+public:
+    GUIDeviceTarget* inner = nullptr;
+    GfxSceneContext* context = nullptr;
+    // The upper left of the clip being drawn in, and the clip, in GUI pixels.
+    Vector2f origin;
+    Rectf clip;
+    float color[3] = {1.0f, 1.0f, 1.0f};
+
+    bool GetActiveRenderTextureSize(int32_t& width, int32_t& height) override { return inner->GetActiveRenderTextureSize(width, height); }
+    bool GetDisplayRenderingSize(int32_t display, int32_t& width, int32_t& height) override
+    {
+        return inner->GetDisplayRenderingSize(display, width, height);
+    }
+    void LoadGUIProjection(int32_t width, int32_t height, const Matrix4x4f& projection) override
+    {
+        inner->LoadGUIProjection(width, height, projection);
+    }
+    void SetClipTextureMatrix(const Matrix4x4f& matrix) override { inner->SetClipTextureMatrix(matrix); }
+    void SetDrawTextureTransform(const Matrix4x4f& transform, const Matrix4x4f& inverse) override
+    {
+        inner->SetDrawTextureTransform(transform, inverse);
+    }
+    Rectf AlignRectToDevice(const Rectf& rect) override { return inner->AlignRectToDevice(rect); }
+    void AlignPointToDevice(float& x, float& y) override { inner->AlignPointToDevice(x, y); }
+    void DrawImage(const Rectf& rect, int32_t textureID, uint32_t packedColor, int32_t left, int32_t right, int32_t top, int32_t bottom) override
+    {
+        inner->DrawImage(rect, textureID, packedColor, left, right, top, bottom);
+    }
+    void DrawWhiteRect(const Rectf& rect, uint32_t packedColor) override { inner->DrawWhiteRect(rect, packedColor); }
+    void DrawRoundedRect(const Rectf& rect, int32_t textureID, uint32_t packedColor, const float borderWidths[4], float cornerRadius,
+        const int32_t insets[4], float pixelScale) override
+    {
+        inner->DrawRoundedRect(rect, textureID, packedColor, borderWidths, cornerRadius, insets, pixelScale);
+    }
+    void DrawTextMesh(const TextMeshGenerator& generator, int32_t fontID, float anchorX, float anchorY) override
+    {
+        inner->DrawTextMesh(generator, fontID, anchorX, anchorY);
+        Mesh* mesh = GetTextRenderingModuleInterface().GetTextMeshGeneratorMesh(generator);
+        if (Object* atlas = ResolveGUIObject(fontID))
+            if (atlas->IsDerivedFrom(*Texture::GetClassTypeRecord()))
+                s_TextUIFrame.atlasTextureID = uint32_t(static_cast<Texture*>(atlas)->GetTextureID());
+        if (mesh == nullptr)
+        {
+            context->Log("text-ui-frame: a text drawn without a mesh\n");
+            return;
+        }
+        AddTextUIGlyphRun(*context, *mesh, origin.x + anchorX, origin.y + anchorY, color, clip);
+    }
+};
+TextUIGameRecorder s_TextUIGameRecorder;
+
+// A colour as the GUI packs it into its vertices.
+void SetTextUIGameTextColor(const ColorRGBAf& color)
+{
+    const float channels[3] = {color.r, color.g, color.b};
+    for (int32_t c = 0; c < 3; ++c)
+        s_TextUIGameRecorder.color[c] = std::trunc(std::clamp(channels[c], 0.0f, 1.0f) * 255.0f + 0.5f) / 255.0f;
+}
+
+int32_t LoadTextUIGameSkinTexture(const char* name)
+{
+    std::string error;
+    const int64_t identifier = BuiltinTableLocalIdentifier(name, error, Texture2D::GetClassTypeRecord());
+    StoredObjectManager* manager = GetStoredObjectManager();
+    if (identifier == 0 || manager == nullptr)
+        return 0;
+    const int32_t id = manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), identifier);
+    Object* texture = id != 0 ? manager->LoadObject(id) : nullptr;
+    if (texture == nullptr || !texture->IsDerivedFrom(*Texture2D::GetClassTypeRecord()))
+        return 0;
+    s_TextUIFrame.skinTextures.push_back(texture);
+    return id;
+}
+
+const TextUIGamePart* FindTextUIGamePart(const char* kind)
+{
+    for (const TextUIGamePart& part : s_TextUIFrame.table.parts)
+        if (part.kind == kind)
+            return &part;
+    return nullptr;
+}
+
+// The game's frame through the GUI, as its OnGUI window draws it on a Repaint.
+bool DrawTextUIGameFrame(GfxSceneContext& context)
+{
+    BuiltinGameSkinStyles skin;
+    std::string error;
+    if (!MakeBuiltinGameSkinStyles(&LoadTextUIGameSkinTexture, skin, error))
+    {
+        context.Log("text-ui-frame: %s\n", error.c_str());
+        return false;
+    }
+    s_TextUIGameRecorder.inner = &GetGUIDeviceTarget();
+    s_TextUIGameRecorder.context = &context;
+    SetGUIDeviceTarget(&s_TextUIGameRecorder);
+    const Rectf screen(0.0f, 0.0f, float(context.width), float(context.height));
+    s_TextUIGameRecorder.origin = Vector2f(0.0f, 0.0f);
+    s_TextUIGameRecorder.clip = screen;
+
+    GUIState& state = *GetGUIState(0);
+    InputEvent repaint(0);
+    repaint.type = InputEventType::Repaint;
+    repaint.mousePosition = Vector2f(-1.0f, -1.0f);
+    state.SetEvent(repaint);
+    InputEvent& event = state.GetEvent();
+    state.GetClipState().BeginOnGUI(event);
+    state.BeginOnGUI(nullptr);
+    GUIStyle line;
+    line.m_States[kGUIStyleNormal].textColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    for (const TextUIGamePart& part : s_TextUIFrame.table.parts)
+        if (part.kind == "quad")
+            DrawGUIWhiteRect(part.rect, ColorRGBAf(part.rgb[0] / 255.0f, part.rgb[1] / 255.0f, part.rgb[2] / 255.0f, 1.0f));
+        else if (part.kind == "line")
+        {
+            GUIContent content;
+            content.text = UTF16String(part.text.c_str(), kMemUTF16String);
+            SetTextUIGameTextColor(line.m_States[kGUIStyleNormal].textColor);
+            line.Draw(Rectf(part.rect.x, part.rect.y, float(context.width), float(context.height)), content, false, false, false, false);
+        }
+
+    const TextUIGamePart& window = s_TextUIFrame.table.window;
+    GUIContent title;
+    title.text = UTF16String(window.text.c_str(), kMemUTF16String);
+    SetTextUIGameTextColor(skin.window.m_States[kGUIStyleOnHover].textColor);
+    skin.window.Draw(window.rect, title, true, false, true, false);
+    Vector2f scroll(0.0f, 0.0f);
+    state.GetClipState().Push(event, window.rect, scroll, Vector2f(0.0f, 0.0f), false);
+    s_TextUIGameRecorder.origin = Vector2f(window.rect.x, window.rect.y);
+    s_TextUIGameRecorder.clip = window.rect;
+    for (const TextUIGamePart& part : s_TextUIFrame.table.parts)
+    {
+        GUIContent content;
+        content.text = UTF16String(part.text.c_str(), kMemUTF16String);
+        if (part.kind == "button")
+        {
+            SetTextUIGameTextColor(skin.button.m_States[kGUIStyleNormal].textColor);
+            skin.button.Draw(part.rect, content, false, false, false, false);
+        }
+        else if (part.kind == "label")
+        {
+            SetTextUIGameTextColor(skin.label.m_States[kGUIStyleNormal].textColor);
+            skin.label.Draw(part.rect, content, false, false, false, false);
+        }
+        else if (part.kind == "textfield")
+        {
+            SetTextUIGameTextColor(skin.textField.m_States[kGUIStyleFocused].textColor);
+            skin.textField.DrawWithTextSelection(part.rect, content, false, false, false, true, false, part.caret, part.caret,
+                ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(0.5f, 0.5f, 1.0f, 0.5f));
+            const Vector2f caret = skin.textField.GetCursorPixelPosition(part.rect, content, part.caret);
+            s_TextUIFrame.caret = Rectf(window.rect.x + caret.x, window.rect.y + caret.y, 1.0f, skin.textField.GetLineHeight());
+            context.Log("text-ui-frame: caret %g %g height %g\n", caret.x, caret.y, s_TextUIFrame.caret.height);
+        }
+    }
+    state.GetClipState().Pop(event);
+    state.EndOnGUI();
+    state.GetClipState().EndOnGUI(event);
+    SetGUIDeviceTarget(s_TextUIGameRecorder.inner);
+    context.Log("text-ui-frame: glyphs %zu\n", CountTextUIGlyphs());
+    return true;
 }
 
 // "text-ui-frame: clip texture before the materials none|made, WxH, inside A..B, border C..D":
@@ -451,6 +736,16 @@ bool RunTextUIFrame(GfxSceneContext& context)
         context.Log("text-ui-frame: the built-in shaders' programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
         return false;
     }
+    if (!context.tablePath.empty())
+    {
+        std::string error;
+        if (!ReadTextUIGameTable(context.tablePath, s_TextUIFrame.table, error))
+        {
+            context.Log("text-ui-frame: %s\n", error.c_str());
+            return false;
+        }
+        s_TextUIFrame.game = true;
+    }
     if (!s_TextUIFrame.data.Start(context) || !InstallTextUIShaderNames(context))
         return false;
     ResolveStaticVertexLayouts();
@@ -502,21 +797,27 @@ bool RunTextUIFrame(GfxSceneContext& context)
     LogTextUIClipTexture(context, clipTextureBefore);
 
     BeginSceneBackBufferFrame(context, device);
-    device.Clear(7, ColorRGBAf(kTextUIBackground[0], kTextUIBackground[1], kTextUIBackground[2], kTextUIBackground[3]), 1.0f, 0);
+    const float* background = s_TextUIFrame.game ? kTextUIGameBackground : kTextUIBackground;
+    device.Clear(7, ColorRGBAf(background[0], background[1], background[2], background[3]), 1.0f, 0);
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved, device);
     // Vulkan's back buffer counts rows from the top: the projection is inverted there, as the
     // engine draws into it.
     device.SetInvertProjectionMatrix(vulkan);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    DrawTextUIWindow(context, true);
+    bool drawn = true;
+    if (s_TextUIFrame.game)
+        drawn = DrawTextUIGameFrame(context);
+    else
+        DrawTextUIWindow(context, true);
     RestoreDeviceMatrices(saved);
     device.SetInvertProjectionMatrix(false);
-    if (!DrawTextUIWindowWithAlpha(context))
+    if (!drawn || (!s_TextUIFrame.game && !DrawTextUIWindowWithAlpha(context)))
         return false;
     if (!EndSceneFrame(context, device, vulkan, "text-ui-frame", s_TextUIFrame.frame))
         return false;
-    LogTextUITargetAgainstFrame(context);
+    if (!s_TextUIFrame.game)
+        LogTextUITargetAgainstFrame(context);
     return true;
 }
 
@@ -526,22 +827,22 @@ bool ReadTextUIFrameResult(GfxSceneContext& context, ComparedImage& image)
     return true;
 }
 
-// The pixels a window-space rectangle covers inside the window (those whose centres it holds, as
-// the rasteriser fills them); false when none.
-bool ClipTextUIRect(const Rectf& local, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)
+// The pixels a GUI rectangle covers inside a clip (those whose centres it holds, as the
+// rasteriser fills them); false when none.
+bool ClipTextUIRect(const Rectf& rect, const Rectf& clip, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)
 {
     const auto first = [](float edge) { return int32_t(std::ceil(edge - 0.5f)); };
-    x0 = first(std::max(kTextUIWindow.x + local.x, kTextUIWindow.x));
-    y0 = first(std::max(kTextUIWindow.y + local.y, kTextUIWindow.y));
-    x1 = first(std::min(kTextUIWindow.x + local.x + local.width, kTextUIWindow.x + kTextUIWindow.width));
-    y1 = first(std::min(kTextUIWindow.y + local.y + local.height, kTextUIWindow.y + kTextUIWindow.height));
+    x0 = first(std::max(rect.x, clip.x));
+    y0 = first(std::max(rect.y, clip.y));
+    x1 = first(std::min(rect.x + rect.width, clip.x + clip.width));
+    y1 = first(std::min(rect.y + rect.height, clip.y + clip.height));
     return x1 > x0 && y1 > y0;
 }
 
-void ClearTextUIReferenceRect(GLApiWrapper& gl, const GfxSceneContext& context, const Rectf& local, const uint8_t color[3])
+void ClearTextUIScreenRect(GLApiWrapper& gl, const GfxSceneContext& context, const Rectf& rect, const Rectf& clip, const uint8_t color[3])
 {
     int32_t x0, y0, x1, y1;
-    if (!ClipTextUIRect(local, x0, y0, x1, y1))
+    if (!ClipTextUIRect(rect, clip, x0, y0, x1, y1))
         return;
     // GUI rows count from the top, GL's from the bottom.
     gl.glScissor(x0, context.height - y1, x1 - x0, y1 - y0);
@@ -549,8 +850,28 @@ void ClearTextUIReferenceRect(GLApiWrapper& gl, const GfxSceneContext& context, 
     gl.glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// A rectangle in the scene's window's coordinates, cut to that window.
+void ClearTextUIReferenceRect(GLApiWrapper& gl, const GfxSceneContext& context, const Rectf& local, const uint8_t color[3])
+{
+    ClearTextUIScreenRect(gl, context, Rectf(kTextUIWindow.x + local.x, kTextUIWindow.y + local.y, local.width, local.height), kTextUIWindow,
+        color);
+}
+
+// A nine-slice of a skin texture whose ring is its border, as point filtering shows it: the ring's
+// colour within the border of the rectangle's edge, the fill's inside.
+void ClearTextUIGameSlice(GLApiWrapper& gl, const GfxSceneContext& context, const Rectf& rect, const Rectf& clip, const char* texture)
+{
+    int32_t border = 0;
+    uint8_t ring[3] = {}, fill[3] = {};
+    if (!FindBuiltinGameSkinTexture(texture, border, ring, fill))
+        return;
+    const float b = float(border);
+    ClearTextUIScreenRect(gl, context, rect, clip, ring);
+    ClearTextUIScreenRect(gl, context, Rectf(rect.x + b, rect.y + b, rect.width - 2 * b, rect.height - 2 * b), clip, fill);
+}
+
 // The kept glyph quads over the atlas, under the window's scissor box (the clip).
-bool DrawTextUIReferenceGlyphs(GLApiWrapper& gl, GfxSceneContext& context)
+bool DrawTextUIReferenceGlyphs(GLApiWrapper& gl, GfxSceneContext& context, bool white = false)
 {
     const GLuint atlas = FindDeviceGLTexture(s_TextUIFrame.atlasTextureID);
     const GLuint program = LinkDirectGLProgram(gl, kTextUIGlyphVertexGLSL, kTextUIGlyphFragmentGLSL);
@@ -559,8 +880,6 @@ bool DrawTextUIReferenceGlyphs(GLApiWrapper& gl, GfxSceneContext& context)
         context.Log("text-ui-frame: the raw GL glyph program or the atlas is missing\n");
         return false;
     }
-    gl.glScissor(int32_t(kTextUIWindow.x), context.height - int32_t(kTextUIWindow.y + kTextUIWindow.height), int32_t(kTextUIWindow.width),
-        int32_t(kTextUIWindow.height));
     GLuint vertexArray = 0, buffer = 0;
     gl.glGenVertexArrays(1, &vertexArray);
     gl.glBindVertexArray(vertexArray);
@@ -586,7 +905,10 @@ bool DrawTextUIReferenceGlyphs(GLApiWrapper& gl, GfxSceneContext& context)
         gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(run.triangles.size() * sizeof(TextUIGlyphVertex)), run.triangles.data(), GL_STREAM_DRAW);
         gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
         gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TextUIGlyphVertex, place)));
-        gl.glUniform3fv(gl.glGetUniformLocation(program, "u_Color"), 1, run.color);
+        constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
+        gl.glUniform3fv(gl.glGetUniformLocation(program, "u_Color"), 1, white ? kWhite : run.color);
+        const Rectf& clip = run.clip;
+        gl.glScissor(int32_t(clip.x), context.height - int32_t(clip.y + clip.height), int32_t(clip.width), int32_t(clip.height));
         gl.glDrawArrays(GL_TRIANGLES, 0, GLsizei(run.triangles.size()));
     }
     gl.glFinish();
@@ -603,8 +925,74 @@ bool DrawTextUIReferenceGlyphs(GLApiWrapper& gl, GfxSceneContext& context)
     return true;
 }
 
+// "edges.png": the pixels the glyphs cover partly, and those next to them.
+bool WriteTextUIGameGlyphEdges(GLApiWrapper& gl, GfxSceneContext& context)
+{
+    ClearReferenceTarget(gl, context, kTextUIGameBackground);
+    gl.glEnable(GL_SCISSOR_TEST);
+    const bool drew = DrawTextUIReferenceGlyphs(gl, context, true);
+    gl.glDisable(GL_SCISSOR_TEST);
+    ComparedImage coverage;
+    if (!drew || !ReadFramebufferImage(gl, 0, context.width, context.height, coverage))
+        return false;
+    ComparedImage edges = ComparedImage::Filled(coverage.width, coverage.height, 0, 0, 0);
+    for (uint32_t y = 0; y < coverage.height; ++y)
+        for (uint32_t x = 0; x < coverage.width; ++x)
+        {
+            const uint8_t value = coverage.Pixel(x, y)[0];
+            if (value == 0 || value == 255)
+                continue;
+            for (uint32_t v = y > 0 ? y - 1 : 0; v <= std::min(y + 1, coverage.height - 1); ++v)
+                for (uint32_t u = x > 0 ? x - 1 : 0; u <= std::min(x + 1, coverage.width - 1); ++u)
+                    std::fill_n(edges.Pixel(u, v), 3, uint8_t(255));
+        }
+    std::string error;
+    if (!WritePngImage(context.outFolder + "/edges.png", edges, error))
+    {
+        context.Log("text-ui-frame: edges.png: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool DrawTextUIGameReference(GfxSceneContext& context, ComparedImage& image)
+{
+    GLApiWrapper& gl = *context.gl;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!WriteTextUIGameGlyphEdges(gl, context))
+        return false;
+    ClearReferenceTarget(gl, context, kTextUIGameBackground);
+    gl.glEnable(GL_SCISSOR_TEST);
+    const Rectf screen(0.0f, 0.0f, float(context.width), float(context.height));
+    for (const TextUIGamePart& part : s_TextUIFrame.table.parts)
+        if (part.kind == "quad")
+            ClearTextUIScreenRect(gl, context, part.rect, screen, part.rgb);
+    const Rectf& window = s_TextUIFrame.table.window.rect;
+    ClearTextUIGameSlice(gl, context, window, screen, "GameSkin/window on.png");
+    const auto inWindow = [&](const Rectf& local) { return Rectf(window.x + local.x, window.y + local.y, local.width, local.height); };
+    if (const TextUIGamePart* button = FindTextUIGamePart("button"))
+        ClearTextUIGameSlice(gl, context, inWindow(button->rect), window, "GameSkin/button.png");
+    if (const TextUIGamePart* field = FindTextUIGamePart("textfield"))
+    {
+        ClearTextUIGameSlice(gl, context, inWindow(field->rect), window, "GameSkin/textfield on.png");
+        // The caret, cut to the field's padding (the style clips its content) within the window.
+        constexpr float kFieldPadding = 3.0f;
+        const Rectf content = inWindow(Rectf(field->rect.x + kFieldPadding, field->rect.y + kFieldPadding, field->rect.width - 2 * kFieldPadding,
+            field->rect.height - 2 * kFieldPadding));
+        int32_t x0, y0, x1, y1;
+        constexpr uint8_t kBlack[3] = {0, 0, 0};
+        if (s_TextUIFrame.caret.height > 0.0f && ClipTextUIRect(content, window, x0, y0, x1, y1))
+            ClearTextUIScreenRect(gl, context, s_TextUIFrame.caret, Rectf(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), kBlack);
+    }
+    const bool drewText = DrawTextUIReferenceGlyphs(gl, context);
+    gl.glDisable(GL_SCISSOR_TEST);
+    return drewText && ReadFramebufferImage(gl, 0, context.width, context.height, image);
+}
+
 bool DrawTextUIFrameReference(GfxSceneContext& context, ComparedImage& image)
 {
+    if (s_TextUIFrame.game)
+        return DrawTextUIGameReference(context, image);
     GLApiWrapper& gl = *context.gl;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ClearReferenceTarget(gl, context, kTextUIBackground);
@@ -670,6 +1058,11 @@ void FinishTextUIFrame(GfxSceneContext&)
         DestroyObjectInstance(s_TextUIFrame.shaderNames);
     }
     s_TextUIFrame.shaderNames = nullptr;
+    for (Object* texture : s_TextUIFrame.skinTextures)
+        DestroyObjectInstance(texture);
+    s_TextUIFrame.skinTextures.clear();
+    s_TextUIFrame.game = false;
+    s_TextUIFrame.table = TextUIGameTable();
     for (Shader* shader : s_TextUIFrame.shaders)
         DestroyObjectInstance(shader);
     s_TextUIFrame.shaders.clear();
