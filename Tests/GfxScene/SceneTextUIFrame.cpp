@@ -30,15 +30,19 @@
 // device's frame.
 //
 // With --table FILE the scene draws the text and UI game's frame instead, for that game's test to
-// compare the player's screenshot with: the built-in skin's styles (the file's textures) where the
-// table puts them, over black. The table has one part a line, in GUI pixels (rows from the top):
+// compare the player's screenshot with, over black. Its window comes from a script's OnGUI
+// (Managed/TextUIFrameWindow.cs) on the managed test runtime through the IMGUI module, in the
+// built-in skin (the file's skin and textures): the scene hands the GUI manager a click into the
+// text field and the keys of its text, as the player's event pass does, then repaints display 0.
+// The table has one part a line, in GUI pixels (rows from the top):
 //   window X Y W H TITLE          the skin's window style, focused, the pointer resting on it
 //   button X Y W H TEXT           inside the window, in its pixels, not hovered
 //   label X Y W H TEXT            inside the window
 //   textfield X Y W H CARET TEXT  inside the window, with the keyboard, its caret at index CARET
 //   quad X Y W H R G B            an opaque quad (the overlay canvas's as they show over black)
 //   line X Y TEXT                 a line of the built-in font, white, its upper left at (X, Y)
-// The quads and lines are drawn first, then the window. Its reference clears the quads, the skin
+// The quads and lines are drawn first (natively), then the window. Log lines besides the caret and
+// glyph counts: the script's "text-ui-frame: field TEXT caret N" on each Repaint. Its reference clears the quads, the skin
 // textures' rings and fills and the caret by raw GL, each cut to its clip, and draws the glyph
 // quads of every text at the point the GUI anchored it; "edges.png" marks the pixels within one of
 // a glyph's smoothed edge (those the glyphs cover partly), where two rasterisers may differ.
@@ -48,6 +52,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +60,9 @@
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/IMGUI/Clip/GUIClipState.h"
+#include "Runtime/IMGUI/Manager/GUIManager.h"
+#include "Runtime/IMGUI/Manager/IMGUIModule.h"
+#include "Runtime/IMGUI/Scripting/IMGUIBindings.h"
 #include "Runtime/IMGUI/Clip/GUIDeviceTarget.h"
 #include "Runtime/IMGUI/Skin/GUIDefaultResources.h"
 #include "Runtime/IMGUI/Skin/GUIDeviceDrawTarget.h"
@@ -67,6 +75,15 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Input/InputEvent.h"
@@ -95,6 +112,7 @@
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/BuiltinGameSkin.h"
 #include "Tests/ShaderFixtures/GUIClipFixtureShaders.h"
+#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -283,6 +301,10 @@ struct TextUIFrameScene
     bool game = false;
     TextUIGameTable table;
     std::vector<Object*> skinTextures;
+    // The window's script on the managed test runtime, and the module it draws through.
+    std::unique_ptr<BehaviourTestScene> scripts;
+    bool module = false;
+    int32_t windowObject = 0;
 } s_TextUIFrame;
 
 // The texel generator has no user pointer: the box being filled is this one.
@@ -458,10 +480,6 @@ class TextUIGameRecorder final : public GUIDeviceTarget
 public:
     GUIDeviceTarget* inner = nullptr;
     GfxSceneContext* context = nullptr;
-    // The upper left of the clip being drawn in, and the clip, in GUI pixels.
-    Vector2f origin;
-    Rectf clip;
-    float color[3] = {1.0f, 1.0f, 1.0f};
 
     bool GetActiveRenderTextureSize(int32_t& width, int32_t& height) override { return inner->GetActiveRenderTextureSize(width, height); }
     bool GetDisplayRenderingSize(int32_t display, int32_t& width, int32_t& height) override
@@ -501,18 +519,18 @@ public:
             context->Log("text-ui-frame: a text drawn without a mesh\n");
             return;
         }
-        AddTextUIGlyphRun(*context, *mesh, origin.x + anchorX, origin.y + anchorY, color, clip);
+        // The anchor is in the coordinates of the clip drawn in; the text takes its vertices' colour.
+        const GUIClipState& clips = GetGUIState(0)->GetClipState();
+        const Vector2f origin = clips.UnclipPoint(Vector2f(0.0f, 0.0f));
+        std::vector<ColorRGBA32> colors(mesh->GetVertexCount(), ColorRGBA32(255, 255, 255, 255));
+        if (!colors.empty())
+            mesh->GetColors32(colors.data());
+        const float color[3] = {colors.empty() ? 1.0f : colors[0].r / 255.0f, colors.empty() ? 1.0f : colors[0].g / 255.0f,
+            colors.empty() ? 1.0f : colors[0].b / 255.0f};
+        AddTextUIGlyphRun(*context, *mesh, origin.x + anchorX, origin.y + anchorY, color, clips.GetTopmostRect());
     }
 };
 TextUIGameRecorder s_TextUIGameRecorder;
-
-// A colour as the GUI packs it into its vertices.
-void SetTextUIGameTextColor(const ColorRGBAf& color)
-{
-    const float channels[3] = {color.r, color.g, color.b};
-    for (int32_t c = 0; c < 3; ++c)
-        s_TextUIGameRecorder.color[c] = std::trunc(std::clamp(channels[c], 0.0f, 1.0f) * 255.0f + 0.5f) / 255.0f;
-}
 
 int32_t LoadTextUIGameSkinTexture(const char* name)
 {
@@ -537,7 +555,100 @@ const TextUIGamePart* FindTextUIGamePart(const char* kind)
     return nullptr;
 }
 
-// The game's frame through the GUI, as its OnGUI window draws it on a Repaint.
+// The window's script on the managed test runtime, through the IMGUI module, with the table's
+// layout; then the click into the text field and the keys of its text, as the event pass hands
+// them over.
+bool StartTextUIGameScript(GfxSceneContext& context)
+{
+    s_TextUIFrame.scripts = std::make_unique<BehaviourTestScene>();
+    if (!s_TextUIFrame.scripts->Start())
+    {
+        context.Log("text-ui-frame: the managed runtime did not start\n");
+        return false;
+    }
+    constexpr const char* kAssembly = "TextUIFrameScripts.dll";
+    constexpr const char* kNamespace = "QueltTests.TextUIFrame";
+    constexpr const char* kClass = "TextUIFrameWindow";
+    // Loaded once a process: the runtime keeps its images.
+    static ScriptingImagePtr image = LoadManagedAssembly((TestProgramPath("GfxSceneScripts") + "/" + kAssembly).c_str());
+    if (image == nullptr)
+    {
+        context.Log("text-ui-frame: %s did not load\n", kAssembly);
+        return false;
+    }
+    RegisterManagedAssemblyImage(kAssembly, image);
+    // The GUI finds its skin by the built-in table's name, as the player's start-up lists them.
+    InitializeBuiltinResources();
+    RegisterIMGUIScriptBindings();
+    InitializeIMGUIModule();
+    s_TextUIFrame.module = true;
+    // The script fields' tables were built when the runtime started, before the module supplied
+    // the GUI style class: built again, they read the skin's styles.
+    ClearBuiltinTypeTransferTables();
+    BuildBuiltinTypeTransferTables();
+    ScriptingClassPtr windowClass = FindScriptingClass(kAssembly, kNamespace, kClass);
+    ScriptingMethodPtr configure = FindScriptingClassMethod(kAssembly, kNamespace, kClass, "Configure");
+    if (GetGUIManager() == nullptr || windowClass == nullptr || configure == nullptr)
+    {
+        context.Log("text-ui-frame: the GUI module did not start or %s.%s has no Configure\n", kNamespace, kClass);
+        return false;
+    }
+    const TextUIGamePart& window = s_TextUIFrame.table.window;
+    const TextUIGamePart none;
+    const TextUIGamePart* button = FindTextUIGamePart("button");
+    const TextUIGamePart* label = FindTextUIGamePart("label");
+    const TextUIGamePart* field = FindTextUIGamePart("textfield");
+    Rectf windowRect = window.rect, buttonRect = (button ? *button : none).rect, labelRect = (label ? *label : none).rect,
+          fieldRect = (field ? *field : none).rect;
+    void* arguments[] = {&windowRect, ScriptingStringFromUTF8(window.text.c_str()), &buttonRect,
+        ScriptingStringFromUTF8((button ? *button : none).text.c_str()), &labelRect, ScriptingStringFromUTF8((label ? *label : none).text.c_str()),
+        &fieldRect};
+    ScriptingObjectPtr exception = nullptr;
+    InvokeScriptingMethod(configure, nullptr, arguments, &exception);
+    if (exception != nullptr)
+    {
+        context.Log("text-ui-frame: %s.Configure threw\n", kClass);
+        return false;
+    }
+    GameObject& gameObject = s_TextUIFrame.scripts->MakeGameObject("Text and UI window");
+    s_TextUIFrame.windowObject = gameObject.GetInstanceID();
+    // As a loaded scene's behaviour comes up: its class first, so that it joins the GUI manager's
+    // list when it wakes.
+    auto* behaviour = static_cast<MonoBehaviour*>(CreateObjectOfType(MonoBehaviour::GetClassTypeRecord()));
+    if (behaviour == nullptr)
+    {
+        context.Log("text-ui-frame: the window's behaviour could not be made\n");
+        return false;
+    }
+    behaviour->SetScriptClass(windowClass);
+    behaviour->SetEnabled(true);
+    gameObject.AppendComponent(*behaviour);
+    behaviour->ApplyLoadedState(0);
+    if (field == nullptr)
+        return true;
+    const Vector2f centre(window.rect.x + field->rect.x + field->rect.width * 0.5f, window.rect.y + field->rect.y + field->rect.height * 0.5f);
+    for (InputEventType type : {InputEventType::MouseDown, InputEventType::MouseUp})
+    {
+        InputEvent click(0);
+        click.type = type;
+        click.mousePosition = centre;
+        click.clickCount = 1;
+        GetGUIManager()->DoGUI(click, true);
+    }
+    for (char c : field->text.substr(0, size_t(field->caret)))
+    {
+        InputEvent key(0);
+        key.type = InputEventType::KeyDown;
+        key.mousePosition = centre;
+        key.character = uint16_t(uint8_t(c));
+        key.keyCode = uint16_t(uint8_t(c));
+        GetGUIManager()->DoGUI(key, true);
+    }
+    return true;
+}
+
+// The game's frame: the quads and lines natively on a Repaint of display 0, then the script's
+// window through the GUI manager's repaint of that display.
 bool DrawTextUIGameFrame(GfxSceneContext& context)
 {
     BuiltinGameSkinStyles skin;
@@ -550,9 +661,6 @@ bool DrawTextUIGameFrame(GfxSceneContext& context)
     s_TextUIGameRecorder.inner = &GetGUIDeviceTarget();
     s_TextUIGameRecorder.context = &context;
     SetGUIDeviceTarget(&s_TextUIGameRecorder);
-    const Rectf screen(0.0f, 0.0f, float(context.width), float(context.height));
-    s_TextUIGameRecorder.origin = Vector2f(0.0f, 0.0f);
-    s_TextUIGameRecorder.clip = screen;
 
     GUIState& state = *GetGUIState(0);
     InputEvent repaint(0);
@@ -571,47 +679,24 @@ bool DrawTextUIGameFrame(GfxSceneContext& context)
         {
             GUIContent content;
             content.text = UTF16String(part.text.c_str(), kMemUTF16String);
-            SetTextUIGameTextColor(line.m_States[kGUIStyleNormal].textColor);
             line.Draw(Rectf(part.rect.x, part.rect.y, float(context.width), float(context.height)), content, false, false, false, false);
         }
-
-    const TextUIGamePart& window = s_TextUIFrame.table.window;
-    GUIContent title;
-    title.text = UTF16String(window.text.c_str(), kMemUTF16String);
-    SetTextUIGameTextColor(skin.window.m_States[kGUIStyleOnHover].textColor);
-    skin.window.Draw(window.rect, title, true, false, true, false);
-    Vector2f scroll(0.0f, 0.0f);
-    state.GetClipState().Push(event, window.rect, scroll, Vector2f(0.0f, 0.0f), false);
-    s_TextUIGameRecorder.origin = Vector2f(window.rect.x, window.rect.y);
-    s_TextUIGameRecorder.clip = window.rect;
-    for (const TextUIGamePart& part : s_TextUIFrame.table.parts)
-    {
-        GUIContent content;
-        content.text = UTF16String(part.text.c_str(), kMemUTF16String);
-        if (part.kind == "button")
-        {
-            SetTextUIGameTextColor(skin.button.m_States[kGUIStyleNormal].textColor);
-            skin.button.Draw(part.rect, content, false, false, false, false);
-        }
-        else if (part.kind == "label")
-        {
-            SetTextUIGameTextColor(skin.label.m_States[kGUIStyleNormal].textColor);
-            skin.label.Draw(part.rect, content, false, false, false, false);
-        }
-        else if (part.kind == "textfield")
-        {
-            SetTextUIGameTextColor(skin.textField.m_States[kGUIStyleFocused].textColor);
-            skin.textField.DrawWithTextSelection(part.rect, content, false, false, false, true, false, part.caret, part.caret,
-                ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), ColorRGBAf(0.5f, 0.5f, 1.0f, 0.5f));
-            const Vector2f caret = skin.textField.GetCursorPixelPosition(part.rect, content, part.caret);
-            s_TextUIFrame.caret = Rectf(window.rect.x + caret.x, window.rect.y + caret.y, 1.0f, skin.textField.GetLineHeight());
-            context.Log("text-ui-frame: caret %g %g height %g\n", caret.x, caret.y, s_TextUIFrame.caret.height);
-        }
-    }
-    state.GetClipState().Pop(event);
     state.EndOnGUI();
     state.GetClipState().EndOnGUI(event);
+
+    GetGUIManager()->RepaintDisplay(0);
     SetGUIDeviceTarget(s_TextUIGameRecorder.inner);
+
+    // Where the skin's text field style puts the caret, for the reference.
+    if (const TextUIGamePart* field = FindTextUIGamePart("textfield"))
+    {
+        const Rectf& window = s_TextUIFrame.table.window.rect;
+        GUIContent content;
+        content.text = UTF16String(field->text.c_str(), kMemUTF16String);
+        const Vector2f caret = skin.textField.GetCursorPixelPosition(field->rect, content, field->caret);
+        s_TextUIFrame.caret = Rectf(window.x + caret.x, window.y + caret.y, 1.0f, skin.textField.GetLineHeight());
+        context.Log("text-ui-frame: caret %g %g height %g\n", caret.x, caret.y, s_TextUIFrame.caret.height);
+    }
     context.Log("text-ui-frame: glyphs %zu\n", CountTextUIGlyphs());
     return true;
 }
@@ -782,6 +867,8 @@ bool RunTextUIFrame(GfxSceneContext& context)
         CreateBuiltinTextures();
         s_TextUIFrame.madeBuiltinTextures = true;
     }
+    if (s_TextUIFrame.game && !StartTextUIGameScript(context))
+        return false;
     CreateGUIState(0);
     s_TextUIFrame.guiState = true;
     s_TextUIFrame.displayPushed = PushDisplayIndex(0);
@@ -907,8 +994,10 @@ bool DrawTextUIReferenceGlyphs(GLApiWrapper& gl, GfxSceneContext& context, bool 
         gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TextUIGlyphVertex, place)));
         constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
         gl.glUniform3fv(gl.glGetUniformLocation(program, "u_Color"), 1, white ? kWhite : run.color);
-        const Rectf& clip = run.clip;
-        gl.glScissor(int32_t(clip.x), context.height - int32_t(clip.y + clip.height), int32_t(clip.width), int32_t(clip.height));
+        int32_t x0, y0, x1, y1;
+        if (!ClipTextUIRect(run.clip, Rectf(0.0f, 0.0f, float(context.width), float(context.height)), x0, y0, x1, y1))
+            continue;
+        gl.glScissor(x0, context.height - y1, x1 - x0, y1 - y0);
         gl.glDrawArrays(GL_TRIANGLES, 0, GLsizei(run.triangles.size()));
     }
     gl.glFinish();
@@ -1015,6 +1104,25 @@ bool DrawTextUIFrameReference(GfxSceneContext& context, ComparedImage& image)
 
 void FinishTextUIFrame(GfxSceneContext&)
 {
+    // The window's behaviour leaves the GUI manager before the module goes, and the module's
+    // skin, a script object, before the runtime.
+    if (Object* window = s_TextUIFrame.windowObject != 0 ? FindRegisteredObject(s_TextUIFrame.windowObject) : nullptr)
+        DestroyObject(window);
+    s_TextUIFrame.windowObject = 0;
+    if (s_TextUIFrame.module)
+    {
+        CleanupIMGUIModule();
+        std::string error;
+        const int64_t skin = BuiltinTableLocalIdentifier("GameSkin/GameSkin.guiskin", error, MonoBehaviour::GetClassTypeRecord());
+        StoredObjectManager* manager = GetStoredObjectManager();
+        const int32_t id = skin != 0 && manager != nullptr
+            ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), skin)
+            : 0;
+        if (Object* loaded = id != 0 ? FindRegisteredObject(id) : nullptr)
+            DestroyObjectInstance(loaded);
+    }
+    s_TextUIFrame.module = false;
+    s_TextUIFrame.scripts.reset();
     RemoveGUIDeviceDrawTarget();
     ReleaseGUIMaterials();
     if (s_TextUIFrame.targetRead != nullptr)

@@ -3,8 +3,9 @@
 // device target, the text module and the built-in clip materials; the GL frame equals the raw GL reference within 1, Vulkan (validation
 // layer on) and the threaded GL device give the same bytes. Drawn again into an RGBA render texture
 // cleared with alpha 0, the window leaves alpha 0 outside its clip and is opaque inside, text included.
-// With a table of a game's frame (--table) it draws that frame with the built-in skin's styles, and
-// its raw GL reference matches outside the band at the glyphs' edges.
+// With a table of a game's frame (--table) its window comes from a script's OnGUI in the built-in
+// skin, the text field typed into through the GUI manager, and the raw GL reference matches
+// outside the band at the glyphs' edges.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -105,6 +106,11 @@ constexpr const char* kTextUIGameFrameTable = "# a game's frame\n"
                                               "label 220 40 220 30 Clipped label text\n"
                                               "textfield 20 100 200 26 3 abc\n";
 
+std::string FieldLine(const GfxSceneRun& run)
+{
+    return GfxSceneLogLine(run.log, "text-ui-frame: field ");
+}
+
 std::string WriteTextUIFrameTable(const std::string& name, const std::string& text)
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -127,6 +133,8 @@ TEST(GfxSceneTextUIFrame, AGamesFrameTableDrawsTheSkinsWindowAndEqualsTheReferen
         // "Score: 42", "Text and UI", "Press", "Clipped label text" and "abc" without their spaces.
         EXPECT_EQ(GlyphLine(run), "41") << run.Report();
         EXPECT_EQ(CaretLine(run).find("height 0"), std::string::npos) << run.Report();
+        // The script's text field took the click and the three keys.
+        EXPECT_EQ(FieldLine(run), "abc caret 3") << run.Report();
         ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
         if (glFrame.rgba.empty())
         {
@@ -152,6 +160,7 @@ TEST(GfxSceneTextUIFrame, AGamesFrameTableDrawsTheSkinsWindowAndEqualsTheReferen
         SCOPED_TRACE(threading);
         const GfxSceneRun vulkan =
             RunGfxScene("text-ui-frame", std::string("--device vulkan --window 640x480 --threading ") + threading + " " + arguments);
+        EXPECT_EQ(FieldLine(vulkan), "abc caret 3") << vulkan.Report();
         ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     }
 
