@@ -41,8 +41,9 @@
 //   textfield X Y W H CARET TEXT  inside the window, with the keyboard, its caret at index CARET
 //   quad X Y W H R G B            an opaque quad (the overlay canvas's as they show over black)
 //   line X Y TEXT                 a line of the built-in font, white, its upper left at (X, Y)
-// The quads and lines are drawn first (natively), then the window. Log lines besides the caret and
-// glyph counts: the script's "text-ui-frame: field TEXT caret N" on each Repaint. Its reference clears the quads, the skin
+// The quads and lines are drawn first (natively), then the window; the window alone is drawn again
+// into the RGBA render texture for the alpha line. Log lines besides the caret, glyph and alpha
+// ones: the script's "text-ui-frame: field TEXT caret N" on each Repaint. Its reference clears the quads, the skin
 // textures' rings and fills and the caret by raw GL, each cut to its clip, and draws the glyph
 // quads of every text at the point the GUI anchored it; "edges.png" marks the pixels within one of
 // a glyph's smoothed edge (those the glyphs cover partly), where two rasterisers may differ.
@@ -52,6 +53,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -119,6 +121,8 @@ namespace
 constexpr float kTextUIBackground[4] = {25.0f / 255.0f, 25.0f / 255.0f, 25.0f / 255.0f, 0.0f};
 // The game's camera clears to black.
 constexpr float kTextUIGameBackground[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+// The ring of the built-in skin's window texture.
+constexpr int32_t kTextUIGameWindowRing = 4;
 constexpr int32_t kTextUITextureSize = 16;
 
 struct TextUIBox
@@ -732,7 +736,10 @@ void LogTextUIClipTexture(GfxSceneContext& context, bool madeBefore)
 
 // The window again, into a render texture of the frame's size cleared to the background with
 // alpha 0 (the clip state's projection then comes from the active texture), read back with alpha.
-bool DrawTextUIWindowWithAlpha(GfxSceneContext& context)
+// `window`: where it lies (GUI pixels), `label`: the label's rectangle in it, `ring`: the width of
+// the window's border ring.
+bool DrawTextUIWindowWithAlpha(GfxSceneContext& context, const std::function<void()>& draw, const Rectf& window, const Rectf& label,
+    float ring, const float background[4])
 {
     GfxDevice& device = *context.device;
     RenderTexture* target = MakeSceneColorTarget(context.width, context.height, 0, s_TextUIFrame.targets);
@@ -744,11 +751,11 @@ bool DrawTextUIWindowWithAlpha(GfxSceneContext& context)
         return false;
     }
     RenderTexture::SetActive(target);
-    device.Clear(7, ColorRGBAf(kTextUIBackground[0], kTextUIBackground[1], kTextUIBackground[2], kTextUIBackground[3]), 1.0f, 0);
+    device.Clear(7, ColorRGBAf(background[0], background[1], background[2], background[3]), 1.0f, 0);
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved, device);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    DrawTextUIWindow(context, false);
+    draw();
     RestoreDeviceMatrices(saved);
     s_TextUIFrame.targetRead->ReadPixels(0, 0, 0, context.width, context.height, 0, 0, false, false);
     RenderTexture::SetActive(nullptr);
@@ -770,17 +777,14 @@ bool DrawTextUIWindowWithAlpha(GfxSceneContext& context)
         return float(x) + 0.5f > rect.x && float(x) + 0.5f < rect.x + rect.width && float(y) + 0.5f > rect.y
             && float(y) + 0.5f < rect.y + rect.height;
     };
-    const TextUIBox& label = kTextUIBoxes[2];
-    const Rectf labelPast(kTextUIWindow.x + kTextUIWindow.width, kTextUIWindow.y + label.rect.y,
-        label.rect.x + label.rect.width - kTextUIWindow.width, label.rect.height);
-    const float ring = float(kTextUIBoxes[0].border);
-    const Rectf windowInside(kTextUIWindow.x + ring, kTextUIWindow.y + ring, kTextUIWindow.width - 2 * ring, kTextUIWindow.height - 2 * ring);
+    const Rectf labelPast(window.x + window.width, window.y + label.y, label.x + label.width - window.width, label.height);
+    const Rectf windowInside(window.x + ring, window.y + ring, window.width - 2 * ring, window.height - 2 * ring);
     int32_t outside[2] = {255, 0}, past[2] = {255, 0}, border[2] = {255, 0};
     for (int32_t y = 0; y < context.height; ++y)
         for (int32_t x = 0; x < context.width; ++x)
         {
             const int32_t alpha = s_TextUIFrame.targetPixels[(size_t(y) * size_t(context.width) + size_t(x)) * 4 + 3];
-            int32_t* range = !inRect(x, y, kTextUIWindow) ? outside : !inRect(x, y, windowInside) ? border : nullptr;
+            int32_t* range = !inRect(x, y, window) ? outside : !inRect(x, y, windowInside) ? border : nullptr;
             for (int32_t* r : {range, inRect(x, y, labelPast) ? past : nullptr})
                 if (r != nullptr)
                 {
@@ -899,7 +903,19 @@ bool RunTextUIFrame(GfxSceneContext& context)
         DrawTextUIWindow(context, true);
     RestoreDeviceMatrices(saved);
     device.SetInvertProjectionMatrix(false);
-    if (!drawn || (!s_TextUIFrame.game && !DrawTextUIWindowWithAlpha(context)))
+    if (!drawn)
+        return false;
+    if (s_TextUIFrame.game)
+    {
+        // The script's window alone; a table without a label measures nothing past the edge.
+        const TextUIGamePart* label = FindTextUIGamePart("label");
+        drawn = DrawTextUIWindowWithAlpha(context, [] { GetGUIManager()->RepaintDisplay(0); }, s_TextUIFrame.table.window.rect,
+            label != nullptr ? label->rect : Rectf(), float(kTextUIGameWindowRing), kTextUIGameBackground);
+    }
+    else
+        drawn = DrawTextUIWindowWithAlpha(context, [&context] { DrawTextUIWindow(context, false); }, kTextUIWindow, kTextUIBoxes[2].rect,
+            float(kTextUIBoxes[0].border), kTextUIBackground);
+    if (!drawn)
         return false;
     if (!EndSceneFrame(context, device, vulkan, "text-ui-frame", s_TextUIFrame.frame))
         return false;

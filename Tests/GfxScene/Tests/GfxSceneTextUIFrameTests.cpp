@@ -5,7 +5,8 @@
 // cleared with alpha 0, the window leaves alpha 0 outside its clip and is opaque inside, text included.
 // With a table of a game's frame (--table) its window comes from a script's OnGUI in the built-in
 // skin, the text field typed into through the GUI manager, and the raw GL reference matches
-// outside the band at the glyphs' edges.
+// outside the band at the glyphs' edges; drawn again with alpha, it too leaves alpha 0 outside
+// its clip.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -135,6 +136,8 @@ TEST(GfxSceneTextUIFrame, AGamesFrameTableDrawsTheSkinsWindowAndEqualsTheReferen
         EXPECT_EQ(CaretLine(run).find("height 0"), std::string::npos) << run.Report();
         // The script's text field took the click and the three keys.
         EXPECT_EQ(FieldLine(run), "abc caret 3") << run.Report();
+        // The script's window drawn again into a render texture with alpha.
+        EXPECT_EQ(AlphaLine(run), kTextUIFrameAlpha) << run.Report();
         ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
         if (glFrame.rgba.empty())
         {
@@ -161,6 +164,7 @@ TEST(GfxSceneTextUIFrame, AGamesFrameTableDrawsTheSkinsWindowAndEqualsTheReferen
         const GfxSceneRun vulkan =
             RunGfxScene("text-ui-frame", std::string("--device vulkan --window 640x480 --threading ") + threading + " " + arguments);
         EXPECT_EQ(FieldLine(vulkan), "abc caret 3") << vulkan.Report();
+        EXPECT_EQ(AlphaLine(vulkan), kTextUIFrameAlpha) << vulkan.Report();
         ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     }
 
