@@ -1,52 +1,38 @@
-// Scene "text-ui-frame" (GL core and Vulkan), its GUI part: a window drawn through the immediate-mode
-// GUI's own styles, clip stack and device target on a Repaint of display 0, with the built-in clip
-// materials. Each style's background is a 16 x 16 texture of one colour with a ring of another,
-// `border` texels wide, drawn as a nine-slice with that border (point filtering, so each pixel
-// shows one texel). In GUI coordinates (y down) on a 640 x 480 back buffer cleared to
-// (25, 25, 25, 0):
-//   the window clip (100, 80, 300, 200), pushed, and inside it, in the window's coordinates:
-//   window      (0, 0, 300, 200)     border 4
-//   button      (20, 30, 120, 30)    border 3
-//   label       (180, 90, 200, 40)   border 2, reaching 80 pixels past the window's right edge,
-//                                    which the clip texture cuts off
-//   text field  (20, 140, 150, 24)   border 2, with its caret after "abc", at index 3 (black, one
-//                                    pixel wide, the line height tall) where the style's
-//                                    GetCursorPixelPosition puts it, when the default font loads.
-// The button says "Press", the label "Clipped label text" and the text field "abc" (upper left,
-// inside the padding, in the built-in font at its own size, dark blue, dark green and dark grey),
-// the label's text running past the window's edge as its background does.
-// The same window is drawn a second time into an RGBA render texture cleared to the same colour
-// with alpha 0, and read back: the back buffer keeps no alpha, the texture shows what the clip
-// texture leaves outside the window (alpha 0, also where the label runs past its edge).
-// Log lines: "text-ui-frame: caret X Y height H" (window coordinates), "text-ui-frame: glyphs N",
-// "text-ui-frame: clip texture before the materials none, 16x16, inside 255..255, border 0..0",
-// "text-ui-frame: alpha outside the window A..B, past its edge under the label A..B, its border ring
-// A..B" (least and greatest), and on GL "text-ui-frame: the render texture's colours differ from
-// the back buffer's at N pixels".
-// The GL reference clears each ring and fill rectangle, cut to the window, by raw GL with the
-// scissor box, and the caret there; then it draws the glyph quads the text module laid out (the
-// meshes' positions and uvs, placed at each content rectangle's corner) with a raw GL program over
-// the font's atlas, blended, under the window's scissor box. On Vulkan the frame must equal the GL
-// device's frame.
-//
-// With --table FILE the scene draws the text and UI game's frame instead, for that game's test to
-// compare the player's screenshot with, over black. Its window comes from a script's OnGUI
-// (Managed/TextUIFrameWindow.cs) on the managed test runtime through the IMGUI module, in the
-// built-in skin (the file's skin and textures): the scene hands the GUI manager a click into the
-// text field and the keys of its text, as the player's event pass does, then repaints display 0.
-// The table has one part a line, in GUI pixels (rows from the top):
-//   window X Y W H TITLE          the skin's window style, focused, the pointer resting on it
+// Scene "text-ui-frame" (GL core and Vulkan): a GUI window declared from a script's OnGUI
+// (Managed/TextUIFrameWindow.cs, a GUI.Window with a button, a label and a text field) on the
+// managed test runtime through the IMGUI module, in the built-in skin (the built-in file's skin and
+// its nine-slice textures, each one colour with a ring of another, point filtered), with the
+// built-in clip materials. The scene hands the GUI manager a click into the text field and the keys
+// of its text, as the player's event pass does, then repaints display 0 into the back buffer.
+// The frame is a table, one part a line, in GUI pixels (rows from the top):
+//   background R G B              the colour the frame is cleared to (alpha 0; black without it)
+//   window X Y W H TITLE          the skin's window style, focused by the click
 //   button X Y W H TEXT           inside the window, in its pixels, not hovered
 //   label X Y W H TEXT            inside the window
-//   textfield X Y W H CARET TEXT  inside the window, with the keyboard, its caret at index CARET
-//   quad X Y W H R G B            an opaque quad (the overlay canvas's as they show over black)
+//   textfield X Y W H CARET TEXT  inside the window, typed into up to CARET, the caret there
+//   quad X Y W H R G B            an opaque quad (an overlay canvas's as it shows over black)
 //   line X Y TEXT                 a line of the built-in font, white, its upper left at (X, Y)
-// The quads and lines are drawn first (natively), then the window; the window alone is drawn again
-// into the RGBA render texture for the alpha line. Log lines besides the caret, glyph and alpha
-// ones: the script's "text-ui-frame: field TEXT caret N" on each Repaint. Its reference clears the quads, the skin
-// textures' rings and fills and the caret by raw GL, each cut to its clip, and draws the glyph
-// quads of every text at the point the GUI anchored it; "edges.png" marks the pixels within one of
-// a glyph's smoothed edge (those the glyphs cover partly), where two rasterisers may differ.
+// With --table FILE the frame is that file's (the text and UI game's test writes its frame there to
+// compare the player's screenshot with); without, the scene's own: on (25, 25, 25) the window
+// (100, 80, 300, 200) "Window" with the button (20, 30, 120, 30) "Press", the label
+// (180, 90, 200, 40) "Clipped label text" reaching 80 pixels past the window's right edge, where
+// the clip texture cuts its text off, and the text field (20, 140, 150, 24) holding "abc" with the
+// caret after it. The quads and lines are drawn first (natively, on a Repaint of display 0), then
+// the window. The window alone is drawn a second time into an RGBA render texture cleared to the
+// background with alpha 0, and read back: the back buffer keeps no alpha, the texture shows what
+// the clip texture leaves outside the window (alpha 0, also where the label runs past its edge).
+// Log lines: "text-ui-frame: caret X Y height H" (window coordinates, where the skin's text field
+// style puts the caret), "text-ui-frame: glyphs N", "text-ui-frame: field TEXT caret N" (the
+// script's, each Repaint), "text-ui-frame: clip texture before the materials none, 16x16, inside
+// 255..255, border 0..0", "text-ui-frame: alpha outside the window A..B, past its edge under the
+// label A..B, its border ring A..B" (least and greatest), and on GL "text-ui-frame: the render
+// texture's colours differ from the back buffer's at N pixels" (0 when the table has no quads and
+// lines).
+// The GL reference clears the quads, the skin textures' rings and fills and the caret by raw GL,
+// each cut to its clip (the scissor box), and draws the glyph quads of every text (the text
+// module's meshes, kept where the GUI anchored them) with a raw GL program over the font's atlas,
+// blended; "edges.png" marks the pixels within one of a glyph's smoothed edge (those the glyphs
+// cover partly), where two rasterisers may differ. On Vulkan the frame must equal the GL device's.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -118,32 +104,15 @@
 
 namespace
 {
-constexpr float kTextUIBackground[4] = {25.0f / 255.0f, 25.0f / 255.0f, 25.0f / 255.0f, 0.0f};
-// The game's camera clears to black.
-constexpr float kTextUIGameBackground[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 // The ring of the built-in skin's window texture.
-constexpr int32_t kTextUIGameWindowRing = 4;
-constexpr int32_t kTextUITextureSize = 16;
+constexpr int32_t kTextUIWindowRing = 4;
 
-struct TextUIBox
-{
-    const char* name;
-    Rectf rect;  // window coordinates
-    int32_t border;
-    uint8_t ring[3];
-    uint8_t fill[3];
-    const char* text;  // null: none
-    uint8_t textColor[3];
-};
-constexpr Rectf kTextUIWindow(100.0f, 80.0f, 300.0f, 200.0f);
-const TextUIBox kTextUIBoxes[] = {
-    {"window", Rectf(0.0f, 0.0f, 300.0f, 200.0f), 4, {40, 60, 120}, {200, 200, 210}, nullptr, {0, 0, 0}},
-    {"button", Rectf(20.0f, 30.0f, 120.0f, 30.0f), 3, {20, 20, 20}, {90, 140, 90}, "Press", {10, 20, 90}},
-    {"label", Rectf(180.0f, 90.0f, 200.0f, 40.0f), 2, {150, 30, 30}, {230, 180, 60}, "Clipped label text", {10, 80, 20}},
-    {"textfield", Rectf(20.0f, 140.0f, 150.0f, 24.0f), 2, {60, 60, 60}, {250, 250, 250}, "abc", {40, 40, 40}},
-};
-constexpr int32_t kTextUIBoxCount = int32_t(sizeof(kTextUIBoxes) / sizeof(kTextUIBoxes[0]));
-constexpr int32_t kTextUITextField = 3;
+// The scene's own frame, when no table is given.
+constexpr const char* kTextUIDefaultTable = "background 25 25 25\n"
+                                            "window 100 80 300 200 Window\n"
+                                            "button 20 30 120 30 Press\n"
+                                            "label 180 90 200 40 Clipped label text\n"
+                                            "textfield 20 140 150 24 3 abc\n";
 
 class TextUIScreen final : public FrameScreenServices
 {
@@ -198,7 +167,7 @@ struct TextUIGlyphRun
     Rectf clip;
 };
 
-struct TextUIGamePart
+struct TextUIFramePart
 {
     std::string kind;
     Rectf rect;
@@ -207,39 +176,36 @@ struct TextUIGamePart
     std::string text;
 };
 
-struct TextUIGameTable
+struct TextUIFrameTable
 {
-    TextUIGamePart window;
+    float background[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    TextUIFramePart window;
     bool hasWindow = false;
-    std::vector<TextUIGamePart> parts;
+    std::vector<TextUIFramePart> parts;
 };
 
-bool ReadTextUIGameTable(const std::string& path, TextUIGameTable& table, std::string& error)
+// `path` names the table in messages.
+bool ReadTextUIFrameTable(std::istream& file, const std::string& path, TextUIFrameTable& table, std::string& error)
 {
-    std::ifstream file(path);
-    if (!file)
-    {
-        error = "cannot open " + path;
-        return false;
-    }
     std::string line;
     for (int32_t number = 1; std::getline(file, line); ++number)
     {
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream fields(line);
-        TextUIGamePart part;
+        TextUIFramePart part;
         fields >> part.kind;
         const bool boxed = part.kind == "window" || part.kind == "button" || part.kind == "label" || part.kind == "textfield"
             || part.kind == "quad";
-        bool ok = boxed || part.kind == "line";
-        if (ok)
+        const bool coloured = part.kind == "quad" || part.kind == "background";
+        bool ok = boxed || part.kind == "line" || part.kind == "background";
+        if (ok && part.kind != "background")
             ok = bool(fields >> part.rect.x >> part.rect.y);
         if (ok && boxed)
             ok = bool(fields >> part.rect.width >> part.rect.height);
         if (ok && part.kind == "textfield")
             ok = bool(fields >> part.caret);
-        if (ok && part.kind == "quad")
+        if (ok && coloured)
         {
             int32_t rgb[3] = {};
             ok = bool(fields >> rgb[0] >> rgb[1] >> rgb[2]);
@@ -257,7 +223,12 @@ bool ReadTextUIGameTable(const std::string& path, TextUIGameTable& table, std::s
         const auto sane = [](float value) { return std::isfinite(value) && std::fabs(value) <= 4096.0f; };
         ok = ok && sane(part.rect.x) && sane(part.rect.y) && sane(part.rect.width) && sane(part.rect.height) && part.rect.width >= 0.0f
             && part.rect.height >= 0.0f && part.caret >= 0 && size_t(part.caret) <= part.text.size();
-        if (ok && part.kind == "window")
+        if (ok && part.kind == "background")
+        {
+            for (int32_t c = 0; c < 3; ++c)
+                table.background[c] = part.rgb[c] / 255.0f;
+        }
+        else if (ok && part.kind == "window")
         {
             ok = !table.hasWindow;
             table.window = part;
@@ -284,11 +255,9 @@ struct TextUIFrameScene
     SceneShaderData data;
     std::vector<uint8_t> frame;
     TextUIScreen screen;
-    Texture2D* textures[kTextUIBoxCount] = {};
     ScriptMapper* shaderNames = nullptr;
     Object* previousShaderNames = nullptr;
     std::vector<Shader*> shaders;
-    bool guiState = false;
     bool startedFontEngine = false;
     bool madeTextModule = false;
     bool madeBuiltinTextures = false;
@@ -301,30 +270,13 @@ struct TextUIFrameScene
     std::vector<RenderTexture*> targets;
     Texture2D* targetRead = nullptr;
     std::vector<uint8_t> targetPixels;
-    // The game's frame (--table).
-    bool game = false;
-    TextUIGameTable table;
+    TextUIFrameTable table;
     std::vector<Object*> skinTextures;
     // The window's script on the managed test runtime, and the module it draws through.
     std::unique_ptr<BehaviourTestScene> scripts;
     bool module = false;
     int32_t windowObject = 0;
 } s_TextUIFrame;
-
-// The texel generator has no user pointer: the box being filled is this one.
-int32_t s_TextUIFilling = 0;
-
-void FillTextUITexel(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    const TextUIBox& box = kTextUIBoxes[s_TextUIFilling];
-    const int32_t b = box.border;
-    const bool ring = x < b || y < b || x >= width - b || y >= height - b;
-    const uint8_t* color = ring ? box.ring : box.fill;
-    texel[0] = color[0];
-    texel[1] = color[1];
-    texel[2] = color[2];
-    texel[3] = 255;
-}
 
 bool InstallTextUIShaderNames(GfxSceneContext& context)
 {
@@ -359,19 +311,6 @@ bool InstallTextUIShaderNames(GfxSceneContext& context)
     return true;
 }
 
-GUIStyle MakeTextUIStyle(int32_t box)
-{
-    GUIStyle style;
-    const uint8_t* text = kTextUIBoxes[box].textColor;
-    style.m_States[kGUIStyleNormal].textColor = ColorRGBAf(text[0] / 255.0f, text[1] / 255.0f, text[2] / 255.0f, 1.0f);
-    style.m_Name = kTextUIBoxes[box].name;
-    style.m_States[kGUIStyleNormal].background = s_TextUIFrame.textures[box]->GetInstanceID();
-    const int32_t b = kTextUIBoxes[box].border;
-    style.m_Border = RectOffset {b, b, b, b};
-    style.m_Padding = RectOffset {b, b, b, b};
-    return style;
-}
-
 // A text mesh's glyph quads, its origin at the GUI point (cornerX, cornerY), as window pixels for
 // the reference, drawn there in `color` under `clip`.
 void AddTextUIGlyphRun(GfxSceneContext& context, Mesh& mesh, float cornerX, float cornerY, const float color[3], const Rectf& clip)
@@ -403,32 +342,6 @@ void AddTextUIGlyphRun(GfxSceneContext& context, Mesh& mesh, float cornerX, floa
     s_TextUIFrame.glyphs.push_back(run);
 }
 
-// The glyph quads the style's generator laid out for the box's text, placed at the content
-// rectangle's upper-left corner (the padding inside the box), as window pixels for the reference.
-void KeepTextUIGlyphs(GfxSceneContext& context, const GUIStyle& style, int32_t box, const GUIContent& content)
-{
-    const TextUIBox& described = kTextUIBoxes[box];
-    TextMeshGenerator* generator = style.GetGenerator(described.rect, content);
-    Mesh* mesh = generator != nullptr ? GetTextRenderingModuleInterface().GetTextMeshGeneratorMesh(*generator) : nullptr;
-    Object* font = style.GetCurrentFont();
-    float lineSpacing = 0.0f;
-    int32_t fontSize = 0, atlasID = 0;
-    if (mesh == nullptr || font == nullptr || !GetTextRenderingModuleInterface().GetFontMetrics(*font, lineSpacing, fontSize, atlasID))
-    {
-        context.Log("text-ui-frame: no text mesh for the %s\n", described.name);
-        return;
-    }
-    if (Object* atlas = ResolveGUIObject(atlasID))
-        if (atlas->IsDerivedFrom(*Texture::GetClassTypeRecord()))
-            s_TextUIFrame.atlasTextureID = uint32_t(static_cast<Texture*>(atlas)->GetTextureID());
-    const float cornerX = kTextUIWindow.x + described.rect.x + float(described.border);
-    const float cornerY = kTextUIWindow.y + described.rect.y + float(described.border);
-    float color[3];
-    for (int32_t c = 0; c < 3; ++c)
-        color[c] = described.textColor[c] / 255.0f;
-    AddTextUIGlyphRun(context, *mesh, cornerX, cornerY, color, kTextUIWindow);
-}
-
 size_t CountTextUIGlyphs()
 {
     size_t triangles = 0;
@@ -437,49 +350,9 @@ size_t CountTextUIGlyphs()
     return triangles / 6;
 }
 
-// `keep`: the glyphs and the caret are kept for the reference and logged (the first drawing).
-void DrawTextUIWindow(GfxSceneContext& context, bool keep)
-{
-    GUIState& state = *GetGUIState(0);
-    InputEvent repaint(0);
-    repaint.type = InputEventType::Repaint;
-    repaint.mousePosition = Vector2f(-1.0f, -1.0f);
-    state.SetEvent(repaint);
-    InputEvent& event = state.GetEvent();
-    state.GetClipState().BeginOnGUI(event);
-    state.BeginOnGUI(nullptr);
-    Vector2f scroll(0.0f, 0.0f);
-    state.GetClipState().Push(event, kTextUIWindow, scroll, Vector2f(0.0f, 0.0f), false);
-    for (int32_t box = 0; box < kTextUIBoxCount; ++box)
-    {
-        GUIContent content;
-        if (kTextUIBoxes[box].text != nullptr)
-            content.text = UTF16String(kTextUIBoxes[box].text, kMemUTF16String);
-        const GUIStyle style = MakeTextUIStyle(box);
-        style.Draw(kTextUIBoxes[box].rect, content, false, false, false, false);
-        if (keep && kTextUIBoxes[box].text != nullptr)
-            KeepTextUIGlyphs(context, style, box, content);
-    }
-    if (keep)
-        context.Log("text-ui-frame: glyphs %zu\n", CountTextUIGlyphs());
-    GUIStyle field = MakeTextUIStyle(kTextUITextField);
-    GUIContent abc;
-    abc.text = UTF16String("abc", kMemUTF16String);
-    if (keep)
-    {
-        const Vector2f caret = field.GetCursorPixelPosition(kTextUIBoxes[kTextUITextField].rect, abc, 3);
-        s_TextUIFrame.caret = Rectf(caret.x, caret.y, 1.0f, field.GetLineHeight());
-        context.Log("text-ui-frame: caret %g %g height %g\n", s_TextUIFrame.caret.x, s_TextUIFrame.caret.y, s_TextUIFrame.caret.height);
-    }
-    field.DrawCursor(kTextUIBoxes[kTextUITextField].rect, abc, 3, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
-    state.GetClipState().Pop(event);
-    state.EndOnGUI();
-    state.GetClipState().EndOnGUI(event);
-}
-
 // The device target the GUI draws through, passed on, keeping each text's glyph quads where the
-// GUI anchored them for the game frame's reference.
-class TextUIGameRecorder final : public GUIDeviceTarget
+// GUI anchored them for the reference.
+class TextUIFrameRecorder final : public GUIDeviceTarget
 {
 public:
     GUIDeviceTarget* inner = nullptr;
@@ -534,9 +407,9 @@ public:
         AddTextUIGlyphRun(*context, *mesh, origin.x + anchorX, origin.y + anchorY, color, clips.GetTopmostRect());
     }
 };
-TextUIGameRecorder s_TextUIGameRecorder;
+TextUIFrameRecorder s_TextUIFrameRecorder;
 
-int32_t LoadTextUIGameSkinTexture(const char* name)
+int32_t LoadTextUIFrameSkinTexture(const char* name)
 {
     std::string error;
     const int64_t identifier = BuiltinTableLocalIdentifier(name, error, Texture2D::GetClassTypeRecord());
@@ -551,9 +424,9 @@ int32_t LoadTextUIGameSkinTexture(const char* name)
     return id;
 }
 
-const TextUIGamePart* FindTextUIGamePart(const char* kind)
+const TextUIFramePart* FindTextUIFramePart(const char* kind)
 {
-    for (const TextUIGamePart& part : s_TextUIFrame.table.parts)
+    for (const TextUIFramePart& part : s_TextUIFrame.table.parts)
         if (part.kind == kind)
             return &part;
     return nullptr;
@@ -562,7 +435,7 @@ const TextUIGamePart* FindTextUIGamePart(const char* kind)
 // The window's script on the managed test runtime, through the IMGUI module, with the table's
 // layout; then the click into the text field and the keys of its text, as the event pass hands
 // them over.
-bool StartTextUIGameScript(GfxSceneContext& context)
+bool StartTextUIFrameScript(GfxSceneContext& context)
 {
     s_TextUIFrame.scripts = std::make_unique<BehaviourTestScene>();
     if (!s_TextUIFrame.scripts->Start())
@@ -597,11 +470,11 @@ bool StartTextUIGameScript(GfxSceneContext& context)
         context.Log("text-ui-frame: the GUI module did not start or %s.%s has no Configure\n", kNamespace, kClass);
         return false;
     }
-    const TextUIGamePart& window = s_TextUIFrame.table.window;
-    const TextUIGamePart none;
-    const TextUIGamePart* button = FindTextUIGamePart("button");
-    const TextUIGamePart* label = FindTextUIGamePart("label");
-    const TextUIGamePart* field = FindTextUIGamePart("textfield");
+    const TextUIFramePart& window = s_TextUIFrame.table.window;
+    const TextUIFramePart none;
+    const TextUIFramePart* button = FindTextUIFramePart("button");
+    const TextUIFramePart* label = FindTextUIFramePart("label");
+    const TextUIFramePart* field = FindTextUIFramePart("textfield");
     Rectf windowRect = window.rect, buttonRect = (button ? *button : none).rect, labelRect = (label ? *label : none).rect,
           fieldRect = (field ? *field : none).rect;
     void* arguments[] = {&windowRect, ScriptingStringFromUTF8(window.text.c_str()), &buttonRect,
@@ -651,20 +524,20 @@ bool StartTextUIGameScript(GfxSceneContext& context)
     return true;
 }
 
-// The game's frame: the quads and lines natively on a Repaint of display 0, then the script's
+// The frame: the quads and lines natively on a Repaint of display 0, then the script's
 // window through the GUI manager's repaint of that display.
-bool DrawTextUIGameFrame(GfxSceneContext& context)
+bool DrawTextUIFrame(GfxSceneContext& context)
 {
     BuiltinGameSkinStyles skin;
     std::string error;
-    if (!MakeBuiltinGameSkinStyles(&LoadTextUIGameSkinTexture, skin, error))
+    if (!MakeBuiltinGameSkinStyles(&LoadTextUIFrameSkinTexture, skin, error))
     {
         context.Log("text-ui-frame: %s\n", error.c_str());
         return false;
     }
-    s_TextUIGameRecorder.inner = &GetGUIDeviceTarget();
-    s_TextUIGameRecorder.context = &context;
-    SetGUIDeviceTarget(&s_TextUIGameRecorder);
+    s_TextUIFrameRecorder.inner = &GetGUIDeviceTarget();
+    s_TextUIFrameRecorder.context = &context;
+    SetGUIDeviceTarget(&s_TextUIFrameRecorder);
 
     GUIState& state = *GetGUIState(0);
     InputEvent repaint(0);
@@ -676,7 +549,7 @@ bool DrawTextUIGameFrame(GfxSceneContext& context)
     state.BeginOnGUI(nullptr);
     GUIStyle line;
     line.m_States[kGUIStyleNormal].textColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-    for (const TextUIGamePart& part : s_TextUIFrame.table.parts)
+    for (const TextUIFramePart& part : s_TextUIFrame.table.parts)
         if (part.kind == "quad")
             DrawGUIWhiteRect(part.rect, ColorRGBAf(part.rgb[0] / 255.0f, part.rgb[1] / 255.0f, part.rgb[2] / 255.0f, 1.0f));
         else if (part.kind == "line")
@@ -689,10 +562,10 @@ bool DrawTextUIGameFrame(GfxSceneContext& context)
     state.GetClipState().EndOnGUI(event);
 
     GetGUIManager()->RepaintDisplay(0);
-    SetGUIDeviceTarget(s_TextUIGameRecorder.inner);
+    SetGUIDeviceTarget(s_TextUIFrameRecorder.inner);
 
     // Where the skin's text field style puts the caret, for the reference.
-    if (const TextUIGamePart* field = FindTextUIGamePart("textfield"))
+    if (const TextUIFramePart* field = FindTextUIFramePart("textfield"))
     {
         const Rectf& window = s_TextUIFrame.table.window.rect;
         GUIContent content;
@@ -825,15 +698,21 @@ bool RunTextUIFrame(GfxSceneContext& context)
         context.Log("text-ui-frame: the built-in shaders' programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
         return false;
     }
-    if (!context.tablePath.empty())
+    std::string error;
+    bool read = false;
+    if (context.tablePath.empty())
     {
-        std::string error;
-        if (!ReadTextUIGameTable(context.tablePath, s_TextUIFrame.table, error))
-        {
-            context.Log("text-ui-frame: %s\n", error.c_str());
-            return false;
-        }
-        s_TextUIFrame.game = true;
+        std::istringstream table(kTextUIDefaultTable);
+        read = ReadTextUIFrameTable(table, "the scene's own table", s_TextUIFrame.table, error);
+    }
+    else if (std::ifstream table(context.tablePath); !table)
+        error = "cannot open " + context.tablePath;
+    else
+        read = ReadTextUIFrameTable(table, context.tablePath, s_TextUIFrame.table, error);
+    if (!read)
+    {
+        context.Log("text-ui-frame: %s\n", error.c_str());
+        return false;
     }
     if (!s_TextUIFrame.data.Start(context) || !InstallTextUIShaderNames(context))
         return false;
@@ -841,21 +720,6 @@ bool RunTextUIFrame(GfxSceneContext& context)
     s_TextUIFrame.screen.width = context.width;
     s_TextUIFrame.screen.height = context.height;
     SetFrameScreenServices(&s_TextUIFrame.screen);
-    for (int32_t box = 0; box < kTextUIBoxCount; ++box)
-    {
-        s_TextUIFilling = box;
-        Texture2D* texture = CreateBuiltinTexture2D(kTextUIBoxes[box].name, kTextUITextureSize, kTextUITextureSize, kTexFormatRGBA32,
-            &FillTextUITexel, 0, false);
-        if (texture == nullptr)
-        {
-            context.Log("text-ui-frame: the %s texture could not be made\n", kTextUIBoxes[box].name);
-            return false;
-        }
-        texture->SetFilterMode(0);
-        texture->SetWrapModeU(1);
-        texture->SetWrapModeV(1);
-        s_TextUIFrame.textures[box] = texture;
-    }
     // The player's class and module start-up make these; the harness runs neither. The caret is
     // placed by the text module over the built-in font, and drawn with the built-in white texture.
     if (!IsFontEngineInitialized())
@@ -871,10 +735,8 @@ bool RunTextUIFrame(GfxSceneContext& context)
         CreateBuiltinTextures();
         s_TextUIFrame.madeBuiltinTextures = true;
     }
-    if (s_TextUIFrame.game && !StartTextUIGameScript(context))
+    if (!StartTextUIFrameScript(context))
         return false;
-    CreateGUIState(0);
-    s_TextUIFrame.guiState = true;
     s_TextUIFrame.displayPushed = PushDisplayIndex(0);
     InstallGUIDeviceDrawTarget();
     // The first material request makes the clip texture the shaders sample.
@@ -888,7 +750,7 @@ bool RunTextUIFrame(GfxSceneContext& context)
     LogTextUIClipTexture(context, clipTextureBefore);
 
     BeginSceneBackBufferFrame(context, device);
-    const float* background = s_TextUIFrame.game ? kTextUIGameBackground : kTextUIBackground;
+    const float* background = s_TextUIFrame.table.background;
     device.Clear(7, ColorRGBAf(background[0], background[1], background[2], background[3]), 1.0f, 0);
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved, device);
@@ -896,31 +758,19 @@ bool RunTextUIFrame(GfxSceneContext& context)
     // engine draws into it.
     device.SetInvertProjectionMatrix(vulkan);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    bool drawn = true;
-    if (s_TextUIFrame.game)
-        drawn = DrawTextUIGameFrame(context);
-    else
-        DrawTextUIWindow(context, true);
+    bool drawn = DrawTextUIFrame(context);
     RestoreDeviceMatrices(saved);
     device.SetInvertProjectionMatrix(false);
     if (!drawn)
         return false;
-    if (s_TextUIFrame.game)
-    {
-        // The script's window alone; a table without a label measures nothing past the edge.
-        const TextUIGamePart* label = FindTextUIGamePart("label");
-        drawn = DrawTextUIWindowWithAlpha(context, [] { GetGUIManager()->RepaintDisplay(0); }, s_TextUIFrame.table.window.rect,
-            label != nullptr ? label->rect : Rectf(), float(kTextUIGameWindowRing), kTextUIGameBackground);
-    }
-    else
-        drawn = DrawTextUIWindowWithAlpha(context, [&context] { DrawTextUIWindow(context, false); }, kTextUIWindow, kTextUIBoxes[2].rect,
-            float(kTextUIBoxes[0].border), kTextUIBackground);
-    if (!drawn)
+    // The script's window alone; a table without a label measures nothing past the edge.
+    const TextUIFramePart* label = FindTextUIFramePart("label");
+    if (!DrawTextUIWindowWithAlpha(context, [] { GetGUIManager()->RepaintDisplay(0); }, s_TextUIFrame.table.window.rect,
+            label != nullptr ? label->rect : Rectf(), float(kTextUIWindowRing), background))
         return false;
     if (!EndSceneFrame(context, device, vulkan, "text-ui-frame", s_TextUIFrame.frame))
         return false;
-    if (!s_TextUIFrame.game)
-        LogTextUITargetAgainstFrame(context);
+    LogTextUITargetAgainstFrame(context);
     return true;
 }
 
@@ -953,16 +803,9 @@ void ClearTextUIScreenRect(GLApiWrapper& gl, const GfxSceneContext& context, con
     gl.glClear(GL_COLOR_BUFFER_BIT);
 }
 
-// A rectangle in the scene's window's coordinates, cut to that window.
-void ClearTextUIReferenceRect(GLApiWrapper& gl, const GfxSceneContext& context, const Rectf& local, const uint8_t color[3])
-{
-    ClearTextUIScreenRect(gl, context, Rectf(kTextUIWindow.x + local.x, kTextUIWindow.y + local.y, local.width, local.height), kTextUIWindow,
-        color);
-}
-
 // A nine-slice of a skin texture whose ring is its border, as point filtering shows it: the ring's
 // colour within the border of the rectangle's edge, the fill's inside.
-void ClearTextUIGameSlice(GLApiWrapper& gl, const GfxSceneContext& context, const Rectf& rect, const Rectf& clip, const char* texture)
+void ClearTextUISkinSlice(GLApiWrapper& gl, const GfxSceneContext& context, const Rectf& rect, const Rectf& clip, const char* texture)
 {
     int32_t border = 0;
     uint8_t ring[3] = {}, fill[3] = {};
@@ -1031,9 +874,10 @@ bool DrawTextUIReferenceGlyphs(GLApiWrapper& gl, GfxSceneContext& context, bool 
 }
 
 // "edges.png": the pixels the glyphs cover partly, and those next to them.
-bool WriteTextUIGameGlyphEdges(GLApiWrapper& gl, GfxSceneContext& context)
+bool WriteTextUIFrameGlyphEdges(GLApiWrapper& gl, GfxSceneContext& context)
 {
-    ClearReferenceTarget(gl, context, kTextUIGameBackground);
+    constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    ClearReferenceTarget(gl, context, kBlack);
     gl.glEnable(GL_SCISSOR_TEST);
     const bool drew = DrawTextUIReferenceGlyphs(gl, context, true);
     gl.glDisable(GL_SCISSOR_TEST);
@@ -1060,26 +904,26 @@ bool WriteTextUIGameGlyphEdges(GLApiWrapper& gl, GfxSceneContext& context)
     return true;
 }
 
-bool DrawTextUIGameReference(GfxSceneContext& context, ComparedImage& image)
+bool DrawTextUIFrameReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!WriteTextUIGameGlyphEdges(gl, context))
+    if (!WriteTextUIFrameGlyphEdges(gl, context))
         return false;
-    ClearReferenceTarget(gl, context, kTextUIGameBackground);
+    ClearReferenceTarget(gl, context, s_TextUIFrame.table.background);
     gl.glEnable(GL_SCISSOR_TEST);
     const Rectf screen(0.0f, 0.0f, float(context.width), float(context.height));
-    for (const TextUIGamePart& part : s_TextUIFrame.table.parts)
+    for (const TextUIFramePart& part : s_TextUIFrame.table.parts)
         if (part.kind == "quad")
             ClearTextUIScreenRect(gl, context, part.rect, screen, part.rgb);
     const Rectf& window = s_TextUIFrame.table.window.rect;
-    ClearTextUIGameSlice(gl, context, window, screen, "GameSkin/window on.png");
+    ClearTextUISkinSlice(gl, context, window, screen, "GameSkin/window on.png");
     const auto inWindow = [&](const Rectf& local) { return Rectf(window.x + local.x, window.y + local.y, local.width, local.height); };
-    if (const TextUIGamePart* button = FindTextUIGamePart("button"))
-        ClearTextUIGameSlice(gl, context, inWindow(button->rect), window, "GameSkin/button.png");
-    if (const TextUIGamePart* field = FindTextUIGamePart("textfield"))
+    if (const TextUIFramePart* button = FindTextUIFramePart("button"))
+        ClearTextUISkinSlice(gl, context, inWindow(button->rect), window, "GameSkin/button.png");
+    if (const TextUIFramePart* field = FindTextUIFramePart("textfield"))
     {
-        ClearTextUIGameSlice(gl, context, inWindow(field->rect), window, "GameSkin/textfield on.png");
+        ClearTextUISkinSlice(gl, context, inWindow(field->rect), window, "GameSkin/textfield on.png");
         // The caret, cut to the field's padding (the style clips its content) within the window.
         constexpr float kFieldPadding = 3.0f;
         const Rectf content = inWindow(Rectf(field->rect.x + kFieldPadding, field->rect.y + kFieldPadding, field->rect.width - 2 * kFieldPadding,
@@ -1088,30 +932,6 @@ bool DrawTextUIGameReference(GfxSceneContext& context, ComparedImage& image)
         constexpr uint8_t kBlack[3] = {0, 0, 0};
         if (s_TextUIFrame.caret.height > 0.0f && ClipTextUIRect(content, window, x0, y0, x1, y1))
             ClearTextUIScreenRect(gl, context, s_TextUIFrame.caret, Rectf(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), kBlack);
-    }
-    const bool drewText = DrawTextUIReferenceGlyphs(gl, context);
-    gl.glDisable(GL_SCISSOR_TEST);
-    return drewText && ReadFramebufferImage(gl, 0, context.width, context.height, image);
-}
-
-bool DrawTextUIFrameReference(GfxSceneContext& context, ComparedImage& image)
-{
-    if (s_TextUIFrame.game)
-        return DrawTextUIGameReference(context, image);
-    GLApiWrapper& gl = *context.gl;
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ClearReferenceTarget(gl, context, kTextUIBackground);
-    gl.glEnable(GL_SCISSOR_TEST);
-    for (const TextUIBox& box : kTextUIBoxes)
-    {
-        const float b = float(box.border);
-        ClearTextUIReferenceRect(gl, context, box.rect, box.ring);
-        ClearTextUIReferenceRect(gl, context, Rectf(box.rect.x + b, box.rect.y + b, box.rect.width - 2 * b, box.rect.height - 2 * b), box.fill);
-    }
-    if (s_TextUIFrame.caret.height > 0.0f)
-    {
-        constexpr uint8_t kBlack[3] = {0, 0, 0};
-        ClearTextUIReferenceRect(gl, context, s_TextUIFrame.caret, kBlack);
     }
     const bool drewText = DrawTextUIReferenceGlyphs(gl, context);
     gl.glDisable(GL_SCISSOR_TEST);
@@ -1164,18 +984,6 @@ void FinishTextUIFrame(GfxSceneContext&)
     if (s_TextUIFrame.displayPushed)
         PopDisplayIndex();
     s_TextUIFrame.displayPushed = false;
-    if (s_TextUIFrame.guiState)
-    {
-        DestroyGUIState(0);
-        DestroyGUIStateGlobals();
-    }
-    s_TextUIFrame.guiState = false;
-    for (Texture2D*& texture : s_TextUIFrame.textures)
-    {
-        if (texture != nullptr)
-            DestroyObjectInstance(texture);
-        texture = nullptr;
-    }
     if (s_TextUIFrame.shaderNames != nullptr)
     {
         SetGlobalManagerByIndex(kGlobalManagerScriptMapper, s_TextUIFrame.previousShaderNames);
@@ -1185,8 +993,7 @@ void FinishTextUIFrame(GfxSceneContext&)
     for (Object* texture : s_TextUIFrame.skinTextures)
         DestroyObjectInstance(texture);
     s_TextUIFrame.skinTextures.clear();
-    s_TextUIFrame.game = false;
-    s_TextUIFrame.table = TextUIGameTable();
+    s_TextUIFrame.table = TextUIFrameTable();
     for (Shader* shader : s_TextUIFrame.shaders)
         DestroyObjectInstance(shader);
     s_TextUIFrame.shaders.clear();

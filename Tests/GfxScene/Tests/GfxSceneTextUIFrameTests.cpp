@@ -1,12 +1,11 @@
-// The "text-ui-frame" scene: a GUI window of nine-slice styles with a button, a label the window's
-// clip cuts off and a text field with its text and caret, drawn through the GUI's clip stack, styles,
-// device target, the text module and the built-in clip materials; the GL frame equals the raw GL reference within 1, Vulkan (validation
-// layer on) and the threaded GL device give the same bytes. Drawn again into an RGBA render texture
-// cleared with alpha 0, the window leaves alpha 0 outside its clip and is opaque inside, text included.
-// With a table of a game's frame (--table) its window comes from a script's OnGUI in the built-in
-// skin, the text field typed into through the GUI manager, and the raw GL reference matches
-// outside the band at the glyphs' edges; drawn again with alpha, it too leaves alpha 0 outside
-// its clip.
+// The "text-ui-frame" scene: a GUI window declared from a script's OnGUI on the managed runtime, in
+// the built-in skin, with a button, a label the window's clip cuts off and a text field the scene
+// clicked and typed "abc" into, drawn through the GUI module's clip stack, styles, device target,
+// the text module and the built-in clip materials. Its own frame equals the raw GL reference within
+// 1; Vulkan (validation layer on) and the threaded GL device give the same bytes. Drawn again into
+// an RGBA render texture cleared with alpha 0, the window leaves alpha 0 outside its clip and is
+// opaque inside, text included. With a table of a game's frame (--table), quads and lines of text
+// join it, and the reference matches outside the band at the glyphs' edges; bad tables stop it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,6 +31,12 @@ std::string GlyphLine(const GfxSceneRun& run)
     return GfxSceneLogLine(run.log, "text-ui-frame: glyphs ");
 }
 
+// The script's text field, after the click and the keys the scene hands the GUI.
+std::string FieldLine(const GfxSceneRun& run)
+{
+    return GfxSceneLogLine(run.log, "text-ui-frame: field ");
+}
+
 // The label's glyphs cross the window's right border ring: a text draw that wrote its coverage as
 // the target's alpha would leave holes there.
 constexpr const char* kTextUIFrameAlpha = "outside the window 0..0, past its edge under the label 0..0, its border ring 255..255";
@@ -52,9 +57,10 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     const std::string caret = CaretLine(gl);
     EXPECT_EQ(caret.find("height 0"), std::string::npos) << caret;
     EXPECT_EQ(gl.log.find("DrawGUITexture: texture is null"), std::string::npos) << gl.Report();
-    // "Press", "Clipped label text" and "abc" without their spaces.
+    // "Window", "Press", "Clipped label text" and "abc" without their spaces.
     const std::string glyphs = GlyphLine(gl);
-    EXPECT_EQ(glyphs, "24") << gl.Report();
+    EXPECT_EQ(glyphs, "30") << gl.Report();
+    EXPECT_EQ(FieldLine(gl), "abc caret 3") << gl.Report();
     // None before the first material request, opaque inside a transparent one-texel frame after.
     EXPECT_EQ(GfxSceneLogLine(gl.log, "text-ui-frame: clip texture "), "before the materials none, 16x16, inside 255..255, border 0..0");
     ImageCompareOptions options;
@@ -106,11 +112,6 @@ constexpr const char* kTextUIGameFrameTable = "# a game's frame\n"
                                               "button 20 40 120 30 Press\n"
                                               "label 220 40 220 30 Clipped label text\n"
                                               "textfield 20 100 200 26 3 abc\n";
-
-std::string FieldLine(const GfxSceneRun& run)
-{
-    return GfxSceneLogLine(run.log, "text-ui-frame: field ");
-}
 
 std::string WriteTextUIFrameTable(const std::string& name, const std::string& text)
 {
