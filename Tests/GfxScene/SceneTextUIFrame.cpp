@@ -9,7 +9,8 @@
 //   window X Y W H TITLE          the skin's window style, focused by the click
 //   button X Y W H TEXT           inside the window, in its pixels, not hovered
 //   label X Y W H TEXT            inside the window
-//   textfield X Y W H CARET TEXT  inside the window, typed into up to CARET, the caret there
+//   textfield X Y W H CARET TEXT  inside the window, clicked and typed the first CARET characters of
+//                                 TEXT into, the caret after them
 //   quad X Y W H R G B            an opaque quad (an overlay canvas's as it shows over black)
 //   line X Y TEXT                 a line of the built-in font, white, its upper left at (X, Y)
 // With --table FILE the frame is that file's (the text and UI game's test writes its frame there to
