@@ -93,6 +93,7 @@ void PrintUsage()
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "       physics-scene: --table FILE (the physics game writer's exported table) --poses FILE (the bodies' poses)\n"
+        "       text-ui-frame: [--table FILE] (a game's frame: its GUI window, quads and lines of text)\n"
         "       sample-game, sample-game-lit on GL: [--reference-frames N] (the frame drawn N more times, timed)\n"
         "       srp: [--job-workers N] (the job queue's workers while the pipeline renders; 0, the default, makes none)\n"
         "       gi-box, gi-disc: [--job-workers N] (the GI's worker threads; 0, the default, runs one)\n"

@@ -1,6 +1,8 @@
 #include "Tests/ShaderFixtures/BuiltinGameSkin.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/IMGUI/Styles/GUIStyle.h"
@@ -109,9 +111,9 @@ ColorRGBAf SkinGrey(float value)
     return ColorRGBAf(value, value, value, 1.0f);
 }
 
-void SetSkinBackground(GUIStyle& style, int32_t state, const Texture2D* texture)
+void SetSkinBackground(GUIStyle& style, int32_t state, int32_t textureID)
 {
-    style.m_States[state].background = texture->GetInstanceID();
+    style.m_States[state].background = textureID;
 }
 
 void SetSkinInsets(GUIStyle& style, int32_t border, RectOffset padding)
@@ -120,7 +122,8 @@ void SetSkinInsets(GUIStyle& style, int32_t border, RectOffset padding)
     style.m_Padding = padding;
 }
 
-GameSkinFields MakeGameSkinFields(Texture2D* const (&textures)[kSkinTextureCount])
+// `textures`: the instance IDs of the skin's textures, in the table's order.
+GameSkinFields MakeGameSkinFields(const int32_t (&textures)[kSkinTextureCount])
 {
     GameSkinFields skin;
     const auto name = [](GUIStyle& style, const char* text) { style.m_Name = text; };
@@ -175,6 +178,39 @@ GameSkinFields MakeGameSkinFields(Texture2D* const (&textures)[kSkinTextureCount
 }
 } // namespace
 
+bool MakeBuiltinGameSkinStyles(const std::function<int32_t(const char* textureName)>& textureID, BuiltinGameSkinStyles& styles,
+    std::string& error)
+{
+    int32_t textureIDs[kSkinTextureCount] = {};
+    for (int32_t i = 0; i < kSkinTextureCount; ++i)
+        if ((textureIDs[i] = textureID(kGameSkinTextures[i].name)) == 0)
+        {
+            error = std::string("the skin texture ") + kGameSkinTextures[i].name + " is missing";
+            return false;
+        }
+    const GameSkinFields fields = MakeGameSkinFields(textureIDs);
+    styles.box = fields.box;
+    styles.button = fields.button;
+    styles.toggle = fields.toggle;
+    styles.label = fields.label;
+    styles.textField = fields.textField;
+    styles.window = fields.window;
+    return true;
+}
+
+bool FindBuiltinGameSkinTexture(const char* name, int32_t& border, uint8_t ring[3], uint8_t fill[3])
+{
+    for (const GameSkinTexture& texture : kGameSkinTextures)
+        if (std::strcmp(texture.name, name) == 0)
+        {
+            border = texture.border;
+            std::copy(texture.ring, texture.ring + 3, ring);
+            std::copy(texture.fill, texture.fill + 3, fill);
+            return true;
+        }
+    return false;
+}
+
 bool AddBuiltinGameSkin(SerializedFileFixture& fixture, std::string& error)
 {
     const int64_t skinIdentifier = BuiltinTableLocalIdentifier("GameSkin/GameSkin.guiskin", error, MonoBehaviour::GetClassTypeRecord());
@@ -227,7 +263,10 @@ bool AddBuiltinGameSkin(SerializedFileFixture& fixture, std::string& error)
     // The behaviour's own fields, then its script's: the stored layout is the behaviour's, so a
     // reader keeps the rest for the instance the script makes and reads it in the class's order.
     const size_t stored = fixture.AddObject(*skin, skinIdentifier);
-    GameSkinFields fields = MakeGameSkinFields(textures);
+    int32_t textureIDs[kSkinTextureCount] = {};
+    for (int32_t i = 0; i < kSkinTextureCount; ++i)
+        textureIDs[i] = textures[i]->GetInstanceID();
+    GameSkinFields fields = MakeGameSkinFields(textureIDs);
     const std::vector<uint8_t> scriptFields =
         WriteFixtureFieldBytes(fixture, [&fields](BinaryStreamWriteTransfer& transfer) { fields.Transfer(transfer); });
     std::vector<uint8_t>& data = fixture.objects[stored].data;

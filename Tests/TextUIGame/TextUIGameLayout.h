@@ -15,6 +15,10 @@ inline constexpr TextUIGameRect kTextUIGameButton = {20.0f, 40.0f, 120.0f, 30.0f
 inline constexpr TextUIGameRect kTextUIGameField = {20.0f, 100.0f, 200.0f, 26.0f};
 /// Its text runs past the window's right edge.
 inline constexpr TextUIGameRect kTextUIGameLabel = {220.0f, 40.0f, 220.0f, 30.0f};
+/// The window's title and the controls' texts.
+inline constexpr const char* kTextUIGameTitleText = "Text and UI";
+inline constexpr const char* kTextUIGameButtonText = "Press";
+inline constexpr const char* kTextUIGameLabelText = "Clipped label text";
 /// The GUIText: its viewport position (x, y up) and pixel offset, anchored at its upper right.
 inline constexpr const char* kTextUIGameScore = "Score: 42";
 inline constexpr float kTextUIGameScorePosition[2] = {1.0f, 1.0f};

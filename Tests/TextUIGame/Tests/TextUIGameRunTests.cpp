@@ -18,11 +18,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Platform/Linux/Tests/TestXServer.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/TestPaths.h"
 #include "Tests/TextUIGame/TextUIGameLayout.h"
@@ -485,6 +487,48 @@ bool ExpectedTextUIGamePixel(int x, int y, int height, int left, int top, uint8_
     return true;
 }
 
+// The frame as the scene harness's text-ui-frame scene draws it (its --table, one part a line, GUI
+// pixels with rows from the top): the window where the drag left it with its controls, the
+// canvas's quads as they show over black, and the two lines of the score, each from its upper left:
+// the GUIText's the point of its layout moved left by the line's rounded width, the canvas's its
+// text's corner.
+bool WriteTextUIGameFrameTable(const std::string& path, uint32_t width, uint32_t height, std::string& error)
+{
+    TextUIGameScoreGlyphs score;
+    if (!RenderTextUIGameScore(score, error))
+        return false;
+    double lineWidth = 0.0;
+    for (const TextUIGameGlyph& glyph : score.glyphs)
+        lineWidth += glyph.advance;
+    const double px = RoundHalfUp(kTextUIGameScorePosition[0] * width + kTextUIGameScorePixelOffset[0]);
+    const double py = RoundHalfUp(kTextUIGameScorePosition[1] * height + kTextUIGameScorePixelOffset[1]);
+    std::ofstream table(path);
+    const auto rect = [&table](const TextUIGameRect& r) -> std::ofstream& {
+        table << r.x << " " << r.y << " " << r.width << " " << r.height << " ";
+        return table;
+    };
+    for (const TextUIGameCanvasQuad& quad : kTextUIGameCanvasQuads)
+    {
+        table << "quad ";
+        rect({quad.corner[0], float(height) - quad.corner[1] - kTextUIGameCanvasQuad, kTextUIGameCanvasQuad, kTextUIGameCanvasQuad})
+            << int(quad.rgb[0]) << " " << int(quad.rgb[1]) << " " << int(quad.rgb[2]) << "\n";
+    }
+    table << "line " << px - RoundHalfUp(lineWidth) << " " << double(height) - py << " " << kTextUIGameScore << "\n";
+    table << "line " << kTextUIGameCanvasText[0] << " " << float(height) - kTextUIGameCanvasText[1] << " " << kTextUIGameScore << "\n";
+    table << "window ";
+    rect({kTextUIGameWindow.x + kDragX, kTextUIGameWindow.y + kDragY, kTextUIGameWindow.width, kTextUIGameWindow.height}) << kTextUIGameTitleText << "\n";
+    table << "button ";
+    rect(kTextUIGameButton) << kTextUIGameButtonText << "\n";
+    table << "label ";
+    rect(kTextUIGameLabel) << kTextUIGameLabelText << "\n";
+    table << "textfield ";
+    rect(kTextUIGameField) << "3 abc\n";
+    table.close();
+    if (!table)
+        error = "cannot write " + path;
+    return bool(table);
+}
+
 class TextUIGameRunTest : public ::testing::Test
 {
 protected:
@@ -495,6 +539,9 @@ protected:
     // One run of the player, named `name`, with the user's input and every check of what it did;
     // `shot` is the saved frame (empty when the run failed).
     void RunWithInput(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, ComparedImage& shot);
+    // The saved frame against the scene harness's raw GL reference of the same frame, within 2 a
+    // channel outside the band the harness marks at the glyphs' smoothed edges.
+    void ExpectFrameMatchesTheScenesReference(const ComparedImage& shot);
 
     PlayerFrameFolder m_Frames;
 };
@@ -645,6 +692,41 @@ void TextUIGameRunTest::RunWithInput(const std::string& name, const std::vector<
     EXPECT_EQ(pastTheEdge, 0) << "the label past the window's right edge";
 }
 
+void TextUIGameRunTest::ExpectFrameMatchesTheScenesReference(const ComparedImage& shot)
+{
+    const std::string tablePath = m_Frames.Path() + "/frame-table.txt";
+    std::string error;
+    ASSERT_TRUE(WriteTextUIGameFrameTable(tablePath, shot.width, shot.height, error)) << error;
+    const GfxSceneRun scene = RunGfxScene("text-ui-frame", "--device glcore --size 640x480 --table " + tablePath);
+    ASSERT_EQ(scene.status, 0) << scene.Report();
+    ComparedImage reference, edges;
+    ASSERT_TRUE(ReadPngImage(scene.ReferencePath(), reference, error)) << error;
+    ASSERT_TRUE(ReadPngImage(scene.folder + "/edges.png", edges, error)) << error;
+    ASSERT_EQ(reference.width, shot.width);
+    ASSERT_EQ(reference.height, shot.height);
+    ASSERT_EQ(edges.rgba.size(), shot.rgba.size());
+    int compared = 0, differing = 0;
+    std::string first;
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x)
+        {
+            if (edges.Pixel(x, y)[0] != 0)
+                continue;
+            ++compared;
+            const uint8_t* a = shot.Pixel(x, y);
+            const uint8_t* b = reference.Pixel(x, y);
+            if (std::abs(int(a[0]) - int(b[0])) <= 2 && std::abs(int(a[1]) - int(b[1])) <= 2 && std::abs(int(a[2]) - int(b[2])) <= 2)
+                continue;
+            if (++differing <= 5)
+                first += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(a[0]) + " " + std::to_string(a[1]) + " "
+                    + std::to_string(a[2]) + ", the scene's " + std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + ";";
+        }
+    EXPECT_GT(compared, int(shot.width * shot.height) * 9 / 10);
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels against the scene's reference " << scene.ReferencePath() << ":" << first;
+    if (!HasFailure())
+        RemoveGfxSceneRun(scene);
+}
+
 // Each run checks everything on its own; the frames of the four are the same bytes.
 TEST_F(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKeysAndDragOnEveryDeviceAndThreading)
 {
@@ -670,5 +752,6 @@ TEST_F(TextUIGameRunTest, TheWindowsButtonFieldAndTitleAnswerTheInjectedClicksKe
         else
             EXPECT_TRUE(shot.rgba == first.rgba) << "the frame of " << run.name << " differs from the frame of " << runs[0].name;
     }
+    ExpectFrameMatchesTheScenesReference(first);
 }
 } // namespace
