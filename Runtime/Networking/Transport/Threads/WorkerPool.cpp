@@ -112,6 +112,7 @@ void Worker::QueuePacket(PacketBuffer* packet)
 void Worker::Step()
 {
     m_Wheel.Tick(m_Owner.Now(), *this);
+    m_Owner.ServeHosts(*this);
     while (AtomicNode* node = m_Packets.queue->Dequeue())
     {
         PacketBuffer* packet = static_cast<PacketBuffer*>(node->m_Data[0]);
