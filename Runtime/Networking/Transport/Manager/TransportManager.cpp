@@ -458,7 +458,10 @@ uint16_t TransportManager::Connect(int32_t hostId, const char* address, uint16_t
     }
     NetworkHost* host = GetHost(hostId);
     MutexAutoLock serviceLock(host->GetServiceLock());
-    return host->Connect(address, port, exceptionId, error);
+    const uint16_t connectionId = host->Connect(address, port, exceptionId, error);
+    if (connectionId != 0)
+        m_Workers.Wake(host->GetServingWorker());
+    return connectionId;
 }
 
 bool TransportManager::Disconnect(int32_t hostId, uint16_t connectionId, uint8_t* error)
@@ -472,6 +475,8 @@ bool TransportManager::Disconnect(int32_t hostId, uint16_t connectionId, uint8_t
     NetworkHost* host = GetHost(hostId);
     MutexAutoLock serviceLock(host->GetServiceLock());
     *error = host->Disconnect(connectionId);
+    if (*error == kTransportOk)
+        m_Workers.Wake(host->GetServingWorker());
     return *error == kTransportOk;
 }
 
@@ -486,6 +491,9 @@ bool TransportManager::Send(int32_t hostId, uint16_t connectionId, uint8_t chann
     NetworkHost* host = GetHost(hostId);
     MutexAutoLock serviceLock(host->GetServiceLock());
     *error = host->Send(connectionId, channelId, data, size);
+    // The message leaves on the worker's next step, not the reactor's next wake-up of it.
+    if (*error == kTransportOk)
+        m_Workers.Wake(host->GetServingWorker());
     return *error == kTransportOk;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
 #include "Runtime/Networking/Transport/Tests/HandshakeHosts.h"
+#include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
 #include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
 
 namespace
@@ -815,6 +817,67 @@ TEST_P(TransportManagerThreadsConcurrency, ASilentPeerTimesOutWithError6)
     // Not before the timeout: the peer's last packet left at most a ping interval (100 ms) before
     // it fell silent.
     EXPECT_GE(waited, std::chrono::milliseconds(400));
+}
+
+// Through 5 % loss and 5 % reordering on the way, the threads still deliver every reliable
+// sequenced message once and in order, and the client's statistics carry the loss that the
+// server's pings report of its packets.
+TEST_P(TransportManagerThreadsConcurrency, ThroughLossAndReorderingReliableMessagesArriveInOrderAndPingsReportTheLoss)
+{
+    const GlobalConfig global = ThreadedConfig(GetParam());
+    TransportManager manager(&global);
+    ConnectionConfig config = OneChannel(kQosTypeReliableSequenced);
+    config.m_InitialBandwidth = 100000000;
+    config.m_PingTimeout = 20;
+    // Real time runs here: a short resend timeout keeps the gaps the drops leave short.
+    config.m_ResendTimeout = 100;
+    const HostTopology topology(config, 4);
+    const int32_t serverId = manager.AddHost(topology, "127.0.0.1", 0);
+    const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
+    LossyUdpRelaySchedule schedule;
+    schedule.seed = 209;
+    schedule.dropPercent = 5;
+    schedule.reorderPercent = 5;
+    LossyUdpRelay relay(manager.GetHost(clientId)->GetPort(), manager.GetHost(serverId)->GetPort(), schedule);
+    ASSERT_TRUE(relay.IsRunning());
+    uint8_t error = 0xFF;
+    const uint16_t clientSide = manager.Connect(clientId, "127.0.0.1", relay.GetPortForA(), 0, &error);
+    ASSERT_EQ(error, kTransportOk);
+    ASSERT_NE(AwaitConnected(manager, serverId, clientId, clientSide), 0);
+
+    // Sending goes on until the loss is reported: only once the server's receive window (512 ids)
+    // has moved past dropped ones do they count as lost.
+    constexpr int kMessages = 1500;
+    std::vector<uint32_t> received;
+    int sent = 0;
+    uint32_t highestReportedLoss = 0;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            while ((sent < kMessages || highestReportedLoss == 0) && sent - int(received.size()) < 400)
+            {
+                const TransportTestBytes payload = NumberedPayload(uint32_t(sent), 40 + sent % 60);
+                if (!manager.Send(clientId, clientSide, 0, payload.data(), uint32_t(payload.size()), &error))
+                    break;
+                ++sent;
+            }
+            TakeHostEvents(manager, clientId);
+            for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+            {
+                if (event.type == kTransportEventData)
+                    received.push_back(PayloadNumber(event.data));
+            }
+            ConnectionStatistics statistics;
+            if (manager.GetConnectionStatistics(clientId, clientSide, &statistics, &error))
+                highestReportedLoss = std::max<uint32_t>(highestReportedLoss, statistics.networkLossPercent);
+            return int(received.size()) >= kMessages && highestReportedLoss > 0;
+        },
+        std::chrono::milliseconds(60000)))
+        << received.size() << " received, loss " << highestReportedLoss;
+    for (size_t i = 0; i < received.size(); ++i)
+        ASSERT_EQ(received[i], uint32_t(i)) << "at " << i;
+    EXPECT_GT(relay.GetCounts(true).dropped, 0u);
+    EXPECT_GT(relay.GetCounts(true).reordered, 0u);
+    relay.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, TransportManagerThreadsConcurrency, ::testing::Values(uint8_t(1), uint8_t(4)));

@@ -230,6 +230,11 @@ void WorkerPool::PostEvent(int32_t workerIndex, WorkerEvent* event)
     m_Threads[workerIndex].semaphore.Signal();
 }
 
+void WorkerPool::Wake(int32_t workerIndex)
+{
+    m_Threads[workerIndex].semaphore.Signal();
+}
+
 void WorkerPool::WakeAll()
 {
     for (uint32_t i = 0; i < m_Count; ++i)

@@ -121,6 +121,8 @@ public:
     template <class MakeEvent>
     void PostHostRemoval(MakeEvent makeEvent);
     void WakeAll();
+    /// One step of that worker, soon.
+    void Wake(int32_t workerIndex);
     /// Queues the datagram to its connection's worker without waking it; false for no owner.
     bool PostPacket(PacketBuffer* packet);
 
