@@ -59,7 +59,9 @@ public:
     bool RemoveHost(int32_t hostId);
     /// The host is usable, else the reason reported (a failed host is removed on the way).
     bool CheckHost(int32_t hostId, bool refuseWebSocket);
-    /// The UDP host of an id that passed CheckHost, else null.
+    /// The UDP host of an id that passed CheckHost, else null. Its worker runs while the manager
+    /// does: a caller other than the manager's own operations takes the host's service lock
+    /// around anything but its port.
     NetworkHost* GetHost(int32_t hostId);
 
     /// The next event of any host, taking the hosts in turn from the one after the host that

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -645,14 +646,26 @@ TEST(TransportManagerConcurrency, AHostWhoseSocketFailedIsRemovedByTheNextCheckO
 
 namespace
 {
-// A manager whose reactor thread runs the epoll model on the system clock, with `workers` workers.
-GlobalConfig ThreadedConfig(uint8_t workers)
+// The threads of a manager: how many workers, and the model of the reactor thread.
+struct ManagerThreads
+{
+    uint8_t workers;
+    ReactorModel model;
+};
+
+std::ostream& operator<<(std::ostream& out, const ManagerThreads& threads)
+{
+    return out << int(threads.workers) << " workers, reactor model " << int(threads.model);
+}
+
+// A manager whose reactor thread runs on the system clock.
+GlobalConfig ThreadedConfig(const ManagerThreads& threads)
 {
     GlobalConfig config;
-    config.m_ReactorModel = kSelectReactor;
+    config.m_ReactorModel = threads.model;
     config.m_ThreadAwakeTimeout = 1;
     config.m_MaxHosts = 4;
-    config.m_ThreadPoolSize = workers;
+    config.m_ThreadPoolSize = threads.workers;
     return config;
 }
 
@@ -694,7 +707,7 @@ uint16_t AwaitConnected(TransportManager& manager, int32_t serverId, int32_t cli
 }
 }
 
-class TransportManagerThreadsConcurrency : public ::testing::TestWithParam<uint8_t>
+class TransportManagerThreadsConcurrency : public ::testing::TestWithParam<ManagerThreads>
 {
 };
 
@@ -707,13 +720,13 @@ TEST_P(TransportManagerThreadsConcurrency, TwoHostsConnectExchangeInOrderAndDisc
     {
         const GlobalConfig config = ThreadedConfig(GetParam());
         TransportManager manager(&config);
-        ASSERT_EQ(manager.GetWorkerPool().GetWorkerCount(), GetParam());
+        ASSERT_EQ(manager.GetWorkerPool().GetWorkerCount(), GetParam().workers);
         const HostTopology topology(ReliableAndFragmented(), 4);
         const int32_t serverId = manager.AddHost(topology, "127.0.0.1", 0);
         const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
         ASSERT_EQ(serverId, 0);
         ASSERT_EQ(clientId, 1);
-        if (GetParam() > 1)
+        if (GetParam().workers > 1)
         {
             // The hosts went to different workers.
             EXPECT_NE(manager.GetHost(serverId)->GetServingWorker(), manager.GetHost(clientId)->GetServingWorker());
@@ -880,4 +893,5 @@ TEST_P(TransportManagerThreadsConcurrency, ThroughLossAndReorderingReliableMessa
     relay.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, TransportManagerThreadsConcurrency, ::testing::Values(uint8_t(1), uint8_t(4)));
+INSTANTIATE_TEST_SUITE_P(Workers, TransportManagerThreadsConcurrency,
+    ::testing::Values(ManagerThreads{1, kSelectReactor}, ManagerThreads{4, kSelectReactor}, ManagerThreads{1, kFixRateReactor}));
