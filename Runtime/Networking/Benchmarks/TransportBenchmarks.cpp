@@ -5,6 +5,7 @@
 // unreliable messages, alone and as a transport manager's with its reactor and 1 or 4 workers,
 // against sendmmsg and recvmmsg moving the same datagrams; and the heap
 // allocations of one message received into the pooled records after warm-up.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -295,6 +296,13 @@ void BM_TransportHostsLoopback(benchmark::State& state)
         benchmark::Counter(received > uint64_t(kTransportBenchBurst) ? double(allocations) / double(received - kTransportBenchBurst) : 0.0);
 }
 
+std::atomic<uint64_t> s_TransportBenchAllocations{0};
+
+void CountTransportBenchAllocation(size_t, MemLabelIdentifier)
+{
+    s_TransportBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
 // Two hosts of a transport manager on 127.0.0.1, served by its epoll reactor thread and
 // `state.range(0)` workers: 20 unreliable 64-byte messages sent and received by the calling
 // thread per round, as a script would.
@@ -342,8 +350,18 @@ void BM_TransportManagerLoopback(benchmark::State& state)
     }
     const std::vector<uint8_t> payload(64, 7);
     uint64_t received = 0;
+    uint64_t rounds = 0;
+    uint64_t countedFrom = 0;
     for (auto _ : state)
     {
+        // The first rounds fill the pools and the queues' node lists; from then on every thread's
+        // allocations count.
+        if (++rounds == 4)
+        {
+            countedFrom = received;
+            s_TransportBenchAllocations.store(0, std::memory_order_relaxed);
+            SetAllocationCountHook(&CountTransportBenchAllocation);
+        }
         for (int i = 0; i < kTransportBenchBurst; ++i)
             manager.Send(client, connection, 0, payload.data(), 64, &error);
         int got = 0;
@@ -359,8 +377,11 @@ void BM_TransportManagerLoopback(benchmark::State& state)
         }
         received += uint64_t(got);
     }
+    SetAllocationCountHook(nullptr);
     state.SetItemsProcessed(int64_t(received));
     state.counters["lost"] = benchmark::Counter(double(uint64_t(state.iterations()) * kTransportBenchBurst - received));
+    state.counters["allocations per message"] = benchmark::Counter(
+        received > countedFrom ? double(s_TransportBenchAllocations.load(std::memory_order_relaxed)) / double(received - countedFrom) : 0.0);
 }
 
 // The peer: the same 20 datagrams of 64 bytes through sendmmsg and recvmmsg on two sockets.
