@@ -2,11 +2,15 @@
 // packets of 64-byte unreliable and 1 KB reliable messages against a memcpy of the same bytes in
 // and out; the timer wheel arming, cancelling and firing the resend timers of 10,000 connections
 // against a bare loop over the same 10,000 deadlines; two hosts on loopback moving 64-byte
-// unreliable messages against sendmmsg and recvmmsg moving the same datagrams; and the heap
+// unreliable messages, alone and as a transport manager's with its reactor and 1 or 4 workers,
+// against sendmmsg and recvmmsg moving the same datagrams; and the heap
 // allocations of one message received into the pooled records after warm-up.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include <netinet/in.h>
@@ -26,6 +30,8 @@
 #include "Runtime/Networking/Transport/Host/Connection.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
+#include "Runtime/Networking/Transport/Host/TransportErrors.h"
+#include "Runtime/Networking/Transport/Manager/TransportManager.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
@@ -290,6 +296,94 @@ void BM_TransportHostsLoopback(benchmark::State& state)
         benchmark::Counter(received > uint64_t(kTransportBenchBurst) ? double(allocations) / double(received - kTransportBenchBurst) : 0.0);
 }
 
+std::atomic<uint64_t> s_TransportBenchAllocations{0};
+
+void CountTransportBenchAllocation(size_t, MemLabelIdentifier)
+{
+    s_TransportBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Two hosts of a transport manager on 127.0.0.1, served by its epoll reactor thread and
+// `state.range(0)` workers: 20 unreliable 64-byte messages sent and received by the calling
+// thread per round, as a script would.
+void BM_TransportManagerLoopback(benchmark::State& state)
+{
+    GlobalConfig global;
+    global.m_ReactorModel = kSelectReactor;
+    global.m_ThreadAwakeTimeout = 1;
+    global.m_ThreadPoolSize = uint8_t(state.range(0));
+    ConnectionConfig config;
+    config.AddChannel(kQosTypeUnreliable);
+    config.m_SendDelay = 0;
+    config.m_InitialBandwidth = 200000000;
+    const HostTopology topology(config, 2);
+    TransportManager manager(&global);
+    const int32_t server = manager.AddHost(topology, "127.0.0.1", 0);
+    const int32_t client = manager.AddHost(topology, "127.0.0.1", 0);
+    if (server < 0 || client < 0)
+    {
+        state.SkipWithError("no loopback sockets");
+        return;
+    }
+    uint8_t error = 0;
+    const uint16_t connection = manager.Connect(client, "127.0.0.1", manager.GetHost(server)->GetPort(), 0, &error);
+    std::vector<uint8_t> buffer(2048);
+    auto receive = [&](int32_t host) {
+        uint16_t connectionId = 0;
+        uint8_t channel = 0;
+        uint32_t size = 0;
+        return manager.ReceiveFromHost(host, &connectionId, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
+    };
+    bool serverUp = false;
+    bool clientUp = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(serverUp && clientUp) && std::chrono::steady_clock::now() < deadline)
+    {
+        serverUp = receive(server) == kTransportEventConnect || serverUp;
+        clientUp = receive(client) == kTransportEventConnect || clientUp;
+        std::this_thread::yield();
+    }
+    if (!serverUp || !clientUp)
+    {
+        state.SkipWithError("the hosts did not connect");
+        return;
+    }
+    const std::vector<uint8_t> payload(64, 7);
+    uint64_t received = 0;
+    uint64_t rounds = 0;
+    uint64_t countedFrom = 0;
+    for (auto _ : state)
+    {
+        // The first rounds fill the pools and the queues' node lists; from then on every thread's
+        // allocations count.
+        if (++rounds == 4)
+        {
+            countedFrom = received;
+            s_TransportBenchAllocations.store(0, std::memory_order_relaxed);
+            SetAllocationCountHook(&CountTransportBenchAllocation);
+        }
+        for (int i = 0; i < kTransportBenchBurst; ++i)
+            manager.Send(client, connection, 0, payload.data(), 64, &error);
+        int got = 0;
+        // An unreliable datagram may be lost: a round gives up after 100 ms.
+        const auto roundEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (got < kTransportBenchBurst && std::chrono::steady_clock::now() < roundEnd)
+        {
+            const uint8_t event = receive(server);
+            if (event == kTransportEventData)
+                ++got;
+            else if (event == kTransportEventNothing)
+                std::this_thread::yield();
+        }
+        received += uint64_t(got);
+    }
+    SetAllocationCountHook(nullptr);
+    state.SetItemsProcessed(int64_t(received));
+    state.counters["lost"] = benchmark::Counter(double(uint64_t(state.iterations()) * kTransportBenchBurst - received));
+    state.counters["allocations per message"] = benchmark::Counter(
+        received > countedFrom ? double(s_TransportBenchAllocations.load(std::memory_order_relaxed)) / double(received - countedFrom) : 0.0);
+}
+
 // The peer: the same 20 datagrams of 64 bytes through sendmmsg and recvmmsg on two sockets.
 void BM_TransportMmsgPair(benchmark::State& state)
 {
@@ -336,6 +430,8 @@ void BM_TransportMmsgPair(benchmark::State& state)
 }
 
 const bool s_TransportHostsRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportHostsLoopback", "BM_TransportMmsgPair");
+const bool s_TransportManager1Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerLoopback/1", "BM_TransportMmsgPair");
+const bool s_TransportManager4Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerLoopback/4", "BM_TransportMmsgPair");
 const bool s_TransportPacket64Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportUserPacket/64", "BM_TransportMemcpyPacket/64");
 const bool s_TransportPacket1KRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportUserPacket/1024", "BM_TransportMemcpyPacket/1024");
 const bool s_TransportTimerRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportTimerWheel", "BM_TransportDeadlineLoop");
@@ -346,5 +442,6 @@ BENCHMARK(BM_TransportMemcpyPacket)->Arg(64)->Arg(1024)->Unit(benchmark::kMicros
 BENCHMARK(BM_TransportTimerWheel)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportDeadlineLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportHostsLoopback)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportManagerLoopback)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportMmsgPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportMessageAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);

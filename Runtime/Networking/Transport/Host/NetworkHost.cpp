@@ -67,11 +67,11 @@ uint32_t HostPoolLimit(uint16_t size)
 }
 }
 
-NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock)
+NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock, PacketBufferPool* sharedReceivePool)
     : m_Global(GlobalConfig::CopyValidated(global))
     , m_Topology(HostCompileTopology(topology, m_Global))
     , m_Clock(clock)
-    , m_ReceivePool(m_Global.m_MaxPacketSize, HostPoolLimit(topology.m_ReceivedPoolSize))
+    , m_ReceivePool(m_Global.m_MaxPacketSize, sharedReceivePool != nullptr ? 0u : HostPoolLimit(topology.m_ReceivedPoolSize))
     , m_SendPool(m_Topology.m_LargestPacketSize, HostPoolLimit(topology.m_SentMessagePoolSize))
     // Every queued datagram and one packet in construction per connection; a message queue that
     // fills the message pool must still find a packet to leave in.
@@ -80,6 +80,7 @@ NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topolog
     , m_ReceivedRecords(HostPoolLimit(topology.m_ReceivedPoolSize))
     , m_SentRecords(HostPoolLimit(topology.m_SentMessagePoolSize))
     , m_Wheel(m_Global, clock.Now())
+    , m_SharedReceivePool(sharedReceivePool)
 {
     m_Monitor.Reset(clock.Now());
     const uint32_t seed = uint32_t(time(nullptr));
@@ -147,7 +148,7 @@ bool NetworkHost::Init(const char* address, uint16_t port)
     void* block = AllocateMemory(sizeof(PacketProcessor), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (block == nullptr)
         return false;
-    m_Processor = new (block) PacketProcessor(settings, m_ReceivePool, m_Monitor, m_Clock);
+    m_Processor = new (block) PacketProcessor(settings, m_SharedReceivePool != nullptr ? *m_SharedReceivePool : m_ReceivePool, m_Monitor, m_Clock);
     return m_Processor->IsSocketOpen();
 }
 
@@ -299,8 +300,21 @@ int NetworkHost::GetSocketDescriptor() const
 
 bool NetworkHost::ReceiveAll()
 {
+    if (m_HandOff != nullptr)
+    {
+        const bool drained = m_Processor == nullptr || m_Processor->ReceiveAll(*m_HandOff);
+        m_HandOff->EndBatch();
+        return drained;
+    }
     m_Wheel.Tick(Now(), *this);
     return m_Processor == nullptr || m_Processor->ReceiveAll(*this);
+}
+
+void NetworkHost::RunWorkerStep(uint32_t now)
+{
+    m_Wheel.Tick(now, *this);
+    if (m_Processor != nullptr)
+        m_Relay.Tick(now);
 }
 
 void NetworkHost::Flush()
@@ -317,7 +331,7 @@ void NetworkHost::CloseSocket()
 
 void NetworkHost::RelayRegistrationTick(uint32_t now)
 {
-    if (m_Processor != nullptr)
+    if (m_Processor != nullptr && m_HandOff == nullptr)
         m_Relay.Tick(now);
 }
 

@@ -2,10 +2,14 @@
 // One UDP host of the transport: its socket, a fixed table of connection slots sized by its
 // topology, the pools its messages and packets come from, one timer wheel, and the queue of
 // received messages. A datagram reaches a connection only when its connection id exists and its
-// source is that connection's peer. Single-threaded in this form: one thread drives it, through
-// Update or through the reactor's calls of a polled reactor, which together serve the timers, the
-// socket and the output queue.
+// source is that connection's peer. Alone, one thread drives it through Update, which serves the
+// timers, the socket and the output queue. In a transport manager the work is split: the reactor
+// reads the socket and hands each datagram on (ServeThroughWorkers) and writes the output queue,
+// one worker runs the timers and the received datagrams, and the script thread queues and takes
+// messages; everything but the socket's reading and writing runs under the host's service lock.
 #include <cstdint>
+
+#include "Runtime/Core/Threads/Mutex.h"
 
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
@@ -46,7 +50,9 @@ struct HostCounters
 class NetworkHost : public DatagramRouter, public ReactorHost
 {
 public:
-    NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock);
+    /// Received datagrams come from `sharedReceivePool` when one is given (a manager's, which
+    /// outlives the host and so the buffers still queued to workers), else from the host's own.
+    NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock, PacketBufferPool* sharedReceivePool = nullptr);
     ~NetworkHost() override;
     NetworkHost(const NetworkHost&) = delete;
     NetworkHost& operator=(const NetworkHost&) = delete;
@@ -117,6 +123,19 @@ public:
     /// Runs the due timers, reads the socket and writes what was queued.
     void Update();
 
+    /// From now on ReceiveAll only reads the socket and gives every datagram to `handOff`, and the
+    /// relay registration waits for RunWorkerStep: a worker then routes the datagrams under the
+    /// service lock. Call before the reactor sees the host.
+    void ServeThroughWorkers(DatagramRouter* handOff) { m_HandOff = handOff; }
+    bool IsServedThroughWorkers() const { return m_HandOff != nullptr; }
+    /// The worker that runs this host's protocol work.
+    void SetServingWorker(uint8_t worker) { m_ServingWorker = worker; }
+    uint8_t GetServingWorker() const { return m_ServingWorker; }
+    /// The due timers and the relay registration. Under the service lock.
+    void RunWorkerStep(uint32_t now);
+    /// Serialises the worker's protocol work with the script thread's calls.
+    Mutex& GetServiceLock() { return m_ServiceLock; }
+
     // The reactor's view: a pass of RelayRegistrationTick, ReceiveAll and Flush is one Update.
     int GetSocketDescriptor() const override;
     /// Runs the due timers, then reads the socket.
@@ -126,6 +145,7 @@ public:
     /// The socket gave an error that reading again will not clear.
     bool HasSocketFailed() const { return m_Processor != nullptr && m_Processor->HasFailed(); }
     void RelayRegistrationTick(uint32_t now) override;
+    void AssignHostId(int32_t hostId) override { SetHostId(hostId); }
     /// The oldest received message, or null; the caller gives it back with ReleaseReceived.
     NetMessage* PopReceived();
     void ReleaseReceived(NetMessage* message);
@@ -153,6 +173,7 @@ public:
     uint32_t GetReceivedRecordsInUse() const { return m_ReceivedRecords.GetInUse(); }
     /// Records of messages queued to send or kept for resending (the outgoing queue size).
     uint32_t GetSentRecordsInUse() const { return m_SentRecords.GetInUse(); }
+    /// A shared receive pool is the manager's to count.
     uint32_t GetPacketsInUse() const { return m_SendPool.GetInUse() + m_ReceivePool.GetInUse() + m_PacketPool.GetInUse(); }
 
     // For the connections of this host.
@@ -225,4 +246,8 @@ private:
     uint8_t m_BroadcastCredentials[kBroadcastCredentialsSize] = {};
     uint32_t m_BroadcastVersion = 0;
     uint32_t m_BroadcastSubversion = 0;
+    PacketBufferPool* m_SharedReceivePool = nullptr;
+    DatagramRouter* m_HandOff = nullptr;
+    uint8_t m_ServingWorker = 0;
+    Mutex m_ServiceLock;
 };

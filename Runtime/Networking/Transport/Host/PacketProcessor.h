@@ -22,6 +22,8 @@ public:
     virtual ~DatagramRouter() = default;
     /// The buffer is lent for the call; a router that keeps it adds a reference.
     virtual void Route(PacketBuffer& datagram) = 0;
+    /// After the datagrams of one ReceiveAll.
+    virtual void EndBatch() {}
 };
 
 struct PacketProcessorSettings

@@ -87,6 +87,7 @@ int32_t HostTable::Add(ReactorHost* host)
         slot.workerHolds[w].store(1, std::memory_order_relaxed);
     m_Live.fetch_add(1, std::memory_order_acq_rel);
     slot.inEpollSet.store(false, std::memory_order_relaxed);
+    host->AssignHostId(int32_t(index));
     slot.host.store(host, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     slot.state.store(kHostSlotActive, std::memory_order_release);

@@ -42,12 +42,6 @@ void DeleteZnet(T* object)
 }
 }
 
-GlobalConfig TransportManager::ReactorConfig(const GlobalConfig& global)
-{
-    GlobalConfig config = global;
-    config.m_ReactorModel = kPollReactor;
-    return config;
-}
 
 struct TransportManager::OwnedDiscovery
 {
@@ -59,19 +53,26 @@ struct TransportManager::OwnedDiscovery
 TransportManager::TransportManager(const GlobalConfig* config, TransportClock clock, const InterfaceQueries& interfaces)
     : m_Global(config != nullptr ? GlobalConfig::CopyValidated(*config) : GlobalConfig::CopyValidated(GlobalConfig()))
     , m_Clock(clock)
+    // A limit of 0 leaves the pool without one.
+    , m_ReceivePool(m_Global.m_MaxPacketSize, m_Global.m_ReactorMaximumReceivedMessages != 0 ? m_Global.m_ReactorMaximumReceivedMessages : 0xFFFFFFFFu)
     , m_Table(uint8_t(m_Global.m_MaxHosts), WorkerCount(m_Global), &TransportManager::DestroyHost, this)
     , m_Workers(*this, m_Global)
-    , m_Reactor(*this, ReactorConfig(m_Global), clock)
+    , m_Reactor(*this, m_Global, clock)
 {
     m_Monitor.Reset(m_Clock.Now());
     std::atomic_thread_fence(std::memory_order_seq_cst);
     m_Workers.Start();
     m_BroadcastAddressCount = ::GetBroadcastAddresses(m_BroadcastAddresses, kMaxBroadcastAddresses, interfaces);
+    if (m_Reactor.GetModel() != kPollReactor && !m_Reactor.Start())
+        ReportError("Cannot start the transport's reactor thread");
     m_Started = true;
 }
 
 TransportManager::~TransportManager()
 {
+    // The reactor first: it reads the discovery record and hands datagrams to the workers.
+    if (m_Reactor.GetModel() != kPollReactor)
+        m_Reactor.Stop();
     m_Workers.Stop();
     m_Reactor.SetBroadcast(nullptr, nullptr, 0);
     if (m_Discovery != nullptr)
@@ -135,7 +136,7 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
     }
     if (!m_Table.HasRoomForHost())
         return -1;
-    NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock);
+    NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock, &m_ReceivePool);
     if (host == nullptr)
         return -1;
     if (!host->Init(address, port))
@@ -143,13 +144,15 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
         DeleteZnet(host);
         return -1;
     }
+    host->ServeThroughWorkers(&m_HandOff);
+    host->SetServingWorker(uint8_t(m_Workers.AssignConnection()));
+    // The table gives the host its id before the reactor and the workers can see it.
     const int32_t hostId = m_Table.Add(host);
     if (hostId < 0)
     {
         DeleteZnet(host);
         return -1;
     }
-    host->SetHostId(hostId);
     m_Reactor.Wake();
     return hostId;
 }
@@ -329,6 +332,7 @@ uint8_t TransportManager::Receive(int32_t* hostId, uint16_t* connectionId, uint8
         NetworkHost* host = GetHost(int32_t(index));
         if (host == nullptr)
             continue;
+        MutexAutoLock serviceLock(host->GetServiceLock());
         const uint8_t result = host->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
         if (result == kTransportEventNothing)
             continue;
@@ -349,7 +353,9 @@ uint8_t TransportManager::ReceiveFromHost(int32_t hostId, uint16_t* connectionId
         *error = kTransportWrongHost;
         return kTransportEventNothing;
     }
-    return GetHost(hostId)->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
+    NetworkHost* host = GetHost(hostId);
+    MutexAutoLock serviceLock(host->GetServiceLock());
+    return host->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
 }
 
 uint8_t TransportManager::ReceiveRelayEventFromHost(int32_t hostId, uint8_t* error)
@@ -360,19 +366,16 @@ uint8_t TransportManager::ReceiveRelayEventFromHost(int32_t hostId, uint8_t* err
         *error = kTransportWrongHost;
         return kTransportEventDisconnect;
     }
-    return GetHost(hostId)->ReceiveRelayEventFromHost();
+    NetworkHost* host = GetHost(hostId);
+    MutexAutoLock serviceLock(host->GetServiceLock());
+    return host->ReceiveRelayEventFromHost();
 }
 
 void TransportManager::RunReactorPass()
 {
-    m_Reactor.Pass();
-    const uint32_t used = m_Table.GetUsedCount();
-    for (uint32_t i = 0; i < used; ++i)
-    {
-        NetworkHost* host = GetHost(int32_t(i));
-        if (host != nullptr && host->HasSocketFailed())
-            m_Table.MarkFailed(int32_t(i));
-    }
+    // Another model's thread makes the passes; a second caller would race it over every socket.
+    if (m_Reactor.GetModel() == kPollReactor)
+        m_Reactor.Pass();
 }
 
 void TransportManager::PollReactor()
@@ -380,6 +383,132 @@ void TransportManager::PollReactor()
     if (m_Global.m_ReactorModel != kPollReactor)
         ReportError("This function should be called with kPollReactor model only");
     RunReactorPass();
+}
+
+void TransportManager::OnPassEnd()
+{
+    const uint32_t used = m_Table.GetUsedCount();
+    for (uint32_t i = 0; i < used; ++i)
+    {
+        HostSlot& slot = m_Table.GetSlot(i);
+        if (slot.state.load(std::memory_order_acquire) == kHostSlotActive &&
+            static_cast<NetworkHost*>(slot.host.load(std::memory_order_acquire))->HasSocketFailed())
+            m_Table.MarkFailed(int32_t(i));
+    }
+}
+
+void TransportManager::WorkerHandOff::Route(PacketBuffer& datagram)
+{
+    // The reactor holds the slot until it has closed the host's socket, so the generation read
+    // here is the one of the host that read the datagram.
+    if (datagram.m_HostId < 0 || uint32_t(datagram.m_HostId) >= owner.m_Table.GetUsedCount())
+        return;
+    datagram.m_HostGeneration = owner.m_Table.GetSlot(uint32_t(datagram.m_HostId)).generation.load(std::memory_order_acquire);
+    posted = owner.m_Workers.PostPacket(&datagram) || posted;
+}
+
+void TransportManager::WorkerHandOff::EndBatch()
+{
+    if (!posted)
+        return;
+    posted = false;
+    owner.m_Workers.WakeAll();
+}
+
+uint8_t TransportManager::FindPacketOwner(const PacketBuffer& packet)
+{
+    ReactorHostSlot& slot = m_Table.GetSlot(uint32_t(packet.m_HostId));
+    if (slot.state.load(std::memory_order_acquire) != kHostSlotActive)
+        return 255;
+    return static_cast<NetworkHost*>(slot.host.load(std::memory_order_acquire))->GetServingWorker();
+}
+
+void TransportManager::HandlePacket(Worker&, PacketBuffer& packet)
+{
+    // The worker's hold keeps the host alive: it is dropped only on this thread.
+    NetworkHost* host = static_cast<NetworkHost*>(m_Table.GetSlot(uint32_t(packet.m_HostId)).host.load(std::memory_order_acquire));
+    MutexAutoLock serviceLock(host->GetServiceLock());
+    host->Route(packet);
+}
+
+void TransportManager::ServeHosts(Worker& worker)
+{
+    const uint32_t now = m_Clock.Now();
+    const uint32_t used = m_Table.GetUsedCount();
+    for (uint32_t i = 0; i < used; ++i)
+    {
+        HostSlot& slot = m_Table.GetSlot(i);
+        if (slot.state.load(std::memory_order_acquire) != kHostSlotActive)
+            continue;
+        NetworkHost* host = static_cast<NetworkHost*>(slot.host.load(std::memory_order_acquire));
+        if (host->GetServingWorker() != worker.GetIndex())
+            continue;
+        MutexAutoLock serviceLock(host->GetServiceLock());
+        host->RunWorkerStep(now);
+    }
+}
+
+uint16_t TransportManager::Connect(int32_t hostId, const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error)
+{
+    *error = kTransportOk;
+    if (!CheckHost(hostId, true))
+    {
+        *error = kTransportWrongHost;
+        return 0;
+    }
+    NetworkHost* host = GetHost(hostId);
+    MutexAutoLock serviceLock(host->GetServiceLock());
+    const uint16_t connectionId = host->Connect(address, port, exceptionId, error);
+    if (connectionId != 0)
+        m_Workers.Wake(host->GetServingWorker());
+    return connectionId;
+}
+
+bool TransportManager::Disconnect(int32_t hostId, uint16_t connectionId, uint8_t* error)
+{
+    *error = kTransportOk;
+    if (!CheckHost(hostId, false))
+    {
+        *error = kTransportWrongHost;
+        return false;
+    }
+    NetworkHost* host = GetHost(hostId);
+    MutexAutoLock serviceLock(host->GetServiceLock());
+    *error = host->Disconnect(connectionId);
+    if (*error == kTransportOk)
+        m_Workers.Wake(host->GetServingWorker());
+    return *error == kTransportOk;
+}
+
+bool TransportManager::Send(int32_t hostId, uint16_t connectionId, uint8_t channelId, const void* data, uint32_t size, uint8_t* error)
+{
+    *error = kTransportOk;
+    if (!CheckHost(hostId, false))
+    {
+        *error = kTransportWrongHost;
+        return false;
+    }
+    NetworkHost* host = GetHost(hostId);
+    MutexAutoLock serviceLock(host->GetServiceLock());
+    *error = host->Send(connectionId, channelId, data, size);
+    // The message leaves on the worker's next step, not the reactor's next wake-up of it.
+    if (*error == kTransportOk)
+        m_Workers.Wake(host->GetServingWorker());
+    return *error == kTransportOk;
+}
+
+bool TransportManager::GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error)
+{
+    *error = kTransportOk;
+    if (!CheckHost(hostId, false))
+    {
+        *error = kTransportWrongHost;
+        return false;
+    }
+    NetworkHost* host = GetHost(hostId);
+    MutexAutoLock serviceLock(host->GetServiceLock());
+    *error = host->GetConnectionStatistics(connectionId, statistics);
+    return *error == kTransportOk;
 }
 
 bool TransportManager::IsHostCurrent(int32_t hostId, uint8_t generation)

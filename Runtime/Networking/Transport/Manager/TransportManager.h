@@ -4,9 +4,10 @@
 // global manager made by Init; other users may make a private one of their own, which is not
 // published.
 //
-// Until connections are handed to the workers, every host's I/O runs on the thread that drives
-// the manager: its reactor is always the polled one, and RunReactorPass (or PollReactor) serves
-// the hosts' timers, sockets and output. The workers run and take part in host removal.
+// The reactor thread (none for the polled model, whose passes PollReactor runs) reads every host's
+// socket into the manager's receive pool and queues each datagram to the host's worker; that
+// worker routes it and runs the host's timers under the host's service lock, which the script
+// thread's calls take too. Each host is served by one worker, the least loaded when it was added.
 #include <atomic>
 #include <cstdint>
 
@@ -16,7 +17,9 @@
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
 #include "Runtime/Networking/Transport/Host/ReceiveMonitor.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
+#include "Runtime/Networking/Transport/Host/TransportStatistics.h"
 #include "Runtime/Networking/Transport/Manager/HostTable.h"
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Threads/BroadcastDiscovery.h"
 #include "Runtime/Networking/Transport/Threads/Reactor.h"
 #include "Runtime/Networking/Transport/Threads/WorkerPool.h"
@@ -56,7 +59,9 @@ public:
     bool RemoveHost(int32_t hostId);
     /// The host is usable, else the reason reported (a failed host is removed on the way).
     bool CheckHost(int32_t hostId, bool refuseWebSocket);
-    /// The UDP host of an id that passed CheckHost, else null.
+    /// The UDP host of an id that passed CheckHost, else null. Its worker runs while the manager
+    /// does: a caller other than the manager's own operations takes the host's service lock
+    /// around anything but its port.
     NetworkHost* GetHost(int32_t hostId);
 
     /// The next event of any host, taking the hosts in turn from the one after the host that
@@ -69,11 +74,19 @@ public:
     /// The host's next relay event; 2 with error 1 for a host id that names no usable host.
     uint8_t ReceiveRelayEventFromHost(int32_t hostId, uint8_t* error);
 
-    /// One reactor pass for a polled reactor; reports a call with another configured model.
+    /// One reactor pass for a polled reactor. With another model the reactor's own thread makes
+    /// the passes: the call is reported and does nothing.
     void PollReactor();
-    /// One reactor pass without the report: the manager's own pumping. A host whose socket failed
-    /// on the way is marked failed; the next check of its id removes it.
+    /// As PollReactor without the report: the manager's own pumping of a polled reactor.
     void RunReactorPass();
+
+    // Script operations on a host's connections, under its service lock. A host id that names no
+    // usable host gives error 1; the host answers for connection and channel ids.
+    uint16_t Connect(int32_t hostId, const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error);
+    bool Disconnect(int32_t hostId, uint16_t connectionId, uint8_t* error);
+    bool Send(int32_t hostId, uint16_t connectionId, uint8_t channelId, const void* data, uint32_t size, uint8_t* error);
+    /// The connection's statistics; false with error 1 or 2.
+    bool GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error);
 
     /// Announces the host's port with the credentials and data to every broadcast address at
     /// `broadcastPort`, once per `interval` milliseconds, until stopped; false with the error byte.
@@ -87,16 +100,28 @@ public:
     int32_t GetBroadcastAddressCount() const { return m_BroadcastAddressCount; }
     const uint32_t* GetBroadcastAddresses() const { return m_BroadcastAddresses; }
     HostTable& GetHostTable() { return m_Table; }
+    const PacketBufferPool& GetReceivePool() const { return m_ReceivePool; }
     WorkerPool& GetWorkerPool() { return m_Workers; }
     Reactor& GetReactor() { return m_Reactor; }
 
 private:
     struct OwnedDiscovery;
-    static GlobalConfig ReactorConfig(const GlobalConfig& global);
     static void DestroyHost(ReactorHost* host, void* user);
     static void OnPlayerPause(bool paused);
     /// One removal event per worker for the host of that generation.
     void PostHostRemoval(int32_t hostId, uint8_t generation);
+
+    /// Takes each datagram the reactor reads for a host to the host's worker; the workers that got
+    /// one are woken when the host's batch ends.
+    struct WorkerHandOff : DatagramRouter
+    {
+        explicit WorkerHandOff(TransportManager& manager) : owner(manager) {}
+        void Route(PacketBuffer& datagram) override;
+        void EndBatch() override;
+        TransportManager& owner;
+        bool posted = false;
+    };
+    friend struct WorkerHandOff;
 
     // ReactorOwner
     uint32_t GetHostSlotCount() const override { return m_Table.GetUsedCount(); }
@@ -105,12 +130,16 @@ private:
     void WakeWorkers() override { m_Workers.WakeAll(); }
     void DropReactorHold(uint32_t index) override { m_Table.DropReactorHold(index); }
     ReceiveMonitor& Monitor() override { return m_Monitor; }
+    /// A host whose socket failed in the pass is marked failed; the next check of its id removes it.
+    void OnPassEnd() override;
 
-    // WorkerOwner: only host removals reach the workers so far.
-    uint8_t FindPacketOwner(const PacketBuffer&) override { return 255; }
+    // WorkerOwner: datagrams and host removals reach the workers; script requests run on the
+    // script thread under the host's service lock.
+    uint8_t FindPacketOwner(const PacketBuffer& packet) override;
     bool IsHostCurrent(int32_t hostId, uint8_t generation) override;
     bool IsRemovalHeldBy(int32_t hostId, int32_t workerIndex) override;
-    void HandlePacket(Worker&, PacketBuffer&) override {}
+    void HandlePacket(Worker& worker, PacketBuffer& packet) override;
+    void ServeHosts(Worker& worker) override;
     void HandleEvent(Worker&, WorkerEvent&) override {}
     void ReleaseHost(Worker& worker, int32_t hostId) override;
     void ReleaseEvent(WorkerEvent* event) override;
@@ -121,6 +150,10 @@ private:
     GlobalConfig m_Global;
     TransportClock m_Clock;
     ReceiveMonitor m_Monitor;
+    /// Every host's received datagrams; before the table, so that it outlives the hosts and the
+    /// buffers still queued to workers when a host goes.
+    PacketBufferPool m_ReceivePool;
+    WorkerHandOff m_HandOff{*this};
     HostTable m_Table;
     WorkerPool m_Workers;
     Reactor m_Reactor;

@@ -5,11 +5,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,10 +25,12 @@
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Networking/Sockets/Socket.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Host/Connection.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
 #include "Runtime/Networking/Transport/Tests/HandshakeHosts.h"
+#include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
 #include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
 
 namespace
@@ -109,9 +113,58 @@ struct PumpedManager
         }
     }
 
+    /// Passes until the condition holds, with the workers given time between them; false after
+    /// PollUntil's limit.
+    template <class Condition>
+    bool PumpUntil(Condition condition)
+    {
+        return PollUntil([&] {
+            Pass();
+            return condition();
+        });
+    }
+
     SharedManualClock clock;
     TransportManager manager;
 };
+
+// Every event the manager has now for the host; data of up to 70,000 bytes copied.
+std::vector<ReceivedEvent> TakeHostEvents(TransportManager& manager, int32_t hostId)
+{
+    std::vector<ReceivedEvent> events;
+    std::vector<uint8_t> buffer(70000);
+    for (;;)
+    {
+        ReceivedEvent event;
+        uint32_t size = 0;
+        event.type = manager.ReceiveFromHost(hostId, &event.connectionId, &event.channelId, buffer.data(), uint32_t(buffer.size()), &size, &event.error);
+        if (event.type == kTransportEventNothing)
+            return events;
+        event.data.assign(buffer.begin(), buffer.begin() + (event.error == kTransportOk ? size : 0));
+        events.push_back(event);
+    }
+}
+
+// The connection is connected, read under the host's service lock.
+bool LockedConnected(TransportManager& manager, int32_t hostId, uint16_t connectionId)
+{
+    NetworkHost* host = manager.GetHost(hostId);
+    MutexAutoLock lock(host->GetServiceLock());
+    const Connection* connection = host->GetConnection(connectionId);
+    return connection != nullptr && connection->IsConnected();
+}
+
+// The connection has placed `messages` messages into packets and none waits for its acknowledgement.
+bool LockedDelivered(TransportManager& manager, int32_t hostId, uint16_t connectionId, uint32_t messages)
+{
+    NetworkHost* host = manager.GetHost(hostId);
+    MutexAutoLock lock(host->GetServiceLock());
+    ConnectionStatistics statistics;
+    uint8_t error = 0;
+    return host->GetConnectionStatistics(connectionId, &statistics) == kTransportOk && statistics.messages >= messages &&
+        host->GetAckBufferCount(connectionId, &error) == 0 && error == kTransportOk;
+}
+
 }
 
 // The global manager: a second Init keeps the first one, it is published and hears the player's
@@ -233,7 +286,7 @@ TEST(TransportManagerConcurrency, AddHostRefusesWhatTheTableCannotHoldAndReusesA
 
 // Two hosts of one manager, served only by the manager's reactor passes, connect to each other on
 // 127.0.0.1 and carry reliable messages in order; Disconnect ends with event 2 and error 0.
-TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughItsReactorPasses)
+TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughItsPolledReactor)
 {
     PumpedManager pumped(PolledConfig(4, 1));
     TransportManager& manager = pumped.manager;
@@ -242,22 +295,19 @@ TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughI
     const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
     ASSERT_EQ(serverId, 0);
     ASSERT_EQ(clientId, 1);
-    NetworkHost& server = *manager.GetHost(serverId);
-    NetworkHost& client = *manager.GetHost(clientId);
 
     uint8_t error = 0xFF;
-    const uint16_t connection = client.Connect("127.0.0.1", server.GetPort(), 0, &error);
+    const uint16_t connection = manager.Connect(clientId, "127.0.0.1", manager.GetHost(serverId)->GetPort(), 0, &error);
     ASSERT_EQ(error, kTransportOk);
     std::vector<ReceivedEvent> serverEvents;
     std::vector<ReceivedEvent> clientEvents;
-    for (int i = 0; i < 500 && (serverEvents.empty() || clientEvents.empty()); ++i)
-    {
-        pumped.Pass();
-        for (ReceivedEvent& event : TakeEvents(server))
+    ASSERT_TRUE(pumped.PumpUntil([&] {
+        for (ReceivedEvent& event : TakeHostEvents(manager, serverId))
             serverEvents.push_back(event);
-        for (ReceivedEvent& event : TakeEvents(client))
+        for (ReceivedEvent& event : TakeHostEvents(manager, clientId))
             clientEvents.push_back(event);
-    }
+        return !serverEvents.empty() && !clientEvents.empty();
+    }));
     ASSERT_EQ(serverEvents.size(), 1u);
     ASSERT_EQ(clientEvents.size(), 1u);
     EXPECT_EQ(serverEvents[0].type, kTransportEventConnect);
@@ -268,36 +318,35 @@ TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughI
     constexpr int kMessages = 200;
     std::vector<int> received;
     int sent = 0;
-    for (int i = 0; i < 5000 && int(received.size()) < kMessages; ++i)
-    {
+    ASSERT_TRUE(pumped.PumpUntil([&] {
         while (sent < kMessages)
         {
             const uint8_t bytes[4] = {uint8_t(sent), uint8_t(sent >> 8), 0xA5, 0x5A};
-            if (client.Send(connection, 0, bytes, sizeof(bytes)) != kTransportOk)
+            if (!manager.Send(clientId, connection, 0, bytes, sizeof(bytes), &error))
                 break;
             ++sent;
         }
-        pumped.Pass();
-        TakeEvents(client);
-        for (const ReceivedEvent& event : TakeEvents(server))
+        TakeHostEvents(manager, clientId);
+        for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
         {
-            ASSERT_EQ(event.type, kTransportEventData);
-            ASSERT_EQ(event.data.size(), 4u);
-            received.push_back(event.data[0] | (event.data[1] << 8));
+            EXPECT_EQ(event.type, kTransportEventData);
+            EXPECT_EQ(event.data.size(), 4u);
+            if (event.data.size() == 4u)
+                received.push_back(event.data[0] | (event.data[1] << 8));
         }
-    }
+        return int(received.size()) >= kMessages;
+    }));
     ASSERT_EQ(int(received.size()), kMessages);
     for (int i = 0; i < kMessages; ++i)
         ASSERT_EQ(received[i], i);
 
-    EXPECT_EQ(client.Disconnect(connection), kTransportOk);
+    EXPECT_TRUE(manager.Disconnect(clientId, connection, &error));
     std::vector<ReceivedEvent> ends;
-    for (int i = 0; i < 500 && ends.empty(); ++i)
-    {
-        pumped.Pass();
-        TakeEvents(client);
-        ends = TakeEvents(server);
-    }
+    ASSERT_TRUE(pumped.PumpUntil([&] {
+        TakeHostEvents(manager, clientId);
+        ends = TakeHostEvents(manager, serverId);
+        return !ends.empty();
+    }));
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].type, kTransportEventDisconnect);
     EXPECT_EQ(ends[0].connectionId, serverSide);
@@ -497,10 +546,8 @@ TEST(TransportManagerConcurrency, ReceiveTakesTheHostsInTurnAndRefusesBadHostIds
     const HostTopology topology(OneChannel(kQosTypeReliableFragmented), 4);
     ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
     ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 1);
-    NetworkHost& server = *manager.GetHost(0);
-    NetworkHost& client = *manager.GetHost(1);
     uint8_t error = 0;
-    const uint16_t clientSide = client.Connect("127.0.0.1", server.GetPort(), 0, &error);
+    const uint16_t clientSide = manager.Connect(1, "127.0.0.1", manager.GetHost(0)->GetPort(), 0, &error);
     ASSERT_EQ(error, kTransportOk);
 
     std::vector<uint8_t> buffer(70000);
@@ -510,8 +557,9 @@ TEST(TransportManagerConcurrency, ReceiveTakesTheHostsInTurnAndRefusesBadHostIds
         return manager.Receive(hostId, connection, &channel, buffer.data(), uint32_t(buffer.size()), size, &error);
     };
     // Both connect events wait before the first Receive: host 0 answers, then host 1.
-    for (int i = 0; i < 200 && server.GetReceivedRecordsInUse() + client.GetReceivedRecordsInUse() < 2; ++i)
-        pumped.Pass();
+    // The connect events are queued when the connections become connected: the server's first slot
+    // answers the first request.
+    ASSERT_TRUE(pumped.PumpUntil([&] { return LockedConnected(manager, 0, 1) && LockedConnected(manager, 1, clientSide); }));
     int32_t hostId = -1;
     uint16_t connection = 0;
     uint32_t size = 0;
@@ -527,11 +575,12 @@ TEST(TransportManagerConcurrency, ReceiveTakesTheHostsInTurnAndRefusesBadHostIds
     const std::vector<uint8_t> large(5000, 0x5C);
     for (int i = 0; i < 2; ++i)
     {
-        ASSERT_EQ(client.Send(clientSide, 0, large.data(), uint32_t(large.size())), kTransportOk);
-        ASSERT_EQ(server.Send(serverSide, 0, large.data(), uint32_t(large.size())), kTransportOk);
+        ASSERT_TRUE(manager.Send(1, clientSide, 0, large.data(), uint32_t(large.size()), &error));
+        ASSERT_TRUE(manager.Send(0, serverSide, 0, large.data(), uint32_t(large.size()), &error));
     }
-    for (int i = 0; i < 500 && server.GetReceivedRecordsInUse() + client.GetReceivedRecordsInUse() < 4; ++i)
-        pumped.Pass();
+    // Every message is in its receiver's queue once the sender has placed both and the receiver
+    // has acknowledged them.
+    ASSERT_TRUE(pumped.PumpUntil([&] { return LockedDelivered(manager, 1, clientSide, 2) && LockedDelivered(manager, 0, serverSide, 2); }));
     std::vector<int32_t> order;
     for (int i = 0; i < 4; ++i)
     {
@@ -594,3 +643,255 @@ TEST(TransportManagerConcurrency, AHostWhoseSocketFailedIsRemovedByTheNextCheckO
     ASSERT_EQ(manager.GetHostTable().GetLiveHosts(), 0);
     EXPECT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
 }
+
+namespace
+{
+// The threads of a manager: how many workers, and the model of the reactor thread.
+struct ManagerThreads
+{
+    uint8_t workers;
+    ReactorModel model;
+};
+
+std::ostream& operator<<(std::ostream& out, const ManagerThreads& threads)
+{
+    return out << int(threads.workers) << " workers, reactor model " << int(threads.model);
+}
+
+// A manager whose reactor thread runs on the system clock.
+GlobalConfig ThreadedConfig(const ManagerThreads& threads)
+{
+    GlobalConfig config;
+    config.m_ReactorModel = threads.model;
+    config.m_ThreadAwakeTimeout = 1;
+    config.m_MaxHosts = 4;
+    config.m_ThreadPoolSize = threads.workers;
+    return config;
+}
+
+// A reliable channel (0) and a reliable fragmented one (1), whose fragments carry a 64 KB message.
+ConnectionConfig ReliableAndFragmented()
+{
+    ConnectionConfig config;
+    config.AddChannel(kQosTypeReliable);
+    config.AddChannel(kQosTypeReliableFragmented);
+    config.m_SendDelay = 0;
+    config.m_FragmentSize = 1024;
+    config.m_ConnectTimeout = 200;
+    config.m_DisconnectTimeout = 500;
+    config.m_PingTimeout = 100;
+    return config;
+}
+
+// Waits for the first event of each host, which must be a connect; the server's connection id.
+uint16_t AwaitConnected(TransportManager& manager, int32_t serverId, int32_t clientId, uint16_t clientSide)
+{
+    std::vector<ReceivedEvent> serverEvents;
+    std::vector<ReceivedEvent> clientEvents;
+    EXPECT_TRUE(PollUntil([&] {
+        for (ReceivedEvent& event : TakeHostEvents(manager, serverId))
+            serverEvents.push_back(event);
+        for (ReceivedEvent& event : TakeHostEvents(manager, clientId))
+            clientEvents.push_back(event);
+        return !serverEvents.empty() && !clientEvents.empty();
+    }));
+    if (serverEvents.size() != 1 || clientEvents.size() != 1)
+    {
+        ADD_FAILURE() << serverEvents.size() << " server and " << clientEvents.size() << " client events";
+        return 0;
+    }
+    EXPECT_EQ(serverEvents[0].type, kTransportEventConnect);
+    EXPECT_EQ(clientEvents[0].type, kTransportEventConnect);
+    EXPECT_EQ(clientEvents[0].connectionId, clientSide);
+    return serverEvents[0].connectionId;
+}
+}
+
+class TransportManagerThreadsConcurrency : public ::testing::TestWithParam<ManagerThreads>
+{
+};
+
+// Two hosts served by the reactor thread and the workers alone (the test only sends and receives):
+// both sides connect, 10,000 reliable messages arrive in order, a 64 KB message on the fragmented
+// channel arrives whole, and Disconnect ends the server's side with error 0.
+TEST_P(TransportManagerThreadsConcurrency, TwoHostsConnectExchangeInOrderAndDisconnect)
+{
+    const int64_t znetBefore = GetMemoryLabelLiveBytes(kMemZnet);
+    {
+        const GlobalConfig config = ThreadedConfig(GetParam());
+        TransportManager manager(&config);
+        ASSERT_EQ(manager.GetWorkerPool().GetWorkerCount(), GetParam().workers);
+        const HostTopology topology(ReliableAndFragmented(), 4);
+        const int32_t serverId = manager.AddHost(topology, "127.0.0.1", 0);
+        const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
+        ASSERT_EQ(serverId, 0);
+        ASSERT_EQ(clientId, 1);
+        if (GetParam().workers > 1)
+        {
+            // The hosts went to different workers.
+            EXPECT_NE(manager.GetHost(serverId)->GetServingWorker(), manager.GetHost(clientId)->GetServingWorker());
+        }
+        uint8_t error = 0xFF;
+        const uint16_t clientSide = manager.Connect(clientId, "127.0.0.1", manager.GetHost(serverId)->GetPort(), 0, &error);
+        ASSERT_EQ(error, kTransportOk);
+        const uint16_t serverSide = AwaitConnected(manager, serverId, clientId, clientSide);
+        ASSERT_NE(serverSide, 0);
+
+        constexpr int kMessages = 10000;
+        std::vector<int> received;
+        received.reserve(kMessages);
+        int sent = 0;
+        bool wellFormed = true;
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                // At most 400 unreceived: a receiver whose records run out drops what it has
+                // already acknowledged.
+                while (sent < kMessages && sent - int(received.size()) < 400)
+                {
+                    const uint8_t bytes[4] = {uint8_t(sent), uint8_t(sent >> 8), 0xA5, 0x5A};
+                    if (!manager.Send(clientId, clientSide, 0, bytes, sizeof(bytes), &error))
+                        break;
+                    ++sent;
+                }
+                TakeHostEvents(manager, clientId);
+                for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+                {
+                    if (event.type != kTransportEventData || event.data.size() != 4u)
+                        wellFormed = false;
+                    else
+                        received.push_back(event.data[0] | (event.data[1] << 8));
+                }
+                return int(received.size()) >= kMessages || !wellFormed;
+            },
+            std::chrono::milliseconds(60000)))
+            << sent << " sent, " << received.size() << " received, error " << int(error);
+        ASSERT_TRUE(wellFormed);
+        ASSERT_EQ(int(received.size()), kMessages);
+        for (int i = 0; i < kMessages; ++i)
+            ASSERT_EQ(received[i], i) << "at " << i;
+
+        TransportTestBytes large(65000);
+        for (size_t i = 0; i < large.size(); ++i)
+            large[i] = uint8_t(i * 7 + (i >> 8));
+        ASSERT_TRUE(manager.Send(clientId, clientSide, 1, large.data(), uint32_t(large.size()), &error)) << int(error);
+        std::vector<ReceivedEvent> whole;
+        ASSERT_TRUE(PollUntil([&] {
+            TakeHostEvents(manager, clientId);
+            for (ReceivedEvent& event : TakeHostEvents(manager, serverId))
+                whole.push_back(event);
+            return !whole.empty();
+        }));
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole[0].type, kTransportEventData);
+        EXPECT_EQ(whole[0].channelId, 1);
+        EXPECT_TRUE(whole[0].data == large) << whole[0].data.size() << " bytes";
+
+        EXPECT_TRUE(manager.Disconnect(clientId, clientSide, &error));
+        std::vector<ReceivedEvent> ends;
+        ASSERT_TRUE(PollUntil([&] {
+            TakeHostEvents(manager, clientId);
+            ends = TakeHostEvents(manager, serverId);
+            return !ends.empty();
+        }));
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].type, kTransportEventDisconnect);
+        EXPECT_EQ(ends[0].connectionId, serverSide);
+        EXPECT_EQ(ends[0].error, kTransportOk);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+}
+
+// A peer that falls silent (its host removed, so nothing more leaves it) ends the server's side
+// with error 6 once DisconnectTimeout has passed without a word.
+TEST_P(TransportManagerThreadsConcurrency, ASilentPeerTimesOutWithError6)
+{
+    const GlobalConfig config = ThreadedConfig(GetParam());
+    TransportManager manager(&config);
+    const HostTopology topology(ReliableAndFragmented(), 4);
+    const int32_t serverId = manager.AddHost(topology, "127.0.0.1", 0);
+    const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
+    uint8_t error = 0xFF;
+    const uint16_t clientSide = manager.Connect(clientId, "127.0.0.1", manager.GetHost(serverId)->GetPort(), 0, &error);
+    const uint16_t serverSide = AwaitConnected(manager, serverId, clientId, clientSide);
+    ASSERT_NE(serverSide, 0);
+
+    ASSERT_TRUE(manager.RemoveHost(clientId));
+    const auto silentFrom = std::chrono::steady_clock::now();
+    std::vector<ReceivedEvent> ends;
+    ASSERT_TRUE(PollUntil([&] {
+        ends = TakeHostEvents(manager, serverId);
+        return !ends.empty();
+    }));
+    const auto waited = std::chrono::steady_clock::now() - silentFrom;
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].type, kTransportEventDisconnect);
+    EXPECT_EQ(ends[0].connectionId, serverSide);
+    EXPECT_EQ(ends[0].error, kTransportTimeout);
+    // Not before the timeout: the peer's last packet left at most a ping interval (100 ms) before
+    // it fell silent.
+    EXPECT_GE(waited, std::chrono::milliseconds(400));
+}
+
+// Through 5 % loss and 5 % reordering on the way, the threads still deliver every reliable
+// sequenced message once and in order, and the client's statistics carry the loss that the
+// server's pings report of its packets.
+TEST_P(TransportManagerThreadsConcurrency, ThroughLossAndReorderingReliableMessagesArriveInOrderAndPingsReportTheLoss)
+{
+    const GlobalConfig global = ThreadedConfig(GetParam());
+    TransportManager manager(&global);
+    ConnectionConfig config = OneChannel(kQosTypeReliableSequenced);
+    config.m_InitialBandwidth = 100000000;
+    config.m_PingTimeout = 20;
+    // Real time runs here: a short resend timeout keeps the gaps the drops leave short.
+    config.m_ResendTimeout = 100;
+    const HostTopology topology(config, 4);
+    const int32_t serverId = manager.AddHost(topology, "127.0.0.1", 0);
+    const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
+    LossyUdpRelaySchedule schedule;
+    schedule.seed = 209;
+    schedule.dropPercent = 5;
+    schedule.reorderPercent = 5;
+    LossyUdpRelay relay(manager.GetHost(clientId)->GetPort(), manager.GetHost(serverId)->GetPort(), schedule);
+    ASSERT_TRUE(relay.IsRunning());
+    uint8_t error = 0xFF;
+    const uint16_t clientSide = manager.Connect(clientId, "127.0.0.1", relay.GetPortForA(), 0, &error);
+    ASSERT_EQ(error, kTransportOk);
+    ASSERT_NE(AwaitConnected(manager, serverId, clientId, clientSide), 0);
+
+    // Sending goes on until the loss is reported: only once the server's receive window (512 ids)
+    // has moved past dropped ones do they count as lost.
+    constexpr int kMessages = 1500;
+    std::vector<uint32_t> received;
+    int sent = 0;
+    uint32_t highestReportedLoss = 0;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            while ((sent < kMessages || highestReportedLoss == 0) && sent - int(received.size()) < 400)
+            {
+                const TransportTestBytes payload = NumberedPayload(uint32_t(sent), 40 + sent % 60);
+                if (!manager.Send(clientId, clientSide, 0, payload.data(), uint32_t(payload.size()), &error))
+                    break;
+                ++sent;
+            }
+            TakeHostEvents(manager, clientId);
+            for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+            {
+                if (event.type == kTransportEventData)
+                    received.push_back(PayloadNumber(event.data));
+            }
+            ConnectionStatistics statistics;
+            if (manager.GetConnectionStatistics(clientId, clientSide, &statistics, &error))
+                highestReportedLoss = std::max<uint32_t>(highestReportedLoss, statistics.networkLossPercent);
+            return int(received.size()) >= kMessages && highestReportedLoss > 0;
+        },
+        std::chrono::milliseconds(60000)))
+        << received.size() << " received, loss " << highestReportedLoss;
+    for (size_t i = 0; i < received.size(); ++i)
+        ASSERT_EQ(received[i], uint32_t(i)) << "at " << i;
+    EXPECT_GT(relay.GetCounts(true).dropped, 0u);
+    EXPECT_GT(relay.GetCounts(true).reordered, 0u);
+    relay.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, TransportManagerThreadsConcurrency,
+    ::testing::Values(ManagerThreads{1, kSelectReactor}, ManagerThreads{4, kSelectReactor}, ManagerThreads{1, kFixRateReactor}));

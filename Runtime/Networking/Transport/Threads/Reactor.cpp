@@ -81,10 +81,16 @@ void Reactor::Stop()
 
 void Reactor::SetBroadcast(BroadcastDiscovery* discovery, const uint32_t* addresses, int32_t count)
 {
-    m_Broadcast = discovery;
-    m_BroadcastCount = 0;
+    // The addresses are written while no discovery is published, so a running thread never reads
+    // them half-written.
+    m_Broadcast.store(nullptr, std::memory_order_release);
+    if (discovery == nullptr)
+        return;
+    int32_t kept = 0;
     for (int32_t i = 0; addresses != nullptr && i < count && i < kMaxBroadcastAddresses; ++i)
-        m_BroadcastAddresses[m_BroadcastCount++] = addresses[i];
+        m_BroadcastAddresses[kept++] = addresses[i];
+    m_BroadcastCount = kept;
+    m_Broadcast.store(discovery, std::memory_order_release);
 }
 
 uint32_t Reactor::FixedRateSleep(uint32_t awakeTimeout, uint32_t stepTime)
@@ -130,6 +136,7 @@ void Reactor::Pass()
     }
     SendBroadcast();
     HostUpkeep();
+    m_Owner.OnPassEnd();
     m_Passes.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -237,28 +244,29 @@ void Reactor::PolledStep()
 
 void Reactor::SendBroadcast()
 {
-    if (m_Broadcast == nullptr)
+    BroadcastDiscovery* discovery = m_Broadcast.load(std::memory_order_acquire);
+    if (discovery == nullptr)
         return;
     uint32_t expected = kBroadcastStopRequested;
-    if (m_Broadcast->state.compare_exchange_strong(expected, kBroadcastIdle, std::memory_order_acq_rel))
+    if (discovery->state.compare_exchange_strong(expected, kBroadcastIdle, std::memory_order_acq_rel))
         return;
     if (expected != kBroadcastRunning)
         return;
     const uint32_t now = m_Clock.Now();
     // Serial comparison, so that the 32-bit clock wrapping round does not stop the announcements.
-    if (int32_t(now - m_Broadcast->lastSendTime) < int32_t(m_Broadcast->interval))
+    if (int32_t(now - discovery->lastSendTime) < int32_t(discovery->interval))
         return;
     sockaddr_in destination = {};
     destination.sin_family = AF_INET;
-    destination.sin_port = m_Broadcast->port;
+    destination.sin_port = discovery->port;
     for (int32_t i = 0; i < m_BroadcastCount; ++i)
     {
         destination.sin_addr.s_addr = m_BroadcastAddresses[i];
         // A failed announcement is simply the next interval's to make.
-        if (m_Broadcast->socket != nullptr)
-            m_Broadcast->socket->SendTo(m_Broadcast->packet, m_Broadcast->packetLength, &destination, sizeof(destination));
+        if (discovery->socket != nullptr)
+            discovery->socket->SendTo(discovery->packet, discovery->packetLength, &destination, sizeof(destination));
     }
-    m_Broadcast->lastSendTime = now;
+    discovery->lastSendTime = now;
 }
 
 void Reactor::HostUpkeep()

@@ -41,7 +41,8 @@ public:
     void Stop();
 
     /// The discovery to serve, or null; the addresses are IPv4 in network order (at most 16 kept).
-    /// Reactor thread or, with the thread not running, the owner's.
+    /// Set once while the thread runs (a later call races its reads of the addresses), or any
+    /// number of times with the thread not running.
     void SetBroadcast(BroadcastDiscovery* discovery, const uint32_t* addresses, int32_t count);
 
     /// One pass: the model's I/O step, broadcast sending and host upkeep.
@@ -71,7 +72,7 @@ private:
     TransportClock m_Clock;
     ReactorModel m_Model;
     uint32_t m_AwakeTimeout;
-    BroadcastDiscovery* m_Broadcast = nullptr;
+    std::atomic<BroadcastDiscovery*> m_Broadcast{nullptr};
     uint32_t m_BroadcastAddresses[kMaxBroadcastAddresses] = {};
     int32_t m_BroadcastCount = 0;
     std::atomic<bool> m_Awake{false};

@@ -31,6 +31,9 @@ public:
     virtual void Flush() = 0;
     virtual void CloseSocket() = 0;
     virtual void RelayRegistrationTick(uint32_t now) = 0;
+    /// The table gives the host its slot number before the reactor can see it, so every datagram
+    /// read for the host already carries its id.
+    virtual void AssignHostId(int32_t) {}
 };
 
 struct ReactorHostSlot
@@ -58,4 +61,6 @@ public:
     virtual void DropReactorHold(uint32_t index) = 0;
     /// Incoming counts of all hosts together.
     virtual ReceiveMonitor& Monitor() = 0;
+    /// The end of each pass, on the reactor's thread.
+    virtual void OnPassEnd() {}
 };

@@ -112,6 +112,7 @@ void Worker::QueuePacket(PacketBuffer* packet)
 void Worker::Step()
 {
     m_Wheel.Tick(m_Owner.Now(), *this);
+    m_Owner.ServeHosts(*this);
     while (AtomicNode* node = m_Packets.queue->Dequeue())
     {
         PacketBuffer* packet = static_cast<PacketBuffer*>(node->m_Data[0]);
@@ -226,6 +227,11 @@ int32_t WorkerPool::AssignConnection()
 void WorkerPool::PostEvent(int32_t workerIndex, WorkerEvent* event)
 {
     m_Workers[workerIndex]->QueueEvent(event);
+    m_Threads[workerIndex].semaphore.Signal();
+}
+
+void WorkerPool::Wake(int32_t workerIndex)
+{
     m_Threads[workerIndex].semaphore.Signal();
 }
 

@@ -49,6 +49,9 @@ public:
     /// A timer entry of this worker's wheel became due; entries of removed hosts are skipped there.
     virtual void OnTimer(Worker& worker, TimerListKind kind, TimerLink& link, uint32_t now) = 0;
     virtual uint32_t Now() = 0;
+    /// After the worker's own timers, before its packets: the protocol upkeep of the hosts this
+    /// worker serves.
+    virtual void ServeHosts(Worker&) {}
 };
 
 class Worker
@@ -71,7 +74,7 @@ public:
     void QueueEvent(WorkerEvent* event);
     /// Takes a reference on the packet. Reactor thread.
     void QueuePacket(PacketBuffer* packet);
-    /// Timers, then received packets, then events. The worker's thread (or a test's, without it).
+    /// Timers and the served hosts' upkeep, then received packets, then events. The worker's thread (or a test's, without it).
     void Step();
     /// The wheel's handler.
     void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) { m_Owner.OnTimer(*this, kind, link, now); }
@@ -118,6 +121,8 @@ public:
     template <class MakeEvent>
     void PostHostRemoval(MakeEvent makeEvent);
     void WakeAll();
+    /// One step of that worker, soon.
+    void Wake(int32_t workerIndex);
     /// Queues the datagram to its connection's worker without waking it; false for no owner.
     bool PostPacket(PacketBuffer* packet);
 
