@@ -5,6 +5,7 @@
 #include "Runtime/Cloud/Bindings/ConnectScriptClasses.h"
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
+#include "Runtime/Cloud/CrashReports/CrashReportManager.h"
 #include "Runtime/Cloud/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
@@ -63,6 +64,7 @@ void RegisterCloudWebServicesModule()
     RegisterQueltConnectSettingsType();
     RegisterCatalogueClass(QueltAnalyticsManager::GetClassTypeRecord()->persistentTypeID, &QueltAnalyticsManager::CreateInstance,
         int32_t(sizeof(QueltAnalyticsManager)), ClassCallbacks{nullptr, nullptr, nullptr});
+    RegisterCrashReportManagerType();
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterCloudWebServicesScriptBindings);
     callbacks.initialize.Register(&InitializeCloudWebServicesModule);
