@@ -6,6 +6,7 @@
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
 #include "Runtime/Cloud/CrashReports/CrashReportManager.h"
+#include "Runtime/Cloud/Performance/PerformanceReportingManager.h"
 #include "Runtime/Cloud/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
@@ -65,6 +66,7 @@ void RegisterCloudWebServicesModule()
     RegisterCatalogueClass(QueltAnalyticsManager::GetClassTypeRecord()->persistentTypeID, &QueltAnalyticsManager::CreateInstance,
         int32_t(sizeof(QueltAnalyticsManager)), ClassCallbacks{nullptr, nullptr, nullptr});
     RegisterCrashReportManagerType();
+    RegisterPerformanceReportingManagerType();
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterCloudWebServicesScriptBindings);
     callbacks.initialize.Register(&InitializeCloudWebServicesModule);

@@ -20,15 +20,15 @@ namespace
 {
 constexpr const char* kEventUrl = "https://crash.example/api";
 
-struct ListCounts
+struct CrashListCounts
 {
     int quitting;
     int log;
     int reload;
-    bool operator==(const ListCounts&) const = default;
+    bool operator==(const CrashListCounts&) const = default;
 };
 
-ListCounts CountLists()
+CrashListCounts CountCrashLists()
 {
     CallbackRegistry& registry = GetCallbackRegistry();
     return {registry.quitting.GetCount(), registry.logMessage.GetCount(), registry.scriptReloadCompleted.GetCount()};
@@ -41,12 +41,12 @@ protected:
     {
         m_Platform.fake.m_DeviceId = "device-7";
         m_Platform.fake.m_OperatingSystem = "Linux 6";
-        m_Before = CountLists();
+        m_Before = CountCrashLists();
     }
     void TearDown() override
     {
         m_Reporter.reset();
-        EXPECT_TRUE(CountLists() == m_Before);
+        EXPECT_TRUE(CountCrashLists() == m_Before);
         AnalyticsCore::Destroy();
     }
 
@@ -67,14 +67,14 @@ protected:
     InstalledFake m_Platform;
     RecordingCrashReportPoster m_Poster;
     std::unique_ptr<CrashReporter> m_Reporter;
-    ListCounts m_Before {};
+    CrashListCounts m_Before {};
 };
 } // namespace
 
 TEST_F(CrashReporterTest, ARepeatedExceptionIsPostedAtOnceAndItsRepetitionsAtTheFlush)
 {
     CrashReporter& reporter = Make();
-    EXPECT_EQ(CountLists(), (ListCounts {m_Before.quitting + 1, m_Before.log + 1, m_Before.reload + 1}));
+    EXPECT_EQ(CountCrashLists(), (CrashListCounts {m_Before.quitting + 1, m_Before.log + 1, m_Before.reload + 1}));
     for (int i = 0; i < 3; ++i)
         Throw("NullReferenceException: boom", "Game.Update () [0x0]");
     Throw("once", "Game.Start ()");
@@ -199,7 +199,7 @@ TEST_F(CrashReporterTest, TheHundredAndFirstReportOrTenThousandAndFirstRepetitio
         EXPECT_EQ(posts.back().Json()["message"], "E0");
         EXPECT_EQ(posts.back().Json()["counter"], 1);
         EXPECT_EQ(reporter.GetReportCount(), 0u);
-        EXPECT_TRUE(CountLists() == m_Before);
+        EXPECT_TRUE(CountCrashLists() == m_Before);
         reporter.OnLogMessage(LogEntry {"E200", "at A"}, kLogTypeException);
         EXPECT_TRUE(m_Poster.Take().empty());
         m_Reporter.reset();

@@ -5,6 +5,7 @@
 
 #include "Runtime/Cloud/Analytics/QueltAnalyticsManager.h"
 #include "Runtime/Cloud/CrashReports/CrashReportManager.h"
+#include "Runtime/Cloud/Performance/PerformanceReportingManager.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
 #include "Runtime/Cloud/Settings/QueltConnectSettings.h"
@@ -78,9 +79,9 @@ TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClassT
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->persistentTypeID, 310);
     EXPECT_TRUE(settings->HasRuntimeIndex());
-    // The global managers of the analytics service and the crash reports.
-    const std::pair<const TypeRecord*, int32_t> managers[] = {
-        {QueltAnalyticsManager::GetClassTypeRecord(), 303}, {CrashReportManager::GetClassTypeRecord(), 304}};
+    // The global managers of the analytics service, the crash reports and the performance reports.
+    const std::pair<const TypeRecord*, int32_t> managers[] = {{QueltAnalyticsManager::GetClassTypeRecord(), 303},
+        {CrashReportManager::GetClassTypeRecord(), 304}, {PerformanceReportingManager::GetClassTypeRecord(), 305}};
     for (const auto& [manager, id] : managers)
     {
         ASSERT_NE(manager, nullptr) << id;
