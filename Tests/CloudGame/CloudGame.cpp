@@ -40,6 +40,9 @@ std::vector<uint8_t> WriteCloudGameManagers(const CloudGameOptions& options)
         settings.SetTestEventUrl(core::string(options.eventUrl.c_str()));
         settings.SetTestInitMode(options.initMode);
         settings.GetAnalyticsSettings().m_Enabled = true;
+        settings.GetCrashReportingSettings().m_Enabled = !options.crashUrl.empty();
+        settings.GetCrashReportingSettings().m_EventUrl = core::string(options.crashUrl.c_str());
+        settings.GetPerformanceReportingSettings().m_Enabled = options.performance;
         AddGlobalManagerToFile(fixture, settings, kGlobalManagerConnectSettings);
     };
     return WriteGameManagers(managers);
