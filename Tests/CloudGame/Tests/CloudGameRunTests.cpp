@@ -227,8 +227,8 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
         R"("uint":4294967295,"bool":false,"double":0.25})");
 
     // The script threw one exception three times: it was posted at once with a count of 1, and
-    // the two repetitions went out as one report with a count of 2 when the session paused or
-    // the player quit.
+    // the two repetitions went out as one report with a count of 2 at the quit (a headless run
+    // never pauses its session).
     std::vector<ordered_json> crashes;
     for (const LoggedHttpRequest& posted : log)
         if (posted.path == "/crash/test-proj")
