@@ -3,6 +3,7 @@
 #include "Runtime/Cloud/Analytics/QueltAnalyticsManager.h"
 #include "Runtime/Cloud/Bindings/AnalyticsHandlerBindings.h"
 #include "Runtime/Cloud/Bindings/ConnectScriptClasses.h"
+#include "Runtime/Cloud/Bindings/CrashReportHandlerBindings.h"
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
 #include "Runtime/Cloud/CrashReports/CrashReportManager.h"
@@ -40,6 +41,7 @@ void RegisterCloudWebServicesScriptBindings()
     RegisterQueltAdsSettingsBindings();
     RegisterQueltAnalyticsHandlerBindings();
     RegisterCustomEventDataBindings();
+    RegisterCrashReportHandlerBindings();
     SetRemoteSettingsUpdatedFunction(&CallRemoteSettingsOnUpdate);
     SetSessionStateChangedHook(&TellScriptsOfSessionState);
 }

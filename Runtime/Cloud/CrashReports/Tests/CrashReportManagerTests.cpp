@@ -2,6 +2,7 @@
 // crash reporting switched on, flushed at a pause and dropped at the stop.
 #include <gtest/gtest.h>
 
+#include "Runtime/Cloud/Bindings/CrashReportHandlerBindings.h"
 #include "Runtime/Cloud/CrashReports/CrashReportManager.h"
 #include "Runtime/Cloud/CrashReports/CrashReportPoster.h"
 #include "Runtime/Cloud/CrashReports/CrashReporter.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 
 namespace
 {
@@ -147,4 +149,31 @@ TEST_F(CrashReportManagerTest, TheCrashReportingSectionIsEnabledFromTheSettingsA
         EXPECT_EQ(record->GetOwner(), m_Settings);
     Session(kSessionStarted);
     EXPECT_EQ(m_Manager->GetReporter(), nullptr);
+}
+
+TEST_F(CrashReportManagerTest, TheScriptsSwitchIsTheCurrentReportersAndWithoutOneReadsFalseAndKeepsNothing)
+{
+    const std::string family = "QueltEngine.CrashReportHandler.CrashReportHandler::";
+    auto get = FindRegisteredBindingAs<bool()>(&RegisterCrashReportHandlerBindings, family + "get_enableCaptureExceptions");
+    auto set = FindRegisteredBindingAs<void(bool)>(&RegisterCrashReportHandlerBindings, family + "set_enableCaptureExceptions");
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(set, nullptr);
+    set(true);
+    EXPECT_FALSE(get());
+    SetGlobalManagerByIndex(kGlobalManagerCrashReportManager, nullptr);
+    set(true);
+    EXPECT_FALSE(get());
+    SetGlobalManagerByIndex(kGlobalManagerCrashReportManager, m_Manager);
+
+    Session(kSessionStarted);
+    EXPECT_TRUE(get());
+    set(false);
+    EXPECT_FALSE(m_Manager->GetReporter()->GetCaptureExceptions());
+    EXPECT_FALSE(get());
+    Throw("E");
+    EXPECT_TRUE(m_Poster.Take().empty());
+    // A new session's reporter captures again.
+    Session(kSessionStopped);
+    Session(kSessionStarted);
+    EXPECT_TRUE(get());
 }
