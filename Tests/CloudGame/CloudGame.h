@@ -1,8 +1,8 @@
 #pragma once
-// The cloud game: one scene whose script quits after ten seconds of real time, and connect
-// settings (class 310) with the test switches a run against a local server needs and, when asked,
-// crash and performance reporting on, beside player settings that name the cloud project, the
-// company, the product and the version.
+// The cloud game: its scene "Main", the first of three build scenes, whose script quits after ten
+// seconds of real time, and connect settings (class 310) with the test switches a run against a
+// local server needs and, when asked, crash and performance reporting on, beside player settings
+// that name the cloud project, the company, the product and the version.
 #include <string>
 
 struct CloudGameOptions

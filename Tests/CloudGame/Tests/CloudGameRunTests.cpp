@@ -210,7 +210,7 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
         if (event.kind == "analytics.custom.v1" && event.message.value("name", "") == "quelt.sceneLoad")
             sceneLoad = &event;
     ASSERT_NE(sceneLoad, nullptr) << first.log;
-    EXPECT_EQ(sceneLoad->message["custom_params"].dump(), R"({"level_name":"Cloud","level_num":0,"total_levels":1})");
+    EXPECT_EQ(sceneLoad->message["custom_params"].dump(), R"({"level_name":"Main","level_num":0,"total_levels":3})");
     EXPECT_TRUE(sceneLoad->message["ts"].is_number_unsigned()) << sceneLoad->message.dump();
 
     // The script's custom event keeps its parameters in the order they were added, the small
@@ -260,7 +260,7 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     // Performance reporting: the scene's load in whole microseconds, the start-up times once.
     const PostedEvent* loading = Find(events, "perf.sceneLoadingTime.v1");
     ASSERT_NE(loading, nullptr) << first.log;
-    EXPECT_EQ(loading->message["scene_name"], "Cloud");
+    EXPECT_EQ(loading->message["scene_name"], "Main");
     EXPECT_EQ(loading->message["scene_index"], 0);
     for (const char* time : {"background_time", "integrate_time", "ts_integrate_time", "total_time"})
         EXPECT_TRUE(loading->message[time].is_number_unsigned()) << loading->message.dump();
