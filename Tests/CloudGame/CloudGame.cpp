@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr const char* kCloudGameScenePath = "Assets/Scenes/Cloud.quelt";
+constexpr const char* kCloudGameScenePath = "Assets/Scenes/Main.quelt";
 
 GameScriptSet CloudGameScripts()
 {
@@ -30,6 +30,8 @@ std::vector<uint8_t> WriteCloudGameManagers(const CloudGameOptions& options)
     managers.bundleVersion = options.version;
     managers.cloudProjectId = options.projectId;
     managers.scenePath = kCloudGameScenePath;
+    // Two more build scenes that nothing loads, so the scene-load reports count three.
+    managers.moreScenePaths = {"Assets/Scenes/Shop.quelt", "Assets/Scenes/Credits.quelt"};
     managers.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.QueltConnectModule.dll"};
     managers.scripts = CloudGameScripts();
     managers.addModuleManagers = [&options](GameFileObjects& objects, SerializedFileFixture& fixture) {
@@ -40,6 +42,9 @@ std::vector<uint8_t> WriteCloudGameManagers(const CloudGameOptions& options)
         settings.SetTestEventUrl(core::string(options.eventUrl.c_str()));
         settings.SetTestInitMode(options.initMode);
         settings.GetAnalyticsSettings().m_Enabled = true;
+        settings.GetCrashReportingSettings().m_Enabled = !options.crashUrl.empty();
+        settings.GetCrashReportingSettings().m_EventUrl = core::string(options.crashUrl.c_str());
+        settings.GetPerformanceReportingSettings().m_Enabled = options.performance;
         AddGlobalManagerToFile(fixture, settings, kGlobalManagerConnectSettings);
     };
     return WriteGameManagers(managers);

@@ -1,7 +1,8 @@
 #pragma once
-// The cloud game: one scene whose script quits after ten seconds of real time, and connect
-// settings (class 310) with the test switches a run against a local server needs, beside player
-// settings that name the cloud project, the company, the product and the version.
+// The cloud game: its scene "Main", the first of three build scenes, whose script quits after ten
+// seconds of real time, and connect settings (class 310) with the test switches a run against a
+// local server needs and, when asked, crash and performance reporting on, beside player settings
+// that name the cloud project, the company, the product and the version.
 #include <string>
 
 struct CloudGameOptions
@@ -14,6 +15,10 @@ struct CloudGameOptions
     std::string company = "Quelt Samples";
     std::string product = "Cloud Game";
     std::string version = "1.0";
+    /// Crash reporting is on, posting to this event URL, when it is not empty.
+    std::string crashUrl;
+    /// Performance reporting is on.
+    bool performance = false;
 };
 
 /// Writes the game's data folder; false with the reason in `error` (when given).

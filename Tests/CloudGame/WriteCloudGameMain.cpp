@@ -1,7 +1,8 @@
 // The tool that writes the cloud game, for a run against a given server:
 //
 //     QueltCloudGameWriter DATA_FOLDER [--config-url URL] [--event-url URL] [--init-mode N]
-//         [--project-id ID] [--company NAME] [--product NAME] [--version TEXT]
+//         [--project-id ID] [--company NAME] [--product NAME] [--version TEXT] [--crash-url URL]
+//         [--performance]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,10 @@ int main(int argc, char** argv)
             options.product = argv[++i];
         else if (std::strcmp(argv[i], "--version") == 0 && hasValue)
             options.version = argv[++i];
+        else if (std::strcmp(argv[i], "--crash-url") == 0 && hasValue)
+            options.crashUrl = argv[++i];
+        else if (std::strcmp(argv[i], "--performance") == 0)
+            options.performance = true;
         else if (argv[i][0] != '-' && folder.empty())
             folder = argv[i];
         else
@@ -40,7 +45,7 @@ int main(int argc, char** argv)
     if (!known || folder.empty())
     {
         std::fputs("usage: QueltCloudGameWriter DATA_FOLDER [--config-url URL] [--event-url URL] [--init-mode N] "
-                   "[--project-id ID] [--company NAME] [--product NAME] [--version TEXT]\n",
+                   "[--project-id ID] [--company NAME] [--product NAME] [--version TEXT] [--crash-url URL] [--performance]\n",
             stderr);
         return 1;
     }

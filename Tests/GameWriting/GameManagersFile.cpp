@@ -53,6 +53,8 @@ std::vector<uint8_t> WriteGameManagers(const GameManagersOptions& options)
     auto& build = objects.Make<BuildSettings>(false);
     BuildSettings::Contents contents;
     contents.scenes.push_back(core::string(options.scenePath.c_str()));
+    for (const std::string& path : options.moreScenePaths)
+        contents.scenes.push_back(core::string(path.c_str()));
     contents.version = GetEngineVersionText();
     // The renderers the Linux player creates: OpenGL core, then Vulkan.
     contents.graphicsAPIs.push_back(17);

@@ -28,8 +28,10 @@ struct GameManagersOptions
     /// The player settings' version and cloud project id; empty keeps the defaults.
     std::string bundleVersion;
     std::string cloudProjectId;
-    /// The one scene the build lists.
+    /// The first scene the build lists, the one the player loads.
     std::string scenePath;
+    /// Scenes the build lists after it; nothing loads them unless a script asks.
+    std::vector<std::string> moreScenePaths;
     float fixedTimestep = 0.02f;
     /// The engine's assemblies by their index in the managed manager's list (the others stay empty).
     std::vector<std::string> engineAssemblies;

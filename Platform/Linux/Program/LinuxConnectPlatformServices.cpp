@@ -58,6 +58,17 @@ bool LinuxConnectPlatformServices::GetScreenDpi(float& dpi) const
     return true;
 }
 
+bool LinuxConnectPlatformServices::GetFrameDrawCounts(int32_t& drawCalls, int32_t& batches) const
+{
+    GfxDevice* device = GetGfxDeviceOrMainDevice();
+    if (device == nullptr)
+        return false;
+    const GfxDeviceStatCounters& counters = device->GetFrameStats().GetCounters();
+    drawCalls = counters.m_DrawCalls;
+    batches = counters.m_Batches;
+    return true;
+}
+
 bool LinuxConnectPlatformServices::GetGraphicsFacts(ConnectGraphicsFacts& facts) const
 {
     const GfxDevice* device = GetGfxDeviceOrMainDevice();

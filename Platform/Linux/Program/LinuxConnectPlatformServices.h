@@ -17,6 +17,7 @@ public:
     bool GetScreenDpi(float& dpi) const override;
     bool SupportsAudioOutput() const override { return true; }
     bool GetGraphicsFacts(ConnectGraphicsFacts& facts) const override;
+    bool GetFrameDrawCounts(int32_t& drawCalls, int32_t& batches) const override;
     bool SupportsTextureFormat(int32_t format) const override;
     bool SupportsRenderTextureFormat(int32_t format) const override;
 };

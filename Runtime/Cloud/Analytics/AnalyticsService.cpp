@@ -1,5 +1,6 @@
 #include "Runtime/Cloud/Analytics/AnalyticsService.h"
 
+#include <cmath>
 #include <new>
 
 #include "Runtime/Cloud/Analytics/AnalyticsEvents.h"
@@ -141,7 +142,8 @@ AnalyticsResult AnalyticsService::InternalTransaction(const core::string& produc
 {
     if (const AnalyticsResult disabled = DisabledResult(); disabled != kAnalyticsResultOk)
         return disabled;
-    if (productId.empty() || currency.empty())
+    // A non-finite amount has no JSON form: its line would spoil the whole batch it is posted in.
+    if (productId.empty() || currency.empty() || !std::isfinite(amount))
         return kAnalyticsResultInvalidData;
     TransactionEvent event(productId, currency, receiptData, signature, ConnectPlatformInfo::NewTransactionId(), amount, usingStore);
     SendEvent(event);
@@ -157,6 +159,9 @@ AnalyticsResult AnalyticsService::SendCustomEvent(CustomEvent& event)
 {
     if (const AnalyticsResult disabled = DisabledResult(); disabled != kAnalyticsResultOk)
         return disabled;
+    // As for a transaction's amount: refused whole, before it counts towards the quota.
+    if (event.HasNonFiniteNumber())
+        return kAnalyticsResultInvalidData;
     if (const AnalyticsResult refused = CheckCustomEventLimits(event); refused != kAnalyticsResultOk)
         return refused;
     SendEvent(event);

@@ -1,5 +1,6 @@
 #include "Runtime/Cloud/Analytics/CustomEvent.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Cloud/Events/CloudEventWriter.h"
@@ -65,7 +66,10 @@ bool CustomEvent::AddDouble(const char* name, double value)
     CustomEventParam param;
     param.m_Kind = kCustomEventDouble;
     param.m_Double = value;
-    return Add(name, param, 8);
+    const bool added = Add(name, param, 8);
+    if (added && !std::isfinite(value))
+        m_HasNonFiniteNumber = true;
+    return added;
 }
 
 bool CustomEvent::AddBool(const char* name, bool value)

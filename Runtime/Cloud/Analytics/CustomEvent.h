@@ -57,6 +57,8 @@ public:
     const core::string& GetEventName() const { return m_EventName; }
     uint64_t GetItemCount() const { return m_ItemCount; }
     uint64_t GetTotalSize() const { return m_TotalSize; }
+    /// A parameter is NaN or infinite: JSON has no form for it.
+    bool HasNonFiniteNumber() const { return m_HasNonFiniteNumber; }
 
     void ToJson(CloudEventWriter& writer) override;
 
@@ -72,4 +74,5 @@ private:
     Order m_Order;
     uint64_t m_ItemCount = 0;
     uint64_t m_TotalSize = 0;
+    bool m_HasNonFiniteNumber = false;
 };

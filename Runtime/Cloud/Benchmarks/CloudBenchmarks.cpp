@@ -282,6 +282,10 @@ protected:
         PrintRatio("QueueDeviceInfo", RegisteredTime("QueueDeviceInfo"), "DeviceInfoWriterAlone", RegisteredTime("DeviceInfoWriterAlone"));
         PrintRatio("QueueAppRunning", RegisteredTime("QueueAppRunning"), "AppRunningWriterAlone", RegisteredTime("AppRunningWriterAlone"));
         PrintRatio("DeviceInfoHash", RegisteredTime("DeviceInfoHash"), "DeviceInfoHashTextAlone", RegisteredTime("DeviceInfoHashTextAlone"));
+        PrintRatio("HistogramAddFrame", RegisteredTime("HistogramAddFrame"), "FrameTimeLoopAlone", RegisteredTime("FrameTimeLoopAlone"));
+        PrintRatio("RepeatedCrashReport", RegisteredTime("RepeatedCrashReport"), "CityHashOf4KiB", RegisteredTime("CityHashOf4KiB"));
+        PrintRatio("SendCustomEventOfTenParameters", RegisteredTime("SendCustomEventOfTenParameters"), "RapidjsonWriterOfTheSameLine",
+            RegisteredTime("RapidjsonWriterOfTheSameLine"));
     }
 };
 }

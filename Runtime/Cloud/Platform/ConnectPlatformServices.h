@@ -107,6 +107,14 @@ public:
         (void)facts;
         return false;
     }
+    /// The draw calls and batches the graphics device counted in the current frame; false (and
+    /// both left) without a device.
+    virtual bool GetFrameDrawCounts(int32_t& drawCalls, int32_t& batches) const
+    {
+        (void)drawCalls;
+        (void)batches;
+        return false;
+    }
     virtual bool SupportsTextureFormat(int32_t format) const
     {
         (void)format;

@@ -3,8 +3,11 @@
 #include "Runtime/Cloud/Analytics/QueltAnalyticsManager.h"
 #include "Runtime/Cloud/Bindings/AnalyticsHandlerBindings.h"
 #include "Runtime/Cloud/Bindings/ConnectScriptClasses.h"
+#include "Runtime/Cloud/Bindings/CrashReportHandlerBindings.h"
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
+#include "Runtime/Cloud/CrashReports/CrashReportManager.h"
+#include "Runtime/Cloud/Performance/PerformanceReportingManager.h"
 #include "Runtime/Cloud/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
@@ -38,6 +41,7 @@ void RegisterCloudWebServicesScriptBindings()
     RegisterQueltAdsSettingsBindings();
     RegisterQueltAnalyticsHandlerBindings();
     RegisterCustomEventDataBindings();
+    RegisterCrashReportHandlerBindings();
     SetRemoteSettingsUpdatedFunction(&CallRemoteSettingsOnUpdate);
     SetSessionStateChangedHook(&TellScriptsOfSessionState);
 }
@@ -63,6 +67,8 @@ void RegisterCloudWebServicesModule()
     RegisterQueltConnectSettingsType();
     RegisterCatalogueClass(QueltAnalyticsManager::GetClassTypeRecord()->persistentTypeID, &QueltAnalyticsManager::CreateInstance,
         int32_t(sizeof(QueltAnalyticsManager)), ClassCallbacks{nullptr, nullptr, nullptr});
+    RegisterCrashReportManagerType();
+    RegisterPerformanceReportingManagerType();
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterCloudWebServicesScriptBindings);
     callbacks.initialize.Register(&InitializeCloudWebServicesModule);

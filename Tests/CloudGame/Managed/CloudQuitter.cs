@@ -3,7 +3,8 @@
 // game would. Each remote settings update is logged with what the scripts then read, and whether
 // it came on the thread that runs the game's scripts. At the start it logs the connect settings
 // the game was written with, and what a script's writes to them read back (then puts them back).
-// Each change of the analytics session's state is logged with what the handler was given.
+// Each change of the analytics session's state is logged with what the handler was given. After
+// two seconds it throws the same exception from three frames in a row, as a broken game would.
 using System.Threading;
 using QueltEngine;
 using QueltEngine.Advertisements;
@@ -14,6 +15,7 @@ public class CloudQuitter : MonoBehaviour
 {
     const float kSeconds = 10.0f;
     bool m_Quitting;
+    int m_Throws;
     int m_MainThread;
 
     void Awake()
@@ -67,6 +69,11 @@ public class CloudQuitter : MonoBehaviour
         Debug.Log("CloudGame|connect|" + written + "|then|" + changed);
     }
 
+    static void Crash()
+    {
+        throw new System.InvalidOperationException("CloudGame crash");
+    }
+
     void OnDestroy()
     {
         RemoteSettings.Updated -= OnRemoteSettingsUpdated;
@@ -91,6 +98,12 @@ public class CloudQuitter : MonoBehaviour
 
     void Update()
     {
+        if (m_Throws < 3 && Time.realtimeSinceStartup >= 2.0f)
+        {
+            ++m_Throws;
+            Debug.Log("CloudGame|throw|" + m_Throws);
+            Crash();
+        }
         if (!m_Quitting && Time.realtimeSinceStartup >= kSeconds)
         {
             m_Quitting = true;

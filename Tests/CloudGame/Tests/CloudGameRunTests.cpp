@@ -131,7 +131,8 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     const std::string configUrl = server.URL("/config?tag=%22v1%22");
     const std::string eventUrl = server.URL("/v1/events");
     const ProgramRun written = RunCommandLine("'" + TestProgramPath("QueltCloudGameWriter") + "' '" + folder + "/QueltPlayer_Data' --config-url '" +
-        configUrl + "' --event-url '" + eventUrl + "' --project-id test-proj --company Co --product Game --version 1.0");
+        configUrl + "' --event-url '" + eventUrl + "' --project-id test-proj --company Co --product Game --version 1.0 --crash-url '" +
+        server.URL("/crash") + "' --performance");
     ASSERT_EQ(written.waitStatus, 0) << written.output;
     const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
     ASSERT_EQ(copy.waitStatus, 0) << copy.output;
@@ -209,7 +210,7 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
         if (event.kind == "analytics.custom.v1" && event.message.value("name", "") == "quelt.sceneLoad")
             sceneLoad = &event;
     ASSERT_NE(sceneLoad, nullptr) << first.log;
-    EXPECT_EQ(sceneLoad->message["custom_params"].dump(), R"({"level_name":"Cloud","level_num":0,"total_levels":1})");
+    EXPECT_EQ(sceneLoad->message["custom_params"].dump(), R"({"level_name":"Main","level_num":0,"total_levels":3})");
     EXPECT_TRUE(sceneLoad->message["ts"].is_number_unsigned()) << sceneLoad->message.dump();
 
     // The script's custom event keeps its parameters in the order they were added, the small
@@ -224,6 +225,50 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(typed->message["custom_params"].dump(),
         R"({"text":"x","sbyte":-1,"byte":255,"char":65535,"short":-2,"ushort":65535,"long":18446744073709551615,)"
         R"("uint":4294967295,"bool":false,"double":0.25})");
+
+    // The script threw one exception three times: it was posted at once with a count of 1, and
+    // the two repetitions went out as one report with a count of 2 at the quit (a headless run
+    // never pauses its session).
+    std::vector<ordered_json> crashes;
+    for (const LoggedHttpRequest& posted : log)
+        if (posted.path == "/crash/test-proj")
+        {
+            EXPECT_EQ(posted.method, "POST");
+            EXPECT_EQ(posted.Header("Content-Type"), "application/json");
+            crashes.push_back(ordered_json::parse(posted.body));
+        }
+    ASSERT_EQ(crashes.size(), 2u) << first.log;
+    std::vector<std::string> crashMembers;
+    for (const auto& member : crashes[0].items())
+        crashMembers.push_back(member.key());
+    EXPECT_EQ(crashMembers, (std::vector<std::string> {"project_id", "deviceid", "clouduserid", "sdk_ver", "platformid", "sessionid",
+                                "message", "stack_trace", "version", "build_guid", "os", "cpu", "gfx", "counter"}));
+    for (const ordered_json& crash : crashes)
+    {
+        EXPECT_EQ(crash["project_id"], "test-proj");
+        EXPECT_EQ(crash["sessionid"], common["sessionid"]);
+        EXPECT_EQ(crash["deviceid"], common["deviceid"]);
+        EXPECT_EQ(crash["clouduserid"], common["userid"]);
+        EXPECT_EQ(crash["platformid"], 13);
+        EXPECT_EQ(crash["version"], "1.0");
+        // The runtime logs a script's exception with its frames in the message.
+        EXPECT_EQ(crash["message"], "InvalidOperationException: CloudGame crash\nCloudQuitter:Update ()\n") << crash.dump();
+    }
+    EXPECT_EQ(crashes[0]["counter"], 1);
+    EXPECT_EQ(crashes[1]["counter"], 2);
+
+    // Performance reporting: the scene's load in whole microseconds, the start-up times once.
+    const PostedEvent* loading = Find(events, "perf.sceneLoadingTime.v1");
+    ASSERT_NE(loading, nullptr) << first.log;
+    EXPECT_EQ(loading->message["scene_name"], "Main");
+    EXPECT_EQ(loading->message["scene_index"], 0);
+    for (const char* time : {"background_time", "integrate_time", "ts_integrate_time", "total_time"})
+        EXPECT_TRUE(loading->message[time].is_number_unsigned()) << loading->message.dump();
+    EXPECT_EQ(Count(events, "perf.startupTime.v1"), 1u);
+    const PostedEvent* startup = Find(events, "perf.startupTime.v1");
+    ASSERT_NE(startup, nullptr);
+    EXPECT_TRUE(startup->message["scene_done"].is_number_unsigned()) << startup->message.dump();
+    EXPECT_FALSE(startup->message.contains("domain_done"));
 
     // What the data folder keeps.
     const std::string data = folder + "/quelt3d/Co/Game/Quelt/test-proj/Analytics";

@@ -132,15 +132,15 @@ const char* const kSampleGameContents =
     "sharedassets1: preload data of 0 assets\n";
 
 // The managed manager's, the script mapper's, the navigation project settings', the 2D physics
-// settings', the cloud web services' and the analytics manager's slots are filled with default managers when the
-// game has none.
+// settings', the cloud web services', the analytics manager's, the crash-report manager's and the
+// performance-report manager's slots are filled with default managers when the game has none.
 const char* const kSampleGameLoadedSlots =
     "early: \n"
     "compatibility: \n"
     "rest: \n"
     "slots: 0 PlayerSettings 1 InputManager 2 TagManager 4 ScriptMapper 5 MonoManager 6 GraphicsSettings 7 TimeManager 8 DelayedCallManager "
     "10 BuildSettings 11 QualitySettings 12 ResourceManager 15 NavMeshProjectSettings 16 Physics2DSettings "
-    "18 RuntimeInitializeOnLoadManager 19 CloudWebServicesManager 20 QueltAnalyticsManager 21 QueltConnectSettings\n";
+    "18 RuntimeInitializeOnLoadManager 19 CloudWebServicesManager 20 QueltAnalyticsManager 21 QueltConnectSettings 22 CrashReportManager 23 PerformanceReportingManager\n";
 
 SampleGameOptions SampleGameOptionsOf(bool archive, bool incompatible, const char* company, const char* product)
 {

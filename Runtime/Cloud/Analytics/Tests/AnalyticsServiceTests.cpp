@@ -1,6 +1,7 @@
 // The analytics service over a real analytics core that is not running, so every accepted event
 // waits in the core's pending lines, read back by an independent JSON reader; the wall clock is
 // the test's.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Runtime/Cloud/Analytics/AnalyticsService.h"
@@ -112,7 +114,23 @@ TEST_F(AnalyticsServiceTest, EveryResultCodeComesFromItsCaseAndOnlyAnAcceptedEve
                 return s.SendCustomEvent(e);
             },
             kAnalyticsResultSizeLimitReached, 0},
+        {"a NaN parameter",
+            [](AnalyticsService& s) {
+                CustomEvent e("nan");
+                e.AddDouble("d", std::nan(""));
+                return s.SendCustomEvent(e);
+            },
+            kAnalyticsResultInvalidData, 0},
+        {"an infinite parameter",
+            [](AnalyticsService& s) {
+                CustomEvent e("inf");
+                e.AddDouble("d", -HUGE_VAL);
+                return s.SendCustomEvent(e);
+            },
+            kAnalyticsResultInvalidData, 0},
         {"a transaction", [](AnalyticsService& s) { return s.Transaction("gem", 0.99, "EUR"); }, kAnalyticsResultOk, 1},
+        {"a transaction of NaN", [](AnalyticsService& s) { return s.Transaction("gem", std::nan(""), "EUR"); },
+            kAnalyticsResultInvalidData, 0},
         {"a transaction without currency", [](AnalyticsService& s) { return s.Transaction("gem", 0.99, ""); },
             kAnalyticsResultInvalidData, 0},
         {"a store transaction without product",

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Cloud/Bindings/CrashReportHandlerBindings.h"
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
@@ -30,6 +31,8 @@ TEST(ConnectBindingsTest, EachRegistrarBindsItsCallsOnceInOrder)
         {&RegisterQueltAdsSettingsBindings, "QueltEngine.Advertisements.QueltAdsSettings",
             {"get_enabled", "set_enabled", "IsPlatformEnabled", "SetPlatformEnabled", "get_initializeOnStartup",
                 "set_initializeOnStartup", "get_testMode", "set_testMode", "GetGameId", "SetGameId"}},
+        {&RegisterCrashReportHandlerBindings, "QueltEngine.CrashReportHandler.CrashReportHandler",
+            {"get_enableCaptureExceptions", "set_enableCaptureExceptions"}},
     };
     for (const Family& family : families)
         EXPECT_TRUE(RegistersExactlyOnceInOrder(family.registrar, family.className, family.members)) << family.className;

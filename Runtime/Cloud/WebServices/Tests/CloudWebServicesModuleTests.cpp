@@ -1,8 +1,11 @@
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Cloud/Analytics/QueltAnalyticsManager.h"
+#include "Runtime/Cloud/CrashReports/CrashReportManager.h"
+#include "Runtime/Cloud/Performance/PerformanceReportingManager.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
 #include "Runtime/Cloud/Settings/QueltConnectSettings.h"
@@ -76,11 +79,16 @@ TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClassT
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->persistentTypeID, 310);
     EXPECT_TRUE(settings->HasRuntimeIndex());
-    const TypeRecord* analytics = QueltAnalyticsManager::GetClassTypeRecord();
-    ASSERT_NE(analytics, nullptr);
-    EXPECT_EQ(analytics->persistentTypeID, 303);
-    EXPECT_TRUE(analytics->HasRuntimeIndex());
-    EXPECT_TRUE(analytics->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord()));
+    // The global managers of the analytics service, the crash reports and the performance reports.
+    const std::pair<const TypeRecord*, int32_t> managers[] = {{QueltAnalyticsManager::GetClassTypeRecord(), 303},
+        {CrashReportManager::GetClassTypeRecord(), 304}, {PerformanceReportingManager::GetClassTypeRecord(), 305}};
+    for (const auto& [manager, id] : managers)
+    {
+        ASSERT_NE(manager, nullptr) << id;
+        EXPECT_EQ(manager->persistentTypeID, id);
+        EXPECT_TRUE(manager->HasRuntimeIndex()) << id;
+        EXPECT_TRUE(manager->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord())) << id;
+    }
 }
 
 TEST(CloudWebServicesModule, AppendsOneEntryToEachListInOrderAndAFullListRefusesItsOwn)

@@ -36,7 +36,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Networking.DownloadHandler", "QueltEngine.Networking.QueltWebRequest::",
     "QueltEngine.Networking.UploadHandler", "QueltEngine.Video.", "QueltEngine.RemoteSettings::",
     "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::",
-    "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::"};
+    "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::",
+    "QueltEngine.CrashReportHandler.CrashReportHandler::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {

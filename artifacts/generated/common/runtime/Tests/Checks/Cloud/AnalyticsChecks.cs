@@ -1,5 +1,5 @@
 // The analytics handler and custom event data in the player, through the connect module's 30
-// calls: the check game has the analytics manager, so a handler holds a live service whose result
+// calls (and the crash report handler's switch): the check game has the analytics manager, so a handler holds a live service whose result
 // codes follow the events' limits; a disposed handler holds none and answers NotInitialized; a
 // missing argument raises its own message before the service is looked at, and destroyed event
 // data raises whatever the handler holds.
@@ -45,6 +45,17 @@ public class AnalyticsChecks : CheckGroup
             Check.Equal(AnalyticsResult.Ok, handler.SendCustomEvent(data), "the same data may be sent twice");
             Check.Equal(AnalyticsResult.Ok, handler.SendCustomEvent(data), "and again");
         }
+        using (var data = new CustomEventData("checks.nan"))
+        {
+            Check.True(data.AddDouble("d", double.NaN), "a NaN parameter is held");
+            Check.Equal(AnalyticsResult.InvalidData, handler.SendCustomEvent(data), "but the event is refused whole");
+        }
+        Check.Equal(AnalyticsResult.InvalidData, handler.Transaction("gem", double.PositiveInfinity, "EUR"), "an infinite amount");
+
+        // The check game reports no crashes: without a reporter the switch reads false and keeps
+        // nothing.
+        QueltEngine.CrashReportHandler.CrashReportHandler.enableCaptureExceptions = true;
+        Check.True(!QueltEngine.CrashReportHandler.CrashReportHandler.enableCaptureExceptions, "no crash reporter to switch");
 
         handler.enabled = false;
         Check.True(!handler.enabled, "the service switched off");
