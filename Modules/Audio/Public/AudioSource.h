@@ -333,6 +333,9 @@ private:
     double m_ScheduledTime = 0.0;
     uint32_t m_SamplePosition = 0;
     Cache m_Cache;
+    // The last reverb-zone mix converted to millibels and its result (no mix is below 0).
+    float m_ReverbRoomMix = -1.0f;
+    int32_t m_ReverbRoomOfMix = -10000;
     int32_t m_VelocityUpdateMode = 0;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;

@@ -131,7 +131,13 @@ void AudioSource::UpdateCache()
     else
     {
         m_Cache.reverbZoneMix = std::min(mix, 1.1f);
-        m_Cache.reverbRoom = ReverbZoneMixToRoom(m_Cache.reverbZoneMix);
+        // The mix rarely changes between updates and its logarithm showed in the update's profile.
+        if (m_Cache.reverbZoneMix != m_ReverbRoomMix)
+        {
+            m_ReverbRoomMix = m_Cache.reverbZoneMix;
+            m_ReverbRoomOfMix = ReverbZoneMixToRoom(m_ReverbRoomMix);
+        }
+        m_Cache.reverbRoom = m_ReverbRoomOfMix;
     }
     // The level of the previous update: a change is heard from the next one.
     m_Cache.dopplerPitch = ComputeDopplerPitch(m_Cache.spatialBlendLevel, manager != nullptr ? manager->GetDopplerFactor() : 1.0f,
