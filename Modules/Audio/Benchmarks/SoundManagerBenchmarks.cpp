@@ -149,7 +149,7 @@ FMOD_RESULT NoRead(void*, void*, unsigned int, unsigned int* read, void*)
     *read = 0;
     return FMOD_ERR_FILE_EOF;
 }
-FMOD_RESULT NoSeek(void*, unsigned int, void*) { return FMOD_ERR_FILE_COULDNOTSEEK; }
+FMOD_RESULT NoSeek(void*, uint64_t, void*) { return FMOD_ERR_FILE_COULDNOTSEEK; }
 
 constexpr int kOpeningSounds = 100;
 
