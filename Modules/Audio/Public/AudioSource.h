@@ -303,8 +303,9 @@ private:
     bool HasNothingPlaying() const;
     /// The manager's group for the bypass and listener-volume switches.
     FMOD::ChannelGroup* TargetGroup() const;
-    /// The source's settings on one channel.
-    void ApplyToChannel(SoundChannel& channel, float volumeScale);
+    /// The source's settings on one channel; whether it is virtual (true without an instance or
+    /// when the kit cannot say).
+    bool ApplyToChannel(SoundChannel& channel, float volumeScale);
     /// The start (or end) of the main channel at `clock`.
     void SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock);
     void InvokeScriptsOnPlay();
@@ -375,6 +376,9 @@ private:
     FMOD::DSP* m_SpatializerDSP = nullptr;
     float* m_SpatializerData = nullptr;
     uint32_t m_SpatializerChangeCount = 0;
+    /// Whether the last update found every channel virtual (with the manager's effect
+    /// virtualisation on), which switches the filters off until one sounds again.
+    bool m_AllChannelsVirtual = false;
     /// The ambisonic decoders' record and parameters, from first use to the kit objects' release.
     AmbisonicParameters* m_AmbisonicData = nullptr;
     /// Makes the ambisonic record when missing and fits its values to the decoder's definition.

@@ -69,11 +69,11 @@ FMOD::ChannelGroup* AudioSource::TargetGroup() const
     return m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume();
 }
 
-void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
+bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
 {
     SoundChannelInstance* instance = channel.GetInstance();
     if (instance == nullptr)
-        return;
+        return true;
     // Every channel plays into the dry group; a source without groups yet goes to its output.
     if (FMOD::ChannelGroup* group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup())
         CheckAudioKitCall(instance->setChannelGroup(group), kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
@@ -139,11 +139,17 @@ void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
     instance->m_DopplerPitch = m_Cache.dopplerPitch;
     instance->m_Pitch = m_Pitch;
     instance->UpdatePitch();
+    // A changed spatializer set-up makes the kit take the channel's 3D state afresh.
+    instance->RefreshConeOrientation(static_cast<int32_t>(m_SpatializerChangeCount));
     instance->m_Volume = decoder != nullptr && m_AmbisonicData != nullptr ? m_Cache.volume * instance->m_EffectGain : m_Cache.volume;
     instance->m_VolumeScale = volumeScale;
     instance->UpdateVolume();
     instance->setMute(m_Cache.mute);
     CheckAudioKitCall(instance->setPriority(m_Cache.priority), kSourceUnit, __LINE__, "channel.setPriority(cache.priority)");
+    bool isVirtual = true;
+    if (!CheckAudioKitCall(instance->isVirtual(&isVirtual), kSourceUnit, __LINE__, "channel->isVirtual(&isVirtual)"))
+        return true;
+    return isVirtual;
 }
 
 void AudioSource::InvokeScriptsOnPlay()

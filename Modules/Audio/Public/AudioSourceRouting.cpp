@@ -257,7 +257,7 @@ void AudioSource::ApplyFilterChain()
             CheckAudioKitCall(m_WetGroup->addDSP(m_SpatializerDSP, nullptr), kRoutingUnit, __LINE__,
                 "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
     }
-    SetFiltersActive(true);
+    SetFiltersActive(!m_AllChannelsVirtual);
 }
 
 void AudioSource::SetFiltersActive(bool active)

@@ -207,11 +207,19 @@ void AudioSource::UpdateCache()
 void AudioSource::UpdateChannels()
 {
     UpdateCache();
-    ApplyToChannel(m_Channel, 1.0f);
+    // A source whose every channel is virtual (or that has none) needs no effects running.
+    bool allVirtual = ApplyToChannel(m_Channel, 1.0f);
     for (OneShot* oneShot : m_OneShots)
-        ApplyToChannel(oneShot->channel, oneShot->volumeScale);
+        allVirtual = ApplyToChannel(oneShot->channel, oneShot->volumeScale) && allVirtual;
     for (AudioSampleProvider* provider : m_SampleProviders)
-        ApplyToChannel(provider->channel, 1.0f);
+        allVirtual = ApplyToChannel(provider->channel, 1.0f) && allVirtual;
+    const AudioManager* manager = GetAudioManagerPtr();
+    allVirtual = allVirtual && manager != nullptr && manager->GetVirtualizeEffects();
+    if (allVirtual != m_AllChannelsVirtual)
+    {
+        SetFiltersActive(!allVirtual);
+        m_AllChannelsVirtual = allVirtual;
+    }
     // The plug-ins read where the ears and the source are after every channel has its values.
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
     {
