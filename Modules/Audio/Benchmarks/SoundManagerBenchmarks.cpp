@@ -135,7 +135,7 @@ void BM_HashLookupOfTheSameKey(benchmark::State& state)
 // Opens wait here until the gate opens: the open thread holds the first sound and queues the rest.
 std::atomic<bool> g_BenchmarkOpenGate{false};
 
-FMOD_RESULT HeldOpen(const char*, int, unsigned int* size, void** handle, void**)
+FMOD_RESULT HeldOpen(const char*, int, uint64_t* size, void** handle, void**)
 {
     while (!g_BenchmarkOpenGate.load())
         Thread::Sleep(0.001);

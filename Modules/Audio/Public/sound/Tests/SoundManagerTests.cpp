@@ -404,7 +404,13 @@ TEST_F(SoundManagerTest, AVoicePastTheVirtualCountIsRefusedAndVoicesPastTheRealC
     EXPECT_FALSE(fifth.IsValid());
     EXPECT_EQ(CountLogged(capture, kLogTypeWarning, "Ran out of virtual channels. Sound will not be played."), 1u);
     EXPECT_EQ(sounds.GetChannelCount(), 4u);
-    for (SoundChannel& channel : channels)
-        channel->Stop();
+    // A real voice that stops hands its channel to the next in line.
+    channels[0]->Stop();
+    channels[1]->isVirtual(&isVirtual);
+    EXPECT_FALSE(isVirtual);
+    channels[2]->isVirtual(&isVirtual);
+    EXPECT_TRUE(isVirtual);
+    for (size_t index = 1; index < channels.size(); ++index)
+        channels[index]->Stop();
     EXPECT_EQ(sounds.GetChannelCount(), 0u);
 }
