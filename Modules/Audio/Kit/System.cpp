@@ -848,9 +848,10 @@ bool System::IsChannelVirtual(const Channel& channel) const
     const ptrdiff_t slot = &channel - m_Channels;
     if (channel.Playing() && slot >= 0 && slot < m_MaxChannels)
     {
-        if (m_RankedGeneration != m_VoiceGeneration)
-            RankVoices();
-        if (m_RankedGeneration == m_VoiceGeneration)
+        const uint64_t generation = m_VoiceGeneration.load(std::memory_order_relaxed);
+        if (m_RankedGeneration != generation)
+            RankVoices(generation);
+        if (m_RankedGeneration == generation)
             return m_VirtualFlags[static_cast<size_t>(slot)] != 0;
     }
     // A channel that does not play is not ranked: count those before it (as without the memory).
@@ -870,7 +871,7 @@ bool System::IsChannelVirtual(const Channel& channel) const
     return false;
 }
 
-void System::RankVoices() const
+void System::RankVoices(uint64_t generation) const
 {
     const size_t count = static_cast<size_t>(m_MaxChannels);
     // Allocated once, at the first question: a failure leaves the ranking stale, and the question
@@ -900,7 +901,7 @@ void System::RankVoices() const
         for (size_t index = real; index < m_RankedVoices.size(); ++index)
             m_VirtualFlags[static_cast<size_t>(m_RankedVoices[index] - m_Channels)] = 1;
     }
-    m_RankedGeneration = m_VoiceGeneration;
+    m_RankedGeneration = generation;
 }
 
 FMOD_RESULT System::QueueOpen(Sound& sound, const char* name)
