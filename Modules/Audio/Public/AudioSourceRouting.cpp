@@ -42,6 +42,9 @@ void AudioSource::SetupGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetFMODSystem() == nullptr)
         return;
+    // Something is about to play: a source left silent (so counted all-virtual, its filters off)
+    // would play its first blocks unfiltered until the next update. That update decides again.
+    m_AllChannelsVirtual = false;
     FMOD::System* system = manager->GetFMODSystem();
     if (m_DryGroup == nullptr)
     {

@@ -264,4 +264,23 @@ TEST_F(AudioSourceVirtualTest, AllVirtualChannelsSwitchTheSourcesFiltersOffUntil
     first->Stop(true);
     manager->Update();
     EXPECT_TRUE(EchoActive(*second));
+    // A silent source's filters are off; played again, its first block is filtered already.
+    second->Stop(true);
+    manager->Update();
+    second->Play(0.0);
+    EXPECT_TRUE(EchoActive(*second));
+    // The same after a one-shot that ended by itself.
+    second->Stop(true);
+    auto* shortClip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+    shortClip->Reset();
+    ASSERT_TRUE(shortClip->InitScriptClip("short", 512, 1, 48000, false));
+    second->PlayOneShot(*shortClip, 1.0f);
+    for (int frame = 0; frame < 20 && second->GetOneShotCount() > 0; ++frame)
+        manager->Update();
+    EXPECT_EQ(second->GetOneShotCount(), 0u);
+    manager->Update();
+    second->PlayOneShot(*shortClip, 1.0f);
+    EXPECT_TRUE(EchoActive(*second));
+    second->Stop(true);
+    DestroyObjectInstance(shortClip);
 }
