@@ -24,7 +24,7 @@ struct AudioKitFuzzFile
         return file;
     }
 
-    static FMOD_RESULT Open(const char*, int, unsigned int* size, void** handle, void**)
+    static FMOD_RESULT Open(const char*, int, uint64_t* size, void** handle, void**)
     {
         AudioKitFuzzFile& file = Current();
         ++file.opens;
@@ -51,7 +51,7 @@ struct AudioKitFuzzFile
         return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
     }
 
-    static FMOD_RESULT Seek(void*, unsigned int position, void*)
+    static FMOD_RESULT Seek(void*, uint64_t position, void*)
     {
         AudioKitFuzzFile& file = Current();
         if (position > file.size)

@@ -135,7 +135,7 @@ void BM_HashLookupOfTheSameKey(benchmark::State& state)
 // Opens wait here until the gate opens: the open thread holds the first sound and queues the rest.
 std::atomic<bool> g_BenchmarkOpenGate{false};
 
-FMOD_RESULT HeldOpen(const char*, int, unsigned int* size, void** handle, void**)
+FMOD_RESULT HeldOpen(const char*, int, uint64_t* size, void** handle, void**)
 {
     while (!g_BenchmarkOpenGate.load())
         Thread::Sleep(0.001);
@@ -149,7 +149,7 @@ FMOD_RESULT NoRead(void*, void*, unsigned int, unsigned int* read, void*)
     *read = 0;
     return FMOD_ERR_FILE_EOF;
 }
-FMOD_RESULT NoSeek(void*, unsigned int, void*) { return FMOD_ERR_FILE_COULDNOTSEEK; }
+FMOD_RESULT NoSeek(void*, uint64_t, void*) { return FMOD_ERR_FILE_COULDNOTSEEK; }
 
 constexpr int kOpeningSounds = 100;
 

@@ -4,7 +4,7 @@
 
 namespace FMOD
 {
-FMOD_RESULT AudioKitFile::Open(const char* name, uint32_t offset, uint32_t length)
+FMOD_RESULT AudioKitFile::Open(const char* name, uint64_t offset, uint32_t length)
 {
     // Through callbacks the name is the callbacks' to read (a download's stream object, say).
     if (name == nullptr || (m_Callbacks.open == nullptr && name[0] == '\0'))
@@ -13,7 +13,7 @@ FMOD_RESULT AudioKitFile::Open(const char* name, uint32_t offset, uint32_t lengt
     uint64_t size = 0;
     if (m_Callbacks.open != nullptr)
     {
-        unsigned int fileSize = 0;
+        uint64_t fileSize = 0;
         const FMOD_RESULT result = m_Callbacks.open(name, 0, &fileSize, &m_Handle, &m_UserData);
         if (result != FMOD_OK)
         {
@@ -27,14 +27,14 @@ FMOD_RESULT AudioKitFile::Open(const char* name, uint32_t offset, uint32_t lengt
         m_Disk = fopen(name, "rb");
         if (m_Disk == nullptr)
             return FMOD_ERR_FILE_NOTFOUND;
-        if (fseek(m_Disk, 0, SEEK_END) != 0)
+        if (fseeko(m_Disk, 0, SEEK_END) != 0)
             return FMOD_ERR_FILE_BAD;
-        const long end = ftell(m_Disk);
-        if (end < 0 || static_cast<uint64_t>(end) > UINT32_MAX)
+        const off_t end = ftello(m_Disk);
+        if (end < 0)
             return FMOD_ERR_FILE_BAD;
         size = static_cast<uint64_t>(end);
     }
-    if (offset > size || (length != 0 && static_cast<uint64_t>(offset) + length > size))
+    if (offset > size || (length != 0 && length > size - offset) || (length == 0 && size - offset > UINT32_MAX))
         return FMOD_ERR_FILE_BAD;
     m_Offset = offset;
     m_Length = length != 0 ? length : static_cast<uint32_t>(size - offset);
@@ -43,10 +43,10 @@ FMOD_RESULT AudioKitFile::Open(const char* name, uint32_t offset, uint32_t lengt
 
 FMOD_RESULT AudioKitFile::SeekFile(uint32_t position)
 {
-    const uint32_t absolute = m_Offset + position;
+    const uint64_t absolute = m_Offset + position;
     FMOD_RESULT result = FMOD_OK;
     if (m_Disk != nullptr)
-        result = fseek(m_Disk, static_cast<long>(absolute), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
+        result = fseeko(m_Disk, static_cast<off_t>(absolute), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
     else if (m_Handle != nullptr && m_Callbacks.seek != nullptr)
         result = m_Callbacks.seek(m_Handle, absolute, m_UserData);
     else if (m_Handle == nullptr)

@@ -27,8 +27,10 @@ public:
     AudioKitFile& operator=(const AudioKitFile&) = delete;
 
     /// Opens `name` and keeps [offset, offset + length) of it (length 0: to the end). A range that
-    /// does not lie in the file answers FMOD_ERR_FILE_BAD.
-    FMOD_RESULT Open(const char* name, uint32_t offset, uint32_t length);
+    /// does not lie in the file answers FMOD_ERR_FILE_BAD, as does a range longer than 4 GiB. On
+    /// disk the offset may lie anywhere in a file of any size; the file callbacks speak 32 bits,
+    /// so through them the file ends at 4 GiB.
+    FMOD_RESULT Open(const char* name, uint64_t offset, uint32_t length);
     /// Reads `size` bytes at the current position; fewer at the end of the range (FMOD_ERR_FILE_EOF
     /// with `read` telling how many came).
     FMOD_RESULT Read(void* buffer, uint32_t size, uint32_t& read);
@@ -45,7 +47,7 @@ private:
     void* m_Handle = nullptr;
     void* m_UserData = nullptr;
     FILE* m_Disk = nullptr;
-    uint32_t m_Offset = 0;
+    uint64_t m_Offset = 0;
     uint32_t m_Length = 0;
     uint32_t m_Position = 0;
 };

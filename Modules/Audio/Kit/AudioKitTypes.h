@@ -1,6 +1,7 @@
 #pragma once
 // The kit's enumerations, flag words and plain records. Values the engine stores or compares are
 // fixed; the rest are the kit's own choice.
+#include <cstddef>
 #include <cstdint>
 
 #include "Modules/Audio/Kit/AudioKitResult.h"
@@ -209,12 +210,12 @@ using FMOD_MEMORY_ALLOCCALLBACK = void* (*)(unsigned int size, FMOD_MEMORY_TYPE 
 using FMOD_MEMORY_REALLOCCALLBACK = void* (*)(void* pointer, unsigned int size, FMOD_MEMORY_TYPE type,
     const char* sourceString);
 using FMOD_MEMORY_FREECALLBACK = void (*)(void* pointer, FMOD_MEMORY_TYPE type, const char* sourceString);
-using FMOD_FILE_OPENCALLBACK = FMOD_RESULT (*)(const char* name, int unicode, unsigned int* fileSize,
+using FMOD_FILE_OPENCALLBACK = FMOD_RESULT (*)(const char* name, int unicode, uint64_t* fileSize,
     void** handle, void** userData);
 using FMOD_FILE_CLOSECALLBACK = FMOD_RESULT (*)(void* handle, void* userData);
 using FMOD_FILE_READCALLBACK = FMOD_RESULT (*)(void* handle, void* buffer, unsigned int sizeBytes,
     unsigned int* bytesRead, void* userData);
-using FMOD_FILE_SEEKCALLBACK = FMOD_RESULT (*)(void* handle, unsigned int position, void* userData);
+using FMOD_FILE_SEEKCALLBACK = FMOD_RESULT (*)(void* handle, uint64_t position, void* userData);
 using FMOD_FILE_ASYNCREADCALLBACK = FMOD_RESULT (*)(void* info, void* userData);
 using FMOD_FILE_ASYNCCANCELCALLBACK = FMOD_RESULT (*)(void* handle, void* userData);
 using FMOD_3D_ROLLOFFCALLBACK = float (*)(FMOD::Channel* channel, float distance);
@@ -233,7 +234,9 @@ struct FMOD_CREATESOUNDEXINFO
     int cbsize;
     /// Bytes of the whole sound in its format.
     unsigned int length;
-    unsigned int fileoffset;
+    /// Where the sound starts in its file: 64 bits wide, as the engine's resource files grow past
+    /// 4 GiB (it sits in what was padding, so the record keeps its layout).
+    uint64_t fileoffset;
     int numchannels;
     int defaultfrequency;
     FMOD_SOUND_FORMAT format;
@@ -253,3 +256,5 @@ struct FMOD_CREATESOUNDEXINFO
     uint8_t reserved[216 - 96];
 };
 static_assert(sizeof(FMOD_CREATESOUNDEXINFO) == 216, "the sound record keeps its stored size");
+static_assert(offsetof(FMOD_CREATESOUNDEXINFO, numchannels) == 16 && offsetof(FMOD_CREATESOUNDEXINFO, useropen) == 64,
+    "the wide file offset leaves every later field in place");

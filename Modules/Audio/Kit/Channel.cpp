@@ -36,6 +36,7 @@ FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bo
     m_Sound = &sound;
     m_InUse = true;
     m_Ended = false;
+    m_System->TouchVoices();
     m_Paused = paused;
     m_Mute = false;
     m_Volume = 1.0f;
@@ -49,6 +50,7 @@ FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bo
     m_Loop = sound.Loops();
     m_Priority = 128;
     m_StartSerial = system.NextChannelSerial();
+    system.TouchVoices();
     m_Pan = 0.0f;
     m_Position3D = {};
     m_Velocity3D = {};
@@ -83,6 +85,7 @@ void Channel::Generate(float* output, unsigned int length, int channels)
     {
         end = m_EndClock > blockStart ? static_cast<unsigned int>(m_EndClock - blockStart) : 0;
         m_Ended = true;
+        m_System->TouchVoices();
     }
     if (m_PauseClock != 0 && m_PauseClock < blockStart + length)
     {
@@ -92,6 +95,7 @@ void Channel::Generate(float* output, unsigned int length, int channels)
         {
             end = pauseAt;
             m_Ended = false;
+            m_System->TouchVoices();
         }
         m_Paused = true;
         m_PauseClock = 0;
@@ -124,6 +128,7 @@ void Channel::Generate(float* output, unsigned int length, int channels)
             if (run == 0)
             {
                 m_Ended = true;
+                m_System->TouchVoices();
                 break;
             }
             if (loops && !stream && index <= m_Sound->LoopEnd())
@@ -169,6 +174,7 @@ void Channel::Generate(float* output, unsigned int length, int channels)
         if (!m_Sound->FetchFrame(first, m_FrameA))
         {
             m_Ended = true;
+            m_System->TouchVoices();
             break;
         }
         if (fraction != 0.0f)
@@ -262,6 +268,7 @@ void Channel::SkipFrames(unsigned int frames, uint64_t step)
             if (!m_Sound->FetchFrame(m_Phase >> 32, m_FrameA))
             {
                 m_Ended = true;
+                m_System->TouchVoices();
                 return;
             }
             m_Phase += step;
@@ -270,7 +277,10 @@ void Channel::SkipFrames(unsigned int frames, uint64_t step)
     }
     m_Phase += step * frames;
     if (!m_Loop && (m_Phase >> 32) >= lengthFrames)
+    {
         m_Ended = true;
+        m_System->TouchVoices();
+    }
 }
 
 void Channel::End()
@@ -300,6 +310,7 @@ void Channel::Finish()
         m_Sound->m_StreamChannel = nullptr;
     m_Sound = nullptr;
     m_InUse = false;
+    m_System->TouchVoices();
     if (m_DSP != nullptr)
     {
         DSP* dsp = m_DSP;
@@ -329,6 +340,7 @@ FMOD_RESULT Channel::stop()
         // Silent from here on, even while the callback runs.
         AudioKitDSPLock lock(*m_System);
         m_Ended = true;
+        m_System->TouchVoices();
     }
     End();
     return FMOD_OK;
@@ -596,6 +608,7 @@ FMOD_RESULT Channel::setPriority(int priority)
         return FMOD_OK;
     AudioKitDSPLock lock(*m_System);
     m_Priority = priority;
+    m_System->TouchVoices();
     return FMOD_OK;
 }
 

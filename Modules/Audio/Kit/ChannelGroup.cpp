@@ -240,6 +240,22 @@ FMOD_RESULT ChannelGroup::getMute(bool* mute)
     return GetGainState(m_Mute, mute);
 }
 
+FMOD_RESULT ChannelGroup::setAudibilityFactor(float factor)
+{
+    if (std::isnan(factor))
+        return FMOD_ERR_INVALID_FLOAT;
+    m_AudibilityFactor = factor < 0.0f ? 0.0f : (factor > 1.0f ? 1.0f : factor);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getAudibilityFactor(float* factor)
+{
+    if (factor == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *factor = m_AudibilityFactor;
+    return FMOD_OK;
+}
+
 FMOD_RESULT ChannelGroup::setPaused(bool paused)
 {
     return SetGainState(m_Paused, paused);

@@ -32,6 +32,11 @@ public:
     /// A paused group holds every channel below it where it is.
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getPaused(bool* paused);
+    /// How audible the group's channels are, 0 to 1, for a source whose plug-in attenuates the
+    /// signal itself. The kit keeps it for its callers; its own choice of virtual voices goes by
+    /// priority and start order, so it changes no mixing. Not a number is refused.
+    FMOD_RESULT setAudibilityFactor(float factor);
+    FMOD_RESULT getAudibilityFactor(float* factor);
     FMOD_RESULT getName(char* name, int nameLength);
     FMOD_RESULT getNumChannels(int* count);
     /// The newest `count` samples (at most 16384) of output channel `channelOffset` out of the
@@ -73,6 +78,7 @@ private:
     float m_Volume = 1.0f;
     bool m_Mute = false;
     bool m_Paused = false;
+    float m_AudibilityFactor = 1.0f;
     AudioKitWaveHistory* m_History = nullptr;
 };
 }

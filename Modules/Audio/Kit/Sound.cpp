@@ -145,7 +145,7 @@ FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callb
     }
     AudioKitDelete(m_File, "sound file");
     m_File = nullptr;
-    const unsigned int bankOffset = m_Info.fileoffset;
+    const uint64_t bankOffset = m_Info.fileoffset;
     m_SubSounds.reserve(bank.entries.size());
     for (const AudioKitSoundBankEntry& entry : bank.entries)
     {
@@ -164,17 +164,17 @@ FMOD_RESULT Sound::OpenBank(const char* name, const AudioKitFileCallbacks& callb
 }
 
 FMOD_RESULT Sound::OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
-    const AudioKitSoundBankEntry& entry, int codec, unsigned int bankOffset)
+    const AudioKitSoundBankEntry& entry, int codec, uint64_t bankOffset)
 {
     // A sub-sound reads only its own byte range of the bank.
     const bool adpcm = codec == FMOD_SOUND_FORMAT_IMAADPCM;
-    const uint64_t offset = static_cast<uint64_t>(bankOffset) + entry.dataOffset;
+    const uint64_t offset = bankOffset + entry.dataOffset;
     const uint64_t length = adpcm ? AudioKitImaAdpcmBytes(entry.lengthFrames, entry.channels)
                                   : entry.lengthFrames * AudioKitSoundBankFrameBytes(codec, entry.channels);
-    if (offset > UINT32_MAX || length == 0 || length > UINT32_MAX)
+    if (offset < bankOffset || length == 0 || length > UINT32_MAX)
         return FMOD_ERR_FILE_BAD;
     m_Info.suggestedsoundtype = kAudioKitSoundTypeRaw;
-    m_Info.fileoffset = static_cast<unsigned int>(offset);
+    m_Info.fileoffset = offset;
     m_Info.length = static_cast<unsigned int>(length);
     m_Info.format = adpcm ? FMOD_SOUND_FORMAT_PCM16 : static_cast<FMOD_SOUND_FORMAT>(codec);
     m_Info.numchannels = entry.channels;

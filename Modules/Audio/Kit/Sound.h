@@ -103,7 +103,7 @@ private:
     FMOD_RESULT OpenOggVorbis();
     /// Opens this sound as the bank entry `entry` of a bank at `bankOffset` of the file.
     FMOD_RESULT OpenSubSound(const char* name, const AudioKitFileCallbacks& callbacks,
-        const AudioKitSoundBankEntry& entry, int codec, unsigned int bankOffset);
+        const AudioKitSoundBankEntry& entry, int codec, uint64_t bankOffset);
     FMOD_RESULT Release(bool bankGoing);
     bool Decode(uint64_t firstFrame, unsigned int frames, float* destination);
     /// Decodes stream blocks until `index` lies in the buffer; false when it cannot be read.

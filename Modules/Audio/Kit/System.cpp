@@ -845,6 +845,16 @@ bool System::IsChannelVirtual(const Channel& channel) const
 {
     if (m_SoftwareChannels >= m_MaxChannels || m_Channels == nullptr)
         return false;
+    const ptrdiff_t slot = &channel - m_Channels;
+    if (channel.Playing() && slot >= 0 && slot < m_MaxChannels)
+    {
+        const uint64_t generation = m_VoiceGeneration.load(std::memory_order_relaxed);
+        if (m_RankedGeneration != generation)
+            RankVoices(generation);
+        if (m_RankedGeneration == generation)
+            return m_VirtualFlags[static_cast<size_t>(slot)] != 0;
+    }
+    // A channel that does not play is not ranked: count those before it (as without the memory).
     int ahead = 0;
     for (int index = 0; index < m_MaxChannels; ++index)
     {
@@ -859,6 +869,39 @@ bool System::IsChannelVirtual(const Channel& channel) const
         }
     }
     return false;
+}
+
+void System::RankVoices(uint64_t generation) const
+{
+    const size_t count = static_cast<size_t>(m_MaxChannels);
+    // Allocated once, at the first question: a failure leaves the ranking stale, and the question
+    // falls back to counting.
+    if (m_VirtualFlags.size() != count)
+    {
+        m_VirtualFlags.assign(count, 0);
+        m_RankedVoices.reserve(count);
+        if (m_VirtualFlags.size() != count || m_RankedVoices.capacity() < count)
+            return;
+    }
+    m_RankedVoices.clear();
+    for (size_t index = 0; index < count; ++index)
+    {
+        m_VirtualFlags[index] = 0;
+        if (m_Channels[index].Playing())
+            m_RankedVoices.push_back(&m_Channels[index]);
+    }
+    const size_t real = static_cast<size_t>(m_SoftwareChannels);
+    if (m_RankedVoices.size() > real)
+    {
+        // The same order as the count: a lower priority number first, then the earlier start.
+        auto before = [](const Channel* a, const Channel* b) {
+            return a->Priority() != b->Priority() ? a->Priority() < b->Priority() : a->StartSerial() < b->StartSerial();
+        };
+        std::nth_element(m_RankedVoices.begin(), m_RankedVoices.begin() + static_cast<ptrdiff_t>(real), m_RankedVoices.end(), before);
+        for (size_t index = real; index < m_RankedVoices.size(); ++index)
+            m_VirtualFlags[static_cast<size_t>(m_RankedVoices[index] - m_Channels)] = 1;
+    }
+    m_RankedGeneration = generation;
 }
 
 FMOD_RESULT System::QueueOpen(Sound& sound, const char* name)

@@ -127,6 +127,9 @@ public:
     /// True when at least the software channel count of playing channels come before `channel`
     /// (a lower priority number, or the same and started earlier). Under the DSP lock.
     bool IsChannelVirtual(const Channel& channel) const;
+    /// A channel started, ended, stopped or changed priority: the virtual voices are ranked
+    /// again at the next question. Any thread (a stopped channel ends outside the DSP lock).
+    void TouchVoices() { m_VoiceGeneration.fetch_add(1, std::memory_order_relaxed); }
     /// Hands a non-blocking sound to the open thread, which opens it as `name` (null: a user
     /// sound) and marks it ready or failed.
     FMOD_RESULT QueueOpen(Sound& sound, const char* name);
@@ -192,6 +195,14 @@ private:
     std::vector<ChannelGroup*, AudioKitAllocator<ChannelGroup*>> m_Groups;
     std::vector<Sound*, AudioKitAllocator<Sound*>> m_Sounds;
     Channel* m_Channels = nullptr;
+    // Which playing channels are virtual, ranked once per change of the voices rather than by a
+    // scan of every channel for each question (every source asks for each channel every frame).
+    // The ranking is under the DSP lock.
+    std::atomic<uint64_t> m_VoiceGeneration{0};
+    mutable uint64_t m_RankedGeneration = UINT64_MAX;
+    mutable std::vector<uint8_t, AudioKitAllocator<uint8_t>> m_VirtualFlags;
+    mutable std::vector<const Channel*, AudioKitAllocator<const Channel*>> m_RankedVoices;
+    void RankVoices(uint64_t generation) const;
 };
 }
 

@@ -31,7 +31,7 @@ private:
 };
 } // namespace
 
-FMOD_RESULT AudioClipStreamOpen(const char* name, int unicode, unsigned int* fileSize, void** handle, void** userData)
+FMOD_RESULT AudioClipStreamOpen(const char* name, int unicode, uint64_t* fileSize, void** handle, void** userData)
 {
     (void)unicode;
     MovieDataStream* stream = reinterpret_cast<MovieDataStream*>(const_cast<char*>(name));
@@ -76,7 +76,7 @@ FMOD_RESULT AudioClipStreamRead(void* handle, void* buffer, unsigned int sizeByt
     return count < sizeBytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
 
-FMOD_RESULT AudioClipStreamSeek(void* handle, unsigned int position, void* userData)
+FMOD_RESULT AudioClipStreamSeek(void* handle, uint64_t position, void* userData)
 {
     auto* file = static_cast<AudioClipStreamFile*>(userData);
     if (handle == nullptr || file == nullptr)
@@ -84,6 +84,6 @@ FMOD_RESULT AudioClipStreamSeek(void* handle, unsigned int position, void* userD
     StreamLock lock(*file->stream);
     if (position > file->stream->GetSize() || position > file->totalSize)
         return FMOD_ERR_FILE_COULDNOTSEEK;
-    file->position = position;
+    file->position = static_cast<uint32_t>(position);
     return FMOD_OK;
 }

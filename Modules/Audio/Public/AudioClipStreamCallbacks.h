@@ -7,8 +7,8 @@
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 
 /// `name` is a MovieDataStream* (null: FMOD_ERR_INVALID_PARAM).
-FMOD_RESULT AudioClipStreamOpen(const char* name, int unicode, unsigned int* fileSize, void** handle, void** userData);
+FMOD_RESULT AudioClipStreamOpen(const char* name, int unicode, uint64_t* fileSize, void** handle, void** userData);
 FMOD_RESULT AudioClipStreamClose(void* handle, void* userData);
 FMOD_RESULT AudioClipStreamRead(void* handle, void* buffer, unsigned int sizeBytes, unsigned int* bytesRead,
     void* userData);
-FMOD_RESULT AudioClipStreamSeek(void* handle, unsigned int position, void* userData);
+FMOD_RESULT AudioClipStreamSeek(void* handle, uint64_t position, void* userData);

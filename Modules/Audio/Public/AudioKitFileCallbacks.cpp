@@ -57,7 +57,7 @@ bool IsAudioFilePathAllowed(const core::string& absolutePath)
     return IsPathBelow(absolutePath, GetDataFolderPath().c_str());
 }
 
-FMOD_RESULT AudioKitFileOpen(const char* name, int, unsigned int* fileSize, void** handle, void**)
+FMOD_RESULT AudioKitFileOpen(const char* name, int, uint64_t* fileSize, void** handle, void**)
 {
     if (name == nullptr || fileSize == nullptr || handle == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -81,13 +81,7 @@ FMOD_RESULT AudioKitFileOpen(const char* name, int, unsigned int* fileSize, void
         DestroyAccessor(accessor);
         return FMOD_ERR_FILE_NOTFOUND;
     }
-    const uint64_t size = accessor->Size();
-    if (size > UINT32_MAX)
-    {
-        DestroyAccessor(accessor);
-        return FMOD_ERR_FILE_BAD;
-    }
-    *fileSize = static_cast<unsigned int>(size);
+    *fileSize = accessor->Size();
     *handle = accessor;
     return FMOD_OK;
 }
@@ -114,7 +108,7 @@ FMOD_RESULT AudioKitFileRead(void* handle, void* buffer, unsigned int sizeBytes,
     return read < sizeBytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
 
-FMOD_RESULT AudioKitFileSeek(void* handle, unsigned int position, void*)
+FMOD_RESULT AudioKitFileSeek(void* handle, uint64_t position, void*)
 {
     if (handle == nullptr)
         return FMOD_ERR_INTERNAL;

@@ -8,7 +8,7 @@
 /// True for a path inside the data folder or below the archive root, with no ".." component.
 bool IsAudioFilePathAllowed(const core::string& absolutePath);
 
-FMOD_RESULT AudioKitFileOpen(const char* name, int unicode, unsigned int* fileSize, void** handle, void** userData);
+FMOD_RESULT AudioKitFileOpen(const char* name, int unicode, uint64_t* fileSize, void** handle, void** userData);
 FMOD_RESULT AudioKitFileClose(void* handle, void* userData);
 FMOD_RESULT AudioKitFileRead(void* handle, void* buffer, unsigned int sizeBytes, unsigned int* bytesRead, void* userData);
-FMOD_RESULT AudioKitFileSeek(void* handle, unsigned int position, void* userData);
+FMOD_RESULT AudioKitFileSeek(void* handle, uint64_t position, void* userData);

@@ -720,10 +720,8 @@ uint64_t AudioManager::GetDSPClock() const
     return static_cast<uint64_t>(high) << 32 | low;
 }
 
-bool AudioManager::IsOffMainThread(const char* operation)
+bool AudioManager::ReportOffMainThread(const char* operation)
 {
-    if (CurrentThread::IsMainThread())
-        return false;
     char message[256];
     snprintf(message, sizeof(message), "Function %s may only be called from main thread!", operation);
     ReportError(message);

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Modules/Audio/Public/AudioConfiguration.h"
 #include "Modules/Audio/Public/sound/SoundHandle.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -213,9 +214,15 @@ public:
     static float RolloffCallback(FMOD::Channel* channel, float distance);
     /// Off the main thread: reports the operation and answers true, so the caller returns its
     /// neutral value instead of touching the kit. The sounds' operations share it.
-    static bool IsOffMainThread(const char* operation);
+    /// Inline: every channel setter asks it.
+    static bool IsOffMainThread(const char* operation)
+    {
+        return !CurrentThread::IsMainThread() && ReportOffMainThread(operation);
+    }
 
 private:
+    /// Logs that `operation` was called off the main thread; answers true.
+    static bool ReportOffMainThread(const char* operation);
     void ReleaseFMODSystem();
     void ReleaseEffectDefinitions();
     void UpdatePauseState();

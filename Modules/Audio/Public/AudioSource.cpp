@@ -86,6 +86,7 @@ AudioSource::~AudioSource()
         m_DryGroup->release();
     if (m_WetGroup != nullptr)
         m_WetGroup->release();
+    ReleaseAmbisonicParameters();
 }
 
 void AudioSource::Reset()

@@ -9,7 +9,9 @@
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioExtensionProperties.h"
+#include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -113,6 +115,25 @@ public:
     /// With a spatializer unit, moves it before (clear) or after (set) the effects.
     void SetSpatializePostEffects(bool postEffects);
     FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    /// The spatializer unit's parameter `index`; false without a unit or when the kit refuses.
+    bool SetSpatializerFloat(int index, float value);
+    bool GetSpatializerFloat(int index, float* value) const;
+    /// Stores parameter `index` of the ambisonic decoder (the array made as long as the decoder's
+    /// definition asks) and sets it on every channel's decoder; false for an index outside it or
+    /// a decoder that refuses.
+    bool SetAmbisonicDecoderFloat(int index, float value);
+    /// False without a stored value (never set, or outside the array).
+    bool GetAmbisonicDecoderFloat(int index, float* value) const;
+    /// Gives a channel of an ambisonic clip its decoder unit with the stored values (the decoder's
+    /// own taken for those never set); warns when no decoder can be made.
+    void ApplyAmbisonicDecoder(SoundChannel& channel);
+    struct AmbisonicParameters
+    {
+        AudioSpatializerData record;
+        /// +infinity for a value never set.
+        dynamic_array<float> values{kMemDynamicArray};
+    };
+    const AmbisonicParameters* GetAmbisonicParameters() const { return m_AmbisonicData; }
     /// How often the spatializer settings changed.
     uint32_t GetSpatializerChangeCount() const { return m_SpatializerChangeCount; }
     int32_t GetClipInstanceID() const { return m_AudioClip.m_InstanceID; }
@@ -189,6 +210,14 @@ public:
         float volume = 1.0f;
         bool mute = false;
         int32_t priority = 128;
+        // Read only by a spatializer or an ambisonic decoder, so kept only while the source has
+        // either's record: the Transform's world matrix, the active listener's world-to-local one
+        // (the source's own without a listener) and the speaker mode's channel count.
+        Matrix4x4f sourceMatrix = Matrix4x4f::identity;
+        Matrix4x4f listenerMatrix = Matrix4x4f::identity;
+        int32_t speakerChannelCount = 0;
+        /// What the dry group is told of the source's audibility.
+        float audibility = 1.0f;
     };
     /// The manager's per-frame and per-fixed-step calls: each updates only in its velocity mode
     /// (automatic resolves once: fixed under a Rigidbody, else per frame).
@@ -274,8 +303,9 @@ private:
     bool HasNothingPlaying() const;
     /// The manager's group for the bypass and listener-volume switches.
     FMOD::ChannelGroup* TargetGroup() const;
-    /// The source's settings on one channel.
-    void ApplyToChannel(SoundChannel& channel, float volumeScale);
+    /// The source's settings on one channel; whether it is virtual (true without an instance or
+    /// when the kit cannot say).
+    bool ApplyToChannel(SoundChannel& channel, float volumeScale);
     /// The start (or end) of the main channel at `clock`.
     void SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock);
     void InvokeScriptsOnPlay();
@@ -333,6 +363,9 @@ private:
     double m_ScheduledTime = 0.0;
     uint32_t m_SamplePosition = 0;
     Cache m_Cache;
+    // The last reverb-zone mix converted to millibels and its result (no mix is below 0).
+    float m_ReverbRoomMix = -1.0f;
+    int32_t m_ReverbRoomOfMix = -10000;
     int32_t m_VelocityUpdateMode = 0;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
     FMOD::ChannelGroup* m_WetGroup = nullptr;
@@ -343,4 +376,12 @@ private:
     FMOD::DSP* m_SpatializerDSP = nullptr;
     float* m_SpatializerData = nullptr;
     uint32_t m_SpatializerChangeCount = 0;
+    /// Whether the last update found every channel virtual (with the manager's effect
+    /// virtualisation on), which switches the filters off until one sounds again.
+    bool m_AllChannelsVirtual = false;
+    /// The ambisonic decoders' record and parameters, from first use to the kit objects' release.
+    AmbisonicParameters* m_AmbisonicData = nullptr;
+    /// Makes the ambisonic record when missing and fits its values to the decoder's definition.
+    void PrepareAmbisonicParameters();
+    void ReleaseAmbisonicParameters();
 };

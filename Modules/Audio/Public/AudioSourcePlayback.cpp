@@ -1,6 +1,7 @@
 // How a source starts, stops, pauses and positions its sound: the main channel, its one-shots, the
 // scheduled start the manager's next update sets on the DSP clock, and the pause bookkeeping that
 // keeps scheduled starts and ends in step with the music across a listener or player pause.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -68,22 +69,38 @@ FMOD::ChannelGroup* AudioSource::TargetGroup() const
     return m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume();
 }
 
-void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
+bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
 {
     SoundChannelInstance* instance = channel.GetInstance();
     if (instance == nullptr)
-        return;
+        return true;
     // Every channel plays into the dry group; a source without groups yet goes to its output.
     if (FMOD::ChannelGroup* group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup())
         CheckAudioKitCall(instance->setChannelGroup(group), kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
-    // The record of the last update, in the order of the kit calls. A spatializer plug-in takes the
-    // distance, the panning and the reverb send over: the kit's own are neutral then.
+    // The record of the last update, in the order of the kit calls. A spatializer plug-in (or a
+    // channel's ambisonic decoder) takes the distance, the panning and the reverb send over: the
+    // kit's own are neutral then.
     const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
-    instance->m_DistanceAttenuation.store(spatialized ? 1.0f : m_Cache.attenuation, std::memory_order_relaxed);
+    FMOD::DSP* decoder = instance->GetDSP();
+    instance->m_DistanceAttenuation.store(spatialized || (decoder != nullptr && m_SpatializerData != nullptr) ? 1.0f : m_Cache.attenuation,
+        std::memory_order_relaxed);
+    if (decoder != nullptr && m_AmbisonicData != nullptr)
+    {
+        float attenuation = m_Cache.attenuation;
+        void* userData = nullptr;
+        float replaced = attenuation;
+        if (m_AmbisonicData->record.distanceAttenuation != nullptr && decoder->getUserData(&userData) == FMOD_OK &&
+            userData != nullptr &&
+            m_AmbisonicData->record.distanceAttenuation(static_cast<AudioEffectState*>(userData), m_Cache.distance, attenuation,
+                &replaced) == 0 &&
+            std::isfinite(replaced))
+            attenuation = std::clamp(replaced, 0.0f, 1.0f);
+        instance->m_EffectGain = (attenuation - 1.0f) * m_AmbisonicData->record.spatialBlend + 1.0f;
+    }
     const FMOD_VECTOR position{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
     const FMOD_VECTOR velocity{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
     instance->set3DAttributes(&position, &velocity);
-    if (m_SpatializerDSP != nullptr)
+    if (m_SpatializerDSP != nullptr || decoder != nullptr)
     {
         CheckAudioKitCall(instance->set3DPanLevel(0.0f), kSourceUnit, __LINE__, "channel.set3DPanLevel(0.0f)");
         CheckAudioKitCall(instance->setPan(0.0f), kSourceUnit, __LINE__, "channel.setPan(0.0f)");
@@ -100,24 +117,39 @@ void AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
         m_SpatializerData[kSpatializerDataSpatialBlend] = m_Cache.spatialBlendLevel;
         m_SpatializerData[kSpatializerDataSpread] = m_Cache.spread;
         m_SpatializerData[kSpatializerDataStereoPan] = m_Cache.stereoPan;
-        m_SpatializerData[kSpatializerDataReverbZoneMix] = m_Cache.reverbZoneMix;
+    }
+    if (m_AmbisonicData != nullptr)
+    {
+        m_AmbisonicData->record.spatialBlend = m_Cache.spatialBlendLevel;
+        m_AmbisonicData->record.spread = m_Cache.spread;
+        m_AmbisonicData->record.stereoPan = m_Cache.stereoPan;
     }
     CheckAudioKitCall(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance), kSourceUnit, __LINE__,
         "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     FMOD_REVERB_CHANNELPROPERTIES properties{};
     if (CheckAudioKitCall(instance->getReverbProperties(&properties), kSourceUnit, __LINE__, "channel.getReverbProperties(&props)"))
     {
-        properties.Room = m_SpatializerData != nullptr ? -10000 : m_Cache.reverbRoom;
+        if (m_SpatializerData != nullptr)
+            m_SpatializerData[kSpatializerDataReverbZoneMix] = m_Cache.reverbZoneMix;
+        if (m_AmbisonicData != nullptr)
+            m_AmbisonicData->record.reverbZoneMix = m_Cache.reverbZoneMix;
+        properties.Room = m_SpatializerData != nullptr || m_AmbisonicData != nullptr ? -10000 : m_Cache.reverbRoom;
         CheckAudioKitCall(instance->setReverbProperties(&properties), kSourceUnit, __LINE__, "channel.setReverbProperties(&props)");
     }
     instance->m_DopplerPitch = m_Cache.dopplerPitch;
     instance->m_Pitch = m_Pitch;
     instance->UpdatePitch();
-    instance->m_Volume = m_Cache.volume;
+    // A changed spatializer set-up makes the kit take the channel's 3D state afresh.
+    instance->RefreshConeOrientation(static_cast<int32_t>(m_SpatializerChangeCount));
+    instance->m_Volume = decoder != nullptr && m_AmbisonicData != nullptr ? m_Cache.volume * instance->m_EffectGain : m_Cache.volume;
     instance->m_VolumeScale = volumeScale;
     instance->UpdateVolume();
     instance->setMute(m_Cache.mute);
     CheckAudioKitCall(instance->setPriority(m_Cache.priority), kSourceUnit, __LINE__, "channel.setPriority(cache.priority)");
+    bool isVirtual = true;
+    if (!CheckAudioKitCall(instance->isVirtual(&isVirtual), kSourceUnit, __LINE__, "channel->isVirtual(&isVirtual)"))
+        return true;
+    return isVirtual;
 }
 
 void AudioSource::InvokeScriptsOnPlay()
@@ -158,6 +190,9 @@ void AudioSource::Play(double time)
         Stop(false);
     }
     // After the stop, which takes the filters out when nothing else plays.
+    if (clip != nullptr && clip->m_Ambisonic && m_Spatialize)
+        WarnAbout(*this, "Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance "
+                         "attenuation, and SetSpatializerFloat script calls may not work as expected.");
     SetupGroups();
     if (clip != nullptr)
         m_Channel = clip->CreateChannel(true, 0);
@@ -165,6 +200,8 @@ void AudioSource::Play(double time)
         return;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
     {
+        if (clip != nullptr && clip->m_Ambisonic)
+            ApplyAmbisonicDecoder(m_Channel);
         UpdateCache();
         ApplyToChannel(m_Channel, 1.0f);
         instance->SetLoop(m_Loop);
@@ -284,10 +321,15 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     }
     if (clip.GetLoadState() == SoundHandleShared::kLoadStateNone)
         clip.LoadAudioData();
+    if (clip.m_Ambisonic && m_Spatialize)
+        WarnAbout(*this, "Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance "
+                         "attenuation, and SetSpatializerFloat script calls will not work as expected.");
     SetupGroups();
     SoundChannel channel = clip.CreateChannel(true, 0);
     if (!channel.IsValid())
         return;
+    if (clip.m_Ambisonic)
+        ApplyAmbisonicDecoder(channel);
     UpdateCache();
     ApplyToChannel(channel, volumeScale);
     channel->SetLoop(false);

@@ -1,5 +1,8 @@
 // Where a source's sound goes: its own dry and wet groups, the output the switches choose, and the
 // GameObject's filters in the wet group.
+#include <limits>
+#include <new>
+
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/System.h"
@@ -11,6 +14,7 @@
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
@@ -38,6 +42,9 @@ void AudioSource::SetupGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetFMODSystem() == nullptr)
         return;
+    // Something is about to play: a source left silent (so counted all-virtual, its filters off)
+    // would play its first blocks unfiltered until the next update. That update decides again.
+    m_AllChannelsVirtual = false;
     FMOD::System* system = manager->GetFMODSystem();
     if (m_DryGroup == nullptr)
     {
@@ -68,6 +75,112 @@ void AudioSource::SetupGroups()
                 kLogModeWarning, "", 0, GetInstanceID());
     }
     ApplyRouting();
+}
+
+bool AudioSource::SetSpatializerFloat(int index, float value)
+{
+    return m_SpatializerDSP != nullptr && m_SpatializerDSP->setParameter(index, value) == FMOD_OK;
+}
+
+bool AudioSource::GetSpatializerFloat(int index, float* value) const
+{
+    return m_SpatializerDSP != nullptr && value != nullptr &&
+        m_SpatializerDSP->getParameter(index, value, nullptr, 0) == FMOD_OK;
+}
+
+void AudioSource::PrepareAmbisonicParameters()
+{
+    if (m_AmbisonicData == nullptr)
+    {
+        void* memory = AllocateMemory(sizeof(AmbisonicParameters), alignof(AmbisonicParameters), kMemAudio,
+            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (memory == nullptr)
+            return;
+        m_AmbisonicData = new (memory) AmbisonicParameters{};
+        for (int diagonal : {0, 5, 10, 15})
+        {
+            m_AmbisonicData->record.listenerMatrix[diagonal] = 1.0f;
+            m_AmbisonicData->record.sourceMatrix[diagonal] = 1.0f;
+        }
+    }
+    AudioManager* manager = GetAudioManagerPtr();
+    MixerEffectEntry* entry = manager != nullptr ? manager->GetAmbisonicDecoderDefinition(kAudioEffectFlagAmbisonicDecoder) : nullptr;
+    if (entry == nullptr || entry->definition == nullptr)
+        return;
+    const size_t count = entry->definition->Effect().parameterCount;
+    if (m_AmbisonicData->values.size() != count)
+    {
+        m_AmbisonicData->values.clear();
+        m_AmbisonicData->values.shrink_to_fit();
+        m_AmbisonicData->values.resize_initialized(count, std::numeric_limits<float>::infinity());
+    }
+}
+
+void AudioSource::ReleaseAmbisonicParameters()
+{
+    if (m_AmbisonicData == nullptr)
+        return;
+    m_AmbisonicData->~AmbisonicParameters();
+    FreeMemory(m_AmbisonicData, kMemAudio);
+    m_AmbisonicData = nullptr;
+}
+
+bool AudioSource::SetAmbisonicDecoderFloat(int index, float value)
+{
+    PrepareAmbisonicParameters();
+    if (m_AmbisonicData == nullptr || index < 0 || static_cast<size_t>(index) >= m_AmbisonicData->values.size())
+        return false;
+    m_AmbisonicData->values[index] = value;
+    bool result = true;
+    auto forward = [&](SoundChannel& channel) {
+        SoundChannelInstance* instance = channel.GetInstance();
+        if (instance != nullptr && instance->GetDSP() != nullptr && instance->GetDSP()->setParameter(index, value) != FMOD_OK)
+            result = false;
+    };
+    forward(m_Channel);
+    for (OneShot* oneShot : m_OneShots)
+        forward(oneShot->channel);
+    return result;
+}
+
+bool AudioSource::GetAmbisonicDecoderFloat(int index, float* value) const
+{
+    if (m_AmbisonicData == nullptr || value == nullptr || index < 0 || static_cast<size_t>(index) >= m_AmbisonicData->values.size())
+        return false;
+    const float stored = m_AmbisonicData->values[index];
+    if (stored == std::numeric_limits<float>::infinity())
+        return false;
+    *value = stored;
+    return true;
+}
+
+void AudioSource::ApplyAmbisonicDecoder(SoundChannel& channel)
+{
+    PrepareAmbisonicParameters();
+    SoundChannelInstance* instance = channel.GetInstance();
+    if (m_AmbisonicData == nullptr || instance == nullptr || instance->GetDSP() != nullptr)
+        return;
+    instance->AttachDSP(static_cast<int>(kAudioEffectFlagAmbisonicDecoder), &m_AmbisonicData->record);
+    FMOD::DSP* decoder = instance->GetDSP();
+    if (decoder == nullptr)
+    {
+        ReportFixedPlace("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created "
+                         "successfully. Make sure an ambisonic decoder is selected in the audio settings.",
+            kLogModeWarning, "", 0, GetInstanceID());
+        return;
+    }
+    for (size_t index = 0; index < m_AmbisonicData->values.size(); ++index)
+    {
+        float& stored = m_AmbisonicData->values[index];
+        if (stored == std::numeric_limits<float>::infinity())
+        {
+            float own = 0.0f;
+            if (decoder->getParameter(static_cast<int>(index), &own, nullptr, 0) == FMOD_OK)
+                stored = own;
+        }
+        else
+            decoder->setParameter(static_cast<int>(index), stored);
+    }
 }
 
 void AudioSource::ReleaseSpatializer()
@@ -147,7 +260,7 @@ void AudioSource::ApplyFilterChain()
             CheckAudioKitCall(m_WetGroup->addDSP(m_SpatializerDSP, nullptr), kRoutingUnit, __LINE__,
                 "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
     }
-    SetFiltersActive(true);
+    SetFiltersActive(!m_AllChannelsVirtual);
 }
 
 void AudioSource::SetFiltersActive(bool active)
@@ -193,6 +306,7 @@ void AudioSource::ReleaseOwnKitObjects()
     if (GameObject* gameObject = GetGameObjectPtr())
         ReleaseAudioFilterUnits(*gameObject);
     ReleaseSpatializer();
+    ReleaseAmbisonicParameters();
     if (m_DryGroup != nullptr)
         CheckAudioKitCall(m_DryGroup->release(), kRoutingUnit, __LINE__, "m_dryGroup->release()");
     m_DryGroup = nullptr;

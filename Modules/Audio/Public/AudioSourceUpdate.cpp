@@ -12,7 +12,9 @@
 #include "Modules/Audio/Kit/DSPConnection.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Public/mixer/AudioEffectDefinition.h"
+#include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -20,6 +22,8 @@
 
 namespace
 {
+constexpr const char* kUpdateUnit = "Modules/Audio/Public/AudioSource";
+
 bool IsFinite(const Vector3f& value)
 {
     return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z);
@@ -131,27 +135,71 @@ void AudioSource::UpdateCache()
     else
     {
         m_Cache.reverbZoneMix = std::min(mix, 1.1f);
-        m_Cache.reverbRoom = ReverbZoneMixToRoom(m_Cache.reverbZoneMix);
+        // The mix rarely changes between updates and its logarithm showed in the update's profile.
+        if (m_Cache.reverbZoneMix != m_ReverbRoomMix)
+        {
+            m_ReverbRoomMix = m_Cache.reverbZoneMix;
+            m_ReverbRoomOfMix = ReverbZoneMixToRoom(m_ReverbRoomMix);
+        }
+        m_Cache.reverbRoom = m_ReverbRoomOfMix;
     }
     // The level of the previous update: a change is heard from the next one.
     m_Cache.dopplerPitch = ComputeDopplerPitch(m_Cache.spatialBlendLevel, manager != nullptr ? manager->GetDopplerFactor() : 1.0f,
         m_Cache.dopplerLevel, m_Cache.relativeVelocity, m_Cache.relativePosition);
     m_Cache.dopplerLevel = m_DopplerLevel;
-    m_Cache.attenuation = CalculateDistanceAttenuation(distance, manager != nullptr ? manager->GetRolloffScale() : 1.0f);
+    if (m_SpatializerData != nullptr || m_AmbisonicData != nullptr)
+    {
+        const Matrix4x4f sourceMatrix = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+        m_Cache.sourceMatrix = sourceMatrix;
+        m_Cache.listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix() : sourceMatrix;
+        m_Cache.speakerChannelCount = manager != nullptr ? manager->GetSpeakerModeChannelCount() : 0;
+    }
+    float attenuation = CalculateDistanceAttenuation(distance, manager != nullptr ? manager->GetRolloffScale() : 1.0f);
+    AudioEffectState* spatializerState = nullptr;
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        void* userData = nullptr;
+        if (m_SpatializerDSP->getUserData(&userData) == FMOD_OK)
+            spatializerState = static_cast<AudioEffectState*>(userData);
+        const auto* record = reinterpret_cast<const AudioSpatializerData*>(m_SpatializerData);
+        float replaced = attenuation;
+        // The plug-in's value is used only when it is one: the kit never hears a NaN.
+        if (spatializerState != nullptr && record->distanceAttenuation != nullptr &&
+            record->distanceAttenuation(spatializerState, distance, attenuation, &replaced) == 0 && std::isfinite(replaced))
+            attenuation = std::clamp(replaced, 0.0f, 1.0f);
+    }
+    m_Cache.attenuation = attenuation;
     m_Cache.volume = m_Volume;
+    m_Cache.audibility = 1.0f;
     // The kit hears a spatialized source at full level: its attenuation, blended by the spatial
     // blend the plug-in was last told, goes into the volume when the plug-in runs before the
-    // effects, else into the level the plug-in's input is mixed at.
+    // effects, else into the level the plug-in's input is mixed at. A plug-in that attenuates by
+    // itself gets the signal whole, and the kit only learns how audible the source is.
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
     {
         const float gain = (m_Cache.attenuation - 1.0f) * m_SpatializerData[kSpatializerDataSpatialBlend] + 1.0f;
+        const MixerEffectDefinition* definition = spatializerState != nullptr ? spatializerState->definition : nullptr;
+        const bool selfAttenuating =
+            definition != nullptr && (definition->Effect().flags & kAudioEffectFlagAppliesDistanceAttenuation) != 0;
         const bool beforeEffects = !m_SpatializePostEffects || m_BypassEffects;
-        FMOD::DSPConnection* connection = nullptr;
-        if (m_SpatializerDSP->getInput(0, nullptr, &connection) == FMOD_OK && connection != nullptr)
-            connection->setMix(beforeEffects ? 1.0f : gain);
-        if (beforeEffects)
+        float mix = 1.0f;
+        if (selfAttenuating)
+            m_Cache.audibility = gain;
+        else if (beforeEffects)
             m_Cache.volume = m_Volume * gain;
+        else
+        {
+            mix = gain;
+            m_Cache.audibility = gain;
+        }
+        FMOD::DSPConnection* connection = nullptr;
+        if (CheckAudioKitCall(m_SpatializerDSP->getInput(0, nullptr, &connection), kUpdateUnit, __LINE__,
+                "dsp->getInput(0, NULL, &dspCon)") && connection != nullptr)
+            CheckAudioKitCall(connection->setMix(mix), kUpdateUnit, __LINE__, "dspCon->setMix(gain)");
     }
+    if (m_DryGroup != nullptr)
+        CheckAudioKitCall(m_DryGroup->setAudibilityFactor(m_Cache.audibility), kUpdateUnit, __LINE__,
+            "m_dryGroup->setAudibilityFactor(audibilityFactor)");
     m_Cache.mute = m_Mute;
     m_Cache.priority = m_Priority;
 }
@@ -159,11 +207,32 @@ void AudioSource::UpdateCache()
 void AudioSource::UpdateChannels()
 {
     UpdateCache();
-    ApplyToChannel(m_Channel, 1.0f);
+    // A source whose every channel is virtual (or that has none) needs no effects running.
+    bool allVirtual = ApplyToChannel(m_Channel, 1.0f);
     for (OneShot* oneShot : m_OneShots)
-        ApplyToChannel(oneShot->channel, oneShot->volumeScale);
+        allVirtual = ApplyToChannel(oneShot->channel, oneShot->volumeScale) && allVirtual;
     for (AudioSampleProvider* provider : m_SampleProviders)
-        ApplyToChannel(provider->channel, 1.0f);
+        allVirtual = ApplyToChannel(provider->channel, 1.0f) && allVirtual;
+    const AudioManager* manager = GetAudioManagerPtr();
+    allVirtual = allVirtual && manager != nullptr && manager->GetVirtualizeEffects();
+    if (allVirtual != m_AllChannelsVirtual)
+    {
+        SetFiltersActive(!allVirtual);
+        m_AllChannelsVirtual = allVirtual;
+    }
+    // The plug-ins read where the ears and the source are after every channel has its values.
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        auto* record = reinterpret_cast<AudioSpatializerData*>(m_SpatializerData);
+        std::copy_n(m_Cache.listenerMatrix.GetPtr(), 16, record->listenerMatrix);
+        std::copy_n(m_Cache.sourceMatrix.GetPtr(), 16, record->sourceMatrix);
+    }
+    if (m_AmbisonicData != nullptr)
+    {
+        std::copy_n(m_Cache.listenerMatrix.GetPtr(), 16, m_AmbisonicData->record.listenerMatrix);
+        std::copy_n(m_Cache.sourceMatrix.GetPtr(), 16, m_AmbisonicData->record.sourceMatrix);
+        m_AmbisonicData->record.outputChannelCount = m_Cache.speakerChannelCount;
+    }
     const GameObject* gameObject = GetGameObjectPtr();
     const TypeRecord* lowPass = AudioLowPassFilter::GetClassTypeRecord();
     if (gameObject != nullptr && lowPass != nullptr)

@@ -42,7 +42,7 @@ struct ThreadCountingFiles
     static inline std::atomic<int> reads{0};
     static inline std::atomic<int> closes{0};
 
-    static FMOD_RESULT Open(const char* name, int, unsigned int* size, void** handle, void**)
+    static FMOD_RESULT Open(const char* name, int, uint64_t* size, void** handle, void**)
     {
         ++opens;
         FILE* file = fopen(name, "rb");
@@ -66,7 +66,7 @@ struct ThreadCountingFiles
         *read = static_cast<unsigned int>(fread(buffer, 1, size, static_cast<FILE*>(handle)));
         return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
     }
-    static FMOD_RESULT Seek(void* handle, unsigned int position, void*)
+    static FMOD_RESULT Seek(void* handle, uint64_t position, void*)
     {
         return fseek(static_cast<FILE*>(handle), position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
     }

@@ -19,7 +19,7 @@ struct CountingFiles
     static inline int reads = 0;
     static inline int closes = 0;
 
-    static FMOD_RESULT Open(const char* name, int, unsigned int* size, void** handle, void**)
+    static FMOD_RESULT Open(const char* name, int, uint64_t* size, void** handle, void**)
     {
         ++opens;
         FILE* file = fopen(name, "rb");
@@ -43,7 +43,7 @@ struct CountingFiles
         *read = static_cast<unsigned int>(fread(buffer, 1, size, static_cast<FILE*>(handle)));
         return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
     }
-    static FMOD_RESULT Seek(void* handle, unsigned int position, void*)
+    static FMOD_RESULT Seek(void* handle, uint64_t position, void*)
     {
         return fseek(static_cast<FILE*>(handle), position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
     }
@@ -351,7 +351,7 @@ struct OwnFile
         static std::string bytes;
         return bytes;
     }
-    static FMOD_RESULT Open(const char*, int, unsigned int* size, void** handle, void** userData)
+    static FMOD_RESULT Open(const char*, int, uint64_t* size, void** handle, void** userData)
     {
         *size = static_cast<unsigned int>(Bytes().size());
         *handle = &Bytes();
@@ -372,7 +372,7 @@ struct OwnFile
         *read = static_cast<unsigned int>(count);
         return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
     }
-    static FMOD_RESULT Seek(void*, unsigned int position, void* userData)
+    static FMOD_RESULT Seek(void*, uint64_t position, void* userData)
     {
         *static_cast<size_t*>(userData) = position;
         return FMOD_OK;

@@ -153,7 +153,7 @@ TEST_F(AudioClipMovieOutputTest, AMovieClipSoundsSilentWhileItsQueueIsShortThenP
 TEST_F(AudioClipDataCallbackTest, TheStreamFileCallbacksAnswerTheKitsResults)
 {
     MemoryMovieDataStream stream(CountingBytes(100));
-    unsigned int size = 0;
+    uint64_t size = 0;
     void* handle = nullptr;
     void* file = nullptr;
     EXPECT_EQ(AudioClipStreamOpen(nullptr, 0, &size, &handle, &file), FMOD_ERR_INVALID_PARAM);

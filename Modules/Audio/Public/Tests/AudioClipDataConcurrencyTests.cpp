@@ -24,7 +24,7 @@ TEST(AudioClipDataConcurrency, ReadsWhileTheReceivedBytesGrowGetEveryByteInOrder
         done.store(true);
     });
     const char* name = reinterpret_cast<const char*>(static_cast<MovieDataStream*>(&stream));
-    unsigned int size = 0;
+    uint64_t size = 0;
     void* handle = nullptr;
     void* file = nullptr;
     const bool opened = AudioClipStreamOpen(name, 0, &size, &handle, &file) == FMOD_OK;

@@ -118,7 +118,7 @@ TEST_F(AudioKitFileCallbacksTest, TheCallbacksOpenReadSeekAndCloseADataFileWithT
     WriteAudioFileBytes(g_DataFolder + "/ten.bin", "0123456789");
     WriteAudioFileBytes(std::string(m_Root) + "/outside.bin", "secret");
     const int64_t audioBytes = GetMemoryLabelLiveBytes(kMemAudio);
-    unsigned int size = 0;
+    uint64_t size = 0;
     void* handle = nullptr;
     ASSERT_EQ(AudioKitFileOpen((g_DataFolder + "/ten.bin").c_str(), 0, &size, &handle, nullptr), FMOD_OK);
     EXPECT_EQ(size, 10u);

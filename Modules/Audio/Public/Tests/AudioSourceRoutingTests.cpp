@@ -202,3 +202,85 @@ TEST_F(AudioSourceRoutingTest, OutputDataIsWhatTheDryGroupPutOutAndZerosBeforeTh
     EXPECT_NEAR(spectrum[0], 2.0f * dry, 1e-5);
     EXPECT_NEAR(spectrum[5], 0.0f, 1e-5);
 }
+
+namespace
+{
+// One real voice: of two playing sources the less important one is virtual.
+class AudioSourceVirtualTest : public SoundManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAudioTestMessageHandlers();
+        SoundManagerTest::SetUp();
+        Start(8, 1);
+        m_Clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+        m_Clip->Reset();
+        ASSERT_TRUE(m_Clip->InitScriptClip("level", 96000, 1, 48000, false));
+    }
+    void TearDown() override
+    {
+        for (GameObject* speaker : m_Speakers)
+            DestroyObject(speaker);
+        DestroyObjectInstance(m_Clip);
+        SoundManagerTest::TearDown();
+    }
+    AudioSource* Speaker(int32_t priority)
+    {
+        GameObject& speaker = CreateGameObject("Speaker", {"Transform", "AudioSource", "AudioEchoFilter"});
+        m_Speakers.push_back(&speaker);
+        auto* source = static_cast<AudioSource*>(FindComponentOfType(speaker, *AudioSource::GetClassTypeRecord()));
+        source->SetClipInstanceID(m_Clip->GetInstanceID());
+        source->SetLoop(true);
+        source->SetPriority(priority);
+        return source;
+    }
+    static bool EchoActive(AudioSource& source)
+    {
+        auto* echo = static_cast<AudioEchoFilter*>(
+            FindComponentOfType(*source.GetGameObjectPtr(), *AudioEchoFilter::GetClassTypeRecord()));
+        bool active = false;
+        return echo != nullptr && echo->GetDSP() != nullptr && echo->GetDSP()->getActive(&active) == FMOD_OK && active;
+    }
+    AudioClip* m_Clip = nullptr;
+    std::vector<GameObject*> m_Speakers;
+};
+} // namespace
+
+// The filters of a source whose every channel is virtual stop running, and start again once one
+// of its channels sounds.
+TEST_F(AudioSourceVirtualTest, AllVirtualChannelsSwitchTheSourcesFiltersOffUntilOneSounds)
+{
+    AudioSource* first = Speaker(0);
+    AudioSource* second = Speaker(200);
+    first->Play(0.0);
+    second->Play(0.0);
+    manager->Update();
+    EXPECT_TRUE(EchoActive(*first));
+    EXPECT_FALSE(EchoActive(*second));
+    // A filter chain built again keeps the state.
+    second->ApplyFilterChain();
+    EXPECT_FALSE(EchoActive(*second));
+    first->Stop(true);
+    manager->Update();
+    EXPECT_TRUE(EchoActive(*second));
+    // A silent source's filters are off; played again, its first block is filtered already.
+    second->Stop(true);
+    manager->Update();
+    second->Play(0.0);
+    EXPECT_TRUE(EchoActive(*second));
+    // The same after a one-shot that ended by itself.
+    second->Stop(true);
+    auto* shortClip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+    shortClip->Reset();
+    ASSERT_TRUE(shortClip->InitScriptClip("short", 512, 1, 48000, false));
+    second->PlayOneShot(*shortClip, 1.0f);
+    for (int frame = 0; frame < 20 && second->GetOneShotCount() > 0; ++frame)
+        manager->Update();
+    EXPECT_EQ(second->GetOneShotCount(), 0u);
+    manager->Update();
+    second->PlayOneShot(*shortClip, 1.0f);
+    EXPECT_TRUE(EchoActive(*second));
+    second->Stop(true);
+    DestroyObjectInstance(shortClip);
+}

@@ -45,6 +45,25 @@ constexpr int kSpatializerDataReverbZoneMix = 33;
 constexpr int kSpatializerDataSpread = 34;
 constexpr int kSpatializerDataStereoPan = 35;
 
+/// Set by a spatializer (or ambisonic decoder) in its block: replaces the source's rolloff value
+/// `attenuationIn` at `distance` with `*attenuationOut` when it answers 0.
+using AudioSpatializerDistanceAttenuationCallback = int32_t (*)(AudioEffectState* state, float distance,
+    float attenuationIn, float* attenuationOut);
+
+/// The block as a record. A spatializer's block ends after the callback (152 bytes); only the
+/// source's own ambisonic parameters carry the output channel count after it.
+struct AudioSpatializerData
+{
+    float listenerMatrix[16];
+    float sourceMatrix[16];
+    float spatialBlend;
+    float reverbZoneMix;
+    float spread;
+    float stereoPan;
+    AudioSpatializerDistanceAttenuationCallback distanceAttenuation;
+    int32_t outputChannelCount;
+};
+
 struct AudioEffectParameterDefinition
 {
     char name[16];
@@ -110,6 +129,11 @@ struct AudioEffectState
 /// 8 for a side-chain reader.
 constexpr uint32_t kAudioEffectStateSideChainTarget = 8;
 
+static_assert(offsetof(AudioSpatializerData, sourceMatrix) == kSpatializerDataSourceMatrix * sizeof(float));
+static_assert(offsetof(AudioSpatializerData, spatialBlend) == kSpatializerDataSpatialBlend * sizeof(float));
+static_assert(offsetof(AudioSpatializerData, stereoPan) == kSpatializerDataStereoPan * sizeof(float));
+static_assert(offsetof(AudioSpatializerData, distanceAttenuation) == 144);
+static_assert(offsetof(AudioSpatializerData, outputChannelCount) == kAudioEffectSpatializerDataSize);
 static_assert(sizeof(AudioEffectParameterDefinition) == 64);
 static_assert(offsetof(AudioEffectParameterDefinition, description) == 32);
 static_assert(offsetof(AudioEffectParameterDefinition, minimum) == 40);

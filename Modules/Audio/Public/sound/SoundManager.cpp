@@ -76,7 +76,7 @@ SoundManager::~SoundManager()
 }
 
 FMOD_RESULT SoundManager::CreateFMODSoundInstance(SoundHandle::Instance** out, const char* name, FMOD_MODE mode,
-    SoundClipInterface* clip, uint32_t size, uint32_t offset, FMOD_CREATESOUNDEXINFO* info)
+    SoundClipInterface* clip, uint32_t size, uint64_t offset, FMOD_CREATESOUNDEXINFO* info)
 {
     if (out == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -197,20 +197,20 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
         if (found != nullptr)
             return SoundHandle(found);
     }
-    // The kit's file range is 32 bits wide: a range beyond it would be read from the wrong place.
-    if (resource.m_Offset > UINT32_MAX || resource.m_Size > UINT32_MAX ||
-        resource.m_Offset + resource.m_Size > UINT32_MAX)
+    // The kit takes a sound's start anywhere in its file but its length in 32 bits: a longer one
+    // (or a range that wraps) would be read cut short or from the wrong place.
+    if (resource.m_Size > UINT32_MAX || resource.m_Offset > UINT64_MAX - resource.m_Size)
     {
         char message[1024];
         snprintf(message, sizeof(message),
-            "Error: Cannot create FMOD::Sound instance for resource %s, (the data lies beyond 4 GiB of its file)",
+            "Error: Cannot create FMOD::Sound instance for resource %s, (the data is longer than 4 GiB)",
             resource.m_Source.c_str());
         ReportError(message);
         return SoundHandle();
     }
     SoundHandle::Instance* instance = nullptr;
     if (CreateFMODSoundInstance(&instance, resource.m_Source.c_str(), mode, clip,
-            static_cast<uint32_t>(resource.m_Size), static_cast<uint32_t>(resource.m_Offset), nullptr) != FMOD_OK)
+            static_cast<uint32_t>(resource.m_Size), resource.m_Offset, nullptr) != FMOD_OK)
         return SoundHandle();
     return IntegrateFMODSound(instance, resource, flags, subSoundIndex, SoundHandleShared::kLoadStateLoadingContainer);
 }

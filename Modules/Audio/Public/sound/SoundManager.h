@@ -33,7 +33,7 @@ public:
         uint32_t flags, SoundClipInterface* clip);
     /// Creates the instance and its kit sound (the FSB type hint first when `info` is null).
     FMOD_RESULT CreateFMODSoundInstance(SoundHandle::Instance** out, const char* name, FMOD_MODE mode,
-        SoundClipInterface* clip, uint32_t size, uint32_t offset, FMOD_CREATESOUNDEXINFO* info);
+        SoundClipInterface* clip, uint32_t size, uint64_t offset, FMOD_CREATESOUNDEXINFO* info);
     SoundHandle IntegrateFMODSound(SoundHandle::Instance* instance, const StreamedResource& resource, uint32_t flags,
         int subSoundIndex, SoundHandleShared::LoadState state);
 

@@ -14,6 +14,8 @@
 #include "Modules/Audio/Kit/DSPConnection.h"
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
@@ -828,4 +830,232 @@ TEST_F(MixerEffectTest, ASpatializedSourcesUnitSitsBeforeItsEffectsOrAfterThemAn
     EXPECT_TRUE(capture.Contains("An audio spatializer is specified in the audio project settings, but the associated plugin "
                                  "was not found or initialized properly."));
     DestroyObject(&speaker);
+}
+
+namespace
+{
+// A spatializer that halves the source's rolloff value through its block's callback, or refuses.
+int32_t g_DistanceCallbackResult = 0;
+float g_DistanceCallbackSeen = -1.0f;
+
+int32_t HalvingDistanceAttenuation(AudioEffectState*, float distance, float attenuationIn, float* attenuationOut)
+{
+    g_DistanceCallbackSeen = distance;
+    *attenuationOut = attenuationIn * 0.5f;
+    return g_DistanceCallbackResult;
+}
+
+int32_t HalvingSpatializerCreate(AudioEffectState* state)
+{
+    reinterpret_cast<AudioSpatializerData*>(state->spatializerData)->distanceAttenuation = &HalvingDistanceAttenuation;
+    return TestGainCreate(state);
+}
+
+// A source five units from the ears (rolloff 1/5), fully spatial, with a looping script clip.
+struct SpatialScene
+{
+    SpatialScene()
+    {
+        clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+        clip->Reset();
+        clip->InitScriptClip("level", 96000, 1, 48000, false);
+        ears->GetTransform()->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+        speaker.GetTransform()->SetPosition(Vector3f(4.0f, 0.0f, 4.0f));
+        source = static_cast<AudioSource*>(FindComponentOfType(speaker, *AudioSource::GetClassTypeRecord()));
+        source->SetClipInstanceID(clip->GetInstanceID());
+        source->SetSpatialBlend(1.0f);
+        source->SetLoop(true);
+    }
+    // The ears take their place first, as the manager's update does.
+    void Update()
+    {
+        if (ears != nullptr)
+            static_cast<AudioListener*>(FindComponentOfType(*ears, *AudioListener::GetClassTypeRecord()))->UpdateListenerState();
+        source->UpdateChannels();
+    }
+    ~SpatialScene()
+    {
+        DestroyObject(&speaker);
+        if (ears != nullptr)
+            DestroyObject(ears);
+        DestroyObjectInstance(clip);
+    }
+    AudioClip* clip = nullptr;
+    GameObject* ears = &CreateGameObject("Ears", {"Transform", "AudioListener"});
+    GameObject& speaker = CreateGameObject("Speaker", {"Transform", "AudioSource"});
+    AudioSource* source = nullptr;
+};
+
+float InputMix(FMOD::DSP* unit)
+{
+    FMOD::DSPConnection* input = nullptr;
+    float mix = -1.0f;
+    if (unit->getInput(0, nullptr, &input) == FMOD_OK && input != nullptr)
+        input->getMix(&mix);
+    return mix;
+}
+} // namespace
+
+// What a spatializer learns each update: the two matrices after the channels, and its callback's
+// attenuation in place of the rolloff (only when it answers 0).
+TEST_F(MixerEffectTest, ASpatializersBlockGetsTheMatricesAndItsCallbackReplacesTheRolloff)
+{
+    AudioEffectDefinition spatial = MakeTestDefinition("Halving", kAudioEffectFlagSpatializer);
+    spatial.create = &HalvingSpatializerCreate;
+    g_FirstExports[0] = &spatial;
+    g_FirstCount = 1;
+    manager->SetPluginNames("Halving", "");
+    SpatialScene scene;
+    AudioSource* source = scene.source;
+    source->SetSpatialize(true);
+    source->Play(0.0);
+    ASSERT_NE(source->GetSpatializerDSP(), nullptr);
+    g_DistanceCallbackResult = 0;
+    scene.Update();
+    scene.Update();
+    EXPECT_FLOAT_EQ(g_DistanceCallbackSeen, 5.0f);
+    EXPECT_FLOAT_EQ(source->GetCache().attenuation, 0.1f);
+    // Before the effects the volume carries the plug-in's value, the unit's input stays whole.
+    EXPECT_FLOAT_EQ(source->GetCache().volume, 0.1f);
+    EXPECT_EQ(InputMix(source->GetSpatializerDSP()), 1.0f);
+    const AudioSpatializerData* record = nullptr;
+    {
+        void* userData = nullptr;
+        ASSERT_EQ(source->GetSpatializerDSP()->getUserData(&userData), FMOD_OK);
+        record = reinterpret_cast<const AudioSpatializerData*>(static_cast<AudioEffectState*>(userData)->spatializerData);
+    }
+    // Column-major: the translation is the last column.
+    EXPECT_EQ(record->sourceMatrix[12], 4.0f);
+    EXPECT_EQ(record->sourceMatrix[14], 4.0f);
+    EXPECT_EQ(record->sourceMatrix[15], 1.0f);
+    EXPECT_EQ(record->listenerMatrix[12], -1.0f);
+    EXPECT_EQ(record->spatialBlend, 1.0f);
+    g_DistanceCallbackResult = 1;
+    scene.Update();
+    EXPECT_FLOAT_EQ(source->GetCache().attenuation, 0.2f);
+    // Without ears the plug-in is told the source's own place for both.
+    DestroyObject(scene.ears);
+    scene.ears = nullptr;
+    scene.speaker.GetTransform()->SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    scene.Update();
+    EXPECT_EQ(record->listenerMatrix[12], 2.0f);
+    EXPECT_EQ(record->sourceMatrix[12], 2.0f);
+}
+
+// A plug-in that attenuates by itself gets the signal whole (volume and mix 1); the dry group
+// learns the blended attenuation as its audibility. After the effects the mix carries it.
+TEST_F(MixerEffectTest, ASelfAttenuatingSpatializerLeavesTheSignalWholeAndTellsTheGroupItsAudibility)
+{
+    AudioEffectDefinition spatial =
+        MakeTestDefinition("Attenuating", kAudioEffectFlagSpatializer | kAudioEffectFlagAppliesDistanceAttenuation);
+    AudioEffectDefinition plain = MakeTestDefinition("Plain", kAudioEffectFlagSpatializer);
+    g_FirstExports[0] = &spatial;
+    g_FirstExports[1] = &plain;
+    g_FirstCount = 2;
+    struct Row
+    {
+        const char* plugin;
+        bool postEffects;
+        float volume;
+        float mix;
+        float audibility;
+    };
+    for (const Row& row : {Row{"Attenuating", false, 1.0f, 1.0f, 0.2f}, Row{"Attenuating", true, 1.0f, 1.0f, 0.2f},
+             Row{"Plain", false, 0.2f, 1.0f, 1.0f}, Row{"Plain", true, 1.0f, 0.2f, 0.2f}})
+    {
+        SCOPED_TRACE(testing::Message() << row.plugin << " post " << row.postEffects);
+        manager->SetPluginNames(row.plugin, "");
+        SpatialScene scene;
+        scene.source->SetSpatialize(true);
+        scene.source->SetSpatializePostEffects(row.postEffects);
+        scene.source->Play(0.0);
+        ASSERT_NE(scene.source->GetSpatializerDSP(), nullptr);
+        scene.Update();
+        scene.Update();
+        EXPECT_FLOAT_EQ(scene.source->GetCache().attenuation, 0.2f);
+        EXPECT_FLOAT_EQ(scene.source->GetCache().volume, row.volume);
+        EXPECT_FLOAT_EQ(InputMix(scene.source->GetSpatializerDSP()), row.mix);
+        float audibility = -1.0f;
+        ASSERT_EQ(scene.source->GetDryGroup()->getAudibilityFactor(&audibility), FMOD_OK);
+        EXPECT_FLOAT_EQ(audibility, row.audibility);
+        float gain = 0.0f;
+        EXPECT_TRUE(scene.source->SetSpatializerFloat(0, 2.5f));
+        EXPECT_TRUE(scene.source->GetSpatializerFloat(0, &gain));
+        EXPECT_EQ(gain, 2.5f);
+        EXPECT_FALSE(scene.source->GetSpatializerFloat(0, nullptr));
+    }
+    SpatialScene plainSource;
+    float unused = 0.0f;
+    EXPECT_FALSE(plainSource.source->SetSpatializerFloat(0, 1.0f));
+    EXPECT_FALSE(plainSource.source->GetSpatializerFloat(0, &unused));
+}
+
+// The ambisonic decoder's parameters: nothing stored before a decoder is named, then an array as
+// long as its definition; a channel of an ambisonic clip gets its decoder with the stored values
+// and takes the decoder's own for the rest; the kit's panning and reverb send are neutral and the
+// attenuation goes into the channel's volume, blended by the spatial blend the record was told.
+TEST_F(MixerEffectTest, AnAmbisonicClipsChannelGetsADecoderWithTheStoredParametersAndTheAttenuationInItsVolume)
+{
+    AudioEffectDefinition decoder = MakeTestDefinition("Decoder", kAudioEffectFlagAmbisonicDecoder);
+    g_FirstExports[0] = &decoder;
+    g_FirstCount = 1;
+    SpatialScene scene;
+    AudioSource* source = scene.source;
+    float value = 0.0f;
+    EXPECT_FALSE(source->SetAmbisonicDecoderFloat(1, 0.5f));
+    ASSERT_NE(source->GetAmbisonicParameters(), nullptr);
+    EXPECT_EQ(source->GetAmbisonicParameters()->values.size(), 0u);
+    manager->SetPluginNames("", "Decoder");
+    EXPECT_TRUE(source->SetAmbisonicDecoderFloat(1, 0.5f));
+    EXPECT_FALSE(source->SetAmbisonicDecoderFloat(2, 0.5f));
+    EXPECT_FALSE(source->SetAmbisonicDecoderFloat(-1, 0.5f));
+    EXPECT_FALSE(source->GetAmbisonicDecoderFloat(0, &value));
+    EXPECT_TRUE(source->GetAmbisonicDecoderFloat(1, &value));
+    EXPECT_EQ(value, 0.5f);
+
+    scene.clip->m_Ambisonic = true;
+    source->Play(0.0);
+    SoundChannelInstance* instance = source->GetChannel().GetInstance();
+    ASSERT_NE(instance, nullptr);
+    FMOD::DSP* unit = instance->GetDSP();
+    ASSERT_NE(unit, nullptr);
+    float offset = 0.0f;
+    unit->getParameter(1, &offset, nullptr, 0);
+    EXPECT_EQ(offset, 0.5f);
+    // The decoder's own gain (1) is taken for the value never set.
+    EXPECT_TRUE(source->GetAmbisonicDecoderFloat(0, &value));
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_TRUE(source->SetAmbisonicDecoderFloat(0, 3.0f));
+    float gain = 0.0f;
+    unit->getParameter(0, &gain, nullptr, 0);
+    EXPECT_EQ(gain, 3.0f);
+
+    scene.Update();
+    scene.Update();
+    FMOD::Channel* channel = instance->GetFMODChannel();
+    ASSERT_NE(channel, nullptr);
+    float level = -1.0f;
+    channel->get3DPanLevel(&level);
+    EXPECT_EQ(level, 0.0f);
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    channel->getReverbProperties(&reverb);
+    EXPECT_EQ(reverb.Room, -10000);
+    const AudioSource::AmbisonicParameters& parameters = *source->GetAmbisonicParameters();
+    EXPECT_EQ(parameters.record.spatialBlend, 1.0f);
+    EXPECT_EQ(parameters.record.reverbZoneMix, 1.0f);
+    EXPECT_EQ(parameters.record.outputChannelCount, 2);
+    EXPECT_EQ(parameters.record.sourceMatrix[12], 4.0f);
+    EXPECT_FLOAT_EQ(instance->m_EffectGain, 0.2f);
+    EXPECT_FLOAT_EQ(instance->m_Volume, 0.2f);
+    // The kit's 3D level is 0 on a decoded channel, so its rolloff value does not reach the mix twice.
+    EXPECT_FLOAT_EQ(instance->m_DistanceAttenuation.load(), 0.2f);
+    source->Stop(true);
+
+    // Without a decoder to make, the channel plays undecoded and the source says why.
+    manager->SetPluginNames("", "Missing");
+    LogCapture capture;
+    source->Play(0.0);
+    EXPECT_EQ(source->GetChannel().GetInstance() != nullptr ? source->GetChannel().GetInstance()->GetDSP() : nullptr, nullptr);
+    EXPECT_TRUE(capture.Contains("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created "
+                                 "successfully."));
 }

@@ -94,6 +94,44 @@ TEST_F(SoundManagerTest, WavAndOggResourcesOpenOnTheSecondTryAfterTheBankHintIsR
     EXPECT_EQ(capture.Entries().size(), 0u);
 }
 
+// A resource file past 4 GiB (sparse here): a clip stored beyond that point plays its own data,
+// where an offset cut to 32 bits would find the other sound at the start of the file.
+TEST_F(SoundManagerTest, AResourceBeyondFourGibibytesOfItsFileIsReadFromItsOwnPlace)
+{
+    SoundManager& sounds = Start();
+    SoundTestClip clip;
+    const std::string near = ConstantWav(50, 1000, 22050);
+    const std::string far = ConstantWav(100, 2000, 22050);
+    constexpr uint64_t kFarOffset = 0x100000000ull + 64;
+    const std::string path = DataFolder().c_str() + std::string("/large.resource");
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fseeko(file, 64, SEEK_SET), 0);
+    ASSERT_EQ(fwrite(near.data(), 1, near.size(), file), near.size());
+    ASSERT_EQ(fseeko(file, static_cast<off_t>(kFarOffset), SEEK_SET), 0);
+    ASSERT_EQ(fwrite(far.data(), 1, far.size(), file), far.size());
+    fclose(file);
+    StreamedResource resource;
+    resource.m_Source = path.c_str();
+    resource.m_Offset = kFarOffset;
+    resource.m_Size = far.size();
+    LogCapture capture;
+    SoundHandle handle = sounds.GetHandle(resource, -1, kSampleMode, 0, &clip, false);
+    ASSERT_TRUE(handle.IsValid());
+    EXPECT_EQ(capture.Entries().size(), 0u);
+    EXPECT_EQ(handle->GetLengthPCM(), 100u);
+    float samples[100] = {};
+    ASSERT_TRUE(handle->GetData(samples, 100, 0));
+    EXPECT_EQ(samples[0], 2000.0f / 32768.0f);
+    EXPECT_EQ(samples[99], 2000.0f / 32768.0f);
+    // A length past 4 GiB is still refused: the kit's ranges are 32 bits long.
+    resource.m_Size = 0x100000000ull;
+    EXPECT_FALSE(sounds.GetHandle(resource, -1, kSampleMode, 0, &clip, false).IsValid());
+    EXPECT_TRUE(capture.Contains("(the data is longer than 4 GiB)"));
+    handle = SoundHandle();
+    std::remove(path.c_str());
+}
+
 TEST_F(SoundManagerTest, ACreateTheKitRefusesIsReportedWithTheResourceAndGivesAnEmptyHandle)
 {
     SoundManager& sounds = Start();
@@ -101,8 +139,7 @@ TEST_F(SoundManagerTest, ACreateTheKitRefusesIsReportedWithTheResourceAndGivesAn
     const StreamedResource garbage = WriteData("garbage.resource", std::string(200, '\x7f'));
     StreamedResource missing = garbage;
     missing.m_Source = (s_DataFolder + "/missing.resource").c_str();
-    // A range past 4 GiB cannot be told to the kit without being cut, which would read a sound
-    // that is really there from the start of the file.
+    // A range past the end of its file.
     StreamedResource far = WriteData("valid.resource", ConstantWav(100, 5));
     far.m_Offset = 0x100000000ull;
     for (const StreamedResource* resource : {&garbage, static_cast<const StreamedResource*>(&missing), static_cast<const StreamedResource*>(&far)})
@@ -367,7 +404,13 @@ TEST_F(SoundManagerTest, AVoicePastTheVirtualCountIsRefusedAndVoicesPastTheRealC
     EXPECT_FALSE(fifth.IsValid());
     EXPECT_EQ(CountLogged(capture, kLogTypeWarning, "Ran out of virtual channels. Sound will not be played."), 1u);
     EXPECT_EQ(sounds.GetChannelCount(), 4u);
-    for (SoundChannel& channel : channels)
-        channel->Stop();
+    // A real voice that stops hands its channel to the next in line.
+    channels[0]->Stop();
+    channels[1]->isVirtual(&isVirtual);
+    EXPECT_FALSE(isVirtual);
+    channels[2]->isVirtual(&isVirtual);
+    EXPECT_TRUE(isVirtual);
+    for (size_t index = 1; index < channels.size(); ++index)
+        channels[index]->Stop();
     EXPECT_EQ(sounds.GetChannelCount(), 0u);
 }

@@ -155,7 +155,7 @@ protected:
     }
 
     static core::string DataFolder() { return core::string(s_DataFolder.c_str()); }
-    static FMOD_RESULT GatedOpen(const char* name, int unicode, unsigned int* fileSize, void** handle, void** userData)
+    static FMOD_RESULT GatedOpen(const char* name, int unicode, uint64_t* fileSize, void** handle, void** userData)
     {
         while (!s_OpenGate.load())
             Thread::Sleep(0.001);
