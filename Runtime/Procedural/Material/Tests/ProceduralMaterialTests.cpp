@@ -66,11 +66,12 @@ protected:
     void SetUp() override
     {
         TextureTestBase::SetUp();
+        m_InstalledQueue = GetSubstanceMaterialQueue();
         SetSubstanceMaterialQueue(&m_Queue);
     }
     void TearDown() override
     {
-        SetSubstanceMaterialQueue(nullptr);
+        SetSubstanceMaterialQueue(m_InstalledQueue);
         SetWorldPlaying(false);
         TextureTestBase::TearDown();
     }
@@ -119,6 +120,7 @@ protected:
     void Adopt(Object* object) { m_Objects.push_back(object); }
 
     RecordingQueue m_Queue;
+    SubstanceMaterialQueue* m_InstalledQueue = nullptr;
 };
 } // namespace
 
