@@ -565,7 +565,7 @@ void SubstanceSystem::Dispatch(dynamic_array<SubstanceCommand>& commands, bool o
                 break;
             case kSubstanceApplyAndCompute:
             case kSubstanceApply:
-                ApplyReturned(command.data, command.kind == kSubstanceApplyAndCompute);
+                ApplyReturned(command.data, command.kind == kSubstanceApplyAndCompute, command.code != 0);
                 break;
             case kSubstanceReleaseHandle:
                 KitReleaseHandle(command.handle);
@@ -602,12 +602,17 @@ void SubstanceSystem::Dispatch(dynamic_array<SubstanceCommand>& commands, bool o
     commands.clear();
 }
 
-void SubstanceSystem::ApplyReturned(ProceduralMaterialData* data, bool compute)
+void SubstanceSystem::ApplyReturned(ProceduralMaterialData* data, bool compute, bool linkAnsweredAlone)
 {
     ProceduralMaterial* material = ResolveMaterial(data->m_MaterialID, true);
     if (material != nullptr)
         material->ApplyProcessedData(*data);
     DestroyData(data);
+    // No computation follows a link that broke the material or that it asked for alone: the
+    // rebuild counted for the link ends here, or the material would stay processing and a wait
+    // for it would never return.
+    if (linkAnsweredAlone && material != nullptr)
+        material->FinishRebuild();
     if (compute && material != nullptr && !material->IsBroken() && !material->IsFrozen())
         QueueSubstance(*material, false);
 }
@@ -626,6 +631,8 @@ void SubstanceSystem::LinkQueued()
     {
         SubstanceCommand command;
         command.data = data;
+        // Marks an answer no computation follows.
+        command.code = 1;
         if ((data->m_Flags & kProceduralBroken) != 0)
             command.kind = kSubstanceApply;
         else
@@ -634,6 +641,7 @@ void SubstanceSystem::LinkQueued()
             if ((data->m_Flags & kProceduralComputeAfterLink) != 0 || !playing || !doNothing)
             {
                 command.kind = kSubstanceApplyAndCompute;
+                command.code = 0;
                 relink = relink || !doNothing;
             }
             else

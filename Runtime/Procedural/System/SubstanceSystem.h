@@ -88,6 +88,8 @@ public:
     int32_t GetPendingOutputs() const { return m_PendingOutputs.load(std::memory_order_acquire); }
     int32_t GetPendingFences() const { return m_PendingFences.load(std::memory_order_acquire); }
     size_t GetAnimatedCount() const { return m_AnimatedMaterials.size(); }
+    /// A batch handed over and not yet dispatched to its end.
+    bool IsProcessingThreadBusy() const { return m_ProcessingThreadBusy.load(std::memory_order_acquire) != 0; }
 
 private:
     struct FinishedOutput
@@ -108,7 +110,7 @@ private:
     void Dispatch(dynamic_array<SubstanceCommand>& commands, bool onProcessingThread);
     void LinkQueued();
     void Compute(ProceduralMaterialData* data);
-    void ApplyReturned(ProceduralMaterialData* data, bool compute);
+    void ApplyReturned(ProceduralMaterialData* data, bool compute, bool linkAnsweredAlone);
     void IntegrateFinishedOutputs();
     void UpdateStep(bool skipAnimation);
     void AnimateMaterials();
