@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
@@ -763,6 +764,8 @@ void SubstanceSystem::WaitForMaterial(ProceduralMaterial& material)
                 0, __FILE__, __LINE__, kLogModeWarning, id);
         }
     }
+    QUELT_ASSERT(!onMain || FindRegisteredObject(id) != &material || material.GetPendingRebuilds() >= 0,
+        "a procedural material's rebuilds were counted off more often than they were asked for");
     if (onMain)
         m_WaitingForCompletion = false;
 }
