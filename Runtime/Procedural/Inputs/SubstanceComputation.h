@@ -39,6 +39,9 @@ public:
     /// The context callback that forwards to the computation given as the context's user data.
     static void OutputCompletedCallback(KitHandle* handle, uint32_t outputIndex, void* userData);
 
+    /// Between computations only.
+    void SetCache(const SubstanceOutputCache* cache) { m_Cache = cache; }
+
     const dynamic_array<SubstancePostedError>& GetPostedErrors() const { return m_Posted; }
     void ClearPostedErrors() { m_Posted.clear(); }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Bundles/CachingManager.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Memory/Allocation.h"
@@ -137,6 +138,9 @@ SubstanceSystem::~SubstanceSystem()
     if (m_KitContext != nullptr)
         KitReleaseContext(m_KitContext);
     m_KitContext = nullptr;
+    if (m_OutputCache != nullptr)
+        m_OutputCache->~SubstanceOutputCache();
+    m_OutputCache = nullptr;
 }
 
 void SubstanceSystem::Install()
@@ -416,20 +420,24 @@ void SubstanceSystem::UpdateStep(bool skipAnimation)
     int32_t unlocked = 0;
     if (m_ToMainLock.compare_exchange_strong(unlocked, 1, std::memory_order_acquire))
     {
-        // Swapped out so the flag is held only for the exchange, not for the dispatch.
-        if (!m_ToMainThread.empty())
+        // Swapped out so the flag is held only for the exchange, not for the dispatch; answers
+        // still left from an earlier frame go first.
+        if (m_MainList.empty() && !m_ToMainThread.empty())
             m_ToMainThread.swap(m_MainList);
         GiveToMainLock();
         int32_t waiter = 1;
         if (m_ToMainWaiter.compare_exchange_strong(waiter, 0, std::memory_order_acq_rel))
             m_MainHandshake.Signal();
-        if (!m_MainList.empty())
-            Dispatch(m_MainList, false);
     }
+    // A bounded share of the answers a frame, so a thousand materials finishing together spread
+    // over frames instead of stalling one.
+    if (!m_MainList.empty())
+        DispatchSome(m_MainList, false, m_MainListNext, kSubstanceAnswersPerUpdate);
 
     int32_t idle = 0;
     if (!m_ToProcessingThread.empty() && m_ProcessingThreadBusy.compare_exchange_strong(idle, 1, std::memory_order_acq_rel))
     {
+        FollowCurrentCache();
         m_ToProcessingThread.swap(m_ProcessingList);
         m_WakeThread.Signal();
     }
@@ -438,6 +446,20 @@ void SubstanceSystem::UpdateStep(bool skipAnimation)
         AnimateMaterials();
 
     IntegrateFinishedOutputs();
+}
+
+void SubstanceSystem::FollowCurrentCache()
+{
+    if (!m_UseAssetBundleCache)
+        return;
+    Cache* current = GetCachingManager().GetCurrentCacheForWriting();
+    if (current == m_FollowedCache)
+        return;
+    if (m_OutputCache != nullptr)
+        m_OutputCache->~SubstanceOutputCache();
+    m_OutputCache = current != nullptr ? new (m_OutputCacheStorage) SubstanceOutputCache(*current, &OnMalloc, &OnFree) : nullptr;
+    m_FollowedCache = current;
+    m_Computation.SetCache(m_OutputCache);
 }
 
 void SubstanceSystem::AnimateMaterials()
@@ -524,7 +546,14 @@ void SubstanceSystem::WaitOnFence(uint32_t fence, bool onProcessingThread)
 
 void SubstanceSystem::Dispatch(dynamic_array<SubstanceCommand>& commands, bool onProcessingThread)
 {
-    for (size_t i = 0; i < commands.size(); ++i)
+    size_t next = 0;
+    DispatchSome(commands, onProcessingThread, next, commands.size());
+}
+
+void SubstanceSystem::DispatchSome(dynamic_array<SubstanceCommand>& commands, bool onProcessingThread, size_t& next, size_t limit)
+{
+    const size_t end = commands.size() - next > limit ? next + limit : commands.size();
+    for (size_t i = next; i < end; ++i)
     {
         SubstanceCommand& command = commands[i];
         switch (command.kind)
@@ -595,6 +624,10 @@ void SubstanceSystem::Dispatch(dynamic_array<SubstanceCommand>& commands, bool o
         command.texture.buffer = nullptr;
         m_PendingCommands.fetch_sub(1, std::memory_order_acq_rel);
     }
+    next = end;
+    if (next < commands.size())
+        return;
+    next = 0;
     if (commands.size() > kKeptCommandStorage)
     {
         commands.clear();

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Procedural/Cache/SubstanceOutputCache.h"
 #include "Runtime/Procedural/Inputs/SubstanceComputation.h"
 #include "Runtime/Procedural/System/SubstanceBudget.h"
 #include "Runtime/Procedural/System/SubstanceCommand.h"
@@ -26,10 +27,12 @@
 #include "Runtime/Procedural/System/SubstancePacking.h"
 
 class ProceduralMaterial;
-class SubstanceOutputCache;
 
 /// Materials whose outputs are integrated by one Update at most.
 constexpr size_t kSubstanceMaterialsPerUpdate = 40;
+/// Answers of the processing thread one Update takes at most: those of 40 materials of four
+/// outputs (an apply and four outputs each), with room for their errors.
+constexpr size_t kSubstanceAnswersPerUpdate = 256;
 
 class SubstanceSystem final : public SubstanceMaterialQueue, public SubstanceHolderOwner
 {
@@ -79,6 +82,9 @@ public:
 
     /// The budget the computations use; tests count its kit runs through `m_Start`.
     SubstanceBudget& GetBudget() { return m_Budget; }
+    /// The outputs of caching materials go to the current asset-bundle cache from the next batch
+    /// on (the player's system; tests give their own cache or none).
+    void UseAssetBundleCache() { m_UseAssetBundleCache = true; }
     /// Replaces the link calls (tests break single steps). Before any link.
     void SetLinkerCalls(const SubstanceLinkerCalls& calls) { m_LinkerCalls = calls; }
     /// The watchdog of WaitForMaterial, seconds.
@@ -108,6 +114,8 @@ private:
     void TakeToMainLock();
     void GiveToMainLock() { m_ToMainLock.store(0, std::memory_order_release); }
     void Dispatch(dynamic_array<SubstanceCommand>& commands, bool onProcessingThread);
+    /// At most `limit` commands from `next` on; the list is emptied once all are dispatched.
+    void DispatchSome(dynamic_array<SubstanceCommand>& commands, bool onProcessingThread, size_t& next, size_t limit);
     void LinkQueued();
     void Compute(ProceduralMaterialData* data);
     void ApplyReturned(ProceduralMaterialData* data, bool compute, bool linkAnsweredAlone);
@@ -115,6 +123,8 @@ private:
     void UpdateStep(bool skipAnimation);
     void AnimateMaterials();
     void WaitOnFence(uint32_t fence, bool onProcessingThread);
+    /// Main thread, while the processing thread is idle.
+    void FollowCurrentCache();
     ProceduralMaterialData* SnapshotOf(const ProceduralMaterial& material) const;
     static void DestroyData(ProceduralMaterialData* data);
     static void FreeCommand(SubstanceCommand& command);
@@ -130,6 +140,7 @@ private:
     dynamic_array<SubstanceCommand> m_ToMainThread{kMemDynamicArray};
     /// What the main thread drains, swapped out of m_ToMainThread under the flag.
     dynamic_array<SubstanceCommand> m_MainList{kMemDynamicArray};
+    size_t m_MainListNext = 0;
     std::atomic<int32_t> m_ToMainLock{0};
     std::atomic<int32_t> m_ToMainWaiter{0};
     std::atomic<int32_t> m_LinkRequests{0};
@@ -153,6 +164,12 @@ private:
     SubstanceBudget m_Budget;
     SubstanceComputation m_Computation;
     SubstanceLinkerCalls m_LinkerCalls;
+
+    bool m_UseAssetBundleCache = false;
+    Cache* m_FollowedCache = nullptr;
+    /// The output cache over m_FollowedCache, made in place when the current cache changes.
+    alignas(SubstanceOutputCache) unsigned char m_OutputCacheStorage[sizeof(SubstanceOutputCache)];
+    SubstanceOutputCache* m_OutputCache = nullptr;
 
     SubstanceMaterialQueue* m_PreviousQueue = nullptr;
     SubstanceHolderOwner* m_PreviousOwner = nullptr;

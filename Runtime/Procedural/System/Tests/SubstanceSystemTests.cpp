@@ -223,6 +223,23 @@ TEST_F(SubstanceSystemTest, FortyOneMaterialsAreIntegratedFortyInTheFirstFrameAn
     EXPECT_EQ(m_System->GetPendingCommands(), 0);
 }
 
+TEST_F(SubstanceSystemTest, AnswersBeyondOneFramesShareWaitForTheNextFrameAndNoneIsLost)
+{
+    SubstanceArchive* archive = MakeArchive(m_Graph);
+    std::vector<ProceduralMaterial*> materials;
+    for (int i = 0; i < 100; ++i)
+        materials.push_back(MakeMaterial(archive, m_Graph, true));
+    Frame();
+    Frame();
+    // 100 applies and 300 outputs came back; one frame takes 256 of them.
+    Frame();
+    EXPECT_EQ(m_System->GetPendingCommands(), 400 - int32_t(kSubstanceAnswersPerUpdate));
+    FramesUntilIdle();
+    EXPECT_EQ(GeneratedUploads(), 300u);
+    for (ProceduralMaterial* material : materials)
+        EXPECT_FALSE(material->IsProcessing());
+}
+
 TEST_F(SubstanceSystemTest, AThreadedDevicesFenceIsWaitedOnTheProcessingThread)
 {
     FenceRecordingDevice executing;
