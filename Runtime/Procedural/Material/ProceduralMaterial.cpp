@@ -53,6 +53,10 @@ ProceduralMaterial::~ProceduralMaterial() = default;
 void ProceduralMaterial::Reset()
 {
     Material::Reset();
+    // Its flags go back to none: an animated list that kept it would step a material that no
+    // longer asks for it.
+    if (SubstanceMaterialQueue* queue = GetSubstanceMaterialQueue(); queue != nullptr && (m_Data.m_Flags & kProceduralAnimated) != 0)
+        queue->RemoveAnimatedMaterial(GetInstanceID());
     m_Data.SetHolder(nullptr);
     m_Data.SetPackageData(nullptr);
     m_Data.m_PrototypeName.clear();

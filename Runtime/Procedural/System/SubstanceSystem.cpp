@@ -258,9 +258,14 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, bool rebuildH
 {
     if (material.IsBroken())
         return;
-    material.CheckNotFrozen("QueueSubstance");
+    // Scripts meet the frozen check in the operation they call. Requests that reach here from a
+    // load, an animation step or a processed answer have no script to receive an exception (it
+    // would end the process), so a frozen material is simply not queued and its count given back.
     if (material.IsFrozen())
+    {
+        material.FinishRebuild();
         return;
+    }
     ProceduralMaterialData& own = material.GetData();
     SubstanceHandleHolder* holder = own.GetHolder();
     if (holder == nullptr || holder->m_KitHandle == nullptr)
@@ -353,6 +358,8 @@ void SubstanceSystem::RemoveAnimatedMaterial(int32_t materialID)
         if (m_AnimatedMaterials[i] == materialID)
         {
             EraseAt(m_AnimatedMaterials, i);
+            if (m_AnimatedMaterials.empty())
+                m_AnimatedMaterials.shrink_to_fit();
             return;
         }
 }
@@ -692,6 +699,7 @@ void SubstanceSystem::LinkQueued()
     }
     GiveToMainLock();
     m_LinkQueue.clear();
+    m_LinkQueue.shrink_to_fit();
 }
 
 void SubstanceSystem::Compute(ProceduralMaterialData* data)
@@ -748,8 +756,9 @@ void SubstanceSystem::Compute(ProceduralMaterialData* data)
         PushToMainLocked(skipped);
     }
     GiveToMainLock();
-    m_Computation.ClearPostedErrors();
+    m_Computation.ReleaseScratch();
     m_CurrentOutputs.clear();
+    m_CurrentOutputs.shrink_to_fit();
     m_CurrentData = nullptr;
 }
 

@@ -447,6 +447,15 @@ TEST_F(ProceduralMaterialTest, DestroyingAnAnimatedMaterialLeavesTheAnimatedList
     EXPECT_TRUE(m_Queue.animated.empty());
 }
 
+TEST_F(ProceduralMaterialTest, AResetAnimatedMaterialLeavesTheAnimatedList)
+{
+    ProceduralMaterial* material = MakeLinkable(1, kProceduralAnimated);
+    material->ApplyLoadedState(0);
+    ASSERT_EQ(m_Queue.animated.size(), 1u);
+    material->Reset();
+    EXPECT_TRUE(m_Queue.animated.empty());
+}
+
 TEST_F(ProceduralMaterialTest, TextureReloadsReleaseTheGeneratedOutputsAndRecomputeThem)
 {
     ASSERT_NE(GetTextureReloadHooks().reloadProceduralTextures, nullptr) << "installed at runtime start-up";

@@ -346,6 +346,13 @@ TEST_F(SubstanceSystemTest, AFrozenAnimatedMaterialLeavesTheAnimationAndTheRebui
     EXPECT_EQ(material->GetPendingRebuilds(), 0);
 }
 
+TEST_F(SubstanceSystemTest, AMaterialStoredFrozenLoadsWithoutQueueingOrRaising)
+{
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(m_Graph), m_Graph, true, kProceduralFrozen);
+    EXPECT_FALSE(material->IsProcessing());
+    EXPECT_FALSE(m_System->IsBusy());
+}
+
 // ---- with other threads ----
 
 class SubstanceSystemConcurrency : public SubstanceSystemTest
