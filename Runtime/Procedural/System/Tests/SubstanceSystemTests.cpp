@@ -114,7 +114,7 @@ protected:
         ProceduralMaterialData& data = material->GetData();
         data.m_PrototypeName.assign("proto");
         data.m_LoadingBehavior = 1;
-        data.m_Flags = (readable ? kProceduralReadable : 0) | flags;
+        data.m_Flags = (readable ? uint32_t(kProceduralReadable) : 0u) | flags;
         for (const KitInput& in : graph.inputs)
         {
             SubstanceInput input;
