@@ -490,6 +490,11 @@ void SubstanceSystem::IntegrateFinishedOutputs()
 {
     const size_t count = m_FinishedOutputs.size() < kSubstanceMaterialsPerUpdate ? m_FinishedOutputs.size()
                                                                                  : kSubstanceMaterialsPerUpdate;
+    if (count == 0)
+        return;
+    // Counted before the last output is counted off, so another thread's IsBusy never sees every
+    // counter at 0 between the last upload and its fence.
+    m_PendingFences.fetch_add(1, std::memory_order_acq_rel);
     for (size_t n = 0; n < count; ++n)
     {
         auto entry = m_FinishedOutputs.begin();
@@ -517,9 +522,12 @@ void SubstanceSystem::IntegrateFinishedOutputs()
             OnFree(output.texture.buffer);
         m_FinishedOutputs.erase(entry);
     }
-    if (count >= 1 && m_PendingOutputs.load(std::memory_order_acquire) == 0)
+    if (m_PendingOutputs.load(std::memory_order_acquire) != 0)
     {
-        m_PendingFences.fetch_add(1, std::memory_order_acq_rel);
+        m_PendingFences.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
+    {
         GfxDevice* device = GetGfxDeviceOrMainDevice();
         SubstanceCommand command;
         command.kind = kSubstanceWaitFence;
