@@ -19,6 +19,8 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Player/Loading/ProceduralMaterialServices.h"
+#include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Procedural/Archive/SubstanceArchive.h"
 #include "Runtime/Procedural/Archive/SubstancePackageData.h"
 #include "Runtime/Procedural/Kit/ProceduralPackageWriter.h"
@@ -454,5 +456,36 @@ TEST_F(SubstanceSystemConcurrency, ASeededStressOfChangesClonesFreezesAndRelease
         {
             EXPECT_EQ(material->GetPendingRebuilds(), 0);
         }
+}
+} // namespace
+
+namespace
+{
+// The system the runtime's start-up made, reached through what the player calls.
+TEST(SubstanceSystemInstaller, ThePlayerLoopAndThePreloadStepReachTheStartedSystem)
+{
+    SubstanceSystem* system = GetSubstanceSystem();
+    ASSERT_NE(system, nullptr) << "start-up made no processing system";
+    ASSERT_NE(GetSubstanceUpdateHook(), nullptr);
+    const ProceduralMaterialServices* services = GetProceduralMaterialServices();
+    ASSERT_NE(services, nullptr);
+    ASSERT_NE(services->m_IsBusy, nullptr);
+    ASSERT_NE(services->m_Update, nullptr);
+    ASSERT_NE(services->m_CountLoad, nullptr);
+    EXPECT_EQ(GetSubstanceMaterialQueue(), system);
+
+    const uint32_t loads = system->GetLoadCount();
+    services->m_CountLoad();
+    EXPECT_EQ(system->GetLoadCount(), loads + 1);
+
+    // A pending command keeps the preload step waiting until an update takes it.
+    system->ClearProcessingQueue();
+    EXPECT_TRUE(services->m_IsBusy());
+    for (int frame = 0; frame < 1000 && services->m_IsBusy(); ++frame)
+    {
+        GetSubstanceUpdateHook()();
+        Thread::Sleep(0.001);
+    }
+    EXPECT_FALSE(services->m_IsBusy());
 }
 } // namespace
