@@ -37,13 +37,17 @@ TEST(GfxSceneProceduralMaterial, TheComputedOutputsAndThePlaceholderReadBackAsTh
         EXPECT_EQ(CompareWithinOne(run).status, kImagesMatch) << run.Report();
         const std::string arguments_(arguments);
         if (arguments_.find("vulkan") != std::string::npos)
+        {
             EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
+        }
         ComparedImage frame;
         ASSERT_TRUE(run.ReadFrame(frame)) << run.Report();
         if (direct.rgba.empty())
             direct = frame;
         else
+        {
             EXPECT_TRUE(frame.rgba == direct.rgba) << "the frame differs from the direct GL device's";
+        }
         RemoveGfxSceneRun(run);
     }
 }
