@@ -260,10 +260,12 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, bool rebuildH
         return;
     // Scripts meet the frozen check in the operation they call. Requests that reach here from a
     // load, an animation step or a processed answer have no script to receive an exception (it
-    // would end the process), so a frozen material is simply not queued and its count given back.
+    // would end the process), so a frozen material is simply not queued and the computation its
+    // caller counted is given back (a handle rebuild counts none).
     if (material.IsFrozen())
     {
-        material.FinishRebuild();
+        if (!rebuildHandle)
+            material.FinishRebuild();
         return;
     }
     ProceduralMaterialData& own = material.GetData();
@@ -662,7 +664,7 @@ void SubstanceSystem::ApplyReturned(ProceduralMaterialData* data, bool compute, 
     // for it would never return.
     if (linkAnsweredAlone && material != nullptr)
         material->FinishRebuild();
-    if (compute && material != nullptr && !material->IsBroken() && !material->IsFrozen())
+    if (compute && material != nullptr && !material->IsBroken())
         QueueSubstance(*material, false);
 }
 
