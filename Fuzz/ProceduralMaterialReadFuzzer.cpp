@@ -328,6 +328,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (state.material.RoundTrip((data[0] & kSelectTypeChecked) != 0, data + 1, size - 1))
         {
             ProceduralMaterial& material = *state.material.read;
+            // Caching materials must not write into the user's asset-bundle cache.
+            if (SubstanceSystem* system = GetSubstanceSystem())
+                system->UseAssetBundleCache(false);
             material.ApplyLoadedState(0);
             // The processing system the runtime started links and computes what the load queued,
             // on its own thread; everything is settled before the label is read.

@@ -85,7 +85,7 @@ SubstanceSystem* GetSubstanceSystem()
 }
 
 SubstanceSystem::SubstanceSystem(const SubstanceOutputCache* cache)
-    : m_Computation(m_Budget, cache)
+    : m_Computation(m_Budget, cache), m_GivenCache(cache)
 {
     KitCreateContext(&m_KitContext, this, kKitEngineVersion, 0);
     KitSetCallback(m_KitContext, kKitCallbackMalloc, reinterpret_cast<void*>(&OnMalloc));
@@ -460,8 +460,24 @@ void SubstanceSystem::UpdateStep(bool skipAnimation)
 void SubstanceSystem::FollowCurrentCache()
 {
     if (!m_UseAssetBundleCache)
+    {
+        // Back to the cache the system was made with.
+        if (m_OutputCache != nullptr)
+        {
+            m_OutputCache->~SubstanceOutputCache();
+            m_OutputCache = nullptr;
+            m_FollowedCache = nullptr;
+            m_Computation.SetCache(m_GivenCache);
+        }
         return;
-    Cache* current = GetCachingManager().GetCurrentCacheForWriting();
+    }
+    // The asset-bundle cache is made on first use over the user's folder: only a batch with a
+    // caching material's computation makes it.
+    bool caching = false;
+    for (const SubstanceCommand& command : m_ToProcessingThread)
+        caching = caching || (command.kind == kSubstanceCompute && (command.data->m_LoadingBehavior == 4 || command.data->m_LoadingBehavior == 5));
+    CachingManager* manager = caching ? &GetCachingManager() : FindCachingManager();
+    Cache* current = manager != nullptr ? manager->GetCurrentCacheForWriting() : nullptr;
     if (current == m_FollowedCache)
         return;
     if (m_OutputCache != nullptr)

@@ -84,7 +84,7 @@ public:
     SubstanceBudget& GetBudget() { return m_Budget; }
     /// The outputs of caching materials go to the current asset-bundle cache from the next batch
     /// on (the player's system; tests give their own cache or none).
-    void UseAssetBundleCache() { m_UseAssetBundleCache = true; }
+    void UseAssetBundleCache(bool use) { m_UseAssetBundleCache = use; }
     /// Replaces the link calls (tests break single steps). Before any link.
     void SetLinkerCalls(const SubstanceLinkerCalls& calls) { m_LinkerCalls = calls; }
     /// The watchdog of WaitForMaterial, seconds.
@@ -166,6 +166,7 @@ private:
     SubstanceLinkerCalls m_LinkerCalls;
 
     bool m_UseAssetBundleCache = false;
+    const SubstanceOutputCache* m_GivenCache = nullptr;
     Cache* m_FollowedCache = nullptr;
     /// The output cache over m_FollowedCache, made in place when the current cache changes.
     alignas(SubstanceOutputCache) unsigned char m_OutputCacheStorage[sizeof(SubstanceOutputCache)];

@@ -43,7 +43,7 @@ void StartSubstanceSystem(void*)
 {
     void* memory = AllocateMemory(sizeof(SubstanceSystem), 16, kMemSubstance);
     s_System = new (memory) SubstanceSystem();
-    s_System->UseAssetBundleCache();
+    s_System->UseAssetBundleCache(true);
     s_System->Install();
     SetSubstanceUpdateHook(&UpdateSubstanceSystem);
     SetProceduralMaterialServices(&s_Services);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
@@ -12,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Bundles/Cache.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
@@ -30,6 +34,7 @@
 #include "Runtime/Procedural/System/SubstanceSystem.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
+#include "Tests/ScratchFolderRemoval.h"
 
 namespace
 {
@@ -45,6 +50,14 @@ int32_t SystemCountedStart(KitHandle* handle, uint32_t flags)
 int32_t SystemFailingStart(KitHandle*, uint32_t)
 {
     return kKitErrorOutOfMemory;
+}
+void* SystemCacheAllocate(size_t size, size_t alignment)
+{
+    return AllocateMemory(size, alignment, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory);
+}
+void SystemCacheFree(void* pointer)
+{
+    FreeMemory(pointer, kMemSubstance);
 }
 
 /// Records the fences and the thread each wait ran on.
@@ -97,7 +110,8 @@ protected:
     }
     /// A material of the graph as loading leaves it, one RAW RGBA output texture per graph output;
     /// ApplyLoadedState queues it.
-    ProceduralMaterial* MakeMaterial(SubstanceArchive* archive, const KitGraph& graph, bool readable, uint32_t flags = 0)
+    ProceduralMaterial* MakeMaterial(SubstanceArchive* archive, const KitGraph& graph, bool readable, uint32_t flags = 0,
+        int32_t behaviour = 1)
     {
         ProceduralMaterial* material =
             static_cast<ProceduralMaterial*>(CreateObjectOfType(ProceduralMaterial::GetClassTypeRecord()));
@@ -115,7 +129,9 @@ protected:
         }
         ProceduralMaterialData& data = material->GetData();
         data.m_PrototypeName.assign("proto");
-        data.m_LoadingBehavior = 1;
+        data.m_LoadingBehavior = behaviour;
+        for (int b = 0; b < 16; ++b)
+            data.m_Hash[b] = uint8_t(b * 11 + 3);
         data.m_Flags = (readable ? uint32_t(kProceduralReadable) : 0u) | flags;
         for (const KitInput& in : graph.inputs)
         {
@@ -353,6 +369,71 @@ TEST_F(SubstanceSystemTest, AMaterialStoredFrozenLoadsWithoutQueueingOrRaising)
     ProceduralMaterial* material = MakeMaterial(MakeArchive(m_Graph), m_Graph, true, kProceduralFrozen);
     EXPECT_FALSE(material->IsProcessing());
     EXPECT_FALSE(m_System->IsBusy());
+}
+
+class SubstanceSystemCacheTest : public SubstanceSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        SubstanceSystemTest::SetUp();
+        CreateFileSystem();
+        std::strcpy(m_Root, "/tmp/substance-system-XXXXXX");
+        ASSERT_NE(mkdtemp(m_Root), nullptr);
+        m_Cache.SetPath(core::string(m_Root));
+        m_Cache.StartReadingIndex(false);
+    }
+    void TearDown() override
+    {
+        SubstanceSystemTest::TearDown();
+        RemoveFolderTreeNow(m_Root);
+        DestroyFileSystem();
+    }
+    /// A fresh system over the scratch cache in place of the fixture's.
+    void UseCachingSystem()
+    {
+        m_System->WaitForAll();
+        delete m_System;
+        m_System = new SubstanceSystem(&m_OutputCache);
+        m_System->GetBudget().m_Start = &SystemCountedStart;
+        m_System->Install();
+    }
+    std::vector<std::string> CacheFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Root))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    char m_Root[64] = {};
+    Cache m_Cache;
+    SubstanceOutputCache m_OutputCache{m_Cache, &SystemCacheAllocate, &SystemCacheFree};
+};
+
+TEST_F(SubstanceSystemCacheTest, ACachingMaterialWritesItsOutputsAndALaterLoadReadsThemWithoutTheKit)
+{
+    UseCachingSystem();
+    SubstanceArchive* archive = MakeArchive(m_Graph);
+    ProceduralMaterial* first = MakeMaterial(archive, m_Graph, true, 0, 4);
+    FramesUntilIdle();
+    const std::vector<std::string> files = CacheFiles();
+    ASSERT_EQ(files.size(), 4u) << "three outputs and the index";
+    EXPECT_EQ(files.back(), "__info");
+    std::vector<ColorRGBA32> computed(kSystemSide * kSystemSide);
+    ASSERT_TRUE(Output(*first, 0)->GetPixels32(computed.data(), computed.size()));
+
+    // A second load of the same material: another object, linked again, read from the files.
+    const int starts = g_SystemKitStarts.load();
+    ProceduralMaterial* second = MakeMaterial(archive, m_Graph, true, 0, 4);
+    FramesUntilIdle();
+    EXPECT_EQ(g_SystemKitStarts.load(), starts + 1) << "only the shared holder's idle budget ran the kit";
+    std::vector<ColorRGBA32> read(kSystemSide * kSystemSide);
+    ASSERT_TRUE(Output(*second, 0)->GetPixels32(read.data(), read.size()));
+    EXPECT_EQ(0, std::memcmp(read.data(), computed.data(), read.size() * sizeof(ColorRGBA32)));
+    ExpectOutputsMatchGraph(*second, m_Graph);
 }
 
 // ---- with other threads ----
