@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <atomic>
 #include <cstring>
@@ -408,6 +410,19 @@ protected:
         return names;
     }
 
+    std::string FindCacheFile(const std::string& name) const
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Root))
+            if (entry.is_regular_file() && entry.path().filename() == name)
+                return entry.path().string();
+        return std::string();
+    }
+    std::vector<uint8_t> ReadCacheFile(const std::string& name) const
+    {
+        std::ifstream file(FindCacheFile(name), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
     char m_Root[64] = {};
     Cache m_Cache;
     SubstanceOutputCache m_OutputCache{m_Cache, &SystemCacheAllocate, &SystemCacheFree};
@@ -422,6 +437,13 @@ TEST_F(SubstanceSystemCacheTest, ACachingMaterialWritesItsOutputsAndALaterLoadRe
     const std::vector<std::string> files = CacheFiles();
     ASSERT_EQ(files.size(), 4u) << "three outputs and the index";
     EXPECT_EQ(files.back(), "__info");
+    for (size_t f = 0; f < 3; ++f)
+    {
+        EXPECT_EQ(files[f], std::to_string(m_Graph.outputs[f].uid) + ".cache");
+        const std::vector<uint8_t> bytes = ReadCacheFile(files[f]);
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0x01, 0x0D, 0x00, 0xF0}));
+    }
     std::vector<ColorRGBA32> computed(kSystemSide * kSystemSide);
     ASSERT_TRUE(Output(*first, 0)->GetPixels32(computed.data(), computed.size()));
 
@@ -434,6 +456,19 @@ TEST_F(SubstanceSystemCacheTest, ACachingMaterialWritesItsOutputsAndALaterLoadRe
     ASSERT_TRUE(Output(*second, 0)->GetPixels32(read.data(), read.size()));
     EXPECT_EQ(0, std::memcmp(read.data(), computed.data(), read.size() * sizeof(ColorRGBA32)));
     ExpectOutputsMatchGraph(*second, m_Graph);
+
+    // A damaged file is recomputed, and the same pixels come back.
+    const std::string damaged = FindCacheFile(files[0]);
+    {
+        std::ofstream file(damaged, std::ios::binary | std::ios::trunc);
+        file << "damaged";
+    }
+    const size_t uploads = GeneratedUploads();
+    ProceduralMaterial* third = MakeMaterial(archive, m_Graph, true, 0, 4);
+    FramesUntilIdle();
+    EXPECT_GT(g_SystemKitStarts.load(), starts + 2) << "the damaged output was computed";
+    EXPECT_EQ(GeneratedUploads(), uploads + 3);
+    ExpectOutputsMatchGraph(*third, m_Graph);
 }
 
 // ---- with other threads ----
