@@ -40,6 +40,7 @@
 #include "Runtime/Procedural/System/SubstanceBudget.h"
 #include "Runtime/Procedural/System/SubstanceHandleHolder.h"
 #include "Runtime/Procedural/System/SubstancePacking.h"
+#include "Runtime/Procedural/System/SubstanceSystem.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
 #include "Runtime/Procedural/Kit/ProceduralPackageWriter.h"
 #include "Runtime/Procedural/Kit/Tests/KitTestGraphs.h"
@@ -327,7 +328,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (state.material.RoundTrip((data[0] & kSelectTypeChecked) != 0, data + 1, size - 1))
         {
             ProceduralMaterial& material = *state.material.read;
+            // Caching materials must not write into the user's asset-bundle cache.
+            if (SubstanceSystem* system = GetSubstanceSystem())
+                system->UseAssetBundleCache(false);
             material.ApplyLoadedState(0);
+            // The processing system the runtime started links and computes what the load queued,
+            // on its own thread; everything is settled before the label is read.
+            if (SubstanceSystem* system = GetSubstanceSystem())
+            {
+                system->WaitForAll();
+                QUELT_FUZZ_CHECK(!system->IsBusy(), "the processing system stayed busy");
+            }
             material.ReleaseSubstanceHandle();
         }
         // The records the reads filled are the objects' until their next read: emptied here so

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Procedural/Benchmarks/ProceduralBenchmarkClasses.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
 
@@ -30,8 +31,7 @@ constexpr int32_t kUploadSide = 512;
 GfxDeviceGLES* StartGLDevice()
 {
     static GfxDeviceGLES* device = [] {
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
+        EnsureProceduralBenchmarkClasses();
         static GLOffscreenContext context;
         if (!context.Open(kGLContextLevelCore45, false))
         {

@@ -39,8 +39,22 @@ public:
     /// The context callback that forwards to the computation given as the context's user data.
     static void OutputCompletedCallback(KitHandle* handle, uint32_t outputIndex, void* userData);
 
+    /// Between computations only.
+    void SetCache(const SubstanceOutputCache* cache) { m_Cache = cache; }
+
     const dynamic_array<SubstancePostedError>& GetPostedErrors() const { return m_Posted; }
     void ClearPostedErrors() { m_Posted.clear(); }
+    /// Gives the storage of the last computation's lists back, so an idle system holds nothing
+    /// under "Substance" that a computation made.
+    void ReleaseScratch()
+    {
+        m_Posted.clear();
+        m_Posted.shrink_to_fit();
+        m_OutputTextures.clear();
+        m_OutputTextures.shrink_to_fit();
+        m_CurrentData = nullptr;
+        m_CurrentOutputs = nullptr;
+    }
 
     /// What the cache knows of the data's outputs: their files' numbers and the size and format
     /// the data asks for.

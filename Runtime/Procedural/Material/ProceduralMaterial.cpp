@@ -53,6 +53,10 @@ ProceduralMaterial::~ProceduralMaterial() = default;
 void ProceduralMaterial::Reset()
 {
     Material::Reset();
+    // Its flags go back to none: an animated list that kept it would step a material that no
+    // longer asks for it.
+    if (SubstanceMaterialQueue* queue = GetSubstanceMaterialQueue(); queue != nullptr && (m_Data.m_Flags & kProceduralAnimated) != 0)
+        queue->RemoveAnimatedMaterial(GetInstanceID());
     m_Data.SetHolder(nullptr);
     m_Data.SetPackageData(nullptr);
     m_Data.m_PrototypeName.clear();
@@ -331,6 +335,39 @@ void ProceduralMaterial::UpdateAnimation(float time)
         SetInputByName("$time", value);
     }
     RebuildTextures();
+}
+
+void ProceduralMaterial::SnapshotInto(ProceduralMaterialData& data) const
+{
+    data.CopyFrom(m_Data);
+    for (SubstanceOutputRecord& record : data.m_Outputs)
+    {
+        bool listed = false;
+        for (int32_t id : m_Textures)
+            listed = listed || id == record.textureID;
+        if (listed)
+            record.hasGeneratedContent = record.textureID != 0 && ResolveTexture(record.textureID) != nullptr;
+    }
+}
+
+void ProceduralMaterial::ApplyProcessedData(const ProceduralMaterialData& data)
+{
+    const dynamic_array<SubstanceInput> kept(m_Data.m_Inputs, kMemTempAlloc);
+    m_Data.CopyFrom(data);
+    for (size_t i = 0; i < m_Data.m_Inputs.size() && i < kept.size(); ++i)
+    {
+        m_Data.m_Inputs[i].value = kept[i].value;
+    }
+    for (SubstanceOutputRecord& record : m_Data.m_Outputs)
+    {
+        ProceduralTexture* texture = ResolveTexture(record.textureID);
+        if (texture == nullptr)
+            continue;
+        texture->ApplyOutputRecord(record);
+        SubstanceOutputRecord current;
+        ProceduralTexture::FillOutputRecord(current, texture);
+        record.hasGeneratedContent = current.hasGeneratedContent;
+    }
 }
 
 void ProceduralMaterial::ReleaseSubstanceHandle()

@@ -56,6 +56,12 @@ public:
     /// A readable copy with textures of its own in RGBA32, computed before it is returned.
     ProceduralMaterial* CloneForReading(bool keepAlphaSources, bool renameClones) const;
     void UpdateAnimation(float time);
+    /// The copy of the data handed to the processing system: the data, with each output's
+    /// "texture present" taken from whether its texture still resolves.
+    void SnapshotInto(ProceduralMaterialData& data) const;
+    /// Takes a processed copy back: everything from `data` but the input values, which scripts may
+    /// have changed while it was processed; the textures' output descriptions then follow.
+    void ApplyProcessedData(const ProceduralMaterialData& data);
     void ReleaseSubstanceHandle();
     void FreezeAndReleaseSourceData();
     void ClearCache();

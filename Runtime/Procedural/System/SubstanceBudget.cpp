@@ -64,6 +64,7 @@ void SubstanceBudget::SetMemoryBudget(SubstanceHandleHolder* holder, bool useLev
 
 void SubstanceBudget::SetBudgetOwner(SubstanceHandleHolder* holder)
 {
+    MutexAutoLock lock(m_OwnerLock);
     SubstanceHandleHolder* previous = m_BudgetOwner.exchange(nullptr, std::memory_order_acq_rel);
     if (previous != nullptr && previous->m_KitHandle != holder->m_KitHandle)
         SetMemoryBudget(previous, false, false);
@@ -79,6 +80,7 @@ void SubstanceBudget::OnBudgetExceeded(SubstanceHandleHolder* current)
 
 void SubstanceBudget::ForgetOwner(SubstanceHandleHolder* holder)
 {
+    MutexAutoLock lock(m_OwnerLock);
     SubstanceHandleHolder* expected = holder;
     m_BudgetOwner.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
 }

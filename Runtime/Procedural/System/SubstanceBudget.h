@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
 
 class SubstanceHandleHolder;
@@ -46,4 +47,8 @@ public:
 
 private:
     std::atomic<SubstanceHandleHolder*> m_BudgetOwner{nullptr};
+    /// Held while the previous owner is given its idle budget and while a going holder is
+    /// forgotten: without it the last release on the main thread could free the previous owner
+    /// between the processing thread's taking it and its use.
+    Mutex m_OwnerLock;
 };

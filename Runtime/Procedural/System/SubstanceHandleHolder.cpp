@@ -15,6 +15,11 @@ void SetSubstanceHolderOwner(SubstanceHolderOwner* owner)
     g_HolderOwner.store(owner, std::memory_order_release);
 }
 
+SubstanceHolderOwner* GetSubstanceHolderOwner()
+{
+    return g_HolderOwner.load(std::memory_order_acquire);
+}
+
 SubstanceHandleHolder* SubstanceHandleHolder::Create()
 {
     void* memory = AllocateMemory(sizeof(SubstanceHandleHolder), 32, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory);

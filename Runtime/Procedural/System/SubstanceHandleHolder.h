@@ -24,6 +24,7 @@ public:
 
 /// Installs the owner every holder reports to (null: none). Main thread, at start-up and shutdown.
 void SetSubstanceHolderOwner(SubstanceHolderOwner* owner);
+SubstanceHolderOwner* GetSubstanceHolderOwner();
 
 class SubstanceHandleHolder
 {

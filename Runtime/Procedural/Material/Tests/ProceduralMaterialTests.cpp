@@ -66,11 +66,12 @@ protected:
     void SetUp() override
     {
         TextureTestBase::SetUp();
+        m_InstalledQueue = GetSubstanceMaterialQueue();
         SetSubstanceMaterialQueue(&m_Queue);
     }
     void TearDown() override
     {
-        SetSubstanceMaterialQueue(nullptr);
+        SetSubstanceMaterialQueue(m_InstalledQueue);
         SetWorldPlaying(false);
         TextureTestBase::TearDown();
     }
@@ -119,6 +120,7 @@ protected:
     void Adopt(Object* object) { m_Objects.push_back(object); }
 
     RecordingQueue m_Queue;
+    SubstanceMaterialQueue* m_InstalledQueue = nullptr;
 };
 } // namespace
 
@@ -442,6 +444,15 @@ TEST_F(ProceduralMaterialTest, DestroyingAnAnimatedMaterialLeavesTheAnimatedList
     ASSERT_EQ(m_Queue.animated.size(), 1u);
     DestroyObjectInstance(material);
     Forget(material);
+    EXPECT_TRUE(m_Queue.animated.empty());
+}
+
+TEST_F(ProceduralMaterialTest, AResetAnimatedMaterialLeavesTheAnimatedList)
+{
+    ProceduralMaterial* material = MakeLinkable(1, kProceduralAnimated);
+    material->ApplyLoadedState(0);
+    ASSERT_EQ(m_Queue.animated.size(), 1u);
+    material->Reset();
     EXPECT_TRUE(m_Queue.animated.empty());
 }
 
