@@ -21,7 +21,14 @@
 #include "Runtime/Animation/StateMachine/StateMachineEvaluation.h"
 #include "Runtime/Animation/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animation/Values/ValueArray.h"
+#include "Runtime/Animation/Controllers/StateMachineBehaviourVectorDescription.h"
+#include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Objects/Cloning/CloneObject.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Playables/Graph/FrameData.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
@@ -101,6 +108,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     CreateControllerMemory();
     BuildInternalGraph();
     InvalidateMemory();
+    InitializeStateMachineBehaviours();
     const bool multiThreaded = controller != nullptr && controller->GetMultiThreadedStateMachine();
     if (multiThreaded != m_MultiThreadedStateMachine)
     {
@@ -555,7 +563,127 @@ ControllerPlayableParameters AnimatorControllerPlayable::Parameters() const
 
 void AnimatorControllerPlayable::ReleaseScriptInstance()
 {
+    DestroyStateMachineBehaviours();
     DestroyInternalGraph();
     ReleaseEvaluationData();
     AnimationPlayable::ReleaseScriptInstance();
+}
+
+namespace
+{
+// The script class of a behaviour entry; null for 0, an entry that does not resolve or a missing
+// script. `object` receives what the entry resolved to.
+ScriptingClassPtr BehaviourScriptClass(int32_t id, MonoBehaviour*& object)
+{
+    object = id != 0 ? static_cast<MonoBehaviour*>(ResolveReferenceOfClass(id, MonoBehaviour::GetClassTypeRecord())) : nullptr;
+    return object != nullptr ? object->GetClass() : nullptr;
+}
+
+bool IsSharedBetweenAnimators(ScriptingClassPtr klass)
+{
+    const ScriptingClassPtr attribute = GetAnimationModuleClasses().sharedBetweenAnimatorsAttribute;
+    return attribute != nullptr && ScriptingClassHasAttribute(klass, attribute);
+}
+
+// Hidden from scripts and the scene, never saved, never unloaded as unused.
+constexpr uint32_t kBehaviourCopyHideFlags = 61;
+} // namespace
+
+const StateMachineBehaviourVectorDescription& AnimatorControllerPlayable::BehaviourOwner::GetStateMachineBehaviourVectorDescription() const
+{
+    static const StateMachineBehaviourVectorDescription s_None;
+    return m_Playable.m_Controller != nullptr ? m_Playable.m_Controller->GetStateMachineBehaviourVectorDescription() : s_None;
+}
+
+bool AnimatorControllerPlayable::InitializeStateMachineBehaviours()
+{
+    if (IsValid() && m_BehaviourInstances.empty())
+        return InstantiateStateMachineBehaviours();
+    return true;
+}
+
+bool AnimatorControllerPlayable::InstantiateStateMachineBehaviours()
+{
+    if (m_Controller == nullptr)
+        return false;
+    m_BehaviourInstances.reserve(m_Controller->GetStateMachineBehaviours().size());
+    m_BehaviourPlayer.SetPlayable(Handle());
+    core::string lastClassName;
+    // The list is read again after every copy: a copy's Awake runs script code, which may reset
+    // the controller and free the list.
+    for (size_t i = 0; i < m_Controller->GetStateMachineBehaviours().size(); ++i)
+    {
+        const int32_t id = m_Controller->GetStateMachineBehaviours()[i];
+        MonoBehaviour* source = nullptr;
+        const ScriptingClassPtr klass = BehaviourScriptClass(id, source);
+        if (klass == nullptr)
+        {
+            m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        lastClassName = source->GetScriptFullClassName();
+        if (IsSharedBetweenAnimators(klass))
+        {
+            m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        Object* copy = CloneObject(*source);
+        MonoBehaviour* behaviour = copy != nullptr && copy->IsDerivedFrom(*MonoBehaviour::GetClassTypeRecord())
+            ? static_cast<MonoBehaviour*>(copy) : nullptr;
+        m_BehaviourInstances.push_back(behaviour != nullptr ? behaviour->GetInstanceID() : 0);
+        if (copy != nullptr)
+            copy->SetHideFlags(kBehaviourCopyHideFlags);
+        if (m_Controller == nullptr || m_Controller->GetStateMachineBehaviours().empty())
+            break;
+    }
+    if ((m_Controller == nullptr || m_Controller->GetStateMachineBehaviours().empty()) && !m_BehaviourInstances.empty())
+    {
+        // The copies made so far would otherwise stay alive, hidden, with nothing to reach them.
+        DestroyStateMachineBehaviours();
+        ReleaseEvaluationData();
+        const core::string message = FormatString(
+            "An animator Reset was caused during %s::Awake. This will lead to undefined behaviour", lastClassName.c_str());
+        ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    }
+    return !m_BehaviourInstances.empty();
+}
+
+void AnimatorControllerPlayable::DestroyStateMachineBehaviours()
+{
+    // Taken first: a destroyed copy's OnDestroy may reach this playable again.
+    dynamic_array<int32_t> instances(kMemDynamicArray);
+    instances.swap(m_BehaviourInstances);
+    for (const int32_t id : instances)
+    {
+        MonoBehaviour* object = nullptr;
+        const ScriptingClassPtr klass = BehaviourScriptClass(id, object);
+        if (klass == nullptr || IsSharedBetweenAnimators(klass))
+            continue;
+        DestroyObject(object, false);
+    }
+}
+
+dynamic_array<int32_t> AnimatorControllerPlayable::GetBehavioursOfClass(ScriptingClassPtr klass) const
+{
+    dynamic_array<int32_t> found(kMemDynamicArray);
+    for (const int32_t id : m_BehaviourInstances)
+    {
+        MonoBehaviour* object = nullptr;
+        const ScriptingClassPtr script = BehaviourScriptClass(id, object);
+        if (script != nullptr && klass != nullptr && (script == klass || IsScriptingSubclassOf(script, klass)))
+            found.push_back(id);
+    }
+    return found;
+}
+
+Object* AnimatorControllerPlayable::GetBehaviourOfClass(ScriptingClassPtr klass) const
+{
+    for (const int32_t id : m_BehaviourInstances)
+    {
+        MonoBehaviour* object = nullptr;
+        const ScriptingClassPtr script = BehaviourScriptClass(id, object);
+        if (script != nullptr && klass != nullptr && (script == klass || IsScriptingSubclassOf(script, klass)))
+            return object;
+    }
+    return nullptr;
 }

@@ -13,6 +13,8 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/Controllers/ControllerPlayableParameters.h"
+#include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Animation/StateMachine/StatePlayables.h"
 
 struct AnimatorClipInfo;
@@ -141,16 +143,36 @@ public:
         GotoState(layer, hash, true, seconds, transitionDuration, normalizedTransitionTime);
     }
 
+    // State machine behaviours: the playable's own copies of the controller's behaviour scripts,
+    // made when a controller is bound, destroyed when the playable is released. Main thread.
+    /// Makes the instances when the playable is valid and has none yet; true otherwise.
+    bool InitializeStateMachineBehaviours();
+    /// One entry per controller entry; true when the list ends up non-empty. A copy's Awake that
+    /// resets the controller drops the copies and leaves the playable invalid, with an error.
+    bool InstantiateStateMachineBehaviours();
+    /// Destroys the copies (never a shared asset instance) and empties the list.
+    void DestroyStateMachineBehaviours();
+    bool HasStateMachineBehaviours() const { return !m_BehaviourInstances.empty(); }
+    const dynamic_array<int32_t>& GetStateMachineBehaviours() const { return m_BehaviourInstances; }
+    /// The instances whose script class is `klass` or derives from it, in list order.
+    dynamic_array<int32_t> GetBehavioursOfClass(ScriptingClassPtr klass) const;
+    /// The first of them; null when none.
+    Object* GetBehaviourOfClass(ScriptingClassPtr klass) const;
+    /// What delivers the behaviour messages (the Animator sends the state messages through it).
+    StateMachineBehaviourPlayer& GetBehaviourPlayer() { return m_BehaviourPlayer; }
+    /// The Animator behaviours receive as their first argument.
+    void SetBehaviourAnimator(Object* animator) { m_BehaviourPlayer.SetAnimator(animator); }
+
 private:
-    class BehaviourPlayer final : public StateBehaviourDispatcher
+    // What the behaviour player reads of this playable.
+    class BehaviourOwner final : public StateMachineBehaviourPlayerInterface
     {
     public:
-        explicit BehaviourPlayer(const AnimatorControllerPlayable& playable) : m_Playable(playable) {}
+        explicit BehaviourOwner(const AnimatorControllerPlayable& playable) : m_Playable(playable) {}
         bool IsValid() const override { return m_Playable.IsValid(); }
-        // No state machine behaviours are instantiated by this playable yet.
-        bool WantsStateMachineMessages() const override { return false; }
-        bool IsMuted() const override { return false; }
-        void Send(uint32_t, int32_t, uint32_t) override {}
+        bool HasStateMachineBehaviours() const override { return !m_Playable.m_BehaviourInstances.empty(); }
+        const dynamic_array<int32_t>& GetStateMachineBehaviours() const override { return m_Playable.m_BehaviourInstances; }
+        const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override;
 
     private:
         const AnimatorControllerPlayable& m_Playable;
@@ -185,7 +207,11 @@ private:
     ControllerWorkspace* m_Workspace = nullptr;
     /// Byte size of the memory when it is held as one block; 0 when built piece by piece.
     uint64_t m_MemorySize = 0;
-    BehaviourPlayer m_BehaviourPlayer{*this};
+    /// Parallel to the controller's behaviour list: a copy per entry, the asset's own instance
+    /// for shared or script-less entries, 0 where a copy failed.
+    dynamic_array<int32_t> m_BehaviourInstances{kMemDynamicArray};
+    BehaviourOwner m_BehaviourOwner{*this};
+    StateMachineBehaviourPlayer m_BehaviourPlayer{m_BehaviourOwner};
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     PlayableHandle m_LayerMixerHandle;
     std::vector<StateMachineSlot> m_StateMachines;
