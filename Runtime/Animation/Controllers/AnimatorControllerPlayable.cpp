@@ -11,7 +11,10 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerProtocol.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClipBindingConstant.h"
+#include "Runtime/Animation/Clips/ClipClassIDs.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
@@ -40,6 +43,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
     // A graph releases every playable before destroying it; this covers one that never was.
     ReleaseEvaluationData();
+    FreeCurveParameterData();
 }
 
 Object* AnimatorControllerPlayable::GetAnimationAsset() const
@@ -47,17 +51,148 @@ Object* AnimatorControllerPlayable::GetAnimationAsset() const
     return m_Controller;
 }
 
+void FindParameterCurveBindings(const ValueArrayConstant& layout, uint32_t bindingCount, const GenericBinding* bindings,
+    int32_t* map)
+{
+    for (uint32_t b = 0; b < bindingCount; ++b)
+    {
+        // An Animator property that is no built-in attribute is a parameter, named by its ID.
+        const GenericBinding& binding = bindings[b];
+        if (binding.typeID != kClipAnimatorClassID || binding.customType != 0)
+            continue;
+        const int32_t parameter = FindValueIndex(&layout, binding.attribute);
+        if (parameter >= 0)
+            map[parameter] = int32_t(b);
+    }
+}
+
+namespace
+{
+// The float of a curve-driven parameter: its slot in the controller's values and in the
+// Animator's; false for a parameter that is no float or a slot outside either array.
+bool CurveParameterSlots(const ValueConstant& parameter, int32_t binding, const ValueArray& controllerValues,
+    const ValueArray& animatorValues, uint32_t& own, uint32_t& bound)
+{
+    own = parameter.m_Index;
+    bound = uint32_t(binding);
+    return parameter.m_Type == kValueTypeFloat && own < controllerValues.m_Floats.size() && bound < animatorValues.m_Floats.size();
+}
+} // namespace
+
 void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings)
 {
     if (IsMemoryAllocated() || m_Controller == nullptr || !IsValid())
         return;
+    FreeCurveParameterData();
+    const ValueArrayConstant* layout = m_Constant->m_Values.Get();
+    const AnimationSetBindings* bindings = m_Controller->GetAnimationSetBindings();
+    if (layout != nullptr && layout->m_ValueArray.size() != 0)
+    {
+        m_ParameterCurveBindings.resize_initialized(layout->m_ValueArray.size(), -1);
+        if (bindings != nullptr && bindings->floatBindings != nullptr)
+            FindParameterCurveBindings(*layout, bindings->floatBindingCount, bindings->floatBindings, m_ParameterCurveBindings.data());
+    }
     for (uint32_t l = 0; m_LayerMixer != nullptr && l < m_Constant->m_LayerCount && int32_t(l) < m_LayerMixer->GetInputCount(); ++l)
     {
         const LayerConstant& layer = *m_Constant->GetLayer(l);
         const HumanPoseMask body{layer.m_BodyMaskWord0, layer.m_BodyMaskWord1, layer.m_BodyMaskWord2};
         m_LayerMixer->SetLayerMasks(int32_t(l), body, layer.m_SkeletonMask.IsNull() ? nullptr : layer.m_SkeletonMask.Get());
     }
+    if (settings.values != nullptr && settings.defaultValues != nullptr)
+        m_DefaultValuesOverride = CreateValueArray(*settings.values, m_Allocator);
+    if (m_DefaultValuesOverride != nullptr)
+    {
+        ValueArrayCopy(*settings.defaultValues, *m_DefaultValuesOverride);
+        const ValueArray& values = *m_Memory->m_Values.Get();
+        for (size_t p = 0; p < m_ParameterCurveBindings.size(); ++p)
+        {
+            uint32_t own = 0, bound = 0;
+            if (m_ParameterCurveBindings[p] >= 0 &&
+                CurveParameterSlots(layout->m_ValueArray[p], m_ParameterCurveBindings[p], values, *m_DefaultValuesOverride, own, bound))
+                m_DefaultValuesOverride->m_Floats[bound] = values.m_Floats[own];
+        }
+    }
     AnimationPlayable::AllocateEvaluationMemory(settings);
+}
+
+void AnimatorControllerPlayable::DeallocateEvaluationMemory()
+{
+    if (IsMemoryAllocated())
+        FreeCurveParameterData();
+    AnimationPlayable::DeallocateEvaluationMemory();
+}
+
+void AnimatorControllerPlayable::FreeCurveParameterData()
+{
+    m_ParameterCurveBindings.clear();
+    m_ParameterCurveBindings.shrink_to_fit();
+    if (m_DefaultValuesOverride != nullptr)
+        BlobFree(m_DefaultValuesOverride, m_Allocator);
+    m_DefaultValuesOverride = nullptr;
+}
+
+void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
+    AnimatorNodeResult& target)
+{
+    ValueArray* output = target.output != nullptr ? target.output->values.Get() : nullptr;
+    const bool curves = !m_ParameterCurveBindings.empty() && IsValid() && output != nullptr;
+    const ValueArrayConstant* layout = curves ? m_Constant->m_Values.Get() : nullptr;
+    const ValueArray* defaults = curves ? m_Constant->m_DefaultValues.Get() : nullptr;
+    if (curves && layout != nullptr && defaults != nullptr)
+    {
+        for (size_t p = 0; p < m_ParameterCurveBindings.size(); ++p)
+        {
+            const int32_t binding = m_ParameterCurveBindings[p];
+            uint32_t own = 0, bound = 0;
+            if (binding < 0)
+                continue;
+            if (context.mask != nullptr && uint32_t(binding) < context.mask->m_Floats.size())
+                context.mask->m_Floats[size_t(binding)] = 1;
+            context.evaluateGravityWeight = true;
+            if (CurveParameterSlots(layout->m_ValueArray[p], binding, *defaults, *output, own, bound))
+                output->m_Floats[bound] = defaults->m_Floats[own];
+        }
+    }
+    AnimatorPassContext inputs = context;
+    if (m_DefaultValuesOverride != nullptr)
+        inputs.blendDefaults = m_DefaultValuesOverride;
+    AnimationPlayable::EvaluateRootMotion(settings, inputs, target);
+    // The clips have evaluated the parameters' curves: the state machines see those values next.
+    if (curves && layout != nullptr && IsValid())
+    {
+        ValueArray& values = *m_Memory->m_Values.Get();
+        for (size_t p = 0; p < m_ParameterCurveBindings.size(); ++p)
+        {
+            uint32_t own = 0, bound = 0;
+            if (m_ParameterCurveBindings[p] >= 0 &&
+                CurveParameterSlots(layout->m_ValueArray[p], m_ParameterCurveBindings[p], values, *output, own, bound))
+                values.m_Floats[own] = output->m_Floats[bound];
+        }
+    }
+}
+
+void AnimatorControllerPlayable::EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
+    AnimatorNodeResult& target)
+{
+    for (const int32_t binding : m_ParameterCurveBindings)
+    {
+        if (binding < 0)
+            continue;
+        if (context.mask != nullptr && uint32_t(binding) < context.mask->m_Floats.size())
+            context.mask->m_Floats[size_t(binding)] = 0;
+        context.evaluateGravityWeight = true;
+    }
+    AnimatorPassContext inputs = context;
+    if (m_DefaultValuesOverride != nullptr)
+        inputs.blendDefaults = m_DefaultValuesOverride;
+    AnimationPlayable::EvaluatePose(settings, inputs, target);
+}
+
+void AnimatorControllerPlayable::RegisterAssetUser(ObjectLinkList& user)
+{
+    if (m_Controller != nullptr)
+        m_Controller->GetUsers().AddLink(user);
+    AnimationPlayable::RegisterAssetUser(user);
 }
 
 void AnimatorControllerPlayable::GatherAnimationClips(dynamic_array<AnimationClip*>& clips)
@@ -558,7 +693,8 @@ ControllerPlayableParameters AnimatorControllerPlayable::Parameters() const
 {
     const bool valid = IsValid() && m_Constant != nullptr;
     return ControllerPlayableParameters(valid ? m_Constant->m_Values.Get() : nullptr,
-        valid ? m_Constant->m_DefaultValues.Get() : nullptr, valid ? m_Memory->m_Values.Get() : nullptr, nullptr, m_Controller);
+        valid ? m_Constant->m_DefaultValues.Get() : nullptr, valid ? m_Memory->m_Values.Get() : nullptr,
+        valid && !m_ParameterCurveBindings.empty() ? m_ParameterCurveBindings.data() : nullptr, m_Controller);
 }
 
 void AnimatorControllerPlayable::ReleaseScriptInstance()

@@ -33,6 +33,14 @@ struct LayerConstant;
 struct StateMachineConstant;
 struct StateMachineInput;
 struct StateMachineMemory;
+struct ValueArray;
+struct GenericBinding;
+class ObjectLinkList;
+
+/// For every float binding (in order) of an Animator parameter, the parameter of that ID in
+/// `layout` gets the binding's index in `map` (one entry per value of the layout, −1 for none).
+void FindParameterCurveBindings(const ValueArrayConstant& layout, uint32_t bindingCount, const GenericBinding* bindings,
+    int32_t* map);
 
 class AnimatorControllerPlayable : public AnimationPlayable
 {
@@ -55,8 +63,20 @@ public:
     /// The controller's clips in its order, skipping entries that are empty or do not resolve to
     /// a clip; nothing without controller memory.
     void GatherAnimationClips(dynamic_array<AnimationClip*>& clips) override;
-    /// Hands every layer's body and skeleton masks to the layer mixer, once per allocation.
+    /// Hands every layer's body and skeleton masks to the layer mixer, once per allocation, finds
+    /// the parameters that animation curves drive, and makes the defaults the inner graph blends
+    /// towards (the Animator's, with those parameters' current values).
     void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override;
+    void DeallocateEvaluationMemory() override;
+    /// Curve-driven parameters are evaluated here, from their defaults, and then take the
+    /// animated values.
+    void EvaluateRootMotion(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
+        AnimatorNodeResult& target) override;
+    /// Curve-driven parameters are no pose values.
+    void EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
+        AnimatorNodeResult& target) override;
+    /// Joins `user` to the controller's users, then passes it on below.
+    void RegisterAssetUser(ObjectLinkList& user) override;
 
     /// Binds a controller (once per playable; null leaves it invalid): its memory, the inner
     /// subgraph with every state machine at its default state, and the layer weights.
@@ -97,6 +117,9 @@ public:
 
     /// The parameter access over the current values; not valid without controller memory.
     ControllerPlayableParameters Parameters() const;
+    /// Per parameter of the controller's layout, the float binding of the curve that drives it
+    /// (−1 for none); empty until evaluation memory is allocated.
+    const dynamic_array<int32_t>& GetParameterCurveBindings() const { return m_ParameterCurveBindings; }
 
     // Layer and state queries. Those taking a layer check it first: outside the controller they
     // warn "Invalid Layer Index '%d'" and answer neutrally; an invalid playable answers silently.
@@ -187,6 +210,7 @@ private:
         std::vector<float> timingWeights;
     };
 
+    void FreeCurveParameterData();
     void CreateControllerMemory();
     void BuildInternalGraph();
     void DestroyInternalGraph();
@@ -211,6 +235,9 @@ private:
     /// for shared or script-less entries, 0 where a copy failed.
     dynamic_array<int32_t> m_BehaviourInstances{kMemDynamicArray};
     BehaviourOwner m_BehaviourOwner{*this};
+    dynamic_array<int32_t> m_ParameterCurveBindings{kMemAnimation};
+    /// The Animator's defaults with the curve-driven parameters' values, for the inner graph.
+    ValueArray* m_DefaultValuesOverride = nullptr;
     StateMachineBehaviourPlayer m_BehaviourPlayer{m_BehaviourOwner};
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     PlayableHandle m_LayerMixerHandle;
