@@ -19,6 +19,7 @@
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
 #include "Runtime/Animation/StateMachine/ControllerWorkspace.h"
+#include "Runtime/Animation/StateMachine/StateEvaluation.h"
 #include "Runtime/Animation/StateMachine/StateMachineBuilders.h"
 #include "Runtime/Animation/StateMachine/StateMachineConstant.h"
 #include "Runtime/Animation/StateMachine/StateMachineEvaluation.h"
@@ -257,6 +258,37 @@ void AnimatorControllerPlayable::ReplaceAnimatorController(RuntimeAnimatorContro
 {
     m_Controller = controller;
     InvalidateMemory();
+    // The running state stays; the clips the states play are the new controller's.
+    if (IsValid() && controller != nullptr)
+    {
+        const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
+        m_Clips = bindings != nullptr ? bindings->curveMaps : nullptr;
+        BindStateClips();
+    }
+}
+
+void AnimatorControllerPlayable::BindStateClips()
+{
+    if (!IsValid())
+        return;
+    StateMachineInput input;
+    input.clipTable = m_Clips;
+    for (uint32_t i = 0; i < m_Constant->m_StateMachineCount && i < m_StateMachines.size(); ++i)
+    {
+        const StateMachineConstant& constant = *m_Constant->GetStateMachine(i);
+        const StateMachineMemory& memory = *m_Memory->GetStateMachineMemory(i);
+        StateMachineOutput output = *m_Workspace->m_StateMachineOutputs[i];
+        StateMachineSlot& slot = m_StateMachines[i];
+        output.mixers = slot.protocolPointers.data();
+        ::BindStateClips(constant, input, output, memory, false);
+        // An interrupted mixer's current input is the frozen pose: it plays no clips.
+        std::vector<StateMixerPlayable*> normal(slot.protocolPointers.size(), nullptr);
+        for (size_t m = 0; m < normal.size() && m < slot.mixers.size(); ++m)
+            if (slot.mixers[m] != nullptr && !slot.mixers[m]->IsInterrupted())
+                normal[m] = slot.protocolPointers[m];
+        output.mixers = normal.data();
+        ::BindStateClips(constant, input, output, memory, true);
+    }
 }
 
 void AnimatorControllerPlayable::CreateControllerMemory()

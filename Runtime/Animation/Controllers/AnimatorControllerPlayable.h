@@ -81,8 +81,12 @@ public:
     /// Binds a controller (once per playable; null leaves it invalid): its memory, the inner
     /// subgraph with every state machine at its default state, and the layer weights.
     void SetAnimatorController(RuntimeAnimatorController* controller);
-    /// Another controller of the same compiled constant (an override): the running state stays.
+    /// Another controller of the same compiled constant (an override): the running state stays,
+    /// and the current and next states play the new controller's clips.
     void ReplaceAnimatorController(RuntimeAnimatorController* controller);
+    /// Gives the clip playables of every state machine's next states, and of its current states
+    /// where the state mixer is not interrupted, the clips of the controller's clip table.
+    void BindStateClips();
     RuntimeAnimatorController* GetAnimatorController() const { return m_Controller; }
 
     /// True while the controller memory exists.

@@ -520,6 +520,49 @@ TEST_F(AnimatorControllerPlayableTest, StateQueriesReadTheStateAndTheRunningTran
     EXPECT_EQ(playable.GetAnimatorClipInfoCount(0, false), 1) << "Jump's one clip";
 }
 
+TEST_F(AnimatorControllerPlayableTest, AReplacedControllerKeepsTheRunningStateAndGivesItsClipsToBothStates)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    ASSERT_EQ(playable.Parameters().SetFloat(kMainSpeed, 0.0f), kParameterDone);
+    Prepare(playable, 0.1);
+    playable.PlayOrCrossFade(0, 103, 0.0f, 0.5f, 0.0f);
+    Prepare(playable, 0.1);
+    ASSERT_TRUE(playable.IsInTransition(0));
+    const StateMachineMemory before = *playable.GetLayerStateMachineMemory(0);
+
+    // An override: the same constant over another clip table.
+    TestClips overrides(m_Blobs, std::vector<float>{2.0f, 3.0f, 4.0f});
+    AnimationSetBindings overrideBindings;
+    overrideBindings.curveMaps = overrides.set;
+    TestAnimatorController* replacement = MakeController(&m_Built->Constant());
+    replacement->m_Bindings = &overrideBindings;
+    playable.ReplaceAnimatorController(replacement);
+
+    const StateMachineMemory& after = *playable.GetLayerStateMachineMemory(0);
+    EXPECT_EQ(after.m_CurrentStateIndex, before.m_CurrentStateIndex);
+    EXPECT_EQ(after.m_NextStateIndex, before.m_NextStateIndex);
+    EXPECT_EQ(after.m_TransitionTime, before.m_TransitionTime);
+    EXPECT_EQ(after.m_CurrentStatePreviousTime, before.m_CurrentStatePreviousTime);
+    // Layer 0 plays motion set 0 ("Idle" clip 0, "Jump" clip 2), layer 1 motion set 1 (clips 2, 1).
+    const struct
+    {
+        int32_t layer;
+        bool current;
+        uint32_t clip;
+    } cases[] = {{0, true, 0}, {0, false, 2}, {1, true, 2}, {1, false, 1}};
+    for (const auto& c : cases)
+    {
+        auto* clip = dynamic_cast<AnimationClipPlayable*>(playable.GetLayerStateMixer(c.layer)->GetClipMixer(c.current)->GetAnimationInput(0));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetClip(), &overrides.set->m_Clips[c.clip]) << "layer " << c.layer << (c.current ? " current" : " next");
+    }
+    Prepare(playable, 0.1);
+    EXPECT_EQ(dynamic_cast<AnimationClipPlayable*>(playable.GetLayerStateMixer(0)->GetClipMixer(false)->GetAnimationInput(0))->GetClip(),
+        &overrides.set->m_Clips[2])
+        << "the update plays the new table";
+    m_Scope.reset();
+}
+
 TEST_F(AnimatorControllerPlayableTest, GotoCommandsRecordARequestOrWarn)
 {
     struct Case
