@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+
 #include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
 #include "Runtime/Animation/StateMachine/ControllerWorkspace.h"
@@ -561,6 +564,49 @@ TEST_F(AnimatorControllerPlayableTest, AReplacedControllerKeepsTheRunningStateAn
         &overrides.set->m_Clips[2])
         << "the update plays the new table";
     m_Scope.reset();
+}
+
+TEST_F(AnimatorControllerPlayableTest, ScriptCallsByIDReachTheParametersAndStatesAndReportRefusalsByHash)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    const PlayableHandle handle = playable.Handle();
+    const auto call = [](const char* name) {
+        return std::string("QueltEngine.Animations.AnimatorControllerPlayable::") + name;
+    };
+    auto* setFloat = FindRegisteredBindingAs<void(const PlayableHandle*, int32_t, float)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_SetFloatID"));
+    auto* getFloat = FindRegisteredBindingAs<float(const PlayableHandle*, int32_t)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_GetFloatID"));
+    auto* layerCount = FindRegisteredBindingAs<int32_t(const PlayableHandle*)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_GetLayerCountInternal"));
+    auto* play = FindRegisteredBindingAs<void(const PlayableHandle*, int32_t, int32_t, float)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_PlayInternal"));
+    auto* current = FindRegisteredBindingAs<AnimatorStateInfoRecord(const PlayableHandle*, int32_t)>(
+        &RegisterAnimationPlayableBindings, call("INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal"));
+    ASSERT_TRUE(setFloat != nullptr && getFloat != nullptr && layerCount != nullptr && play != nullptr && current != nullptr);
+
+    LogCapture log;
+    setFloat(&handle, int32_t(kMainSpeed), 0.75f);
+    EXPECT_EQ(getFloat(&handle, int32_t(kMainSpeed)), 0.75f);
+    EXPECT_EQ(layerCount(&handle), 2);
+    EXPECT_TRUE(log.Entries().empty());
+    setFloat(&handle, 11, 1.0f);
+    EXPECT_EQ(getFloat(&handle, 999), 0.0f);
+    const std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "Parameter type 'Hash 11' does not match.");
+    EXPECT_EQ(entries[1].message, "Parameter 'Hash 999' does not exist.");
+
+    play(&handle, 103, 0, 0.0f);
+    Prepare(playable, 0.1);
+    EXPECT_EQ(current(&handle, 0).nameHash, 103) << "Play reaches the next update";
+
+    // A valid handle of another kind of playable answers neutrally and reports nothing.
+    const PlayableHandle mixer = CreatePlayable<AnimationMixerPlayable>(Graph())->Handle();
+    log.Clear();
+    EXPECT_EQ(layerCount(&mixer), 0);
+    EXPECT_EQ(getFloat(&mixer, int32_t(kMainSpeed)), 0.0f);
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(AnimatorControllerPlayableTest, GotoCommandsRecordARequestOrWarn)
