@@ -333,7 +333,7 @@ bool AnimatorControllerPlayable_IsParameterControlledByCurveString(const Playabl
     ByName(handle, name, [&curve](ControllerPlayableParameters& p, uint32_t id) {
         const uint32_t status = p.IsParameterControlledByCurve(id);
         curve = status == kParameterControlledByCurve;
-        return curve ? kParameterDone : status;
+        return curve ? uint32_t(kParameterDone) : status;
     });
     return curve;
 }
@@ -344,7 +344,7 @@ bool AnimatorControllerPlayable_IsParameterControlledByCurveID(const PlayableHan
     ById(handle, id, [&curve](ControllerPlayableParameters& p, uint32_t key) {
         const uint32_t status = p.IsParameterControlledByCurve(key);
         curve = status == kParameterControlledByCurve;
-        return curve ? kParameterDone : status;
+        return curve ? uint32_t(kParameterDone) : status;
     });
     return curve;
 }
