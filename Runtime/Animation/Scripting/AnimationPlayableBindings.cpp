@@ -17,6 +17,7 @@
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
 #include "Runtime/Animation/Components/AvatarMask.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -421,6 +422,49 @@ void AnimatorControllerPlayable_CrossFadeInFixedTimeInternal(const PlayableHandl
 {
     if (AnimatorControllerPlayable* playable = ControllerOf(handle))
         playable->PlayOrCrossFadeInFixedTime(layer, uint32_t(state), fixedTime, duration, 0.0f);
+}
+
+int32_t AnimatorControllerPlayable_GetParameterCountInternal(const PlayableHandle* handle)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr ? int32_t(playable->Parameters().GetParameters().size()) : 0;
+}
+
+// An empty array for a playable without a controller; null when the runtime lacks the class.
+ScriptingArrayPtr AnimatorControllerPlayable_GetParametersArrayInternal(const PlayableHandle* handle)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    const dynamic_array<AnimatorControllerParameter> parameters =
+        playable != nullptr ? playable->Parameters().GetParameters() : dynamic_array<AnimatorControllerParameter>(kMemTempAlloc);
+    return NewAnimatorParameterArray(FindAnimatorParameterClass(), parameters);
+}
+
+ScriptingStringPtr AnimatorControllerPlayable_GetLayerNameInternal(const PlayableHandle* handle, int32_t layer)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    const char* name = playable != nullptr ? playable->GetLayerName(layer) : nullptr;
+    const core::string text = name != nullptr ? name : "";
+    return ScriptingStringFromUTF8Length(text.c_str(), static_cast<uint32_t>(text.size()));
+}
+
+int32_t AnimatorControllerPlayable_GetLayerIndexInternal(const PlayableHandle* handle, ScriptingStringPtr name)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr ? playable->GetLayerIndex(NameOf(name).c_str()) : -1;
+}
+
+AnimatorTransitionInfoRecord AnimatorControllerPlayable_GetAnimatorTransitionInfoInternal(const PlayableHandle* handle, int32_t layer)
+{
+    AnimatorTransitionInfoRecord info{};
+    if (const AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->GetAnimatorTransitionInfo(layer, info);
+    return info;
+}
+
+int32_t AnimatorControllerPlayable_GetAnimatorClipInfoCountInternal(const PlayableHandle* handle, int32_t layer, bool current)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr ? playable->GetAnimatorClipInfoCount(layer, current) : 0;
 }
 } // namespace
 

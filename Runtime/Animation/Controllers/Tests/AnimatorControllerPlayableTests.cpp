@@ -600,6 +600,13 @@ TEST_F(AnimatorControllerPlayableTest, ScriptCallsByIDReachTheParametersAndState
     play(&handle, 103, 0, 0.0f);
     Prepare(playable, 0.1);
     EXPECT_EQ(current(&handle, 0).nameHash, 103) << "Play reaches the next update";
+    auto* parameterCount = FindRegisteredBindingAs<int32_t(const PlayableHandle*)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_GetParameterCountInternal"));
+    auto* clipCount = FindRegisteredBindingAs<int32_t(const PlayableHandle*, int32_t, bool)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_GetAnimatorClipInfoCountInternal"));
+    ASSERT_TRUE(parameterCount != nullptr && clipCount != nullptr);
+    EXPECT_EQ(parameterCount(&handle), 4);
+    EXPECT_EQ(clipCount(&handle, 0, true), 1) << "Jump's one clip";
 
     // A valid handle of another kind of playable answers neutrally and reports nothing.
     const PlayableHandle mixer = CreatePlayable<AnimationMixerPlayable>(Graph())->Handle();

@@ -133,7 +133,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kAnimationPl
         "INTERNAL_CALL_SetLayerWeightInternal", "INTERNAL_CALL_IsInTransitionInternal",
         "INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal", "INTERNAL_CALL_GetNextAnimatorStateInfoInternal",
         "INTERNAL_CALL_HasStateInternal", "INTERNAL_CALL_PlayInternal", "INTERNAL_CALL_PlayInFixedTimeInternal",
-        "INTERNAL_CALL_CrossFadeInternal", "INTERNAL_CALL_CrossFadeInFixedTimeInternal"}},
+        "INTERNAL_CALL_CrossFadeInternal", "INTERNAL_CALL_CrossFadeInFixedTimeInternal",
+        "INTERNAL_CALL_GetParameterCountInternal", "INTERNAL_CALL_GetParametersArrayInternal", "INTERNAL_CALL_GetLayerNameInternal",
+        "INTERNAL_CALL_GetLayerIndexInternal", "INTERNAL_CALL_GetAnimatorTransitionInfoInternal",
+        "INTERNAL_CALL_GetAnimatorClipInfoCountInternal"}},
 };
 } // namespace
 

@@ -111,7 +111,14 @@ namespace QueltEngine.Animations
         public bool IsParameterControlledByCurve(string name) { return INTERNAL_CALL_IsParameterControlledByCurveString(ref m_Handle, name); }
         public bool IsParameterControlledByCurve(int id) { return INTERNAL_CALL_IsParameterControlledByCurveID(ref m_Handle, id); }
 
+        public int parameterCount { get { return INTERNAL_CALL_GetParameterCountInternal(ref m_Handle); } }
+        public AnimatorControllerParameter[] GetParameters() { return INTERNAL_CALL_GetParametersArrayInternal(ref m_Handle); }
         public int GetLayerCount() { return INTERNAL_CALL_GetLayerCountInternal(ref m_Handle); }
+        public string GetLayerName(int layerIndex) { return INTERNAL_CALL_GetLayerNameInternal(ref m_Handle, layerIndex); }
+        public int GetLayerIndex(string layerName) { return INTERNAL_CALL_GetLayerIndexInternal(ref m_Handle, layerName); }
+        public AnimatorTransitionInfo GetAnimatorTransitionInfo(int layerIndex) { return INTERNAL_CALL_GetAnimatorTransitionInfoInternal(ref m_Handle, layerIndex); }
+        public int GetCurrentAnimatorClipInfoCount(int layerIndex) { return INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref m_Handle, layerIndex, true); }
+        public int GetNextAnimatorClipInfoCount(int layerIndex) { return INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref m_Handle, layerIndex, false); }
         public float GetLayerWeight(int layerIndex) { return INTERNAL_CALL_GetLayerWeightInternal(ref m_Handle, layerIndex); }
         public void SetLayerWeight(int layerIndex, float weight) { INTERNAL_CALL_SetLayerWeightInternal(ref m_Handle, layerIndex, weight); }
         public bool IsInTransition(int layerIndex) { return INTERNAL_CALL_IsInTransitionInternal(ref m_Handle, layerIndex); }

@@ -237,6 +237,12 @@ public class AnimationChecks : CheckGroup
         Check.Equal(0.0f, controller.GetFloat("Speed"), "a parameter of an uninitialised playable");
         Check.True(!controller.IsInTransition(0) && !controller.HasState(0, 123), "its states");
         Check.Equal(0, controller.GetCurrentAnimatorStateInfo(0).fullPathHash, "its state info");
+        Check.Equal(0, controller.GetParameters().Length, "its parameters");
+        Check.Equal(0, controller.parameterCount, "its parameter count");
+        Check.Equal(-1, controller.GetLayerIndex("Base Layer"), "a layer by name");
+        Check.Equal("", controller.GetLayerName(0), "a layer's name");
+        Check.Equal(0, controller.GetAnimatorTransitionInfo(0).fullPathHash, "its transition");
+        Check.Equal(0, controller.GetCurrentAnimatorClipInfoCount(0), "its clips");
         controller.Play(123);
         controller.SetTrigger("Jump");
         graph.Destroy();
