@@ -66,6 +66,13 @@ void AnimationPlayable::EvaluatePose(const AnimatorEvaluationSettings& settings,
             input->EvaluatePose(settings, context, target);
 }
 
+void AnimationPlayable::RegisterAssetUser(ObjectLinkList& user)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = GetAnimationInput(i))
+            input->RegisterAssetUser(user);
+}
+
 void AnimationPlayable::GatherAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
     for (int32_t i = 0; i < GetInputCount(); ++i)

@@ -17,6 +17,7 @@
 
 class AnimationClip;
 class Object;
+class ObjectLinkList;
 struct AnimationClipEventRange;
 struct AnimationNodeOutput;
 
@@ -48,6 +49,8 @@ public:
     virtual bool HasTopologyChanged() const;
     virtual bool RequiresMotionXToDelta() const;
     virtual Object* GetAnimationAsset() const { return nullptr; }
+    /// Links the Animator's user record with the assets played below (controllers register it).
+    virtual void RegisterAssetUser(ObjectLinkList& user);
     virtual void SetEventRangeFlags(int32_t flags) { (void)flags; }
 
     // What the Animator's passes ask.

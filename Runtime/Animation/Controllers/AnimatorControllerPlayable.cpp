@@ -11,17 +11,28 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerProtocol.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClipBindingConstant.h"
+#include "Runtime/Animation/Clips/ClipClassIDs.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
 #include "Runtime/Animation/StateMachine/ControllerWorkspace.h"
+#include "Runtime/Animation/StateMachine/StateEvaluation.h"
 #include "Runtime/Animation/StateMachine/StateMachineBuilders.h"
 #include "Runtime/Animation/StateMachine/StateMachineConstant.h"
 #include "Runtime/Animation/StateMachine/StateMachineEvaluation.h"
 #include "Runtime/Animation/StateMachine/StateMachineRecords.h"
 #include "Runtime/Animation/Values/ValueArray.h"
+#include "Runtime/Animation/Controllers/StateMachineBehaviourVectorDescription.h"
+#include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Objects/Cloning/CloneObject.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Playables/Graph/FrameData.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
@@ -33,6 +44,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
     // A graph releases every playable before destroying it; this covers one that never was.
     ReleaseEvaluationData();
+    FreeCurveParameterData();
 }
 
 Object* AnimatorControllerPlayable::GetAnimationAsset() const
@@ -40,17 +52,148 @@ Object* AnimatorControllerPlayable::GetAnimationAsset() const
     return m_Controller;
 }
 
+void FindParameterCurveBindings(const ValueArrayConstant& layout, uint32_t bindingCount, const GenericBinding* bindings,
+    int32_t* map)
+{
+    for (uint32_t b = 0; b < bindingCount; ++b)
+    {
+        // An Animator property that is no built-in attribute is a parameter, named by its ID.
+        const GenericBinding& binding = bindings[b];
+        if (binding.typeID != kClipAnimatorClassID || binding.customType != 0)
+            continue;
+        const int32_t parameter = FindValueIndex(&layout, binding.attribute);
+        if (parameter >= 0)
+            map[parameter] = int32_t(b);
+    }
+}
+
+namespace
+{
+// The float of a curve-driven parameter: its slot in the controller's values and in the
+// Animator's; false for a parameter that is no float or a slot outside either array.
+bool CurveParameterSlots(const ValueConstant& parameter, int32_t binding, const ValueArray& controllerValues,
+    const ValueArray& animatorValues, uint32_t& own, uint32_t& bound)
+{
+    own = parameter.m_Index;
+    bound = uint32_t(binding);
+    return parameter.m_Type == kValueTypeFloat && own < controllerValues.m_Floats.size() && bound < animatorValues.m_Floats.size();
+}
+} // namespace
+
 void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings)
 {
     if (IsMemoryAllocated() || m_Controller == nullptr || !IsValid())
         return;
+    FreeCurveParameterData();
+    const ValueArrayConstant* layout = m_Constant->m_Values.Get();
+    const AnimationSetBindings* bindings = m_Controller->GetAnimationSetBindings();
+    if (layout != nullptr && layout->m_ValueArray.size() != 0)
+    {
+        m_ParameterCurveBindings.resize_initialized(layout->m_ValueArray.size(), -1);
+        if (bindings != nullptr && bindings->floatBindings != nullptr)
+            FindParameterCurveBindings(*layout, bindings->floatBindingCount, bindings->floatBindings, m_ParameterCurveBindings.data());
+    }
     for (uint32_t l = 0; m_LayerMixer != nullptr && l < m_Constant->m_LayerCount && int32_t(l) < m_LayerMixer->GetInputCount(); ++l)
     {
         const LayerConstant& layer = *m_Constant->GetLayer(l);
         const HumanPoseMask body{layer.m_BodyMaskWord0, layer.m_BodyMaskWord1, layer.m_BodyMaskWord2};
         m_LayerMixer->SetLayerMasks(int32_t(l), body, layer.m_SkeletonMask.IsNull() ? nullptr : layer.m_SkeletonMask.Get());
     }
+    if (settings.values != nullptr && settings.defaultValues != nullptr)
+        m_DefaultValuesOverride = CreateValueArray(*settings.values, m_Allocator);
+    if (m_DefaultValuesOverride != nullptr)
+    {
+        ValueArrayCopy(*settings.defaultValues, *m_DefaultValuesOverride);
+        const ValueArray& values = *m_Memory->m_Values.Get();
+        for (size_t p = 0; p < m_ParameterCurveBindings.size(); ++p)
+        {
+            uint32_t own = 0, bound = 0;
+            if (m_ParameterCurveBindings[p] >= 0 &&
+                CurveParameterSlots(layout->m_ValueArray[p], m_ParameterCurveBindings[p], values, *m_DefaultValuesOverride, own, bound))
+                m_DefaultValuesOverride->m_Floats[bound] = values.m_Floats[own];
+        }
+    }
     AnimationPlayable::AllocateEvaluationMemory(settings);
+}
+
+void AnimatorControllerPlayable::DeallocateEvaluationMemory()
+{
+    if (IsMemoryAllocated())
+        FreeCurveParameterData();
+    AnimationPlayable::DeallocateEvaluationMemory();
+}
+
+void AnimatorControllerPlayable::FreeCurveParameterData()
+{
+    m_ParameterCurveBindings.clear();
+    m_ParameterCurveBindings.shrink_to_fit();
+    if (m_DefaultValuesOverride != nullptr)
+        BlobFree(m_DefaultValuesOverride, m_Allocator);
+    m_DefaultValuesOverride = nullptr;
+}
+
+void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
+    AnimatorNodeResult& target)
+{
+    ValueArray* output = target.output != nullptr ? target.output->values.Get() : nullptr;
+    const bool curves = !m_ParameterCurveBindings.empty() && IsValid() && output != nullptr;
+    const ValueArrayConstant* layout = curves ? m_Constant->m_Values.Get() : nullptr;
+    const ValueArray* defaults = curves ? m_Constant->m_DefaultValues.Get() : nullptr;
+    if (curves && layout != nullptr && defaults != nullptr)
+    {
+        for (size_t p = 0; p < m_ParameterCurveBindings.size(); ++p)
+        {
+            const int32_t binding = m_ParameterCurveBindings[p];
+            uint32_t own = 0, bound = 0;
+            if (binding < 0)
+                continue;
+            if (context.mask != nullptr && uint32_t(binding) < context.mask->m_Floats.size())
+                context.mask->m_Floats[size_t(binding)] = 1;
+            context.evaluateGravityWeight = true;
+            if (CurveParameterSlots(layout->m_ValueArray[p], binding, *defaults, *output, own, bound))
+                output->m_Floats[bound] = defaults->m_Floats[own];
+        }
+    }
+    AnimatorPassContext inputs = context;
+    if (m_DefaultValuesOverride != nullptr)
+        inputs.blendDefaults = m_DefaultValuesOverride;
+    AnimationPlayable::EvaluateRootMotion(settings, inputs, target);
+    // The clips have evaluated the parameters' curves: the state machines see those values next.
+    if (curves && layout != nullptr && IsValid())
+    {
+        ValueArray& values = *m_Memory->m_Values.Get();
+        for (size_t p = 0; p < m_ParameterCurveBindings.size(); ++p)
+        {
+            uint32_t own = 0, bound = 0;
+            if (m_ParameterCurveBindings[p] >= 0 &&
+                CurveParameterSlots(layout->m_ValueArray[p], m_ParameterCurveBindings[p], values, *output, own, bound))
+                values.m_Floats[own] = output->m_Floats[bound];
+        }
+    }
+}
+
+void AnimatorControllerPlayable::EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
+    AnimatorNodeResult& target)
+{
+    for (const int32_t binding : m_ParameterCurveBindings)
+    {
+        if (binding < 0)
+            continue;
+        if (context.mask != nullptr && uint32_t(binding) < context.mask->m_Floats.size())
+            context.mask->m_Floats[size_t(binding)] = 0;
+        context.evaluateGravityWeight = true;
+    }
+    AnimatorPassContext inputs = context;
+    if (m_DefaultValuesOverride != nullptr)
+        inputs.blendDefaults = m_DefaultValuesOverride;
+    AnimationPlayable::EvaluatePose(settings, inputs, target);
+}
+
+void AnimatorControllerPlayable::RegisterAssetUser(ObjectLinkList& user)
+{
+    if (m_Controller != nullptr)
+        m_Controller->GetUsers().AddLink(user);
+    AnimationPlayable::RegisterAssetUser(user);
 }
 
 void AnimatorControllerPlayable::GatherAnimationClips(dynamic_array<AnimationClip*>& clips)
@@ -101,6 +244,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     CreateControllerMemory();
     BuildInternalGraph();
     InvalidateMemory();
+    InitializeStateMachineBehaviours();
     const bool multiThreaded = controller != nullptr && controller->GetMultiThreadedStateMachine();
     if (multiThreaded != m_MultiThreadedStateMachine)
     {
@@ -114,6 +258,37 @@ void AnimatorControllerPlayable::ReplaceAnimatorController(RuntimeAnimatorContro
 {
     m_Controller = controller;
     InvalidateMemory();
+    // The running state stays; the clips the states play are the new controller's.
+    if (IsValid() && controller != nullptr)
+    {
+        const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
+        m_Clips = bindings != nullptr ? bindings->curveMaps : nullptr;
+        BindStateClips();
+    }
+}
+
+void AnimatorControllerPlayable::BindStateClips()
+{
+    if (!IsValid())
+        return;
+    StateMachineInput input;
+    input.clipTable = m_Clips;
+    for (uint32_t i = 0; i < m_Constant->m_StateMachineCount && i < m_StateMachines.size(); ++i)
+    {
+        const StateMachineConstant& constant = *m_Constant->GetStateMachine(i);
+        const StateMachineMemory& memory = *m_Memory->GetStateMachineMemory(i);
+        StateMachineOutput output = *m_Workspace->m_StateMachineOutputs[i];
+        StateMachineSlot& slot = m_StateMachines[i];
+        output.mixers = slot.protocolPointers.data();
+        ::BindStateClips(constant, input, output, memory, false);
+        // An interrupted mixer's current input is the frozen pose: it plays no clips.
+        std::vector<StateMixerPlayable*> normal(slot.protocolPointers.size(), nullptr);
+        for (size_t m = 0; m < normal.size() && m < slot.mixers.size(); ++m)
+            if (slot.mixers[m] != nullptr && !slot.mixers[m]->IsInterrupted())
+                normal[m] = slot.protocolPointers[m];
+        output.mixers = normal.data();
+        ::BindStateClips(constant, input, output, memory, true);
+    }
 }
 
 void AnimatorControllerPlayable::CreateControllerMemory()
@@ -550,12 +725,133 @@ ControllerPlayableParameters AnimatorControllerPlayable::Parameters() const
 {
     const bool valid = IsValid() && m_Constant != nullptr;
     return ControllerPlayableParameters(valid ? m_Constant->m_Values.Get() : nullptr,
-        valid ? m_Constant->m_DefaultValues.Get() : nullptr, valid ? m_Memory->m_Values.Get() : nullptr, nullptr, m_Controller);
+        valid ? m_Constant->m_DefaultValues.Get() : nullptr, valid ? m_Memory->m_Values.Get() : nullptr,
+        valid && !m_ParameterCurveBindings.empty() ? m_ParameterCurveBindings.data() : nullptr, m_Controller);
 }
 
 void AnimatorControllerPlayable::ReleaseScriptInstance()
 {
+    DestroyStateMachineBehaviours();
     DestroyInternalGraph();
     ReleaseEvaluationData();
     AnimationPlayable::ReleaseScriptInstance();
+}
+
+namespace
+{
+// The script class of a behaviour entry; null for 0, an entry that does not resolve or a missing
+// script. `object` receives what the entry resolved to.
+ScriptingClassPtr BehaviourScriptClass(int32_t id, MonoBehaviour*& object)
+{
+    object = id != 0 ? static_cast<MonoBehaviour*>(ResolveReferenceOfClass(id, MonoBehaviour::GetClassTypeRecord())) : nullptr;
+    return object != nullptr ? object->GetClass() : nullptr;
+}
+
+bool IsSharedBetweenAnimators(ScriptingClassPtr klass)
+{
+    const ScriptingClassPtr attribute = GetAnimationModuleClasses().sharedBetweenAnimatorsAttribute;
+    return attribute != nullptr && ScriptingClassHasAttribute(klass, attribute);
+}
+
+// Hidden from scripts and the scene, never saved, never unloaded as unused.
+constexpr uint32_t kBehaviourCopyHideFlags = 61;
+} // namespace
+
+const StateMachineBehaviourVectorDescription& AnimatorControllerPlayable::BehaviourOwner::GetStateMachineBehaviourVectorDescription() const
+{
+    static const StateMachineBehaviourVectorDescription s_None;
+    return m_Playable.m_Controller != nullptr ? m_Playable.m_Controller->GetStateMachineBehaviourVectorDescription() : s_None;
+}
+
+bool AnimatorControllerPlayable::InitializeStateMachineBehaviours()
+{
+    if (IsValid() && m_BehaviourInstances.empty())
+        return InstantiateStateMachineBehaviours();
+    return true;
+}
+
+bool AnimatorControllerPlayable::InstantiateStateMachineBehaviours()
+{
+    if (m_Controller == nullptr)
+        return false;
+    m_BehaviourInstances.reserve(m_Controller->GetStateMachineBehaviours().size());
+    m_BehaviourPlayer.SetPlayable(Handle());
+    core::string lastClassName;
+    // The list is read again after every copy: a copy's Awake runs script code, which may reset
+    // the controller and free the list.
+    for (size_t i = 0; i < m_Controller->GetStateMachineBehaviours().size(); ++i)
+    {
+        const int32_t id = m_Controller->GetStateMachineBehaviours()[i];
+        MonoBehaviour* source = nullptr;
+        const ScriptingClassPtr klass = BehaviourScriptClass(id, source);
+        if (klass == nullptr)
+        {
+            m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        lastClassName = source->GetScriptFullClassName();
+        if (IsSharedBetweenAnimators(klass))
+        {
+            m_BehaviourInstances.push_back(id);
+            continue;
+        }
+        Object* copy = CloneObject(*source);
+        MonoBehaviour* behaviour = copy != nullptr && copy->IsDerivedFrom(*MonoBehaviour::GetClassTypeRecord())
+            ? static_cast<MonoBehaviour*>(copy) : nullptr;
+        m_BehaviourInstances.push_back(behaviour != nullptr ? behaviour->GetInstanceID() : 0);
+        if (copy != nullptr)
+            copy->SetHideFlags(kBehaviourCopyHideFlags);
+        if (m_Controller == nullptr || m_Controller->GetStateMachineBehaviours().empty())
+            break;
+    }
+    if ((m_Controller == nullptr || m_Controller->GetStateMachineBehaviours().empty()) && !m_BehaviourInstances.empty())
+    {
+        // The copies made so far would otherwise stay alive, hidden, with nothing to reach them.
+        DestroyStateMachineBehaviours();
+        ReleaseEvaluationData();
+        const core::string message = FormatString(
+            "An animator Reset was caused during %s::Awake. This will lead to undefined behaviour", lastClassName.c_str());
+        ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    }
+    return !m_BehaviourInstances.empty();
+}
+
+void AnimatorControllerPlayable::DestroyStateMachineBehaviours()
+{
+    // Taken first: a destroyed copy's OnDestroy may reach this playable again.
+    dynamic_array<int32_t> instances(kMemDynamicArray);
+    instances.swap(m_BehaviourInstances);
+    for (const int32_t id : instances)
+    {
+        MonoBehaviour* object = nullptr;
+        const ScriptingClassPtr klass = BehaviourScriptClass(id, object);
+        if (klass == nullptr || IsSharedBetweenAnimators(klass))
+            continue;
+        DestroyObject(object, false);
+    }
+}
+
+dynamic_array<int32_t> AnimatorControllerPlayable::GetBehavioursOfClass(ScriptingClassPtr klass) const
+{
+    dynamic_array<int32_t> found(kMemDynamicArray);
+    for (const int32_t id : m_BehaviourInstances)
+    {
+        MonoBehaviour* object = nullptr;
+        const ScriptingClassPtr script = BehaviourScriptClass(id, object);
+        if (script != nullptr && klass != nullptr && (script == klass || IsScriptingSubclassOf(script, klass)))
+            found.push_back(id);
+    }
+    return found;
+}
+
+Object* AnimatorControllerPlayable::GetBehaviourOfClass(ScriptingClassPtr klass) const
+{
+    for (const int32_t id : m_BehaviourInstances)
+    {
+        MonoBehaviour* object = nullptr;
+        const ScriptingClassPtr script = BehaviourScriptClass(id, object);
+        if (script != nullptr && klass != nullptr && (script == klass || IsScriptingSubclassOf(script, klass)))
+            return object;
+    }
+    return nullptr;
 }

@@ -13,6 +13,8 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/Controllers/ControllerPlayableParameters.h"
+#include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Animation/StateMachine/StatePlayables.h"
 
 struct AnimatorClipInfo;
@@ -31,6 +33,14 @@ struct LayerConstant;
 struct StateMachineConstant;
 struct StateMachineInput;
 struct StateMachineMemory;
+struct ValueArray;
+struct GenericBinding;
+class ObjectLinkList;
+
+/// For every float binding (in order) of an Animator parameter, the parameter of that ID in
+/// `layout` gets the binding's index in `map` (one entry per value of the layout, −1 for none).
+void FindParameterCurveBindings(const ValueArrayConstant& layout, uint32_t bindingCount, const GenericBinding* bindings,
+    int32_t* map);
 
 class AnimatorControllerPlayable : public AnimationPlayable
 {
@@ -53,14 +63,30 @@ public:
     /// The controller's clips in its order, skipping entries that are empty or do not resolve to
     /// a clip; nothing without controller memory.
     void GatherAnimationClips(dynamic_array<AnimationClip*>& clips) override;
-    /// Hands every layer's body and skeleton masks to the layer mixer, once per allocation.
+    /// Hands every layer's body and skeleton masks to the layer mixer, once per allocation, finds
+    /// the parameters that animation curves drive, and makes the defaults the inner graph blends
+    /// towards (the Animator's, with those parameters' current values).
     void AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings) override;
+    void DeallocateEvaluationMemory() override;
+    /// Curve-driven parameters are evaluated here, from their defaults, and then take the
+    /// animated values.
+    void EvaluateRootMotion(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
+        AnimatorNodeResult& target) override;
+    /// Curve-driven parameters are no pose values.
+    void EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
+        AnimatorNodeResult& target) override;
+    /// Joins `user` to the controller's users, then passes it on below.
+    void RegisterAssetUser(ObjectLinkList& user) override;
 
     /// Binds a controller (once per playable; null leaves it invalid): its memory, the inner
     /// subgraph with every state machine at its default state, and the layer weights.
     void SetAnimatorController(RuntimeAnimatorController* controller);
-    /// Another controller of the same compiled constant (an override): the running state stays.
+    /// Another controller of the same compiled constant (an override): the running state stays,
+    /// and the current and next states play the new controller's clips.
     void ReplaceAnimatorController(RuntimeAnimatorController* controller);
+    /// Gives the clip playables of every state machine's next states, and of its current states
+    /// where the state mixer is not interrupted, the clips of the controller's clip table.
+    void BindStateClips();
     RuntimeAnimatorController* GetAnimatorController() const { return m_Controller; }
 
     /// True while the controller memory exists.
@@ -95,6 +121,9 @@ public:
 
     /// The parameter access over the current values; not valid without controller memory.
     ControllerPlayableParameters Parameters() const;
+    /// Per parameter of the controller's layout, the float binding of the curve that drives it
+    /// (−1 for none); empty until evaluation memory is allocated.
+    const dynamic_array<int32_t>& GetParameterCurveBindings() const { return m_ParameterCurveBindings; }
 
     // Layer and state queries. Those taking a layer check it first: outside the controller they
     // warn "Invalid Layer Index '%d'" and answer neutrally; an invalid playable answers silently.
@@ -141,16 +170,36 @@ public:
         GotoState(layer, hash, true, seconds, transitionDuration, normalizedTransitionTime);
     }
 
+    // State machine behaviours: the playable's own copies of the controller's behaviour scripts,
+    // made when a controller is bound, destroyed when the playable is released. Main thread.
+    /// Makes the instances when the playable is valid and has none yet; true otherwise.
+    bool InitializeStateMachineBehaviours();
+    /// One entry per controller entry; true when the list ends up non-empty. A copy's Awake that
+    /// resets the controller drops the copies and leaves the playable invalid, with an error.
+    bool InstantiateStateMachineBehaviours();
+    /// Destroys the copies (never a shared asset instance) and empties the list.
+    void DestroyStateMachineBehaviours();
+    bool HasStateMachineBehaviours() const { return !m_BehaviourInstances.empty(); }
+    const dynamic_array<int32_t>& GetStateMachineBehaviours() const { return m_BehaviourInstances; }
+    /// The instances whose script class is `klass` or derives from it, in list order.
+    dynamic_array<int32_t> GetBehavioursOfClass(ScriptingClassPtr klass) const;
+    /// The first of them; null when none.
+    Object* GetBehaviourOfClass(ScriptingClassPtr klass) const;
+    /// What delivers the behaviour messages (the Animator sends the state messages through it).
+    StateMachineBehaviourPlayer& GetBehaviourPlayer() { return m_BehaviourPlayer; }
+    /// The Animator behaviours receive as their first argument.
+    void SetBehaviourAnimator(Object* animator) { m_BehaviourPlayer.SetAnimator(animator); }
+
 private:
-    class BehaviourPlayer final : public StateBehaviourDispatcher
+    // What the behaviour player reads of this playable.
+    class BehaviourOwner final : public StateMachineBehaviourPlayerInterface
     {
     public:
-        explicit BehaviourPlayer(const AnimatorControllerPlayable& playable) : m_Playable(playable) {}
+        explicit BehaviourOwner(const AnimatorControllerPlayable& playable) : m_Playable(playable) {}
         bool IsValid() const override { return m_Playable.IsValid(); }
-        // No state machine behaviours are instantiated by this playable yet.
-        bool WantsStateMachineMessages() const override { return false; }
-        bool IsMuted() const override { return false; }
-        void Send(uint32_t, int32_t, uint32_t) override {}
+        bool HasStateMachineBehaviours() const override { return !m_Playable.m_BehaviourInstances.empty(); }
+        const dynamic_array<int32_t>& GetStateMachineBehaviours() const override { return m_Playable.m_BehaviourInstances; }
+        const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override;
 
     private:
         const AnimatorControllerPlayable& m_Playable;
@@ -165,6 +214,7 @@ private:
         std::vector<float> timingWeights;
     };
 
+    void FreeCurveParameterData();
     void CreateControllerMemory();
     void BuildInternalGraph();
     void DestroyInternalGraph();
@@ -185,7 +235,14 @@ private:
     ControllerWorkspace* m_Workspace = nullptr;
     /// Byte size of the memory when it is held as one block; 0 when built piece by piece.
     uint64_t m_MemorySize = 0;
-    BehaviourPlayer m_BehaviourPlayer{*this};
+    /// Parallel to the controller's behaviour list: a copy per entry, the asset's own instance
+    /// for shared or script-less entries, 0 where a copy failed.
+    dynamic_array<int32_t> m_BehaviourInstances{kMemDynamicArray};
+    BehaviourOwner m_BehaviourOwner{*this};
+    dynamic_array<int32_t> m_ParameterCurveBindings{kMemAnimation};
+    /// The Animator's defaults with the curve-driven parameters' values, for the inner graph.
+    ValueArray* m_DefaultValuesOverride = nullptr;
+    StateMachineBehaviourPlayer m_BehaviourPlayer{m_BehaviourOwner};
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     PlayableHandle m_LayerMixerHandle;
     std::vector<StateMachineSlot> m_StateMachines;

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Scripting/AnimatedFieldCurveList.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Optimization/SkinMatricesFromPose.h"
@@ -136,6 +137,8 @@ void RegisterAnimationModule()
         callbacks.initialize.Register(&InitializeAnimationModule);
     if (!callbacks.cleanup.Contains(&CleanupAnimationModule))
         callbacks.cleanup.Register(&CleanupAnimationModule);
+    // Before any script cache is built: the caches look these methods up once.
+    RegisterStateMachineBehaviourMethodSlots();
 }
 
 void InitializeAnimationModule()

@@ -1,4 +1,4 @@
-// The internal calls of the animation playables. Every handle goes through the playables' own
+// The internal calls of the animation playables and of the controller playable. Every handle goes through the playables' own
 // checks first (a null or stale handle raises); a valid handle of another kind of playable reads
 // the neutral value and changes nothing.
 #include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
@@ -14,6 +14,10 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationOffsetPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
 #include "Runtime/Animation/Components/AvatarMask.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -175,6 +179,292 @@ bool AnimationPlayableGraphExtensions_InternalCreateAnimationMotionXToDeltaPlaya
 {
     *handle = CreateInGraph<AnimationMotionXToDeltaPlayable>(graph);
     return true;
+}
+
+// A controller playable's calls. A handle of another kind of playable answers neutrally; the
+// playable itself reports what a parameter access or a layer index refuses.
+AnimatorControllerPlayable* ControllerOf(const PlayableHandle* handle)
+{
+    return PlayableOfKind<AnimatorControllerPlayable>(handle);
+}
+
+core::string NameOf(ScriptingStringPtr name)
+{
+    return name != nullptr ? ScriptingStringToUTF8(name) : core::string();
+}
+
+uint32_t IdOf(const core::string& name)
+{
+    return ControllerParameterID(name.c_str(), name.size());
+}
+
+// Runs one parameter access and reports a refusal naming the parameter by its name.
+template<class Access>
+void ByName(const PlayableHandle* handle, ScriptingStringPtr name, Access access)
+{
+    AnimatorControllerPlayable* playable = ControllerOf(handle);
+    if (playable == nullptr)
+        return;
+    const core::string text = NameOf(name);
+    ControllerPlayableParameters parameters = playable->Parameters();
+    const uint32_t status = access(parameters, IdOf(text));
+    if (status != kParameterDone)
+        parameters.ReportParameterError(status, text.c_str());
+}
+
+// The same by ID: the warning names the parameter "Hash %d".
+template<class Access>
+void ById(const PlayableHandle* handle, int32_t id, Access access)
+{
+    AnimatorControllerPlayable* playable = ControllerOf(handle);
+    if (playable == nullptr)
+        return;
+    ControllerPlayableParameters parameters = playable->Parameters();
+    const uint32_t status = access(parameters, uint32_t(id));
+    if (status != kParameterDone)
+        parameters.ReportParameterError(status, uint32_t(id));
+}
+
+bool AnimatorControllerPlayable_CreateHandleInternal(const PlayableGraphHandle* graph, ScriptingObjectPtr controller,
+    PlayableHandle* handle)
+{
+    PlayableGraph& target = CheckPlayableGraphArgument(*graph);
+    AnimatorControllerPlayable* playable = CreatePlayable<AnimatorControllerPlayable>(target);
+    *handle = playable->Handle();
+    playable->SetAnimatorController(NativeOrNull<RuntimeAnimatorController>(controller));
+    return true;
+}
+
+float AnimatorControllerPlayable_GetFloatString(const PlayableHandle* handle, ScriptingStringPtr name)
+{
+    float value = 0.0f;
+    ByName(handle, name, [&value](ControllerPlayableParameters& p, uint32_t id) { return p.GetFloat(id, value); });
+    return value;
+}
+
+float AnimatorControllerPlayable_GetFloatID(const PlayableHandle* handle, int32_t id)
+{
+    float value = 0.0f;
+    ById(handle, id, [&value](ControllerPlayableParameters& p, uint32_t key) { return p.GetFloat(key, value); });
+    return value;
+}
+
+void AnimatorControllerPlayable_SetFloatString(const PlayableHandle* handle, ScriptingStringPtr name, float value)
+{
+    ByName(handle, name, [value](ControllerPlayableParameters& p, uint32_t id) { return p.SetFloat(id, value); });
+}
+
+void AnimatorControllerPlayable_SetFloatID(const PlayableHandle* handle, int32_t id, float value)
+{
+    ById(handle, id, [value](ControllerPlayableParameters& p, uint32_t key) { return p.SetFloat(key, value); });
+}
+
+bool AnimatorControllerPlayable_GetBoolString(const PlayableHandle* handle, ScriptingStringPtr name)
+{
+    bool value = false;
+    ByName(handle, name, [&value](ControllerPlayableParameters& p, uint32_t id) { return p.GetBool(id, value); });
+    return value;
+}
+
+bool AnimatorControllerPlayable_GetBoolID(const PlayableHandle* handle, int32_t id)
+{
+    bool value = false;
+    ById(handle, id, [&value](ControllerPlayableParameters& p, uint32_t key) { return p.GetBool(key, value); });
+    return value;
+}
+
+void AnimatorControllerPlayable_SetBoolString(const PlayableHandle* handle, ScriptingStringPtr name, bool value)
+{
+    ByName(handle, name, [value](ControllerPlayableParameters& p, uint32_t id) { return p.SetBool(id, value); });
+}
+
+void AnimatorControllerPlayable_SetBoolID(const PlayableHandle* handle, int32_t id, bool value)
+{
+    ById(handle, id, [value](ControllerPlayableParameters& p, uint32_t key) { return p.SetBool(key, value); });
+}
+
+int32_t AnimatorControllerPlayable_GetIntegerString(const PlayableHandle* handle, ScriptingStringPtr name)
+{
+    int32_t value = 0;
+    ByName(handle, name, [&value](ControllerPlayableParameters& p, uint32_t id) { return p.GetInteger(id, value); });
+    return value;
+}
+
+int32_t AnimatorControllerPlayable_GetIntegerID(const PlayableHandle* handle, int32_t id)
+{
+    int32_t value = 0;
+    ById(handle, id, [&value](ControllerPlayableParameters& p, uint32_t key) { return p.GetInteger(key, value); });
+    return value;
+}
+
+void AnimatorControllerPlayable_SetIntegerString(const PlayableHandle* handle, ScriptingStringPtr name, int32_t value)
+{
+    ByName(handle, name, [value](ControllerPlayableParameters& p, uint32_t id) { return p.SetInteger(id, value); });
+}
+
+void AnimatorControllerPlayable_SetIntegerID(const PlayableHandle* handle, int32_t id, int32_t value)
+{
+    ById(handle, id, [value](ControllerPlayableParameters& p, uint32_t key) { return p.SetInteger(key, value); });
+}
+
+void AnimatorControllerPlayable_SetTriggerString(const PlayableHandle* handle, ScriptingStringPtr name)
+{
+    ByName(handle, name, [](ControllerPlayableParameters& p, uint32_t id) { return p.SetTrigger(id); });
+}
+
+void AnimatorControllerPlayable_SetTriggerID(const PlayableHandle* handle, int32_t id)
+{
+    ById(handle, id, [](ControllerPlayableParameters& p, uint32_t key) { return p.SetTrigger(key); });
+}
+
+void AnimatorControllerPlayable_ResetTriggerString(const PlayableHandle* handle, ScriptingStringPtr name)
+{
+    ByName(handle, name, [](ControllerPlayableParameters& p, uint32_t id) { return p.ResetTrigger(id); });
+}
+
+void AnimatorControllerPlayable_ResetTriggerID(const PlayableHandle* handle, int32_t id)
+{
+    ById(handle, id, [](ControllerPlayableParameters& p, uint32_t key) { return p.ResetTrigger(key); });
+}
+
+// True for a curve-driven parameter; any refusal but that one is reported.
+bool AnimatorControllerPlayable_IsParameterControlledByCurveString(const PlayableHandle* handle, ScriptingStringPtr name)
+{
+    bool curve = false;
+    ByName(handle, name, [&curve](ControllerPlayableParameters& p, uint32_t id) {
+        const uint32_t status = p.IsParameterControlledByCurve(id);
+        curve = status == kParameterControlledByCurve;
+        return curve ? uint32_t(kParameterDone) : status;
+    });
+    return curve;
+}
+
+bool AnimatorControllerPlayable_IsParameterControlledByCurveID(const PlayableHandle* handle, int32_t id)
+{
+    bool curve = false;
+    ById(handle, id, [&curve](ControllerPlayableParameters& p, uint32_t key) {
+        const uint32_t status = p.IsParameterControlledByCurve(key);
+        curve = status == kParameterControlledByCurve;
+        return curve ? uint32_t(kParameterDone) : status;
+    });
+    return curve;
+}
+
+int32_t AnimatorControllerPlayable_GetLayerCountInternal(const PlayableHandle* handle)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr ? playable->GetLayerCount() : 0;
+}
+
+float AnimatorControllerPlayable_GetLayerWeightInternal(const PlayableHandle* handle, int32_t layer)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr ? playable->GetLayerWeight(layer) : 0.0f;
+}
+
+void AnimatorControllerPlayable_SetLayerWeightInternal(const PlayableHandle* handle, int32_t layer, float weight)
+{
+    if (AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->SetLayerWeight(layer, weight);
+}
+
+bool AnimatorControllerPlayable_IsInTransitionInternal(const PlayableHandle* handle, int32_t layer)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr && playable->IsInTransition(layer);
+}
+
+AnimatorStateInfoRecord StateInfoOf(const PlayableHandle* handle, int32_t layer, int32_t slot)
+{
+    AnimatorStateInfoRecord info{};
+    if (const AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->GetAnimatorStateInfo(layer, slot, info);
+    return info;
+}
+
+AnimatorStateInfoRecord AnimatorControllerPlayable_GetCurrentAnimatorStateInfoInternal(const PlayableHandle* handle, int32_t layer)
+{
+    return StateInfoOf(handle, layer, 0);
+}
+
+AnimatorStateInfoRecord AnimatorControllerPlayable_GetNextAnimatorStateInfoInternal(const PlayableHandle* handle, int32_t layer)
+{
+    return StateInfoOf(handle, layer, 1);
+}
+
+bool AnimatorControllerPlayable_HasStateInternal(const PlayableHandle* handle, int32_t layer, int32_t state)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr && playable->HasState(layer, uint32_t(state));
+}
+
+void AnimatorControllerPlayable_PlayInternal(const PlayableHandle* handle, int32_t state, int32_t layer, float normalizedTime)
+{
+    if (AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->PlayOrCrossFade(layer, uint32_t(state), normalizedTime, 0.0f, 0.0f);
+}
+
+void AnimatorControllerPlayable_PlayInFixedTimeInternal(const PlayableHandle* handle, int32_t state, int32_t layer, float fixedTime)
+{
+    if (AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->PlayOrCrossFadeInFixedTime(layer, uint32_t(state), fixedTime, 0.0f, 0.0f);
+}
+
+void AnimatorControllerPlayable_CrossFadeInternal(const PlayableHandle* handle, int32_t state, float duration, int32_t layer,
+    float normalizedTime)
+{
+    if (AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->PlayOrCrossFade(layer, uint32_t(state), normalizedTime, duration, 0.0f);
+}
+
+void AnimatorControllerPlayable_CrossFadeInFixedTimeInternal(const PlayableHandle* handle, int32_t state, float duration,
+    int32_t layer, float fixedTime)
+{
+    if (AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->PlayOrCrossFadeInFixedTime(layer, uint32_t(state), fixedTime, duration, 0.0f);
+}
+
+int32_t AnimatorControllerPlayable_GetParameterCountInternal(const PlayableHandle* handle)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr ? int32_t(playable->Parameters().GetParameters().size()) : 0;
+}
+
+// An empty array for a playable without a controller; null when the runtime lacks the class.
+ScriptingArrayPtr AnimatorControllerPlayable_GetParametersArrayInternal(const PlayableHandle* handle)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    const dynamic_array<AnimatorControllerParameter> parameters =
+        playable != nullptr ? playable->Parameters().GetParameters() : dynamic_array<AnimatorControllerParameter>(kMemTempAlloc);
+    return NewAnimatorParameterArray(FindAnimatorParameterClass(), parameters);
+}
+
+ScriptingStringPtr AnimatorControllerPlayable_GetLayerNameInternal(const PlayableHandle* handle, int32_t layer)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    const char* name = playable != nullptr ? playable->GetLayerName(layer) : nullptr;
+    const core::string text = name != nullptr ? name : "";
+    return ScriptingStringFromUTF8Length(text.c_str(), static_cast<uint32_t>(text.size()));
+}
+
+int32_t AnimatorControllerPlayable_GetLayerIndexInternal(const PlayableHandle* handle, ScriptingStringPtr name)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr ? playable->GetLayerIndex(NameOf(name).c_str()) : -1;
+}
+
+AnimatorTransitionInfoRecord AnimatorControllerPlayable_GetAnimatorTransitionInfoInternal(const PlayableHandle* handle, int32_t layer)
+{
+    AnimatorTransitionInfoRecord info{};
+    if (const AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->GetAnimatorTransitionInfo(layer, info);
+    return info;
+}
+
+int32_t AnimatorControllerPlayable_GetAnimatorClipInfoCountInternal(const PlayableHandle* handle, int32_t layer, bool current)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    return playable != nullptr ? playable->GetAnimatorClipInfoCount(layer, current) : 0;
 }
 } // namespace
 

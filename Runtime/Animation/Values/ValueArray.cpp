@@ -41,11 +41,35 @@ struct KindCounts
 
 KindCounts CountKinds(const ValueArrayConstant& constant)
 {
-    KindCounts counts;
+    // Every blend of an evaluation pass sizes its temporaries from the layout, so this loop runs
+    // for each of them, over every value: a table lookup per entry, with codes without storage
+    // counted in a sink, rather than a switch.
+    constexpr uint8_t kSink = 6;
+    static constexpr uint8_t kCounterOfType[16] = {kSink, 3, kSink, 4, 5, kSink, 0, 1, 2, 5, kSink, kSink, kSink, kSink,
+        kSink, kSink};
+    static_assert(kValueTypeFloat == 1 && kValueTypeInt == 3 && kValueTypeBool == 4 && kValueTypePosition == 6 &&
+                  kValueTypeQuaternion == 7 && kValueTypeScale == 8 && kValueTypeTrigger == 9);
+    uint32_t counters[kSink + 1] = {};
+    const ValueConstant* entries = constant.m_ValueArray.data();
     for (uint32_t i = 0; i < constant.m_ValueArray.m_Count; ++i)
-        if (uint32_t* counter = counts.Of(constant.m_ValueArray[i].m_Type))
-            ++*counter;
+    {
+        const uint32_t type = entries[i].m_Type;
+        ++counters[type < 16 ? kCounterOfType[type] : kSink];
+    }
+    KindCounts counts;
+    counts.positions = counters[0];
+    counts.quaternions = counters[1];
+    counts.scales = counters[2];
+    counts.floats = counters[3];
+    counts.ints = counters[4];
+    counts.bools = counters[5];
     return counts;
+}
+
+uint64_t BlockSizeOf(const KindCounts& c)
+{
+    return sizeof(ValueArray) + 16 * (uint64_t(c.positions) + c.quaternions + c.scales) + 4 * (uint64_t(c.floats) + c.ints) +
+           c.bools;
 }
 
 template<typename T>
@@ -225,15 +249,13 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, BlobAllocator& allo
 
 uint64_t GetValueArrayBlockSize(const ValueArrayConstant& constant)
 {
-    const KindCounts c = CountKinds(constant);
-    return sizeof(ValueArray) + 16 * (uint64_t(c.positions) + c.quaternions + c.scales) + 4 * (uint64_t(c.floats) + c.ints) +
-           c.bools;
+    return BlockSizeOf(CountKinds(constant));
 }
 
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
     const KindCounts c = CountKinds(constant);
-    const size_t size = size_t(GetValueArrayBlockSize(constant));
+    const size_t size = size_t(BlockSizeOf(c));
     void* block = allocator.Allocate(size, kValueArrayAlignment);
     if (block == nullptr)
         return nullptr;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+
 #include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
 #include "Runtime/Animation/StateMachine/ControllerWorkspace.h"
@@ -518,6 +521,99 @@ TEST_F(AnimatorControllerPlayableTest, StateQueriesReadTheStateAndTheRunningTran
     EXPECT_EQ(info.loop, 1);
     EXPECT_EQ(playable.GetAnimatorClipInfoCount(0, true), 1) << "Idle's one clip";
     EXPECT_EQ(playable.GetAnimatorClipInfoCount(0, false), 1) << "Jump's one clip";
+}
+
+TEST_F(AnimatorControllerPlayableTest, AReplacedControllerKeepsTheRunningStateAndGivesItsClipsToBothStates)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    ASSERT_EQ(playable.Parameters().SetFloat(kMainSpeed, 0.0f), kParameterDone);
+    Prepare(playable, 0.1);
+    playable.PlayOrCrossFade(0, 103, 0.0f, 0.5f, 0.0f);
+    Prepare(playable, 0.1);
+    ASSERT_TRUE(playable.IsInTransition(0));
+    const StateMachineMemory before = *playable.GetLayerStateMachineMemory(0);
+
+    // An override: the same constant over another clip table.
+    TestClips overrides(m_Blobs, std::vector<float>{2.0f, 3.0f, 4.0f});
+    AnimationSetBindings overrideBindings;
+    overrideBindings.curveMaps = overrides.set;
+    TestAnimatorController* replacement = MakeController(&m_Built->Constant());
+    replacement->m_Bindings = &overrideBindings;
+    playable.ReplaceAnimatorController(replacement);
+
+    const StateMachineMemory& after = *playable.GetLayerStateMachineMemory(0);
+    EXPECT_EQ(after.m_CurrentStateIndex, before.m_CurrentStateIndex);
+    EXPECT_EQ(after.m_NextStateIndex, before.m_NextStateIndex);
+    EXPECT_EQ(after.m_TransitionTime, before.m_TransitionTime);
+    EXPECT_EQ(after.m_CurrentStatePreviousTime, before.m_CurrentStatePreviousTime);
+    // Layer 0 plays motion set 0 ("Idle" clip 0, "Jump" clip 2), layer 1 motion set 1 (clips 2, 1).
+    const struct
+    {
+        int32_t layer;
+        bool current;
+        uint32_t clip;
+    } cases[] = {{0, true, 0}, {0, false, 2}, {1, true, 2}, {1, false, 1}};
+    for (const auto& c : cases)
+    {
+        auto* clip = dynamic_cast<AnimationClipPlayable*>(playable.GetLayerStateMixer(c.layer)->GetClipMixer(c.current)->GetAnimationInput(0));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetClip(), &overrides.set->m_Clips[c.clip]) << "layer " << c.layer << (c.current ? " current" : " next");
+    }
+    Prepare(playable, 0.1);
+    EXPECT_EQ(dynamic_cast<AnimationClipPlayable*>(playable.GetLayerStateMixer(0)->GetClipMixer(false)->GetAnimationInput(0))->GetClip(),
+        &overrides.set->m_Clips[2])
+        << "the update plays the new table";
+    m_Scope.reset();
+}
+
+TEST_F(AnimatorControllerPlayableTest, ScriptCallsByIDReachTheParametersAndStatesAndReportRefusalsByHash)
+{
+    AnimatorControllerPlayable& playable = Run(MainController());
+    const PlayableHandle handle = playable.Handle();
+    const auto call = [](const char* name) {
+        return std::string("QueltEngine.Animations.AnimatorControllerPlayable::") + name;
+    };
+    auto* setFloat = FindRegisteredBindingAs<void(const PlayableHandle*, int32_t, float)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_SetFloatID"));
+    auto* getFloat = FindRegisteredBindingAs<float(const PlayableHandle*, int32_t)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_GetFloatID"));
+    auto* layerCount = FindRegisteredBindingAs<int32_t(const PlayableHandle*)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_GetLayerCountInternal"));
+    auto* play = FindRegisteredBindingAs<void(const PlayableHandle*, int32_t, int32_t, float)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_PlayInternal"));
+    auto* current = FindRegisteredBindingAs<AnimatorStateInfoRecord(const PlayableHandle*, int32_t)>(
+        &RegisterAnimationPlayableBindings, call("INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal"));
+    ASSERT_TRUE(setFloat != nullptr && getFloat != nullptr && layerCount != nullptr && play != nullptr && current != nullptr);
+
+    LogCapture log;
+    setFloat(&handle, int32_t(kMainSpeed), 0.75f);
+    EXPECT_EQ(getFloat(&handle, int32_t(kMainSpeed)), 0.75f);
+    EXPECT_EQ(layerCount(&handle), 2);
+    EXPECT_TRUE(log.Entries().empty());
+    setFloat(&handle, 11, 1.0f);
+    EXPECT_EQ(getFloat(&handle, 999), 0.0f);
+    const std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "Parameter type 'Hash 11' does not match.");
+    EXPECT_EQ(entries[1].message, "Parameter 'Hash 999' does not exist.");
+
+    play(&handle, 103, 0, 0.0f);
+    Prepare(playable, 0.1);
+    EXPECT_EQ(current(&handle, 0).nameHash, 103) << "Play reaches the next update";
+    auto* parameterCount = FindRegisteredBindingAs<int32_t(const PlayableHandle*)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_GetParameterCountInternal"));
+    auto* clipCount = FindRegisteredBindingAs<int32_t(const PlayableHandle*, int32_t, bool)>(&RegisterAnimationPlayableBindings,
+        call("INTERNAL_CALL_GetAnimatorClipInfoCountInternal"));
+    ASSERT_TRUE(parameterCount != nullptr && clipCount != nullptr);
+    EXPECT_EQ(parameterCount(&handle), 4);
+    EXPECT_EQ(clipCount(&handle, 0, true), 1) << "Jump's one clip";
+
+    // A valid handle of another kind of playable answers neutrally and reports nothing.
+    const PlayableHandle mixer = CreatePlayable<AnimationMixerPlayable>(Graph())->Handle();
+    log.Clear();
+    EXPECT_EQ(layerCount(&mixer), 0);
+    EXPECT_EQ(getFloat(&mixer, int32_t(kMainSpeed)), 0.0f);
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(AnimatorControllerPlayableTest, GotoCommandsRecordARequestOrWarn)

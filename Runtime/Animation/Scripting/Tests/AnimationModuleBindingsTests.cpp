@@ -121,6 +121,22 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kAnimationPl
         "INTERNAL_CALL_SetRemoveStartOffsetInternal"}},
     {"Animations.AnimationPlayableGraphExtensions", {"INTERNAL_CALL_InternalCreateAnimationOutput",
         "INTERNAL_CALL_InternalCreateAnimationMotionXToDeltaPlayable"}},
+    {"Animations.AnimatorControllerPlayable", {
+        "INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetFloatString", "INTERNAL_CALL_GetFloatID",
+        "INTERNAL_CALL_SetFloatString", "INTERNAL_CALL_SetFloatID", "INTERNAL_CALL_GetBoolString",
+        "INTERNAL_CALL_GetBoolID", "INTERNAL_CALL_SetBoolString", "INTERNAL_CALL_SetBoolID",
+        "INTERNAL_CALL_GetIntegerString", "INTERNAL_CALL_GetIntegerID", "INTERNAL_CALL_SetIntegerString",
+        "INTERNAL_CALL_SetIntegerID", "INTERNAL_CALL_SetTriggerString", "INTERNAL_CALL_SetTriggerID",
+        "INTERNAL_CALL_ResetTriggerString", "INTERNAL_CALL_ResetTriggerID",
+        "INTERNAL_CALL_IsParameterControlledByCurveString", "INTERNAL_CALL_IsParameterControlledByCurveID",
+        "INTERNAL_CALL_GetLayerCountInternal", "INTERNAL_CALL_GetLayerWeightInternal",
+        "INTERNAL_CALL_SetLayerWeightInternal", "INTERNAL_CALL_IsInTransitionInternal",
+        "INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal", "INTERNAL_CALL_GetNextAnimatorStateInfoInternal",
+        "INTERNAL_CALL_HasStateInternal", "INTERNAL_CALL_PlayInternal", "INTERNAL_CALL_PlayInFixedTimeInternal",
+        "INTERNAL_CALL_CrossFadeInternal", "INTERNAL_CALL_CrossFadeInFixedTimeInternal",
+        "INTERNAL_CALL_GetParameterCountInternal", "INTERNAL_CALL_GetParametersArrayInternal", "INTERNAL_CALL_GetLayerNameInternal",
+        "INTERNAL_CALL_GetLayerIndexInternal", "INTERNAL_CALL_GetAnimatorTransitionInfoInternal",
+        "INTERNAL_CALL_GetAnimatorClipInfoCountInternal"}},
 };
 } // namespace
 

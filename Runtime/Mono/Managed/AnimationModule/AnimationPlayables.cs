@@ -1,15 +1,26 @@
+using QueltEngine;
 using QueltEngine.Playables;
 
 namespace QueltEngine.Animations
 {
-    // The animation playables and output as values over their handles; their calls come with the
-    // playables' own tables.
+    // The animation playables and output as values over their handles, made by their Create
+    // methods; their calls come with the playables' own tables.
     public partial struct AnimationClipPlayable
     {
         PlayableHandle m_Handle;
 
         internal AnimationClipPlayable(PlayableHandle handle) { m_Handle = handle; }
         public PlayableHandle GetHandle() { return m_Handle; }
+
+        public static AnimationClipPlayable Create(PlayableGraph graph, AnimationClip clip)
+        {
+            PlayableHandle handle = PlayableHandle.Null;
+            return new AnimationClipPlayable(INTERNAL_CALL_CreateHandleInternal(ref graph, clip, ref handle) ? handle : PlayableHandle.Null);
+        }
+
+        public AnimationClip GetAnimationClip() { return INTERNAL_CALL_GetAnimationClipInternal(ref m_Handle); }
+        public bool GetApplyFootIK() { return INTERNAL_CALL_GetApplyFootIKInternal(ref m_Handle); }
+        public void SetApplyFootIK(bool value) { INTERNAL_CALL_SetApplyFootIKInternal(ref m_Handle, value); }
     }
 
     public partial struct AnimationMixerPlayable
@@ -18,6 +29,12 @@ namespace QueltEngine.Animations
 
         internal AnimationMixerPlayable(PlayableHandle handle) { m_Handle = handle; }
         public PlayableHandle GetHandle() { return m_Handle; }
+
+        public static AnimationMixerPlayable Create(PlayableGraph graph, int inputCount = 0)
+        {
+            PlayableHandle handle = PlayableHandle.Null;
+            return new AnimationMixerPlayable(INTERNAL_CALL_CreateHandleInternal(ref graph, inputCount, ref handle) ? handle : PlayableHandle.Null);
+        }
     }
 
     public partial struct AnimationLayerMixerPlayable
@@ -26,6 +43,18 @@ namespace QueltEngine.Animations
 
         internal AnimationLayerMixerPlayable(PlayableHandle handle) { m_Handle = handle; }
         public PlayableHandle GetHandle() { return m_Handle; }
+
+        public static AnimationLayerMixerPlayable Create(PlayableGraph graph, int inputCount = 0)
+        {
+            PlayableHandle handle = PlayableHandle.Null;
+            if (!INTERNAL_CALL_CreateHandleInternal(ref graph, ref handle))
+                return new AnimationLayerMixerPlayable(PlayableHandle.Null);
+            handle.SetInputCount(inputCount);
+            return new AnimationLayerMixerPlayable(handle);
+        }
+
+        public bool IsLayerAdditive(uint layerIndex) { return INTERNAL_CALL_IsLayerAdditiveInternal(ref m_Handle, layerIndex); }
+        public void SetLayerAdditive(uint layerIndex, bool value) { INTERNAL_CALL_SetLayerAdditiveInternal(ref m_Handle, layerIndex, value); }
     }
 
     public partial struct AnimationOffsetPlayable
@@ -34,6 +63,20 @@ namespace QueltEngine.Animations
 
         internal AnimationOffsetPlayable(PlayableHandle handle) { m_Handle = handle; }
         public PlayableHandle GetHandle() { return m_Handle; }
+
+        public static AnimationOffsetPlayable Create(PlayableGraph graph, Vector3 position, Quaternion rotation, int inputCount)
+        {
+            PlayableHandle handle = PlayableHandle.Null;
+            if (!INTERNAL_CALL_CreateHandleInternal(ref graph, ref position, ref rotation, ref handle))
+                return new AnimationOffsetPlayable(PlayableHandle.Null);
+            handle.SetInputCount(inputCount);
+            return new AnimationOffsetPlayable(handle);
+        }
+
+        public Vector3 GetPosition() { return INTERNAL_CALL_GetPositionInternal(ref m_Handle); }
+        public void SetPosition(Vector3 value) { INTERNAL_CALL_SetPositionInternal(ref m_Handle, ref value); }
+        public Quaternion GetRotation() { return INTERNAL_CALL_GetRotationInternal(ref m_Handle); }
+        public void SetRotation(Quaternion value) { INTERNAL_CALL_SetRotationInternal(ref m_Handle, ref value); }
     }
 
     public partial struct AnimatorControllerPlayable
@@ -42,6 +85,63 @@ namespace QueltEngine.Animations
 
         internal AnimatorControllerPlayable(PlayableHandle handle) { m_Handle = handle; }
         public PlayableHandle GetHandle() { return m_Handle; }
+
+        public static AnimatorControllerPlayable Create(PlayableGraph graph, RuntimeAnimatorController controller)
+        {
+            PlayableHandle handle = PlayableHandle.Null;
+            return new AnimatorControllerPlayable(INTERNAL_CALL_CreateHandleInternal(ref graph, controller, ref handle) ? handle : PlayableHandle.Null);
+        }
+
+        public float GetFloat(string name) { return INTERNAL_CALL_GetFloatString(ref m_Handle, name); }
+        public float GetFloat(int id) { return INTERNAL_CALL_GetFloatID(ref m_Handle, id); }
+        public void SetFloat(string name, float value) { INTERNAL_CALL_SetFloatString(ref m_Handle, name, value); }
+        public void SetFloat(int id, float value) { INTERNAL_CALL_SetFloatID(ref m_Handle, id, value); }
+        public bool GetBool(string name) { return INTERNAL_CALL_GetBoolString(ref m_Handle, name); }
+        public bool GetBool(int id) { return INTERNAL_CALL_GetBoolID(ref m_Handle, id); }
+        public void SetBool(string name, bool value) { INTERNAL_CALL_SetBoolString(ref m_Handle, name, value); }
+        public void SetBool(int id, bool value) { INTERNAL_CALL_SetBoolID(ref m_Handle, id, value); }
+        public int GetInteger(string name) { return INTERNAL_CALL_GetIntegerString(ref m_Handle, name); }
+        public int GetInteger(int id) { return INTERNAL_CALL_GetIntegerID(ref m_Handle, id); }
+        public void SetInteger(string name, int value) { INTERNAL_CALL_SetIntegerString(ref m_Handle, name, value); }
+        public void SetInteger(int id, int value) { INTERNAL_CALL_SetIntegerID(ref m_Handle, id, value); }
+        public void SetTrigger(string name) { INTERNAL_CALL_SetTriggerString(ref m_Handle, name); }
+        public void SetTrigger(int id) { INTERNAL_CALL_SetTriggerID(ref m_Handle, id); }
+        public void ResetTrigger(string name) { INTERNAL_CALL_ResetTriggerString(ref m_Handle, name); }
+        public void ResetTrigger(int id) { INTERNAL_CALL_ResetTriggerID(ref m_Handle, id); }
+        public bool IsParameterControlledByCurve(string name) { return INTERNAL_CALL_IsParameterControlledByCurveString(ref m_Handle, name); }
+        public bool IsParameterControlledByCurve(int id) { return INTERNAL_CALL_IsParameterControlledByCurveID(ref m_Handle, id); }
+
+        public int parameterCount { get { return INTERNAL_CALL_GetParameterCountInternal(ref m_Handle); } }
+        public AnimatorControllerParameter[] GetParameters() { return INTERNAL_CALL_GetParametersArrayInternal(ref m_Handle); }
+        public int GetLayerCount() { return INTERNAL_CALL_GetLayerCountInternal(ref m_Handle); }
+        public string GetLayerName(int layerIndex) { return INTERNAL_CALL_GetLayerNameInternal(ref m_Handle, layerIndex); }
+        public int GetLayerIndex(string layerName) { return INTERNAL_CALL_GetLayerIndexInternal(ref m_Handle, layerName); }
+        public AnimatorTransitionInfo GetAnimatorTransitionInfo(int layerIndex) { return INTERNAL_CALL_GetAnimatorTransitionInfoInternal(ref m_Handle, layerIndex); }
+        public int GetCurrentAnimatorClipInfoCount(int layerIndex) { return INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref m_Handle, layerIndex, true); }
+        public int GetNextAnimatorClipInfoCount(int layerIndex) { return INTERNAL_CALL_GetAnimatorClipInfoCountInternal(ref m_Handle, layerIndex, false); }
+        public float GetLayerWeight(int layerIndex) { return INTERNAL_CALL_GetLayerWeightInternal(ref m_Handle, layerIndex); }
+        public void SetLayerWeight(int layerIndex, float weight) { INTERNAL_CALL_SetLayerWeightInternal(ref m_Handle, layerIndex, weight); }
+        public bool IsInTransition(int layerIndex) { return INTERNAL_CALL_IsInTransitionInternal(ref m_Handle, layerIndex); }
+        public AnimatorStateInfo GetCurrentAnimatorStateInfo(int layerIndex) { return INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal(ref m_Handle, layerIndex); }
+        public AnimatorStateInfo GetNextAnimatorStateInfo(int layerIndex) { return INTERNAL_CALL_GetNextAnimatorStateInfoInternal(ref m_Handle, layerIndex); }
+        public bool HasState(int layerIndex, int stateID) { return INTERNAL_CALL_HasStateInternal(ref m_Handle, layerIndex, stateID); }
+
+        public void Play(int stateNameHash, int layer = -1, float normalizedTime = float.NegativeInfinity)
+        {
+            INTERNAL_CALL_PlayInternal(ref m_Handle, stateNameHash, layer, normalizedTime);
+        }
+        public void PlayInFixedTime(int stateNameHash, int layer = -1, float fixedTime = float.NegativeInfinity)
+        {
+            INTERNAL_CALL_PlayInFixedTimeInternal(ref m_Handle, stateNameHash, layer, fixedTime);
+        }
+        public void CrossFade(int stateNameHash, float transitionDuration, int layer = -1, float normalizedTime = float.NegativeInfinity)
+        {
+            INTERNAL_CALL_CrossFadeInternal(ref m_Handle, stateNameHash, transitionDuration, layer, normalizedTime);
+        }
+        public void CrossFadeInFixedTime(int stateNameHash, float transitionDuration, int layer = -1, float fixedTime = 0.0f)
+        {
+            INTERNAL_CALL_CrossFadeInFixedTimeInternal(ref m_Handle, stateNameHash, transitionDuration, layer, fixedTime);
+        }
     }
 
     public partial struct AnimationPlayableOutput

@@ -1,5 +1,5 @@
-// State machine behaviours a controller lists, for its query by class: a base, a class derived from
-// it, and an unrelated one.
+// State machine behaviours a controller lists: for its query by class (a base, a class derived from
+// it, an unrelated one), and probes that log the messages a controller playable sends them.
 using QueltEngine;
 
 namespace QueltTests
@@ -14,5 +14,101 @@ namespace QueltTests
 
     public class IdleBehaviour : StateMachineBehaviour
     {
+    }
+}
+
+namespace QueltTests
+{
+    using QueltEngine.Animations;
+    using QueltEngine.Playables;
+
+    // Logs every behaviour message it receives as "<class>.<message>:<state or path>:<layer>".
+    public class StateMessageProbe : StateMachineBehaviour
+    {
+        void Awake() { BehaviourLog.Add(GetType().Name + ".Awake"); }
+        void OnDestroy() { BehaviourLog.Add(GetType().Name + ".OnDestroy"); }
+        void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer) { Log("Enter", info.fullPathHash, layer, animator); }
+        void OnStateUpdate(Animator animator, AnimatorStateInfo info, int layer) { Log("Update", info.fullPathHash, layer, animator); }
+        void OnStateExit(Animator animator, AnimatorStateInfo info, int layer) { Log("Exit", info.fullPathHash, layer, animator); }
+        void OnStateMachineEnter(Animator animator, int path) { Log("MachineEnter", path, -1, animator); }
+        void OnStateMachineExit(Animator animator, int path) { Log("MachineExit", path, -1, animator); }
+
+        void Log(string message, int key, int layer, Animator animator)
+        {
+            BehaviourLog.Add(GetType().Name + "." + message + ":" + key + ":" + layer + (animator != null ? "" : ":noanimator"));
+        }
+
+        public static void LogHandle(PlayableHandle handle) { BehaviourLog.Add("handle:" + handle.GetHashCode()); }
+    }
+
+    public class SecondProbe : StateMessageProbe
+    {
+    }
+
+    public class ThirdProbe : StateMessageProbe
+    {
+    }
+
+    // Takes the controller playable after the message's own arguments.
+    public class PlayableProbe : StateMachineBehaviour
+    {
+        void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable playable)
+        {
+            BehaviourLog.Add("PlayableProbe.Enter:" + info.fullPathHash + ":handle:" + playable.GetHandle().GetHashCode());
+        }
+        void OnStateMachineExit(Animator animator, int path, AnimatorControllerPlayable playable)
+        {
+            BehaviourLog.Add("PlayableProbe.MachineExit:" + path + ":handle:" + playable.GetHandle().GetHashCode());
+        }
+    }
+
+    // Destroys the Animator it is told about: the controller data goes with it.
+    public class AnimatorDestroyingProbe : StateMachineBehaviour
+    {
+        void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            BehaviourLog.Add("AnimatorDestroyingProbe.Enter");
+            DestroyImmediate(animator);
+        }
+    }
+
+    // A message with the wrong parameters is reported and never called.
+    public class MisshapenProbe : StateMachineBehaviour
+    {
+        void OnStateEnter(int layer) { BehaviourLog.Add("MisshapenProbe.Enter"); }
+    }
+
+    // Not a state machine behaviour: its method of the same name is nobody's message.
+    public class PlainStateEnterScript : MonoBehaviour
+    {
+        void OnStateEnter(int layer) {}
+    }
+
+    [SharedBetweenAnimators]
+    public class SharedProbe : StateMessageProbe
+    {
+    }
+}
+
+namespace QueltTests
+{
+    using System.Runtime.CompilerServices;
+
+    public static class ControllerResetCalls
+    {
+        // Empties the behaviour list of the controller the test is binding.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ResetController();
+    }
+
+    // Resets the controller from its Awake, while the playable is still copying behaviours.
+    public class ResettingProbe : StateMachineBehaviour
+    {
+        void Awake()
+        {
+            BehaviourLog.Add("ResettingProbe.Awake");
+            ControllerResetCalls.ResetController();
+        }
+        void OnDestroy() { BehaviourLog.Add("ResettingProbe.OnDestroy"); }
     }
 }

@@ -3,9 +3,13 @@
 // whose clips become states, played and stopped, the state accessors' bounds, and the exceptions
 // of a state whose component let it go and of a destroyed component; an Animator without a
 // controller, its recorder calls and its name hash; an avatar mask made with `new`, its parts and
-// its paths; an override controller made with `new` while no module installs its operations.
+// its paths; an override controller made with `new` while no module installs its operations; the
+// animation playables made with their Create methods, and a controller playable without a
+// controller answering neutrally.
 using System;
 using QueltEngine;
+using QueltEngine.Animations;
+using QueltEngine.Playables;
 using Object = QueltEngine.Object;
 
 public class AnimationChecks : CheckGroup
@@ -21,6 +25,7 @@ public class AnimationChecks : CheckGroup
         CheckAnimator();
         CheckAvatarMask();
         CheckOverrideController();
+        CheckPlayables();
     }
 
     static AnimationClip NewClip(string name)
@@ -208,5 +213,38 @@ public class AnimationChecks : CheckGroup
         var overrides = new AnimatorOverrideController();
         Check.Throws<NullReferenceException>(() => { int n = overrides.overridesCount; }, "", "an unbound override controller");
         Check.Throws<NullReferenceException>(() => { AnimationClip c = overrides["Walk"]; }, "", "its clips by name");
+    }
+
+    static void CheckPlayables()
+    {
+        PlayableGraph graph = PlayableGraph.Create();
+        AnimationMixerPlayable mixer = AnimationMixerPlayable.Create(graph, 2);
+        Check.Equal(2, mixer.GetHandle().GetInputCount(), "a mixer made with its inputs");
+        AnimationLayerMixerPlayable layers = AnimationLayerMixerPlayable.Create(graph, 3);
+        Check.Equal(3, layers.GetHandle().GetInputCount(), "a layer mixer made with its inputs");
+        layers.SetLayerAdditive(1, true);
+        Check.True(layers.IsLayerAdditive(1) && !layers.IsLayerAdditive(0), "an additive layer by index");
+        AnimationOffsetPlayable offset = AnimationOffsetPlayable.Create(graph, new Vector3(1, 2, 3), new Quaternion(0, 0, 0, 2), 1);
+        Check.Equal(1.0f, offset.GetRotation().w, "an offset's rotation reads back normalised");
+        Check.Equal(2.0f, offset.GetPosition().y, "an offset's position");
+        AnimationClipPlayable clip = AnimationClipPlayable.Create(graph, null);
+        Check.True(clip.GetHandle().IsValid() && clip.GetAnimationClip() == null, "a clip playable without a clip");
+
+        AnimatorControllerPlayable controller = AnimatorControllerPlayable.Create(graph, null);
+        Check.True(controller.GetHandle().IsValid(), "a controller playable without a controller");
+        Check.Equal(0, controller.GetLayerCount(), "its layers");
+        Check.Equal(1.0f, controller.GetLayerWeight(0), "layer 0's weight on an invalid playable");
+        Check.Equal(0.0f, controller.GetFloat("Speed"), "a parameter of an uninitialised playable");
+        Check.True(!controller.IsInTransition(0) && !controller.HasState(0, 123), "its states");
+        Check.Equal(0, controller.GetCurrentAnimatorStateInfo(0).fullPathHash, "its state info");
+        Check.Equal(0, controller.GetParameters().Length, "its parameters");
+        Check.Equal(0, controller.parameterCount, "its parameter count");
+        Check.Equal(-1, controller.GetLayerIndex("Base Layer"), "a layer by name");
+        Check.Equal("", controller.GetLayerName(0), "a layer's name");
+        Check.Equal(0, controller.GetAnimatorTransitionInfo(0).fullPathHash, "its transition");
+        Check.Equal(0, controller.GetCurrentAnimatorClipInfoCount(0), "its clips");
+        controller.Play(123);
+        controller.SetTrigger("Jump");
+        graph.Destroy();
     }
 }
