@@ -15,7 +15,9 @@ TEST(GfxSceneCanvas, AnOverlayCanvasDrawsItsBatchedClippedAndTextQuadsOnGLAndVul
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find("canvas: 3 batches, 3 draws"), std::string::npos) << run.Report();
         if (run.log.find("on glcore") != std::string::npos)
+        {
             EXPECT_NE(run.log.find("canvas: the reference drew 10 glyph quads one by one"), std::string::npos) << run.Report();
+        }
     });
 }
 
