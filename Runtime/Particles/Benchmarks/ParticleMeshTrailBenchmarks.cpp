@@ -96,6 +96,10 @@ void BM_MeshWriter(benchmark::State& state)
     in.particles = bench.particles;
     in.destinations = &bench.destinations;
     in.matrix.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    // As the mesh generator does: the mesh's channels are found once, not per particle.
+    ParticleMeshChannels channels;
+    PrepareMeshParticleChannels(bench.mesh, channels);
+    in.channels = &channels;
     const ParticleMeshVertexWriter writer = SelectMeshVertexWriter(false, bench.destinations);
     const double nanoseconds = TimeMeshTrailPasses(state, [&] {
         float* cursor = bench.out.data();
