@@ -141,7 +141,7 @@ inline float* Put3(float* cursor, __m128 v)
 }
 
 template<bool kSheet, bool kNormal, bool kColor, bool kTangent, bool kCustom>
-float* WriteVertexLoop(const VertexLoop& loop, float* cursor)
+__attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& loop, float* cursor)
 {
     const __m128 column0 = loop.columns[0], column1 = loop.columns[1], column2 = loop.columns[2], centre = loop.columns[3];
     const __m128 turn0 = loop.turns[0], turn1 = loop.turns[1], turn2 = loop.turns[2];
