@@ -285,20 +285,21 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
 }
 
 template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+void WriteVerticesFindingChannels(const ParticleMeshVertexInput& in, float*& out);
+
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
 void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
 {
+    const ParticleMeshChannels* channels = in.channels;
+    if (channels == nullptr || channels->mesh != in.mesh)
+    {
+        WriteVerticesFindingChannels<kSheet, kNormal, kColor, kTangent>(in, out);
+        return;
+    }
     const VertexData& mesh = *in.mesh;
     const uint32_t count = mesh.GetVertexCount();
     const uint32_t sets = std::min(in.texCoordSets, kMaxMeshParticleTexCoordSets);
     const uint32_t i = in.particleIndex;
-
-    ParticleMeshChannels found;
-    const ParticleMeshChannels* channels = in.channels;
-    if (channels == nullptr || channels->mesh != in.mesh)
-    {
-        PrepareMeshParticleChannels(mesh, found);
-        channels = &found;
-    }
     const ChannelCursor position = channels->position;
     const ChannelCursor normal = kNormal ? channels->normal : ChannelCursor{};
     const ChannelCursor color = kColor ? channels->color : ChannelCursor{};
@@ -351,12 +352,15 @@ void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
     }
 
     VertexLoop loop;
-    const Matrix4x4f& m = in.matrix;
+    // Columns are contiguous in both matrices; the row below the third is dropped.
+    const __m128 keep3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const float* m = in.matrix.GetPtr();
     for (int c = 0; c < 4; ++c)
-        loop.columns[c] = _mm_setr_ps(m.Get(0, c), m.Get(1, c), m.Get(2, c), 0.0f);
-    const Matrix3x3f& r = in.rotation;
-    for (int c = 0; c < 3; ++c)
-        loop.turns[c] = _mm_setr_ps(r.Get(0, c), r.Get(1, c), r.Get(2, c), 0.0f);
+        loop.columns[c] = _mm_and_ps(_mm_loadu_ps(m + 4 * c), keep3);
+    const float* r = in.rotation.GetPtr();
+    loop.turns[0] = _mm_and_ps(_mm_loadu_ps(r), keep3);
+    loop.turns[1] = _mm_and_ps(_mm_loadu_ps(r + 3), keep3);
+    loop.turns[2] = Load3(reinterpret_cast<const uint8_t*>(r + 6));
     loop.pivot[0] = in.pivotOffset.x;
     loop.pivot[1] = in.pivotOffset.y;
     loop.pivot[2] = in.pivotOffset.z;
@@ -381,6 +385,17 @@ void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
     loop.cornerSlot = cornerSlot;
     out = in.customStreams ? WriteVertexLoop<kSheet, kNormal, kColor, kTangent, true>(loop, out)
                            : WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false>(loop, out);
+}
+
+// A caller that did not prepare this mesh's channels: found here, for this particle only.
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+__attribute__((noinline)) void WriteVerticesFindingChannels(const ParticleMeshVertexInput& in, float*& out)
+{
+    ParticleMeshChannels found;
+    PrepareMeshParticleChannels(*in.mesh, found);
+    ParticleMeshVertexInput prepared = in;
+    prepared.channels = &found;
+    WriteVertices<kSheet, kNormal, kColor, kTangent>(prepared, out);
 }
 
 template<bool kSheet>
