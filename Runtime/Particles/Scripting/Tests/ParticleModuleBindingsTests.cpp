@@ -734,7 +734,9 @@ TEST_F(ParticleModuleBindingsTest, NoiseLightsAndTrailSettings)
         EXPECT_EQ(row.field.GetMinScalar(), -value) << what;
         EXPECT_EQ(row.field.GetScalar(), value) << what;
         if (row.multiplier)
+        {
             EXPECT_EQ(ModuleCall<float(Obj)>(row.module, ("Get" + std::string(row.name) + "Multiplier").c_str())(self), value) << what;
+        }
         value += 1.0f;
     }
 
