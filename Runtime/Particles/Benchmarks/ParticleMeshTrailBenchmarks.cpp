@@ -57,9 +57,21 @@ struct MeshWriterBench
             VertexChannelBit(kVertexChannelColor) | VertexChannelBit(kVertexChannelTexCoord0);
         const uint32_t masks[kMaxVertexStreams] = {mask, 0, 0, 0};
         mesh.Resize(kMeshVertices, mask, 0, masks, kDefaultChannelFormats);
+        // A mesh's values: floats in [-1, 1] and colour bytes. Random bytes taken as floats are
+        // partly denormal, whose arithmetic the processor runs far slower; no mesh holds those.
         Rand random(7);
         for (size_t k = 0; k < mesh.GetDataSize(); ++k)
-            mesh.GetDataPtr()[k] = uint8_t(random.Get() & 0x3F);
+            mesh.GetDataPtr()[k] = uint8_t(random.Get());
+        for (const int channel : {kVertexChannelVertex, kVertexChannelNormal, kVertexChannelTexCoord0})
+        {
+            const int dimension = channel == kVertexChannelTexCoord0 ? 2 : 3;
+            for (uint32_t j = 0; j < kMeshVertices; ++j)
+            {
+                float* values = reinterpret_cast<float*>(mesh.GetChannelDataPtr(channel) + j * mesh.GetChannelStride(channel));
+                for (int d = 0; d < dimension; ++d)
+                    values[d] = 2.0f * random.GetFloat() - 1.0f;
+            }
+        }
         particles->ReserveForCount(kMeshCopies);
         particles->Resize(kMeshCopies);
         std::memset(streams, kParticleVertexStreamEnd, sizeof(streams));
@@ -96,6 +108,10 @@ void BM_MeshWriter(benchmark::State& state)
     in.particles = bench.particles;
     in.destinations = &bench.destinations;
     in.matrix.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    // As the mesh generator does: the mesh's channels are found once, not per particle.
+    ParticleMeshChannels channels;
+    PrepareMeshParticleChannels(bench.mesh, channels);
+    in.channels = &channels;
     const ParticleMeshVertexWriter writer = SelectMeshVertexWriter(false, bench.destinations);
     const double nanoseconds = TimeMeshTrailPasses(state, [&] {
         float* cursor = bench.out.data();

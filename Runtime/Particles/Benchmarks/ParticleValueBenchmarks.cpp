@@ -92,7 +92,9 @@ void BM_GradientEvaluate4(benchmark::State& state)
     MinMaxGradient gradient;
     const int64_t which = state.range(0);
     gradient.SetMode(which == 3 ? kMinMaxGradientTwoGradients : (which == 4 ? kMinMaxGradientTwoColors : kMinMaxGradientGradient));
-    MakeGradient(*gradient.GetMaxGradient(), which == 2 ? kGradientModeFixed : kGradientModeBlend);
+    // Two colours keep no gradient.
+    if (gradient.GetMaxGradient() != nullptr)
+        MakeGradient(*gradient.GetMaxGradient(), which == 2 ? kGradientModeFixed : kGradientModeBlend);
     if (gradient.GetMinGradient() != nullptr)
         MakeGradient(*gradient.GetMinGradient(), kGradientModeBlend);
     gradient.SetMinColor(ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f});

@@ -711,11 +711,31 @@ void ScheduleParticleGeometryJobsForView(RendererInterface* const* renderers, in
     ScheduleParticleGeometryJobs(renderers, count, camera, viewMatrix);
 }
 
+// The device starts each record at a multiple of its own stride, in record order: the bytes
+// between the previous record's end and this one's start belong to no record. Each job clears the
+// gap before its own record (no other job writes there), so a chunk's bytes never depend on what
+// the buffer held before.
+static void ClearGapBeforeRecord(const TransientGeometryJobData* records, uint32_t index)
+{
+    const TransientGeometryJobData& record = records[index];
+    if (index == 0 || record.m_VertexOutput == nullptr)
+        return;
+    const TransientGeometryJobData& previous = records[index - 1];
+    if (previous.m_VertexOutput == nullptr)
+        return;
+    uint8_t* end = static_cast<uint8_t*>(previous.m_VertexOutput) +
+        size_t(previous.m_VertexCount) * std::max<uint32_t>(previous.m_VertexStride, 1u);
+    uint8_t* start = static_cast<uint8_t*>(record.m_VertexOutput);
+    if (end < start && size_t(start - end) < std::max<uint32_t>(record.m_VertexStride, 1u))
+        std::memset(end, 0, size_t(start - end));
+}
+
 void ParticleGeometryJob(void* records, uint32_t index)
 {
     ParticleJobBlockHeader& header = BlockHeader(records);
     if (index >= header.count)
         return;
+    ClearGapBeforeRecord(header.records, index);
     const TransientGeometryJobData& record = header.records[index];
     ParticleSystemGeometryJob& entry = header.entries[index];
     if (record.m_VertexOutput == nullptr && record.m_IndexOutput != nullptr)
@@ -757,6 +777,7 @@ void ParticleTrailGeometryJob(void* records, uint32_t index)
     ParticleTrailBlockHeader& header = TrailBlockHeader(records);
     if (index >= header.count)
         return;
+    ClearGapBeforeRecord(header.records, index);
     const TransientGeometryJobData& record = header.records[index];
     ParticleSystemTrailGeometryJob& entry = header.entries[index];
     if (record.m_VertexOutput != nullptr && entry.particles != nullptr && entry.modules != nullptr &&

@@ -206,6 +206,12 @@ void Generate(const ParticleMeshList& list, const ParticleMeshJob& job, const Pa
     input.destinations = &destinations;
     input.sheet = sheetAnimated ? job.sheet : nullptr;
     const Matrix4x4f baseFrame = BaseFrame(job);
+    ParticleMeshChannels channels[kMaxParticleMeshes];
+    for (uint32_t k = 0; k < list.meshCount && k < kMaxParticleMeshes; ++k)
+    {
+        if (list.meshes[k].vertices != nullptr)
+            PrepareMeshParticleChannels(*list.meshes[k].vertices, channels[k]);
+    }
 
     // The range being filled and how much of it is used.
     uint32_t range = 0;
@@ -249,6 +255,7 @@ void Generate(const ParticleMeshList& list, const ParticleMeshJob& job, const Pa
 
         BuildMatrix(job, baseFrame, p, i, input.matrix, input.rotation, input.pivotOffset);
         input.mesh = mesh.vertices;
+        input.channels = &channels[choice];
         input.particleIndex = i;
         input.color = job.colors != nullptr ? job.colors[i] : p.color[i].ToPacked();
         float* cursor = reinterpret_cast<float*>(vertices + (size_t(list.GetRangeFirstVertex(range)) + usedVertices) * stride);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h> // SSE2, present on every x86-64 processor
 
 #include "Runtime/Particles/Geometry/ParticleBillboards.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -15,11 +16,7 @@ namespace particle_mesh_writer
 const float kZeroFloats[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 const uint8_t kWhiteBytes[4] = {255, 255, 255, 255};
 
-struct ChannelCursor
-{
-    const uint8_t* data;
-    uint32_t stride;
-};
+using ChannelCursor = ParticleMeshChannel;
 
 ChannelCursor MeshChannel(const VertexData& mesh, int channel, const void* fallback)
 {
@@ -97,28 +94,217 @@ SheetCell ComputeSheetCell(const ParticleBillboardSheet& sheet, uint32_t particl
     return cell;
 }
 
+// What the vertex loop reads, gathered once per particle. The loop copies it into locals: the
+// output is written through a float pointer that the compiler must otherwise assume may alias the
+// input, the mesh and the sheet, and it would reload them for every vertex. The sums keep the
+// scalar order (x, then y, z and the centre), lane by lane, so the bytes are those of a scalar
+// loop.
+struct VertexLoop
+{
+    __m128 columns[4];
+    __m128 turns[3];
+    float pivot[3];
+    uint32_t tint[4];
+    uint32_t count = 0;
+    uint32_t sets = 0;
+    ChannelCursor position{}, normal{}, color{}, tangent{};
+    ChannelCursor uv[kMaxMeshParticleTexCoordSets] = {};
+    SheetCell cells[kMaxMeshParticleTexCoordSets];
+    uint8_t* uvSlots[kMaxMeshParticleTexCoordSets] = {};
+    float extras[2] = {0.0f, 0.0f};
+    const uint8_t* row = nullptr;
+    uint32_t rowFloats = 0;
+    uint8_t* cornerSlot = nullptr;
+};
+
+// Three floats into lanes 0-2 (lane 3 zero), reading exactly those twelve bytes.
+inline __m128 Load3(const uint8_t* p)
+{
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_movelh_ps(xy, _mm_load_ss(reinterpret_cast<const float*>(p + 8)));
+}
+
+// column0 * v.x + column1 * v.y + column2 * v.z, summed in that order.
+inline __m128 Transform3(__m128 column0, __m128 column1, __m128 column2, __m128 v)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(column0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                          _mm_mul_ps(column1, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
+        _mm_mul_ps(column2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+
+// Three lanes, without touching the float after them.
+inline float* Put3(float* cursor, __m128 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(cursor), v);
+    _mm_store_ss(cursor + 2, _mm_movehl_ps(v, v));
+    return cursor + 3;
+}
+
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent, bool kCustom>
+__attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& loop, float* cursor)
+{
+    const __m128 column0 = loop.columns[0], column1 = loop.columns[1], column2 = loop.columns[2], centre = loop.columns[3];
+    const __m128 turn0 = loop.turns[0], turn1 = loop.turns[1], turn2 = loop.turns[2];
+    const __m128 pivot = _mm_setr_ps(loop.pivot[0], loop.pivot[1], loop.pivot[2], 0.0f);
+    // (a + 1) * b >> 8 in 16-bit lanes: at most 256 * 255, so no lane overflows.
+    const __m128i tint = _mm_setr_epi16(int16_t(loop.tint[0]), int16_t(loop.tint[1]), int16_t(loop.tint[2]),
+        int16_t(loop.tint[3]), 0, 0, 0, 0);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t count = loop.count;
+    const uint32_t sets = loop.sets;
+    const uint8_t* positionData = loop.position.data;
+    const uint32_t positionStride = loop.position.stride;
+    const uint8_t* normalData = loop.normal.data;
+    const uint32_t normalStride = loop.normal.stride;
+    const uint8_t* colorData = loop.color.data;
+    const uint32_t colorStride = loop.color.stride;
+    const uint8_t* tangentData = loop.tangent.data;
+    const uint32_t tangentStride = loop.tangent.stride;
+    const uint8_t* uvData[kMaxMeshParticleTexCoordSets];
+    uint32_t uvStride[kMaxMeshParticleTexCoordSets];
+    SheetCell cells[kMaxMeshParticleTexCoordSets];
+    uint8_t* uvSlots[kMaxMeshParticleTexCoordSets];
+    for (uint32_t s = 0; s < kMaxMeshParticleTexCoordSets; ++s)
+    {
+        uvData[s] = loop.uv[s].data;
+        uvStride[s] = loop.uv[s].stride;
+        cells[s] = loop.cells[s];
+        uvSlots[s] = loop.uvSlots[s];
+    }
+    const float extra0 = loop.extras[0], extra1 = loop.extras[1];
+    const uint8_t* row = loop.row;
+    const size_t rowFloats = loop.rowFloats;
+    uint8_t* cornerSlot = loop.cornerSlot;
+
+    // A three-float part that something of the same vertex follows is stored as four lanes: the
+    // next part overwrites the fourth. Only the part that ends a vertex is stored exactly, so
+    // nothing is written past the vertex.
+    const bool laterParts = kColor || kTangent || (kCustom ? row != nullptr && rowFloats != 0 : sets != 0);
+    const bool afterPosition = kNormal || laterParts;
+    const __m128 keep3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const auto put3 = [&](__m128 v, bool followed) __attribute__((always_inline)) {
+        if (followed)
+            _mm_storeu_ps(cursor, v);
+        else
+            Put3(cursor, v);
+        cursor += 3;
+    };
+    // Every vertex but the last reads four floats where it needs three: the fourth lies before
+    // the next vertex's part (or in the four-float constant of an absent channel), never past the
+    // mesh's bytes. It is cleared, so no stray bits reach the arithmetic.
+    const auto vertex = [&]<bool kWide>(uint32_t j) __attribute__((always_inline)) {
+        const auto load3 = [&](const uint8_t* p) __attribute__((always_inline)) {
+            if constexpr (kWide)
+                return _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(p)), keep3);
+            else
+                return Load3(p);
+        };
+        const __m128 local = _mm_add_ps(load3(positionData), pivot);
+        positionData += positionStride;
+        put3(_mm_add_ps(Transform3(column0, column1, column2, local), centre), afterPosition);
+        if constexpr (kNormal)
+        {
+            put3(Transform3(turn0, turn1, turn2, load3(normalData)), laterParts);
+            normalData += normalStride;
+        }
+        if constexpr (kColor)
+        {
+            int32_t bytes;
+            std::memcpy(&bytes, colorData, sizeof(bytes));
+            colorData += colorStride;
+            const __m128i wide = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), one);
+            const int32_t tinted = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(wide, tint), 8), zero));
+            std::memcpy(cursor, &tinted, sizeof(tinted));
+            cursor += 1;
+        }
+        // Unrolled over the four possible sets, so their cursors stay in registers.
+#pragma GCC unroll 4
+        for (uint32_t s = 0; s < kMaxMeshParticleTexCoordSets; ++s)
+        {
+            if (s >= sets)
+                break;
+            float st[2];
+            std::memcpy(st, uvData[s], sizeof(st));
+            uvData[s] += uvStride[s];
+            if constexpr (kSheet)
+            {
+                if (cells[s].mapped)
+                {
+                    st[0] = cells[s].offsetU + st[0] * cells[s].scaleU;
+                    st[1] = cells[s].offsetV + st[1] * cells[s].scaleV;
+                }
+            }
+            if constexpr (kCustom)
+            {
+                if (uvSlots[s] != nullptr)
+                    std::memcpy(uvSlots[s], st, sizeof(st));
+            }
+            else
+            {
+                std::memcpy(cursor, st, sizeof(st));
+                cursor += 2;
+                if (s == 1)
+                {
+                    cursor[0] = extra0;
+                    cursor[1] = extra1;
+                    cursor += 2;
+                }
+            }
+        }
+        if constexpr (kCustom)
+        {
+            if (cornerSlot != nullptr)
+            {
+                const float corner = float(j);
+                std::memcpy(cornerSlot, &corner, sizeof(corner));
+            }
+            if (row != nullptr)
+            {
+                std::memcpy(cursor, row, rowFloats * sizeof(float));
+                cursor += rowFloats;
+            }
+        }
+        if constexpr (kTangent)
+        {
+            // w is the handedness sign: copied bit for bit.
+            float w;
+            std::memcpy(&w, tangentData + 3 * sizeof(float), sizeof(w));
+            _mm_storeu_ps(cursor, Transform3(turn0, turn1, turn2, Load3(tangentData)));
+            std::memcpy(cursor + 3, &w, sizeof(w));
+            cursor += 4;
+            tangentData += tangentStride;
+        }
+    };
+    if (count == 0)
+        return cursor;
+    for (uint32_t j = 0; j + 1 < count; ++j)
+        vertex.template operator()<true>(j);
+    vertex.template operator()<false>(count - 1);
+    return cursor;
+}
+
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+void WriteVerticesFindingChannels(const ParticleMeshVertexInput& in, float*& out);
+
 template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
 void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
 {
+    const ParticleMeshChannels* channels = in.channels;
+    if (channels == nullptr || channels->mesh != in.mesh)
+    {
+        WriteVerticesFindingChannels<kSheet, kNormal, kColor, kTangent>(in, out);
+        return;
+    }
     const VertexData& mesh = *in.mesh;
     const uint32_t count = mesh.GetVertexCount();
     const uint32_t sets = std::min(in.texCoordSets, kMaxMeshParticleTexCoordSets);
     const uint32_t i = in.particleIndex;
-
-    ChannelCursor position = MeshChannel(mesh, kVertexChannelVertex, kZeroFloats);
-    ChannelCursor normal = kNormal ? MeshChannel(mesh, kVertexChannelNormal, kZeroFloats) : ChannelCursor{};
-    ChannelCursor color = kColor ? MeshChannel(mesh, kVertexChannelColor, kWhiteBytes) : ChannelCursor{};
-    ChannelCursor tangent = kTangent ? MeshChannel(mesh, kVertexChannelTangent, kZeroFloats) : ChannelCursor{};
-    // A missing set walks along with the nearest lower set that is present.
-    ChannelCursor uv[kMaxMeshParticleTexCoordSets];
-    ChannelCursor last{reinterpret_cast<const uint8_t*>(kZeroFloats), 0};
-    for (uint32_t s = 0; s < sets; ++s)
-    {
-        const ChannelCursor own = MeshChannel(mesh, kVertexChannelTexCoord0 + int(s), nullptr);
-        if (own.data != nullptr)
-            last = own;
-        uv[s] = last;
-    }
+    const ChannelCursor position = channels->position;
+    const ChannelCursor normal = kNormal ? channels->normal : ChannelCursor{};
+    const ChannelCursor color = kColor ? channels->color : ChannelCursor{};
+    const ChannelCursor tangent = kTangent ? channels->tangent : ChannelCursor{};
+    const ChannelCursor* uv = channels->texCoords;
 
     SheetCell cells[kMaxMeshParticleTexCoordSets];
     float frameBlend = 0.0f, frameValue = 0.0f;
@@ -165,79 +351,51 @@ void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
         cornerSlot = slot(kParticleStreamCornerIndex);
     }
 
-    const Matrix4x4f& m = in.matrix;
-    const uint8_t* tint = reinterpret_cast<const uint8_t*>(&in.color);
-    for (uint32_t j = 0; j < count; ++j)
+    VertexLoop loop;
+    // Columns are contiguous in both matrices; the row below the third is dropped.
+    const __m128 keep3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const float* m = in.matrix.GetPtr();
+    for (int c = 0; c < 4; ++c)
+        loop.columns[c] = _mm_and_ps(_mm_loadu_ps(m + 4 * c), keep3);
+    const float* r = in.rotation.GetPtr();
+    loop.turns[0] = _mm_and_ps(_mm_loadu_ps(r), keep3);
+    loop.turns[1] = _mm_and_ps(_mm_loadu_ps(r + 3), keep3);
+    loop.turns[2] = Load3(reinterpret_cast<const uint8_t*>(r + 6));
+    loop.pivot[0] = in.pivotOffset.x;
+    loop.pivot[1] = in.pivotOffset.y;
+    loop.pivot[2] = in.pivotOffset.z;
+    for (int k = 0; k < 4; ++k)
+        loop.tint[k] = (in.color >> (8 * k)) & 0xFFu;
+    loop.count = count;
+    loop.sets = sets;
+    loop.position = position;
+    loop.normal = normal;
+    loop.color = color;
+    loop.tangent = tangent;
+    for (uint32_t s = 0; s < sets; ++s)
     {
-        const Vector3f local = ReadFloat3(position.data) + in.pivotOffset;
-        const float world[3] = {m.Get(0, 0) * local.x + m.Get(0, 1) * local.y + m.Get(0, 2) * local.z + m.Get(0, 3),
-            m.Get(1, 0) * local.x + m.Get(1, 1) * local.y + m.Get(1, 2) * local.z + m.Get(1, 3),
-            m.Get(2, 0) * local.x + m.Get(2, 1) * local.y + m.Get(2, 2) * local.z + m.Get(2, 3)};
-        Put(out, world, sizeof(world));
-        if constexpr (kNormal)
-        {
-            const Vector3f n = Rotate(in.rotation, ReadFloat3(normal.data));
-            Put(out, &n, sizeof(n));
-            normal.data += normal.stride;
-        }
-        if constexpr (kColor)
-        {
-            uint8_t bytes[4];
-            for (int k = 0; k < 4; ++k)
-                bytes[k] = uint8_t(((uint32_t(color.data[k]) + 1u) * uint32_t(tint[k])) >> 8);
-            Put(out, bytes, sizeof(bytes));
-            color.data += color.stride;
-        }
-        for (uint32_t s = 0; s < sets; ++s)
-        {
-            float st[2];
-            std::memcpy(st, uv[s].data, sizeof(st));
-            if constexpr (kSheet)
-            {
-                if (cells[s].mapped)
-                {
-                    st[0] = cells[s].offsetU + st[0] * cells[s].scaleU;
-                    st[1] = cells[s].offsetV + st[1] * cells[s].scaleV;
-                }
-            }
-            if (in.customStreams)
-            {
-                if (uvSlots[s] != nullptr)
-                    std::memcpy(uvSlots[s], st, sizeof(st));
-            }
-            else
-            {
-                Put(out, st, sizeof(st));
-                if (s == 1)
-                {
-                    const float extras[2] = {frameBlend, frameValue};
-                    Put(out, extras, sizeof(extras));
-                }
-            }
-            uv[s].data += uv[s].stride;
-        }
-        if (in.customStreams)
-        {
-            if (cornerSlot != nullptr)
-            {
-                const float corner = float(j);
-                std::memcpy(cornerSlot, &corner, sizeof(corner));
-            }
-            if (row != nullptr)
-                Put(out, row, size_t(rowWords) * 4u);
-        }
-        if constexpr (kTangent)
-        {
-            float t[4];
-            std::memcpy(t, tangent.data, sizeof(t));
-            const Vector3f turned = Rotate(in.rotation, Vector3f(t[0], t[1], t[2]));
-            // w is the handedness sign: copied bit for bit.
-            std::memcpy(t, &turned, sizeof(turned));
-            Put(out, t, sizeof(t));
-            tangent.data += tangent.stride;
-        }
-        position.data += position.stride;
+        loop.uv[s] = uv[s];
+        loop.cells[s] = cells[s];
+        loop.uvSlots[s] = uvSlots[s];
     }
+    loop.extras[0] = frameBlend;
+    loop.extras[1] = frameValue;
+    loop.row = row;
+    loop.rowFloats = rowWords;
+    loop.cornerSlot = cornerSlot;
+    out = in.customStreams ? WriteVertexLoop<kSheet, kNormal, kColor, kTangent, true>(loop, out)
+                           : WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false>(loop, out);
+}
+
+// A caller that did not prepare this mesh's channels: found here, for this particle only.
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+__attribute__((noinline)) void WriteVerticesFindingChannels(const ParticleMeshVertexInput& in, float*& out)
+{
+    ParticleMeshChannels found;
+    PrepareMeshParticleChannels(*in.mesh, found);
+    ParticleMeshVertexInput prepared = in;
+    prepared.channels = &found;
+    WriteVertices<kSheet, kNormal, kColor, kTangent>(prepared, out);
 }
 
 template<bool kSheet>
@@ -254,6 +412,24 @@ ParticleMeshVertexWriter Pick(bool normal, bool color, bool tangent)
     return tangent ? &WriteVertices<kSheet, false, false, true> : &WriteVertices<kSheet, false, false, false>;
 }
 } // namespace particle_mesh_writer
+
+void PrepareMeshParticleChannels(const VertexData& mesh, ParticleMeshChannels& channels)
+{
+    using namespace particle_mesh_writer;
+    channels.mesh = &mesh;
+    channels.position = MeshChannel(mesh, kVertexChannelVertex, kZeroFloats);
+    channels.normal = MeshChannel(mesh, kVertexChannelNormal, kZeroFloats);
+    channels.color = MeshChannel(mesh, kVertexChannelColor, kWhiteBytes);
+    channels.tangent = MeshChannel(mesh, kVertexChannelTangent, kZeroFloats);
+    ChannelCursor last{reinterpret_cast<const uint8_t*>(kZeroFloats), 0};
+    for (uint32_t s = 0; s < kMaxMeshParticleTexCoordSets; ++s)
+    {
+        const ChannelCursor own = MeshChannel(mesh, kVertexChannelTexCoord0 + int(s), nullptr);
+        if (own.data != nullptr)
+            last = own;
+        channels.texCoords[s] = last;
+    }
+}
 
 ParticleMeshVertexWriter SelectMeshVertexWriter(bool sheetAnimated, const ParticleStreamDestinations& destinations)
 {

@@ -20,10 +20,33 @@ struct ParticleStreamDestinations;
 /// Texture sets a mesh particle vertex carries at most.
 constexpr uint32_t kMaxMeshParticleTexCoordSets = 4;
 
+/// Where a mesh channel's values start and how far apart they lie; an absent channel reads a
+/// constant (zeros, or white for colours) with a stride of 0.
+struct ParticleMeshChannel
+{
+    const uint8_t* data = nullptr;
+    uint32_t stride = 0;
+};
+
+/// A mesh's channels as the writers walk them, found once per mesh rather than per particle.
+struct ParticleMeshChannels
+{
+    const VertexData* mesh = nullptr;
+    ParticleMeshChannel position, normal, color, tangent;
+    /// A missing set walks along with the nearest lower set that is present (zeros below set 0).
+    ParticleMeshChannel texCoords[kMaxMeshParticleTexCoordSets];
+};
+
+/// Fills `channels` for `mesh`.
+void PrepareMeshParticleChannels(const VertexData& mesh, ParticleMeshChannels& channels);
+
 /// What one particle's copy is made from.
 struct ParticleMeshVertexInput
 {
     const VertexData* mesh = nullptr;
+    /// The mesh's channels when the caller prepared them for this mesh; else (null, or prepared
+    /// for another mesh) the writer finds them itself.
+    const ParticleMeshChannels* channels = nullptr;
     /// Storage index of the particle (the draw order already applied).
     uint32_t particleIndex = 0;
     /// Red in the lowest byte; read only by the writers of Color.

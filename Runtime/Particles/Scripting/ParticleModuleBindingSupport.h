@@ -5,7 +5,9 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class MinMaxCurve;
 class ParticleSystem;
+struct ScriptingMinMaxCurve;
 struct TypeRecord;
 
 /// The system of a module value for its setters, its jobs done. A module value made by script
@@ -16,3 +18,8 @@ ParticleSystem& ModuleSystemOrRaise(ScriptingObjectPtr system);
 int32_t InstanceIDOfWrapper(ScriptingObjectPtr wrapper);
 /// The wrapper of the stored object of `type`; null for 0 or an object that is gone.
 ScriptingObjectPtr WrapperOfStoredObject(int32_t instanceID, const TypeRecord* type);
+/// A curve property of a module: the setter refuses a module value made by script, copies the
+/// script's curves in and marks the system as changed by script; the getter refuses one too (it
+/// would have nothing to copy) and hands out copies.
+void SetModuleCurve(ScriptingObjectPtr system, const ScriptingMinMaxCurve* curve, MinMaxCurve& (*field)(ParticleSystem&));
+void GetModuleCurve(ScriptingObjectPtr system, ScriptingMinMaxCurve* curve, const MinMaxCurve& (*field)(const ParticleSystem&));

@@ -48,16 +48,33 @@ ScriptingObjectPtr WrapperOfStoredObject(int32_t instanceID, const TypeRecord* t
     return object != nullptr ? GetOrCreateManagedWrapper(object) : nullptr;
 }
 
-namespace
-{
 // The curve and colour getters hand out new objects: without a system there is nothing to copy.
-const ParticleSystem& ModuleSystemForCopyOrRaise(ScriptingObjectPtr system)
+static const ParticleSystem& ModuleSystemForCopyOrRaise(ScriptingObjectPtr system)
 {
     const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
     if (native == nullptr)
         RaiseNullReferenceExceptionMessage("%s", "Do not create your own module instances, get them from a ParticleSystem instance");
     return *native;
 }
+
+// The managed record is read before anything can raise: a raise frees nothing of the caller's.
+void SetModuleCurve(ScriptingObjectPtr system, const ScriptingMinMaxCurve* curve, MinMaxCurve& (*field)(ParticleSystem&))
+{
+    ParticleSystem& native = ModuleSystemOrRaise(system);
+    RaiseNullReferenceIfNull(curve);
+    MinMaxCurveFromScripting(*curve, field(native));
+    native.GetState().scriptModified = true;
+}
+
+void GetModuleCurve(ScriptingObjectPtr system, ScriptingMinMaxCurve* curve, const MinMaxCurve& (*field)(const ParticleSystem&))
+{
+    const ParticleSystem& native = ModuleSystemForCopyOrRaise(system);
+    RaiseNullReferenceIfNull(curve);
+    MinMaxCurveToScripting(field(native), *curve);
+}
+
+namespace
+{
 
 template<class Write>
 void SetModuleSetting(ScriptingObjectPtr system, Write&& write)
@@ -72,22 +89,6 @@ Value GetModuleSetting(ScriptingObjectPtr system, Value absent, Read&& read)
 {
     const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
     return native != nullptr ? read(*native) : absent;
-}
-
-// The managed record is read before anything can raise: a raise frees nothing of the caller's.
-void SetCurve(ScriptingObjectPtr system, const ScriptingMinMaxCurve* curve, MinMaxCurve& (*field)(ParticleSystem&))
-{
-    ParticleSystem& native = ModuleSystemOrRaise(system);
-    RaiseNullReferenceIfNull(curve);
-    MinMaxCurveFromScripting(*curve, field(native));
-    native.GetState().scriptModified = true;
-}
-
-void GetCurve(ScriptingObjectPtr system, ScriptingMinMaxCurve* curve, const MinMaxCurve& (*field)(const ParticleSystem&))
-{
-    const ParticleSystem& native = ModuleSystemForCopyOrRaise(system);
-    RaiseNullReferenceIfNull(curve);
-    MinMaxCurveToScripting(field(native), *curve);
 }
 
 void SetMultiplier(ScriptingObjectPtr system, float value, MinMaxCurve& (*field)(ParticleSystem&))
@@ -126,11 +127,11 @@ void GetGradient(ScriptingObjectPtr system, ScriptingMinMaxGradient* gradient, c
     const MinMaxCurve& Prefix##Name##ConstField(const ParticleSystem& s) { return expression; }                 \
     void Prefix##_Set##Name(ScriptingObjectPtr system, const ScriptingMinMaxCurve* curve)                        \
     {                                                                                                          \
-        SetCurve(system, curve, &Prefix##Name##Field);                                                          \
+        SetModuleCurve(system, curve, &Prefix##Name##Field);                                                          \
     }                                                                                                          \
     void Prefix##_Get##Name(ScriptingObjectPtr system, ScriptingMinMaxCurve* curve)                              \
     {                                                                                                          \
-        GetCurve(system, curve, &Prefix##Name##ConstField);                                                     \
+        GetModuleCurve(system, curve, &Prefix##Name##ConstField);                                                     \
     }
 
 // One curve property: its C setter and getter and its M multiplier pair.
@@ -456,6 +457,150 @@ QUELT_MODULE_VECTOR(ShapeModule, Position, s.GetModules().shape.position)
 QUELT_MODULE_VECTOR(ShapeModule, Rotation, s.GetModules().shape.rotation)
 QUELT_MODULE_VECTOR(ShapeModule, Scale, s.GetModules().shape.scale)
 
+// ---- SubEmittersModule -------------------------------------------------------------------------
+
+QUELT_MODULE_SWITCH(SubEmittersModule, sub)
+
+// The sub-emitter list needs a live system but makes no module check and leaves the script-change
+// mark alone. A list whose only entry names no live system is the state a new module starts in
+// (and what a destroyed sub-emitter leaves): it counts as empty, and the next add replaces it.
+bool NamesLiveSystem(int32_t instanceID)
+{
+    return instanceID != 0 && ResolveReferenceOfClass(instanceID, ParticleSystem::GetClassTypeRecord()) != nullptr;
+}
+
+int32_t SubEmitterCount(const SubModule& sub)
+{
+    const dynamic_array<ParticleSubEmitterEntry>& list = sub.subEmitters;
+    if (list.size() == 1 && !NamesLiveSystem(list[0].emitter))
+        return 0;
+    return int32_t(std::min<size_t>(list.size(), size_t(INT32_MAX)));
+}
+
+SubModule& SubEmitterList(ScriptingObjectPtr system, bool sync)
+{
+    ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    if (sync)
+        native.SyncJobs(true);
+    return native.GetModules().sub;
+}
+
+// The entry `index` names, or an IndexOutOfRangeException; the jobs are waited for only once the
+// index is known to be good.
+ParticleSubEmitterEntry& SubEmitterEntry(ScriptingObjectPtr system, int32_t index, bool sync)
+{
+    SubModule& sub = SubEmitterList(system, false);
+    const int32_t count = SubEmitterCount(sub);
+    if (index < 0 || index >= count)
+        RaiseIndexOutOfRangeException("index (%d) is out of bounds (0-%d)", index, count - 1);
+    if (sync)
+        NativeOrRaise<ParticleSystem>(system).SyncJobs(true);
+    return sub.subEmitters[size_t(index)];
+}
+
+int32_t SubEmittersModule_GetSubEmittersCount(ScriptingObjectPtr system)
+{
+    const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
+    return native != nullptr ? SubEmitterCount(native->GetModules().sub) : 0;
+}
+
+void SubEmittersModule_AddSubEmitter(ScriptingObjectPtr system, ScriptingObjectPtr subEmitter, int32_t type, int32_t properties)
+{
+    if (subEmitter == nullptr)
+        RaiseNullReferenceExceptionMessage("subEmitter is null");
+    const int32_t id = InstanceIDOfWrapper(subEmitter);
+    SubModule& sub = SubEmitterList(system, true);
+    if (SubEmitterCount(sub) == 0)
+        sub.subEmitters.clear();
+    sub.subEmitters.push_back(ParticleSubEmitterEntry{id, type, properties});
+}
+
+void SubEmittersModule_RemoveSubEmitter(ScriptingObjectPtr system, int32_t index)
+{
+    SubEmitterEntry(system, index, true);
+    dynamic_array<ParticleSubEmitterEntry>& list = SubEmitterList(system, false).subEmitters;
+    std::copy(list.begin() + index + 1, list.end(), list.begin() + index);
+    list.pop_back();
+}
+
+void SubEmittersModule_SetSubEmitterSystem(ScriptingObjectPtr system, int32_t index, ScriptingObjectPtr subEmitter)
+{
+    const int32_t id = InstanceIDOfWrapper(subEmitter);
+    SubEmitterEntry(system, index, true).emitter = id;
+}
+
+void SubEmittersModule_SetSubEmitterType(ScriptingObjectPtr system, int32_t index, int32_t type)
+{
+    SubEmitterEntry(system, index, true).type = type;
+}
+
+void SubEmittersModule_SetSubEmitterProperties(ScriptingObjectPtr system, int32_t index, int32_t properties)
+{
+    SubEmitterEntry(system, index, true).properties = properties;
+}
+
+ScriptingObjectPtr SubEmittersModule_GetSubEmitterSystem(ScriptingObjectPtr system, int32_t index)
+{
+    return WrapperOfStoredObject(SubEmitterEntry(system, index, false).emitter, ParticleSystem::GetClassTypeRecord());
+}
+
+int32_t SubEmittersModule_GetSubEmitterType(ScriptingObjectPtr system, int32_t index)
+{
+    return SubEmitterEntry(system, index, false).type;
+}
+
+int32_t SubEmittersModule_GetSubEmitterProperties(ScriptingObjectPtr system, int32_t index)
+{
+    return SubEmitterEntry(system, index, false).properties;
+}
+
+// The older scripts' slots: entry `index` when it is of that type and names an emitter. Any other
+// index, negative ones included, is no match: the getter answers none and the setter appends.
+enum : int32_t
+{
+    kSubEmitterBirth = 0,
+    kSubEmitterCollision = 1,
+    kSubEmitterDeath = 2,
+};
+
+ParticleSubEmitterEntry* LegacySubEmitterSlot(SubModule& sub, int32_t type, int32_t index)
+{
+    if (index < 0 || size_t(index) >= sub.subEmitters.size())
+        return nullptr;
+    ParticleSubEmitterEntry& entry = sub.subEmitters[size_t(index)];
+    return entry.emitter != 0 && entry.type == type ? &entry : nullptr;
+}
+
+void SetLegacySubEmitter(ScriptingObjectPtr system, int32_t type, int32_t index, ScriptingObjectPtr subEmitter)
+{
+    const int32_t id = InstanceIDOfWrapper(subEmitter);
+    SubModule& sub = SubEmitterList(system, true);
+    if (ParticleSubEmitterEntry* entry = LegacySubEmitterSlot(sub, type, index))
+        entry->emitter = id;
+    else
+        sub.subEmitters.push_back(ParticleSubEmitterEntry{id, type, 0});
+}
+
+ScriptingObjectPtr GetLegacySubEmitter(ScriptingObjectPtr system, int32_t type, int32_t index)
+{
+    const ParticleSubEmitterEntry* entry = LegacySubEmitterSlot(SubEmitterList(system, false), type, index);
+    return entry != nullptr ? WrapperOfStoredObject(entry->emitter, ParticleSystem::GetClassTypeRecord()) : nullptr;
+}
+
+#define QUELT_LEGACY_SUB_EMITTER(Name, type)                                                                    \
+    void SubEmittersModule_Set##Name(ScriptingObjectPtr system, int32_t index, ScriptingObjectPtr subEmitter)  \
+    {                                                                                                          \
+        SetLegacySubEmitter(system, type, index, subEmitter);                                                  \
+    }                                                                                                          \
+    ScriptingObjectPtr SubEmittersModule_Get##Name(ScriptingObjectPtr system, int32_t index)                    \
+    {                                                                                                          \
+        return GetLegacySubEmitter(system, type, index);                                                       \
+    }
+QUELT_LEGACY_SUB_EMITTER(Birth, kSubEmitterBirth)
+QUELT_LEGACY_SUB_EMITTER(Collision, kSubEmitterCollision)
+QUELT_LEGACY_SUB_EMITTER(Death, kSubEmitterDeath)
+#undef QUELT_LEGACY_SUB_EMITTER
+
 // ---- TextureSheetAnimationModule ---------------------------------------------------------------
 
 QUELT_MODULE_SWITCH(TextureSheetAnimationModule, uv)
@@ -514,7 +659,11 @@ void TextureSheetAnimationModule_AddSprite(ScriptingObjectPtr system, ScriptingO
     if (sprite == nullptr)
         RaiseNullReferenceExceptionMessage("sprite is null");
     const int32_t id = InstanceIDOfWrapper(sprite);
-    SpriteList(system, true).push_back(id);
+    // A new module holds one empty slot: the first sprite takes its place.
+    dynamic_array<int32_t>& sprites = SpriteList(system, true);
+    if (sprites.size() == 1 && sprites[0] == 0)
+        sprites.clear();
+    sprites.push_back(id);
 }
 
 void TextureSheetAnimationModule_RemoveSprite(ScriptingObjectPtr system, int32_t index)
@@ -721,24 +870,3 @@ bool TrailModule_GetWorldSpace(ScriptingObjectPtr system)
 } // namespace
 
 #include "ParticleModuleBindings.gen.h"
-
-void RegisterParticleModuleBindings()
-{
-    RegisterMainModuleBindings();
-    RegisterEmissionModuleBindings();
-    RegisterShapeModuleBindings();
-    RegisterVelocityOverLifetimeModuleBindings();
-    RegisterLimitVelocityOverLifetimeModuleBindings();
-    RegisterInheritVelocityModuleBindings();
-    RegisterForceOverLifetimeModuleBindings();
-    RegisterColorOverLifetimeModuleBindings();
-    RegisterColorBySpeedModuleBindings();
-    RegisterSizeOverLifetimeModuleBindings();
-    RegisterSizeBySpeedModuleBindings();
-    RegisterRotationOverLifetimeModuleBindings();
-    RegisterRotationBySpeedModuleBindings();
-    RegisterNoiseModuleBindings();
-    RegisterTextureSheetAnimationModuleBindings();
-    RegisterLightsModuleBindings();
-    RegisterTrailModuleBindings();
-}

@@ -13,13 +13,12 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
-#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Particles/Scripting/ParticleSystemScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Particles/Events/ParticleEventDelivery.h"
 #include "Runtime/Particles/Modules/Collision/ParticleCollisionRecords.h"
-#include "Runtime/Particles/Scripting/ParticlePhysicsBindings.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -73,7 +72,7 @@ int32_t ParticleSystemExtensionsImpl_GetCollisionEvents(ScriptingObjectPtr ps, S
     ParticleSystem& system = SystemAfterUpdate(ps);
     RaiseNullReferenceIfNull(collisionEvents);
     const uint32_t total = uint32_t(system.GetParticles().collisionEvents.size());
-    ScriptingClassPtr element = FindScriptingClass(kParticleSystemModuleAssemblyName, "QueltEngine", "ParticleCollisionEvent");
+    ScriptingClassPtr element = GetParticleSystemScriptingClasses().particleCollisionEvent;
     ManagedListFill fill(collisionEvents, element, kScriptCollisionEventSize, total);
     // A list of another element type is left as it was.
     if (element == nullptr || !fill.IsValid())
@@ -106,7 +105,7 @@ int32_t ParticleSystemExtensionsImpl_GetTriggerParticles(ScriptingObjectPtr ps, 
     CheckTriggerKind(type);
     RaiseNullReferenceIfNull(particles);
     const uint32_t count = uint32_t(system.GetTriggerParticleCount(type));
-    ScriptingClassPtr element = FindScriptingClass(kParticleSystemModuleAssemblyName, "QueltEngine", "ParticleSystem/Particle");
+    ScriptingClassPtr element = GetParticleSystemScriptingClasses().particle;
     ManagedListFill fill(particles, element, int(sizeof(ParticleRecord)), count);
     if (element == nullptr || !fill.IsValid())
         return 0;
@@ -137,9 +136,3 @@ ScriptingObjectPtr ParticleCollisionEvent_InstanceIDToColliderComponent(int32_t 
 } // namespace
 
 #include "ParticlePhysicsBindings.gen.h"
-
-void RegisterParticlePhysicsBindings()
-{
-    RegisterParticleCollisionEventBindings();
-    RegisterParticleSystemExtensionsBindings();
-}

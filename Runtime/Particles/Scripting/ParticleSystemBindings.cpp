@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedWrappers.h"
-#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
@@ -29,10 +28,11 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Particles/Storage/ParticleEmitParameters.h"
 #include "Runtime/Particles/Storage/ParticleRecord.h"
-#include "Runtime/Particles/Scripting/ParticlePhysicsBindings.h"
+#include "Runtime/Particles/Scripting/ParticleBindingRegistrars.h"
 #include "Runtime/Particles/Scripting/ParticleModuleBindingSupport.h"
 #include "Runtime/Particles/Scripting/ParticleScriptingCurves.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
+#include "Runtime/Particles/Scripting/ParticleSystemScriptingClasses.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemHierarchy.h"
@@ -677,6 +677,23 @@ QUELT_COLLISION_MODULE_MULTIPLIER(Bounce, bounce)
 QUELT_COLLISION_MODULE_MULTIPLIER(LifetimeLoss, energyLossOnCollision)
 #undef QUELT_COLLISION_MODULE_MULTIPLIER
 
+// The response curves cross as copies, as every module curve does.
+#define QUELT_COLLISION_MODULE_CURVE(Name, curve)                                                               \
+    MinMaxCurve& Collision##Name##Field(ParticleSystem& s) { return s.GetModules().collision.curve; }           \
+    const MinMaxCurve& Collision##Name##ConstField(const ParticleSystem& s) { return s.GetModules().collision.curve; } \
+    void CollisionModule_Set##Name(ScriptingObjectPtr system, const ScriptingMinMaxCurve* value)               \
+    {                                                                                                          \
+        SetModuleCurve(system, value, &Collision##Name##Field);                                                \
+    }                                                                                                          \
+    void CollisionModule_Get##Name(ScriptingObjectPtr system, ScriptingMinMaxCurve* value)                     \
+    {                                                                                                          \
+        GetModuleCurve(system, value, &Collision##Name##ConstField);                                           \
+    }
+QUELT_COLLISION_MODULE_CURVE(Dampen, dampen)
+QUELT_COLLISION_MODULE_CURVE(Bounce, bounce)
+QUELT_COLLISION_MODULE_CURVE(LifetimeLoss, energyLossOnCollision)
+#undef QUELT_COLLISION_MODULE_CURVE
+
 int32_t ClampedPlaneSlot(int32_t index)
 {
     return std::clamp<int32_t>(index, 0, CollisionModule::kMaxPlanes - 1);
@@ -873,7 +890,7 @@ void ParticleSystemRenderer_GetActiveVertexStreamsInternal(ScriptingObjectPtr se
     RaiseNullReferenceIfNull(streams);
     int32_t values[kMaxParticleVertexStreams];
     const int32_t count = renderer.GetActiveVertexStreams(values, kMaxParticleVertexStreams);
-    ScriptingClassPtr element = FindScriptingClass(kParticleSystemModuleAssemblyName, "QueltEngine", "ParticleSystemVertexStream");
+    ScriptingClassPtr element = GetParticleSystemScriptingClasses().particleSystemVertexStream;
     ManagedListFill fill(streams, element, int(sizeof(int32_t)), uint32_t(count));
     if (element == nullptr || !fill.IsValid())
         return;
@@ -906,15 +923,35 @@ void ParticleSystemRenderer_set_maskInteraction(ScriptingObjectPtr self, int32_t
 
 #include "ParticleSystemBindings.gen.h"
 
+// The module classes first, in the modules' order, then the particle record, the component, the
+// renderer and the collision and trigger copies.
 void RegisterParticleSystemBindings()
 {
-    RegisterParticleModuleBindings();
+    RegisterMainModuleBindings();
+    RegisterEmissionModuleBindings();
+    RegisterShapeModuleBindings();
+    RegisterVelocityOverLifetimeModuleBindings();
+    RegisterLimitVelocityOverLifetimeModuleBindings();
+    RegisterInheritVelocityModuleBindings();
+    RegisterForceOverLifetimeModuleBindings();
+    RegisterColorOverLifetimeModuleBindings();
+    RegisterColorBySpeedModuleBindings();
+    RegisterSizeOverLifetimeModuleBindings();
+    RegisterSizeBySpeedModuleBindings();
+    RegisterRotationOverLifetimeModuleBindings();
+    RegisterRotationBySpeedModuleBindings();
+    RegisterExternalForcesModuleBindings();
+    RegisterNoiseModuleBindings();
     RegisterCollisionModuleBindings();
     RegisterTriggerModuleBindings();
-    RegisterExternalForcesModuleBindings();
+    RegisterSubEmittersModuleBindings();
+    RegisterTextureSheetAnimationModuleBindings();
+    RegisterLightsModuleBindings();
+    RegisterTrailModuleBindings();
     RegisterCustomDataModuleBindings();
     RegisterParticleRecordBindings();
     RegisterParticleSystemComponentBindings();
     RegisterParticleSystemRendererBindings();
-    RegisterParticlePhysicsBindings();
+    RegisterParticleCollisionEventBindings();
+    RegisterParticleSystemExtensionsBindings();
 }

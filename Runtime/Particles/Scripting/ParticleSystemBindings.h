@@ -4,6 +4,3 @@
 // runs it once when the managed runtime starts. Main thread.
 
 void RegisterParticleSystemBindings();
-/// The module value types' settings ("QueltEngine.ParticleSystem/MainModule::..." on), which come
-/// first (ParticleModuleBindings.cpp).
-void RegisterParticleModuleBindings();

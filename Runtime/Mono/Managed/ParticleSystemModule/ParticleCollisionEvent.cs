@@ -101,6 +101,9 @@ namespace QueltEngine
             public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
             public ParticleSystemCollisionType type { get { return GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, value); } }
             public ParticleSystemCollisionMode mode { get { return GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, value); } }
+            public MinMaxCurve dampen { get { MinMaxCurve r = new MinMaxCurve(); GetDampen(m_ParticleSystem, ref r); return r; } set { SetDampen(m_ParticleSystem, ref value); } }
+            public MinMaxCurve bounce { get { MinMaxCurve r = new MinMaxCurve(); GetBounce(m_ParticleSystem, ref r); return r; } set { SetBounce(m_ParticleSystem, ref value); } }
+            public MinMaxCurve lifetimeLoss { get { MinMaxCurve r = new MinMaxCurve(); GetLifetimeLoss(m_ParticleSystem, ref r); return r; } set { SetLifetimeLoss(m_ParticleSystem, ref value); } }
             public float dampenMultiplier { get { return GetDampenMultiplier(m_ParticleSystem); } set { SetDampenMultiplier(m_ParticleSystem, value); } }
             public float bounceMultiplier { get { return GetBounceMultiplier(m_ParticleSystem); } set { SetBounceMultiplier(m_ParticleSystem, value); } }
             public float lifetimeLossMultiplier { get { return GetLifetimeLossMultiplier(m_ParticleSystem); } set { SetLifetimeLossMultiplier(m_ParticleSystem, value); } }

@@ -74,7 +74,7 @@ protected:
     void TearDown() override { particles->Release(); }
 
     // Fills the destinations (and rows) for `list`, then writes particle `i` of `mesh`.
-    std::vector<float> Write(const WriterMesh& mesh, std::initializer_list<uint8_t> list, uint32_t sets, bool custom,
+    std::vector<float> Write(const WriterMesh& mesh, const std::vector<uint8_t>& list, uint32_t sets, bool custom,
         uint32_t i = 0, const ParticleBillboardSheet* sheet = nullptr, uint32_t color = 0xFFFFFFFFu)
     {
         size_t n = 0;
@@ -331,4 +331,54 @@ TEST_F(ParticleMeshVertexWriterTest, AnEmptyMeshWritesNothingButFillsTheParticle
     float centre[3];
     std::memcpy(centre, rows.data(), sizeof(centre));
     EXPECT_EQ((std::vector<float>{centre[0], centre[1], centre[2]}), (std::vector<float>{0.0f, 2.0f, 0.0f}));
+}
+
+// Every writer over every part that can end a vertex: each vertex holds exactly its parts in order
+// (a part stored four lanes wide is overwritten by the next), and the last part of the last vertex
+// stops at the reservation's end (Write checks the guard float after it).
+TEST_F(ParticleMeshVertexWriterTest, EveryWriterLaysOutEachVertexExactlyUpToItsLastPart)
+{
+    WriterMesh mesh(kPos | kNormal | kColor | kTangent | UV(0) | UV(1), 4);
+    matrix.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    for (int parts = 0; parts < 8; ++parts)
+    {
+        for (uint32_t sets = 0; sets <= 2; ++sets)
+        {
+            const bool normal = (parts & 1) != 0, colored = (parts & 2) != 0, tangent = (parts & 4) != 0;
+            std::vector<uint8_t> list{kParticleStreamPosition};
+            if (normal)
+                list.push_back(kParticleStreamNormal);
+            if (colored)
+                list.push_back(kParticleStreamColor);
+            if (tangent)
+                list.push_back(kParticleStreamTangent);
+            const std::vector<float> out = Write(mesh, list, sets, false);
+            for (uint32_t j = 0; j < 4; ++j)
+            {
+                const float f = float(j);
+                std::vector<float> expected{f + 1.0f, 2.0f * f + 2.0f, 3.0f * f + 3.0f};
+                if (normal)
+                    expected.insert(expected.end(), {0.0f, 0.0f, 1.0f});
+                if (colored)
+                {
+                    const uint8_t bytes[4] = {0, 127, 255, 255};
+                    float packed;
+                    std::memcpy(&packed, bytes, 4);
+                    expected.push_back(packed);
+                }
+                for (uint32_t s = 0; s < sets; ++s)
+                {
+                    expected.insert(expected.end(), {float(s) + 0.25f * f, float(s) + 0.5f});
+                    if (s == 1)
+                        expected.insert(expected.end(), {0.0f, 0.0f});
+                }
+                if (tangent)
+                    expected.insert(expected.end(), {1.0f, 0.0f, 0.0f, -1.0f});
+                ASSERT_EQ(expected.size() * 4, stride) << parts << " " << sets;
+                const std::vector<float> got = Floats(out, stride, j, 0, int(expected.size()));
+                EXPECT_EQ(std::memcmp(got.data(), expected.data(), stride), 0)
+                    << "parts " << parts << ", sets " << sets << ", vertex " << j;
+            }
+        }
+    }
 }

@@ -3,9 +3,12 @@
 // per kind, and the burst slots' clamps and refusals.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
@@ -481,7 +484,9 @@ TEST_F(ParticleModuleBindingsTest, LifetimeAndSpeedModulesReachTheirOwnFields)
         {"SizeBySpeedModule", "X", m.sizeBySpeed.curve}, {"SizeBySpeedModule", "Y", m.sizeBySpeed.y}, {"SizeBySpeedModule", "Z", m.sizeBySpeed.z},
         {"RotationOverLifetimeModule", "X", m.rotation.x}, {"RotationOverLifetimeModule", "Y", m.rotation.y},
         {"RotationOverLifetimeModule", "Z", m.rotation.curve}, {"RotationBySpeedModule", "X", m.rotationBySpeed.x},
-        {"RotationBySpeedModule", "Y", m.rotationBySpeed.y}, {"RotationBySpeedModule", "Z", m.rotationBySpeed.curve}};
+        {"RotationBySpeedModule", "Y", m.rotationBySpeed.y}, {"RotationBySpeedModule", "Z", m.rotationBySpeed.curve},
+        {"CollisionModule", "Dampen", m.collision.dampen}, {"CollisionModule", "Bounce", m.collision.bounce},
+        {"CollisionModule", "LifetimeLoss", m.collision.energyLossOnCollision}};
     float value = 0.5f;
     for (const CurveRow& row : curves)
     {
@@ -729,7 +734,9 @@ TEST_F(ParticleModuleBindingsTest, NoiseLightsAndTrailSettings)
         EXPECT_EQ(row.field.GetMinScalar(), -value) << what;
         EXPECT_EQ(row.field.GetScalar(), value) << what;
         if (row.multiplier)
+        {
             EXPECT_EQ(ModuleCall<float(Obj)>(row.module, ("Get" + std::string(row.name) + "Multiplier").c_str())(self), value) << what;
+        }
         value += 1.0f;
     }
 
@@ -863,11 +870,13 @@ TEST_F(ParticleModuleBindingsTest, TextureSheetValuesAndTheSpriteList)
     const auto get = ModuleCall<Obj(Obj, int32_t)>(module, "GetSprite");
     const auto set = ModuleCall<void(Obj, int32_t, Obj)>(module, "SetSprite");
     const auto remove = ModuleCall<void(Obj, int32_t)>(module, "RemoveSprite");
-    uv.sprites.clear();
+    ASSERT_EQ(uv.sprites.size(), 1u) << "a new module holds one empty slot";
     EXPECT_EQ(CatchManagedText([&] { add(self, nullptr); }), "System.NullReferenceException: sprite is null");
     add(self, m_Fake->WrapperOf(*first));
+    EXPECT_EQ(count(self), 1) << "the first sprite takes the empty slot's place";
     add(self, m_Fake->WrapperOf(*second));
     EXPECT_EQ(count(self), 2);
+    EXPECT_EQ(uv.sprites[0], first->GetInstanceID());
     EXPECT_EQ(get(self, 1), m_Fake->WrapperOf(*second));
     remove(self, 0);
     ASSERT_EQ(count(self), 1) << "the later entry moves down";
@@ -886,4 +895,144 @@ TEST_F(ParticleModuleBindingsTest, TextureSheetValuesAndTheSpriteList)
     uv.sprites.clear();
     DestroyObjectInstance(first);
     DestroyObjectInstance(second);
+}
+
+// The sub-emitter list: its count treats a lone entry naming no live system as empty, indices are
+// tested against that count, the older per-kind slots replace only an entry of their own kind and
+// otherwise append, and no list call marks the system as changed by script.
+TEST_F(ParticleModuleBindingsTest, SubEmitterListAndItsOlderPerKindSlots)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    ParticleSystem& birth = SystemOf(Node("Birth", true));
+    ParticleSystem& death = SystemOf(Node("Death", true));
+    const Obj self = m_Fake->WrapperOf(system);
+    const Obj birthWrapper = m_Fake->WrapperOf(birth);
+    const Obj deathWrapper = m_Fake->WrapperOf(death);
+    dynamic_array<ParticleSubEmitterEntry>& list = system.GetModules().sub.subEmitters;
+    const char* module = "SubEmittersModule";
+    const auto count = ModuleCall<int32_t(Obj)>(module, "GetSubEmittersCount");
+    const auto add = ModuleCall<void(Obj, Obj, int32_t, int32_t)>(module, "AddSubEmitter");
+    const auto remove = ModuleCall<void(Obj, int32_t)>(module, "RemoveSubEmitter");
+    const auto setSystem = ModuleCall<void(Obj, int32_t, Obj)>(module, "SetSubEmitterSystem");
+    const auto setType = ModuleCall<void(Obj, int32_t, int32_t)>(module, "SetSubEmitterType");
+    const auto setProperties = ModuleCall<void(Obj, int32_t, int32_t)>(module, "SetSubEmitterProperties");
+    const auto getSystem = ModuleCall<Obj(Obj, int32_t)>(module, "GetSubEmitterSystem");
+    const auto getType = ModuleCall<int32_t(Obj, int32_t)>(module, "GetSubEmitterType");
+    const auto getProperties = ModuleCall<int32_t(Obj, int32_t)>(module, "GetSubEmitterProperties");
+
+    list.clear();
+    list.push_back(ParticleSubEmitterEntry{0x7ffffff0, 0, 0});
+    EXPECT_EQ(count(self), 0) << "a lone entry naming no live system counts as none";
+    EXPECT_EQ(count(nullptr), 0);
+    EXPECT_EQ(CatchManagedText([&] { add(self, nullptr, 0, 0); }), "System.NullReferenceException: subEmitter is null");
+    EXPECT_EQ(CatchManagedText([&] { add(nullptr, birthWrapper, 0, 0); }), "System.NullReferenceException: ");
+    system.GetState().scriptModified = false;
+    add(self, birthWrapper, 0, 1);
+    ASSERT_EQ(list.size(), 1u) << "the lone dead entry is replaced";
+    add(self, deathWrapper, 2, 6);
+    EXPECT_EQ(count(self), 2);
+    EXPECT_FALSE(system.GetState().scriptModified);
+    EXPECT_EQ(getSystem(self, 1), deathWrapper);
+    EXPECT_EQ(getType(self, 1), 2);
+    EXPECT_EQ(getProperties(self, 1), 6);
+    setType(self, 0, 1);
+    setProperties(self, 0, 8);
+    EXPECT_EQ(list[0].type, 1);
+    EXPECT_EQ(list[0].properties, 8);
+
+    struct Refused
+    {
+        std::function<void()> call;
+        const char* text;
+    };
+    const Refused refusals[] = {
+        {[&] { getSystem(self, 2); }, "System.IndexOutOfRangeException: index (2) is out of bounds (0-1)"},
+        {[&] { getType(self, -1); }, "System.IndexOutOfRangeException: index (-1) is out of bounds (0-1)"},
+        {[&] { setProperties(self, 2, 1); }, "System.IndexOutOfRangeException: index (2) is out of bounds (0-1)"},
+        {[&] { setSystem(self, -5, birthWrapper); }, "System.IndexOutOfRangeException: index (-5) is out of bounds (0-1)"},
+        {[&] { remove(self, 2); }, "System.IndexOutOfRangeException: index (2) is out of bounds (0-1)"},
+        {[&] { getProperties(nullptr, 0); }, "System.NullReferenceException: "},
+    };
+    for (const Refused& refused : refusals)
+        EXPECT_EQ(CatchManagedText(refused.call), refused.text);
+    EXPECT_EQ(list.size(), 2u) << "a refused call changes nothing";
+
+    remove(self, 0);
+    ASSERT_EQ(count(self), 1) << "the later entry moves down";
+    EXPECT_EQ(list[0].emitter, death.GetInstanceID());
+    setSystem(self, 0, nullptr);
+    EXPECT_EQ(count(self), 0) << "its only entry now names no system";
+    EXPECT_EQ(CatchManagedText([&] { getSystem(self, 0); }), "System.IndexOutOfRangeException: index (0) is out of bounds (0--1)");
+
+    // The older slots: entry 0 is a death entry, so a birth slot 0 is no match and appends.
+    list.clear();
+    add(self, deathWrapper, 2, 0);
+    const auto setBirth = ModuleCall<void(Obj, int32_t, Obj)>(module, "SetBirth");
+    const auto getBirth = ModuleCall<Obj(Obj, int32_t)>(module, "GetBirth");
+    const auto setDeath = ModuleCall<void(Obj, int32_t, Obj)>(module, "SetDeath");
+    const auto getDeath = ModuleCall<Obj(Obj, int32_t)>(module, "GetDeath");
+    const auto getCollision = ModuleCall<Obj(Obj, int32_t)>(module, "GetCollision");
+    setBirth(self, 0, birthWrapper);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].emitter, birth.GetInstanceID());
+    EXPECT_EQ(list[1].type, 0);
+    EXPECT_EQ(list[1].properties, 0);
+    struct Slot
+    {
+        decltype(getBirth) get;
+        int32_t index;
+        Obj expected;
+    };
+    const Slot slots[] = {{getDeath, 0, deathWrapper}, {getBirth, 0, nullptr}, {getBirth, 1, birthWrapper}, {getCollision, 1, nullptr},
+        {getBirth, 2, nullptr}, {getBirth, -1, nullptr}, {getDeath, 1000, nullptr}};
+    for (const Slot& slot : slots)
+        EXPECT_EQ(slot.get(self, slot.index), slot.expected) << "index " << slot.index;
+    setDeath(self, 0, birthWrapper);
+    EXPECT_EQ(list.size(), 2u) << "a death entry at 0 is replaced in place";
+    EXPECT_EQ(list[0].emitter, birth.GetInstanceID());
+    setDeath(self, -1, deathWrapper);
+    EXPECT_EQ(list.size(), 3u) << "a negative index is no match and appends";
+    EXPECT_EQ(CatchManagedText([&] { getBirth(nullptr, 0); }), "System.NullReferenceException: ");
+    EXPECT_FALSE(system.GetState().scriptModified);
+
+    const auto setEnabled = ModuleCall<void(Obj, bool)>(module, "SetEnabled");
+    setEnabled(self, true);
+    EXPECT_TRUE(system.GetModules().sub.GetEnabled());
+    EXPECT_TRUE(system.GetState().scriptModified) << "the switch is a plain value";
+    EXPECT_EQ(CatchManagedText([&] { setEnabled(nullptr, true); }), kModuleInstanceText);
+    EXPECT_FALSE(ModuleCall<bool(Obj)>(module, "GetEnabled")(nullptr));
+    list.clear();
+}
+
+// The runtime receives one table: the module classes in the modules' order from the main module's
+// switch on, then the particle record, the component, the renderer and the collision copies.
+TEST(ParticleSystemBindingRegistration, ClassesComeInTheirFixedOrderAndCounts)
+{
+    const std::vector<CapturedRegistration> registered = CaptureRegistrations(&RegisterParticleSystemBindings);
+    ASSERT_FALSE(registered.empty());
+    EXPECT_EQ(registered.front().name, "QueltEngine.ParticleSystem/MainModule::SetEnabled");
+    std::vector<std::pair<std::string, int>> runs;
+    for (const CapturedRegistration& registration : registered)
+    {
+        const std::string owner = registration.name.substr(0, registration.name.find("::"));
+        if (runs.empty() || runs.back().first != owner)
+            runs.emplace_back(owner, 0);
+        ++runs.back().second;
+    }
+    const std::vector<std::pair<std::string, int>> expected = {{"QueltEngine.ParticleSystem/MainModule", 74},
+        {"QueltEngine.ParticleSystem/EmissionModule", 14}, {"QueltEngine.ParticleSystem/ShapeModule", 64},
+        {"QueltEngine.ParticleSystem/VelocityOverLifetimeModule", 16}, {"QueltEngine.ParticleSystem/LimitVelocityOverLifetimeModule", 32},
+        {"QueltEngine.ParticleSystem/InheritVelocityModule", 8}, {"QueltEngine.ParticleSystem/ForceOverLifetimeModule", 18},
+        {"QueltEngine.ParticleSystem/ColorOverLifetimeModule", 4}, {"QueltEngine.ParticleSystem/ColorBySpeedModule", 6},
+        {"QueltEngine.ParticleSystem/SizeOverLifetimeModule", 16}, {"QueltEngine.ParticleSystem/SizeBySpeedModule", 18},
+        {"QueltEngine.ParticleSystem/RotationOverLifetimeModule", 16}, {"QueltEngine.ParticleSystem/RotationBySpeedModule", 18},
+        {"QueltEngine.ParticleSystem/ExternalForcesModule", 4}, {"QueltEngine.ParticleSystem/NoiseModule", 52},
+        {"QueltEngine.ParticleSystem/CollisionModule", 49}, {"QueltEngine.ParticleSystem/TriggerModule", 15},
+        {"QueltEngine.ParticleSystem/SubEmittersModule", 17}, {"QueltEngine.ParticleSystem/TextureSheetAnimationModule", 35},
+        {"QueltEngine.ParticleSystem/LightsModule", 24}, {"QueltEngine.ParticleSystem/TrailModule", 32},
+        {"QueltEngine.ParticleSystem/CustomDataModule", 10}, {"QueltEngine.ParticleSystem/Particle", 3}, {"QueltEngine.ParticleSystem", 53},
+        {"QueltEngine.ParticleSystemRenderer", 34}, {"QueltEngine.ParticleCollisionEvent", 1},
+        {"QueltEngine.ParticleSystemExtensionsImpl", 6}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(registered.size(), 639u);
 }

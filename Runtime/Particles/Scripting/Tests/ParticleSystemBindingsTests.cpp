@@ -19,6 +19,8 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Scripting/ParticleSystemBindings.h"
+#include "Runtime/Particles/Scripting/ParticleSystemScriptingClasses.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -537,4 +539,36 @@ TEST_F(ParticleSystemBindingsTest, TriggerParticleCopiesStayInsideTheListsAndThe
     system.GetParticles().CopyToRecords(back, 4, 0);
     EXPECT_EQ(back[1].position[0], 7.0f);
     EXPECT_NE(back[3].position[0], 7.0f);
+}
+
+// The class table: built on first use under "ScriptManager" and freed by its release; a class its
+// assembly lacks is null without a log line (games ship without the legacy particles), and a
+// refill after a reload finds what the new domain has. The fake has no nested classes, so
+// "ParticleSystem/Particle" stays null here; the player's check group reads trigger particles
+// through it.
+TEST_F(ParticleSystemBindingsTest, ClassTableFindsItsClassesOnFirstUseAndAgainAfterAReload)
+{
+    ReleaseParticleSystemScriptingClasses();
+    RegisterManagedAssemblyImage(kParticlesLegacyModuleAssemblyName, nullptr);
+    const int64_t before = GetMemoryLabelLiveBytes(kMemScriptManager);
+    const ScriptingClassPtr event = m_Fake->EngineClass("ParticleCollisionEvent");
+    const ScriptingClassPtr stream = m_Fake->EngineClass("ParticleSystemVertexStream");
+    const ScriptingClassPtr legacy = m_Fake->EngineClass("Particle");
+    m_Fake->TakeLoggedErrors();
+
+    const ParticleSystemScriptingClasses& table = GetParticleSystemScriptingClasses();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&table) % 16, 0u);
+    EXPECT_GT(GetMemoryLabelLiveBytes(kMemScriptManager), before);
+    EXPECT_EQ(table.legacyParticle, nullptr) << "no legacy assembly";
+    EXPECT_EQ(table.particleCollisionEvent, event);
+    EXPECT_EQ(table.particleSystemVertexStream, stream);
+    EXPECT_EQ(&GetParticleSystemScriptingClasses(), &table) << "built once";
+    EXPECT_TRUE(m_Fake->TakeLoggedErrors().empty()) << "a missing class is not an error";
+
+    RegisterManagedAssemblyImage(kParticlesLegacyModuleAssemblyName, FindManagedAssemblyImage(kCoreModuleAssemblyName));
+    FillParticleSystemScriptingClasses();
+    EXPECT_EQ(GetParticleSystemScriptingClasses().legacyParticle, legacy) << "the refill looks again";
+    ReleaseParticleSystemScriptingClasses();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemScriptManager), before);
+    RegisterManagedAssemblyImage(kParticlesLegacyModuleAssemblyName, nullptr);
 }

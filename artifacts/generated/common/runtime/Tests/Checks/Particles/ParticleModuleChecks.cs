@@ -28,6 +28,8 @@ public class ParticleModuleChecks : CheckGroup
             CheckNoiseLightsTrails(system);
             CheckCustomDataCurves(system);
             CheckTextureSheet(system);
+            CheckCollisionCurves(system);
+            CheckSubEmitters(system);
             CheckMadeByScript();
         }
         finally
@@ -255,6 +257,82 @@ public class ParticleModuleChecks : CheckGroup
         Check.True(sheet.GetSprite(0) == null, "the empty slot");
         Check.Throws<NullReferenceException>(() => sheet.AddSprite(null), "sprite is null", "a null sprite");
         Check.Throws<IndexOutOfRangeException>(() => sheet.GetSprite(1), "index (1) is out of bounds (0-0)", "a sprite past the list");
+        Texture2D texture = new Texture2D(4, 4);
+        Sprite sprite = Sprite.Create(texture, new Rect(0f, 0f, 4f, 4f), new Vector2(0.5f, 0.5f));
+        try
+        {
+            sheet.AddSprite(sprite);
+            Check.Equal(1, sheet.spriteCount, "the first sprite takes the empty slot's place");
+            Check.True(sheet.GetSprite(0) == sprite, "the added sprite");
+            sheet.RemoveSprite(0);
+        }
+        finally
+        {
+            Object.DestroyImmediate(sprite);
+            Object.DestroyImmediate(texture);
+        }
+    }
+
+    static void CheckCollisionCurves(ParticleSystem system)
+    {
+        ParticleSystem.CollisionModule collision = system.collision;
+        AnimationCurve ramp = new AnimationCurve(new Keyframe(0f, 0f, 1f, 1f), new Keyframe(1f, 1f, 1f, 1f));
+        collision.dampen = new ParticleSystem.MinMaxCurve(0.5f, ramp);
+        ParticleSystem.MinMaxCurve dampen = system.collision.dampen;
+        Check.Equal(ParticleSystemCurveMode.Curve, dampen.mode, "the dampen curve's mode");
+        Check.Equal(0.5f, system.collision.dampenMultiplier, "its multiplier is the curve's scalar");
+        Check.True(dampen.curveMax != null && dampen.curveMax != ramp, "the dampen curve reads back as a copy");
+        collision.bounce = new ParticleSystem.MinMaxCurve(0.25f, 0.75f);
+        Check.Equal(0.25f, system.collision.bounce.constantMin, "the bounce's lower constant");
+        Check.Equal(0.75f, system.collision.bounceMultiplier, "the bounce's upper constant is its multiplier");
+        collision.lifetimeLoss = 0.125f;
+        Check.Equal(0.125f, system.collision.lifetimeLoss.constantMax, "the lifetime loss");
+        Check.Throws<NullReferenceException>(() => { ParticleSystem.MinMaxCurve c = new ParticleSystem.CollisionModule().bounce; },
+            OwnModuleMessage, "a collision curve of a module made by script");
+    }
+
+    static void CheckSubEmitters(ParticleSystem system)
+    {
+        GameObject birthObject = new GameObject("particle module checks birth");
+        GameObject deathObject = new GameObject("particle module checks death");
+        try
+        {
+            ParticleSystem birth = birthObject.AddComponent<ParticleSystem>();
+            ParticleSystem death = deathObject.AddComponent<ParticleSystem>();
+            ParticleSystem.SubEmittersModule sub = system.subEmitters;
+            Check.Equal(0, sub.subEmittersCount, "a new system has no sub-emitters");
+            Check.Throws<NullReferenceException>(() => sub.AddSubEmitter(null, ParticleSystemSubEmitterType.Birth,
+                ParticleSystemSubEmitterProperties.InheritNothing), "subEmitter is null", "a null sub-emitter");
+            sub.AddSubEmitter(birth, ParticleSystemSubEmitterType.Birth, ParticleSystemSubEmitterProperties.InheritColor);
+            sub.AddSubEmitter(death, ParticleSystemSubEmitterType.Death, ParticleSystemSubEmitterProperties.InheritEverything);
+            Check.Equal(2, sub.subEmittersCount, "two sub-emitters");
+            Check.True(sub.GetSubEmitterSystem(1) == death, "the second sub-emitter's system");
+            Check.Equal(ParticleSystemSubEmitterType.Death, sub.GetSubEmitterType(1), "its type");
+            Check.Equal(ParticleSystemSubEmitterProperties.InheritEverything, sub.GetSubEmitterProperties(1), "its properties");
+            Check.True(sub.birth0 == birth, "the older birth slot reads a birth entry");
+            Check.True(sub.death0 == null, "entry 0 is no death entry");
+            Check.True(sub.death1 == death, "entry 1 is");
+            Check.True(sub.collision1 == null, "nor a collision entry");
+            Check.Throws<IndexOutOfRangeException>(() => sub.GetSubEmitterType(2), "index (2) is out of bounds (0-1)",
+                "an index past the list");
+            sub.RemoveSubEmitter(0);
+            Check.Equal(1, sub.subEmittersCount, "one left");
+            Check.True(sub.GetSubEmitterSystem(0) == death, "the later entry moved down");
+            sub.collision0 = birth;
+            Check.Equal(2, sub.subEmittersCount, "a slot of another kind appends");
+            Check.Equal(ParticleSystemSubEmitterType.Collision, sub.GetSubEmitterType(1), "as a collision entry");
+            sub.RemoveSubEmitter(1);
+            sub.RemoveSubEmitter(0);
+            Check.Equal(0, sub.subEmittersCount, "emptied");
+            Check.Throws<NullReferenceException>(() => new ParticleSystem.SubEmittersModule().GetSubEmitterProperties(0), null,
+                "a sub-emitter list of a module made by script");
+            Check.Equal(0, new ParticleSystem.SubEmittersModule().subEmittersCount, "whose count reads 0");
+        }
+        finally
+        {
+            Object.DestroyImmediate(birthObject);
+            Object.DestroyImmediate(deathObject);
+        }
     }
 
     static void CheckMadeByScript()
