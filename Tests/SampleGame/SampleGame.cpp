@@ -141,6 +141,8 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
         classes.push_back("PlayablesProbe");
         classes.push_back("DirectorProbe");
     }
+    if (options.withAnimation)
+        classes.push_back("AnimProbe");
     // The GI level's script runs its own frames in place of the Player's, which quits too soon.
     if (options.withGI)
         classes = {"GIRoom"};

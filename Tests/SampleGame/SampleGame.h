@@ -173,6 +173,13 @@ struct SampleGameOptions
     /// "Stored Director" (kSampleGamePlayablesPathID) that plays a stored "DirectorProbeAsset" of the
     /// scripts file from the scene's load on.
     bool withPlayables = false;
+    /// The animation level: with scripts, the "AnimProbe" script makes a GameObject with an
+    /// Animation in its first frame, samples a legacy clip it builds (a straight line on x, three
+    /// keys with hand-set tangents on y) at a list of times, clamped and looping, and logs each
+    /// position as "AnimProbe MODE t=T x=X y=Y pos=(…)" (the numbers as C# writes a float with
+    /// "R"), then the clip's length, the refused frame rate of 0 and a curve set on a clip that is
+    /// not legacy (Tests/SampleGame/Managed/AnimProbe.cs).
+    bool withAnimation = false;
     /// The real-time GI level: the first scene also holds a room lit by the real-time GI
     /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
     /// that the Sun shines through), its surfaces on the GI-lit fixture shader "Test/GILit" (stored
