@@ -10,7 +10,7 @@ public class AnimProbe : MonoBehaviour
 {
     // The y curve's keys: time, value, in-tangent, out-tangent (the test reads the same numbers).
     static readonly float[,] kYKeys = { { 0f, 0f, 0f, 1.5f }, { 1f, 0.8f, -0.5f, 0.25f }, { 2f, 0.3f, 2f, 0f } };
-    static readonly float[] kTimes = { 0.5f, 0f, 0.25f, 0.75f, 1f, 1.3f, 1.9f, 2f, 2.5f, -1f, 3.2f };
+    static readonly float[] kTimes = { 0.5f, 5f, 0f, 0.25f, 0.75f, 1f, 1.3f, 1.9f, 2f, 2.5f, -1f, 3.2f };
 
     bool m_Done;
 
@@ -36,7 +36,8 @@ public class AnimProbe : MonoBehaviour
                 clip.SampleAnimation(cube, time);
                 Vector3 position = cube.transform.localPosition;
                 Debug.Log("AnimProbe " + mode + " t=" + time.ToString("R") + " x=" + position.x.ToString("R") + " y="
-                    + position.y.ToString("R") + " pos=" + position);
+                    + position.y.ToString("R") + " z=" + position.z.ToString("R") + " pos=(" + position.x.ToString("F2")
+                    + ", " + position.y.ToString("F2") + ", " + position.z.ToString("F2") + ")");
             }
         }
         Debug.Log("AnimProbe length=" + clip.length.ToString("R"));

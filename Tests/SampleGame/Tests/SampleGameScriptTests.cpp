@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,14 @@ std::string ShortestText(double value)
     return std::string(buffer, written.ptr);
 }
 
+// A float as C# writes it with "R".
+std::string ShortestFloatText(float value)
+{
+    char buffer[32];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, written.ptr);
+}
+
 std::string ReadSampleGameFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -86,7 +95,8 @@ protected:
     // own name), lets `change` alter the data folder, and runs the player as `make run` does.
     template<class Change>
     void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log,
-        bool withTerrain = false, bool withTilemap = false, bool withNavigation = false, bool withPlayables = false)
+        bool withTerrain = false, bool withTilemap = false, bool withNavigation = false, bool withPlayables = false,
+        bool withAnimation = false)
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
@@ -96,6 +106,7 @@ protected:
         options.withTilemap = withTilemap;
         options.withNavigation = withNavigation;
         options.withPlayables = withPlayables;
+        options.withAnimation = withAnimation;
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
         change(folder + "/QueltPlayer_Data");
@@ -402,4 +413,94 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsDirectorPlaysPausesAndRestartsAsI
     // The disabled time is the resumed play's, past the evaluated time.
     EXPECT_GE(std::strtod(disabledTime.c_str(), nullptr), evaluatedTime) << disabledTime;
     EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
+}
+
+// The animation level's probe (Tests/SampleGame/Managed/AnimProbe.cs) samples a legacy clip it
+// builds at run time; every position it logs is where the test's own cubic Hermite puts the same
+// keys at the time the clip's wrap mode makes of the asked one.
+namespace
+{
+struct AnimProbeKey
+{
+    double time, value, inSlope, outSlope;
+};
+// x is AnimationCurve.Linear(0, 0, 2, 2); y the probe's three keys with hand-set tangents.
+const AnimProbeKey kAnimProbeXKeys[] = {{0, 0, 1, 1}, {2, 2, 1, 1}};
+const AnimProbeKey kAnimProbeYKeys[] = {{0, 0, 0, 1.5}, {1, 0.8, -0.5, 0.25}, {2, 0.3, 2, 0}};
+const float kAnimProbeTimes[] = {0.5f, 5.0f, 0.0f, 0.25f, 0.75f, 1.0f, 1.3f, 1.9f, 2.0f, 2.5f, -1.0f, 3.2f};
+
+// Outside its keys a position curve holds its end values.
+template<size_t N>
+double AnimProbeHermite(const AnimProbeKey (&keys)[N], double time)
+{
+    if (time <= keys[0].time)
+        return keys[0].value;
+    if (time >= keys[N - 1].time)
+        return keys[N - 1].value;
+    size_t right = 1;
+    while (keys[right].time < time)
+        ++right;
+    const AnimProbeKey& a = keys[right - 1];
+    const AnimProbeKey& b = keys[right];
+    const double span = b.time - a.time;
+    const double s = (time - a.time) / span;
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * span * a.outSlope + (-2 * s3 + 3 * s2) * b.value +
+           (s3 - s2) * span * b.inSlope;
+}
+
+// The clip's range is its keys' (0, 2); inside it (end excluded) a time stays, outside it the
+// default mode leaves it too and looping repeats it.
+double AnimProbeWrappedTime(bool loop, double time)
+{
+    const double start = 0.0;
+    const double stop = 2.0;
+    if (!loop || (time >= start && time < stop))
+        return time;
+    const double length = stop - start;
+    return time - start - std::floor((time - start) / length) * length + start;
+}
+} // namespace
+
+TEST_F(SampleGameScriptTest, TheAnimationLevelsRunTimeClipPosesItsCubeWhereTheKeysHermiteSaysAfterTheWrap)
+{
+    ScratchFolder scratch("QueltSampleGameAnimation");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+
+    const std::vector<std::string> lines = SampleGameLinesStartingWith(log, "AnimProbe ");
+    const size_t timeCount = std::size(kAnimProbeTimes);
+    ASSERT_EQ(lines.size(), 2 * timeCount + 3) << log;
+    for (size_t i = 0; i < 2 * timeCount; ++i)
+    {
+        const bool loop = i >= timeCount;
+        const float time = kAnimProbeTimes[i % timeCount];
+        const std::string prefix =
+            std::string("AnimProbe ") + (loop ? "Loop" : "Default") + " t=" + ShortestFloatText(time) + " x=";
+        const std::string& line = lines[i];
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line << "\nexpected " << prefix;
+        double x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "%lf y=%lf z=%lf", &x, &y, &z), 3) << line;
+        const double sampled = AnimProbeWrappedTime(loop, double(time));
+        EXPECT_NEAR(x, AnimProbeHermite(kAnimProbeXKeys, sampled), 1e-5) << line;
+        EXPECT_NEAR(y, AnimProbeHermite(kAnimProbeYKeys, sampled), 1e-5) << line;
+        EXPECT_EQ(z, 0.0) << line;
+    }
+    // The two samples a reader of the log checks by eye: halfway along x, and a looped time
+    // landing on the middle of the clip.
+    EXPECT_NE(lines[0].find(" pos=(0.50, "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[timeCount + 1].find(" pos=(1.00, "), std::string::npos) << lines[timeCount + 1];
+
+    EXPECT_EQ(lines[2 * timeCount], "AnimProbe length=2") << log;
+    // The refused frame rate leaves the clip's own.
+    EXPECT_EQ(lines[2 * timeCount + 1], "AnimProbe frameRate=60") << log;
+    EXPECT_EQ(lines[2 * timeCount + 2], "AnimProbe done") << log;
+    const std::vector<std::string> expectedMessages = {"no boot config - using default values",
+        "Framerate of 0 or less is not allowed", "Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips"};
+    EXPECT_EQ(SampleGameEngineMessages(log), expectedMessages) << log;
 }
