@@ -1881,9 +1881,8 @@ bool AddSampleGameGIRoom(SerializedFileFixture& fixture, const std::string& giFo
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool withParticleSystems, bool litMaterials,
-    const std::string& giFolder,
-    std::string& error)
+    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool withAnimation, bool withParticleSystems,
+    bool litMaterials, const std::string& giFolder, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -1956,6 +1955,11 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
         AddSampleGameNavigation(fixture, made);
     if (withPlayables && withScripts)
         AddSampleGamePlayables(fixture, made);
+    if (withAnimation && withScripts && !AddSampleGameAnimationLevel(fixture, made, error))
+    {
+        DestroyObjectsTogether(made);
+        return {};
+    }
     if (withParticleSystems)
         AddSampleGameParticleSystems(fixture, made);
     if (!giFolder.empty() && !AddSampleGameGIRoom(fixture, giFolder, made, error))
@@ -1992,7 +1996,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
             options.withTilemap && i == 0, options.withNavigation && i == 0, options.withPlayables && i == 0,
-            options.withParticleSystems && i == 0, options.litMaterials,
+            options.withAnimation && i == 0, options.withParticleSystems && i == 0, options.litMaterials,
             options.withGI && i == 0 ? SampleGameSceneGIFolder(kSampleGameScenes[i], dataFolder) : std::string(), error);
         if (level.empty())
             return {};
@@ -2035,6 +2039,26 @@ bool WriteSampleGameArchive(const std::filesystem::path& path, const SampleGameF
     return writer.Finish(nullptr);
 }
 } // namespace
+
+namespace
+{
+SampleGameAnimationLevelWriter gSampleGameAnimationLevelWriter = nullptr;
+}
+
+void SetSampleGameAnimationLevelWriter(SampleGameAnimationLevelWriter writer)
+{
+    gSampleGameAnimationLevelWriter = writer;
+}
+
+bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error)
+{
+    if (gSampleGameAnimationLevelWriter == nullptr)
+    {
+        error = "the animation level is written only by programs that link the animation module";
+        return false;
+    }
+    return gSampleGameAnimationLevelWriter(fixture, made, error);
+}
 
 std::string SampleGameGIDataFolder(const std::string& dataFolder)
 {

@@ -178,7 +178,11 @@ struct SampleGameOptions
     /// keys with hand-set tangents on y) at a list of times, clamped and looping, and logs each
     /// position as "AnimProbe MODE t=T x=X y=Y pos=(…)" (the numbers as C# writes a float with
     /// "R"), then the clip's length, the refused frame rate of 0 and a curve set on a clip that is
-    /// not legacy (Tests/SampleGame/Managed/AnimProbe.cs).
+    /// not legacy (Tests/SampleGame/Managed/AnimProbe.cs). The first scene also holds "Cube"
+    /// (kSampleGameAnimationPathID) with an Animation that does not play by itself, whose default
+    /// clip is the stored kSampleGameStoredClipName; the script samples it and logs the rotations
+    /// as "AnimProbe stored t=T rot=X Y Z W", then the Animator queries of an Animator without a
+    /// controller.
     bool withAnimation = false;
     /// The real-time GI level: the first scene also holds a room lit by the real-time GI
     /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
@@ -257,6 +261,25 @@ constexpr int64_t kSampleGameNavigationPathID = 7000;
 /// The path ID of the playables level's stored director's GameObject in the first scene's file; its
 /// Transform and director follow it.
 constexpr int64_t kSampleGamePlayablesPathID = 9000;
+/// The path ID of the animation level's "Cube" GameObject in the first scene's file; its
+/// Transform, its Animation and the Animation's default clip (kSampleGameStoredClipName) follow it.
+constexpr int64_t kSampleGameAnimationPathID = 9500;
+/// Adds the animation level's objects to the first scene's file; false with `error` set when they
+/// could not be made. Its objects are the animation module's, which only some of the programs that
+/// write the game link: those compile Tests/SampleGame/SampleGameAnimationLevel.cpp, which installs
+/// the writer at start-up; elsewhere the level is refused with an error.
+using SampleGameAnimationLevelWriter = bool (*)(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error);
+void SetSampleGameAnimationLevelWriter(SampleGameAnimationLevelWriter writer);
+bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error);
+/// The animation level's stored clip: legacy, its one rotation curve (on the Cube itself) written in
+/// the compressed form, kSampleGameStoredClipKeyCount keys of kSampleGameStoredClipKeys (time, then
+/// x, y, z, w of the value, the in-slope and the out-slope).
+constexpr const char* kSampleGameStoredClipName = "Stored Spin";
+constexpr size_t kSampleGameStoredClipKeyCount = 3;
+constexpr float kSampleGameStoredClipKeys[kSampleGameStoredClipKeyCount][13] = {
+    {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.6f, 0.0f, -0.1f},
+    {0.5f, 0.0f, 0.5f, 0.0f, 0.8660254f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, -0.4f, 0.2f, -0.25f},
+    {1.25f, 0.3f, 0.4f, 0.1f, 0.8602325f, 0.1f, 0.2f, 0.0f, -0.1f, 0.0f, 0.0f, 0.0f, 0.0f}};
 /// The normalised height of sample (x, z) (x along the terrain's x axis), in [0, 1].
 double SampleGameTerrainHeight(int32_t x, int32_t z);
 /// The analytic surface the samples are taken from, at normalised terrain position (u, v) (u along
