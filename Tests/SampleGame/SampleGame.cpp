@@ -1090,7 +1090,7 @@ Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Obj
 // each drawn mesh its mesh, material, filter and renderer. The GameObjects are active already;
 // the new components join them without attaching, as a writer only stores them.
 bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector<GameObject*>& gameObjects, bool litMaterials,
-    std::vector<Object*>& made, std::string& error)
+    bool withTint, std::vector<Object*>& made, std::string& error)
 {
     auto* settings = MakeSampleGameObject<RenderSettings>(made);
     settings->Reset();
@@ -1154,6 +1154,46 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material->GetInstanceID(), 0);
         add(*renderer);
+    }
+    // The animation level's "Tint": a cube of its own on the white texture, straight in front of
+    // the camera and turned as it is, so that the middle of the view shows its material's colour.
+    if (withTint)
+    {
+        auto* tint = MakeSampleGameObject<GameObject>(made);
+        tint->SetName("Tint");
+        auto* transform = MakeSampleGameObject<Transform>(made);
+        transform->Reset();
+        tint->AppendComponent(*transform);
+        BuildTransformHierarchy(*transform);
+        transform->SetLocalPositionRotationScale(
+            Vector3f(kSampleGameTintPosition[0], kSampleGameTintPosition[1], kSampleGameTintPosition[2]),
+            kSampleGameMainScene[kSampleGameCameraNode].rotation, Vector3f(1, 1, 1));
+        add(*tint);
+        add(*transform);
+        const size_t white = 1;
+        const SampleGameDrawnMesh drawn{kSampleGameCameraNode, false, kSampleGameTintSide, white,
+            {kSampleGameTintColor[0], kSampleGameTintColor[1], kSampleGameTintColor[2], kSampleGameTintColor[3]}};
+        Mesh* mesh = MakeSampleGameMesh(drawn, made);
+        add(*mesh);
+        auto* material = MakeSampleGameObject<Material>(made);
+        material->SetName("Tint");
+        material->SetShaderID(kSampleGameShaderStandIn);
+        QueltTexEnv texture;
+        texture.m_Texture = textures[white]->GetInstanceID();
+        material->GetSavedProperties().m_TexEnvs[PropertyNameToId("_MainTex")] = texture;
+        material->GetSavedProperties().m_Colors[PropertyNameToId("_Color")] =
+            QueltSavedColor {drawn.color[0], drawn.color[1], drawn.color[2], drawn.color[3]};
+        add(*material);
+        auto* filter = MakeSampleGameObject<MeshFilter>(made);
+        tint->AppendComponentWithoutAttach(*filter);
+        filter->SetMesh(mesh);
+        add(*filter);
+        auto* renderer = MakeSampleGameObject<MeshRenderer>(made);
+        tint->AppendComponentWithoutAttach(*renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        add(*renderer);
+        tint->Activate();
     }
     for (const SampleGameLight& entry : kSampleGameLights)
     {
@@ -1943,7 +1983,7 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     // Every GameObject is active, as a game's scenes are; so the scripts run.
     for (GameObject* gameObject : gameObjects)
         gameObject->Activate();
-    if ((scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, litMaterials, made, error)) ||
+    if ((scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, litMaterials, withAnimation && withScripts, made, error)) ||
         (withTerrain && !AddSampleGameTerrain(fixture, made, error)))
     {
         DestroyObjectsTogether(made);

@@ -182,7 +182,9 @@ struct SampleGameOptions
     /// (kSampleGameAnimationPathID) with an Animation that does not play by itself, whose default
     /// clip is the stored kSampleGameStoredClipName; the script samples it and logs the rotations
     /// as "AnimProbe stored t=T rot=X Y Z W", then the Animator queries of an Animator without a
-    /// controller.
+    /// controller. In the drawn scene, "Tint" (kSampleGameTintPosition) stands in front of the
+    /// camera for the "AnimTint" script, which the scripts' list must name to run (in place of
+    /// the Player's, which quits too soon).
     bool withAnimation = false;
     /// The real-time GI level: the first scene also holds a room lit by the real-time GI
     /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
@@ -271,6 +273,17 @@ constexpr int64_t kSampleGameAnimationPathID = 9500;
 using SampleGameAnimationLevelWriter = bool (*)(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error);
 void SetSampleGameAnimationLevelWriter(SampleGameAnimationLevelWriter writer);
 bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error);
+/// The animation level's drawn cube "Tint" (of side kSampleGameTintSide, on the white texture and
+/// the game's unlit shader, "Sample/Unlit"): 2 units in front of the camera along its view,
+/// turned as the camera is; the middle of the view shows its material colour kSampleGameTintColor,
+/// whose red the "AnimTint" script animates from 0.1 (slope 0.2) at 0 s to 0.9 (slope -0.4) at
+/// 1.5 s, held after, at 30 frames a second, capturing kSampleGameTintScreenshotNames at its frames
+/// kSampleGameTintShotFrames and logging "AnimTint frame N time=T" (the clip state's time).
+constexpr float kSampleGameTintPosition[3] = {0.0f, 2.31596f, -4.12061f};
+constexpr float kSampleGameTintSide = 0.5f;
+constexpr float kSampleGameTintColor[4] = {0.2f, 0.6f, 0.4f, 1.0f};
+constexpr int kSampleGameTintShotFrames[2] = {15, 60};
+constexpr const char* kSampleGameTintScreenshotNames[2] = {"AnimTint15.png", "AnimTint60.png"};
 /// The animation level's stored clip: legacy, its one rotation curve (on the Cube itself) written in
 /// the compressed form, kSampleGameStoredClipKeyCount keys of kSampleGameStoredClipKeys (time, then
 /// x, y, z, w of the value, the in-slope and the out-slope).
