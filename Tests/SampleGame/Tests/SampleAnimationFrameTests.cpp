@@ -105,9 +105,13 @@ TEST_F(SampleAnimationFrameTest, TheTintCubesRedIsTheClipsHermiteAtTheLoggedTime
                 const int red = int(std::lround(255.0 * TintRedAt(time)));
                 EXPECT_NEAR(int(centre[0]), red, kTintTolerance) << times[shot];
                 if (!threaded)
+                {
                     direct.push_back(image);
+                }
                 else if (shot < direct.size())
+                {
                     EXPECT_TRUE(image.rgba == direct[shot].rgba) << kSampleGameTintScreenshotNames[shot] << " differs from the direct run's";
+                }
             }
         }
     }
