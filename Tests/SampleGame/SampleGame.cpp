@@ -141,6 +141,8 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
         classes.push_back("PlayablesProbe");
         classes.push_back("DirectorProbe");
     }
+    if (options.withAnimation)
+        classes.push_back("AnimProbe");
     // The GI level's script runs its own frames in place of the Player's, which quits too soon.
     if (options.withGI)
         classes = {"GIRoom"};
@@ -1088,7 +1090,7 @@ Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Obj
 // each drawn mesh its mesh, material, filter and renderer. The GameObjects are active already;
 // the new components join them without attaching, as a writer only stores them.
 bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector<GameObject*>& gameObjects, bool litMaterials,
-    std::vector<Object*>& made, std::string& error)
+    bool withTint, std::vector<Object*>& made, std::string& error)
 {
     auto* settings = MakeSampleGameObject<RenderSettings>(made);
     settings->Reset();
@@ -1152,6 +1154,46 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material->GetInstanceID(), 0);
         add(*renderer);
+    }
+    // The animation level's "Tint": a cube of its own on the white texture, straight in front of
+    // the camera and turned as it is, so that the middle of the view shows its material's colour.
+    if (withTint)
+    {
+        auto* tint = MakeSampleGameObject<GameObject>(made);
+        tint->SetName("Tint");
+        auto* transform = MakeSampleGameObject<Transform>(made);
+        transform->Reset();
+        tint->AppendComponent(*transform);
+        BuildTransformHierarchy(*transform);
+        transform->SetLocalPositionRotationScale(
+            Vector3f(kSampleGameTintPosition[0], kSampleGameTintPosition[1], kSampleGameTintPosition[2]),
+            kSampleGameMainScene[kSampleGameCameraNode].rotation, Vector3f(1, 1, 1));
+        add(*tint);
+        add(*transform);
+        const size_t white = 1;
+        const SampleGameDrawnMesh drawn{kSampleGameCameraNode, false, kSampleGameTintSide, white,
+            {kSampleGameTintColor[0], kSampleGameTintColor[1], kSampleGameTintColor[2], kSampleGameTintColor[3]}};
+        Mesh* mesh = MakeSampleGameMesh(drawn, made);
+        add(*mesh);
+        auto* material = MakeSampleGameObject<Material>(made);
+        material->SetName("Tint");
+        material->SetShaderID(kSampleGameShaderStandIn);
+        QueltTexEnv texture;
+        texture.m_Texture = textures[white]->GetInstanceID();
+        material->GetSavedProperties().m_TexEnvs[PropertyNameToId("_MainTex")] = texture;
+        material->GetSavedProperties().m_Colors[PropertyNameToId("_Color")] =
+            QueltSavedColor {drawn.color[0], drawn.color[1], drawn.color[2], drawn.color[3]};
+        add(*material);
+        auto* filter = MakeSampleGameObject<MeshFilter>(made);
+        tint->AppendComponentWithoutAttach(*filter);
+        filter->SetMesh(mesh);
+        add(*filter);
+        auto* renderer = MakeSampleGameObject<MeshRenderer>(made);
+        tint->AppendComponentWithoutAttach(*renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        add(*renderer);
+        tint->Activate();
     }
     for (const SampleGameLight& entry : kSampleGameLights)
     {
@@ -1879,9 +1921,8 @@ bool AddSampleGameGIRoom(SerializedFileFixture& fixture, const std::string& giFo
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool withParticleSystems, bool litMaterials,
-    const std::string& giFolder,
-    std::string& error)
+    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool withAnimation, bool withParticleSystems,
+    bool litMaterials, const std::string& giFolder, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -1942,7 +1983,7 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     // Every GameObject is active, as a game's scenes are; so the scripts run.
     for (GameObject* gameObject : gameObjects)
         gameObject->Activate();
-    if ((scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, litMaterials, made, error)) ||
+    if ((scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, litMaterials, withAnimation && withScripts, made, error)) ||
         (withTerrain && !AddSampleGameTerrain(fixture, made, error)))
     {
         DestroyObjectsTogether(made);
@@ -1954,6 +1995,11 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
         AddSampleGameNavigation(fixture, made);
     if (withPlayables && withScripts)
         AddSampleGamePlayables(fixture, made);
+    if (withAnimation && withScripts && !AddSampleGameAnimationLevel(fixture, made, error))
+    {
+        DestroyObjectsTogether(made);
+        return {};
+    }
     if (withParticleSystems)
         AddSampleGameParticleSystems(fixture, made);
     if (!giFolder.empty() && !AddSampleGameGIRoom(fixture, giFolder, made, error))
@@ -1990,7 +2036,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
             options.withTilemap && i == 0, options.withNavigation && i == 0, options.withPlayables && i == 0,
-            options.withParticleSystems && i == 0, options.litMaterials,
+            options.withAnimation && i == 0, options.withParticleSystems && i == 0, options.litMaterials,
             options.withGI && i == 0 ? SampleGameSceneGIFolder(kSampleGameScenes[i], dataFolder) : std::string(), error);
         if (level.empty())
             return {};
@@ -2033,6 +2079,26 @@ bool WriteSampleGameArchive(const std::filesystem::path& path, const SampleGameF
     return writer.Finish(nullptr);
 }
 } // namespace
+
+namespace
+{
+SampleGameAnimationLevelWriter gSampleGameAnimationLevelWriter = nullptr;
+}
+
+void SetSampleGameAnimationLevelWriter(SampleGameAnimationLevelWriter writer)
+{
+    gSampleGameAnimationLevelWriter = writer;
+}
+
+bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error)
+{
+    if (gSampleGameAnimationLevelWriter == nullptr)
+    {
+        error = "the animation level is written only by programs that link the animation module";
+        return false;
+    }
+    return gSampleGameAnimationLevelWriter(fixture, made, error);
+}
 
 std::string SampleGameGIDataFolder(const std::string& dataFolder)
 {

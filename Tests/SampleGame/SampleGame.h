@@ -173,6 +173,19 @@ struct SampleGameOptions
     /// "Stored Director" (kSampleGamePlayablesPathID) that plays a stored "DirectorProbeAsset" of the
     /// scripts file from the scene's load on.
     bool withPlayables = false;
+    /// The animation level: with scripts, the "AnimProbe" script makes a GameObject with an
+    /// Animation in its first frame, samples a legacy clip it builds (a straight line on x, three
+    /// keys with hand-set tangents on y) at a list of times, clamped and looping, and logs each
+    /// position as "AnimProbe MODE t=T x=X y=Y pos=(…)" (the numbers as C# writes a float with
+    /// "R"), then the clip's length, the refused frame rate of 0 and a curve set on a clip that is
+    /// not legacy (Tests/SampleGame/Managed/AnimProbe.cs). The first scene also holds "Cube"
+    /// (kSampleGameAnimationPathID) with an Animation that does not play by itself, whose default
+    /// clip is the stored kSampleGameStoredClipName; the script samples it and logs the rotations
+    /// as "AnimProbe stored t=T rot=X Y Z W", then the Animator queries of an Animator without a
+    /// controller. In the drawn scene, "Tint" (kSampleGameTintPosition) stands in front of the
+    /// camera for the "AnimTint" script, which the scripts' list must name to run (in place of
+    /// the Player's, which quits too soon).
+    bool withAnimation = false;
     /// The real-time GI level: the first scene also holds a room lit by the real-time GI
     /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
     /// that the Sun shines through), its surfaces on the GI-lit fixture shader "Test/GILit" (stored
@@ -250,6 +263,36 @@ constexpr int64_t kSampleGameNavigationPathID = 7000;
 /// The path ID of the playables level's stored director's GameObject in the first scene's file; its
 /// Transform and director follow it.
 constexpr int64_t kSampleGamePlayablesPathID = 9000;
+/// The path ID of the animation level's "Cube" GameObject in the first scene's file; its
+/// Transform, its Animation and the Animation's default clip (kSampleGameStoredClipName) follow it.
+constexpr int64_t kSampleGameAnimationPathID = 9500;
+/// Adds the animation level's objects to the first scene's file; false with `error` set when they
+/// could not be made. Its objects are the animation module's, which only some of the programs that
+/// write the game link: those compile Tests/SampleGame/SampleGameAnimationLevel.cpp, which installs
+/// the writer at start-up; elsewhere the level is refused with an error.
+using SampleGameAnimationLevelWriter = bool (*)(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error);
+void SetSampleGameAnimationLevelWriter(SampleGameAnimationLevelWriter writer);
+bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error);
+/// The animation level's drawn cube "Tint" (of side kSampleGameTintSide, on the white texture and
+/// the game's unlit shader, "Sample/Unlit"): 2 units in front of the camera along its view,
+/// turned as the camera is; the middle of the view shows its material colour kSampleGameTintColor,
+/// whose red the "AnimTint" script animates from 0.1 (slope 0.2) at 0 s to 0.9 (slope -0.4) at
+/// 1.5 s, held after, at 30 frames a second, capturing kSampleGameTintScreenshotNames at its frames
+/// kSampleGameTintShotFrames and logging "AnimTint frame N time=T" (the clip state's time).
+constexpr float kSampleGameTintPosition[3] = {0.0f, 2.31596f, -4.12061f};
+constexpr float kSampleGameTintSide = 0.5f;
+constexpr float kSampleGameTintColor[4] = {0.2f, 0.6f, 0.4f, 1.0f};
+constexpr int kSampleGameTintShotFrames[2] = {15, 60};
+constexpr const char* kSampleGameTintScreenshotNames[2] = {"AnimTint15.png", "AnimTint60.png"};
+/// The animation level's stored clip: legacy, its one rotation curve (on the Cube itself) written in
+/// the compressed form, kSampleGameStoredClipKeyCount keys of kSampleGameStoredClipKeys (time, then
+/// x, y, z, w of the value, the in-slope and the out-slope).
+constexpr const char* kSampleGameStoredClipName = "Stored Spin";
+constexpr size_t kSampleGameStoredClipKeyCount = 3;
+constexpr float kSampleGameStoredClipKeys[kSampleGameStoredClipKeyCount][13] = {
+    {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.6f, 0.0f, -0.1f},
+    {0.5f, 0.0f, 0.5f, 0.0f, 0.8660254f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, -0.4f, 0.2f, -0.25f},
+    {1.25f, 0.3f, 0.4f, 0.1f, 0.8602325f, 0.1f, 0.2f, 0.0f, -0.1f, 0.0f, 0.0f, 0.0f, 0.0f}};
 /// The normalised height of sample (x, z) (x along the terrain's x axis), in [0, 1].
 double SampleGameTerrainHeight(int32_t x, int32_t z);
 /// The analytic surface the samples are taken from, at normalised terrain position (u, v) (u along

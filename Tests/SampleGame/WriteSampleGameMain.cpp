@@ -1,6 +1,7 @@
 // The build's tool that writes the sample game beside the player:
 //
 //     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]
+//                           [--playables] [--animation]
 //                           [--company NAME] [--product NAME] [--export-table FILE]
 //                           [--pipeline ASSEMBLY NAMESPACE.CLASS]
 //
@@ -23,7 +24,7 @@ namespace
 {
 constexpr const char* kSampleGameWriterUsage =
     "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]"
-    " [--playables]"
+    " [--playables] [--animation]"
     " [--company NAME]"
     " [--product NAME] [--export-table FILE] [--pipeline ASSEMBLY NAMESPACE.CLASS]\n";
 
@@ -52,6 +53,8 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.withGI = true;
         else if (std::strcmp(argument, "--playables") == 0)
             options.withPlayables = true;
+        else if (std::strcmp(argument, "--animation") == 0)
+            options.withAnimation = true;
         else if (std::strcmp(argument, "--company") == 0 && hasValue)
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -55,6 +58,14 @@ std::string ShortestText(double value)
     return std::string(buffer, written.ptr);
 }
 
+// A float as C# writes it with "R".
+std::string ShortestFloatText(float value)
+{
+    char buffer[32];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, written.ptr);
+}
+
 std::string ReadSampleGameFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -86,7 +97,8 @@ protected:
     // own name), lets `change` alter the data folder, and runs the player as `make run` does.
     template<class Change>
     void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log,
-        bool withTerrain = false, bool withTilemap = false, bool withNavigation = false, bool withPlayables = false)
+        bool withTerrain = false, bool withTilemap = false, bool withNavigation = false, bool withPlayables = false,
+        bool withAnimation = false)
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
@@ -96,6 +108,7 @@ protected:
         options.withTilemap = withTilemap;
         options.withNavigation = withNavigation;
         options.withPlayables = withPlayables;
+        options.withAnimation = withAnimation;
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
         change(folder + "/QueltPlayer_Data");
@@ -402,4 +415,327 @@ TEST_F(SampleGameScriptTest, ThePlayablesLevelsDirectorPlaysPausesAndRestartsAsI
     // The disabled time is the resumed play's, past the evaluated time.
     EXPECT_GE(std::strtod(disabledTime.c_str(), nullptr), evaluatedTime) << disabledTime;
     EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
+}
+
+// The animation level's probe (Tests/SampleGame/Managed/AnimProbe.cs) samples a legacy clip it
+// builds at run time; every position it logs is where the test's own cubic Hermite puts the same
+// keys at the time the clip's wrap mode makes of the asked one.
+namespace
+{
+struct AnimProbeKey
+{
+    double time, value, inSlope, outSlope;
+};
+// x is AnimationCurve.Linear(0, 0, 2, 2); y the probe's three keys with hand-set tangents.
+const AnimProbeKey kAnimProbeXKeys[] = {{0, 0, 1, 1}, {2, 2, 1, 1}};
+const AnimProbeKey kAnimProbeYKeys[] = {{0, 0, 0, 1.5}, {1, 0.8, -0.5, 0.25}, {2, 0.3, 2, 0}};
+const float kAnimProbeTimes[] = {0.5f, 5.0f, 0.0f, 0.25f, 0.75f, 1.0f, 1.3f, 1.9f, 2.0f, 2.5f, -1.0f, 3.2f};
+
+// Outside its keys a position curve holds its end values.
+template<size_t N>
+double AnimProbeHermite(const AnimProbeKey (&keys)[N], double time)
+{
+    if (time <= keys[0].time)
+        return keys[0].value;
+    if (time >= keys[N - 1].time)
+        return keys[N - 1].value;
+    size_t right = 1;
+    while (keys[right].time < time)
+        ++right;
+    const AnimProbeKey& a = keys[right - 1];
+    const AnimProbeKey& b = keys[right];
+    const double span = b.time - a.time;
+    const double s = (time - a.time) / span;
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * span * a.outSlope + (-2 * s3 + 3 * s2) * b.value +
+           (s3 - s2) * span * b.inSlope;
+}
+
+// The clip's range is its keys' (0, 2); inside it (end excluded) a time stays, outside it the
+// default mode leaves it too and looping repeats it.
+double AnimProbeWrappedTime(bool loop, double time)
+{
+    const double start = 0.0;
+    const double stop = 2.0;
+    if (!loop || (time >= start && time < stop))
+        return time;
+    const double length = stop - start;
+    return time - start - std::floor((time - start) / length) * length + start;
+}
+} // namespace
+
+TEST_F(SampleGameScriptTest, TheAnimationLevelsRunTimeClipPosesItsCubeWhereTheKeysHermiteSaysAfterTheWrap)
+{
+    ScratchFolder scratch("QueltSampleGameAnimation");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+
+    std::vector<std::string> lines = SampleGameLinesStartingWith(log, "AnimProbe Default ");
+    const std::vector<std::string> looped = SampleGameLinesStartingWith(log, "AnimProbe Loop ");
+    lines.insert(lines.end(), looped.begin(), looped.end());
+    const size_t timeCount = std::size(kAnimProbeTimes);
+    ASSERT_EQ(lines.size(), 2 * timeCount) << log;
+    for (size_t i = 0; i < 2 * timeCount; ++i)
+    {
+        const bool loop = i >= timeCount;
+        const float time = kAnimProbeTimes[i % timeCount];
+        const std::string prefix =
+            std::string("AnimProbe ") + (loop ? "Loop" : "Default") + " t=" + ShortestFloatText(time) + " x=";
+        const std::string& line = lines[i];
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line << "\nexpected " << prefix;
+        double x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "%lf y=%lf z=%lf", &x, &y, &z), 3) << line;
+        const double sampled = AnimProbeWrappedTime(loop, double(time));
+        EXPECT_NEAR(x, AnimProbeHermite(kAnimProbeXKeys, sampled), 1e-5) << line;
+        EXPECT_NEAR(y, AnimProbeHermite(kAnimProbeYKeys, sampled), 1e-5) << line;
+        EXPECT_EQ(z, 0.0) << line;
+    }
+    // The two samples a reader of the log checks by eye: halfway along x, and a looped time
+    // landing on the middle of the clip.
+    EXPECT_NE(lines[0].find(" pos=(0.50, "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[timeCount + 1].find(" pos=(1.00, "), std::string::npos) << lines[timeCount + 1];
+
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "AnimProbe length="), std::vector<std::string>{"AnimProbe length=2"}) << log;
+    // The refused frame rate leaves the clip's own.
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "AnimProbe frameRate="), std::vector<std::string>{"AnimProbe frameRate=60"})
+        << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "AnimProbe done"), std::vector<std::string>{"AnimProbe done"}) << log;
+    const std::vector<std::string> expectedMessages = {"no boot config - using default values",
+        "Framerate of 0 or less is not allowed", "Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips"};
+    EXPECT_EQ(SampleGameEngineMessages(log), expectedMessages) << log;
+}
+
+// The animation level's stored clip as the level's file holds it: the test reads the packed
+// rotation curve's fields itself and decodes them in double precision (times in hundredths of a
+// second as differences, quaternions of a 3-bit head and 9/10/10-bit components with the largest
+// one left out, slopes quantised over [start, start + range]).
+namespace
+{
+class AnimProbeStoredReader
+{
+public:
+    explicit AnimProbeStoredReader(const std::string& bytes, size_t at) : m_Bytes(bytes), m_At(at) {}
+
+    bool ok() const { return m_Ok; }
+    uint32_t U32()
+    {
+        uint32_t value = 0;
+        Read(&value, 4);
+        return value;
+    }
+    float F32()
+    {
+        float value = 0;
+        Read(&value, 4);
+        return value;
+    }
+    // A byte array of the stored form: its count, its bytes, then up to a 4-byte boundary.
+    std::vector<uint8_t> Bytes()
+    {
+        const uint32_t count = U32();
+        std::vector<uint8_t> bytes;
+        if (!m_Ok || count > m_Bytes.size() - m_At)
+        {
+            m_Ok = false;
+            return bytes;
+        }
+        bytes.assign(m_Bytes.begin() + ptrdiff_t(m_At), m_Bytes.begin() + ptrdiff_t(m_At + count));
+        m_At += count;
+        Align();
+        return bytes;
+    }
+    uint8_t AlignedByte()
+    {
+        uint8_t value = 0;
+        Read(&value, 1);
+        Align();
+        return value;
+    }
+    void Align() { m_At = (m_At + 3) & ~size_t(3); }
+
+private:
+    void Read(void* out, size_t size)
+    {
+        if (!m_Ok || m_At + size > m_Bytes.size())
+        {
+            m_Ok = false;
+            return;
+        }
+        std::memcpy(out, m_Bytes.data() + m_At, size);
+        m_At += size;
+    }
+
+    const std::string& m_Bytes;
+    size_t m_At;
+    bool m_Ok = true;
+};
+
+uint32_t AnimProbeBits(const std::vector<uint8_t>& data, uint64_t position, uint32_t bits)
+{
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < bits; ++i, ++position)
+        if ((position >> 3) < data.size() && ((data[position >> 3] >> (position & 7)) & 1) != 0)
+            value |= 1u << i;
+    return value;
+}
+
+struct AnimProbeQuatKey
+{
+    double time;
+    double value[4], inSlope[4], outSlope[4];
+};
+
+// The keys of the clip's one packed rotation curve, read from the stored clip that starts with
+// its name at `at`; empty when the bytes are not what the writer stores.
+std::vector<AnimProbeQuatKey> DecodeStoredRotationKeys(const std::string& file, size_t at)
+{
+    AnimProbeStoredReader reader(file, at);
+    reader.Bytes();                                       // m_Name
+    reader.U32();                                         // m_Legacy, m_Compressed, m_UseHighQualityCurve
+    if (reader.U32() != 0 || reader.U32() != 1)           // m_RotationCurves, m_CompressedRotationCurves
+        return {};
+    reader.Bytes();                                       // m_Path
+    const uint32_t keyCount = reader.U32();
+    const std::vector<uint8_t> times = reader.Bytes();
+    const uint32_t timeBits = reader.AlignedByte();
+    if (reader.U32() != keyCount)
+        return {};
+    const std::vector<uint8_t> values = reader.Bytes();
+    const uint32_t slopeCount = reader.U32();
+    const double range = reader.F32();
+    const double start = reader.F32();
+    const std::vector<uint8_t> slopes = reader.Bytes();
+    const uint32_t slopeBits = reader.AlignedByte();
+    if (!reader.ok() || timeBits > 32 || slopeBits > 24 || (slopeCount != 4 * keyCount && slopeCount != 8 * keyCount))
+        return {};
+    const size_t outBase = slopeCount == 8 * keyCount ? 4 * size_t(keyCount) : 0;
+    const double step = range / double((uint64_t(1) << slopeBits) - 1);
+    std::vector<AnimProbeQuatKey> keys(keyCount);
+    uint64_t hundredths = 0;
+    for (uint32_t i = 0; i < keyCount; ++i)
+    {
+        AnimProbeQuatKey& key = keys[i];
+        hundredths += AnimProbeBits(times, uint64_t(i) * timeBits, timeBits);
+        key.time = double(float(double(hundredths) * 0.01));
+        uint64_t position = uint64_t(i) * 32;
+        const uint32_t head = AnimProbeBits(values, position, 3);
+        position += 3;
+        const int left = int(head & 3);
+        double sum = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (k == left)
+                continue;
+            const uint32_t bits = k == (left + 1) % 4 ? 9 : 10;
+            key.value[k] = double(AnimProbeBits(values, position, bits)) / (double((1u << bits) - 1) * 0.5) - 1.0;
+            position += bits;
+            sum += key.value[k] * key.value[k];
+        }
+        key.value[left] = std::sqrt(std::max(0.0, 1.0 - sum)) * ((head & 4) != 0 ? -1.0 : 1.0);
+        for (int k = 0; k < 4; ++k)
+        {
+            key.inSlope[k] = double(AnimProbeBits(slopes, (4 * uint64_t(i) + k) * slopeBits, slopeBits)) * step + start;
+            key.outSlope[k] =
+                double(AnimProbeBits(slopes, (outBase + 4 * uint64_t(i) + k) * slopeBits, slopeBits)) * step + start;
+        }
+    }
+    return keys;
+}
+
+// The curve's Hermite at `time` (held at its end keys, as the writer leaves its infinity modes),
+// normalised.
+std::array<double, 4> StoredRotationAt(const std::vector<AnimProbeQuatKey>& keys, double time)
+{
+    std::array<double, 4> q{};
+    if (time <= keys.front().time || time >= keys.back().time)
+    {
+        const AnimProbeQuatKey& end = time <= keys.front().time ? keys.front() : keys.back();
+        std::copy(std::begin(end.value), std::end(end.value), q.begin());
+    }
+    else
+    {
+        size_t right = 1;
+        while (keys[right].time < time)
+            ++right;
+        const AnimProbeQuatKey& a = keys[right - 1];
+        const AnimProbeQuatKey& b = keys[right];
+        const double span = b.time - a.time;
+        const double s = (time - a.time) / span;
+        const double s2 = s * s;
+        const double s3 = s2 * s;
+        for (int k = 0; k < 4; ++k)
+            q[size_t(k)] = (2 * s3 - 3 * s2 + 1) * a.value[k] + (s3 - 2 * s2 + s) * span * a.outSlope[k] +
+                           (-2 * s3 + 3 * s2) * b.value[k] + (s3 - s2) * span * b.inSlope[k];
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (double& c : q)
+        c /= length;
+    return q;
+}
+
+const float kAnimProbeStoredTimes[] = {0.0f, 0.2f, 0.5f, 0.8f, 1.1f, 1.25f, -0.5f, 2.0f};
+} // namespace
+
+TEST_F(SampleGameScriptTest, TheAnimationLevelsStoredClipPosesItsCubeWhereTheFilesPackedKeysSay)
+{
+    ScratchFolder scratch("QueltSampleGameStoredClip");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+
+    const std::string level = ReadSampleGameFile(scratch.Path() + "/QueltPlayer_Data/level0");
+    const std::string name(kSampleGameStoredClipName);
+    std::string stored(4, '\0');
+    const uint32_t nameLength = uint32_t(name.size());
+    std::memcpy(stored.data(), &nameLength, 4);
+    stored += name;
+    const size_t at = level.find(stored);
+    ASSERT_NE(at, std::string::npos);
+    const std::vector<AnimProbeQuatKey> keys = DecodeStoredRotationKeys(level, at);
+    ASSERT_EQ(keys.size(), kSampleGameStoredClipKeyCount);
+    // Packing is lossy, yet not so much that the keys are other keys.
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        EXPECT_NEAR(keys[i].time, kSampleGameStoredClipKeys[i][0], 0.01) << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(keys[i].value[k], kSampleGameStoredClipKeys[i][1 + k], 0.01) << i << " " << k;
+    }
+
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "AnimProbe stored " + name),
+        std::vector<std::string>{"AnimProbe stored " + name + " legacy=True length=" + ShortestFloatText(float(keys.back().time))})
+        << log;
+    const std::vector<std::string> lines = SampleGameLinesStartingWith(log, "AnimProbe stored t=");
+    ASSERT_EQ(lines.size(), std::size(kAnimProbeStoredTimes)) << log;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string prefix = "AnimProbe stored t=" + ShortestFloatText(kAnimProbeStoredTimes[i]) + " rot=";
+        ASSERT_EQ(lines[i].rfind(prefix, 0), 0u) << lines[i] << "\nexpected " << prefix;
+        double q[4] = {};
+        ASSERT_EQ(std::sscanf(lines[i].c_str() + prefix.size(), "%lf %lf %lf %lf", &q[0], &q[1], &q[2], &q[3]), 4) << lines[i];
+        // The clip's default wrap mode samples at the asked time.
+        const std::array<double, 4> expected = StoredRotationAt(keys, double(kAnimProbeStoredTimes[i]));
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(q[k], expected[k], 1e-5) << lines[i] << " component " << k;
+    }
+
+    // An Animator without a controller: the hash of the name, no clips and no state, a human
+    // scale of 1 and parameters that read 0, all without a message; then the legacy Animation's
+    // state -1.
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "AnimProbe animator "),
+        std::vector<std::string>{"AnimProbe animator hash=891568578 clips=0 0 state=0 humanScale=1 float=0"})
+        << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "AnimProbe state -1 "),
+        std::vector<std::string>{"AnimProbe state -1 QueltException: Animation State out of bounds!"})
+        << log;
+    const std::vector<std::string> expectedMessages = {"no boot config - using default values",
+        "Framerate of 0 or less is not allowed", "Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips"};
+    EXPECT_EQ(SampleGameEngineMessages(log), expectedMessages) << log;
 }

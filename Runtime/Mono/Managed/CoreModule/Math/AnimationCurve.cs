@@ -49,6 +49,14 @@ namespace QueltEngine
 
         public AnimationCurve() { Init(null); }
 
+        /// A straight line from (timeStart, valueStart) to (timeEnd, valueEnd): both keys take its
+        /// slope as both tangents (0 when the two times are equal).
+        public static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd)
+        {
+            float slope = timeStart == timeEnd ? 0f : (valueEnd - valueStart) / (timeEnd - timeStart);
+            return new AnimationCurve(new Keyframe(timeStart, valueStart, slope, slope), new Keyframe(timeEnd, valueEnd, slope, slope));
+        }
+
         ~AnimationCurve()
         {
             Cleanup();

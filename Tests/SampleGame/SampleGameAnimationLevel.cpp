@@ -1,0 +1,64 @@
+// The animation level's stored objects. They are the animation module's, so they live apart from
+// the rest of the writer: only the programs that link that module compile this file, and it
+// installs itself when they start.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Tests/SampleGame/SampleGame.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+template<class Class>
+Class* MakeAnimationLevelObject(std::vector<Object*>& made)
+{
+    auto* object = static_cast<Class*>(CreateObjectOfType(Class::GetClassTypeRecord()));
+    made.push_back(object);
+    return object;
+}
+
+// "Cube" from kSampleGameAnimationPathID: its GameObject, the Transform, an Animation that leaves
+// playing to the script and its default clip, whose rotation curve the file carries packed.
+bool WriteSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string&)
+{
+    auto* cube = MakeAnimationLevelObject<GameObject>(made);
+    cube->SetName("Cube");
+    auto* transform = MakeAnimationLevelObject<Transform>(made);
+    transform->Reset();
+    cube->AppendComponent(*transform);
+    BuildTransformHierarchy(*transform);
+    auto* clip = MakeAnimationLevelObject<AnimationClip>(made);
+    clip->SetName(kSampleGameStoredClipName);
+    clip->SetLegacy(true);
+    clip->SetCompressed(true);
+    QuaternionCurve rotation;
+    for (const auto& key : kSampleGameStoredClipKeys)
+        rotation.curve.AddKey(Keyframe<Quaternionf>(key[0], Quaternionf(key[1], key[2], key[3], key[4]),
+            Quaternionf(key[5], key[6], key[7], key[8]), Quaternionf(key[9], key[10], key[11], key[12])));
+    clip->GetRotationCurves().push_back(rotation);
+    auto* animation = MakeAnimationLevelObject<Animation>(made);
+    animation->Reset();
+    animation->SetPlayAutomatically(false);
+    animation->SetDefaultClip(clip->GetInstanceID());
+    cube->AppendComponentWithoutAttach(*animation);
+    animation->SetEnabled(true);
+    cube->Activate();
+    const std::initializer_list<Object*> objects{cube, transform, animation, clip};
+    int64_t pathID = kSampleGameAnimationPathID;
+    for (Object* object : objects)
+        fixture.MapReference(object->GetInstanceID(), 0, pathID++);
+    pathID = kSampleGameAnimationPathID;
+    for (Object* object : objects)
+        fixture.AddObject(*object, pathID++);
+    return true;
+}
+
+const bool kInstalled = (SetSampleGameAnimationLevelWriter(&WriteSampleGameAnimationLevel), true);
+} // namespace
