@@ -116,7 +116,22 @@ public:
         FakeClipPlayable* playable;
         int32_t clip;
         float weight;
+        /// The playable's time before this frame's step set it, in seconds.
+        double previousTime;
     };
+
+    /// Keeps every clip playable's time before the controller step moves it: as a clip playable
+    /// does when its time is set, the motion and the events are those between the two.
+    void RememberTimes()
+    {
+        m_Before.clear();
+        if (m_Driver.Memory().m_StateMachineCount == 0)
+            return;
+        FakeStateMixer& mixer = m_Driver.Mixer(0, 0);
+        for (FakeSidePlayable* side : {&mixer.Current(), &mixer.Next()})
+            for (FakeClipPlayable& playable : side->m_Clips)
+                m_Before.emplace_back(&playable, playable.m_Time);
+    }
     /// The clips with a positive weight in the output, current side first.
     void WeightedClips(std::vector<WeightedClip>& clips) const
     {
@@ -134,8 +149,13 @@ public:
             {
                 FakeClipPlayable& playable = playables.Clip(i);
                 const float weight = sideWeight * playables.GetInputWeight(i);
-                if (weight > 0.0f && playable.m_Clip != nullptr)
-                    clips.push_back(WeightedClip{&playable, int32_t(playable.m_Clip - m_Clips.m_Clips), weight});
+                if (!(weight > 0.0f) || playable.m_Clip == nullptr)
+                    continue;
+                double previous = playable.m_Time;
+                for (const auto& [remembered, time] : m_Before)
+                    if (remembered == &playable)
+                        previous = time;
+                clips.push_back(WeightedClip{&playable, int32_t(playable.m_Clip - m_Clips.m_Clips), weight, previous});
             }
         }
     }
@@ -161,7 +181,7 @@ public:
                 continue;
             ClipEvaluationInput input;
             input.time = float(entry.playable->m_Time) / length;
-            input.previousTime = entry.playable->m_Settings.m_PreviousTimeSeconds / length;
+            input.previousTime = float(entry.previousTime) / length;
             Sample(constant, sampling, input.previousTime, sampling.previous.data());
             Sample(constant, sampling, input.time, sampling.current.data());
             RootMotionOutput clipMotion;
@@ -234,6 +254,7 @@ private:
     BlobAllocator& m_Allocator;
     std::vector<Sampling> m_Sampling;
     std::vector<WeightedClip> m_Weighted;
+    std::vector<std::pair<const FakeClipPlayable*, double>> m_Before;
 };
 
 AnimatorHarness::AnimatorHarness(const AnimatorHarnessSetup& setup, BlobAllocator& allocator)
@@ -289,6 +310,7 @@ int32_t AnimatorHarness::DominantClip() const
 
 void AnimatorHarness::Step(float deltaTime)
 {
+    m_Playable->RememberTimes();
     m_Driver->Step(deltaTime);
     m_Setup.input->deltaTime = deltaTime;
     m_Setup.input->feetPivotActive = 0.0f;
@@ -320,7 +342,7 @@ void AnimatorHarness::FireEvents()
             continue;
         const ClipMuscleConstant& constant = *m_Setup.clips->m_Clips[entry.clip].m_Clip;
         const float length = constant.m_StopTime - constant.m_StartTime;
-        const float from = entry.playable->m_Settings.m_PreviousTimeSeconds;
+        const float from = float(entry.previousTime);
         const float to = float(entry.playable->m_Time);
         if (!(length > 0.0f) || !(to > from))
             continue;
