@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Avatar/Tests/AnimCoreFixtures.h"
 #include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
 #include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
 #include "Runtime/Animation/Blobs/BlobWriteTransfer.h"
@@ -33,78 +34,6 @@
 
 namespace
 {
-uint32_t NameId(const char* name)
-{
-    return Crc32End(Crc32Update(Crc32Begin(), name, std::strlen(name)));
-}
-
-constexpr float kStep = 1.0f / 30.0f;
-const char* const kStates[] = {"Idle", "Move", "Jump"};
-
-// The walk: the motion moves forward 1.5 units over its one looping second, and the first spine
-// muscle swings; the idle stands with the spine a little bent.
-std::vector<HarnessCurve> WalkCurves()
-{
-    return {{"MotionT.z", {0, 0, 1.5f, 1.5f, 1, 1.5f, 1.5f, 1.5f}}, {"MotionQ.w", {0, 1, 0, 0, 1, 1, 0, 0}},
-        {"RootT.y", {0, 1, 0, 0, 1, 1, 0, 0}}, {"RootT.z", {0, 0, 1.5f, 1.5f, 1, 1.5f, 1.5f, 1.5f}},
-        {"RootQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"Spine Front-Back", {0, 0, 0, 0, 0.5f, 0.5f, 0, 0, 1, 0, 0, 0}}};
-}
-std::vector<HarnessCurve> IdleCurves()
-{
-    return {{"MotionQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"RootT.y", {0, 1, 0, 0, 1, 1, 0, 0}},
-        {"RootQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"Spine Front-Back", {0, 0.2f, 0, 0, 1, 0.2f, 0, 0}}};
-}
-
-// "Loco": Speed and Jump; Idle, Move (Speed 0 → Idle, 1 → Walk) and Jump (playing Idle); Idle to
-// Move at once when Speed passes 0.1, any state to Jump on the trigger, Jump back to Idle once it
-// has played through.
-ControllerBuild LocoController()
-{
-    ControllerBuild build;
-    build.parameters = {{NameId("Speed"), kValueTypeFloat, 0.0f}, {NameId("Jump"), kValueTypeTrigger, 0.0f}};
-    build.stateMachines.resize(1);
-    StateMachineBuild& machine = build.stateMachines[0];
-    for (uint32_t s = 0; s < 3; ++s)
-    {
-        StateBuild state;
-        state.name = kStates[s];
-        state.state.nameId = state.state.pathId = NameId(kStates[s]);
-        state.state.fullPathId = NameId((std::string("Base Layer.") + kStates[s]).c_str());
-        state.state.loop = true;
-        if (s == 1)
-        {
-            MotionDescription motion;
-            NodeDescription root;
-            root.parameterId = NameId("Speed");
-            root.children = {1, 2};
-            root.thresholds = {0.0f, 1.0f};
-            NodeDescription idle, walk;
-            idle.clip = 0;
-            walk.clip = 1;
-            motion.nodes = {root, idle, walk};
-            state.motions.push_back(motion);
-        }
-        else
-            state.motions.push_back(ClipMotion(0));
-        machine.states.push_back(state);
-    }
-    TransitionBuild toMove;
-    toMove.from = 0;
-    toMove.transition.destination = 1;
-    toMove.conditions.push_back(ConditionDescription{3, NameId("Speed"), 0.1f});
-    TransitionBuild toJump;
-    toJump.from = -1;
-    toJump.transition.destination = 2;
-    toJump.conditions.push_back(ConditionDescription{1, NameId("Jump"), 0.0f});
-    TransitionBuild toIdle;
-    toIdle.from = 2;
-    toIdle.transition.destination = 0;
-    toIdle.transition.hasExitTime = true;
-    toIdle.transition.exitTime = 1.0f;
-    machine.transitions = {toMove, toJump, toIdle};
-    return build;
-}
-
 std::string EventArgumentError(const char* function)
 {
     return std::string("Failed to call AnimationEvent ") + function +
@@ -136,7 +65,7 @@ protected:
         std::string error;
         m_Clips = CreateAnimationSet(2, m_Blobs);
         ASSERT_NE(m_Clips, nullptr);
-        const std::vector<HarnessCurve> curves[2] = {IdleCurves(), WalkCurves()};
+        const std::vector<HarnessCurve> curves[2] = {AnimCoreIdleCurves(), AnimCoreWalkCurves()};
         for (uint32_t i = 0; i < 2; ++i)
         {
             ClipMuscleConstant* clip = BuildHarnessClip(curves[i], true, m_Blobs, error);
@@ -144,7 +73,7 @@ protected:
             m_Clips->m_Clips[i].m_Clip = clip;
             m_Clips->m_Clips[i].m_ClipIndex = int32_t(i);
         }
-        m_Controller = std::make_unique<BuiltController>(LocoController(), m_Blobs);
+        m_Controller = std::make_unique<BuiltController>(AnimCoreLocoController(false), m_Blobs);
 
         AnimatorHarnessSetup setup;
         setup.controller = &m_Controller->Constant();
@@ -182,7 +111,7 @@ protected:
         CleanupAnimationModule();
     }
 
-    const char* State() { return kStates[m_Harness->Driver().StateMachine(0).m_CurrentStateIndex]; }
+    const char* State() { return kAnimCoreStates[m_Harness->Driver().StateMachine(0).m_CurrentStateIndex]; }
     float Scale() const { return m_Avatar.set.rig.human.m_Scale; }
 
     BehaviourTestScene m_Scene;
@@ -197,12 +126,12 @@ protected:
 TEST_F(AnimatorFrameRunTest, TheWalkMovesTheHumanByItsScaleFiresItsEventsAndJumpsOnTheTrigger)
 {
     LogCapture capture;
-    ASSERT_TRUE(m_Harness->Driver().SetFloat(NameId("Speed"), 1.0f));
+    ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
     // The first step leaves Idle; the walk then moves 1.5 units a second in the human's own scale.
     float deltaZ = 0.0f;
     for (int step = 1; step <= 31; ++step)
     {
-        m_Harness->Step(kStep);
+        m_Harness->Step(kAnimCoreStep);
         if (step == 1)
             continue;
         EXPECT_NEAR(m_Harness->Results().deltaPosition.z, 0.05f * Scale(), 1e-5f) << "step " << step;
@@ -214,14 +143,14 @@ TEST_F(AnimatorFrameRunTest, TheWalkMovesTheHumanByItsScaleFiresItsEventsAndJump
     EXPECT_NEAR(deltaZ / Scale(), 30 * 0.05f, 1e-4f);
 
     for (int step = 32; step <= 90; ++step)
-        m_Harness->Step(kStep);
+        m_Harness->Step(kAnimCoreStep);
     const std::string log = TakeBehaviourLog();
     EXPECT_EQ(log, "OnStep count=1 f=0.5 OnStep count=2 f=0.5 OnStep count=3 f=0.5");
     EXPECT_EQ(capture.CountContaining(EventArgumentError("OnBad")), 3u);
 
-    const uint32_t jump = NameId("Jump");
+    const uint32_t jump = AnimCoreNameId("Jump");
     ASSERT_TRUE(m_Harness->Driver().SetBool(jump, true));
-    m_Harness->Step(kStep);
+    m_Harness->Step(kAnimCoreStep);
     EXPECT_STREQ(State(), "Jump");
     bool triggered = true;
     ASSERT_TRUE(m_Harness->Driver().GetBool(jump, triggered));
@@ -231,7 +160,7 @@ TEST_F(AnimatorFrameRunTest, TheWalkMovesTheHumanByItsScaleFiresItsEventsAndJump
 TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFramesMemories)
 {
     LogCapture capture;
-    ASSERT_TRUE(m_Harness->Driver().SetFloat(NameId("Speed"), 1.0f));
+    ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
     m_Harness->StartRecording(20000);
     EXPECT_EQ(capture.CountContaining("Could not allocate requested frameCount for Animator Recording. 10000 frames where "
                                       "allocated."),
@@ -240,7 +169,7 @@ TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFram
     std::vector<std::vector<uint8_t>> controllers;
     for (int step = 0; step < 60; ++step)
     {
-        m_Harness->Step(kStep);
+        m_Harness->Step(kAnimCoreStep);
         avatars.push_back(*m_Avatar.memory);
         // A restored frame tells its state machines to rebind: so does the copy it is compared with.
         ControllerMemory& memory = m_Harness->Driver().Memory();
@@ -264,7 +193,7 @@ TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFram
     ASSERT_NE(frame.avatarMemory, nullptr);
     ASSERT_NE(frame.controllerMemory, nullptr);
     // The frames are 1/30 s apart from 0: the one at (or just before) 1.0 is the 30th or 31st.
-    const int index = int(std::lround(frame.time / kStep));
+    const int index = int(std::lround(frame.time / kAnimCoreStep));
     ASSERT_TRUE(index == 29 || index == 30) << frame.time;
     EXPECT_LE(frame.time, 1.0f);
     EXPECT_EQ(std::memcmp(frame.avatarMemory, &avatars[size_t(index)], offsetof(AvatarMemory, m_SkeletonPoseOutputReady) + 1), 0);
@@ -276,9 +205,9 @@ TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFram
 // computed here on a second avatar from the clip alone.
 TEST_F(AnimatorFrameRunTest, TheOutputPoseIsTheRetargetOfTheWalksMuscles)
 {
-    ASSERT_TRUE(m_Harness->Driver().SetFloat(NameId("Speed"), 1.0f));
+    ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
     for (int step = 0; step < 12; ++step)
-        m_Harness->Step(kStep);
+        m_Harness->Step(kAnimCoreStep);
     ASSERT_STREQ(State(), "Move");
     const float time = m_Harness->Driver().StateMachine(0).m_CurrentStatePreviousTime;
 
@@ -298,7 +227,7 @@ TEST_F(AnimatorFrameRunTest, TheOutputPoseIsTheRetargetOfTheWalksMuscles)
 
     HumanoidAvatar reference;
     reference.SetPose(muscles);
-    reference.input->deltaTime = kStep;
+    reference.input->deltaTime = kAnimCoreStep;
     AvatarRetargetHumanPose(*reference.constant, *reference.input, *reference.output, *reference.memory, *reference.workspace, false);
     AvatarWriteSkeletonPose(*reference.constant, *reference.input, *reference.output, *reference.memory, *reference.workspace);
 

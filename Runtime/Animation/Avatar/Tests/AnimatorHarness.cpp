@@ -319,15 +319,28 @@ void AnimatorHarness::Step(float deltaTime)
     AvatarInput* human = AnimatorEvaluatePoseOutputs(m_Job);
     if (human != nullptr && m_Setup.avatar != nullptr && m_Setup.workspace != nullptr)
     {
-        AvatarRetargetHumanPose(*m_Setup.avatar, *m_Setup.input, *m_Setup.output, *m_Setup.memory, *m_Setup.workspace, false);
-        AvatarEvaluateIK(*m_Setup.avatar, *m_Setup.input, *m_Setup.output, *m_Setup.memory, *m_Setup.workspace,
-            m_Setup.workspace->refreshGoalHints != 0);
-        AvatarWriteSkeletonPose(*m_Setup.avatar, *m_Setup.input, *m_Setup.output, *m_Setup.memory, *m_Setup.workspace);
+        if (m_Setup.scalarAvatarSteps)
+            AvatarSteps<ScalarXformMath>();
+        else
+            AvatarSteps<LaneXformMath>();
     }
     m_Setup.memory->UpdateFirstEval(deltaTime);
     FireEvents();
     if (m_Recording)
         m_Recorder.RecordFrame(*m_Setup.memory, &m_Driver->Memory(), deltaTime);
+}
+
+template<typename M>
+void AnimatorHarness::AvatarSteps()
+{
+    const AvatarConstant& avatar = *m_Setup.avatar;
+    AvatarInput& input = *m_Setup.input;
+    AvatarOutput& output = *m_Setup.output;
+    AvatarMemory& memory = *m_Setup.memory;
+    AvatarWorkspace& workspace = *m_Setup.workspace;
+    AvatarRetargetHumanPose<M>(avatar, input, output, memory, workspace, false);
+    AvatarEvaluateIK<M>(avatar, input, output, memory, workspace, workspace.refreshGoalHints != 0);
+    AvatarWriteSkeletonPose<M>(avatar, input, output, memory, workspace);
 }
 
 void AnimatorHarness::FireEvents()

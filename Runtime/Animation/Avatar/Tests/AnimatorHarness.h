@@ -63,6 +63,9 @@ struct AnimatorHarnessSetup
     /// The Animator's value layout; the output's values are laid out for it.
     const ValueArrayConstant* values = nullptr;
     bool isHuman = false;
+    /// The avatar steps after the pose pass in the plain scalar arithmetic form (the reference the
+    /// four-lane form is measured by) instead of the four-lane one.
+    bool scalarAvatarSteps = false;
 };
 
 class AnimatorHarness
@@ -91,6 +94,8 @@ public:
 
 private:
     void FireEvents();
+    template<typename M>
+    void AvatarSteps();
 
     AnimatorHarnessSetup m_Setup;
     BlobAllocator& m_Allocator;
