@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Avatar/Tests/AnimCoreFixtures.h"
 #include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
@@ -148,13 +149,7 @@ void MakeAnimator(const SharedData& shared, Animator& animator)
     setup.controller = &shared.built->Constant();
     setup.clips = shared.clips;
     setup.events = shared.events;
-    setup.avatar = animator.avatar.constant;
-    setup.input = animator.avatar.input;
-    setup.memory = animator.avatar.memory;
-    setup.workspace = animator.avatar.workspace;
-    setup.output = animator.avatar.output;
-    setup.values = animator.avatar.values;
-    setup.isHuman = true;
+    SetHarnessHumanoid(setup, animator.avatar);
     animator.harness = std::make_unique<AnimatorHarness>(setup, animator.blobs);
 }
 

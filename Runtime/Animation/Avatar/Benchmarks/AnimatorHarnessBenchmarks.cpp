@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr uint32_t kHumanoids = 1000;
+constexpr uint32_t kHarnessHumanoids = 1000;
 
 struct SharedClips
 {
@@ -55,13 +55,7 @@ struct HumanoidAnimator
         AnimatorHarnessSetup setup;
         setup.controller = &shared.controller->Constant();
         setup.clips = shared.clips;
-        setup.avatar = avatar.constant;
-        setup.input = avatar.input;
-        setup.memory = avatar.memory;
-        setup.workspace = avatar.workspace;
-        setup.output = avatar.output;
-        setup.values = avatar.values;
-        setup.isHuman = true;
+        SetHarnessHumanoid(setup, avatar);
         setup.scalarAvatarSteps = scalar;
         harness = std::make_unique<AnimatorHarness>(setup, blobs);
         harness->Driver().SetFloat(AnimCoreNameId("Speed"), speed);
@@ -83,53 +77,53 @@ Crowd& Humanoids(bool scalar)
     static Crowd crowds[2];
     Crowd& crowd = crowds[scalar ? 1 : 0];
     if (crowd.empty())
-        for (uint32_t i = 0; i < kHumanoids; ++i)
+        for (uint32_t i = 0; i < kHarnessHumanoids; ++i)
             crowd.push_back(std::make_unique<HumanoidAnimator>(Shared(), scalar, 0.5f + 0.5f * float(i % 7) / 6.0f));
     return crowd;
 }
 
-void StepJob(void* data, unsigned index)
+void HarnessStepJob(void* data, unsigned index)
 {
     (*static_cast<Crowd*>(data))[index]->harness->Step(1.0f / 30.0f);
 }
 
-double Nanoseconds()
+double HarnessNanoseconds()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
 }
 
-uint64_t g_OtherAllocations = 0;
-void CountOtherAllocations(size_t, MemLabelIdentifier label)
+uint64_t g_HarnessOtherAllocations = 0;
+void CountHarnessOtherAllocations(size_t, MemLabelIdentifier label)
 {
     if (label != kMemTempJobAlloc)
-        ++g_OtherAllocations;
+        ++g_HarnessOtherAllocations;
 }
 
-double g_LaneNanoseconds = 0.0;
-double g_ScalarNanoseconds = 0.0;
+double g_HarnessLaneNanoseconds = 0.0;
+double g_HarnessScalarNanoseconds = 0.0;
 
 void BM_HarnessHumanoidFrames(benchmark::State& state)
 {
     const bool scalar = state.range(0) != 0;
     Crowd& crowd = Humanoids(scalar);
     for (int warm = 0; warm < 3; ++warm)
-        for (unsigned i = 0; i < kHumanoids; ++i)
-            StepJob(&crowd, i);
-    g_OtherAllocations = 0;
-    SetAllocationCountHook(&CountOtherAllocations);
-    const double start = Nanoseconds();
+        for (unsigned i = 0; i < kHarnessHumanoids; ++i)
+            HarnessStepJob(&crowd, i);
+    g_HarnessOtherAllocations = 0;
+    SetAllocationCountHook(&CountHarnessOtherAllocations);
+    const double start = HarnessNanoseconds();
     for (auto _ : state)
-        for (unsigned i = 0; i < kHumanoids; ++i)
-            StepJob(&crowd, i);
-    const double perFrame = (Nanoseconds() - start) / double(state.iterations());
+        for (unsigned i = 0; i < kHarnessHumanoids; ++i)
+            HarnessStepJob(&crowd, i);
+    const double perFrame = (HarnessNanoseconds() - start) / double(state.iterations());
     SetAllocationCountHook(nullptr);
-    (scalar ? g_ScalarNanoseconds : g_LaneNanoseconds) = perFrame;
-    state.counters["us_per_animator"] = perFrame / 1000.0 / kHumanoids;
-    state.counters["allocations"] = double(g_OtherAllocations) / double(state.iterations()) / kHumanoids;
-    if (scalar && g_LaneNanoseconds > 0.0)
-        state.counters["lane_speedup"] = perFrame / g_LaneNanoseconds;
+    (scalar ? g_HarnessScalarNanoseconds : g_HarnessLaneNanoseconds) = perFrame;
+    state.counters["us_per_animator"] = perFrame / 1000.0 / kHarnessHumanoids;
+    state.counters["allocations"] = double(g_HarnessOtherAllocations) / double(state.iterations()) / kHarnessHumanoids;
+    if (scalar && g_HarnessLaneNanoseconds > 0.0)
+        state.counters["lane_speedup"] = perFrame / g_HarnessLaneNanoseconds;
 }
 // Lane first: the scalar run reports the ratio.
 BENCHMARK(BM_HarnessHumanoidFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -140,19 +134,19 @@ void BM_HarnessHumanoidFramesAsJobs(benchmark::State& state)
     const int32_t workers = int32_t(state.range(0));
     if (workers > 0)
         CreateJobQueue("Animator Harness Jobs", "Animator Harness Worker", workers);
-    const double start = Nanoseconds();
+    const double start = HarnessNanoseconds();
     for (auto _ : state)
     {
         JobFence fence;
-        ScheduleJobForEach(fence, StepJob, &crowd, kHumanoids);
+        ScheduleJobForEach(fence, HarnessStepJob, &crowd, kHarnessHumanoids);
         SyncFence(fence);
     }
-    const double perFrame = (Nanoseconds() - start) / double(state.iterations());
+    const double perFrame = (HarnessNanoseconds() - start) / double(state.iterations());
     if (workers > 0)
         DestroyJobQueue();
-    state.counters["us_per_animator"] = perFrame / 1000.0 / kHumanoids;
-    if (g_LaneNanoseconds > 0.0)
-        state.counters["speedup"] = g_LaneNanoseconds / perFrame;
+    state.counters["us_per_animator"] = perFrame / 1000.0 / kHarnessHumanoids;
+    if (g_HarnessLaneNanoseconds > 0.0)
+        state.counters["speedup"] = g_HarnessLaneNanoseconds / perFrame;
 }
 BENCHMARK(BM_HarnessHumanoidFramesAsJobs)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

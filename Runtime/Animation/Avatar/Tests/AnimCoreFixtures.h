@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
+#include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
@@ -83,3 +84,15 @@ inline ControllerBuild AnimCoreLocoController(bool ikOnFeet)
     return build;
 }
 
+
+/// The harness set-up of a humanoid Animator: its five records, its value layout, a human.
+inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatar& avatar)
+{
+    setup.avatar = avatar.constant;
+    setup.input = avatar.input;
+    setup.memory = avatar.memory;
+    setup.workspace = avatar.workspace;
+    setup.output = avatar.output;
+    setup.values = avatar.values;
+    setup.isHuman = true;
+}

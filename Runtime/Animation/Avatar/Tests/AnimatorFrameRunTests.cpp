@@ -27,6 +27,7 @@
 #include "Runtime/Animation/StateMachine/Tests/ControllerDriver.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -34,6 +35,14 @@
 
 namespace
 {
+// TempJobAlloc allocations made on this thread while the hook is installed.
+int g_FrameTempJobAllocations = 0;
+void CountFrameTempJobAllocations(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTempJobAlloc)
+        ++g_FrameTempJobAllocations;
+}
+
 std::string EventArgumentError(const char* function)
 {
     return std::string("Failed to call AnimationEvent ") + function +
@@ -86,13 +95,7 @@ protected:
         onBad.time = 0.75f;
         onBad.name = "OnBad";
         setup.events = {{}, {onStep, onBad}};
-        setup.avatar = m_Avatar.constant;
-        setup.input = m_Avatar.input;
-        setup.memory = m_Avatar.memory;
-        setup.workspace = m_Avatar.workspace;
-        setup.output = m_Avatar.output;
-        setup.values = m_Avatar.values;
-        setup.isHuman = true;
+        SetHarnessHumanoid(setup, m_Avatar);
         m_Harness = std::make_unique<AnimatorHarness>(setup, m_Blobs);
         m_Harness->onEvent = [this](const HarnessClipEvent& fired, int32_t, float) {
             AnimationEvent event;
@@ -199,6 +202,24 @@ TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFram
     EXPECT_EQ(std::memcmp(frame.avatarMemory, &avatars[size_t(index)], offsetof(AvatarMemory, m_SkeletonPoseOutputReady) + 1), 0);
     const std::vector<uint8_t>& expected = controllers[size_t(index)];
     EXPECT_EQ(std::memcmp(frame.controllerMemory, expected.data(), expected.size()), 0);
+}
+
+// The harness's one output has weight 1: a whole frame evaluates it straight into the Animator's
+// output. Each pass takes one chunk of "TempJobAlloc" for its mask and nothing else, and gives
+// it back when it ends.
+TEST_F(AnimatorFrameRunTest, AFrameTakesOneJobChunkAPassAndReturnsIt)
+{
+    ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
+    const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    for (int step = 0; step < 3; ++step)
+    {
+        g_FrameTempJobAllocations = 0;
+        SetAllocationCountHook(&CountFrameTempJobAllocations);
+        m_Harness->Step(kAnimCoreStep);
+        SetAllocationCountHook(nullptr);
+        EXPECT_EQ(g_FrameTempJobAllocations, 2) << "step " << step;
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes);
 }
 
 // The output pose of the run is the retarget of the muscles the walk gives at the state's time,
