@@ -4,13 +4,16 @@
 //   QueltAnimationCheck clip-sample FIXTURE T0 T1
 //   QueltAnimationCheck humanoid [--rig FILE]... [--muscles FILE] [--seed N] [--pose-only]
 //   QueltAnimationCheck state-trace CONTROLLER SCRIPT   (StateTrace.cpp)
+//   QueltAnimationCheck animator-run SCENARIO           (AnimatorRun.cpp)
 //
 // reads a text clip (per curve a line "NAME: time value inSlope outSlope ..." naming one of the
 // 161 muscle curve slots; flag lines "loop 1", "mirror 1", "loopBlend 1", "cycleOffset 0.25";
-// "#" starts a comment), builds it into a streamed clip, and prints, one value per line with nine
+// "#" starts a comment; "event TIME NAME [float V] [int N] [string S]" lines are the clip's events,
+// which only animator-run uses), builds it into a streamed clip, and prints, one value per line with nine
 // significant digits: the 161 slot values sampled at the normalized time T1, the root motion from
 // T0 to T1, and the human pose at T1. The humanoid sub-command is described in HumanoidCheck.cpp.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +33,7 @@
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Tests/AnimationCheck/HumanoidCheck.h"
+#include "Tests/AnimationCheck/AnimatorRun.h"
 #include "Tests/AnimationCheck/StateTrace.h"
 
 namespace
@@ -37,12 +41,34 @@ namespace
 struct TextClip
 {
     std::vector<int32_t> slots;
+    std::vector<std::string> names;
+    std::vector<HarnessClipEvent> events;
     std::vector<AnimationCurveFloat> curves;
     bool loop = false;
     bool loopBlend = false;
     bool mirror = false;
     float cycleOffset = 0.0f;
 };
+
+bool ReadClipEvent(std::istringstream& words, TextClip& clip)
+{
+    std::string kind, option;
+    HarnessClipEvent event;
+    if (!(words >> kind >> event.time >> event.name) || !std::isfinite(event.time))
+        return false;
+    while (words >> option)
+    {
+        if (option == "float" && words >> event.floatParameter)
+            continue;
+        if (option == "int" && words >> event.intParameter)
+            continue;
+        if (option == "string" && words >> event.stringParameter)
+            continue;
+        return false;
+    }
+    clip.events.push_back(event);
+    return true;
+}
 
 bool ReadTextClip(const char* path, TextClip& clip)
 {
@@ -68,6 +94,15 @@ bool ReadTextClip(const char* path, TextClip& clip)
             std::istringstream flag(line);
             std::string name;
             float value = 0.0f;
+            if (line.compare(line.find_first_not_of(" \t"), 6, "event ") == 0)
+            {
+                if (!ReadClipEvent(flag, clip))
+                {
+                    std::fprintf(stderr, "clip-sample: line %d: event TIME NAME [float V] [int N] [string S]\n", number);
+                    return false;
+                }
+                continue;
+            }
             if (!(flag >> name >> value))
             {
                 std::fprintf(stderr, "clip-sample: line %d: a flag needs a value\n", number);
@@ -107,6 +142,7 @@ bool ReadTextClip(const char* path, TextClip& clip)
         }
         curve.InvalidateCache();
         clip.slots.push_back(slot);
+        clip.names.push_back(name);
         clip.curves.push_back(curve);
     }
     return true;
@@ -229,10 +265,33 @@ int Usage()
 {
     std::fprintf(stderr, "usage: QueltAnimationCheck clip-sample FIXTURE T0 T1\n"
                          "       QueltAnimationCheck humanoid [--rig FILE]... [--muscles FILE] [--seed N] [--pose-only]\n"
-                         "       QueltAnimationCheck state-trace CONTROLLER SCRIPT\n");
+                         "       QueltAnimationCheck state-trace CONTROLLER SCRIPT\n"
+                         "       QueltAnimationCheck animator-run SCENARIO\n");
     return 2;
 }
 } // namespace
+
+bool ReadHarnessClip(const char* path, std::vector<HarnessCurve>& curves, bool& loop, std::vector<HarnessClipEvent>& events)
+{
+    TextClip text;
+    if (!ReadTextClip(path, text))
+        return false;
+    curves.clear();
+    for (size_t i = 0; i < text.curves.size(); ++i)
+    {
+        HarnessCurve curve;
+        curve.slot = text.names[i];
+        for (int k = 0; k < text.curves[i].GetKeyCount(); ++k)
+        {
+            const Keyframe<float>& key = text.curves[i].GetKey(k);
+            curve.keys.insert(curve.keys.end(), {key.time, key.value, key.inSlope, key.outSlope});
+        }
+        curves.push_back(curve);
+    }
+    loop = text.loop;
+    events = text.events;
+    return true;
+}
 
 bool ReadTextClipTimes(const char* path, float& start, float& stop)
 {
@@ -260,6 +319,8 @@ int main(int argc, char** argv)
         status = HumanoidCheck(argc, argv);
     else if (argc == 4 && std::strcmp(argv[1], "state-trace") == 0)
         status = StateTrace(argv[2], argv[3]);
+    else if (argc == 3 && std::strcmp(argv[1], "animator-run") == 0)
+        status = AnimatorRun(argv[2]);
     else
         status = Usage();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();

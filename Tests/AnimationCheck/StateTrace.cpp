@@ -33,21 +33,13 @@
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 
-namespace
-{
 uint32_t NameId(const std::string& name)
 {
     return Crc32End(Crc32Update(Crc32Begin(), name.data(), name.size()));
 }
 
-struct TextController
+namespace
 {
-    ControllerBuild build;
-    std::vector<std::string> stateNames;
-    std::vector<std::string> clipPaths;
-    std::map<std::string, uint32_t> parameterTypes;
-};
-
 bool Fail(int line, const std::string& message)
 {
     std::fprintf(stderr, "state-trace: line %d: %s\n", line, message.c_str());
@@ -88,7 +80,9 @@ int32_t StateIndex(const TextController& controller, const std::string& name)
     return -1;
 }
 
-bool ReadController(const char* path, TextController& controller)
+} // namespace
+
+bool ReadTextController(const char* path, TextController& controller)
 {
     std::ifstream file(path);
     if (!file)
@@ -238,15 +232,7 @@ bool ReadController(const char* path, TextController& controller)
     return true;
 }
 
-struct ScriptEntry
-{
-    int frame;
-    std::string name;
-    std::string value;
-    bool trigger;
-};
-
-bool ReadScript(const char* path, std::vector<ScriptEntry>& entries)
+bool ReadParameterScript(const char* path, std::vector<ScriptEntry>& entries)
 {
     std::ifstream file(path);
     if (!file)
@@ -289,7 +275,7 @@ bool ReadScript(const char* path, std::vector<ScriptEntry>& entries)
     return true;
 }
 
-bool Apply(ControllerDriver& driver, const TextController& controller, const ScriptEntry& entry)
+bool ApplyParameter(ControllerDriver& driver, const TextController& controller, const ScriptEntry& entry)
 {
     const auto found = controller.parameterTypes.find(entry.name);
     if (found == controller.parameterTypes.end())
@@ -308,13 +294,12 @@ bool Apply(ControllerDriver& driver, const TextController& controller, const Scr
         default: return driver.SetBool(id, value != 0.0f || entry.value == "true");
     }
 }
-}
 
 int StateTrace(const char* controllerPath, const char* scriptPath)
 {
     TextController controller;
     std::vector<ScriptEntry> script;
-    if (!ReadController(controllerPath, controller) || !ReadScript(scriptPath, script))
+    if (!ReadTextController(controllerPath, controller) || !ReadParameterScript(scriptPath, script))
         return 1;
     ChainedBlobAllocator blobs(kMemAnimation);
     AnimationSet* clips = CreateAnimationSet(static_cast<uint32_t>(controller.clipPaths.size()), blobs);
@@ -343,7 +328,7 @@ int StateTrace(const char* controllerPath, const char* scriptPath)
     for (int frame = 0; frame <= lastFrame + 30; ++frame)
     {
         for (const ScriptEntry& entry : script)
-            if (entry.frame == frame && !Apply(driver, controller, entry))
+            if (entry.frame == frame && !ApplyParameter(driver, controller, entry))
             {
                 std::fprintf(stderr, "state-trace: f=%d: cannot set '%s'\n", frame, entry.name.c_str());
                 return 1;

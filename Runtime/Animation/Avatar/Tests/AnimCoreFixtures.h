@@ -1,0 +1,98 @@
+#pragma once
+// Test and benchmark support: the clips and the controller of the Animator frame run ("Loco":
+// Idle, Move and Jump over an idle and a walk clip), built with the state machine tests' builder.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
+#include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
+#include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
+#include "Runtime/Animation/Values/ValueArray.h"
+#include "Runtime/Memory/Hashing/Crc32.h"
+
+inline uint32_t AnimCoreNameId(const char* name)
+{
+    return Crc32End(Crc32Update(Crc32Begin(), name, std::strlen(name)));
+}
+
+inline constexpr float kAnimCoreStep = 1.0f / 30.0f;
+inline const char* const kAnimCoreStates[] = {"Idle", "Move", "Jump"};
+
+// The walk: the motion moves forward 1.5 units over its one looping second, and the first spine
+// muscle swings; the idle stands with the spine a little bent.
+inline std::vector<HarnessCurve> AnimCoreWalkCurves()
+{
+    return {{"MotionT.z", {0, 0, 1.5f, 1.5f, 1, 1.5f, 1.5f, 1.5f}}, {"MotionQ.w", {0, 1, 0, 0, 1, 1, 0, 0}},
+        {"RootT.y", {0, 1, 0, 0, 1, 1, 0, 0}}, {"RootT.z", {0, 0, 1.5f, 1.5f, 1, 1.5f, 1.5f, 1.5f}},
+        {"RootQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"Spine Front-Back", {0, 0, 0, 0, 0.5f, 0.5f, 0, 0, 1, 0, 0, 0}}};
+}
+inline std::vector<HarnessCurve> AnimCoreIdleCurves()
+{
+    return {{"MotionQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"RootT.y", {0, 1, 0, 0, 1, 1, 0, 0}},
+        {"RootQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"Spine Front-Back", {0, 0.2f, 0, 0, 1, 0.2f, 0, 0}}};
+}
+
+// "Loco": Speed and Jump; Idle, Move (Speed 0 → Idle, 1 → Walk) and Jump (playing Idle); Idle to
+// Move at once when Speed passes 0.1, any state to Jump on the trigger, Jump back to Idle once it
+// has played through.
+inline ControllerBuild AnimCoreLocoController(bool ikOnFeet)
+{
+    ControllerBuild build;
+    build.parameters = {{AnimCoreNameId("Speed"), kValueTypeFloat, 0.0f}, {AnimCoreNameId("Jump"), kValueTypeTrigger, 0.0f}};
+    build.stateMachines.resize(1);
+    StateMachineBuild& machine = build.stateMachines[0];
+    for (uint32_t s = 0; s < 3; ++s)
+    {
+        StateBuild state;
+        state.name = kAnimCoreStates[s];
+        state.state.nameId = state.state.pathId = AnimCoreNameId(kAnimCoreStates[s]);
+        state.state.fullPathId = AnimCoreNameId((std::string("Base Layer.") + kAnimCoreStates[s]).c_str());
+        state.state.loop = true;
+        state.state.ikOnFeet = ikOnFeet;
+        if (s == 1)
+        {
+            MotionDescription motion;
+            NodeDescription root;
+            root.parameterId = AnimCoreNameId("Speed");
+            root.children = {1, 2};
+            root.thresholds = {0.0f, 1.0f};
+            NodeDescription idle, walk;
+            idle.clip = 0;
+            walk.clip = 1;
+            motion.nodes = {root, idle, walk};
+            state.motions.push_back(motion);
+        }
+        else
+            state.motions.push_back(ClipMotion(0));
+        machine.states.push_back(state);
+    }
+    TransitionBuild toMove;
+    toMove.from = 0;
+    toMove.transition.destination = 1;
+    toMove.conditions.push_back(ConditionDescription{3, AnimCoreNameId("Speed"), 0.1f});
+    TransitionBuild toJump;
+    toJump.from = -1;
+    toJump.transition.destination = 2;
+    toJump.conditions.push_back(ConditionDescription{1, AnimCoreNameId("Jump"), 0.0f});
+    TransitionBuild toIdle;
+    toIdle.from = 2;
+    toIdle.transition.destination = 0;
+    toIdle.transition.hasExitTime = true;
+    toIdle.transition.exitTime = 1.0f;
+    machine.transitions = {toMove, toJump, toIdle};
+    return build;
+}
+
+
+/// The harness set-up of a humanoid Animator: its five records, its value layout, a human.
+inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatar& avatar)
+{
+    setup.avatar = avatar.constant;
+    setup.input = avatar.input;
+    setup.memory = avatar.memory;
+    setup.workspace = avatar.workspace;
+    setup.output = avatar.output;
+    setup.values = avatar.values;
+    setup.isHuman = true;
+}
