@@ -354,13 +354,14 @@ struct TrackComparison
 {
     /// Empty when every compared frame was the track's.
     std::string fault;
-    /// Output frames compared, the longest stretch among them, in track frames.
+    /// Output frames compared.
     int64_t compared = 0;
+    /// The longest stretch, in track frames.
     int64_t longest = 0;
     /// Track frames heard, from 0: every stretch went on where the one before stopped.
     int64_t heard = 0;
     /// The comparison ended where the track started again from its first frame (played again), or
-    /// where the channel stopped (its provider taken back) with frames still in the ring.
+    /// where the channel went silent (paused or stopped) with frames still in the ring.
     bool restarted = false;
     bool stopped = false;
     size_t stretches = 0;
@@ -387,9 +388,10 @@ TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered,
     }
     ResampledTrack model{track, 0, static_cast<int64_t>(AudioKitResampleStep(float(trackRate), outputRate))};
     end = std::min(end, model.Frames());
-    // The channel's start is not in the file: its phase fraction repeats (to a few 1e-9 of a frame
-    // over seconds) with the number of output frames per whole number of track frames, so a start
-    // within that many frames before the onset stands for it. At the onset the stream turns from
+    // The channel's start is not in the file, but its phase fraction repeats with the number of
+    // output frames per whole number of track frames (160 from 44.1 to 48 kHz), drifting by the
+    // step's rounding, 32 / 2^32 of a frame a period: a start within one period before the onset
+    // stands for it, a few 1e-6 of a frame off after seconds. At the onset the stream turns from
     // silence to track frame 0.
     int64_t period = 1;
     while ((period * trackRate) % outputRate != 0)
