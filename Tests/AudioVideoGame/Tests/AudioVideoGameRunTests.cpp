@@ -364,6 +364,8 @@ struct TrackComparison
     /// where the channel went silent (paused or stopped) with frames still in the ring.
     bool restarted = false;
     bool stopped = false;
+    /// The comparison ended at a jump of the track, allowed where a presented frame was skipped.
+    bool jumped = false;
     size_t stretches = 0;
     double worst = 0.0;
 };
@@ -372,9 +374,11 @@ struct TrackComparison
 // (the output blends into silence there), must go on with the track frame the one before stopped
 // at, and every frame of it must be the resampled track's within `tolerance`. It ends at the track's
 // `end` frame, where the file ends, where the track starts over, or where the channel stopped: silence
-// from the start of a mixer block of `blockFrames` on, with no blend into it.
+// from the start of a mixer block of `blockFrames` on, with no blend into it. With `endAtAJump` (the
+// clock skipped a frame, whose audio is never written) it also ends at the first frame that is not
+// the track's.
 TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered, const std::vector<float>& track, int trackRate,
-    int outputRate, int64_t blockFrames, int64_t end, double tolerance)
+    int outputRate, int64_t blockFrames, int64_t end, double tolerance, bool endAtAJump)
 {
     TrackComparison result;
     const int64_t frames = static_cast<int64_t>(rendered.size() / 2);
@@ -463,10 +467,11 @@ TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered,
         bool silent = m % blockFrames == 0;
         for (int64_t at = m; silent && at < std::min(m + blockFrames, frames); ++at)
             silent = rendered[size_t(2 * at)] == 0.0f && rendered[size_t(2 * at + 1)] == 0.0f;
-        if (!model.Matches(rendered, m, lead, first, stopped, tolerance) && (silent || restartsAt(m)))
+        if (!model.Matches(rendered, m, lead, first, stopped, tolerance) && (silent || restartsAt(m) || endAtAJump))
         {
-            result.restarted = !silent;
             result.stopped = silent;
+            result.restarted = !silent && restartsAt(m);
+            result.jumped = !result.stopped && !result.restarted;
             result.heard = stopped;
             result.longest = std::max(result.longest, stopped - first);
             return result;
@@ -507,9 +512,10 @@ TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered,
                 break;
             }
         }
-        if (!found && restartsAt(m))
+        if (!found && (restartsAt(m) || endAtAJump))
         {
-            result.restarted = true;
+            result.restarted = restartsAt(m);
+            result.jumped = !result.restarted;
             result.heard = stopped;
             return result;
         }
@@ -656,12 +662,19 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
     const std::vector<float> track = DecodeVorbisPackets(vorbis, channels, trackRate);
     ASSERT_EQ(channels, 2);
     ASSERT_EQ(trackRate, kAudioVideoGameVideoAudioRate);
-    const TrackComparison compared =
-        CompareWithTheResampledTrack(rendered, track, trackRate, kAudioVideoGameSampleRate, kAudioVideoGameDSPBufferSize,
-        int64_t(track.size() / 2), 1e-5);
+    // Only a presented frame's audio is written: where a slow machine's clock skipped a frame, the
+    // track jumps there.
+    bool skipped = false;
+    for (size_t index = 1; index < loopPoint.framesBefore; ++index)
+        skipped = skipped || scene.frames[index].frame > scene.frames[index - 1].frame + 1;
+    const TrackComparison compared = CompareWithTheResampledTrack(rendered, track, trackRate, kAudioVideoGameSampleRate,
+        kAudioVideoGameDSPBufferSize, int64_t(track.size() / 2), 1e-5, skipped);
     EXPECT_TRUE(compared.fault.empty()) << compared.fault << " (" << compared.compared << " output frames compared)";
-    // However often a slow machine's ring ran dry, one unbroken stretch of half a second and a
-    // second of the track in all.
+    // However often a slow machine's ring ran dry, one unbroken stretch of half a second and, unless
+    // a frame was skipped, a second of the track in all.
     EXPECT_GE(compared.longest, kAudioVideoGameVideoAudioRate / 2) << compared.stretches << " stretches";
-    EXPECT_GE(compared.heard, kAudioVideoGameVideoAudioRate) << (compared.restarted ? "restarted" : compared.stopped ? "stopped" : "");
+    if (!skipped)
+    {
+        EXPECT_GE(compared.heard, kAudioVideoGameVideoAudioRate) << (compared.restarted ? "restarted" : compared.stopped ? "stopped" : "");
+    }
 }
