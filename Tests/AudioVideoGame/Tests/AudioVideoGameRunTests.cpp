@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include <vorbis/codec.h>
+
+#include "Modules/Audio/Kit/AudioKitResampler.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 #include "Modules/Audio/Kit/Tests/ReferenceLowPass.h"
 #include "Tests/AudioVideoGame/AudioVideoGame.h"
@@ -243,10 +247,296 @@ double ToneAmplitude(const std::vector<float>& stereo, size_t firstFrame, size_t
     }
     return 2.0 * std::sqrt(real * real + imaginary * imaginary) / double(frames);
 }
+
+// libvorbis's own decode of a stream's packets, interleaved; empty when its headers are refused.
+std::vector<float> DecodeVorbisPackets(const VorbisFixture& vorbis, int& channels, int& rate)
+{
+    std::vector<float> decoded;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    bool headers = true;
+    for (int index = 0; index < 3 && headers; ++index)
+    {
+        ogg_packet packet = {};
+        packet.packet = const_cast<unsigned char*>(vorbis.headers[index].data());
+        packet.bytes = static_cast<long>(vorbis.headers[index].size());
+        packet.b_o_s = index == 0;
+        packet.packetno = index;
+        headers = vorbis_synthesis_headerin(&info, &comment, &packet) == 0;
+    }
+    channels = headers ? info.channels : 0;
+    rate = headers ? static_cast<int>(info.rate) : 0;
+    if (headers)
+    {
+        vorbis_dsp_state dsp;
+        vorbis_synthesis_init(&dsp, &info);
+        vorbis_block block;
+        vorbis_block_init(&dsp, &block);
+        ogg_int64_t number = 3;
+        for (const std::vector<uint8_t>& bytes : vorbis.packets)
+        {
+            ogg_packet packet = {};
+            packet.packet = const_cast<unsigned char*>(bytes.data());
+            packet.bytes = static_cast<long>(bytes.size());
+            packet.packetno = number++;
+            if (vorbis_synthesis(&block, &packet) != 0 || vorbis_synthesis_blockin(&dsp, &block) != 0)
+                continue;
+            float** pcm = nullptr;
+            int frames = 0;
+            while ((frames = vorbis_synthesis_pcmout(&dsp, &pcm)) > 0)
+            {
+                for (int frame = 0; frame < frames; ++frame)
+                    for (int channel = 0; channel < info.channels; ++channel)
+                        decoded.push_back(pcm[channel][frame]);
+                vorbis_synthesis_read(&dsp, frames);
+            }
+        }
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return decoded;
+}
+
+// What the mixer plays of a stereo track fed through a source's sample provider. The provider's
+// "Video Audio" generator is a stream at the track's rate whose frames are the ring's as the mixer
+// found them, silence wherever the ring had run dry; its channel plays that stream through the
+// kit's resampler, output frame m at the 32.32 phase (m - channel start) x step. A stretch is an
+// unbroken run of the track in the stream: stream frame i holds track frame i - lead for track
+// frames in [first, end), silence around.
+struct ResampledTrack
+{
+    const std::vector<float>& track;
+    int64_t channelStart = 0;
+    int64_t step = 0;
+
+    int64_t Frames() const { return static_cast<int64_t>(track.size() / 2); }
+
+    /// The track frame output frame m reads first (the fraction blends in the next one).
+    int64_t TrackFrame(int64_t m, int64_t lead) const { return (((m - channelStart) * step) >> 32) - lead; }
+
+    float Sample(int64_t m, int channel, int64_t lead, int64_t first, int64_t end) const
+    {
+        const int64_t phase = (m - channelStart) * step;
+        const int64_t frame = (phase >> 32) - lead;
+        const auto at = [&](int64_t index) {
+            return index >= first && index < end && index < Frames() ? track[static_cast<size_t>(2 * index + channel)] : 0.0f;
+        };
+        const float fraction = AudioKitPhaseFraction(static_cast<uint64_t>(phase));
+        return fraction == 0.0f ? at(frame) : AudioKitInterpolate(at(frame), at(frame + 1), fraction);
+    }
+
+    /// Both channels of output frame m within `tolerance` of the stretch's.
+    bool Matches(const std::vector<float>& rendered, int64_t m, int64_t lead, int64_t first, int64_t end, double tolerance) const
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            if (!(std::fabs(double(rendered[size_t(2 * m + channel)]) - double(Sample(m, channel, lead, first, end))) <= tolerance))
+                return false;
+        return true;
+    }
+};
+
+// Output frames from m that sound before the next silent one, less the one blending into it (at
+// least one, at most `cap`): the probe of a stretch's alignment.
+int64_t SoundingFrames(const std::vector<float>& rendered, int64_t m, int64_t cap)
+{
+    const int64_t frames = static_cast<int64_t>(rendered.size() / 2);
+    int64_t at = m;
+    while (at < frames && at < m + cap + 1 && (rendered[size_t(2 * at)] != 0.0f || rendered[size_t(2 * at + 1)] != 0.0f))
+        ++at;
+    return std::clamp<int64_t>(at - m - 1, 1, cap);
+}
+
+struct TrackComparison
+{
+    /// Empty when every compared frame was the track's.
+    std::string fault;
+    /// Output frames compared.
+    int64_t compared = 0;
+    /// The longest stretch, in track frames.
+    int64_t longest = 0;
+    /// Track frames heard, from 0: every stretch went on where the one before stopped.
+    int64_t heard = 0;
+    /// The comparison ended where the track started again from its first frame (played again), or
+    /// where the channel went silent (paused or stopped) with frames still in the ring.
+    bool restarted = false;
+    bool stopped = false;
+    /// The comparison ended at a jump of the track, allowed where a presented frame was skipped.
+    bool jumped = false;
+    size_t stretches = 0;
+    double worst = 0.0;
+};
+
+// The rendered file against the track from its onset: each stretch, up to where the ring ran dry
+// (the output blends into silence there), must go on with the track frame the one before stopped
+// at, and every frame of it must be the resampled track's within `tolerance`. It ends at the track's
+// `end` frame, where the file ends, where the track starts over, or where the channel stopped: silence
+// from the start of a mixer block of `blockFrames` on, with no blend into it. With `endAtAJump` (the
+// clock skipped a frame, whose audio is never written) it also ends at the first frame that is not
+// the track's.
+TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered, const std::vector<float>& track, int trackRate,
+    int outputRate, int64_t blockFrames, int64_t end, double tolerance, bool endAtAJump)
+{
+    TrackComparison result;
+    const int64_t frames = static_cast<int64_t>(rendered.size() / 2);
+    int64_t m = 0;
+    while (m < frames && rendered[size_t(2 * m)] == 0.0f && rendered[size_t(2 * m + 1)] == 0.0f)
+        ++m;
+    if (m == frames)
+    {
+        result.fault = "the file is silent";
+        return result;
+    }
+    ResampledTrack model{track, 0, static_cast<int64_t>(AudioKitResampleStep(float(trackRate), outputRate))};
+    end = std::min(end, model.Frames());
+    // The channel's start is not in the file, but its phase fraction repeats with the number of
+    // output frames per whole number of track frames (160 from 44.1 to 48 kHz), drifting by the
+    // step's rounding, 32 / 2^32 of a frame a period: a start within one period before the onset
+    // stands for it, a few 1e-6 of a frame off after seconds. At the onset the stream turns from
+    // silence to track frame 0.
+    int64_t period = 1;
+    while ((period * trackRate) % outputRate != 0)
+        ++period;
+    const int64_t probe = SoundingFrames(rendered, m, 64);
+    int64_t lead = 0;
+    bool aligned = false;
+    for (int64_t start = m - period + 1; start <= m && !aligned; ++start)
+    {
+        model.channelStart = start;
+        const int64_t read = model.TrackFrame(m, 0);
+        for (int64_t candidate : {read + 1, read})
+        {
+            bool all = true;
+            for (int64_t at = m; at < m + probe && all; ++at)
+                all = model.Matches(rendered, at, candidate, 0, end, tolerance);
+            if (all)
+            {
+                lead = candidate;
+                aligned = true;
+                break;
+            }
+        }
+    }
+    if (!aligned)
+    {
+        result.fault = "no start of the resampled track matches the onset at output frame " + std::to_string(m);
+        return result;
+    }
+    // Played again, the track starts over from frame 0 (after what the ring held or silence): a
+    // few frames on, the sound is the track's start.
+    const auto restartsAt = [&](int64_t at) {
+        const int64_t from = at + 2;
+        const int64_t count = from < frames ? SoundingFrames(rendered, from, 32) : 0;
+        for (int64_t back = 0; back < 3 && count > 0; ++back)
+        {
+            const int64_t candidate = model.TrackFrame(from, 0) - back;
+            bool all = true;
+            for (int64_t probeAt = from; probeAt < from + count && all; ++probeAt)
+                all = model.Matches(rendered, probeAt, candidate, 0, end, tolerance);
+            if (all)
+                return true;
+        }
+        return false;
+    };
+    int64_t first = 0;
+    for (;;)
+    {
+        // The stretch, up to the first frame that is not the track's.
+        const int64_t stretchStart = m;
+        for (; m < frames && model.TrackFrame(m, lead) + 1 < end; ++m)
+        {
+            if (!model.Matches(rendered, m, lead, first, end, tolerance))
+                break;
+            for (int channel = 0; channel < 2; ++channel)
+                result.worst = std::max(result.worst,
+                    std::fabs(double(rendered[size_t(2 * m + channel)]) - double(model.Sample(m, channel, lead, first, end))));
+        }
+        result.compared += m - stretchStart;
+        ++result.stretches;
+        if (m == frames || model.TrackFrame(m, lead) + 1 >= end)
+        {
+            result.heard = std::min(end, model.TrackFrame(m, lead) + 1);
+            result.longest = std::max(result.longest, result.heard - first);
+            return result;
+        }
+        // Not the track's: the ring ran dry after the frame this one reads first, or a fault.
+        const int64_t stopped = model.TrackFrame(m, lead) + 1;
+        bool silent = m % blockFrames == 0;
+        for (int64_t at = m; silent && at < std::min(m + blockFrames, frames); ++at)
+            silent = rendered[size_t(2 * at)] == 0.0f && rendered[size_t(2 * at + 1)] == 0.0f;
+        if (!model.Matches(rendered, m, lead, first, stopped, tolerance) && (silent || restartsAt(m) || endAtAJump))
+        {
+            result.stopped = silent;
+            result.restarted = !silent && restartsAt(m);
+            result.jumped = !result.stopped && !result.restarted;
+            result.heard = stopped;
+            result.longest = std::max(result.longest, stopped - first);
+            return result;
+        }
+        if (!model.Matches(rendered, m, lead, first, stopped, tolerance))
+        {
+            std::ostringstream fault;
+            fault << "output frame " << m << " (" << rendered[size_t(2 * m)] << ", " << rendered[size_t(2 * m + 1)] << ") is not track frame "
+                  << stopped - 1 << " resampled (" << model.Sample(m, 0, lead, first, end) << ", " << model.Sample(m, 1, lead, first, end)
+                  << ") nor its blend into silence";
+            result.fault = fault.str();
+            return result;
+        }
+        result.longest = std::max(result.longest, stopped - first);
+        // The gap: silence, and the blend into it.
+        while (m < frames && ((rendered[size_t(2 * m)] == 0.0f && rendered[size_t(2 * m + 1)] == 0.0f) ||
+                                 model.Matches(rendered, m, lead, first, stopped, tolerance)))
+            ++m;
+        if (m == frames)
+        {
+            result.heard = stopped;
+            return result;
+        }
+        // The next stretch goes on with the frame the ring stopped at: its sound turns from silence
+        // to that frame.
+        const int64_t read = model.TrackFrame(m, 0);
+        const int64_t next = m + SoundingFrames(rendered, m, 64);
+        bool found = false;
+        for (int64_t candidate : {read + 1 - stopped, read - stopped})
+        {
+            bool all = candidate > lead;
+            for (int64_t at = m; at < next && all; ++at)
+                all = model.Matches(rendered, at, candidate, stopped, end, tolerance);
+            if (all)
+            {
+                lead = candidate;
+                found = true;
+                break;
+            }
+        }
+        if (!found && (restartsAt(m) || endAtAJump))
+        {
+            result.restarted = restartsAt(m);
+            result.jumped = !result.restarted;
+            result.heard = stopped;
+            return result;
+        }
+        if (!found)
+        {
+            std::ostringstream fault;
+            fault << "after the gap ending at output frame " << m << " the sound does not go on with track frame " << stopped;
+            result.fault = fault.str();
+            result.heard = stopped;
+            return result;
+        }
+        first = stopped;
+    }
+}
 } // namespace
 
 // On SDL's disk driver, so the mixer reads the track's ring at the pace the video's real-time clock
-// fills it (the offline output renders a block a game frame, far ahead of real time).
+// fills it. The offline output cannot hold the track: it renders a block a game frame, far ahead of
+// real time, while the playback's clock counts wall-clock time whatever the capture frame rate, and
+// a reference only moves it by resync seeks (which drop what the ring holds) once it drifts past
+// five frames.
 TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudioTrackInTheAudioSource)
 {
     ASSERT_EQ(RunPlayer("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + Path("disk.raw") + "'"), 0) << Read("output") << Read("Player.log");
@@ -350,4 +640,41 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
     EXPECT_GT(rightOwn, 0.2) << "onset " << onset;
     EXPECT_GT(leftOwn, 20.0 * leftOther);
     EXPECT_GT(rightOwn, 20.0 * rightOther);
+
+    // Sample for sample: from its onset every frame is the track as libvorbis decodes it, through
+    // the kit's resampler from 44.1 to 48 kHz, within 1e-5; where the ring ran dry (its writer
+    // keeps to the video's real-time clock) the sound blends into silence and goes on after it
+    // with the next frame of the track: nothing lost, nothing repeated.
+    const VorbisFixture vorbis =
+        EncodeVorbisFixture(2, kAudioVideoGameVideoAudioRate, kAudioVideoGameVideoFrames / kAudioVideoGameVideoFrameRate);
+    const std::string resource = Read(std::string("QueltPlayer_Data/") + kAudioVideoGameClipResource);
+    const std::vector<uint8_t> headers = LaceVorbisCodecPrivate(vorbis.headers[0], vorbis.headers[1], vorbis.headers[2]);
+    size_t found = resource.find(std::string(headers.begin(), headers.end()));
+    ASSERT_NE(found, std::string::npos) << "the clip's track headers are not the writer's encoding";
+    for (const std::vector<uint8_t>& packet : vorbis.packets)
+    {
+        found = resource.find(std::string(packet.begin(), packet.end()), found);
+        ASSERT_NE(found, std::string::npos) << "the clip's track is not the writer's encoding";
+        found += packet.size();
+    }
+    int channels = 0;
+    int trackRate = 0;
+    const std::vector<float> track = DecodeVorbisPackets(vorbis, channels, trackRate);
+    ASSERT_EQ(channels, 2);
+    ASSERT_EQ(trackRate, kAudioVideoGameVideoAudioRate);
+    // Only a presented frame's audio is written: where a slow machine's clock skipped a frame, the
+    // track jumps there.
+    bool skipped = false;
+    for (size_t index = 1; index < loopPoint.framesBefore; ++index)
+        skipped = skipped || scene.frames[index].frame > scene.frames[index - 1].frame + 1;
+    const TrackComparison compared = CompareWithTheResampledTrack(rendered, track, trackRate, kAudioVideoGameSampleRate,
+        kAudioVideoGameDSPBufferSize, int64_t(track.size() / 2), 1e-5, skipped);
+    EXPECT_TRUE(compared.fault.empty()) << compared.fault << " (" << compared.compared << " output frames compared)";
+    // However often a slow machine's ring ran dry, one unbroken stretch of half a second and, unless
+    // a frame was skipped, a second of the track in all.
+    EXPECT_GE(compared.longest, kAudioVideoGameVideoAudioRate / 2) << compared.stretches << " stretches";
+    if (!skipped)
+    {
+        EXPECT_GE(compared.heard, kAudioVideoGameVideoAudioRate) << (compared.restarted ? "restarted" : compared.stopped ? "stopped" : "");
+    }
 }
