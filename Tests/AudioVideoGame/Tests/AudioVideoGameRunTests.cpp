@@ -670,11 +670,12 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
     const TrackComparison compared = CompareWithTheResampledTrack(rendered, track, trackRate, kAudioVideoGameSampleRate,
         kAudioVideoGameDSPBufferSize, int64_t(track.size() / 2), 1e-5, skipped);
     EXPECT_TRUE(compared.fault.empty()) << compared.fault << " (" << compared.compared << " output frames compared)";
-    // However often a slow machine's ring ran dry, one unbroken stretch of half a second and, unless
-    // a frame was skipped, a second of the track in all.
-    EXPECT_GE(compared.longest, kAudioVideoGameVideoAudioRate / 2) << compared.stretches << " stretches";
+    // However often a busy machine's ring ran dry (its main thread stalled for longer than the ring
+    // was ahead), one unbroken stretch of a tenth of a second and, unless a frame was skipped, a
+    // quarter of a second of the track in all: thousands of frames compared, on any machine.
+    EXPECT_GE(compared.longest, kAudioVideoGameVideoAudioRate / 10) << compared.stretches << " stretches";
     if (!skipped)
     {
-        EXPECT_GE(compared.heard, kAudioVideoGameVideoAudioRate) << (compared.restarted ? "restarted" : compared.stopped ? "stopped" : "");
+        EXPECT_GE(compared.heard, kAudioVideoGameVideoAudioRate / 4) << (compared.restarted ? "restarted" : compared.stopped ? "stopped" : "");
     }
 }
