@@ -83,7 +83,7 @@ public:
         QUELT_FUZZ_CHECK(m_Messages.GetInUse() == 0, "a message record was not returned");
     }
 
-    bool OnReliableBlock(uint16_t sequence) override { return m_Received.Accept(sequence); }
+    bool OnReliableBlock(uint16_t sequence, const uint8_t*, size_t) override { return m_Received.Accept(sequence); }
     bool OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length) override
     {
         QUELT_FUZZ_CHECK(!m_ParseEnded, "a message after the parse ended");

@@ -46,7 +46,7 @@ constexpr int kTransportBenchConnections = 10000;
 class TransportBenchVisitor : public UserPacketVisitor
 {
 public:
-    bool OnReliableBlock(uint16_t sequence) override { return ring.Accept(sequence) || true; }
+    bool OnReliableBlock(uint16_t sequence, const uint8_t*, size_t) override { return ring.Accept(sequence) || true; }
     bool OnMessage(uint8_t, bool, const uint8_t* data, uint16_t length) override
     {
         checksum += data[0] + length;
@@ -181,7 +181,7 @@ public:
     void Deliver(NetMessage* message) override { m_Messages.Release(message); }
     void DeliverStateToken(Channel&) override {}
     void Release(NetMessage* message) override { m_Messages.Release(message); }
-    bool OnReliableBlock(uint16_t) override { return true; }
+    bool OnReliableBlock(uint16_t, const uint8_t*, size_t) override { return true; }
     bool OnMessage(uint8_t, bool combined, const uint8_t* data, uint16_t length) override
     {
         NetMessage* message = m_Messages.Take();

@@ -792,6 +792,7 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
     const uint8_t countdownBefore = m_AckCountdown;
     m_Parsing = &datagram;
     m_ParseClosed = false;
+    m_BlockMessagesKept = 0;
     const uint8_t highestChannel = uint8_t(GetChannelCount() - 1);
     const UserPacketParseResult result = m_Revision == kProtocolRevision0 ? ParseUserPacketBodyRevision0(body, length, highestChannel, *this)
                                                                           : ParseUserPacketBodyRevision2(body, length, highestChannel, *this);
@@ -806,20 +807,39 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
     (void)now;
 }
 
-bool Connection::OnReliableBlock(uint16_t sequence)
+bool Connection::OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t length)
 {
     m_AckCountdown = kReliableAckCountdown;
-    return m_Received.Accept(sequence);
-}
-
-bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length)
-{
-    if (m_Host.Monitor().CountDrop(m_Host.ReceivedRecords().GetInUse(), m_Host.ReceivedRecords().GetLimit()))
+    // Accepting the block acknowledges it, so a block whose messages could not all be kept would
+    // lose them for good: it is refused unacknowledged and taken when it comes again.
+    ReliableBlockItems walk(items, length);
+    ReliableBlockItem item;
+    uint16_t messages = 0;
+    while (walk.Next(&item))
+        ++messages;
+    if (m_Host.DropForOverflow(messages))
     {
         ++m_Counters.droppedForOverflow;
         return false;
     }
-    NetMessage* message = m_Host.ReceivedRecords().Take();
+    if (!m_Received.Accept(sequence))
+        return false;
+    m_BlockMessagesKept = messages;
+    return true;
+}
+
+bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length)
+{
+    // The messages of an accepted reliable block were promised room before it was acknowledged.
+    const bool promised = m_BlockMessagesKept != 0;
+    if (promised)
+        --m_BlockMessagesKept;
+    else if (m_Host.DropForOverflow(1))
+    {
+        ++m_Counters.droppedForOverflow;
+        return false;
+    }
+    NetMessage* message = m_Host.ReceivedRecords().TakeBeyondLimit();
     if (message == nullptr)
         return false;
     m_Parsing->AddReference();
@@ -881,11 +901,14 @@ void Connection::Deliver(NetMessage* message)
     // The application receives the combined messages one by one; each holds its own buffer reference.
     const bool revision0 = m_Revision == kProtocolRevision0;
     const bool wide = m_Config.m_Config.m_MaxCombinedReliableMessageSize >= 256;
+    // A reliable combined message was acknowledged, so each of its parts is kept; an unreliable
+    // one's parts may be dropped like any unreliable message.
+    const bool kept = message->m_ChannelId < GetChannelCount() && (m_Channels[message->m_ChannelId].m_Qos->kind & kQosReliable) != 0;
     const bool valid = ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [](const uint8_t*, uint16_t) {});
     if (valid)
     {
         ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [&](const uint8_t* data, uint16_t length) {
-            NetMessage* part = m_Host.ReceivedRecords().Take();
+            NetMessage* part = kept || m_Host.HasRoomForReceived(1) ? m_Host.ReceivedRecords().TakeBeyondLimit() : nullptr;
             if (part == nullptr)
             {
                 ++m_Counters.droppedForOverflow;

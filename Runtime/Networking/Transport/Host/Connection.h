@@ -173,7 +173,7 @@ public:
     void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now);
 
     // UserPacketVisitor, ChannelDeliverySink, SentItemSink: see there.
-    bool OnReliableBlock(uint16_t sequence) override;
+    bool OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t length) override;
     bool OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length) override;
     void Deliver(NetMessage* message) override;
     void DeliverStateToken(Channel& channel) override;
@@ -281,6 +281,8 @@ private:
     /// The datagram being parsed, for the messages that point into it.
     PacketBuffer* m_Parsing = nullptr;
     bool m_ParseClosed = false;
+    /// Messages still to come of the reliable block just accepted, whose room was checked.
+    uint16_t m_BlockMessagesKept = 0;
     /// Set by the API thread, exchanged to 0 by the next packet sent.
     std::atomic<int32_t> m_Sendable{0};
     ConnectionCounters m_Counters;

@@ -810,6 +810,7 @@ NetMessage* NetworkHost::PopReceived()
         if (m_ReceivedHead == nullptr)
             m_ReceivedTail = nullptr;
         message->m_Next = nullptr;
+        --m_ReceivedQueued;
     }
     return message;
 }
@@ -839,6 +840,7 @@ void NetworkHost::PushReceived(NetMessage* message)
     else
         m_ReceivedHead = message;
     m_ReceivedTail = message;
+    ++m_ReceivedQueued;
 }
 
 uint16_t NetworkHost::NewSession()

@@ -192,6 +192,13 @@ public:
     const GlobalConfig& Global() const { return m_Global; }
     const CompiledConnectionConfig& DefaultConfig() const { return m_Topology.m_DefaultConfig; }
     void PushReceived(NetMessage* message);
+    /// Records queued for the application and not yet taken: ReceivedPoolSize bounds these. The
+    /// records a channel holds back for ordering or reassembly are bounded by the reliable window
+    /// instead; counting them too would let a gap's resend find no room behind them for good.
+    uint32_t GetReceivedQueued() const { return m_ReceivedQueued; }
+    /// Counts a drop (see ReceiveMonitor::CountDrop) unless `count` more messages may be kept.
+    bool DropForOverflow(uint32_t count) { return m_Monitor.CountDrop(m_ReceivedQueued, count, m_ReceivedRecords.GetLimit()); }
+    bool HasRoomForReceived(uint32_t count) const { return ReceiveMonitor::HasRoom(m_ReceivedQueued, count, m_ReceivedRecords.GetLimit()); }
     /// A random odd 16-bit value.
     uint16_t NewSession();
 
@@ -228,6 +235,7 @@ private:
     bool* m_Claimed = nullptr;
     NetMessage* m_ReceivedHead = nullptr;
     NetMessage* m_ReceivedTail = nullptr;
+    uint32_t m_ReceivedQueued = 0;
     HostCounters m_Counters;
     HostStatistics m_Retired;
     uint32_t m_Random[4] = {};

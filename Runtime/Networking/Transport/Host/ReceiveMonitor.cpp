@@ -25,9 +25,9 @@ void ReceiveMonitor::OnDatagram(uint32_t now)
     m_WindowStart.store(now, std::memory_order_relaxed);
 }
 
-bool ReceiveMonitor::CountDrop(uint32_t recordsInUse, uint32_t recordLimit)
+bool ReceiveMonitor::CountDrop(uint32_t waiting, uint32_t count, uint32_t limit)
 {
-    if (recordsInUse < recordLimit)
+    if (HasRoom(waiting, count, limit))
         return false;
     m_Dropped.fetch_add(1, std::memory_order_relaxed);
     return true;

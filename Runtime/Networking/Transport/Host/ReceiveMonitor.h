@@ -12,9 +12,12 @@ public:
     void Reset(uint32_t now);
     /// One datagram of at least a header's size at `now`; closes the window after 1000 ms.
     void OnDatagram(uint32_t now);
-    /// Asked before a receive record is taken: true (the packet is dropped and counted) when the
-    /// records in use have reached the pool's limit.
-    bool CountDrop(uint32_t recordsInUse, uint32_t recordLimit);
+    /// Asked before `count` received messages are kept: true (they are dropped and counted) when
+    /// the `waiting` ones, queued for the application, leave no room for them under `limit`.
+    /// Nothing waiting always leaves room, so that a block larger than the limit still gets through.
+    bool CountDrop(uint32_t waiting, uint32_t count, uint32_t limit);
+    /// CountDrop's rule, without counting.
+    static bool HasRoom(uint32_t waiting, uint32_t count, uint32_t limit) { return waiting == 0 || uint64_t(waiting) + count <= limit; }
     /// 0 to 100, of the last completed window.
     uint32_t OverflowPercentage() const { return m_OverflowPercentage.load(std::memory_order_relaxed); }
 

@@ -41,7 +41,12 @@ NetMessagePool::~NetMessagePool()
 
 NetMessage* NetMessagePool::Take()
 {
-    if (m_Storage == nullptr || m_InUse >= m_Limit)
+    return m_InUse < m_Limit ? TakeBeyondLimit() : nullptr;
+}
+
+NetMessage* NetMessagePool::TakeBeyondLimit()
+{
+    if (m_Storage == nullptr)
         return nullptr;
     void* block = m_Storage->pool.Allocate();
     if (block == nullptr)

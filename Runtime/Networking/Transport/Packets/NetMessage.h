@@ -48,6 +48,9 @@ public:
 
     /// An empty record, or null when the limit is reached or memory is short.
     NetMessage* Take();
+    /// An empty record even past the limit (null only when memory is short): for a message the
+    /// receiver has already promised to keep.
+    NetMessage* TakeBeyondLimit();
     /// Drops the record's buffer reference and returns it; it must be this pool's.
     void Release(NetMessage* message);
     /// Returns a record to the pool it came from (nothing for null).

@@ -87,11 +87,12 @@ UserPacketParseResult UserPacketWalkRevision2(const uint8_t* body, size_t length
                 itemLength > left - 1 - fieldSize)
                 return visitor == nullptr ? UserPacketMalformed() : kUserPacketMalformed;
             const uint16_t sequence = LoadBigEndian16(item + 1 + fieldSize);
-            if (visitor == nullptr || visitor->OnReliableBlock(sequence))
+            const size_t inner = 1 + fieldSize + 2;
+            if (visitor == nullptr || visitor->OnReliableBlock(sequence, item + inner, size_t(itemLength) - 2u))
             {
                 end = position + 1 + fieldSize + itemLength;
                 insideBlock = true;
-                position += 1 + fieldSize + 2; // the inner items follow as ordinary items
+                position += inner; // the inner items follow as ordinary items
             }
             else
             {
@@ -145,6 +146,28 @@ UserPacketParseResult UserPacketWalkRevision0(const uint8_t* body, size_t length
     }
     return kUserPacketParsed;
 }
+}
+
+bool ReliableBlockItems::Next(ReliableBlockItem* item)
+{
+    if (m_Position >= m_Length)
+        return false;
+    const uint8_t* at = m_Items + m_Position;
+    const size_t prefix = at[0] == kCombinedMessageMarker ? 2 : 1;
+    uint16_t itemLength = 0;
+    size_t fieldSize = 0;
+    if (prefix >= m_Length - m_Position || !ReadLengthField(at + prefix, m_Length - m_Position - prefix, &itemLength, &fieldSize) ||
+        itemLength > m_Length - m_Position - prefix - fieldSize)
+    {
+        m_Position = m_Length;
+        return false;
+    }
+    item->channelId = at[prefix - 1];
+    item->combined = prefix == 2;
+    item->data = at + prefix + fieldSize;
+    item->length = itemLength;
+    m_Position += prefix + fieldSize + itemLength;
+    return true;
 }
 
 // A packet that is malformed anywhere delivers nothing: the layout is checked whole first.

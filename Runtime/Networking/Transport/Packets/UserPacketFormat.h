@@ -28,14 +28,38 @@ size_t WriteLengthField(uint8_t* out, uint16_t value);
 /// first byte is set); false when it is cut off.
 bool ReadLengthField(const uint8_t* data, size_t available, uint16_t* value, size_t* fieldSize);
 
+struct ReliableBlockItem
+{
+    uint8_t channelId;
+    bool combined;
+    /// The QoS header and data, as OnMessage gets them.
+    const uint8_t* data;
+    uint16_t length;
+};
+
+/// Walks the items of a reliable block whose layout the parser has checked; stops at anything cut off.
+class ReliableBlockItems
+{
+public:
+    ReliableBlockItems(const uint8_t* items, size_t length) : m_Items(items), m_Length(length) {}
+    bool Next(ReliableBlockItem* item);
+
+private:
+    const uint8_t* m_Items;
+    size_t m_Length;
+    size_t m_Position = 0;
+};
+
 /// Receives the items a parser finds. Data pointers point into the parsed body.
 class UserPacketVisitor
 {
 public:
     virtual ~UserPacketVisitor() = default;
-    /// A reliable block of the current revision: true accepts it (its inner items follow), false
-    /// skips it whole (a duplicate or out of the window).
-    virtual bool OnReliableBlock(uint16_t sequence) = 0;
+    /// A reliable block of the current revision, its inner items' bytes (read them with
+    /// ReliableBlockItems): true accepts it (its inner items follow), false skips it whole (a
+    /// duplicate, out of the window, or messages the receiver could not keep: the sender resends
+    /// what was not accepted).
+    virtual bool OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t length) = 0;
     /// A message: its QoS header and data (for a combined one, the QoS header and the
     /// sub-messages). False stops the parse quietly (no record left to hold it).
     virtual bool OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length) = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -48,7 +49,7 @@ void TransportReliableThroughLoss(uint32_t revision, uint32_t kMessages)
     bool inOrder = true;
     for (uint32_t step = 0; step < 200000 && next < kMessages; ++step)
     {
-        while (queued < kMessages && queued - next < 400)
+        while (queued < kMessages)
         {
             const Bytes payload = NumberedPayload(queued, 40 + queued % 60);
             if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
@@ -99,6 +100,76 @@ TEST(TransportHostDelivery, ReliableMessagesSurviveLossReorderingAndDuplicationI
 TEST(TransportHostDelivery, OlderRevisionReliableMessagesSurviveLossReorderingAndDuplicationInOrder)
 {
     TransportReliableThroughLoss(0, 3000);
+}
+
+// A receiver of a few records whose application reads only now and then: the packets that find no room
+// must go unacknowledged and come again, never be acknowledged and dropped; ordered channels
+// holding messages behind a gap must still take the gap's resend.
+TEST(TransportHostDelivery, AReceiverOutOfRecordsLosesNoReliableMessage)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t revision;
+        uint8_t qos;
+        size_t size;
+        bool ordered;
+        uint32_t messages;
+        uint16_t pool;
+    };
+    const Row rows[] = {
+        {"sequenced", 2, kQosTypeReliableSequenced, 30, true, 300, 5},
+        {"plain, combined", 2, kQosTypeReliable, 20, false, 300, 5},
+        {"older revision, sequenced", 0, kQosTypeReliableSequenced, 30, true, 300, 5},
+        {"older revision, plain", 0, kQosTypeReliable, 20, false, 300, 5},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const uint32_t kMessages = row.messages;
+        ConnectionConfig config = OneChannel(row.qos);
+        config.m_InitialBandwidth = 100000000;
+        TransportHostPair hosts(config, nullptr, row.revision, row.pool);
+        uint32_t queued = 0;
+        std::vector<uint32_t> numbers;
+        for (uint32_t step = 0; step < 20000 && numbers.size() < kMessages; ++step)
+        {
+            while (queued < kMessages)
+            {
+                const Bytes payload = NumberedPayload(queued, row.size);
+                if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
+                    break;
+                ++queued;
+            }
+            hosts.Step();
+            if (step % 7 == 0)
+            {
+                for (const Bytes& message : hosts.TakeReceivedByB())
+                {
+                    EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), row.size));
+                    numbers.push_back(PayloadNumber(message));
+                }
+            }
+            ASSERT_TRUE(hosts.B().IsConnected());
+        }
+        EXPECT_GT(hosts.B().GetCounters().droppedForOverflow, 0u) << "the records really ran out";
+        if (!row.ordered)
+            std::sort(numbers.begin(), numbers.end());
+        std::vector<uint32_t> expected(kMessages);
+        for (uint32_t i = 0; i < kMessages; ++i)
+            expected[i] = i;
+        EXPECT_EQ(numbers, expected) << "every message once" << (row.ordered ? ", in order" : "");
+        uint32_t unacknowledged = 0;
+        EXPECT_TRUE(hosts.A().GetUnacknowledgedCount(&unacknowledged));
+        for (int i = 0; i < 200 && unacknowledged != 0; ++i)
+        {
+            hosts.Step();
+            hosts.A().GetUnacknowledgedCount(&unacknowledged);
+        }
+        EXPECT_EQ(unacknowledged, 0u);
+        EXPECT_TRUE(hosts.TakeReceivedByB().empty());
+        EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u) << "nothing left held back";
+    }
 }
 
 TEST(TransportHostDelivery, UnreliableSequencedMessagesArriveInIncreasingOrderWithTheDroppedMissing)

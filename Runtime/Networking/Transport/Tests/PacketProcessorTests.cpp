@@ -156,9 +156,9 @@ TEST(TransportReceiveMonitor, OverflowPercentageCoversTheLastCompletedWindow)
     {
         if (i % 20 == 0)
         {
-            EXPECT_TRUE(monitor.CountDrop(100, 100));
+            EXPECT_TRUE(monitor.CountDrop(100, 1, 100));
         }
-        EXPECT_FALSE(monitor.CountDrop(99, 100));
+        EXPECT_FALSE(monitor.CountDrop(99, 1, 100));
         monitor.OnDatagram(i);
     }
     EXPECT_EQ(monitor.OverflowPercentage(), 0u) << "the window is still open";

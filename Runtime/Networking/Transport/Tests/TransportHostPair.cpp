@@ -37,8 +37,19 @@ TransportTestBytes PayloadDigest::Finish()
     return digest;
 }
 
-TransportHostPair::TransportHostPair(const ConnectionConfig& config, const LossyUdpRelaySchedule* schedule, uint32_t revision)
-    : m_Topology(config, 2), a(m_Global, m_Topology, clock.Get()), b(m_Global, m_Topology, clock.Get())
+namespace
+{
+HostTopology PairTopology(const ConnectionConfig& config, uint16_t receivedPoolSize)
+{
+    HostTopology topology(config, 2);
+    if (receivedPoolSize != 0)
+        topology.m_ReceivedPoolSize = receivedPoolSize;
+    return topology;
+}
+}
+
+TransportHostPair::TransportHostPair(const ConnectionConfig& config, const LossyUdpRelaySchedule* schedule, uint32_t revision, uint16_t receivedPoolSize)
+    : m_Topology(PairTopology(config, receivedPoolSize)), a(m_Global, m_Topology, clock.Get()), b(m_Global, m_Topology, clock.Get())
 {
     const bool boundA = a.Init("127.0.0.1", 0);
     const bool boundB = b.Init("127.0.0.1", 0);

@@ -45,7 +45,9 @@ private:
 class TransportHostPair
 {
 public:
-    explicit TransportHostPair(const ConnectionConfig& config, const LossyUdpRelaySchedule* schedule = nullptr, uint32_t revision = 2);
+    /// `receivedPoolSize` 0 keeps the topology's default.
+    explicit TransportHostPair(
+        const ConnectionConfig& config, const LossyUdpRelaySchedule* schedule = nullptr, uint32_t revision = 2, uint16_t receivedPoolSize = 0);
 
     Connection& A() { return *a.GetConnection(idA); }
     Connection& B() { return *b.GetConnection(idB); }

@@ -669,11 +669,12 @@ GlobalConfig ThreadedConfig(const ManagerThreads& threads)
     return config;
 }
 
-// A reliable channel (0) and a reliable fragmented one (1), whose fragments carry a 64 KB message.
+// A reliable sequenced channel (0) and a reliable fragmented one (1), whose fragments carry a 64 KB
+// message.
 ConnectionConfig ReliableAndFragmented()
 {
     ConnectionConfig config;
-    config.AddChannel(kQosTypeReliable);
+    config.AddChannel(kQosTypeReliableSequenced);
     config.AddChannel(kQosTypeReliableFragmented);
     config.m_SendDelay = 0;
     config.m_FragmentSize = 1024;
@@ -744,9 +745,8 @@ TEST_P(TransportManagerThreadsConcurrency, TwoHostsConnectExchangeInOrderAndDisc
         bool wellFormed = true;
         ASSERT_TRUE(PollUntil(
             [&] {
-                // At most 400 unreceived: a receiver whose records run out drops what it has
-                // already acknowledged.
-                while (sent < kMessages && sent - int(received.size()) < 400)
+                // As many as the sender takes: a receiver out of records leaves them unacknowledged.
+                while (sent < kMessages)
                 {
                     const uint8_t bytes[4] = {uint8_t(sent), uint8_t(sent >> 8), 0xA5, 0x5A};
                     if (!manager.Send(clientId, clientSide, 0, bytes, sizeof(bytes), &error))
@@ -866,7 +866,7 @@ TEST_P(TransportManagerThreadsConcurrency, ThroughLossAndReorderingReliableMessa
     uint32_t highestReportedLoss = 0;
     ASSERT_TRUE(PollUntil(
         [&] {
-            while ((sent < kMessages || highestReportedLoss == 0) && sent - int(received.size()) < 400)
+            while (sent < kMessages || highestReportedLoss == 0)
             {
                 const TransportTestBytes payload = NumberedPayload(uint32_t(sent), 40 + sent % 60);
                 if (!manager.Send(clientId, clientSide, 0, payload.data(), uint32_t(payload.size()), &error))

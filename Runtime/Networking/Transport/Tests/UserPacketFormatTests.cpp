@@ -20,9 +20,15 @@ struct SeenMessage
 class RecordingVisitor : public UserPacketVisitor
 {
 public:
-    bool OnReliableBlock(uint16_t sequence) override
+    bool OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t length) override
     {
         blocks.push_back(sequence);
+        std::vector<uint8_t> channels;
+        ReliableBlockItems walk(items, length);
+        ReliableBlockItem item;
+        while (walk.Next(&item))
+            channels.push_back(item.channelId);
+        blockChannels.push_back(channels);
         return acceptBlocks;
     }
     bool OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length) override
@@ -32,6 +38,7 @@ public:
     }
 
     std::vector<uint16_t> blocks;
+    std::vector<std::vector<uint8_t>> blockChannels;
     std::vector<SeenMessage> messages;
     bool acceptBlocks = true;
     size_t stopAfter = SIZE_MAX;
@@ -114,6 +121,7 @@ TEST(TransportUserPacketFormat, ACurrentRevisionPacketSplitsBackIntoItsItems)
     RecordingVisitor visitor;
     ASSERT_EQ(ParseUserPacketBodyRevision2(packet, used, 4, visitor), kUserPacketParsed);
     EXPECT_EQ(visitor.blocks, (std::vector<uint16_t>{0xBEEF})) << "one sequence number for both reliable messages";
+    EXPECT_EQ(visitor.blockChannels, (std::vector<std::vector<uint8_t>>{{1, 3}})) << "the receiver sees a block's messages before accepting it";
     ASSERT_EQ(visitor.messages.size(), 6u);
     Bytes allCostWire = {0x12, 0x34};
     allCostWire.insert(allCostWire.end(), allCost.begin(), allCost.end());
