@@ -477,7 +477,8 @@ TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndA
     for (uint32_t count : bins)
         weights += count;
     EXPECT_GT(weights, 0u) << rendering.dump();
-    EXPECT_TRUE(rendering["frame_drops"].is_number_unsigned()) << rendering.dump();
+    for (const char* count : {"frame_drops", "draw_calls", "batches"})
+        EXPECT_TRUE(rendering[count].is_number_unsigned()) << count << " in " << rendering.dump();
     EXPECT_EQ(rendering["draw_calls"], 0) << rendering.dump();
     EXPECT_EQ(rendering["batches"], 0) << rendering.dump();
 }
