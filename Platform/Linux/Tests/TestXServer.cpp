@@ -22,6 +22,7 @@ int XResizeWindow(Display* display, Window window, unsigned int width, unsigned 
 int XSync(Display* display, int discard);
 int XSetWindowBackground(Display* display, Window window, unsigned long pixel);
 int XClearWindow(Display* display, Window window);
+int XSetInputFocus(Display* display, Window focus, int revertTo, unsigned long time);
 int XTranslateCoordinates(Display* display, Window source, Window destination, int sourceX, int sourceY, int* destinationX,
     int* destinationY, Window* child);
 unsigned char XKeysymToKeycode(Display* display, unsigned long keysym);
@@ -118,6 +119,16 @@ void TestXServer::PaintWindowBackground(unsigned long window, unsigned long pixe
         return;
     XSetWindowBackground(display, Window(window), pixel);
     XClearWindow(display, Window(window));
+    XSync(display, 0);
+}
+
+void TestXServer::SetInputFocus(unsigned long window)
+{
+    Display* display = static_cast<Display*>(m_Display);
+    if (display == nullptr)
+        return;
+    // RevertToParent (2) at CurrentTime (0): a focused window that goes away leaves the focus to its parent.
+    XSetInputFocus(display, window != 0 ? Window(window) : XDefaultRootWindow(display), 2, 0);
     XSync(display, 0);
 }
 

@@ -6,6 +6,7 @@
 //     TestXServer server(std::getenv("DISPLAY"));
 //     unsigned long window = server.FindWindowOfProcess(player);   // 0 while it has none
 //     server.ResizeWindow(window, 800, 600);
+//     server.SetInputFocus(0);                                       // the desktop takes the focus
 //     server.MovePointer(window, 120, 90);                           // injected input (XTest)
 //     server.SetButton(1, true);
 //     server.SetButton(1, false);
@@ -29,6 +30,9 @@ public:
     /// it again wherever the window's contents are lost (a resize forgets them all), so a window
     /// that still shows it after a resize was not presented to since.
     void PaintWindowBackground(unsigned long window, unsigned long pixel);
+    /// Gives the keyboard focus to the window, or to the root window for 0 (the player's window
+    /// loses it as when the user clicks on the desktop), and waits until the server handled it.
+    void SetInputFocus(unsigned long window);
 
     /// Whether the server takes injected input (its XTest extension). The operations below do
     /// nothing without it, and answer false.

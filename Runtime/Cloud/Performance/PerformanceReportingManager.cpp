@@ -4,6 +4,7 @@
 
 #include "Runtime/Cloud/Config/ConfigSectionHandlers.h"
 #include "Runtime/Cloud/Performance/PerformanceEvents.h"
+#include "Runtime/Cloud/Platform/ConnectPlatformInfo.h"
 #include "Runtime/Cloud/Platform/ConnectPlatformServices.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
 #include "Runtime/Cloud/Session/PlayerSession.h"
@@ -44,14 +45,16 @@ bool IsReportingOnInSettings()
 // The cloud web services module registers the class: it has no registrar of its own.
 QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(PerformanceReportingManager, kPerformanceReportingManagerClassID)
 
-int32_t GetEffectiveTargetFrameRate()
+float GetEffectiveTargetFrameRate()
 {
-    const int32_t target = GetTargetFrameRate();
-    return target > 0 ? std::min(target, 1000) : -1;
+    // A headset paces the frames itself; otherwise the frame limiter's own cap (vertical sync over
+    // the display's refresh, else the scripts' target) is what the frames aim at.
+    const float xrRate = ConnectPlatformInfo::GetXRRefreshRate();
+    return xrRate > 0.0f ? std::min(xrRate, 1000.0f) : GetFrameRateCap();
 }
 
 PerformanceReportingManager::PerformanceReportingManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_Histogram(GetEffectiveTargetFrameRate())
+    : GlobalGameManager(label, mode), m_Histogram(static_cast<int32_t>(GetEffectiveTargetFrameRate()))
 {
     RegisterCallbacks();
     SetEnabled(true);

@@ -89,5 +89,7 @@ private:
 PerformanceReportingManager* GetPerformanceReportingManager();
 /// Registers class 305 with its real type; once, at the connect module's registration.
 void RegisterPerformanceReportingManagerType();
-/// The frame rate the player aims at: the target rate up to 1000, or -1 without one.
-int32_t GetEffectiveTargetFrameRate();
+/// The frames per second the player aims at, up to 1000: an XR device's refresh rate when it
+/// reports one, else with vertical sync the display's refresh rate (60 when unknown) over the sync
+/// count, else the scripts' target rate; -1 without a target.
+float GetEffectiveTargetFrameRate();

@@ -5,6 +5,8 @@
 // the game was written with, and what a script's writes to them read back (then puts them back).
 // Each change of the analytics session's state is logged with what the handler was given. After
 // two seconds it throws the same exception from three frames in a row, as a broken game would.
+// Each pause and resume of the player is logged; run with "-cloud-game-stay" (a windowed run whose
+// test pauses it) it never quits by itself.
 using System.Threading;
 using QueltEngine;
 using QueltEngine.Advertisements;
@@ -16,11 +18,13 @@ public class CloudQuitter : MonoBehaviour
     const float kSeconds = 10.0f;
     bool m_Quitting;
     int m_Throws;
+    bool m_Staying;
     int m_MainThread;
 
     void Awake()
     {
         m_MainThread = Thread.CurrentThread.ManagedThreadId;
+        m_Staying = System.Array.IndexOf(System.Environment.GetCommandLineArgs(), "-cloud-game-stay") >= 0;
         RemoteSettings.Updated += OnRemoteSettingsUpdated;
         AnalyticsSessionInfo.sessionStateChanged += OnSessionStateChanged;
         LogConnectSettings();
@@ -87,6 +91,11 @@ public class CloudQuitter : MonoBehaviour
             + "|reads=" + (AnalyticsSessionInfo.sessionState == state && AnalyticsSessionInfo.sessionId == sessionId));
     }
 
+    void OnApplicationPause(bool paused)
+    {
+        Debug.Log("CloudGame|pause|" + paused);
+    }
+
     void OnRemoteSettingsUpdated()
     {
         Debug.Log("CloudGame|prefs|main=" + (Thread.CurrentThread.ManagedThreadId == m_MainThread)
@@ -104,7 +113,7 @@ public class CloudQuitter : MonoBehaviour
             Debug.Log("CloudGame|throw|" + m_Throws);
             Crash();
         }
-        if (!m_Quitting && Time.realtimeSinceStartup >= kSeconds)
+        if (!m_Quitting && !m_Staying && Time.realtimeSinceStartup >= kSeconds)
         {
             m_Quitting = true;
             Debug.Log("CloudGame|quit");

@@ -1,9 +1,14 @@
 // The player on the cloud game against the local HTTP server: the configuration request with the
 // common header, the start-up events in the line layout, the reports at quit, the data folder and
-// the preferences left behind, and a second run within the session's 30 minutes.
+// the preferences left behind, and a second run within the session's 30 minutes; and a windowed
+// run that the desktop pauses by taking its window's focus.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -12,7 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Linux/Tests/TestXServer.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/TestPaths.h"
 #include "Tests/WebServer/LocalHttpServer.h"
 
@@ -308,4 +315,170 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(secondStarts[0][1].str(), firstStarts[0][1].str());
     EXPECT_GT(std::stoll(secondStarts[0][2].str()), 0);
     EXPECT_EQ(secondStarts[0][3].str(), "False");
+}
+
+namespace
+{
+// The app-running reports come 2 s after the core starts, then every 3 s.
+constexpr char kShortAppRunningDocument[] =
+    R"({"connect":{"enabled":true,"app_running_timeout_in_sec":[2,3],"session":{"grouping":{"max_timeout_in_sec":1}}},)"
+    R"("prefs":{"k":1}})";
+
+// The decoded "frame_bins" text: 120 little-endian 32-bit counts.
+std::vector<uint32_t> DecodeFrameBins(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> bytes;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text)
+    {
+        if (c == '=')
+            break;
+        const size_t value = alphabet.find(c);
+        if (value == std::string::npos)
+            return {};
+        buffer = (buffer << 6) | uint32_t(value);
+        bits += 6;
+        if (bits >= 8)
+        {
+            bits -= 8;
+            bytes.push_back(uint8_t(buffer >> bits));
+        }
+    }
+    std::vector<uint32_t> bins;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+        bins.push_back(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24);
+    return bins;
+}
+} // namespace
+
+// A windowed run of the cloud game, paused as a desktop pauses a game: its window loses the
+// focus (the game does not run in the background). The test waits on what the server received: the
+// app-running reports at the served configuration's short timeouts; once the window lost the focus
+// and the game heard its pause, the focus goes back; the rendering summary the pause queued is posted
+// when the analytics core runs again, and the game ends at the test's SIGTERM.
+TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndAppRunningComesAtTheConfiguredTimeouts)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+    ScratchFolder scratch("QueltCloudGamePause");
+    const std::string folder = scratch.Path();
+    ASSERT_FALSE(folder.empty());
+    RunCommandLine("mkdir -p '" + folder + "/served'");
+    std::ofstream(folder + "/served/config.json", std::ios::binary) << kShortAppRunningDocument;
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start(400, 400, folder + "/served")) << server.GetStartError();
+    const ProgramRun written = RunCommandLine("'" + TestProgramPath("QueltCloudGameWriter") + "' '" + folder + "/QueltPlayer_Data' --config-url '" +
+        server.URL("/config") + "' --event-url '" + server.URL("/v1/events") +
+        "' --project-id test-proj --company Co --product Game --version 1.0 --performance");
+    ASSERT_EQ(written.waitStatus, 0) << written.output;
+    PrepareWindowedPlayerFolder(folder);
+    TestXServer desktop(display);
+    ASSERT_TRUE(desktop.IsOpen()) << "cannot open the X display " << display;
+
+    const auto received = [&](const char* kind) { return Count(PostedEvents(server.ReadRequestLog(), 1, nullptr), kind); };
+    enum Step
+    {
+        kRunning,
+        kPausing,
+        kResuming,
+        kEnding,
+    };
+    Step step = kRunning;
+    unsigned long window = 0;
+    size_t appRunningBeforePause = 0;
+    auto lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    WindowedPlayerOptions options;
+    options.deviceArguments = {"-force-glcore45"};
+    options.width = 320;
+    options.height = 240;
+    options.extraArguments = {"-screen-fullscreen", "0", "-cloud-game-stay"};
+    options.seconds = 180.0;
+    options.whileRunning = [&](pid_t player) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLook < std::chrono::milliseconds(250))
+            return;
+        lastLook = now;
+        const std::string log = ReadWindowedPlayerFile(folder + "/Player.log");
+        switch (step)
+        {
+            case kRunning:
+                if (window == 0 && (window = desktop.FindWindowOfProcess(player)) != 0)
+                    desktop.SetInputFocus(window);
+                if (window != 0 && (appRunningBeforePause = received("analytics.appRunning.v1")) >= 2)
+                {
+                    desktop.SetInputFocus(0);
+                    step = kPausing;
+                }
+                break;
+            case kPausing:
+                if (log.find("CloudGame|pause|True") != std::string::npos)
+                {
+                    desktop.SetInputFocus(window);
+                    step = kResuming;
+                }
+                break;
+            case kResuming:
+                // The game's first frame said it was not paused: the resume is the line after the pause's.
+                if (log.find("CloudGame|pause|False", log.find("CloudGame|pause|True")) != std::string::npos &&
+                    received("perf.renderingInfo.v1") != 0)
+                {
+                    kill(player, SIGTERM);
+                    step = kEnding;
+                }
+                break;
+            case kEnding: break;
+        }
+    };
+    const auto wallClockMs = [] {
+        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    };
+    const uint64_t startedMs = wallClockMs();
+    const WindowedPlayerRun run = RunWindowedPlayer(folder, display, options);
+    const uint64_t endedMs = wallClockMs();
+    ASSERT_EQ(step, kEnding) << "stopped at step " << int(step) << "\n" << run.log << run.output;
+    EXPECT_EQ(run.status, 0) << run.output << run.log;
+    EXPECT_EQ(run.log.find("CloudGame|quit"), std::string::npos) << "the game quit by itself\n" << run.log;
+
+    const std::vector<LoggedHttpRequest> log = server.ReadRequestLog();
+    const std::vector<PostedEvent> events = PostedEvents(log, 1, nullptr);
+    // The reports before the pause came at the configured timeouts, not the default's hour: the
+    // first 2 s after the core started, the next 3 s after it (each a floor of the session's
+    // seconds, so a second less at worst). The pause itself flushes one more.
+    std::vector<uint32_t> durations;
+    for (const PostedEvent& event : events)
+        if (event.kind == "analytics.appRunning.v1")
+            durations.push_back(event.message["duration"].get<uint32_t>());
+    ASSERT_GE(durations.size(), appRunningBeforePause + 1) << run.log;
+    ASSERT_GE(appRunningBeforePause, 2u);
+    EXPECT_GE(durations[1], durations[0] + 2) << durations[0] << " then " << durations[1];
+    for (size_t at = 1; at < durations.size(); ++at)
+        EXPECT_GE(durations[at], durations[at - 1]);
+
+    // One pause, one rendering summary, read member by member: stamped within the run, the 120
+    // bins of the drop peak's counts as base64 of little-endian words (some frames came before the
+    // pause), and the draw counts of a scene that draws nothing.
+    ASSERT_EQ(Count(events, "perf.renderingInfo.v1"), 1u) << run.log;
+    const ordered_json& rendering = Find(events, "perf.renderingInfo.v1")->message;
+    std::vector<std::string> members;
+    for (const auto& member : rendering.items())
+        members.push_back(member.key());
+    EXPECT_EQ(members, (std::vector<std::string> {"ts", "frame_bins", "frame_drops", "draw_calls", "batches"})) << rendering.dump();
+    ASSERT_TRUE(rendering["ts"].is_number_unsigned()) << rendering.dump();
+    EXPECT_GE(rendering["ts"].get<uint64_t>(), startedMs);
+    EXPECT_LE(rendering["ts"].get<uint64_t>(), endedMs);
+    ASSERT_TRUE(rendering["frame_bins"].is_string()) << rendering.dump();
+    const std::vector<uint32_t> bins = DecodeFrameBins(rendering["frame_bins"].get<std::string>());
+    ASSERT_EQ(bins.size(), 120u) << rendering.dump();
+    EXPECT_EQ(rendering["frame_bins"].get<std::string>().size(), 640u) << "one line of 480 bytes' base64";
+    uint64_t weights = 0;
+    for (uint32_t count : bins)
+        weights += count;
+    EXPECT_GT(weights, 0u) << rendering.dump();
+    for (const char* count : {"frame_drops", "draw_calls", "batches"})
+        EXPECT_TRUE(rendering[count].is_number_unsigned()) << count << " in " << rendering.dump();
+    EXPECT_EQ(rendering["draw_calls"], 0) << rendering.dump();
+    EXPECT_EQ(rendering["batches"], 0) << rendering.dump();
 }

@@ -22,8 +22,11 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Loop/FrameHooks.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Scenes/SceneLoadOperation.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
 
 namespace
 {
@@ -295,4 +298,73 @@ TEST(PerformanceConfig, ThePerformanceSectionsSwitchFollowsItsKindsAndOtherDocum
         config.UnregisterListener(*handlers);
         handlers->Release();
     }
+}
+
+namespace
+{
+int32_t s_VSyncCount = 0;
+int32_t TestVSyncCount()
+{
+    return s_VSyncCount;
+}
+
+class RefreshRateScreen final : public FrameScreenServices
+{
+public:
+    explicit RefreshRateScreen(int32_t refreshRate) : m_RefreshRate(refreshRate) {}
+    int32_t GetCurrentRefreshRate() const override { return m_RefreshRate; }
+
+private:
+    int32_t m_RefreshRate;
+};
+} // namespace
+
+// The rate the frame-time bins are measured against, from whichever paces the frames: the headset,
+// then vertical sync over the display's refresh, then the scripts' target.
+TEST(EffectiveTargetFrameRateTest, TheHeadsetThenVerticalSyncThenTheScriptsTargetPaceTheFrames)
+{
+    struct Case
+    {
+        const char* name;
+        bool xrPresent;
+        bool xrActive;
+        float xrRate;
+        int32_t vSyncCount; // -1: no quality settings installed
+        int32_t refreshRate;
+        int32_t target;
+        float expected;
+    };
+    const Case cases[] = {
+        {"no target at all", false, false, 0.0f, -1, 0, -1, -1.0f},
+        {"no target with the sync off", false, false, 0.0f, 0, 144, 0, -1.0f},
+        {"the scripts' target", false, false, 0.0f, -1, 144, 30, 30.0f},
+        {"a target over 1000", false, false, 0.0f, 0, 0, 5000, 1000.0f},
+        {"every refresh of a 144 Hz display", false, false, 0.0f, 1, 144, 30, 144.0f},
+        {"every second refresh", false, false, 0.0f, 2, 120, 30, 60.0f},
+        {"every third refresh of an unknown display", false, false, 0.0f, 3, 0, -1, 20.0f},
+        {"the sync off leaves the target", false, false, 0.0f, 0, 144, 50, 50.0f},
+        {"the headset over the sync and the target", true, true, 90.0f, 1, 60, 30, 90.0f},
+        {"a headset that is not in use", true, false, 90.0f, 1, 75, 30, 75.0f},
+        {"a headset that reports no rate", true, true, 0.0f, 0, 60, 45, 45.0f},
+        {"a headset over 1000", true, true, 2000.0f, 0, 0, -1, 1000.0f},
+    };
+    const int32_t previousTarget = GetTargetFrameRate();
+    const VSyncCountHook previousHook = GetVSyncCountHook();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InstalledFake machine;
+        machine.fake.m_HasXR = c.xrPresent;
+        machine.fake.m_XR.active = c.xrActive;
+        machine.fake.m_XR.refreshRate = c.xrRate;
+        s_VSyncCount = c.vSyncCount;
+        SetVSyncCountHook(c.vSyncCount >= 0 ? &TestVSyncCount : nullptr);
+        RefreshRateScreen screen(c.refreshRate);
+        SetFrameScreenServices(&screen);
+        SetTargetFrameRate(c.target);
+        EXPECT_FLOAT_EQ(GetEffectiveTargetFrameRate(), c.expected);
+        SetFrameScreenServices(nullptr);
+    }
+    SetTargetFrameRate(previousTarget);
+    SetVSyncCountHook(previousHook);
 }
