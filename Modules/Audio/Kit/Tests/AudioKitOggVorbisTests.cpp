@@ -156,3 +156,30 @@ TEST_F(AudioKitTest, ALongOggStreamHoldsOnlyItsBlocksAheadAndSeeksExactly)
             << frame;
     }
 }
+
+// A looping Ogg Vorbis stream goes back to its first frame at its end and plays the same frames
+// again; its decoder is moved back, not opened anew.
+TEST_F(AudioKitTest, ALoopingOggStreamPlaysItsFramesAgainFromTheFirst)
+{
+    std::vector<float> tone(30000);
+    for (size_t frame = 0; frame < tone.size(); ++frame)
+        tone[frame] = 0.5f * std::sin(static_cast<float>(frame) * 0.031f);
+    const std::string path = ScratchPath("loop.ogg");
+    WriteFileSoundBytes(path, WriteOggVorbis(1, 48000, tone));
+    int channels = 0;
+    int rate = 0;
+    const std::vector<float> reference = DecodeOggVorbisFile(path, channels, rate);
+    ASSERT_EQ(reference.size(), tone.size());
+    const std::string file = ScratchPath("loop.wav");
+    StartWavSystem(file);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    const std::vector<float> samples = RenderBlocks(file, 70);
+    m_System->release();
+    m_System = nullptr;
+    ASSERT_EQ(samples.size(), 70u * 1024 * kOggStereo);
+    for (size_t frame = 0; frame < 70u * 1024; ++frame)
+        ASSERT_NEAR(samples[frame * kOggStereo], reference[frame % reference.size()] * kAudioKitCentreGain, 1e-6) << frame;
+}
