@@ -318,3 +318,68 @@ TEST_F(AudioKitConcurrencyTest, AnOggStreamIsSeekedAndReleasedWhileTheStreamThre
     EXPECT_EQ(ThreadCountingFiles::readsOffStreamThread.load(), 0);
     ThreadCountingFiles::watchThread = false;
 }
+
+namespace
+{
+// stdio file callbacks whose reads stop at a gate while it is shut, as a slow disk would.
+struct GatedFiles
+{
+    static inline std::atomic<bool> shut{false};
+    static inline std::atomic<int> waiting{0};
+
+    static FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void* data)
+    {
+        ++waiting;
+        while (shut.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --waiting;
+        return ThreadCountingFiles::Read(handle, buffer, size, read, data);
+    }
+};
+}
+
+// A real-time output never waits for the stream thread: while the decoder is held up, the mixer
+// goes on, the stream reports that it starves and its channel keeps playing; once the decoder is
+// free the stream is fed again.
+TEST_F(AudioKitConcurrencyTest, ARealTimeOutputMixesOnWhileTheStreamDecoderIsBehind)
+{
+    const unsigned int frames = 48000;
+    WriteFileSoundBytes(ScratchPath("long.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
+    GatedFiles::shut = false;
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &GatedFiles::Read,
+        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(ScratchPath("long.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
+        FMOD_OK);
+    GatedFiles::shut = true;
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+    bool starving = false;
+    while (!starving && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sound->getOpenState(&state, nullptr, &starving);
+    }
+    EXPECT_TRUE(starving);
+    EXPECT_EQ(GatedFiles::waiting.load(), 1);
+    // The decoder is still held: the clock moves on regardless.
+    const uint64_t held = ReadAudioKitConcurrencyClock(*m_System);
+    EXPECT_GE(WaitForAudioKitClock(*m_System, held + 8 * 256, 10.0), held + 8 * 256);
+    bool playing = false;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_OK);
+    EXPECT_TRUE(playing);
+    GatedFiles::shut = false;
+    while (starving && std::chrono::steady_clock::now() < end + std::chrono::seconds(10))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sound->getOpenState(&state, nullptr, &starving);
+    }
+    EXPECT_FALSE(starving);
+    ASSERT_EQ(sound->release(), FMOD_OK);
+}
