@@ -80,6 +80,17 @@ void KitOggDecode(benchmark::State& state, FMOD_MODE mode)
         unsigned int length = 0;
         sound->getLength(&length, FMOD_TIMEUNIT_PCM);
         benchmark::DoNotOptimize(length);
+        // A stream decodes as it is read (on the kit's stream thread): it is read to its end, as
+        // the mixer reads it, so that both modes decode every frame.
+        for (uint64_t frame = 0; (mode & FMOD_CREATESTREAM) != 0 && frame < length;)
+        {
+            const float* frames = nullptr;
+            const unsigned int run = sound->FrameRun(frame, &frames);
+            if (run == 0)
+                break;
+            benchmark::DoNotOptimize(frames[0]);
+            frame += run;
+        }
         sound->release();
     }
 }

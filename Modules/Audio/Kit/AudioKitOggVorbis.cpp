@@ -41,6 +41,12 @@ int OggSeek(void* source, ogg_int64_t offset, int whence)
     return file.Seek(static_cast<uint32_t>(target)) == FMOD_OK ? 0 : -1;
 }
 
+bool IsUsableAudioKitVorbisInfo(const vorbis_info* info)
+{
+    return info != nullptr && info->channels >= 1 && info->channels <= kAudioKitOggMaxChannels && info->rate > 0 &&
+        info->rate <= 384000;
+}
+
 long OggTell(void* source)
 {
     return static_cast<long>(static_cast<FMOD::AudioKitFile*>(source)->Position());
@@ -70,8 +76,7 @@ FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& 
         return opened == OV_ENOTVORBIS ? FMOD_ERR_FORMAT : FMOD_ERR_FILE_BAD;
     FMOD_RESULT result = FMOD_OK;
     const vorbis_info* info = ov_info(&vorbis, -1);
-    if (info == nullptr || info->channels < 1 || info->channels > kAudioKitOggMaxChannels || info->rate <= 0 ||
-        info->rate > 384000)
+    if (!IsUsableAudioKitVorbisInfo(info))
         result = FMOD_ERR_FORMAT;
     else
     {
@@ -141,5 +146,85 @@ FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& 
     }
     ov_clear(&vorbis);
     return result;
+}
+}
+
+namespace FMOD
+{
+AudioKitOggVorbisStream::~AudioKitOggVorbisStream()
+{
+    if (m_Vorbis == nullptr)
+        return;
+    ov_clear(static_cast<OggVorbis_File*>(m_Vorbis));
+    AudioKitFree(m_Vorbis, FMOD_MEMORY_STREAM_DECODE, "vorbis decoder");
+}
+
+FMOD_RESULT AudioKitOggVorbisStream::Open(AudioKitFile& file)
+{
+    if (m_Vorbis != nullptr || file.Seek(0) != FMOD_OK)
+        return FMOD_ERR_FILE_BAD;
+    OggVorbis_File* vorbis =
+        static_cast<OggVorbis_File*>(AudioKitAllocate(sizeof(OggVorbis_File), FMOD_MEMORY_STREAM_DECODE, "vorbis decoder"));
+    if (vorbis == nullptr)
+        return FMOD_ERR_MEMORY;
+    const ov_callbacks callbacks = {&OggRead, &OggSeek, nullptr, &OggTell};
+    const int opened = ov_open_callbacks(&file, vorbis, nullptr, 0, callbacks);
+    if (opened != 0)
+    {
+        AudioKitFree(vorbis, FMOD_MEMORY_STREAM_DECODE, "vorbis decoder");
+        return opened == OV_ENOTVORBIS ? FMOD_ERR_FORMAT : FMOD_ERR_FILE_BAD;
+    }
+    m_Vorbis = vorbis;
+    const vorbis_info* info = ov_info(vorbis, -1);
+    if (!IsUsableAudioKitVorbisInfo(info))
+        return FMOD_ERR_FORMAT;
+    // The length comes from the last page's granule, which the file may lie about: a stream
+    // that promises nothing is refused, and one that promises more than it holds reads as
+    // silence past its real end.
+    const ogg_int64_t total = ov_pcm_total(vorbis, -1);
+    if (total <= 0 || static_cast<uint64_t>(total) * static_cast<uint64_t>(info->channels) * sizeof(float) > UINT32_MAX)
+        return FMOD_ERR_FILE_BAD;
+    channels = info->channels;
+    frequency = static_cast<int>(info->rate);
+    frames = static_cast<uint64_t>(total);
+    return FMOD_OK;
+}
+
+long AudioKitOggVorbisStream::Read(float* destination, unsigned int wanted)
+{
+    OggVorbis_File* vorbis = static_cast<OggVorbis_File*>(m_Vorbis);
+    const size_t channelCount = static_cast<size_t>(channels);
+    unsigned int done = 0;
+    while (done < wanted)
+    {
+        float** pcm = nullptr;
+        int section = 0;
+        const long got = ov_read_float(vorbis, &pcm, static_cast<int>(std::min(wanted - done, 4096u)), &section);
+        if (got == 0)
+            break;
+        if (got == OV_HOLE)
+            continue;
+        if (got < 0)
+            return -1;
+        // A chained stream that changes its layout is not one sound.
+        const vorbis_info* current = ov_info(vorbis, section);
+        if (current == nullptr || current->channels != channels)
+            return -1;
+        float* out = destination + static_cast<size_t>(done) * channelCount;
+        for (long frame = 0; frame < got; ++frame)
+        {
+            for (size_t channel = 0; channel < channelCount; ++channel)
+                *out++ = pcm[channel][frame];
+        }
+        done += static_cast<unsigned int>(got);
+    }
+    return static_cast<long>(done);
+}
+
+bool AudioKitOggVorbisStream::Seek(uint64_t frame)
+{
+    if (m_Vorbis == nullptr || frame > frames)
+        return false;
+    return ov_pcm_seek(static_cast<OggVorbis_File*>(m_Vorbis), static_cast<ogg_int64_t>(frame)) == 0;
 }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Ogg Vorbis sounds: vorbisfile decodes the stream, reading the sound's file range through the
-// kit's file callbacks. The whole stream is decoded when the sound opens, into interleaved floats
-// the sound then reads as it would a file. A stream that lies about its sizes or breaks off is
-// refused (FMOD_ERR_FORMAT when it is not Vorbis at all, FMOD_ERR_FILE_BAD when it is damaged).
+// kit's file callbacks. A sample is decoded whole when it opens, into interleaved floats; a stream
+// keeps its decoder and is decoded block by block on the kit's stream thread. A stream that lies
+// about its sizes or breaks off is refused (FMOD_ERR_FORMAT when it is not Vorbis at all,
+// FMOD_ERR_FILE_BAD when it is damaged).
 #include <cstdint>
 #include <vector>
 
@@ -45,4 +46,30 @@ struct AudioKitOggVorbisSound
 
 /// Decodes the whole stream from the start of the range.
 FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& sound);
+
+/// A stream decoded as it is read. The file must outlive it; one thread at a time.
+class AudioKitOggVorbisStream
+{
+public:
+    AudioKitOggVorbisStream() = default;
+    AudioKitOggVorbisStream(const AudioKitOggVorbisStream&) = delete;
+    AudioKitOggVorbisStream& operator=(const AudioKitOggVorbisStream&) = delete;
+    ~AudioKitOggVorbisStream();
+
+    /// Reads the headers and the length the last page promises; the decoder starts at frame 0.
+    FMOD_RESULT Open(AudioKitFile& file);
+    /// Up to `frames` interleaved frames from the decoder's position: the count decoded (fewer at
+    /// the end of the stream), or -1 when the stream is damaged or changes its layout.
+    long Read(float* destination, unsigned int frames);
+    /// Moves the decoder to `frame`, exactly; false when the stream cannot go there.
+    bool Seek(uint64_t frame);
+
+    int channels = 0;
+    int frequency = 0;
+    uint64_t frames = 0;
+
+private:
+    /// vorbisfile's state (an OggVorbis_File), kit memory.
+    void* m_Vorbis = nullptr;
+};
 }

@@ -144,7 +144,7 @@ constexpr FMOD_MODE FMOD_CREATESTREAM = 0x00000080;
 constexpr FMOD_MODE FMOD_CREATESAMPLE = 0x00000100;
 constexpr FMOD_MODE FMOD_OPENUSER = 0x00000400;
 constexpr FMOD_MODE FMOD_SOFTWARE = 0x00000040;
-/// The sound opens on the kit's open thread; createSound returns at once (see getOpenState).
+/// The sound opens on the kit's stream thread; createSound returns at once (see getOpenState).
 constexpr FMOD_MODE FMOD_NONBLOCKING = 0x00010000;
 
 /// Where a non-blocking open stands.

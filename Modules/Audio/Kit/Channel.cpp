@@ -15,6 +15,11 @@ namespace FMOD
 FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bool paused)
 {
     m_System = &system;
+    // The stream thread decodes ahead from the first play on; a stream that cannot get its
+    // blocks does not start.
+    const FMOD_RESULT prepared = sound.PrepareStream();
+    if (prepared != FMOD_OK)
+        return prepared;
     DSP* dsp = AudioKitNew<DSP>("DSP", system, DSP::Kind::kChannelSource, nullptr);
     if (dsp == nullptr || !dsp->AllocateBuffers(system.BlockLength(), system.MixChannels()))
     {

@@ -19,6 +19,10 @@ namespace
 {
 constexpr unsigned int kAudioKitDefaultDecodeFrames = 400;
 constexpr int kAudioKitMaxSoundChannels = 8;
+// The blocks a stream decodes ahead: as many as the stream buffer's bytes of stored data fill,
+// within these bounds.
+constexpr size_t kAudioKitMinAheadBlocks = 2;
+constexpr size_t kAudioKitMaxAheadBlocks = 256;
 // The kit's sound type numbers, as getFormat tells them.
 constexpr int kAudioKitSoundTypeAIFF = 2;
 constexpr int kAudioKitSoundTypeFSB = 8;
@@ -45,10 +49,15 @@ Sound::Sound(System& system, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info)
 
 Sound::~Sound()
 {
+    if (m_StreamAttached)
+        m_System.DetachStream(*this);
     for (Sound* subSound : m_SubSounds)
         subSound->Release(true);
     AudioKitFree(m_Raw, FMOD_MEMORY_STREAM_DECODE, "sound data");
     AudioKitFree(m_Frames, FMOD_MEMORY_SAMPLEDATA, "sound frames");
+    AudioKitFree(m_Ahead, FMOD_MEMORY_STREAM_DECODE, "stream blocks");
+    // The decoder reads through the file: it goes first.
+    AudioKitDelete(m_Vorbis, "vorbis stream");
     AudioKitDelete(m_File, "sound file");
     AudioKitFree(m_Memory, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
     AudioKitFree(m_Lock, FMOD_MEMORY_NORMAL, "sound lock");
@@ -103,6 +112,23 @@ FMOD_RESULT Sound::OpenFile(const char* name, const AudioKitFileCallbacks& callb
 
 FMOD_RESULT Sound::OpenOggVorbis()
 {
+    if (IsStream())
+    {
+        // A stream keeps its decoder, which the stream thread runs as the stream plays.
+        m_Vorbis = AudioKitNew<AudioKitOggVorbisStream>("vorbis stream");
+        if (m_Vorbis == nullptr)
+            return FMOD_ERR_MEMORY;
+        const FMOD_RESULT opened = m_Vorbis->Open(*m_File);
+        if (opened != FMOD_OK)
+            return opened;
+        m_Type = kAudioKitSoundTypeOggVorbis;
+        m_Info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        m_Info.numchannels = m_Vorbis->channels;
+        m_Info.defaultfrequency = m_Vorbis->frequency;
+        m_Info.length = static_cast<unsigned int>(m_Vorbis->frames * static_cast<uint64_t>(m_Vorbis->channels) * sizeof(float));
+        m_StoredFormat = FMOD_SOUND_FORMAT_VORBIS;
+        return Open();
+    }
     AudioKitOggVorbisSound decoded;
     FMOD_RESULT result = DecodeAudioKitOggVorbis(*m_File, decoded);
     AudioKitDelete(m_File, "sound file");
@@ -118,10 +144,8 @@ FMOD_RESULT Sound::OpenOggVorbis()
     m_Info.numchannels = decoded.channels;
     m_Info.defaultfrequency = decoded.frequency;
     m_Info.length = static_cast<unsigned int>(m_MemoryBytes);
-    // A stream tells its stored form; a sample holds decoded floats.
-    m_StoredFormat = IsStream() ? FMOD_SOUND_FORMAT_VORBIS : FMOD_SOUND_FORMAT_NONE;
     result = Open();
-    if (result == FMOD_OK && !IsStream())
+    if (result == FMOD_OK)
     {
         // A sample reads its frames from now on: the decoded copy is not needed twice.
         AudioKitFree(m_Memory, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
@@ -262,6 +286,16 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
     (void)firstFrame;
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     const unsigned int bytes = frames * frameBytes;
+    if (m_Vorbis != nullptr)
+    {
+        // Past the real end of a stream that promised more, silence.
+        const long got = m_Vorbis->Read(destination, frames);
+        if (got < 0)
+            return false;
+        memset(reinterpret_cast<uint8_t*>(destination) + static_cast<size_t>(got) * frameBytes, 0,
+            static_cast<size_t>(frames - static_cast<unsigned int>(got)) * frameBytes);
+        return true;
+    }
     if (m_Memory != nullptr && m_Info.format == FMOD_SOUND_FORMAT_PCMFLOAT)
     {
         // Decoded floats (an Ogg Vorbis sound) are the frames already; past the end is silence.
@@ -340,6 +374,10 @@ bool Sound::FetchFrame(uint64_t index, float* frame)
 
 bool Sound::DecodeThrough(uint64_t index)
 {
+    // A stream read before any channel played it (a virtual channel's first block, a direct read)
+    // gets its decoder here.
+    if (DecodesOnStreamThread() && !m_StreamAttached && PrepareStream() != FMOD_OK)
+        return false;
     const size_t channels = static_cast<size_t>(m_Channels);
     // The channel that plays the stream decides whether it loops.
     const bool loops = m_StreamChannel != nullptr ? m_StreamChannel->Looping() : Loops();
@@ -359,6 +397,8 @@ bool Sound::DecodeThrough(uint64_t index)
         unsigned int frames = m_DecodeFrames;
         if (!loops)
             frames = static_cast<unsigned int>(std::min<uint64_t>(frames, m_LengthFrames - m_DecodeStart));
+        else if (wraps && m_StreamAttached)
+            frames = static_cast<unsigned int>(std::min<uint64_t>(frames, m_LengthFrames - m_DecodeStart % m_LengthFrames));
         else if (wraps)
         {
             const uint64_t inPass = m_DecodeStart % m_LengthFrames;
@@ -370,7 +410,9 @@ bool Sound::DecodeThrough(uint64_t index)
             }
             frames = static_cast<unsigned int>(std::min<uint64_t>(frames, m_LengthFrames - inPass));
         }
-        if (frames == 0 || !Decode(m_DecodeStart, frames, m_Frames))
+        const bool taken = m_StreamAttached ? frames != 0 && TakeStreamBlock(m_DecodeStart, frames, loops)
+                                            : frames != 0 && Decode(m_DecodeStart, frames, m_Frames);
+        if (!taken)
         {
             m_DecodedFrames = 0;
             return false;
@@ -403,12 +445,168 @@ void Sound::SeekTo(uint64_t frame)
     m_DecodeStart = frame;
     m_DecodedFrames = 0;
     m_HavePrevious = false;
+    if (m_StreamAttached)
+    {
+        {
+            MutexAutoLock lock(m_StreamLock);
+            RequestStreamSeek(frame);
+        }
+        m_System.WakeStreamThread();
+        return;
+    }
     const uint64_t byte = frame * static_cast<uint64_t>(m_BytesPerSample * m_Channels);
     m_MemoryPosition = static_cast<size_t>(std::min<uint64_t>(byte, m_MemoryBytes));
     if (m_File != nullptr)
         m_File->Seek(static_cast<uint32_t>(std::min<uint64_t>(m_DataOffset + byte, UINT32_MAX)));
     else if (m_Info.pcmsetposcallback != nullptr)
         m_Info.pcmsetposcallback(this, 0, static_cast<unsigned int>(frame), FMOD_TIMEUNIT_PCM);
+}
+
+FMOD_RESULT Sound::PrepareStream()
+{
+    if (m_StreamAttached || !DecodesOnStreamThread())
+        return FMOD_OK;
+    const size_t channels = static_cast<size_t>(m_Channels);
+    // An Ogg Vorbis stream's stored bytes are counted as 16-bit PCM: its packets have no fixed
+    // size per frame.
+    const uint64_t storedFrameBytes = static_cast<uint64_t>(m_Vorbis != nullptr ? 2 : m_BytesPerSample) * channels;
+    const uint64_t blockBytes = storedFrameBytes * m_DecodeFrames;
+    const uint64_t bufferBytes = m_System.StreamBufferBytes(storedFrameBytes, m_Frequency);
+    const size_t blocks = static_cast<size_t>(
+        std::clamp<uint64_t>(bufferBytes / blockBytes, kAudioKitMinAheadBlocks, kAudioKitMaxAheadBlocks));
+    const size_t bytes = blocks * m_DecodeFrames * channels * sizeof(float);
+    float* ahead = static_cast<float*>(AudioKitAllocate(bytes, FMOD_MEMORY_STREAM_DECODE, "stream blocks"));
+    if (ahead == nullptr)
+        return FMOD_ERR_MEMORY;
+    {
+        MutexAutoLock lock(m_StreamLock);
+        m_Ahead = ahead;
+        m_AheadBytes = bytes;
+        m_AheadBlocks.assign(blocks, AheadBlock{});
+        m_AheadLoops = m_StreamChannel != nullptr ? m_StreamChannel->Looping() : Loops();
+        RequestStreamSeek(m_DecodeStart + m_DecodedFrames);
+    }
+    const FMOD_RESULT attached = m_System.AttachStream(*this);
+    if (attached != FMOD_OK)
+        return attached;
+    m_StreamAttached = true;
+    return FMOD_OK;
+}
+
+void Sound::RequestStreamSeek(uint64_t frame)
+{
+    m_SeekFrame = frame;
+    ++m_SeekGeneration;
+    // A block being decoded is dropped by its decoder when it sees the new generation.
+    for (AheadBlock& block : m_AheadBlocks)
+    {
+        if (block.state != AheadState::kDecoding)
+            block.state = AheadState::kFree;
+    }
+}
+
+bool Sound::SeekStored(uint64_t frame)
+{
+    const uint64_t inPass = m_LengthFrames != 0 ? frame % m_LengthFrames : frame;
+    if (m_Vorbis != nullptr)
+        return m_Vorbis->Seek(inPass);
+    const uint64_t byte = m_DataOffset + inPass * static_cast<uint64_t>(m_BytesPerSample * m_Channels);
+    return m_File->Seek(static_cast<uint32_t>(std::min<uint64_t>(byte, UINT32_MAX))) == FMOD_OK;
+}
+
+bool Sound::DecodeAhead()
+{
+    uint64_t start = 0;
+    unsigned int frames = 0;
+    size_t slot = 0;
+    bool seek = false;
+    uint64_t generation = 0;
+    {
+        MutexAutoLock lock(m_StreamLock);
+        if (m_DecoderGeneration != m_SeekGeneration)
+        {
+            m_DecoderGeneration = m_SeekGeneration;
+            m_AheadNext = m_SeekFrame;
+            m_SeekPending = true;
+        }
+        start = m_AheadNext;
+        if (!m_AheadLoops && start >= m_LengthFrames)
+            return false;
+        while (slot < m_AheadBlocks.size() && m_AheadBlocks[slot].state != AheadState::kFree)
+            ++slot;
+        if (slot == m_AheadBlocks.size())
+            return false;
+        // The same block bounds as a channel reading the stream asks for: a pass ends a block.
+        frames = static_cast<unsigned int>(std::min<uint64_t>(m_DecodeFrames, m_LengthFrames - start % m_LengthFrames));
+        seek = m_SeekPending;
+        m_SeekPending = false;
+        generation = m_DecoderGeneration;
+        m_AheadBlocks[slot] = AheadBlock{start, frames, AheadState::kDecoding};
+    }
+    float* destination = m_Ahead + slot * static_cast<size_t>(m_DecodeFrames) * static_cast<size_t>(m_Channels);
+    bool decoded = true;
+    if (seek || (start % m_LengthFrames == 0 && start != 0))
+        decoded = SeekStored(start);
+    decoded = decoded && Decode(start, frames, destination);
+    {
+        MutexAutoLock lock(m_StreamLock);
+        if (generation != m_SeekGeneration)
+            m_AheadBlocks[slot].state = AheadState::kFree;
+        else
+        {
+            m_AheadBlocks[slot].state = decoded ? AheadState::kReady : AheadState::kFailed;
+            m_AheadNext = start + frames;
+        }
+    }
+    m_BlockReady.Signal();
+    return true;
+}
+
+bool Sound::TakeStreamBlock(uint64_t start, unsigned int frames, bool loops)
+{
+    const bool waits = m_System.StreamsWait();
+    const size_t floats = static_cast<size_t>(frames) * static_cast<size_t>(m_Channels);
+    for (;;)
+    {
+        bool found = false;
+        bool readable = false;
+        {
+            MutexAutoLock lock(m_StreamLock);
+            if (m_AheadLoops != loops)
+            {
+                m_AheadLoops = loops;
+                m_System.WakeStreamThread();
+            }
+            for (size_t slot = 0; slot < m_AheadBlocks.size() && !found; ++slot)
+            {
+                AheadBlock& block = m_AheadBlocks[slot];
+                if ((block.state != AheadState::kReady && block.state != AheadState::kFailed) || block.start != start)
+                    continue;
+                found = true;
+                readable = block.state == AheadState::kReady && block.frames == frames;
+                if (readable)
+                    memcpy(m_Frames, m_Ahead + slot * static_cast<size_t>(m_DecodeFrames) * static_cast<size_t>(m_Channels),
+                        floats * sizeof(float));
+                block.state = AheadState::kFree;
+            }
+            if (!found && !waits)
+                RequestStreamSeek(start + frames);
+        }
+        // A block was freed or a skip asked for: the decoder has work.
+        m_System.WakeStreamThread();
+        if (found)
+        {
+            m_Starving.store(false, std::memory_order_relaxed);
+            return readable;
+        }
+        if (!waits)
+        {
+            m_Starving.store(true, std::memory_order_relaxed);
+            memset(m_Frames, 0, floats * sizeof(float));
+            return true;
+        }
+        m_BlockReady.WaitForSignal();
+    }
 }
 
 FMOD_RESULT Sound::release()
@@ -524,7 +722,7 @@ FMOD_RESULT Sound::getMemoryInfo(unsigned int memoryBits, unsigned int eventMemo
         bytes += floats * sizeof(float) + m_MemoryBytes;
     }
     if ((memoryBits & FMOD_MEMORY_STREAM_DECODE) != 0)
-        bytes += m_RawBytes;
+        bytes += m_RawBytes + m_AheadBytes;
     for (Sound* subSound : m_SubSounds)
     {
         unsigned int used = 0;
@@ -661,7 +859,7 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, unsigned int* percentBuff
     if (percentBuffered != nullptr)
         *percentBuffered = *state == FMOD_OPENSTATE_READY ? 100 : 0;
     if (starving != nullptr)
-        *starving = false;
+        *starving = m_Starving.load(std::memory_order_relaxed);
     return FMOD_OK;
 }
 }

@@ -1,21 +1,25 @@
 #pragma once
 // A sound the kit can play: a user sound (FMOD_OPENUSER), whose read callback gives its data, or a
 // file, read through the system's file callbacks: an "FSB5" sound bank (its sub-sounds are sounds
-// of their own, and the bank itself plays its first), an Ogg Vorbis stream (decoded whole when it
-// opens), a RIFF WAVE or AIFF file, or raw PCM laid out
-// as the record says when it suggests FMOD_SOUND_TYPE_RAW. A stream reads as a channel plays it, on
-// the mixer thread; a sample reads its whole length when it is created. Main thread, but for the
-// mixer's frame reads.
+// of their own, and the bank itself plays its first), an Ogg Vorbis stream, a RIFF WAVE or AIFF
+// file, or raw PCM laid out as the record says when it suggests FMOD_SOUND_TYPE_RAW. A sample
+// reads its whole length when it is created. A file stream is read and decoded on the kit's
+// stream thread, a few blocks ahead of its channel, so that neither file reading nor decoding
+// runs on the mixer thread; a user stream's callback runs as the mixer reads. Main thread, but for
+// the mixer's frame reads.
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "Modules/Audio/Kit/AudioKitMemory.h"
 #include "Modules/Audio/Kit/AudioKitTypes.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
 
 namespace FMOD
 {
 class AudioKitFile;
+class AudioKitOggVorbisStream;
 struct AudioKitSoundBankEntry;
 struct AudioKitFileCallbacks;
 
@@ -96,6 +100,13 @@ public:
     void SeekTo(uint64_t frame);
     /// The channel that plays this stream (a stream plays on one channel at a time).
     Channel* m_StreamChannel = nullptr;
+    /// True for a stream whose blocks the stream thread decodes (a file stream).
+    bool DecodesOnStreamThread() const { return IsStream() && m_File != nullptr; }
+    /// Gives such a stream its blocks ahead and hands it to the stream thread, which decodes on
+    /// from the frame the stream reads next. Main thread, before the stream first plays.
+    FMOD_RESULT PrepareStream();
+    /// Decodes the next block ahead when one is free; true when it decoded one. The stream thread.
+    bool DecodeAhead();
 
 private:
     FMOD_RESULT OpenBank(const char* name, const AudioKitFileCallbacks& callbacks);
@@ -108,6 +119,15 @@ private:
     bool Decode(uint64_t firstFrame, unsigned int frames, float* destination);
     /// Decodes stream blocks until `index` lies in the buffer; false when it cannot be read.
     bool DecodeThrough(uint64_t index);
+    /// Moves the stream's file or decoder to `frame` of its pass. The stream thread.
+    bool SeekStored(uint64_t frame);
+    /// Moves block `start` (of `frames`) from the blocks ahead into the frames the mixer reads.
+    /// An offline output waits for the stream thread to decode it, so that what it writes never
+    /// depends on timing; a real-time output does not wait: the block sounds as silence and the
+    /// decoder skips on past it, so the stream keeps its time. False when it cannot be read.
+    bool TakeStreamBlock(uint64_t start, unsigned int frames, bool loops);
+    /// Drops the blocks ahead and has the decoder go on from `frame`. Under m_StreamLock.
+    void RequestStreamSeek(uint64_t frame);
 
     System& m_System;
     FMOD_MODE m_Mode;
@@ -153,5 +173,41 @@ private:
     unsigned int m_LoopStart = 0;
     unsigned int m_LoopEnd = 0;
     std::atomic<int> m_OpenState{FMOD_OPENSTATE_READY};
+
+    /// An Ogg Vorbis stream's decoder, used by the stream thread alone once the sound is open.
+    AudioKitOggVorbisStream* m_Vorbis = nullptr;
+    /// The stream thread's blocks ahead: each holds m_DecodeFrames frames of m_Ahead.
+    enum class AheadState : uint8_t
+    {
+        kFree,
+        kDecoding,
+        kReady,
+        kFailed,
+    };
+    struct AheadBlock
+    {
+        uint64_t start = 0;
+        unsigned int frames = 0;
+        AheadState state = AheadState::kFree;
+    };
+    float* m_Ahead = nullptr;
+    size_t m_AheadBytes = 0;
+    std::vector<AheadBlock, AudioKitAllocator<AheadBlock>> m_AheadBlocks;
+    bool m_StreamAttached = false;
+    /// Guards the blocks ahead and the fields below, shared by the mixer and the stream thread.
+    Mutex m_StreamLock;
+    /// Signalled each time the stream thread finishes a block.
+    Semaphore m_BlockReady;
+    /// The frame the decoder decodes next; seeks are asked for by generation, so that a block
+    /// decoded across a seek is dropped rather than read.
+    uint64_t m_AheadNext = 0;
+    uint64_t m_SeekGeneration = 0;
+    uint64_t m_DecoderGeneration = 0;
+    uint64_t m_SeekFrame = 0;
+    bool m_SeekPending = false;
+    /// Whether the channel that reads the stream loops, as the mixer saw it last.
+    bool m_AheadLoops = false;
+    /// A block was not ready when a real-time output needed it.
+    std::atomic<bool> m_Starving{false};
 };
 }

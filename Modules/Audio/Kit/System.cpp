@@ -1,5 +1,6 @@
 #include "Modules/Audio/Kit/System.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -328,7 +329,24 @@ FMOD_RESULT System::setStreamBufferSize(unsigned int size, FMOD_TIMEUNIT unit)
     if (size == 0 || (unit != FMOD_TIMEUNIT_MS && unit != FMOD_TIMEUNIT_PCM && unit != FMOD_TIMEUNIT_PCMBYTES &&
                          unit != FMOD_TIMEUNIT_RAWBYTES))
         return FMOD_ERR_INVALID_PARAM;
+    m_StreamBufferSize = size;
+    m_StreamBufferUnit = unit;
     return FMOD_OK;
+}
+
+uint64_t System::StreamBufferBytes(uint64_t frameBytes, int rate) const
+{
+    switch (m_StreamBufferUnit)
+    {
+    case FMOD_TIMEUNIT_PCM: return m_StreamBufferSize * frameBytes;
+    case FMOD_TIMEUNIT_MS: return m_StreamBufferSize * static_cast<uint64_t>(rate) / 1000 * frameBytes;
+    default: return m_StreamBufferSize;
+    }
+}
+
+bool System::OutputIsOffline() const
+{
+    return m_Output->IsOffline();
 }
 
 FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK open, FMOD_FILE_CLOSECALLBACK close,
@@ -915,22 +933,11 @@ FMOD_RESULT System::QueueOpen(Sound& sound, const char* name)
             return FMOD_ERR_MEMORY;
         memcpy(copy, name, length + 1);
     }
-    if (m_OpenThread == nullptr)
+    const FMOD_RESULT started = EnsureStreamThread();
+    if (started != FMOD_OK)
     {
-        m_OpenThread = AudioKitNew<Thread>("open thread");
-        if (m_OpenThread == nullptr)
-        {
-            AudioKitFree(copy, FMOD_MEMORY_NORMAL, "sound name");
-            return FMOD_ERR_MEMORY;
-        }
-        m_OpenThread->SetName("Audio Kit Open");
-        if (!m_OpenThread->Run(&System::OpenThreadMain, this))
-        {
-            AudioKitDelete(m_OpenThread, "open thread");
-            m_OpenThread = nullptr;
-            AudioKitFree(copy, FMOD_MEMORY_NORMAL, "sound name");
-            return FMOD_ERR_MEMORY;
-        }
+        AudioKitFree(copy, FMOD_MEMORY_NORMAL, "sound name");
+        return started;
     }
     sound.MarkOpening();
     {
@@ -941,28 +948,102 @@ FMOD_RESULT System::QueueOpen(Sound& sound, const char* name)
     return FMOD_OK;
 }
 
+FMOD_RESULT System::EnsureStreamThread()
+{
+    if (m_OpenThread != nullptr)
+        return FMOD_OK;
+    m_OpenThread = AudioKitNew<Thread>("stream thread");
+    if (m_OpenThread == nullptr)
+        return FMOD_ERR_MEMORY;
+    m_OpenThread->SetName("Audio Kit Stream");
+    if (!m_OpenThread->Run(&System::OpenThreadMain, this))
+    {
+        AudioKitDelete(m_OpenThread, "stream thread");
+        m_OpenThread = nullptr;
+        return FMOD_ERR_MEMORY;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::AttachStream(Sound& sound)
+{
+    {
+        MutexAutoLock lock(m_StreamsLock);
+        m_Streams.push_back(&sound);
+    }
+    const FMOD_RESULT started = EnsureStreamThread();
+    if (started != FMOD_OK)
+    {
+        DetachStream(sound);
+        return started;
+    }
+    m_OpenSignal.Signal();
+    return FMOD_OK;
+}
+
+void System::DetachStream(Sound& sound)
+{
+    {
+        MutexAutoLock lock(m_StreamsLock);
+        m_Streams.erase(std::remove(m_Streams.begin(), m_Streams.end(), &sound), m_Streams.end());
+    }
+    // Any block of it under way finishes before the gate opens.
+    m_DecodeGate.Lock();
+    m_DecodeGate.Unlock();
+}
+
+bool System::DecodeStreams()
+{
+    bool decoded = false;
+    for (size_t index = 0;; ++index)
+    {
+        Sound* sound = nullptr;
+        {
+            MutexAutoLock lock(m_StreamsLock);
+            if (index >= m_Streams.size())
+                break;
+            sound = m_Streams[index];
+            m_DecodeGate.Lock();
+        }
+        decoded = sound->DecodeAhead() || decoded;
+        m_DecodeGate.Unlock();
+    }
+    return decoded;
+}
+
 void* System::OpenThreadMain(void* userData)
 {
     System& system = *static_cast<System*>(userData);
+    // Each signal asks for one pass; a pass that did work is followed by another without one,
+    // until the streams' blocks ahead are full and nothing is left to open.
+    bool worked = false;
     for (;;)
     {
-        system.m_OpenSignal.WaitForSignal();
+        if (!worked)
+            system.m_OpenSignal.WaitForSignal();
         if (system.m_OpenThread->IsQuitSignaled())
             return nullptr;
+        worked = false;
         PendingOpen next{};
         {
             MutexAutoLock lock(system.m_OpenLock);
-            if (system.m_PendingOpens.empty())
-                continue;
-            next = system.m_PendingOpens.front();
-            system.m_PendingOpens.erase(system.m_PendingOpens.begin());
-            system.m_Opening = next.sound;
+            if (!system.m_PendingOpens.empty())
+            {
+                next = system.m_PendingOpens.front();
+                system.m_PendingOpens.erase(system.m_PendingOpens.begin());
+                system.m_Opening = next.sound;
+            }
         }
-        next.sound->FinishOpen(next.name != nullptr ? next.sound->OpenFile(next.name, system.m_FileCallbacks)
-                                                    : next.sound->Open());
-        AudioKitFree(next.name, FMOD_MEMORY_NORMAL, "sound name");
-        MutexAutoLock lock(system.m_OpenLock);
-        system.m_Opening = nullptr;
+        if (next.sound != nullptr)
+        {
+            next.sound->FinishOpen(next.name != nullptr ? next.sound->OpenFile(next.name, system.m_FileCallbacks)
+                                                        : next.sound->Open());
+            AudioKitFree(next.name, FMOD_MEMORY_NORMAL, "sound name");
+            MutexAutoLock lock(system.m_OpenLock);
+            system.m_Opening = nullptr;
+            worked = true;
+        }
+        worked = system.DecodeStreams() || worked;
     }
 }
 
@@ -996,7 +1077,7 @@ void System::StopOpenThread()
     m_OpenThread->SignalQuit();
     m_OpenSignal.Signal();
     m_OpenThread->WaitForExit(false);
-    AudioKitDelete(m_OpenThread, "open thread");
+    AudioKitDelete(m_OpenThread, "stream thread");
     m_OpenThread = nullptr;
     for (PendingOpen& pending : m_PendingOpens)
     {
@@ -1005,6 +1086,8 @@ void System::StopOpenThread()
     }
     m_PendingOpens.clear();
     m_PendingOpens.shrink_to_fit();
+    MutexAutoLock lock(m_StreamsLock);
+    m_Streams.shrink_to_fit();
     m_OpenSignal.Recreate();
 }
 }

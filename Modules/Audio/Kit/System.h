@@ -135,11 +135,27 @@ public:
     FMOD_RESULT QueueOpen(Sound& sound, const char* name);
     /// Returns once the open thread is done with `sound`. Main thread.
     void AwaitOpen(const Sound& sound);
+    /// Hands a prepared file stream to the stream thread (started when it is not running).
+    FMOD_RESULT AttachStream(Sound& sound);
+    /// Takes `sound` from the stream thread; returns once the thread is done with it.
+    void DetachStream(Sound& sound);
+    /// The stream thread has a block to decode or a sound to open. Any thread.
+    void WakeStreamThread() { m_OpenSignal.Signal(); }
+    /// True when a stream's reader waits for the stream thread: on the offline outputs, whose
+    /// output must not depend on timing. The mixer thread.
+    bool StreamsWait() const { return m_Output == nullptr || OutputIsOffline(); }
+    /// The stream buffer size, in bytes of a stream stored with `frameBytes` per frame at `rate`.
+    uint64_t StreamBufferBytes(uint64_t frameBytes, int rate) const;
     /// The output's device list changed: the next update raises the callback. Any thread.
     void NoteDeviceListChanged() { m_DeviceListChanged.store(true); }
 
 private:
     FMOD_OUTPUTTYPE ResolveOutput(std::string* fileName) const;
+    bool OutputIsOffline() const;
+    /// Starts the stream thread when it is not running.
+    FMOD_RESULT EnsureStreamThread();
+    /// Decodes at most one block ahead of each stream; true when it decoded any. The stream thread.
+    bool DecodeStreams();
     bool EnsureSubsystem();
     /// Gives a new unit its buffers, lists it and runs its create callback (a failing one
     /// releases it); the unit in `dsp`, or the failure.
@@ -176,6 +192,15 @@ private:
     uint64_t m_ChannelSerial = 0;
     int m_LastRefusedBankCodec = 0;
 
+    unsigned int m_StreamBufferSize = 16384;
+    FMOD_TIMEUNIT m_StreamBufferUnit = FMOD_TIMEUNIT_RAWBYTES;
+    /// The stream thread opens non-blocking sounds and decodes the file streams ahead. The
+    /// streams list is guarded by m_StreamsLock; the thread holds m_DecodeGate while it decodes
+    /// a stream's block, so that taking a stream off the list and then passing the gate means
+    /// the thread is done with it.
+    Mutex m_StreamsLock;
+    Mutex m_DecodeGate;
+    std::vector<Sound*, AudioKitAllocator<Sound*>> m_Streams;
     /// The open thread and the sounds it still has to open, in order.
     struct PendingOpen
     {

@@ -3,9 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "Modules/Audio/Kit/Tests/ScopedAudioKitEnvironment.h"
+#include "Tests/MediaFixtures/OggVorbisWriter.h"
+#include "Tests/MediaFixtures/TwoToneClip.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 
 namespace
@@ -41,6 +44,40 @@ struct ThreadCountingFiles
     static inline std::atomic<int> opens{0};
     static inline std::atomic<int> reads{0};
     static inline std::atomic<int> closes{0};
+    // While watched, reads made on the main thread or on the mixer thread (as a user stream's
+    // callback, which runs there, records it).
+    static inline std::atomic<int> readsOffStreamThread{0};
+    static inline std::atomic<bool> watchThread{false};
+    static inline std::thread::id mainThread;
+    static inline std::atomic<std::thread::id> mixerThread;
+
+    static FMOD_RESULT Silence(FMOD::Sound*, void* data, unsigned int length)
+    {
+        mixerThread.store(std::this_thread::get_id());
+        memset(data, 0, length);
+        return FMOD_OK;
+    }
+    // A silent user stream playing beside the streams under test tells which thread mixes.
+    static void PlayMixerMarker(FMOD::System& system)
+    {
+        mainThread = std::this_thread::get_id();
+        mixerThread.store(mainThread);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = 48000 * 4;
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCM16;
+        info.pcmreadcallback = &Silence;
+        FMOD::Sound* sound = nullptr;
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system.createStream("marker", FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &sound), FMOD_OK);
+        ASSERT_EQ(system.playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (mixerThread.load() == mainThread && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_NE(mixerThread.load(), mainThread);
+    }
 
     static FMOD_RESULT Open(const char* name, int, uint64_t* size, void** handle, void**)
     {
@@ -63,6 +100,9 @@ struct ThreadCountingFiles
     static FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
     {
         ++reads;
+        const std::thread::id reader = std::this_thread::get_id();
+        if (watchThread.load() && (reader == mainThread || reader == mixerThread.load()))
+            ++readsOffStreamThread;
         *read = static_cast<unsigned int>(fread(buffer, 1, size, static_cast<FILE*>(handle)));
         return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
     }
@@ -179,9 +219,10 @@ TEST_F(AudioKitConcurrencyTest, TheNoSoundThreadMixesUntilTheDSPLockHoldsIt)
     EXPECT_GT(position, 0u);
 }
 
-// A file stream reads its file on the no-sound thread as it plays, and the main thread releases it
-// while the thread mixes: the channel stops, the file closes, the thread mixes on.
-TEST_F(AudioKitConcurrencyTest, AFileStreamReadsOnTheMixerThreadAndIsReleasedWhileItMixes)
+// A file stream reads its file on the kit's stream thread as it plays, never on the no-sound
+// thread that mixes it, and the main thread releases it while the thread mixes: the channel
+// stops, the file closes, the thread mixes on.
+TEST_F(AudioKitConcurrencyTest, AFileStreamReadsOnTheStreamThreadAndIsReleasedWhileItMixes)
 {
     const unsigned int frames = 4800;
     WriteFileSoundBytes(ScratchPath("loop.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
@@ -196,11 +237,15 @@ TEST_F(AudioKitConcurrencyTest, AFileStreamReadsOnTheMixerThreadAndIsReleasedWhi
     ASSERT_EQ(m_System->createSound(ScratchPath("loop.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
         FMOD_OK);
     const int readsAtOpen = ThreadCountingFiles::reads.load();
+    ThreadCountingFiles::PlayMixerMarker(*m_System);
+    ThreadCountingFiles::readsOffStreamThread = 0;
+    ThreadCountingFiles::watchThread = true;
     FMOD::Channel* channel = nullptr;
     ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
     // Twenty blocks are more than the file's frames: the stream has looped and read again.
     ASSERT_GE(WaitForAudioKitClock(*m_System, 20 * 256, 10.0), 20u * 256);
     EXPECT_GT(ThreadCountingFiles::reads.load(), readsAtOpen + 1);
+    EXPECT_EQ(ThreadCountingFiles::readsOffStreamThread.load(), 0);
     ASSERT_EQ(sound->release(), FMOD_OK);
     bool playing = true;
     EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
@@ -208,4 +253,133 @@ TEST_F(AudioKitConcurrencyTest, AFileStreamReadsOnTheMixerThreadAndIsReleasedWhi
     const uint64_t released = ReadAudioKitConcurrencyClock(*m_System);
     EXPECT_GE(WaitForAudioKitClock(*m_System, released + 2 * 256, 10.0), released + 2 * 256);
     EXPECT_EQ(ThreadCountingFiles::opens.load(), 1);
+    ThreadCountingFiles::watchThread = false;
+}
+
+// The main thread seeks an Ogg Vorbis stream and releases it while the stream thread decodes it
+// ahead and the no-sound thread mixes it; a second stream plays on meanwhile. Nothing races, and
+// every read and decode stays on the stream thread.
+TEST_F(AudioKitConcurrencyTest, AnOggStreamIsSeekedAndReleasedWhileTheStreamThreadDecodesIt)
+{
+    const int rate = 48000;
+    std::vector<float> tone(static_cast<size_t>(rate) * 2 * 2);
+    for (size_t sample = 0; sample < tone.size(); ++sample)
+        tone[sample] = 0.3f * std::sin(static_cast<float>(sample / 2) * (sample % 2 == 0 ? 0.05f : 0.07f));
+    WriteFileSoundBytes(ScratchPath("tone.ogg"), WriteOggVorbis(2, rate, tone));
+    ThreadCountingFiles::opens = ThreadCountingFiles::reads = ThreadCountingFiles::closes = 0;
+    ThreadCountingFiles::readsOffStreamThread = 0;
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
+    ASSERT_EQ(m_System->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), FMOD_OK);
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &ThreadCountingFiles::Read,
+        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    FMOD::Sound* sounds[2] = {};
+    FMOD::Channel* channels[2] = {};
+    for (int index = 0; index < 2; ++index)
+    {
+        ASSERT_EQ(m_System->createSound(ScratchPath("tone.ogg").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr,
+                      &sounds[index]),
+            FMOD_OK);
+    }
+    ThreadCountingFiles::PlayMixerMarker(*m_System);
+    ThreadCountingFiles::watchThread = true;
+    for (int index = 0; index < 2; ++index)
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sounds[index], false, &channels[index]), FMOD_OK);
+    for (unsigned int step = 0; step < 40; ++step)
+    {
+        const unsigned int frame = (step * 7919u) % 90000u;
+        if (channels[0]->setPosition(frame, FMOD_TIMEUNIT_PCM) != FMOD_OK)
+        {
+            ADD_FAILURE() << "seek " << step;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + (step % 5) * 400));
+    }
+    // Released in the middle of a seek's decoding.
+    channels[0]->setPosition(70001, FMOD_TIMEUNIT_PCM);
+    ASSERT_EQ(sounds[0]->release(), FMOD_OK);
+    const uint64_t released = ReadAudioKitConcurrencyClock(*m_System);
+    EXPECT_GE(WaitForAudioKitClock(*m_System, released + 8 * 256, 10.0), released + 8 * 256);
+    bool playing = false;
+    EXPECT_EQ(channels[1]->isPlaying(&playing), FMOD_OK);
+    if (playing)
+    {
+        unsigned int position = 0;
+        EXPECT_EQ(channels[1]->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    }
+    else
+    {
+        ADD_FAILURE() << "the second stream stopped";
+    }
+    ASSERT_EQ(sounds[1]->release(), FMOD_OK);
+    EXPECT_EQ(ThreadCountingFiles::closes.load(), 2);
+    EXPECT_EQ(ThreadCountingFiles::readsOffStreamThread.load(), 0);
+    ThreadCountingFiles::watchThread = false;
+}
+
+namespace
+{
+// stdio file callbacks whose reads stop at a gate while it is shut, as a slow disk would.
+struct GatedFiles
+{
+    static inline std::atomic<bool> shut{false};
+    static inline std::atomic<int> waiting{0};
+
+    static FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void* data)
+    {
+        ++waiting;
+        while (shut.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --waiting;
+        return ThreadCountingFiles::Read(handle, buffer, size, read, data);
+    }
+};
+}
+
+// A real-time output never waits for the stream thread: while the decoder is held up, the mixer
+// goes on, the stream reports that it starves and its channel keeps playing; once the decoder is
+// free the stream is fed again.
+TEST_F(AudioKitConcurrencyTest, ARealTimeOutputMixesOnWhileTheStreamDecoderIsBehind)
+{
+    const unsigned int frames = 48000;
+    WriteFileSoundBytes(ScratchPath("long.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
+    GatedFiles::shut = false;
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &GatedFiles::Read,
+        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(ScratchPath("long.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
+        FMOD_OK);
+    GatedFiles::shut = true;
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+    bool starving = false;
+    while (!starving && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sound->getOpenState(&state, nullptr, &starving);
+    }
+    EXPECT_TRUE(starving);
+    EXPECT_EQ(GatedFiles::waiting.load(), 1);
+    // The decoder is still held: the clock moves on regardless.
+    const uint64_t held = ReadAudioKitConcurrencyClock(*m_System);
+    EXPECT_GE(WaitForAudioKitClock(*m_System, held + 8 * 256, 10.0), held + 8 * 256);
+    bool playing = false;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_OK);
+    EXPECT_TRUE(playing);
+    GatedFiles::shut = false;
+    while (starving && std::chrono::steady_clock::now() < end + std::chrono::seconds(10))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sound->getOpenState(&state, nullptr, &starving);
+    }
+    EXPECT_FALSE(starving);
+    ASSERT_EQ(sound->release(), FMOD_OK);
 }

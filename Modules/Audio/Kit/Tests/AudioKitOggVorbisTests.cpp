@@ -104,3 +104,82 @@ TEST_F(AudioKitTest, ADamagedOggStreamIsRefusedWithAKitResult)
     info.suggestedsoundtype = 0;
     EXPECT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESAMPLE, &info, &sound), FMOD_OK);
 }
+
+// A long stream is not decoded when it opens: the kit holds only its blocks ahead, whatever the
+// stream's length, and a seek while it plays lands on the frame vorbisfile decodes there.
+TEST_F(AudioKitTest, ALongOggStreamHoldsOnlyItsBlocksAheadAndSeeksExactly)
+{
+    const int rate = 48000;
+    std::vector<float> tone(static_cast<size_t>(rate) * 10);
+    for (size_t frame = 0; frame < tone.size(); ++frame)
+        tone[frame] = 0.4f * std::sin(static_cast<float>(frame) * 0.0576f) * (frame % 48000 < 24000 ? 1.0f : 0.5f);
+    const std::string path = ScratchPath("long.ogg");
+    WriteFileSoundBytes(path, WriteOggVorbis(1, rate, tone));
+    int channels = 0;
+    int decodedRate = 0;
+    const std::vector<float> reference = DecodeOggVorbisFile(path, channels, decodedRate);
+    ASSERT_EQ(reference.size(), tone.size());
+
+    const std::string file = ScratchPath("long.wav");
+    StartWavSystem(file);
+    ASSERT_EQ(m_System->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), FMOD_OK);
+    const int64_t before = GetMemoryLabelLiveBytes(kMemFMOD);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESTREAM, nullptr, &sound), FMOD_OK);
+    unsigned int length = 0;
+    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(length, reference.size());
+    // The 64000 bytes ahead, counted as 16-bit frames, are 32000 decoded floats; the frames a
+    // channel reads and the sound's records come on top. The whole stream would be 1.9 MB.
+    const int64_t bound = 32000 * 4 + 64 * 1024;
+    EXPECT_LT(GetMemoryLabelLiveBytes(kMemFMOD) - before, bound);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    for (int block = 0; block < 20; ++block)
+        m_System->update();
+    EXPECT_LT(GetMemoryLabelLiveBytes(kMemFMOD) - before, bound);
+    unsigned int used = 0;
+    ASSERT_EQ(sound->getMemoryInfo(FMOD_MEMORY_SAMPLEDATA | FMOD_MEMORY_STREAM_DECODE, 0, &used, nullptr), FMOD_OK);
+    EXPECT_LT(used, static_cast<unsigned int>(bound));
+    // From a frame in the second half, which no block ahead holds yet.
+    const unsigned int seekFrame = 300001;
+    ASSERT_EQ(channel->setPosition(seekFrame, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    const std::vector<float> samples = RenderBlocks(file, 10);
+    m_System->release();
+    m_System = nullptr;
+    ASSERT_EQ(samples.size(), 30u * 1024 * kOggStereo);
+    for (size_t frame = 0; frame < 20u * 1024; ++frame)
+        ASSERT_NEAR(samples[frame * kOggStereo], reference[frame] * kAudioKitCentreGain, 1e-6) << frame;
+    for (size_t frame = 0; frame < 10u * 1024; ++frame)
+    {
+        ASSERT_NEAR(samples[(20u * 1024 + frame) * kOggStereo], reference[seekFrame + frame] * kAudioKitCentreGain, 1e-6)
+            << frame;
+    }
+}
+
+// A looping Ogg Vorbis stream goes back to its first frame at its end and plays the same frames
+// again; its decoder is moved back, not opened anew.
+TEST_F(AudioKitTest, ALoopingOggStreamPlaysItsFramesAgainFromTheFirst)
+{
+    std::vector<float> tone(30000);
+    for (size_t frame = 0; frame < tone.size(); ++frame)
+        tone[frame] = 0.5f * std::sin(static_cast<float>(frame) * 0.031f);
+    const std::string path = ScratchPath("loop.ogg");
+    WriteFileSoundBytes(path, WriteOggVorbis(1, 48000, tone));
+    int channels = 0;
+    int rate = 0;
+    const std::vector<float> reference = DecodeOggVorbisFile(path, channels, rate);
+    ASSERT_EQ(reference.size(), tone.size());
+    const std::string file = ScratchPath("loop.wav");
+    StartWavSystem(file);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    const std::vector<float> samples = RenderBlocks(file, 70);
+    m_System->release();
+    m_System = nullptr;
+    ASSERT_EQ(samples.size(), 70u * 1024 * kOggStereo);
+    for (size_t frame = 0; frame < 70u * 1024; ++frame)
+        ASSERT_NEAR(samples[frame * kOggStereo], reference[frame % reference.size()] * kAudioKitCentreGain, 1e-6) << frame;
+}

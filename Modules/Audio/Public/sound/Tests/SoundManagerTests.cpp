@@ -3,6 +3,7 @@
 // primed clips and the voice limit.
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -92,6 +93,38 @@ TEST_F(SoundManagerTest, WavAndOggResourcesOpenOnTheSecondTryAfterTheBankHintIsR
     EXPECT_EQ(played->GetNumChannels(), 2);
     EXPECT_EQ(played->GetFrequency(), 44100.0f);
     EXPECT_EQ(capture.Entries().size(), 0u);
+}
+
+// A streamed Ogg Vorbis clip is not decoded when it opens: "FMODStream" holds the blocks the
+// 64000-byte stream buffer asks for, "FMODSample" only the frames a channel reads, however long
+// the clip (20 s here, 3.8 MB decoded).
+TEST_F(SoundManagerTest, ALongStreamedOggClipHoldsOnlyItsStreamBuffers)
+{
+    SoundManager& sounds = Start();
+    SoundTestClip clip;
+    std::vector<float> frames(2u * 44100 * 20);
+    for (size_t at = 0; at < frames.size(); ++at)
+        frames[at] = 0.25f * std::sin(static_cast<float>(at / 2) * 0.02f);
+    const std::string ogg = WriteOggVorbis(2, 44100, frames);
+    const StreamedResource resource = WriteData("long.resource", ogg);
+    const int64_t streamBytes = GetMemoryLabelLiveBytes(kMemFMODStream);
+    const int64_t sampleBytes = GetMemoryLabelLiveBytes(kMemFMODSample);
+    SoundHandle handle =
+        sounds.GetHandle(resource, -1, FMOD_CREATESTREAM | FMOD_LOOP_OFF | FMOD_2D, 0, &clip, false);
+    ASSERT_TRUE(handle.IsValid());
+    EXPECT_EQ(handle->GetLengthPCM(), 44100u * 20);
+    // Before its first play a stream holds a block's raw bytes and its decoder.
+    EXPECT_LT(GetMemoryLabelLiveBytes(kMemFMODStream) - streamBytes, 16 * 1024);
+    EXPECT_LT(GetMemoryLabelLiveBytes(kMemFMODSample) - sampleBytes, 16 * 1024);
+    FMOD::Sound* sound = handle->GetFMODSound();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(sound->PrepareStream(), FMOD_OK);
+    // 64000 bytes of 16-bit stereo are 40 blocks of 400 frames, held as floats: 128000 bytes.
+    const int64_t ahead = GetMemoryLabelLiveBytes(kMemFMODStream) - streamBytes;
+    EXPECT_GE(ahead, 128000);
+    EXPECT_LT(ahead, 128000 + 16 * 1024);
+    EXPECT_LT(GetMemoryLabelLiveBytes(kMemFMODSample) - sampleBytes, 16 * 1024);
+    handle = SoundHandle();
 }
 
 // A resource file past 4 GiB (sparse here): a clip stored beyond that point plays its own data,
