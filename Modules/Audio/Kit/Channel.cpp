@@ -32,6 +32,7 @@ FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bo
         if (sound.m_StreamChannel != nullptr)
             sound.m_StreamChannel->stop();
         sound.m_StreamChannel = this;
+        sound.m_StreamWanted.store(true);
         sound.Rewind();
     }
     dsp->SetSource(this);
@@ -312,7 +313,13 @@ void Channel::Finish()
         m_Group->RemoveChannel(*this);
     m_Group = nullptr;
     if (m_Sound != nullptr && m_Sound->m_StreamChannel == this)
+    {
         m_Sound->m_StreamChannel = nullptr;
+        // A block being decoded for it finishes first; none is begun after.
+        m_Sound->m_StreamWanted.store(false);
+        if (m_Sound->DecodesOnStreamThread())
+            m_System->AwaitStreamDecode();
+    }
     m_Sound = nullptr;
     m_InUse = false;
     m_System->TouchVoices();

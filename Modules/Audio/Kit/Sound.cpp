@@ -516,6 +516,8 @@ bool Sound::SeekStored(uint64_t frame)
 
 bool Sound::DecodeAhead()
 {
+    if (!m_StreamWanted.load())
+        return false;
     uint64_t start = 0;
     unsigned int frames = 0;
     size_t slot = 0;
@@ -599,6 +601,9 @@ bool Sound::TakeStreamBlock(uint64_t start, unsigned int frames, bool loops)
             m_Starving.store(false, std::memory_order_relaxed);
             return readable;
         }
+        // A reader without a channel (a direct read) wants the blocks too.
+        if (!m_StreamWanted.exchange(true))
+            m_System.WakeStreamThread();
         if (!waits)
         {
             m_Starving.store(true, std::memory_order_relaxed);

@@ -100,6 +100,10 @@ public:
     void SeekTo(uint64_t frame);
     /// The channel that plays this stream (a stream plays on one channel at a time).
     Channel* m_StreamChannel = nullptr;
+    // Set while a channel plays the stream or a reader waits for its blocks: only then does the
+    // stream thread read its file, whose callbacks may reach data its owner frees once the
+    // stream has stopped (a download the clip let go of, with the sound's release still to come).
+    std::atomic<bool> m_StreamWanted{false};
     /// True for a stream whose blocks the stream thread decodes (a file stream).
     bool DecodesOnStreamThread() const { return IsStream() && m_File != nullptr; }
     /// Gives such a stream its blocks ahead and hands it to the stream thread, which decodes on

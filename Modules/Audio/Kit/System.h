@@ -139,6 +139,12 @@ public:
     FMOD_RESULT AttachStream(Sound& sound);
     /// Takes `sound` from the stream thread; returns once the thread is done with it.
     void DetachStream(Sound& sound);
+    /// Returns once no block of any stream is being decoded.
+    void AwaitStreamDecode()
+    {
+        m_DecodeGate.Lock();
+        m_DecodeGate.Unlock();
+    }
     /// The stream thread has a block to decode or a sound to open. Any thread.
     void WakeStreamThread() { m_OpenSignal.Signal(); }
     /// True when a stream's reader waits for the stream thread: on the offline outputs, whose

@@ -383,3 +383,31 @@ TEST_F(AudioKitConcurrencyTest, ARealTimeOutputMixesOnWhileTheStreamDecoderIsBeh
     EXPECT_FALSE(starving);
     ASSERT_EQ(sound->release(), FMOD_OK);
 }
+
+// Once its channel stops, a stream's file is no longer read, although the sound lives on: its
+// file callbacks may reach data that its owner frees once the stream stopped (a download a clip
+// let go of while the sound's release is still to come).
+TEST_F(AudioKitConcurrencyTest, AStoppedStreamsFileIsNoLongerReadByTheStreamThread)
+{
+    const unsigned int frames = 96000;
+    WriteFileSoundBytes(ScratchPath("long.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &ThreadCountingFiles::Read,
+        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(ScratchPath("long.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
+        FMOD_OK);
+    // Started paused and stopped at once: the stream thread has its whole ring of blocks ahead to
+    // fill, and may be filling one while the channel stops.
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    ASSERT_EQ(channel->stop(), FMOD_OK);
+    const int readsAtStop = ThreadCountingFiles::reads.load();
+    const uint64_t stopped = ReadAudioKitConcurrencyClock(*m_System);
+    EXPECT_GE(WaitForAudioKitClock(*m_System, stopped + 16 * 256, 10.0), stopped + 16 * 256);
+    EXPECT_EQ(ThreadCountingFiles::reads.load(), readsAtStop);
+    ASSERT_EQ(sound->release(), FMOD_OK);
+}
