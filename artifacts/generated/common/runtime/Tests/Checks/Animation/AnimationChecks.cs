@@ -245,6 +245,81 @@ public class AnimationChecks : CheckGroup
         Check.Equal(0, controller.GetCurrentAnimatorClipInfoCount(0), "its clips");
         controller.Play(123);
         controller.SetTrigger("Jump");
+        Check.True(controller.GetAnimatorController() == null, "its controller");
+        Check.Equal(0, controller.GetCurrentAnimatorClipInfo(0).Length, "its current clips");
+        Check.Equal(0, controller.GetNextAnimatorClipInfo(7).Length, "a layer it does not have");
+        var clips = new System.Collections.Generic.List<AnimatorClipInfo>();
+        clips.Add(new AnimatorClipInfo());
+        controller.GetCurrentAnimatorClipInfo(0, clips);
+        Check.Equal(0, clips.Count, "a caller's list emptied to the clip count");
+        Check.Equal("", (string)Call(typeof(AnimatorControllerPlayable), "INTERNAL_CALL_ResolveHashInternal", controller.GetHandle(), 123),
+            "a hash it does not know");
+        Check.Equal(891568578, AnimatorControllerPlayable.StringToHash("abc"), "the name hash");
+        Check.Throws<ArgumentNullException>(() => controller.GetNextAnimatorClipInfo(0, null), null, "a null list");
+        graph.Destroy();
+        CheckOutputs();
+    }
+
+    // Runs a non-public call as the module's own wrappers do, giving back what it raises as it raised it.
+    static object Call(Type type, string name, params object[] arguments)
+    {
+        var method = type.GetMethod(name, System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Public
+            | System.Reflection.BindingFlags.Static);
+        if (method == null)
+            throw new CheckFailure("no call " + type.Name + "." + name);
+        try
+        {
+            return method.Invoke(null, arguments);
+        }
+        catch (System.Reflection.TargetInvocationException exception)
+        {
+            throw exception.InnerException;
+        }
+    }
+
+    // The animation output's target, the graph's animation outputs by index, their destruction and
+    // the graph taking the Animator's update mode.
+    static void CheckOutputs()
+    {
+        PlayableGraph graph = PlayableGraph.Create();
+        Type extensions = typeof(AnimationPlayableGraphExtensions);
+        var holder = new GameObject("Output Check");
+        Animator animator = holder.AddComponent<Animator>();
+        AnimationPlayableOutput output = AnimationPlayableOutput.Create(graph, "abc", animator);
+        Check.True(output.GetTarget() == animator, "the output's target");
+        ScriptPlayableOutput.Create(graph, "script");
+        Check.Equal(1, (int)Call(extensions, "INTERNAL_CALL_InternalAnimationOutputCount", graph), "only the animation output counts");
+        object[] found = { graph, 0, PlayableOutputHandle.Null };
+        Check.True((bool)Call(extensions, "INTERNAL_CALL_InternalGetAnimationOutput", found), "the first animation output");
+        Check.True(((PlayableOutputHandle)found[2]).Equals(output.GetHandle()), "its handle");
+        object[] past = { graph, 1, PlayableOutputHandle.Null };
+        Check.True(!(bool)Call(extensions, "INTERNAL_CALL_InternalGetAnimationOutput", past), "past the last animation output");
+        Check.True(!(bool)Call(extensions, "INTERNAL_CALL_InternalGetAnimationOutput", new object[] { graph, -1, PlayableOutputHandle.Null }),
+            "a negative index");
+
+        int[][] modes = { new[] { 0, 1 }, new[] { 1, 1 }, new[] { 2, 2 } };
+        foreach (int[] mode in modes)
+        {
+            animator.updateMode = (AnimatorUpdateMode)mode[0];
+            Call(extensions, "INTERNAL_CALL_InternalSyncUpdateAndTimeMode", graph, animator);
+            Check.Equal(mode[1], graph.GetTimeUpdateMode(), "the graph's mode for the Animator's mode " + mode[0]);
+        }
+
+        output.SetTarget(null);
+        Check.True(output.GetTarget() == null, "a null target");
+        output.SetTarget(animator);
+        Object.DestroyImmediate(animator);
+        Check.True(output.GetTarget() == null, "a destroyed target");
+        Check.Throws<NullReferenceException>(() => Call(extensions, "INTERNAL_CALL_InternalSyncUpdateAndTimeMode", graph, animator), "",
+            "a destroyed Animator");
+        Check.Throws<NullReferenceException>(() => Call(extensions, "INTERNAL_CALL_InternalSyncUpdateAndTimeMode", graph, null), "",
+            "a null Animator");
+
+        PlayableOutputHandle handle = output.GetHandle();
+        Call(extensions, "INTERNAL_CALL_InternalDestroyOutput", graph, handle);
+        Check.Equal(0, (int)Call(extensions, "INTERNAL_CALL_InternalAnimationOutputCount", graph), "the output destroyed");
+        Check.True(!handle.IsValid(), "its handle is stale");
+        Object.DestroyImmediate(holder);
         graph.Destroy();
     }
 }
