@@ -26,6 +26,7 @@ public class AnimationChecks : CheckGroup
         CheckAvatarMask();
         CheckOverrideController();
         CheckPlayables();
+        CheckEveryCallOnAGoneTarget();
     }
 
     static AnimationClip NewClip(string name)
@@ -321,5 +322,91 @@ public class AnimationChecks : CheckGroup
         Check.True(!handle.IsValid(), "its handle is stale");
         Object.DestroyImmediate(holder);
         graph.Destroy();
+    }
+
+    // Every internal call of the module that takes an engine object or a state as its target,
+    // reached through reflection with that target destroyed or let go: an object raises the plain
+    // NullReferenceException before it reads anything, a state its component let go raises
+    // "GetRef". The creators that bind a new native object to a fresh wrapper are left out: on a
+    // gone wrapper there is nothing for them to refuse. The exceptions are the calls that test a
+    // (here null) argument before their target, and those that never look at the target at all.
+    static readonly System.Collections.Generic.Dictionary<string, string> s_GoneTargetExceptions =
+        new System.Collections.Generic.Dictionary<string, string>
+    {
+        { "AnimationState.AddMixingTransform", "" },
+        { "AnimationState.RemoveMixingTransform", "" },
+        { "AnimationClip.SetCurve", "(null)" },
+        { "Animator.IsControlled", null },
+        { "Animator.set_recorderStartTime", null },
+        { "Animator.set_recorderStopTime", null },
+        { "Motion.ValidateIfRetargetable", null },
+        { "Motion.get_isAnimatorMotion", null },
+    };
+
+    static void CheckEveryCallOnAGoneTarget()
+    {
+        var holder = new GameObject("Gone Targets");
+        var targets = new System.Collections.Generic.Dictionary<Type, object>();
+        Animation animation = holder.AddComponent<Animation>();
+        AnimationClip clip = NewClip("gone");
+        animation.AddClip(clip, "gone");
+        AnimationState state = animation["gone"];
+        animation.RemoveClip(clip);
+        targets[typeof(AnimationState)] = state;
+        targets[typeof(Animation)] = animation;
+        targets[typeof(Animator)] = holder.AddComponent<Animator>();
+        targets[typeof(AnimationClip)] = clip;
+        targets[typeof(Motion)] = clip;
+        targets[typeof(AvatarMask)] = new AvatarMask();
+        targets[typeof(RuntimeAnimatorController)] = new AnimatorOverrideController();
+        Avatar avatar = AvatarBuilder.BuildGenericAvatar(holder, "");
+        Check.True(avatar != null, "a generic avatar to destroy");
+        targets[typeof(Avatar)] = avatar;
+        foreach (object target in targets.Values)
+            if (target is Object && !(target is AnimatorOverrideController))
+                Object.DestroyImmediate((Object)target);
+
+        var failures = new System.Text.StringBuilder();
+        const System.Reflection.BindingFlags all = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic
+            | System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.DeclaredOnly;
+        foreach (Type type in typeof(Animator).Assembly.GetTypes())
+            foreach (var method in type.GetMethods(all))
+            {
+                if ((method.GetMethodImplementationFlags() & System.Reflection.MethodImplAttributes.InternalCall) == 0
+                    || method.Name.StartsWith("Internal_Create"))
+                    continue;
+                var parameters = method.GetParameters();
+                bool selfFirst = method.IsStatic && parameters.Length > 0 && parameters[0].ParameterType == type;
+                object target;
+                if ((method.IsStatic && !selfFirst) || !targets.TryGetValue(type, out target))
+                    continue;
+                var arguments = new object[parameters.Length];
+                for (int i = 0; i < parameters.Length; i++)
+                {
+                    Type p = parameters[i].ParameterType.IsByRef ? parameters[i].ParameterType.GetElementType() : parameters[i].ParameterType;
+                    arguments[i] = p.IsValueType ? Activator.CreateInstance(p) : null;
+                }
+                if (selfFirst)
+                    arguments[0] = target;
+                string name = type.Name + "." + method.Name;
+                string expected;
+                if (!s_GoneTargetExceptions.TryGetValue(name, out expected))
+                    expected = type == typeof(AnimationState) ? "GetRef" : "";
+                try
+                {
+                    method.Invoke(method.IsStatic ? null : target, arguments);
+                    if (expected != null)
+                        failures.Append(" " + name + " raised nothing;");
+                }
+                catch (System.Reflection.TargetInvocationException raised)
+                {
+                    Exception inner = raised.InnerException;
+                    if (expected == null || inner == null || inner.GetType() != typeof(NullReferenceException) || inner.Message != expected)
+                        failures.Append(" " + name + " raised " + (inner == null ? "?" : inner.GetType().Name
+                            + " \"" + inner.Message + "\"") + ";");
+                }
+            }
+        Check.Equal("", failures.ToString(), "calls on a gone target");
+        Object.DestroyImmediate(holder);
     }
 }
