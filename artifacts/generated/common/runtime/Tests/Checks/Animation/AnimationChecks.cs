@@ -324,10 +324,10 @@ public class AnimationChecks : CheckGroup
         graph.Destroy();
     }
 
-    // Every internal call of the module that takes an engine object or a state as its target,
-    // reached through reflection with that target destroyed or let go: an object raises the plain
-    // NullReferenceException before it reads anything, a state its component let go raises
-    // "GetRef". The creators that bind a new native object to a fresh wrapper are left out: on a
+    // Every internal call of the module that takes an engine object, a state or a playable handle
+    // as its target, reached through reflection with that target destroyed or let go: an object
+    // raises the plain NullReferenceException before it reads anything, a state its component let
+    // go raises "GetRef", a handle of a destroyed graph its kind's InvalidOperationException. The creators that bind a new native object to a fresh wrapper are left out: on a
     // gone wrapper there is nothing for them to refuse. The exceptions are the calls that test a
     // (here null) argument before their target, and those that never look at the target at all.
     static readonly System.Collections.Generic.Dictionary<string, string> s_GoneTargetExceptions =
@@ -366,6 +366,24 @@ public class AnimationChecks : CheckGroup
             if (target is Object && !(target is AnimatorOverrideController))
                 Object.DestroyImmediate((Object)target);
 
+        // Destroyed handles: each kind raises its own "may have been deleted" text. A playable goes
+        // when its graph next runs its pending destroys, which any call with the graph does.
+        PlayableGraph graph = PlayableGraph.Create();
+        PlayableHandle playable = AnimationMixerPlayable.Create(graph, 1).GetHandle();
+        PlayableOutputHandle output = AnimationPlayableOutput.Create(graph, "gone", null).GetHandle();
+        graph.DestroyPlayable(graph.GetRootPlayable(0));
+        graph.DestroyOutput(graph.GetOutput(0));
+        Check.Equal(0, graph.GetPlayableCount(), "the playable destroyed");
+        Check.True(!playable.IsValid() && !output.IsValid(), "the destroyed handles");
+        PlayableGraph gone = PlayableGraph.Create();
+        gone.Destroy();
+        var handles = new System.Collections.Generic.Dictionary<Type, object[]>
+        {
+            { typeof(PlayableGraph), new object[] { gone, "This PlayableGraph is invalid. It may have been deleted." } },
+            { typeof(PlayableHandle), new object[] { playable, "The playable passed as an argument is invalid. It may have been deleted." } },
+            { typeof(PlayableOutputHandle), new object[] { output, "This PlayableOutput is invalid. It may have been deleted." } },
+        };
+
         var failures = new System.Text.StringBuilder();
         const System.Reflection.BindingFlags all = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic
             | System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.DeclaredOnly;
@@ -376,37 +394,51 @@ public class AnimationChecks : CheckGroup
                     || method.Name.StartsWith("Internal_Create"))
                     continue;
                 var parameters = method.GetParameters();
-                bool selfFirst = method.IsStatic && parameters.Length > 0 && parameters[0].ParameterType == type;
-                object target;
-                if ((method.IsStatic && !selfFirst) || !targets.TryGetValue(type, out target))
-                    continue;
                 var arguments = new object[parameters.Length];
                 for (int i = 0; i < parameters.Length; i++)
                 {
                     Type p = parameters[i].ParameterType.IsByRef ? parameters[i].ParameterType.GetElementType() : parameters[i].ParameterType;
                     arguments[i] = p.IsValueType ? Activator.CreateInstance(p) : null;
                 }
-                if (selfFirst)
-                    arguments[0] = target;
+                Type first = parameters.Length > 0
+                    ? (parameters[0].ParameterType.IsByRef ? parameters[0].ParameterType.GetElementType() : parameters[0].ParameterType) : null;
                 string name = type.Name + "." + method.Name;
+                object target = null;
+                object[] handle;
+                Type raises = typeof(NullReferenceException);
                 string expected;
-                if (!s_GoneTargetExceptions.TryGetValue(name, out expected))
-                    expected = type == typeof(AnimationState) ? "GetRef" : "";
+                if (method.IsStatic && first != null && handles.TryGetValue(first, out handle))
+                {
+                    arguments[0] = handle[0];
+                    raises = typeof(InvalidOperationException);
+                    expected = (string)handle[1];
+                }
+                else
+                {
+                    bool selfFirst = method.IsStatic && first == type;
+                    if ((method.IsStatic && !selfFirst) || !targets.TryGetValue(type, out target))
+                        continue;
+                    if (selfFirst)
+                        arguments[0] = target;
+                    if (!s_GoneTargetExceptions.TryGetValue(name, out expected))
+                        expected = type == typeof(AnimationState) ? "GetRef" : "";
+                }
                 try
                 {
                     method.Invoke(method.IsStatic ? null : target, arguments);
                     if (expected != null)
                         failures.Append(" " + name + " raised nothing;");
                 }
-                catch (System.Reflection.TargetInvocationException raised)
+                catch (System.Reflection.TargetInvocationException thrown)
                 {
-                    Exception inner = raised.InnerException;
-                    if (expected == null || inner == null || inner.GetType() != typeof(NullReferenceException) || inner.Message != expected)
+                    Exception inner = thrown.InnerException;
+                    if (expected == null || inner == null || inner.GetType() != raises || inner.Message != expected)
                         failures.Append(" " + name + " raised " + (inner == null ? "?" : inner.GetType().Name
                             + " \"" + inner.Message + "\"") + ";");
                 }
             }
         Check.Equal("", failures.ToString(), "calls on a gone target");
+        graph.Destroy();
         Object.DestroyImmediate(holder);
     }
 }
