@@ -440,5 +440,10 @@ public class AnimationChecks : CheckGroup
         Check.Equal("", failures.ToString(), "calls on a gone target");
         graph.Destroy();
         Object.DestroyImmediate(holder);
+        Check.Throws<NullReferenceException>(() => AvatarBuilder.BuildGenericAvatar(null, ""), "go is null", "a generic avatar of no object");
+        Check.Throws<NullReferenceException>(() => AvatarBuilder.BuildGenericAvatar(holder, "Root"), "go is null",
+            "a generic avatar of a destroyed object");
+        Check.Throws<NullReferenceException>(() => AvatarBuilder.BuildHumanAvatar(holder, new HumanDescription()), null,
+            "a humanoid avatar of a destroyed object, refused before the build");
     }
 }
