@@ -4,7 +4,6 @@
 #include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
@@ -19,14 +18,12 @@
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
-#include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
+#include "Runtime/Animation/Scripting/AnimatorClipInfoArray.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Components/AvatarMask.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
-#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Scripting/PlayableArgumentChecks.h"
@@ -536,10 +533,6 @@ ScriptingObjectPtr AnimatorControllerPlayable_GetAnimatorControllerInternal(cons
     return controller != nullptr ? GetManagedWrapperForInstanceID(controller->GetInstanceID()) : nullptr;
 }
 
-// The state's {clip instance ID, weight} pairs, laid out as the managed AnimatorClipInfo.
-constexpr int kClipInfoSize = 8;
-static_assert(sizeof(AnimatorClipInfo) == kClipInfoSize, "managed AnimatorClipInfo is {int, float}");
-
 dynamic_array<AnimatorClipInfo> ClipInfosOf(const PlayableHandle* handle, int32_t layer, bool current)
 {
     dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
@@ -548,20 +541,10 @@ dynamic_array<AnimatorClipInfo> ClipInfosOf(const PlayableHandle* handle, int32_
     return clips;
 }
 
-void CopyClipInfos(const dynamic_array<AnimatorClipInfo>& clips, ScriptingArrayPtr array)
-{
-    for (size_t i = 0; i < clips.size(); ++i)
-        std::memcpy(GetScriptingArrayElementPtr(array, int(i), kClipInfoSize), &clips[i], kClipInfoSize);
-}
-
 ScriptingArrayPtr NewClipInfoArray(const PlayableHandle* handle, int32_t layer, bool current)
 {
     const dynamic_array<AnimatorClipInfo> clips = ClipInfosOf(handle, layer, current);
-    ScriptingArrayPtr array =
-        NewScriptingArray(GetAnimationModuleClasses().animatorClipInfo, kClipInfoSize, static_cast<uint32_t>(clips.size()));
-    if (array != nullptr)
-        CopyClipInfos(clips, array);
-    return array;
+    return NewAnimatorClipInfoArray(clips.data(), static_cast<int32_t>(clips.size()));
 }
 
 ScriptingArrayPtr AnimatorControllerPlayable_GetCurrentAnimatorClipInfoInternal(const PlayableHandle* handle, int32_t layer)
@@ -574,38 +557,11 @@ ScriptingArrayPtr AnimatorControllerPlayable_GetNextAnimatorClipInfoInternal(con
     return NewClipInfoArray(handle, layer, false);
 }
 
-// Fills a script's List<AnimatorClipInfo> in place, as the Animator's own call does: an item array
-// shorter than the clip count is replaced by one of exactly that length, the version moves on by
-// one and the size becomes the count. A null list, or a type without the list's fields, is left alone.
 void AnimatorControllerPlayable_GetAnimatorClipInfoInternal(const PlayableHandle* handle, int32_t layer, bool current,
     ScriptingObjectPtr list)
 {
     const dynamic_array<AnimatorClipInfo> clips = ClipInfosOf(handle, layer, current);
-    if (list == nullptr)
-        return;
-    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
-    ScriptingClassPtr listClass = api.mono_object_get_class(list);
-    ScriptingFieldPtr itemsField = GetScriptingClassFieldByName(listClass, "_items");
-    ScriptingFieldPtr sizeField = GetScriptingClassFieldByName(listClass, "_size");
-    ScriptingFieldPtr versionField = GetScriptingClassFieldByName(listClass, "_version");
-    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
-        return;
-    int32_t count = static_cast<int32_t>(clips.size());
-    ScriptingArrayPtr items = nullptr;
-    api.mono_field_get_value(list, itemsField, &items);
-    if (items == nullptr || GetScriptingArrayLength(items) < count)
-    {
-        items = NewScriptingArray(GetAnimationModuleClasses().animatorClipInfo, kClipInfoSize, static_cast<uint32_t>(count));
-        if (items == nullptr)
-            return;
-        api.mono_field_set_value(list, itemsField, items);
-    }
-    CopyClipInfos(clips, items);
-    int32_t version = 0;
-    api.mono_field_get_value(list, versionField, &version);
-    ++version;
-    api.mono_field_set_value(list, versionField, &version);
-    api.mono_field_set_value(list, sizeField, &count);
+    FillAnimatorClipInfoList(list, clips.data(), static_cast<int32_t>(clips.size()));
 }
 
 // The empty text for a hash the controller does not know.
