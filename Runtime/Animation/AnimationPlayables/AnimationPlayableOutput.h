@@ -49,6 +49,10 @@ public:
     /// Unbinds from the old target, binds to the new one (the same target binds again).
     void SetTarget(AnimationOutputTarget* target);
     bool IsBound() const { return m_Bound; }
+    /// The Animator a script named as the output's target (instance ID, 0 for none); a destroyed
+    /// one no longer resolves, so nothing is kept alive or left dangling.
+    int32_t GetTargetAnimatorID() const { return m_TargetAnimatorID; }
+    void SetTargetAnimatorID(int32_t instanceID) { m_TargetAnimatorID = instanceID; }
 
 private:
     void Bind();
@@ -56,6 +60,7 @@ private:
 
     AnimationOutputTarget* m_Target = nullptr;
     bool m_Bound = false;
+    int32_t m_TargetAnimatorID = 0;
 };
 
 /// The CRC-32 of the name's bytes.

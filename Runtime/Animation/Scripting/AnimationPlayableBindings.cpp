@@ -18,6 +18,8 @@
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
+#include "Runtime/Animation/Scripting/AnimatorClipInfoArray.h"
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Components/AvatarMask.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -179,6 +181,63 @@ bool AnimationPlayableGraphExtensions_InternalCreateAnimationMotionXToDeltaPlaya
 {
     *handle = CreateInGraph<AnimationMotionXToDeltaPlayable>(graph);
     return true;
+}
+
+int32_t AnimationPlayableGraphExtensions_InternalAnimationOutputCount(const PlayableGraphHandle* graph)
+{
+    return CheckPlayableGraphArgument(*graph).GetOutputCountByKind(kPlayableKindAnimation);
+}
+
+// Past the last animation output the handle is left as the script passed it.
+bool AnimationPlayableGraphExtensions_InternalGetAnimationOutput(const PlayableGraphHandle* graph, int32_t index,
+    PlayableOutputHandle* handle)
+{
+    const PlayableGraph& target = CheckPlayableGraphArgument(*graph);
+    PlayableOutput* output = index >= 0 ? target.GetOutputByKind(kPlayableKindAnimation, index) : nullptr;
+    if (output == nullptr)
+        return false;
+    *handle = output->Handle();
+    return true;
+}
+
+void AnimationPlayableGraphExtensions_InternalDestroyOutput(const PlayableGraphHandle* graph, const PlayableOutputHandle* handle)
+{
+    PlayableGraph& target = CheckPlayableGraphArgument(*graph);
+    CheckPlayableOutputArgument(*handle);
+    target.DestroyOutput(*handle);
+}
+
+// The graph takes the Animator's update mode: 1 gives graph mode 1 with time mode 0, 2 gives 2 and 3,
+// anything else 1 and 3. The Animator is looked up again for the second step.
+void AnimationPlayableGraphExtensions_InternalSyncUpdateAndTimeMode(const PlayableGraphHandle* graph, ScriptingObjectPtr animator)
+{
+    PlayableGraph& target = CheckPlayableGraphArgument(*graph);
+    const int32_t mode = NativeOrRaise<Animator>(animator).GetUpdateMode();
+    target.SetUpdateMode(mode == 2 ? 2 : 1);
+    target.SetTimeUpdateMode(NativeOrRaise<Animator>(animator).GetUpdateMode() == 1 ? 0 : 3);
+}
+
+// An output of another kind answers no target and ignores a new one.
+AnimationPlayableOutput* AnimationOutputOf(const PlayableOutputHandle* handle)
+{
+    return dynamic_cast<AnimationPlayableOutput*>(&CheckPlayableOutputArgument(*handle));
+}
+
+ScriptingObjectPtr AnimationPlayableOutput_InternalGetTarget(const PlayableOutputHandle* handle)
+{
+    const AnimationPlayableOutput* output = AnimationOutputOf(handle);
+    if (output == nullptr || output->GetTargetAnimatorID() == 0)
+        return nullptr;
+    return GetManagedWrapperForInstanceID(output->GetTargetAnimatorID());
+}
+
+// A null wrapper or a destroyed Animator leaves the output without a target.
+void AnimationPlayableOutput_InternalSetTarget(const PlayableOutputHandle* handle, ScriptingObjectPtr target)
+{
+    AnimationPlayableOutput* output = AnimationOutputOf(handle);
+    const Animator* animator = NativeOrNull<Animator>(target);
+    if (output != nullptr)
+        output->SetTargetAnimatorID(animator != nullptr ? animator->GetInstanceID() : 0);
 }
 
 // A controller playable's calls. A handle of another kind of playable answers neutrally; the
@@ -465,6 +524,59 @@ int32_t AnimatorControllerPlayable_GetAnimatorClipInfoCountInternal(const Playab
 {
     const AnimatorControllerPlayable* playable = ControllerOf(handle);
     return playable != nullptr ? playable->GetAnimatorClipInfoCount(layer, current) : 0;
+}
+
+ScriptingObjectPtr AnimatorControllerPlayable_GetAnimatorControllerInternal(const PlayableHandle* handle)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    const RuntimeAnimatorController* controller = playable != nullptr ? playable->GetAnimatorController() : nullptr;
+    return controller != nullptr ? GetManagedWrapperForInstanceID(controller->GetInstanceID()) : nullptr;
+}
+
+dynamic_array<AnimatorClipInfo> ClipInfosOf(const PlayableHandle* handle, int32_t layer, bool current)
+{
+    dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
+    if (const AnimatorControllerPlayable* playable = ControllerOf(handle))
+        playable->GetAnimatorClipInfo(layer, current, clips);
+    return clips;
+}
+
+ScriptingArrayPtr NewClipInfoArray(const PlayableHandle* handle, int32_t layer, bool current)
+{
+    const dynamic_array<AnimatorClipInfo> clips = ClipInfosOf(handle, layer, current);
+    return NewAnimatorClipInfoArray(clips.data(), static_cast<int32_t>(clips.size()));
+}
+
+ScriptingArrayPtr AnimatorControllerPlayable_GetCurrentAnimatorClipInfoInternal(const PlayableHandle* handle, int32_t layer)
+{
+    return NewClipInfoArray(handle, layer, true);
+}
+
+ScriptingArrayPtr AnimatorControllerPlayable_GetNextAnimatorClipInfoInternal(const PlayableHandle* handle, int32_t layer)
+{
+    return NewClipInfoArray(handle, layer, false);
+}
+
+void AnimatorControllerPlayable_GetAnimatorClipInfoInternal(const PlayableHandle* handle, int32_t layer, bool current,
+    ScriptingObjectPtr list)
+{
+    const dynamic_array<AnimatorClipInfo> clips = ClipInfosOf(handle, layer, current);
+    FillAnimatorClipInfoList(list, clips.data(), static_cast<int32_t>(clips.size()));
+}
+
+// The empty text for a hash the controller does not know.
+ScriptingStringPtr AnimatorControllerPlayable_ResolveHashInternal(const PlayableHandle* handle, int32_t hash)
+{
+    const AnimatorControllerPlayable* playable = ControllerOf(handle);
+    const char* name = playable != nullptr ? playable->ResolveHash(uint32_t(hash)) : nullptr;
+    const core::string text = name != nullptr ? name : "";
+    return ScriptingStringFromUTF8Length(text.c_str(), static_cast<uint32_t>(text.size()));
+}
+
+int32_t AnimatorControllerPlayable_StringToHash(ScriptingStringPtr name)
+{
+    const core::string text = NameOf(name);
+    return Animator::StringToHash(text.c_str(), text.size());
 }
 } // namespace
 

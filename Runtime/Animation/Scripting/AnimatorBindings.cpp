@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
+#include "Runtime/Animation/Scripting/AnimatorClipInfoArray.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
 #include "Runtime/Animation/Scripting/AnimatorStatisticsText.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
@@ -527,11 +528,10 @@ int32_t Animator_GetNextAnimatorClipInfoCount(ScriptingObjectPtr self, int32_t l
     return AnimatorOrRaise(self).GetAnimatorClipCount(layer, false);
 }
 
-// A new array of the state's {clip instance ID, weight} pairs; the Animator has none to give yet.
+// The Animator lists no clips until its controller is evaluated: its arrays hold zeroed entries.
 ScriptingArrayPtr NewClipInfoArray(const Animator& animator, int32_t layer, bool current)
 {
-    const int32_t count = animator.GetAnimatorClipCount(layer, current);
-    return NewScriptingArray(GetAnimationModuleClasses().animatorClipInfo, 8, static_cast<uint32_t>(count));
+    return NewAnimatorClipInfoArray(nullptr, animator.GetAnimatorClipCount(layer, current));
 }
 
 ScriptingArrayPtr Animator_GetCurrentAnimatorClipInfo(ScriptingObjectPtr self, int32_t layer)
@@ -669,36 +669,11 @@ void Animator_InterruptMatchTarget(ScriptingObjectPtr self, bool completeMatch)
 {
     AnimatorOrRaise(self).InterruptMatchTarget(completeMatch);
 }
-// Fills a script's List<AnimatorClipInfo> in place: an item array shorter than the clip count is
-// replaced by one of exactly that length (a longer one keeps its tail), the version moves on by
-// one and the size becomes the count. The managed side always passes a list; a null one, or a
-// list type without the expected fields, is left alone.
+// The managed side always passes a list.
 void Animator_GetAnimatorClipInfoInternal(ScriptingObjectPtr self, int32_t layer, bool current, ScriptingObjectPtr list)
 {
     const Animator& animator = AnimatorOrRaise(self);
-    if (list == nullptr)
-        return;
-    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
-    ScriptingClassPtr listClass = api.mono_object_get_class(list);
-    ScriptingFieldPtr itemsField = GetScriptingClassFieldByName(listClass, "_items");
-    ScriptingFieldPtr sizeField = GetScriptingClassFieldByName(listClass, "_size");
-    ScriptingFieldPtr versionField = GetScriptingClassFieldByName(listClass, "_version");
-    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
-        return;
-    // The Animator lists no clips until its controller is evaluated: only the list's fields move.
-    int32_t count = animator.GetAnimatorClipCount(layer, current);
-    ScriptingArrayPtr items = nullptr;
-    api.mono_field_get_value(list, itemsField, &items);
-    if (items == nullptr || GetScriptingArrayLength(items) < count)
-    {
-        items = NewScriptingArray(GetAnimationModuleClasses().animatorClipInfo, 8, static_cast<uint32_t>(count));
-        api.mono_field_set_value(list, itemsField, items);
-    }
-    int32_t version = 0;
-    api.mono_field_get_value(list, versionField, &version);
-    ++version;
-    api.mono_field_set_value(list, versionField, &version);
-    api.mono_field_set_value(list, sizeField, &count);
+    FillAnimatorClipInfoList(list, nullptr, animator.GetAnimatorClipCount(layer, current));
 }
 
 // Scripts pass (hash, layer, time) and (hash, duration, layer, time); the Animator takes (layer,

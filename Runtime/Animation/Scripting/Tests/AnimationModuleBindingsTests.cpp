@@ -120,7 +120,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kAnimationPl
         "INTERNAL_CALL_GetApplyFootIKInternal", "INTERNAL_CALL_SetApplyFootIKInternal", "INTERNAL_CALL_GetRemoveStartOffsetInternal",
         "INTERNAL_CALL_SetRemoveStartOffsetInternal"}},
     {"Animations.AnimationPlayableGraphExtensions", {"INTERNAL_CALL_InternalCreateAnimationOutput",
-        "INTERNAL_CALL_InternalCreateAnimationMotionXToDeltaPlayable"}},
+        "INTERNAL_CALL_InternalCreateAnimationMotionXToDeltaPlayable", "INTERNAL_CALL_InternalAnimationOutputCount",
+        "INTERNAL_CALL_InternalGetAnimationOutput", "INTERNAL_CALL_InternalDestroyOutput",
+        "INTERNAL_CALL_InternalSyncUpdateAndTimeMode"}},
+    {"Animations.AnimationPlayableOutput", {"INTERNAL_CALL_InternalGetTarget", "INTERNAL_CALL_InternalSetTarget"}},
     {"Animations.AnimatorControllerPlayable", {
         "INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetFloatString", "INTERNAL_CALL_GetFloatID",
         "INTERNAL_CALL_SetFloatString", "INTERNAL_CALL_SetFloatID", "INTERNAL_CALL_GetBoolString",
@@ -136,7 +139,9 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kAnimationPl
         "INTERNAL_CALL_CrossFadeInternal", "INTERNAL_CALL_CrossFadeInFixedTimeInternal",
         "INTERNAL_CALL_GetParameterCountInternal", "INTERNAL_CALL_GetParametersArrayInternal", "INTERNAL_CALL_GetLayerNameInternal",
         "INTERNAL_CALL_GetLayerIndexInternal", "INTERNAL_CALL_GetAnimatorTransitionInfoInternal",
-        "INTERNAL_CALL_GetAnimatorClipInfoCountInternal"}},
+        "INTERNAL_CALL_GetAnimatorClipInfoCountInternal", "INTERNAL_CALL_GetAnimatorControllerInternal",
+        "INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal", "INTERNAL_CALL_GetNextAnimatorClipInfoInternal",
+        "INTERNAL_CALL_GetAnimatorClipInfoInternal", "INTERNAL_CALL_ResolveHashInternal", "StringToHash"}},
 };
 } // namespace
 

@@ -125,6 +125,20 @@ namespace QueltEngine.Animations
         public AnimatorStateInfo GetCurrentAnimatorStateInfo(int layerIndex) { return INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal(ref m_Handle, layerIndex); }
         public AnimatorStateInfo GetNextAnimatorStateInfo(int layerIndex) { return INTERNAL_CALL_GetNextAnimatorStateInfoInternal(ref m_Handle, layerIndex); }
         public bool HasState(int layerIndex, int stateID) { return INTERNAL_CALL_HasStateInternal(ref m_Handle, layerIndex, stateID); }
+        public RuntimeAnimatorController GetAnimatorController() { return INTERNAL_CALL_GetAnimatorControllerInternal(ref m_Handle); }
+        public AnimatorClipInfo[] GetCurrentAnimatorClipInfo(int layerIndex) { return INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal(ref m_Handle, layerIndex); }
+        public AnimatorClipInfo[] GetNextAnimatorClipInfo(int layerIndex) { return INTERNAL_CALL_GetNextAnimatorClipInfoInternal(ref m_Handle, layerIndex); }
+        public void GetCurrentAnimatorClipInfo(int layerIndex, System.Collections.Generic.List<AnimatorClipInfo> clips)
+        {
+            if (clips == null) throw new System.ArgumentNullException("clips");
+            INTERNAL_CALL_GetAnimatorClipInfoInternal(ref m_Handle, layerIndex, true, clips);
+        }
+        public void GetNextAnimatorClipInfo(int layerIndex, System.Collections.Generic.List<AnimatorClipInfo> clips)
+        {
+            if (clips == null) throw new System.ArgumentNullException("clips");
+            INTERNAL_CALL_GetAnimatorClipInfoInternal(ref m_Handle, layerIndex, false, clips);
+        }
+        internal string ResolveHash(int hash) { return INTERNAL_CALL_ResolveHashInternal(ref m_Handle, hash); }
 
         public void Play(int stateNameHash, int layer = -1, float normalizedTime = float.NegativeInfinity)
         {
@@ -150,5 +164,29 @@ namespace QueltEngine.Animations
 
         internal AnimationPlayableOutput(PlayableOutputHandle handle) { m_Handle = handle; }
         public PlayableOutputHandle GetHandle() { return m_Handle; }
+
+        public static AnimationPlayableOutput Create(PlayableGraph graph, string name, Animator target)
+        {
+            PlayableOutputHandle handle;
+            if (!AnimationPlayableGraphExtensions.INTERNAL_CALL_InternalCreateAnimationOutput(ref graph, name, out handle))
+                return new AnimationPlayableOutput(PlayableOutputHandle.Null);
+            var output = new AnimationPlayableOutput(handle);
+            output.SetTarget(target);
+            return output;
+        }
+
+        public Animator GetTarget() { return INTERNAL_CALL_InternalGetTarget(ref m_Handle); }
+        public void SetTarget(Animator value) { INTERNAL_CALL_InternalSetTarget(ref m_Handle, value); }
+    }
+
+    public static partial class AnimationPlayableGraphExtensions
+    {
+        internal static int InternalAnimationOutputCount(ref PlayableGraph graph) { return INTERNAL_CALL_InternalAnimationOutputCount(ref graph); }
+        internal static bool InternalGetAnimationOutput(ref PlayableGraph graph, int index, out PlayableOutputHandle handle)
+        {
+            return INTERNAL_CALL_InternalGetAnimationOutput(ref graph, index, out handle);
+        }
+        internal static void InternalDestroyOutput(ref PlayableGraph graph, ref PlayableOutputHandle handle) { INTERNAL_CALL_InternalDestroyOutput(ref graph, ref handle); }
+        internal static void SyncUpdateAndTimeMode(this PlayableGraph graph, Animator animator) { INTERNAL_CALL_InternalSyncUpdateAndTimeMode(ref graph, animator); }
     }
 }

@@ -26,6 +26,7 @@ public class AnimationChecks : CheckGroup
         CheckAvatarMask();
         CheckOverrideController();
         CheckPlayables();
+        CheckEveryCallOnAGoneTarget();
     }
 
     static AnimationClip NewClip(string name)
@@ -245,6 +246,204 @@ public class AnimationChecks : CheckGroup
         Check.Equal(0, controller.GetCurrentAnimatorClipInfoCount(0), "its clips");
         controller.Play(123);
         controller.SetTrigger("Jump");
+        Check.True(controller.GetAnimatorController() == null, "its controller");
+        Check.Equal(0, controller.GetCurrentAnimatorClipInfo(0).Length, "its current clips");
+        Check.Equal(0, controller.GetNextAnimatorClipInfo(7).Length, "a layer it does not have");
+        var clips = new System.Collections.Generic.List<AnimatorClipInfo>();
+        clips.Add(new AnimatorClipInfo());
+        controller.GetCurrentAnimatorClipInfo(0, clips);
+        Check.Equal(0, clips.Count, "a caller's list emptied to the clip count");
+        Check.Equal("", (string)Call(typeof(AnimatorControllerPlayable), "INTERNAL_CALL_ResolveHashInternal", controller.GetHandle(), 123),
+            "a hash it does not know");
+        Check.Equal(891568578, AnimatorControllerPlayable.StringToHash("abc"), "the name hash");
+        Check.Throws<ArgumentNullException>(() => controller.GetNextAnimatorClipInfo(0, null), null, "a null list");
         graph.Destroy();
+        CheckOutputs();
+    }
+
+    // Runs a non-public call as the module's own wrappers do, giving back what it raises as it raised it.
+    static object Call(Type type, string name, params object[] arguments)
+    {
+        var method = type.GetMethod(name, System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Public
+            | System.Reflection.BindingFlags.Static);
+        if (method == null)
+            throw new CheckFailure("no call " + type.Name + "." + name);
+        try
+        {
+            return method.Invoke(null, arguments);
+        }
+        catch (System.Reflection.TargetInvocationException exception)
+        {
+            throw exception.InnerException;
+        }
+    }
+
+    // The animation output's target, the graph's animation outputs by index, their destruction and
+    // the graph taking the Animator's update mode.
+    static void CheckOutputs()
+    {
+        PlayableGraph graph = PlayableGraph.Create();
+        Type extensions = typeof(AnimationPlayableGraphExtensions);
+        var holder = new GameObject("Output Check");
+        Animator animator = holder.AddComponent<Animator>();
+        AnimationPlayableOutput output = AnimationPlayableOutput.Create(graph, "abc", animator);
+        Check.True(output.GetTarget() == animator, "the output's target");
+        ScriptPlayableOutput.Create(graph, "script");
+        Check.Equal(1, (int)Call(extensions, "INTERNAL_CALL_InternalAnimationOutputCount", graph), "only the animation output counts");
+        object[] found = { graph, 0, PlayableOutputHandle.Null };
+        Check.True((bool)Call(extensions, "INTERNAL_CALL_InternalGetAnimationOutput", found), "the first animation output");
+        Check.True(((PlayableOutputHandle)found[2]).Equals(output.GetHandle()), "its handle");
+        object[] past = { graph, 1, PlayableOutputHandle.Null };
+        Check.True(!(bool)Call(extensions, "INTERNAL_CALL_InternalGetAnimationOutput", past), "past the last animation output");
+        Check.True(!(bool)Call(extensions, "INTERNAL_CALL_InternalGetAnimationOutput", new object[] { graph, -1, PlayableOutputHandle.Null }),
+            "a negative index");
+
+        int[][] modes = { new[] { 0, 1 }, new[] { 1, 1 }, new[] { 2, 2 } };
+        foreach (int[] mode in modes)
+        {
+            animator.updateMode = (AnimatorUpdateMode)mode[0];
+            Call(extensions, "INTERNAL_CALL_InternalSyncUpdateAndTimeMode", graph, animator);
+            Check.Equal(mode[1], graph.GetTimeUpdateMode(), "the graph's mode for the Animator's mode " + mode[0]);
+        }
+
+        output.SetTarget(null);
+        Check.True(output.GetTarget() == null, "a null target");
+        output.SetTarget(animator);
+        Object.DestroyImmediate(animator);
+        Check.True(output.GetTarget() == null, "a destroyed target");
+        Check.Throws<NullReferenceException>(() => Call(extensions, "INTERNAL_CALL_InternalSyncUpdateAndTimeMode", graph, animator), "",
+            "a destroyed Animator");
+        Check.Throws<NullReferenceException>(() => Call(extensions, "INTERNAL_CALL_InternalSyncUpdateAndTimeMode", graph, null), "",
+            "a null Animator");
+
+        PlayableOutputHandle handle = output.GetHandle();
+        Call(extensions, "INTERNAL_CALL_InternalDestroyOutput", graph, handle);
+        Check.Equal(0, (int)Call(extensions, "INTERNAL_CALL_InternalAnimationOutputCount", graph), "the output destroyed");
+        Check.True(!handle.IsValid(), "its handle is stale");
+        Object.DestroyImmediate(holder);
+        graph.Destroy();
+    }
+
+    // Every internal call of the module that takes an engine object, a state or a playable handle
+    // as its target, reached through reflection with that target destroyed or let go: an object
+    // raises the plain NullReferenceException before it reads anything, a state its component let
+    // go raises "GetRef", a handle of a destroyed graph its kind's InvalidOperationException. The creators that bind a new native object to a fresh wrapper are left out: on a
+    // gone wrapper there is nothing for them to refuse. The exceptions are the calls that test a
+    // (here null) argument before their target, and those that never look at the target at all.
+    static readonly System.Collections.Generic.Dictionary<string, string> s_GoneTargetExceptions =
+        new System.Collections.Generic.Dictionary<string, string>
+    {
+        { "AnimationState.AddMixingTransform", "" },
+        { "AnimationState.RemoveMixingTransform", "" },
+        { "AnimationClip.SetCurve", "(null)" },
+        { "Animator.IsControlled", null },
+        { "Animator.set_recorderStartTime", null },
+        { "Animator.set_recorderStopTime", null },
+        { "Motion.ValidateIfRetargetable", null },
+        { "Motion.get_isAnimatorMotion", null },
+    };
+
+    static void CheckEveryCallOnAGoneTarget()
+    {
+        var holder = new GameObject("Gone Targets");
+        var targets = new System.Collections.Generic.Dictionary<Type, object>();
+        Animation animation = holder.AddComponent<Animation>();
+        AnimationClip clip = NewClip("gone");
+        animation.AddClip(clip, "gone");
+        AnimationState state = animation["gone"];
+        animation.RemoveClip(clip);
+        targets[typeof(AnimationState)] = state;
+        targets[typeof(Animation)] = animation;
+        targets[typeof(Animator)] = holder.AddComponent<Animator>();
+        targets[typeof(AnimationClip)] = clip;
+        targets[typeof(Motion)] = clip;
+        targets[typeof(AvatarMask)] = new AvatarMask();
+        targets[typeof(RuntimeAnimatorController)] = new AnimatorOverrideController();
+        Avatar avatar = AvatarBuilder.BuildGenericAvatar(holder, "");
+        Check.True(avatar != null, "a generic avatar to destroy");
+        targets[typeof(Avatar)] = avatar;
+        foreach (object target in targets.Values)
+            if (target is Object && !(target is AnimatorOverrideController))
+                Object.DestroyImmediate((Object)target);
+
+        // Destroyed handles: each kind raises its own "may have been deleted" text. A playable goes
+        // when its graph next runs its pending destroys, which any call with the graph does.
+        PlayableGraph graph = PlayableGraph.Create();
+        PlayableHandle playable = AnimationMixerPlayable.Create(graph, 1).GetHandle();
+        PlayableOutputHandle output = AnimationPlayableOutput.Create(graph, "gone", null).GetHandle();
+        graph.DestroyPlayable(graph.GetRootPlayable(0));
+        graph.DestroyOutput(graph.GetOutput(0));
+        Check.Equal(0, graph.GetPlayableCount(), "the playable destroyed");
+        Check.True(!playable.IsValid() && !output.IsValid(), "the destroyed handles");
+        PlayableGraph gone = PlayableGraph.Create();
+        gone.Destroy();
+        var handles = new System.Collections.Generic.Dictionary<Type, object[]>
+        {
+            { typeof(PlayableGraph), new object[] { gone, "This PlayableGraph is invalid. It may have been deleted." } },
+            { typeof(PlayableHandle), new object[] { playable, "The playable passed as an argument is invalid. It may have been deleted." } },
+            { typeof(PlayableOutputHandle), new object[] { output, "This PlayableOutput is invalid. It may have been deleted." } },
+        };
+
+        var failures = new System.Text.StringBuilder();
+        const System.Reflection.BindingFlags all = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic
+            | System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.DeclaredOnly;
+        foreach (Type type in typeof(Animator).Assembly.GetTypes())
+            foreach (var method in type.GetMethods(all))
+            {
+                if ((method.GetMethodImplementationFlags() & System.Reflection.MethodImplAttributes.InternalCall) == 0
+                    || method.Name.StartsWith("Internal_Create"))
+                    continue;
+                var parameters = method.GetParameters();
+                var arguments = new object[parameters.Length];
+                for (int i = 0; i < parameters.Length; i++)
+                {
+                    Type p = parameters[i].ParameterType.IsByRef ? parameters[i].ParameterType.GetElementType() : parameters[i].ParameterType;
+                    arguments[i] = p.IsValueType ? Activator.CreateInstance(p) : null;
+                }
+                Type first = parameters.Length > 0
+                    ? (parameters[0].ParameterType.IsByRef ? parameters[0].ParameterType.GetElementType() : parameters[0].ParameterType) : null;
+                string name = type.Name + "." + method.Name;
+                object target = null;
+                object[] handle;
+                Type raises = typeof(NullReferenceException);
+                string expected;
+                if (method.IsStatic && first != null && handles.TryGetValue(first, out handle))
+                {
+                    arguments[0] = handle[0];
+                    raises = typeof(InvalidOperationException);
+                    expected = (string)handle[1];
+                }
+                else
+                {
+                    bool selfFirst = method.IsStatic && first == type;
+                    if ((method.IsStatic && !selfFirst) || !targets.TryGetValue(type, out target))
+                        continue;
+                    if (selfFirst)
+                        arguments[0] = target;
+                    if (!s_GoneTargetExceptions.TryGetValue(name, out expected))
+                        expected = type == typeof(AnimationState) ? "GetRef" : "";
+                }
+                try
+                {
+                    method.Invoke(method.IsStatic ? null : target, arguments);
+                    if (expected != null)
+                        failures.Append(" " + name + " raised nothing;");
+                }
+                catch (System.Reflection.TargetInvocationException thrown)
+                {
+                    Exception inner = thrown.InnerException;
+                    if (expected == null || inner == null || inner.GetType() != raises || inner.Message != expected)
+                        failures.Append(" " + name + " raised " + (inner == null ? "?" : inner.GetType().Name
+                            + " \"" + inner.Message + "\"") + ";");
+                }
+            }
+        Check.Equal("", failures.ToString(), "calls on a gone target");
+        graph.Destroy();
+        Object.DestroyImmediate(holder);
+        Check.Throws<NullReferenceException>(() => AvatarBuilder.BuildGenericAvatar(null, ""), "go is null", "a generic avatar of no object");
+        Check.Throws<NullReferenceException>(() => AvatarBuilder.BuildGenericAvatar(holder, "Root"), "go is null",
+            "a generic avatar of a destroyed object");
+        Check.Throws<NullReferenceException>(() => AvatarBuilder.BuildHumanAvatar(holder, new HumanDescription()), null,
+            "a humanoid avatar of a destroyed object, refused before the build");
     }
 }
