@@ -229,7 +229,10 @@ ScriptingObjectPtr ProceduralMaterial_GetProceduralTexture_Binding(ScriptingObje
 void ProceduralMaterial_SetProceduralTexture_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, ScriptingObjectPtr value)
 {
     Material& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralTexture");
-    Operations().SetTexture(material, ProceduralText(inputName).c_str(), NativeOrNull<Texture>(value));
+    // Only a texture is taken: any other object behind the wrapper counts as none.
+    Object* native = NativeOrNull<Object>(value);
+    Texture* texture = native != nullptr && native->IsDerivedFrom(*Texture::GetClassTypeRecord()) ? static_cast<Texture*>(native) : nullptr;
+    Operations().SetTexture(material, ProceduralText(inputName).c_str(), texture);
 }
 
 ScriptingStringPtr ProceduralMaterial_GetProceduralString_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
