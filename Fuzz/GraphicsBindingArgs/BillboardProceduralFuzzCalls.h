@@ -10,7 +10,6 @@
 #include <map>
 #include <vector>
 
-#include "artifacts/generated/common/runtime/Graphics/Materials/ProceduralMaterialRecord.h"
 #include "Fuzz/GraphicsBindingArgs/CameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
 #include "Fuzz/GraphicsBindingArgs/RendererFuzzCalls.h"
@@ -18,6 +17,9 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Procedural/Inputs/SubstanceInput.h"
+#include "Runtime/Procedural/Material/ProceduralMaterial.h"
+#include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/BillboardAssetServices.h"
 #include "Runtime/Rendering/Renderers/BillboardRenderer.h"
@@ -46,8 +48,8 @@ struct Objects
     Billboard billboard;
     Object* renderer = nullptr;
     int32_t rendererAsset = 0;
-    ProceduralMaterialRecord material;
-    ProceduralTextureRecord texture;
+    ProceduralMaterial* material = nullptr;
+    ProceduralTexture* texture = nullptr;
     ScriptingObjectPtr materialWrapper = nullptr;
     ScriptingObjectPtr textureWrapper = nullptr;
 };
@@ -122,10 +124,11 @@ inline ScriptingObjectPtr List(GraphicsFuzzInput& in, ScriptingClassPtr element,
 inline ScriptingObjectPtr Material(GraphicsFuzzInput& in)
 {
     Objects& objects = Get();
+    uint32_t& flags = objects.material->GetData().m_Flags;
     if (in.Bool())
-        objects.material.flags |= kProceduralFlagFrozen;
+        flags |= kProceduralFrozen;
     else
-        objects.material.flags &= ~kProceduralFlagFrozen;
+        flags &= ~uint32_t(kProceduralFrozen);
     switch (in.reader.Byte() % 3)
     {
     case 0:
@@ -172,30 +175,38 @@ inline void PrepareBillboardProceduralFuzzObjects(FakeScriptingRuntime& runtime)
     GameObject& holder = CreateGameObject("Fuzz Billboard", {"Transform", "BillboardRenderer"});
     objects.renderer = FindComponentOfType(holder, *BillboardRenderer::GetClassTypeRecord());
 
-    ProceduralMaterialRecord& material = objects.material;
-    material.name = "Fuzz";
-    const ProceduralInputType types[] = {kProceduralInputFloat, kProceduralInputBoolean, kProceduralInputColor4,
-        kProceduralInputVector3, kProceduralInputEnum, kProceduralInputString, kProceduralInputTexture};
+    // A material that is never linked: no package, so it is broken and queues nothing; its inputs
+    // still take every value the setters accept.
+    ProceduralMaterial* material = static_cast<ProceduralMaterial*>(CreateObjectOfType(ProceduralMaterial::GetClassTypeRecord()));
+    material->SetName("Fuzz");
+    const int32_t types[] = {1, 0, 6, 3, kSubstanceInputTypeEnum, kSubstanceInputTypeString, kSubstanceInputTypeTexture};
+    const int32_t internalTypes[] = {0, 4, 3, 2, 4, 7, kSubstanceInternalImage};
     const char* const names[] = {"value", "switch", "tint", "offset", "choice", "text", "image"};
     for (int i = 0; i < 7; ++i)
     {
-        ProceduralInputRecord input;
-        input.name = names[i];
+        SubstanceInput input;
+        input.name.assign(names[i]);
         input.type = types[i];
-        if (types[i] == kProceduralInputEnum)
-            input.enumOptions = {{0.0f, "a"}, {1.0f, "b"}};
-        material.inputs.push_back(input);
+        input.internalType = internalTypes[i];
+        if (types[i] == kSubstanceInputTypeEnum)
+        {
+            input.enumValues.push_back(SubstanceEnumItem{0, core::string("a", kMemSubstance)});
+            input.enumValues.push_back(SubstanceEnumItem{1, core::string("b", kMemSubstance)});
+        }
+        material->GetData().m_Inputs.push_back(input);
     }
-    material.cacheSize = 1;
-    material.outputs = {{"diffuse", &objects.texture}};
-    objects.texture.material = &material;
-    objects.texture.pixels.resize(5);
-    objects.materialWrapper = runtime.NewWrapper(runtime.EngineClass("ProceduralMaterial"), nullptr);
-    LinkProceduralMaterialWrapper(material, objects.materialWrapper);
-    objects.textureWrapper = runtime.NewWrapper(runtime.EngineClass("ProceduralTexture"), nullptr);
-    LinkProceduralTextureWrapper(objects.texture, objects.textureWrapper);
+    material->GetData().m_TextureInputs.push_back(0);
+    ProceduralTexture* texture = static_cast<ProceduralTexture*>(CreateObjectOfType(ProceduralTexture::GetClassTypeRecord()));
+    texture->SetName("diffuse");
+    texture->SetOutputFormat(1);
+    material->GetTextureIDs().push_back(texture->GetInstanceID());
+    texture->SetOwnerMaterial(material->GetInstanceID());
+    material->SetReadable(true);
+    objects.material = material;
+    objects.texture = texture;
+    objects.materialWrapper = runtime.WrapperOf(*material);
+    objects.textureWrapper = runtime.WrapperOf(*texture);
 }
-
 inline void AddBillboardProceduralFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
 {
     namespace F = BillboardProceduralFuzzCalls;
@@ -325,9 +336,14 @@ inline void AddBillboardProceduralFuzzCalls(std::vector<GraphicsFuzzCall>& calls
             [](const void* f, GraphicsFuzzInput& in) { F::As<ScriptingArrayPtr(Object)>(f)(F::Material(in)); }},
         {"QueltEngine.ProceduralTexture::GetPixels32",
             [](const void* f, GraphicsFuzzInput& in) {
-                ProceduralTextureRecord& texture = F::Get().texture;
-                texture.width = int32_t(in.reader.Below(9)) - 1;
-                texture.height = int32_t(in.reader.Below(9)) - 1;
+                // Five kept pixels against baked parameters of any size: the copy must stay inside both.
+                ProceduralTextureParameters baked;
+                baked.width = int32_t(in.reader.Below(9)) - 1;
+                baked.height = int32_t(in.reader.Below(9)) - 1;
+                baked.mipLevels = 1;
+                baked.textureFormat = 4;
+                const uint8_t bytes[20] = {};
+                F::Get().texture->SetBakedData(bytes, sizeof(bytes), baked);
                 Object self = in.Receiver(in.runtime.EngineClass("ProceduralTexture"), nullptr);
                 if (in.Bool())
                     self = F::Get().textureWrapper;

@@ -632,6 +632,17 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
             storeInOrder(atlasObjects);
             entry = atlasObjects[1];
         }
+        else if (resource.makeObjects)
+        {
+            const std::vector<Object*> madeObjects = resource.makeObjects(resource.path.substr(resource.path.rfind('/') + 1), made);
+            if (madeObjects.empty())
+            {
+                error = "the resource " + resource.path + " made no objects";
+                return false;
+            }
+            storeInOrder(madeObjects);
+            entry = madeObjects[resource.makeObjectsEntry < madeObjects.size() ? resource.makeObjectsEntry : 0];
+        }
         else if (resource.lateBoundSprite)
         {
             const std::vector<Object*> lateObjects =

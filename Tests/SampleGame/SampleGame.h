@@ -139,6 +139,11 @@ struct SampleGameOptions
         bool legacyParticles = false;
         float legacyParticleBounce = 0.5f;
         float legacyParticleEnergyLoss = 0.0f;
+        /// Objects of a module the game does not link, made by the caller from the name (the last
+        /// part of the path) and added to `made`, which the writer destroys after writing; stored
+        /// at consecutive path IDs in their order, the index naming the one at `makeObjectsEntry`.
+        std::function<std::vector<Object*>(const std::string& name, std::vector<Object*>& made)> makeObjects{};
+        size_t makeObjectsEntry = 0;
     };
     std::vector<Resource> resources;
     /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights

@@ -41,6 +41,7 @@ public:
 
     /// Between computations only.
     void SetCache(const SubstanceOutputCache* cache) { m_Cache = cache; }
+    const SubstanceOutputCache* GetCache() const { return m_Cache; }
 
     const dynamic_array<SubstancePostedError>& GetPostedErrors() const { return m_Posted; }
     void ClearPostedErrors() { m_Posted.clear(); }

@@ -330,6 +330,13 @@ void SubstanceSystem::ClearProcessingQueue()
     PushToProcessing(command);
 }
 
+bool SubstanceSystem::IsCachedDataAvailable(const ProceduralMaterialData& data) const
+{
+    // Only the main thread changes the computation's cache, so reading it here races with nothing.
+    const SubstanceOutputCache* cache = m_Computation.GetCache();
+    return cache != nullptr && cache->IsCachedDataAvailable(data.m_Hash, SubstanceComputation::DescribeOutputs(data));
+}
+
 void SubstanceSystem::SetProcessorUsage(int32_t usage)
 {
     m_ProcessorUsage = usage;

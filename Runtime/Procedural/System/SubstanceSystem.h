@@ -73,6 +73,9 @@ public:
     void ClearProcessingQueue();
     void SetProcessorUsage(int32_t usage);
     int32_t GetProcessorUsage() const { return m_ProcessorUsage; }
+    /// Whether the output cache the system computes with holds every output of `data`; false
+    /// without a cache. Main thread.
+    bool IsCachedDataAvailable(const ProceduralMaterialData& data) const;
     /// The next computations of the materials that used the handle's input images fetch them again.
     void InvalidateHandleUsers(KitHandle* handle);
 

@@ -18,7 +18,15 @@
 #include "artifacts/generated/common/runtime/Tests/CheckBundleWriter.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Procedural/Archive/SubstanceArchive.h"
+#include "Runtime/Procedural/Archive/SubstancePackageData.h"
+#include "Runtime/Procedural/Inputs/SubstanceInput.h"
+#include "Runtime/Procedural/Kit/ProceduralPackageWriter.h"
+#include "Runtime/Procedural/Kit/Tests/KitTestGraphs.h"
+#include "Runtime/Procedural/Material/ProceduralMaterial.h"
+#include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -26,6 +34,60 @@ namespace
 {
 // The groups of the families built so far; every group the runner reports must pass either way.
 // One list per line of work, so that each family adds its groups in its own list.
+template<class Class>
+Class* MakeCheckObject(std::vector<Object*>& made)
+{
+    auto* object = static_cast<Class*>(CreateObjectOfType(Class::GetClassTypeRecord()));
+    made.push_back(object);
+    return object;
+}
+
+// The procedural material checks' objects: the archive of the kit's three-output test graph at
+// 8 x 8, the material (generated at load, readable) and its three RAW outputs "Diffuse", "Normal"
+// and "Mask".
+std::vector<Object*> MakeCheckProceduralMaterial(const std::string& name, std::vector<Object*>& made)
+{
+    const KitGraph graph = kittest::MakeThreeOutputGraph(3, 7);
+    auto* archive = MakeCheckObject<SubstanceArchive>(made);
+    archive->SetName(name.c_str());
+    WriteProceduralPackage(graph, archive->GetPackageData()->m_PackageData);
+    auto* material = MakeCheckObject<ProceduralMaterial>(made);
+    material->SetName(name.c_str());
+    material->SetPackageID(archive->GetInstanceID());
+    material->m_GenerateMipmaps = false;
+    ProceduralMaterialData& data = material->GetData();
+    data.m_PrototypeName.assign("proto");
+    data.m_LoadingBehavior = 1;
+    data.m_Flags = kProceduralReadable;
+    for (const KitInput& in : graph.inputs)
+    {
+        SubstanceInput input;
+        input.name.assign(in.name);
+        input.internalIdentifier = in.uid;
+        input.internalType = in.type;
+        for (int c = 0; c < 4; ++c)
+            input.value.scalar[c] = IsSubstanceIntegerInput(in.type) ? float(in.defaultValue.i[c]) : in.defaultValue.f[c];
+        // The tint is a colour to scripts; the built-in inputs keep the default type.
+        if (in.name == "tint")
+            input.type = 6;
+        data.m_Inputs.push_back(std::move(input));
+    }
+    std::vector<Object*> objects = {archive, material};
+    const char* const outputNames[] = {"Diffuse", "Normal", "Mask"};
+    for (size_t o = 0; o < graph.outputs.size() && o < 3; ++o)
+    {
+        auto* texture = MakeCheckObject<ProceduralTexture>(made);
+        texture->SetName(outputNames[o]);
+        texture->SetSubstanceTextureUID(uint64_t(graph.outputs[o].uid) << 32);
+        // RAW RGBA32, which a readable material keeps for GetPixels32.
+        texture->SetOutputFormat(1);
+        texture->SetSubstanceMaterialID(material->GetInstanceID());
+        material->GetTextureIDs().push_back(texture->GetInstanceID());
+        objects.push_back(texture);
+    }
+    return objects;
+}
+
 const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient",
     "LineUtility", "Math", "Object", "Profiler", "Random", "RectOffset", "ScriptingRuntime", "SortingLayer", "TextAsset",
     "Time", "Transform"};
@@ -73,6 +135,9 @@ const std::vector<std::string> kParticlesCheckGroups = {"ParticleCollision", "Pa
 const std::vector<std::string> kNetworkCheckGroups = {"Network"};
 // The video module's script API, bound through its own entry.
 const std::vector<std::string> kVideoCheckGroups = {"Video"};
+// The procedural materials, on a material loaded from its written archive and computed on the
+// processing thread.
+const std::vector<std::string> kProceduralCheckGroups = {"ProceduralMaterial"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -329,6 +394,12 @@ protected:
         options.resources.push_back({"spritechecks/late", "", false, 0, false, 0, false, false, false, true});
         // The custom render texture checks' texture, with its material and shader.
         options.resources.push_back({"crtchecks/counter", "", false, 0, false, 0, false, false, true});
+        // The procedural material checks' material, loaded from its written archive.
+        SampleGameOptions::Resource procedural;
+        procedural.path = "proceduralchecks/bricks";
+        procedural.makeObjects = &MakeCheckProceduralMaterial;
+        procedural.makeObjectsEntry = 1;
+        options.resources.push_back(procedural);
         // The legacy particles checks' prefabs of the four legacy particle components: one whose
         // collider bounces with the defaults, one that stops particles, one that mirrors them at
         // full speed and one whose energy loss kills them.
@@ -390,7 +461,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
-             &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups})
+             &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups,
+             &kProceduralCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

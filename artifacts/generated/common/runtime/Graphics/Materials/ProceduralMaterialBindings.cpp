@@ -1,17 +1,15 @@
-// The internal calls of ProceduralMaterial and ProceduralTexture over the procedural records (a
-// data-only stand-in while no procedural-material engine exists). Every binding that changes a
-// material looks the receiver up, then refuses a frozen material naming itself, and only then
-// converts its strings; input getters answer neutral values for unknown names. Engine strings are
-// held only where nothing raises afterwards.
+// The internal calls of ProceduralMaterial and ProceduralTexture over the procedural-material
+// module's classes, reached through the operations it installs. Every binding finds the native
+// object behind the wrapper first (a null reference without one, or when it is no procedural
+// object), then refuses a frozen material naming the operation where the setter does not do so
+// itself, and only then converts its strings.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/Graphics/Materials/ProceduralMaterialRecord.h"
 #include "artifacts/generated/common/runtime/Graphics/Textures/TextureBindingHelpers.h"
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "Runtime/Math/Color.h"
@@ -22,14 +20,15 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Materials/ProceduralMaterialScriptOperations.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
 {
 /// The row of the core class table the family makes descriptions of.
 constexpr int kProceduralCoreRowPropertyDescription = 106;
-
-/// The cache size a material without a cache object reports (the managed enumeration's None).
-constexpr int32_t kProceduralNoCacheSize = 4;
 
 /// A ProceduralPropertyDescription's fields after the object header, as the managed class lays them
 /// out (sequential).
@@ -51,40 +50,50 @@ static_assert(offsetof(ProceduralManagedDescription, minimum) == 32 && offsetof(
     "the description's fields lie where the managed class puts them");
 constexpr size_t kProceduralObjectHeaderSize = 16;
 
-ProceduralMaterialRecord& ProceduralMaterialOrRaise(ScriptingObjectPtr self)
+ProceduralMaterialScriptOperations& ProceduralOperationsOrRaise()
 {
-    void* native = GetWrapperNativePointer(self);
-    if (native == nullptr)
+    ProceduralMaterialScriptOperations* operations = GetProceduralMaterialScriptOperations();
+    if (operations == nullptr)
         RaiseNullReferenceException();
-    return *static_cast<ProceduralMaterialRecord*>(native);
+    return *operations;
 }
 
-ProceduralTextureRecord& ProceduralTextureOrRaise(ScriptingObjectPtr self)
+/// The material behind `self`; NullReferenceException when there is none.
+Material& ProceduralMaterialOrRaise(ScriptingObjectPtr self)
 {
-    void* native = GetWrapperNativePointer(self);
-    if (native == nullptr)
+    Object* native = static_cast<Object*>(GetWrapperNativePointer(self));
+    Material* material = native != nullptr ? ProceduralOperationsOrRaise().AsProceduralMaterial(native) : nullptr;
+    if (material == nullptr)
         RaiseNullReferenceException();
-    return *static_cast<ProceduralTextureRecord*>(native);
+    return *material;
+}
+
+Texture& ProceduralTextureOrRaise(ScriptingObjectPtr self)
+{
+    Object* native = static_cast<Object*>(GetWrapperNativePointer(self));
+    Texture* texture = native != nullptr ? ProceduralOperationsOrRaise().AsProceduralTexture(native) : nullptr;
+    if (texture == nullptr)
+        RaiseNullReferenceException();
+    return *texture;
+}
+
+ProceduralMaterialScriptOperations& Operations()
+{
+    return *GetProceduralMaterialScriptOperations();
 }
 
 /// The receiver of a binding that changes the material, refused when frozen.
-ProceduralMaterialRecord& ChangeableProceduralMaterialOrRaise(ScriptingObjectPtr self, const char* apiName)
+Material& ChangeableProceduralMaterialOrRaise(ScriptingObjectPtr self, const char* operation)
 {
-    ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    ProceduralMaterialCheckNotFrozen(material, apiName);
+    Material& material = ProceduralMaterialOrRaise(self);
+    Operations().CheckNotFrozen(material, operation);
     return material;
 }
 
-/// A script's text as the records keep it (null reads as empty).
-std::string ProceduralText(ScriptingStringPtr text)
+/// A script's text as an engine string (null reads as empty).
+core::string ProceduralText(ScriptingStringPtr text)
 {
-    const core::string converted = ScriptingStringToUTF8(text);
-    return std::string(converted.c_str(), converted.size());
-}
-
-ScriptingStringPtr ProceduralManagedText(const std::string& text)
-{
-    return ScriptingStringFromUTF8(text.c_str());
+    return ScriptingStringToUTF8(text);
 }
 
 void ProceduralStoreReference(void* field, void* value)
@@ -92,234 +101,228 @@ void ProceduralStoreReference(void* field, void* value)
     GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(field, static_cast<MonoObject*>(value));
 }
 
-ScriptingArrayPtr ProceduralStringArray(const std::vector<std::string>& texts)
-{
-    dynamic_array<core::string> converted(kMemTempAlloc);
-    for (const std::string& text : texts)
-        converted.push_back(core::string(text.c_str()));
-    return NewScriptingStringArray(converted);
-}
-
-ScriptingObjectPtr ProceduralDescriptionOf(const ProceduralInputRecord& input)
+ScriptingObjectPtr ProceduralDescriptionOf(const ProceduralInputDescription& input)
 {
     ScriptingObjectPtr description = NewScriptingObject(GetCoreScriptingClasses().Class(kProceduralCoreRowPropertyDescription));
     if (description == nullptr)
         return nullptr;
     auto* fields = reinterpret_cast<ProceduralManagedDescription*>(reinterpret_cast<char*>(description) + kProceduralObjectHeaderSize);
-    ProceduralStoreReference(&fields->name, ProceduralManagedText(input.name));
-    ProceduralStoreReference(&fields->label, ProceduralManagedText(input.label));
-    ProceduralStoreReference(&fields->group, ProceduralManagedText(input.group));
-    fields->type = int32_t(input.type);
+    ProceduralStoreReference(&fields->name, ScriptingStringFromUTF8(input.name.c_str()));
+    ProceduralStoreReference(&fields->label, ScriptingStringFromUTF8(input.label.c_str()));
+    ProceduralStoreReference(&fields->group, ScriptingStringFromUTF8(input.group.c_str()));
+    fields->type = input.type;
     fields->hasRange = input.hasRange ? 1 : 0;
     fields->minimum = input.minimum;
     fields->maximum = input.maximum;
     fields->step = input.step;
-    std::vector<std::string> optionLabels;
-    for (const ProceduralEnumOption& option : input.enumOptions)
-        optionLabels.push_back(option.label);
-    ProceduralStoreReference(&fields->enumOptions, ProceduralStringArray(optionLabels));
-    ProceduralStoreReference(&fields->componentLabels, ProceduralStringArray(input.componentLabels));
+    ProceduralStoreReference(&fields->enumOptions, NewScriptingStringArray(input.enumOptions));
+    ProceduralStoreReference(&fields->componentLabels, NewScriptingStringArray(input.componentLabels));
     return description;
 }
 
 ScriptingArrayPtr ProceduralMaterial_GetProceduralPropertyDescriptions_Binding(ScriptingObjectPtr self)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    const uint32_t count = uint32_t(material.inputs.size());
+    Material& material = ProceduralMaterialOrRaise(self);
+    dynamic_array<ProceduralInputDescription> inputs(kMemTempAlloc);
+    Operations().GetDescriptions(material, inputs);
+    const uint32_t count = uint32_t(inputs.size());
     ScriptingArrayPtr descriptions = NewScriptingArray(
         GetCoreScriptingClasses().Class(kProceduralCoreRowPropertyDescription), sizeof(ScriptingObjectPtr), count);
-    for (uint32_t i = 0; i < count && i < material.inputs.size(); ++i)
-        SetScriptingArrayElementObject(descriptions, int(i), ProceduralDescriptionOf(material.inputs[i]));
+    for (uint32_t i = 0; i < count; ++i)
+        SetScriptingArrayElementObject(descriptions, int(i), ProceduralDescriptionOf(inputs[i]));
     return descriptions;
 }
 
 bool ProceduralMaterial_HasProceduralProperty_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    return FindProceduralInput(material, ProceduralText(inputName)) != nullptr;
+    Material& material = ProceduralMaterialOrRaise(self);
+    return Operations().HasProperty(material, ProceduralText(inputName).c_str());
 }
 
 bool ProceduralMaterial_GetProceduralBoolean_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    return ProceduralGetInputBoolean(material, ProceduralText(inputName));
+    Material& material = ProceduralMaterialOrRaise(self);
+    return Operations().GetBoolean(material, ProceduralText(inputName).c_str());
 }
 
 bool ProceduralMaterial_IsProceduralPropertyVisible_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    const ProceduralInputRecord* input = FindProceduralInput(material, ProceduralText(inputName));
-    return input != nullptr && input->visible;
+    Material& material = ProceduralMaterialOrRaise(self);
+    return Operations().IsPropertyVisible(material, ProceduralText(inputName).c_str());
 }
 
 void ProceduralMaterial_SetProceduralBoolean_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, uint8_t value)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralBoolean");
-    ProceduralSetInputBoolean(material, ProceduralText(inputName), value != 0);
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralBoolean");
+    Operations().SetBoolean(material, ProceduralText(inputName).c_str(), value != 0);
 }
 
 float ProceduralMaterial_GetProceduralFloat_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    return ProceduralGetInputFloat(material, ProceduralText(inputName));
+    Material& material = ProceduralMaterialOrRaise(self);
+    return Operations().GetFloat(material, ProceduralText(inputName).c_str());
 }
 
 void ProceduralMaterial_SetProceduralFloat_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, float value)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralFloat");
-    ProceduralSetInputFloat(material, ProceduralText(inputName), value);
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralFloat");
+    Operations().SetFloat(material, ProceduralText(inputName).c_str(), value);
 }
 
 void ProceduralMaterial_INTERNAL_CALL_GetProceduralVector_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, Vector4f* value)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
+    Material& material = ProceduralMaterialOrRaise(self);
     RaiseArgumentNullIfNull(value, "value");
-    *value = ProceduralGetInputVector(material, ProceduralText(inputName));
+    float components[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Operations().GetVector(material, ProceduralText(inputName).c_str(), components);
+    *value = Vector4f{components[0], components[1], components[2], components[3]};
 }
 
 void ProceduralMaterial_INTERNAL_CALL_SetProceduralVector_Binding(
     ScriptingObjectPtr self, ScriptingStringPtr inputName, const Vector4f* value)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralVector");
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralVector");
     RaiseArgumentNullIfNull(value, "value");
-    ProceduralSetInputVector(material, ProceduralText(inputName), *value);
+    const float components[4] = {value->x, value->y, value->z, value->w};
+    Operations().SetVector(material, ProceduralText(inputName).c_str(), components, "SetProceduralVector");
 }
 
 void ProceduralMaterial_INTERNAL_CALL_GetProceduralColor_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, ColorRGBAf* value)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
+    Material& material = ProceduralMaterialOrRaise(self);
     RaiseArgumentNullIfNull(value, "value");
-    *value = ProceduralGetInputColor(material, ProceduralText(inputName));
+    float components[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Operations().GetVector(material, ProceduralText(inputName).c_str(), components);
+    value->r = components[0];
+    value->g = components[1];
+    value->b = components[2];
+    value->a = components[3];
 }
 
 void ProceduralMaterial_INTERNAL_CALL_SetProceduralColor_Binding(
     ScriptingObjectPtr self, ScriptingStringPtr inputName, const ColorRGBAf* value)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralColor");
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralColor");
     RaiseArgumentNullIfNull(value, "value");
-    ProceduralSetInputColor(material, ProceduralText(inputName), *value);
+    const float components[4] = {value->r, value->g, value->b, value->a};
+    Operations().SetVector(material, ProceduralText(inputName).c_str(), components, "SetProceduralColor");
 }
 
 int32_t ProceduralMaterial_GetProceduralEnum_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    return ProceduralGetInputEnum(material, ProceduralText(inputName));
+    Material& material = ProceduralMaterialOrRaise(self);
+    return Operations().GetEnum(material, ProceduralText(inputName).c_str());
 }
 
 void ProceduralMaterial_SetProceduralEnum_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, int32_t optionIndex)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralEnum");
-    ProceduralSetInputEnum(material, ProceduralText(inputName), optionIndex);
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralEnum");
+    Operations().SetEnum(material, ProceduralText(inputName).c_str(), optionIndex);
 }
 
 ScriptingObjectPtr ProceduralMaterial_GetProceduralTexture_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    const int32_t texture = ProceduralGetInputTexture(material, ProceduralText(inputName));
-    return GetManagedWrapperForInstanceID(texture);
+    Material& material = ProceduralMaterialOrRaise(self);
+    return GetOrCreateManagedWrapper(Operations().GetTexture(material, ProceduralText(inputName).c_str()));
 }
 
 void ProceduralMaterial_SetProceduralTexture_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, ScriptingObjectPtr value)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralTexture");
-    ProceduralSetInputTexture(material, ProceduralText(inputName), GetInstanceIDOfWrapper(value));
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralTexture");
+    // Only a texture is taken: any other object behind the wrapper counts as none.
+    Object* native = NativeOrNull<Object>(value);
+    Texture* texture = native != nullptr && native->IsDerivedFrom(*Texture::GetClassTypeRecord()) ? static_cast<Texture*>(native) : nullptr;
+    Operations().SetTexture(material, ProceduralText(inputName).c_str(), texture);
 }
 
 ScriptingStringPtr ProceduralMaterial_GetProceduralString_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    return ProceduralManagedText(ProceduralGetInputString(material, ProceduralText(inputName)));
+    Material& material = ProceduralMaterialOrRaise(self);
+    return ScriptingStringFromUTF8(Operations().GetString(material, ProceduralText(inputName).c_str()).c_str());
 }
 
 void ProceduralMaterial_SetProceduralString_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, ScriptingStringPtr value)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralString");
-    ProceduralSetInputString(material, ProceduralText(inputName), ProceduralText(value));
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "SetProceduralString");
+    Operations().SetString(material, ProceduralText(inputName).c_str(), ProceduralText(value).c_str());
 }
 
 bool ProceduralMaterial_IsProceduralPropertyCached_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    const ProceduralInputRecord* input = FindProceduralInput(material, ProceduralText(inputName));
-    return input != nullptr && input->cached;
+    Material& material = ProceduralMaterialOrRaise(self);
+    return Operations().IsPropertyCached(material, ProceduralText(inputName).c_str());
 }
 
 void ProceduralMaterial_CacheProceduralProperty_Binding(ScriptingObjectPtr self, ScriptingStringPtr inputName, uint8_t value)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "CacheProceduralProperty");
-    ProceduralCacheInput(material, ProceduralText(inputName), value != 0);
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "CacheProceduralProperty");
+    Operations().CacheProperty(material, ProceduralText(inputName).c_str(), value != 0);
 }
 
 void ProceduralMaterial_ClearCache_Binding(ScriptingObjectPtr self)
 {
-    ProceduralMaterialClearCache(ChangeableProceduralMaterialOrRaise(self, "ClearCache"));
+    Operations().ClearCache(ChangeableProceduralMaterialOrRaise(self, "ClearCache"));
 }
 
 int32_t ProceduralMaterial_get_cacheSize_Binding(ScriptingObjectPtr self)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    return material.cacheSize.has_value() ? *material.cacheSize : kProceduralNoCacheSize;
+    return Operations().GetCacheSize(ProceduralMaterialOrRaise(self));
 }
 
 void ProceduralMaterial_set_cacheSize_Binding(ScriptingObjectPtr self, int32_t size)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "cacheSize");
-    if (material.cacheSize.has_value())
-        material.cacheSize = size;
+    Operations().SetCacheSize(ChangeableProceduralMaterialOrRaise(self, "cacheSize"), size);
 }
 
 int32_t ProceduralMaterial_get_animationUpdateRate_Binding(ScriptingObjectPtr self)
 {
-    return ProceduralMaterialOrRaise(self).animationUpdateRate;
+    return Operations().GetAnimationUpdateRate(ProceduralMaterialOrRaise(self));
 }
 
 void ProceduralMaterial_set_animationUpdateRate_Binding(ScriptingObjectPtr self, int32_t rate)
 {
-    ChangeableProceduralMaterialOrRaise(self, "animationUpdateRate").animationUpdateRate = rate;
+    Operations().SetAnimationUpdateRate(ChangeableProceduralMaterialOrRaise(self, "animationUpdateRate"), rate);
 }
 
 void ProceduralMaterial_RebuildTextures_Binding(ScriptingObjectPtr self)
 {
-    ProceduralMaterialRebuildTextures(ChangeableProceduralMaterialOrRaise(self, "RebuildTextures"));
+    Operations().RebuildTextures(ChangeableProceduralMaterialOrRaise(self, "RebuildTextures"));
 }
 
 void ProceduralMaterial_RebuildTexturesImmediately_Binding(ScriptingObjectPtr self)
 {
-    ProceduralMaterialRebuildTexturesImmediately(ChangeableProceduralMaterialOrRaise(self, "RebuildTexturesImmediately"));
+    Operations().RebuildTexturesImmediately(ChangeableProceduralMaterialOrRaise(self, "RebuildTexturesImmediately"));
 }
 
 bool ProceduralMaterial_get_isProcessing_Binding(ScriptingObjectPtr self)
 {
-    return ProceduralMaterialOrRaise(self).pendingRebuilds != 0;
+    return Operations().IsProcessing(ProceduralMaterialOrRaise(self));
 }
 
 void ProceduralMaterial_StopRebuilds_Binding()
 {
-    ProceduralStopRebuilds();
+    if (ProceduralMaterialScriptOperations* operations = GetProceduralMaterialScriptOperations())
+        operations->StopRebuilds();
 }
 
 bool ProceduralMaterial_get_isCachedDataAvailable_Binding(ScriptingObjectPtr self)
 {
-    return ProceduralMaterialOrRaise(self).cachedDataAvailable;
+    return Operations().IsCachedDataAvailable(ProceduralMaterialOrRaise(self));
 }
 
 bool ProceduralMaterial_get_isLoadTimeGenerated_Binding(ScriptingObjectPtr self)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    if ((material.flags & kProceduralFlagGeneratedAtLoad) != 0)
-        return true;
-    return material.loadingBehavior != kProceduralLoadingDoNothing && material.loadingBehavior != kProceduralLoadingDoNothingAndCache;
+    return Operations().IsLoadTimeGenerated(ProceduralMaterialOrRaise(self));
 }
 
 void ProceduralMaterial_set_isLoadTimeGenerated_Binding(ScriptingObjectPtr self, uint8_t value)
 {
-    ChangeableProceduralMaterialOrRaise(self, "isLoadTimeGenerated").loadingBehavior =
-        value != 0 ? kProceduralLoadingGenerate : kProceduralLoadingDoNothing;
+    Operations().SetLoadTimeGenerated(ChangeableProceduralMaterialOrRaise(self, "isLoadTimeGenerated"), value != 0);
 }
 
 int32_t ProceduralMaterial_get_loadingBehavior_Binding(ScriptingObjectPtr self)
 {
-    return ProceduralMaterialOrRaise(self).loadingBehavior;
+    return Operations().GetLoadingBehavior(ProceduralMaterialOrRaise(self));
 }
 
 bool ProceduralMaterial_get_isSupported_Binding()
@@ -329,23 +332,25 @@ bool ProceduralMaterial_get_isSupported_Binding()
 
 int32_t ProceduralMaterial_get_substanceProcessorUsage_Binding()
 {
-    return GetProceduralProcessingRecord().processorUsage;
+    ProceduralMaterialScriptOperations* operations = GetProceduralMaterialScriptOperations();
+    return operations != nullptr ? operations->GetProcessorUsage() : 0;
 }
 
 void ProceduralMaterial_set_substanceProcessorUsage_Binding(int32_t usage)
 {
-    ProceduralSetProcessorUsage(usage);
+    if (ProceduralMaterialScriptOperations* operations = GetProceduralMaterialScriptOperations())
+        operations->SetProcessorUsage(usage);
 }
 
 ScriptingStringPtr ProceduralMaterial_get_preset_Binding(ScriptingObjectPtr self)
 {
-    return ProceduralManagedText(ProceduralMaterialGetPresetText(ProceduralMaterialOrRaise(self)));
+    return ScriptingStringFromUTF8(Operations().GetPreset(ProceduralMaterialOrRaise(self)).c_str());
 }
 
 void ProceduralMaterial_set_preset_Binding(ScriptingObjectPtr self, ScriptingStringPtr preset)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "SetPreset");
-    ProceduralMaterialApplyPreset(material, ProceduralText(preset));
+    Material& material = ChangeableProceduralMaterialOrRaise(self, "SetPreset");
+    Operations().SetPreset(material, ProceduralText(preset).c_str());
 }
 
 ScriptingClassPtr ProceduralTextureClass()
@@ -353,99 +358,85 @@ ScriptingClassPtr ProceduralTextureClass()
     return LookupScriptingClass(kCoreModuleAssemblyName, "QueltEngine", "ProceduralTexture");
 }
 
-/// A texture record's wrapper: the one linked to it, null for none.
-ScriptingObjectPtr ProceduralTextureWrapper(const ProceduralTextureRecord* texture)
-{
-    return texture != nullptr ? GetScriptingGCHandleRecordTarget(texture->wrapper) : nullptr;
-}
-
 ScriptingArrayPtr ProceduralMaterial_GetGeneratedTextures_Binding(ScriptingObjectPtr self)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    const uint32_t count = uint32_t(material.outputs.size());
-    ScriptingArrayPtr textures = NewScriptingArray(ProceduralTextureClass(), sizeof(ScriptingObjectPtr), count);
-    for (uint32_t i = 0; i < count && i < material.outputs.size(); ++i)
-        SetScriptingArrayElementObject(textures, int(i), ProceduralTextureWrapper(material.outputs[i].texture));
-    return textures;
+    Material& material = ProceduralMaterialOrRaise(self);
+    dynamic_array<int32_t> textures(kMemTempAlloc);
+    Operations().GetGeneratedTextures(material, textures);
+    const uint32_t count = uint32_t(textures.size());
+    ScriptingArrayPtr wrappers = NewScriptingArray(ProceduralTextureClass(), sizeof(ScriptingObjectPtr), count);
+    for (uint32_t i = 0; i < count; ++i)
+        SetScriptingArrayElementObject(wrappers, int(i), textures[i] != 0 ? GetManagedWrapperForInstanceID(textures[i]) : nullptr);
+    return wrappers;
 }
 
 ScriptingObjectPtr ProceduralMaterial_GetGeneratedTexture_Binding(ScriptingObjectPtr self, ScriptingStringPtr textureName)
 {
-    const ProceduralMaterialRecord& material = ProceduralMaterialOrRaise(self);
-    return ProceduralTextureWrapper(ProceduralMaterialGetGeneratedTexture(material, ProceduralText(textureName)));
+    Material& material = ProceduralMaterialOrRaise(self);
+    return GetOrCreateManagedWrapper(Operations().GetGeneratedTexture(material, ProceduralText(textureName).c_str()));
 }
 
 bool ProceduralMaterial_get_isReadable_Binding(ScriptingObjectPtr self)
 {
-    return (ProceduralMaterialOrRaise(self).flags & kProceduralFlagReadable) != 0;
+    return Operations().IsReadable(ProceduralMaterialOrRaise(self));
 }
 
 void ProceduralMaterial_set_isReadable_Binding(ScriptingObjectPtr self, uint8_t value)
 {
-    ProceduralMaterialRecord& material = ChangeableProceduralMaterialOrRaise(self, "isReadable");
-    if (value != 0)
-        material.flags |= kProceduralFlagReadable;
-    else
-        material.flags &= ~kProceduralFlagReadable;
+    Operations().SetReadable(ChangeableProceduralMaterialOrRaise(self, "isReadable"), value != 0);
 }
 
 void ProceduralMaterial_FreezeAndReleaseSourceData_Binding(ScriptingObjectPtr self)
 {
-    ProceduralMaterialFreezeAndReleaseSourceData(ProceduralMaterialOrRaise(self));
+    Operations().FreezeAndReleaseSourceData(ProceduralMaterialOrRaise(self));
 }
 
 bool ProceduralMaterial_get_isFrozen_Binding(ScriptingObjectPtr self)
 {
-    return (ProceduralMaterialOrRaise(self).flags & kProceduralFlagFrozen) != 0;
+    return Operations().IsFrozen(ProceduralMaterialOrRaise(self));
 }
 
 int32_t ProceduralTexture_GetProceduralOutputType_Binding(ScriptingObjectPtr self)
 {
-    return ProceduralTextureOrRaise(self).outputType;
+    return Operations().GetOutputType(ProceduralTextureOrRaise(self));
 }
 
 ScriptingObjectPtr ProceduralTexture_GetProceduralMaterial_Binding(ScriptingObjectPtr self)
 {
-    const ProceduralMaterialRecord* material = ProceduralTextureOrRaise(self).material;
-    return material != nullptr ? GetScriptingGCHandleRecordTarget(material->wrapper) : nullptr;
+    return GetOrCreateManagedWrapper(Operations().GetOwnerMaterial(ProceduralTextureOrRaise(self)));
 }
 
 bool ProceduralTexture_get_hasAlpha_Binding(ScriptingObjectPtr self)
 {
-    const int32_t source = ProceduralTextureOrRaise(self).alphaSource;
-    return source == 0 || source == 1;
+    return Operations().HasAlpha(ProceduralTextureOrRaise(self));
 }
 
 bool ProceduralTexture_HasBeenGenerated_Binding(ScriptingObjectPtr self)
 {
-    return ProceduralTextureOrRaise(self).generationState == kProceduralTextureGenerated;
+    return Operations().HasBeenGenerated(ProceduralTextureOrRaise(self));
 }
 
-// Baked materials keep their textures in the format they were baked to.
 int32_t ProceduralTexture_get_format_Binding(ScriptingObjectPtr self)
 {
-    const ProceduralTextureRecord& texture = ProceduralTextureOrRaise(self);
-    const ProceduralMaterialRecord* material = texture.material;
-    if (material != nullptr &&
-        (material->loadingBehavior == kProceduralLoadingBakeAndKeep || material->loadingBehavior == kProceduralLoadingBakeAndDiscard))
-        return texture.currentFormat;
-    return texture.generatedFormat;
+    return Operations().GetFormat(ProceduralTextureOrRaise(self));
 }
 
-// The whole texture, whatever block the script names.
+// The whole level 0, whatever block the script names; a texture whose pixels are not kept gives
+// transparent black after its warning.
 ScriptingArrayPtr ProceduralTexture_GetPixels32_Binding(ScriptingObjectPtr self, int32_t, int32_t, int32_t, int32_t)
 {
-    const ProceduralTextureRecord& texture = ProceduralTextureOrRaise(self);
-    const int64_t width = texture.width > 1 ? texture.width : 1;
-    const int64_t height = texture.height > 1 ? texture.height : 1;
-    const int64_t count = width * height;
+    Texture& texture = ProceduralTextureOrRaise(self);
+    const size_t count = Operations().GetPixelCount(texture);
     ScriptingArrayPtr pixels = NewScriptingArray(TextureColor32Class(), sizeof(ColorRGBA32),
-        uint32_t(count < INT32_MAX ? count : INT32_MAX));
+        uint32_t(count < size_t(INT32_MAX) ? count : size_t(INT32_MAX)));
     // As many pixels as the array the runtime made holds.
     const int32_t made = GetScriptingArrayLength(pixels);
     if (made > 0)
-        ProceduralTextureReadPixels32(ProceduralTextureOrRaise(self),
-            static_cast<ColorRGBA32*>(GetScriptingArrayElementPtr(pixels, 0, sizeof(ColorRGBA32))), made);
+    {
+        auto* destination = static_cast<ColorRGBA32*>(GetScriptingArrayElementPtr(pixels, 0, sizeof(ColorRGBA32)));
+        if (!Operations().GetPixels32(texture, destination, size_t(made)))
+            std::memset(static_cast<void*>(destination), 0, size_t(made) * sizeof(ColorRGBA32));
+    }
     return pixels;
 }
 } // namespace

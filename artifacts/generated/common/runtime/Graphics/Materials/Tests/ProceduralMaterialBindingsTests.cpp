@@ -1,22 +1,27 @@
-// The procedural material family's native side on the fake runtime over procedural records: the
-// names in order, the frozen check of every changing binding (the material's and the binding's
-// names in the message, nothing changed) while readers still work, the neutral answers for
-// unknown inputs, inputs by type, the cache size without a cache object, load-time generation,
-// descriptions, generated textures and their material, format and pixels, and the static calls.
+// The procedural material family's internal calls over real ProceduralMaterial and ProceduralTexture
+// objects on the fake runtime: the names in order, the frozen check of every changing binding (the
+// material's and the operation's names in the message, nothing changed) while readers still work,
+// inputs by type, neutral answers for unknown inputs, the null references of a missing or
+// non-procedural receiver, descriptions, generated textures and their material, and the pixels.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/Graphics/Materials/ProceduralMaterialRecord.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Procedural/Inputs/SubstanceInput.h"
+#include "Runtime/Procedural/Material/ProceduralMaterial.h"
+#include "Runtime/Procedural/System/SubstanceMaterialQueue.h"
+#include "Runtime/Procedural/Texture/ProceduralTexture.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 
 namespace
 {
@@ -69,58 +74,90 @@ struct ManagedDescription
     ScriptingArrayPtr componentLabels;
 };
 
-ProceduralInputRecord Input(const char* name, ProceduralInputType type, Vector4f value = {0, 0, 0, 0})
+// Counts what the materials ask of the processing system, which these tests keep out of the way.
+class CountingQueue : public SubstanceMaterialQueue
 {
-    ProceduralInputRecord input;
-    input.name = name;
-    input.type = type;
-    input.value = value;
-    return input;
-}
+public:
+    void QueueSubstance(ProceduralMaterial&, bool) override { ++queued; }
+    bool QueueLink(ProceduralMaterial&) override { return false; }
+    void WaitForMaterial(ProceduralMaterial&) override { ++waited; }
+    void WaitForAll() override {}
+    void AddAnimatedMaterial(ProceduralMaterial&) override {}
+    void RemoveAnimatedMaterial(int32_t) override {}
+    void RemoveHandleUser(KitHandle*, int32_t) override {}
 
-class ProceduralMaterialBindings : public testing::Test
+    int queued = 0;
+    int waited = 0;
+};
+
+// A material as loading leaves it, without a package: inputs of each kind and two outputs it owns.
+class ProceduralMaterialBindings : public TextureTestBase
 {
 protected:
     void SetUp() override
     {
-        m_Material.name = "Bricks";
-        m_Material.inputs.push_back(Input("roughness", kProceduralInputFloat, {0.25f, 0, 0, 0}));
-        m_Material.inputs.push_back(Input("tiled", kProceduralInputBoolean, {1, 0, 0, 0}));
-        m_Material.inputs.push_back(Input("tint", kProceduralInputColor4, {0.1f, 0.2f, 0.3f, 1}));
-        m_Material.inputs.push_back(Input("offset", kProceduralInputVector2, {2, 3, 0, 0}));
-        ProceduralInputRecord pattern = Input("pattern", kProceduralInputEnum, {20, 0, 0, 0});
-        pattern.enumOptions = {{10, "Running"}, {20, "Stack"}, {30, "Herringbone"}};
-        m_Material.inputs.push_back(pattern);
-        m_Material.inputs.push_back(Input("label", kProceduralInputString));
-        m_Material.inputs.push_back(Input("mask", kProceduralInputTexture));
-        m_Material.outputs = {{"diffuse", &m_Diffuse}, {"normal", &m_Normal}};
-        m_Diffuse.material = &m_Material;
-        m_Normal.material = &m_Material;
-        m_Self = m_Runtime.NewWrapper(m_Runtime.EngineClass("ProceduralMaterial"), nullptr);
-        LinkProceduralMaterialWrapper(m_Material, m_Self);
-        m_DiffuseWrapper = m_Runtime.NewWrapper(m_Runtime.EngineClass("ProceduralTexture"), nullptr);
-        LinkProceduralTextureWrapper(m_Diffuse, m_DiffuseWrapper);
-        m_NormalWrapper = m_Runtime.NewWrapper(m_Runtime.EngineClass("ProceduralTexture"), nullptr);
-        LinkProceduralTextureWrapper(m_Normal, m_NormalWrapper);
-        GetProceduralProcessingRecord() = ProceduralProcessingRecord();
+        TextureTestBase::SetUp();
+        m_InstalledQueue = GetSubstanceMaterialQueue();
+        SetSubstanceMaterialQueue(&m_Queue);
+        m_Material = static_cast<ProceduralMaterial*>(CreateObjectOfType(ProceduralMaterial::GetClassTypeRecord()));
+        m_Material->SetName("Bricks");
+        m_Objects.push_back(m_Material);
+        AddInput("roughness", 1, 0, {0.25f, 0, 0, 0});
+        AddInput("tiled", 0, 4, {1, 0, 0, 0});
+        AddInput("tint", 6, 3, {0.1f, 0.2f, 0.3f, 1});
+        AddInput("offset", 2, 1, {2, 3, 0, 0});
+        SubstanceInput& pattern = AddInput("pattern", kSubstanceInputTypeEnum, 4, {20, 0, 0, 0});
+        pattern.enumValues.push_back(SubstanceEnumItem{10, core::string("Running", kMemSubstance)});
+        pattern.enumValues.push_back(SubstanceEnumItem{20, core::string("Stack", kMemSubstance)});
+        pattern.enumValues.push_back(SubstanceEnumItem{30, core::string("Herringbone", kMemSubstance)});
+        AddInput("label", kSubstanceInputTypeString, 7, {0, 0, 0, 0});
+        AddInput("mask", kSubstanceInputTypeTexture, kSubstanceInternalImage, {0, 0, 0, 0});
+        m_Material->GetData().m_TextureInputs.push_back(0);
+        m_Diffuse = MakeOutput("diffuse");
+        m_Normal = MakeOutput("normal");
+        m_Self = m_Runtime.WrapperOf(*m_Material);
     }
+
     void TearDown() override
     {
-        UnlinkProceduralWrapper(m_Diffuse.wrapper);
-        UnlinkProceduralWrapper(m_Normal.wrapper);
-        UnlinkProceduralWrapper(m_Material.wrapper);
+        TextureTestBase::TearDown();
+        SetSubstanceMaterialQueue(m_InstalledQueue);
     }
 
+    SubstanceInput& AddInput(const char* name, int32_t type, int32_t internalType, Vector4f value)
+    {
+        SubstanceInput input;
+        input.name.assign(name);
+        input.type = type;
+        input.internalType = internalType;
+        input.value.scalar[0] = value.x;
+        input.value.scalar[1] = value.y;
+        input.value.scalar[2] = value.z;
+        input.value.scalar[3] = value.w;
+        m_Material->GetData().m_Inputs.push_back(input);
+        return m_Material->GetData().m_Inputs.back();
+    }
+    ProceduralTexture* MakeOutput(const char* name)
+    {
+        ProceduralTexture* texture = MakeTexture<ProceduralTexture>();
+        texture->SetName(name);
+        texture->SetOutputFormat(1);
+        texture->UpdateEngineFormat();
+        texture->SetOwnerMaterial(m_Material->GetInstanceID());
+        m_Material->GetTextureIDs().push_back(texture->GetInstanceID());
+        return texture;
+    }
     ScriptingStringPtr Text(const char* text) { return m_Runtime.NewString(text); }
     ScriptingObjectPtr Destroyed(const char* name) { return m_Runtime.DestroyedWrapper(m_Runtime.EngineClass(name)); }
+    float Stored(size_t input, int component = 0) const { return m_Material->GetData().m_Inputs[input].value.scalar[component]; }
 
+    CountingQueue m_Queue;
+    SubstanceMaterialQueue* m_InstalledQueue = nullptr;
     FakeScriptingRuntime m_Runtime;
-    ProceduralMaterialRecord m_Material;
-    ProceduralTextureRecord m_Diffuse;
-    ProceduralTextureRecord m_Normal;
+    ProceduralMaterial* m_Material = nullptr;
+    ProceduralTexture* m_Diffuse = nullptr;
+    ProceduralTexture* m_Normal = nullptr;
     ScriptingObjectPtr m_Self = nullptr;
-    ScriptingObjectPtr m_DiffuseWrapper = nullptr;
-    ScriptingObjectPtr m_NormalWrapper = nullptr;
 };
 } // namespace
 
@@ -142,8 +179,6 @@ TEST_F(ProceduralMaterialBindings, AFrozenMaterialRefusesEveryChangeNamingItself
 {
     MaterialCall<SelfCall>("FreezeAndReleaseSourceData")(m_Self);
     ASSERT_TRUE(MaterialCall<bool(ScriptingObjectPtr)>("get_isFrozen")(m_Self));
-    EXPECT_TRUE(m_Material.sourceDataReleased);
-    m_Material.cacheSize = 1;
     const Vector4f vector{1, 2, 3, 4};
     const ColorRGBAf color;
     const struct
@@ -158,7 +193,7 @@ TEST_F(ProceduralMaterialBindings, AFrozenMaterialRefusesEveryChangeNamingItself
         {"RebuildTexturesImmediately", [&] { MaterialCall<SelfCall>("RebuildTexturesImmediately")(m_Self); }},
         {"isLoadTimeGenerated", [&] { MaterialCall<void(ScriptingObjectPtr, uint8_t)>("set_isLoadTimeGenerated")(m_Self, 0); }},
         {"isReadable", [&] { MaterialCall<void(ScriptingObjectPtr, uint8_t)>("set_isReadable")(m_Self, 1); }},
-        {"SetPreset", [&] { MaterialCall<NameCall>("set_preset")(m_Self, Text("roughness=1,0,0,0;")); }},
+        {"SetPreset", [&] { MaterialCall<NameCall>("set_preset")(m_Self, Text("<sbspresets formatversion=\"1.0\" count=\"1\">")); }},
         {"CacheProceduralProperty",
             [&] { MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, uint8_t)>("CacheProceduralProperty")(m_Self, Text("tint"), 1); }},
         {"SetProceduralString",
@@ -180,7 +215,7 @@ TEST_F(ProceduralMaterialBindings, AFrozenMaterialRefusesEveryChangeNamingItself
         {"SetProceduralBoolean",
             [&] { MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, uint8_t)>("SetProceduralBoolean")(m_Self, Text("tiled"), 0); }},
     };
-    const std::string before = ProceduralMaterialGetPresetText(m_Material);
+    const core::string before = m_Material->GetPreset();
     for (const auto& c : cases)
     {
         const auto raised = CatchManaged(c.call);
@@ -189,28 +224,17 @@ TEST_F(ProceduralMaterialBindings, AFrozenMaterialRefusesEveryChangeNamingItself
         EXPECT_EQ(raised->message, std::string("ProceduralMaterial Bricks has been frozen with FreezeAndReleaseSourceData() and ") +
                                        c.apiName + "() cannot be used anymore.");
     }
-    EXPECT_EQ(ProceduralMaterialGetPresetText(m_Material), before);
-    EXPECT_EQ(m_Material.cacheSize, 1);
-    EXPECT_EQ(m_Material.animationUpdateRate, 0);
-    EXPECT_EQ(m_Material.loadingBehavior, kProceduralLoadingGenerate);
-    EXPECT_EQ(m_Material.flags & kProceduralFlagReadable, 0u);
-    EXPECT_EQ(m_Material.queuedForProcessing, 0);
-    EXPECT_EQ(m_Material.inputs[5].stringValue, "");
-    EXPECT_FALSE(m_Material.inputs[2].cached);
-    EXPECT_EQ(m_Material.pendingRebuilds, 0);
+    EXPECT_EQ(m_Material->GetPreset(), before);
+    EXPECT_EQ(m_Material->GetAnimationUpdateRate(), 42);
+    EXPECT_EQ(m_Material->GetData().m_LoadingBehavior, 1);
+    EXPECT_FALSE(m_Material->IsReadable());
+    EXPECT_EQ(m_Material->GetPendingRebuilds(), 0);
+    EXPECT_EQ(m_Queue.queued, 0);
 
     // Readers still answer; freezing again changes nothing.
     EXPECT_FLOAT_EQ(MaterialCall<float(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralFloat")(m_Self, Text("roughness")), 0.25f);
     MaterialCall<SelfCall>("FreezeAndReleaseSourceData")(m_Self);
     EXPECT_TRUE(MaterialCall<bool(ScriptingObjectPtr)>("get_isFrozen")(m_Self));
-}
-
-TEST_F(ProceduralMaterialBindings, ClearCacheChecksTheFrozenFlagAgainInsideTheMaterialOperation)
-{
-    m_Material.flags |= kProceduralFlagFrozen;
-    const auto raised = CatchManaged([&] { ProceduralMaterialClearCache(m_Material); });
-    ASSERT_TRUE(raised.has_value());
-    EXPECT_EQ(raised->className, "InvalidOperationException");
 }
 
 TEST_F(ProceduralMaterialBindings, InputsGoInAndOutByTheirType)
@@ -219,14 +243,12 @@ TEST_F(ProceduralMaterialBindings, InputsGoInAndOutByTheirType)
     auto getFloat = MaterialCall<float(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralFloat");
     setFloat(m_Self, Text("roughness"), 0.75f);
     EXPECT_FLOAT_EQ(getFloat(m_Self, Text("roughness")), 0.75f);
-    // A float setter leaves an input of another type alone.
-    setFloat(m_Self, Text("tiled"), 0.0f);
-    EXPECT_TRUE(MaterialCall<bool(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralBoolean")(m_Self, Text("tiled")));
 
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, uint8_t)>("SetProceduralBoolean")(m_Self, Text("tiled"), 0);
-    EXPECT_EQ(m_Material.inputs[1].value.x, 0.0f);
+    EXPECT_EQ(Stored(1), 0.0f);
+    EXPECT_FALSE(MaterialCall<bool(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralBoolean")(m_Self, Text("tiled")));
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, uint8_t)>("SetProceduralBoolean")(m_Self, Text("tiled"), 1);
-    EXPECT_EQ(m_Material.inputs[1].value.x, 1.0f);
+    EXPECT_EQ(Stored(1), 1.0f);
 
     const Vector4f offset{5, 6, 7, 8};
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, const Vector4f*)>("INTERNAL_CALL_SetProceduralVector")(
@@ -234,22 +256,25 @@ TEST_F(ProceduralMaterialBindings, InputsGoInAndOutByTheirType)
     Vector4f readVector{};
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, Vector4f*)>("INTERNAL_CALL_GetProceduralVector")(
         m_Self, Text("offset"), &readVector);
-    EXPECT_EQ(readVector.z, 7.0f);
+    EXPECT_EQ(readVector.x, 5.0f);
+    EXPECT_EQ(readVector.y, 6.0f);
 
+    const ColorRGBAf tint{0.5f, 0.25f, 0.125f, 1.0f};
+    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, const ColorRGBAf*)>("INTERNAL_CALL_SetProceduralColor")(
+        m_Self, Text("tint"), &tint);
     ColorRGBAf readColor;
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, ColorRGBAf*)>("INTERNAL_CALL_GetProceduralColor")(
         m_Self, Text("tint"), &readColor);
-    EXPECT_FLOAT_EQ(readColor.b, 0.3f);
+    EXPECT_FLOAT_EQ(readColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(readColor.b, 0.125f);
 
     auto getEnum = MaterialCall<int32_t(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralEnum");
     EXPECT_EQ(getEnum(m_Self, Text("pattern")), 1);
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, int32_t)>("SetProceduralEnum")(m_Self, Text("pattern"), 2);
     EXPECT_EQ(getEnum(m_Self, Text("pattern")), 2);
-    // An index past the options changes nothing; a value matching no option reads -1.
+    // An index past the items changes nothing.
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, int32_t)>("SetProceduralEnum")(m_Self, Text("pattern"), 3);
     EXPECT_EQ(getEnum(m_Self, Text("pattern")), 2);
-    m_Material.inputs[4].value.x = 25;
-    EXPECT_EQ(getEnum(m_Self, Text("pattern")), -1);
 
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, ScriptingStringPtr)>("SetProceduralString")(
         m_Self, Text("label"), Text("north wall"));
@@ -257,13 +282,20 @@ TEST_F(ProceduralMaterialBindings, InputsGoInAndOutByTheirType)
                   MaterialCall<ScriptingStringPtr(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralString")(m_Self, Text("label"))),
         "north wall");
 
+    // An image input takes a texture's wrapper and answers the same wrapper.
+    Texture2D* image = MakeTexture2D();
+    ScriptingObjectPtr imageWrapper = m_Runtime.WrapperOf(*image);
+    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, ScriptingObjectPtr)>("SetProceduralTexture")(m_Self, Text("mask"), imageWrapper);
+    EXPECT_EQ(MaterialCall<ScriptingObjectPtr(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralTexture")(m_Self, Text("mask")),
+        imageWrapper);
+
     auto cache = MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, uint8_t)>("CacheProceduralProperty");
     auto cached = MaterialCall<bool(ScriptingObjectPtr, ScriptingStringPtr)>("IsProceduralPropertyCached");
     cache(m_Self, Text("tint"), 1);
     EXPECT_TRUE(cached(m_Self, Text("tint")));
     MaterialCall<SelfCall>("ClearCache")(m_Self);
     EXPECT_FALSE(cached(m_Self, Text("tint")));
-    EXPECT_EQ(m_Material.queuedForProcessing, 1);
+    EXPECT_GE(m_Queue.queued, 1) << "clearing the cache asks for a computation";
 }
 
 TEST_F(ProceduralMaterialBindings, UnknownInputsAnswerNeutralValues)
@@ -271,7 +303,6 @@ TEST_F(ProceduralMaterialBindings, UnknownInputsAnswerNeutralValues)
     ScriptingStringPtr unknown = Text("no such input");
     EXPECT_FALSE(MaterialCall<bool(ScriptingObjectPtr, ScriptingStringPtr)>("HasProceduralProperty")(m_Self, unknown));
     EXPECT_FALSE(MaterialCall<bool(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralBoolean")(m_Self, unknown));
-    EXPECT_FALSE(MaterialCall<bool(ScriptingObjectPtr, ScriptingStringPtr)>("IsProceduralPropertyVisible")(m_Self, unknown));
     EXPECT_FALSE(MaterialCall<bool(ScriptingObjectPtr, ScriptingStringPtr)>("IsProceduralPropertyCached")(m_Self, unknown));
     EXPECT_EQ(MaterialCall<float(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralFloat")(m_Self, unknown), 0.0f);
     EXPECT_EQ(MaterialCall<int32_t(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralEnum")(m_Self, unknown), -1);
@@ -288,33 +319,33 @@ TEST_F(ProceduralMaterialBindings, UnknownInputsAnswerNeutralValues)
     Vector4f vector{1, 1, 1, 1};
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, Vector4f*)>("INTERNAL_CALL_GetProceduralVector")(m_Self, nullptr, &vector);
     EXPECT_EQ(vector.w, 0.0f);
-    EXPECT_TRUE(m_Runtime.TakeLoggedErrors().empty());
+    // Setters of unknown names change nothing and raise nothing.
+    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, float)>("SetProceduralFloat")(m_Self, unknown, 4.0f);
+    EXPECT_EQ(Stored(0), 0.25f);
 }
 
-TEST_F(ProceduralMaterialBindings, ANullNameReadsAsTheEmptyName)
+TEST_F(ProceduralMaterialBindings, AMissingOrNonProceduralReceiverRaisesAnEmptyNullReference)
 {
-    m_Material.inputs.push_back(Input("", kProceduralInputFloat, {3, 0, 0, 0}));
-    EXPECT_TRUE(MaterialCall<bool(ScriptingObjectPtr, ScriptingStringPtr)>("HasProceduralProperty")(m_Self, nullptr));
-    EXPECT_EQ(MaterialCall<float(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralFloat")(m_Self, nullptr), 3.0f);
-}
-
-TEST_F(ProceduralMaterialBindings, AMissingMaterialOrTextureRaisesAnEmptyNullReference)
-{
+    Material* plain = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    m_Objects.push_back(plain);
+    ScriptingObjectPtr plainMaterial = m_Runtime.WrapperOf(*plain);
+    ScriptingObjectPtr plainTexture = m_Runtime.WrapperOf(*MakeTexture2D());
     const struct
     {
         const char* member;
         std::function<void(ScriptingObjectPtr)> call;
         const char* wrapperClass;
+        ScriptingObjectPtr other;
     } cases[] = {
-        {"GetProceduralFloat", [&](ScriptingObjectPtr self) { MaterialCall<float(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralFloat")(self, Text("roughness")); }, "ProceduralMaterial"},
-        {"SetProceduralFloat", [&](ScriptingObjectPtr self) { MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, float)>("SetProceduralFloat")(self, Text("roughness"), 1); }, "ProceduralMaterial"},
-        {"get_cacheSize", [&](ScriptingObjectPtr self) { MaterialCall<int32_t(ScriptingObjectPtr)>("get_cacheSize")(self); }, "ProceduralMaterial"},
-        {"FreezeAndReleaseSourceData", [&](ScriptingObjectPtr self) { MaterialCall<SelfCall>("FreezeAndReleaseSourceData")(self); }, "ProceduralMaterial"},
-        {"GetPixels32", [&](ScriptingObjectPtr self) { TextureCall<ScriptingArrayPtr(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t)>("GetPixels32")(self, 0, 0, 1, 1); }, "ProceduralTexture"},
-        {"get_format", [&](ScriptingObjectPtr self) { TextureCall<int32_t(ScriptingObjectPtr)>("get_format")(self); }, "ProceduralTexture"},
+        {"GetProceduralFloat", [&](ScriptingObjectPtr self) { MaterialCall<float(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralFloat")(self, Text("roughness")); }, "ProceduralMaterial", plainMaterial},
+        {"SetProceduralFloat", [&](ScriptingObjectPtr self) { MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, float)>("SetProceduralFloat")(self, Text("roughness"), 1); }, "ProceduralMaterial", plainMaterial},
+        {"get_cacheSize", [&](ScriptingObjectPtr self) { MaterialCall<int32_t(ScriptingObjectPtr)>("get_cacheSize")(self); }, "ProceduralMaterial", plainMaterial},
+        {"FreezeAndReleaseSourceData", [&](ScriptingObjectPtr self) { MaterialCall<SelfCall>("FreezeAndReleaseSourceData")(self); }, "ProceduralMaterial", plainMaterial},
+        {"GetPixels32", [&](ScriptingObjectPtr self) { TextureCall<ScriptingArrayPtr(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t)>("GetPixels32")(self, 0, 0, 1, 1); }, "ProceduralTexture", plainTexture},
+        {"get_format", [&](ScriptingObjectPtr self) { TextureCall<int32_t(ScriptingObjectPtr)>("get_format")(self); }, "ProceduralTexture", plainTexture},
     };
     for (const auto& c : cases)
-        for (ScriptingObjectPtr self : {static_cast<ScriptingObjectPtr>(nullptr), Destroyed(c.wrapperClass)})
+        for (ScriptingObjectPtr self : {static_cast<ScriptingObjectPtr>(nullptr), Destroyed(c.wrapperClass), c.other})
         {
             const auto raised = CatchManaged([&] { c.call(self); });
             ASSERT_TRUE(raised.has_value()) << c.member;
@@ -324,217 +355,143 @@ TEST_F(ProceduralMaterialBindings, AMissingMaterialOrTextureRaisesAnEmptyNullRef
         }
 }
 
-TEST_F(ProceduralMaterialBindings, WithoutACacheObjectTheSizeReadsFourAndSettingItChangesNothing)
+TEST_F(ProceduralMaterialBindings, WithoutAHolderTheCacheSizeReadsFourAndSettingItChangesNothing)
 {
-    auto get = MaterialCall<int32_t(ScriptingObjectPtr)>("get_cacheSize");
-    auto set = MaterialCall<void(ScriptingObjectPtr, int32_t)>("set_cacheSize");
-    EXPECT_EQ(get(m_Self), 4);
-    set(m_Self, 1);
-    EXPECT_EQ(get(m_Self), 4);
-    EXPECT_FALSE(m_Material.cacheSize.has_value());
-    m_Material.cacheSize = 0;
-    set(m_Self, 2);
-    EXPECT_EQ(get(m_Self), 2);
+    MaterialCall<void(ScriptingObjectPtr, int32_t)>("set_cacheSize")(m_Self, 1);
+    EXPECT_EQ(MaterialCall<int32_t(ScriptingObjectPtr)>("get_cacheSize")(m_Self), 4);
 }
 
-TEST_F(ProceduralMaterialBindings, LoadTimeGenerationFollowsTheFlagThenTheLoadingBehaviour)
+TEST_F(ProceduralMaterialBindings, LoadTimeGenerationReadabilityAndTheAnimationRateAreStored)
 {
     auto get = MaterialCall<bool(ScriptingObjectPtr)>("get_isLoadTimeGenerated");
-    const struct
-    {
-        int32_t behaviour;
-        uint32_t flags;
-        bool generated;
-    } cases[] = {{kProceduralLoadingDoNothingAndCache, 0, false}, {kProceduralLoadingDoNothing, 0, false},
-        {kProceduralLoadingDoNothing, kProceduralFlagGeneratedAtLoad, true}, {kProceduralLoadingBakeAndKeep, 0, true},
-        {kProceduralLoadingCache, 0, true}};
-    for (const auto& c : cases)
-    {
-        m_Material.loadingBehavior = c.behaviour;
-        m_Material.flags = c.flags;
-        EXPECT_EQ(get(m_Self), c.generated) << c.behaviour << " " << c.flags;
-    }
-    m_Material.flags = 0;
-    m_Material.loadingBehavior = kProceduralLoadingDoNothingAndCache;
-    MaterialCall<void(ScriptingObjectPtr, uint8_t)>("set_isLoadTimeGenerated")(m_Self, 1);
-    EXPECT_EQ(MaterialCall<int32_t(ScriptingObjectPtr)>("get_loadingBehavior")(m_Self), kProceduralLoadingGenerate);
-    MaterialCall<void(ScriptingObjectPtr, uint8_t)>("set_isLoadTimeGenerated")(m_Self, 0);
-    EXPECT_EQ(m_Material.loadingBehavior, kProceduralLoadingDoNothing);
+    auto set = MaterialCall<void(ScriptingObjectPtr, uint8_t)>("set_isLoadTimeGenerated");
+    set(m_Self, 0);
+    EXPECT_FALSE(get(m_Self));
+    EXPECT_EQ(MaterialCall<int32_t(ScriptingObjectPtr)>("get_loadingBehavior")(m_Self), 0);
+    m_Material->GetData().m_Flags |= kProceduralAnimated;
+    EXPECT_TRUE(get(m_Self)) << "an animated material is generated at load whatever its behaviour";
+    m_Material->GetData().m_Flags &= ~uint32_t(kProceduralAnimated);
+    set(m_Self, 1);
+    EXPECT_EQ(MaterialCall<int32_t(ScriptingObjectPtr)>("get_loadingBehavior")(m_Self), 1);
+
+    MaterialCall<void(ScriptingObjectPtr, uint8_t)>("set_isReadable")(m_Self, 1);
+    EXPECT_TRUE(MaterialCall<bool(ScriptingObjectPtr)>("get_isReadable")(m_Self));
+    EXPECT_NE(m_Material->GetData().m_Flags & kProceduralReadable, 0u);
+    MaterialCall<void(ScriptingObjectPtr, int32_t)>("set_animationUpdateRate")(m_Self, 7);
+    EXPECT_EQ(MaterialCall<int32_t(ScriptingObjectPtr)>("get_animationUpdateRate")(m_Self), 7);
+    EXPECT_FALSE(MaterialCall<bool(ScriptingObjectPtr)>("get_isProcessing")(m_Self));
+    EXPECT_FALSE(MaterialCall<bool(ScriptingObjectPtr)>("get_isCachedDataAvailable")(m_Self));
 }
 
-TEST_F(ProceduralMaterialBindings, RebuildsQueueThenProcessAndGenerateTheOutputs)
-{
-    auto processing = MaterialCall<bool(ScriptingObjectPtr)>("get_isProcessing");
-    EXPECT_FALSE(processing(m_Self));
-    MaterialCall<SelfCall>("RebuildTextures")(m_Self);
-    EXPECT_TRUE(processing(m_Self));
-    EXPECT_EQ(GetProceduralProcessingRecord().queuedMaterials, 1);
-    EXPECT_FALSE(TextureCall<bool(ScriptingObjectPtr)>("HasBeenGenerated")(m_DiffuseWrapper));
-    MaterialCall<SelfCall>("RebuildTexturesImmediately")(m_Self);
-    EXPECT_FALSE(processing(m_Self));
-    EXPECT_TRUE(TextureCall<bool(ScriptingObjectPtr)>("HasBeenGenerated")(m_DiffuseWrapper));
-    EXPECT_TRUE(TextureCall<bool(ScriptingObjectPtr)>("HasBeenGenerated")(m_NormalWrapper));
-
-    MaterialCall<void()>("StopRebuilds")();
-    EXPECT_EQ(GetProceduralProcessingRecord().queuedMaterials, 0);
-    EXPECT_EQ(GetProceduralProcessingRecord().stopCommands, 1);
-}
-
-TEST_F(ProceduralMaterialBindings, TheStaticCallsAnswerWithoutAnyMaterial)
+TEST_F(ProceduralMaterialBindings, TheStaticCallsReachTheProcessingSystem)
 {
     EXPECT_TRUE(MaterialCall<bool()>("get_isSupported")());
+    auto get = MaterialCall<int32_t()>("get_substanceProcessorUsage");
     auto set = MaterialCall<void(int32_t)>("set_substanceProcessorUsage");
-    const struct
-    {
-        int32_t usage;
-        int32_t priority;
-    } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}, {7, 0}};
-    for (const auto& c : cases)
-    {
-        set(c.usage);
-        EXPECT_EQ(MaterialCall<int32_t()>("get_substanceProcessorUsage")(), c.usage);
-        EXPECT_EQ(GetProceduralProcessingRecord().threadPriority, c.priority) << c.usage;
-    }
+    const int32_t before = get();
+    set(2);
+    EXPECT_EQ(get(), 2);
+    set(before);
+    EXPECT_EQ(get(), before);
+    MaterialCall<void()>("StopRebuilds")();
 }
 
 TEST_F(ProceduralMaterialBindings, DescriptionsCarryEveryFieldOfEachInputInOrder)
 {
-    m_Material.inputs[0].label = "Roughness";
-    m_Material.inputs[0].group = "Surface";
-    m_Material.inputs[0].hasRange = true;
-    m_Material.inputs[0].maximum = 1.0f;
-    m_Material.inputs[0].step = 0.125f;
-    m_Material.inputs[3].componentLabels = {"U", "V"};
-    ScriptingArrayPtr descriptions =
-        MaterialCall<ScriptingArrayPtr(ScriptingObjectPtr)>("GetProceduralPropertyDescriptions")(m_Self);
-    ASSERT_EQ(GetScriptingArrayLength(descriptions), int32_t(m_Material.inputs.size()));
-    EXPECT_EQ(GetScriptingArrayElementClass(descriptions), m_Runtime.EngineClass("ProceduralPropertyDescription"));
+    SubstanceInput& roughness = m_Material->GetData().m_Inputs[0];
+    roughness.label.assign("Roughness");
+    roughness.group.assign("Surface");
+    roughness.minimum = 0.0f;
+    roughness.maximum = 1.0f;
+    roughness.step = 0.05f;
+    roughness.flags |= kSubstanceInputClamp;
+    roughness.componentLabels.push_back(core::string("R", kMemSubstance));
+    ScriptingArrayPtr descriptions = MaterialCall<ScriptingArrayPtr(ScriptingObjectPtr)>("GetProceduralPropertyDescriptions")(m_Self);
+    ASSERT_EQ(GetScriptingArrayLength(descriptions), 7);
     auto fields = [&](int index) {
         ScriptingObjectPtr description = GetScriptingArrayElementObject(descriptions, index);
         return reinterpret_cast<const ManagedDescription*>(reinterpret_cast<const char*>(description) + 16);
     };
-    const ManagedDescription* roughness = fields(0);
-    EXPECT_EQ(m_Runtime.StringText(roughness->name), "roughness");
-    EXPECT_EQ(m_Runtime.StringText(roughness->label), "Roughness");
-    EXPECT_EQ(m_Runtime.StringText(roughness->group), "Surface");
-    EXPECT_EQ(roughness->type, kProceduralInputFloat);
-    EXPECT_EQ(roughness->hasRange, 1);
-    EXPECT_EQ(roughness->maximum, 1.0f);
-    EXPECT_EQ(roughness->step, 0.125f);
-    EXPECT_EQ(GetScriptingArrayLength(roughness->enumOptions), 0);
+    const ManagedDescription* first = fields(0);
+    EXPECT_EQ(m_Runtime.StringText(first->name), "roughness");
+    EXPECT_EQ(m_Runtime.StringText(first->label), "Roughness");
+    EXPECT_EQ(m_Runtime.StringText(first->group), "Surface");
+    EXPECT_EQ(first->type, 1);
+    EXPECT_EQ(first->hasRange, 1);
+    EXPECT_EQ(first->maximum, 1.0f);
+    EXPECT_FLOAT_EQ(first->step, 0.05f);
+    ASSERT_EQ(GetScriptingArrayLength(first->componentLabels), 1);
+    EXPECT_EQ(m_Runtime.StringText(GetScriptingArrayElementString(first->componentLabels, 0)), "R");
     const ManagedDescription* pattern = fields(4);
+    EXPECT_EQ(pattern->type, kSubstanceInputTypeEnum);
+    EXPECT_EQ(pattern->hasRange, 0);
     ASSERT_EQ(GetScriptingArrayLength(pattern->enumOptions), 3);
-    EXPECT_EQ(m_Runtime.StringText(reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementObject(pattern->enumOptions, 2))),
-        "Herringbone");
-    const ManagedDescription* offset = fields(3);
-    ASSERT_EQ(GetScriptingArrayLength(offset->componentLabels), 2);
-    EXPECT_EQ(m_Runtime.StringText(reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementObject(offset->componentLabels, 1))), "V");
+    EXPECT_EQ(m_Runtime.StringText(GetScriptingArrayElementString(pattern->enumOptions, 2)), "Herringbone");
 }
 
 TEST_F(ProceduralMaterialBindings, GeneratedTexturesAnswerTheirWrappersAndTheirMaterial)
 {
     ScriptingArrayPtr textures = MaterialCall<ScriptingArrayPtr(ScriptingObjectPtr)>("GetGeneratedTextures")(m_Self);
     ASSERT_EQ(GetScriptingArrayLength(textures), 2);
-    EXPECT_EQ(GetScriptingArrayElementClass(textures), m_Runtime.EngineClass("ProceduralTexture"));
-    EXPECT_EQ(GetScriptingArrayElementObject(textures, 0), m_DiffuseWrapper);
-    EXPECT_EQ(GetScriptingArrayElementObject(textures, 1), m_NormalWrapper);
-    auto byName = MaterialCall<ScriptingObjectPtr(ScriptingObjectPtr, ScriptingStringPtr)>("GetGeneratedTexture");
-    EXPECT_EQ(byName(m_Self, Text("normal")), m_NormalWrapper);
-    EXPECT_EQ(byName(m_Self, Text("specular")), nullptr);
-    EXPECT_EQ(TextureCall<ScriptingObjectPtr(ScriptingObjectPtr)>("GetProceduralMaterial")(m_DiffuseWrapper), m_Self);
-    m_Normal.material = nullptr;
-    EXPECT_EQ(TextureCall<ScriptingObjectPtr(ScriptingObjectPtr)>("GetProceduralMaterial")(m_NormalWrapper), nullptr);
+    ScriptingObjectPtr diffuse = GetScriptingArrayElementObject(textures, 0);
+    EXPECT_EQ(diffuse, m_Runtime.WrapperOf(*m_Diffuse));
+    EXPECT_EQ(MaterialCall<ScriptingObjectPtr(ScriptingObjectPtr, ScriptingStringPtr)>("GetGeneratedTexture")(m_Self, Text("normal")),
+        m_Runtime.WrapperOf(*m_Normal));
+    EXPECT_EQ(MaterialCall<ScriptingObjectPtr(ScriptingObjectPtr, ScriptingStringPtr)>("GetGeneratedTexture")(m_Self, Text("none")), nullptr);
+    EXPECT_EQ(TextureCall<ScriptingObjectPtr(ScriptingObjectPtr)>("GetProceduralMaterial")(diffuse), m_Self);
+
+    // A destroyed output leaves a null in its place.
+    Forget(m_Normal);
+    DestroyObjectInstance(m_Normal);
+    textures = MaterialCall<ScriptingArrayPtr(ScriptingObjectPtr)>("GetGeneratedTextures")(m_Self);
+    ASSERT_EQ(GetScriptingArrayLength(textures), 2);
+    EXPECT_EQ(GetScriptingArrayElementObject(textures, 1), nullptr);
 }
 
-TEST_F(ProceduralMaterialBindings, TexturesReportAlphaOutputTypeAndTheFormatOfTheirLoadingBehaviour)
+TEST_F(ProceduralMaterialBindings, TexturesReportTheirOutputAlphaGenerationAndPixels)
 {
-    auto hasAlpha = TextureCall<bool(ScriptingObjectPtr)>("get_hasAlpha");
-    const struct
-    {
-        int32_t source;
-        bool alpha;
-    } alphas[] = {{0, true}, {1, true}, {2, false}, {-1, false}};
-    for (const auto& a : alphas)
-    {
-        m_Diffuse.alphaSource = a.source;
-        EXPECT_EQ(hasAlpha(m_DiffuseWrapper), a.alpha) << a.source;
-    }
-    m_Diffuse.outputType = 2;
-    EXPECT_EQ(TextureCall<int32_t(ScriptingObjectPtr)>("GetProceduralOutputType")(m_DiffuseWrapper), 2);
+    ScriptingObjectPtr diffuse = m_Runtime.WrapperOf(*m_Diffuse);
+    m_Diffuse->SetOutputType(2);
+    EXPECT_EQ(TextureCall<int32_t(ScriptingObjectPtr)>("GetProceduralOutputType")(diffuse), 2);
+    EXPECT_TRUE(TextureCall<bool(ScriptingObjectPtr)>("get_hasAlpha")(diffuse));
+    EXPECT_FALSE(TextureCall<bool(ScriptingObjectPtr)>("HasBeenGenerated")(diffuse));
+    EXPECT_EQ(TextureCall<int32_t(ScriptingObjectPtr)>("get_format")(diffuse), m_Diffuse->GetEngineFormat());
 
-    auto format = TextureCall<int32_t(ScriptingObjectPtr)>("get_format");
-    m_Diffuse.currentFormat = 10;
-    m_Diffuse.generatedFormat = 4;
-    const struct
-    {
-        int32_t behaviour;
-        int32_t format;
-    } formats[] = {{kProceduralLoadingBakeAndKeep, 10}, {kProceduralLoadingBakeAndDiscard, 10}, {kProceduralLoadingGenerate, 4},
-        {kProceduralLoadingCache, 4}};
-    for (const auto& f : formats)
-    {
-        m_Material.loadingBehavior = f.behaviour;
-        EXPECT_EQ(format(m_DiffuseWrapper), f.format) << f.behaviour;
-    }
-    m_Diffuse.material = nullptr;
-    m_Material.loadingBehavior = kProceduralLoadingBakeAndKeep;
-    EXPECT_EQ(format(m_DiffuseWrapper), 4);
-}
-
-TEST_F(ProceduralMaterialBindings, PixelsAreTheWholeTextureWhateverBlockIsAskedAndOneForAnEmptyTexture)
-{
     auto pixels = TextureCall<ScriptingArrayPtr(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t)>("GetPixels32");
-    ScriptingArrayPtr none = pixels(m_DiffuseWrapper, 5, 5, 100, 100);
-    EXPECT_EQ(GetScriptingArrayLength(none), 1);
+    // Nothing kept yet: one transparent black pixel after the texture's refusal.
+    ScriptingArrayPtr none = pixels(diffuse, 0, 0, 9, 9);
+    ASSERT_EQ(GetScriptingArrayLength(none), 1);
+    EXPECT_EQ(static_cast<const ColorRGBA32*>(GetScriptingArrayElementPtr(none, 0, sizeof(ColorRGBA32)))->a, 0);
 
-    m_Normal.width = 3;
-    m_Normal.height = 2;
-    m_Normal.pixels.resize(6);
-    m_Normal.pixels[5] = ColorRGBA32{1, 2, 3, 4};
-    ScriptingArrayPtr all = pixels(m_NormalWrapper, 1, 1, 1, 1);
-    ASSERT_EQ(GetScriptingArrayLength(all), 6);
-    EXPECT_EQ(GetScriptingArrayElementClass(all), m_Runtime.EngineClass("Color32"));
-    EXPECT_EQ(static_cast<ColorRGBA32*>(GetScriptingArrayElementPtr(all, 5, 4))->a, 4);
+    m_Material->SetReadable(true);
+    ProceduralTextureParameters kept;
+    kept.width = 2;
+    kept.height = 2;
+    kept.mipLevels = 1;
+    kept.textureFormat = 4;
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    m_Diffuse->SetBakedData(bytes, sizeof(bytes), kept);
+    ScriptingArrayPtr all = pixels(diffuse, 1, 1, 1, 1);
+    ASSERT_EQ(GetScriptingArrayLength(all), 4) << "the whole level, whatever block is named";
+    const auto* read = static_cast<const ColorRGBA32*>(GetScriptingArrayElementPtr(all, 0, sizeof(ColorRGBA32)));
+    EXPECT_EQ(read[3].r, 13);
+    EXPECT_EQ(read[3].a, 16);
+
+    // Baked and kept: the format of the baked pixels.
+    m_Material->GetData().m_LoadingBehavior = 2;
+    EXPECT_EQ(TextureCall<int32_t(ScriptingObjectPtr)>("get_format")(diffuse), 4);
 }
 
-TEST_F(ProceduralMaterialBindings, APresetReadsTheNumericInputsAndSetsThoseItNames)
+TEST_F(ProceduralMaterialBindings, APresetRoundTripsTheInputsThroughTheBindings)
 {
-    auto get = MaterialCall<ScriptingStringPtr(ScriptingObjectPtr)>("get_preset");
-    const std::string preset = m_Runtime.StringText(get(m_Self));
-    EXPECT_EQ(preset.find("label"), std::string::npos);
-    EXPECT_NE(preset.find("roughness=0.25,0,0,0;"), std::string::npos);
-    MaterialCall<NameCall>("set_preset")(m_Self, Text("roughness=0.5,0,0,0;tint=1,0,0,1;unknown=1,1,1,1;offset=broken"));
-    EXPECT_EQ(m_Material.inputs[0].value.x, 0.5f);
-    EXPECT_EQ(m_Material.inputs[2].value.y, 0.0f);
-    EXPECT_EQ(m_Material.inputs[2].value.x, 1.0f);
-    EXPECT_EQ(m_Material.inputs[3].value.x, 2.0f);
-}
-
-TEST_F(ProceduralMaterialBindings, ReadabilityAndTheAnimationRateAreStored)
-{
-    MaterialCall<void(ScriptingObjectPtr, uint8_t)>("set_isReadable")(m_Self, 1);
-    EXPECT_TRUE(MaterialCall<bool(ScriptingObjectPtr)>("get_isReadable")(m_Self));
-    EXPECT_EQ(m_Material.flags, kProceduralFlagReadable);
-    MaterialCall<void(ScriptingObjectPtr, uint8_t)>("set_isReadable")(m_Self, 0);
-    EXPECT_EQ(m_Material.flags, 0u);
-    MaterialCall<void(ScriptingObjectPtr, int32_t)>("set_animationUpdateRate")(m_Self, 42);
-    EXPECT_EQ(MaterialCall<int32_t(ScriptingObjectPtr)>("get_animationUpdateRate")(m_Self), 42);
-    m_Material.cachedDataAvailable = true;
-    EXPECT_TRUE(MaterialCall<bool(ScriptingObjectPtr)>("get_isCachedDataAvailable")(m_Self));
-}
-
-TEST_F(ProceduralMaterialBindings, AMaterialThatBakesAndDiscardsKeepsItsInputsWhileTheWorldPlaysAndTheEnumSetterWarns)
-{
-    ASSERT_TRUE(IsWorldPlaying());
-    m_Material.loadingBehavior = kProceduralLoadingBakeAndDiscard;
+    ScriptingStringPtr preset = MaterialCall<ScriptingStringPtr(ScriptingObjectPtr)>("get_preset")(m_Self);
+    const std::string text = m_Runtime.StringText(preset);
+    EXPECT_EQ(text.rfind("<sbspresets formatversion=\"1.0\" count=\"1\">", 0), 0u) << text;
     MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, float)>("SetProceduralFloat")(m_Self, Text("roughness"), 0.9f);
-    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, ScriptingStringPtr)>("SetProceduralString")(
-        m_Self, Text("label"), Text("kept"));
-    EXPECT_TRUE(m_Runtime.TakeLoggedErrors().empty());
-    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, int32_t)>("SetProceduralEnum")(m_Self, Text("pattern"), 0);
-    EXPECT_EQ(m_Runtime.TakeLoggedErrors(),
-        std::vector<std::string>{"ProceduralMaterial Bricks is in 'BakeAndDiscard' mode and its inputs cannot be set."});
-    EXPECT_EQ(m_Material.inputs[0].value.x, 0.25f);
-    EXPECT_EQ(m_Material.inputs[5].stringValue, "");
-    EXPECT_EQ(m_Material.inputs[4].value.x, 20.0f);
+    MaterialCall<NameCall>("set_preset")(m_Self, Text(text.c_str()));
+    EXPECT_FLOAT_EQ(Stored(0), 0.25f);
+    // A text of no preset changes nothing.
+    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, float)>("SetProceduralFloat")(m_Self, Text("roughness"), 0.5f);
+    MaterialCall<NameCall>("set_preset")(m_Self, Text("roughness=1,0,0,0;"));
+    EXPECT_FLOAT_EQ(Stored(0), 0.5f);
 }
