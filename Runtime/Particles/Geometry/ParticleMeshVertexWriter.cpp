@@ -140,7 +140,9 @@ inline float* Put3(float* cursor, __m128 v)
     return cursor + 3;
 }
 
-template<bool kSheet, bool kNormal, bool kColor, bool kTangent, bool kCustom>
+// kSets is the texture-set count when the caller fixed it (-1: read from the loop record), so a
+// default layout's vertex carries no test of the sets it has.
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent, bool kCustom, int kSets = -1>
 __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& loop, float* cursor)
 {
     const __m128 column0 = loop.columns[0], column1 = loop.columns[1], column2 = loop.columns[2], centre = loop.columns[3];
@@ -152,7 +154,7 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     const __m128i one = _mm_set1_epi16(1);
     const __m128i zero = _mm_setzero_si128();
     const uint32_t count = loop.count;
-    const uint32_t sets = loop.sets;
+    const uint32_t sets = kSets >= 0 ? uint32_t(kSets) : loop.sets;
     const uint8_t* positionData = loop.position.data;
     const uint32_t positionStride = loop.position.stride;
     const uint8_t* normalData = loop.normal.data;
@@ -218,12 +220,10 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
             std::memcpy(cursor, &tinted, sizeof(tinted));
             cursor += 1;
         }
-        // Unrolled over the four possible sets, so their cursors stay in registers.
-#pragma GCC unroll 4
-        for (uint32_t s = 0; s < kMaxMeshParticleTexCoordSets; ++s)
-        {
+        // One step per possible set, unrolled at compile time, so their cursors stay in registers.
+        const auto texCoordSet = [&]<uint32_t s>() __attribute__((always_inline)) {
             if (s >= sets)
-                break;
+                return;
             float st[2];
             std::memcpy(st, uvData[s], sizeof(st));
             uvData[s] += uvStride[s];
@@ -244,14 +244,19 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
             {
                 std::memcpy(cursor, st, sizeof(st));
                 cursor += 2;
-                if (s == 1)
+                if constexpr (s == 1)
                 {
                     cursor[0] = extra0;
                     cursor[1] = extra1;
                     cursor += 2;
                 }
             }
-        }
+        };
+        texCoordSet.template operator()<0>();
+        texCoordSet.template operator()<1>();
+        texCoordSet.template operator()<2>();
+        texCoordSet.template operator()<3>();
+        static_assert(kMaxMeshParticleTexCoordSets == 4);
         if constexpr (kCustom)
         {
             if (cornerSlot != nullptr)
@@ -284,18 +289,11 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     return cursor;
 }
 
+// One particle's copy from channels prepared for its mesh.
 template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
-void WriteVerticesFindingChannels(const ParticleMeshVertexInput& in, float*& out);
-
-template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
-void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
+__attribute__((always_inline)) inline void WriteVerticesOfChannels(const ParticleMeshVertexInput& in,
+    const ParticleMeshChannels* channels, float*& out)
 {
-    const ParticleMeshChannels* channels = in.channels;
-    if (channels == nullptr || channels->mesh != in.mesh)
-    {
-        WriteVerticesFindingChannels<kSheet, kNormal, kColor, kTangent>(in, out);
-        return;
-    }
     const VertexData& mesh = *in.mesh;
     const uint32_t count = mesh.GetVertexCount();
     const uint32_t sets = std::min(in.texCoordSets, kMaxMeshParticleTexCoordSets);
@@ -383,8 +381,19 @@ void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
     loop.row = row;
     loop.rowFloats = rowWords;
     loop.cornerSlot = cornerSlot;
-    out = in.customStreams ? WriteVertexLoop<kSheet, kNormal, kColor, kTangent, true>(loop, out)
-                           : WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false>(loop, out);
+    if (in.customStreams)
+    {
+        out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, true>(loop, out);
+        return;
+    }
+    switch (sets)
+    {
+    case 0: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 0>(loop, out); break;
+    case 1: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 1>(loop, out); break;
+    case 2: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 2>(loop, out); break;
+    case 3: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 3>(loop, out); break;
+    default: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 4>(loop, out); break;
+    }
 }
 
 // A caller that did not prepare this mesh's channels: found here, for this particle only.
@@ -393,23 +402,48 @@ __attribute__((noinline)) void WriteVerticesFindingChannels(const ParticleMeshVe
 {
     ParticleMeshChannels found;
     PrepareMeshParticleChannels(*in.mesh, found);
-    ParticleMeshVertexInput prepared = in;
-    prepared.channels = &found;
-    WriteVertices<kSheet, kNormal, kColor, kTangent>(prepared, out);
+    WriteVerticesOfChannels<kSheet, kNormal, kColor, kTangent>(in, &found, out);
+}
+
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
+{
+    if (in.channels == nullptr || in.channels->mesh != in.mesh)
+        WriteVerticesFindingChannels<kSheet, kNormal, kColor, kTangent>(in, out);
+    else
+        WriteVerticesOfChannels<kSheet, kNormal, kColor, kTangent>(in, in.channels, out);
+}
+
+// The same code in three-operand (VEX) encoding, for processors that have it: the SSE forms must
+// copy a register before every shuffle, and the vertex loop is bound by its instruction count.
+// Only the encoding differs, never an operation (no fused multiply-add), so the bytes are the same.
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+__attribute__((target("avx"))) void WriteVerticesVex(const ParticleMeshVertexInput& in, float*& out)
+{
+    if (in.channels == nullptr || in.channels->mesh != in.mesh)
+        WriteVerticesFindingChannels<kSheet, kNormal, kColor, kTangent>(in, out);
+    else
+        WriteVerticesOfChannels<kSheet, kNormal, kColor, kTangent>(in, in.channels, out);
+}
+
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+ParticleMeshVertexWriter Writer(bool vex)
+{
+    return vex ? &WriteVerticesVex<kSheet, kNormal, kColor, kTangent> : &WriteVertices<kSheet, kNormal, kColor, kTangent>;
 }
 
 template<bool kSheet>
-ParticleMeshVertexWriter Pick(bool normal, bool color, bool tangent)
+ParticleMeshVertexWriter Pick(bool normal, bool color, bool tangent, bool vex)
 {
     if (normal)
     {
         if (color)
-            return tangent ? &WriteVertices<kSheet, true, true, true> : &WriteVertices<kSheet, true, true, false>;
-        return tangent ? &WriteVertices<kSheet, true, false, true> : &WriteVertices<kSheet, true, false, false>;
+            return tangent ? Writer<kSheet, true, true, true>(vex) : Writer<kSheet, true, true, false>(vex);
+        return tangent ? Writer<kSheet, true, false, true>(vex) : Writer<kSheet, true, false, false>(vex);
     }
     if (color)
-        return tangent ? &WriteVertices<kSheet, false, true, true> : &WriteVertices<kSheet, false, true, false>;
-    return tangent ? &WriteVertices<kSheet, false, false, true> : &WriteVertices<kSheet, false, false, false>;
+        return tangent ? Writer<kSheet, false, true, true>(vex) : Writer<kSheet, false, true, false>(vex);
+    return tangent ? Writer<kSheet, false, false, true>(vex) : Writer<kSheet, false, false, false>(vex);
 }
 } // namespace particle_mesh_writer
 
@@ -436,7 +470,9 @@ ParticleMeshVertexWriter SelectMeshVertexWriter(bool sheetAnimated, const Partic
     const bool normal = destinations.Has(kParticleStreamNormal);
     const bool color = destinations.Has(kParticleStreamColor);
     const bool tangent = destinations.Has(kParticleStreamTangent);
-    return sheetAnimated ? particle_mesh_writer::Pick<true>(normal, color, tangent) : particle_mesh_writer::Pick<false>(normal, color, tangent);
+    static const bool vex = __builtin_cpu_supports("avx");
+    return sheetAnimated ? particle_mesh_writer::Pick<true>(normal, color, tangent, vex)
+                         : particle_mesh_writer::Pick<false>(normal, color, tangent, vex);
 }
 
 uint32_t GetMeshParticleVertexStride(bool normal, bool color, bool tangent, uint32_t texCoordSets, bool customStreams,
