@@ -465,12 +465,14 @@ void PrepareMeshParticleChannels(const VertexData& mesh, ParticleMeshChannels& c
     }
 }
 
-ParticleMeshVertexWriter SelectMeshVertexWriter(bool sheetAnimated, const ParticleStreamDestinations& destinations)
+ParticleMeshVertexWriter SelectMeshVertexWriter(bool sheetAnimated, const ParticleStreamDestinations& destinations,
+    bool allowVex)
 {
     const bool normal = destinations.Has(kParticleStreamNormal);
     const bool color = destinations.Has(kParticleStreamColor);
     const bool tangent = destinations.Has(kParticleStreamTangent);
-    static const bool vex = __builtin_cpu_supports("avx");
+    static const bool hasVex = __builtin_cpu_supports("avx");
+    const bool vex = hasVex && allowVex;
     return sheetAnimated ? particle_mesh_writer::Pick<true>(normal, color, tangent, vex)
                          : particle_mesh_writer::Pick<false>(normal, color, tangent, vex);
 }
