@@ -141,8 +141,9 @@ inline float* Put3(float* cursor, __m128 v)
 }
 
 // kSets is the texture-set count when the caller fixed it (-1: read from the loop record), so a
-// default layout's vertex carries no test of the sets it has.
-template<bool kSheet, bool kNormal, bool kColor, bool kTangent, bool kCustom, int kSets = -1>
+// default layout's vertex carries no test of the sets it has. kOneStride: every channel read lies
+// in one interleaved stream (the usual mesh), so one offset walks them all.
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent, bool kCustom, int kSets = -1, bool kOneStride = false>
 __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& loop, float* cursor)
 {
     const __m128 column0 = loop.columns[0], column1 = loop.columns[1], column2 = loop.columns[2], centre = loop.columns[3];
@@ -171,8 +172,10 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     {
         uvData[s] = loop.uv[s].data;
         uvStride[s] = loop.uv[s].stride;
-        cells[s] = loop.cells[s];
-        uvSlots[s] = loop.uvSlots[s];
+        if constexpr (kSheet)
+            cells[s] = loop.cells[s];
+        if constexpr (kCustom)
+            uvSlots[s] = loop.uvSlots[s];
     }
     const float extra0 = loop.extras[0], extra1 = loop.extras[1];
     const uint8_t* row = loop.row;
@@ -195,6 +198,12 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     // Every vertex but the last reads four floats where it needs three: the fourth lies before
     // the next vertex's part (or in the four-float constant of an absent channel), never past the
     // mesh's bytes. It is cleared, so no stray bits reach the arithmetic.
+    size_t offset = 0;
+    const auto at = [&](const uint8_t* p) __attribute__((always_inline)) { return kOneStride ? p + offset : p; };
+    const auto advance = [&](const uint8_t*& p, uint32_t stride) __attribute__((always_inline)) {
+        if constexpr (!kOneStride)
+            p += stride;
+    };
     const auto vertex = [&]<bool kWide>(uint32_t j) __attribute__((always_inline)) {
         const auto load3 = [&](const uint8_t* p) __attribute__((always_inline)) {
             if constexpr (kWide)
@@ -202,19 +211,19 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
             else
                 return Load3(p);
         };
-        const __m128 local = _mm_add_ps(load3(positionData), pivot);
-        positionData += positionStride;
+        const __m128 local = _mm_add_ps(load3(at(positionData)), pivot);
+        advance(positionData, positionStride);
         put3(_mm_add_ps(Transform3(column0, column1, column2, local), centre), afterPosition);
         if constexpr (kNormal)
         {
-            put3(Transform3(turn0, turn1, turn2, load3(normalData)), laterParts);
-            normalData += normalStride;
+            put3(Transform3(turn0, turn1, turn2, load3(at(normalData))), laterParts);
+            advance(normalData, normalStride);
         }
         if constexpr (kColor)
         {
             int32_t bytes;
-            std::memcpy(&bytes, colorData, sizeof(bytes));
-            colorData += colorStride;
+            std::memcpy(&bytes, at(colorData), sizeof(bytes));
+            advance(colorData, colorStride);
             const __m128i wide = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), one);
             const int32_t tinted = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(wide, tint), 8), zero));
             std::memcpy(cursor, &tinted, sizeof(tinted));
@@ -225,8 +234,8 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
             if (s >= sets)
                 return;
             float st[2];
-            std::memcpy(st, uvData[s], sizeof(st));
-            uvData[s] += uvStride[s];
+            std::memcpy(st, at(uvData[s]), sizeof(st));
+            advance(uvData[s], uvStride[s]);
             if constexpr (kSheet)
             {
                 if (cells[s].mapped)
@@ -274,12 +283,14 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
         {
             // w is the handedness sign: copied bit for bit.
             float w;
-            std::memcpy(&w, tangentData + 3 * sizeof(float), sizeof(w));
-            _mm_storeu_ps(cursor, Transform3(turn0, turn1, turn2, Load3(tangentData)));
+            std::memcpy(&w, at(tangentData) + 3 * sizeof(float), sizeof(w));
+            _mm_storeu_ps(cursor, Transform3(turn0, turn1, turn2, Load3(at(tangentData))));
             std::memcpy(cursor + 3, &w, sizeof(w));
             cursor += 4;
-            tangentData += tangentStride;
+            advance(tangentData, tangentStride);
         }
+        if constexpr (kOneStride)
+            offset += positionStride;
     };
     if (count == 0)
         return cursor;
@@ -373,7 +384,8 @@ __attribute__((always_inline)) inline void WriteVerticesOfChannels(const Particl
     for (uint32_t s = 0; s < sets; ++s)
     {
         loop.uv[s] = uv[s];
-        loop.cells[s] = cells[s];
+        if constexpr (kSheet)
+            loop.cells[s] = cells[s];
         loop.uvSlots[s] = uvSlots[s];
     }
     loop.extras[0] = frameBlend;
@@ -386,13 +398,27 @@ __attribute__((always_inline)) inline void WriteVerticesOfChannels(const Particl
         out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, true>(loop, out);
         return;
     }
+    // An absent channel (stride 0) or a second stream walks each channel on its own.
+    bool oneStride = position.stride != 0;
+    const auto sameStride = [&](bool used, const ChannelCursor& channel) {
+        oneStride = oneStride && (!used || channel.stride == position.stride);
+    };
+    sameStride(kNormal, normal);
+    sameStride(kColor, color);
+    sameStride(kTangent, tangent);
+    for (uint32_t s = 0; s < sets; ++s)
+        sameStride(true, uv[s]);
+    const auto write = [&]<int kSets>() __attribute__((always_inline)) {
+        out = oneStride ? WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, kSets, true>(loop, out)
+                        : WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, kSets, false>(loop, out);
+    };
     switch (sets)
     {
-    case 0: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 0>(loop, out); break;
-    case 1: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 1>(loop, out); break;
-    case 2: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 2>(loop, out); break;
-    case 3: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 3>(loop, out); break;
-    default: out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, 4>(loop, out); break;
+    case 0: write.template operator()<0>(); break;
+    case 1: write.template operator()<1>(); break;
+    case 2: write.template operator()<2>(); break;
+    case 3: write.template operator()<3>(); break;
+    default: write.template operator()<4>(); break;
     }
 }
 
