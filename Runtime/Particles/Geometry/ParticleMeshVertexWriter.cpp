@@ -197,7 +197,8 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     };
     // Every vertex but the last reads four floats where it needs three: the fourth lies before
     // the next vertex's part (or in the four-float constant of an absent channel), never past the
-    // mesh's bytes. It is cleared, so no stray bits reach the arithmetic.
+    // mesh's bytes. A position's is cleared before the pivot is added, so no stray bits (perhaps a
+    // denormal from the next part) reach the arithmetic.
     size_t offset = 0;
     const auto at = [&](const uint8_t* p) __attribute__((always_inline)) { return kOneStride ? p + offset : p; };
     const auto advance = [&](const uint8_t*& p, uint32_t stride) __attribute__((always_inline)) {
@@ -216,7 +217,10 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
         put3(_mm_add_ps(Transform3(column0, column1, column2, local), centre), afterPosition);
         if constexpr (kNormal)
         {
-            put3(Transform3(turn0, turn1, turn2, load3(at(normalData))), laterParts);
+            // A normal's fourth lane goes into no arithmetic (the transform broadcasts lanes 0-2),
+            // so it needs no clearing.
+            const __m128 n = kWide ? _mm_loadu_ps(reinterpret_cast<const float*>(at(normalData))) : Load3(at(normalData));
+            put3(Transform3(turn0, turn1, turn2, n), laterParts);
             advance(normalData, normalStride);
         }
         if constexpr (kColor)
