@@ -384,7 +384,7 @@ void FillParticleRenderColors(const ParticleSystemParticles& particles, const Pa
         modules.colorBySpeed.UpdateBlock(particles, colors);
 }
 
-void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const ParticleSystem& system,
+void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, ParticleSystem& system,
     const ParticleCameraParameters& camera, const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& entry)
 {
     entry.modules = &system.GetModules();
@@ -458,6 +458,9 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, const Part
         job.quadAxisB = frame.axisB;
     }
 
+    // The sprite records are rebuilt before the sheet below reads them: the job keeps a pointer
+    // into them, so nothing may change them again until it has run.
+    system.GetModules().uv.PrepareSprites(renderer);
     if (modules.uv.GetEnabled())
     {
         // A sheet of no columns or rows is no sheet; frame positions come with the sheet's animation.

@@ -140,7 +140,10 @@ inline float* Put3(float* cursor, __m128 v)
     return cursor + 3;
 }
 
-template<bool kSheet, bool kNormal, bool kColor, bool kTangent, bool kCustom>
+// kSets is the texture-set count when the caller fixed it (-1: read from the loop record), so a
+// default layout's vertex carries no test of the sets it has. kOneStride: every channel read lies
+// in one interleaved stream (the usual mesh), so one offset walks them all.
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent, bool kCustom, int kSets = -1, bool kOneStride = false>
 __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& loop, float* cursor)
 {
     const __m128 column0 = loop.columns[0], column1 = loop.columns[1], column2 = loop.columns[2], centre = loop.columns[3];
@@ -152,7 +155,7 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     const __m128i one = _mm_set1_epi16(1);
     const __m128i zero = _mm_setzero_si128();
     const uint32_t count = loop.count;
-    const uint32_t sets = loop.sets;
+    const uint32_t sets = kSets >= 0 ? uint32_t(kSets) : loop.sets;
     const uint8_t* positionData = loop.position.data;
     const uint32_t positionStride = loop.position.stride;
     const uint8_t* normalData = loop.normal.data;
@@ -169,8 +172,10 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     {
         uvData[s] = loop.uv[s].data;
         uvStride[s] = loop.uv[s].stride;
-        cells[s] = loop.cells[s];
-        uvSlots[s] = loop.uvSlots[s];
+        if constexpr (kSheet)
+            cells[s] = loop.cells[s];
+        if constexpr (kCustom)
+            uvSlots[s] = loop.uvSlots[s];
     }
     const float extra0 = loop.extras[0], extra1 = loop.extras[1];
     const uint8_t* row = loop.row;
@@ -192,7 +197,14 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     };
     // Every vertex but the last reads four floats where it needs three: the fourth lies before
     // the next vertex's part (or in the four-float constant of an absent channel), never past the
-    // mesh's bytes. It is cleared, so no stray bits reach the arithmetic.
+    // mesh's bytes. A position's is cleared before the pivot is added, so no stray bits (perhaps a
+    // denormal from the next part) reach the arithmetic.
+    size_t offset = 0;
+    const auto at = [&](const uint8_t* p) __attribute__((always_inline)) { return kOneStride ? p + offset : p; };
+    const auto advance = [&](const uint8_t*& p, uint32_t stride) __attribute__((always_inline)) {
+        if constexpr (!kOneStride)
+            p += stride;
+    };
     const auto vertex = [&]<bool kWide>(uint32_t j) __attribute__((always_inline)) {
         const auto load3 = [&](const uint8_t* p) __attribute__((always_inline)) {
             if constexpr (kWide)
@@ -200,33 +212,34 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
             else
                 return Load3(p);
         };
-        const __m128 local = _mm_add_ps(load3(positionData), pivot);
-        positionData += positionStride;
+        const __m128 local = _mm_add_ps(load3(at(positionData)), pivot);
+        advance(positionData, positionStride);
         put3(_mm_add_ps(Transform3(column0, column1, column2, local), centre), afterPosition);
         if constexpr (kNormal)
         {
-            put3(Transform3(turn0, turn1, turn2, load3(normalData)), laterParts);
-            normalData += normalStride;
+            // A normal's fourth lane goes into no arithmetic (the transform broadcasts lanes 0-2),
+            // so it needs no clearing.
+            const __m128 n = kWide ? _mm_loadu_ps(reinterpret_cast<const float*>(at(normalData))) : Load3(at(normalData));
+            put3(Transform3(turn0, turn1, turn2, n), laterParts);
+            advance(normalData, normalStride);
         }
         if constexpr (kColor)
         {
             int32_t bytes;
-            std::memcpy(&bytes, colorData, sizeof(bytes));
-            colorData += colorStride;
+            std::memcpy(&bytes, at(colorData), sizeof(bytes));
+            advance(colorData, colorStride);
             const __m128i wide = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), one);
             const int32_t tinted = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(wide, tint), 8), zero));
             std::memcpy(cursor, &tinted, sizeof(tinted));
             cursor += 1;
         }
-        // Unrolled over the four possible sets, so their cursors stay in registers.
-#pragma GCC unroll 4
-        for (uint32_t s = 0; s < kMaxMeshParticleTexCoordSets; ++s)
-        {
+        // One step per possible set, unrolled at compile time, so their cursors stay in registers.
+        const auto texCoordSet = [&]<uint32_t s>() __attribute__((always_inline)) {
             if (s >= sets)
-                break;
+                return;
             float st[2];
-            std::memcpy(st, uvData[s], sizeof(st));
-            uvData[s] += uvStride[s];
+            std::memcpy(st, at(uvData[s]), sizeof(st));
+            advance(uvData[s], uvStride[s]);
             if constexpr (kSheet)
             {
                 if (cells[s].mapped)
@@ -244,14 +257,19 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
             {
                 std::memcpy(cursor, st, sizeof(st));
                 cursor += 2;
-                if (s == 1)
+                if constexpr (s == 1)
                 {
                     cursor[0] = extra0;
                     cursor[1] = extra1;
                     cursor += 2;
                 }
             }
-        }
+        };
+        texCoordSet.template operator()<0>();
+        texCoordSet.template operator()<1>();
+        texCoordSet.template operator()<2>();
+        texCoordSet.template operator()<3>();
+        static_assert(kMaxMeshParticleTexCoordSets == 4);
         if constexpr (kCustom)
         {
             if (cornerSlot != nullptr)
@@ -269,12 +287,14 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
         {
             // w is the handedness sign: copied bit for bit.
             float w;
-            std::memcpy(&w, tangentData + 3 * sizeof(float), sizeof(w));
-            _mm_storeu_ps(cursor, Transform3(turn0, turn1, turn2, Load3(tangentData)));
+            std::memcpy(&w, at(tangentData) + 3 * sizeof(float), sizeof(w));
+            _mm_storeu_ps(cursor, Transform3(turn0, turn1, turn2, Load3(at(tangentData))));
             std::memcpy(cursor + 3, &w, sizeof(w));
             cursor += 4;
-            tangentData += tangentStride;
+            advance(tangentData, tangentStride);
         }
+        if constexpr (kOneStride)
+            offset += positionStride;
     };
     if (count == 0)
         return cursor;
@@ -284,18 +304,11 @@ __attribute__((always_inline)) inline float* WriteVertexLoop(const VertexLoop& l
     return cursor;
 }
 
+// One particle's copy from channels prepared for its mesh.
 template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
-void WriteVerticesFindingChannels(const ParticleMeshVertexInput& in, float*& out);
-
-template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
-void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
+__attribute__((always_inline)) inline void WriteVerticesOfChannels(const ParticleMeshVertexInput& in,
+    const ParticleMeshChannels* channels, float*& out)
 {
-    const ParticleMeshChannels* channels = in.channels;
-    if (channels == nullptr || channels->mesh != in.mesh)
-    {
-        WriteVerticesFindingChannels<kSheet, kNormal, kColor, kTangent>(in, out);
-        return;
-    }
     const VertexData& mesh = *in.mesh;
     const uint32_t count = mesh.GetVertexCount();
     const uint32_t sets = std::min(in.texCoordSets, kMaxMeshParticleTexCoordSets);
@@ -375,7 +388,8 @@ void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
     for (uint32_t s = 0; s < sets; ++s)
     {
         loop.uv[s] = uv[s];
-        loop.cells[s] = cells[s];
+        if constexpr (kSheet)
+            loop.cells[s] = cells[s];
         loop.uvSlots[s] = uvSlots[s];
     }
     loop.extras[0] = frameBlend;
@@ -383,8 +397,33 @@ void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
     loop.row = row;
     loop.rowFloats = rowWords;
     loop.cornerSlot = cornerSlot;
-    out = in.customStreams ? WriteVertexLoop<kSheet, kNormal, kColor, kTangent, true>(loop, out)
-                           : WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false>(loop, out);
+    if (in.customStreams)
+    {
+        out = WriteVertexLoop<kSheet, kNormal, kColor, kTangent, true>(loop, out);
+        return;
+    }
+    // An absent channel (stride 0) or a second stream walks each channel on its own.
+    bool oneStride = position.stride != 0;
+    const auto sameStride = [&](bool used, const ChannelCursor& channel) {
+        oneStride = oneStride && (!used || channel.stride == position.stride);
+    };
+    sameStride(kNormal, normal);
+    sameStride(kColor, color);
+    sameStride(kTangent, tangent);
+    for (uint32_t s = 0; s < sets; ++s)
+        sameStride(true, uv[s]);
+    const auto write = [&]<int kSets>() __attribute__((always_inline)) {
+        out = oneStride ? WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, kSets, true>(loop, out)
+                        : WriteVertexLoop<kSheet, kNormal, kColor, kTangent, false, kSets, false>(loop, out);
+    };
+    switch (sets)
+    {
+    case 0: write.template operator()<0>(); break;
+    case 1: write.template operator()<1>(); break;
+    case 2: write.template operator()<2>(); break;
+    case 3: write.template operator()<3>(); break;
+    default: write.template operator()<4>(); break;
+    }
 }
 
 // A caller that did not prepare this mesh's channels: found here, for this particle only.
@@ -393,23 +432,48 @@ __attribute__((noinline)) void WriteVerticesFindingChannels(const ParticleMeshVe
 {
     ParticleMeshChannels found;
     PrepareMeshParticleChannels(*in.mesh, found);
-    ParticleMeshVertexInput prepared = in;
-    prepared.channels = &found;
-    WriteVertices<kSheet, kNormal, kColor, kTangent>(prepared, out);
+    WriteVerticesOfChannels<kSheet, kNormal, kColor, kTangent>(in, &found, out);
+}
+
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+void WriteVertices(const ParticleMeshVertexInput& in, float*& out)
+{
+    if (in.channels == nullptr || in.channels->mesh != in.mesh)
+        WriteVerticesFindingChannels<kSheet, kNormal, kColor, kTangent>(in, out);
+    else
+        WriteVerticesOfChannels<kSheet, kNormal, kColor, kTangent>(in, in.channels, out);
+}
+
+// The same code in three-operand (VEX) encoding, for processors that have it: the SSE forms must
+// copy a register before every shuffle, and the vertex loop is bound by its instruction count.
+// Only the encoding differs, never an operation (no fused multiply-add), so the bytes are the same.
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+__attribute__((target("avx"))) void WriteVerticesVex(const ParticleMeshVertexInput& in, float*& out)
+{
+    if (in.channels == nullptr || in.channels->mesh != in.mesh)
+        WriteVerticesFindingChannels<kSheet, kNormal, kColor, kTangent>(in, out);
+    else
+        WriteVerticesOfChannels<kSheet, kNormal, kColor, kTangent>(in, in.channels, out);
+}
+
+template<bool kSheet, bool kNormal, bool kColor, bool kTangent>
+ParticleMeshVertexWriter Writer(bool vex)
+{
+    return vex ? &WriteVerticesVex<kSheet, kNormal, kColor, kTangent> : &WriteVertices<kSheet, kNormal, kColor, kTangent>;
 }
 
 template<bool kSheet>
-ParticleMeshVertexWriter Pick(bool normal, bool color, bool tangent)
+ParticleMeshVertexWriter Pick(bool normal, bool color, bool tangent, bool vex)
 {
     if (normal)
     {
         if (color)
-            return tangent ? &WriteVertices<kSheet, true, true, true> : &WriteVertices<kSheet, true, true, false>;
-        return tangent ? &WriteVertices<kSheet, true, false, true> : &WriteVertices<kSheet, true, false, false>;
+            return tangent ? Writer<kSheet, true, true, true>(vex) : Writer<kSheet, true, true, false>(vex);
+        return tangent ? Writer<kSheet, true, false, true>(vex) : Writer<kSheet, true, false, false>(vex);
     }
     if (color)
-        return tangent ? &WriteVertices<kSheet, false, true, true> : &WriteVertices<kSheet, false, true, false>;
-    return tangent ? &WriteVertices<kSheet, false, false, true> : &WriteVertices<kSheet, false, false, false>;
+        return tangent ? Writer<kSheet, false, true, true>(vex) : Writer<kSheet, false, true, false>(vex);
+    return tangent ? Writer<kSheet, false, false, true>(vex) : Writer<kSheet, false, false, false>(vex);
 }
 } // namespace particle_mesh_writer
 
@@ -431,12 +495,16 @@ void PrepareMeshParticleChannels(const VertexData& mesh, ParticleMeshChannels& c
     }
 }
 
-ParticleMeshVertexWriter SelectMeshVertexWriter(bool sheetAnimated, const ParticleStreamDestinations& destinations)
+ParticleMeshVertexWriter SelectMeshVertexWriter(bool sheetAnimated, const ParticleStreamDestinations& destinations,
+    bool allowVex)
 {
     const bool normal = destinations.Has(kParticleStreamNormal);
     const bool color = destinations.Has(kParticleStreamColor);
     const bool tangent = destinations.Has(kParticleStreamTangent);
-    return sheetAnimated ? particle_mesh_writer::Pick<true>(normal, color, tangent) : particle_mesh_writer::Pick<false>(normal, color, tangent);
+    static const bool hasVex = __builtin_cpu_supports("avx");
+    const bool vex = hasVex && allowVex;
+    return sheetAnimated ? particle_mesh_writer::Pick<true>(normal, color, tangent, vex)
+                         : particle_mesh_writer::Pick<false>(normal, color, tangent, vex);
 }
 
 uint32_t GetMeshParticleVertexStride(bool normal, bool color, bool tangent, uint32_t texCoordSets, bool customStreams,

@@ -74,8 +74,11 @@ struct ParticleMeshVertexInput
 using ParticleMeshVertexWriter = void (*)(const ParticleMeshVertexInput& input, float*& cursor);
 
 /// The writer of a job: with a sheet that animates (frames present and a set of its mask among the
-/// first six), then by whether `destinations` has the Normal, Color and Tangent streams.
-ParticleMeshVertexWriter SelectMeshVertexWriter(bool sheetAnimated, const ParticleStreamDestinations& destinations);
+/// first six), then by whether `destinations` has the Normal, Color and Tangent streams. Where the
+/// processor has AVX the writer is its VEX-encoded form, which writes the same bytes; `allowVex`
+/// false picks the SSE2 form anyway (the tests compare the two).
+ParticleMeshVertexWriter SelectMeshVertexWriter(bool sheetAnimated, const ParticleStreamDestinations& destinations,
+    bool allowVex = true);
 
 /// Bytes of one vertex a writer makes: position, normal, colour, then the texture sets (set 1 with
 /// its two frame floats) or the row's whole words, then the tangent.

@@ -1,5 +1,6 @@
 #include "Runtime/Particles/Modules/UVModule.h"
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
@@ -7,6 +8,8 @@
 
 namespace
 {
+constinit SeamSlot<ParticleSpriteRecordsHook> g_SpriteRecordsHook;
+
 // One sprite of the list as stored: a structure around the reference.
 struct StoredSprite
 {
@@ -98,3 +101,16 @@ void UVModule::Transfer(TransferFunction& transfer)
     TransferSpriteList(transfer, sprites);
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(UVModule)
+
+void SetParticleSpriteRecordsHook(ParticleSpriteRecordsHook hook)
+{
+    g_SpriteRecordsHook.Set(hook);
+}
+
+void UVModule::PrepareSprites(const ParticleSystemRenderer& renderer)
+{
+    if (!GetEnabled() || mode != 1)
+        return;
+    if (const ParticleSpriteRecordsHook hook = g_SpriteRecordsHook.Get())
+        hook(*this, renderer);
+}

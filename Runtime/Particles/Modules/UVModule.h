@@ -7,6 +7,15 @@
 #include "Runtime/Particles/Curves/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
+class ParticleSystemRenderer;
+class UVModule;
+
+/// Rebuilds a sprite-mode module's `spriteRecords` from its sprite list for the renderer that draws
+/// it (the records' rectangles and pivots come from the sprites, which only a higher layer reads).
+using ParticleSpriteRecordsHook = void (*)(UVModule& module, const ParticleSystemRenderer& renderer);
+/// Installs the builder; null puts back the default, which leaves the records as they are.
+void SetParticleSpriteRecordsHook(ParticleSpriteRecordsHook hook);
+
 class UVModule : public ParticleSystemModule
 {
 public:
@@ -39,6 +48,10 @@ public:
     /// Instance IDs of the sprites (0 for an empty slot).
     dynamic_array<int32_t> sprites{kMemParticles};
     dynamic_array<float> spriteRecords{kMemParticles};
+
+    /// Run as the renderer sets up the system's geometry: while the module is on in sprite mode,
+    /// the installed `ParticleSpriteRecordsHook` rebuilds the records; otherwise nothing changes.
+    void PrepareSprites(const ParticleSystemRenderer& renderer);
 
     /// "animationType" 0..1, the tiles at least 1, "cycles" a whole number of at least 1, "rowIndex" inside the rows, the two frame scalars [0, 0.9999], the flips [0, 1].
     void CheckConsistency();

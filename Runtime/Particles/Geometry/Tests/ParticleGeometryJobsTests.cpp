@@ -129,6 +129,7 @@ protected:
     }
     void TearDown() override
     {
+        SetParticleSpriteRecordsHook(nullptr);
         SyncParticleGeometryJobs();
         m_Device.SyncAllGeometryJobs();
         m_Queue.Cleanup();
@@ -636,6 +637,77 @@ TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByTheWholeEntriesOfI
         EXPECT_EQ(entry.billboard.sheet.sprites != nullptr, c.spriteCount != 0);
         EXPECT_EQ(entry.billboard.extended, c.mode == 1) << "sprite mode takes the extended path";
     }
+}
+
+
+// The sprite records builder is asked while the renderer sets up the job, only for a module on in
+// sprite mode, and the job reads the records it built.
+namespace
+{
+struct SpriteRecordsCall
+{
+    const UVModule* module = nullptr;
+    const ParticleSystemRenderer* renderer = nullptr;
+    int calls = 0;
+};
+SpriteRecordsCall g_SpriteRecordsCall;
+
+void RecordSpriteRecordsCall(UVModule& module, const ParticleSystemRenderer& renderer)
+{
+    ++g_SpriteRecordsCall.calls;
+    g_SpriteRecordsCall.module = &module;
+    g_SpriteRecordsCall.renderer = &renderer;
+    module.spriteRecords.resize_initialized(3 * kParticleSpriteFloats, 0.25f);
+}
+} // namespace
+
+TEST_F(ParticleGeometryJobsTest, TheRendererHasTheTextureSheetRebuildItsSpriteRecordsBeforeTheJobReadsThem)
+{
+    ParticleSystem& system = MakeSystem(4);
+    UVModule& uv = system.GetModules().uv;
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    struct Case
+    {
+        bool enabled;
+        int32_t mode;
+        int calls;
+        uint32_t spriteCount;
+    };
+    const Case cases[] = {{true, 1, 1, 3}, {false, 1, 0, 0}, {true, 0, 0, 0}};
+    SetParticleSpriteRecordsHook(&RecordSpriteRecordsCall);
+    for (const Case& c : cases)
+    {
+        g_SpriteRecordsCall = SpriteRecordsCall();
+        uv.SetEnabled(c.enabled);
+        uv.mode = c.mode;
+        uv.spriteRecords.clear();
+        ParticleSystemGeometryJob entry;
+        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
+        EXPECT_EQ(g_SpriteRecordsCall.calls, c.calls) << c.enabled << " " << c.mode;
+        EXPECT_EQ(entry.billboard.sheet.spriteCount, c.spriteCount) << c.enabled << " " << c.mode;
+        if (c.calls != 0)
+        {
+            EXPECT_EQ(g_SpriteRecordsCall.module, &uv);
+            EXPECT_EQ(g_SpriteRecordsCall.renderer, &renderer);
+        }
+    }
+
+    // The frame's scheduling goes through the same set-up.
+    g_SpriteRecordsCall = SpriteRecordsCall();
+    uv.SetEnabled(true);
+    uv.mode = 1;
+    RendererInterface* visible[1] = {&renderer};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    EXPECT_EQ(g_SpriteRecordsCall.calls, 1);
+
+    // With no builder installed the records stay as they are.
+    SetParticleSpriteRecordsHook(nullptr);
+    uv.spriteRecords.resize_initialized(2 * kParticleSpriteFloats, 0.5f);
+    ParticleSystemGeometryJob entry;
+    SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
+    EXPECT_EQ(entry.billboard.sheet.spriteCount, 2u);
+    EXPECT_EQ(g_SpriteRecordsCall.calls, 1);
 }
 
 

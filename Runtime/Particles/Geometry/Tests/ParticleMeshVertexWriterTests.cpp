@@ -107,10 +107,21 @@ protected:
         const uint32_t count = mesh.data.GetVertexCount();
         // One float of guard past the vertices: nothing may touch it.
         std::vector<float> out(size_t(count) * stride / 4 + 1, -7.0f);
-        float* cursor = out.data();
+        // Both encodings of the writer (the same one where the processor has no AVX): byte for byte
+        // alike, the rows included.
+        const std::vector<uint8_t> rowsBefore = rows;
+        std::vector<float> plain = out;
+        float* cursor = plain.data();
+        SelectMeshVertexWriter(sheet != nullptr, destinations, false)(in, cursor);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(cursor) - reinterpret_cast<uint8_t*>(plain.data()), ptrdiff_t(count) * stride);
+        const std::vector<uint8_t> plainRows = rows;
+        rows = rowsBefore;
+        cursor = out.data();
         SelectMeshVertexWriter(sheet != nullptr, destinations)(in, cursor);
         EXPECT_EQ(reinterpret_cast<uint8_t*>(cursor) - reinterpret_cast<uint8_t*>(out.data()), ptrdiff_t(count) * stride);
         EXPECT_EQ(out.back(), -7.0f) << "written past the vertices";
+        EXPECT_EQ(std::memcmp(plain.data(), out.data(), out.size() * sizeof(float)), 0) << "the encodings differ";
+        EXPECT_EQ(rows, plainRows) << "the encodings fill the rows differently";
         return out;
     }
     static std::vector<float> Floats(const std::vector<float>& out, uint32_t stride, uint32_t vertex, uint32_t byte, int n)
