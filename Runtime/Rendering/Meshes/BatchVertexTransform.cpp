@@ -245,6 +245,36 @@ struct BatchTransformRun
     }
 };
 
+// The common sprite vertex: the position, the sprite's colour and eight copied bytes (one
+// texture coordinate), packed in 24 bytes. The position comes from the same products as the general
+// loop's, and the colour goes into its fourth lane so that a vertex takes two stores, not three.
+// Worth its own loop: sprites have four vertices, and the general loop's runtime-sized copy and
+// store choices cost as much as the arithmetic.
+inline void TransformPackedSpriteVertices(const BatchVertexTransform& transform)
+{
+    constexpr uint32_t kStride = kBatchTransformPositionBytes + kBatchTransformColorBytes + 8;
+    const uint32_t vertexCount = transform.m_VertexCount;
+    const uint32_t sourceStride = transform.m_PositionStride;
+    const uint32_t copiedStride = transform.m_CopiedBlockStride;
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 color = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, static_cast<int32_t>(transform.m_Color)));
+    uint8_t* out = static_cast<uint8_t*>(transform.m_Destination);
+    const uint8_t* source = transform.m_Positions;
+    const uint8_t* copied = transform.m_CopiedBlock;
+    const Float3Columns positionMatrix = LoadBatchPositionColumns(transform);
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        const __m128 position = _mm_add_ps(TransformFloat3(positionMatrix, LoadFloat3(source)), positionMatrix.c3);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(_mm_and_ps(position, xyz), color));
+        uint64_t texCoord;
+        std::memcpy(&texCoord, copied, sizeof(texCoord));
+        std::memcpy(out + kBatchTransformPositionBytes + kBatchTransformColorBytes, &texCoord, sizeof(texCoord));
+        source += sourceStride;
+        copied += copiedStride;
+        out += kStride;
+    }
+}
+
 // A dynamic batch's run of sprites of one shape, written one after the other: each sprite's
 // transform is made in registers from the shared shape, so the loop is the one every mesh goes
 // through and the bytes are the same.
@@ -261,6 +291,15 @@ struct BatchSpriteTransformRun
     {
         uint8_t* out = destination;
         const size_t stride = setup.stride;
+        if constexpr (Normal == kBatchTransformAbsent && Tangent == kBatchTransformAbsent && Color && !ZeroPair)
+        {
+            if (setup.written == stride && stride == kBatchTransformPositionBytes + kBatchTransformColorBytes + 8 &&
+                setup.colorBytes + setup.restBytes == 8)
+            {
+                RunPacked(out, stride);
+                return;
+            }
+        }
         for (uint32_t i = 0; i < count; ++i)
         {
             const DynamicBatchSprite& sprite = sprites[i];
@@ -272,6 +311,24 @@ struct BatchSpriteTransformRun
             const BatchVertexTransform transform = GetSpriteBatchVertexTransform(shape, sprite, out);
             FillBatchTransformMatrices<Normal, Tangent>(transform, setup);
             BatchTransformLoop<Normal, Tangent, Color, ZeroPair>(transform, setup);
+            out += sprite.m_VertexCount * stride;
+        }
+    }
+
+    void RunPacked(uint8_t* out, size_t stride) const
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const DynamicBatchSprite& sprite = sprites[i];
+            if (sprite.m_VertexCount != 0 && sprite.m_Positions != nullptr && sprite.m_WorldMatrix != nullptr)
+            {
+                const BatchVertexTransform transform = GetSpriteBatchVertexTransform(shape, sprite, out);
+                // A sprite without the copied block leaves those bytes alone, as the general loop does.
+                if (sprite.m_CopiedBlock != nullptr)
+                    TransformPackedSpriteVertices(transform);
+                else
+                    BatchTransformLoop<kBatchTransformAbsent, kBatchTransformAbsent, true, false>(transform, setup);
+            }
             out += sprite.m_VertexCount * stride;
         }
     }

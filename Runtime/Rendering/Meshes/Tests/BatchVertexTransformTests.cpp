@@ -447,15 +447,25 @@ TEST(BatchVertexTransform, ASpriteRunWritesTheBytesOfOneCallPerSprite)
         uint32_t copiedOffset;
         uint32_t copied;
         uint32_t colorSize;
+        // The vertices packed with no spare word (the common sprite vertex has a loop of its own),
+        // and whether the last sprite has no copied block.
+        bool packed;
+        bool lastUncopied;
     };
     const Case cases[] = {
-        {"colour written, uv copied", kBatchSynthesizeColor, false, false, kBatchTestColorOffset + 4, 8, 0},
-        {"colour and uv copied", 0, false, false, kBatchTestColorOffset, 12, 4},
-        {"colour copied, uv filled in", kBatchSynthesizeTexCoord0, false, false, kBatchTestColorOffset, 4, 4},
-        {"colour written, uv filled in", kBatchSynthesizeColor | kBatchSynthesizeTexCoord0, false, false, 0, 0, 0},
+        {"colour written, uv copied", kBatchSynthesizeColor, false, false, kBatchTestColorOffset + 4, 8, 0, false, false},
+        {"colour written, uv copied, packed", kBatchSynthesizeColor, false, false, kBatchTestColorOffset + 4, 8, 0, true, false},
+        {"packed, the last sprite copying nothing", kBatchSynthesizeColor, false, false, kBatchTestColorOffset + 4, 8, 0,
+            true, true},
+        {"colour written, the colour and uv copied, packed", kBatchSynthesizeColor, false, false, kBatchTestColorOffset,
+            8, 4, true, false},
+        {"colour and uv copied", 0, false, false, kBatchTestColorOffset, 12, 4, false, false},
+        {"colour and uv copied, packed", 0, false, false, kBatchTestColorOffset, 12, 4, true, false},
+        {"colour copied, uv filled in", kBatchSynthesizeTexCoord0, false, false, kBatchTestColorOffset, 4, 4, false, false},
+        {"colour written, uv filled in", kBatchSynthesizeColor | kBatchSynthesizeTexCoord0, false, false, 0, 0, 0, false, false},
         {"default normals and tangents", kBatchSynthesizeNormals | kBatchSynthesizeTangents, false, false,
-            kBatchTestColorOffset + 4, 8, 0},
-        {"source normals and tangents", kBatchRenormalizeNormals, true, true, kBatchTestColorOffset, 12, 4},
+            kBatchTestColorOffset + 4, 8, 0, false, false},
+        {"source normals and tangents", kBatchRenormalizeNormals, true, true, kBatchTestColorOffset, 12, 4, false, false},
     };
     constexpr uint32_t kSprites = 4;
     constexpr uint32_t kVertices = 2;
@@ -476,7 +486,7 @@ TEST(BatchVertexTransform, ASpriteRunWritesTheBytesOfOneCallPerSprite)
             const auto* bytes = reinterpret_cast<const uint8_t*>(sources[i].data());
             sprites[i].m_WorldMatrix = &matrices[i];
             sprites[i].m_Positions = bytes;
-            sprites[i].m_CopiedBlock = c.copied != 0 ? bytes + c.copiedOffset : nullptr;
+            sprites[i].m_CopiedBlock = c.copied != 0 && !(c.lastUncopied && i == kSprites - 1) ? bytes + c.copiedOffset : nullptr;
             sprites[i].m_VertexCount = i == 1 ? 0 : kVertices;
             sprites[i].m_Flags = ((i & 1) != 0 ? kBatchMirrorX : 0u) | (i >= 2 ? kBatchMirrorY : 0u) |
                 (i == 3 ? kBatchDefaultsMirrored : 0u);
@@ -492,7 +502,8 @@ TEST(BatchVertexTransform, ASpriteRunWritesTheBytesOfOneCallPerSprite)
         shape.m_Flags = c.flags & (kBatchSynthesizeNormals | kBatchSynthesizeColor | kBatchSynthesizeTexCoord0 |
             kBatchSynthesizeTangents);
         const BatchVertexTransform first = GetSpriteBatchVertexTransform(shape, sprites[0], nullptr);
-        shape.m_OutputStride = GetBatchVertexSize(first) + 4;  // a spare word a vertex stays as it was
+        // A spare word a vertex stays as it was.
+        shape.m_OutputStride = GetBatchVertexSize(first) + (c.packed ? 0 : 4);
         std::vector<float> expected(256, -999.0f);
         uint32_t expectedVertices = 0;
         uint8_t* at = reinterpret_cast<uint8_t*>(expected.data());
