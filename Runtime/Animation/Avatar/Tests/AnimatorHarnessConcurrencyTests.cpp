@@ -84,6 +84,26 @@ void AppendBits(std::vector<uint8_t>& bits, const T& value)
     bits.insert(bits.end(), at, at + sizeof(T));
 }
 
+// A human pose's values without the padding between its records' members, which no pass writes.
+void AppendHumanPoseBits(std::vector<uint8_t>& bits, const HumanPose& pose)
+{
+    AppendBits(bits, pose.m_RootX);
+    AppendBits(bits, pose.m_LookAtPosition);
+    AppendBits(bits, pose.m_LookAtWeight);
+    for (const HumanGoal& goal : pose.m_GoalArray)
+    {
+        AppendBits(bits, goal.m_X);
+        AppendBits(bits, goal.m_WeightT);
+        AppendBits(bits, goal.m_WeightR);
+        AppendBits(bits, goal.m_HintT);
+        AppendBits(bits, goal.m_HintWeightT);
+    }
+    for (const HandPose* hand : {&pose.m_LeftHandPose, &pose.m_RightHandPose})
+        AppendBits(bits, *hand);
+    AppendBits(bits, pose.m_DoFArray);
+    AppendBits(bits, pose.m_TDoFArray);
+}
+
 std::vector<uint8_t> CrowdBits(HarnessCrowd& crowd)
 {
     std::vector<uint8_t> bits;
@@ -92,7 +112,7 @@ std::vector<uint8_t> CrowdBits(HarnessCrowd& crowd)
         AppendBits(bits, member->harness->Results());
         AppendBits(bits, member->avatar.memory->m_AvatarX);
         AppendBits(bits, member->avatar.memory->m_Pivot);
-        AppendBits(bits, *member->avatar.output->humanPose);
+        AppendHumanPoseBits(bits, *member->avatar.output->humanPose);
         const SkeletonPose& pose = *member->avatar.output->skeletonPose;
         for (uint32_t n = 0; n < pose.m_X.size(); ++n)
             AppendBits(bits, pose.m_X[n]);
