@@ -127,6 +127,11 @@ public:
     /// of every 4-byte value and 8-byte offset. Only the 64-bit targets are accepted (a 4-byte
     /// offset layout would not agree with the size pass): false, and nothing will be written, for
     /// any other target.
+    BlobWriteTransfer() = default;
+    /// A writer kept between blocks (a recorder's, once a frame) keeps its stack under `label`,
+    /// not the thread's temporary allocator, so that the stack is not allocated again each time.
+    explicit BlobWriteTransfer(MemLabelIdentifier label) : m_Frames(label) {}
+
     bool Init(dynamic_array<uint8_t>& output, uint32_t options, int32_t targetPlatform);
     /// Lays the blob out without writing a byte: the output size grows as in a write, so a first
     /// pass measures the block that a second, with the output reserved once, writes. Init turns

@@ -70,7 +70,7 @@ void AnimatorRecorder::RecordFrame(AvatarMemory& avatarMemory, ControllerMemory*
     const float time = m_First == -1 ? 0.0f : TimeAt(m_Current) + deltaTime;
 
     Frame frame;
-    BlobWriteTransfer writer;
+    BlobWriteTransfer& writer = m_Writer;
     if (writer.Init(m_Scratch, 0, -2))
     {
         writer.WriteRoot(avatarMemory, 16);

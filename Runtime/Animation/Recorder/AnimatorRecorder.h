@@ -5,6 +5,7 @@
 // the Animator from the chosen frame's copies. Main thread, like the Animator that owns it.
 #include <cstdint>
 
+#include "Runtime/Animation/Blobs/BlobWriteTransfer.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
@@ -74,8 +75,7 @@ private:
     int32_t m_Last = -1;
     int32_t m_Current = -1;
     MemLabelIdentifier m_Label;
-    // The blob writer's output, kept between frames so that it does not grow again each time. The
-    // writer itself stays a local: its own stack lives in the thread's temporary allocator, which
-    // must not hold blocks past the frame.
+    // The blob writer and its output, kept between frames so that neither grows again each time.
+    BlobWriteTransfer m_Writer{kMemDynamicArray};
     dynamic_array<uint8_t> m_Scratch{kMemDynamicArray};
 };

@@ -4,8 +4,15 @@
 // scalar form ("lane_speedup": the scalar frame's time over the lane frame's, both measured in
 // this run), then one job per Animator on 0, 1, 3 and 7 workers ("speedup" against the inline
 // lane run), and the heap allocations per Animator per frame outside "TempJobAlloc" after warm-up.
+// The waiting thread runs jobs too, so W workers make W + 1 threads. "threads_busy" is the
+// processor time of the whole process over the wall time: on a loaded machine whose scheduler
+// shares processors between sessions rather than threads, it stays far below W + 1 and the
+// speed-up with it, which is the machine and not the frame. "overflow_allocations" counts the job
+// allocations per frame that found "TempJobAlloc" full and went to the overflow heap, whose lock
+// and page faults serialise the workers: it should be 0.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -87,10 +94,10 @@ void HarnessStepJob(void* data, unsigned index)
     (*static_cast<Crowd*>(data))[index]->harness->Step(1.0f / 30.0f);
 }
 
-double HarnessNanoseconds()
+double HarnessNanoseconds(clockid_t clock = CLOCK_MONOTONIC)
 {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
 }
 
@@ -99,6 +106,14 @@ void CountHarnessOtherAllocations(size_t, MemLabelIdentifier label)
 {
     if (label != kMemTempJobAlloc)
         ++g_HarnessOtherAllocations;
+}
+
+// Called from the workers too.
+std::atomic<uint64_t> g_HarnessOverflowAllocations{0};
+void CountHarnessOverflowAllocations(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTempOverflow)
+        g_HarnessOverflowAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 double g_HarnessLaneNanoseconds = 0.0;
@@ -134,17 +149,25 @@ void BM_HarnessHumanoidFramesAsJobs(benchmark::State& state)
     const int32_t workers = int32_t(state.range(0));
     if (workers > 0)
         CreateJobQueue("Animator Harness Jobs", "Animator Harness Worker", workers);
+    g_HarnessOverflowAllocations = 0;
+    SetAllocationCountHook(&CountHarnessOverflowAllocations);
     const double start = HarnessNanoseconds();
+    const double processorStart = HarnessNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state)
     {
         JobFence fence;
         ScheduleJobForEach(fence, HarnessStepJob, &crowd, kHarnessHumanoids);
         SyncFence(fence);
     }
-    const double perFrame = (HarnessNanoseconds() - start) / double(state.iterations());
+    const double wall = HarnessNanoseconds() - start;
+    const double processor = HarnessNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - processorStart;
+    SetAllocationCountHook(nullptr);
+    const double perFrame = wall / double(state.iterations());
     if (workers > 0)
         DestroyJobQueue();
     state.counters["us_per_animator"] = perFrame / 1000.0 / kHarnessHumanoids;
+    state.counters["overflow_allocations"] = double(g_HarnessOverflowAllocations.load()) / double(state.iterations());
+    state.counters["threads_busy"] = wall > 0.0 ? processor / wall : 0.0;
     if (g_HarnessLaneNanoseconds > 0.0)
         state.counters["speedup"] = g_HarnessLaneNanoseconds / perFrame;
 }

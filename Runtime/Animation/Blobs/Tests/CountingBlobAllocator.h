@@ -2,6 +2,10 @@
 // Test support: a blob allocator over the heap that counts its live blocks and bytes, fills new
 // blocks with 0xCD and freed ones with 0xDD before they go, and fails the running test on a
 // double free or the free of a block it never gave out.
+// Its blocks live as long as the records a test builds (a crowd of avatars for a whole benchmark),
+// so they are not temporary memory: on the main thread "TempAlloc" spills into "TempJobAlloc",
+// and a thousand avatars' long-lived blocks pinned its pages until every job's allocation went
+// to the overflow heap.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -17,7 +21,7 @@ public:
     ~CountingBlobAllocator() override
     {
         for (auto& block : m_Live)
-            FreeMemory(block.first, kMemTempAlloc);
+            FreeMemory(block.first, kMemAnimation);
     }
 
     void* Allocate(size_t size, size_t alignment) override
@@ -27,7 +31,7 @@ public:
             m_FailNext = false;
             return nullptr;
         }
-        void* block = AllocateMemory(size == 0 ? 1 : size, alignment < 16 ? 16 : alignment, kMemTempAlloc,
+        void* block = AllocateMemory(size == 0 ? 1 : size, alignment < 16 ? 16 : alignment, kMemAnimation,
             kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
         if (block == nullptr)
             return nullptr;
@@ -49,7 +53,7 @@ public:
         std::memset(pointer, 0xDD, found->second);
         m_LiveBytes -= found->second;
         m_Live.erase(found);
-        FreeMemory(pointer, kMemTempAlloc);
+        FreeMemory(pointer, kMemAnimation);
     }
 
     size_t GetLiveBlocks() const { return m_Live.size(); }
