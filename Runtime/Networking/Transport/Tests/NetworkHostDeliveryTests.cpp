@@ -172,6 +172,41 @@ TEST(TransportHostDelivery, AReceiverOutOfRecordsLosesNoReliableMessage)
     }
 }
 
+// Fragmented-message ids wrap from 255 to 1: the receiver's window must follow the sender past the
+// wrap, more than once, or the first message after it never completes.
+TEST(TransportHostDelivery, FragmentedMessagesKeepArrivingPastTheIdWrap)
+{
+    constexpr uint32_t kMessages = 600;
+    constexpr size_t kSize = 1200;
+    ConnectionConfig config = OneChannel(kQosTypeReliableFragmentedSequenced);
+    config.m_InitialBandwidth = 100000000;
+    TransportHostPair hosts(config);
+    uint32_t queued = 0;
+    std::vector<uint32_t> numbers;
+    for (uint32_t step = 0; step < 20000 && numbers.size() < kMessages; ++step)
+    {
+        while (queued < kMessages)
+        {
+            const Bytes payload = NumberedPayload(queued, kSize);
+            if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
+                break;
+            ++queued;
+        }
+        hosts.Step();
+        for (const Bytes& message : hosts.TakeReceivedByB())
+        {
+            EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
+            numbers.push_back(PayloadNumber(message));
+        }
+        ASSERT_TRUE(hosts.B().IsConnected());
+    }
+    std::vector<uint32_t> expected(kMessages);
+    for (uint32_t i = 0; i < kMessages; ++i)
+        expected[i] = i;
+    EXPECT_EQ(numbers, expected) << "every message once, in order";
+    EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u) << "nothing left held back";
+}
+
 TEST(TransportHostDelivery, UnreliableSequencedMessagesArriveInIncreasingOrderWithTheDroppedMissing)
 {
     LossyUdpRelaySchedule schedule;
