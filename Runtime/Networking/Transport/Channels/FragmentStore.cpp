@@ -80,6 +80,7 @@ bool FragmentStore::Append(Slot& slot, NetMessage* fragment, ChannelDeliverySink
         sink.Release(fragment);
         return false;
     }
+    fragment->UnpinDatagramWhenBuffersShort();
     fragment->m_Next = nullptr;
     if (slot.tail != nullptr)
         slot.tail->m_Next = fragment;
