@@ -4,7 +4,6 @@
 
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
-#include "Runtime/Networking/Transport/Reliability/SerialNumbers.h"
 
 bool FragmentStore::Init(uint8_t capacity)
 {
@@ -25,9 +24,18 @@ void FragmentStore::Reset(ChannelDeliverySink& sink)
     m_BaseId = 1;
 }
 
+uint32_t FragmentStore::OffsetOf(uint8_t id) const
+{
+    // Senders number fragmented messages 1 to 255 and never use 0, so the window steps through
+    // that cycle of 255 ids; 0 lies outside every window.
+    if (id == 0)
+        return kFragmentIdCycle;
+    return (uint32_t(id) + kFragmentIdCycle - m_BaseId) % kFragmentIdCycle;
+}
+
 uint32_t FragmentStore::GetHeldCount(uint8_t id) const
 {
-    const uint8_t offset = uint8_t(id - m_BaseId);
+    const uint32_t offset = OffsetOf(id);
     if (offset >= m_Capacity)
         return 0;
     return m_Slots[(m_BasePosition + offset) % m_Capacity].received;
@@ -35,7 +43,7 @@ uint32_t FragmentStore::GetHeldCount(uint8_t id) const
 
 FragmentStore::Slot* FragmentStore::SlotOf(uint8_t id)
 {
-    const uint8_t offset = uint8_t(id - m_BaseId);
+    const uint32_t offset = OffsetOf(id);
     if (m_Capacity == 0 || offset >= m_Capacity)
         return nullptr;
     return &m_Slots[(m_BasePosition + offset) % m_Capacity];
@@ -56,7 +64,7 @@ void FragmentStore::Empty(Slot& slot, ChannelDeliverySink& sink)
 
 void FragmentStore::AdvanceBase()
 {
-    m_BaseId = uint8_t(m_BaseId + 1);
+    m_BaseId = m_BaseId == 255 ? 1 : uint8_t(m_BaseId + 1);
     m_BasePosition = uint8_t((m_BasePosition + 1) % m_Capacity);
 }
 
@@ -72,6 +80,7 @@ bool FragmentStore::Append(Slot& slot, NetMessage* fragment, ChannelDeliverySink
         sink.Release(fragment);
         return false;
     }
+    fragment->UnpinDatagramWhenBuffersShort();
     fragment->m_Next = nullptr;
     if (slot.tail != nullptr)
         slot.tail->m_Next = fragment;
@@ -128,7 +137,7 @@ void FragmentStore::Assemble(Slot& slot, ChannelDeliverySink& sink)
 
 ChannelDeliverResult FragmentStore::AddUnordered(NetMessage* fragment, ChannelDeliverySink& sink)
 {
-    const uint8_t offset = uint8_t(fragment->m_FragmentId - m_BaseId);
+    const uint32_t offset = OffsetOf(fragment->m_FragmentId);
     Slot* slot = SlotOf(fragment->m_FragmentId);
     if (slot == nullptr || slot->delivered)
     {
@@ -143,7 +152,7 @@ ChannelDeliverResult FragmentStore::AddUnordered(NetMessage* fragment, ChannelDe
     slot->delivered = 1;
     // The base stays on a delivered slot until a later message completes, then moves over the run
     // of delivered slots, never further than that message lay ahead.
-    for (uint8_t step = 0; step < offset && m_Slots[m_BasePosition].delivered; ++step)
+    for (uint32_t step = 0; step < offset && m_Slots[m_BasePosition].delivered; ++step)
     {
         m_Slots[m_BasePosition].delivered = 0;
         AdvanceBase();
@@ -175,13 +184,14 @@ ChannelDeliverResult FragmentStore::AddOrdered(NetMessage* fragment, ChannelDeli
 ChannelDeliverResult FragmentStore::AddUnreliable(NetMessage* fragment, bool ordered, bool revision0, ChannelDeliverySink& sink)
 {
     const uint8_t id = fragment->m_FragmentId;
-    const bool behind = revision0 ? id < m_BaseId : IsNewerSequence8(m_BaseId, id);
+    // Half the id cycle ahead is new, the other half is behind.
+    const bool behind = id == 0 || (revision0 ? id < m_BaseId : OffsetOf(id) > kFragmentIdCycle / 2);
     if (behind)
     {
         sink.Release(fragment);
         return kChannelReleased;
     }
-    if (uint8_t(id - m_BaseId) >= m_Capacity)
+    if (OffsetOf(id) >= m_Capacity)
     {
         // Everything the window passes is incomplete by now: an unreliable channel gives it up.
         while (m_BaseId != id)

@@ -14,6 +14,8 @@ struct NetMessage;
 constexpr uint32_t kMaxMessageFragments = 128;
 /// Slots a store holds at most: the largest window (128) plus 2.
 constexpr uint32_t kMaxFragmentStoreSlots = 130;
+/// Fragmented-message ids a sender uses in turn: 1 to 255, 0 never.
+constexpr uint32_t kFragmentIdCycle = 255;
 
 class FragmentStore
 {
@@ -46,6 +48,8 @@ private:
         uint8_t delivered;
     };
 
+    /// How far the id lies ahead of the base in the cycle of ids; the cycle's length for id 0.
+    uint32_t OffsetOf(uint8_t id) const;
     /// The slot of an id inside the window, or null.
     Slot* SlotOf(uint8_t id);
     /// Checks the fragment against the slot and appends it; false for a bad fragment (released).

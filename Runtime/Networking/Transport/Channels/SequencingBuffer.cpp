@@ -1,5 +1,7 @@
 #include "Runtime/Networking/Transport/Channels/SequencingBuffer.h"
 
+#include "Runtime/Networking/Transport/Packets/NetMessage.h"
+
 bool SequencingBuffer::Init(uint8_t capacity)
 {
     if (capacity < 2 || capacity > kMaxSequencingEntries)
@@ -32,6 +34,8 @@ ChannelDeliverResult SequencingBuffer::Add(NetMessage* message, uint8_t sequence
         sink.Release(message);
         return kChannelReleased;
     }
+    if (offset != 0)
+        message->UnpinDatagramWhenBuffersShort();
     m_Entries[(offset + m_Head) % m_Capacity] = message;
     while (m_Entries[m_Head] != nullptr)
     {

@@ -1,5 +1,6 @@
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
@@ -22,6 +23,26 @@ bool NetMessage::Take(uint32_t count, const uint8_t** taken)
     m_Data += count;
     m_Length -= count;
     return true;
+}
+
+void NetMessage::UnpinDatagramWhenBuffersShort()
+{
+    if (m_Buffer == nullptr || m_Buffer->m_Kind != kPacketBufferPooled || m_Buffer->m_Pool == nullptr)
+        return;
+    const PacketBufferPool& pool = *m_Buffer->m_Pool;
+    // A quarter of the pool (at least one buffer) stays free of held messages.
+    const uint32_t reserve = pool.GetLimit() / 4 > 0 ? pool.GetLimit() / 4 : 1;
+    if (pool.GetInUse() + reserve < pool.GetLimit())
+        return;
+    PacketBuffer* own = PacketBuffer::AllocateAssembled(m_Length);
+    if (own == nullptr)
+        return;
+    if (m_Length != 0)
+        memcpy(own->Data(), m_Data, m_Length);
+    own->m_Length = m_Length;
+    m_Buffer->Release();
+    m_Buffer = own;
+    m_Data = own->Data();
 }
 
 NetMessagePool::NetMessagePool(uint32_t limit) : m_Limit(limit)

@@ -35,6 +35,11 @@ struct NetMessage
 
     /// Takes `count` bytes off the front; false (nothing taken) when fewer are left.
     bool Take(uint32_t count, const uint8_t** taken);
+    /// For a message a channel holds back: when its datagram's pool is running short, its bytes
+    /// move to a buffer of their own and the datagram's reference is dropped, so that held
+    /// messages never take the buffers the missing datagram needs to be read. Nothing changes
+    /// when memory is short.
+    void UnpinDatagramWhenBuffersShort();
 };
 
 class NetMessagePool

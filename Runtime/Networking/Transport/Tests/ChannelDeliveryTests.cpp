@@ -237,7 +237,40 @@ TEST_F(TransportChannels, OlderRevisionComparesFragmentIdsAsPlainBytes)
     EXPECT_EQ(Fragment(channel, 200, 0, 1, Payload(1), kProtocolRevision0), kChannelKept) << "ahead: the window moves to it";
     EXPECT_EQ(channel.m_Fragments->GetBaseId(), 200);
     EXPECT_EQ(Fragment(channel, 10, 0, 1, Payload(2), kProtocolRevision0), kChannelReleased) << "below the base id";
-    // The current revision reads 10 as 66 ids ahead of 200, past the window.
+    // The current revision reads 10 as 65 ids ahead of 200 (ids skip 0), past the window.
     EXPECT_EQ(Fragment(channel, 10, 0, 1, Payload(3), kProtocolRevision2), kChannelKept);
     EXPECT_EQ(TakeDelivered(), (std::vector<Bytes>{Payload(1), Payload(3)}));
+}
+
+// Senders number fragmented messages 1 to 255, never 0: the window steps from 255 straight to 1.
+TEST_F(TransportChannels, FragmentIdsWrapFrom255To1)
+{
+    Channel& channel = MakeChannel(kQosTypeUnreliableFragmented, 1); // window of 34 ids
+    // Half the cycle ahead at most: the window gets to 250 in two moves.
+    EXPECT_EQ(Fragment(channel, 120, 0, 1, Payload(9)), kChannelKept);
+    EXPECT_EQ(Fragment(channel, 240, 0, 1, Payload(9)), kChannelKept);
+    EXPECT_EQ(channel.m_Fragments->GetBaseId(), 240);
+    TakeDelivered();
+    EXPECT_EQ(Fragment(channel, 250, 0, 1, Payload(1)), kChannelKept);
+    EXPECT_EQ(Fragment(channel, 1, 0, 2, Payload(2)), kChannelKept) << "16 ids ahead of 240, inside the window";
+    EXPECT_EQ(channel.m_Fragments->GetHeldCount(1), 1u);
+    EXPECT_EQ(Fragment(channel, 0, 0, 1, Payload(3)), kChannelReleased) << "no sender uses id 0";
+    EXPECT_EQ(Fragment(channel, 1, 1, 2, Payload(4)), kChannelKept);
+    EXPECT_EQ(TakeDelivered(), (std::vector<Bytes>{Payload(1), Bytes{2, 2, 2, 4, 4, 4}}));
+
+    // A message far past the window moves it across the wrap, and what it passed is behind.
+    EXPECT_EQ(Fragment(channel, 60, 0, 1, Payload(5)), kChannelKept);
+    EXPECT_EQ(channel.m_Fragments->GetBaseId(), 60);
+    EXPECT_EQ(Fragment(channel, 250, 0, 1, Payload(6)), kChannelReleased) << "behind the base now";
+    EXPECT_EQ(TakeDelivered(), (std::vector<Bytes>{Payload(5)}));
+
+    // An ordered reliable channel delivers 255 and then 1, in that order.
+    Channel& ordered = MakeChannel(kQosTypeReliableFragmentedSequenced, 1);
+    for (uint32_t id = 1; id < 255; ++id)
+        EXPECT_EQ(Fragment(ordered, uint8_t(id), 0, 1, Payload(0)), kChannelKept);
+    TakeDelivered();
+    EXPECT_EQ(Fragment(ordered, 1, 0, 1, Payload(8)), kChannelKept);
+    EXPECT_TRUE(delivered.empty()) << "255 comes first";
+    EXPECT_EQ(Fragment(ordered, 255, 0, 1, Payload(7)), kChannelKept);
+    EXPECT_EQ(TakeDelivered(), (std::vector<Bytes>{Payload(7), Payload(8)}));
 }

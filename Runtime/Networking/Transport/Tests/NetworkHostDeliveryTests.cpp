@@ -172,6 +172,103 @@ TEST(TransportHostDelivery, AReceiverOutOfRecordsLosesNoReliableMessage)
     }
 }
 
+// A receiver of few datagram buffers loses the first datagram: everything behind the gap is held
+// for ordering, and held messages must leave room to read the gap's resend.
+TEST(TransportHostDelivery, HeldMessagesLeaveBuffersForTheResendOfALostDatagram)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t revision;
+        uint8_t qos;
+        size_t size;
+    };
+    const Row rows[] = {
+        {"sequenced, a datagram each", 2, kQosTypeReliableSequenced, 1200},
+        {"fragmented sequenced, 5 fragments", 2, kQosTypeReliableFragmentedSequenced, 2400},
+        {"older revision, sequenced, a datagram each", 0, kQosTypeReliableSequenced, 1200},
+        {"older revision, fragmented sequenced", 0, kQosTypeReliableFragmentedSequenced, 2400},
+    };
+    constexpr uint32_t kMessages = 200;
+    constexpr uint16_t kPool = 5;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ConnectionConfig config = OneChannel(row.qos);
+        config.m_InitialBandwidth = 100000000;
+        TransportHostPair hosts(config, nullptr, row.revision, kPool);
+        uint32_t queued = 0;
+        bool lost = false;
+        std::vector<uint32_t> numbers;
+        for (uint32_t step = 0; step < 20000 && numbers.size() < kMessages; ++step)
+        {
+            while (queued < kMessages)
+            {
+                const Bytes payload = NumberedPayload(queued, row.size);
+                if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
+                    break;
+                ++queued;
+            }
+            hosts.Step(lost);
+            if (!lost)
+            {
+                uint8_t datagram[2048];
+                lost = recv(hosts.b.GetSocketDescriptor(), datagram, sizeof(datagram), MSG_DONTWAIT) > 0;
+            }
+            for (const Bytes& message : hosts.TakeReceivedByB())
+            {
+                EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), row.size));
+                numbers.push_back(PayloadNumber(message));
+            }
+            ASSERT_TRUE(hosts.B().IsConnected());
+        }
+        ASSERT_TRUE(lost);
+        std::vector<uint32_t> expected(kMessages);
+        for (uint32_t i = 0; i < kMessages; ++i)
+            expected[i] = i;
+        EXPECT_EQ(numbers, expected) << "every message once, in order";
+        for (int i = 0; i < 200 && hosts.b.GetPacketsInUse() != 0; ++i)
+            hosts.Step();
+        EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u) << "nothing left held back";
+        EXPECT_EQ(hosts.b.GetPacketsInUse(), 0u) << "every datagram buffer back in its pool";
+    }
+}
+
+// Fragmented-message ids wrap from 255 to 1: the receiver's window must follow the sender past the
+// wrap, more than once, or the first message after it never completes.
+TEST(TransportHostDelivery, FragmentedMessagesKeepArrivingPastTheIdWrap)
+{
+    constexpr uint32_t kMessages = 600;
+    constexpr size_t kSize = 1200;
+    ConnectionConfig config = OneChannel(kQosTypeReliableFragmentedSequenced);
+    config.m_InitialBandwidth = 100000000;
+    TransportHostPair hosts(config);
+    uint32_t queued = 0;
+    std::vector<uint32_t> numbers;
+    for (uint32_t step = 0; step < 20000 && numbers.size() < kMessages; ++step)
+    {
+        while (queued < kMessages)
+        {
+            const Bytes payload = NumberedPayload(queued, kSize);
+            if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
+                break;
+            ++queued;
+        }
+        hosts.Step();
+        for (const Bytes& message : hosts.TakeReceivedByB())
+        {
+            EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
+            numbers.push_back(PayloadNumber(message));
+        }
+        ASSERT_TRUE(hosts.B().IsConnected());
+    }
+    std::vector<uint32_t> expected(kMessages);
+    for (uint32_t i = 0; i < kMessages; ++i)
+        expected[i] = i;
+    EXPECT_EQ(numbers, expected) << "every message once, in order";
+    EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u) << "nothing left held back";
+}
+
 TEST(TransportHostDelivery, UnreliableSequencedMessagesArriveInIncreasingOrderWithTheDroppedMissing)
 {
     LossyUdpRelaySchedule schedule;
