@@ -114,6 +114,39 @@ void FindPlaneCandidate(const ParticleSystemParticles& p, const CollisionPlane* 
     }
 }
 
+// The exact test of one lane of a four-particle block, from the block's own distances: only the
+// planes the lane reached are looked at, first in list order. For finite sizes the distances and
+// radii equal what the one-particle test computes (same operations, no contraction).
+void FindPlaneCandidateInBlock(const ParticleSystemParticles& p, const CollisionPlane* planes, size_t planeCount, size_t i,
+    size_t lane, const float (*distances)[4], const float* radii, const int32_t* reachedLanes, dynamic_array<CollisionCandidate>& candidates)
+{
+    const float vx = p.velocity.x[i] + p.moduleVelocity.x[i];
+    const float vy = p.velocity.y[i] + p.moduleVelocity.y[i];
+    const float vz = p.velocity.z[i] + p.moduleVelocity.z[i];
+    for (size_t k = 0; k < planeCount; ++k)
+    {
+        if ((reachedLanes[k] >> lane & 1) == 0)
+            continue;
+        const CollisionPlane& plane = planes[k];
+        const float sigma = plane.normal.x * vx + plane.normal.y * vy + plane.normal.z * vz;
+        if (sigma == 0.0f)
+            continue;
+        const float t = -(distances[k][lane] - radii[lane]) / sigma;
+        // Built in place: the block's few hits are the search's only writes.
+        CollisionCandidate* candidate = candidates.emplace_back();
+        if (candidate == nullptr)
+            return;  // no memory: the particle flies on as if nothing was reached
+        candidate->particleIndex = int32_t(i);
+        candidate->start = Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]);
+        candidate->motion = Vector3f(vx, vy, vz);
+        candidate->normal = plane.normal;
+        candidate->point = candidate->start + candidate->motion * t;
+        candidate->colliderInstanceID = plane.transformInstanceID;
+        candidate->bodyInstanceID = plane.transformInstanceID;
+        return;
+    }
+}
+
 // The radii of four particles from i on.
 __m128 LoadRadii4(const ParticleSystemParticles& p, size_t i, float radiusFactor)
 {
@@ -158,21 +191,29 @@ void FindPlaneCandidates(const ParticleSystemParticles& p, const CollisionPlane*
         const __m128 y = _mm_loadu_ps(&p.position.y[i]);
         const __m128 z = _mm_loadu_ps(&p.position.z[i]);
         const __m128 r = LoadRadii4(p, i, radiusFactor);
-        __m128 reached = _mm_setzero_ps();
+        __m128 u[kMostPlanes];
+        int32_t reachedLanes[kMostPlanes];
+        int32_t reached = 0;
         for (size_t k = 0; k < planeCount; ++k)
         {
-            const __m128 u = _mm_add_ps(
+            u[k] = _mm_add_ps(
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(lanes[k][0], x), _mm_mul_ps(lanes[k][1], y)), _mm_mul_ps(lanes[k][2], z)), lanes[k][3]);
             // Not above the radius, NaN included, as the exact test reads it.
-            reached = _mm_or_ps(reached, _mm_cmpngt_ps(u, r));
+            reachedLanes[k] = _mm_movemask_ps(_mm_cmpngt_ps(u[k], r));
+            reached |= reachedLanes[k];
         }
-        const int32_t lanes = _mm_movemask_ps(reached);
-        if (lanes == 0)
+        if (reached == 0)
             continue;
+        // The few lanes that reach a plane keep the block's distances instead of computing them again.
+        alignas(16) float distances[kMostPlanes][4];
+        alignas(16) float radii[4];
+        for (size_t k = 0; k < planeCount; ++k)
+            _mm_store_ps(distances[k], u[k]);
+        _mm_store_ps(radii, r);
         for (size_t lane = 0; lane < 4 && i + lane < count; ++lane)
         {
-            if ((lanes >> lane & 1) != 0)
-                FindPlaneCandidate(p, planes, planeCount, radiusFactor, i + lane, candidates);
+            if ((reached >> lane & 1) != 0)
+                FindPlaneCandidateInBlock(p, planes, planeCount, i + lane, lane, distances, radii, reachedLanes, candidates);
         }
     }
     for (; i < count; ++i)
