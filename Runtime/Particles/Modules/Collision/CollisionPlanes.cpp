@@ -147,15 +147,6 @@ void FindPlaneCandidateInBlock(const ParticleSystemParticles& p, const Collision
     }
 }
 
-// The radii of four particles from i on.
-__m128 LoadRadii4(const ParticleSystemParticles& p, size_t i, float radiusFactor)
-{
-    const ParticleFloat3Arrays& sizes = p.UsesCurrentSize() ? p.currentSize : p.size;
-    __m128 size = _mm_loadu_ps(&sizes.x[i]);
-    if (p.UsesSize3D())
-        size = _mm_max_ps(size, _mm_max_ps(_mm_loadu_ps(&sizes.y[i]), _mm_loadu_ps(&sizes.z[i])));
-    return _mm_mul_ps(size, _mm_set1_ps(radiusFactor));
-}
 } // namespace
 
 void FindPlaneCandidates(const ParticleSystemParticles& p, const CollisionPlane* planes, size_t planeCount, float radiusFactor,
@@ -185,31 +176,43 @@ void FindPlaneCandidates(const ParticleSystemParticles& p, const CollisionPlane*
     // Four particles at a time are told apart from the planes first: most particles reach none,
     // and only the lanes that may go through the exact test. The storage keeps at least three
     // slots past the count, so a block may read past it; those lanes are masked out.
-    for (; i + 4 <= count || (i < count && p.GetCapacity() >= i + 4); i += 4)
+    const size_t capacity = p.GetCapacity();
+    const float* px = p.position.x.data();
+    const float* py = p.position.y.data();
+    const float* pz = p.position.z.data();
+    const ParticleFloat3Arrays& sizes = p.UsesCurrentSize() ? p.currentSize : p.size;
+    const float* sx = sizes.x.data();
+    const float* sy = sizes.y.data();
+    const float* sz = sizes.z.data();
+    const bool size3D = p.UsesSize3D();
+    const __m128 factor = _mm_set1_ps(radiusFactor);
+    for (; i < count && (i + 4 <= count || capacity >= i + 4); i += 4)
     {
-        const __m128 x = _mm_loadu_ps(&p.position.x[i]);
-        const __m128 y = _mm_loadu_ps(&p.position.y[i]);
-        const __m128 z = _mm_loadu_ps(&p.position.z[i]);
-        const __m128 r = LoadRadii4(p, i, radiusFactor);
-        __m128 u[kMostPlanes];
-        int32_t reachedLanes[kMostPlanes];
-        int32_t reached = 0;
+        const __m128 x = _mm_loadu_ps(px + i);
+        const __m128 y = _mm_loadu_ps(py + i);
+        const __m128 z = _mm_loadu_ps(pz + i);
+        __m128 size = _mm_loadu_ps(sx + i);
+        if (size3D)
+            size = _mm_max_ps(size, _mm_max_ps(_mm_loadu_ps(sy + i), _mm_loadu_ps(sz + i)));
+        const __m128 r = _mm_mul_ps(size, factor);
+        alignas(16) float distances[kMostPlanes][4];
+        __m128 reachedAny = _mm_setzero_ps();
         for (size_t k = 0; k < planeCount; ++k)
         {
-            u[k] = _mm_add_ps(
+            const __m128 u = _mm_add_ps(
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(lanes[k][0], x), _mm_mul_ps(lanes[k][1], y)), _mm_mul_ps(lanes[k][2], z)), lanes[k][3]);
             // Not above the radius, NaN included, as the exact test reads it.
-            reachedLanes[k] = _mm_movemask_ps(_mm_cmpngt_ps(u[k], r));
-            reached |= reachedLanes[k];
+            reachedAny = _mm_or_ps(reachedAny, _mm_cmpngt_ps(u, r));
+            _mm_store_ps(distances[k], u);  // kept for the few lanes that reach a plane
         }
+        const int32_t reached = _mm_movemask_ps(reachedAny);
         if (reached == 0)
             continue;
-        // The few lanes that reach a plane keep the block's distances instead of computing them again.
-        alignas(16) float distances[kMostPlanes][4];
         alignas(16) float radii[4];
-        for (size_t k = 0; k < planeCount; ++k)
-            _mm_store_ps(distances[k], u[k]);
         _mm_store_ps(radii, r);
+        int32_t reachedLanes[kMostPlanes];
+        for (size_t k = 0; k < planeCount; ++k)
+            reachedLanes[k] = _mm_movemask_ps(_mm_cmpngt_ps(_mm_load_ps(distances[k]), r));
         for (size_t lane = 0; lane < 4 && i + lane < count; ++lane)
         {
             if ((reached >> lane & 1) != 0)

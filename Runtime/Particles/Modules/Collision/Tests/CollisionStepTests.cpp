@@ -150,53 +150,57 @@ TEST_F(CollisionStepTest, TheBlockSearchFindsWhatTheOneParticleRuleFindsInEveryL
     }
     SetPlanes({planes[0], planes[1], planes[2]});
     Fill(specs);
-    dynamic_array<CollisionCandidate> candidates(kMemTempAlloc);
-    FindPlaneCandidates(*m_Particles, m_Context.collisionPlanes, m_Context.collisionPlaneCount, 0.5f, 0, candidates);
-
-    size_t found = 0;
-    int32_t reachedNone = 0;
-    int32_t skippedParallel = 0;
-    for (size_t i = 0; i < specs.size(); ++i)
+    // From the start, and from a particle inside a block as a later pass of the step begins.
+    for (size_t first : {size_t(0), size_t(6)})
     {
-        SCOPED_TRACE(testing::Message() << "particle " << i);
-        const float r = specs[i].size * 0.5f;
-        const CollisionPlane* hit = nullptr;
-        float t = 0.0f;
-        bool reachedAny = false;
-        for (const CollisionPlane& plane : planes)
+        dynamic_array<CollisionCandidate> candidates(kMemTempAlloc);
+        FindPlaneCandidates(*m_Particles, m_Context.collisionPlanes, m_Context.collisionPlaneCount, 0.5f, first, candidates);
+
+        size_t found = 0;
+        int32_t reachedNone = 0;
+        int32_t skippedParallel = 0;
+        for (size_t i = first; i < specs.size(); ++i)
         {
-            const float u = Dot(plane.normal, specs[i].position) + plane.distance;
-            if (u > r)
-                continue;
-            reachedAny = true;
-            const float sigma = Dot(plane.normal, specs[i].velocity);
-            if (sigma == 0.0f)
+            SCOPED_TRACE(testing::Message() << "from " << first << ", particle " << i);
+            const float r = specs[i].size * 0.5f;
+            const CollisionPlane* hit = nullptr;
+            float t = 0.0f;
+            bool reachedAny = false;
+            for (const CollisionPlane& plane : planes)
             {
-                ++skippedParallel;
+                const float u = Dot(plane.normal, specs[i].position) + plane.distance;
+                if (u > r)
+                    continue;
+                reachedAny = true;
+                const float sigma = Dot(plane.normal, specs[i].velocity);
+                if (sigma == 0.0f)
+                {
+                    ++skippedParallel;
+                    continue;
+                }
+                hit = &plane;
+                t = -(u - r) / sigma;
+                break;
+            }
+            reachedNone += reachedAny ? 0 : 1;
+            if (hit == nullptr)
+            {
+                EXPECT_TRUE(found == candidates.size() || candidates[found].particleIndex != int32_t(i));
                 continue;
             }
-            hit = &plane;
-            t = -(u - r) / sigma;
-            break;
+            ASSERT_LT(found, candidates.size());
+            const CollisionCandidate& candidate = candidates[found++];
+            EXPECT_EQ(candidate.particleIndex, int32_t(i));
+            EXPECT_EQ(candidate.colliderInstanceID, hit->transformInstanceID);
+            EXPECT_EQ(candidate.normal, hit->normal);
+            EXPECT_EQ(candidate.motion, specs[i].velocity);
+            EXPECT_EQ(candidate.point, specs[i].position + specs[i].velocity * t);
         }
-        reachedNone += reachedAny ? 0 : 1;
-        if (hit == nullptr)
-        {
-            EXPECT_TRUE(found == candidates.size() || candidates[found].particleIndex != int32_t(i));
-            continue;
-        }
-        ASSERT_LT(found, candidates.size());
-        const CollisionCandidate& candidate = candidates[found++];
-        EXPECT_EQ(candidate.particleIndex, int32_t(i));
-        EXPECT_EQ(candidate.colliderInstanceID, hit->transformInstanceID);
-        EXPECT_EQ(candidate.normal, hit->normal);
-        EXPECT_EQ(candidate.motion, specs[i].velocity);
-        EXPECT_EQ(candidate.point, specs[i].position + specs[i].velocity * t);
+        EXPECT_EQ(found, candidates.size());
+        // The set-up really holds each kind of particle.
+        EXPECT_GT(reachedNone, 0);
+        EXPECT_GT(skippedParallel, 0);
     }
-    EXPECT_EQ(found, candidates.size());
-    // The set-up really holds each kind of particle.
-    EXPECT_GT(reachedNone, 0);
-    EXPECT_GT(skippedParallel, 0);
     ReleasePlanes();
 }
 
