@@ -114,39 +114,15 @@ void FindPlaneCandidate(const ParticleSystemParticles& p, const CollisionPlane* 
     }
 }
 
-// The exact test of one lane of a four-particle block, from the block's own distances: only the
-// planes the lane reached are looked at, first in list order. For finite sizes the distances and
-// radii equal what the one-particle test computes (same operations, no contraction).
-void FindPlaneCandidateInBlock(const ParticleSystemParticles& p, const CollisionPlane* planes, size_t planeCount, size_t i,
-    size_t lane, const float (*distances)[4], const float* radii, const int32_t* reachedLanes, dynamic_array<CollisionCandidate>& candidates)
+// The radii of four particles from i on.
+__m128 LoadRadii4(const ParticleSystemParticles& p, size_t i, float radiusFactor)
 {
-    const float vx = p.velocity.x[i] + p.moduleVelocity.x[i];
-    const float vy = p.velocity.y[i] + p.moduleVelocity.y[i];
-    const float vz = p.velocity.z[i] + p.moduleVelocity.z[i];
-    for (size_t k = 0; k < planeCount; ++k)
-    {
-        if ((reachedLanes[k] >> lane & 1) == 0)
-            continue;
-        const CollisionPlane& plane = planes[k];
-        const float sigma = plane.normal.x * vx + plane.normal.y * vy + plane.normal.z * vz;
-        if (sigma == 0.0f)
-            continue;
-        const float t = -(distances[k][lane] - radii[lane]) / sigma;
-        // Built in place: the block's few hits are the search's only writes.
-        CollisionCandidate* candidate = candidates.emplace_back();
-        if (candidate == nullptr)
-            return;  // no memory: the particle flies on as if nothing was reached
-        candidate->particleIndex = int32_t(i);
-        candidate->start = Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]);
-        candidate->motion = Vector3f(vx, vy, vz);
-        candidate->normal = plane.normal;
-        candidate->point = candidate->start + candidate->motion * t;
-        candidate->colliderInstanceID = plane.transformInstanceID;
-        candidate->bodyInstanceID = plane.transformInstanceID;
-        return;
-    }
+    const ParticleFloat3Arrays& sizes = p.UsesCurrentSize() ? p.currentSize : p.size;
+    __m128 size = _mm_loadu_ps(&sizes.x[i]);
+    if (p.UsesSize3D())
+        size = _mm_max_ps(size, _mm_max_ps(_mm_loadu_ps(&sizes.y[i]), _mm_loadu_ps(&sizes.z[i])));
+    return _mm_mul_ps(size, _mm_set1_ps(radiusFactor));
 }
-
 } // namespace
 
 void FindPlaneCandidates(const ParticleSystemParticles& p, const CollisionPlane* planes, size_t planeCount, float radiusFactor,
@@ -176,47 +152,27 @@ void FindPlaneCandidates(const ParticleSystemParticles& p, const CollisionPlane*
     // Four particles at a time are told apart from the planes first: most particles reach none,
     // and only the lanes that may go through the exact test. The storage keeps at least three
     // slots past the count, so a block may read past it; those lanes are masked out.
-    const size_t capacity = p.GetCapacity();
-    const float* px = p.position.x.data();
-    const float* py = p.position.y.data();
-    const float* pz = p.position.z.data();
-    const ParticleFloat3Arrays& sizes = p.UsesCurrentSize() ? p.currentSize : p.size;
-    const float* sx = sizes.x.data();
-    const float* sy = sizes.y.data();
-    const float* sz = sizes.z.data();
-    const bool size3D = p.UsesSize3D();
-    const __m128 factor = _mm_set1_ps(radiusFactor);
-    for (; i < count && (i + 4 <= count || capacity >= i + 4); i += 4)
+    for (; i + 4 <= count || (i < count && p.GetCapacity() >= i + 4); i += 4)
     {
-        const __m128 x = _mm_loadu_ps(px + i);
-        const __m128 y = _mm_loadu_ps(py + i);
-        const __m128 z = _mm_loadu_ps(pz + i);
-        __m128 size = _mm_loadu_ps(sx + i);
-        if (size3D)
-            size = _mm_max_ps(size, _mm_max_ps(_mm_loadu_ps(sy + i), _mm_loadu_ps(sz + i)));
-        const __m128 r = _mm_mul_ps(size, factor);
-        alignas(16) float distances[kMostPlanes][4];
-        __m128 reachedAny = _mm_setzero_ps();
+        const __m128 x = _mm_loadu_ps(&p.position.x[i]);
+        const __m128 y = _mm_loadu_ps(&p.position.y[i]);
+        const __m128 z = _mm_loadu_ps(&p.position.z[i]);
+        const __m128 r = LoadRadii4(p, i, radiusFactor);
+        __m128 reached = _mm_setzero_ps();
         for (size_t k = 0; k < planeCount; ++k)
         {
             const __m128 u = _mm_add_ps(
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(lanes[k][0], x), _mm_mul_ps(lanes[k][1], y)), _mm_mul_ps(lanes[k][2], z)), lanes[k][3]);
             // Not above the radius, NaN included, as the exact test reads it.
-            reachedAny = _mm_or_ps(reachedAny, _mm_cmpngt_ps(u, r));
-            _mm_store_ps(distances[k], u);  // kept for the few lanes that reach a plane
+            reached = _mm_or_ps(reached, _mm_cmpngt_ps(u, r));
         }
-        const int32_t reached = _mm_movemask_ps(reachedAny);
-        if (reached == 0)
+        const int32_t lanes = _mm_movemask_ps(reached);
+        if (lanes == 0)
             continue;
-        alignas(16) float radii[4];
-        _mm_store_ps(radii, r);
-        int32_t reachedLanes[kMostPlanes];
-        for (size_t k = 0; k < planeCount; ++k)
-            reachedLanes[k] = _mm_movemask_ps(_mm_cmpngt_ps(_mm_load_ps(distances[k]), r));
         for (size_t lane = 0; lane < 4 && i + lane < count; ++lane)
         {
-            if ((reached >> lane & 1) != 0)
-                FindPlaneCandidateInBlock(p, planes, planeCount, i + lane, lane, distances, radii, reachedLanes, candidates);
+            if ((lanes >> lane & 1) != 0)
+                FindPlaneCandidate(p, planes, planeCount, radiusFactor, i + lane, candidates);
         }
     }
     for (; i < count; ++i)
