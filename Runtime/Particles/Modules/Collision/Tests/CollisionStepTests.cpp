@@ -132,6 +132,78 @@ TEST_F(CollisionStepTest, ThePlaneSearchKeepsTheFirstReachedPlaneOfEachParticle)
     ReleasePlanes();
 }
 
+// The four-lane search against the one-particle rule written out here, over particles that put
+// hits, misses, parallel motion and second-plane hits in every lane and in the tail past the last
+// full block.
+TEST_F(CollisionStepTest, TheBlockSearchFindsWhatTheOneParticleRuleFindsInEveryLane)
+{
+    const CollisionPlane planes[] = {kFloor, kWallAtX2, {Vector3f(0.0f, 0.0f, 1.0f), 1.0f, 43}};
+    std::vector<ParticleSpec> specs;
+    for (int32_t n = 0; n < 47; ++n)  // not a multiple of four
+    {
+        const float a = float(n % 7) * 0.25f;  // 0 .. 1.5 from the floor
+        const float b = float(n % 5) * 0.2f;   // 2 - x: 0 .. 0.8
+        const float c = float(n % 3) * 0.3f;   // 1 + z: 0 .. 0.6
+        // Every fourth particle slides along the floor: it may only hit the wall or the back plane.
+        const Vector3f velocity = n % 4 == 1 ? Vector3f(1.0f, 0.0f, -0.5f) : Vector3f(0.5f, -1.0f, float(n % 3) - 1.0f);
+        specs.push_back({{2.0f - b, a, c - 1.0f}, velocity, 0.6f + 0.1f * float(n % 4)});
+    }
+    SetPlanes({planes[0], planes[1], planes[2]});
+    Fill(specs);
+    // From the start, and from a particle inside a block as a later pass of the step begins.
+    for (size_t first : {size_t(0), size_t(6)})
+    {
+        dynamic_array<CollisionCandidate> candidates(kMemTempAlloc);
+        FindPlaneCandidates(*m_Particles, m_Context.collisionPlanes, m_Context.collisionPlaneCount, 0.5f, first, candidates);
+
+        size_t found = 0;
+        int32_t reachedNone = 0;
+        int32_t skippedParallel = 0;
+        for (size_t i = first; i < specs.size(); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "from " << first << ", particle " << i);
+            const float r = specs[i].size * 0.5f;
+            const CollisionPlane* hit = nullptr;
+            float t = 0.0f;
+            bool reachedAny = false;
+            for (const CollisionPlane& plane : planes)
+            {
+                const float u = Dot(plane.normal, specs[i].position) + plane.distance;
+                if (u > r)
+                    continue;
+                reachedAny = true;
+                const float sigma = Dot(plane.normal, specs[i].velocity);
+                if (sigma == 0.0f)
+                {
+                    ++skippedParallel;
+                    continue;
+                }
+                hit = &plane;
+                t = -(u - r) / sigma;
+                break;
+            }
+            reachedNone += reachedAny ? 0 : 1;
+            if (hit == nullptr)
+            {
+                EXPECT_TRUE(found == candidates.size() || candidates[found].particleIndex != int32_t(i));
+                continue;
+            }
+            ASSERT_LT(found, candidates.size());
+            const CollisionCandidate& candidate = candidates[found++];
+            EXPECT_EQ(candidate.particleIndex, int32_t(i));
+            EXPECT_EQ(candidate.colliderInstanceID, hit->transformInstanceID);
+            EXPECT_EQ(candidate.normal, hit->normal);
+            EXPECT_EQ(candidate.motion, specs[i].velocity);
+            EXPECT_EQ(candidate.point, specs[i].position + specs[i].velocity * t);
+        }
+        EXPECT_EQ(found, candidates.size());
+        // The set-up really holds each kind of particle.
+        EXPECT_GT(reachedNone, 0);
+        EXPECT_GT(skippedParallel, 0);
+    }
+    ReleasePlanes();
+}
+
 TEST_F(CollisionStepTest, TheRadiusIsTheLargestAxisOfA3DSizeTimesTheFactor)
 {
     Fill({{{0, 0, 0}, {0, 0, 0}}});
