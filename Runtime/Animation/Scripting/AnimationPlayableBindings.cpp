@@ -217,6 +217,14 @@ void AnimationPlayableGraphExtensions_InternalSyncUpdateAndTimeMode(const Playab
     target.SetTimeUpdateMode(NativeOrRaise<Animator>(animator).GetUpdateMode() == 1 ? 0 : 3);
 }
 
+// Any playable takes the clip, the script playable being the one with a behaviour to drive; a null
+// or destroyed clip only drops what an earlier clip bound.
+void AnimationPlayableExtensions_SetAnimatedPropertiesInternal(const PlayableHandle* handle, ScriptingObjectPtr clip)
+{
+    Playable* playable = CheckPlayableHandleArgument(*handle);
+    playable->SetAnimatedProperties(NativeOrNull<AnimationClip>(clip));
+}
+
 // An output of another kind answers no target and ignores a new one.
 AnimationPlayableOutput* AnimationOutputOf(const PlayableOutputHandle* handle)
 {

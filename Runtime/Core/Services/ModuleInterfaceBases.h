@@ -834,7 +834,7 @@ struct ResolvedScriptedField
 };
 
 /// Resolves a dotted field path on a managed object; true only for a boolean, single or double
-/// field. The scripted playables' code owns the real one; tests pass their own.
+/// field. The scripted playables' code owns it (`ResolveScriptedField`).
 using ScriptedFieldResolver = bool (*)(const char* path, MonoObject* object, ResolvedScriptedField& field);
 
 /// The fields of a scripted playable's managed object that one clip drives, as the animation

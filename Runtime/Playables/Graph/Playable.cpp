@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/PlayableTraversal.h"
 #include "Runtime/Playables/Manager/PlayableGraphManager.h"
+#include "Runtime/Playables/Scripting/BehaviourFieldBinding.h"
 #include "Runtime/Playables/Scripting/PlayableBehaviourMethods.h"
 
 namespace
@@ -65,6 +67,10 @@ ScriptingObjectPtr Playable::GetScriptInstance() const
 
 void Playable::SetScriptInstance(ScriptingObjectPtr behaviour)
 {
+    // The fields a clip drove were resolved on the old object's class: their offsets would land
+    // anywhere in another object.
+    if (behaviour != GetScriptInstance())
+        ReleaseAnimatedProperties();
     ReleaseScriptingGCHandle(m_Behaviour);
     m_BehaviourMethodCode = 0;
     if (behaviour == nullptr)
@@ -89,7 +95,8 @@ const PlayableBehaviourMethods& Playable::BehaviourMethods()
 Playable::~Playable()
 {
     // Normally let go by ReleaseScriptInstance at the flush; a playable deleted otherwise must not
-    // keep its behaviour alive.
+    // keep its behaviour alive, nor the fields a clip drove in it.
+    ReleaseAnimatedProperties();
     ReleaseScriptingGCHandle(m_Behaviour);
     PlayableGraphManager& manager = GetPlayableGraphManager();
     manager.GetPortArrayPool().Release(m_Ports);
@@ -367,6 +374,9 @@ void Playable::PrepareFrame(const PlayableTraversalContext& context)
     if (!m_Behaviour.HasHandle())
         return;
     const PlayableBehaviourMethods& methods = BehaviourMethods();
+    // The clip's values land before PrepareFrame, so the script reads this frame's values there.
+    if (m_AnimatedProperties != nullptr && m_BehaviourMethodCode != 0)
+        m_AnimatedProperties->Evaluate(GetScriptInstance(), float(GetTime()));
     if (!methods.Has(kBehaviourPrepareFrame))
         return;
     PlayableFrameInfo info;
@@ -473,6 +483,7 @@ void Playable::BuildFrameInfo(const FrameData& frameData, PlayableFrameInfo& inf
 void Playable::ReleaseScriptInstance()
 {
     NotifyDestroy();
+    ReleaseAnimatedProperties();
     if (m_Behaviour.HasHandle())
     {
         ReleaseScriptingGCHandle(m_Behaviour);
@@ -480,6 +491,20 @@ void Playable::ReleaseScriptInstance()
         if (m_HandleSlot != nullptr)
             PlayableGraphManager::InvalidateSlot(m_HandleSlot);
     }
+}
+
+void Playable::SetAnimatedProperties(Object* clip)
+{
+    ReleaseAnimatedProperties();
+    if (m_Behaviour.HasHandle())
+        m_AnimatedProperties =
+            GetAnimationModuleInterface().CreateAnimatedProperties(clip, GetScriptInstance(), &ResolveScriptedField);
+}
+
+void Playable::ReleaseAnimatedProperties()
+{
+    if (m_AnimatedProperties != nullptr)
+        GetAnimationModuleInterface().DestroyAnimatedProperties(m_AnimatedProperties);
 }
 
 void Playable::DestroySelf()

@@ -14,6 +14,8 @@
 #include "Runtime/Playables/Graph/PlayableListLink.h"
 #include "Runtime/Playables/Graph/PortArrays.h"
 
+class AnimatedFieldCurveListInterface;
+class Object;
 struct FrameData;
 struct PlayableBehaviourMethods;
 struct PlayableFrameInfo;
@@ -136,6 +138,11 @@ public:
     /// Binds `behaviour` in place of the current one; a behaviour with callbacks hears
     /// OnPlayableCreate and takes the graph off the workers. Null unbinds.
     void SetScriptInstance(ScriptingObjectPtr behaviour);
+    /// Drops the fields an earlier clip drove, then has the animation module bind `clip`'s curves
+    /// to the behaviour's fields; without a clip or a behaviour nothing is bound. Each prepare pass
+    /// then writes them at the playable's time.
+    void SetAnimatedProperties(Object* clip);
+    const AnimatedFieldCurveListInterface* GetAnimatedProperties() const { return m_AnimatedProperties; }
 
     // Steps of the graph's passes.
     void UpdatePlayState(const PlayableTraversalContext& context);
@@ -162,6 +169,7 @@ private:
     friend class PlayableGraph;
 
     void BindBehaviour(ScriptingObjectPtr behaviour);
+    void ReleaseAnimatedProperties();
 
     enum Flags : uint8_t
     {
@@ -195,6 +203,7 @@ private:
     ScriptingGCHandleRecord m_Behaviour{};
     int32_t m_Traits = 0;
     PlayableGraph* m_Graph = nullptr;
+    AnimatedFieldCurveListInterface* m_AnimatedProperties = nullptr;
     uint8_t m_Flags = kFlagConnectionsChanged;
     uint8_t m_TimeFlags = 0;
     int32_t m_Extrapolation = kExtrapolationHold;

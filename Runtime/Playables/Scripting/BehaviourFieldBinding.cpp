@@ -98,6 +98,15 @@ bool ResolveBehaviourField(const char* path, ScriptingObjectPtr behaviour, Behav
     return size != 0;
 }
 
+bool ResolveScriptedField(const char* path, ScriptingObjectPtr behaviour, ResolvedScriptedField& field)
+{
+    BehaviourFieldBinding binding;
+    if (!ResolveBehaviourField(path, behaviour, binding))
+        return false;
+    field = ResolvedScriptedField{int32_t(binding.m_Type), binding.m_Offset, 0};
+    return true;
+}
+
 bool IsFloatBinding(const BehaviourFieldBinding& binding)
 {
     return binding.m_Type == kBehaviourFieldSingle || binding.m_Type == kBehaviourFieldDouble;

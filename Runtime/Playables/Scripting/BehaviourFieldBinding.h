@@ -4,6 +4,7 @@
 // the object, and the accessors that write and read the value there. Main thread.
 #include <cstdint>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h" // the resolver the animation module is handed
 #include "Runtime/Mono/ScriptingTypes.h"
 
 /// Field type codes as the scripting runtime reports them.
@@ -29,6 +30,10 @@ struct BehaviourFieldBinding
 /// another object); false with the binding written when the last field is neither a boolean nor a
 /// single- or double-precision float.
 bool ResolveBehaviourField(const char* path, ScriptingObjectPtr behaviour, BehaviourFieldBinding& binding);
+/// `ResolveBehaviourField` in the form the animation module takes when it binds a clip's curves to
+/// a script playable's behaviour: true, with the field written, only for a boolean, single or
+/// double field.
+bool ResolveScriptedField(const char* path, ScriptingObjectPtr behaviour, ResolvedScriptedField& field);
 
 bool IsFloatBinding(const BehaviourFieldBinding& binding);
 bool IsBoolBinding(const BehaviourFieldBinding& binding);

@@ -46,7 +46,6 @@
 namespace
 {
 constexpr uint32_t kMainSpeed = 0xCEE7D1F2u;
-constexpr uint32_t kMainJump = 0x0781A928u;
 constexpr uint32_t kShot = 77;
 
 // Two state machines, each from "A" to "B" on the same trigger.

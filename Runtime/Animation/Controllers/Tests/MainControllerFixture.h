@@ -7,3 +7,5 @@
 // States: 0 "Idle", 1 "Move" (the tree), 2 "Jump" (its transition goes to selector 1); the
 // any-state transition goes to 2; clips 0 to 2.
 ControllerBuild MainController();
+/// The hash of the main controller's "Jump" trigger.
+inline constexpr uint32_t kMainJump = 0x0781A928u;

@@ -32,7 +32,6 @@
 
 namespace
 {
-constexpr uint32_t kMainJump = 0x0781A928u;
 constexpr uint32_t kIdlePath = 201;
 constexpr uint32_t kExitSelectorPath = 302;
 

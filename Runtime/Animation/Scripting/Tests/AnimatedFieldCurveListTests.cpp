@@ -8,7 +8,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Scripting/AnimatedFieldCurveList.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
-#include "Runtime/Animation/Scripting/Tests/TestScriptedFieldResolver.h"
+#include "Runtime/Playables/Scripting/BehaviourFieldBinding.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -51,7 +51,7 @@ protected:
     {
         ResolvedScriptedField field;
         const std::string path = inner != nullptr ? std::string(name) + "." + inner : std::string(name);
-        EXPECT_TRUE(ResolveTestScriptedField(path.c_str(), m_Object, field)) << path;
+        EXPECT_TRUE(ResolveScriptedField(path.c_str(), m_Object, field)) << path;
         T value{};
         std::memcpy(&value, reinterpret_cast<const char*>(m_Object) + field.offset, sizeof(T));
         return value;
@@ -82,7 +82,7 @@ TEST_F(AnimatedFieldCurveListTest, BindsBoolFloatAndDoubleFieldsByTheirPathsOnly
     AddCurve("missing", 0.0f, 1.0f);
     AddCurve("inner.", 0.0f, 1.0f);
     const int64_t animationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
-    AnimatedFieldCurveList* list = CreateAnimatedFieldCurveList(m_Clip, m_Object, &ResolveTestScriptedField);
+    AnimatedFieldCurveList* list = CreateAnimatedFieldCurveList(m_Clip, m_Object, &ResolveScriptedField);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCurveCount(), 5u) << "ints, missing fields and broken paths are not bound";
 
@@ -108,7 +108,7 @@ TEST_F(AnimatedFieldCurveListTest, BindsBoolFloatAndDoubleFieldsByTheirPathsOnly
 TEST_F(AnimatedFieldCurveListTest, OneKeyWritesItsValueAtEveryTimeAndBooleansUseTheThreshold)
 {
     AddCurve("speed", 7.5f, 0.0f, true);
-    AnimatedFieldCurveList* list = CreateAnimatedFieldCurveList(m_Clip, m_Object, &ResolveTestScriptedField);
+    AnimatedFieldCurveList* list = CreateAnimatedFieldCurveList(m_Clip, m_Object, &ResolveScriptedField);
     for (float time : {-3.0f, 0.0f, 0.5f, 100.0f})
     {
         list->Evaluate(m_Object, time);
@@ -125,7 +125,7 @@ TEST_F(AnimatedFieldCurveListTest, OneKeyWritesItsValueAtEveryTimeAndBooleansUse
     {
         m_Clip->GetFloatCurves().clear();
         AddCurve("visible", c.value, 0.0f, true);
-        AnimatedFieldCurveList* flags = CreateAnimatedFieldCurveList(m_Clip, m_Object, &ResolveTestScriptedField);
+        AnimatedFieldCurveList* flags = CreateAnimatedFieldCurveList(m_Clip, m_Object, &ResolveScriptedField);
         flags->Evaluate(m_Object, 0.0f);
         EXPECT_EQ(Field<uint8_t>("visible"), c.visible) << c.value;
         DestroyAnimatedFieldCurveList(flags);
@@ -134,10 +134,10 @@ TEST_F(AnimatedFieldCurveListTest, OneKeyWritesItsValueAtEveryTimeAndBooleansUse
 
 TEST_F(AnimatedFieldCurveListTest, NoClipGivesNoListAndNoObjectAnEmptyOne)
 {
-    EXPECT_EQ(CreateAnimatedFieldCurveList(nullptr, m_Object, &ResolveTestScriptedField), nullptr);
+    EXPECT_EQ(CreateAnimatedFieldCurveList(nullptr, m_Object, &ResolveScriptedField), nullptr);
     AddCurve("speed", 0.0f, 1.0f);
     const int64_t animationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
-    AnimatedFieldCurveList* list = CreateAnimatedFieldCurveList(m_Clip, nullptr, &ResolveTestScriptedField);
+    AnimatedFieldCurveList* list = CreateAnimatedFieldCurveList(m_Clip, nullptr, &ResolveScriptedField);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCurveCount(), 0u);
     DestroyAnimatedFieldCurveList(list);
@@ -152,7 +152,7 @@ TEST_F(AnimatedFieldCurveListTest, TheModuleMakesAndDestroysTheListForAPlayable)
     AnimationModuleInterface& module = GetAnimationModuleInterface();
     AddCurve("speed", 0.0f, 2.0f);
     const int64_t animationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
-    AnimatedFieldCurveListInterface* properties = module.CreateAnimatedProperties(m_Clip, m_Object, &ResolveTestScriptedField);
+    AnimatedFieldCurveListInterface* properties = module.CreateAnimatedProperties(m_Clip, m_Object, &ResolveScriptedField);
     ASSERT_NE(properties, nullptr);
     properties->Evaluate(m_Object, 0.5f);
     EXPECT_EQ(Field<float>("speed"), 1.0f);
@@ -162,9 +162,9 @@ TEST_F(AnimatedFieldCurveListTest, TheModuleMakesAndDestroysTheListForAPlayable)
     module.DestroyAnimatedProperties(properties);
     EXPECT_EQ(properties, nullptr) << "a null pointer stays null";
 
-    EXPECT_EQ(module.CreateAnimatedProperties(nullptr, m_Object, &ResolveTestScriptedField), nullptr);
+    EXPECT_EQ(module.CreateAnimatedProperties(nullptr, m_Object, &ResolveScriptedField), nullptr);
     GameObject* notAClip = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
-    EXPECT_EQ(module.CreateAnimatedProperties(notAClip, m_Object, &ResolveTestScriptedField), nullptr);
+    EXPECT_EQ(module.CreateAnimatedProperties(notAClip, m_Object, &ResolveScriptedField), nullptr);
     DestroyObjectInstance(notAClip);
     CleanupAnimationModule();
 }

@@ -123,6 +123,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kAnimationPl
         "INTERNAL_CALL_InternalCreateAnimationMotionXToDeltaPlayable", "INTERNAL_CALL_InternalAnimationOutputCount",
         "INTERNAL_CALL_InternalGetAnimationOutput", "INTERNAL_CALL_InternalDestroyOutput",
         "INTERNAL_CALL_InternalSyncUpdateAndTimeMode"}},
+    {"Animations.AnimationPlayableExtensions", {"INTERNAL_CALL_SetAnimatedPropertiesInternal"}},
     {"Animations.AnimationPlayableOutput", {"INTERNAL_CALL_InternalGetTarget", "INTERNAL_CALL_InternalSetTarget"}},
     {"Animations.AnimatorControllerPlayable", {
         "INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetFloatString", "INTERNAL_CALL_GetFloatID",

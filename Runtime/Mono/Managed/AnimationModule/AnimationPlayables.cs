@@ -190,3 +190,23 @@ namespace QueltEngine.Animations
         internal static void SyncUpdateAndTimeMode(this PlayableGraph graph, Animator animator) { INTERNAL_CALL_InternalSyncUpdateAndTimeMode(ref graph, animator); }
     }
 }
+
+namespace QueltEngine.Animations
+{
+    // A clip's curves drive the number and boolean fields of a script playable's behaviour, named by
+    // their attribute paths; a null clip drops the fields an earlier one drove.
+    public static partial class AnimationPlayableExtensions
+    {
+        public static void SetAnimatedProperties(this Playable playable, AnimationClip clip)
+        {
+            PlayableHandle handle = playable.GetHandle();
+            INTERNAL_CALL_SetAnimatedPropertiesInternal(ref handle, clip);
+        }
+
+        public static void SetAnimatedProperties<T>(this ScriptPlayable<T> playable, AnimationClip clip) where T : PlayableBehaviour, new()
+        {
+            PlayableHandle handle = playable.GetHandle();
+            INTERNAL_CALL_SetAnimatedPropertiesInternal(ref handle, clip);
+        }
+    }
+}

@@ -12,6 +12,22 @@ using QueltEngine.Animations;
 using QueltEngine.Playables;
 using Object = QueltEngine.Object;
 
+// The fields a clip may drive in a script playable's behaviour, and one it may not.
+public class AnimatedFieldsProbe : PlayableBehaviour
+{
+    public struct Inner
+    {
+        public int before;
+        public float weight;
+    }
+
+    public float speed;
+    public bool active;
+    public double precise;
+    public int count;
+    public Inner inner;
+}
+
 public class AnimationChecks : CheckGroup
 {
     public override string Name { get { return "Animation"; } }
@@ -26,6 +42,7 @@ public class AnimationChecks : CheckGroup
         CheckAvatarMask();
         CheckOverrideController();
         CheckPlayables();
+        CheckAnimatedProperties();
         CheckEveryCallOnAGoneTarget();
     }
 
@@ -214,6 +231,48 @@ public class AnimationChecks : CheckGroup
         var overrides = new AnimatorOverrideController();
         Check.Throws<NullReferenceException>(() => { int n = overrides.overridesCount; }, "", "an unbound override controller");
         Check.Throws<NullReferenceException>(() => { AnimationClip c = overrides["Walk"]; }, "", "its clips by name");
+    }
+
+    // A clip's curves reach the behaviour's fields by their attribute paths in each prepare pass, at
+    // the playable's time; an int field is left alone, and a null clip stops the writes.
+    static void CheckAnimatedProperties()
+    {
+        var clip = new AnimationClip();
+        clip.legacy = true;
+        clip.SetCurve("", typeof(GameObject), "speed", new AnimationCurve(new Keyframe(0, 0, 2, 2), new Keyframe(1, 2, 2, 2)));
+        clip.SetCurve("", typeof(GameObject), "active", new AnimationCurve(new Keyframe(0, 0.0015f)));
+        clip.SetCurve("", typeof(GameObject), "precise", new AnimationCurve(new Keyframe(0, 0.5f), new Keyframe(1, 0.5f)));
+        clip.SetCurve("", typeof(GameObject), "count", new AnimationCurve(new Keyframe(0, 7), new Keyframe(1, 7)));
+        clip.SetCurve("", typeof(GameObject), "inner.weight", new AnimationCurve(new Keyframe(0, 4), new Keyframe(1, 4)));
+
+        PlayableGraph graph = PlayableGraph.Create();
+        graph.SetTimeUpdateMode(3);
+        ScriptPlayable<AnimatedFieldsProbe> playable = ScriptPlayable<AnimatedFieldsProbe>.Create(graph);
+        ScriptPlayableOutput.Create(graph, "fields");
+        graph.GetOutput(0).SetSourcePlayable(playable);
+        playable.SetAnimatedProperties(clip);
+        AnimatedFieldsProbe fields = playable.GetBehaviour();
+        Check.Equal(0.0f, fields.speed, "nothing written before the first pass");
+
+        graph.Evaluate(0.25f);
+        Check.Equal(0.5f, fields.speed, "a float field at the playable's time");
+        Check.Equal(true, fields.active, "a boolean of one key just above the threshold");
+        Check.Equal(0.5, fields.precise, "a double field");
+        Check.Equal(0, fields.count, "an int field is not driven");
+        Check.Equal(4.0f, fields.inner.weight, "a field inside a value-type field");
+        Check.Equal(0, fields.inner.before, "the value type's other field");
+
+        playable.SetAnimatedProperties(null);
+        fields.speed = 9.0f;
+        graph.Evaluate(0.25f);
+        Check.Equal(9.0f, fields.speed, "a null clip drops the driven fields");
+
+        // A playable without a behaviour has nothing to drive.
+        Playable plain = Playable.Create(graph);
+        plain.SetAnimatedProperties(clip);
+        playable.SetAnimatedProperties(clip);
+        graph.Destroy();
+        Object.Destroy(clip);
     }
 
     static void CheckPlayables()
