@@ -22,6 +22,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/SampleGame/Tests/SampleGamePlayerLog.h"
 #include "Tests/TestPaths.h"
@@ -605,6 +606,26 @@ TEST_F(SampleGameScriptTest, TheParticleLevelsScriptMadeSystemsReadBackTheWorked
              "Sub-emitters must be children"})
         EXPECT_EQ(log.find(refused), std::string::npos) << refused << "\n" << log;
     EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
+
+    // The simulation and the read-back split their work over the job workers, whose count follows
+    // the processors the player may run on: one processor (no worker jobs in parallel) and four
+    // (three workers) must log the same particles to the last digit.
+    std::vector<std::vector<std::string>> pinnedLines;
+    for (int processors : {1, 4})
+    {
+        const std::string launcher = PinToAllowedProcessors(processors);
+        if (launcher.empty())
+            continue;
+        const std::string folder = scratch.Path();
+        const ProgramRun pinned = RunProgram("HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 120 " + launcher +
+            "'" + folder + "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/pinned.log'");
+        const std::string pinnedLog = ReadSampleGameFile(folder + "/pinned.log");
+        ASSERT_EQ(pinned.waitStatus, 0) << launcher << pinned.output << pinnedLog;
+        pinnedLines.push_back(SampleGameLinesStartingWith(pinnedLog, "ps "));
+    }
+    std::vector<std::string> allLines = SampleGameLinesStartingWith(log, "ps ");
+    for (const std::vector<std::string>& pinned : pinnedLines)
+        EXPECT_EQ(pinned, allLines);
 }
 
 // The animation level's stored clip as the level's file holds it: the test reads the packed
