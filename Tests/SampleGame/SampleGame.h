@@ -222,7 +222,8 @@ struct SampleGameOptions
     /// simulating Fx 1.01 s from a restart and "ps count=0 paused=True" after 3 s more, then plays
     /// both again for kSampleGameParticleProbeFrames frames of 1/60 s, pauses them and logs every
     /// particle of both as "ps particle SYSTEM I pos=... vel=... size=... rot=... color=..." and
-    /// each renderer's settings as "ps renderer SYSTEM mode=... lengthScale=... velocityScale=...".
+    /// each renderer's settings as "ps renderer SYSTEM count=N mode=... lengthScale=... velocityScale=...",
+    /// and writes the same lines (Fx's, then Streaks') to "Particles.txt" in the data folder.
     /// Unlike the stored systems above, nothing of particles is written into the scene.
     bool withParticles = false;
 };

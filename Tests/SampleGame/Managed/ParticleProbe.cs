@@ -3,8 +3,9 @@
 // particles out of a cone), both seeded so every run gives the same particles. It simulates Fx
 // from a restart and logs what a script reads back, then plays both again for a fixed count of
 // 1/60 s frames, pauses them and logs every particle and each renderer's settings, so the test
-// can draw the same quads itself.
+// can draw the same quads itself; the same lines go to "Particles.txt" in the data folder.
 using System.Globalization;
+using System.Text;
 using QueltEngine;
 
 public class ParticleProbe : MonoBehaviour
@@ -88,24 +89,32 @@ public class ParticleProbe : MonoBehaviour
         m_Done = true;
         m_Fx.Pause();
         m_Streaks.Pause();
-        LogParticles("Fx", m_Fx);
-        LogParticles("Streaks", m_Streaks);
+        StringBuilder records = new StringBuilder();
+        LogParticles("Fx", m_Fx, records);
+        LogParticles("Streaks", m_Streaks, records);
+        System.IO.File.WriteAllText(Application.dataPath + "/Particles.txt", records.ToString());
         Player.ReleaseQuit();
     }
 
-    static void LogParticles(string name, ParticleSystem system)
+    static void Record(string line, StringBuilder records)
+    {
+        Debug.Log(line);
+        records.Append(line).Append('\n');
+    }
+
+    static void LogParticles(string name, ParticleSystem system, StringBuilder records)
     {
         ParticleSystem.Particle[] particles = new ParticleSystem.Particle[system.particleCount];
         int count = system.GetParticles(particles);
         for (int i = 0; i < count; ++i)
         {
             Color32 color = particles[i].GetCurrentColor(system);
-            Debug.Log("ps particle " + name + " " + i + " pos=" + Exact(particles[i].position) + " vel="
+            Record("ps particle " + name + " " + i + " pos=" + Exact(particles[i].position) + " vel="
                 + Exact(particles[i].velocity) + " size=" + Exact(particles[i].GetCurrentSize(system)) + " rot="
-                + Exact(particles[i].rotation) + " color=" + color.r + " " + color.g + " " + color.b + " " + color.a);
+                + Exact(particles[i].rotation) + " color=" + color.r + " " + color.g + " " + color.b + " " + color.a, records);
         }
         ParticleSystemRenderer renderer = system.GetComponent<ParticleSystemRenderer>();
-        Debug.Log("ps renderer " + name + " count=" + count + " mode=" + renderer.renderMode + " lengthScale="
-            + Exact(renderer.lengthScale) + " velocityScale=" + Exact(renderer.velocityScale));
+        Record("ps renderer " + name + " count=" + count + " mode=" + renderer.renderMode + " lengthScale="
+            + Exact(renderer.lengthScale) + " velocityScale=" + Exact(renderer.velocityScale), records);
     }
 }

@@ -626,6 +626,16 @@ TEST_F(SampleGameScriptTest, TheParticleLevelsScriptMadeSystemsReadBackTheWorked
     std::vector<std::string> allLines = SampleGameLinesStartingWith(log, "ps ");
     for (const std::vector<std::string>& pinned : pinnedLines)
         EXPECT_EQ(pinned, allLines);
+
+    // The records file holds the read-back lines, one a line, for the frame references to draw.
+    std::vector<std::string> recorded = SampleGameLinesStartingWith(log, "ps particle ");
+    const std::vector<std::string> renderers = SampleGameLinesStartingWith(log, "ps renderer ");
+    recorded.insert(recorded.begin() + 7, renderers[0]);
+    recorded.push_back(renderers[1]);
+    std::string expectedFile;
+    for (const std::string& line : recorded)
+        expectedFile += line + "\n";
+    EXPECT_EQ(ReadSampleGameFile(scratch.Path() + "/QueltPlayer_Data/Particles.txt"), expectedFile);
 }
 
 // The animation level's stored clip as the level's file holds it: the test reads the packed
