@@ -143,6 +143,8 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
     }
     if (options.withAnimation)
         classes.push_back("AnimProbe");
+    if (options.withParticles)
+        classes.push_back("ParticleProbe");
     // The GI level's script runs its own frames in place of the Player's, which quits too soon.
     if (options.withGI)
         classes = {"GIRoom"};

@@ -216,7 +216,20 @@ struct SampleGameOptions
     /// "Burst Particles", three bursts of kSampleGameParticleBurstCount at 0, 0.5 and 1 s of a 2 s
     /// loop. The particle renderer draws nothing yet, so the frame is the one without them.
     bool withParticleSystems = false;
+    /// The particle script level: with scripts, the "ParticleProbe" script makes two systems at run
+    /// time with AddComponent ("Fx", a burst of 7 billboards, and "Streaks", 40 stretched particles
+    /// from a cone), both seeded 12345; it logs "ps count=7 z=4.9000 remain=1.0200" after
+    /// simulating Fx 1.01 s from a restart and "ps count=0 paused=True" after 3 s more, then plays
+    /// both again for kSampleGameParticleProbeFrames frames of 1/60 s, pauses them and logs every
+    /// particle of both as "ps particle SYSTEM I pos=... vel=... size=... rot=... color=..." and
+    /// each renderer's settings as "ps renderer SYSTEM count=N mode=... lengthScale=... velocityScale=...",
+    /// and writes the same lines (Fx's, then Streaks') to "Particles.txt" in the data folder.
+    /// Unlike the stored systems above, nothing of particles is written into the scene.
+    bool withParticles = false;
 };
+
+/// The frames the particle script level's systems play, at 1/60 s, before they are read back.
+constexpr int kSampleGameParticleProbeFrames = 30;
 
 /// The particle level's GameObjects: their names, places, the first's path ID in the first scene's
 /// file (the other objects follow it) and the bursts' count.

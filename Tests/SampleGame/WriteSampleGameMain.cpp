@@ -1,7 +1,7 @@
 // The build's tool that writes the sample game beside the player:
 //
 //     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]
-//                           [--playables] [--animation]
+//                           [--playables] [--animation] [--particles]
 //                           [--company NAME] [--product NAME] [--export-table FILE]
 //                           [--pipeline ASSEMBLY NAMESPACE.CLASS]
 //
@@ -24,7 +24,7 @@ namespace
 {
 constexpr const char* kSampleGameWriterUsage =
     "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]"
-    " [--playables] [--animation]"
+    " [--playables] [--animation] [--particles]"
     " [--company NAME]"
     " [--product NAME] [--export-table FILE] [--pipeline ASSEMBLY NAMESPACE.CLASS]\n";
 
@@ -55,6 +55,12 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.withPlayables = true;
         else if (std::strcmp(argument, "--animation") == 0)
             options.withAnimation = true;
+        // The particle level is its script's alone: it comes with the scripts.
+        else if (std::strcmp(argument, "--particles") == 0)
+        {
+            options.withParticles = true;
+            options.withScripts = true;
+        }
         else if (std::strcmp(argument, "--company") == 0 && hasValue)
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)

@@ -22,6 +22,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/SampleGame/Tests/SampleGamePlayerLog.h"
 #include "Tests/TestPaths.h"
@@ -98,7 +99,7 @@ protected:
     template<class Change>
     void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log,
         bool withTerrain = false, bool withTilemap = false, bool withNavigation = false, bool withPlayables = false,
-        bool withAnimation = false)
+        bool withAnimation = false, bool withParticles = false)
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
@@ -109,6 +110,7 @@ protected:
         options.withNavigation = withNavigation;
         options.withPlayables = withPlayables;
         options.withAnimation = withAnimation;
+        options.withParticles = withParticles;
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
         change(folder + "/QueltPlayer_Data");
@@ -508,6 +510,132 @@ TEST_F(SampleGameScriptTest, TheAnimationLevelsRunTimeClipPosesItsCubeWhereTheKe
     const std::vector<std::string> expectedMessages = {"no boot config - using default values",
         "Framerate of 0 or less is not allowed", "Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips"};
     EXPECT_EQ(SampleGameEngineMessages(log), expectedMessages) << log;
+}
+
+// The particle level's probe (Tests/SampleGame/Managed/ParticleProbe.cs) makes its two systems
+// at run time. Fx's read-back after 1.01 s of fixed steps and after 3 s more is the worked case of
+// the simulation; the records after the played frames must be straight flights at the start speed
+// from the emitter (Fx) or from the cone's base circle (radius 1), all of one age.
+struct ParticleProbeRecord
+{
+    std::string system;
+    double position[3];
+    double velocity[3];
+    double size;
+    double rotation;
+    int color[4];
+};
+
+bool ReadParticleProbeRecord(const std::string& line, ParticleProbeRecord& record)
+{
+    char system[32] = {};
+    int index = 0;
+    const int read = std::sscanf(line.c_str(),
+        "ps particle %31s %d pos=%lf %lf %lf vel=%lf %lf %lf size=%lf rot=%lf color=%d %d %d %d", system, &index,
+        &record.position[0], &record.position[1], &record.position[2], &record.velocity[0], &record.velocity[1],
+        &record.velocity[2], &record.size, &record.rotation, &record.color[0], &record.color[1], &record.color[2],
+        &record.color[3]);
+    record.system = system;
+    return read == 14;
+}
+
+TEST_F(SampleGameScriptTest, TheParticleLevelsScriptMadeSystemsReadBackTheWorkedCaseAndFlyStraightFromTheirShapes)
+{
+    ScratchFolder scratch("QueltSampleGameParticles");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, false, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "ps count="),
+        (std::vector<std::string>{"ps count=7 z=4.9000 remain=1.0200", "ps count=0 paused=True"}))
+        << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "ps renderer "),
+        (std::vector<std::string>{"ps renderer Fx count=7 mode=Billboard lengthScale=2 velocityScale=0",
+            "ps renderer Streaks count=40 mode=Stretch lengthScale=2 velocityScale=0.1"}))
+        << log;
+
+    const std::vector<std::string> lines = SampleGameLinesStartingWith(log, "ps particle ");
+    ASSERT_EQ(lines.size(), 47u) << log;
+    std::vector<ParticleProbeRecord> records(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_TRUE(ReadParticleProbeRecord(lines[i], records[i])) << lines[i];
+    // Every particle left in the same burst: Fx's first gives the age all share, a whole number
+    // of the played 1/60 s frames.
+    const double age = records[0].position[2] / 5.0;
+    const double frames = age * 60.0;
+    EXPECT_NEAR(frames, std::round(frames), 1e-3) << lines[0];
+    EXPECT_GE(std::round(frames), kSampleGameParticleProbeFrames - 1) << lines[0];
+    EXPECT_LE(std::round(frames), kSampleGameParticleProbeFrames) << lines[0];
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const ParticleProbeRecord& r = records[i];
+        EXPECT_EQ(r.system, i < 7 ? "Fx" : "Streaks") << lines[i];
+        const double speed = std::sqrt(r.velocity[0] * r.velocity[0] + r.velocity[1] * r.velocity[1] +
+            r.velocity[2] * r.velocity[2]);
+        EXPECT_NEAR(speed, 5.0, 1e-4) << lines[i];
+        double start[3];
+        for (int axis = 0; axis < 3; ++axis)
+            start[axis] = r.position[axis] - r.velocity[axis] * age;
+        EXPECT_NEAR(start[2], 0.0, 1e-4) << lines[i];
+        const double radius = std::sqrt(start[0] * start[0] + start[1] * start[1]);
+        if (i < 7)
+        {
+            EXPECT_NEAR(radius, 0.0, 1e-4) << lines[i];
+            EXPECT_NEAR(r.velocity[2], 5.0, 1e-4) << lines[i];
+        }
+        else
+        {
+            EXPECT_LE(radius, 1.0 + 1e-4) << lines[i];
+            // Out of the cone's 25 degree opening, away from its axis as the start point is.
+            EXPECT_GE(r.velocity[2], 5.0 * std::cos(25.0 * 3.14159265358979 / 180.0) - 1e-4) << lines[i];
+            EXPECT_GE(r.velocity[0] * start[0] + r.velocity[1] * start[1], -1e-4) << lines[i];
+        }
+        EXPECT_EQ(r.size, 1.0) << lines[i];
+        EXPECT_EQ(r.rotation, 0.0) << lines[i];
+        EXPECT_EQ(std::vector<int>(r.color, r.color + 4), (std::vector<int>{255, 255, 255, 255})) << lines[i];
+    }
+    // Streaks are seeded: no two share a direction.
+    for (size_t i = 7; i < records.size(); ++i)
+        for (size_t j = i + 1; j < records.size(); ++j)
+            EXPECT_FALSE(records[i].velocity[0] == records[j].velocity[0] && records[i].velocity[1] == records[j].velocity[1])
+                << lines[i] << "\n" << lines[j];
+    for (const char* refused : {"Unexpected Particle System vertex stream", "Callback registration failed",
+             "Sub-emitters must be children"})
+        EXPECT_EQ(log.find(refused), std::string::npos) << refused << "\n" << log;
+    EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
+
+    // The simulation and the read-back split their work over the job workers, whose count follows
+    // the processors the player may run on: one processor (no worker jobs in parallel) and four
+    // (three workers) must log the same particles to the last digit.
+    std::vector<std::vector<std::string>> pinnedLines;
+    for (int processors : {1, 4})
+    {
+        const std::string launcher = PinToAllowedProcessors(processors);
+        if (launcher.empty())
+            continue;
+        const std::string folder = scratch.Path();
+        const ProgramRun pinned = RunProgram("HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 120 " + launcher +
+            "'" + folder + "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/pinned.log'");
+        const std::string pinnedLog = ReadSampleGameFile(folder + "/pinned.log");
+        ASSERT_EQ(pinned.waitStatus, 0) << launcher << pinned.output << pinnedLog;
+        pinnedLines.push_back(SampleGameLinesStartingWith(pinnedLog, "ps "));
+    }
+    std::vector<std::string> allLines = SampleGameLinesStartingWith(log, "ps ");
+    for (const std::vector<std::string>& pinned : pinnedLines)
+        EXPECT_EQ(pinned, allLines);
+
+    // The records file holds the read-back lines, one a line, for the frame references to draw.
+    std::vector<std::string> recorded = SampleGameLinesStartingWith(log, "ps particle ");
+    const std::vector<std::string> renderers = SampleGameLinesStartingWith(log, "ps renderer ");
+    recorded.insert(recorded.begin() + 7, renderers[0]);
+    recorded.push_back(renderers[1]);
+    std::string expectedFile;
+    for (const std::string& line : recorded)
+        expectedFile += line + "\n";
+    EXPECT_EQ(ReadSampleGameFile(scratch.Path() + "/QueltPlayer_Data/Particles.txt"), expectedFile);
 }
 
 // The animation level's stored clip as the level's file holds it: the test reads the packed
