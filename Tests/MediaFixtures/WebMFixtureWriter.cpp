@@ -411,3 +411,57 @@ WebMFixture WriteWebMFixture(const WebMFixtureOptions& options)
     Element(out, 0x18538067, segment);
     return fixture;
 }
+
+std::vector<float> DecodeVorbisFixture(const VorbisFixture& vorbis, size_t firstPacket, int* channels, int* rate)
+{
+    std::vector<float> decoded;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    bool headers = true;
+    for (int index = 0; index < 3 && headers; ++index)
+    {
+        ogg_packet packet = {};
+        packet.packet = const_cast<unsigned char*>(vorbis.headers[index].data());
+        packet.bytes = static_cast<long>(vorbis.headers[index].size());
+        packet.b_o_s = index == 0;
+        packet.packetno = index;
+        headers = vorbis_synthesis_headerin(&info, &comment, &packet) == 0;
+    }
+    if (channels != nullptr)
+        *channels = headers ? info.channels : 0;
+    if (rate != nullptr)
+        *rate = headers ? static_cast<int>(info.rate) : 0;
+    if (headers)
+    {
+        vorbis_dsp_state dsp;
+        vorbis_synthesis_init(&dsp, &info);
+        vorbis_block block;
+        vorbis_block_init(&dsp, &block);
+        for (size_t index = firstPacket; index < vorbis.packets.size(); ++index)
+        {
+            const std::vector<uint8_t>& bytes = vorbis.packets[index];
+            ogg_packet packet = {};
+            packet.packet = const_cast<unsigned char*>(bytes.data());
+            packet.bytes = static_cast<long>(bytes.size());
+            packet.packetno = static_cast<ogg_int64_t>(index + 3);
+            if (vorbis_synthesis(&block, &packet) != 0 || vorbis_synthesis_blockin(&dsp, &block) != 0)
+                continue;
+            float** pcm = nullptr;
+            int frames = 0;
+            while ((frames = vorbis_synthesis_pcmout(&dsp, &pcm)) > 0)
+            {
+                for (int frame = 0; frame < frames; ++frame)
+                    for (int channel = 0; channel < info.channels; ++channel)
+                        decoded.push_back(pcm[channel][frame]);
+                vorbis_synthesis_read(&dsp, frames);
+            }
+        }
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return decoded;
+}

@@ -64,6 +64,9 @@ struct VorbisFixture
 
 /// Encodes the tone; commentPadding adds a comment of that many characters to the comment header.
 VorbisFixture EncodeVorbisFixture(int channels, int rate, double seconds, size_t commentPadding = 0);
+/// libvorbis's own decode of the stream's packets from `firstPacket` on, interleaved, with its
+/// channel count and rate; empty (and 0, 0) when its headers are refused.
+std::vector<float> DecodeVorbisFixture(const VorbisFixture& vorbis, size_t firstPacket = 0, int* channels = nullptr, int* rate = nullptr);
 /// The Matroska codec-private block of three Vorbis headers: a count byte of 2, the Xiph-laced
 /// sizes of the first two, the three headers.
 std::vector<uint8_t> LaceVorbisCodecPrivate(const std::vector<uint8_t>& identification, const std::vector<uint8_t>& comment,

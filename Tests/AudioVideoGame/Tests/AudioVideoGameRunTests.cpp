@@ -248,59 +248,6 @@ double ToneAmplitude(const std::vector<float>& stereo, size_t firstFrame, size_t
     return 2.0 * std::sqrt(real * real + imaginary * imaginary) / double(frames);
 }
 
-// libvorbis's own decode of a stream's packets, interleaved; empty when its headers are refused.
-std::vector<float> DecodeVorbisPackets(const VorbisFixture& vorbis, int& channels, int& rate)
-{
-    std::vector<float> decoded;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    bool headers = true;
-    for (int index = 0; index < 3 && headers; ++index)
-    {
-        ogg_packet packet = {};
-        packet.packet = const_cast<unsigned char*>(vorbis.headers[index].data());
-        packet.bytes = static_cast<long>(vorbis.headers[index].size());
-        packet.b_o_s = index == 0;
-        packet.packetno = index;
-        headers = vorbis_synthesis_headerin(&info, &comment, &packet) == 0;
-    }
-    channels = headers ? info.channels : 0;
-    rate = headers ? static_cast<int>(info.rate) : 0;
-    if (headers)
-    {
-        vorbis_dsp_state dsp;
-        vorbis_synthesis_init(&dsp, &info);
-        vorbis_block block;
-        vorbis_block_init(&dsp, &block);
-        ogg_int64_t number = 3;
-        for (const std::vector<uint8_t>& bytes : vorbis.packets)
-        {
-            ogg_packet packet = {};
-            packet.packet = const_cast<unsigned char*>(bytes.data());
-            packet.bytes = static_cast<long>(bytes.size());
-            packet.packetno = number++;
-            if (vorbis_synthesis(&block, &packet) != 0 || vorbis_synthesis_blockin(&dsp, &block) != 0)
-                continue;
-            float** pcm = nullptr;
-            int frames = 0;
-            while ((frames = vorbis_synthesis_pcmout(&dsp, &pcm)) > 0)
-            {
-                for (int frame = 0; frame < frames; ++frame)
-                    for (int channel = 0; channel < info.channels; ++channel)
-                        decoded.push_back(pcm[channel][frame]);
-                vorbis_synthesis_read(&dsp, frames);
-            }
-        }
-        vorbis_block_clear(&block);
-        vorbis_dsp_clear(&dsp);
-    }
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return decoded;
-}
-
 // What the mixer plays of a stereo track fed through a source's sample provider. The provider's
 // "Video Audio" generator is a stream at the track's rate whose frames are the ring's as the mixer
 // found them, silence wherever the ring had run dry; its channel plays that stream through the
@@ -659,7 +606,7 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
     }
     int channels = 0;
     int trackRate = 0;
-    const std::vector<float> track = DecodeVorbisPackets(vorbis, channels, trackRate);
+    const std::vector<float> track = DecodeVorbisFixture(vorbis, 0, &channels, &trackRate);
     ASSERT_EQ(channels, 2);
     ASSERT_EQ(trackRate, kAudioVideoGameVideoAudioRate);
     // Only a presented frame's audio is written: where a slow machine's clock skipped a frame, the

@@ -15,49 +15,6 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-// What libvorbis itself decodes from the headers and packets, interleaved.
-std::vector<float> DecodeDirectly(const VorbisFixture& encoded, size_t firstPacket)
-{
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    for (int i = 0; i < 3; ++i)
-    {
-        ogg_packet packet = {};
-        packet.packet = const_cast<unsigned char*>(encoded.headers[i].data());
-        packet.bytes = static_cast<long>(encoded.headers[i].size());
-        packet.b_o_s = i == 0;
-        packet.packetno = i;
-        EXPECT_EQ(0, vorbis_synthesis_headerin(&info, &comment, &packet));
-    }
-    vorbis_dsp_state dsp;
-    vorbis_synthesis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    std::vector<float> samples;
-    for (size_t i = firstPacket; i < encoded.packets.size(); ++i)
-    {
-        ogg_packet packet = {};
-        packet.packet = const_cast<unsigned char*>(encoded.packets[i].data());
-        packet.bytes = static_cast<long>(encoded.packets[i].size());
-        packet.packetno = static_cast<ogg_int64_t>(i + 3);
-        if (vorbis_synthesis(&block, &packet) == 0)
-            vorbis_synthesis_blockin(&dsp, &block);
-        float** pcm = nullptr;
-        const int frames = vorbis_synthesis_pcmout(&dsp, &pcm);
-        for (int s = 0; s < frames; ++s)
-            for (int c = 0; c < info.channels; ++c)
-                samples.push_back(pcm[c][s]);
-        vorbis_synthesis_read(&dsp, frames);
-    }
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return samples;
-}
-
 std::vector<float> DecodeThroughTrack(WebMAudioTrack& track, const VorbisFixture& encoded, size_t first, size_t last)
 {
     for (size_t i = first; i < last; ++i)
@@ -167,7 +124,7 @@ TEST(WebMAudioTrackTests, DecodedSamplesEqualLibvorbisDecodingTheSamePackets)
         const Bytes block = LaceVorbisCodecPrivate(encoded.headers[0], encoded.headers[1], encoded.headers[2]);
         WebMAudioTrack track;
         ASSERT_TRUE(track.Init(1, block.data(), block.size(), core::string()));
-        const std::vector<float> expected = DecodeDirectly(encoded, 0);
+        const std::vector<float> expected = DecodeVorbisFixture(encoded, 0);
         ASSERT_GT(expected.size(), 40000u * channels);
 
         // Taken in two parts, the samples continue where the first part ended.
@@ -193,7 +150,7 @@ TEST(WebMAudioTrackTests, RestartDropsPendingSamplesAndDecodesAsAFreshDecoder)
     track.Restart();
     EXPECT_EQ(0u, track.GetPendingSampleCount());
     const std::vector<float> afterSeek = DecodeThroughTrack(track, encoded, seekPacket, encoded.packets.size());
-    ExpectSamplesNear(DecodeDirectly(encoded, seekPacket), afterSeek);
+    ExpectSamplesNear(DecodeVorbisFixture(encoded, seekPacket), afterSeek);
 }
 
 TEST(WebMAudioTrackTests, TakingSamplesSwapsArraysWithoutCopying)
