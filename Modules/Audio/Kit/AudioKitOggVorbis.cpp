@@ -83,10 +83,12 @@ FMOD_RESULT DecodeAudioKitOggVorbis(AudioKitFile& file, AudioKitOggVorbisSound& 
         sound.channels = info->channels;
         sound.frequency = static_cast<int>(info->rate);
         const size_t channels = static_cast<size_t>(sound.channels);
-        // The total the headers promise only sizes the first block; the decode decides.
+        // The total the headers promise only sizes the first block; the decode decides. One frame
+        // more lets a sample keep the block as its frames (with the frame it interpolates past the
+        // end) instead of copying it.
         const ogg_int64_t promised = ov_pcm_total(&vorbis, -1);
-        size_t wanted = promised > 0 && static_cast<uint64_t>(promised) * channels <= kAudioKitOggMaxSamples
-            ? static_cast<size_t>(promised) * channels
+        size_t wanted = promised > 0 && (static_cast<uint64_t>(promised) + 1) * channels <= kAudioKitOggMaxSamples
+            ? (static_cast<size_t>(promised) + 1) * channels
             : 4096 * channels;
         int section = 0;
         for (;;)

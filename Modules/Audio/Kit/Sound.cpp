@@ -139,6 +139,7 @@ FMOD_RESULT Sound::OpenOggVorbis()
     m_MemoryBytes = decoded.count * sizeof(float);
     if (m_MemoryBytes > UINT32_MAX)
         return FMOD_ERR_MEMORY;
+    m_MemoryCapacity = decoded.capacity * sizeof(float);
     m_Memory = reinterpret_cast<uint8_t*>(decoded.TakeSamples());
     m_Info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     m_Info.numchannels = decoded.channels;
@@ -151,6 +152,7 @@ FMOD_RESULT Sound::OpenOggVorbis()
         AudioKitFree(m_Memory, FMOD_MEMORY_SAMPLEDATA, "decoded sound");
         m_Memory = nullptr;
         m_MemoryBytes = 0;
+        m_MemoryCapacity = 0;
     }
     return result;
 }
@@ -259,6 +261,22 @@ FMOD_RESULT Sound::Open()
     }
     // One frame more than a block holds the frame before the block for interpolation.
     const size_t floats = static_cast<size_t>(m_DecodeFrames + 1) * static_cast<size_t>(m_Channels);
+    if (!IsStream() && m_Memory != nullptr && m_Info.format == FMOD_SOUND_FORMAT_PCMFLOAT &&
+        m_MemoryCapacity == floats * sizeof(float) && m_MemoryBytes == m_LengthFrames * frameBytes)
+    {
+        // A decoded Ogg Vorbis sample's block is its frames already: keeping it spares a second
+        // block as large as the sound and the copy into it.
+        m_Frames = reinterpret_cast<float*>(m_Memory);
+        m_Memory = nullptr;
+        m_MemoryBytes = 0;
+        m_MemoryCapacity = 0;
+        m_Previous = m_Frames + static_cast<size_t>(m_DecodeFrames) * static_cast<size_t>(m_Channels);
+        memset(m_Previous, 0, static_cast<size_t>(m_Channels) * sizeof(float));
+        if (m_LoopEnd == 0)
+            m_LoopEnd = static_cast<unsigned int>(std::min<uint64_t>(m_LengthFrames - 1, UINT32_MAX));
+        m_DecodedFrames = m_DecodeFrames;
+        return FMOD_OK;
+    }
     m_RawBytes = static_cast<size_t>(m_DecodeFrames) * frameBytes;
     m_Raw = static_cast<uint8_t*>(AudioKitAllocate(m_RawBytes, FMOD_MEMORY_STREAM_DECODE, "sound data"));
     m_Frames = static_cast<float*>(AudioKitAllocate(floats * sizeof(float), FMOD_MEMORY_SAMPLEDATA, "sound frames"));

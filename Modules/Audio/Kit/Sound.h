@@ -173,6 +173,8 @@ private:
     /// Frames decoded at open, which the sound reads as it would a file.
     uint8_t* m_Memory = nullptr;
     size_t m_MemoryBytes = 0;
+    /// Bytes of the block behind `m_Memory` when it holds decoded floats a sample may keep as its frames.
+    size_t m_MemoryCapacity = 0;
     size_t m_MemoryPosition = 0;
     unsigned int m_LoopStart = 0;
     unsigned int m_LoopEnd = 0;
