@@ -11,14 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
 #include "Runtime/Animation/Optimization/TransformHierarchyOptimization.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Geometry/BoneWeights4.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshUpdateSystem.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
@@ -39,6 +43,19 @@ public:
     Transform* root = nullptr;
     const Avatar* avatar = nullptr;
     int rebuilds = 0;
+};
+
+// The one field of an Animator that its transform optimisation changes, as a file stores it.
+struct StoredHierarchyFlag
+{
+    bool m_HasTransformHierarchy = false;
+    static const char* GetTypeString() { return "Animator"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy");
+        transfer.Align();
+    }
 };
 
 class TransformHierarchyOptimizationTest : public AnimationHierarchyTest
@@ -334,4 +351,36 @@ TEST_F(TransformHierarchyOptimizationTest, NothingHappensWithoutAnOptimizableAni
         EXPECT_TRUE(animator.hasHierarchy) << row;
         EXPECT_EQ(m_Bones[0]->GetParent(), m_Root) << row;
     }
+}
+
+TEST_F(TransformHierarchyOptimizationTest, TheModuleMapsEveryBoneOfTheRendererIntoTheSkeletonOfAnOptimisedAnimator)
+{
+    InitializeAnimationModule();
+    dynamic_array<core::string> exposed(kMemTempAlloc);
+    exposed.push_back(core::string("Bone2"));
+    ForgetDestroyedBones();
+    OptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr(), exposed);
+    ASSERT_FALSE(m_Animator.hasHierarchy);
+
+    // The tree's Animator cannot optimise itself yet: a stored flag gives it the optimised state.
+    Animator& animator = *AddComponent<Animator>(*m_Root);
+    StoredHierarchyFlag flag;
+    const StoredObject stored = StoreObject(flag);
+    ReadTypeChecked(stored.tree, stored.bytes, animator, 0, nullptr, "Animator");
+    ASSERT_FALSE(animator.GetHasTransformHierarchy());
+    animator.SetAvatar(m_Avatar);
+
+    const dynamic_array<uint32_t>& hashes = m_Mesh->GetBoneNameHashes();
+    const Skeleton& skeleton = *m_Avatar->GetAvatarConstant()->m_AvatarSkeleton.Get();
+    std::vector<uint16_t> out(hashes.size(), 0xFFFF);
+    EXPECT_TRUE(GetAnimationModuleInterface().MapNameHashesToSkeletonIndices(animator, hashes.data(),
+        int32_t(hashes.size()), out.data()));
+    for (size_t i = 0; i < hashes.size(); ++i)
+    {
+        EXPECT_NE(out[i], 0xFFFF) << "bone " << i;
+        EXPECT_EQ(int32_t(out[i]), skeleton.FindNodeIndex(hashes[i])) << "bone " << i;
+        EXPECT_NE(out[i], 0) << "bone " << i << " is not the root node";
+    }
+    animator.SetAvatar(nullptr);
+    CleanupAnimationModule();
 }
