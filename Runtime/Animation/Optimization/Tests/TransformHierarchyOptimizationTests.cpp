@@ -4,6 +4,7 @@
 // hangs two vertices on each bone, weighted between it and the next one, with bind poses of a
 // straight unrotated chain, so the skinned shape depends on every bone's pose.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
+#include "Runtime/Animation/Optimization/Tests/SkinPoseFixture.h"
 #include "Runtime/Animation/Optimization/TransformHierarchyOptimization.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
@@ -381,6 +383,67 @@ TEST_F(TransformHierarchyOptimizationTest, TheModuleMapsEveryBoneOfTheRendererIn
         EXPECT_EQ(int32_t(out[i]), skeleton.FindNodeIndex(hashes[i])) << "bone " << i;
         EXPECT_NE(out[i], 0) << "bone " << i << " is not the root node";
     }
+    animator.SetAvatar(nullptr);
+    CleanupAnimationModule();
+}
+
+// The renderer's binding case with this module installed: once the hierarchy is optimised away the
+// renderer finds the Animator above it, maps its bones into the avatar's skeleton, and its CPU
+// skinning takes the matrices the module's pose job makes of the Animator's pose.
+TEST_F(TransformHierarchyOptimizationTest, AnOptimisedRendererIsSkinnedFromTheAnimatorsPose)
+{
+    InitializeAnimationModule();
+    dynamic_array<core::string> exposed(kMemTempAlloc);
+    exposed.push_back(core::string("Bone2"));
+    ForgetDestroyedBones();
+    OptimizeTransformHierarchy(m_Animator, *m_Root->GetGameObjectPtr(), exposed);
+    ASSERT_TRUE(m_Renderer->GetBones().empty());
+
+    Animator& animator = *AddComponent<Animator>(*m_Root);
+    StoredHierarchyFlag flag;
+    const StoredObject stored = StoreObject(flag);
+    ReadTypeChecked(stored.tree, stored.bytes, animator, 0, nullptr, "Animator");
+    animator.SetAvatar(m_Avatar);
+    const Skeleton& skeleton = *m_Avatar->GetAvatarConstant()->m_AvatarSkeleton.Get();
+    SkinPoseFixture pose(skeleton.m_Count);
+
+    Mesh* target = MakeMesh();
+    m_Renderer->BakeMesh(*target);
+    EXPECT_EQ(m_Renderer->GetBoundAnimator(), &animator);
+    // The bake reads the pose for its vertices and again for its bounds; every read is given back.
+    EXPECT_GE(pose.acquired.load(), 1);
+    EXPECT_EQ(pose.released.load(), pose.acquired.load());
+
+    // The bake is in the root bone's node frame: each bone's matrix is that node's inverse pose,
+    // times the bone's node, times its bind pose.
+    const int32_t rootNode = skeleton.FindNodeIndex(m_Mesh->GetRootBoneNameHash());
+    ASSERT_GT(rootNode, 0);
+    std::vector<std::array<double, 16>> skin(kBones);
+    for (int b = 0; b < kBones; ++b)
+    {
+        const int32_t node = skeleton.FindNodeIndex(m_Mesh->GetBoneNameHashes()[b]);
+        ASSERT_GT(node, 0) << b;
+        pose.Expected(uint32_t(node), uint32_t(rootNode), &m_BindPoses[b], skin[b].data());
+    }
+    std::vector<Vector3f> drawn(target->GetVertexCount());
+    target->GetVertices(drawn.data());
+    std::vector<Vector3f> reference;
+    for (size_t v = 0; v < m_Vertices.size(); ++v)
+    {
+        double p[3] = {};
+        for (int k = 0; k < 2; ++k)
+        {
+            const double* m = skin[m_Weights[v].boneIndex[k]].data();
+            const double w = m_Weights[v].weight[k];
+            for (int row = 0; row < 3; ++row)
+                p[row] += w * (m[row] * m_Vertices[v].x + m[4 + row] * m_Vertices[v].y + m[8 + row] * m_Vertices[v].z +
+                                  m[12 + row]);
+        }
+        reference.push_back(Vector3f(float(p[0]), float(p[1]), float(p[2])));
+    }
+    ExpectVerticesNear(drawn, reference, "skinned from the Animator's pose");
+
+    m_Renderer->ClearAnimatorBinding();
     animator.SetAvatar(nullptr);
     CleanupAnimationModule();
 }
