@@ -161,8 +161,8 @@ protected:
             bind.Get(1, 3) = -0.25f * float(i + 1);
             m_BindPoses.push_back(bind);
         }
-        for (uint16_t v = 0; v + 2 < count; ++v)
-            m_Indices.insert(m_Indices.end(), {v, uint16_t(v + 1), uint16_t(v + 2)});
+        for (uint32_t v = 0; v + 2 < count; ++v)
+            m_Indices.insert(m_Indices.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 2)});
         mesh.ResizeVertices(count, 0x01);
         mesh.SetBoneWeights(m_Weights.data(), count);
         mesh.SetVertices(m_Vertices.data(), count);
