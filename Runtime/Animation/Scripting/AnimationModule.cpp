@@ -15,6 +15,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Lighting/Lights/LightAnimatedProperties.h"
 #include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
@@ -45,6 +46,13 @@ public:
     {
         if (AnimationBindingRegistry* registry = GetAnimationBindingRegistry())
             registry->RegisterHandler(type, slot, binder);
+    }
+
+    Object* GetAnimatorOf(Object& gameObject) override
+    {
+        if (!gameObject.IsDerivedFrom(*GameObject::GetClassTypeRecord()))
+            return nullptr;
+        return FindComponentOfType(static_cast<GameObject&>(gameObject), *Animator::GetClassTypeRecord());
     }
 
     bool MapNameHashesToSkeletonIndices(Object& animator, const uint32_t* hashes, int32_t count, uint16_t* out) override
