@@ -19,6 +19,7 @@
 namespace
 {
 TransportManager* g_Global = nullptr;
+TransportManager::GlobalManagerHook g_GlobalHook = nullptr;
 
 uint8_t WorkerCount(const GlobalConfig& global)
 {
@@ -96,6 +97,9 @@ void TransportManager::Init(const GlobalConfig* config)
     g_Global = NewZnet<TransportManager>(config, TransportClock::System());
     if (g_Global == nullptr)
         return;
+    // The player loop's slot is the first thing installed on top of the live manager.
+    if (g_GlobalHook != nullptr)
+        g_GlobalHook(true);
     GetCallbackRegistry().playerPause.Register(&TransportManager::OnPlayerPause);
     SetMultiplayerTransport(g_Global);
 }
@@ -104,10 +108,18 @@ void TransportManager::Shutdown()
 {
     if (g_Global == nullptr)
         return;
+    // The slot goes first, so no frame reaches a manager on its way out.
+    if (g_GlobalHook != nullptr)
+        g_GlobalHook(false);
     SetMultiplayerTransport(nullptr);
     GetCallbackRegistry().playerPause.Unregister(&TransportManager::OnPlayerPause);
     DeleteZnet(g_Global);
     g_Global = nullptr;
+}
+
+void TransportManager::SetGlobalManagerHook(GlobalManagerHook hook)
+{
+    g_GlobalHook = hook;
 }
 
 TransportManager* TransportManager::GetGlobal()

@@ -15,6 +15,7 @@
 #include "Runtime/Networking/Sockets/BroadcastAddresses.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
+#include "Runtime/Networking/Transport/Host/PacketProcessor.h"
 #include "Runtime/Networking/Transport/Host/ReceiveMonitor.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Host/TransportStatistics.h"
@@ -43,6 +44,11 @@ public:
     static void Init(const GlobalConfig* config);
     /// Destroys the global manager; nothing without one.
     static void Shutdown();
+    /// Told with true once Init has made the global manager and with false when Shutdown starts
+    /// on it; the transport's module installs its player-loop slot through it. Null tells nobody.
+    /// Main thread.
+    using GlobalManagerHook = void (*)(bool live);
+    static void SetGlobalManagerHook(GlobalManagerHook hook);
     /// The global manager, or null.
     static TransportManager* GetGlobal();
     /// A global manager exists and is started.
