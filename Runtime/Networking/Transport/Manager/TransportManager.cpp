@@ -157,6 +157,7 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
         return -1;
     }
     host->ServeThroughWorkers(&m_HandOff);
+    host->ShareOutgoingCounters(&m_Outgoing);
     host->SetServingWorker(uint8_t(m_Workers.AssignConnection()));
     // The table gives the host its id before the reactor and the workers can see it.
     const int32_t hostId = m_Table.Add(host);
