@@ -25,6 +25,7 @@
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Networking/Sockets/Socket.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Config/QosTable.h"
 #include "Runtime/Networking/Transport/Host/Connection.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
