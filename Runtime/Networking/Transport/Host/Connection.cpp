@@ -14,6 +14,7 @@
 #include "Runtime/Networking/Transport/Config/CompiledConnectionConfig.h"
 #include "Runtime/Networking/Transport/Config/QosTable.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
+#include "Runtime/Networking/Transport/Host/OutgoingCounters.h"
 #include "Runtime/Networking/Transport/Host/PacketProcessor.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Packets/LibraryVersion.h"
@@ -302,9 +303,12 @@ bool Connection::TakePacket()
 
 void Connection::CountPlaced(const NetMessage& message)
 {
+    const bool complete = message.m_FragmentId == 0 || uint32_t(message.m_FragmentIndex) + 1 == message.m_FragmentCount;
     m_Counters.userBytes += message.m_Length;
-    if (message.m_FragmentId == 0 || uint32_t(message.m_FragmentIndex) + 1 == message.m_FragmentCount)
+    if (complete)
         ++m_Counters.messagesSent;
+    if (OutgoingCounters* shared = m_Host.SharedOutgoingCounters())
+        shared->CountMessage(message.m_Length, complete);
 }
 
 bool Connection::StartPacket(uint32_t now, uint32_t retryWithoutPacket)
@@ -352,9 +356,12 @@ bool Connection::SendPacket(uint32_t now)
     }
     ++m_PacketCounter;
     m_Bandwidth.ChargePacket();
+    const uint32_t overhead = m_Host.Processor().GetFamily() == AF_INET6 ? 48u : 28u;
     ++m_Counters.packetsSent;
     m_Counters.packetBytes += packet->m_Length;
-    m_Counters.fullBytes += packet->m_Length + (m_Host.Processor().GetFamily() == AF_INET6 ? 48u : 28u);
+    m_Counters.fullBytes += packet->m_Length + overhead;
+    if (OutgoingCounters* shared = m_Host.SharedOutgoingCounters())
+        shared->CountPacket(packet->m_Length, overhead);
     m_Packet = nullptr;
     if (const int32_t asked = m_Sendable.exchange(0))
         m_Host.Global().m_ReadyForSend(m_Host.GetHostId(), m_Id, 1, asked);

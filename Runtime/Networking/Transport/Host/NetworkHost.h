@@ -47,6 +47,8 @@ struct HostCounters
     uint32_t droppedBroadcasts = 0;
 };
 
+struct OutgoingCounters;
+
 class NetworkHost : public DatagramRouter, public ReactorHost
 {
 public:
@@ -128,6 +130,10 @@ public:
     /// service lock. Call before the reactor sees the host.
     void ServeThroughWorkers(DatagramRouter* handOff) { m_HandOff = handOff; }
     bool IsServedThroughWorkers() const { return m_HandOff != nullptr; }
+    /// The manager's totals, which every packet and message this host sends adds to as well;
+    /// null for a host on its own.
+    void ShareOutgoingCounters(OutgoingCounters* counters) { m_SharedOutgoing = counters; }
+    OutgoingCounters* SharedOutgoingCounters() const { return m_SharedOutgoing; }
     /// The worker that runs this host's protocol work.
     void SetServingWorker(uint8_t worker) { m_ServingWorker = worker; }
     uint8_t GetServingWorker() const { return m_ServingWorker; }
@@ -256,6 +262,7 @@ private:
     uint32_t m_BroadcastSubversion = 0;
     PacketBufferPool* m_SharedReceivePool = nullptr;
     DatagramRouter* m_HandOff = nullptr;
+    OutgoingCounters* m_SharedOutgoing = nullptr;
     uint8_t m_ServingWorker = 0;
     Mutex m_ServiceLock;
 };

@@ -13,12 +13,14 @@
 #include "Runtime/Networking/Sockets/BroadcastAddresses.h"
 #include "Runtime/Networking/Sockets/Socket.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Host/ConnectionState.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 
 namespace
 {
 TransportManager* g_Global = nullptr;
+TransportManager::GlobalManagerHook g_GlobalHook = nullptr;
 
 uint8_t WorkerCount(const GlobalConfig& global)
 {
@@ -96,6 +98,9 @@ void TransportManager::Init(const GlobalConfig* config)
     g_Global = NewZnet<TransportManager>(config, TransportClock::System());
     if (g_Global == nullptr)
         return;
+    // The player loop's slot is the first thing installed on top of the live manager.
+    if (g_GlobalHook != nullptr)
+        g_GlobalHook(true);
     GetCallbackRegistry().playerPause.Register(&TransportManager::OnPlayerPause);
     SetMultiplayerTransport(g_Global);
 }
@@ -104,10 +109,18 @@ void TransportManager::Shutdown()
 {
     if (g_Global == nullptr)
         return;
+    // The slot goes first, so no frame reaches a manager on its way out.
+    if (g_GlobalHook != nullptr)
+        g_GlobalHook(false);
     SetMultiplayerTransport(nullptr);
     GetCallbackRegistry().playerPause.Unregister(&TransportManager::OnPlayerPause);
     DeleteZnet(g_Global);
     g_Global = nullptr;
+}
+
+void TransportManager::SetGlobalManagerHook(GlobalManagerHook hook)
+{
+    g_GlobalHook = hook;
 }
 
 TransportManager* TransportManager::GetGlobal()
@@ -145,6 +158,7 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
         return -1;
     }
     host->ServeThroughWorkers(&m_HandOff);
+    host->ShareOutgoingCounters(&m_Outgoing);
     host->SetServingWorker(uint8_t(m_Workers.AssignConnection()));
     // The table gives the host its id before the reactor and the workers can see it.
     const int32_t hostId = m_Table.Add(host);

@@ -15,6 +15,8 @@
 #include "Runtime/Networking/Sockets/BroadcastAddresses.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
+#include "Runtime/Networking/Transport/Host/OutgoingCounters.h"
+#include "Runtime/Networking/Transport/Host/PacketProcessor.h"
 #include "Runtime/Networking/Transport/Host/ReceiveMonitor.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Host/TransportStatistics.h"
@@ -43,6 +45,11 @@ public:
     static void Init(const GlobalConfig* config);
     /// Destroys the global manager; nothing without one.
     static void Shutdown();
+    /// Told with true once Init has made the global manager and with false when Shutdown starts
+    /// on it; the transport's module installs its player-loop slot through it. Null tells nobody.
+    /// Main thread.
+    using GlobalManagerHook = void (*)(bool live);
+    static void SetGlobalManagerHook(GlobalManagerHook hook);
     /// The global manager, or null.
     static TransportManager* GetGlobal();
     /// A global manager exists and is started.
@@ -87,6 +94,8 @@ public:
     bool Send(int32_t hostId, uint16_t connectionId, uint8_t channelId, const void* data, uint32_t size, uint8_t* error);
     /// The connection's statistics; false with error 1 or 2.
     bool GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error);
+    /// What every host of this manager has sent since it was made, removed hosts included.
+    HostStatistics GetOutgoingStatistics() const { return m_Outgoing.Read(); }
 
     /// Announces the host's port with the credentials and data to every broadcast address at
     /// `broadcastPort`, once per `interval` milliseconds, until stopped; false with the error byte.
@@ -153,6 +162,9 @@ private:
     /// Every host's received datagrams; before the table, so that it outlives the hosts and the
     /// buffers still queued to workers when a host goes.
     PacketBufferPool m_ReceivePool;
+    /// Every host's sends, kept beyond the hosts that made them; before the table, which the
+    /// hosts that add to it go with.
+    OutgoingCounters m_Outgoing;
     WorkerHandOff m_HandOff{*this};
     HostTable m_Table;
     WorkerPool m_Workers;

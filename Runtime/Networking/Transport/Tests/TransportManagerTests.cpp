@@ -25,6 +25,7 @@
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Networking/Sockets/Socket.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Config/QosTable.h"
 #include "Runtime/Networking/Transport/Host/Connection.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
@@ -351,6 +352,29 @@ TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughI
     EXPECT_EQ(ends[0].type, kTransportEventDisconnect);
     EXPECT_EQ(ends[0].connectionId, serverSide);
     EXPECT_EQ(ends[0].error, kTransportOk);
+
+    // The manager's totals are both hosts' together, and keep a host's once it is removed. The
+    // hosts' workers run: each host is read under its service lock.
+    auto hostStatistics = [&](int32_t hostId) {
+        NetworkHost* host = manager.GetHost(hostId);
+        MutexAutoLock lock(host->GetServiceLock());
+        return host->GetHostStatistics();
+    };
+    const HostStatistics server = hostStatistics(serverId);
+    const HostStatistics client = hostStatistics(clientId);
+    const HostStatistics all = manager.GetOutgoingStatistics();
+    EXPECT_EQ(client.messages, uint32_t(kMessages));
+    EXPECT_GT(client.packets, 0u);
+    EXPECT_EQ(all.messages, client.messages + server.messages);
+    EXPECT_EQ(all.userBytes, client.userBytes + server.userBytes);
+    EXPECT_EQ(all.packets, client.packets + server.packets);
+    EXPECT_EQ(all.systemBytes, client.systemBytes + server.systemBytes);
+    EXPECT_EQ(all.fullBytes, client.fullBytes + server.fullBytes);
+    EXPECT_EQ(all.fullBytes, all.systemBytes + 28u * all.packets);
+    EXPECT_TRUE(manager.RemoveHost(clientId));
+    EXPECT_TRUE(pumped.PumpUntil([&] { return manager.GetHostTable().GetLiveHosts() == 1; }));
+    EXPECT_EQ(manager.GetOutgoingStatistics().packets, hostStatistics(serverId).packets + client.packets);
+    EXPECT_EQ(manager.GetOutgoingStatistics().messages, hostStatistics(serverId).messages + client.messages);
 }
 
 // When the manager hands a slot to a new host, records the slot's earlier host left behind (the
