@@ -200,17 +200,77 @@ void BitStream::Serialize(float& value, float maximumDelta)
 
 void BitStream::Serialize(Vector3f& value, float maximumDelta)
 {
-    SerializeScalar(value.x, maximumDelta);
-    SerializeScalar(value.y, maximumDelta);
-    SerializeScalar(value.z, maximumDelta);
+    float values[3] = {value.x, value.y, value.z};
+    const float deltas[3] = {maximumDelta, maximumDelta, maximumDelta};
+    Serialize(values, deltas, 3);
+    value = Vector3f(values[0], values[1], values[2]);
 }
 
 void BitStream::Serialize(Quaternionf& value, float maximumDelta)
 {
-    SerializeScalar(value.x, maximumDelta);
-    SerializeScalar(value.y, maximumDelta);
-    SerializeScalar(value.z, maximumDelta);
-    SerializeScalar(value.w, maximumDelta);
+    float values[4] = {value.x, value.y, value.z, value.w};
+    const float deltas[4] = {maximumDelta, maximumDelta, maximumDelta, maximumDelta};
+    Serialize(values, deltas, 4);
+    value = Quaternionf(values[0], values[1], values[2], values[3]);
+}
+
+void BitStream::Serialize(float* values, const float* maximumDeltas, size_t count)
+{
+    if (!m_Reading && m_NewState != nullptr)
+    {
+        WriteDeltaFloats(values, maximumDeltas, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        SerializeScalar(values[i], maximumDeltas[i]);
+}
+
+// Every view sends this each frame: the flag and value bits gather in one word and reach the kit
+// stream 32 at a time, and the new state grows once, rather than a stream call and a resize per value.
+void BitStream::WriteDeltaFloats(const float* values, const float* maximumDeltas, size_t count)
+{
+    const size_t start = m_NewState->size();
+    m_NewState->resize_uninitialized(start + count * sizeof(float));
+    uint8_t* kept = m_NewState->data() + start;
+    uint64_t pending = 0;
+    uint32_t pendingBits = 0;
+    auto push = [&](uint32_t bits, uint32_t bitCount) {
+        pending = (pending << bitCount) | bits;
+        pendingBits += bitCount;
+        if (pendingBits >= 32)
+        {
+            pendingBits -= 32;
+            m_Stream.Write(static_cast<uint32_t>(pending >> pendingBits));
+            pending &= (uint64_t(1) << pendingBits) - 1;
+        }
+    };
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float old = NextSaved<float>();
+        const float value = values[i];
+        if (IsUnchanged(value, old, maximumDeltas[i]))
+        {
+            push(0, 1);
+            memcpy(kept + i * sizeof(float), &old, sizeof(float));
+            continue;
+        }
+        uint32_t bits;
+        memcpy(&bits, &value, sizeof(bits));
+        push(1, 1);
+        push(bits, 32);
+        memcpy(kept + i * sizeof(float), &value, sizeof(float));
+        m_Changed = true;
+    }
+    while (pendingBits >= 8)
+    {
+        pendingBits -= 8;
+        m_Stream.Write(static_cast<uint8_t>(pending >> pendingBits));
+    }
+    if (pendingBits > 0)
+    {
+        const uint8_t tail = static_cast<uint8_t>(pending);
+        m_Stream.WriteBits(&tail, pendingBits, true);
+    }
 }
 
 void BitStream::Serialize(NetworkViewID& value)

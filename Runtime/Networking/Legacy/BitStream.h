@@ -43,6 +43,8 @@ public:
     void Serialize(float& value, float maximumDelta = 0.0f);
     void Serialize(Vector3f& value, float maximumDelta = 0.0f);
     void Serialize(Quaternionf& value, float maximumDelta = 0.0f);
+    /// A run of floats, each with its own closeness; the same bits as one Serialize per value.
+    void Serialize(float* values, const float* maximumDeltas, size_t count);
     void Serialize(NetworkViewID& value);
     /// At most 4095 bytes travel; a longer text is cut.
     void Serialize(core::string& value);
@@ -58,6 +60,7 @@ private:
     void AppendNew(const T& value);
     void ReadSavedText(core::string& text);
     void AppendNewText(const core::string& text);
+    void WriteDeltaFloats(const float* values, const float* maximumDeltas, size_t count);
 
     NetKit::BitStream& m_Stream;
     bool m_Reading;

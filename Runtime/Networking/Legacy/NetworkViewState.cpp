@@ -73,6 +73,12 @@ ObservedKind KindOf(const Component* observed)
     const TypeRecord* type = observed->GetTypeRecord();
     if (type == nullptr || !type->HasRuntimeIndex())
         return kObservedUnsupported;
+    // A frame's views mostly observe one class: its kind is kept rather than walked again per view.
+    // Only a found kind is kept, since a missing record may register later.
+    thread_local const TypeRecord* t_LastType = nullptr;
+    thread_local ObservedKind t_LastKind = kObservedUnsupported;
+    if (type == t_LastType)
+        return t_LastKind;
     for (const KindRow& row : kKindRows)
     {
         // Registered records never move; one that is not there yet is looked up again next time.
@@ -81,7 +87,11 @@ ObservedKind KindOf(const Component* observed)
         if (record == nullptr)
             record = FindTypeByPersistentID(row.id);
         if (record != nullptr && record->HasRuntimeIndex() && type->IsDerivedFrom(*record))
+        {
+            t_LastType = type;
+            t_LastKind = row.kind;
             return row.kind;
+        }
     }
     return kObservedUnsupported;
 }
@@ -92,18 +102,15 @@ void SerializeRigidbody(BitStream& stream, Component& body)
     // Reading starts from the body's own values too, so that nothing unread is ever applied.
     PhysicsRigidbodyState state;
     physics.GetRigidbodyState(body, state);
-    Vector3f position(state.position[0], state.position[1], state.position[2]);
-    Quaternionf rotation(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]);
-    Vector3f velocity(state.velocity[0], state.velocity[1], state.velocity[2]);
-    Vector3f angularVelocity(state.angularVelocity[0], state.angularVelocity[1], state.angularVelocity[2]);
-    stream.Serialize(position, kPositionDelta);
-    stream.Serialize(rotation, kRotationDelta);
-    stream.Serialize(velocity, kVelocityDelta);
-    stream.Serialize(angularVelocity, kVelocityDelta);
+    float values[13] = {state.position[0], state.position[1], state.position[2], state.rotation[0], state.rotation[1],
+        state.rotation[2], state.rotation[3], state.velocity[0], state.velocity[1], state.velocity[2],
+        state.angularVelocity[0], state.angularVelocity[1], state.angularVelocity[2]};
+    static constexpr float kDeltas[13] = {kPositionDelta, kPositionDelta, kPositionDelta, kRotationDelta, kRotationDelta,
+        kRotationDelta, kRotationDelta, kVelocityDelta, kVelocityDelta, kVelocityDelta, kVelocityDelta, kVelocityDelta,
+        kVelocityDelta};
+    stream.Serialize(values, kDeltas, 13);
     if (stream.IsWriting() || !stream.IsValid())
         return;
-    const float values[13] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w,
-        velocity.x, velocity.y, velocity.z, angularVelocity.x, angularVelocity.y, angularVelocity.z};
     memcpy(state.position, values, sizeof(state.position));
     memcpy(state.rotation, values + 3, sizeof(state.rotation));
     memcpy(state.velocity, values + 7, sizeof(state.velocity));
@@ -113,14 +120,18 @@ void SerializeRigidbody(BitStream& stream, Component& body)
 
 void SerializeTransform(BitStream& stream, Transform& transform)
 {
-    Vector3f position = transform.GetLocalPosition();
-    Quaternionf rotation = transform.GetLocalRotation();
-    Vector3f scale = transform.GetLocalScale();
-    stream.Serialize(position, kPositionDelta);
-    stream.Serialize(rotation, kRotationDelta);
-    stream.Serialize(scale, kPositionDelta);
+    const Vector3f position = transform.GetLocalPosition();
+    const Quaternionf rotation = transform.GetLocalRotation();
+    const Vector3f scale = transform.GetLocalScale();
+    // One run, so that a delta write gathers all ten values' bits at once.
+    float values[10] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w, scale.x,
+        scale.y, scale.z};
+    static constexpr float kDeltas[10] = {kPositionDelta, kPositionDelta, kPositionDelta, kRotationDelta, kRotationDelta,
+        kRotationDelta, kRotationDelta, kPositionDelta, kPositionDelta, kPositionDelta};
+    stream.Serialize(values, kDeltas, 10);
     if (stream.IsReading() && stream.IsValid())
-        transform.SetLocalPositionRotationScale(position, rotation, scale);
+        transform.SetLocalPositionRotationScale(Vector3f(values[0], values[1], values[2]),
+            Quaternionf(values[3], values[4], values[5], values[6]), Vector3f(values[7], values[8], values[9]));
 }
 
 void SerializeAnimationStates(BitStream& stream, Component& animation, AnimationStateSyncRecord* records, int32_t count)
@@ -182,10 +193,16 @@ void ReportWithContext(const std::string& message, uint32_t mode, const Object& 
     ReportLogEntry(message.c_str(), 0, "", 0, mode, context.GetInstanceID());
 }
 
-void WriteTime(NetKit::BitStream& stream, uint64_t time)
+// The time stamp mark, the time (high word first) and the message type, in the bytes the kit's
+// word writes would give, as one write: this header starts every state message.
+void WriteStateHeader(NetKit::BitStream& stream, uint64_t time, uint8_t messageID)
 {
-    stream.Write(static_cast<uint32_t>(time >> 32));
-    stream.Write(static_cast<uint32_t>(time));
+    uint8_t header[10];
+    header[0] = static_cast<uint8_t>(NetKit::ID_TIMESTAMP);
+    for (int i = 0; i < 8; ++i)
+        header[1 + i] = static_cast<uint8_t>(time >> (56 - 8 * i));
+    header[9] = messageID;
+    stream.WriteBytes(header, sizeof(header));
 }
 }
 
@@ -271,9 +288,7 @@ bool NetworkView::PackState(NetKit::BitStream& kitStream, dynamic_array<uint8_t>
     size_t savedSize, uint8_t messageID)
 {
     kitStream.Reset();
-    kitStream.Write(static_cast<uint8_t>(NetKit::ID_TIMESTAMP));
-    WriteTime(kitStream, NetKit::GetTime());
-    kitStream.Write(messageID);
+    WriteStateHeader(kitStream, NetKit::GetTime(), messageID);
     m_ViewID.Write(kitStream);
 
     BitStream stream = newState != nullptr ? BitStream(kitStream, *newState, savedState, savedSize, false)

@@ -268,3 +268,79 @@ TEST(BitStream, ASavedTextLongerThanTheSavedStateReadsAsEmpty)
     writer.Serialize(empty);
     EXPECT_EQ(wire.GetNumberOfBitsUsed(), 1u) << "an empty text equals the empty saved text";
 }
+
+// The run of floats gathers its bits before they reach the stream: it must give the very bits and
+// kept state of one Serialize per value, wherever the run starts and whichever values changed.
+TEST(BitStream, ARunOfFloatsWritesWhatOneValueAtATimeWrites)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t leadingBits;
+        uint32_t changedMask;
+        size_t savedValues;
+    };
+    const Case cases[] = {
+        {"nothing changed, byte aligned", 0, 0x0000, 13},
+        {"everything changed, byte aligned", 0, 0x1FFF, 13},
+        {"one changed after three bits", 3, 0x0002, 13},
+        {"alternate values after seven bits", 7, 0x1555, 13},
+        {"the last value only after five bits", 5, 0x1000, 13},
+        {"a saved state shorter than the run", 1, 0x0081, 4},
+        {"no saved state", 6, 0x0000, 0},
+    };
+    float deltas[13];
+    float saved[13];
+    for (int i = 0; i < 13; ++i)
+    {
+        deltas[i] = i % 3 == 0 ? 0.0f : 1e-4f;
+        saved[i] = 0.5f * float(i) - 2.0f;
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        float values[13];
+        for (int i = 0; i < 13; ++i)
+            // Changed values with busy low bits, so that a misplaced bit anywhere shows.
+            values[i] = (c.changedMask >> i) & 1 ? saved[i] + 0.1f + float(i) / 7.0f : saved[i] + deltas[i] * 0.5f;
+        dynamic_array<uint8_t> savedState(kMemNetwork);
+        savedState.resize_uninitialized(c.savedValues * sizeof(float));
+        if (c.savedValues != 0)
+            memcpy(savedState.data(), saved, c.savedValues * sizeof(float));
+
+        NetKit::BitStream oneWire;
+        NetKit::BitStream runWire;
+        for (uint32_t bit = 0; bit < c.leadingBits; ++bit)
+        {
+            oneWire.WriteBit(bit % 2 == 0);
+            runWire.WriteBit(bit % 2 == 0);
+        }
+        dynamic_array<uint8_t> oneState(kMemNetwork);
+        dynamic_array<uint8_t> runState(kMemNetwork);
+        BitStream one(oneWire, oneState, savedState.data(), savedState.size(), false);
+        for (int i = 0; i < 13; ++i)
+        {
+            float value = values[i];
+            one.Serialize(value, deltas[i]);
+        }
+        float runValues[13];
+        memcpy(runValues, values, sizeof(values));
+        BitStream run(runWire, runState, savedState.data(), savedState.size(), false);
+        run.Serialize(runValues, deltas, 13);
+
+        ASSERT_EQ(runWire.GetNumberOfBitsUsed(), oneWire.GetNumberOfBitsUsed());
+        EXPECT_EQ(memcmp(runWire.GetData(), oneWire.GetData(), runWire.GetNumberOfBytesUsed()), 0);
+        ASSERT_EQ(runState.size(), oneState.size());
+        EXPECT_EQ(memcmp(runState.data(), oneState.data(), runState.size()), 0);
+        EXPECT_EQ(run.HasChanged(), one.HasChanged());
+
+        // And the far side reads the run back value by value.
+        runWire.SetReadOffset(c.leadingBits);
+        dynamic_array<uint8_t> readState(kMemNetwork);
+        BitStream reader(runWire, readState, savedState.data(), savedState.size(), true);
+        float back[13] = {};
+        reader.Serialize(back, deltas, 13);
+        EXPECT_TRUE(reader.IsValid());
+        EXPECT_EQ(memcmp(readState.data(), runState.data(), runState.size()), 0);
+    }
+}
