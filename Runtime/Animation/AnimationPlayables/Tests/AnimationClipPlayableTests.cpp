@@ -8,6 +8,7 @@
 
 #include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/AnimationPlayableFixture.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/StreamedTestClip.h"
@@ -318,5 +319,26 @@ TEST_F(AnimationClipMixTest, ARootMotionPassCoveringNothingLeavesTheResultAlone)
     EvaluateRootMotion(mixer);
     const float x = 0.3f * ClipTestHermite(kClipX[0], kClipX[1], 0.2f) + 0.7f * ClipTestHermite(kClipX[0], kClipX[1], 0.8f);
     EXPECT_NEAR(m_Output->values->m_Positions[1].x, x, 1e-6f);
+
+    // Layered over, the same holds: the layering clears its result's marks and writes no value.
+    AnimationLayerMixerPlayable& layers = New<AnimationLayerMixerPlayable>();
+    AnimationClipPlayable& top = NewClip(&m_SetClip);
+    Connect(mixer, layers, 0);
+    Connect(top, layers, 1);
+    top.SetTime(0.5);
+    m_Settings.rootPositionIndex = -1;
+    m_Settings.rootTransform = false;
+    layers.AllocateEvaluationMemory(m_Settings);
+    ValueArrayMaskFill(*m_Output->valueMask, 1);
+    m_Output->values->m_Positions[1] = BlobFloat4{-5.0f, -5.0f, -5.0f, 0.0f};
+    EvaluateRootMotion(layers);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[1], 0);
+    EXPECT_EQ(m_Output->values->m_Positions[1].x, -5.0f);
+
+    m_Settings.rootPositionIndex = 1;
+    m_Settings.rootTransform = true;
+    EvaluateRootMotion(layers);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[1], 1);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, ClipTestHermite(kClipX[0], kClipX[1], 0.5f), 1e-6f);
 }
 } // namespace
