@@ -320,10 +320,11 @@ TEST_F(AnimationClipMixTest, ARootMotionPassCoveringNothingLeavesTheResultAlone)
     const float x = 0.3f * ClipTestHermite(kClipX[0], kClipX[1], 0.2f) + 0.7f * ClipTestHermite(kClipX[0], kClipX[1], 0.8f);
     EXPECT_NEAR(m_Output->values->m_Positions[1].x, x, 1e-6f);
 
-    // Layered over, the same holds: the layering clears its result's marks and writes no value.
+    // Clips layered, the same holds: the layering clears its result's marks and writes no value.
     AnimationLayerMixerPlayable& layers = New<AnimationLayerMixerPlayable>();
+    AnimationClipPlayable& under = NewClip(&m_SetClip);
     AnimationClipPlayable& top = NewClip(&m_SetClip);
-    Connect(mixer, layers, 0);
+    Connect(under, layers, 0);
     Connect(top, layers, 1);
     top.SetTime(0.5);
     m_Settings.rootPositionIndex = -1;
