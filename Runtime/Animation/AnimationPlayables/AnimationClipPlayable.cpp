@@ -166,6 +166,15 @@ void AnimationClipPlayable::GatherPlayables(dynamic_array<AnimationPlayable*>& p
     AnimationPlayable::GatherPlayables(playables);
 }
 
+bool AnimationClipPlayable::IsRootMotionPassInert(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context) const
+{
+    // A state-driven clip takes its state's settings in either pass; an unplayable one clears the
+    // root motion of its target; a clip with motion or root curves flags its target.
+    if (m_StateDriven || m_ClipHasRootMotion || Compiled() == nullptr)
+        return false;
+    return !settings.hasRootMotion && !settings.isHuman && !settings.rootTransform && !context.evaluateGravityWeight;
+}
+
 void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
     AnimatorNodeResult& target)
 {

@@ -46,6 +46,7 @@ public:
     bool IsOfType(ScriptingClassPtr klass) const override;
     void AdvanceLocalTime(double delta) override;
 
+    bool IsRootMotionPassInert(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context) const override;
     void EvaluateRootMotion(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
         AnimatorNodeResult& target) override;
     void EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,

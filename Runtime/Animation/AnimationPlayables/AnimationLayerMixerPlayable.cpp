@@ -320,6 +320,23 @@ void AnimationLayerMixerPlayable::Layer(const AnimatorEvaluationSettings& settin
     if (!allocated || count == 0)
         return;
 
+    if (RootMotionPass && !coversValues && !settings.hasRootMotion && !settings.isHuman)
+    {
+        // Nothing of this pass to blend: when every layer's input would leave its state as it is,
+        // clearing the states is all the pass does, and no pose so far is needed.
+        bool inert = true;
+        for (int32_t i = 0; inert && i < count; ++i)
+            if (const AnimationPlayable* input = GetInputWeight(i) > 0.0f ? GetAnimationInput(i) : nullptr)
+                inert = input->IsRootMotionPassInert(settings, context);
+        if (inert)
+        {
+            for (int32_t i = 0; i < count; ++i)
+                if (GetInputWeight(i) > 0.0f && GetAnimationInput(i) != nullptr)
+                    LayerClearForEvaluation(*m_LayerStates[size_t(i)], true);
+            return;
+        }
+    }
+
     LabelBlobAllocator fallback(kMemTempJobAlloc);
     BlobAllocator& scratch = context.scratch != nullptr ? *context.scratch : fallback;
     ValueArray* soFar = CreateValueArray(*settings.values, scratch);

@@ -143,6 +143,27 @@ void AnimationMixerPlayable::EvaluatePose(const AnimatorEvaluationSettings& sett
     Mix<false>(settings, context, target);
 }
 
+bool AnimationMixerPlayable::IsRootMotionPassInert(const AnimatorEvaluationSettings& settings,
+    const AnimatorPassContext& context) const
+{
+    if (settings.hasRootMotion || settings.isHuman || settings.rootTransform || context.evaluateGravityWeight)
+        return false;
+    // No active input clears the target's root motion.
+    bool any = false;
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+    {
+        if (GetInputPlayable(i) == nullptr || !(GetInputWeight(i) > 0.0f))
+            continue;
+        const AnimationPlayable* input = GetAnimationInput(i);
+        if (input == nullptr)
+            continue;
+        if (!input->IsRootMotionPassInert(settings, context))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 template<bool RootMotionPass>
 void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
     AnimatorNodeResult& target)
@@ -182,6 +203,11 @@ void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, Ani
             active[0].playable->EvaluateRootMotion(settings, context, target);
         else
             active[0].playable->EvaluatePose(settings, context, target);
+    }
+    else if (RootMotionPass && IsRootMotionPassInert(settings, context))
+    {
+        // Nothing to blend: with no motion, root transform or gravity weight covered, each input
+        // would only clear and refill a temporary the blend then ignores.
     }
     else
     {

@@ -18,6 +18,7 @@ public:
         AnimatorNodeResult& target) override;
     void EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
         AnimatorNodeResult& target) override;
+    bool IsRootMotionPassInert(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context) const override;
 
 private:
     template<bool RootMotionPass>

@@ -52,6 +52,15 @@ public:
     /// Links the Animator's user record with the assets played below (controllers register it).
     virtual void RegisterAssetUser(ObjectLinkList& user);
     virtual void SetEventRangeFlags(int32_t flags) { (void)flags; }
+    /// Whether a root-motion pass with these settings would leave its target as it is and change
+    /// nothing below that the pose pass does not redo, so a blend may skip the subtree. Only a
+    /// playable that knows its pass answers true.
+    virtual bool IsRootMotionPassInert(const AnimatorEvaluationSettings& settings, const AnimatorPassContext& context) const
+    {
+        (void)settings;
+        (void)context;
+        return false;
+    }
 
     // What the Animator's passes ask.
     void PrepareRootMotion() override;

@@ -8,6 +8,7 @@
 
 #include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/AnimationPlayableFixture.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/StreamedTestClip.h"
@@ -290,5 +291,55 @@ TEST_F(AnimationClipMixTest, AMixerOfTwoClipsBlendsTheirSampledValues)
         0.5f * 20.0f;
     EXPECT_NEAR(m_Output->values->m_Positions[1].x, halfX, 1e-5f);
     EXPECT_NEAR(m_Output->values->m_Positions[1].y, 0.5f * 7.0f + 0.5f * 1.0f, 1e-6f);
+}
+
+// A root-motion pass that covers nothing leaves the result of a mixer of clips as it was; once the
+// root transform is covered, the clips are sampled into it.
+TEST_F(AnimationClipMixTest, ARootMotionPassCoveringNothingLeavesTheResultAlone)
+{
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    AnimationClipPlayable& early = NewClip(&m_SetClip);
+    AnimationClipPlayable& late = NewClip(&m_SetClip);
+    Connect(early, mixer, 0);
+    Connect(late, mixer, 1);
+    mixer.SetInputWeight(0, 0.3f);
+    mixer.SetInputWeight(1, 0.7f);
+    early.SetTime(0.2);
+    late.SetTime(0.8);
+    m_Context.mask = m_FullMask;
+    ValueArrayMaskFill(*m_Output->valueMask, 1);
+    m_Output->values->m_Positions[1] = BlobFloat4{-5.0f, -5.0f, -5.0f, 0.0f};
+    EvaluateRootMotion(mixer);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[1], 1);
+    EXPECT_EQ(m_Output->values->m_Positions[1].x, -5.0f);
+    EXPECT_EQ(m_Output->hasRootMotion, 0);
+
+    m_Settings.rootPositionIndex = 1;
+    m_Settings.rootTransform = true;
+    EvaluateRootMotion(mixer);
+    const float x = 0.3f * ClipTestHermite(kClipX[0], kClipX[1], 0.2f) + 0.7f * ClipTestHermite(kClipX[0], kClipX[1], 0.8f);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, x, 1e-6f);
+
+    // Clips layered, the same holds: the layering clears its result's marks and writes no value.
+    AnimationLayerMixerPlayable& layers = New<AnimationLayerMixerPlayable>();
+    AnimationClipPlayable& under = NewClip(&m_SetClip);
+    AnimationClipPlayable& top = NewClip(&m_SetClip);
+    Connect(under, layers, 0);
+    Connect(top, layers, 1);
+    top.SetTime(0.5);
+    m_Settings.rootPositionIndex = -1;
+    m_Settings.rootTransform = false;
+    layers.AllocateEvaluationMemory(m_Settings);
+    ValueArrayMaskFill(*m_Output->valueMask, 1);
+    m_Output->values->m_Positions[1] = BlobFloat4{-5.0f, -5.0f, -5.0f, 0.0f};
+    EvaluateRootMotion(layers);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[1], 0);
+    EXPECT_EQ(m_Output->values->m_Positions[1].x, -5.0f);
+
+    m_Settings.rootPositionIndex = 1;
+    m_Settings.rootTransform = true;
+    EvaluateRootMotion(layers);
+    EXPECT_EQ(m_Output->valueMask->m_Positions[1], 1);
+    EXPECT_NEAR(m_Output->values->m_Positions[1].x, ClipTestHermite(kClipX[0], kClipX[1], 0.5f), 1e-6f);
 }
 } // namespace

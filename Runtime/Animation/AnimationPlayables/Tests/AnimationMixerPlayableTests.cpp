@@ -210,4 +210,41 @@ TEST_F(AnimationMixerPlayableTest, TheRootMotionPassBlendsTheRootValuesAndTheMot
     EXPECT_NEAR(m_Output->rootMotion->velocity.x, 2.0f, kMixTolerance);
     EXPECT_EQ(m_Output->valueMask->m_Positions[1], 0) << "the root-motion pass leaves other bones alone";
 }
+
+// With no motion, root transform or gravity weight to cover, a blend may skip its inputs' pass only
+// when each is known to leave it alone; a playable of unknown effect is still asked, and one that
+// writes root motion still flags the result.
+TEST_F(AnimationMixerPlayableTest, ARootMotionPassWithNothingToCoverStillAsksInputsOfUnknownEffect)
+{
+    struct Case
+    {
+        const char* name;
+        bool hasRootMotion;
+        float weightA;
+        int expectedFlag;
+    };
+    const Case cases[] = {
+        {"a blend, nothing covered", false, 0.5f, 0},
+        {"a blend with motion covered", true, 0.5f, 1},
+        {"one input passed through", false, 1.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Settings.hasRootMotion = c.hasRootMotion;
+        AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+        FixedPosePlayable& a = New<FixedPosePlayable>();
+        FixedPosePlayable& b = New<FixedPosePlayable>();
+        a.writesMotion = b.writesMotion = true;
+        Connect(a, mixer, 0);
+        Connect(b, mixer, 1);
+        mixer.SetInputWeight(0, c.weightA);
+        mixer.SetInputWeight(1, 1.0f - c.weightA);
+        EvaluateRootMotion(mixer);
+        EXPECT_EQ(a.rootMotionEvaluations, 1);
+        EXPECT_EQ(b.rootMotionEvaluations, c.weightA < 1.0f ? 1 : 0);
+        // Passed straight through, the input writes into the result itself.
+        EXPECT_EQ(m_Output->hasRootMotion, c.weightA < 1.0f ? c.expectedFlag : 1);
+    }
+}
 } // namespace
