@@ -42,7 +42,7 @@ void ForgetZNetStaticUpdate()
     g_ZNetStaticUpdate = nullptr;
 }
 
-// The Part's engine-initialise and engine-cleanup entries have nothing to do: the manager is made
+// The module's engine-initialise and engine-cleanup entries have nothing to do: the manager is made
 // by the script's Init and shut down by it or by the process clean-up.
 void InitializeTransportModule() {}
 void CleanupTransportModule() {}
