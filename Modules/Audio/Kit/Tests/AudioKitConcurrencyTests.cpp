@@ -111,6 +111,22 @@ struct ThreadCountingFiles
         return fseek(static_cast<FILE*>(handle), position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
     }
 };
+
+// A system on the no-sound output with blocks of 256 frames, its files opened, sought and closed by
+// the counting callbacks and read by `read`; `streamBuffer` sets the 64000-byte stream buffer.
+void StartNoSoundSystemOverFiles(FMOD::System*& system, decltype(&ThreadCountingFiles::Read) read, bool streamBuffer = false)
+{
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(system->setDSPBufferSize(256, 4), FMOD_OK);
+    if (streamBuffer)
+    {
+        ASSERT_EQ(system->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), FMOD_OK);
+    }
+    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    system->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, read, &ThreadCountingFiles::Seek, nullptr,
+        nullptr, -1);
+}
 }
 
 TEST_F(AudioKitConcurrencyTest, TheDummyDriverIsOneDeviceWhoseClockRunsInRealTime)
@@ -227,12 +243,7 @@ TEST_F(AudioKitConcurrencyTest, AFileStreamReadsOnTheStreamThreadAndIsReleasedWh
     const unsigned int frames = 4800;
     WriteFileSoundBytes(ScratchPath("loop.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
     ThreadCountingFiles::opens = ThreadCountingFiles::reads = ThreadCountingFiles::closes = 0;
-    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
-    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
-    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &ThreadCountingFiles::Read,
-        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    ASSERT_NO_FATAL_FAILURE(StartNoSoundSystemOverFiles(m_System, &ThreadCountingFiles::Read));
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(m_System->createSound(ScratchPath("loop.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
         FMOD_OK);
@@ -268,13 +279,7 @@ TEST_F(AudioKitConcurrencyTest, AnOggStreamIsSeekedAndReleasedWhileTheStreamThre
     WriteFileSoundBytes(ScratchPath("tone.ogg"), WriteOggVorbis(2, rate, tone));
     ThreadCountingFiles::opens = ThreadCountingFiles::reads = ThreadCountingFiles::closes = 0;
     ThreadCountingFiles::readsOffStreamThread = 0;
-    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
-    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
-    ASSERT_EQ(m_System->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), FMOD_OK);
-    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &ThreadCountingFiles::Read,
-        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    ASSERT_NO_FATAL_FAILURE(StartNoSoundSystemOverFiles(m_System, &ThreadCountingFiles::Read, true));
     FMOD::Sound* sounds[2] = {};
     FMOD::Channel* channels[2] = {};
     for (int index = 0; index < 2; ++index)
@@ -346,12 +351,7 @@ TEST_F(AudioKitConcurrencyTest, ARealTimeOutputMixesOnWhileTheStreamDecoderIsBeh
     const unsigned int frames = 48000;
     WriteFileSoundBytes(ScratchPath("long.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
     GatedFiles::shut = false;
-    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
-    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
-    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &GatedFiles::Read,
-        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    ASSERT_NO_FATAL_FAILURE(StartNoSoundSystemOverFiles(m_System, &GatedFiles::Read));
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(m_System->createSound(ScratchPath("long.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
         FMOD_OK);
@@ -391,12 +391,7 @@ TEST_F(AudioKitConcurrencyTest, AStoppedStreamsFileIsNoLongerReadByTheStreamThre
 {
     const unsigned int frames = 96000;
     WriteFileSoundBytes(ScratchPath("long.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
-    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
-    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
-    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-    m_System->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, &ThreadCountingFiles::Read,
-        &ThreadCountingFiles::Seek, nullptr, nullptr, -1);
+    ASSERT_NO_FATAL_FAILURE(StartNoSoundSystemOverFiles(m_System, &ThreadCountingFiles::Read));
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(m_System->createSound(ScratchPath("long.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
         FMOD_OK);
