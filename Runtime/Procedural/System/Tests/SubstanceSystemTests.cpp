@@ -77,7 +77,9 @@ public:
     std::vector<bool> waitedOnMainThread;
 };
 
-class SubstanceSystemTest : public TextureTestBase
+// Every case here runs the system's processing thread, so every suite is one the race detector
+// runs.
+class SubstanceSystemProcessingConcurrency : public TextureTestBase
 {
 protected:
     void SetUp() override
@@ -201,7 +203,7 @@ protected:
     int64_t m_SubstanceBefore = 0;
 };
 
-TEST_F(SubstanceSystemTest, FortyOneMaterialsAreIntegratedFortyInTheFirstFrameAndTheLastInTheNextThenOneFence)
+TEST_F(SubstanceSystemProcessingConcurrency, FortyOneMaterialsAreIntegratedFortyInTheFirstFrameAndTheLastInTheNextThenOneFence)
 {
     SubstanceArchive* archive = MakeArchive(m_Graph);
     std::vector<ProceduralMaterial*> materials;
@@ -243,7 +245,7 @@ TEST_F(SubstanceSystemTest, FortyOneMaterialsAreIntegratedFortyInTheFirstFrameAn
     EXPECT_EQ(m_System->GetPendingCommands(), 0);
 }
 
-TEST_F(SubstanceSystemTest, AnswersBeyondOneFramesShareWaitForTheNextFrameAndNoneIsLost)
+TEST_F(SubstanceSystemProcessingConcurrency, AnswersBeyondOneFramesShareWaitForTheNextFrameAndNoneIsLost)
 {
     SubstanceArchive* archive = MakeArchive(m_Graph);
     std::vector<ProceduralMaterial*> materials;
@@ -260,7 +262,7 @@ TEST_F(SubstanceSystemTest, AnswersBeyondOneFramesShareWaitForTheNextFrameAndNon
         EXPECT_FALSE(material->IsProcessing());
 }
 
-TEST_F(SubstanceSystemTest, AThreadedDevicesFenceIsWaitedOnTheProcessingThread)
+TEST_F(SubstanceSystemProcessingConcurrency, AThreadedDevicesFenceIsWaitedOnTheProcessingThread)
 {
     FenceRecordingDevice executing;
     SetExecutingGfxDevice(&executing);
@@ -271,7 +273,7 @@ TEST_F(SubstanceSystemTest, AThreadedDevicesFenceIsWaitedOnTheProcessingThread)
     SetExecutingGfxDevice(&m_Fences);
 }
 
-TEST_F(SubstanceSystemTest, RequestsBeforeTheHandOverMergeAndAnUnchangedRebuildComputesNothing)
+TEST_F(SubstanceSystemProcessingConcurrency, RequestsBeforeTheHandOverMergeAndAnUnchangedRebuildComputesNothing)
 {
     ProceduralMaterial* material = MakeMaterial(MakeArchive(m_Graph), m_Graph, false);
     FramesUntilIdle();
@@ -298,7 +300,7 @@ TEST_F(SubstanceSystemTest, RequestsBeforeTheHandOverMergeAndAnUnchangedRebuildC
     EXPECT_EQ(material->GetPendingRebuilds(), 0);
 }
 
-TEST_F(SubstanceSystemTest, StopRebuildsSkipsTheComputationsQueuedBeforeItOnly)
+TEST_F(SubstanceSystemProcessingConcurrency, StopRebuildsSkipsTheComputationsQueuedBeforeItOnly)
 {
     ProceduralMaterial* first = MakeMaterial(MakeArchive(m_Graph), m_Graph, true);
     ProceduralMaterial* second = MakeMaterial(MakeArchive(m_Graph), m_Graph, true);
@@ -314,7 +316,7 @@ TEST_F(SubstanceSystemTest, StopRebuildsSkipsTheComputationsQueuedBeforeItOnly)
     EXPECT_EQ(second->GetPendingRebuilds(), 0);
 }
 
-TEST_F(SubstanceSystemTest, APackageTheKitRefusesBreaksItsMaterialWhoseTexturesKeepThePlaceholder)
+TEST_F(SubstanceSystemProcessingConcurrency, APackageTheKitRefusesBreaksItsMaterialWhoseTexturesKeepThePlaceholder)
 {
     SubstanceArchive* archive = MakeArchive(m_Graph);
     std::memcpy(archive->GetPackageData()->m_PackageData.data(), "ZPK1", 4);
@@ -331,7 +333,7 @@ TEST_F(SubstanceSystemTest, APackageTheKitRefusesBreaksItsMaterialWhoseTexturesK
     EXPECT_EQ(m_Fences.uploads.back().bytes, (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
-TEST_F(SubstanceSystemTest, ErrorsOfTheProcessingThreadAreLoggedWithTheMaterialsName)
+TEST_F(SubstanceSystemProcessingConcurrency, ErrorsOfTheProcessingThreadAreLoggedWithTheMaterialsName)
 {
     m_System->GetBudget().m_Start = &SystemFailingStart;
     LogCapture log;
@@ -340,7 +342,7 @@ TEST_F(SubstanceSystemTest, ErrorsOfTheProcessingThreadAreLoggedWithTheMaterials
     EXPECT_TRUE(log.Contains("Failed to start substance computation Material(Mat) Error Code (3)"));
 }
 
-TEST_F(SubstanceSystemTest, OutputsOfAMaterialDestroyedBeforeTheirFrameAreFreedAndStillEndInAFence)
+TEST_F(SubstanceSystemProcessingConcurrency, OutputsOfAMaterialDestroyedBeforeTheirFrameAreFreedAndStillEndInAFence)
 {
     ProceduralMaterial* material = MakeMaterial(MakeArchive(m_Graph), m_Graph, true);
     Frame();
@@ -353,7 +355,7 @@ TEST_F(SubstanceSystemTest, OutputsOfAMaterialDestroyedBeforeTheirFrameAreFreedA
     EXPECT_EQ(m_Fences.inserted, 1u);
 }
 
-TEST_F(SubstanceSystemTest, AFrozenAnimatedMaterialLeavesTheAnimationAndTheRebuildsAlone)
+TEST_F(SubstanceSystemProcessingConcurrency, AFrozenAnimatedMaterialLeavesTheAnimationAndTheRebuildsAlone)
 {
     ProceduralMaterial* material = MakeMaterial(MakeArchive(m_Graph), m_Graph, false, kProceduralAnimated);
     EXPECT_EQ(m_System->GetAnimatedCount(), 1u);
@@ -366,19 +368,19 @@ TEST_F(SubstanceSystemTest, AFrozenAnimatedMaterialLeavesTheAnimationAndTheRebui
     EXPECT_EQ(material->GetPendingRebuilds(), 0);
 }
 
-TEST_F(SubstanceSystemTest, AMaterialStoredFrozenLoadsWithoutQueueingOrRaising)
+TEST_F(SubstanceSystemProcessingConcurrency, AMaterialStoredFrozenLoadsWithoutQueueingOrRaising)
 {
     ProceduralMaterial* material = MakeMaterial(MakeArchive(m_Graph), m_Graph, true, kProceduralFrozen);
     EXPECT_FALSE(material->IsProcessing());
     EXPECT_FALSE(m_System->IsBusy());
 }
 
-class SubstanceSystemCacheTest : public SubstanceSystemTest
+class SubstanceSystemCacheConcurrency : public SubstanceSystemProcessingConcurrency
 {
 protected:
     void SetUp() override
     {
-        SubstanceSystemTest::SetUp();
+        SubstanceSystemProcessingConcurrency::SetUp();
         CreateFileSystem();
         std::strcpy(m_Root, "/tmp/substance-system-XXXXXX");
         ASSERT_NE(mkdtemp(m_Root), nullptr);
@@ -387,7 +389,7 @@ protected:
     }
     void TearDown() override
     {
-        SubstanceSystemTest::TearDown();
+        SubstanceSystemProcessingConcurrency::TearDown();
         RemoveFolderTreeNow(m_Root);
         DestroyFileSystem();
     }
@@ -428,7 +430,7 @@ protected:
     SubstanceOutputCache m_OutputCache{m_Cache, &SystemCacheAllocate, &SystemCacheFree};
 };
 
-TEST_F(SubstanceSystemCacheTest, ACachingMaterialWritesItsOutputsAndALaterLoadReadsThemWithoutTheKit)
+TEST_F(SubstanceSystemCacheConcurrency, ACachingMaterialWritesItsOutputsAndALaterLoadReadsThemWithoutTheKit)
 {
     UseCachingSystem();
     SubstanceArchive* archive = MakeArchive(m_Graph);
@@ -471,9 +473,9 @@ TEST_F(SubstanceSystemCacheTest, ACachingMaterialWritesItsOutputsAndALaterLoadRe
     ExpectOutputsMatchGraph(*third, m_Graph);
 }
 
-// ---- with other threads ----
+// ---- with more threads than the processing one ----
 
-class SubstanceSystemConcurrency : public SubstanceSystemTest
+class SubstanceSystemConcurrency : public SubstanceSystemProcessingConcurrency
 {
 };
 
