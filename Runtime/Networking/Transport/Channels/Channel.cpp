@@ -145,5 +145,5 @@ ChannelDeliverResult DeliverToChannel(Channel& channel, NetMessage* message, uin
     const bool ordered = (kind & kQosSequenced) != 0;
     if (kind & kQosReliable)
         return ordered ? channel.m_Fragments->AddOrdered(message, sink) : channel.m_Fragments->AddUnordered(message, sink);
-    return channel.m_Fragments->AddUnreliable(message, ordered, revision0, sink);
+    return channel.m_Fragments->AddUnreliable(message, ordered, sink);
 }

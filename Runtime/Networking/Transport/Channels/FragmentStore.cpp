@@ -181,11 +181,13 @@ ChannelDeliverResult FragmentStore::AddOrdered(NetMessage* fragment, ChannelDeli
     return kChannelKept;
 }
 
-ChannelDeliverResult FragmentStore::AddUnreliable(NetMessage* fragment, bool ordered, bool revision0, ChannelDeliverySink& sink)
+ChannelDeliverResult FragmentStore::AddUnreliable(NetMessage* fragment, bool ordered, ChannelDeliverySink& sink)
 {
     const uint8_t id = fragment->m_FragmentId;
-    // Half the id cycle ahead is new, the other half is behind.
-    const bool behind = id == 0 || (revision0 ? id < m_BaseId : OffsetOf(id) > kFragmentIdCycle / 2);
+    // Half the id cycle ahead is new, the other half is behind. Older peers' ids wrap from 255 to
+    // 1 as well, so a plain comparison of the bytes would take every id after the wrap for an old
+    // one and the channel would never deliver again.
+    const bool behind = id == 0 || OffsetOf(id) > kFragmentIdCycle / 2;
     if (behind)
     {
         sink.Release(fragment);
@@ -193,11 +195,15 @@ ChannelDeliverResult FragmentStore::AddUnreliable(NetMessage* fragment, bool ord
     }
     if (OffsetOf(id) >= m_Capacity)
     {
-        // Everything the window passes is incomplete by now: an unreliable channel gives it up.
+        // An unreliable channel gives up the incomplete messages the window passes; a complete one
+        // an ordered channel held back behind them is delivered, in its place in the order.
         while (m_BaseId != id)
         {
             Slot& base = m_Slots[m_BasePosition];
-            Empty(base, sink);
+            if (ordered && base.head != nullptr && base.received == base.total)
+                Assemble(base, sink);
+            else
+                Empty(base, sink);
             AdvanceBase();
         }
     }

@@ -29,9 +29,9 @@ public:
     ChannelDeliverResult AddUnordered(NetMessage* fragment, ChannelDeliverySink& sink);
     /// Adds a fragment of an ordered channel: complete messages are delivered in id order only.
     ChannelDeliverResult AddOrdered(NetMessage* fragment, ChannelDeliverySink& sink);
-    /// The unreliable rule of the current revision: ids behind the base are released, ids beyond
-    /// the window first move the window to them, dropping every incomplete message it passes.
-    ChannelDeliverResult AddUnreliable(NetMessage* fragment, bool ordered, bool revision0, ChannelDeliverySink& sink);
+    /// The unreliable rule: ids behind the base are released, ids beyond the window first move the
+    /// window to them, dropping every incomplete message it passes.
+    ChannelDeliverResult AddUnreliable(NetMessage* fragment, bool ordered, ChannelDeliverySink& sink);
 
     uint8_t GetBaseId() const { return m_BaseId; }
     uint8_t GetCapacity() const { return m_Capacity; }

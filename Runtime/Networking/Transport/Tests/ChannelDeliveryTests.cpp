@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -80,6 +81,7 @@ protected:
     void Release(NetMessage* message) override { m_Messages.Release(message); }
 
     std::vector<NetMessage*> delivered;
+    std::vector<Bytes> received;
     std::vector<uint8_t> tokens;
     PacketBufferPool m_Buffers;
     NetMessagePool m_Messages;
@@ -231,15 +233,60 @@ TEST_F(TransportChannels, OrderedFragmentedChannelsDeliverInIdOrder)
     EXPECT_EQ(TakeDelivered(), (std::vector<Bytes>{Payload(6)}));
 }
 
-TEST_F(TransportChannels, OlderRevisionComparesFragmentIdsAsPlainBytes)
+// A sender's ids run 1 to 255 and start again at 1, whatever the revision: an unreliable fragmented
+// channel keeps receiving past the wrap, and one lost fragment costs only its own message, also
+// where a sequenced channel holds complete messages behind it when the window moves on.
+TEST_F(TransportChannels, UnreliableFragmentedChannelsReceivePastTheIdWrapOnEveryRevision)
 {
-    Channel& channel = MakeChannel(kQosTypeUnreliableFragmented, 1);
-    EXPECT_EQ(Fragment(channel, 200, 0, 1, Payload(1), kProtocolRevision0), kChannelKept) << "ahead: the window moves to it";
-    EXPECT_EQ(channel.m_Fragments->GetBaseId(), 200);
-    EXPECT_EQ(Fragment(channel, 10, 0, 1, Payload(2), kProtocolRevision0), kChannelReleased) << "below the base id";
-    // The current revision reads 10 as 65 ids ahead of 200 (ids skip 0), past the window.
-    EXPECT_EQ(Fragment(channel, 10, 0, 1, Payload(3), kProtocolRevision2), kChannelKept);
-    EXPECT_EQ(TakeDelivered(), (std::vector<Bytes>{Payload(1), Payload(3)}));
+    struct Row
+    {
+        const char* name;
+        uint8_t qosType;
+        uint32_t revision;
+        bool loseFragment; // the second fragment of id 250's message never arrives
+    };
+    const Row rows[] = {
+        {"plain, older revision", kQosTypeUnreliableFragmented, kProtocolRevision0, false},
+        {"plain, older revision, a fragment lost", kQosTypeUnreliableFragmented, kProtocolRevision0, true},
+        {"plain, current revision, a fragment lost", kQosTypeUnreliableFragmented, kProtocolRevision2, true},
+        {"sequenced, older revision", kQosTypeUnreliableFragmentedSequenced, kProtocolRevision0, false},
+        {"sequenced, older revision, a fragment lost", kQosTypeUnreliableFragmentedSequenced, kProtocolRevision0, true},
+        {"sequenced, current revision, a fragment lost", kQosTypeUnreliableFragmentedSequenced, kProtocolRevision2, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Channel& channel = MakeChannel(row.qosType, 1); // window of 34 ids
+        std::vector<Bytes> expected;
+        // 300 messages: ids 1 to 255, then 1 to 45 again. Each is taken at once, as a host does.
+        for (uint32_t n = 0; n < 300; ++n)
+        {
+            const uint8_t id = uint8_t(n % 255 + 1);
+            const uint8_t value = uint8_t(n);
+            if (id == 250 && row.loseFragment)
+            {
+                ASSERT_EQ(Fragment(channel, id, 0, 2, Payload(value), row.revision), kChannelKept);
+                continue;
+            }
+            expected.push_back(Payload(value));
+            ASSERT_NE(Fragment(channel, id, 0, 1, Payload(value), row.revision), kChannelBadMessage) << n;
+            for (Bytes& message : TakeDelivered())
+                received.push_back(std::move(message));
+        }
+        EXPECT_EQ(received.size(), expected.size());
+        if (row.qosType == kQosTypeUnreliableFragmentedSequenced)
+        {
+            EXPECT_EQ(received, expected) << "every complete message, in id order";
+        }
+        else
+        {
+            std::vector<Bytes> sortedReceived = received;
+            std::sort(sortedReceived.begin(), sortedReceived.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(sortedReceived, expected) << "every complete message";
+        }
+        received.clear();
+    }
 }
 
 // Senders number fragmented messages 1 to 255, never 0: the window steps from 255 straight to 1.
