@@ -57,6 +57,8 @@ TEST(GfxSceneTextUIFrame, TheWindowIsClippedAndEqualsTheReferenceOnEveryDeviceAn
     const std::string caret = CaretLine(gl);
     EXPECT_EQ(caret.find("height 0"), std::string::npos) << caret;
     EXPECT_EQ(gl.log.find("DrawGUITexture: texture is null"), std::string::npos) << gl.Report();
+    // The managed runtime's start finds the classes the harness registered already.
+    EXPECT_EQ(gl.log.find("conflicts with that of another class"), std::string::npos) << gl.Report();
     // "Window", "Press", "Clipped label text" and "abc" without their spaces.
     const std::string glyphs = GlyphLine(gl);
     EXPECT_EQ(glyphs, "30") << gl.Report();

@@ -1,6 +1,7 @@
 #pragma once
 // Test helper: the process-wide type registry with every class of the test program registered and
-// numbered, as engine start-up leaves it. The first call does the registration; later calls only
+// numbered, as engine start-up leaves it. The first call does the registration unless the program
+// has numbered the registry already (a harness that started the engine's way); later calls only
 // answer the registry.
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -11,8 +12,12 @@ inline TypeRegistry& EnsureAllClassesRegistered()
     if (!s_Registered)
     {
         s_Registered = true;
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
+        // Registering twice would report every parameter type as clashing with itself.
+        if (GetTypeRegistry()->GetRuntimeTypeCount() == 0)
+        {
+            RegisterAllClasses();
+            GetTypeRegistry()->InitializeTypeIndices();
+        }
     }
     return *GetTypeRegistry();
 }
