@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/CacheIO/BlockListCacheReader.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferReadCorruption.h"
@@ -127,6 +130,44 @@ TEST_F(ControllerConstantTransfer, TheTypeTreeNamesTheStoredFields)
                          "m_SyncedLayerAffectsTiming"}));
     EXPECT_STREQ(layer.FirstChild().Next().Next().Type(), "HumanPoseMask");
     EXPECT_STREQ(layer.FirstChild().Next().Next().Next().Next().Next().Next().Next().Type(), "bool");
+}
+
+TEST_F(ControllerConstantTransfer, TheBinaryReadGivesTheSameBlobWhereverTheSourcesBlocksEnd)
+{
+    // Arrays and counts that straddle a block of the source are read apart from those that lie in
+    // one: every split of the stored bytes must give the blob the whole bytes give.
+    ChainedBlobAllocator builderArena(kMemAnimation);
+    BuiltController built(MainController(), builderArena);
+    RecordHolder<ControllerConstant> source = Holder<ControllerConstant>();
+    source.record.Set(&built.Constant());
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+
+    for (uint64_t blockSize : {uint64_t(4), uint64_t(8), uint64_t(12), uint64_t(20), uint64_t(64), uint64_t(256)})
+    {
+        SCOPED_TRACE(blockSize);
+        std::vector<std::vector<uint8_t>> blocks;
+        std::vector<uint8_t*> table;
+        for (size_t at = 0; at < bytes.size(); at += blockSize)
+        {
+            std::vector<uint8_t> block(blockSize, 0xCD);
+            std::memcpy(block.data(), bytes.data() + at, std::min<size_t>(blockSize, bytes.size() - at));
+            blocks.push_back(std::move(block));
+        }
+        for (std::vector<uint8_t>& block : blocks)
+            table.push_back(block.data());
+        BlockListCacheReader blockSource(table.data(), int32_t(bytes.size()), blockSize);
+        ChainedBlobAllocator readArena(kMemAnimation);
+        RecordHolder<ControllerConstant> read;
+        read.blobs = &readArena;
+        BinaryStreamReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+        reader.Init(blockSource, 0, bytes.size());
+        transfer.TransferRoot(read, "TestObject");
+        EXPECT_FALSE(reader.IsOutOfRange());
+        EXPECT_EQ(reader.End(), bytes.size());
+        EXPECT_FALSE(read.corrupt);
+        EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
+    }
 }
 
 TEST_F(ControllerConstantTransfer, StoredCountsPastTheDataAreRefusedBeforeAllocating)
