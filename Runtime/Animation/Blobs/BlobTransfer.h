@@ -252,12 +252,11 @@ bool ReadArrayInBlock(TransferFunction& transfer, BlockCacheReader& cache, uint3
 }
 } // namespace BlobStoredRead
 
-/// A blob array in a stored read or write. A binary read names a stored count that the bytes
-/// left cannot hold before the reader refuses it; a count the allocator has no block for leaves
-/// the array empty, is reported, and fails the read, since the elements it skipped leave the
-/// stream out of step.
+namespace BlobStoredRead
+{
+/// TransferStoredBlobArray past an empty array's inline path.
 template<class TransferFunction, typename T>
-void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& pointer, const char* name)
+void TransferArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& pointer, const char* name)
 {
     if constexpr (BlobStoredRead::BinaryRead<TransferFunction>)
     {
@@ -270,7 +269,6 @@ void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, Offset
             int32_t stored = 0;
             if (cache.PeekInBlock(stored))
             {
-                // An empty array is its count alone: nothing to allocate or walk.
                 if (stored == 0)
                 {
                     cache.Skip(4);
@@ -320,6 +318,32 @@ void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, Offset
                 cache.SetPosition(cache.GetRangeEnd() + 1);
         }
     }
+}
+} // namespace BlobStoredRead
+
+/// A blob array in a stored read or write. A binary read names a stored count that the bytes
+/// left cannot hold before the reader refuses it; a count the allocator has no block for leaves
+/// the array empty, is reported, and fails the read, since the elements it skipped leave the
+/// stream out of step.
+template<class TransferFunction, typename T>
+[[gnu::always_inline]] inline void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count,
+    OffsetPtr<T>& pointer, const char* name)
+{
+    if constexpr (BlobStoredRead::BinaryRead<TransferFunction>)
+    {
+        // An empty array is its count alone, and most arrays of a controller are empty: one whose
+        // count lies in the pinned block (which ends at the range end) is passed over in line.
+        BlockCacheReader& cache = transfer.GetCache();
+        int32_t stored = 0;
+        if (!cache.IsOutOfRange() && cache.PeekInBlock(stored) && stored == 0)
+        {
+            cache.TryTakeInBlock(4);
+            count = 0;
+            pointer.Set(nullptr);
+            return;
+        }
+    }
+    BlobStoredRead::TransferArray(transfer, count, pointer, name);
 }
 
 /// The layout of one element of type T in a contiguous blob (`element` is walked for records).
