@@ -54,6 +54,24 @@ struct ArenaFixture : ::testing::Test
 
 using ControllerConstantTransfer = ArenaFixture;
 
+// Refuses one request, by its place in the order of requests; every other one comes from an arena.
+class RefusingOnceAllocator final : public BlobAllocator
+{
+public:
+    explicit RefusingOnceAllocator(int refused) : m_Refused(refused) {}
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        return m_Seen++ == m_Refused ? nullptr : m_Arena.Allocate(size, alignment);
+    }
+    void Deallocate(void*) override {}
+    bool Refused() const { return m_Seen > m_Refused; }
+
+private:
+    ChainedBlobAllocator m_Arena{kMemAnimation};
+    int m_Refused;
+    int m_Seen = 0;
+};
+
 } // namespace
 
 TEST_F(ControllerConstantTransfer, TheMainControllerRoundTripsInBothForms)
@@ -165,6 +183,34 @@ TEST_F(ControllerConstantTransfer, TheBinaryReadGivesTheSameBlobWhereverTheSourc
         transfer.TransferRoot(read, "TestObject");
         EXPECT_FALSE(reader.IsOutOfRange());
         EXPECT_EQ(reader.End(), bytes.size());
+        EXPECT_FALSE(read.corrupt);
+        EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
+    }
+}
+
+TEST_F(ControllerConstantTransfer, AnArrayWhoseSingleBlockIsRefusedIsReadRecordByRecord)
+{
+    // The main controller's 1D tree (three nodes). A read asks, in order, for the tree, one block
+    // for its node pointers and nodes, the first node's three data records, its child indices and
+    // its thresholds. Each of the last four, refused once, is asked again by the slower path, and
+    // the read must come out the same.
+    ChainedBlobAllocator builderArena(kMemAnimation);
+    BuiltController built(MainController(), builderArena);
+    RecordHolder<BlendTreeConstant> source = Holder<BlendTreeConstant>();
+    source.record.Set(built.Constant().GetStateMachine(0)->m_StateConstantArray[1]->m_BlendTreeConstantArray[0].Get());
+    ASSERT_EQ(source.record->m_NodeCount, 3u);
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+
+    for (int refused : {1, 2, 3, 4})
+    {
+        SCOPED_TRACE(refused);
+        RefusingOnceAllocator allocator(refused);
+        RecordHolder<BlendTreeConstant> read;
+        read.blobs = &allocator;
+        const StoredReadResult end = ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read);
+        EXPECT_TRUE(allocator.Refused());
+        EXPECT_FALSE(end.outOfRange);
+        EXPECT_EQ(end.endPosition, bytes.size());
         EXPECT_FALSE(read.corrupt);
         EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
     }
