@@ -9,6 +9,7 @@
 // stored count against the bytes left before anything is allocated. Blob records hold no object
 // references, so the reference remap passes them by.
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -164,6 +165,11 @@ inline constexpr bool kTransferMayHoldReferences<BlobArrayField<T>> = false;
 template<typename T, uint32_t Capacity>
 inline constexpr bool kTransferMayHoldReferences<StaticVectorField<T, Capacity>> = false;
 
+/// Set for an `OffsetPtr<Record>` whose stored form is its record as "data", allocated by a read
+/// (see OffsetPtrField): an array of them may take its records from one block.
+template<typename T>
+inline constexpr bool kStoredAsRecordPointer = false;
+
 namespace BlobStoredRead
 {
 template<class TransferFunction>
@@ -172,14 +178,85 @@ concept BinaryRead = TransferFunction::kIsReading && requires { TransferFunction
 // Each names the data by the reader's source.
 void ReportCountPastData(const BlockCacheReader& source, const char* field, uint64_t count);
 void ReportRefusedBlock(const BlockCacheReader& source, const char* field, uint64_t count);
+
+template<typename T>
+struct PointerTarget;
+template<typename T>
+struct PointerTarget<OffsetPtr<T>>
+{
+    using type = T;
+};
+
+/// The binary read of a non-empty array whose stored count (`stored`, at the position, checked
+/// against the bytes left) lies in the pinned block, done without the container path: elements
+/// stored as their own bytes are copied from the block in one move, and the records behind an
+/// array of record pointers come from one allocation. The array ends exactly as the container
+/// path leaves it. False, with nothing read or kept, where that path must run instead (elements
+/// of another kind, bytes past the block, an allocator that refuses).
+template<class TransferFunction, typename T>
+bool ReadArrayInBlock(TransferFunction& transfer, BlockCacheReader& cache, uint32_t stored, uint32_t& count,
+    OffsetPtr<T>& pointer)
+{
+    BlobAllocator* allocator = transfer.GetBlobAllocator();
+    if (allocator == nullptr)
+        return false;
+    if constexpr ((std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || kTransferPlainWordSize<T> != 0)
+    {
+        const uint64_t bytes = uint64_t(stored) * sizeof(T);
+        if (bytes > uint64_t(INT32_MAX) - 4)
+            return false;
+        const uint64_t at = cache.GetPosition();
+        const uint8_t* source = cache.TryTakeInBlock(int32_t(4 + bytes));
+        if (source == nullptr)
+            return false;
+        void* memory = allocator->Allocate(size_t(bytes), alignof(T) > 4 ? alignof(T) : 4);
+        if (memory == nullptr)
+        {
+            cache.SetPosition(at);
+            return false;
+        }
+        std::memcpy(memory, source + 4, size_t(bytes));
+        pointer.Set(static_cast<T*>(memory));
+        count = stored;
+        cache.Align4();
+        return true;
+    }
+    else if constexpr (kStoredAsRecordPointer<T>)
+    {
+        using Record = typename PointerTarget<T>::type;
+        // Each record at the alignment the one-by-one path gives it.
+        constexpr size_t kAlignment = alignof(Record) > 8 ? alignof(Record) : 8;
+        constexpr size_t kStride = (sizeof(Record) + kAlignment - 1) & ~(kAlignment - 1);
+        static_assert(alignof(T) <= kAlignment);
+        // The pointers, then the records, in one allocation.
+        const size_t slotBytes = (size_t(stored) * sizeof(T) + kAlignment - 1) & ~(kAlignment - 1);
+        uint8_t* memory = static_cast<uint8_t*>(allocator->Allocate(slotBytes + size_t(stored) * kStride, kAlignment));
+        if (memory == nullptr)
+            return false;
+        cache.Skip(4);
+        T* elements = reinterpret_cast<T*>(memory);
+        uint8_t* record = memory + slotBytes;
+        for (uint32_t i = 0; i < stored; ++i, record += kStride)
+            (new (&elements[i]) T())->Set(new (record) Record());
+        pointer.Set(elements);
+        count = stored;
+        for (uint32_t i = 0; i < stored; ++i)
+            transfer.Transfer(*elements[i].Get(), "data");
+        cache.Align4();
+        return true;
+    }
+    else
+    {
+        return false;
+    }
+}
 } // namespace BlobStoredRead
 
-/// A blob array in a stored read or write. A binary read names a stored count that the bytes
-/// left cannot hold before the reader refuses it; a count the allocator has no block for leaves
-/// the array empty, is reported, and fails the read, since the elements it skipped leave the
-/// stream out of step.
+namespace BlobStoredRead
+{
+/// TransferStoredBlobArray past an empty array's inline path.
 template<class TransferFunction, typename T>
-void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& pointer, const char* name)
+void TransferArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& pointer, const char* name)
 {
     if constexpr (BlobStoredRead::BinaryRead<TransferFunction>)
     {
@@ -192,13 +269,19 @@ void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, Offset
             int32_t stored = 0;
             if (cache.PeekInBlock(stored))
             {
-                // An empty array is its count alone: nothing to allocate or walk.
                 if (stored == 0)
                 {
                     cache.Skip(4);
                     count = 0;
                     pointer.Set(nullptr);
                     return;
+                }
+                if constexpr (!TransferFunction::kSwapsBytes)
+                {
+                    const uint64_t left = cache.GetRangeEnd() - (at + 4);
+                    if (stored > 0 && uint64_t(uint32_t(stored)) * kTransferMinimumBytes<T> <= left &&
+                        BlobStoredRead::ReadArrayInBlock(transfer, cache, uint32_t(stored), count, pointer))
+                        return;
                 }
             }
             else
@@ -235,6 +318,32 @@ void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count, Offset
                 cache.SetPosition(cache.GetRangeEnd() + 1);
         }
     }
+}
+} // namespace BlobStoredRead
+
+/// A blob array in a stored read or write. A binary read names a stored count that the bytes
+/// left cannot hold before the reader refuses it; a count the allocator has no block for leaves
+/// the array empty, is reported, and fails the read, since the elements it skipped leave the
+/// stream out of step.
+template<class TransferFunction, typename T>
+[[gnu::always_inline]] inline void TransferStoredBlobArray(TransferFunction& transfer, uint32_t& count,
+    OffsetPtr<T>& pointer, const char* name)
+{
+    if constexpr (BlobStoredRead::BinaryRead<TransferFunction>)
+    {
+        // An empty array is its count alone, and most arrays of a controller are empty: one whose
+        // count lies in the pinned block (which ends at the range end) is passed over in line.
+        BlockCacheReader& cache = transfer.GetCache();
+        int32_t stored = 0;
+        if (!cache.IsOutOfRange() && cache.PeekInBlock(stored) && stored == 0)
+        {
+            cache.TryTakeInBlock(4);
+            count = 0;
+            pointer.Set(nullptr);
+            return;
+        }
+    }
+    BlobStoredRead::TransferArray(transfer, count, pointer, name);
 }
 
 /// The layout of one element of type T in a contiguous blob (`element` is walked for records).

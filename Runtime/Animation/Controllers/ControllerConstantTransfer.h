@@ -9,6 +9,7 @@
 // offset, state version 2 turns its nodes' clip ids into clip indices through the stored leaf
 // table, node version 1 moves its thresholds into the 1D data.
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 #include "Runtime/Animation/Blobs/BlobTransfer.h"
@@ -58,6 +59,25 @@ inline HumanPoseMask& BodyMaskOf(LayerConstant& layer)
 {
     return *reinterpret_cast<HumanPoseMask*>(&layer.m_BodyMaskWord0);
 }
+/// A binary read always finds a node's three data records stored, so a new node takes them from
+/// one allocation before its fields are read; a node that holds any already, or an allocator that
+/// refuses, leaves them to be made one by one as the fields are read.
+inline void AllocateNodeData(BlendTreeNodeConstant& node, BlobAllocator* allocator)
+{
+    constexpr size_t kDirectOffset = sizeof(Blend1dDataConstant) + sizeof(Blend2dDataConstant);
+    static_assert(alignof(Blend1dDataConstant) <= 8 && alignof(Blend2dDataConstant) <= 8 &&
+                  alignof(BlendDirectDataConstant) <= 8 && sizeof(Blend1dDataConstant) % 8 == 0 &&
+                  sizeof(Blend2dDataConstant) % 8 == 0);
+    if (allocator == nullptr || !node.m_Blend1dData.IsNull() || !node.m_Blend2dData.IsNull() ||
+        !node.m_BlendDirectData.IsNull())
+        return;
+    uint8_t* memory = static_cast<uint8_t*>(allocator->Allocate(kDirectOffset + sizeof(BlendDirectDataConstant), 8));
+    if (memory == nullptr)
+        return;
+    node.m_Blend1dData.Set(new (memory) Blend1dDataConstant());
+    node.m_Blend2dData.Set(new (memory + sizeof(Blend1dDataConstant)) Blend2dDataConstant());
+    node.m_BlendDirectData.Set(new (memory + kDirectOffset) BlendDirectDataConstant());
+}
 } // namespace ControllerStoredForm
 
 // One element of an array of records: the pointer, whose record is the element's "data".
@@ -83,7 +103,9 @@ inline HumanPoseMask& BodyMaskOf(LayerConstant& layer)
     template<> \
     inline constexpr bool kTransferMayHoldReferences<Type> = false; \
     template<> \
-    inline constexpr size_t kTransferMinimumBytes<OffsetPtr<Type>> = MinimumBytes;
+    inline constexpr size_t kTransferMinimumBytes<OffsetPtr<Type>> = MinimumBytes; \
+    template<> \
+    inline constexpr bool kStoredAsRecordPointer<OffsetPtr<Type>> = true;
 
 // The least stored sizes bound the element counts a read accepts before it allocates.
 QUELT_CONTROLLER_RECORD_POINTER(LayerConstant, 40)
@@ -182,6 +204,11 @@ struct SerializeTraits<ConditionConstant>
         transfer.Transfer(data.m_ExitTime, "m_ExitTime");
     }
 };
+
+// A condition is stored as exactly its four words: the binary read copies it in one move.
+template<>
+inline constexpr size_t kTransferPlainWordSize<ConditionConstant> = 4;
+static_assert(sizeof(ConditionConstant) == 16, "a condition is its four words");
 
 template<>
 struct SerializeTraits<SelectorTransitionConstant>
@@ -317,6 +344,8 @@ struct SerializeTraits<BlendTreeNodeConstant>
     static void Transfer(BlendTreeNodeConstant& data, TransferFunction& transfer)
     {
         transfer.SetVersion(kBlendTreeNodeConstantVersion);
+        if constexpr (BlobStoredRead::BinaryRead<TransferFunction>)
+            ControllerStoredForm::AllocateNodeData(data, transfer.GetBlobAllocator());
         transfer.Transfer(data.m_BlendType, "m_BlendType");
         transfer.Transfer(data.m_BlendEventID, "m_BlendEventID");
         transfer.Transfer(data.m_BlendEventYID, "m_BlendEventYID");

@@ -320,6 +320,50 @@ TEST_F(ScriptBindingTableTest, EveryFieldOfTheComponentAndTheScriptBindsAsItsTyp
     DestroyObject(fields);
 }
 
+TEST_F(ScriptBindingTableTest, AScriptReferenceFieldFlaggedUnanimatableIsNeverBound)
+{
+    // The managed serializer puts the flag on no reference field of a test script, so the flag is
+    // set in the behaviour's own tree, and the table entries are collected from it as a script
+    // table is built.
+    TypeTree* tree = TypeTreeCache::GenerateTree(*m_Behaviour);
+    ASSERT_NE(tree, nullptr);
+    TypeTreeIterator target;
+    for (TypeTreeIterator field = tree->Root().FirstChild(); !field.IsNull(); field = field.Next())
+        if (std::string(field.Name()) == "target")
+            target = field;
+    ASSERT_FALSE(target.IsNull());
+    const ScriptingObjectPtr instance = GetScriptingGCHandleRecordTarget(m_Behaviour->GetManagedWrapperHandle());
+    const uint32_t hash = Crc32OfText("target");
+    struct Case
+    {
+        uint32_t extraFlags;
+        bool bound;
+    };
+    for (const Case& c : {Case{0u, true}, Case{0x800000u, false}, Case{0x800001u, false}})
+    {
+        SCOPED_TRACE(c.extraFlags);
+        TypeTreeNode& node = tree->GetNode(target);
+        const uint32_t kept = node.m_MetaFlag;
+        node.m_MetaFlag |= c.extraFlags;
+        dynamic_array<TypeBindingEntry> entries(kMemTempAlloc);
+        for (TypeTreeIterator field = tree->Root().FirstChild(); !field.IsNull(); field = field.Next())
+            AddFieldBindings(field, instance, 0xFFFFFFFFu, entries);
+        node.m_MetaFlag = kept;
+        const TypeBindingEntry* found = nullptr;
+        for (const TypeBindingEntry& entry : entries)
+            if (entry.hash == hash)
+                found = &entry;
+        ASSERT_EQ(found != nullptr, c.bound);
+        if (found != nullptr)
+        {
+            EXPECT_EQ(found->kind, uint32_t(kBindObjectReference));
+            EXPECT_EQ(found->valueClass, Transform::GetClassTypeRecord());
+            EXPECT_EQ(Instance() + found->offset, FieldAddress("target"));
+        }
+    }
+    TypeTreeCache::DestroyTree(tree);
+}
+
 TEST_F(ScriptBindingTableTest, AnimatorCurvesAreTypedFloatAndLeftToTheAnimator)
 {
     GenericBinding binding;

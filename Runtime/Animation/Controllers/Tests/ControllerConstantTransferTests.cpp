@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/CacheIO/BlockListCacheReader.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferReadCorruption.h"
@@ -50,6 +53,24 @@ struct ArenaFixture : ::testing::Test
 };
 
 using ControllerConstantTransfer = ArenaFixture;
+
+// Refuses one request, by its place in the order of requests; every other one comes from an arena.
+class RefusingOnceAllocator final : public BlobAllocator
+{
+public:
+    explicit RefusingOnceAllocator(int refused) : m_Refused(refused) {}
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        return m_Seen++ == m_Refused ? nullptr : m_Arena.Allocate(size, alignment);
+    }
+    void Deallocate(void*) override {}
+    bool Refused() const { return m_Seen > m_Refused; }
+
+private:
+    ChainedBlobAllocator m_Arena{kMemAnimation};
+    int m_Refused;
+    int m_Seen = 0;
+};
 
 } // namespace
 
@@ -127,6 +148,72 @@ TEST_F(ControllerConstantTransfer, TheTypeTreeNamesTheStoredFields)
                          "m_SyncedLayerAffectsTiming"}));
     EXPECT_STREQ(layer.FirstChild().Next().Next().Type(), "HumanPoseMask");
     EXPECT_STREQ(layer.FirstChild().Next().Next().Next().Next().Next().Next().Next().Type(), "bool");
+}
+
+TEST_F(ControllerConstantTransfer, TheBinaryReadGivesTheSameBlobWhereverTheSourcesBlocksEnd)
+{
+    // Arrays and counts that straddle a block of the source are read apart from those that lie in
+    // one: every split of the stored bytes must give the blob the whole bytes give.
+    ChainedBlobAllocator builderArena(kMemAnimation);
+    BuiltController built(MainController(), builderArena);
+    RecordHolder<ControllerConstant> source = Holder<ControllerConstant>();
+    source.record.Set(&built.Constant());
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+
+    for (uint64_t blockSize : {uint64_t(4), uint64_t(8), uint64_t(12), uint64_t(20), uint64_t(64), uint64_t(256)})
+    {
+        SCOPED_TRACE(blockSize);
+        std::vector<std::vector<uint8_t>> blocks;
+        std::vector<uint8_t*> table;
+        for (size_t at = 0; at < bytes.size(); at += blockSize)
+        {
+            std::vector<uint8_t> block(blockSize, 0xCD);
+            std::memcpy(block.data(), bytes.data() + at, std::min<size_t>(blockSize, bytes.size() - at));
+            blocks.push_back(std::move(block));
+        }
+        for (std::vector<uint8_t>& block : blocks)
+            table.push_back(block.data());
+        BlockListCacheReader blockSource(table.data(), int32_t(bytes.size()), blockSize);
+        ChainedBlobAllocator readArena(kMemAnimation);
+        RecordHolder<ControllerConstant> read;
+        read.blobs = &readArena;
+        BinaryStreamReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+        reader.Init(blockSource, 0, bytes.size());
+        transfer.TransferRoot(read, "TestObject");
+        EXPECT_FALSE(reader.IsOutOfRange());
+        EXPECT_EQ(reader.End(), bytes.size());
+        EXPECT_FALSE(read.corrupt);
+        EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
+    }
+}
+
+TEST_F(ControllerConstantTransfer, AnArrayWhoseSingleBlockIsRefusedIsReadRecordByRecord)
+{
+    // The main controller's 1D tree (three nodes). A read asks, in order, for the tree, one block
+    // for its node pointers and nodes, the first node's three data records, its child indices and
+    // its thresholds. Each of the last four, refused once, is asked again by the slower path, and
+    // the read must come out the same.
+    ChainedBlobAllocator builderArena(kMemAnimation);
+    BuiltController built(MainController(), builderArena);
+    RecordHolder<BlendTreeConstant> source = Holder<BlendTreeConstant>();
+    source.record.Set(built.Constant().GetStateMachine(0)->m_StateConstantArray[1]->m_BlendTreeConstantArray[0].Get());
+    ASSERT_EQ(source.record->m_NodeCount, 3u);
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+
+    for (int refused : {1, 2, 3, 4})
+    {
+        SCOPED_TRACE(refused);
+        RefusingOnceAllocator allocator(refused);
+        RecordHolder<BlendTreeConstant> read;
+        read.blobs = &allocator;
+        const StoredReadResult end = ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read);
+        EXPECT_TRUE(allocator.Refused());
+        EXPECT_FALSE(end.outOfRange);
+        EXPECT_EQ(end.endPosition, bytes.size());
+        EXPECT_FALSE(read.corrupt);
+        EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
+    }
 }
 
 TEST_F(ControllerConstantTransfer, StoredCountsPastTheDataAreRefusedBeforeAllocating)
