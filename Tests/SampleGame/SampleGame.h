@@ -223,13 +223,19 @@ struct SampleGameOptions
     /// both again for kSampleGameParticleProbeFrames frames of 1/60 s, pauses them and logs every
     /// particle of both as "ps particle SYSTEM I pos=... vel=... size=... rot=... color=..." and
     /// each renderer's settings as "ps renderer SYSTEM count=N mode=... lengthScale=... velocityScale=...",
-    /// and writes the same lines (Fx's, then Streaks') to "Particles.txt" in the data folder.
+    /// and writes the same lines (Fx's, then Streaks') to "Particles.txt" in the data folder,
+    /// after "ps camera pos=X Y Z fov=F near=N far=R": a perspective camera of its own, looking
+    /// along +z over the whole screen after the scene's, seeing only the systems' layer and clearing
+    /// to black. In that frame it captures kSampleGameParticleScreenshotName; the systems have no
+    /// material, so they draw in the error colour.
     /// Unlike the stored systems above, nothing of particles is written into the scene.
     bool withParticles = false;
 };
 
 /// The frames the particle script level's systems play, at 1/60 s, before they are read back.
 constexpr int kSampleGameParticleProbeFrames = 30;
+/// The particle script level's screenshot, of the frame its read-back records draw.
+constexpr const char* kSampleGameParticleScreenshotName = "ParticleFrame.png";
 
 /// The particle level's GameObjects: their names, places, the first's path ID in the first scene's
 /// file (the other objects follow it) and the bursts' count.

@@ -3,7 +3,9 @@
 // particles out of a cone), both seeded so every run gives the same particles. It simulates Fx
 // from a restart and logs what a script reads back, then plays both again for a fixed count of
 // 1/60 s frames, pauses them and logs every particle and each renderer's settings, so the test
-// can draw the same quads itself; the same lines go to "Particles.txt" in the data folder.
+// can draw the same quads itself; the same lines go to "Particles.txt" in the data folder, after
+// the camera's. A camera of its own, drawn after the scene's and seeing only the systems' layer,
+// shows them alone on black in the screenshot it captures in that frame.
 using System.Globalization;
 using System.Text;
 using QueltEngine;
@@ -12,6 +14,12 @@ public class ParticleProbe : MonoBehaviour
 {
     // The frames both systems play before they are read back (the test reads the same number).
     const int kPlayedFrames = 30;
+    // The layer the systems are put on, which only the probe's camera sees.
+    const int kParticleLayer = 8;
+    // The test reads the same name (Tests/SampleGame/SampleGame.h).
+    const string kScreenshotName = "ParticleFrame.png";
+
+    Camera m_Camera;
 
     ParticleSystem m_Fx;
     ParticleSystem m_Streaks;
@@ -20,7 +28,9 @@ public class ParticleProbe : MonoBehaviour
 
     static ParticleSystem MakeSystem(string name, short count, bool cone)
     {
-        ParticleSystem system = new GameObject(name).AddComponent<ParticleSystem>();
+        GameObject holder = new GameObject(name);
+        holder.layer = kParticleLayer;
+        ParticleSystem system = holder.AddComponent<ParticleSystem>();
         // A system added to an active GameObject may start at once: its seed and timing are set
         // only on a stopped one.
         system.Stop(true, ParticleSystemStopBehavior.StopEmittingAndClear);
@@ -59,6 +69,15 @@ public class ParticleProbe : MonoBehaviour
     void Start()
     {
         Player.HoldQuit();
+        m_Camera = new GameObject("Particle Camera").AddComponent<Camera>();
+        m_Camera.transform.position = new Vector3(0f, 0f, -10f);
+        m_Camera.fieldOfView = 60f;
+        m_Camera.nearClipPlane = 0.3f;
+        m_Camera.farClipPlane = 100f;
+        m_Camera.clearFlags = CameraClearFlags.SolidColor;
+        m_Camera.backgroundColor = Color.black;
+        m_Camera.cullingMask = 1 << kParticleLayer;
+        m_Camera.depth = 100f;
         m_Fx = MakeSystem("Fx", 7, false);
         m_Streaks = MakeSystem("Streaks", 40, true);
         ParticleSystemRenderer streaks = m_Streaks.GetComponent<ParticleSystemRenderer>();
@@ -84,16 +103,22 @@ public class ParticleProbe : MonoBehaviour
     // After this frame's particle update, so the records read are the ones the frame draws.
     void LateUpdate()
     {
-        if (m_Done || ++m_Frame < kPlayedFrames)
+        ++m_Frame;
+        // The screenshot is written at the end of its frame: quit a frame later.
+        if (m_Frame == kPlayedFrames + 2)
+            Player.ReleaseQuit();
+        if (m_Done || m_Frame < kPlayedFrames)
             return;
         m_Done = true;
         m_Fx.Pause();
         m_Streaks.Pause();
         StringBuilder records = new StringBuilder();
+        Record("ps camera pos=" + Exact(m_Camera.transform.position) + " fov=" + Exact(m_Camera.fieldOfView) + " near="
+            + Exact(m_Camera.nearClipPlane) + " far=" + Exact(m_Camera.farClipPlane), records);
         LogParticles("Fx", m_Fx, records);
         LogParticles("Streaks", m_Streaks, records);
         System.IO.File.WriteAllText(Application.dataPath + "/Particles.txt", records.ToString());
-        Player.ReleaseQuit();
+        ScreenCapture.CaptureScreenshot(kScreenshotName);
     }
 
     static void Record(string line, StringBuilder records)
