@@ -4,19 +4,22 @@
 // quad worked out in double precision from its position, velocity, size and rotation and the
 // camera by the view-aligned billboard and the stretched formulas, drawn as the sample-game scene
 // draws its table (raw GL or the harness's own Vulkan path, its CPU rasterization, edge mask and
-// check pixels; see SceneSampleGame.cpp for what lands in --out). The level gives its systems no
-// material, so every quad is the error colour over the camera's black.
+// check pixels; see SceneSampleGame.cpp for what lands in --out), over the camera's black. A
+// system on the particle fixture shader ("Test/ParticleUnlit", a white texture times the vertex
+// colour) shows each particle's own colour, one without a material the error colour. Where quads
+// overlap the reference shows the nearest, so the records' overlapping quads must share a colour
+// (the level's particles are all white) for the player's picture, drawn in order, to match.
 //
 // The file holds one record a line (the probe's log lines):
 //
 //     ps camera pos=X Y Z fov=F near=N far=R       once, first: a perspective camera looking along +z
 //     ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=DEGREES color=R G B A
-//     ps renderer SYSTEM count=N mode=Billboard|Stretch lengthScale=L velocityScale=V
+//     ps renderer SYSTEM count=N mode=Billboard|Stretch lengthScale=L velocityScale=V shader=Test/ParticleUnlit|none
 //
 // A system's particles (I counting from 0) come before its renderer line, whose count they must
 // match. The file is untrusted: a record of another kind or shape, a field that is no finite
-// number, a size, scale or camera out of range, a count that does not match or a system named
-// twice is refused with its line.
+// number, a size, scale, colour or camera out of range, a count that does not match, another
+// shader or a system named twice is refused with its line.
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -36,6 +39,7 @@ namespace
 constexpr double kParticleRecordsPi = 3.14159265358979323846;
 // What the player draws for a renderer without a material.
 constexpr double kParticleRecordsErrorColor[4] = {1.0, 0.0, 1.0, 1.0};
+constexpr const char* kParticleRecordsShader = "Test/ParticleUnlit";
 // Past these a record is no particle of a game a test could draw: refused rather than rasterized.
 constexpr double kParticleRecordsLargest = 1e6;
 constexpr size_t kParticleRecordsMostParticles = 100000;
@@ -48,12 +52,16 @@ struct ParticleRecord
     ParticleVector velocity {};
     double size = 0;
     double rotationDegrees = 0;
+    /// 0..255 each.
+    double color[4] = {};
 };
 
 struct ParticleRecordsSystem
 {
     std::string name;
     bool stretched = false;
+    /// Drawn in each particle's colour (the particle shader) or in the error colour (no material).
+    bool vertexColors = false;
     double lengthScale = 0;
     double velocityScale = 0;
     std::vector<ParticleRecord> particles;
@@ -174,11 +182,10 @@ bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std:
             ParticleRecord particle;
             double index = 0;
             ParticleVector color {};
-            double alpha = 0;
             if (fields.Count() != 16 || !fields.Number(3, "", index) || !fields.Vector(4, "pos=", particle.position) ||
                 !fields.Vector(7, "vel=", particle.velocity) || !fields.Number(10, "size=", particle.size) ||
                 !fields.Number(11, "rot=", particle.rotationDegrees) || !fields.Vector(12, "color=", color) ||
-                !fields.Number(15, "", alpha))
+                !fields.Number(15, "", particle.color[3]))
             {
                 error = where + "a particle record is ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=R color=R G B A";
                 return false;
@@ -198,6 +205,16 @@ bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std:
                 error = where + "a negative size";
                 return false;
             }
+            for (int c = 0; c < 3; ++c)
+                particle.color[c] = color[size_t(c)];
+            for (const double channel : particle.color)
+            {
+                if (channel < 0.0 || channel > 255.0 || channel != std::floor(channel))
+                {
+                    error = where + "a colour channel is a whole number from 0 to 255";
+                    return false;
+                }
+            }
             if (++total > kParticleRecordsMostParticles)
             {
                 error = where + "more than " + std::to_string(kParticleRecordsMostParticles) + " particles";
@@ -211,12 +228,20 @@ bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std:
         {
             double count = 0;
             std::string mode;
-            if (fields.Count() != 7 || !fields.Number(3, "count=", count) || !fields.Text(4, "mode=", mode) ||
-                !fields.Number(5, "lengthScale=", open.lengthScale) || !fields.Number(6, "velocityScale=", open.velocityScale))
+            std::string shader;
+            if (fields.Count() != 8 || !fields.Number(3, "count=", count) || !fields.Text(4, "mode=", mode) ||
+                !fields.Number(5, "lengthScale=", open.lengthScale) || !fields.Number(6, "velocityScale=", open.velocityScale) ||
+                !fields.Text(7, "shader=", shader))
             {
-                error = where + "a renderer record is ps renderer SYSTEM count=N mode=M lengthScale=L velocityScale=V";
+                error = where + "a renderer record is ps renderer SYSTEM count=N mode=M lengthScale=L velocityScale=V shader=S";
                 return false;
             }
+            if (shader != kParticleRecordsShader && shader != "none")
+            {
+                error = where + "the reference draws the " + std::string(kParticleRecordsShader) + " shader or none, not " + shader;
+                return false;
+            }
+            open.vertexColors = shader == kParticleRecordsShader;
             if (!open.particles.empty() && open.name != fields.At(2))
             {
                 error = where + "the renderer record of " + fields.At(2) + " after particles of " + open.name;
@@ -347,7 +372,7 @@ void BuildParticleRecordsTable(const ParticleRecords& records, SampleGameTable& 
             }
             mesh.indices = {0, 1, 2, 0, 2, 3};
             for (int c = 0; c < 4; ++c)
-                mesh.color[c] = kParticleRecordsErrorColor[c];
+                mesh.color[c] = system.vertexColors ? system.particles[p].color[c] / 255.0 : kParticleRecordsErrorColor[c];
             table.meshes.push_back(mesh);
         }
     }

@@ -5,7 +5,8 @@
 // 1/60 s frames, pauses them and logs every particle and each renderer's settings, so the test
 // can draw the same quads itself; the same lines go to "Particles.txt" in the data folder, after
 // the camera's. A camera of its own, drawn after the scene's and seeing only the systems' layer,
-// shows them alone on black in the screenshot it captures in that frame.
+// shows them alone on black in the screenshot it captures in that frame. Both systems draw with
+// the particle material of the game's resources, each particle in its own colour.
 using System.Globalization;
 using System.Text;
 using QueltEngine;
@@ -16,8 +17,9 @@ public class ParticleProbe : MonoBehaviour
     const int kPlayedFrames = 30;
     // The layer the systems are put on, which only the probe's camera sees.
     const int kParticleLayer = 8;
-    // The test reads the same name (Tests/SampleGame/SampleGame.h).
+    // The test reads the same names (Tests/SampleGame/SampleGame.h).
     const string kScreenshotName = "ParticleFrame.png";
+    const string kMaterialPath = "Particles/ParticleUnlit";
 
     Camera m_Camera;
 
@@ -26,7 +28,7 @@ public class ParticleProbe : MonoBehaviour
     int m_Frame;
     bool m_Done;
 
-    static ParticleSystem MakeSystem(string name, short count, bool cone)
+    static ParticleSystem MakeSystem(string name, short count, bool cone, Material material)
     {
         GameObject holder = new GameObject(name);
         holder.layer = kParticleLayer;
@@ -48,6 +50,7 @@ public class ParticleProbe : MonoBehaviour
         shape.enabled = cone;
         if (cone)
             shape.shapeType = ParticleSystemShapeType.Cone;
+        system.GetComponent<ParticleSystemRenderer>().sharedMaterial = material;
         return system;
     }
 
@@ -78,8 +81,9 @@ public class ParticleProbe : MonoBehaviour
         m_Camera.backgroundColor = Color.black;
         m_Camera.cullingMask = 1 << kParticleLayer;
         m_Camera.depth = 100f;
-        m_Fx = MakeSystem("Fx", 7, false);
-        m_Streaks = MakeSystem("Streaks", 40, true);
+        Material material = Resources.Load<Material>(kMaterialPath);
+        m_Fx = MakeSystem("Fx", 7, false, material);
+        m_Streaks = MakeSystem("Streaks", 40, true, material);
         ParticleSystemRenderer streaks = m_Streaks.GetComponent<ParticleSystemRenderer>();
         streaks.renderMode = ParticleSystemRenderMode.Stretch;
         streaks.lengthScale = 2f;
@@ -140,6 +144,7 @@ public class ParticleProbe : MonoBehaviour
         }
         ParticleSystemRenderer renderer = system.GetComponent<ParticleSystemRenderer>();
         Record("ps renderer " + name + " count=" + count + " mode=" + renderer.renderMode + " lengthScale="
-            + Exact(renderer.lengthScale) + " velocityScale=" + Exact(renderer.velocityScale), records);
+            + Exact(renderer.lengthScale) + " velocityScale=" + Exact(renderer.velocityScale) + " shader="
+            + (renderer.sharedMaterial != null ? renderer.sharedMaterial.shader.name : "none"), records);
     }
 }

@@ -553,8 +553,8 @@ TEST_F(SampleGameScriptTest, TheParticleLevelsScriptMadeSystemsReadBackTheWorked
         (std::vector<std::string>{"ps count=7 z=4.9000 remain=1.0200", "ps count=0 paused=True"}))
         << log;
     EXPECT_EQ(SampleGameLinesStartingWith(log, "ps renderer "),
-        (std::vector<std::string>{"ps renderer Fx count=7 mode=Billboard lengthScale=2 velocityScale=0",
-            "ps renderer Streaks count=40 mode=Stretch lengthScale=2 velocityScale=0.1"}))
+        (std::vector<std::string>{"ps renderer Fx count=7 mode=Billboard lengthScale=2 velocityScale=0 shader=Test/ParticleUnlit",
+            "ps renderer Streaks count=40 mode=Stretch lengthScale=2 velocityScale=0.1 shader=Test/ParticleUnlit"}))
         << log;
     EXPECT_EQ(SampleGameLinesStartingWith(log, "ps camera "),
         std::vector<std::string>{"ps camera pos=0 0 -10 fov=60 near=0.3 far=100"})

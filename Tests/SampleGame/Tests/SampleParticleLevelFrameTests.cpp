@@ -1,8 +1,9 @@
 // The particle script level drawn by the build's player in a 640 x 480 window of the test X server,
 // on OpenGL and on Vulkan (validation layer on), each with rendering on the main thread and on the
-// render thread: the "ParticleProbe" script plays its two systems made with AddComponent for a
-// fixed count of 1/60 s frames, pauses them, writes the particles it reads back to "Particles.txt"
-// and captures the frame that draws them, seen by a camera of its own that shows only them. The
+// render thread: the "ParticleProbe" script plays its two systems made with AddComponent (on the
+// particle fixture shader's material of the game's resources) for a fixed count of 1/60 s frames,
+// pauses them, writes the particles it reads back to "Particles.txt" and captures the frame that
+// draws them, seen by a camera of its own that shows only them. The
 // scene harness draws the same records, in the same run, by its own geometry and raw GL or its own
 // Vulkan path (`--scene particles --particles FILE`): the direct run's screenshot must match it
 // within 1 a channel outside a one-pixel band at the quads' edges, and the threaded run must give
@@ -23,10 +24,8 @@ namespace
 {
 constexpr uint32_t kParticleLevelFrameWidth = 640;
 constexpr uint32_t kParticleLevelFrameHeight = 480;
-/// Per channel, outside the quads' edges: the error colour is exact, so only rounding remains.
+/// Per channel, outside the quads' edges: a white texture times the vertex colour leaves only rounding.
 constexpr int kParticleLevelTolerance = 1;
-/// The error colour the level's systems draw in, without a material.
-constexpr uint8_t kParticleLevelErrorColor[3] = {255, 0, 255};
 
 struct ParticleLevelDevice
 {
@@ -83,12 +82,10 @@ TEST_P(SampleParticleLevelFrameTest, TheScreenshotIsTheHarnesssQuadsOfTheReadBac
     ASSERT_EQ(reference.status, 0) << reference.Report();
     EXPECT_NE(reference.log.find("particles: 2 systems, 47 quads at 640x480"), std::string::npos) << reference.Report();
     const std::vector<GfxSceneCheckPixel> checks = ReadPlayerFrameReferenceChecks(reference, device.vulkan);
-    // The particles drew: the reference names check pixels on them, in the error colour.
-    bool onParticle = false;
+    // The reference names check pixels on the particles, which show their read-back colour (white)
+    // through the level's material: the error colour of a renderer without one would differ there.
     for (const GfxSceneCheckPixel& check : checks)
-        onParticle = onParticle || (check.rgba[0] == kParticleLevelErrorColor[0] && check.rgba[1] == kParticleLevelErrorColor[1] &&
-                                       check.rgba[2] == kParticleLevelErrorColor[2]);
-    EXPECT_TRUE(onParticle) << "no check pixel of the reference lies on a particle";
+        EXPECT_EQ(std::vector<int>(check.rgba, check.rgba + 3), (std::vector<int>{255, 255, 255})) << check.node;
     const std::string shot = m_Frames.WriteImage(std::string(device.name) + "-direct.png", direct);
     ExpectPlayerFrameMatchesReference(shot, direct, reference, checks, kParticleLevelTolerance);
 
