@@ -90,7 +90,7 @@ void ExpectRecordsColor(const ComparedImage& frame, const RecordsPixel& at, cons
 }
 } // namespace
 
-TEST_F(GfxSceneParticleRecordsTest, BothDevicesDrawTheRecordsQuadsAsTheRasterizationAndTheTestsProjectionDo)
+TEST_F(GfxSceneParticleRecordsTest, GLAndVulkanDrawTheRecordsQuadsAsTheRasterizationAndTheTestsProjectionDo)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
