@@ -71,6 +71,8 @@ struct GfxSceneContext
     std::string tablePath;
     /// The physics-scene scene's poses of the bodies (--poses).
     std::string posesPath;
+    /// The particles scene's read-back particle records (--particles): drawn by the harness alone.
+    std::string particlesPath;
     /// The sample-game scenes on GL: how often the frame is drawn again, timed, after the one read
     /// back (--reference-frames; 0 draws it once).
     int32_t referenceFrames = 0;

@@ -11,6 +11,7 @@
 //                   [--clock T1,T2,...]                                     (scenes "splash", "xr" splash)
 //                   [--table FILE]                                          (scenes "sample-game", "physics-scene")
 //                   [--poses FILE]                                          (scene "physics-scene")
+//                   [--particles FILE]                                      (scene "particles")
 //                   [--reference-frames N]                                  (GL "sample-game", "sample-game-lit")
 //                   [--job-workers N]                                       (scenes "srp", "gi-box", "gi-disc")
 //                   --size 640x480                                          (scene "terrain")
@@ -76,6 +77,8 @@
 #include "Runtime/Player/Settings/PlayerSettingsServices.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
+extern const GfxScene kSceneParticleRecords;
+
 namespace
 {
 void PrintUsage()
@@ -93,6 +96,7 @@ void PrintUsage()
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "       physics-scene: --table FILE (the physics game writer's exported table) --poses FILE (the bodies' poses)\n"
+        "       particles: [--particles FILE] (draws the particle records a game's probe read back, by the harness's own path)\n"
         "       text-ui-frame: [--table FILE] (a game's frame: its GUI window, quads and lines of text)\n"
         "       sample-game, sample-game-lit on GL: [--reference-frames N] (the frame drawn N more times, timed)\n"
         "       srp: [--job-workers N] (the job queue's workers while the pipeline renders; 0, the default, makes none)\n"
@@ -130,6 +134,14 @@ bool ParseSceneClockTimes(const std::string& text, std::vector<double>& times)
         start = comma + 1;
     }
     return !times.empty();
+}
+
+// "particles" given records to draw is the scene that draws them by the harness's own path alone.
+const GfxScene* FindHarnessScene(const HarnessOptions& options)
+{
+    if (options.scene == "particles" && !options.particles.empty())
+        return &kSceneParticleRecords;
+    return FindGfxScene(options.scene);
 }
 
 bool ParseOptions(int argc, char** argv, HarnessOptions& options)
@@ -283,6 +295,8 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
             options.table = argv[++i];
         else if (argument == "--poses")
             options.poses = argv[++i];
+        else if (argument == "--particles")
+            options.particles = argv[++i];
         else if (argument == "--reference-frames")
         {
             char* end = nullptr;
@@ -354,7 +368,7 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     }
     if (options.scene.empty() || options.out.empty())
         return false;
-    const GfxScene* scene = FindGfxScene(options.scene);
+    const GfxScene* scene = FindHarnessScene(options);
     if (scene == nullptr)
     {
         std::fprintf(stderr, "QueltGfxScene: no scene named %s\n", options.scene.c_str());
@@ -515,6 +529,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
         context.posesPath = options.poses;
+        context.particlesPath = options.particles;
         context.referenceFrames = options.referenceFrames;
         context.jobWorkers = options.jobWorkers;
         context.linearColorSpace = options.linearColorSpace;
@@ -621,7 +636,7 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     SetLogFilePath(logPath.c_str());
 
-    const GfxScene& scene = *FindGfxScene(options.scene);
+    const GfxScene& scene = *FindHarnessScene(options);
     const int status = options.device == "vulkan" ? RunVulkanScene(options, scene) : RunScene(options, scene);
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();

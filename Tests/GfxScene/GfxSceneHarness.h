@@ -42,6 +42,8 @@ struct HarnessOptions
     std::string table;
     /// physics-scene: the bodies' poses (--poses).
     std::string poses;
+    /// particles: the particle records to draw in place of the scene's own systems (--particles).
+    std::string particles;
     int32_t referenceFrames = 0;
     /// --job-workers: the workers of the job queue the "srp" scene makes (0 makes none).
     int32_t jobWorkers = 0;

@@ -277,6 +277,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
         context.posesPath = options.poses;
+        context.particlesPath = options.particles;
         context.jobWorkers = options.jobWorkers;
         context.commandNoOps = options.commandNoOps;
         const bool scaled = windowWidth != options.width || windowHeight != options.height;

@@ -101,6 +101,7 @@
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/GILitFixtureShader.h"
+#include "Tests/ShaderFixtures/ParticleUnlitFixtureShader.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/TerrainEngineFixtureShaders.h"
 #include "Tests/ShaderFixtures/TreeFixtureShaders.h"
@@ -561,6 +562,24 @@ std::vector<Object*> MakeSampleGameCustomRenderTexture(const std::string& name, 
     return {material, texture};
 }
 
+// Stands for the particle material resource's shader, stored in the same file, while the material
+// is written.
+constexpr int32_t kSampleGameParticleShaderStandIn = 0x3d000008;
+
+// The particle material resource: its shader at `pathID` goes into the fixture itself, the
+// material is answered. Empty, with `error` set, when the shader could not be encoded.
+std::vector<Object*> MakeSampleGameParticleMaterial(const std::string& name, SerializedFileFixture& fixture, int64_t pathID,
+    std::vector<Object*>& made, std::string& error)
+{
+    if (!AddParticleUnlitFixtureShader(fixture, pathID, error))
+        return {};
+    fixture.MapReference(kSampleGameParticleShaderStandIn, 0, pathID);
+    auto* material = MakeSampleGameObject<Material>(made);
+    material->SetName(name.c_str());
+    material->SetShaderID(kSampleGameParticleShaderStandIn);
+    return {material};
+}
+
 // The resource assets follow the global managers in their file, from this path ID on.
 constexpr int64_t kSampleGameFirstResourcePathID = 100;
 
@@ -580,7 +599,16 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
             objects.emplace_back(object, pathID++);
         }
     };
-    for (const SampleGameOptions::Resource& resource : options.resources)
+    std::vector<SampleGameOptions::Resource> resources = options.resources;
+    // The particle script level's systems draw with the material its probe loads.
+    if (options.withParticles && options.withScripts)
+    {
+        SampleGameOptions::Resource particleMaterial;
+        particleMaterial.path = kSampleGameParticleMaterialPath;
+        particleMaterial.particleMaterial = true;
+        resources.push_back(particleMaterial);
+    }
+    for (const SampleGameOptions::Resource& resource : resources)
     {
         Object* entry = nullptr;
         if (resource.computeShader)
@@ -656,6 +684,16 @@ bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& 
             atlasReference.m_InstanceID = lateObjects[3]->GetInstanceID();
             ResourceManagerTestAccess::Container(index).emplace(core::string((resource.path + "atlas").c_str()), atlasReference);
             entry = lateObjects[1];
+        }
+        else if (resource.particleMaterial)
+        {
+            const std::vector<Object*> materialObjects =
+                MakeSampleGameParticleMaterial(resource.path.substr(resource.path.rfind('/') + 1), fixture, pathID, made, error);
+            if (materialObjects.empty())
+                return false;
+            pathID += 1;
+            storeInOrder(materialObjects);
+            entry = materialObjects.back();
         }
         else if (resource.customRenderTexture)
         {

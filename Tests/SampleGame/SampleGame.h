@@ -137,6 +137,9 @@ struct SampleGameOptions
         bool customRenderTexture = false;
         bool lateBoundSprite = false;
         bool legacyParticles = false;
+        /// A material of the particle fixture shader "Test/ParticleUnlit" (its texture white, so a
+        /// particle shows its vertex colour), the shader stored beside it.
+        bool particleMaterial = false;
         float legacyParticleBounce = 0.5f;
         float legacyParticleEnergyLoss = 0.0f;
         /// Objects of a module the game does not link, made by the caller from the name (the last
@@ -222,14 +225,25 @@ struct SampleGameOptions
     /// simulating Fx 1.01 s from a restart and "ps count=0 paused=True" after 3 s more, then plays
     /// both again for kSampleGameParticleProbeFrames frames of 1/60 s, pauses them and logs every
     /// particle of both as "ps particle SYSTEM I pos=... vel=... size=... rot=... color=..." and
-    /// each renderer's settings as "ps renderer SYSTEM count=N mode=... lengthScale=... velocityScale=...",
-    /// and writes the same lines (Fx's, then Streaks') to "Particles.txt" in the data folder.
+    /// each renderer's settings as "ps renderer SYSTEM count=N mode=... lengthScale=...
+    /// velocityScale=... shader=NAME" (its material's shader, "none" without one), and writes
+    /// the same lines (Fx's, then Streaks') to "Particles.txt" in the data folder,
+    /// after "ps camera pos=X Y Z fov=F near=N far=R": a perspective camera of its own, looking
+    /// along +z over the whole screen after the scene's, seeing only the systems' layer and clearing
+    /// to black. In that frame it captures kSampleGameParticleScreenshotName. Both systems draw
+    /// with the particle material the resource index holds at kSampleGameParticleMaterialPath
+    /// (with scripts, the level adds it to the resources).
     /// Unlike the stored systems above, nothing of particles is written into the scene.
     bool withParticles = false;
 };
 
 /// The frames the particle script level's systems play, at 1/60 s, before they are read back.
 constexpr int kSampleGameParticleProbeFrames = 30;
+/// The particle script level's material, a resource of the "Test/ParticleUnlit" shader (the index
+/// holds its paths in lower case, as a build writes them; the probe asks for "Particles/ParticleUnlit").
+constexpr const char* kSampleGameParticleMaterialPath = "particles/particleunlit";
+/// The particle script level's screenshot, of the frame its read-back records draw.
+constexpr const char* kSampleGameParticleScreenshotName = "ParticleFrame.png";
 
 /// The particle level's GameObjects: their names, places, the first's path ID in the first scene's
 /// file (the other objects follow it) and the bursts' count.

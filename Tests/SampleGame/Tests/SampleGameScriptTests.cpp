@@ -553,8 +553,11 @@ TEST_F(SampleGameScriptTest, TheParticleLevelsScriptMadeSystemsReadBackTheWorked
         (std::vector<std::string>{"ps count=7 z=4.9000 remain=1.0200", "ps count=0 paused=True"}))
         << log;
     EXPECT_EQ(SampleGameLinesStartingWith(log, "ps renderer "),
-        (std::vector<std::string>{"ps renderer Fx count=7 mode=Billboard lengthScale=2 velocityScale=0",
-            "ps renderer Streaks count=40 mode=Stretch lengthScale=2 velocityScale=0.1"}))
+        (std::vector<std::string>{"ps renderer Fx count=7 mode=Billboard lengthScale=2 velocityScale=0 shader=Test/ParticleUnlit",
+            "ps renderer Streaks count=40 mode=Stretch lengthScale=2 velocityScale=0.1 shader=Test/ParticleUnlit"}))
+        << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "ps camera "),
+        std::vector<std::string>{"ps camera pos=0 0 -10 fov=60 near=0.3 far=100"})
         << log;
 
     const std::vector<std::string> lines = SampleGameLinesStartingWith(log, "ps particle ");
@@ -632,6 +635,7 @@ TEST_F(SampleGameScriptTest, TheParticleLevelsScriptMadeSystemsReadBackTheWorked
     const std::vector<std::string> renderers = SampleGameLinesStartingWith(log, "ps renderer ");
     recorded.insert(recorded.begin() + 7, renderers[0]);
     recorded.push_back(renderers[1]);
+    recorded.insert(recorded.begin(), SampleGameLinesStartingWith(log, "ps camera ").front());
     std::string expectedFile;
     for (const std::string& line : recorded)
         expectedFile += line + "\n";
