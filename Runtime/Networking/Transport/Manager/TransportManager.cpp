@@ -511,6 +511,23 @@ bool TransportManager::Send(int32_t hostId, uint16_t connectionId, uint8_t chann
     return *error == kTransportOk;
 }
 
+bool TransportManager::RunOnHost(int32_t hostId, uint8_t* error, void (*operation)(NetworkHost& host, void* user), void* user)
+{
+    *error = kTransportOk;
+    if (!CheckHost(hostId, true))
+    {
+        *error = kTransportWrongHost;
+        return false;
+    }
+    NetworkHost* host = GetHost(hostId);
+    {
+        MutexAutoLock serviceLock(host->GetServiceLock());
+        operation(*host, user);
+    }
+    m_Workers.Wake(host->GetServingWorker());
+    return true;
+}
+
 bool TransportManager::GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error)
 {
     *error = kTransportOk;

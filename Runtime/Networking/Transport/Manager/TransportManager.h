@@ -10,6 +10,7 @@
 // thread's calls take too. Each host is served by one worker, the least loaded when it was added.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Networking/Sockets/BroadcastAddresses.h"
@@ -94,6 +95,17 @@ public:
     bool Send(int32_t hostId, uint16_t connectionId, uint8_t channelId, const void* data, uint32_t size, uint8_t* error);
     /// The connection's statistics; false with error 1 or 2.
     bool GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error);
+    /// Runs `operation` on the host of a usable id under the host's service lock, then wakes the
+    /// host's worker so that what the operation queued leaves on its next step; false with error
+    /// 1 when the id names no usable host. The script bindings' host calls go through it.
+    template <typename Operation>
+    bool WithHost(int32_t hostId, uint8_t* error, Operation&& operation)
+    {
+        return RunOnHost(hostId, error, [](NetworkHost& host, void* user) { (*static_cast<std::remove_reference_t<Operation>*>(user))(host); },
+            &operation);
+    }
+    /// The transport's millisecond clock, the one that stamps packets.
+    uint32_t GetNetworkTimestamp() const { return m_Clock.Now(); }
     /// What every host of this manager has sent since it was made, removed hosts included.
     HostStatistics GetOutgoingStatistics() const { return m_Outgoing.Read(); }
 
@@ -115,6 +127,7 @@ public:
 
 private:
     struct OwnedDiscovery;
+    bool RunOnHost(int32_t hostId, uint8_t* error, void (*operation)(NetworkHost& host, void* user), void* user);
     static void DestroyHost(ReactorHost* host, void* user);
     static void OnPlayerPause(bool paused);
     /// One removal event per worker for the host of that generation.
