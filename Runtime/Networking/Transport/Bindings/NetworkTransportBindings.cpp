@@ -5,6 +5,9 @@
 // 2 and 3, never a truncated id), and a size beside a managed array must lie within the array.
 #include "Runtime/Networking/Transport/Bindings/NetworkTransportBindings.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -389,6 +392,51 @@ int32_t NetworkTransport_Connect(int32_t hostId, ScriptingStringPtr address, int
     return manager.Connect(hostId, text.c_str(), static_cast<uint16_t>(port), static_cast<uint16_t>(exceptionConnectionId), error);
 }
 
+/// A socket address record of the script's: its family (the first 16-bit field) must be IPv4 or
+/// IPv6, and the record must hold that family's address; the host connects to the address text.
+int32_t NetworkTransport_Internal_ConnectEndPoint(int32_t hostId, void* record, int32_t recordLength, int32_t exceptionConnectionId, uint8_t* error)
+{
+    TransportManager& manager = ManagerOrRaise();
+    *error = kTransportOk;
+    if (!manager.CheckHost(hostId, true))
+    {
+        *error = kTransportWrongHost;
+        return 0;
+    }
+    uint16_t family = 0;
+    if (record != nullptr && recordLength >= static_cast<int32_t>(sizeof(family)))
+        memcpy(&family, record, sizeof(family));
+    char address[INET6_ADDRSTRLEN] = {};
+    uint16_t port = 0;
+    bool readable = false;
+    if (family == AF_INET && recordLength >= static_cast<int32_t>(sizeof(sockaddr_in)))
+    {
+        sockaddr_in ipv4;
+        memcpy(&ipv4, record, sizeof(ipv4));
+        readable = inet_ntop(AF_INET, &ipv4.sin_addr, address, sizeof(address)) != nullptr;
+        port = ntohs(ipv4.sin_port);
+    }
+    else if (family == AF_INET6 && recordLength >= static_cast<int32_t>(sizeof(sockaddr_in6)))
+    {
+        sockaddr_in6 ipv6;
+        memcpy(&ipv6, record, sizeof(ipv6));
+        readable = inet_ntop(AF_INET6, &ipv6.sin6_addr, address, sizeof(address)) != nullptr;
+        port = ntohs(ipv6.sin6_port);
+    }
+    if (!readable)
+    {
+        ReportWarning("Invalid sockaddr object");
+        *error = kTransportWrongOperation;
+        return 0;
+    }
+    if (!ConnectionIdFits(exceptionConnectionId))
+    {
+        *error = kTransportWrongConnection;
+        return 0;
+    }
+    return manager.Connect(hostId, address, port, static_cast<uint16_t>(exceptionConnectionId), error);
+}
+
 int32_t NetworkTransport_ConnectWithSimulator(int32_t, ScriptingStringPtr, int32_t, int32_t, uint8_t*, ScriptingObjectPtr)
 {
     ManagerOrRaise();
@@ -481,7 +529,9 @@ bool WithConnection(int32_t hostId, int32_t connectionId, uint8_t* error, Operat
     return found && done;
 }
 
-bool NetworkTransport_SendWrapper(int32_t hostId, int32_t connectionId, int32_t channelId, ScriptingArrayPtr buffer, int32_t size, uint8_t* error)
+/// Queues a message on a connection's channel, and with `sendNow` starts the connection's send
+/// pass for it at once.
+bool QueueMessage(int32_t hostId, int32_t connectionId, int32_t channelId, ScriptingArrayPtr buffer, int32_t size, bool sendNow, uint8_t* error)
 {
     TransportManager& manager = ManagerOrRaise();
     if (!manager.CheckHost(hostId, true))
@@ -499,8 +549,21 @@ bool NetworkTransport_SendWrapper(int32_t hostId, int32_t connectionId, int32_t 
     WithConnection(hostId, connectionId, error, [&](NetworkHost& host, uint16_t id) {
         *error = ChannelIdFits(channelId) ? host.Send(id, static_cast<uint8_t>(channelId), BufferBytes(buffer), static_cast<uint32_t>(size))
                                           : uint8_t(kTransportWrongChannel);
+        if (sendNow && *error == kTransportOk)
+            *error = host.SendQueuedMessages(id);
     });
     return *error == kTransportOk;
+}
+
+bool NetworkTransport_SendWrapper(int32_t hostId, int32_t connectionId, int32_t channelId, ScriptingArrayPtr buffer, int32_t size, uint8_t* error)
+{
+    return QueueMessage(hostId, connectionId, channelId, buffer, size, true, error);
+}
+
+bool NetworkTransport_QueueMessageForSendingWrapper(int32_t hostId, int32_t connectionId, int32_t channelId, ScriptingArrayPtr buffer, int32_t size,
+    uint8_t* error)
+{
+    return QueueMessage(hostId, connectionId, channelId, buffer, size, false, error);
 }
 
 bool NetworkTransport_SendQueuedMessages(int32_t hostId, int32_t connectionId, uint8_t* error)
@@ -622,6 +685,11 @@ int32_t NetworkTransport_GetRemoteDelayTimeMS(int32_t hostId, int32_t connection
 uint16_t NetworkTransport_GetMaxPacketSize()
 {
     return ManagerOrRaise().GetMaxPacketSize();
+}
+
+void NetworkTransport_SetPacketStat(int32_t direction, int32_t statisticId, int32_t messageCount, int32_t)
+{
+    ManagerOrRaise().SetPacketStat(direction, statisticId, messageCount);
 }
 
 // NetworkTransport: broadcast discovery
@@ -772,6 +840,16 @@ int32_t NetworkTransport_GetAckBufferCount(int32_t hostId, int32_t connectionId,
     uint32_t count = 0;
     WithConnection(hostId, connectionId, error, [&](NetworkHost& host, uint16_t id) { count = host.GetAckBufferCount(id, error); });
     return static_cast<int32_t>(count);
+}
+
+int32_t NetworkTransport_GetIncomingPacketDropCountForAllHosts()
+{
+    return static_cast<int32_t>(ManagerOrRaise().GetIncomingPacketDropCount());
+}
+
+int32_t NetworkTransport_GetIncomingPacketCountForAllHosts()
+{
+    return static_cast<int32_t>(ManagerOrRaise().GetIncomingPacketCount());
 }
 
 #define QUELT_OUTGOING_FIGURE(Name, field)                                                                                 \

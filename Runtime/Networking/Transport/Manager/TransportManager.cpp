@@ -528,6 +528,20 @@ bool TransportManager::RunOnHost(int32_t hostId, uint8_t* error, void (*operatio
     return true;
 }
 
+void TransportManager::SetPacketStat(int32_t direction, int32_t statisticId, int32_t messageCount)
+{
+    if (direction < 0 || direction > 1 || statisticId < 0 || statisticId >= kPacketStatCount)
+        return;
+    m_PacketStats[direction][statisticId].store(messageCount, std::memory_order_relaxed);
+}
+
+int32_t TransportManager::GetPacketStat(int32_t direction, int32_t statisticId) const
+{
+    if (direction < 0 || direction > 1 || statisticId < 0 || statisticId >= kPacketStatCount)
+        return 0;
+    return m_PacketStats[direction][statisticId].load(std::memory_order_relaxed);
+}
+
 bool TransportManager::GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error)
 {
     *error = kTransportOk;

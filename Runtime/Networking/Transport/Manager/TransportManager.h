@@ -104,6 +104,14 @@ public:
         return RunOnHost(hostId, error, [](NetworkHost& host, void* user) { (*static_cast<std::remove_reference_t<Operation>*>(user))(host); },
             &operation);
     }
+    /// Datagrams the reactor read and drops for want of receive records, both counted from the
+    /// reactor's last wake-up.
+    uint32_t GetIncomingPacketCount() const { return m_Monitor.ReceivedCount(); }
+    uint32_t GetIncomingPacketDropCount() const { return m_Monitor.DroppedCount(); }
+    /// Keeps a script's message count for a packet statistic: direction 0 or 1, id 0 to 254; any
+    /// other direction or id changes nothing.
+    void SetPacketStat(int32_t direction, int32_t statisticId, int32_t messageCount);
+    int32_t GetPacketStat(int32_t direction, int32_t statisticId) const;
     /// The transport's millisecond clock, the one that stamps packets.
     uint32_t GetNetworkTimestamp() const { return m_Clock.Now(); }
     /// What every host of this manager has sent since it was made, removed hosts included.
@@ -184,6 +192,8 @@ private:
     Reactor m_Reactor;
     uint32_t m_BroadcastAddresses[kMaxBroadcastAddresses] = {};
     int32_t m_BroadcastAddressCount = kMaxBroadcastAddresses;
+    static constexpr int kPacketStatCount = 255;
+    std::atomic<int32_t> m_PacketStats[2][kPacketStatCount] = {};
     /// The host-table index the next Receive starts at.
     uint32_t m_ReceiveCursor = 0;
     /// Kept, with its socket, from the first start until the manager goes.

@@ -34,6 +34,11 @@ namespace QueltEngine.Networking
             return SendWrapper(hostId, connectionId, channelId, buffer, size, out error);
         }
 
+        public static bool QueueMessageForSending(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error)
+        {
+            return QueueMessageForSendingWrapper(hostId, connectionId, channelId, buffer, size, out error);
+        }
+
         public static void GetConnectionInfo(int hostId, int connectionId, out string address, out int port, out ulong network,
             out ushort dstNode, out byte error)
         {

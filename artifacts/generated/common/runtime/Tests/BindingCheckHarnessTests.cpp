@@ -525,6 +525,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"network simulation allowed only for editor or developer build or in debug mode only", 1},
         {"Cannot send message of 0 bytes length", 1},
         {"Max message size cannot be greater than 65527", 1},
+        {"Invalid sockaddr object", 2},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;

@@ -4,6 +4,7 @@
 // simulator's refusal, and Shutdown. A NetworkIdentity is a component a game adds.
 using System;
 using System.Diagnostics;
+using System.Runtime.InteropServices;
 using System.Threading;
 using QueltEngine;
 using QueltEngine.Networking;
@@ -175,7 +176,14 @@ public class NetworkTransportChecks : CheckGroup
         Check.Equal(DataEvent, NextEvent(server, out connectionId, out channelId, buffer, out received, out error), "the kept message");
         Check.Equal(40, received, "arrives whole into a buffer that holds it");
 
+        // A queued message leaves once the connection's queue is sent.
+        Check.Equal(true, NetworkTransport.QueueMessageForSending(client, toServer, reliable, new byte[] { 9 }, 1, out error), "a message queued");
+        Check.Equal(true, NetworkTransport.SendQueuedMessages(client, toServer, out error), "the queue sent");
+        Check.Equal(DataEvent, NextEvent(server, out connectionId, out channelId, buffer, out received, out error), "the queued message");
+        Check.Equal(9, buffer[0], "the queued message's byte");
+
         CheckBadIds(client, toServer, reliable);
+        CheckEndPoints(client, serverPort, server, buffer);
 
         Check.Equal(0, NetworkTransport.ConnectWithSimulator(client, "127.0.0.1", serverPort, 0, out error,
             new ConnectionSimulatorConfig(0, 0, 0, 0, 0.0f)), "the player has no network simulation");
@@ -241,6 +249,47 @@ public class NetworkTransportChecks : CheckGroup
         Check.Equal((byte)2, error, "a statistic's bad connection id");
         Check.Equal(false, NetworkTransport.Disconnect(host, 70000, out error), "a disconnect of an id beyond 16 bits");
         Check.Equal((byte)2, error, "a disconnect's bad connection id");
+    }
+
+    // Socket address records as a script lays them out: the family first, then the port and the
+    // address in network order.
+    static int ConnectEndPoint(int host, short family, int port, byte[] address, int length, out byte error)
+    {
+        IntPtr record = Marshal.AllocHGlobal(length);
+        try
+        {
+            for (int i = 0; i < length; ++i)
+                Marshal.WriteByte(record, i, 0);
+            Marshal.WriteInt16(record, 0, family);
+            Marshal.WriteByte(record, 2, (byte)(port >> 8));
+            Marshal.WriteByte(record, 3, (byte)port);
+            for (int i = 0; i < address.Length && 4 + i < length; ++i)
+                Marshal.WriteByte(record, 4 + i, address[i]);
+            object[] arguments = { host, record, length, 0, (byte)0 };
+            int connection = (int)PrivateCalls.Call(typeof(NetworkTransport), "Internal_ConnectEndPoint", arguments);
+            error = (byte)arguments[4];
+            return connection;
+        }
+        finally
+        {
+            Marshal.FreeHGlobal(record);
+        }
+    }
+
+    static void CheckEndPoints(int client, int serverPort, int server, byte[] buffer)
+    {
+        byte error;
+        byte[] loopback = { 127, 0, 0, 1 };
+        Check.Equal(0, ConnectEndPoint(client, 1, serverPort, loopback, 16, out error), "a record of the local family");
+        Check.Equal((byte)8, error, "the local family refused");
+        Check.Equal(0, ConnectEndPoint(client, 2, serverPort, loopback, 8, out error), "an IPv4 record cut short");
+        Check.Equal((byte)8, error, "a record shorter than its family's refused");
+        int connection = ConnectEndPoint(client, 2, serverPort, loopback, 16, out error);
+        Check.Equal((byte)0, error, "an IPv4 record");
+        Check.True(connection > 0, "connects");
+        int connectionId, channelId, received;
+        Check.Equal(ConnectEvent, NextEvent(server, out connectionId, out channelId, buffer, out received, out error),
+            "the server hears the connection made from a record");
     }
 
     static void CheckIdentity()
