@@ -26,6 +26,7 @@ inline constexpr const char* kVideoModuleAssemblyName = "QueltEngine.VideoModule
 inline constexpr const char* kJSONSerializeModuleAssemblyName = "QueltEngine.JSONSerializeModule.dll";
 inline constexpr const char* kWebRequestModuleAssemblyName = "QueltEngine.QueltWebRequestModule.dll";
 inline constexpr const char* kConnectModuleAssemblyName = "QueltEngine.QueltConnectModule.dll";
+inline constexpr const char* kNetworkingAssemblyName = "QueltEngine.Networking.dll";
 inline constexpr int kCoreScriptingClassCount = 167;
 
 /// The rows other code names.

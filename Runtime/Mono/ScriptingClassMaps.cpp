@@ -43,7 +43,8 @@ constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGrid
     kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName,
     kDirectorModuleAssemblyName, kAnimationModuleAssemblyName, kTextRenderingModuleAssemblyName, kUIModuleAssemblyName,
     kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName, kIMGUIModuleAssemblyName,
-    kParticlesLegacyModuleAssemblyName, kParticleSystemModuleAssemblyName, kVideoModuleAssemblyName, kConnectModuleAssemblyName};
+    kParticlesLegacyModuleAssemblyName, kParticleSystemModuleAssemblyName, kVideoModuleAssemblyName, kConnectModuleAssemblyName,
+    kNetworkingAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

@@ -109,7 +109,8 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.JSONSerializeModule.dll", "QueltEngine.JSONSerializeModule.dll.mdb",
              "QueltEngine.QueltWebRequestModule.dll", "QueltEngine.QueltWebRequestModule.dll.mdb",
              "QueltEngine.VideoModule.dll", "QueltEngine.VideoModule.dll.mdb",
-             "QueltEngine.QueltConnectModule.dll", "QueltEngine.QueltConnectModule.dll.mdb"})
+             "QueltEngine.QueltConnectModule.dll", "QueltEngine.QueltConnectModule.dll.mdb",
+             "QueltEngine.Networking.dll", "QueltEngine.Networking.dll.mdb"})
         if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
             return false;
     // The class libraries the build copies beside the engine's assemblies (Runtime/Mono/CMakeLists.txt).

@@ -96,7 +96,7 @@ bool StartTestManagedRuntime()
              "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll", "QueltEngine.UIModule.dll",
              "QueltEngine.IMGUIModule.dll", "QueltEngine.ParticlesLegacyModule.dll", "QueltEngine.ParticleSystemModule.dll",
              "QueltEngine.AudioModule.dll", "QueltEngine.JSONSerializeModule.dll", "QueltEngine.QueltWebRequestModule.dll",
-             "QueltEngine.VideoModule.dll", "QueltEngine.QueltConnectModule.dll", kTestScriptsAssembly})
+             "QueltEngine.VideoModule.dll", "QueltEngine.QueltConnectModule.dll", "QueltEngine.Networking.dll", kTestScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
         if (image == nullptr)

@@ -18,6 +18,9 @@ public:
     bool CountDrop(uint32_t waiting, uint32_t count, uint32_t limit);
     /// CountDrop's rule, without counting.
     static bool HasRoom(uint32_t waiting, uint32_t count, uint32_t limit) { return waiting == 0 || uint64_t(waiting) + count <= limit; }
+    /// Datagrams counted and drops counted since the last Reset.
+    uint32_t ReceivedCount() const { return m_Received.load(std::memory_order_relaxed); }
+    uint32_t DroppedCount() const { return m_Dropped.load(std::memory_order_relaxed); }
     /// 0 to 100, of the last completed window.
     uint32_t OverflowPercentage() const { return m_OverflowPercentage.load(std::memory_order_relaxed); }
 

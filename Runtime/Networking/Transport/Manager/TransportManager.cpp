@@ -511,6 +511,37 @@ bool TransportManager::Send(int32_t hostId, uint16_t connectionId, uint8_t chann
     return *error == kTransportOk;
 }
 
+bool TransportManager::RunOnHost(int32_t hostId, uint8_t* error, void (*operation)(NetworkHost& host, void* user), void* user)
+{
+    *error = kTransportOk;
+    if (!CheckHost(hostId, true))
+    {
+        *error = kTransportWrongHost;
+        return false;
+    }
+    NetworkHost* host = GetHost(hostId);
+    {
+        MutexAutoLock serviceLock(host->GetServiceLock());
+        operation(*host, user);
+    }
+    m_Workers.Wake(host->GetServingWorker());
+    return true;
+}
+
+void TransportManager::SetPacketStat(int32_t direction, int32_t statisticId, int32_t messageCount)
+{
+    if (direction < 0 || direction > 1 || statisticId < 0 || statisticId >= kPacketStatCount)
+        return;
+    m_PacketStats[direction][statisticId].store(messageCount, std::memory_order_relaxed);
+}
+
+int32_t TransportManager::GetPacketStat(int32_t direction, int32_t statisticId) const
+{
+    if (direction < 0 || direction > 1 || statisticId < 0 || statisticId >= kPacketStatCount)
+        return 0;
+    return m_PacketStats[direction][statisticId].load(std::memory_order_relaxed);
+}
+
 bool TransportManager::GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error)
 {
     *error = kTransportOk;

@@ -10,6 +10,7 @@
 // thread's calls take too. Each host is served by one worker, the least loaded when it was added.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Networking/Sockets/BroadcastAddresses.h"
@@ -94,6 +95,25 @@ public:
     bool Send(int32_t hostId, uint16_t connectionId, uint8_t channelId, const void* data, uint32_t size, uint8_t* error);
     /// The connection's statistics; false with error 1 or 2.
     bool GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error);
+    /// Runs `operation` on the host of a usable id under the host's service lock, then wakes the
+    /// host's worker so that what the operation queued leaves on its next step; false with error
+    /// 1 when the id names no usable host. The script bindings' host calls go through it.
+    template <typename Operation>
+    bool WithHost(int32_t hostId, uint8_t* error, Operation&& operation)
+    {
+        return RunOnHost(hostId, error, [](NetworkHost& host, void* user) { (*static_cast<std::remove_reference_t<Operation>*>(user))(host); },
+            &operation);
+    }
+    /// Datagrams the reactor read and drops for want of receive records, both counted from the
+    /// reactor's last wake-up.
+    uint32_t GetIncomingPacketCount() const { return m_Monitor.ReceivedCount(); }
+    uint32_t GetIncomingPacketDropCount() const { return m_Monitor.DroppedCount(); }
+    /// Keeps a script's message count for a packet statistic: direction 0 or 1, id 0 to 254; any
+    /// other direction or id changes nothing.
+    void SetPacketStat(int32_t direction, int32_t statisticId, int32_t messageCount);
+    int32_t GetPacketStat(int32_t direction, int32_t statisticId) const;
+    /// The transport's millisecond clock, the one that stamps packets.
+    uint32_t GetNetworkTimestamp() const { return m_Clock.Now(); }
     /// What every host of this manager has sent since it was made, removed hosts included.
     HostStatistics GetOutgoingStatistics() const { return m_Outgoing.Read(); }
 
@@ -115,6 +135,7 @@ public:
 
 private:
     struct OwnedDiscovery;
+    bool RunOnHost(int32_t hostId, uint8_t* error, void (*operation)(NetworkHost& host, void* user), void* user);
     static void DestroyHost(ReactorHost* host, void* user);
     static void OnPlayerPause(bool paused);
     /// One removal event per worker for the host of that generation.
@@ -171,6 +192,8 @@ private:
     Reactor m_Reactor;
     uint32_t m_BroadcastAddresses[kMaxBroadcastAddresses] = {};
     int32_t m_BroadcastAddressCount = kMaxBroadcastAddresses;
+    static constexpr int kPacketStatCount = 255;
+    std::atomic<int32_t> m_PacketStats[2][kPacketStatCount] = {};
     /// The host-table index the next Receive starts at.
     uint32_t m_ReceiveCursor = 0;
     /// Kept, with its socket, from the first start until the manager goes.

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Networking/Transport/Bindings/NetworkTransportBindings.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -21,7 +22,9 @@ void InvokeZNetStaticUpdate(void* method)
 {
     ManagedMethodCall call;
     call.InitForMethod(static_cast<ScriptingMethodPtr>(method));
-    call.Invoke(nullptr);
+    // The call logs a managed exception itself; it still needs somewhere to put it.
+    ScriptingObjectPtr exception = nullptr;
+    call.Invoke(&exception);
 }
 
 TransportScriptUpdateCalls g_Calls{&FindZNetStaticUpdate, &InvokeZNetStaticUpdate};
@@ -77,6 +80,7 @@ RegisterRuntimeInitializeAndCleanup g_TransportShutdownAtCleanup(
 void RegisterTransportCallbacks()
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
+    RegisterOnce(callbacks.registerScriptBindings, &RegisterNetworkTransportBindings);
     RegisterOnce(callbacks.initialize, &InitializeTransportModule);
     RegisterOnce(callbacks.cleanup, &CleanupTransportModule);
 }

@@ -9,7 +9,7 @@
 /// The transport's player-loop entry.
 constexpr int32_t kPlayerLoopEntryTransport = 72;
 
-/// Registers the module's engine-initialise and engine-cleanup entries once; a second call adds
+/// Registers the module's script bindings and its engine-initialise and engine-cleanup entries once; a second call adds
 /// nothing. A full list reports and goes without its entry.
 void RegisterTransportCallbacks();
 

@@ -9,6 +9,9 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Networking/Transport/Bindings/NetworkTransportBindings.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
 #include "Runtime/Networking/Transport/Module/TransportModule.h"
@@ -34,6 +37,18 @@ void CountingInvoke(void* method)
 {
     EXPECT_EQ(method, &g_Method);
     ++g_Invokes;
+}
+
+// Counts the calls of a method the real lookup found, then makes the real call.
+void CountingRealInvoke(void* method)
+{
+    ASSERT_NE(method, nullptr);
+    ++g_Invokes;
+    ManagedMethodCall call;
+    call.InitForMethod(static_cast<ScriptingMethodPtr>(method));
+    ScriptingObjectPtr exception = nullptr;
+    call.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr);
 }
 
 // The real loop walks a record holding only what the test installs, with the counting managed
@@ -84,8 +99,12 @@ TEST_F(TransportModuleTest, TheModuleFillsItsSlotAndJoinsEachEngineListOnce)
     // The engine may have registered the module already; either way one call adds at most one each.
     EXPECT_LE(initializeAfter, initializeBefore + 1);
     EXPECT_LE(cleanupAfter, cleanupBefore + 1);
+    // The script bindings join their list exactly once, whoever registered first.
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterNetworkTransportBindings));
+    const int bindingsAfter = callbacks.registerScriptBindings.GetCount();
     RegisterTransportCallbacks();
     RegisterTransportCallbacks();
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), bindingsAfter);
     EXPECT_EQ(callbacks.initialize.GetCount(), initializeAfter);
     EXPECT_EQ(callbacks.cleanup.GetCount(), cleanupAfter);
     // The engine's own run of both lists finds the module's entries harmless without a manager.
@@ -153,6 +172,28 @@ TEST_F(TransportModuleTest, WithoutAManagedRuntimeTheRealLookupFindsNothingAndTh
     SetTransportScriptUpdateCalls(TransportScriptUpdateCalls{nullptr, nullptr});
     TransportManager::Init(&m_Config);
     for (int frame = 0; frame < 2; ++frame)
+        PlayerLoop();
+    EXPECT_EQ(Entry(), &TransportPlayerLoopUpdate);
+}
+
+// On the real runtime, with the networking assembly loaded, the module's own lookup finds the
+// update: every playing frame calls it.
+TEST_F(TransportModuleTest, WithTheNetworkingAssemblyLoadedTheRealLookupFindsTheUpdateAndEveryPlayingFrameCallsIt)
+{
+    ASSERT_TRUE(EnsureTestManagedRuntime());
+    SetTransportScriptUpdateCalls(TransportScriptUpdateCalls{nullptr, &CountingRealInvoke});
+    TransportManager::Init(&m_Config);
+    for (int frame = 0; frame < 4; ++frame)
+        PlayerLoop();
+    EXPECT_EQ(g_Invokes, 4);
+    TransportManager::Shutdown();
+    PlayerLoop();
+    EXPECT_EQ(g_Invokes, 4);
+
+    // The module's own call of the method it found runs every frame without fault.
+    SetTransportScriptUpdateCalls(TransportScriptUpdateCalls{nullptr, nullptr});
+    TransportManager::Init(&m_Config);
+    for (int frame = 0; frame < 3; ++frame)
         PlayerLoop();
     EXPECT_EQ(Entry(), &TransportPlayerLoopUpdate);
 }

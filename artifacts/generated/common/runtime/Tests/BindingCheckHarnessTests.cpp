@@ -133,6 +133,9 @@ const std::vector<std::string> kLegacyParticlesCheckGroups = {"LegacyParticles"}
 const std::vector<std::string> kParticlesCheckGroups = {"ParticleCollision", "ParticleSystem", "ParticleModules"};
 // The legacy networking's family without a connection.
 const std::vector<std::string> kNetworkCheckGroups = {"Network"};
+// The transport's family: two hosts of a started transport on 127.0.0.1, and the networking
+// assembly's identity component.
+const std::vector<std::string> kNetworkTransportCheckGroups = {"NetworkTransport"};
 // The video module's script API, bound through its own entry.
 const std::vector<std::string> kVideoCheckGroups = {"Video"};
 // The procedural materials, on a material loaded from its written archive and computed on the
@@ -462,7 +465,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
              &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups,
-             &kProceduralCheckGroups})
+             &kProceduralCheckGroups, &kNetworkTransportCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
@@ -518,6 +521,11 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Physics material Ice cannot have dynamicFriction = -1.000000", 1},
         {"Physics material Ice cannot have bounciness = 1.500000", 1},
         {"A joint can't connect the body to itself.", 1},
+        // The transport's refusals.
+        {"network simulation allowed only for editor or developer build or in debug mode only", 1},
+        {"Cannot send message of 0 bytes length", 1},
+        {"Max message size cannot be greater than 65527", 1},
+        {"Invalid sockaddr object", 2},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;
