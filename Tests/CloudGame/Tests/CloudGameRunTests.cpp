@@ -458,8 +458,10 @@ TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndA
         EXPECT_GE(durations[at], durations[at - 1]);
 
     // One pause, one rendering summary, read member by member: stamped within the run, the 120
-    // bins of the drop peak's counts as base64 of little-endian words (some frames came before the
-    // pause), and the draw counts of a scene that draws nothing.
+    // bins as base64 of little-endian words, and the draw counts of a scene that draws nothing. The
+    // bins are the drop peak's counts, or the current ones when no frame was dropped, as in an
+    // optimised player that keeps its target rate throughout: either way some frames came before
+    // the pause.
     ASSERT_EQ(Count(events, "perf.renderingInfo.v1"), 1u) << run.log;
     const ordered_json& rendering = Find(events, "perf.renderingInfo.v1")->message;
     std::vector<std::string> members;
