@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Cloud/Bindings/PerformanceReportingBindings.h"
 #include "Runtime/Cloud/Config/ConfigSectionHandlers.h"
 #include "Runtime/Cloud/Performance/PerformanceConfig.h"
 #include "Runtime/Cloud/Performance/PerformanceReportingManager.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Scenes/SceneLoadOperation.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 
 namespace
 {
@@ -180,6 +182,35 @@ TEST_F(PerformanceReportingTest, TheManagerJoinsItsListsAndTheFrameEntryFromCrea
     m_Manager->SetEnabled(false);
     EXPECT_EQ(GetAnalyticsCore()->GetEnableCount(), m_CoreUsers);
     m_Manager->SetEnabled(true);
+    EXPECT_EQ(GetAnalyticsCore()->GetEnableCount(), m_CoreUsers + 1);
+}
+
+// The scripts' calls are the manager's switch: off, it counts the manager out of the core and
+// keeps frames out of the histogram; without the manager they read false and keep nothing.
+TEST_F(PerformanceReportingTest, TheScriptsCallsSwitchTheManagerAndWithoutOneReadFalse)
+{
+    const std::string family = "QueltEngine.Analytics.PerformanceReporting::";
+    auto get = FindRegisteredBindingAs<bool()>(&RegisterPerformanceReportingBindings, family + "get_enabled");
+    auto set = FindRegisteredBindingAs<void(bool)>(&RegisterPerformanceReportingBindings, family + "set_enabled");
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(get());
+    set(false);
+    EXPECT_FALSE(get());
+    EXPECT_FALSE(m_Manager->GetEnabled());
+    EXPECT_EQ(GetAnalyticsCore()->GetEnableCount(), m_CoreUsers);
+    const std::vector<uint32_t> before = Widened(m_Manager->GetHistogram().GetCounts());
+    m_Manager->OnFrame(0.5f, 0, 0);
+    EXPECT_EQ(Widened(m_Manager->GetHistogram().GetCounts()), before);
+
+    SetGlobalManagerByIndex(kGlobalManagerPerformanceReportingManager, nullptr);
+    set(true);
+    EXPECT_FALSE(get());
+    EXPECT_FALSE(m_Manager->GetEnabled());
+    SetGlobalManagerByIndex(kGlobalManagerPerformanceReportingManager, m_Manager);
+
+    set(true);
+    EXPECT_TRUE(get());
     EXPECT_EQ(GetAnalyticsCore()->GetEnableCount(), m_CoreUsers + 1);
 }
 
