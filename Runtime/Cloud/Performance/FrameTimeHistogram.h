@@ -3,7 +3,7 @@
 // growing steps, the last bin open), weighted by how many target frames it lasted, over a ring of
 // the last 120 seconds' worth of frames at the target rate. Frames slower than the target count
 // their dropped frames; the counts at the worst drop peak seen are kept as the snapshot that the
-// rendering report sends.
+// rendering report sends (the current counts while no frame was dropped).
 //
 // Each remembered frame keeps its own bin, weight and drops, and it takes back exactly those when
 // it leaves the ring, so a slow frame arriving as a fast one leaves cannot wrap the counts. No
@@ -43,6 +43,10 @@ public:
 
     const dynamic_array<uint32_t>& GetCounts() const { return m_Counts; }
     const dynamic_array<uint32_t>& GetSnapshot() const { return m_Snapshot; }
+    /// The counts a rendering report sends: those at the worst drop peak, or, while no frame was
+    /// ever dropped, the current ones. A game that keeps its target rate throughout never reaches a
+    /// peak, and its report must still say where its frames fell rather than send empty bins.
+    const dynamic_array<uint32_t>& GetReportedCounts() const { return m_PeakDrops != 0 ? m_Snapshot : m_Counts; }
     const dynamic_array<float>& GetThresholds() const { return m_Thresholds; }
     size_t GetHistoryLength() const { return m_History.size(); }
     uint32_t GetDrops() const { return m_Drops; }

@@ -63,10 +63,10 @@ RenderingInfoEvent::RenderingInfoEvent() : CloudServiceEvent("renderingInfo", 0)
 RenderingInfoEvent::RenderingInfoEvent(const FrameTimeHistogram& histogram) : RenderingInfoEvent()
 {
     uint8_t bytes[FrameTimeHistogram::kBinCount * 4];
-    const dynamic_array<uint32_t>& snapshot = histogram.GetSnapshot();
+    const dynamic_array<uint32_t>& counts = histogram.GetReportedCounts();
     for (uint32_t i = 0; i < FrameTimeHistogram::kBinCount; ++i)
     {
-        const uint32_t count = snapshot[i];
+        const uint32_t count = counts[i];
         bytes[i * 4 + 0] = uint8_t(count);
         bytes[i * 4 + 1] = uint8_t(count >> 8);
         bytes[i * 4 + 2] = uint8_t(count >> 16);

@@ -46,7 +46,7 @@ class RenderingInfoEvent final : public CloudServiceEvent
 {
 public:
     RenderingInfoEvent();
-    /// The histogram's snapshot as the Base64 of its 120 little-endian counts, its peak drops and
+    /// The histogram's reported counts as the Base64 of 120 little-endian words, its peak drops and
     /// its truncated draw-call and batch means.
     explicit RenderingInfoEvent(const FrameTimeHistogram& histogram);
     void ToJson(CloudEventWriter& writer) override;

@@ -192,14 +192,7 @@ void CloudServiceCore::EnterRunning(bool)
     }
     SendStartupEvents();
     SaveValues();
-    MutexAutoLock lock(m_PendingMutex);
-    for (EventLine* line : m_PendingLines)
-    {
-        if (m_WebService != nullptr)
-            m_WebService->PostEvent(*line);
-        line->Release();
-    }
-    m_PendingLines.clear();
+    PostPendingLines();
     m_NewSessionPending = false;
 }
 
@@ -222,8 +215,15 @@ void CloudServiceCore::EnterPaused(bool)
 
 void CloudServiceCore::EnterStopped(bool)
 {
-    if (GetState() == kCoreRunning)
+    const CoreState previous = GetState();
+    if (previous == kCoreRunning)
         Flush();
+    // What was queued during a pause waits for the resume; a game that quits while paused never
+    // resumes, and its lines (the pause's own rendering summary among them) would be lost. The
+    // paused event queue still takes lines: they go with the stop event, posted or kept in the
+    // archive for the next run.
+    if (previous == kCorePaused)
+        PostPendingLines();
     AppStopEvent stop;
     QueueEvent(stop, true);
     if (m_WebService != nullptr)
@@ -275,6 +275,18 @@ core::string CloudServiceCore::GetPendingLineText(size_t index)
 {
     MutexAutoLock lock(m_PendingMutex);
     return index < m_PendingLines.size() ? m_PendingLines[index]->m_Text : core::string();
+}
+
+void CloudServiceCore::PostPendingLines()
+{
+    MutexAutoLock lock(m_PendingMutex);
+    for (EventLine* line : m_PendingLines)
+    {
+        if (m_WebService != nullptr)
+            m_WebService->PostEvent(*line);
+        line->Release();
+    }
+    m_PendingLines.clear();
 }
 
 void CloudServiceCore::DiscardPendingLines()

@@ -139,6 +139,8 @@ private:
     void Reset();
     bool RunTransition(CoreState target);
     void DiscardPendingLines();
+    /// Hands every pending line to the web service (dropping them without one) and empties the list.
+    void PostPendingLines();
     static void ApplyConfigRequest(void* core);
     static void RequestConfigJob(void* core);
 

@@ -4,6 +4,7 @@
 #include "Runtime/Cloud/Bindings/AnalyticsHandlerBindings.h"
 #include "Runtime/Cloud/Bindings/ConnectScriptClasses.h"
 #include "Runtime/Cloud/Bindings/CrashReportHandlerBindings.h"
+#include "Runtime/Cloud/Bindings/PerformanceReportingBindings.h"
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
 #include "Runtime/Cloud/CrashReports/CrashReportManager.h"
@@ -42,6 +43,7 @@ void RegisterCloudWebServicesScriptBindings()
     RegisterQueltAnalyticsHandlerBindings();
     RegisterCustomEventDataBindings();
     RegisterCrashReportHandlerBindings();
+    RegisterPerformanceReportingBindings();
     SetRemoteSettingsUpdatedFunction(&CallRemoteSettingsOnUpdate);
     SetSessionStateChangedHook(&TellScriptsOfSessionState);
 }

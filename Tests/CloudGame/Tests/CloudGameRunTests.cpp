@@ -355,9 +355,10 @@ std::vector<uint32_t> DecodeFrameBins(const std::string& text)
 
 // A windowed run of the cloud game, paused as a desktop pauses a game: its window loses the
 // focus (the game does not run in the background). The test waits on what the server received: the
-// app-running reports at the served configuration's short timeouts; once the window lost the focus
-// and the game heard its pause, the focus goes back; the rendering summary the pause queued is posted
-// when the analytics core runs again, and the game ends at the test's SIGTERM.
+// app-running reports at the served configuration's short timeouts and the script's first crash
+// report; once the window lost the focus, the game heard its pause and the pause's crash report came
+// in, the game ends at the test's SIGTERM while still paused. The rendering summary the pause
+// queued waits in the paused analytics core, which sends it with its stop.
 TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndAppRunningComesAtTheConfiguredTimeouts)
 {
     const char* display = std::getenv("DISPLAY");
@@ -372,23 +373,30 @@ TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndA
     ASSERT_TRUE(server.Start(400, 400, folder + "/served")) << server.GetStartError();
     const ProgramRun written = RunCommandLine("'" + TestProgramPath("QueltCloudGameWriter") + "' '" + folder + "/QueltPlayer_Data' --config-url '" +
         server.URL("/config") + "' --event-url '" + server.URL("/v1/events") +
-        "' --project-id test-proj --company Co --product Game --version 1.0 --performance");
+        "' --project-id test-proj --company Co --product Game --version 1.0 --crash-url '" + server.URL("/crash") + "' --performance");
     ASSERT_EQ(written.waitStatus, 0) << written.output;
     PrepareWindowedPlayerFolder(folder);
     TestXServer desktop(display);
     ASSERT_TRUE(desktop.IsOpen()) << "cannot open the X display " << display;
 
     const auto received = [&](const char* kind) { return Count(PostedEvents(server.ReadRequestLog(), 1, nullptr), kind); };
+    const auto crashBodies = [](const std::vector<LoggedHttpRequest>& log) {
+        std::vector<ordered_json> bodies;
+        for (const LoggedHttpRequest& posted : log)
+            if (posted.path == "/crash/test-proj")
+                bodies.push_back(ordered_json::parse(posted.body, nullptr, false));
+        return bodies;
+    };
     enum Step
     {
         kRunning,
         kPausing,
-        kResuming,
         kEnding,
     };
     Step step = kRunning;
     unsigned long window = 0;
     size_t appRunningBeforePause = 0;
+    size_t crashesWhilePaused = 0;
     auto lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     WindowedPlayerOptions options;
     options.deviceArguments = {"-force-glcore45"};
@@ -407,23 +415,18 @@ TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndA
             case kRunning:
                 if (window == 0 && (window = desktop.FindWindowOfProcess(player)) != 0)
                     desktop.SetInputFocus(window);
-                if (window != 0 && (appRunningBeforePause = received("analytics.appRunning.v1")) >= 2)
+                // The script's three throws come first, so that the pause has a repetition to report.
+                if (window != 0 && log.find("CloudGame|throw|3") != std::string::npos &&
+                    (appRunningBeforePause = received("analytics.appRunning.v1")) >= 2)
                 {
                     desktop.SetInputFocus(0);
                     step = kPausing;
                 }
                 break;
             case kPausing:
-                if (log.find("CloudGame|pause|True") != std::string::npos)
-                {
-                    desktop.SetInputFocus(window);
-                    step = kResuming;
-                }
-                break;
-            case kResuming:
-                // The game's first frame said it was not paused: the resume is the line after the pause's.
-                if (log.find("CloudGame|pause|False", log.find("CloudGame|pause|True")) != std::string::npos &&
-                    received("perf.renderingInfo.v1") != 0)
+                // The pause itself posts the repetitions' report: it must be in before the resume.
+                if (log.find("CloudGame|pause|True") != std::string::npos &&
+                    (crashesWhilePaused = crashBodies(server.ReadRequestLog()).size()) >= 2)
                 {
                     kill(player, SIGTERM);
                     step = kEnding;
@@ -457,11 +460,40 @@ TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndA
     for (size_t at = 1; at < durations.size(); ++at)
         EXPECT_GE(durations[at], durations[at - 1]);
 
-    // One pause, one rendering summary, read member by member: stamped within the run, the 120
-    // bins of the drop peak's counts as base64 of little-endian words (some frames came before the
-    // pause), and the draw counts of a scene that draws nothing.
-    ASSERT_EQ(Count(events, "perf.renderingInfo.v1"), 1u) << run.log;
-    const ordered_json& rendering = Find(events, "perf.renderingInfo.v1")->message;
+    // The script threw one exception three times before the pause: it was posted at once with a
+    // count of 1, and the pause posted the two repetitions as one report with a count of 2, which
+    // the server held before the quit; the quit had nothing left to post.
+    const std::vector<ordered_json> crashes = crashBodies(log);
+    EXPECT_EQ(crashesWhilePaused, 2u);
+    ASSERT_EQ(crashes.size(), 2u) << run.log;
+    EXPECT_EQ(crashes[0]["counter"], 1) << crashes[0].dump();
+    EXPECT_EQ(crashes[1]["counter"], 2) << crashes[1].dump();
+    EXPECT_EQ(crashes[0]["message"], crashes[1]["message"]);
+
+    // One pause, one rendering summary, though the game quit without resuming: it went with the
+    // stop's batch, which the quit posts or keeps in the data folder for the next run (each kept
+    // line may carry its dispatch flags as a "(n)" prefix). Read member by member: stamped within
+    // the run, the 120 bins as base64 of little-endian words, and the draw counts of a scene that
+    // draws nothing. The bins are the drop peak's counts, or the current ones when no frame was
+    // dropped, as in an optimised player that keeps its target rate throughout: either way some
+    // frames came before the pause.
+    std::vector<ordered_json> summaries;
+    for (const PostedEvent& event : events)
+        if (event.kind == "perf.renderingInfo.v1")
+            summaries.push_back(event.message);
+    const std::string archived =
+        RunCommandLine("cat '" + folder + "/config/quelt3d/Co/Game/Quelt/test-proj/Analytics'/ArchivedEvents/*/e 2>/dev/null").output;
+    std::istringstream archivedLines(archived);
+    for (std::string line; std::getline(archivedLines, line);)
+    {
+        if (!line.empty() && line[0] == '(')
+            line.erase(0, line.find(')') + 1);
+        const ordered_json kept = ordered_json::parse(line, nullptr, false);
+        if (kept.is_object() && kept.value("type", "") == "perf.renderingInfo.v1")
+            summaries.push_back(kept["msg"]);
+    }
+    ASSERT_EQ(summaries.size(), 1u) << archived << run.log;
+    const ordered_json& rendering = summaries[0];
     std::vector<std::string> members;
     for (const auto& member : rendering.items())
         members.push_back(member.key());

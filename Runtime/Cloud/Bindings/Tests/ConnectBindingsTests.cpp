@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Cloud/Bindings/CrashReportHandlerBindings.h"
+#include "Runtime/Cloud/Bindings/PerformanceReportingBindings.h"
 #include "Runtime/Cloud/Bindings/QueltConnectSettingsBindings.h"
 #include "Runtime/Cloud/Bindings/RemoteSettingsBindings.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
@@ -33,6 +34,7 @@ TEST(ConnectBindingsTest, EachRegistrarBindsItsCallsOnceInOrder)
                 "set_initializeOnStartup", "get_testMode", "set_testMode", "GetGameId", "SetGameId"}},
         {&RegisterCrashReportHandlerBindings, "QueltEngine.CrashReportHandler.CrashReportHandler",
             {"get_enableCaptureExceptions", "set_enableCaptureExceptions"}},
+        {&RegisterPerformanceReportingBindings, "QueltEngine.Analytics.PerformanceReporting", {"get_enabled", "set_enabled"}},
     };
     for (const Family& family : families)
         EXPECT_TRUE(RegistersExactlyOnceInOrder(family.registrar, family.className, family.members)) << family.className;

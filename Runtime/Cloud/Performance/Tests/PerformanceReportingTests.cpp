@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Cloud/Bindings/PerformanceReportingBindings.h"
 #include "Runtime/Cloud/Config/ConfigSectionHandlers.h"
 #include "Runtime/Cloud/Performance/PerformanceConfig.h"
 #include "Runtime/Cloud/Performance/PerformanceReportingManager.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Scenes/SceneLoadOperation.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 
 namespace
 {
@@ -119,6 +121,18 @@ protected:
         }
         return lines;
     }
+    // A rendering summary's "frame_bins": 120 little-endian counts.
+    static std::vector<uint32_t> SentBins(const PerfJson& line)
+    {
+        const std::string text = line["frame_bins"];
+        uint8_t bytes[480] = {};
+        EXPECT_EQ(DecodeBase64(text.c_str(), text.size(), bytes, sizeof(bytes)), 480u) << text;
+        std::vector<uint32_t> bins;
+        for (uint32_t i = 0; i < 120; ++i)
+            bins.push_back(bytes[i * 4] | bytes[i * 4 + 1] << 8 | bytes[i * 4 + 2] << 16 | uint32_t(bytes[i * 4 + 3]) << 24);
+        return bins;
+    }
+    static std::vector<uint32_t> Widened(const dynamic_array<uint32_t>& counts) { return std::vector<uint32_t>(counts.begin(), counts.end()); }
     static std::vector<std::string> Names(const PerfJson& object)
     {
         std::vector<std::string> names;
@@ -168,6 +182,35 @@ TEST_F(PerformanceReportingTest, TheManagerJoinsItsListsAndTheFrameEntryFromCrea
     m_Manager->SetEnabled(false);
     EXPECT_EQ(GetAnalyticsCore()->GetEnableCount(), m_CoreUsers);
     m_Manager->SetEnabled(true);
+    EXPECT_EQ(GetAnalyticsCore()->GetEnableCount(), m_CoreUsers + 1);
+}
+
+// The scripts' calls are the manager's switch: off, it counts the manager out of the core and
+// keeps frames out of the histogram; without the manager they read false and keep nothing.
+TEST_F(PerformanceReportingTest, TheScriptsCallsSwitchTheManagerAndWithoutOneReadFalse)
+{
+    const std::string family = "QueltEngine.Analytics.PerformanceReporting::";
+    auto get = FindRegisteredBindingAs<bool()>(&RegisterPerformanceReportingBindings, family + "get_enabled");
+    auto set = FindRegisteredBindingAs<void(bool)>(&RegisterPerformanceReportingBindings, family + "set_enabled");
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(get());
+    set(false);
+    EXPECT_FALSE(get());
+    EXPECT_FALSE(m_Manager->GetEnabled());
+    EXPECT_EQ(GetAnalyticsCore()->GetEnableCount(), m_CoreUsers);
+    const std::vector<uint32_t> before = Widened(m_Manager->GetHistogram().GetCounts());
+    m_Manager->OnFrame(0.5f, 0, 0);
+    EXPECT_EQ(Widened(m_Manager->GetHistogram().GetCounts()), before);
+
+    SetGlobalManagerByIndex(kGlobalManagerPerformanceReportingManager, nullptr);
+    set(true);
+    EXPECT_FALSE(get());
+    EXPECT_FALSE(m_Manager->GetEnabled());
+    SetGlobalManagerByIndex(kGlobalManagerPerformanceReportingManager, m_Manager);
+
+    set(true);
+    EXPECT_TRUE(get());
     EXPECT_EQ(GetAnalyticsCore()->GetEnableCount(), m_CoreUsers + 1);
 }
 
@@ -246,19 +289,32 @@ TEST_F(PerformanceReportingTest, APauseSendsTheHistogramsSnapshotAndPeakAndTwoPa
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Names(lines[0]), (std::vector<std::string> {"ts", "frame_bins", "frame_drops", "draw_calls", "batches"}));
     EXPECT_EQ(lines[0]["frame_bins"], lines[1]["frame_bins"]);
-    const std::string bins = lines[0]["frame_bins"];
-    uint8_t bytes[480] = {};
-    ASSERT_EQ(DecodeBase64(bins.c_str(), bins.size(), bytes, sizeof(bytes)), 480u);
     const FrameTimeHistogram& histogram = m_Manager->GetHistogram();
-    for (uint32_t i = 0; i < 120; ++i)
-    {
-        const uint32_t count = bytes[i * 4] | bytes[i * 4 + 1] << 8 | bytes[i * 4 + 2] << 16 | uint32_t(bytes[i * 4 + 3]) << 24;
-        ASSERT_EQ(count, histogram.GetSnapshot()[i]) << i;
-    }
+    EXPECT_EQ(SentBins(lines[0]), Widened(histogram.GetSnapshot()));
     EXPECT_GT(histogram.GetPeakDrops(), 0u);
     EXPECT_EQ(lines[0]["frame_drops"], histogram.GetPeakDrops());
     EXPECT_EQ(lines[0]["draw_calls"], 11u);
     EXPECT_EQ(lines[0]["batches"], 8u);
+}
+
+// A game that holds its target rate never reaches a drop peak, so it has no snapshot: its summary
+// sends where its frames fell now, not 120 empty bins. A frame slower than the target but short of
+// two target frames is in a later bin and drops nothing.
+TEST_F(PerformanceReportingTest, APauseOfAGameThatNeverDroppedAFrameSendsTheCurrentCounts)
+{
+    Session(kSessionStarted);
+    for (int i = 0; i < 300; ++i)
+        m_Manager->OnFrame(i == 150 ? 0.03f : 0.0165f, 0, 0);
+    Session(kSessionPaused);
+    const std::vector<PerfJson> lines = Lines("perf.renderingInfo.v1");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["frame_drops"], 0u);
+    const FrameTimeHistogram& histogram = m_Manager->GetHistogram();
+    const std::vector<uint32_t> bins = SentBins(lines[0]);
+    EXPECT_EQ(bins, Widened(histogram.GetCounts()));
+    ASSERT_EQ(bins.size(), 120u);
+    EXPECT_EQ(bins[histogram.BinOf(0.03f)], 1u);
+    EXPECT_GT(bins[histogram.GetTargetBin()], 7000u);
 }
 
 TEST(PerformanceConfig, ThePerformanceSectionsSwitchFollowsItsKindsAndOtherDocumentsLeaveIt)

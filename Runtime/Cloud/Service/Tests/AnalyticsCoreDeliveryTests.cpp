@@ -1,7 +1,8 @@
 // The analytics service on the real web service, scheduler thread and web layer against the local
 // server: the stored configuration read first, the config request with the common header, the
 // second read applied on the main thread, the start-up events in the line layout, and what stays
-// in the data folder; a second run in the same session sends appStart alone.
+// in the data folder; a second run in the same session sends appStart alone; a line queued while
+// paused outlives a stop without a resume.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Runtime/Cloud/Events/AppSessionEvents.h"
 #include "Runtime/Cloud/Platform/ConnectPlatformInfo.h"
 #include "Runtime/Cloud/Platform/Tests/FakeConnectPlatform.h"
 #include "Runtime/Cloud/Service/AnalyticsCore.h"
@@ -343,4 +345,49 @@ TEST_F(AnalyticsCoreDeliveryConcurrency, AForcedUpdatePostsTheConfigurationAgain
     core->Release();
     m_Manager->ReleaseAllServices();
     scope.WaitForTransfersIdle();
+}
+
+// A game that quits while paused never resumes: what the pause queued (a rendering summary, say)
+// goes with the stop's batch, posted at once or kept for the next run, which posts it.
+TEST_F(AnalyticsCoreDeliveryConcurrency, ALineQueuedWhilePausedIsDeliveredThoughTheGameStopsWithoutResuming)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start(200, 120, m_Scratch + "/served")) << server.GetStartError();
+    PointTheSettingsAt(server);
+    auto delivered = [&] {
+        const std::vector<std::string> kinds = PostedKinds(server.ReadRequestLog());
+        return std::count(kinds.begin(), kinds.end(), "perf.appStart.v1");
+    };
+    {
+        WebTestScope scope;
+        AnalyticsCore* core = new AnalyticsCore();
+        core->OnSessionStateChanged(kSessionStarted, 55, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (core->GetState() != kCoreRunning && std::chrono::steady_clock::now() < deadline)
+        {
+            m_Manager->UpdateActiveServices();
+            scope.PumpFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(core->GetState(), kCoreRunning);
+        if (core->GetState() == kCoreRunning)
+        {
+            core->OnSessionStateChanged(kSessionPaused, 55, 0);
+            EXPECT_EQ(core->GetState(), kCorePaused);
+            AppStartEvent held;
+            core->QueueEventAs(held, "perf", 1, false);
+            EXPECT_EQ(core->GetPendingLineCount(), 1u);
+        }
+        core->OnSessionStateChanged(kSessionStopped, 55, 0);
+        EXPECT_EQ(core->GetState(), kCoreStopped);
+        EXPECT_EQ(core->GetPendingLineCount(), 0u);
+        core->Release();
+        m_Manager->ReleaseAllServices();
+        scope.WaitForTransfersIdle();
+    }
+    {
+        WebTestScope scope;
+        RunSession(scope, 55, [&] { return delivered() >= 1; });
+    }
+    EXPECT_EQ(delivered(), 1);
 }

@@ -37,7 +37,7 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Networking.UploadHandler", "QueltEngine.Video.", "QueltEngine.RemoteSettings::",
     "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::",
     "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::",
-    "QueltEngine.CrashReportHandler.CrashReportHandler::"};
+    "QueltEngine.CrashReportHandler.CrashReportHandler::", "QueltEngine.Analytics.PerformanceReporting::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {

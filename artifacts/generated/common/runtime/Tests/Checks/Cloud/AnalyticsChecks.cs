@@ -1,5 +1,5 @@
 // The analytics handler and custom event data in the player, through the connect module's 30
-// calls (and the crash report handler's switch): the check game has the analytics manager, so a handler holds a live service whose result
+// calls (and the crash report handler's and the performance reports' switches): the check game has the analytics manager, so a handler holds a live service whose result
 // codes follow the events' limits; a disposed handler holds none and answers NotInitialized; a
 // missing argument raises its own message before the service is looked at, and destroyed event
 // data raises whatever the handler holds.
@@ -56,6 +56,13 @@ public class AnalyticsChecks : CheckGroup
         // nothing.
         QueltEngine.CrashReportHandler.CrashReportHandler.enableCaptureExceptions = true;
         Check.True(!QueltEngine.CrashReportHandler.CrashReportHandler.enableCaptureExceptions, "no crash reporter to switch");
+
+        // The check game has the performance report manager, whose scripts' switch starts on.
+        Check.True(PerformanceReporting.enabled, "performance reporting starts switched on");
+        PerformanceReporting.enabled = false;
+        Check.True(!PerformanceReporting.enabled, "performance reporting switched off");
+        PerformanceReporting.enabled = true;
+        Check.True(PerformanceReporting.enabled, "and on again");
 
         handler.enabled = false;
         Check.True(!handler.enabled, "the service switched off");
