@@ -12,6 +12,7 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerProtocol.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstant.h"
 #include "Runtime/Animation/Clips/ClipClassIDs.h"
@@ -158,6 +159,11 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationSett
     if (m_DefaultValuesOverride != nullptr)
         inputs.blendDefaults = m_DefaultValuesOverride;
     AnimationPlayable::EvaluateRootMotion(settings, inputs, target);
+    // A match asked for during a transition ends with it: the frame that finished the transition
+    // must not go on pulling the root towards the old target.
+    if (IsValid() && context.input != nullptr && m_Constant->m_StateMachineCount != 0)
+        if (const StateMachineMemory* machine = m_Memory->GetStateMachineMemory(0); machine != nullptr && machine->m_CleanAfterTransition)
+            context.input->targetIndex = -1;
     // The clips have evaluated the parameters' curves: the state machines see those values next.
     if (curves && layout != nullptr && IsValid())
     {

@@ -2,8 +2,10 @@
 // parameter makes the parameter take the clips' value in every root-motion pass, its setters
 // refuse with status 16, and the inner graph blends towards the Animator's defaults with the
 // parameter's value in place. Other parameters stay the scripts'. The controller's users gain the
-// Animator's user record when the playable registers it.
+// Animator's user record when the playable registers it. The same root-motion pass ends a target
+// match in the frame that finishes a transition.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -204,5 +206,26 @@ TEST_F(ControllerCurveParameterTest, TheAnimatorsUserRecordJoinsTheControllersUs
     ASSERT_EQ(ControllerUsersHeard().size(), 1u);
     DestroyObjectInstance(user);
     EXPECT_EQ(m_Asset->GetUsers().GetLinkCount(), 0u) << "the link goes with the user";
+}
+TEST_F(ControllerCurveParameterTest, TheFrameThatFinishesATransitionEndsTargetMatching)
+{
+    Frame();
+    m_Playable->PlayOrCrossFade(0, 103, 0.0f, 0.25f, 0.0f);
+    // Per frame, with a match asked for before it: in transition after the update, and the target
+    // the root-motion pass leaves.
+    std::vector<std::pair<bool, int32_t>> frames;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        m_Input.targetIndex = 3;
+        Frame();
+        frames.emplace_back(m_Playable->IsInTransition(0), m_Input.targetIndex);
+    }
+    size_t finished = 0;
+    while (finished < frames.size() && frames[finished].first)
+        ++finished;
+    ASSERT_GT(finished, 0u) << "the cross-fade runs for some frames";
+    ASSERT_LT(finished, frames.size() - 1) << "and finishes";
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].second, i == finished ? -1 : 3) << "frame " << i << (frames[i].first ? " (in transition)" : "");
 }
 } // namespace ControllerCurveParameterTests
