@@ -3,13 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 
-#include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
-#include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
@@ -21,7 +18,6 @@
 #include "Runtime/Animation/StateMachine/StateMachineEvaluation.h"
 #include "Runtime/Animation/StateMachine/StateMachineRecords.h"
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 namespace
 {
@@ -186,23 +182,6 @@ AnimationPlayable* ClipSide(const AnimationStateMixerPlayable& mixer, bool curre
     factor = current ? w0 : 1.0f - w0;
     return mixer.GetClipMixer(current);
 }
-
-// A clip playable the state machines bound holds an entry of the controller's clip table rather
-// than the clip object: the entry's index names the object in the controller's clip list.
-Object* ClipAssetOf(const AnimationPlayable& input, const AnimationSet* table, const RuntimeAnimatorController* controller)
-{
-    if (Object* asset = input.GetAnimationAsset())
-        return asset;
-    const auto* clip = dynamic_cast<const AnimationClipPlayable*>(&input);
-    const AnimationSetClip* entry = clip != nullptr ? clip->GetClip() : nullptr;
-    const std::less<const AnimationSetClip*> before;
-    if (entry == nullptr || table == nullptr || controller == nullptr || before(entry, table->m_Clips) ||
-        !before(entry, table->m_Clips + table->m_ClipCount))
-        return nullptr;
-    const size_t index = size_t(entry - table->m_Clips);
-    const dynamic_array<int32_t> clips = controller->GetAnimationClips();
-    return index < clips.size() ? ResolveReferenceOfClass(clips[index], AnimationClip::GetClassTypeRecord()) : nullptr;
-}
 } // namespace
 
 int32_t AnimatorControllerPlayable::GetAnimatorClipInfoCount(int32_t layer, bool current) const
@@ -236,8 +215,8 @@ bool AnimatorControllerPlayable::GetAnimatorClipInfo(int32_t layer, bool current
     for (int32_t k = 0; k + 1 < side->GetInputCount(); ++k)
     {
         const AnimationPlayable* input = side->GetAnimationInput(k);
-        Object* asset = input != nullptr ? ClipAssetOf(*input, m_Clips, m_Controller) : nullptr;
-        if (asset == nullptr || !asset->IsDerivedFrom(*AnimationClip::GetClassTypeRecord()))
+        const AnimationClip* asset = input != nullptr ? StateClipAsset(*input) : nullptr;
+        if (asset == nullptr)
             continue;
         const float weight = side->GetInputWeight(k);
         if (weight == 0.0f)

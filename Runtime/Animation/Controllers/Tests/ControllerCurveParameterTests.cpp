@@ -3,13 +3,19 @@
 // refuse with status 16, and the inner graph blends towards the Animator's defaults with the
 // parameter's value in place. Other parameters stay the scripts'. The controller's users gain the
 // Animator's user record when the playable registers it. The same root-motion pass ends a target
-// match in the frame that finishes a transition.
+// match in the frame that finishes a transition, and the states' clips report the events of the
+// controller's clip objects.
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationEvent.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/StreamedTestClip.h"
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
@@ -227,5 +233,50 @@ TEST_F(ControllerCurveParameterTest, TheFrameThatFinishesATransitionEndsTargetMa
     ASSERT_LT(finished, frames.size() - 1) << "and finishes";
     for (size_t i = 0; i < frames.size(); ++i)
         EXPECT_EQ(frames[i].second, i == finished ? -1 : 3) << "frame " << i << (frames[i].first ? " (in transition)" : "");
+}
+TEST_F(ControllerCurveParameterTest, TheStatesClipsReportTheEventsOfTheControllersClipObjects)
+{
+    std::vector<AnimationClip*> objects;
+    m_Asset->m_ClipIDs.clear();
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        auto* clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+        AnimationEvent event;
+        event.time = 0.05f;
+        event.functionName = "OnStep";
+        clip->SetEvents(&event, 1);
+        objects.push_back(clip);
+        m_Asset->m_ClipIDs.push_back(clip->GetInstanceID());
+    }
+    m_Playable->ReplaceAnimatorController(m_Asset);
+    ASSERT_EQ(m_Playable->Parameters().SetInteger(kIntParameter, 0), kParameterDone);
+    Frame();
+    // Layer 0 plays "Idle" on clip 0, the synchronised layer clip 2. Both advance a frame beyond
+    // the time the state machines set (the first advance only takes that time as set).
+    for (int32_t layer = 0; layer < 2; ++layer)
+    {
+        auto* clip = dynamic_cast<AnimationClipPlayable*>(m_Playable->GetLayerStateMixer(layer)->GetClipMixer(true)->GetAnimationInput(0));
+        ASSERT_NE(clip, nullptr);
+        clip->AdvanceLocalTime(0.1);
+        clip->AdvanceLocalTime(0.1);
+        ASSERT_NE(clip->GetAdvanceState(), kClipNotAdvanced);
+    }
+
+    dynamic_array<AnimationClipEventRange> ranges(kMemTempAlloc);
+    m_Playable->CollectAnimationEvents(ranges, 1.0f);
+    std::vector<std::pair<const AnimationClip*, int32_t>> clips;
+    for (const AnimationClipEventRange& range : ranges)
+        clips.emplace_back(range.clip, range.clipInstanceID);
+    EXPECT_EQ(clips, (std::vector<std::pair<const AnimationClip*, int32_t>>{
+                         {objects[0], objects[0]->GetInstanceID()}, {objects[2], objects[2]->GetInstanceID()}}));
+
+    // A clip object that is gone reports nothing.
+    DestroyObjectInstance(objects[0]);
+    ranges.clear();
+    m_Playable->CollectAnimationEvents(ranges, 1.0f);
+    EXPECT_EQ(ranges.size(), 1u);
+    EXPECT_TRUE(!ranges.empty() && ranges[0].clip == objects[2]);
+    DestroyObjectInstance(objects[1]);
+    DestroyObjectInstance(objects[2]);
 }
 } // namespace ControllerCurveParameterTests
