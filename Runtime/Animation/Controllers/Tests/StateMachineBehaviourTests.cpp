@@ -4,7 +4,7 @@
 // state in index order (the state machine step's own sub-state-machine messages included), the
 // playable handed to methods that take it, and dispatch stopping once a message took the
 // controller data away. A script also reads the playing states' clips and names through the
-// playable.
+// playable, and sets and reads its parameters by name and by ID.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -387,4 +387,20 @@ TEST_F(StateMachineBehaviourTest, AScriptReadsTheCrossFadingStatesClipsAndTheCon
         << "the arrays, the list (what it held replaced), the counts and the state's name";
     EXPECT_EQ(read(0, 999), clip(current[0]) + "|" + clip(next[0]) + "|" + clip(current[0]) + "|1,1|")
         << "a hash the controller does not name";
+}
+
+TEST_F(StateMachineBehaviourTest, AScriptSetsParametersByNameAndIdAndHearsEachRefusalUnderItsOwnName)
+{
+    AnimatorControllerPlayable& playable = Bind();
+    PlayableHandle handle = playable.Handle();
+    int32_t jump = int32_t(kMainJump);
+    void* arguments[] = {&handle, &jump};
+    LogCapture log;
+    CallTestScript("ControllerClipProbe", "UseParameters", arguments);
+    EXPECT_EQ(TakeBehaviourLog(), "speed=0.25,0.75|missing=False|jump=True,False|int=2|curve=False");
+    std::vector<std::string> messages;
+    for (const CapturedLogEntry& entry : log.Entries())
+        messages.push_back(entry.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Parameter type 'Speed' does not match.", "Parameter type 'Hash 11' does not match.",
+                            "Parameter 'Missing' does not exist."}));
 }

@@ -135,6 +135,24 @@ namespace QueltTests
                 playable.GetNextAnimatorClipInfoCount(layer) + "|" + name);
         }
 
+        // Sets and reads parameters by name and by ID, refusals included; logs what it read back.
+        public static void UseParameters(AnimatorControllerPlayable playable, int jumpId)
+        {
+            playable.SetFloat("Speed", 0.25f);
+            float byName = playable.GetFloat("Speed");
+            playable.SetFloat(AnimatorControllerPlayable.StringToHash("Speed"), 0.75f);
+            float byId = playable.GetFloat(AnimatorControllerPlayable.StringToHash("Speed"));
+            playable.SetInteger("Speed", 3);
+            playable.SetFloat(11, 1.0f);
+            bool missing = playable.GetBool("Missing");
+            playable.SetTrigger("Jump");
+            bool set = playable.GetBool(jumpId);
+            playable.ResetTrigger(jumpId);
+            BehaviourLog.Add("speed=" + byName.ToString(System.Globalization.CultureInfo.InvariantCulture) + "," +
+                byId.ToString(System.Globalization.CultureInfo.InvariantCulture) + "|missing=" + missing + "|jump=" + set + "," +
+                playable.GetBool("Jump") + "|int=" + playable.GetInteger(11) + "|curve=" + playable.IsParameterControlledByCurve("Speed"));
+        }
+
         static string Clips(AnimatorClipInfo[] clips)
         {
             var text = new System.Text.StringBuilder();
