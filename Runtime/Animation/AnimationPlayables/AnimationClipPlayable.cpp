@@ -338,17 +338,22 @@ void AnimationClipPlayable::GatherAnimationClips(dynamic_array<AnimationClip*>& 
 
 void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight)
 {
+    CollectAnimationEvents(ranges, weight, m_ClipAsset);
+}
+
+void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight, AnimationClip* clip)
+{
     ApplyStateSettings();
     const ClipMuscleConstant* constant = Compiled();
-    if (constant == nullptr || m_ClipAsset == nullptr || m_ClipAsset->GetEvents().empty())
+    if (constant == nullptr || clip == nullptr || clip->GetEvents().empty())
         return;
     const bool includeStart = (m_EventRangeFlags & kClipEventRangeIncludeStart) != 0;
     if (m_AdvanceState != kClipNotAdvanced &&
         (weight > 0.0f || (m_EventRangeFlags & (kClipEventRangeIncludeStart | kClipEventRangeClampAtExit)) != 0))
     {
         AnimationClipEventRange range;
-        range.clip = m_ClipAsset;
-        range.clipInstanceID = m_ClipAsset->GetInstanceID();
+        range.clip = clip;
+        range.clipInstanceID = clip->GetInstanceID();
         range.weight = weight;
         range.speed = m_SpeedFactor;
         const float length = GetClipLength();

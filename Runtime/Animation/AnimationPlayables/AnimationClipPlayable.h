@@ -56,6 +56,9 @@ public:
     void DeallocateEvaluationMemory() override;
     void SetEventRangeFlags(int32_t flags) override { m_EventRangeFlags = flags; }
     void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight) override;
+    /// The same with the events of `clip`: a clip the state machines bound from a controller's
+    /// table holds no clip object of its own, and its controller names it.
+    void CollectAnimationEvents(dynamic_array<AnimationClipEventRange>& ranges, float weight, AnimationClip* clip);
     void GatherAnimationClips(dynamic_array<AnimationClip*>& clips) override;
     Object* GetAnimationAsset() const override;
 

@@ -164,6 +164,45 @@ bool AnimationMixerPlayable::IsRootMotionPassInert(const AnimatorEvaluationSetti
     return any;
 }
 
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    // The base's destructor no longer reaches this class's release.
+    DeallocateEvaluationMemory();
+}
+
+void AnimationMixerPlayable::AllocateEvaluationMemory(const AnimatorEvaluationSettings& settings)
+{
+    DeallocateEvaluationMemory();
+    if (settings.values != nullptr)
+    {
+        m_Temporary = CreateAnimationNodeOutput(*settings.values, settings.hasRootMotion, settings.isHuman,
+            settings.noBaseHumanPose, m_Allocator);
+        m_Weights = CreateValueArrayWeight(*settings.values, m_Allocator);
+        m_TemporaryLayout = settings.values;
+        m_TemporaryRootMotion = settings.hasRootMotion;
+        m_TemporaryHuman = settings.isHuman;
+        m_TemporaryNoBaseHumanPose = settings.noBaseHumanPose;
+    }
+    AnimationPlayable::AllocateEvaluationMemory(settings);
+}
+
+void AnimationMixerPlayable::DeallocateEvaluationMemory()
+{
+    DestroyValueArrayWeight(m_Weights, m_Allocator);
+    DestroyAnimationNodeOutput(m_Temporary, m_Allocator);
+    m_Weights = nullptr;
+    m_Temporary = nullptr;
+    m_TemporaryLayout = nullptr;
+    AnimationPlayable::DeallocateEvaluationMemory();
+}
+
+bool AnimationMixerPlayable::TemporariesFit(const AnimatorEvaluationSettings& settings) const
+{
+    return m_Temporary != nullptr && m_Weights != nullptr && settings.values == m_TemporaryLayout &&
+           settings.hasRootMotion == m_TemporaryRootMotion && settings.isHuman == m_TemporaryHuman &&
+           settings.noBaseHumanPose == m_TemporaryNoBaseHumanPose;
+}
+
 template<bool RootMotionPass>
 void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
     AnimatorNodeResult& target)
@@ -211,9 +250,14 @@ void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, Ani
     }
     else
     {
-        AnimationNodeOutput* temporary = CreateAnimationNodeOutput(*settings.values, settings.hasRootMotion, settings.isHuman,
-            settings.noBaseHumanPose, scratch);
-        ValueArrayWeight* weights = temporary != nullptr ? CreateValueArrayWeight(*settings.values, scratch) : nullptr;
+        // Every input's evaluation starts from a cleared mask, and the blend reads only what an
+        // input marked and weighs only what it wrote first: the kept temporaries need no reset.
+        const bool kept = TemporariesFit(settings);
+        AnimationNodeOutput* temporary = kept ? m_Temporary
+                                              : CreateAnimationNodeOutput(*settings.values, settings.hasRootMotion,
+                                                    settings.isHuman, settings.noBaseHumanPose, scratch);
+        ValueArrayWeight* weights =
+            kept ? m_Weights : temporary != nullptr ? CreateValueArrayWeight(*settings.values, scratch) : nullptr;
         if (weights != nullptr)
         {
             if (RootMotionPass)
@@ -244,8 +288,11 @@ void AnimationMixerPlayable::Mix(const AnimatorEvaluationSettings& settings, Ani
             else
                 MixerPoseFinish(settings, context, output, *weights, total);
         }
-        DestroyValueArrayWeight(weights, scratch);
-        DestroyAnimationNodeOutput(temporary, scratch);
+        if (!kept)
+        {
+            DestroyValueArrayWeight(weights, scratch);
+            DestroyAnimationNodeOutput(temporary, scratch);
+        }
     }
     if (active != inlineInputs)
         scratch.Deallocate(active);

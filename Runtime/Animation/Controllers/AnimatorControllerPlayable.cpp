@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationLayerMixerPlayable.h"
@@ -11,7 +12,9 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationStateMixerProtocol.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstant.h"
 #include "Runtime/Animation/Clips/ClipClassIDs.h"
@@ -158,6 +161,11 @@ void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationSett
     if (m_DefaultValuesOverride != nullptr)
         inputs.blendDefaults = m_DefaultValuesOverride;
     AnimationPlayable::EvaluateRootMotion(settings, inputs, target);
+    // A match asked for during a transition ends with it: the frame that finished the transition
+    // must not go on pulling the root towards the old target.
+    if (IsValid() && context.input != nullptr && m_Constant->m_StateMachineCount != 0)
+        if (const StateMachineMemory* machine = m_Memory->GetStateMachineMemory(0); machine != nullptr && machine->m_CleanAfterTransition)
+            context.input->targetIndex = -1;
     // The clips have evaluated the parameters' curves: the state machines see those values next.
     if (curves && layout != nullptr && IsValid())
     {
@@ -229,11 +237,29 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationC
                 const float product = weight * layerWeight * sideWeight * clipWeight;
                 if (clipWeight == 0.0f || product == 0.0f)
                     continue;
-                if (AnimationPlayable* clip = clips->GetAnimationInput(k))
+                AnimationPlayable* clip = clips->GetAnimationInput(k);
+                if (auto* played = dynamic_cast<AnimationClipPlayable*>(clip))
+                    played->CollectAnimationEvents(ranges, product, StateClipAsset(*played));
+                else if (clip != nullptr)
                     clip->CollectAnimationEvents(ranges, product);
             }
         }
     }
+}
+
+AnimationClip* AnimatorControllerPlayable::StateClipAsset(const AnimationPlayable& input) const
+{
+    if (Object* asset = input.GetAnimationAsset())
+        return asset->IsDerivedFrom(*AnimationClip::GetClassTypeRecord()) ? static_cast<AnimationClip*>(asset) : nullptr;
+    const auto* clip = dynamic_cast<const AnimationClipPlayable*>(&input);
+    const AnimationSetClip* entry = clip != nullptr ? clip->GetClip() : nullptr;
+    const std::less<const AnimationSetClip*> before;
+    if (entry == nullptr || m_Clips == nullptr || before(entry, m_Clips->m_Clips) || !before(entry, m_Clips->m_Clips + m_Clips->m_ClipCount))
+        return nullptr;
+    const size_t index = size_t(entry - m_Clips->m_Clips);
+    return index < m_ClipIDs.size()
+        ? static_cast<AnimationClip*>(ResolveReferenceOfClass(m_ClipIDs[index], AnimationClip::GetClassTypeRecord()))
+        : nullptr;
 }
 
 void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController* controller)
@@ -263,6 +289,7 @@ void AnimatorControllerPlayable::ReplaceAnimatorController(RuntimeAnimatorContro
     {
         const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
         m_Clips = bindings != nullptr ? bindings->curveMaps : nullptr;
+        m_ClipIDs = controller->GetAnimationClips();
         BindStateClips();
     }
 }
@@ -306,6 +333,7 @@ void AnimatorControllerPlayable::CreateControllerMemory()
     }
     const AnimationSetBindings* bindings = m_Controller->GetAnimationSetBindings();
     m_Clips = bindings != nullptr ? bindings->curveMaps : nullptr;
+    m_ClipIDs = m_Controller->GetAnimationClips();
     m_Requests = CreateControllerRequests(*m_Constant, m_Allocator);
     m_Memory = ::CreateControllerMemory(*m_Constant, m_Allocator);
     m_Workspace = CreateControllerWorkspace(*m_Constant, m_Allocator);

@@ -151,6 +151,9 @@ public:
     bool GetAnimatorClipInfo(int32_t layer, bool current, dynamic_array<AnimatorClipInfo>& clips) const;
     /// The path name of the current state, or of the next one ("" outside a transition).
     const char* GetStateName(int32_t layer, bool current) const;
+    /// The clip object a clip playable below plays: its own, or for one the state machines bound
+    /// from the controller's table, the controller's clip of that entry; null for none.
+    AnimationClip* StateClipAsset(const AnimationPlayable& input) const;
     const char* ResolveHash(uint32_t hash) const;
 
     // State commands: recorded for the next update, a later one of the frame replacing it.
@@ -230,6 +233,8 @@ private:
     RuntimeAnimatorController* m_Controller = nullptr;
     const ControllerConstant* m_Constant = nullptr;
     const AnimationSet* m_Clips = nullptr;
+    /// The controller's clip objects, by the entries of m_Clips.
+    dynamic_array<int32_t> m_ClipIDs{kMemAnimation};
     ControllerRequests* m_Requests = nullptr;
     ControllerMemory* m_Memory = nullptr;
     ControllerWorkspace* m_Workspace = nullptr;

@@ -215,8 +215,8 @@ bool AnimatorControllerPlayable::GetAnimatorClipInfo(int32_t layer, bool current
     for (int32_t k = 0; k + 1 < side->GetInputCount(); ++k)
     {
         const AnimationPlayable* input = side->GetAnimationInput(k);
-        Object* asset = input != nullptr ? input->GetAnimationAsset() : nullptr;
-        if (asset == nullptr || !asset->IsDerivedFrom(*AnimationClip::GetClassTypeRecord()))
+        const AnimationClip* asset = input != nullptr ? StateClipAsset(*input) : nullptr;
+        if (asset == nullptr)
             continue;
         const float weight = side->GetInputWeight(k);
         if (weight == 0.0f)

@@ -265,31 +265,85 @@ uint32_t IdOf(const core::string& name)
     return ControllerParameterID(name.c_str(), name.size());
 }
 
-// Runs one parameter access and reports a refusal naming the parameter by its name.
-template<class Access>
-void ByName(const PlayableHandle* handle, ScriptingStringPtr name, Access access)
+// How a script named a parameter: the ID looked up, and the name a refusal is reported under (the
+// text as the script gave it, or "Hash %d" for an ID).
+struct ParameterByName
 {
-    AnimatorControllerPlayable* playable = ControllerOf(handle);
-    if (playable == nullptr)
-        return;
-    const core::string text = NameOf(name);
-    ControllerPlayableParameters parameters = playable->Parameters();
-    const uint32_t status = access(parameters, IdOf(text));
-    if (status != kParameterDone)
-        parameters.ReportParameterError(status, text.c_str());
+    core::string name;
+    uint32_t Id() const { return IdOf(name); }
+    void Report(const ControllerPlayableParameters& parameters, uint32_t status) const
+    {
+        parameters.ReportParameterError(status, name.c_str());
+    }
+};
+
+struct ParameterById
+{
+    int32_t id;
+    uint32_t Id() const { return uint32_t(id); }
+    void Report(const ControllerPlayableParameters& parameters, uint32_t status) const
+    {
+        parameters.ReportParameterError(status, uint32_t(id));
+    }
+};
+
+ParameterByName ParameterKey(ScriptingStringPtr name)
+{
+    return ParameterByName{NameOf(name)};
 }
 
-// The same by ID: the warning names the parameter "Hash %d".
-template<class Access>
-void ById(const PlayableHandle* handle, int32_t id, Access access)
+ParameterById ParameterKey(int32_t id)
+{
+    return ParameterById{id};
+}
+
+// Runs one parameter access of a script and reports its refusal; a handle of another kind of
+// playable does nothing.
+template<class Key, class Access>
+void AccessParameter(const PlayableHandle* handle, Key key, Access access)
 {
     AnimatorControllerPlayable* playable = ControllerOf(handle);
     if (playable == nullptr)
         return;
+    const auto parameter = ParameterKey(key);
     ControllerPlayableParameters parameters = playable->Parameters();
-    const uint32_t status = access(parameters, uint32_t(id));
+    const uint32_t status = access(parameters, parameter.Id());
     if (status != kParameterDone)
-        parameters.ReportParameterError(status, uint32_t(id));
+        parameter.Report(parameters, status);
+}
+
+// The value, or the type's zero when refused.
+template<class T, uint32_t (ControllerPlayableParameters::*Get)(uint32_t, T&) const, class Key>
+T GetParameter(const PlayableHandle* handle, Key key)
+{
+    T value{};
+    AccessParameter(handle, key, [&value](ControllerPlayableParameters& p, uint32_t id) { return (p.*Get)(id, value); });
+    return value;
+}
+
+template<class T, uint32_t (ControllerPlayableParameters::*Set)(uint32_t, T), class Key>
+void SetParameter(const PlayableHandle* handle, Key key, T value)
+{
+    AccessParameter(handle, key, [value](ControllerPlayableParameters& p, uint32_t id) { return (p.*Set)(id, value); });
+}
+
+template<uint32_t (ControllerPlayableParameters::*Set)(uint32_t), class Key>
+void SetTriggerParameter(const PlayableHandle* handle, Key key)
+{
+    AccessParameter(handle, key, [](ControllerPlayableParameters& p, uint32_t id) { return (p.*Set)(id); });
+}
+
+// True for a curve-driven parameter; any refusal but that one is reported.
+template<class Key>
+bool IsControlledByCurve(const PlayableHandle* handle, Key key)
+{
+    bool curve = false;
+    AccessParameter(handle, key, [&curve](ControllerPlayableParameters& p, uint32_t id) {
+        const uint32_t status = p.IsParameterControlledByCurve(id);
+        curve = status == kParameterControlledByCurve;
+        return curve ? uint32_t(kParameterDone) : status;
+    });
+    return curve;
 }
 
 bool AnimatorControllerPlayable_CreateHandleInternal(const PlayableGraphHandle* graph, ScriptingObjectPtr controller,
@@ -302,120 +356,38 @@ bool AnimatorControllerPlayable_CreateHandleInternal(const PlayableGraphHandle* 
     return true;
 }
 
-float AnimatorControllerPlayable_GetFloatString(const PlayableHandle* handle, ScriptingStringPtr name)
-{
-    float value = 0.0f;
-    ByName(handle, name, [&value](ControllerPlayableParameters& p, uint32_t id) { return p.GetFloat(id, value); });
-    return value;
-}
-
-float AnimatorControllerPlayable_GetFloatID(const PlayableHandle* handle, int32_t id)
-{
-    float value = 0.0f;
-    ById(handle, id, [&value](ControllerPlayableParameters& p, uint32_t key) { return p.GetFloat(key, value); });
-    return value;
-}
-
-void AnimatorControllerPlayable_SetFloatString(const PlayableHandle* handle, ScriptingStringPtr name, float value)
-{
-    ByName(handle, name, [value](ControllerPlayableParameters& p, uint32_t id) { return p.SetFloat(id, value); });
-}
-
-void AnimatorControllerPlayable_SetFloatID(const PlayableHandle* handle, int32_t id, float value)
-{
-    ById(handle, id, [value](ControllerPlayableParameters& p, uint32_t key) { return p.SetFloat(key, value); });
-}
-
-bool AnimatorControllerPlayable_GetBoolString(const PlayableHandle* handle, ScriptingStringPtr name)
-{
-    bool value = false;
-    ByName(handle, name, [&value](ControllerPlayableParameters& p, uint32_t id) { return p.GetBool(id, value); });
-    return value;
-}
-
-bool AnimatorControllerPlayable_GetBoolID(const PlayableHandle* handle, int32_t id)
-{
-    bool value = false;
-    ById(handle, id, [&value](ControllerPlayableParameters& p, uint32_t key) { return p.GetBool(key, value); });
-    return value;
-}
-
-void AnimatorControllerPlayable_SetBoolString(const PlayableHandle* handle, ScriptingStringPtr name, bool value)
-{
-    ByName(handle, name, [value](ControllerPlayableParameters& p, uint32_t id) { return p.SetBool(id, value); });
-}
-
-void AnimatorControllerPlayable_SetBoolID(const PlayableHandle* handle, int32_t id, bool value)
-{
-    ById(handle, id, [value](ControllerPlayableParameters& p, uint32_t key) { return p.SetBool(key, value); });
-}
-
-int32_t AnimatorControllerPlayable_GetIntegerString(const PlayableHandle* handle, ScriptingStringPtr name)
-{
-    int32_t value = 0;
-    ByName(handle, name, [&value](ControllerPlayableParameters& p, uint32_t id) { return p.GetInteger(id, value); });
-    return value;
-}
-
-int32_t AnimatorControllerPlayable_GetIntegerID(const PlayableHandle* handle, int32_t id)
-{
-    int32_t value = 0;
-    ById(handle, id, [&value](ControllerPlayableParameters& p, uint32_t key) { return p.GetInteger(key, value); });
-    return value;
-}
-
-void AnimatorControllerPlayable_SetIntegerString(const PlayableHandle* handle, ScriptingStringPtr name, int32_t value)
-{
-    ByName(handle, name, [value](ControllerPlayableParameters& p, uint32_t id) { return p.SetInteger(id, value); });
-}
-
-void AnimatorControllerPlayable_SetIntegerID(const PlayableHandle* handle, int32_t id, int32_t value)
-{
-    ById(handle, id, [value](ControllerPlayableParameters& p, uint32_t key) { return p.SetInteger(key, value); });
-}
-
-void AnimatorControllerPlayable_SetTriggerString(const PlayableHandle* handle, ScriptingStringPtr name)
-{
-    ByName(handle, name, [](ControllerPlayableParameters& p, uint32_t id) { return p.SetTrigger(id); });
-}
-
-void AnimatorControllerPlayable_SetTriggerID(const PlayableHandle* handle, int32_t id)
-{
-    ById(handle, id, [](ControllerPlayableParameters& p, uint32_t key) { return p.SetTrigger(key); });
-}
-
-void AnimatorControllerPlayable_ResetTriggerString(const PlayableHandle* handle, ScriptingStringPtr name)
-{
-    ByName(handle, name, [](ControllerPlayableParameters& p, uint32_t id) { return p.ResetTrigger(id); });
-}
-
-void AnimatorControllerPlayable_ResetTriggerID(const PlayableHandle* handle, int32_t id)
-{
-    ById(handle, id, [](ControllerPlayableParameters& p, uint32_t key) { return p.ResetTrigger(key); });
-}
-
-// True for a curve-driven parameter; any refusal but that one is reported.
-bool AnimatorControllerPlayable_IsParameterControlledByCurveString(const PlayableHandle* handle, ScriptingStringPtr name)
-{
-    bool curve = false;
-    ByName(handle, name, [&curve](ControllerPlayableParameters& p, uint32_t id) {
-        const uint32_t status = p.IsParameterControlledByCurve(id);
-        curve = status == kParameterControlledByCurve;
-        return curve ? uint32_t(kParameterDone) : status;
-    });
-    return curve;
-}
-
-bool AnimatorControllerPlayable_IsParameterControlledByCurveID(const PlayableHandle* handle, int32_t id)
-{
-    bool curve = false;
-    ById(handle, id, [&curve](ControllerPlayableParameters& p, uint32_t key) {
-        const uint32_t status = p.IsParameterControlledByCurve(key);
-        curve = status == kParameterControlledByCurve;
-        return curve ? uint32_t(kParameterDone) : status;
-    });
-    return curve;
-}
+// Each script call is the one piece above for its value type, its access and how the script
+// names the parameter.
+constexpr auto& AnimatorControllerPlayable_GetFloatString =
+    GetParameter<float, &ControllerPlayableParameters::GetFloat, ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_GetFloatID = GetParameter<float, &ControllerPlayableParameters::GetFloat, int32_t>;
+constexpr auto& AnimatorControllerPlayable_SetFloatString =
+    SetParameter<float, &ControllerPlayableParameters::SetFloat, ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_SetFloatID = SetParameter<float, &ControllerPlayableParameters::SetFloat, int32_t>;
+constexpr auto& AnimatorControllerPlayable_GetBoolString =
+    GetParameter<bool, &ControllerPlayableParameters::GetBool, ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_GetBoolID = GetParameter<bool, &ControllerPlayableParameters::GetBool, int32_t>;
+constexpr auto& AnimatorControllerPlayable_SetBoolString =
+    SetParameter<bool, &ControllerPlayableParameters::SetBool, ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_SetBoolID = SetParameter<bool, &ControllerPlayableParameters::SetBool, int32_t>;
+constexpr auto& AnimatorControllerPlayable_GetIntegerString =
+    GetParameter<int32_t, &ControllerPlayableParameters::GetInteger, ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_GetIntegerID =
+    GetParameter<int32_t, &ControllerPlayableParameters::GetInteger, int32_t>;
+constexpr auto& AnimatorControllerPlayable_SetIntegerString =
+    SetParameter<int32_t, &ControllerPlayableParameters::SetInteger, ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_SetIntegerID =
+    SetParameter<int32_t, &ControllerPlayableParameters::SetInteger, int32_t>;
+constexpr auto& AnimatorControllerPlayable_SetTriggerString =
+    SetTriggerParameter<&ControllerPlayableParameters::SetTrigger, ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_SetTriggerID =
+    SetTriggerParameter<&ControllerPlayableParameters::SetTrigger, int32_t>;
+constexpr auto& AnimatorControllerPlayable_ResetTriggerString =
+    SetTriggerParameter<&ControllerPlayableParameters::ResetTrigger, ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_ResetTriggerID =
+    SetTriggerParameter<&ControllerPlayableParameters::ResetTrigger, int32_t>;
+constexpr auto& AnimatorControllerPlayable_IsParameterControlledByCurveString = IsControlledByCurve<ScriptingStringPtr>;
+constexpr auto& AnimatorControllerPlayable_IsParameterControlledByCurveID = IsControlledByCurve<int32_t>;
 
 int32_t AnimatorControllerPlayable_GetLayerCountInternal(const PlayableHandle* handle)
 {

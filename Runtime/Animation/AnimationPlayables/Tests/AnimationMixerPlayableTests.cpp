@@ -1,7 +1,9 @@
 // The mixer's blend over a three-bone layout: a full-weight input passed through, defaults
 // completing a weight sum below 1, sums without normalisation, sign-aligned rotations, integers
-// from the largest weight, skipped inputs, and the root-motion pass.
+// from the largest weight, skipped inputs, and the root-motion pass. A mixer whose memory is
+// allocated keeps its blend temporaries from frame to frame and still blends as a fresh one does.
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -248,3 +250,80 @@ TEST_F(AnimationMixerPlayableTest, ARootMotionPassWithNothingToCoverStillAsksInp
     }
 }
 } // namespace
+
+TEST_F(AnimationMixerPlayableTest, KeptTemporariesBlendTheNextFrameAsFreshOnesDo)
+{
+    // The kept mixer blends a first frame whose inputs write much, then a second whose inputs write
+    // little; a fresh mixer (temporaries made for the blend) sees only the second frame's inputs.
+    struct Frame
+    {
+        std::vector<std::pair<uint32_t, BlobFloat4>> positions, quaternions;
+        std::vector<std::pair<uint32_t, float>> floats;
+        std::vector<std::pair<uint32_t, int32_t>> ints;
+    };
+    const float h = std::sqrt(0.5f);
+    const Frame first[2] = {
+        {{{0, {1.0f, 2.0f, 3.0f, 0.0f}}, {2, {4.0f, 0.0f, -1.0f, 0.0f}}}, {{0, {0.0f, h, 0.0f, h}}}, {{0, 6.0f}, {1, -2.0f}}, {{0, 7}}},
+        {{{1, {5.0f, -1.0f, 0.5f, 0.0f}}}, {{1, {h, 0.0f, 0.0f, h}}}, {{1, 3.0f}}, {{0, 8}}},
+    };
+    const Frame second[2] = {
+        {{}, {{2, {0.0f, 0.0f, h, h}}}, {}, {}},
+        {{{2, {-3.0f, 1.0f, 2.0f, 0.0f}}}, {}, {{0, 1.5f}}, {}},
+    };
+    const auto build = [&](const Frame (&frame)[2], std::vector<FixedPosePlayable*>& inputs, AnimationMixerPlayable& mixer) {
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            inputs[size_t(i)]->positions = frame[i].positions;
+            inputs[size_t(i)]->quaternions = frame[i].quaternions;
+            inputs[size_t(i)]->floats = frame[i].floats;
+            inputs[size_t(i)]->ints = frame[i].ints;
+        }
+        mixer.SetInputWeight(0, 0.5f);
+        mixer.SetInputWeight(1, 0.25f);
+    };
+    const auto mixer = [&](std::vector<FixedPosePlayable*>& inputs) -> AnimationMixerPlayable& {
+        AnimationMixerPlayable& made = New<AnimationMixerPlayable>();
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            inputs.push_back(&New<FixedPosePlayable>());
+            Connect(*inputs.back(), made, i);
+        }
+        return made;
+    };
+    std::vector<FixedPosePlayable*> keptInputs, freshInputs;
+    AnimationMixerPlayable& kept = mixer(keptInputs);
+    AnimationMixerPlayable& fresh = mixer(freshInputs);
+    kept.AllocateEvaluationMemory(m_Settings);
+    ASSERT_TRUE(kept.IsMemoryAllocated());
+
+    AnimationNodeOutput* keptOutput = m_Output;
+    build(first, keptInputs, kept);
+    EvaluatePose(kept);
+    build(second, keptInputs, kept);
+    EvaluatePose(kept);
+    AnimationNodeOutput* freshOutput = NewOutput();
+    m_Output = freshOutput;
+    build(second, freshInputs, fresh);
+    EvaluatePose(fresh);
+
+    const auto same = [](const auto& a, const auto& b, const char* what) {
+        ASSERT_EQ(a.m_Count, b.m_Count) << what;
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(*a.data()) * a.m_Count), 0) << what;
+    };
+    // Values count where they are marked: the outputs' other entries are what each held before.
+    const auto sameMarked = [](const auto& a, const auto& b, const BlobArray<uint8_t>& marked, const char* what) {
+        ASSERT_EQ(a.m_Count, b.m_Count) << what;
+        for (uint32_t i = 0; i < a.m_Count; ++i)
+            EXPECT_TRUE(marked[i] == 0 || std::memcmp(&a[i], &b[i], sizeof(a[i])) == 0) << what << " " << i;
+    };
+    const ValueArrayMask& marked = *freshOutput->valueMask;
+    sameMarked(keptOutput->values->m_Positions, freshOutput->values->m_Positions, marked.m_Positions, "position");
+    sameMarked(keptOutput->values->m_Quaternions, freshOutput->values->m_Quaternions, marked.m_Quaternions, "rotation");
+    sameMarked(keptOutput->values->m_Floats, freshOutput->values->m_Floats, marked.m_Floats, "float");
+    sameMarked(keptOutput->values->m_Ints, freshOutput->values->m_Ints, marked.m_Ints, "integer");
+    same(keptOutput->valueMask->m_Positions, freshOutput->valueMask->m_Positions, "marked positions");
+    same(keptOutput->valueMask->m_Quaternions, freshOutput->valueMask->m_Quaternions, "marked rotations");
+    same(keptOutput->valueMask->m_Floats, freshOutput->valueMask->m_Floats, "marked floats");
+    same(keptOutput->valueMask->m_Ints, freshOutput->valueMask->m_Ints, "marked integers");
+    EXPECT_EQ(keptOutput->valueMask->m_Positions[0], 0) << "the first frame's values are not carried over";
+}

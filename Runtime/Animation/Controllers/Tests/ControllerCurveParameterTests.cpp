@@ -2,12 +2,20 @@
 // parameter makes the parameter take the clips' value in every root-motion pass, its setters
 // refuse with status 16, and the inner graph blends towards the Animator's defaults with the
 // parameter's value in place. Other parameters stay the scripts'. The controller's users gain the
-// Animator's user record when the playable registers it.
+// Animator's user record when the playable registers it. The same root-motion pass ends a target
+// match in the frame that finishes a transition, and the states' clips report the events of the
+// controller's clip objects.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationPlayables/AnimationClipEventRange.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationStateMixerPlayable.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationEvent.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/AnimationPlayables/Tests/StreamedTestClip.h"
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
@@ -204,5 +212,71 @@ TEST_F(ControllerCurveParameterTest, TheAnimatorsUserRecordJoinsTheControllersUs
     ASSERT_EQ(ControllerUsersHeard().size(), 1u);
     DestroyObjectInstance(user);
     EXPECT_EQ(m_Asset->GetUsers().GetLinkCount(), 0u) << "the link goes with the user";
+}
+TEST_F(ControllerCurveParameterTest, TheFrameThatFinishesATransitionEndsTargetMatching)
+{
+    Frame();
+    m_Playable->PlayOrCrossFade(0, 103, 0.0f, 0.25f, 0.0f);
+    // Per frame, with a match asked for before it: in transition after the update, and the target
+    // the root-motion pass leaves.
+    std::vector<std::pair<bool, int32_t>> frames;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        m_Input.targetIndex = 3;
+        Frame();
+        frames.emplace_back(m_Playable->IsInTransition(0), m_Input.targetIndex);
+    }
+    size_t finished = 0;
+    while (finished < frames.size() && frames[finished].first)
+        ++finished;
+    ASSERT_GT(finished, 0u) << "the cross-fade runs for some frames";
+    ASSERT_LT(finished, frames.size() - 1) << "and finishes";
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].second, i == finished ? -1 : 3) << "frame " << i << (frames[i].first ? " (in transition)" : "");
+}
+TEST_F(ControllerCurveParameterTest, TheStatesClipsReportTheEventsOfTheControllersClipObjects)
+{
+    std::vector<AnimationClip*> objects;
+    m_Asset->m_ClipIDs.clear();
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        auto* clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+        AnimationEvent event;
+        event.time = 0.05f;
+        event.functionName = "OnStep";
+        clip->SetEvents(&event, 1);
+        objects.push_back(clip);
+        m_Asset->m_ClipIDs.push_back(clip->GetInstanceID());
+    }
+    m_Playable->ReplaceAnimatorController(m_Asset);
+    ASSERT_EQ(m_Playable->Parameters().SetInteger(kIntParameter, 0), kParameterDone);
+    Frame();
+    // Layer 0 plays "Idle" on clip 0, the synchronised layer clip 2. Both advance a frame beyond
+    // the time the state machines set (the first advance only takes that time as set).
+    for (int32_t layer = 0; layer < 2; ++layer)
+    {
+        auto* clip = dynamic_cast<AnimationClipPlayable*>(m_Playable->GetLayerStateMixer(layer)->GetClipMixer(true)->GetAnimationInput(0));
+        ASSERT_NE(clip, nullptr);
+        clip->AdvanceLocalTime(0.1);
+        clip->AdvanceLocalTime(0.1);
+        ASSERT_NE(clip->GetAdvanceState(), kClipNotAdvanced);
+    }
+
+    dynamic_array<AnimationClipEventRange> ranges(kMemTempAlloc);
+    m_Playable->CollectAnimationEvents(ranges, 1.0f);
+    std::vector<std::pair<const AnimationClip*, int32_t>> clips;
+    for (const AnimationClipEventRange& range : ranges)
+        clips.emplace_back(range.clip, range.clipInstanceID);
+    EXPECT_EQ(clips, (std::vector<std::pair<const AnimationClip*, int32_t>>{
+                         {objects[0], objects[0]->GetInstanceID()}, {objects[2], objects[2]->GetInstanceID()}}));
+
+    // A clip object that is gone reports nothing.
+    DestroyObjectInstance(objects[0]);
+    ranges.clear();
+    m_Playable->CollectAnimationEvents(ranges, 1.0f);
+    EXPECT_EQ(ranges.size(), 1u);
+    EXPECT_TRUE(!ranges.empty() && ranges[0].clip == objects[2]);
+    DestroyObjectInstance(objects[1]);
+    DestroyObjectInstance(objects[2]);
 }
 } // namespace ControllerCurveParameterTests

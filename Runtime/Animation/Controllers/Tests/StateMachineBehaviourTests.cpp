@@ -3,7 +3,9 @@
 // and their destruction with the playable, the messages delivered to the enabled instances of a
 // state in index order (the state machine step's own sub-state-machine messages included), the
 // playable handed to methods that take it, and dispatch stopping once a message took the
-// controller data away.
+// controller data away. A script also reads the playing states' clips and names through the
+// playable, and sets and reads its parameters by name and by ID.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
@@ -335,4 +338,69 @@ TEST_F(StateMachineBehaviourTest, AControllerResetDuringACopysAwakeDropsAndDestr
     EXPECT_TRUE(playable.InitializeStateMachineBehaviours());
     EXPECT_FALSE(playable.GetBehaviourPlayer().SendStateMessage(StateInfo(kIdlePath), 0, kMessageOnStateEnter));
     EXPECT_EQ(TakeBehaviourLog(), "");
+}
+
+TEST_F(StateMachineBehaviourTest, AScriptReadsTheCrossFadingStatesClipsAndTheControllersNames)
+{
+    // The controller's clip list: "Idle" plays clip 0, "Jump" clip 2.
+    std::vector<int32_t> clipIDs;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Object* clip = CreateObjectOfType(AnimationClip::GetClassTypeRecord());
+        m_Objects.push_back(clip);
+        clipIDs.push_back(clip->GetInstanceID());
+        m_Controller->m_ClipIDs.push_back(clip->GetInstanceID());
+    }
+    m_Controller->m_Names[103] = "Jump";
+    AnimatorControllerPlayable& playable = Bind();
+    // Standing still, so that the cross-fade interrupts nothing.
+    constexpr uint32_t kSpeed = 0xCEE7D1F2u;
+    ASSERT_EQ(playable.Parameters().SetFloat(kSpeed, 0.0f), kParameterDone);
+    Prepare(playable, 0.1);
+    playable.PlayOrCrossFade(0, 103, 0.0f, 0.5f, 0.0f);
+    Prepare(playable, 0.1);
+    ASSERT_TRUE(playable.IsInTransition(0));
+
+    dynamic_array<AnimatorClipInfo> current(kMemTempAlloc), next(kMemTempAlloc);
+    ASSERT_TRUE(playable.GetAnimatorClipInfo(0, true, current));
+    ASSERT_TRUE(playable.GetAnimatorClipInfo(0, false, next));
+    ASSERT_EQ(current.size(), 1u);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(current[0].instanceID, clipIDs[0]) << "the current state's clip object";
+    EXPECT_EQ(next[0].instanceID, clipIDs[2]) << "the next state's clip object";
+    EXPECT_GT(current[0].weight, 0.0f);
+    EXPECT_GT(next[0].weight, 0.0f);
+    EXPECT_FLOAT_EQ(current[0].weight + next[0].weight, 1.0f) << "the two sides share the state mixer";
+
+    const auto clip = [](const AnimatorClipInfo& info) {
+        int32_t bits = 0;
+        std::memcpy(&bits, &info.weight, sizeof bits);
+        return std::to_string(info.instanceID) + ":" + std::to_string(bits);
+    };
+    PlayableHandle handle = playable.Handle();
+    const auto read = [&handle](int32_t layer, int32_t hash) {
+        void* arguments[] = {&handle, &layer, &hash};
+        CallTestScript("ControllerClipProbe", "LogClips", arguments);
+        return TakeBehaviourLog();
+    };
+    EXPECT_EQ(read(0, 103), clip(current[0]) + "|" + clip(next[0]) + "|" + clip(current[0]) + "|1,1|Jump")
+        << "the arrays, the list (what it held replaced), the counts and the state's name";
+    EXPECT_EQ(read(0, 999), clip(current[0]) + "|" + clip(next[0]) + "|" + clip(current[0]) + "|1,1|")
+        << "a hash the controller does not name";
+}
+
+TEST_F(StateMachineBehaviourTest, AScriptSetsParametersByNameAndIdAndHearsEachRefusalUnderItsOwnName)
+{
+    AnimatorControllerPlayable& playable = Bind();
+    PlayableHandle handle = playable.Handle();
+    int32_t jump = int32_t(kMainJump);
+    void* arguments[] = {&handle, &jump};
+    LogCapture log;
+    CallTestScript("ControllerClipProbe", "UseParameters", arguments);
+    EXPECT_EQ(TakeBehaviourLog(), "speed=0.25,0.75|missing=False|jump=True,False|int=2|curve=False");
+    std::vector<std::string> messages;
+    for (const CapturedLogEntry& entry : log.Entries())
+        messages.push_back(entry.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Parameter type 'Speed' does not match.", "Parameter type 'Hash 11' does not match.",
+                            "Parameter 'Missing' does not exist."}));
 }

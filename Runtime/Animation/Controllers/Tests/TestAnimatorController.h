@@ -3,6 +3,7 @@
 // references, its behaviours and their description) and a user that plays or wraps controllers,
 // with one single link (as an Animator holds) and one list end (as an override controller holds).
 // The users record the messages they hear.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ public:
     const ControllerConstant* GetControllerConstant(bool) override { return m_Constant; }
     const AnimationSetBindings* GetAnimationSetBindings() override { return m_Bindings; }
     dynamic_array<int32_t> GetAnimationClips() const override { return m_ClipIDs; }
-    const char* StringFromID(uint32_t) const override { return ""; }
+    const char* StringFromID(uint32_t id) const override
+    {
+        const auto found = m_Names.find(id);
+        return found != m_Names.end() ? found->second.c_str() : "";
+    }
     const dynamic_array<int32_t>& GetStateMachineBehaviours() const override { return m_Behaviours; }
     const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
     {
@@ -34,6 +39,7 @@ public:
     dynamic_array<int32_t> m_ClipIDs;
     dynamic_array<int32_t> m_Behaviours;
     StateMachineBehaviourVectorDescription m_BehaviourDescription;
+    std::map<uint32_t, std::string> m_Names;
 };
 
 class TestControllerUser : public Object

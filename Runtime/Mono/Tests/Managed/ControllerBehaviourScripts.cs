@@ -112,3 +112,58 @@ namespace QueltTests
         void OnDestroy() { BehaviourLog.Add("ResettingProbe.OnDestroy"); }
     }
 }
+
+namespace QueltTests
+{
+    using QueltEngine.Animations;
+
+    // Reads a playing controller's clips and names the way a script does.
+    public static class ControllerClipProbe
+    {
+        // Logs "<current clips>|<next clips>|<list filled over one entry>|<counts>|<name of hash>",
+        // each clip as "<instance ID>:<weight bits>".
+        public static void LogClips(AnimatorControllerPlayable playable, int layer, int hash)
+        {
+            var list = new System.Collections.Generic.List<AnimatorClipInfo>();
+            list.Add(new AnimatorClipInfo());
+            playable.GetCurrentAnimatorClipInfo(layer, list);
+            var resolve = typeof(AnimatorControllerPlayable).GetMethod("ResolveHash",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            string name = (string)resolve.Invoke(playable, new object[] { hash });
+            BehaviourLog.Add(Clips(playable.GetCurrentAnimatorClipInfo(layer)) + "|" + Clips(playable.GetNextAnimatorClipInfo(layer)) + "|" +
+                Clips(list.ToArray()) + "|" + playable.GetCurrentAnimatorClipInfoCount(layer) + "," +
+                playable.GetNextAnimatorClipInfoCount(layer) + "|" + name);
+        }
+
+        // Sets and reads parameters by name and by ID, refusals included; logs what it read back.
+        public static void UseParameters(AnimatorControllerPlayable playable, int jumpId)
+        {
+            playable.SetFloat("Speed", 0.25f);
+            float byName = playable.GetFloat("Speed");
+            playable.SetFloat(AnimatorControllerPlayable.StringToHash("Speed"), 0.75f);
+            float byId = playable.GetFloat(AnimatorControllerPlayable.StringToHash("Speed"));
+            playable.SetInteger("Speed", 3);
+            playable.SetFloat(11, 1.0f);
+            bool missing = playable.GetBool("Missing");
+            playable.SetTrigger("Jump");
+            bool set = playable.GetBool(jumpId);
+            playable.ResetTrigger(jumpId);
+            BehaviourLog.Add("speed=" + byName.ToString(System.Globalization.CultureInfo.InvariantCulture) + "," +
+                byId.ToString(System.Globalization.CultureInfo.InvariantCulture) + "|missing=" + missing + "|jump=" + set + "," +
+                playable.GetBool("Jump") + "|int=" + playable.GetInteger(11) + "|curve=" + playable.IsParameterControlledByCurve("Speed"));
+        }
+
+        static string Clips(AnimatorClipInfo[] clips)
+        {
+            var text = new System.Text.StringBuilder();
+            foreach (AnimatorClipInfo info in clips)
+            {
+                if (text.Length != 0)
+                    text.Append(',');
+                text.Append(info.clip != null ? info.clip.GetInstanceID() : 0).Append(':');
+                text.Append(System.BitConverter.ToInt32(System.BitConverter.GetBytes(info.weight), 0));
+            }
+            return text.ToString();
+        }
+    }
+}
