@@ -84,6 +84,43 @@ inline ControllerBuild AnimCoreLocoController(bool ikOnFeet)
     return build;
 }
 
+// The upper-body layer of the two-layer rig: its clips lean the chest and turn the head, blended
+// on "Lean"; the layer overrides the locomotion by half.
+inline std::vector<HarnessCurve> AnimCoreLeanCurves()
+{
+    return {{"Chest Front-Back", {0, 0.3f, 0, 0, 1, 0.5f, 0, 0}}, {"Head Turn Left-Right", {0, 0, 0.4f, 0.4f, 1, 0.4f, 0.4f, 0.4f}}};
+}
+inline std::vector<HarnessCurve> AnimCoreLookCurves()
+{
+    return {{"Chest Left-Right", {0, -0.2f, 0, 0, 1, 0.2f, 0.4f, 0.4f}}, {"Head Nod Down-Up", {0, 0.1f, 0, 0, 1, -0.1f, 0, 0}}};
+}
+
+// "Loco" with a second layer over clips 2 and 3 ("Lean" blends them), at weight 0.5.
+inline ControllerBuild AnimCoreTwoLayerController(bool ikOnFeet)
+{
+    ControllerBuild build = AnimCoreLocoController(ikOnFeet);
+    build.parameters.push_back({AnimCoreNameId("Lean"), kValueTypeFloat, 0.0f});
+    StateMachineBuild upper;
+    StateBuild state;
+    state.name = "Upper";
+    state.state.nameId = state.state.pathId = AnimCoreNameId("Upper");
+    state.state.fullPathId = AnimCoreNameId("Upper Layer.Upper");
+    state.state.loop = true;
+    MotionDescription motion;
+    NodeDescription root;
+    root.parameterId = AnimCoreNameId("Lean");
+    root.children = {1, 2};
+    root.thresholds = {0.0f, 1.0f};
+    NodeDescription lean, look;
+    lean.clip = 2;
+    look.clip = 3;
+    motion.nodes = {root, lean, look};
+    state.motions.push_back(motion);
+    upper.states.push_back(state);
+    build.stateMachines.push_back(upper);
+    build.layers = {LayerBuild{0, 0, 1.0f, false}, LayerBuild{1, 0, 0.5f, false}};
+    return build;
+}
 
 /// The harness set-up of a humanoid Animator: its five records, its value layout, a human.
 inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatar& avatar)
