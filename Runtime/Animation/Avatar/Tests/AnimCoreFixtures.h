@@ -123,7 +123,7 @@ inline ControllerBuild AnimCoreTwoLayerController(bool ikOnFeet)
 }
 
 /// The harness set-up of a humanoid Animator: its five records, its value layout, a human.
-inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatar& avatar)
+inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatarRecords& avatar)
 {
     setup.avatar = avatar.constant;
     setup.input = avatar.input;
