@@ -1,7 +1,9 @@
 // QueltAnimationCheck animator-run SCENARIO
 //
 // The scenario is a text file of lines ("#" starts a comment; paths are relative to it):
-//   rig procedural         the avatar: the built-in procedural humanoid (the only rig offered)
+//   rig procedural|FILE    the avatar: the built-in procedural humanoid (the default), or a rig
+//                          file of the humanoid check's form, whose nodes outside the humanoid
+//                          are folded into the bones below them
 //   controller FILE        a text controller of the state-trace form; its clips are text clips
 //                          whose "event TIME NAME [float V] [int N] [string S]" lines are events
 //   script FILE            a parameter script of the state-trace form (optional)
@@ -9,7 +11,8 @@
 //   dt D                   seconds a frame (default 1/30)
 //   jobs W                 worker threads of the copies' run (default 0: on the calling thread)
 //   copies C               Animators run (default 1)
-// The first Animator runs inline and prints per frame its state, the summed root-motion delta
+// The first line names the rig and its human scale ("rig=NAME scale=S"). The first Animator runs
+// inline and prints per frame its state, the summed root-motion delta
 // and the events fired. All C then run as one job each on W workers from the same start, and the
 // last line says whether every one gave the inline Animator's bits: "animators=C identical=yes|no".
 #include "Tests/AnimationCheck/AnimatorRun.h"
@@ -34,12 +37,15 @@
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Tests/AnimationCheck/HumanoidCheck.h"
 #include "Tests/AnimationCheck/StateTrace.h"
 
 namespace
 {
 struct Scenario
 {
+    /// Empty: the procedural humanoid.
+    std::string rig;
     std::string controller;
     std::string script;
     int steps = 30;
@@ -82,10 +88,7 @@ bool ReadScenario(const char* path, Scenario& scenario)
             return Fail(number, "'" + kind + "' takes one value");
         char* end = nullptr;
         if (kind == "rig")
-        {
-            if (value != "procedural")
-                return Fail(number, "the only rig is 'procedural'");
-        }
+            scenario.rig = value == "procedural" ? std::string() : relative(value);
         else if (kind == "controller")
             scenario.controller = relative(value);
         else if (kind == "script")
@@ -121,14 +124,38 @@ struct SharedData
     TextController controller;
     std::vector<ScriptEntry> script;
     std::vector<std::vector<HarnessClipEvent>> events;
+    NamedRig rig;
     ChainedBlobAllocator blobs{kMemAnimation};
     AnimationSet* clips = nullptr;
     std::unique_ptr<BuiltController> built;
 };
 
+// An avatar over a rig file's humanoid, as the avatar builder makes one: the nodes outside the
+// humanoid folded away.
+struct RigFileAvatar final : HumanoidAvatarRecords
+{
+    ChainedBlobAllocator blobs{kMemAnimation};
+    HumanoidRig rig;
+
+    bool Build(const HumanoidRigNodes& nodes, std::string& error)
+    {
+        if (!rig.Build(HumanoidNodesOnly(nodes), blobs, error))
+            return false;
+        BuildRecords(*rig.skeleton, *rig.local, rig.human, rig.Node(kHumanLeftHand), blobs);
+        return true;
+    }
+    ~RigFileAvatar()
+    {
+        DestroyRecords(blobs);
+        rig.Destroy();
+    }
+};
+
 struct Animator
 {
-    HumanoidAvatar avatar;
+    std::unique_ptr<HumanoidAvatarRecords> avatar;
+    /// The avatar's human.
+    const Human* human = nullptr;
     ChainedBlobAllocator blobs{kMemAnimation};
     std::unique_ptr<AnimatorHarness> harness;
     /// Per frame: the results, the avatar memory and the output's human pose, as bits.
@@ -143,14 +170,33 @@ void Append(std::vector<uint8_t>& bits, const T& value)
     bits.insert(bits.end(), at, at + sizeof(T));
 }
 
-void MakeAnimator(const SharedData& shared, Animator& animator)
+bool MakeAnimator(const SharedData& shared, Animator& animator)
 {
+    if (shared.scenario.rig.empty())
+    {
+        auto procedural = std::make_unique<HumanoidAvatar>();
+        animator.human = &procedural->set.rig.human;
+        animator.avatar = std::move(procedural);
+    }
+    else
+    {
+        auto file = std::make_unique<RigFileAvatar>();
+        std::string error;
+        if (!file->Build(shared.rig.nodes, error))
+        {
+            std::fprintf(stderr, "animator-run: %s: %s\n", shared.rig.name.c_str(), error.c_str());
+            return false;
+        }
+        animator.human = &file->rig.human;
+        animator.avatar = std::move(file);
+    }
     AnimatorHarnessSetup setup;
     setup.controller = &shared.built->Constant();
     setup.clips = shared.clips;
     setup.events = shared.events;
-    SetHarnessHumanoid(setup, animator.avatar);
+    SetHarnessHumanoid(setup, *animator.avatar);
     animator.harness = std::make_unique<AnimatorHarness>(setup, animator.blobs);
+    return true;
 }
 
 // One frame: the script's entries for it, the step, and the frame's bits.
@@ -161,9 +207,9 @@ void RunFrame(const SharedData& shared, Animator& animator, int frame)
             animator.failed = true;
     animator.harness->Step(shared.scenario.dt);
     Append(animator.bits, animator.harness->Results());
-    Append(animator.bits, animator.avatar.memory->m_AvatarX);
-    Append(animator.bits, animator.avatar.memory->m_Pivot);
-    Append(animator.bits, *animator.avatar.output->humanPose);
+    Append(animator.bits, animator.avatar->memory->m_AvatarX);
+    Append(animator.bits, animator.avatar->memory->m_Pivot);
+    Append(animator.bits, *animator.avatar->output->humanPose);
 }
 
 void RunAnimatorJob(void* data, unsigned index)
@@ -186,7 +232,8 @@ int AnimatorRun(const char* scenarioPath)
 {
     SharedData shared;
     if (!ReadScenario(scenarioPath, shared.scenario) || !ReadTextController(shared.scenario.controller.c_str(), shared.controller) ||
-        (!shared.scenario.script.empty() && !ReadParameterScript(shared.scenario.script.c_str(), shared.script)))
+        (!shared.scenario.script.empty() && !ReadParameterScript(shared.scenario.script.c_str(), shared.script)) ||
+        (!shared.scenario.rig.empty() && !ReadRig(shared.scenario.rig.c_str(), shared.rig, "animator-run")))
         return 1;
     const uint32_t clipCount = uint32_t(shared.controller.clipPaths.size());
     shared.clips = CreateAnimationSet(clipCount, shared.blobs);
@@ -216,7 +263,10 @@ int AnimatorRun(const char* scenarioPath)
 
     // The reference: one Animator on this thread, printed frame by frame.
     Animator reference;
-    MakeAnimator(shared, reference);
+    if (!MakeAnimator(shared, reference))
+        return 1;
+    std::printf("rig=%s scale=%.4f\n", shared.scenario.rig.empty() ? "procedural" : shared.rig.name.c_str(),
+        double(reference.human->m_Scale));
     std::string fired;
     reference.harness->onEvent = [&fired](const HarnessClipEvent& event, int32_t, float) {
         fired += (fired.empty() ? "" : ",") + EventText(event);
@@ -246,7 +296,8 @@ int AnimatorRun(const char* scenarioPath)
     for (int i = 0; i < shared.scenario.copies; ++i)
     {
         animators.push_back(std::make_unique<Animator>());
-        MakeAnimator(shared, *animators.back());
+        if (!MakeAnimator(shared, *animators.back()))
+            return 1;
     }
     if (shared.scenario.jobs > 0)
         CreateJobQueue("Animator Run Jobs", "Animator Run Worker", shared.scenario.jobs);

@@ -39,82 +39,6 @@ constexpr double kMuscleBound = 2e-3;
 constexpr double kRootBound = 1e-4;
 constexpr double kGoalBound = 1e-3;
 
-struct NamedRig
-{
-    std::string name;
-    HumanoidRigNodes nodes;
-};
-
-bool ReadRig(const char* path, NamedRig& rig)
-{
-    std::ifstream file(path);
-    if (!file)
-    {
-        std::fprintf(stderr, "humanoid: cannot read '%s'\n", path);
-        return false;
-    }
-    rig.name = path;
-    std::map<std::string, int32_t> known;
-    std::string line;
-    int number = 0;
-    while (std::getline(file, line))
-    {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        std::istringstream fields(line);
-        std::string name, parent;
-        Xform x;
-        std::string rest;
-        if (!(fields >> name >> parent >> x.t.x >> x.t.y >> x.t.z >> x.q.x >> x.q.y >> x.q.z >> x.q.w) || (fields >> rest))
-        {
-            std::fprintf(stderr, "humanoid: %s line %d: a node is NAME PARENT and seven numbers\n", path, number);
-            return false;
-        }
-        const float length = std::sqrt(x.q.x * x.q.x + x.q.y * x.q.y + x.q.z * x.q.z + x.q.w * x.q.w);
-        if (!(length > 1e-6f) || !std::isfinite(length) || !std::isfinite(x.t.x + x.t.y + x.t.z))
-        {
-            std::fprintf(stderr, "humanoid: %s line %d: the transform of '%s' is not one\n", path, number, name.c_str());
-            return false;
-        }
-        x.q = BlobFloat4{x.q.x / length, x.q.y / length, x.q.z / length, x.q.w / length};
-        if (known.count(name) != 0)
-        {
-            std::fprintf(stderr, "humanoid: %s line %d: a second node '%s'\n", path, number, name.c_str());
-            return false;
-        }
-        int32_t parentNode = -1;
-        if (parent != "-")
-        {
-            const auto found = known.find(parent);
-            if (found == known.end())
-            {
-                std::fprintf(stderr, "humanoid: %s line %d: no earlier node '%s'\n", path, number, parent.c_str());
-                return false;
-            }
-            parentNode = found->second;
-        }
-        if ((parentNode < 0) != rig.nodes.names.empty())
-        {
-            std::fprintf(stderr, "humanoid: %s line %d: only the first node is the root\n", path, number);
-            return false;
-        }
-        known[name] = int32_t(rig.nodes.names.size());
-        rig.nodes.names.push_back(name);
-        rig.nodes.parents.push_back(parentNode);
-        rig.nodes.locals.push_back(x);
-    }
-    if (rig.nodes.names.empty())
-    {
-        std::fprintf(stderr, "humanoid: %s: no node\n", path);
-        return false;
-    }
-    return true;
-}
-
 bool ReadMuscles(const char* path, HumanPose& pose)
 {
     std::ifstream file(path);
@@ -283,6 +207,77 @@ std::vector<NamedRig> BuiltInRigs()
 }
 } // namespace
 
+bool ReadRig(const char* path, NamedRig& rig, const char* program)
+{
+    std::ifstream file(path);
+    if (!file)
+    {
+        std::fprintf(stderr, "%s: cannot read '%s'\n", program, path);
+        return false;
+    }
+    rig.name = path;
+    std::map<std::string, int32_t> known;
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line))
+    {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        std::istringstream fields(line);
+        std::string name, parent;
+        Xform x;
+        std::string rest;
+        if (!(fields >> name >> parent >> x.t.x >> x.t.y >> x.t.z >> x.q.x >> x.q.y >> x.q.z >> x.q.w) || (fields >> rest))
+        {
+            std::fprintf(stderr, "%s: %s line %d: a node is NAME PARENT and seven numbers\n", program, path, number);
+            return false;
+        }
+        const float length = std::sqrt(x.q.x * x.q.x + x.q.y * x.q.y + x.q.z * x.q.z + x.q.w * x.q.w);
+        if (!(length > 1e-6f) || !std::isfinite(length) || !std::isfinite(x.t.x + x.t.y + x.t.z))
+        {
+            std::fprintf(stderr, "%s: %s line %d: the transform of '%s' is not one\n", program, path, number, name.c_str());
+            return false;
+        }
+        x.q = BlobFloat4{x.q.x / length, x.q.y / length, x.q.z / length, x.q.w / length};
+        if (known.count(name) != 0)
+        {
+            std::fprintf(stderr, "%s: %s line %d: a second node '%s'\n", program, path, number, name.c_str());
+            return false;
+        }
+        int32_t parentNode = -1;
+        if (parent != "-")
+        {
+            const auto found = known.find(parent);
+            if (found == known.end())
+            {
+                std::fprintf(stderr, "%s: %s line %d: no earlier node '%s'\n", program, path, number, parent.c_str());
+                return false;
+            }
+            parentNode = found->second;
+        }
+        if ((parentNode < 0) != rig.nodes.names.empty())
+        {
+            std::fprintf(stderr, "%s: %s line %d: only the first node is the root\n", program, path, number);
+            return false;
+        }
+        known[name] = int32_t(rig.nodes.names.size());
+        rig.nodes.names.push_back(name);
+        rig.nodes.parents.push_back(parentNode);
+        rig.nodes.locals.push_back(x);
+    }
+    if (rig.nodes.names.empty())
+    {
+        std::fprintf(stderr, "%s: %s: no node\n", program, path);
+        return false;
+    }
+    return true;
+}
+
+
 int HumanoidCheck(int argc, char** argv)
 {
     std::vector<NamedRig> rigs;
@@ -295,7 +290,7 @@ int HumanoidCheck(int argc, char** argv)
         if (std::strcmp(argv[i], "--rig") == 0 && hasValue)
         {
             rigs.emplace_back();
-            if (!ReadRig(argv[++i], rigs.back()))
+            if (!ReadRig(argv[++i], rigs.back(), "humanoid"))
                 return 1;
         }
         else if (std::strcmp(argv[i], "--muscles") == 0 && hasValue)

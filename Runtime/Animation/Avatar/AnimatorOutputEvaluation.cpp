@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
 
+#include <new>
+
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputPlayable.h"
 #include "Runtime/Animation/Avatar/AvatarEvaluation.h"
@@ -19,14 +21,20 @@ namespace
 {
 // The passes' own blocks, carved from chunks of "TempJobAlloc" that all go when the pass ends: a
 // pass takes one chunk where it would otherwise take a block per record, which matters with
-// hundreds of Animators' jobs allocating at once.
+// hundreds of Animators' jobs allocating at once. With `InlineBytes`, the first chunk is the
+// allocator's own (on the pass's stack) and "TempJobAlloc" is asked only once it is full.
+template<size_t InlineBytes = 0>
 class TempJobBlobAllocator final : public BlobAllocator
 {
 public:
-    TempJobBlobAllocator() = default;
+    TempJobBlobAllocator()
+    {
+        if constexpr (InlineBytes != 0)
+            m_Chunk = new (m_Inline) Chunk{nullptr, sizeof(Chunk), InlineBytes};
+    }
     ~TempJobBlobAllocator()
     {
-        while (m_Chunk != nullptr)
+        while (m_Chunk != nullptr && static_cast<void*>(m_Chunk) != static_cast<void*>(m_Inline))
         {
             Chunk* next = m_Chunk->next;
             FreeMemory(m_Chunk, kMemTempJobAlloc);
@@ -77,7 +85,13 @@ private:
     }
 
     Chunk* m_Chunk = nullptr;
+    alignas(16) unsigned char m_Inline[InlineBytes != 0 ? InlineBytes : 1];
 };
+
+// A pass's value mask is a few bytes per value and made by every Animator every frame: on the
+// stack, a frame at full weight asks "TempJobAlloc" for nothing, and the Animators' jobs do not
+// meet on its lock. Larger layouts go on to a chunk.
+constexpr size_t kPassMaskInlineBytes = 1024;
 
 void WalkInputs(AnimatorOutputPlayable& playable, const AnimatorEvaluationSettings& settings)
 {
@@ -262,7 +276,7 @@ void EvaluateAnimatorOutputs(const AnimatorOutputJob& job, const AnimatorEvaluat
     // One output at full weight is evaluated straight into the Animator's output: no node output
     // to make and nothing to blend.
     const bool blending = !(job.outputCount == 1 && job.outputs[0].weight == 1.0f);
-    TempJobBlobAllocator allocator;
+    TempJobBlobAllocator<> allocator;
     AnimatorNodeResult blended;
     if (blending)
     {
@@ -305,11 +319,12 @@ AvatarInput* AnimatorEvaluateRootMotionOutputs(AnimatorOutputJob& job)
     results.angularVelocity = BlobFloat3{};
     results.deltaRotation = BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f};
 
-    TempJobBlobAllocator allocator;
+    TempJobBlobAllocator<> allocator;
+    TempJobBlobAllocator<kPassMaskInlineBytes> maskAllocator;
     AnimatorPassContext context;
     context.input = job.input;
     context.scratch = &allocator;
-    ValueArrayMask* mask = CreatePassMask(settings, context, true, allocator);
+    ValueArrayMask* mask = CreatePassMask(settings, context, true, maskAllocator);
     if (mask == nullptr)
         return job.input;
     AnimationNodeOutput node = NodeOutputOver(*job.output, *job.input);
@@ -318,7 +333,7 @@ AvatarInput* AnimatorEvaluateRootMotionOutputs(AnimatorOutputJob& job)
     ValueArrayMaskClear(*node.valueMask);
     const AnimatorOutputHooks hooks{&RootMotionOutputHook, &RootMotionClear, &RootMotionBlend, &RootMotionFinish};
     EvaluateAnimatorOutputs(job, settings, context, final, hooks, &AnimatorOutputPlayable::EvaluateRootMotion);
-    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArrayMask(mask, maskAllocator);
 
     if (!(settings.hasRootMotion || settings.isHuman) || job.output->rootMotion.IsNull())
         return job.input;
@@ -371,11 +386,12 @@ AvatarInput* AnimatorEvaluateRootMotionOutputs(AnimatorOutputJob& job)
 AvatarInput* AnimatorEvaluatePoseOutputs(AnimatorOutputJob& job)
 {
     const AnimatorEvaluationSettings& settings = *job.settings;
-    TempJobBlobAllocator allocator;
+    TempJobBlobAllocator<> allocator;
+    TempJobBlobAllocator<kPassMaskInlineBytes> maskAllocator;
     AnimatorPassContext context;
     context.input = job.input;
     context.scratch = &allocator;
-    ValueArrayMask* mask = CreatePassMask(settings, context, false, allocator);
+    ValueArrayMask* mask = CreatePassMask(settings, context, false, maskAllocator);
     if (mask == nullptr)
         return nullptr;
     AnimationNodeOutput node = NodeOutputOver(*job.output, *job.input);
@@ -392,7 +408,7 @@ AvatarInput* AnimatorEvaluatePoseOutputs(AnimatorOutputJob& job)
     }
     const AnimatorOutputHooks hooks{&PoseOutputHook, &PoseClear, &PoseBlend, &PoseFinish};
     EvaluateAnimatorOutputs(job, settings, context, final, hooks, &AnimatorOutputPlayable::EvaluatePose);
-    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArrayMask(mask, maskAllocator);
     if (!settings.isHuman)
         return nullptr;
     job.input->ikOnFeet = (final.flags & 1u) != 0 ? 1 : 0;

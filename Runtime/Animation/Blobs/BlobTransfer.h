@@ -377,10 +377,10 @@ void TransferBlobArray(TransferFunction& transfer, BlobArray<T>& array, const ch
     {
         uint32_t count = array.m_Data.IsNull() ? 0 : array.m_Count;
         transfer.AlignTo(8);
-        transfer.Transfer(count);
+        transfer.WriteArrayCount(count);
         const BlobRecordLayout element = count != 0 ? BlobElementLayout(array[0]) : BlobRecordLayout{};
         BlobPointerRecord record;
-        transfer.WriteOffsetPtr(count != 0, &record, element.alignment);
+        transfer.WriteOffsetPtr(count != 0, &record, element.alignment, &array.m_Data, sizeof array.m_Data, &array.m_Count);
         if (count != 0)
         {
             transfer.Push(element.size * count, array.data(), element.alignment);
@@ -408,7 +408,7 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
         const uint32_t written = pointer.IsNull() ? 0 : count;
         const BlobRecordLayout element = written != 0 ? BlobElementLayout(pointer[0]) : BlobRecordLayout{};
         BlobPointerRecord record;
-        transfer.WriteOffsetPtr(written != 0, &record, element.alignment);
+        transfer.WriteOffsetPtr(written != 0, &record, element.alignment, &pointer, sizeof pointer, &count);
         if (written != 0)
         {
             transfer.Push(element.size * written, pointer.Get(), element.alignment);
@@ -454,7 +454,7 @@ void TransferOffsetPtr(TransferFunction& transfer, OffsetPtr<T>& pointer, const 
         T* target = pointer.Get();
         const BlobRecordLayout layout = target != nullptr ? BlobSizeTransfer::Measure(*target) : BlobRecordLayout{};
         BlobPointerRecord record;
-        transfer.WriteOffsetPtr(target != nullptr, &record, layout.alignment);
+        transfer.WriteOffsetPtr(target != nullptr, &record, layout.alignment, &pointer, sizeof pointer);
         if (target != nullptr)
         {
             transfer.Push(layout.size, target, layout.alignment);

@@ -22,6 +22,7 @@ bool BlobWriteTransfer::Init(dynamic_array<uint8_t>& output, uint32_t options, i
     m_Options = options;
     m_UserData = nullptr;
     m_Output = &output;
+    m_Plan = nullptr;
     m_Frames.clear();
     m_OutputSize = 0;
     m_TargetPlatform = targetPlatform;
@@ -61,10 +62,28 @@ void BlobWriteTransfer::AlignTo(uint64_t alignment)
     frame.position = BlobSizeTransfer::RoundUp(frame.start + frame.position, alignment) - frame.start;
 }
 
-void BlobWriteTransfer::WriteScalar(const void* value, size_t size)
+void BlobWriteTransfer::CaptureCopy(const void* value, uint64_t position, size_t size)
+{
+    const Frame& frame = Top();
+    const uintptr_t at = reinterpret_cast<uintptr_t>(value);
+    const uintptr_t source = reinterpret_cast<uintptr_t>(frame.source);
+    if (frame.source != nullptr && at >= source && at - source <= frame.size && size <= frame.size - (at - source))
+        m_Plan->AddCopy(value, position, size);
+    else
+        m_Plan->Refuse();
+}
+
+void BlobWriteTransfer::WriteArrayCount(uint32_t count)
+{
+    WriteScalar(&count, sizeof count, false);
+}
+
+void BlobWriteTransfer::WriteScalar(const void* value, size_t size, bool fromSource)
 {
     AlignTo(size);
     Frame& frame = Top();
+    if (m_Plan != nullptr && fromSource)
+        CaptureCopy(value, frame.start + frame.position, size);
     if (!m_MeasureOnly)
     {
         uint8_t* to = m_Output->data() + frame.start + frame.position;
@@ -80,6 +99,8 @@ void BlobWriteTransfer::WriteLanes(const float* lanes, size_t count, uint64_t al
 {
     AlignTo(alignment);
     Frame& frame = Top();
+    if (m_Plan != nullptr)
+        CaptureCopy(lanes, frame.start + frame.position, 4 * count);
     if (!m_MeasureOnly)
     {
         uint8_t* to = m_Output->data() + frame.start + frame.position;
@@ -94,8 +115,16 @@ void BlobWriteTransfer::WriteLanes(const float* lanes, size_t count, uint64_t al
     frame.position += 4 * count;
 }
 
-void BlobWriteTransfer::WriteOffsetPtr(bool hasPointee, BlobPointerRecord* out, uint64_t alignment)
+void BlobWriteTransfer::WriteOffsetPtr(bool hasPointee, BlobPointerRecord* out, uint64_t alignment, const void* sourceField,
+    size_t fieldSize, const uint32_t* count)
 {
+    if (m_Plan != nullptr)
+    {
+        m_Plan->AddCheck(sourceField, fieldSize);
+        // Checked even for an empty array: a count that grows under the same pointer is a new layout.
+        if (count != nullptr)
+            m_Plan->AddCheck(count, sizeof *count);
+    }
     AlignTo(8);
     Frame& frame = Top();
     const uint64_t field = frame.start + frame.position;

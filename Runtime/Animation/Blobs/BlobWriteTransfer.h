@@ -20,6 +20,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Animation/Blobs/BlobCopyPlan.h"
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Serialization/SerializeTraits.h"
@@ -139,6 +140,9 @@ public:
     void SetMeasureOnly(bool measure) { m_MeasureOnly = measure; }
     /// Folds a pointee whose bytes repeat earlier output into a back-reference (off by default).
     void SetReduceCopy(bool reduce) { m_ReduceCopy = reduce; }
+    /// The next WriteRoot also captures `plan` (see BlobCopyPlan.h): a write that swaps bytes,
+    /// reduces copies or only measures gives none. Init turns it off.
+    void CapturePlan(BlobCopyPlan* plan) { m_Plan = plan; }
     bool IsTarget64Bit() const { return m_WideOffsets; }
     /// The bytes written so far (the blob's size once the root is popped).
     uint64_t GetOutputSize() const { return m_OutputSize; }
@@ -151,9 +155,20 @@ public:
             return;
         const BlobRecordLayout layout = BlobSizeTransfer::Measure(root);
         const uint64_t a = alignment != 0 ? alignment : layout.alignment;
+        if (m_Plan != nullptr)
+        {
+            m_Plan->BeginCapture(&root);
+            if (m_Swap || m_ReduceCopy || m_MeasureOnly)
+                m_Plan->Refuse();
+        }
         Push(BlobSizeTransfer::RoundUp(layout.size, a), &root, a);
         SerializeTraits<T>::Transfer(root, *this);
         Pop();
+        if (m_Plan != nullptr)
+        {
+            m_Plan->EndCapture(*m_Output);
+            m_Plan = nullptr;
+        }
     }
 
     /// Starts a record or array of `size` bytes at the end of the output rounded up to `alignment`.
@@ -161,8 +176,14 @@ public:
     /// Ends the innermost record.
     void Pop();
     /// Writes one pointer field of the current record: the offset to where the pointee will start
-    /// (0 without one), and what `out` (may be null) needs for a later ReduceCopy.
-    void WriteOffsetPtr(bool hasPointee, BlobPointerRecord* out, uint64_t alignment);
+    /// (0 without one), and what `out` (may be null) needs for a later ReduceCopy. `sourceField` is the
+    /// source's pointer field and `count`, for an array, its element count: a captured plan checks
+    /// both (a capture without `sourceField` gives no plan).
+    void WriteOffsetPtr(bool hasPointee, BlobPointerRecord* out, uint64_t alignment, const void* sourceField = nullptr,
+        size_t fieldSize = 0, const uint32_t* count = nullptr);
+    /// Writes an array's count that is not a field of the source (0 for an empty array) as a value
+    /// of the current record; the array's pointer field, written next, accounts for it in a plan.
+    void WriteArrayCount(uint32_t count);
     /// With reduce-copy on: when the pointee just written repeats bytes written before it at a
     /// multiple of `step`, points its field back there and drops the copy.
     void ReduceCopy(const BlobPointerRecord& record, uint64_t step);
@@ -216,11 +237,15 @@ private:
     };
 
     Frame& Top() { return m_Frames.back(); }
-    void WriteScalar(const void* value, size_t size);
+    void WriteScalar(const void* value, size_t size, bool fromSource = true);
     /// `count` 4-byte lanes at `alignment`.
     void WriteLanes(const float* lanes, size_t count, uint64_t alignment);
+    // A plan's copy of `size` source bytes at `value`, written at `position`: they must lie in the
+    // source of the record being written, or the plan could not find them again.
+    void CaptureCopy(const void* value, uint64_t position, size_t size);
 
     dynamic_array<uint8_t>* m_Output = nullptr;
+    BlobCopyPlan* m_Plan = nullptr;
     dynamic_array<Frame> m_Frames{kMemTempAlloc};
     uint64_t m_OutputSize = 0;
     int32_t m_TargetPlatform = -2;

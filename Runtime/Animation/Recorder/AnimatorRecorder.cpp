@@ -50,6 +50,16 @@ void AnimatorRecorder::Init(int32_t frameCount)
     m_First = m_Last = m_Current = -1;
 }
 
+void* AnimatorRecorder::CopyBlock(const BlobCopyPlan& plan)
+{
+    if (plan.GetSize() == 0)
+        return nullptr;
+    void* block = AllocateMemory(plan.GetSize(), 16, m_Label, kAllocateOptionReturnNullIfOutOfMemory);
+    if (block != nullptr)
+        plan.Write(static_cast<uint8_t*>(block));
+    return block;
+}
+
 void* AnimatorRecorder::CopyBlock(const dynamic_array<uint8_t>& bytes)
 {
     if (bytes.empty())
@@ -58,6 +68,20 @@ void* AnimatorRecorder::CopyBlock(const dynamic_array<uint8_t>& bytes)
     if (block != nullptr)
         std::memcpy(block, bytes.data(), bytes.size());
     return block;
+}
+
+template<class T>
+void* AnimatorRecorder::WriteBlock(T& memory, uint64_t alignment, BlobCopyPlan& plan)
+{
+    // An Animator's memories keep their shape from frame to frame: the walk is made once, and
+    // then again only when a pointer or a count it went by has changed.
+    if (plan.Matches(&memory))
+        return CopyBlock(plan);
+    if (!m_Writer.Init(m_Scratch, 0, -2))
+        return nullptr;
+    m_Writer.CapturePlan(&plan);
+    m_Writer.WriteRoot(memory, alignment);
+    return plan.IsReady() ? CopyBlock(plan) : CopyBlock(m_Scratch);
 }
 
 void AnimatorRecorder::RecordFrame(AvatarMemory& avatarMemory, ControllerMemory* controllerMemory, float deltaTime)
@@ -70,17 +94,9 @@ void AnimatorRecorder::RecordFrame(AvatarMemory& avatarMemory, ControllerMemory*
     const float time = m_First == -1 ? 0.0f : TimeAt(m_Current) + deltaTime;
 
     Frame frame;
-    BlobWriteTransfer& writer = m_Writer;
-    if (writer.Init(m_Scratch, 0, -2))
-    {
-        writer.WriteRoot(avatarMemory, 16);
-        frame.avatarMemory = static_cast<AvatarMemory*>(CopyBlock(m_Scratch));
-    }
-    if (controllerMemory != nullptr && writer.Init(m_Scratch, 0, -2))
-    {
-        writer.WriteRoot(*controllerMemory, 8);
-        frame.controllerMemory = static_cast<ControllerMemory*>(CopyBlock(m_Scratch));
-    }
+    frame.avatarMemory = static_cast<AvatarMemory*>(WriteBlock(avatarMemory, 16, m_AvatarPlan));
+    if (controllerMemory != nullptr)
+        frame.controllerMemory = static_cast<ControllerMemory*>(WriteBlock(*controllerMemory, 8, m_ControllerPlan));
     frame.time = time;
     if (frame.avatarMemory == nullptr || (controllerMemory != nullptr && frame.controllerMemory == nullptr))
     {

@@ -63,11 +63,17 @@ public:
 
 private:
     float TimeAt(int32_t index) const { return index < 0 ? -1.0f : m_Frames[size_t(index)].time; }
-    int32_t Next(int32_t index) const { return m_FrameCount > 0 ? (index + 1) % m_FrameCount : index + 1; }
+    // A compare, not a division: this runs for every recorded frame.
+    int32_t Next(int32_t index) const { return m_FrameCount > 0 && index + 1 >= m_FrameCount ? 0 : index + 1; }
     void FreeFrame(Frame& frame);
     void FreeAllFrames();
-    // A block of the recorder's label holding `bytes`; null when the allocation fails.
+    // A block of the recorder's label holding `bytes` or the plan's block; null when the
+    // allocation fails.
     void* CopyBlock(const dynamic_array<uint8_t>& bytes);
+    void* CopyBlock(const BlobCopyPlan& plan);
+    // `memory` laid out as one block by the blob writer, through `plan` when it still fits.
+    template<class T>
+    void* WriteBlock(T& memory, uint64_t alignment, BlobCopyPlan& plan);
 
     dynamic_array<Frame> m_Frames{kMemDynamicArray};
     int32_t m_FrameCount = -1;
@@ -75,7 +81,10 @@ private:
     int32_t m_Last = -1;
     int32_t m_Current = -1;
     MemLabelIdentifier m_Label;
-    // The blob writer and its output, kept between frames so that neither grows again each time.
+    // The blob writer and its output, kept between frames so that neither grows again each time,
+    // and the copy plans of the last walk of each memory.
     BlobWriteTransfer m_Writer{kMemDynamicArray};
     dynamic_array<uint8_t> m_Scratch{kMemDynamicArray};
+    BlobCopyPlan m_AvatarPlan{kMemDynamicArray};
+    BlobCopyPlan m_ControllerPlan{kMemDynamicArray};
 };

@@ -1,9 +1,12 @@
-// 1,000 humanoid Animators (the procedural rig walked by the frame run's controller, feet IK on)
-// through whole harness frames: the controller step, both output passes, the avatar steps and
-// the event walk. µs per Animator with the avatar steps in the four-lane form and in the plain
-// scalar form ("lane_speedup": the scalar frame's time over the lane frame's, both measured in
-// this run), then one job per Animator on 0, 1, 3 and 7 workers ("speedup" against the inline
-// lane run), and the heap allocations per Animator per frame outside "TempJobAlloc" after warm-up.
+// 1,000 humanoid Animators (the procedural rig, feet IK on, two layers over four clips: the frame
+// run's locomotion and an upper-body layer at half weight) and 5,000 generic ones (30 transforms
+// and 2 floats in their value layout, two clips rotating every transform) through whole harness
+// frames: the controller step, both output passes, the avatar steps and the event walk. µs per
+// Animator with the avatar steps in the four-lane form and in the plain scalar form
+// ("lane_speedup": the scalar frame's time over the lane frame's, both measured in this run; a
+// generic Animator has no avatar steps, and its passes have one form only), then one job per
+// Animator on 0, 1, 3 and 7 workers ("speedup" against the inline lane run of the same crowd),
+// and the heap allocations per Animator per frame outside "TempJobAlloc" after warm-up.
 // The waiting thread runs jobs too, so W workers make W + 1 threads. "threads_busy" is the
 // processor time of the whole process over the wall time: on a loaded machine whose scheduler
 // shares processors between sessions rather than threads, it stays far below W + 1 and the
@@ -13,13 +16,18 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <ctime>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "Runtime/Animation/Avatar/Tests/AnimCoreFixtures.h"
 #include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
 #include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerDriver.h"
@@ -30,34 +38,73 @@
 namespace
 {
 constexpr uint32_t kHarnessHumanoids = 1000;
+constexpr uint32_t kHarnessGenerics = 5000;
+constexpr uint32_t kHarnessGenericTransforms = 30;
 
-struct SharedClips
+struct HarnessSharedClips
 {
     ChainedBlobAllocator blobs{kMemAnimation};
     AnimationSet* clips = nullptr;
     std::unique_ptr<BuiltController> controller;
+    std::vector<std::vector<HarnessValueBinding>> bindings;
 
-    SharedClips()
+    HarnessSharedClips(const std::vector<std::vector<HarnessCurve>>& curves, const ControllerBuild& build)
     {
         std::string error;
-        clips = CreateAnimationSet(2, blobs);
-        const std::vector<HarnessCurve> curves[2] = {AnimCoreIdleCurves(), AnimCoreWalkCurves()};
-        for (uint32_t i = 0; i < 2; ++i)
+        const uint32_t count = uint32_t(curves.size());
+        clips = CreateAnimationSet(count, blobs);
+        bindings.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
         {
-            clips->m_Clips[i].m_Clip = BuildHarnessClip(curves[i], true, blobs, error);
+            clips->m_Clips[i].m_Clip = BuildHarnessClip(curves[i], true, blobs, error, &bindings[i]);
             clips->m_Clips[i].m_ClipIndex = int32_t(i);
         }
-        controller = std::make_unique<BuiltController>(AnimCoreLocoController(true), blobs);
+        controller = std::make_unique<BuiltController>(build, blobs);
     }
 };
 
-struct HumanoidAnimator
+// The generic clips: every transform turns about y, the idle a little and the walk further, with
+// the first one's position moving forward in the walk.
+std::vector<HarnessCurve> HarnessGenericCurves(float turn, float forward)
+{
+    std::vector<HarnessCurve> curves;
+    for (uint32_t t = 0; t < kHarnessGenericTransforms; ++t)
+    {
+        const float angle = turn * (1.0f + 0.01f * float(t));
+        const std::string at = "rotation:" + std::to_string(t);
+        curves.push_back({at + ".y", {0, 0, 0, 0, 0.5f, std::sin(angle), 0, 0, 1, 0, 0, 0}});
+        curves.push_back({at + ".w", {0, 1, 0, 0, 0.5f, std::cos(angle), 0, 0, 1, 1, 0, 0}});
+    }
+    curves.push_back({"position:0.z", {0, 0, forward, forward, 1, forward, forward, forward}});
+    curves.push_back({"float:0", {0, 0, 1, 1, 1, 1, 1, 1}});
+    return curves;
+}
+
+HarnessSharedClips& HumanoidClips()
+{
+    static HarnessSharedClips shared({AnimCoreIdleCurves(), AnimCoreWalkCurves(), AnimCoreLeanCurves(), AnimCoreLookCurves()},
+        AnimCoreTwoLayerController(true));
+    return shared;
+}
+
+HarnessSharedClips& GenericClips()
+{
+    static HarnessSharedClips shared({HarnessGenericCurves(0.1f, 0.0f), HarnessGenericCurves(0.6f, 1.5f)}, AnimCoreLocoController(false));
+    return shared;
+}
+
+struct HarnessAnimator
+{
+    virtual ~HarnessAnimator() = default;
+    std::unique_ptr<AnimatorHarness> harness;
+};
+
+struct HumanoidHarnessAnimator final : HarnessAnimator
 {
     HumanoidAvatar avatar;
     ChainedBlobAllocator blobs{kMemAnimation};
-    std::unique_ptr<AnimatorHarness> harness;
 
-    HumanoidAnimator(SharedClips& shared, bool scalar, float speed)
+    HumanoidHarnessAnimator(HarnessSharedClips& shared, bool scalar, float speed)
     {
         AnimatorHarnessSetup setup;
         setup.controller = &shared.controller->Constant();
@@ -66,18 +113,57 @@ struct HumanoidAnimator
         setup.scalarAvatarSteps = scalar;
         harness = std::make_unique<AnimatorHarness>(setup, blobs);
         harness->Driver().SetFloat(AnimCoreNameId("Speed"), speed);
+        harness->Driver().SetFloat(AnimCoreNameId("Lean"), 1.0f - speed);
         // The driver's mixers log their calls for the tests; a benchmark frame must not grow it.
         harness->Driver().Mixer(0, 0).m_Logging = false;
+        harness->Driver().Mixer(1, 0).m_Logging = false;
+    }
+    ~HumanoidHarnessAnimator() override { harness.reset(); }
+};
+
+// A generic Animator: no avatar, its value layout and output, the records the passes read.
+struct GenericHarnessAnimator final : HarnessAnimator
+{
+    ChainedBlobAllocator blobs{kMemAnimation};
+    ValueArrayConstant* values = nullptr;
+    AvatarInput input;
+    AvatarMemory memory;
+    AvatarOutput output;
+
+    GenericHarnessAnimator(HarnessSharedClips& shared, float speed)
+    {
+        std::vector<uint32_t> types;
+        for (uint32_t i = 0; i < kHarnessGenericTransforms; ++i)
+            types.insert(types.end(), {kValueTypePosition, kValueTypeQuaternion, kValueTypeScale});
+        types.insert(types.end(), {kValueTypeFloat, kValueTypeFloat});
+        values = CreateValueArrayConstantFromTypes(types.data(), uint32_t(types.size()), blobs);
+        AvatarOutputCreateValues(output, true, *values, blobs);
+        AnimatorHarnessSetup setup;
+        setup.controller = &shared.controller->Constant();
+        setup.clips = shared.clips;
+        setup.bindings = shared.bindings;
+        setup.input = &input;
+        setup.memory = &memory;
+        setup.output = &output;
+        setup.values = values;
+        harness = std::make_unique<AnimatorHarness>(setup, blobs);
+        harness->Driver().SetFloat(AnimCoreNameId("Speed"), speed);
+        harness->Driver().Mixer(0, 0).m_Logging = false;
+    }
+    ~GenericHarnessAnimator() override
+    {
+        harness.reset();
+        AvatarOutputDestroyValues(&output, blobs);
+        DestroyValueArrayConstant(values, blobs);
     }
 };
 
-SharedClips& Shared()
-{
-    static SharedClips shared;
-    return shared;
-}
+using Crowd = std::vector<std::unique_ptr<HarnessAnimator>>;
 
-using Crowd = std::vector<std::unique_ptr<HumanoidAnimator>>;
+float HarnessCrowdSpeed(uint32_t i)
+{
+    return 0.5f + 0.5f * float(i % 7) / 6.0f;
+}
 
 Crowd& Humanoids(bool scalar)
 {
@@ -85,7 +171,16 @@ Crowd& Humanoids(bool scalar)
     Crowd& crowd = crowds[scalar ? 1 : 0];
     if (crowd.empty())
         for (uint32_t i = 0; i < kHarnessHumanoids; ++i)
-            crowd.push_back(std::make_unique<HumanoidAnimator>(Shared(), scalar, 0.5f + 0.5f * float(i % 7) / 6.0f));
+            crowd.push_back(std::make_unique<HumanoidHarnessAnimator>(HumanoidClips(), scalar, HarnessCrowdSpeed(i)));
+    return crowd;
+}
+
+Crowd& HarnessGenerics()
+{
+    static Crowd crowd;
+    if (crowd.empty())
+        for (uint32_t i = 0; i < kHarnessGenerics; ++i)
+            crowd.push_back(std::make_unique<GenericHarnessAnimator>(GenericClips(), HarnessCrowdSpeed(i)));
     return crowd;
 }
 
@@ -116,37 +211,47 @@ void CountHarnessOverflowAllocations(size_t, MemLabelIdentifier label)
         g_HarnessOverflowAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-double g_HarnessLaneNanoseconds = 0.0;
+// Per crowd (0 humanoid, 1 generic): the inline lane frame the other runs are measured by.
+double g_HarnessLaneNanoseconds[2] = {};
 double g_HarnessScalarNanoseconds = 0.0;
 
-void BM_HarnessHumanoidFrames(benchmark::State& state)
+Crowd& HarnessCrowdOf(int64_t kind, bool scalar)
 {
-    const bool scalar = state.range(0) != 0;
-    Crowd& crowd = Humanoids(scalar);
+    return kind == 0 ? Humanoids(scalar) : HarnessGenerics();
+}
+
+void BM_HarnessFrames(benchmark::State& state)
+{
+    const int64_t kind = state.range(0);
+    const bool scalar = state.range(1) != 0;
+    Crowd& crowd = HarnessCrowdOf(kind, scalar);
+    const unsigned count = unsigned(crowd.size());
     for (int warm = 0; warm < 3; ++warm)
-        for (unsigned i = 0; i < kHarnessHumanoids; ++i)
+        for (unsigned i = 0; i < count; ++i)
             HarnessStepJob(&crowd, i);
     g_HarnessOtherAllocations = 0;
     SetAllocationCountHook(&CountHarnessOtherAllocations);
     const double start = HarnessNanoseconds();
     for (auto _ : state)
-        for (unsigned i = 0; i < kHarnessHumanoids; ++i)
+        for (unsigned i = 0; i < count; ++i)
             HarnessStepJob(&crowd, i);
     const double perFrame = (HarnessNanoseconds() - start) / double(state.iterations());
     SetAllocationCountHook(nullptr);
-    (scalar ? g_HarnessScalarNanoseconds : g_HarnessLaneNanoseconds) = perFrame;
-    state.counters["us_per_animator"] = perFrame / 1000.0 / kHarnessHumanoids;
-    state.counters["allocations"] = double(g_HarnessOtherAllocations) / double(state.iterations()) / kHarnessHumanoids;
-    if (scalar && g_HarnessLaneNanoseconds > 0.0)
-        state.counters["lane_speedup"] = perFrame / g_HarnessLaneNanoseconds;
+    (scalar ? g_HarnessScalarNanoseconds : g_HarnessLaneNanoseconds[kind]) = perFrame;
+    state.counters["us_per_animator"] = perFrame / 1000.0 / count;
+    state.counters["allocations"] = double(g_HarnessOtherAllocations) / double(state.iterations()) / count;
+    if (scalar && g_HarnessLaneNanoseconds[kind] > 0.0)
+        state.counters["lane_speedup"] = perFrame / g_HarnessLaneNanoseconds[kind];
 }
-// Lane first: the scalar run reports the ratio.
-BENCHMARK(BM_HarnessHumanoidFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// {crowd, scalar}: lane first, so that the scalar run reports the ratio.
+BENCHMARK(BM_HarnessFrames)->ArgNames({"generic", "scalar"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 
-void BM_HarnessHumanoidFramesAsJobs(benchmark::State& state)
+void BM_HarnessFramesAsJobs(benchmark::State& state)
 {
-    Crowd& crowd = Humanoids(false);
-    const int32_t workers = int32_t(state.range(0));
+    const int64_t kind = state.range(0);
+    Crowd& crowd = HarnessCrowdOf(kind, false);
+    const unsigned count = unsigned(crowd.size());
+    const int32_t workers = int32_t(state.range(1));
     if (workers > 0)
         CreateJobQueue("Animator Harness Jobs", "Animator Harness Worker", workers);
     g_HarnessOverflowAllocations = 0;
@@ -156,7 +261,7 @@ void BM_HarnessHumanoidFramesAsJobs(benchmark::State& state)
     for (auto _ : state)
     {
         JobFence fence;
-        ScheduleJobForEach(fence, HarnessStepJob, &crowd, kHarnessHumanoids);
+        ScheduleJobForEach(fence, HarnessStepJob, &crowd, count);
         SyncFence(fence);
     }
     const double wall = HarnessNanoseconds() - start;
@@ -165,11 +270,15 @@ void BM_HarnessHumanoidFramesAsJobs(benchmark::State& state)
     const double perFrame = wall / double(state.iterations());
     if (workers > 0)
         DestroyJobQueue();
-    state.counters["us_per_animator"] = perFrame / 1000.0 / kHarnessHumanoids;
+    state.counters["us_per_animator"] = perFrame / 1000.0 / count;
     state.counters["overflow_allocations"] = double(g_HarnessOverflowAllocations.load()) / double(state.iterations());
     state.counters["threads_busy"] = wall > 0.0 ? processor / wall : 0.0;
-    if (g_HarnessLaneNanoseconds > 0.0)
-        state.counters["speedup"] = g_HarnessLaneNanoseconds / perFrame;
+    if (g_HarnessLaneNanoseconds[kind] > 0.0)
+        state.counters["speedup"] = g_HarnessLaneNanoseconds[kind] / perFrame;
 }
-BENCHMARK(BM_HarnessHumanoidFramesAsJobs)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HarnessFramesAsJobs)
+    ->ArgNames({"generic", "workers"})
+    ->ArgsProduct({{0, 1}, {0, 1, 3, 7}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace

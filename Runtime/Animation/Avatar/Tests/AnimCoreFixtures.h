@@ -33,6 +33,21 @@ inline std::vector<HarnessCurve> AnimCoreIdleCurves()
         {"RootQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"Spine Front-Back", {0, 0.2f, 0, 0, 1, 0.2f, 0, 0}}};
 }
 
+// A 1D blend of two clips on `parameter`: 0 plays `low`, 1 plays `high`.
+inline MotionDescription AnimCoreBlend(const char* parameter, int32_t low, int32_t high)
+{
+    MotionDescription motion;
+    NodeDescription root;
+    root.parameterId = AnimCoreNameId(parameter);
+    root.children = {1, 2};
+    root.thresholds = {0.0f, 1.0f};
+    NodeDescription first, second;
+    first.clip = low;
+    second.clip = high;
+    motion.nodes = {root, first, second};
+    return motion;
+}
+
 // "Loco": Speed and Jump; Idle, Move (Speed 0 → Idle, 1 → Walk) and Jump (playing Idle); Idle to
 // Move at once when Speed passes 0.1, any state to Jump on the trigger, Jump back to Idle once it
 // has played through.
@@ -51,18 +66,7 @@ inline ControllerBuild AnimCoreLocoController(bool ikOnFeet)
         state.state.loop = true;
         state.state.ikOnFeet = ikOnFeet;
         if (s == 1)
-        {
-            MotionDescription motion;
-            NodeDescription root;
-            root.parameterId = AnimCoreNameId("Speed");
-            root.children = {1, 2};
-            root.thresholds = {0.0f, 1.0f};
-            NodeDescription idle, walk;
-            idle.clip = 0;
-            walk.clip = 1;
-            motion.nodes = {root, idle, walk};
-            state.motions.push_back(motion);
-        }
+            state.motions.push_back(AnimCoreBlend("Speed", 0, 1));
         else
             state.motions.push_back(ClipMotion(0));
         machine.states.push_back(state);
@@ -84,9 +88,37 @@ inline ControllerBuild AnimCoreLocoController(bool ikOnFeet)
     return build;
 }
 
+// The upper-body layer of the two-layer rig: its clips lean the chest and turn the head, blended
+// on "Lean"; the layer overrides the locomotion by half.
+inline std::vector<HarnessCurve> AnimCoreLeanCurves()
+{
+    return {{"Chest Front-Back", {0, 0.3f, 0, 0, 1, 0.5f, 0, 0}}, {"Head Turn Left-Right", {0, 0, 0.4f, 0.4f, 1, 0.4f, 0.4f, 0.4f}}};
+}
+inline std::vector<HarnessCurve> AnimCoreLookCurves()
+{
+    return {{"Chest Left-Right", {0, -0.2f, 0, 0, 1, 0.2f, 0.4f, 0.4f}}, {"Head Nod Down-Up", {0, 0.1f, 0, 0, 1, -0.1f, 0, 0}}};
+}
+
+// "Loco" with a second layer over clips 2 and 3 ("Lean" blends them), at weight 0.5.
+inline ControllerBuild AnimCoreTwoLayerController(bool ikOnFeet)
+{
+    ControllerBuild build = AnimCoreLocoController(ikOnFeet);
+    build.parameters.push_back({AnimCoreNameId("Lean"), kValueTypeFloat, 0.0f});
+    StateMachineBuild upper;
+    StateBuild state;
+    state.name = "Upper";
+    state.state.nameId = state.state.pathId = AnimCoreNameId("Upper");
+    state.state.fullPathId = AnimCoreNameId("Upper Layer.Upper");
+    state.state.loop = true;
+    state.motions.push_back(AnimCoreBlend("Lean", 2, 3));
+    upper.states.push_back(state);
+    build.stateMachines.push_back(upper);
+    build.layers = {LayerBuild{0, 0, 1.0f, false}, LayerBuild{1, 0, 0.5f, false}};
+    return build;
+}
 
 /// The harness set-up of a humanoid Animator: its five records, its value layout, a human.
-inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatar& avatar)
+inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatarRecords& avatar)
 {
     setup.avatar = avatar.constant;
     setup.input = avatar.input;

@@ -205,9 +205,9 @@ TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFram
 }
 
 // The harness's one output has weight 1: a whole frame evaluates it straight into the Animator's
-// output. Each pass takes one chunk of "TempJobAlloc" for its mask and nothing else, and gives
-// it back when it ends.
-TEST_F(AnimatorFrameRunTest, AFrameTakesOneJobChunkAPassAndReturnsIt)
+// output, with no node output and the passes' masks on their own stacks, so it asks
+// "TempJobAlloc" for nothing.
+TEST_F(AnimatorFrameRunTest, AFullWeightFrameAsksTheJobAllocatorForNothing)
 {
     ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
     const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
@@ -217,7 +217,7 @@ TEST_F(AnimatorFrameRunTest, AFrameTakesOneJobChunkAPassAndReturnsIt)
         SetAllocationCountHook(&CountFrameTempJobAllocations);
         m_Harness->Step(kAnimCoreStep);
         SetAllocationCountHook(nullptr);
-        EXPECT_EQ(g_FrameTempJobAllocations, 2) << "step " << step;
+        EXPECT_EQ(g_FrameTempJobAllocations, 0) << "step " << step;
     }
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "Runtime/Animation/Avatar/AnimationNodeOutput.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputPlayable.h"
@@ -24,19 +26,86 @@
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 
+namespace
+{
+// "position:3.x" and the like: the value's kind, index and component; false for anything else.
+bool ParseValueSlot(const std::string& slot, uint32_t& kind, uint32_t& index, int32_t& component)
+{
+    static const struct
+    {
+        const char* prefix;
+        uint32_t kind;
+        const char* components;
+    } kKinds[] = {{"position:", kValueTypePosition, "xyz"}, {"rotation:", kValueTypeQuaternion, "xyzw"},
+        {"scale:", kValueTypeScale, "xyz"}, {"float:", kValueTypeFloat, ""}};
+    for (const auto& k : kKinds)
+    {
+        const size_t length = std::strlen(k.prefix);
+        if (slot.compare(0, length, k.prefix) != 0)
+            continue;
+        const char* digits = slot.c_str() + length;
+        char* end = nullptr;
+        const unsigned long parsed = std::strtoul(digits, &end, 10);
+        if (end == digits || *digits == '-' || parsed > 0xFFFF)
+            return false;
+        index = uint32_t(parsed);
+        kind = k.kind;
+        if (k.components[0] == '\0')
+        {
+            component = 0;
+            return *end == '\0';
+        }
+        if (end[0] != '.' || end[1] == '\0' || end[2] != '\0')
+            return false;
+        const char* at = std::strchr(k.components, end[1]);
+        if (at == nullptr)
+            return false;
+        component = int32_t(at - k.components);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 ClipMuscleConstant* BuildHarnessClip(const std::vector<HarnessCurve>& curves, bool loop, BlobAllocator& allocator,
-    std::string& error)
+    std::string& error, std::vector<HarnessValueBinding>* bindings)
 {
     std::vector<int32_t> slots;
     std::vector<AnimationCurveFloat> built;
+    std::vector<HarnessValueBinding> values;
     float start = 0.0f, stop = 0.0f;
     for (const HarnessCurve& curve : curves)
     {
         const int32_t slot =
             FindMuscleBindingSlot(Crc32End(Crc32Update(Crc32Begin(), curve.slot.data(), curve.slot.size())));
-        if (slot < 0)
+        uint32_t kind = 0, index = 0;
+        int32_t component = 0;
+        if (slot < 0 && ParseValueSlot(curve.slot, kind, index, component))
         {
-            error = "'" + curve.slot + "' names no muscle curve slot";
+            if (bindings == nullptr)
+            {
+                error = "'" + curve.slot + "' drives a value, and this clip binds none";
+                return nullptr;
+            }
+            HarnessValueBinding* binding = nullptr;
+            for (HarnessValueBinding& known : values)
+                if (known.kind == kind && known.index == index)
+                    binding = &known;
+            if (binding == nullptr)
+            {
+                values.push_back(HarnessValueBinding{kind, index, {-1, -1, -1, -1}});
+                binding = &values.back();
+            }
+            if (binding->curves[component] >= 0)
+            {
+                error = "'" + curve.slot + "' is given twice";
+                return nullptr;
+            }
+            binding->curves[component] = int32_t(built.size());
+        }
+        else if (slot < 0)
+        {
+            error = "'" + curve.slot + "' names no muscle curve slot or value";
             return nullptr;
         }
         if (curve.keys.empty() || curve.keys.size() % 4 != 0)
@@ -68,6 +137,8 @@ ClipMuscleConstant* BuildHarnessClip(const std::vector<HarnessCurve>& curves, bo
     bool human = false;
     for (size_t i = 0; i < slots.size(); ++i)
     {
+        if (slots[i] < 0)
+            continue;
         constant->m_IndexArray[uint32_t(slots[i])] = int32_t(i);
         human = human || slots[i] >= kMuscleBindingGoalBegin;
     }
@@ -79,18 +150,23 @@ ClipMuscleConstant* BuildHarnessClip(const std::vector<HarnessCurve>& curves, bo
         error = "out of memory";
         return nullptr;
     }
+    if (bindings != nullptr)
+        *bindings = std::move(values);
     return constant;
 }
 
 // The playable tree below the Animator's output, in one node: it samples every clip the driver's
-// layer-0 state mixer weights (the current side and the next side, each at its state's time) and
-// blends their root motion and human poses by the product of the side's and the clip's weight.
-// The state machine step has already set each clip playable's time and previous time.
+// state mixers weight (per layer, the current side and the next side, each at its state's time)
+// and blends their root motion, human poses and bound values by the product of the side's and the
+// clip's weight and the layer's share: a layer overrides the layers below it by its weight, as an
+// override layer without a mask does. The state machine step has already set each clip playable's
+// time and previous time.
 class HarnessStatePlayable final : public AnimatorOutputPlayable
 {
 public:
-    HarnessStatePlayable(ControllerDriver& driver, const AnimationSet& clips, BlobAllocator& allocator)
-        : m_Driver(driver), m_Clips(clips), m_Allocator(allocator)
+    HarnessStatePlayable(ControllerDriver& driver, const ControllerConstant& controller, const AnimationSet& clips,
+        const std::vector<std::vector<HarnessValueBinding>>& bindings, BlobAllocator& allocator)
+        : m_Driver(driver), m_Controller(controller), m_Clips(clips), m_Bindings(bindings), m_Allocator(allocator)
     {
         for (uint32_t i = 0; i < clips.m_ClipCount; ++i)
         {
@@ -104,6 +180,7 @@ public:
             }
             m_Sampling.push_back(std::move(sampling));
         }
+        m_Shares.resize(controller.m_LayerCount);
     }
     ~HarnessStatePlayable() override
     {
@@ -118,6 +195,7 @@ public:
         float weight;
         /// The playable's time before this frame's step set it, in seconds.
         double previousTime;
+        uint32_t layer;
     };
 
     /// Keeps every clip playable's time before the controller step moves it: as a clip playable
@@ -125,37 +203,52 @@ public:
     void RememberTimes()
     {
         m_Before.clear();
-        if (m_Driver.Memory().m_StateMachineCount == 0)
-            return;
-        FakeStateMixer& mixer = m_Driver.Mixer(0, 0);
-        for (FakeSidePlayable* side : {&mixer.Current(), &mixer.Next()})
-            for (FakeClipPlayable& playable : side->m_Clips)
-                m_Before.emplace_back(&playable, playable.m_Time);
+        for (uint32_t l = 0; l < m_Controller.m_LayerCount; ++l)
+        {
+            FakeStateMixer* mixer = LayerMixer(l);
+            if (mixer == nullptr)
+                continue;
+            for (FakeSidePlayable* side : {&mixer->Current(), &mixer->Next()})
+                for (FakeClipPlayable& playable : side->m_Clips)
+                    m_Before.emplace_back(&playable, playable.m_Time);
+        }
     }
-    /// The clips with a positive weight in the output, current side first.
-    void WeightedClips(std::vector<WeightedClip>& clips) const
+    /// The clips with a positive weight in the output: layer by layer, current side first.
+    void WeightedClips(std::vector<WeightedClip>& clips)
     {
         clips.clear();
-        if (m_Driver.Memory().m_StateMachineCount == 0)
-            return;
-        FakeStateMixer& mixer = m_Driver.Mixer(0, 0);
-        for (int side = 0; side < 2; ++side)
+        // Each layer's share of the output: its own weight (the base layer's is 1), less what the
+        // layers above it take.
+        float above = 1.0f;
+        for (uint32_t l = m_Controller.m_LayerCount; l-- > 0;)
         {
-            const float sideWeight = mixer.GetInputWeight(uint32_t(side));
-            FakeSidePlayable& playables = side == 0 ? mixer.Current() : mixer.Next();
-            if (!(sideWeight > 0.0f))
+            const float weight = l == 0 ? 1.0f : std::clamp(m_Driver.LayerMixerWeight(l), 0.0f, 1.0f);
+            m_Shares[l] = LayerMixer(l) != nullptr ? weight * above : 0.0f;
+            above *= 1.0f - (LayerMixer(l) != nullptr ? weight : 0.0f);
+        }
+        for (uint32_t l = 0; l < m_Controller.m_LayerCount; ++l)
+        {
+            FakeStateMixer* mixer = LayerMixer(l);
+            if (mixer == nullptr || !(m_Shares[l] > 0.0f))
                 continue;
-            for (uint32_t i = 0; i + 1 < playables.GetInputCount(); ++i)
+            for (int side = 0; side < 2; ++side)
             {
-                FakeClipPlayable& playable = playables.Clip(i);
-                const float weight = sideWeight * playables.GetInputWeight(i);
-                if (!(weight > 0.0f) || playable.m_Clip == nullptr)
+                const float sideWeight = m_Shares[l] * mixer->GetInputWeight(uint32_t(side));
+                FakeSidePlayable& playables = side == 0 ? mixer->Current() : mixer->Next();
+                if (!(sideWeight > 0.0f))
                     continue;
-                double previous = playable.m_Time;
-                for (const auto& [remembered, time] : m_Before)
-                    if (remembered == &playable)
-                        previous = time;
-                clips.push_back(WeightedClip{&playable, int32_t(playable.m_Clip - m_Clips.m_Clips), weight, previous});
+                for (uint32_t i = 0; i + 1 < playables.GetInputCount(); ++i)
+                {
+                    FakeClipPlayable& playable = playables.Clip(i);
+                    const float weight = sideWeight * playables.GetInputWeight(i);
+                    if (!(weight > 0.0f) || playable.m_Clip == nullptr)
+                        continue;
+                    double previous = playable.m_Time;
+                    for (const auto& [remembered, time] : m_Before)
+                        if (remembered == &playable)
+                            previous = time;
+                    clips.push_back(WeightedClip{&playable, int32_t(playable.m_Clip - m_Clips.m_Clips), weight, previous, l});
+                }
             }
         }
     }
@@ -170,8 +263,14 @@ public:
         RootMotionOutputClear(motion);
         std::vector<WeightedClip>& clips = m_Weighted;
         WeightedClips(clips);
-        for (const WeightedClip& entry : clips)
+        // The body moves by the base layer alone, at its full weight: the layers above it stand for
+        // upper-body layers, whose masks leave the root out.
+        const float baseShare = m_Shares.empty() ? 0.0f : m_Shares[0];
+        for (WeightedClip entry : clips)
         {
+            if (entry.layer != 0 || !(baseShare > 0.0f))
+                continue;
+            entry.weight /= baseShare;
             const ClipMuscleConstant& constant = *m_Clips.m_Clips[entry.clip].m_Clip;
             Sampling& sampling = m_Sampling[size_t(entry.clip)];
             if (sampling.cache == nullptr)
@@ -203,12 +302,14 @@ public:
     void EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext&, AnimatorNodeResult& target) override
     {
         AnimationNodeOutput& output = *target.output;
-        if (!settings.isHuman || output.humanPose.IsNull())
+        const bool human = settings.isHuman && !output.humanPose.IsNull();
+        const bool values = !output.values.IsNull() && !output.valueMask.IsNull() && !m_Bindings.empty();
+        if (!human && !values)
             return;
         std::vector<WeightedClip>& clips = m_Weighted;
         WeightedClips(clips);
-        HumanPose& pose = *output.humanPose;
-        HumanPoseBlendBegin(pose);
+        if (human)
+            HumanPoseBlendBegin(*output.humanPose);
         float weightSum = 0.0f;
         for (const WeightedClip& entry : clips)
         {
@@ -221,16 +322,26 @@ public:
             input.time = float(entry.playable->m_Time) / length;
             input.previousTime = input.time;
             Sample(constant, sampling, input.time, sampling.current.data());
+            if (values && size_t(entry.clip) < m_Bindings.size())
+                AccumulateValues(m_Bindings[size_t(entry.clip)], sampling.current.data(), entry.weight, *output.values,
+                    *output.valueMask, settings.defaultValues);
+            if (!human)
+                continue;
             RootMotionOutput clipMotion;
             ::EvaluateRootMotion(constant, input, sampling.current.data(), sampling.current.data(), clipMotion, true);
             HumanPose clipPose;
             HumanPoseClear(clipPose);
             EvaluateClipHumanPose(constant, input, sampling.current.data(), clipMotion, clipPose);
-            HumanPoseBlendAccumulate(pose, clipPose, entry.weight);
+            HumanPoseBlendAccumulate(*output.humanPose, clipPose, entry.weight);
             weightSum += entry.weight;
         }
-        HumanPoseBlendEnd(pose, weightSum);
-        output.hasHumanPose = 1;
+        if (values)
+            EndValues(*output.values);
+        if (human)
+        {
+            HumanPoseBlendEnd(*output.humanPose, weightSum);
+            output.hasHumanPose = 1;
+        }
     }
 
 private:
@@ -249,11 +360,140 @@ private:
         SampleClip(*constant.m_Clip, time, *sampling.cache, values);
     }
 
+    // The mixer of layer `l`'s state machine and motion set; null when the driver has none.
+    FakeStateMixer* LayerMixer(uint32_t l) const
+    {
+        const LayerConstant* layer = m_Controller.GetLayer(l);
+        if (layer == nullptr || layer->m_StateMachineIndex >= m_Driver.Memory().m_StateMachineCount)
+            return nullptr;
+        return &m_Driver.Mixer(layer->m_StateMachineIndex, layer->m_StateMachineMotionSetIndex);
+    }
+
+    // Adds one clip's bound values at `weight` into the output. A value's first clip this frame
+    // replaces what the output held; a rotation is turned into the first one's hemisphere before it
+    // is added, so that two clips near the same rotation do not cancel out.
+    void AccumulateValues(const std::vector<HarnessValueBinding>& bindings, const float* sampled, float weight,
+        ValueArray& values, ValueArrayMask& mask, const ValueArray* defaults)
+    {
+        for (const HarnessValueBinding& binding : bindings)
+        {
+            // Bindings read from a file may name values the layout does not have.
+            const size_t count = binding.kind == kValueTypePosition ? values.m_Positions.size()
+                : binding.kind == kValueTypeQuaternion             ? values.m_Quaternions.size()
+                : binding.kind == kValueTypeScale                  ? values.m_Scales.size()
+                                                                   : values.m_Floats.size();
+            if (binding.index >= count)
+                continue;
+            float v[4];
+            const BlobFloat4* start = nullptr;
+            BlobFloat4* target = nullptr;
+            uint8_t* written = nullptr;
+            switch (binding.kind)
+            {
+                case kValueTypePosition:
+                    target = &values.m_Positions[binding.index];
+                    written = &mask.m_Positions[binding.index];
+                    start = defaults != nullptr ? &defaults->m_Positions[binding.index] : nullptr;
+                    break;
+                case kValueTypeQuaternion:
+                    target = &values.m_Quaternions[binding.index];
+                    written = &mask.m_Quaternions[binding.index];
+                    start = defaults != nullptr ? &defaults->m_Quaternions[binding.index] : nullptr;
+                    break;
+                case kValueTypeScale:
+                    target = &values.m_Scales[binding.index];
+                    written = &mask.m_Scales[binding.index];
+                    start = defaults != nullptr ? &defaults->m_Scales[binding.index] : nullptr;
+                    break;
+                default:
+                {
+                    float& value = values.m_Floats[binding.index];
+                    uint8_t& floatWritten = mask.m_Floats[binding.index];
+                    if (!floatWritten)
+                        value = 0.0f;
+                    value += weight * sampled[binding.curves[0]];
+                    floatWritten = 1;
+                    AddWeight(binding, weight);
+                    continue;
+                }
+            }
+            const BlobFloat4 fallback = start != nullptr ? *start : BlobFloat4{0.0f, 0.0f, 0.0f, binding.kind == kValueTypeQuaternion ? 1.0f : 0.0f};
+            const float fallbacks[4] = {fallback.x, fallback.y, fallback.z, fallback.w};
+            for (int c = 0; c < 4; ++c)
+                v[c] = binding.curves[c] >= 0 ? sampled[binding.curves[c]] : fallbacks[c];
+            if (!*written)
+                *target = BlobFloat4{0.0f, 0.0f, 0.0f, 0.0f};
+            else if (binding.kind == kValueTypeQuaternion &&
+                     target->x * v[0] + target->y * v[1] + target->z * v[2] + target->w * v[3] < 0.0f)
+                for (float& c : v)
+                    c = -c;
+            target->x += weight * v[0];
+            target->y += weight * v[1];
+            target->z += weight * v[2];
+            target->w += weight * v[3];
+            *written = 1;
+            AddWeight(binding, weight);
+        }
+    }
+    // The weight a value has gathered this frame, remembered for EndValues.
+    void AddWeight(const HarnessValueBinding& binding, float weight)
+    {
+        const uint32_t kind = KindSlot(binding.kind);
+        std::vector<float>& weights = m_ValueWeights[kind];
+        if (weights.size() <= binding.index)
+            weights.resize(binding.index + 1, 0.0f);
+        if (weights[binding.index] == 0.0f)
+            m_Touched.emplace_back(kind, binding.index);
+        weights[binding.index] += weight;
+    }
+    static uint32_t KindSlot(uint32_t kind)
+    {
+        return kind == kValueTypePosition ? 0 : kind == kValueTypeQuaternion ? 1 : kind == kValueTypeScale ? 2 : 3;
+    }
+    // Ends the value blend: each sum over the weight of the clips that wrote it (values no clip
+    // drives keep what the passes gave them), rotations normalised.
+    void EndValues(ValueArray& values)
+    {
+        for (const auto& [kind, index] : m_Touched)
+        {
+            float& weight = m_ValueWeights[kind][index];
+            const float inverse = weight > 0.0f ? 1.0f / weight : 1.0f;
+            weight = 0.0f;
+            if (kind == 3)
+            {
+                values.m_Floats[index] *= inverse;
+                continue;
+            }
+            BlobFloat4& v = kind == 0 ? values.m_Positions[index] : kind == 1 ? values.m_Quaternions[index] : values.m_Scales[index];
+            float scale = inverse;
+            if (kind == 1)
+            {
+                const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
+                if (!(length > 0.0f) || !std::isfinite(length))
+                {
+                    v = BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f};
+                    continue;
+                }
+                scale = 1.0f / length;
+            }
+            v.x *= scale;
+            v.y *= scale;
+            v.z *= scale;
+            v.w *= scale;
+        }
+        m_Touched.clear();
+    }
+
     ControllerDriver& m_Driver;
+    const ControllerConstant& m_Controller;
     const AnimationSet& m_Clips;
+    const std::vector<std::vector<HarnessValueBinding>>& m_Bindings;
     BlobAllocator& m_Allocator;
     std::vector<Sampling> m_Sampling;
     std::vector<WeightedClip> m_Weighted;
+    std::vector<float> m_Shares;
+    std::vector<float> m_ValueWeights[4];
+    std::vector<std::pair<uint32_t, uint32_t>> m_Touched;
     std::vector<std::pair<const FakeClipPlayable*, double>> m_Before;
 };
 
@@ -262,7 +502,7 @@ AnimatorHarness::AnimatorHarness(const AnimatorHarnessSetup& setup, BlobAllocato
 {
     m_Driver = std::make_unique<ControllerDriver>(*setup.controller, setup.clips, allocator);
     m_Driver->Prepare();
-    m_Playable = std::make_unique<HarnessStatePlayable>(*m_Driver, *setup.clips, allocator);
+    m_Playable = std::make_unique<HarnessStatePlayable>(*m_Driver, *setup.controller, *setup.clips, m_Setup.bindings, allocator);
     m_Defaults = CreateValueArray(*setup.values, allocator);
     m_Settings.values = setup.values;
     m_Settings.defaultValues = m_Defaults;

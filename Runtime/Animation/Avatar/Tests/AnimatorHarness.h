@@ -1,7 +1,8 @@
 #pragma once
 // Test and tool support: one Animator's frame without the Animator component. The harness owns
 // the controller's running state through the state machine tests' controller driver, one output
-// entry at weight 1 whose playable samples the clips the driver's state mixers weight, the
+// entry at weight 1 whose playable samples the clips the driver's state mixers weight (every layer,
+// each layer overriding the ones below it by its weight), the
 // Animator's evaluation settings and results, and a recorder. A step runs the controller update,
 // the root-motion pass, the target-matching step (nothing to match here), the pose pass and the
 // avatar steps, fires the events the weighted clips passed, and records the frame when recording.
@@ -35,19 +36,31 @@ struct HarnessClipEvent
     std::string stringParameter;
 };
 
-/// One curve of a harness clip: a muscle curve slot name ("MotionT.z", "Spine Front-Back") and
-/// its keys as (time, value, in slope, out slope).
+/// One curve of a harness clip: a muscle curve slot name ("MotionT.z", "Spine Front-Back"), or a
+/// value of the Animator's layout and its component ("position:3.x", "rotation:3.w", "scale:0.y",
+/// "float:1"), and its keys as (time, value, in slope, out slope).
 struct HarnessCurve
 {
     std::string slot;
     std::vector<float> keys;
 };
 
+/// A value of the layout that a clip's curves drive: its kind (kValueTypePosition, Quaternion,
+/// Scale or Float), its index among the values of that kind and the clip curve of each component
+/// (−1: the component keeps the layout's default).
+struct HarnessValueBinding
+{
+    uint32_t kind = 0;
+    uint32_t index = 0;
+    int32_t curves[4] = {-1, -1, -1, -1};
+};
+
 /// Builds a streamed clip of `curves` into a muscle clip (start and stop from the keys); null with
-/// `error` set for a slot name that names no muscle curve slot or keys that are not four numbers.
-/// Everything comes from `allocator`, which must free its blocks when it goes.
+/// `error` set for a slot name that names no muscle curve slot or value, or keys that are not four
+/// numbers. The value curves' bindings go to `bindings` (an error when they are named and it is
+/// null). Everything comes from `allocator`, which must free its blocks when it goes.
 ClipMuscleConstant* BuildHarnessClip(const std::vector<HarnessCurve>& curves, bool loop, BlobAllocator& allocator,
-    std::string& error);
+    std::string& error, std::vector<HarnessValueBinding>* bindings = nullptr);
 
 struct AnimatorHarnessSetup
 {
@@ -55,6 +68,9 @@ struct AnimatorHarnessSetup
     const AnimationSet* clips = nullptr;
     /// Per clip of the set, its events (may be shorter than the set).
     std::vector<std::vector<HarnessClipEvent>> events;
+    /// Per clip of the set, the values its curves drive (may be shorter than the set); each
+    /// binding's index must lie inside `values`.
+    std::vector<std::vector<HarnessValueBinding>> bindings;
     const AvatarConstant* avatar = nullptr;
     AvatarInput* input = nullptr;
     AvatarMemory* memory = nullptr;
@@ -85,7 +101,7 @@ public:
     AnimatorRecorder& Recorder() { return m_Recorder; }
     /// Every later step records its frame.
     void StartRecording(int32_t frameCount);
-    /// The clip of the set the layer-0 state plays with the largest weight, or −1.
+    /// The clip of the set played with the largest weight in the output, or −1.
     int32_t DominantClip() const;
 
     /// Called per event a weighted clip passed in a step, in clip order then time order. `weight`

@@ -147,6 +147,42 @@ TEST_F(AnimatorOutputsTest, OneFullWeightOutputIsEvaluatedStraightIntoTheAnimato
     DestroyValueArrayMask(mask, maskBlobs);
 }
 
+// A pass's mask lies on the pass's stack while it fits; a layout too large for it takes one job
+// chunk, which goes back when the pass ends (the fixture checks the live bytes).
+TEST_F(AnimatorOutputsTest, APassMaskTooLargeForTheStackTakesOneJobChunk)
+{
+    FakeOutputPlayable playable;
+    playable.floats = {{0, 1.5f}};
+    std::vector<AnimatorOutputEntry> entries{Entry(playable, 1.0f)};
+    for (uint32_t transforms : {1u, 600u})
+    {
+        SCOPED_TRACE(transforms);
+        std::vector<uint32_t> types;
+        for (uint32_t i = 0; i < transforms; ++i)
+            types.insert(types.end(), {kValueTypePosition, kValueTypeQuaternion, kValueTypeScale});
+        types.insert(types.end(), {kValueTypeFloat, kValueTypeFloat, kValueTypeFloat});
+        ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(types.data(), uint32_t(types.size()), m_Blobs);
+        ValueArray* defaults = CreateValueArray(*constant, m_Blobs);
+        AvatarOutput output;
+        AvatarOutputCreateValues(output, true, *constant, m_Blobs);
+        m_Settings.values = constant;
+        m_Settings.defaultValues = defaults;
+        m_Job.output = &output;
+        g_TempJobAllocations = 0;
+        SetAllocationCountHook(&CountTempJobAllocations);
+        Run(entries, false);
+        SetAllocationCountHook(nullptr);
+        EXPECT_EQ(g_TempJobAllocations, transforms == 1 ? 0 : 1);
+        EXPECT_EQ(output.values->m_Floats[0], 1.5f);
+        m_Settings.values = m_Constant;
+        m_Settings.defaultValues = m_Defaults;
+        m_Job.output = &m_Output;
+        AvatarOutputDestroyValues(&output, m_Blobs);
+        BlobFree(defaults, m_Blobs);
+        DestroyValueArrayConstant(constant, m_Blobs);
+    }
+}
+
 TEST_F(AnimatorOutputsTest, TwoHalfWeightOutputsBlendAndLeaveWhatNeitherWroteAsItWas)
 {
     FakeOutputPlayable first;

@@ -16,13 +16,14 @@
 #include "Runtime/Animation/Solvers/Tests/SetUpHumanoid.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 
-struct HumanoidAvatar
+/// The five records of an Animator over a set-up humanoid rig, inside the larger avatar skeleton
+/// above. The rig's records are the caller's and outlive these.
+struct HumanoidAvatarRecords
 {
     static constexpr int32_t kAvatarRoot = 0;
     static constexpr int32_t kOffset = 1;
     static constexpr int32_t kFirstRigNode = 2;
 
-    SetUpHumanoid set;
     Skeleton* avatarSkeleton = nullptr;
     SkeletonPose* avatarPose = nullptr;
     ValueArrayConstant* values = nullptr;
@@ -33,10 +34,14 @@ struct HumanoidAvatar
     AvatarOutput* output = nullptr;
     int32_t prop = -1;
 
-    explicit HumanoidAvatar(ProceduralHumanoidOptions options = ExtraNodes()) : set(options)
+    HumanoidAvatarRecords() = default;
+    HumanoidAvatarRecords(const HumanoidAvatarRecords&) = delete;
+    HumanoidAvatarRecords& operator=(const HumanoidAvatarRecords&) = delete;
+
+    /// `skeleton` and `local` (its T-pose) are the rig's, `leftHand` the node the prop hangs from.
+    void BuildRecords(const Skeleton& skeleton, const SkeletonPose& local, Human& human, int32_t leftHand, BlobAllocator& a)
     {
-        BlobAllocator& a = set.rig.allocator;
-        const uint32_t rigNodes = set.rig.skeleton->m_Count;
+        const uint32_t rigNodes = skeleton.m_Count;
         const uint32_t count = rigNodes + 3;
         prop = int32_t(count) - 1;
         avatarSkeleton = CreateSkeleton(count, 0, a);
@@ -52,18 +57,17 @@ struct HumanoidAvatar
         offset.q = BlobFloat4{0.0f, std::sin(0.25f), 0.0f, std::cos(0.25f)};
         for (uint32_t i = 0; i < rigNodes; ++i)
         {
-            const int32_t parent = set.rig.skeleton->m_Node.Get()[i].m_ParentId;
+            const int32_t parent = skeleton.m_Node.Get()[i].m_ParentId;
             nodes[kFirstRigNode + i] = SkeletonNode{parent < 0 ? kOffset : parent + kFirstRigNode, -1};
-            ids[kFirstRigNode + i] = set.rig.skeleton->m_ID.Get()[i];
-            avatarPose->m_X[kFirstRigNode + i] = set.rig.local->m_X[i];
+            ids[kFirstRigNode + i] = skeleton.m_ID.Get()[i];
+            avatarPose->m_X[kFirstRigNode + i] = local.m_X[i];
         }
-        nodes[prop] = SkeletonNode{kFirstRigNode + set.rig.Node(kHumanLeftHand), -1};
+        nodes[prop] = SkeletonNode{kFirstRigNode + leftHand, -1};
         ids[prop] = 5002u;
         avatarPose->m_X[prop].t = BlobFloat3{-0.05f, 0.02f, 0.0f, 0.0f};
         avatarPose->m_X[prop].q = BlobFloat4{std::sin(0.2f), 0.0f, 0.0f, std::cos(0.2f)};
 
-        constant = CreateAvatarConstant(avatarSkeleton, avatarPose, avatarPose, &set.rig.human, nullptr, -1,
-            IdentityXform(), a);
+        constant = CreateAvatarConstant(avatarSkeleton, avatarPose, avatarPose, &human, nullptr, -1, IdentityXform(), a);
         input = CreateAvatarInput(a);
         memory = CreateAvatarMemory(a);
         workspace = CreateAvatarWorkspace(*constant, a);
@@ -71,9 +75,10 @@ struct HumanoidAvatar
         values = CreateValueArrayConstant(1, 2, a);
         AvatarOutputCreateValues(*output, true, *values, a);
     }
-    ~HumanoidAvatar()
+    void DestroyRecords(BlobAllocator& a)
     {
-        BlobAllocator& a = set.rig.allocator;
+        if (avatarSkeleton == nullptr)
+            return;
         DestroyAvatarOutput(output, a);
         DestroyValueArrayConstant(values, a);
         DestroyAvatarWorkspace(workspace, a);
@@ -82,7 +87,19 @@ struct HumanoidAvatar
         DestroyAvatarConstant(constant, a);
         DestroySkeletonPose(avatarPose, a);
         DestroySkeleton(avatarSkeleton, a);
+        avatarSkeleton = nullptr;
     }
+};
+
+struct HumanoidAvatar : HumanoidAvatarRecords
+{
+    SetUpHumanoid set;
+
+    explicit HumanoidAvatar(ProceduralHumanoidOptions options = ExtraNodes()) : set(options)
+    {
+        BuildRecords(*set.rig.skeleton, *set.rig.local, set.rig.human, set.rig.Node(kHumanLeftHand), set.rig.allocator);
+    }
+    ~HumanoidAvatar() { DestroyRecords(set.rig.allocator); }
     HumanoidAvatar(const HumanoidAvatar&) = delete;
     HumanoidAvatar& operator=(const HumanoidAvatar&) = delete;
 

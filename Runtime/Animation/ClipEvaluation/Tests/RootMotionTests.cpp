@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -44,9 +45,16 @@ struct WalkClip
     }
 };
 
+// Every value's bytes, the padding between the weights and the spare transform left out: a record
+// returned by value carries whatever its padding held where it was built, which differs between
+// compilers.
 bool SameBytes(const RootMotionOutput& a, const RootMotionOutput& b)
 {
-    return std::memcmp(&a, &b, sizeof(RootMotionOutput)) == 0;
+    constexpr size_t kValuesEnd = offsetof(RootMotionOutput, horizontalWeight) + sizeof(float);
+    constexpr size_t kSpare = offsetof(RootMotionOutput, spareX);
+    const auto* x = reinterpret_cast<const uint8_t*>(&a);
+    const auto* y = reinterpret_cast<const uint8_t*>(&b);
+    return std::memcmp(x, y, kValuesEnd) == 0 && std::memcmp(x + kSpare, y + kSpare, sizeof(RootMotionOutput) - kSpare) == 0;
 }
 } // namespace
 
