@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>  // the 8-bit lerp in 16-bit lanes
 #include <new>
 
@@ -260,14 +261,14 @@ void EvaluateGradient4(const Gradient& gradient, const float t[4], ColorRGBA32 o
         EvaluateGradientFixed4(gradient, t, out);
 }
 
-void LerpColorBytes4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const float r[4], ColorRGBA32 out[4])
+namespace
 {
-    // All sixteen channels in 16-bit lanes: one multiply, add, shift and mask. The 16-bit product
-    // may wrap, but its bits 8 to 15 are those of the exact step's floor over 256, and only the
-    // low byte of the sum is kept.
+// All sixteen channels in 16-bit lanes: one multiply, add, shift and mask. The 16-bit product may
+// wrap, but its bits 8 to 15 are those of the exact step's floor over 256, and only the low byte
+// of the sum is kept.
+void LerpColorBytes4(__m128i low, __m128i high, const float r[4], ColorRGBA32 out[4])
+{
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
     const int32_t k[4] = {LerpStep(r[0]), LerpStep(r[1]), LerpStep(r[2]), LerpStep(r[3])};
     const __m128i steps01 = _mm_set_epi16(short(k[1]), short(k[1]), short(k[1]), short(k[1]), short(k[0]), short(k[0]),
         short(k[0]), short(k[0]));
@@ -284,13 +285,28 @@ void LerpColorBytes4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const flo
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lanes01, lanes23));
 }
 
+int32_t ColorBits(ColorRGBA32 color)
+{
+    int32_t bits;
+    static_assert(sizeof(bits) == sizeof(color));
+    std::memcpy(&bits, &color, sizeof(bits));
+    return bits;
+}
+} // namespace
+
+void LerpColorBytes4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const float r[4], ColorRGBA32 out[4])
+{
+    LerpColorBytes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
+        r, out);
+}
+
 void MinMaxGradient::EvaluateTwoColors4(const float r[4], ColorRGBA32 out[4]) const
 {
-    const ColorRGBA32 low = ParticleColorToBytes(m_MinColor);
-    const ColorRGBA32 high = ParticleColorToBytes(m_MaxColor);
-    const ColorRGBA32 lo[4] = {low, low, low, low};
-    const ColorRGBA32 hi[4] = {high, high, high, high};
-    LerpColorBytes4(lo, hi, r, out);
+    // The two colours go straight into the lanes: four byte-wide stores read back as one vector
+    // would stall the load behind them.
+    const __m128i low = _mm_set1_epi32(ColorBits(ParticleColorToBytes(m_MinColor)));
+    const __m128i high = _mm_set1_epi32(ColorBits(ParticleColorToBytes(m_MaxColor)));
+    LerpColorBytes4(low, high, r, out);
 }
 
 void MinMaxGradient::EvaluateTwoGradients4BlendBlend(const float t[4], const float r[4], ColorRGBA32 out[4]) const

@@ -129,6 +129,43 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
     Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
     const float squared = SqrMagnitude(forward);
     forward = squared <= 1e-30f ? Vector3f() : forward / std::sqrt(squared);
+
+    // The tree builds without strict aliasing, so a float store may change any array's pointer or
+    // a storage flag as far as the compiler knows: both are read once here, not per particle.
+    const bool size3DStored = p.UsesSize3D();
+    const bool drawSize3D = size3DStored && size3D;
+    const bool currentSize = p.UsesCurrentSize();
+    const bool rotation3DStored = p.UsesRotation3D();
+    const bool drawRotation3D = rotation3DStored && rotation3D;
+    const bool angularVelocity = p.UsesAngularVelocity();
+    const bool inherited = p.UsesInheritedVelocity();
+    const bool noiseSum = p.UsesNoiseSum();
+    const bool noiseValue = p.UsesNoiseValue();
+    const bool rotationAxis = p.UsesRotationAxis();
+    const bool lightFlags = p.UsesLightFlags();
+    const bool customData[2] = {p.UsesCustomData(0), p.UsesCustomData(1)};
+    const bool anyOptional = angularVelocity || inherited || noiseSum || noiseValue;
+    const bool anyLate = rotationAxis || lightFlags || customData[0] || customData[1];
+    uint32_t* const seeds = p.randomSeed.data();
+    float* const px = p.position.x.data();
+    float* const py = p.position.y.data();
+    float* const pz = p.position.z.data();
+    float* const vx = p.velocity.x.data();
+    float* const vy = p.velocity.y.data();
+    float* const vz = p.velocity.z.data();
+    float* const mx = p.moduleVelocity.x.data();
+    float* const my = p.moduleVelocity.y.data();
+    float* const mz = p.moduleVelocity.z.data();
+    float* const inverseLifetime = p.inverseStartLifetime.data();
+    float* const age = p.agePercent.data();
+    float* const sx = p.size.x.data();
+    float* const sy = p.size.y.data();
+    float* const sz = p.size.z.data();
+    float* const rx = p.rotation.x.data();
+    float* const ry = p.rotation.y.data();
+    float* const rz = p.rotation.z.data();
+    ColorRGBA32* const color = p.color.data();
+
     int32_t left = batch.particleCount;
     for (int32_t first = 0; first < batch.particleCount; first += 4, left -= 4)
     {
@@ -152,22 +189,25 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         const size_t at = nextIndex;
         nextIndex += size_t(left < 4 ? left : 4);
 
-        float sign[4];
+        float signValue[4];
         DrawParticleRandom4(random, words, r);
+        GetParticleRandomValues4(words, kParticleRandomRotationSign, signValue);
+        float sign[4];
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t i = at + size_t(lane);
-            p.randomSeed[i] = words[lane];
-            sign[lane] = randomizeRotationDirection < GetParticleRandomValue(words[lane], kParticleRandomRotationSign) ? 1.0f : -1.0f;
-            p.position.x[i] = place.x;
-            p.position.y[i] = place.y;
-            p.position.z[i] = place.z;
-            p.velocity.x[i] = forward.x;
-            p.velocity.y[i] = forward.y;
-            p.velocity.z[i] = forward.z;
-            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
-            p.inverseStartLifetime[i] = 1.0f / lifetime[lane];
-            p.agePercent[i] = (1.0f - remaining[lane] * (1.0f / lifetime[lane])) * 100.0f;
+            seeds[i] = words[lane];
+            sign[lane] = randomizeRotationDirection < signValue[lane] ? 1.0f : -1.0f;
+            px[i] = place.x;
+            py[i] = place.y;
+            pz[i] = place.z;
+            vx[i] = forward.x;
+            vy[i] = forward.y;
+            vz[i] = forward.z;
+            mx[i] = my[i] = mz[i] = 0.0f;
+            const float inverse = 1.0f / lifetime[lane];
+            inverseLifetime[i] = inverse;
+            age[i] = (1.0f - remaining[lane] * inverse) * 100.0f;
         }
 
         float x[4], y[4], z[4];
@@ -177,7 +217,7 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
             value = StartValueAtLeast(value, 0.0f);
         for (int lane = 0; lane < 4; ++lane)
             y[lane] = z[lane] = x[lane];
-        if (p.UsesSize3D() && size3D)
+        if (drawSize3D)
         {
             DrawParticleRandom4(random, words, r);
             startSizeY.Evaluate4(times, r, y);
@@ -190,18 +230,22 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
             }
         }
         for (int lane = 0; lane < 4; ++lane)
+            sx[at + size_t(lane)] = x[lane];
+        if (size3DStored)
         {
-            const size_t i = at + size_t(lane);
-            p.size.x[i] = x[lane];
-            if (p.UsesSize3D())
+            for (int lane = 0; lane < 4; ++lane)
             {
-                p.size.y[i] = y[lane];
-                p.size.z[i] = z[lane];
+                sy[at + size_t(lane)] = y[lane];
+                sz[at + size_t(lane)] = z[lane];
             }
-            if (p.UsesCurrentSize())
+        }
+        if (currentSize)
+        {
+            for (int lane = 0; lane < 4; ++lane)
             {
+                const size_t i = at + size_t(lane);
                 p.currentSize.x[i] = x[lane];
-                if (p.UsesSize3D())
+                if (size3DStored)
                 {
                     p.currentSize.y[i] = y[lane];
                     p.currentSize.z[i] = z[lane];
@@ -213,7 +257,7 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         startRotation.Evaluate4(times, r, z);
         for (int lane = 0; lane < 4; ++lane)
             x[lane] = y[lane] = 0.0f;
-        if (p.UsesRotation3D() && rotation3D)
+        if (drawRotation3D)
         {
             DrawParticleRandom4(random, words, r);
             startRotationX.Evaluate4(times, r, x);
@@ -221,53 +265,64 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
             startRotationY.Evaluate4(times, r, y);
         }
         for (int lane = 0; lane < 4; ++lane)
+            rz[at + size_t(lane)] = sign[lane] * z[lane];
+        if (rotation3DStored)
         {
-            const size_t i = at + size_t(lane);
-            p.rotation.z[i] = sign[lane] * z[lane];
-            if (p.UsesRotation3D())
+            for (int lane = 0; lane < 4; ++lane)
             {
-                p.rotation.x[i] = sign[lane] * x[lane];
-                p.rotation.y[i] = sign[lane] * y[lane];
+                rx[at + size_t(lane)] = sign[lane] * x[lane];
+                ry[at + size_t(lane)] = sign[lane] * y[lane];
             }
-            if (p.UsesAngularVelocity())
+        }
+        if (anyOptional)
+        {
+            for (int lane = 0; lane < 4; ++lane)
             {
-                p.angularVelocity.z[i] = 0.0f;
-                if (p.UsesRotation3D())
-                    p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
+                const size_t i = at + size_t(lane);
+                if (angularVelocity)
+                {
+                    p.angularVelocity.z[i] = 0.0f;
+                    if (rotation3DStored)
+                        p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
+                }
+                if (inherited)
+                {
+                    p.inheritedVelocity.x[i] = emitterVelocity.x;
+                    p.inheritedVelocity.y[i] = emitterVelocity.y;
+                    p.inheritedVelocity.z[i] = emitterVelocity.z;
+                }
+                if (noiseSum)
+                    p.noiseSum.x[i] = p.noiseSum.y[i] = p.noiseSum.z[i] = 0.0f;
+                if (noiseValue)
+                    p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
             }
-            if (p.UsesInheritedVelocity())
-            {
-                p.inheritedVelocity.x[i] = emitterVelocity.x;
-                p.inheritedVelocity.y[i] = emitterVelocity.y;
-                p.inheritedVelocity.z[i] = emitterVelocity.z;
-            }
-            if (p.UsesNoiseSum())
-                p.noiseSum.x[i] = p.noiseSum.y[i] = p.noiseSum.z[i] = 0.0f;
-            if (p.UsesNoiseValue())
-                p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
         }
 
         ColorRGBA32 colors[4];
         DrawParticleRandom4(random, words, r);
         startColor.Evaluate4(times, r, colors);
         for (int lane = 0; lane < 4; ++lane)
+            color[at + size_t(lane)] = colors[lane];
+        if (anyLate)
         {
-            const size_t i = at + size_t(lane);
-            p.color[i] = colors[lane];
-            if (p.UsesRotationAxis())
+            for (int lane = 0; lane < 4; ++lane)
             {
-                p.rotationAxis.x[i] = 0.0f;
-                p.rotationAxis.y[i] = 0.0f;
-                p.rotationAxis.z[i] = 1.0f;
-            }
-            if (p.UsesLightFlags())
-                p.lightFlags.Assign(i, false);
-            for (int32_t stream = 0; stream < 2; ++stream)
-            {
-                if (!p.UsesCustomData(stream))
-                    continue;
-                ParticleFloat4Arrays& data = p.customData[stream];
-                data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
+                const size_t i = at + size_t(lane);
+                if (rotationAxis)
+                {
+                    p.rotationAxis.x[i] = 0.0f;
+                    p.rotationAxis.y[i] = 0.0f;
+                    p.rotationAxis.z[i] = 1.0f;
+                }
+                if (lightFlags)
+                    p.lightFlags.Assign(i, false);
+                for (int32_t stream = 0; stream < 2; ++stream)
+                {
+                    if (!customData[stream])
+                        continue;
+                    ParticleFloat4Arrays& data = p.customData[stream];
+                    data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
+                }
             }
         }
     }
