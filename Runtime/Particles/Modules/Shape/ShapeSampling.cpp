@@ -56,6 +56,16 @@ __m128 ParticleReciprocalSqrtEstimate4(__m128 x)
     return _mm_min_ps(_mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(x)), _mm_set1_ps(kLargestFloat));
 }
 
+__m128 ParticleReciprocalSqrt4(__m128 x)
+{
+    // minps answers its second operand, the cap, for NaN, as the scalar comparisons do.
+    const __m128 largest = _mm_set1_ps(kLargestFloat);
+    const __m128 estimate = ParticleReciprocalSqrtEstimate4(x);
+    const __m128 residual = _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(_mm_mul_ps(x, estimate), estimate));
+    const __m128 refined = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f * 0.9999998f), estimate), residual);
+    return _mm_min_ps(refined, largest);
+}
+
 float ParticleReciprocal(float x)
 {
     const float estimate = 1.0f / x;

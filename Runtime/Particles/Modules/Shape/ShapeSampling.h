@@ -25,6 +25,8 @@ float ParticleReciprocal(float x);
 /// The estimate of ParticleReciprocalSqrt for four lanes (the modules' lengths take their own
 /// Newton step from it): correctly rounded 1/sqrt(x), capped at the largest float.
 __m128 ParticleReciprocalSqrtEstimate4(__m128 x);
+/// ParticleReciprocalSqrt of four lanes, the same bits in each.
+__m128 ParticleReciprocalSqrt4(__m128 x);
 
 /// Sine and cosine from a polynomial in the angle's distance to the nearest quarter turn.
 float ParticleFastSin(float radians);
