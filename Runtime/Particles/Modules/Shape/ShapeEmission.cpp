@@ -80,7 +80,7 @@ ParticleLanes AlongMode(Rand4& random, const ShapeEmissionContext& c, int32_t mo
         if (sigma.v[0] > 0.0f)
         {
             const float q = v / sigma.v[lane];
-            const float nq = std::nearbyint(q);
+            const float nq = ParticleNearest(q);
             v = (nq > q ? nq - 1.0f : nq) * sigma.v[lane];
         }
         out.v[lane] = v;

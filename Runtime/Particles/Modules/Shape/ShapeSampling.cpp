@@ -14,7 +14,7 @@ constexpr float kLargestFloat = std::numeric_limits<float>::max();
 // ceiling: the same bits whether one lane or four are rounded.
 inline float Nearest(float x)
 {
-    return std::nearbyint(x);
+    return ParticleNearest(x);
 }
 inline float FloorFromNearest(float x)
 {
