@@ -380,21 +380,27 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
                 uPhi = Draw(random);
                 uR = Draw(random);
             }
+            ParticleLanes cosTheta, sinTheta, phi, cosPhi, sinPhi;
+            ParticleFastCosSin4(along.v, cosTheta.v, sinTheta.v);
+            if (blend)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                    phi.v[lane] = (1.0f - uPhi.v[lane]) * kTwoPi;
+                ParticleFastCosSin4(phi.v, cosPhi.v, sinPhi.v);
+            }
             for (int lane = 0; lane < 4; ++lane)
             {
                 const float rho = std::sqrt(uRho.v[lane] * inner + (1.0f - uRho.v[lane]));
-                const float theta = along.v[lane];
-                const float cx = rho * ParticleFastCos(theta);
-                const float cy = rho * ParticleFastSin(theta);
+                const float cx = rho * cosTheta.v[lane];
+                const float cy = rho * sinTheta.v[lane];
                 float dcx = cx;
                 float dcy = cy;
                 if (blend)
                 {
                     // The cone tilts its own disc point instead of taking a random direction.
-                    const float phi = (1.0f - uPhi.v[lane]) * kTwoPi;
                     const float rhoBlend = std::sqrt(uR.v[lane] * 0.01f + (1.0f - uR.v[lane]));
-                    dcx = cx + randomDirection * (rhoBlend * ParticleFastCos(phi) - cx);
-                    dcy = cy + randomDirection * (rhoBlend * ParticleFastSin(phi) - cy);
+                    dcx = cx + randomDirection * (rhoBlend * cosPhi.v[lane] - cx);
+                    dcy = cy + randomDirection * (rhoBlend * sinPhi.v[lane] - cy);
                 }
                 s.p[0].v[lane] = r * cx;
                 s.p[1].v[lane] = r * cy;
@@ -422,12 +428,13 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
         {
             const ParticleLanes uR = Draw(random);
             const float innerRadius = std::fmax(r - radiusThickness * r, 0.01f);
+            ParticleLanes cosTheta, sinTheta;
+            ParticleFastCosSin4(along.v, cosTheta.v, sinTheta.v);
             for (int lane = 0; lane < 4; ++lane)
             {
                 const float rr = uR.v[lane] * innerRadius + (1.0f - uR.v[lane]) * r;
-                const float theta = along.v[lane];
-                s.p[0].v[lane] = s.d[0].v[lane] = rr * ParticleFastCos(theta);
-                s.p[1].v[lane] = s.d[1].v[lane] = rr * ParticleFastSin(theta);
+                s.p[0].v[lane] = s.d[0].v[lane] = rr * cosTheta.v[lane];
+                s.p[1].v[lane] = s.d[1].v[lane] = rr * sinTheta.v[lane];
                 s.p[2].v[lane] = s.d[2].v[lane] = 0.0f;
             }
         }
@@ -437,14 +444,18 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
             const ParticleLanes uR = Draw(random);
             const float d = donutRadius;
             const float innerRadius = std::fmax(d - radiusThickness * d, 0.01f);
+            ParticleLanes phis, cosThetas, sinThetas, cosPhis, sinPhis;
+            for (int lane = 0; lane < 4; ++lane)
+                phis.v[lane] = (1.0f - uPhi.v[lane]) * kTwoPi;
+            ParticleFastCosSin4(along.v, cosThetas.v, sinThetas.v);
+            ParticleFastCosSin4(phis.v, cosPhis.v, sinPhis.v);
             for (int lane = 0; lane < 4; ++lane)
             {
-                const float phi = (1.0f - uPhi.v[lane]) * kTwoPi;
                 const float rr = uR.v[lane] * innerRadius + (1.0f - uR.v[lane]) * d;
-                const float cosTheta = ParticleFastCos(along.v[lane]);
-                const float sinTheta = ParticleFastSin(along.v[lane]);
-                const float cosPhi = ParticleFastCos(phi);
-                const float sinPhi = ParticleFastSin(phi);
+                const float cosTheta = cosThetas.v[lane];
+                const float sinTheta = sinThetas.v[lane];
+                const float cosPhi = cosPhis.v[lane];
+                const float sinPhi = sinPhis.v[lane];
                 const float ring = r + rr * cosPhi;
                 s.p[0].v[lane] = ring * cosTheta;
                 s.p[1].v[lane] = ring * sinTheta;

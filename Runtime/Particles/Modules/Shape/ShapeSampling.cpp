@@ -84,6 +84,37 @@ float ParticleFastCos(float radians)
     return QuarterTurnPolynomial(radians * 0.15915494f);
 }
 
+namespace
+{
+// Nearest and QuarterTurnPolynomial of four lanes, operation for operation.
+inline __m128 Nearest4(__m128 x)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 magnitude = _mm_andnot_ps(sign, x);
+    const __m128 big = _mm_set1_ps(8388608.0f);
+    const __m128 rounded = _mm_or_ps(_mm_sub_ps(_mm_add_ps(magnitude, big), big), _mm_and_ps(sign, x));
+    const __m128 small = _mm_cmplt_ps(magnitude, big);
+    return _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, x));
+}
+inline __m128 QuarterTurnPolynomial4(__m128 turns)
+{
+    const __m128 b = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(turns, Nearest4(turns))));
+    const __m128 e = _mm_mul_ps(b, b);
+    __m128 v = _mm_add_ps(_mm_set1_ps(-76.56862f), _mm_mul_ps(e, _mm_set1_ps(39.657032f)));
+    v = _mm_add_ps(_mm_set1_ps(81.60182f), _mm_mul_ps(e, v));
+    v = _mm_add_ps(_mm_set1_ps(-41.34166f), _mm_mul_ps(e, v));
+    v = _mm_add_ps(_mm_set1_ps(6.283185f), _mm_mul_ps(e, v));
+    return _mm_mul_ps(b, v);
+}
+} // namespace
+
+void ParticleFastCosSin4(const float radians[4], float cosine[4], float sine[4])
+{
+    const __m128 turns = _mm_mul_ps(_mm_loadu_ps(radians), _mm_set1_ps(0.15915494f));
+    _mm_storeu_ps(cosine, QuarterTurnPolynomial4(turns));
+    _mm_storeu_ps(sine, QuarterTurnPolynomial4(_mm_sub_ps(turns, _mm_set1_ps(0.25f))));
+}
+
 float ParticleFastCubeRoot(float m)
 {
     const uint32_t bits = std::bit_cast<uint32_t>(m);

@@ -44,6 +44,8 @@ inline float ParticleNearest(float x)
 /// Sine and cosine from a polynomial in the angle's distance to the nearest quarter turn.
 float ParticleFastSin(float radians);
 float ParticleFastCos(float radians);
+/// ParticleFastCos and ParticleFastSin of four angles, the same bits in each lane.
+void ParticleFastCosSin4(const float radians[4], float cosine[4], float sine[4]);
 /// The cube root of m > 0 as 2^(log2(m) / 3), both from short polynomials.
 float ParticleFastCubeRoot(float m);
 /// atan2(y, x) from an odd polynomial on [0, 1] and the quadrant from the signs.
