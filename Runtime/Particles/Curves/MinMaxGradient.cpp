@@ -227,12 +227,6 @@ ColorRGBAf FixedAt(const Gradient& gradient, float t)
         color.a = gradient.m_Keys[FindFixedKey(ClampToKeys(stored, gradient.m_AlphaTimes, alphas), gradient.m_AlphaTimes, alphas)].a;
     return color;
 }
-
-int32_t LerpStep(float r)
-{
-    const float clamped = r >= 1.0f ? 1.0f : (r > 0.0f ? r : 0.0f);
-    return int32_t(clamped * 255.0f);
-}
 } // namespace
 
 void EvaluateGradientBlendFloat4(const Gradient& gradient, const float t[4], ColorRGBAf out[4])
@@ -269,11 +263,15 @@ namespace
 void LerpColorBytes4(__m128i low, __m128i high, const float r[4], ColorRGBA32 out[4])
 {
     const __m128i zero = _mm_setzero_si128();
-    const int32_t k[4] = {LerpStep(r[0]), LerpStep(r[1]), LerpStep(r[2]), LerpStep(r[3])};
-    const __m128i steps01 = _mm_set_epi16(short(k[1]), short(k[1]), short(k[1]), short(k[1]), short(k[0]), short(k[0]),
-        short(k[0]), short(k[0]));
-    const __m128i steps23 = _mm_set_epi16(short(k[3]), short(k[3]), short(k[3]), short(k[3]), short(k[2]), short(k[2]),
-        short(k[2]), short(k[2]));
+    // Each lane's step k = trunc(clamp(r, 0, 1) × 255); minps and maxps answer their second
+    // operand for NaN, so a NaN draw steps by 0.
+    const __m128 clamped = _mm_max_ps(_mm_min_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(r)), _mm_setzero_ps());
+    const __m128i k = _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)));
+    // Each lane's step in the four 16-bit channels of its colour.
+    const __m128i pairs = _mm_packs_epi32(k, k);  // k0 k1 k2 k3 k0 k1 k2 k3
+    const __m128i doubled = _mm_unpacklo_epi16(pairs, pairs);  // k0 k0 k1 k1 k2 k2 k3 k3
+    const __m128i steps01 = _mm_unpacklo_epi32(doubled, doubled);
+    const __m128i steps23 = _mm_unpackhi_epi32(doubled, doubled);
     const __m128i round = _mm_set1_epi16(128);
     const __m128i mask = _mm_set1_epi16(0x00FF);
     const auto lerp = [&](__m128i from, __m128i to, __m128i steps) {
