@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
@@ -192,12 +193,13 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         float signValue[4];
         DrawParticleRandom4(random, words, r);
         GetParticleRandomValues4(words, kParticleRandomRotationSign, signValue);
-        float sign[4];
+        // Kept as a vector: lane stores read back as one vector would stall the rotation below.
+        const __m128 turnsForward = _mm_cmplt_ps(_mm_set1_ps(randomizeRotationDirection), _mm_loadu_ps(signValue));
+        const __m128 sign = _mm_or_ps(_mm_and_ps(turnsForward, _mm_set1_ps(1.0f)), _mm_andnot_ps(turnsForward, _mm_set1_ps(-1.0f)));
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t i = at + size_t(lane);
             seeds[i] = words[lane];
-            sign[lane] = randomizeRotationDirection < signValue[lane] ? 1.0f : -1.0f;
             px[i] = place.x;
             py[i] = place.y;
             pz[i] = place.z;
@@ -210,34 +212,27 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
             age[i] = (1.0f - remaining[lane] * inverse) * 100.0f;
         }
 
+        // Sizes below 0 (and NaN, which maxps turns into its second operand) start at 0.
         float x[4], y[4], z[4];
         DrawParticleRandom4(random, words, r);
         startSize.Evaluate4(times, r, x);
-        for (float& value : x)
-            value = StartValueAtLeast(value, 0.0f);
-        for (int lane = 0; lane < 4; ++lane)
-            y[lane] = z[lane] = x[lane];
+        _mm_storeu_ps(x, _mm_max_ps(_mm_loadu_ps(x), _mm_setzero_ps()));
+        _mm_storeu_ps(y, _mm_loadu_ps(x));
+        _mm_storeu_ps(z, _mm_loadu_ps(x));
         if (drawSize3D)
         {
             DrawParticleRandom4(random, words, r);
             startSizeY.Evaluate4(times, r, y);
             DrawParticleRandom4(random, words, r);
             startSizeZ.Evaluate4(times, r, z);
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                y[lane] = StartValueAtLeast(y[lane], 0.0f);
-                z[lane] = StartValueAtLeast(z[lane], 0.0f);
-            }
+            _mm_storeu_ps(y, _mm_max_ps(_mm_loadu_ps(y), _mm_setzero_ps()));
+            _mm_storeu_ps(z, _mm_max_ps(_mm_loadu_ps(z), _mm_setzero_ps()));
         }
-        for (int lane = 0; lane < 4; ++lane)
-            sx[at + size_t(lane)] = x[lane];
+        _mm_storeu_ps(sx + at, _mm_loadu_ps(x));
         if (size3DStored)
         {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                sy[at + size_t(lane)] = y[lane];
-                sz[at + size_t(lane)] = z[lane];
-            }
+            _mm_storeu_ps(sy + at, _mm_loadu_ps(y));
+            _mm_storeu_ps(sz + at, _mm_loadu_ps(z));
         }
         if (currentSize)
         {
@@ -255,8 +250,8 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
 
         DrawParticleRandom4(random, words, r);
         startRotation.Evaluate4(times, r, z);
-        for (int lane = 0; lane < 4; ++lane)
-            x[lane] = y[lane] = 0.0f;
+        _mm_storeu_ps(x, _mm_setzero_ps());
+        _mm_storeu_ps(y, _mm_setzero_ps());
         if (drawRotation3D)
         {
             DrawParticleRandom4(random, words, r);
@@ -264,15 +259,11 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
             DrawParticleRandom4(random, words, r);
             startRotationY.Evaluate4(times, r, y);
         }
-        for (int lane = 0; lane < 4; ++lane)
-            rz[at + size_t(lane)] = sign[lane] * z[lane];
+        _mm_storeu_ps(rz + at, _mm_mul_ps(sign, _mm_loadu_ps(z)));
         if (rotation3DStored)
         {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                rx[at + size_t(lane)] = sign[lane] * x[lane];
-                ry[at + size_t(lane)] = sign[lane] * y[lane];
-            }
+            _mm_storeu_ps(rx + at, _mm_mul_ps(sign, _mm_loadu_ps(x)));
+            _mm_storeu_ps(ry + at, _mm_mul_ps(sign, _mm_loadu_ps(y)));
         }
         if (anyOptional)
         {
