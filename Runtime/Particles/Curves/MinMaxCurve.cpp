@@ -273,39 +273,6 @@ float MinMaxCurve::Evaluate(float t, float random) const
     return low + (high - low) * random;
 }
 
-void MinMaxCurve::Evaluate4(const float t[4], const float random[4], float out[4]) const
-{
-    // The constant modes in the same form as Evaluate, without its switch per lane.
-    if (m_MinMaxState == kMinMaxCurveScalar)
-    {
-        for (int lane = 0; lane < 4; ++lane)
-            out[lane] = m_Scalar;
-        return;
-    }
-    if (m_MinMaxState == kMinMaxCurveTwoScalars)
-    {
-        for (int lane = 0; lane < 4; ++lane)
-            out[lane] = m_MinScalar + (m_Scalar - m_MinScalar) * random[lane];
-        return;
-    }
-    if (IsOptimized() && m_MinMaxState == kMinMaxCurveCurve)
-    {
-        m_MaxCurve->optimized.Evaluate4(t, out);
-        return;
-    }
-    if (IsOptimized() && m_MinMaxState == kMinMaxCurveTwoCurves)
-    {
-        float low[4];
-        m_MaxCurve->optimized.Evaluate4(t, out);
-        m_MinCurve->optimized.Evaluate4(t, low);
-        for (int lane = 0; lane < 4; ++lane)
-            out[lane] = low[lane] + (out[lane] - low[lane]) * random[lane];
-        return;
-    }
-    for (int lane = 0; lane < 4; ++lane)
-        out[lane] = Evaluate(t[lane], random[lane]);
-}
-
 MinMaxCurveObject& MinMaxCurve::EnsureMaxCurve()
 {
     if (m_MaxCurve == nullptr)

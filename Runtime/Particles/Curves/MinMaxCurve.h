@@ -61,7 +61,7 @@ public:
 
     /// The value at normalised age t; `random` picks between the two curves or constants.
     float Evaluate(float t, float random) const;
-    /// Four particles at once.
+    /// Four particles at once; in line, since every module pass calls it once per block.
     void Evaluate4(const float t[4], const float random[4], float out[4]) const;
 
     bool IsOptimized() const { return (m_Flags & kFlagOptimized) != 0; }
@@ -101,3 +101,37 @@ private:
     MinMaxCurveObject* m_MinCurve = nullptr;
     MinMaxCurveObject* m_MaxCurve = nullptr;
 };
+
+inline void MinMaxCurve::Evaluate4(const float t[4], const float random[4], float out[4]) const
+{
+    // The constant modes in the same form as Evaluate, without its switch per lane.
+    // One 16-byte store: callers read the four lanes back as one vector, which four separate
+    // stores would stall. Without contraction the lanes round as Evaluate's scalar steps do.
+    if (m_MinMaxState == kMinMaxCurveScalar)
+    {
+        _mm_storeu_ps(out, _mm_set1_ps(m_Scalar));
+        return;
+    }
+    if (m_MinMaxState == kMinMaxCurveTwoScalars)
+    {
+        const __m128 low = _mm_set1_ps(m_MinScalar);
+        _mm_storeu_ps(out, _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(m_Scalar), low), _mm_loadu_ps(random))));
+        return;
+    }
+    if (IsOptimized() && m_MinMaxState == kMinMaxCurveCurve)
+    {
+        m_MaxCurve->optimized.Evaluate4(t, out);
+        return;
+    }
+    if (IsOptimized() && m_MinMaxState == kMinMaxCurveTwoCurves)
+    {
+        float low[4];
+        m_MaxCurve->optimized.Evaluate4(t, out);
+        m_MinCurve->optimized.Evaluate4(t, low);
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = low[lane] + (out[lane] - low[lane]) * random[lane];
+        return;
+    }
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = Evaluate(t[lane], random[lane]);
+}

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Curves/MinMaxGradient.h"
 
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>  // the 8-bit lerp in 16-bit lanes
 #include <new>
 
@@ -226,12 +227,6 @@ ColorRGBAf FixedAt(const Gradient& gradient, float t)
         color.a = gradient.m_Keys[FindFixedKey(ClampToKeys(stored, gradient.m_AlphaTimes, alphas), gradient.m_AlphaTimes, alphas)].a;
     return color;
 }
-
-int32_t LerpStep(float r)
-{
-    const float clamped = r >= 1.0f ? 1.0f : (r > 0.0f ? r : 0.0f);
-    return int32_t(clamped * 255.0f);
-}
 } // namespace
 
 void EvaluateGradientBlendFloat4(const Gradient& gradient, const float t[4], ColorRGBAf out[4])
@@ -260,19 +255,23 @@ void EvaluateGradient4(const Gradient& gradient, const float t[4], ColorRGBA32 o
         EvaluateGradientFixed4(gradient, t, out);
 }
 
-void LerpColorBytes4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const float r[4], ColorRGBA32 out[4])
+namespace
 {
-    // All sixteen channels in 16-bit lanes: one multiply, add, shift and mask. The 16-bit product
-    // may wrap, but its bits 8 to 15 are those of the exact step's floor over 256, and only the
-    // low byte of the sum is kept.
+// All sixteen channels in 16-bit lanes: one multiply, add, shift and mask. The 16-bit product may
+// wrap, but its bits 8 to 15 are those of the exact step's floor over 256, and only the low byte
+// of the sum is kept.
+void LerpColorBytes4(__m128i low, __m128i high, const float r[4], ColorRGBA32 out[4])
+{
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
-    const int32_t k[4] = {LerpStep(r[0]), LerpStep(r[1]), LerpStep(r[2]), LerpStep(r[3])};
-    const __m128i steps01 = _mm_set_epi16(short(k[1]), short(k[1]), short(k[1]), short(k[1]), short(k[0]), short(k[0]),
-        short(k[0]), short(k[0]));
-    const __m128i steps23 = _mm_set_epi16(short(k[3]), short(k[3]), short(k[3]), short(k[3]), short(k[2]), short(k[2]),
-        short(k[2]), short(k[2]));
+    // Each lane's step k = trunc(clamp(r, 0, 1) × 255); minps and maxps answer their second
+    // operand for NaN, so a NaN draw steps by 0.
+    const __m128 clamped = _mm_max_ps(_mm_min_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(r)), _mm_setzero_ps());
+    const __m128i k = _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)));
+    // Each lane's step in the four 16-bit channels of its colour.
+    const __m128i pairs = _mm_packs_epi32(k, k);  // k0 k1 k2 k3 k0 k1 k2 k3
+    const __m128i doubled = _mm_unpacklo_epi16(pairs, pairs);  // k0 k0 k1 k1 k2 k2 k3 k3
+    const __m128i steps01 = _mm_unpacklo_epi32(doubled, doubled);
+    const __m128i steps23 = _mm_unpackhi_epi32(doubled, doubled);
     const __m128i round = _mm_set1_epi16(128);
     const __m128i mask = _mm_set1_epi16(0x00FF);
     const auto lerp = [&](__m128i from, __m128i to, __m128i steps) {
@@ -284,13 +283,28 @@ void LerpColorBytes4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const flo
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lanes01, lanes23));
 }
 
+int32_t ColorBits(ColorRGBA32 color)
+{
+    int32_t bits;
+    static_assert(sizeof(bits) == sizeof(color));
+    std::memcpy(&bits, &color, sizeof(bits));
+    return bits;
+}
+} // namespace
+
+void LerpColorBytes4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const float r[4], ColorRGBA32 out[4])
+{
+    LerpColorBytes4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
+        r, out);
+}
+
 void MinMaxGradient::EvaluateTwoColors4(const float r[4], ColorRGBA32 out[4]) const
 {
-    const ColorRGBA32 low = ParticleColorToBytes(m_MinColor);
-    const ColorRGBA32 high = ParticleColorToBytes(m_MaxColor);
-    const ColorRGBA32 lo[4] = {low, low, low, low};
-    const ColorRGBA32 hi[4] = {high, high, high, high};
-    LerpColorBytes4(lo, hi, r, out);
+    // The two colours go straight into the lanes: four byte-wide stores read back as one vector
+    // would stall the load behind them.
+    const __m128i low = _mm_set1_epi32(ColorBits(ParticleColorToBytes(m_MinColor)));
+    const __m128i high = _mm_set1_epi32(ColorBits(ParticleColorToBytes(m_MaxColor)));
+    LerpColorBytes4(low, high, r, out);
 }
 
 void MinMaxGradient::EvaluateTwoGradients4BlendBlend(const float t[4], const float r[4], ColorRGBA32 out[4]) const

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
@@ -129,6 +130,43 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
     Vector3f forward = emitter.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
     const float squared = SqrMagnitude(forward);
     forward = squared <= 1e-30f ? Vector3f() : forward / std::sqrt(squared);
+
+    // The tree builds without strict aliasing, so a float store may change any array's pointer or
+    // a storage flag as far as the compiler knows: both are read once here, not per particle.
+    const bool size3DStored = p.UsesSize3D();
+    const bool drawSize3D = size3DStored && size3D;
+    const bool currentSize = p.UsesCurrentSize();
+    const bool rotation3DStored = p.UsesRotation3D();
+    const bool drawRotation3D = rotation3DStored && rotation3D;
+    const bool angularVelocity = p.UsesAngularVelocity();
+    const bool inherited = p.UsesInheritedVelocity();
+    const bool noiseSum = p.UsesNoiseSum();
+    const bool noiseValue = p.UsesNoiseValue();
+    const bool rotationAxis = p.UsesRotationAxis();
+    const bool lightFlags = p.UsesLightFlags();
+    const bool customData[2] = {p.UsesCustomData(0), p.UsesCustomData(1)};
+    const bool anyOptional = angularVelocity || inherited || noiseSum || noiseValue;
+    const bool anyLate = rotationAxis || lightFlags || customData[0] || customData[1];
+    uint32_t* const seeds = p.randomSeed.data();
+    float* const px = p.position.x.data();
+    float* const py = p.position.y.data();
+    float* const pz = p.position.z.data();
+    float* const vx = p.velocity.x.data();
+    float* const vy = p.velocity.y.data();
+    float* const vz = p.velocity.z.data();
+    float* const mx = p.moduleVelocity.x.data();
+    float* const my = p.moduleVelocity.y.data();
+    float* const mz = p.moduleVelocity.z.data();
+    float* const inverseLifetime = p.inverseStartLifetime.data();
+    float* const age = p.agePercent.data();
+    float* const sx = p.size.x.data();
+    float* const sy = p.size.y.data();
+    float* const sz = p.size.z.data();
+    float* const rx = p.rotation.x.data();
+    float* const ry = p.rotation.y.data();
+    float* const rz = p.rotation.z.data();
+    ColorRGBA32* const color = p.color.data();
+
     int32_t left = batch.particleCount;
     for (int32_t first = 0; first < batch.particleCount; first += 4, left -= 4)
     {
@@ -152,56 +190,57 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         const size_t at = nextIndex;
         nextIndex += size_t(left < 4 ? left : 4);
 
-        float sign[4];
+        float signValue[4];
         DrawParticleRandom4(random, words, r);
+        GetParticleRandomValues4(words, kParticleRandomRotationSign, signValue);
+        // Kept as a vector: lane stores read back as one vector would stall the rotation below.
+        const __m128 turnsForward = _mm_cmplt_ps(_mm_set1_ps(randomizeRotationDirection), _mm_loadu_ps(signValue));
+        const __m128 sign = _mm_or_ps(_mm_and_ps(turnsForward, _mm_set1_ps(1.0f)), _mm_andnot_ps(turnsForward, _mm_set1_ps(-1.0f)));
         for (int lane = 0; lane < 4; ++lane)
         {
             const size_t i = at + size_t(lane);
-            p.randomSeed[i] = words[lane];
-            sign[lane] = randomizeRotationDirection < GetParticleRandomValue(words[lane], kParticleRandomRotationSign) ? 1.0f : -1.0f;
-            p.position.x[i] = place.x;
-            p.position.y[i] = place.y;
-            p.position.z[i] = place.z;
-            p.velocity.x[i] = forward.x;
-            p.velocity.y[i] = forward.y;
-            p.velocity.z[i] = forward.z;
-            p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
-            p.inverseStartLifetime[i] = 1.0f / lifetime[lane];
-            p.agePercent[i] = (1.0f - remaining[lane] * (1.0f / lifetime[lane])) * 100.0f;
+            seeds[i] = words[lane];
+            px[i] = place.x;
+            py[i] = place.y;
+            pz[i] = place.z;
+            vx[i] = forward.x;
+            vy[i] = forward.y;
+            vz[i] = forward.z;
+            mx[i] = my[i] = mz[i] = 0.0f;
+            const float inverse = 1.0f / lifetime[lane];
+            inverseLifetime[i] = inverse;
+            age[i] = (1.0f - remaining[lane] * inverse) * 100.0f;
         }
 
+        // Sizes below 0 (and NaN, which maxps turns into its second operand) start at 0.
         float x[4], y[4], z[4];
         DrawParticleRandom4(random, words, r);
         startSize.Evaluate4(times, r, x);
-        for (float& value : x)
-            value = StartValueAtLeast(value, 0.0f);
-        for (int lane = 0; lane < 4; ++lane)
-            y[lane] = z[lane] = x[lane];
-        if (p.UsesSize3D() && size3D)
+        _mm_storeu_ps(x, _mm_max_ps(_mm_loadu_ps(x), _mm_setzero_ps()));
+        _mm_storeu_ps(y, _mm_loadu_ps(x));
+        _mm_storeu_ps(z, _mm_loadu_ps(x));
+        if (drawSize3D)
         {
             DrawParticleRandom4(random, words, r);
             startSizeY.Evaluate4(times, r, y);
             DrawParticleRandom4(random, words, r);
             startSizeZ.Evaluate4(times, r, z);
+            _mm_storeu_ps(y, _mm_max_ps(_mm_loadu_ps(y), _mm_setzero_ps()));
+            _mm_storeu_ps(z, _mm_max_ps(_mm_loadu_ps(z), _mm_setzero_ps()));
+        }
+        _mm_storeu_ps(sx + at, _mm_loadu_ps(x));
+        if (size3DStored)
+        {
+            _mm_storeu_ps(sy + at, _mm_loadu_ps(y));
+            _mm_storeu_ps(sz + at, _mm_loadu_ps(z));
+        }
+        if (currentSize)
+        {
             for (int lane = 0; lane < 4; ++lane)
             {
-                y[lane] = StartValueAtLeast(y[lane], 0.0f);
-                z[lane] = StartValueAtLeast(z[lane], 0.0f);
-            }
-        }
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const size_t i = at + size_t(lane);
-            p.size.x[i] = x[lane];
-            if (p.UsesSize3D())
-            {
-                p.size.y[i] = y[lane];
-                p.size.z[i] = z[lane];
-            }
-            if (p.UsesCurrentSize())
-            {
+                const size_t i = at + size_t(lane);
                 p.currentSize.x[i] = x[lane];
-                if (p.UsesSize3D())
+                if (size3DStored)
                 {
                     p.currentSize.y[i] = y[lane];
                     p.currentSize.z[i] = z[lane];
@@ -211,63 +250,70 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
 
         DrawParticleRandom4(random, words, r);
         startRotation.Evaluate4(times, r, z);
-        for (int lane = 0; lane < 4; ++lane)
-            x[lane] = y[lane] = 0.0f;
-        if (p.UsesRotation3D() && rotation3D)
+        _mm_storeu_ps(x, _mm_setzero_ps());
+        _mm_storeu_ps(y, _mm_setzero_ps());
+        if (drawRotation3D)
         {
             DrawParticleRandom4(random, words, r);
             startRotationX.Evaluate4(times, r, x);
             DrawParticleRandom4(random, words, r);
             startRotationY.Evaluate4(times, r, y);
         }
-        for (int lane = 0; lane < 4; ++lane)
+        _mm_storeu_ps(rz + at, _mm_mul_ps(sign, _mm_loadu_ps(z)));
+        if (rotation3DStored)
         {
-            const size_t i = at + size_t(lane);
-            p.rotation.z[i] = sign[lane] * z[lane];
-            if (p.UsesRotation3D())
+            _mm_storeu_ps(rx + at, _mm_mul_ps(sign, _mm_loadu_ps(x)));
+            _mm_storeu_ps(ry + at, _mm_mul_ps(sign, _mm_loadu_ps(y)));
+        }
+        if (anyOptional)
+        {
+            for (int lane = 0; lane < 4; ++lane)
             {
-                p.rotation.x[i] = sign[lane] * x[lane];
-                p.rotation.y[i] = sign[lane] * y[lane];
+                const size_t i = at + size_t(lane);
+                if (angularVelocity)
+                {
+                    p.angularVelocity.z[i] = 0.0f;
+                    if (rotation3DStored)
+                        p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
+                }
+                if (inherited)
+                {
+                    p.inheritedVelocity.x[i] = emitterVelocity.x;
+                    p.inheritedVelocity.y[i] = emitterVelocity.y;
+                    p.inheritedVelocity.z[i] = emitterVelocity.z;
+                }
+                if (noiseSum)
+                    p.noiseSum.x[i] = p.noiseSum.y[i] = p.noiseSum.z[i] = 0.0f;
+                if (noiseValue)
+                    p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
             }
-            if (p.UsesAngularVelocity())
-            {
-                p.angularVelocity.z[i] = 0.0f;
-                if (p.UsesRotation3D())
-                    p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
-            }
-            if (p.UsesInheritedVelocity())
-            {
-                p.inheritedVelocity.x[i] = emitterVelocity.x;
-                p.inheritedVelocity.y[i] = emitterVelocity.y;
-                p.inheritedVelocity.z[i] = emitterVelocity.z;
-            }
-            if (p.UsesNoiseSum())
-                p.noiseSum.x[i] = p.noiseSum.y[i] = p.noiseSum.z[i] = 0.0f;
-            if (p.UsesNoiseValue())
-                p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
         }
 
         ColorRGBA32 colors[4];
         DrawParticleRandom4(random, words, r);
         startColor.Evaluate4(times, r, colors);
         for (int lane = 0; lane < 4; ++lane)
+            color[at + size_t(lane)] = colors[lane];
+        if (anyLate)
         {
-            const size_t i = at + size_t(lane);
-            p.color[i] = colors[lane];
-            if (p.UsesRotationAxis())
+            for (int lane = 0; lane < 4; ++lane)
             {
-                p.rotationAxis.x[i] = 0.0f;
-                p.rotationAxis.y[i] = 0.0f;
-                p.rotationAxis.z[i] = 1.0f;
-            }
-            if (p.UsesLightFlags())
-                p.lightFlags.Assign(i, false);
-            for (int32_t stream = 0; stream < 2; ++stream)
-            {
-                if (!p.UsesCustomData(stream))
-                    continue;
-                ParticleFloat4Arrays& data = p.customData[stream];
-                data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
+                const size_t i = at + size_t(lane);
+                if (rotationAxis)
+                {
+                    p.rotationAxis.x[i] = 0.0f;
+                    p.rotationAxis.y[i] = 0.0f;
+                    p.rotationAxis.z[i] = 1.0f;
+                }
+                if (lightFlags)
+                    p.lightFlags.Assign(i, false);
+                for (int32_t stream = 0; stream < 2; ++stream)
+                {
+                    if (!customData[stream])
+                        continue;
+                    ParticleFloat4Arrays& data = p.customData[stream];
+                    data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
+                }
             }
         }
     }

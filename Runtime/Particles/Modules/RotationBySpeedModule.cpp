@@ -69,17 +69,25 @@ void RotationBySpeedModule::Update(ParticleSystemParticles& p, float flipFractio
         const auto direction = [&](size_t i) {
             return flipFraction < GetParticleRandomValue(p.randomSeed[i], RotationModule::kRandomDirection) ? 1.0f : -1.0f;
         };
+        const float* const velocity[3] = {p.velocity.x.data(), p.velocity.y.data(), p.velocity.z.data()};
+        const float* const module[3] = {p.moduleVelocity.x.data(), p.moduleVelocity.y.data(), p.moduleVelocity.z.data()};
+        const uint32_t* const seeds = p.randomSeed.data();
+        const __m128 flip = _mm_set1_ps(flipFraction);
         size_t i = first;
         for (; i + 4 <= last; i += 4)
         {
+            // Whole vectors in and out: the curve reads its inputs back as one vector, which
+            // lane-by-lane stores would stall.
             float u[4], r[4], value[4], turn[4];
-            for (int lane = 0; lane < 4; ++lane)
-                u[lane] = fraction(i + size_t(lane));
-            GetParticleRandomValues4(p.randomSeed.data() + i, kRandomValue, r);
-            GetParticleRandomValues4(p.randomSeed.data() + i, RotationModule::kRandomDirection, turn);
+            _mm_storeu_ps(u, bySpeed ? ParticleSpeedFractions4(remap, velocity[0] + i, velocity[1] + i, velocity[2] + i,
+                                           module[0] + i, module[1] + i, module[2] + i)
+                                     : _mm_setzero_ps());
+            GetParticleRandomValues4(seeds + i, kRandomValue, r);
+            GetParticleRandomValues4(seeds + i, RotationModule::kRandomDirection, turn);
             c.Evaluate4(u, r, value);
-            for (int lane = 0; lane < 4; ++lane)
-                rate[i + size_t(lane)] += value[lane] * (flipFraction < turn[lane] ? 1.0f : -1.0f);
+            const __m128 forward = _mm_cmplt_ps(flip, _mm_loadu_ps(turn));
+            const __m128 sign = _mm_or_ps(_mm_and_ps(forward, _mm_set1_ps(1.0f)), _mm_andnot_ps(forward, _mm_set1_ps(-1.0f)));
+            _mm_storeu_ps(rate + i, _mm_add_ps(_mm_loadu_ps(rate + i), _mm_mul_ps(_mm_loadu_ps(value), sign)));
         }
         for (; i < last; ++i)
             rate[i] += c.Evaluate(fraction(i), GetParticleRandomValue(p.randomSeed[i], kRandomValue)) * direction(i);

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Modules/RotationModule.h"
 
+#include <xmmintrin.h>
+
 #include "Runtime/Particles/Curves/MinMaxPolyCurves.h"
 #include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
@@ -92,17 +94,22 @@ void RotationModule::Update(ParticleSystemParticles& p, float flipFraction, size
     {
         const MinMaxCurve& c = *curves[axis];
         float* rate = rates[axis]->data();
+        const float* const ages = p.agePercent.data();
+        const uint32_t* const seeds = p.randomSeed.data();
+        const __m128 flip = _mm_set1_ps(flipFraction);
         size_t i = first;
         for (; i + 4 <= last; i += 4)
         {
+            // Whole vectors in and out: the curve reads its times back as one vector, which
+            // lane-by-lane stores would stall.
             float t[4], r[4], value[4], turn[4];
-            for (int lane = 0; lane < 4; ++lane)
-                t[lane] = p.agePercent[i + size_t(lane)] * 0.01f;
-            GetParticleRandomValues4(p.randomSeed.data() + i, kRandomValue, r);
-            GetParticleRandomValues4(p.randomSeed.data() + i, kRandomDirection, turn);
+            _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(ages + i), _mm_set1_ps(0.01f)));
+            GetParticleRandomValues4(seeds + i, kRandomValue, r);
+            GetParticleRandomValues4(seeds + i, kRandomDirection, turn);
             c.Evaluate4(t, r, value);
-            for (int lane = 0; lane < 4; ++lane)
-                rate[i + size_t(lane)] += value[lane] * (flipFraction < turn[lane] ? 1.0f : -1.0f);
+            const __m128 forward = _mm_cmplt_ps(flip, _mm_loadu_ps(turn));
+            const __m128 sign = _mm_or_ps(_mm_and_ps(forward, _mm_set1_ps(1.0f)), _mm_andnot_ps(forward, _mm_set1_ps(-1.0f)));
+            _mm_storeu_ps(rate + i, _mm_add_ps(_mm_loadu_ps(rate + i), _mm_mul_ps(_mm_loadu_ps(value), sign)));
         }
         for (; i < last; ++i)
         {

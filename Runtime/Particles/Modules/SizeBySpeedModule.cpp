@@ -62,25 +62,28 @@ void SizeBySpeedModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t fi
         const float vz = p.velocity.z[i] + p.moduleVelocity.z[i];
         return ParticleSpeedFraction(remap, std::sqrt(vx * vx + vy * vy + vz * vz));
     };
+    // Raw pointers: without strict aliasing each store would reload them from the storage.
+    const float* const velocity[3] = {p.velocity.x.data(), p.velocity.y.data(), p.velocity.z.data()};
+    const float* const module[3] = {p.moduleVelocity.x.data(), p.moduleVelocity.y.data(), p.moduleVelocity.z.data()};
+    const float* const from[3] = {sources[0]->data(), sources[1]->data(), sources[2]->data()};
+    float* const to[3] = {currents[0]->data(), currents[1]->data(), currents[2]->data()};
+    const uint32_t* const seeds = p.randomSeed.data();
     size_t i = first;
     for (; i + 4 <= last; i += 4)
     {
+        // Built as whole vectors: the curve reads its inputs back as vectors, which lane-by-lane
+        // stores would stall.
         float u[4];
         float r[4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            u[lane] = fraction(i + size_t(lane));
-        }
-        GetParticleRandomValues4(p.randomSeed.data() + i, kRandomProperty, r);
+        _mm_storeu_ps(u, ParticleSpeedFractions4(remap, velocity[0] + i, velocity[1] + i, velocity[2] + i, module[0] + i,
+            module[1] + i, module[2] + i));
+        GetParticleRandomValues4(seeds + i, kRandomProperty, r);
         for (int axis = 0; axis < axes; ++axis)
         {
             float factors[4];
             curves[axis]->Evaluate4(u, r, factors);
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const float start = (*sources[axis])[i + size_t(lane)];
-                (*currents[axis])[i + size_t(lane)] = start * (factors[lane] > 0.0f ? factors[lane] : 0.0f);
-            }
+            const __m128 factor = _mm_max_ps(_mm_loadu_ps(factors), _mm_setzero_ps());
+            _mm_storeu_ps(to[axis] + i, _mm_mul_ps(_mm_loadu_ps(from[axis] + i), factor));
         }
     }
     for (; i < last; ++i)

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Modules/SizeModule.h"
 
+#include <xmmintrin.h>
+
 #include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -32,24 +34,27 @@ void SizeModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t first, si
     dynamic_array<float>* currents[3] = {&p.currentSize.x, &p.currentSize.y, &p.currentSize.z};
     // A negative factor (or none at all) gives no size.
     const auto scaled = [](float start, float factor) { return start * (factor > 0.0f ? factor : 0.0f); };
+    // Raw pointers: without strict aliasing each store would reload them from the storage.
+    const float* const from[3] = {starts[0]->data(), starts[1]->data(), starts[2]->data()};
+    float* const to[3] = {currents[0]->data(), currents[1]->data(), currents[2]->data()};
+    const float* const ages = p.agePercent.data();
+    const uint32_t* const seeds = p.randomSeed.data();
     size_t i = first;
     for (; i + 4 <= last; i += 4)
     {
+        // Built as whole vectors: the curve reads its inputs back as vectors, which lane-by-lane
+        // stores would stall.
         float t[4];
         float r[4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            t[lane] = p.agePercent[i + size_t(lane)] * 0.01f;
-        }
-        GetParticleRandomValues4(p.randomSeed.data() + i, kRandomProperty, r);
+        _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(ages + i), _mm_set1_ps(0.01f)));
+        GetParticleRandomValues4(seeds + i, kRandomProperty, r);
         for (int axis = 0; axis < axes; ++axis)
         {
             float factors[4];
             curves[axis]->Evaluate4(t, r, factors);
-            const float* start = starts[axis]->data() + i;
-            float* current = currents[axis]->data() + i;
-            for (int lane = 0; lane < 4; ++lane)
-                current[lane] = scaled(start[lane], factors[lane]);
+            // maxps gives its second operand, 0, for a NaN factor, as the comparison below does.
+            const __m128 factor = _mm_max_ps(_mm_loadu_ps(factors), _mm_setzero_ps());
+            _mm_storeu_ps(to[axis] + i, _mm_mul_ps(_mm_loadu_ps(from[axis] + i), factor));
         }
     }
     for (; i < last; ++i)

@@ -65,44 +65,53 @@ void VelocityModule::Update(const ParticleSystemReadOnlyState& settings, const P
         columns[c][2] = _mm_set1_ps(space.column[c].z);
     }
     float* targets[3] = {p.moduleVelocity.x.data(), p.moduleVelocity.y.data(), p.moduleVelocity.z.data()};
+    const auto rotate = [&](int axis, __m128 vx, __m128 vy, __m128 vz) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0][axis], vx), _mm_mul_ps(columns[1][axis], vy)), _mm_mul_ps(columns[2][axis], vz));
+    };
+    if (!curves && mode != kMinMaxCurveTwoScalars)
+    {
+        // Constants: every particle gains the same rotated velocity, computed once.
+        const __m128 vx = _mm_set1_ps(x.GetScalar());
+        const __m128 vy = _mm_set1_ps(y.GetScalar());
+        const __m128 vz = _mm_set1_ps(z.GetScalar());
+        const __m128 w[3] = {rotate(0, vx, vy, vz), rotate(1, vx, vy, vz), rotate(2, vx, vy, vz)};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            float* target = targets[axis];
+            for (size_t first = begin; first < end; first += 4)
+                _mm_storeu_ps(target + first, _mm_add_ps(_mm_loadu_ps(target + first), w[axis]));
+        }
+        return;
+    }
     for (size_t first = begin; first < end; first += 4)
     {
         float r[3][4] = {};
         if (picks)
             DrawParticleAxisRandoms4(&p.randomSeed[first], kParticleRandomVelocity, r);
-        float v[3][4];
+        __m128 v[3];
         if (curves)
         {
             float t[4];
             _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(&p.agePercent[first]), _mm_set1_ps(kAgeToTime)));
             for (int c = 0; c < 3; ++c)
-                EvaluateCurveAxis4(*axes[c], allOptimized, MissingCurveAxis::kScalar, t, r[c], v[c]);
-        }
-        else if (mode == kMinMaxCurveTwoScalars)
-        {
-            for (int c = 0; c < 3; ++c)
             {
-                const float high = axes[c]->GetScalar();
-                const float low = axes[c]->GetMinScalar();
-                for (int lane = 0; lane < 4; ++lane)
-                    v[c][lane] = low + (high - low) * r[c][lane];
+                float lanes[4];
+                EvaluateCurveAxis4(*axes[c], allOptimized, MissingCurveAxis::kScalar, t, r[c], lanes);
+                v[c] = _mm_loadu_ps(lanes);
             }
         }
         else
         {
+            // Built as vectors: lane-by-lane stores read back as one vector would stall.
             for (int c = 0; c < 3; ++c)
-                for (int lane = 0; lane < 4; ++lane)
-                    v[c][lane] = axes[c]->GetScalar();
+            {
+                const __m128 high = _mm_set1_ps(axes[c]->GetScalar());
+                const __m128 low = _mm_set1_ps(axes[c]->GetMinScalar());
+                v[c] = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(high, low), _mm_loadu_ps(r[c])));
+            }
         }
-        const __m128 vx = _mm_loadu_ps(v[0]);
-        const __m128 vy = _mm_loadu_ps(v[1]);
-        const __m128 vz = _mm_loadu_ps(v[2]);
         for (int axis = 0; axis < 3; ++axis)
-        {
-            const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0][axis], vx), _mm_mul_ps(columns[1][axis], vy)),
-                _mm_mul_ps(columns[2][axis], vz));
-            _mm_storeu_ps(&targets[axis][first], _mm_add_ps(_mm_loadu_ps(&targets[axis][first]), w));
-        }
+            _mm_storeu_ps(&targets[axis][first], _mm_add_ps(_mm_loadu_ps(&targets[axis][first]), rotate(axis, v[0], v[1], v[2])));
     }
 }
 

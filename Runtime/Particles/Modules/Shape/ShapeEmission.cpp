@@ -3,6 +3,7 @@
 // then the common finish that blends the direction, jitters the position and carries both through
 // the shape and emitter matrices.
 #include <cmath>
+#include <xmmintrin.h>
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -35,25 +36,6 @@ struct ShapeLanes
     ParticleLanes p[3];
     ParticleLanes d[3];
 };
-
-// Normalised (x, y, z), or (1, 0, 0) when too short to have a direction.
-inline void NormaliseOrX(float& x, float& y, float& z)
-{
-    const float squared = x * x + y * y + z * z;
-    if (squared > 1e-30f)
-    {
-        const float scale = ParticleReciprocalSqrt(squared);
-        x *= scale;
-        y *= scale;
-        z *= scale;
-    }
-    else
-    {
-        x = 1.0f;
-        y = 0.0f;
-        z = 0.0f;
-    }
-}
 
 // What one call works with, computed once.
 struct ShapeEmissionContext
@@ -98,7 +80,7 @@ ParticleLanes AlongMode(Rand4& random, const ShapeEmissionContext& c, int32_t mo
         if (sigma.v[0] > 0.0f)
         {
             const float q = v / sigma.v[lane];
-            const float nq = std::nearbyint(q);
+            const float nq = ParticleNearest(q);
             v = (nq > q ? nq - 1.0f : nq) * sigma.v[lane];
         }
         out.v[lane] = v;
@@ -106,59 +88,108 @@ ParticleLanes AlongMode(Rand4& random, const ShapeEmissionContext& c, int32_t mo
     return out;
 }
 
+// Normalised (x, y, z) in each lane, or (1, 0, 0) where too short to have a direction.
+inline void NormaliseOrX4(__m128& x, __m128& y, __m128& z)
+{
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 usable = _mm_cmpgt_ps(squared, _mm_set1_ps(1e-30f));
+    const __m128 scale = ParticleReciprocalSqrt4(squared);
+    x = _mm_or_ps(_mm_and_ps(usable, _mm_mul_ps(x, scale)), _mm_andnot_ps(usable, _mm_set1_ps(1.0f)));
+    y = _mm_and_ps(usable, _mm_mul_ps(y, scale));
+    z = _mm_and_ps(usable, _mm_mul_ps(z, scale));
+}
+
+// Four lanes of MultiplyPoint3 (with the translation) or MultiplyVector3, summed in their order.
+template<bool withTranslation>
+inline void Transform4(const Matrix4x4f& m, const __m128 in[3], __m128 out[3])
+{
+    for (int row = 0; row < 3; ++row)
+    {
+        __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.m_Data[row]), in[0]), _mm_mul_ps(_mm_set1_ps(m.m_Data[row + 4]), in[1])),
+            _mm_mul_ps(_mm_set1_ps(m.m_Data[row + 8]), in[2]));
+        if constexpr (withTranslation)
+            sum = _mm_add_ps(sum, _mm_set1_ps(m.m_Data[row + 12]));
+        out[row] = sum;
+    }
+}
+
 void FinishShapeEmission4(const ShapeEmissionContext& c, size_t at, ShapeLanes& s, float randomDirection,
     float sphericalDirection, float randomPosition, Rand4& random)
 {
+    // The lanes stay in registers from the blends to the matrices: the samplers' lane stores are
+    // read back once, and nothing written here is read back lane by lane before its vector store.
     ParticleSystemParticles& p = c.particles;
-    for (int lane = 0; lane < 4; ++lane)
-        NormaliseOrX(s.d[0].v[lane], s.d[1].v[lane], s.d[2].v[lane]);
+    __m128 position[3] = {_mm_loadu_ps(s.p[0].v), _mm_loadu_ps(s.p[1].v), _mm_loadu_ps(s.p[2].v)};
+    __m128 d[3] = {_mm_loadu_ps(s.d[0].v), _mm_loadu_ps(s.d[1].v), _mm_loadu_ps(s.d[2].v)};
+    NormaliseOrX4(d[0], d[1], d[2]);
     if (randomDirection > 0.0f)
     {
         ParticleLanes v[3];
         RandomUnitVector4(random, v);
+        const __m128 amount = _mm_set1_ps(randomDirection);
         for (int axis = 0; axis < 3; ++axis)
-            for (int lane = 0; lane < 4; ++lane)
-                s.d[axis].v[lane] = s.d[axis].v[lane] + randomDirection * (v[axis].v[lane] - s.d[axis].v[lane]);
+            d[axis] = _mm_add_ps(d[axis], _mm_mul_ps(amount, _mm_sub_ps(_mm_loadu_ps(v[axis].v), d[axis])));
     }
     if (sphericalDirection > 0.0f)
     {
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            float n[3] = {s.p[0].v[lane], s.p[1].v[lane], s.p[2].v[lane]};
-            NormaliseOrX(n[0], n[1], n[2]);
-            for (int axis = 0; axis < 3; ++axis)
-                s.d[axis].v[lane] = s.d[axis].v[lane] + sphericalDirection * (n[axis] - s.d[axis].v[lane]);
-        }
+        __m128 n[3] = {position[0], position[1], position[2]};
+        NormaliseOrX4(n[0], n[1], n[2]);
+        const __m128 amount = _mm_set1_ps(sphericalDirection);
+        for (int axis = 0; axis < 3; ++axis)
+            d[axis] = _mm_add_ps(d[axis], _mm_mul_ps(amount, _mm_sub_ps(n[axis], d[axis])));
     }
     if (randomPosition > 0.0f)
     {
         ParticleLanes v[3];
         RandomUnitVector4(random, v);
+        const __m128 amount = _mm_set1_ps(randomPosition);
         for (int axis = 0; axis < 3; ++axis)
-            for (int lane = 0; lane < 4; ++lane)
-                s.p[axis].v[lane] = s.p[axis].v[lane] + randomPosition * v[axis].v[lane];
+            position[axis] = _mm_add_ps(position[axis], _mm_mul_ps(amount, _mm_loadu_ps(v[axis].v)));
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        _mm_storeu_ps(s.d[axis].v, d[axis]);
+
+    __m128 shaped[3], offset[3], turned[3], direction[3];
+    Transform4<true>(c.shape, position, shaped);
+    Transform4<false>(c.emitter, shaped, offset);
+    Transform4<false>(c.shape, d, turned);
+    NormaliseOrX4(turned[0], turned[1], turned[2]);
+    Transform4<false>(c.emitter, turned, direction);
+
+    const size_t count = p.GetParticleCount();
+    const size_t lanes = count > at ? (count - at < 4 ? count - at : 4) : 0;
+    float* const positions[3] = {p.position.x.data() + at, p.position.y.data() + at, p.position.z.data() + at};
+    float* const velocities[3] = {p.velocity.x.data() + at, p.velocity.y.data() + at, p.velocity.z.data() + at};
+    ParticleLanes offsets[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (lanes == 4)
+        {
+            _mm_storeu_ps(positions[axis], _mm_add_ps(_mm_loadu_ps(positions[axis]), offset[axis]));
+            _mm_storeu_ps(velocities[axis], direction[axis]);
+        }
+        else
+        {
+            ParticleLanes moved;
+            ParticleLanes velocity;
+            _mm_storeu_ps(moved.v, offset[axis]);
+            _mm_storeu_ps(velocity.v, direction[axis]);
+            for (size_t lane = 0; lane < lanes; ++lane)
+            {
+                positions[axis][lane] += moved.v[lane];
+                velocities[axis][lane] = velocity.v[lane];
+            }
+        }
+        _mm_storeu_ps(offsets[axis].v, offset[axis]);
     }
 
     const bool align = c.module.alignToDirection && p.UsesRotation3D();
     const bool axisOfRotation = c.setAxis && p.UsesRotationAxis();
-    const size_t count = p.GetParticleCount();
-    for (int lane = 0; lane < 4; ++lane)
+    if (!align && !axisOfRotation)
+        return;
+    for (size_t lane = 0; lane < lanes; ++lane)
     {
-        const size_t i = at + size_t(lane);
-        if (i >= count)
-            break;
-        const Vector3f shaped = c.shape.MultiplyPoint3(Vector3f(s.p[0].v[lane], s.p[1].v[lane], s.p[2].v[lane]));
-        const Vector3f offset = c.emitter.MultiplyVector3(shaped);
-        Vector3f turned = c.shape.MultiplyVector3(Vector3f(s.d[0].v[lane], s.d[1].v[lane], s.d[2].v[lane]));
-        NormaliseOrX(turned.x, turned.y, turned.z);
-        const Vector3f direction = c.emitter.MultiplyVector3(turned);
-        p.position.x[i] += offset.x;
-        p.position.y[i] += offset.y;
-        p.position.z[i] += offset.z;
-        p.velocity.x[i] = direction.x;
-        p.velocity.y[i] = direction.y;
-        p.velocity.z[i] = direction.z;
-
+        const size_t i = at + lane;
         const float dx = s.d[0].v[lane];
         const float dy = s.d[1].v[lane];
         const float dz = s.d[2].v[lane];
@@ -183,8 +214,8 @@ void FinishShapeEmission4(const ShapeEmissionContext& c, size_t at, ShapeLanes& 
             float wy = dx;
             if (wx * wx + wy * wy <= 0.01f)
             {
-                wx = -offset.y;
-                wy = offset.x;
+                wx = -offsets[1].v[lane];
+                wy = offsets[0].v[lane];
             }
             const float w2 = wx * wx + wy * wy;
             if (w2 <= 0.01f)
@@ -349,21 +380,27 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
                 uPhi = Draw(random);
                 uR = Draw(random);
             }
+            ParticleLanes cosTheta, sinTheta, phi, cosPhi, sinPhi;
+            ParticleFastCosSin4(along.v, cosTheta.v, sinTheta.v);
+            if (blend)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                    phi.v[lane] = (1.0f - uPhi.v[lane]) * kTwoPi;
+                ParticleFastCosSin4(phi.v, cosPhi.v, sinPhi.v);
+            }
             for (int lane = 0; lane < 4; ++lane)
             {
                 const float rho = std::sqrt(uRho.v[lane] * inner + (1.0f - uRho.v[lane]));
-                const float theta = along.v[lane];
-                const float cx = rho * ParticleFastCos(theta);
-                const float cy = rho * ParticleFastSin(theta);
+                const float cx = rho * cosTheta.v[lane];
+                const float cy = rho * sinTheta.v[lane];
                 float dcx = cx;
                 float dcy = cy;
                 if (blend)
                 {
                     // The cone tilts its own disc point instead of taking a random direction.
-                    const float phi = (1.0f - uPhi.v[lane]) * kTwoPi;
                     const float rhoBlend = std::sqrt(uR.v[lane] * 0.01f + (1.0f - uR.v[lane]));
-                    dcx = cx + randomDirection * (rhoBlend * ParticleFastCos(phi) - cx);
-                    dcy = cy + randomDirection * (rhoBlend * ParticleFastSin(phi) - cy);
+                    dcx = cx + randomDirection * (rhoBlend * cosPhi.v[lane] - cx);
+                    dcy = cy + randomDirection * (rhoBlend * sinPhi.v[lane] - cy);
                 }
                 s.p[0].v[lane] = r * cx;
                 s.p[1].v[lane] = r * cy;
@@ -391,12 +428,13 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
         {
             const ParticleLanes uR = Draw(random);
             const float innerRadius = std::fmax(r - radiusThickness * r, 0.01f);
+            ParticleLanes cosTheta, sinTheta;
+            ParticleFastCosSin4(along.v, cosTheta.v, sinTheta.v);
             for (int lane = 0; lane < 4; ++lane)
             {
                 const float rr = uR.v[lane] * innerRadius + (1.0f - uR.v[lane]) * r;
-                const float theta = along.v[lane];
-                s.p[0].v[lane] = s.d[0].v[lane] = rr * ParticleFastCos(theta);
-                s.p[1].v[lane] = s.d[1].v[lane] = rr * ParticleFastSin(theta);
+                s.p[0].v[lane] = s.d[0].v[lane] = rr * cosTheta.v[lane];
+                s.p[1].v[lane] = s.d[1].v[lane] = rr * sinTheta.v[lane];
                 s.p[2].v[lane] = s.d[2].v[lane] = 0.0f;
             }
         }
@@ -406,14 +444,18 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
             const ParticleLanes uR = Draw(random);
             const float d = donutRadius;
             const float innerRadius = std::fmax(d - radiusThickness * d, 0.01f);
+            ParticleLanes phis, cosThetas, sinThetas, cosPhis, sinPhis;
+            for (int lane = 0; lane < 4; ++lane)
+                phis.v[lane] = (1.0f - uPhi.v[lane]) * kTwoPi;
+            ParticleFastCosSin4(along.v, cosThetas.v, sinThetas.v);
+            ParticleFastCosSin4(phis.v, cosPhis.v, sinPhis.v);
             for (int lane = 0; lane < 4; ++lane)
             {
-                const float phi = (1.0f - uPhi.v[lane]) * kTwoPi;
                 const float rr = uR.v[lane] * innerRadius + (1.0f - uR.v[lane]) * d;
-                const float cosTheta = ParticleFastCos(along.v[lane]);
-                const float sinTheta = ParticleFastSin(along.v[lane]);
-                const float cosPhi = ParticleFastCos(phi);
-                const float sinPhi = ParticleFastSin(phi);
+                const float cosTheta = cosThetas.v[lane];
+                const float sinTheta = sinThetas.v[lane];
+                const float cosPhi = cosPhis.v[lane];
+                const float sinPhi = sinPhis.v[lane];
                 const float ring = r + rr * cosPhi;
                 s.p[0].v[lane] = ring * cosTheta;
                 s.p[1].v[lane] = ring * sinTheta;

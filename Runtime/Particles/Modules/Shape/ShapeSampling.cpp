@@ -14,7 +14,7 @@ constexpr float kLargestFloat = std::numeric_limits<float>::max();
 // ceiling: the same bits whether one lane or four are rounded.
 inline float Nearest(float x)
 {
-    return std::nearbyint(x);
+    return ParticleNearest(x);
 }
 inline float FloorFromNearest(float x)
 {
@@ -56,6 +56,16 @@ __m128 ParticleReciprocalSqrtEstimate4(__m128 x)
     return _mm_min_ps(_mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(x)), _mm_set1_ps(kLargestFloat));
 }
 
+__m128 ParticleReciprocalSqrt4(__m128 x)
+{
+    // minps answers its second operand, the cap, for NaN, as the scalar comparisons do.
+    const __m128 largest = _mm_set1_ps(kLargestFloat);
+    const __m128 estimate = ParticleReciprocalSqrtEstimate4(x);
+    const __m128 residual = _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(_mm_mul_ps(x, estimate), estimate));
+    const __m128 refined = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f * 0.9999998f), estimate), residual);
+    return _mm_min_ps(refined, largest);
+}
+
 float ParticleReciprocal(float x)
 {
     const float estimate = 1.0f / x;
@@ -72,6 +82,37 @@ float ParticleFastSin(float radians)
 float ParticleFastCos(float radians)
 {
     return QuarterTurnPolynomial(radians * 0.15915494f);
+}
+
+namespace
+{
+// Nearest and QuarterTurnPolynomial of four lanes, operation for operation.
+inline __m128 Nearest4(__m128 x)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 magnitude = _mm_andnot_ps(sign, x);
+    const __m128 big = _mm_set1_ps(8388608.0f);
+    const __m128 rounded = _mm_or_ps(_mm_sub_ps(_mm_add_ps(magnitude, big), big), _mm_and_ps(sign, x));
+    const __m128 small = _mm_cmplt_ps(magnitude, big);
+    return _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, x));
+}
+inline __m128 QuarterTurnPolynomial4(__m128 turns)
+{
+    const __m128 b = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(turns, Nearest4(turns))));
+    const __m128 e = _mm_mul_ps(b, b);
+    __m128 v = _mm_add_ps(_mm_set1_ps(-76.56862f), _mm_mul_ps(e, _mm_set1_ps(39.657032f)));
+    v = _mm_add_ps(_mm_set1_ps(81.60182f), _mm_mul_ps(e, v));
+    v = _mm_add_ps(_mm_set1_ps(-41.34166f), _mm_mul_ps(e, v));
+    v = _mm_add_ps(_mm_set1_ps(6.283185f), _mm_mul_ps(e, v));
+    return _mm_mul_ps(b, v);
+}
+} // namespace
+
+void ParticleFastCosSin4(const float radians[4], float cosine[4], float sine[4])
+{
+    const __m128 turns = _mm_mul_ps(_mm_loadu_ps(radians), _mm_set1_ps(0.15915494f));
+    _mm_storeu_ps(cosine, QuarterTurnPolynomial4(turns));
+    _mm_storeu_ps(sine, QuarterTurnPolynomial4(_mm_sub_ps(turns, _mm_set1_ps(0.25f))));
 }
 
 float ParticleFastCubeRoot(float m)

@@ -6,6 +6,7 @@
 // as the estimate before the Newton steps: `ParticleReciprocalSqrt` and `ParticleReciprocal` are
 // the one estimate of the particle code, whatever vendor runs it. Pure functions, any thread; the
 // generator passed in is the caller's.
+#include <cmath>
 #include <cstdint>
 #include <xmmintrin.h>
 
@@ -25,10 +26,26 @@ float ParticleReciprocal(float x);
 /// The estimate of ParticleReciprocalSqrt for four lanes (the modules' lengths take their own
 /// Newton step from it): correctly rounded 1/sqrt(x), capped at the largest float.
 __m128 ParticleReciprocalSqrtEstimate4(__m128 x);
+/// ParticleReciprocalSqrt of four lanes, the same bits in each.
+__m128 ParticleReciprocalSqrt4(__m128 x);
+
+/// std::nearbyint in the default rounding mode (ties to even), without the library call: below
+/// 2^23 adding and removing 2^23 rounds, and from 2^23 up (and for NaN) the value is its own.
+inline float ParticleNearest(float x)
+{
+    const float magnitude = x < 0.0f ? -x : x;
+    if (!(magnitude < 8388608.0f))
+        return x;
+    const float rounded = (magnitude + 8388608.0f) - 8388608.0f;
+    // The sign goes back on, so -0.3 gives -0 as the library does.
+    return std::signbit(x) ? -rounded : rounded;
+}
 
 /// Sine and cosine from a polynomial in the angle's distance to the nearest quarter turn.
 float ParticleFastSin(float radians);
 float ParticleFastCos(float radians);
+/// ParticleFastCos and ParticleFastSin of four angles, the same bits in each lane.
+void ParticleFastCosSin4(const float radians[4], float cosine[4], float sine[4]);
 /// The cube root of m > 0 as 2^(log2(m) / 3), both from short polynomials.
 float ParticleFastCubeRoot(float m);
 /// atan2(y, x) from an odd polynomial on [0, 1] and the quadrant from the signs.

@@ -5,58 +5,12 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/Modules/Tests/OlderModuleForms.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
-// The shape module as versions 2 to 4 stored it: plain radius and arc floats up to version 3,
-// the box size or mesh scale beside the type up to 4, the random direction switch in 2.
-struct OlderShapeModule
-{
-    int32_t version = 4;
-    int32_t type = 0;
-    float radiusThickness = 1.0f;
-    float radius = 2.5f;
-    float arc = 90.0f;
-    bool storeBox = false;
-    float box[3] = {1.0f, 2.0f, 3.0f};
-    bool storeMeshScale = false;
-    float meshScale = 2.0f;
-    bool storeRandomDirection = false;
-    bool randomDirection = true;
-
-    static const char* GetTypeString() { return "ShapeModule"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        bool enabled = true;
-        transfer.Transfer(enabled, "enabled");
-        transfer.Align();
-        transfer.Transfer(type, "type");
-        transfer.Transfer(radiusThickness, "radiusThickness");
-        if (storeBox)
-        {
-            transfer.Transfer(box[0], "boxX");
-            transfer.Transfer(box[1], "boxY");
-            transfer.Transfer(box[2], "boxZ");
-        }
-        if (storeMeshScale)
-            transfer.Transfer(meshScale, "m_MeshScale");
-        if (version <= 3)
-        {
-            transfer.Transfer(radius, "radius");
-            transfer.Transfer(arc, "arc");
-        }
-        if (storeRandomDirection)
-        {
-            transfer.Transfer(randomDirection, "randomDirection");
-            transfer.Align();
-        }
-    }
-};
-
 // What a read of the older form leaves in a default module, after the load clamps.
 struct ReadShape
 {

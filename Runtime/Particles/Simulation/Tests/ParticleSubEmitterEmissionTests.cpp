@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -364,5 +365,74 @@ TEST_F(ParticleSubEmitterEmissionTest, TheContextCollectsByKindWithItsScratchOnT
         }
         DestroyParticleUpdateContext(context);
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobBytes);
+    }
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, ACollisionSubEmitterSpawnsItsFirstBurstWhereEachParentHitsAPlane)
+{
+    // Four parents shot along +Z at 5 m/s meet a wall at z = 1 once (they bounce back from it);
+    // the child's first burst of 2 fires for each of them at the point of contact.
+    struct Row
+    {
+        const char* name;
+        int32_t properties;
+        ColorRGBA32 colour;
+        float size;
+    };
+    const ColorRGBA32 parentColour(51, 102, 153, 255);
+    const Row rows[] = {
+        {"inheriting colour and size", int32_t(kSubEmitterInheritColor | kSubEmitterInheritSize), parentColour, 0.75f},
+        {"inheriting nothing: the child's own start values", 0, ColorRGBA32(255, 255, 255, 255), 1.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GameObject* holders[3] = {&CreateGameObject("parent", {"Transform", "ParticleSystem"}),
+            &CreateGameObject("child", {"Transform", "ParticleSystem"}), &CreateGameObject("wall", {"Transform"})};
+        holders[2]->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 1.0f));
+        holders[2]->GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), -1.5707964f));
+        ParticleSystem& parent = *static_cast<ParticleSystem*>(FindComponentOfType(*holders[0], *ParticleSystem::GetClassTypeRecord()));
+        ParticleSystem& child = *static_cast<ParticleSystem*>(FindComponentOfType(*holders[1], *ParticleSystem::GetClassTypeRecord()));
+        parent.GetReadOnlyState().looping = false;
+        ParticleSystemModules& modules = parent.GetModules();
+        modules.shape.SetEnabled(false);
+        modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.emission.burstCount = 1;
+        modules.emission.bursts[0].time = 0.0f;
+        modules.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 4.0f);
+        modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+        modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 5.0f);
+        modules.initial.startSize.Reset(kMinMaxCurveScalar, 0.75f);
+        modules.initial.startColor.Reset(kMinMaxGradientColor);
+        modules.initial.startColor.SetMaxColor(ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+        modules.collision.SetEnabled(true);
+        modules.collision.planes[0] = holders[2]->GetTransform()->GetInstanceID();
+        child.GetModules().shape.SetEnabled(false);
+        EmissionModule& burst = child.GetModules().emission;
+        burst.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        burst.burstCount = 1;
+        burst.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 2.0f);
+        // Its own emission off: what it holds came from the collisions.
+        burst.SetEnabled(false);
+        modules.sub.SetEnabled(true);
+        modules.sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), kSubEmitterCollision, row.properties});
+
+        parent.Simulate(0.5f, true, true);
+        const ParticleSystemParticles& p = parent.GetParticles();
+        EXPECT_EQ(p.GetParticleCount(), 4u);
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            EXPECT_LT(p.velocity.z[i], 0.0f) << "parent " << i << " bounced";
+        const ParticleSystemParticles& c = child.GetParticles();
+        EXPECT_EQ(c.GetParticleCount(), 8u);
+        for (size_t i = 0; i < c.GetParticleCount(); ++i)
+        {
+            EXPECT_EQ(c.color[i], row.colour) << i;
+            EXPECT_EQ(c.size.x[i], row.size) << i;
+            // Born on the near side of the wall, within one step's travel of it.
+            EXPECT_LE(c.position.z[i], 1.0f) << i;
+            EXPECT_GT(c.position.z[i], 0.5f) << i;
+        }
+        for (GameObject* holder : holders)
+            DestroyGameObject(*holder);
     }
 }

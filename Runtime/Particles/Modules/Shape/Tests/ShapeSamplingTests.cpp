@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
 
 #include "Runtime/Math/Random.h"
@@ -47,6 +50,62 @@ TEST(ShapeSampling, TheFixedSineCosineCubeRootAndArcTangentStayNearTheLibrary)
     EXPECT_EQ(ParticleReciprocalSqrt(0.0f), 3.4028235e38f);
     EXPECT_NEAR(ParticleReciprocalSqrt(4.0f), 0.5f, 1e-6f);
     EXPECT_EQ(ParticleReciprocal(4.0f), 0.25f);
+}
+
+TEST(ShapeSampling, TheInLineRoundingGivesTheLibrarysBitsAndTheFourLaneFormsTheScalarOnes)
+{
+    const float values[] = {0.0f, -0.0f, 0.3f, -0.3f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, 8388607.5f,
+        -8388607.5f, 8388608.0f, 16777218.0f, 1e30f, -1e30f, 1e-40f, -1e-40f, std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()};
+    for (const float x : values)
+    {
+        const float expected = std::nearbyint(x);
+        EXPECT_EQ(ParticleNearest(x), expected) << x;
+        EXPECT_EQ(std::signbit(ParticleNearest(x)), std::signbit(expected)) << x;
+    }
+    EXPECT_TRUE(std::isnan(ParticleNearest(std::numeric_limits<float>::quiet_NaN())));
+
+    // The four-lane sine and cosine, their rounding included: quarter turns, ties, angles past
+    // 2^23 turns, infinities and NaN.
+    const float angles[4][4] = {{0.0f, -0.0f, 1.5707964f, -3.1415927f}, {0.7853982f, 1e8f, -1e9f, 6e7f},
+        {1e30f, -3e38f, 3.3e38f, std::numeric_limits<float>::infinity()},
+        {std::numeric_limits<float>::quiet_NaN(), 12.566371f, -100.0f, 1e-30f}};
+    for (const auto& row : angles)
+    {
+        float cosine[4], sine[4];
+        ParticleFastCosSin4(row, cosine, sine);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            EXPECT_EQ(std::bit_cast<uint32_t>(cosine[lane]), std::bit_cast<uint32_t>(ParticleFastCos(row[lane]))) << row[lane];
+            EXPECT_EQ(std::bit_cast<uint32_t>(sine[lane]), std::bit_cast<uint32_t>(ParticleFastSin(row[lane]))) << row[lane];
+        }
+    }
+
+    // Angles of 2^23 to 2^24 turns, where every float is whole and one in two is odd.
+    for (int i = 0; i < 64; i += 4)
+    {
+        float row[4];
+        for (int lane = 0; lane < 4; ++lane)
+            row[lane] = 5.3e7f + 4.0f * float(i + lane);
+        float cosine[4], sine[4];
+        ParticleFastCosSin4(row, cosine, sine);
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(std::bit_cast<uint32_t>(cosine[lane]), std::bit_cast<uint32_t>(ParticleFastCos(row[lane]))) << row[lane];
+    }
+
+    const float lengths[4][4] = {{0.0f, 4.0f, 1e-30f, 2.0f}, {1e30f, 3e38f, 0.7f, 1e-38f},
+        {std::numeric_limits<float>::infinity(), 123.456f, 5e-45f, 1.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 9.0f, 0.25f, 65536.0f}};
+    for (const auto& row : lengths)
+    {
+        float lanes[4];
+        _mm_storeu_ps(lanes, ParticleReciprocalSqrt4(_mm_loadu_ps(row)));
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float scalar = ParticleReciprocalSqrt(row[lane]);
+            EXPECT_EQ(std::bit_cast<uint32_t>(lanes[lane]), std::bit_cast<uint32_t>(scalar)) << row[lane];
+        }
+    }
 }
 
 TEST(ShapeSampling, RandomModeQuantisesOnlyWithASpreadAndReachesTheRoundedUpEnd)
