@@ -149,7 +149,7 @@ void ProceduralMaterial::LinkTexturesAndPackage()
             input.value.texture = 0;
         if (m_Data.m_TextureInputs.size() <= imageInput)
             m_Data.m_TextureInputs.push_back(0);
-        m_Data.m_TextureInputs[imageInput++] = texture != nullptr ? texture->GetInstanceID() : 0;
+        m_Data.m_TextureInputs[imageInput++].textureID = texture != nullptr ? texture->GetInstanceID() : 0;
     }
 
     m_Data.m_Outputs.resize_initialized(m_Textures.size(), SubstanceOutputRecord());
@@ -400,6 +400,7 @@ void ProceduralMaterial::FreezeAndReleaseSourceData()
         queue->WaitForMaterial(*this);
     m_Data.SetHolder(nullptr);
     m_Data.SetPackageData(nullptr);
+    m_Data.ReleaseInputImages();
     m_SubstancePackage = 0;
     for (SubstanceInput& input : m_Data.m_Inputs)
         if (input.internalType == kSubstanceInternalImage)
@@ -606,7 +607,7 @@ void ProceduralMaterial::SetProceduralTexture(const char* name, Texture* texture
     if (position >= m_Data.m_TextureInputs.size())
         return;
     const int32_t id = InstanceIDOrZero(texture);
-    m_Data.m_TextureInputs[position] = id;
+    m_Data.m_TextureInputs[position].textureID = id;
     if (IsBroken())
         return;
     SubstanceValue stored = input->value;

@@ -18,6 +18,9 @@
 #include "Runtime/Procedural/Material/ProceduralMaterial.h"
 #include "Runtime/Procedural/Material/ProceduralMaterialData.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/ImagePasses.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -90,9 +93,8 @@ SubstanceSystem::SubstanceSystem(const SubstanceOutputCache* cache)
     KitCreateContext(&m_KitContext, this, kKitEngineVersion, 0);
     KitSetCallback(m_KitContext, kKitCallbackMalloc, reinterpret_cast<void*>(&OnMalloc));
     KitSetCallback(m_KitContext, kKitCallbackFree, reinterpret_cast<void*>(&OnFree));
-    // Image inputs are converted by the computation from the data's own records; the kit's image
-    // request is answered with nothing.
-    KitSetCallback(m_KitContext, kKitCallbackImageInput, reinterpret_cast<void*>(&EmptyCallback));
+    KitSetCallback(m_KitContext, kKitCallbackImageInput, reinterpret_cast<void*>(&SubstanceSystem::OnImageInputRequest));
+    m_Computation.SetTextureRequester(&SubstanceSystem::RequestTextureInputOf, this);
     KitSetCallback(m_KitContext, kKitCallbackEmpty, reinterpret_cast<void*>(&EmptyCallback));
     KitSetCallback(m_KitContext, kKitCallbackBudgetExceeded, reinterpret_cast<void*>(&SubstanceSystem::OnBudgetExceeded));
     KitSetCallback(m_KitContext, kKitCallbackOutputCompleted, reinterpret_cast<void*>(&SubstanceSystem::OnOutputCompleted));
@@ -245,6 +247,63 @@ void SubstanceSystem::OnOutputCompleted(KitHandle* handle, uint32_t outputIndex,
     static_cast<SubstanceSystem*>(userData)->m_Computation.OnOutputCompleted(handle, outputIndex);
 }
 
+void SubstanceSystem::OnImageInputRequest(KitHandle* handle, uint32_t inputIndex, const KitImageRequest* request, void* userData)
+{
+    SubstanceComputation::ImageInputCallback(handle, inputIndex, request, &static_cast<SubstanceSystem*>(userData)->m_Computation);
+}
+
+void SubstanceSystem::RequestTextureInputOf(void* user, int32_t materialID, int32_t textureID, ImageView* image)
+{
+    static_cast<SubstanceSystem*>(user)->RequestTextureInput(materialID, textureID, image);
+}
+
+void SubstanceSystem::RequestTextureInput(int32_t materialID, int32_t textureID, ImageView* image)
+{
+    m_TextureRequestMaterial = materialID;
+    m_TextureRequestTexture = textureID;
+    m_TextureRequestImage = image;
+    m_TextureRequestPending.exchange(1, std::memory_order_acq_rel);
+    // The main thread serves the request in its next Update (or wait step) and posts the
+    // handshake; a destruction posts it too, so this never outlives the system.
+    m_MainHandshake.WaitForSignal();
+}
+
+void SubstanceSystem::ServeTextureRequest()
+{
+    int32_t pending = 1;
+    if (!m_TextureRequestPending.compare_exchange_strong(pending, 0, std::memory_order_acq_rel))
+        return;
+    static const uint8_t kMissing[4] = {255, 0, 0, 255};
+    ImageView& image = *m_TextureRequestImage;
+    Object* object = m_TextureRequestTexture != 0 ? ResolveInstanceID(m_TextureRequestTexture) : nullptr;
+    Texture* texture = object != nullptr && object->IsDerivedFrom(*Texture::GetClassTypeRecord()) ? static_cast<Texture*>(object) : nullptr;
+    if (texture == nullptr)
+        FillColor(image, kMissing, 3);
+    else if (texture->CopyMipToImage(image, 2, true, 0))
+    {
+        if (texture->GetLightmapFormat() == 3)
+            ExpandPackedNormals(image);
+        // Textures keep their bottom row first; the kit reads the top row first.
+        FlipVertically(image);
+    }
+    else
+    {
+        const ProceduralMaterial* material = ResolveMaterial(m_TextureRequestMaterial, true);
+        const char* name = material != nullptr ? material->GetName() : "INVALID";
+        const Texture2D* plain = texture->IsDerivedFrom(*Texture2D::GetClassTypeRecord()) ? static_cast<const Texture2D*>(texture) : nullptr;
+        const bool inMemory = plain != nullptr ? plain->GetPixelData() != nullptr : texture->IsReadable();
+        ReportLogEntry(
+            FormatString(inMemory ? "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you should "
+                                    "switch it to RAW, then reimport the material"
+                                  : "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport",
+                name)
+                .c_str(),
+            0, __FILE__, __LINE__, kLogModeError, texture->GetInstanceID());
+        FillColor(image, kMissing, 3);
+    }
+    m_MainHandshake.Signal();
+}
+
 void SubstanceSystem::OnBudgetExceeded(void* userData)
 {
     SubstanceSystem& system = *static_cast<SubstanceSystem*>(userData);
@@ -388,10 +447,9 @@ void SubstanceSystem::InvalidateHandleUsers(KitHandle* handle)
             if (id != 0)
                 users.push_back(id);
     }
-    // The image inputs are read again from the material's own texture records at each
-    // computation, so resolving the users is all that is left to do here.
     for (int32_t id : users)
-        ResolveMaterial(id, true);
+        if (ProceduralMaterial* material = ResolveMaterial(id, true))
+            material->GetData().ReleaseInputImages();
 }
 
 void SubstanceSystem::ForgetHolder(SubstanceHandleHolder* holder)
@@ -457,6 +515,8 @@ void SubstanceSystem::UpdateStep(bool skipAnimation)
         m_ToProcessingThread.swap(m_ProcessingList);
         m_WakeThread.Signal();
     }
+
+    ServeTextureRequest();
 
     if (!m_WaitingForCompletion && !skipAnimation && IsWorldPlaying())
         AnimateMaterials();
@@ -751,6 +811,7 @@ void SubstanceSystem::Compute(ProceduralMaterialData* data)
     m_CurrentData = data;
     m_CurrentOutputs.clear();
     m_Computation.ClearPostedErrors();
+    m_Computation.ClearHandleUsers();
     const bool settled = m_Computation.StartComputation(*data, m_CurrentOutputs);
     const int32_t materialID = data->m_MaterialID;
     TakeToMainLock();
@@ -761,6 +822,14 @@ void SubstanceSystem::Compute(ProceduralMaterialData* data)
         command.materialID = error.materialID;
         command.code = error.code;
         command.message = error.message;
+        PushToMainLocked(command);
+    }
+    for (const SubstanceHandleUser& user : m_Computation.GetHandleUsers())
+    {
+        SubstanceCommand command;
+        command.kind = kSubstanceAddHandleUser;
+        command.handle = user.handle;
+        command.materialID = user.materialID;
         PushToMainLocked(command);
     }
     SubstanceCommand apply;
