@@ -17,6 +17,7 @@
 #include "Runtime/Procedural/Inputs/SubstancePreset.h"
 #include "Runtime/Procedural/System/SubstanceHandleHolder.h"
 #include "Runtime/Procedural/System/SubstanceMaterialQueue.h"
+#include "Runtime/Procedural/System/SubstanceSystem.h"
 #include "Runtime/Procedural/Material/VisibleIfEvaluator.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -46,6 +47,10 @@ SubstanceArchive* ResolveArchive(int32_t id)
 ProceduralMaterial::ProceduralMaterial(MemLabelIdentifier label, ObjectCreationMode mode)
     : Material(label, mode)
 {
+    // Which load made the material: the preload thread counts the loads it starts, and a material
+    // is built by the load that reads it.
+    if (const SubstanceSystem* system = GetSubstanceSystem())
+        m_LoadCounter = system->GetLoadCount();
 }
 
 ProceduralMaterial::~ProceduralMaterial() = default;

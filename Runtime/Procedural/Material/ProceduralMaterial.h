@@ -125,6 +125,8 @@ public:
     int32_t GetAnimationUpdateRate() const { return m_AnimationUpdateRate; }
     void SetAnimationUpdateRate(int32_t rate) { m_AnimationUpdateRate = rate; }
     int32_t GetPendingRebuilds() const { return m_PendingRebuilds; }
+    /// The processing system's count of started loads when the material was made; not stored.
+    uint32_t GetLoadCounter() const { return m_LoadCounter; }
     /// The processing system's count of a finished or skipped computation.
     void FinishRebuild() { --m_PendingRebuilds; }
     int32_t m_Width = 9;
@@ -136,6 +138,7 @@ private:
     bool IsBakedWhilePlaying() const;
 
     int32_t m_PendingRebuilds = 0;
+    uint32_t m_LoadCounter = 0;
     int32_t m_SubstancePackage = 0;
     dynamic_array<int32_t> m_Textures{kMemSubstance};
     ProceduralMaterialData m_Data;

@@ -363,6 +363,31 @@ TEST_F(SubstanceSystemProcessingConcurrency, AnImageInputWithoutReadablePixelsGi
     }
 }
 
+TEST_F(SubstanceSystemProcessingConcurrency, AMaterialRecordsTheLoadCountItWasMadeUnder)
+{
+    // The preload thread counts the loads it starts (through the preload step's services); a
+    // material made afterwards, on any thread, records the count.
+    const ProceduralMaterialServices* services = GetProceduralMaterialServices();
+    ASSERT_NE(services, nullptr);
+    auto make = [&] {
+        ProceduralMaterial* material = static_cast<ProceduralMaterial*>(CreateObjectOfType(ProceduralMaterial::GetClassTypeRecord()));
+        m_Objects.push_back(material);
+        return material;
+    };
+    const uint32_t loads = m_System->GetLoadCount();
+    ProceduralMaterial* before = make();
+    ProceduralMaterial* during = nullptr;
+    std::thread preload([&] {
+        services->m_CountLoad();
+        services->m_CountLoad();
+        during = make();
+    });
+    preload.join();
+    EXPECT_EQ(m_System->GetLoadCount(), loads + 2);
+    EXPECT_EQ(before->GetLoadCounter(), loads);
+    EXPECT_EQ(during->GetLoadCounter(), loads + 2);
+}
+
 TEST_F(SubstanceSystemProcessingConcurrency, AnswersBeyondOneFramesShareWaitForTheNextFrameAndNoneIsLost)
 {
     SubstanceArchive* archive = MakeArchive(m_Graph);
