@@ -1,6 +1,7 @@
 #include "Runtime/Procedural/Material/ProceduralMaterial.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -355,14 +356,14 @@ void ProceduralMaterial::SnapshotInto(ProceduralMaterialData& data) const
     }
 }
 
-void ProceduralMaterial::ApplyProcessedData(const ProceduralMaterialData& data)
+void ProceduralMaterial::ApplyProcessedData(ProceduralMaterialData& data)
 {
-    const dynamic_array<SubstanceInput> kept(m_Data.m_Inputs, kMemTempAlloc);
+    // Values set by scripts while the computation ran win. They are swapped into the returned
+    // copy, which is discarded after this, rather than kept in a copy of every input: the main
+    // thread applies dozens of these a frame and would allocate for each.
+    for (size_t i = 0; i < m_Data.m_Inputs.size() && i < data.m_Inputs.size(); ++i)
+        std::swap(m_Data.m_Inputs[i].value, data.m_Inputs[i].value);
     m_Data.CopyFrom(data);
-    for (size_t i = 0; i < m_Data.m_Inputs.size() && i < kept.size(); ++i)
-    {
-        m_Data.m_Inputs[i].value = kept[i].value;
-    }
     for (SubstanceOutputRecord& record : m_Data.m_Outputs)
     {
         ProceduralTexture* texture = ResolveTexture(record.textureID);

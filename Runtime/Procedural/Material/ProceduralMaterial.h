@@ -60,8 +60,9 @@ public:
     /// "texture present" taken from whether its texture still resolves.
     void SnapshotInto(ProceduralMaterialData& data) const;
     /// Takes a processed copy back: everything from `data` but the input values, which scripts may
-    /// have changed while it was processed; the textures' output descriptions then follow.
-    void ApplyProcessedData(const ProceduralMaterialData& data);
+    /// have changed while it was processed; the textures' output descriptions then follow. `data`
+    /// is left holding the material's input values (it is discarded after this).
+    void ApplyProcessedData(ProceduralMaterialData& data);
     void ReleaseSubstanceHandle();
     void FreezeAndReleaseSourceData();
     void ClearCache();

@@ -127,10 +127,10 @@ SubstanceSystem::~SubstanceSystem()
         DestroyData(data);
     m_LinkQueue.clear();
     m_LinkQueue.shrink_to_fit();
-    for (auto& [materialID, outputs] : m_FinishedOutputs)
-        for (FinishedOutput& output : outputs)
-            OnFree(output.texture.buffer);
+    for (FinishedOutput& output : m_FinishedOutputs)
+        OnFree(output.texture.buffer);
     m_FinishedOutputs.clear();
+    m_FinishedOutputs.shrink_to_fit();
     for (SubstanceCachedTexture& output : m_CurrentOutputs)
         OnFree(output.texture.buffer);
     m_CurrentOutputs.clear();
@@ -573,24 +573,35 @@ void SubstanceSystem::AnimateMaterials()
 
 void SubstanceSystem::IntegrateFinishedOutputs()
 {
-    const size_t count = m_FinishedOutputs.size() < kSubstanceMaterialsPerUpdate ? m_FinishedOutputs.size()
-                                                                                 : kSubstanceMaterialsPerUpdate;
-    if (count == 0)
+    if (m_FinishedOutputs.empty())
         return;
+    // One flat list, ordered by material and then arrival, keeps its storage between frames: a
+    // map of lists allocated a node and a list for every material that finished. Answers arrive
+    // mostly in material order, so the sort runs only when one came out of order.
+    if (!m_FinishedOutputsSorted)
+    {
+        std::sort(m_FinishedOutputs.begin(), m_FinishedOutputs.end(), [](const FinishedOutput& a, const FinishedOutput& b) {
+            return a.materialID != b.materialID ? a.materialID < b.materialID : a.sequence < b.sequence;
+        });
+        m_FinishedOutputsSorted = true;
+    }
     // Counted before the last output is counted off, so another thread's IsBusy never sees every
     // counter at 0 between the last upload and its fence.
     m_PendingFences.fetch_add(1, std::memory_order_acq_rel);
-    for (size_t n = 0; n < count; ++n)
+    size_t first = 0;
+    for (size_t n = 0; n < kSubstanceMaterialsPerUpdate && first < m_FinishedOutputs.size(); ++n)
     {
-        auto entry = m_FinishedOutputs.begin();
-        dynamic_array<FinishedOutput>& outputs = entry->second;
-        if (ProceduralMaterial* material = ResolveMaterial(entry->first, false))
+        const int32_t materialID = m_FinishedOutputs[first].materialID;
+        size_t end = first;
+        while (end < m_FinishedOutputs.size() && m_FinishedOutputs[end].materialID == materialID)
+            ++end;
+        if (ProceduralMaterial* material = ResolveMaterial(materialID, false))
         {
-            for (FinishedOutput& output : outputs)
+            for (size_t i = first; i < end; ++i)
             {
                 m_PendingOutputs.fetch_sub(1, std::memory_order_acq_rel);
-                if (ProceduralTexture* texture = FindTexture(output.textureID))
-                    texture->UploadSubstanceTexture(output.texture);
+                if (ProceduralTexture* texture = FindTexture(m_FinishedOutputs[i].textureID))
+                    texture->UploadSubstanceTexture(m_FinishedOutputs[i].texture);
             }
             ProceduralMaterialData& data = material->GetData();
             if ((data.m_Flags & kProceduralLinked) != 0)
@@ -602,11 +613,13 @@ void SubstanceSystem::IntegrateFinishedOutputs()
             material->FinishRebuild();
         }
         else
-            m_PendingOutputs.fetch_sub(int32_t(outputs.size()), std::memory_order_acq_rel);
-        for (FinishedOutput& output : outputs)
-            OnFree(output.texture.buffer);
-        m_FinishedOutputs.erase(entry);
+            m_PendingOutputs.fetch_sub(int32_t(end - first), std::memory_order_acq_rel);
+        for (size_t i = first; i < end; ++i)
+            OnFree(m_FinishedOutputs[i].texture.buffer);
+        first = end;
     }
+    std::move(m_FinishedOutputs.begin() + first, m_FinishedOutputs.end(), m_FinishedOutputs.begin());
+    m_FinishedOutputs.resize_uninitialized(m_FinishedOutputs.size() - first);
     if (m_PendingOutputs.load(std::memory_order_acquire) != 0)
     {
         m_PendingFences.fetch_sub(1, std::memory_order_acq_rel);
@@ -703,9 +716,13 @@ void SubstanceSystem::DispatchSome(dynamic_array<SubstanceCommand>& commands, bo
             case kSubstanceOutput:
             {
                 FinishedOutput output;
+                output.materialID = command.materialID;
                 output.textureID = command.textureID;
+                output.sequence = m_FinishedSequence++;
                 output.texture = command.texture;
-                m_FinishedOutputs[command.materialID].push_back(output);
+                if (!m_FinishedOutputs.empty() && m_FinishedOutputs.back().materialID > output.materialID)
+                    m_FinishedOutputsSorted = false;
+                m_FinishedOutputs.push_back(output);
                 m_PendingOutputs.fetch_add(1, std::memory_order_acq_rel);
                 break;
             }

@@ -103,7 +103,10 @@ public:
 private:
     struct FinishedOutput
     {
+        int32_t materialID = 0;
         int32_t textureID = 0;
+        /// Arrival order, which the outputs of one material keep.
+        uint32_t sequence = 0;
         SubstanceTexture texture;
     };
 
@@ -157,7 +160,10 @@ private:
     dynamic_array<ProceduralMaterialData*> m_LinkQueue{kMemSubstance};
     ProceduralMaterialData* m_CurrentData = nullptr;
     dynamic_array<SubstanceCachedTexture> m_CurrentOutputs{kMemSubstance};
-    std::map<int32_t, dynamic_array<FinishedOutput>> m_FinishedOutputs;
+    /// By material instance ID, then arrival (once sorted).
+    dynamic_array<FinishedOutput> m_FinishedOutputs{kMemSubstance};
+    bool m_FinishedOutputsSorted = true;
+    uint32_t m_FinishedSequence = 0;
     std::atomic<int32_t> m_PendingOutputs{0};
     std::atomic<int32_t> m_PendingFences{0};
     std::atomic<int32_t> m_ProcessingEnabled{1};
