@@ -473,7 +473,8 @@ TEST_F(SubstanceSystemProcessingConcurrency, APackageTheKitRefusesBreaksItsMater
     for (size_t o = 0; o < 3; ++o)
         EXPECT_EQ(Output(*material, o)->GetUploadState(), kProceduralPlaceholderUploaded) << o;
     ASSERT_FALSE(m_Fences.uploads.empty());
-    EXPECT_EQ(m_Fences.uploads.back().bytes, (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Opaque red in the placeholder's device byte order (alpha first).
+    EXPECT_EQ(m_Fences.uploads.back().bytes, (std::vector<uint8_t>{255, 255, 0, 0}));
 }
 
 TEST_F(SubstanceSystemProcessingConcurrency, ErrorsOfTheProcessingThreadAreLoggedWithTheMaterialsName)
