@@ -392,10 +392,16 @@ TEST_F(SubstanceComputationTest, AnImageRequestWithoutTextureGivesBlackAndOneItC
             EXPECT_STREQ(computation.GetPostedErrors()[0].message, c.posted);
         }
         else
+        {
             EXPECT_TRUE(computation.GetPostedErrors().empty());
+        }
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.logged));
+        }
         if (c.record)
+        {
             EXPECT_EQ(data.m_TextureInputs[0].kitTexture.buffer, nullptr) << "the kit is given nothing";
+        }
     }
 }

@@ -357,9 +357,13 @@ TEST_F(SubstanceSystemProcessingConcurrency, AnImageInputWithoutReadablePixelsGi
             EXPECT_EQ(std::vector<uint8_t>(got, got + 4), c.pixel);
         }
         if (c.error != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.error));
+        }
         else
+        {
             EXPECT_FALSE(log.Contains("ProceduralMaterial(Mat)"));
+        }
     }
 }
 
