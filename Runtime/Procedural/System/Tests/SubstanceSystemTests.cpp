@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -284,10 +285,13 @@ TEST_F(SubstanceSystemProcessingConcurrency, AnImageInputIsCopiedFromItsTextureO
     {
         uint32_t format;
         const char* what;
+        bool packedNormals;
     };
-    for (const Case& c : {Case{0, "RGBA"}, Case{12, "grey"}, Case{24, "RGB at 16 bits"}})
+    for (const Case& c : {Case{0, "RGBA", false}, Case{12, "grey", false}, Case{24, "RGB at 16 bits", false},
+             Case{0, "a packed normal map", true}})
     {
         SCOPED_TRACE(c.what);
+        picture->StoreLightmapFormat(c.packedNormals ? 3 : 0);
         const KitGraph graph = ImageInputGraph(c.format);
         LogCapture log;
         ProceduralMaterial* material = MakeMaterial(MakeArchive(graph), graph, true, 0, 1, picture->GetInstanceID());
@@ -304,6 +308,14 @@ TEST_F(SubstanceSystemProcessingConcurrency, AnImageInputIsCopiedFromItsTextureO
                 int expected[3] = {source[0], source[1], source[2]};
                 if (c.format == 12)
                     expected[0] = expected[1] = expected[2] = (source[0] + source[1] + source[2]) / 3;
+                if (c.packedNormals)
+                {
+                    // x in alpha, y in green; z rebuilt so the normal has length 1.
+                    const double nx = 2.0 * source[3] / 255.0 - 1.0, ny = 2.0 * source[1] / 255.0 - 1.0;
+                    const double square = 1.0 - nx * nx - ny * ny;
+                    expected[0] = source[3];
+                    expected[2] = int(std::min(255.0, (square < 0.0 ? 0.0 : std::sqrt(square)) * 255.0));
+                }
                 const uint8_t* got = reinterpret_cast<const uint8_t*>(&pixels[size_t(y) * kSystemSide + x]);
                 for (int k = 0; k < 3; ++k)
                     worst = std::max(worst, std::abs(int(got[k]) - expected[k]));
