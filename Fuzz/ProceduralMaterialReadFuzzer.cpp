@@ -251,6 +251,23 @@ void WriteSeeds(ProceduralFuzzState& state, const std::string& folder)
     WriteFuzzSeedFile(folder, "archive-three-outputs-binary", 0, WriteFuzzRoot(archive, "SubstanceArchive"));
     WriteFuzzSeedFile(folder, "archive-three-outputs-type-checked", kSelectTypeChecked, WriteFuzzRoot(archive, "SubstanceArchive"));
     WriteFuzzSeedFile(folder, "archive-three-outputs-float-mips", kSelectFloatMips, WriteFuzzRoot(archive, "SubstanceArchive"));
+    {
+        // An image input read by an image node in grey at 16 bits, blended over a gradient.
+        KitGraph graph;
+        graph.inputs.push_back(kittest::MakeInput(1, "$outputsize", kKitValueInt2, 3, 3));
+        graph.inputs.push_back(kittest::MakeInput(2, "picture", kKitValueImage, 0));
+        KitNode image = kittest::MakeNode(10, kKitNodeImage, {}, {0.0f, 28.0f});
+        image.parameters[0].inputUid = 2;
+        graph.nodes.push_back(image);
+        graph.nodes.push_back(kittest::MakeNode(11, kKitNodeLinearGradient, {}, {1.0f, 0.0f}));
+        graph.nodes.push_back(kittest::MakeNode(12, kKitNodeBlend, {11, 10}, {0.0f, 0.5f}));
+        graph.outputs.push_back(kittest::MakeOutput(100, kKitUsageDiffuse, 12));
+        archive.SetName("Image input");
+        WriteProceduralPackage(graph, archive.GetPackageData()->m_PackageData);
+        WriteFuzzSeedFile(folder, "archive-image-input-binary", 0, WriteFuzzRoot(archive, "SubstanceArchive"));
+        archive.SetName("Three outputs");
+        WriteProceduralPackage(kittest::MakeThreeOutputGraph(5), archive.GetPackageData()->m_PackageData);
+    }
     // A cache file of a computed 8 × 8 output with its chain.
     std::vector<uint8_t> pixels(SubstanceTextureDataSize(8, 8, kKitFormatRGBA8, 0));
     for (size_t i = 0; i < pixels.size(); ++i)

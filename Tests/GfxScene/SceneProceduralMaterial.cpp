@@ -4,9 +4,9 @@
 // through its ProceduralTexture objects; a second material, whose package the kit refuses, keeps
 // its 1 x 1 placeholder. The frame is level 0 of each texture as the harness reads it through the
 // texture's native handle (glGetTexImage on GL core, the harness's own image copy on Vulkan), 256
-// texels a row, the placeholder's in its device format's byte order (alpha first); the reference is the scene's own double-precision evaluation of the same graph
-// and the placeholder's bytes 255, 0, 0, 255, so the two agree only when what the device holds is
-// the graph's value at every texel (within 1 a channel).
+// texels a row, as red, green, blue and alpha; the reference is the scene's own double-precision
+// evaluation of the same graph and the placeholder's opaque red 255, 0, 0, 255, so the two agree
+// only when what the device holds is the graph's value at every texel (within 1 a channel).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,14 +138,6 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
         std::vector<uint8_t> bytes(ExpectedBytes(t), 0);
         gl.glBindTexture(GL_TEXTURE_2D, name);
         gl.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-        if (t == 3)
-        {
-            // The placeholder's device format keeps alpha first: its bytes in that order, as the
-            // Vulkan image holds them.
-            const uint8_t rgba[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
-            const uint8_t argb[4] = {rgba[3], rgba[0], rgba[1], rgba[2]};
-            std::memcpy(bytes.data(), argb, 4);
-        }
         AppendTexels(image, bytes.data(), bytes.size());
     }
     gl.glBindTexture(GL_TEXTURE_2D, 0);
@@ -164,6 +156,14 @@ bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
         {
             context.Log("procedural-material: texture %zu cannot be read back (%zu bytes): %s\n", t, bytes.size(), error.c_str());
             return false;
+        }
+        if (t == 3)
+        {
+            // The Vulkan image holds the placeholder in its device format's byte order, alpha
+            // first; compared as the red, green, blue and alpha a shader samples.
+            const uint8_t argb[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+            const uint8_t rgba[4] = {argb[1], argb[2], argb[3], argb[0]};
+            std::memcpy(bytes.data(), rgba, 4);
         }
         AppendTexels(image, bytes.data(), bytes.size());
     }

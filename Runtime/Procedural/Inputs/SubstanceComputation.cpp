@@ -1,6 +1,7 @@
 #include "Runtime/Procedural/Inputs/SubstanceComputation.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Json/Transfer/JsonIntegerConversion.h"
@@ -8,7 +9,10 @@
 #include "Runtime/Procedural/Material/ProceduralMaterialData.h"
 #include "Runtime/Procedural/System/SubstanceBudget.h"
 #include "Runtime/Procedural/System/SubstanceHandleHolder.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Procedural/Texture/SubstanceFormatMaps.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 
 namespace
 {
@@ -88,8 +92,12 @@ dynamic_array<SubstanceCachedOutput> SubstanceComputation::DescribeOutputs(const
 void SubstanceComputation::ApplyInputs(ProceduralMaterialData& data, bool& changed, int pass, dynamic_array<uint32_t>& altered)
 {
     KitHandle* handle = data.GetHolder()->m_KitHandle;
+    size_t image = 0;
     for (SubstanceInput& input : data.m_Inputs)
     {
+        // The image inputs met before this one: this one's record, when it is an image.
+        const size_t k = image;
+        image += input.internalType == kSubstanceInternalImage ? 1 : 0;
         const bool skip = IsFixedBuiltin(data, input);
         const bool push = (input.flags & kSubstanceInputPush) != 0;
         if (push)
@@ -133,9 +141,12 @@ void SubstanceComputation::ApplyInputs(ProceduralMaterialData& data, bool& chang
             }
             else if (input.internalType == kSubstanceInternalImage)
             {
-                // The texture-input records of the processing thread are not kept by this data.
-                Post("Failed to apply substance input image", 0);
-                result = kKitOk;
+                // The kit keeps the record's texture and asks for its pixels while it computes.
+                if (k < data.m_TextureInputs.size())
+                    result = KitSetInput(handle, 0, uint32_t(input.internalIndex), kSubstanceInternalImage,
+                        &data.m_TextureInputs[k].kitTexture, nullptr);
+                else
+                    Post("Failed to apply substance input image", 0);
             }
             else if (input.internalType == 6)
             {
@@ -265,4 +276,167 @@ void SubstanceComputation::OnOutputCompleted(KitHandle* handle, uint32_t outputI
 void SubstanceComputation::OutputCompletedCallback(KitHandle* handle, uint32_t outputIndex, void* userData)
 {
     static_cast<SubstanceComputation*>(userData)->OnOutputCompleted(handle, outputIndex);
+}
+
+void SubstanceComputation::ImageInputCallback(KitHandle*, uint32_t inputIndex, const KitImageRequest* request, void* userData)
+{
+    SubstanceComputation& computation = *static_cast<SubstanceComputation*>(userData);
+    if (computation.m_CurrentData != nullptr && request != nullptr)
+        computation.ApplyTextureInput(*computation.m_CurrentData, inputIndex, *request);
+}
+
+void SubstanceComputation::ApplyTextureInput(ProceduralMaterialData& data, uint32_t internalIndex, const KitImageRequest& request)
+{
+    const SubstanceInput* input = nullptr;
+    size_t k = 0;
+    for (const SubstanceInput& candidate : data.m_Inputs)
+    {
+        if (candidate.internalIndex >= 0 && uint32_t(candidate.internalIndex) == internalIndex)
+        {
+            input = &candidate;
+            break;
+        }
+        k += candidate.internalType == kSubstanceInternalImage ? 1 : 0;
+    }
+    if (input == nullptr || k >= data.m_TextureInputs.size())
+    {
+        Post("Failed to push Substance texture input : unexpected error", 0);
+        return;
+    }
+    const uint8_t f = request.pixelFormat;
+    const bool sixteenBit = (f & 16) != 0;
+    const bool grey = (f & ~16) == 12;
+    int32_t imageFormat = 0;
+    uint32_t bytesPerPixel = 0;
+    if ((f & ~16) == 0)
+        imageFormat = kTexFormatRGBA32, bytesPerPixel = 4;
+    else if ((f & ~16) == 8)
+        imageFormat = kTexFormatRGB24, bytesPerPixel = 3;
+    else if (grey)
+        imageFormat = kTexFormatRGB24, bytesPerPixel = 1;
+    if (bytesPerPixel == 0 || f > 28)
+    {
+        ReportLogEntry(FormatString("Failed to push Substance texture input : unsupported format %d for input %s", int32_t(f),
+                           input->name.c_str())
+                           .c_str(),
+            0, __FILE__, __LINE__, kLogModeError, 0);
+        return;
+    }
+    if (sixteenBit)
+        bytesPerPixel *= 2;
+
+    SubstanceTextureInputRecord& record = data.m_TextureInputs[k];
+    const uint8_t* tail = reinterpret_cast<const uint8_t*>(&request) + 24;
+    const bool sameRequest = record.requestSize[0] == request.width && record.requestSize[1] == request.height
+        && std::memcmp(record.requestFormat, tail, sizeof(record.requestFormat)) == 0;
+    if (!sameRequest || record.image == nullptr || record.image->format != imageFormat)
+    {
+        // The sizes come from the kit, which never asks for more than 4096 on a side; anything
+        // else is refused before it is allocated.
+        if (request.width == 0 || request.height == 0 || request.width > 4096 || request.height > 4096)
+        {
+            Post("Failed to push Substance texture input : unexpected error", 0);
+            return;
+        }
+        record.requestSize[0] = request.width;
+        record.requestSize[1] = request.height;
+        std::memcpy(record.requestFormat, tail, sizeof(record.requestFormat));
+        record.kitTexture = request.texture;
+        record.kitTexture.width = uint16_t(request.width);
+        record.kitTexture.height = uint16_t(request.height);
+        record.kitTexture.pixelFormat = f;
+        record.kitTexture.channelsOrder = 0;
+        record.kitTexture.mipCount = request.mipCount;
+        record.kitTexture.buffer = nullptr;
+        record.ReleaseImage();
+        record.ReleaseBuffer16();
+        record.image = CreateSubstanceImage(int32_t(request.width), int32_t(request.height), imageFormat);
+        if (record.image == nullptr)
+        {
+            Post("Could not allocate memory for textureInput.buffer (ApplyTextureInput)", 0);
+            return;
+        }
+        if (sixteenBit)
+        {
+            record.buffer16 = AllocateMemory(size_t(request.width) * request.height * bytesPerPixel, 16, kMemSubstance,
+                kAllocateOptionReturnNullIfOutOfMemory);
+            if (record.buffer16 == nullptr)
+            {
+                Post("Could not allocate memory for textureInput.buffer (ApplyTextureInput)", 0);
+                return;
+            }
+            record.kitTexture.buffer = record.buffer16;
+        }
+        else
+            record.kitTexture.buffer = record.image->data;
+    }
+    if (record.textureID == 0)
+    {
+        // No texture: the kit reads black.
+        std::memset(record.image->data, 0, size_t(record.image->rowBytes) * size_t(record.image->height));
+        if (record.buffer16 != nullptr)
+            std::memset(record.buffer16, 0, size_t(request.width) * request.height * bytesPerPixel);
+        if (grey && !sixteenBit)
+            ConvertTextureInput(record, true, false, bytesPerPixel);
+    }
+    else
+    {
+        if (m_RequestTexture != nullptr)
+            m_RequestTexture(m_RequestUser, data.m_MaterialID, record.textureID, record.image);
+        ConvertTextureInput(record, grey, sixteenBit, bytesPerPixel);
+    }
+    if (SubstanceHandleHolder* holder = data.GetHolder(); holder != nullptr && holder->m_KitHandle != nullptr)
+    {
+        SubstanceHandleUser user;
+        user.handle = holder->m_KitHandle;
+        user.materialID = data.m_MaterialID;
+        m_HandleUsers.push_back(user);
+    }
+}
+
+void SubstanceComputation::ConvertTextureInput(SubstanceTextureInputRecord& record, bool grey, bool sixteenBit, uint32_t bytesPerPixel)
+{
+    const Image& source = *record.image;
+    const size_t width = size_t(source.width);
+    const size_t height = size_t(source.height);
+    const uint8_t* rows = static_cast<const uint8_t*>(source.data);
+    const int32_t sourceBytes = source.format == kTexFormatRGBA32 ? 4 : 3;
+    if (grey && !sixteenBit)
+    {
+        Image* single = CreateSubstanceImage(int32_t(width), int32_t(height), kTexFormatAlpha8);
+        if (single == nullptr)
+        {
+            Post("Could not allocate memory for textureInput.buffer (ApplyTextureInput)", 0);
+            record.kitTexture.buffer = nullptr;
+            return;
+        }
+        for (size_t y = 0; y < height; ++y)
+        {
+            const uint8_t* in = rows + y * size_t(source.rowBytes);
+            uint8_t* out = static_cast<uint8_t*>(single->data) + y * size_t(single->rowBytes);
+            for (size_t x = 0; x < width; ++x)
+                out[x] = uint8_t((uint32_t(in[x * 3]) + in[x * 3 + 1] + in[x * 3 + 2]) / 3);
+        }
+        record.ReleaseImage();
+        record.image = single;
+        record.kitTexture.buffer = single->data;
+        return;
+    }
+    if (!sixteenBit)
+        return;
+    uint16_t* out = static_cast<uint16_t*>(record.buffer16);
+    const uint32_t channels = bytesPerPixel / 2;
+    for (size_t y = 0; y < height; ++y)
+    {
+        const uint8_t* in = rows + y * size_t(source.rowBytes);
+        for (size_t x = 0; x < width; ++x, out += channels)
+        {
+            const uint8_t* pixel = in + x * size_t(sourceBytes);
+            if (grey)
+                out[0] = uint16_t(((uint32_t(pixel[0]) + pixel[1] + pixel[2]) * 256) / 3);
+            else
+                for (uint32_t c = 0; c < channels; ++c)
+                    out[c] = uint16_t(pixel[c] * 257);
+        }
+    }
 }

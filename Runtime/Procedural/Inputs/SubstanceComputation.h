@@ -12,6 +12,8 @@
 #include "Runtime/Procedural/Material/SubstanceOutputRecord.h"
 
 class ProceduralMaterialData;
+struct ImageView;
+struct SubstanceTextureInputRecord;
 class SubstanceBudget;
 
 /// An error of the processing thread, logged later on the main thread as
@@ -22,6 +24,17 @@ struct SubstancePostedError
     int32_t materialID = 0;
     uint32_t code = 0;
 };
+
+/// A material whose input images were fetched for a kit handle.
+struct SubstanceHandleUser
+{
+    KitHandle* handle = nullptr;
+    int32_t materialID = 0;
+};
+
+/// Fills `image` with the pixels of texture `textureID` for material `materialID`; returns when it
+/// is filled (the processing system asks the main thread and waits).
+using SubstanceTextureRequestFunction = void (*)(void* user, int32_t materialID, int32_t textureID, ImageView* image);
 
 class SubstanceComputation
 {
@@ -39,6 +52,20 @@ public:
     /// The context callback that forwards to the computation given as the context's user data.
     static void OutputCompletedCallback(KitHandle* handle, uint32_t outputIndex, void* userData);
 
+    /// The kit's image-input callback (the context's user data is the computation): fetches the
+    /// input's texture into its record for the request.
+    static void ImageInputCallback(KitHandle* handle, uint32_t inputIndex, const KitImageRequest* request, void* userData);
+    void ApplyTextureInput(ProceduralMaterialData& data, uint32_t internalIndex, const KitImageRequest& request);
+    /// Who copies a texture's pixels for an image input. Before any computation.
+    void SetTextureRequester(SubstanceTextureRequestFunction request, void* user)
+    {
+        m_RequestTexture = request;
+        m_RequestUser = user;
+    }
+    /// The handles whose image inputs the computations since the last clear fetched.
+    const dynamic_array<SubstanceHandleUser>& GetHandleUsers() const { return m_HandleUsers; }
+    void ClearHandleUsers() { m_HandleUsers.clear(); }
+
     /// Between computations only.
     void SetCache(const SubstanceOutputCache* cache) { m_Cache = cache; }
     const SubstanceOutputCache* GetCache() const { return m_Cache; }
@@ -51,6 +78,8 @@ public:
     {
         m_Posted.clear();
         m_Posted.shrink_to_fit();
+        m_HandleUsers.clear();
+        m_HandleUsers.shrink_to_fit();
         m_OutputTextures.clear();
         m_OutputTextures.shrink_to_fit();
         m_CurrentData = nullptr;
@@ -63,6 +92,7 @@ public:
 
 private:
     void Post(const char* message, uint32_t code);
+    void ConvertTextureInput(SubstanceTextureInputRecord& record, bool grey, bool sixteenBit, uint32_t bytesPerPixel);
     void ApplyInputs(ProceduralMaterialData& data, bool& changed, int pass, dynamic_array<uint32_t>& altered);
     void ApplyOutputs(ProceduralMaterialData& data, bool& changed, int pass, dynamic_array<uint32_t>& altered,
         const dynamic_array<uint32_t>& fromCache);
@@ -74,4 +104,7 @@ private:
     /// The outputs of the computation being run, by linked UID.
     dynamic_array<SubstanceOutputRecord> m_OutputTextures{kMemSubstance};
     dynamic_array<SubstancePostedError> m_Posted{kMemSubstance};
+    dynamic_array<SubstanceHandleUser> m_HandleUsers{kMemSubstance};
+    SubstanceTextureRequestFunction m_RequestTexture = nullptr;
+    void* m_RequestUser = nullptr;
 };

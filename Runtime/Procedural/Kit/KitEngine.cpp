@@ -14,6 +14,7 @@ struct KitContext
     void* userData = nullptr;
     KitOutputCompletedFunction outputCompleted = nullptr;
     KitBudgetExceededFunction budgetExceeded = nullptr;
+    KitImageInputFunction imageInput = nullptr;
     KitMallocFunction allocate = nullptr;
     KitFreeFunction release = nullptr;
 };
@@ -45,6 +46,8 @@ struct KitHandle
     KitGraph graph;
     /// The current value of each graph input.
     dynamic_array<KitValue> values{kMemSubstance};
+    /// The caller's texture of each image input (null for the others and until one is given).
+    dynamic_array<const SubstanceTexture*> images{kMemSubstance};
     /// Indices into graph.inputs of the inputs a caller sees (the linker's constants are hidden).
     dynamic_array<uint32_t> visibleInputs{kMemSubstance};
     dynamic_array<uint32_t> pushed{kMemSubstance};
@@ -111,6 +114,32 @@ KitEvaluationSettings SettingsOf(const KitHandle* handle)
     if (const KitInput* format = FindBuiltin(handle, "$normalformat", value))
         settings.normalFormat = ReadBuiltinInt(*format, *value, 0);
     return settings;
+}
+
+// An image node's request goes to the caller's callback, which may fill or re-point the texture
+// the input was given; the node then reads that texture.
+const SubstanceTexture* FetchImage(void* user, uint32_t inputIndex, uint8_t format, uint32_t width, uint32_t height)
+{
+    KitHandle* handle = static_cast<KitHandle*>(user);
+    if (inputIndex >= handle->images.size())
+        return nullptr;
+    uint32_t visible = 0;
+    while (visible < handle->visibleInputs.size() && handle->visibleInputs[visible] != inputIndex)
+        ++visible;
+    if (handle->context->imageInput != nullptr && visible < handle->visibleInputs.size())
+    {
+        KitImageRequest request;
+        request.texture.width = uint16_t(width);
+        request.texture.height = uint16_t(height);
+        request.texture.pixelFormat = format;
+        request.texture.mipCount = 1;
+        request.width = width;
+        request.height = height;
+        request.pixelFormat = format;
+        request.mipCount = 1;
+        handle->context->imageInput(handle, visible, &request, handle->context->userData);
+    }
+    return handle->images[inputIndex];
 }
 
 uint32_t MipChainLength(uint32_t width, uint32_t height)
@@ -298,7 +327,7 @@ int32_t KitSetCallback(KitContext* context, int32_t kind, void* function)
         case kKitCallbackBudgetExceeded: context->budgetExceeded = reinterpret_cast<KitBudgetExceededFunction>(function); return kKitOk;
         case kKitCallbackMalloc: context->allocate = reinterpret_cast<KitMallocFunction>(function); return kKitOk;
         case kKitCallbackFree: context->release = reinterpret_cast<KitFreeFunction>(function); return kKitOk;
-        case kKitCallbackImageInput:
+        case kKitCallbackImageInput: context->imageInput = reinterpret_cast<KitImageInputFunction>(function); return kKitOk;
         case kKitCallbackEmpty: return kKitOk;
         default: return kKitErrorInvalidArgument;
     }
@@ -329,6 +358,7 @@ int32_t substanceHandleInit(KitHandle** handle, KitContext* context, const void*
     const char* error = nullptr;
     bool ok = ReadKitGraph(linkedData, size, KitGraphForm::kLinked, created->graph, error);
     ok = ok && created->values.resize_uninitialized(created->graph.inputs.size(), kAllocateOptionReturnNullIfOutOfMemory);
+    ok = ok && created->images.resize_initialized(created->graph.inputs.size(), nullptr);
     if (ok)
     {
         for (size_t i = 0; i < created->graph.inputs.size(); ++i)
@@ -387,6 +417,11 @@ int32_t KitSetInput(KitHandle* handle, uint32_t flags, uint32_t inputIndex, uint
     const KitInput& input = handle->graph.inputs[graphIndex];
     if (inputType != input.type)
         return kKitErrorInvalidArgument;
+    if (input.type == kKitValueImage)
+    {
+        handle->images[graphIndex] = static_cast<const SubstanceTexture*>(value);
+        return kKitOk;
+    }
     KitValue& stored = handle->values[graphIndex];
     std::memcpy(&stored, value, GetKitValueComponents(input.type) * 4);
     return kKitOk;
@@ -409,7 +444,9 @@ int32_t KitStart(KitHandle* handle, uint32_t)
 {
     if (handle == nullptr)
         return kKitErrorInvalidArgument;
-    const KitEvaluationSettings settings = SettingsOf(handle);
+    KitEvaluationSettings settings = SettingsOf(handle);
+    settings.fetchImage = &FetchImage;
+    settings.fetchUser = handle;
     handle->pool.SetFunctions(AllocatorOf(handle->context), FreeOf(handle->context));
     int32_t result = kKitOk;
     {

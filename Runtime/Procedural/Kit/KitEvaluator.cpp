@@ -1,6 +1,7 @@
 #include "Runtime/Procedural/Kit/KitEvaluator.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -313,7 +314,45 @@ bool KitEvaluator::Compute(const KitNode& node, float* image)
                 }
             return true;
         }
+        case kKitNodeImage:
+            ReadImage(node, uint8_t(p[1]), image);
+            return true;
         default:
             return false;
+    }
+}
+
+void KitEvaluator::ReadImage(const KitNode& node, uint8_t format, float* image) const
+{
+    const uint32_t w = m_Settings.width;
+    const uint32_t h = m_Settings.height;
+    const size_t texels = size_t(w) * h;
+    const SubstanceTexture* texture = nullptr;
+    for (size_t i = 0; i < m_Graph.inputs.size() && m_Settings.fetchImage != nullptr; ++i)
+        if (m_Graph.inputs[i].uid == node.parameters[0].inputUid)
+            texture = m_Settings.fetchImage(m_Settings.fetchUser, uint32_t(i), format, w, h);
+    // The caller's buffer is read only when it describes exactly what was asked for; anything
+    // else reads as black with alpha 0 rather than past its end.
+    if (texture == nullptr || texture->buffer == nullptr || texture->width != w || texture->height != h
+        || texture->pixelFormat != format)
+    {
+        std::memset(image, 0, texels * 4 * sizeof(float));
+        return;
+    }
+    const bool wide = (format & 16) != 0;
+    const uint32_t channels = GetKitImageFormatBytes(format) / (wide ? 2 : 1);
+    const float scale = wide ? 1.0f / 65535.0f : 1.0f / 255.0f;
+    const uint8_t* bytes = static_cast<const uint8_t*>(texture->buffer);
+    const uint16_t* words = static_cast<const uint16_t*>(texture->buffer);
+    for (size_t t = 0; t < texels; ++t)
+    {
+        float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        for (uint32_t k = 0; k < channels; ++k)
+            c[k] = float(wide ? words[t * channels + k] : bytes[t * channels + k]) * scale;
+        if (channels == 1)
+            c[1] = c[2] = c[0];
+        float* texel = image + t * 4;
+        for (int k = 0; k < 4; ++k)
+            texel[k] = c[k];
     }
 }

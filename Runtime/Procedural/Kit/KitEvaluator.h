@@ -8,8 +8,15 @@
 #include "Runtime/Procedural/Kit/KitGraph.h"
 #include "Runtime/Procedural/Kit/KitInterface.h"
 
+/// Answers an image node: the texture of graph input `inputIndex`, asked for in `format` at the
+/// evaluation's size; null when there is none.
+using KitImageFetchFunction = const SubstanceTexture* (*)(void* user, uint32_t inputIndex, uint8_t format,
+    uint32_t width, uint32_t height);
+
 struct KitEvaluationSettings
 {
+    KitImageFetchFunction fetchImage = nullptr;
+    void* fetchUser = nullptr;
     uint32_t width = 256;
     uint32_t height = 256;
     uint32_t randomSeed = 0;
@@ -69,6 +76,7 @@ public:
 private:
     float Parameter(const KitNode& node, int index) const;
     bool Compute(const KitNode& node, float* image);
+    void ReadImage(const KitNode& node, uint8_t format, float* image) const;
 
     const KitGraph& m_Graph;
     const KitValue* m_Values;

@@ -120,6 +120,14 @@ bool HasKitInput(const KitGraph& graph, uint32_t uid)
     return false;
 }
 
+bool IsKitImageInput(const KitGraph& graph, uint32_t uid)
+{
+    for (const KitInput& input : graph.inputs)
+        if (input.uid == uid)
+            return input.type == kKitValueImage;
+    return false;
+}
+
 bool ReadKitInput(KitByteReader& reader, KitGraph& graph, const char*& error)
 {
     KitInput input;
@@ -129,7 +137,7 @@ bool ReadKitInput(KitByteReader& reader, KitGraph& graph, const char*& error)
         return (error = "input record past the end of the data"), false;
     if (input.uid == 0 || HasKitUid(graph, input.uid))
         return (error = "input UID is 0 or used twice"), false;
-    if (GetKitValueComponents(input.type) == 0)
+    if (!IsKitValueType(input.type))
         return (error = "input of an unknown value type"), false;
     if (input.widget > kKitWidgetColour)
         return (error = "input of an unknown widget"), false;
@@ -178,6 +186,17 @@ bool ReadKitNode(KitByteReader& reader, KitGraph& graph, const char*& error)
             return (error = "node parameter bound to no input"), false;
         if (parameter.component > 3)
             return (error = "node parameter of a component past w"), false;
+        // An image has no components: only an image node's first parameter names one, and that
+        // parameter names nothing else.
+        const bool imageBinding = node.kind == kKitNodeImage && p == 0;
+        if (parameter.inputUid != 0 && IsKitImageInput(graph, parameter.inputUid) != imageBinding)
+            return (error = "node parameter bound to an image, or an image node without its image"), false;
+        if (imageBinding && parameter.inputUid == 0)
+            return (error = "node parameter bound to an image, or an image node without its image"), false;
+        if (node.kind == kKitNodeImage && p == 1 && (parameter.inputUid != 0 || !(parameter.value >= 0.0f && parameter.value <= 28.0f)
+                                                        || !IsKitImageFormat(uint32_t(parameter.value))
+                                                        || float(uint32_t(parameter.value)) != parameter.value))
+            return (error = "image node of a pixel format the kit does not read"), false;
     }
     if (!graph.nodes.push_back(node))
         return (error = "out of memory"), false;
@@ -235,6 +254,7 @@ bool GetKitNodeShape(uint8_t kind, uint8_t& linkCount, uint8_t& parameterCount, 
         {3, 2, 2}, // blend: a, b, [mask]; mode, opacity
         {1, 1, 4}, // levels: in low, in high, out low, out high
         {1, 1, 1}, // normal from height: scale
+        {0, 0, 2}, // image: the image input, the pixel format asked for
     };
     if (kind >= kKitNodeKindCount)
         return false;
@@ -256,6 +276,30 @@ uint32_t GetKitValueComponents(uint8_t type)
         case kKitValueInt2: return 2;
         case kKitValueInt3: return 3;
         case kKitValueInt4: return 4;
+        default: return 0;
+    }
+}
+
+bool IsKitValueType(uint8_t type)
+{
+    return type == kKitValueImage || GetKitValueComponents(type) != 0;
+}
+
+bool IsKitImageFormat(uint32_t format)
+{
+    return GetKitImageFormatBytes(format) != 0;
+}
+
+uint32_t GetKitImageFormatBytes(uint32_t format)
+{
+    switch (format)
+    {
+        case 0: return 4;
+        case 8: return 3;
+        case 12: return 1;
+        case 16: return 8;
+        case 24: return 6;
+        case 28: return 2;
         default: return 0;
     }
 }

@@ -16,6 +16,8 @@ enum KitValueType : uint8_t
     kKitValueFloat3 = 2,
     kKitValueFloat4 = 3,
     kKitValueInt = 4,
+    /// An image the caller hands over at each start (KitSetInput with a SubstanceTexture).
+    kKitValueImage = 5,
     kKitValueInt2 = 8,
     kKitValueInt3 = 9,
     kKitValueInt4 = 10,
@@ -39,7 +41,8 @@ enum KitNodeKind : uint8_t
     kKitNodeBlend = 4,
     kKitNodeLevels = 5,
     kKitNodeNormalFromHeight = 6,
-    kKitNodeKindCount = 7,
+    kKitNodeImage = 7,
+    kKitNodeKindCount = 8,
 };
 
 enum KitOutputUsage : uint8_t
@@ -134,8 +137,14 @@ enum class KitGraphForm
 
 /// The parameter and link counts a node kind takes (README.md); false for an unknown kind.
 bool GetKitNodeShape(uint8_t kind, uint8_t& linkCount, uint8_t& parameterCount, uint8_t& minimumLinks);
-/// The components of a value type, 0 for a type the kit does not know.
+/// The components of a value type, 0 for an image and for a type the kit does not know.
 uint32_t GetKitValueComponents(uint8_t type);
+bool IsKitValueType(uint8_t type);
+/// The pixel formats an image node may ask for: 0 RGBA, 8 RGB, 12 grey, each + 16 for 16 bits a
+/// channel.
+bool IsKitImageFormat(uint32_t format);
+/// Bytes of one texel of an image-node format; 0 for another code.
+uint32_t GetKitImageFormatBytes(uint32_t format);
 bool IsKitIntegerType(uint8_t type);
 
 /// Reads a graph of the given form. On refusal returns false and names the first fault in `error`

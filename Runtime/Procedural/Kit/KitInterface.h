@@ -53,6 +53,20 @@ struct SubstanceTexture
     uint8_t mipCount = 0;
 };
 
+/// What an image node asks the image-input callback for: a texture description (buffer null,
+/// the size and format wanted), then the size again, the kit pixel format (0 RGBA, 8 RGB, 12 grey,
+/// + 16 for 16 bits a channel) and the mipmap count. 32 bytes.
+struct KitImageRequest
+{
+    SubstanceTexture texture;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t pixelFormat = 0;
+    uint8_t mipCount = 1;
+    uint8_t reserved[6] = {};
+};
+static_assert(sizeof(SubstanceTexture) == 16 && sizeof(KitImageRequest) == 32, "the kit's records keep their sizes");
+
 /// Resource settings: 112 bytes, one byte per processor at 4..35 and the memory budget at 72. A
 /// budget of 0 is unlimited; when a computation's scratch would exceed a budget above 1 byte the
 /// kit reports it once through the budget callback and computes all the same.
@@ -106,6 +120,9 @@ enum KitCallbackKind : int32_t
 };
 using KitOutputCompletedFunction = void (*)(KitHandle* handle, uint32_t outputIndex, void* userData);
 using KitBudgetExceededFunction = void (*)(void* userData);
+/// Called during a start, once for each image node, before the node reads its image input's
+/// texture: the callback may fill or re-point that texture (the one KitSetInput was given).
+using KitImageInputFunction = void (*)(KitHandle* handle, uint32_t inputIndex, const KitImageRequest* request, void* userData);
 using KitMallocFunction = void* (*)(size_t size, size_t alignment);
 using KitFreeFunction = void (*)(void* pointer);
 /// Kind of a linker renaming: 0 output, 1 input, 2 node (the system ignores nodes).
@@ -114,13 +131,15 @@ constexpr int32_t kKitLinkerCallbackUidChanged = 4;
 
 // Engine.
 int32_t KitCreateContext(KitContext** context, void* userData, uint32_t version, uint32_t flags);
-/// Kinds 2, 3, 5, 6, 9, 10; the image-input and empty kinds are accepted and never called.
+/// Kinds 2, 3, 5, 6, 9, 10; the empty kind is accepted and never called.
 int32_t KitSetCallback(KitContext* context, int32_t kind, void* function);
 int32_t KitReleaseContext(KitContext* context);
 /// Reads `size` bytes of a linked binary; the bytes must outlive the handle.
 int32_t substanceHandleInit(KitHandle** handle, KitContext* context, const void* linkedData, size_t size, void* reserved);
 int32_t KitReleaseHandle(KitHandle* handle);
 int32_t KitGetInputDesc(KitHandle* handle, uint32_t index, KitInputDesc* description);
+/// An image input (type 5) takes a `const SubstanceTexture*` as its value and keeps the pointer:
+/// the texture is read at each start after the image-input callback, and must outlive the start.
 int32_t KitSetInput(KitHandle* handle, uint32_t flags, uint32_t inputIndex, uint32_t inputType, const void* value, void* reserved);
 int32_t KitPushOutputs(KitHandle* handle, uint32_t flags, const uint32_t* uids, uint32_t count, uint32_t reserved);
 /// Evaluates the pushed outputs; calls the output-completed callback once per output, in order.

@@ -264,6 +264,9 @@ int32_t KitSetConstantInput(KitLinkerHandle* handle, uint32_t inputUid, const in
     {
         if (input.uid != inputUid)
             continue;
+        // An image comes from the caller at each start; it has no value to fix.
+        if (input.type == kKitValueImage)
+            return kKitErrorInvalidArgument;
         input.flags |= kKitInputConstant;
         for (int c = 0; c < 4; ++c)
         {

@@ -1,6 +1,7 @@
 #include "Runtime/Procedural/Material/ProceduralMaterial.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Procedural/Inputs/SubstancePreset.h"
 #include "Runtime/Procedural/System/SubstanceHandleHolder.h"
 #include "Runtime/Procedural/System/SubstanceMaterialQueue.h"
+#include "Runtime/Procedural/System/SubstanceSystem.h"
 #include "Runtime/Procedural/Material/VisibleIfEvaluator.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -46,6 +48,10 @@ SubstanceArchive* ResolveArchive(int32_t id)
 ProceduralMaterial::ProceduralMaterial(MemLabelIdentifier label, ObjectCreationMode mode)
     : Material(label, mode)
 {
+    // Which load made the material: the preload thread counts the loads it starts, and a material
+    // is built by the load that reads it.
+    if (const SubstanceSystem* system = GetSubstanceSystem())
+        m_LoadCounter = system->GetLoadCount();
 }
 
 ProceduralMaterial::~ProceduralMaterial() = default;
@@ -149,7 +155,7 @@ void ProceduralMaterial::LinkTexturesAndPackage()
             input.value.texture = 0;
         if (m_Data.m_TextureInputs.size() <= imageInput)
             m_Data.m_TextureInputs.push_back(0);
-        m_Data.m_TextureInputs[imageInput++] = texture != nullptr ? texture->GetInstanceID() : 0;
+        m_Data.m_TextureInputs[imageInput++].textureID = texture != nullptr ? texture->GetInstanceID() : 0;
     }
 
     m_Data.m_Outputs.resize_initialized(m_Textures.size(), SubstanceOutputRecord());
@@ -350,14 +356,14 @@ void ProceduralMaterial::SnapshotInto(ProceduralMaterialData& data) const
     }
 }
 
-void ProceduralMaterial::ApplyProcessedData(const ProceduralMaterialData& data)
+void ProceduralMaterial::ApplyProcessedData(ProceduralMaterialData& data)
 {
-    const dynamic_array<SubstanceInput> kept(m_Data.m_Inputs, kMemTempAlloc);
+    // Values set by scripts while the computation ran win. They are swapped into the returned
+    // copy, which is discarded after this, rather than kept in a copy of every input: the main
+    // thread applies dozens of these a frame and would allocate for each.
+    for (size_t i = 0; i < m_Data.m_Inputs.size() && i < data.m_Inputs.size(); ++i)
+        std::swap(m_Data.m_Inputs[i].value, data.m_Inputs[i].value);
     m_Data.CopyFrom(data);
-    for (size_t i = 0; i < m_Data.m_Inputs.size() && i < kept.size(); ++i)
-    {
-        m_Data.m_Inputs[i].value = kept[i].value;
-    }
     for (SubstanceOutputRecord& record : m_Data.m_Outputs)
     {
         ProceduralTexture* texture = ResolveTexture(record.textureID);
@@ -400,6 +406,7 @@ void ProceduralMaterial::FreezeAndReleaseSourceData()
         queue->WaitForMaterial(*this);
     m_Data.SetHolder(nullptr);
     m_Data.SetPackageData(nullptr);
+    m_Data.ReleaseInputImages();
     m_SubstancePackage = 0;
     for (SubstanceInput& input : m_Data.m_Inputs)
         if (input.internalType == kSubstanceInternalImage)
@@ -606,7 +613,7 @@ void ProceduralMaterial::SetProceduralTexture(const char* name, Texture* texture
     if (position >= m_Data.m_TextureInputs.size())
         return;
     const int32_t id = InstanceIDOrZero(texture);
-    m_Data.m_TextureInputs[position] = id;
+    m_Data.m_TextureInputs[position].textureID = id;
     if (IsBroken())
         return;
     SubstanceValue stored = input->value;

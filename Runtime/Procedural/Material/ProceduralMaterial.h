@@ -60,8 +60,9 @@ public:
     /// "texture present" taken from whether its texture still resolves.
     void SnapshotInto(ProceduralMaterialData& data) const;
     /// Takes a processed copy back: everything from `data` but the input values, which scripts may
-    /// have changed while it was processed; the textures' output descriptions then follow.
-    void ApplyProcessedData(const ProceduralMaterialData& data);
+    /// have changed while it was processed; the textures' output descriptions then follow. `data`
+    /// is left holding the material's input values (it is discarded after this).
+    void ApplyProcessedData(ProceduralMaterialData& data);
     void ReleaseSubstanceHandle();
     void FreezeAndReleaseSourceData();
     void ClearCache();
@@ -125,6 +126,8 @@ public:
     int32_t GetAnimationUpdateRate() const { return m_AnimationUpdateRate; }
     void SetAnimationUpdateRate(int32_t rate) { m_AnimationUpdateRate = rate; }
     int32_t GetPendingRebuilds() const { return m_PendingRebuilds; }
+    /// The processing system's count of started loads when the material was made; not stored.
+    uint32_t GetLoadCounter() const { return m_LoadCounter; }
     /// The processing system's count of a finished or skipped computation.
     void FinishRebuild() { --m_PendingRebuilds; }
     int32_t m_Width = 9;
@@ -136,6 +139,7 @@ private:
     bool IsBakedWhilePlaying() const;
 
     int32_t m_PendingRebuilds = 0;
+    uint32_t m_LoadCounter = 0;
     int32_t m_SubstancePackage = 0;
     dynamic_array<int32_t> m_Textures{kMemSubstance};
     ProceduralMaterialData m_Data;

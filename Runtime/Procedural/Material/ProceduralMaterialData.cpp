@@ -38,6 +38,12 @@ void ProceduralMaterialData::FlagAllInputsForPush(bool on)
     m_Flags = on ? m_Flags | kProceduralPushAllOutputs : m_Flags & ~uint32_t(kProceduralPushAllOutputs);
 }
 
+void ProceduralMaterialData::ReleaseInputImages()
+{
+    for (SubstanceTextureInputRecord& record : m_TextureInputs)
+        record.ReleaseImage();
+}
+
 void ProceduralMaterialData::CopyFrom(const ProceduralMaterialData& other)
 {
     if (&other == this)

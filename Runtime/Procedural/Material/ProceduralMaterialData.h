@@ -8,6 +8,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Procedural/Inputs/SubstanceInput.h"
+#include "Runtime/Procedural/Inputs/SubstanceTextureInput.h"
 #include "Runtime/Procedural/Material/SubstanceOutputRecord.h"
 
 class SubstanceHandleHolder;
@@ -52,6 +53,8 @@ public:
     /// On: every input and every output pushed at the next computation; off clears both.
     void FlagAllInputsForPush(bool on);
     void SetPackageData(SubstancePackageData* data);
+    /// Frees the pixels fetched for the image inputs, so the next computation fetches them again.
+    void ReleaseInputImages();
     SubstanceHandleHolder* GetHolder() const { return m_Holder; }
     SubstancePackageData* GetPackageData() const { return m_PackageData; }
 
@@ -59,8 +62,8 @@ public:
     core::string m_PrototypeName{kMemString};
     uint32_t m_Flags = 0;
     dynamic_array<SubstanceInput> m_Inputs{kMemSubstance};
-    /// The texture instance ID of each image input, in input order.
-    dynamic_array<int32_t> m_TextureInputs{kMemSubstance};
+    /// One record per image input, in input order.
+    dynamic_array<SubstanceTextureInputRecord> m_TextureInputs{kMemSubstance};
     dynamic_array<SubstanceOutputRecord> m_Outputs{kMemSubstance};
     uint8_t m_Hash[16] = {};
     int32_t m_LoadingBehavior = 1;

@@ -18,6 +18,9 @@
 #include "Runtime/Procedural/Material/ProceduralMaterial.h"
 #include "Runtime/Procedural/Material/ProceduralMaterialData.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/ImagePasses.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -90,9 +93,8 @@ SubstanceSystem::SubstanceSystem(const SubstanceOutputCache* cache)
     KitCreateContext(&m_KitContext, this, kKitEngineVersion, 0);
     KitSetCallback(m_KitContext, kKitCallbackMalloc, reinterpret_cast<void*>(&OnMalloc));
     KitSetCallback(m_KitContext, kKitCallbackFree, reinterpret_cast<void*>(&OnFree));
-    // Image inputs are converted by the computation from the data's own records; the kit's image
-    // request is answered with nothing.
-    KitSetCallback(m_KitContext, kKitCallbackImageInput, reinterpret_cast<void*>(&EmptyCallback));
+    KitSetCallback(m_KitContext, kKitCallbackImageInput, reinterpret_cast<void*>(&SubstanceSystem::OnImageInputRequest));
+    m_Computation.SetTextureRequester(&SubstanceSystem::RequestTextureInputOf, this);
     KitSetCallback(m_KitContext, kKitCallbackEmpty, reinterpret_cast<void*>(&EmptyCallback));
     KitSetCallback(m_KitContext, kKitCallbackBudgetExceeded, reinterpret_cast<void*>(&SubstanceSystem::OnBudgetExceeded));
     KitSetCallback(m_KitContext, kKitCallbackOutputCompleted, reinterpret_cast<void*>(&SubstanceSystem::OnOutputCompleted));
@@ -125,10 +127,10 @@ SubstanceSystem::~SubstanceSystem()
         DestroyData(data);
     m_LinkQueue.clear();
     m_LinkQueue.shrink_to_fit();
-    for (auto& [materialID, outputs] : m_FinishedOutputs)
-        for (FinishedOutput& output : outputs)
-            OnFree(output.texture.buffer);
+    for (FinishedOutput& output : m_FinishedOutputs)
+        OnFree(output.texture.buffer);
     m_FinishedOutputs.clear();
+    m_FinishedOutputs.shrink_to_fit();
     for (SubstanceCachedTexture& output : m_CurrentOutputs)
         OnFree(output.texture.buffer);
     m_CurrentOutputs.clear();
@@ -243,6 +245,63 @@ void* SubstanceSystem::ProcessingLoop(void* userData)
 void SubstanceSystem::OnOutputCompleted(KitHandle* handle, uint32_t outputIndex, void* userData)
 {
     static_cast<SubstanceSystem*>(userData)->m_Computation.OnOutputCompleted(handle, outputIndex);
+}
+
+void SubstanceSystem::OnImageInputRequest(KitHandle* handle, uint32_t inputIndex, const KitImageRequest* request, void* userData)
+{
+    SubstanceComputation::ImageInputCallback(handle, inputIndex, request, &static_cast<SubstanceSystem*>(userData)->m_Computation);
+}
+
+void SubstanceSystem::RequestTextureInputOf(void* user, int32_t materialID, int32_t textureID, ImageView* image)
+{
+    static_cast<SubstanceSystem*>(user)->RequestTextureInput(materialID, textureID, image);
+}
+
+void SubstanceSystem::RequestTextureInput(int32_t materialID, int32_t textureID, ImageView* image)
+{
+    m_TextureRequestMaterial = materialID;
+    m_TextureRequestTexture = textureID;
+    m_TextureRequestImage = image;
+    m_TextureRequestPending.exchange(1, std::memory_order_acq_rel);
+    // The main thread serves the request in its next Update (or wait step) and posts the
+    // handshake; a destruction posts it too, so this never outlives the system.
+    m_MainHandshake.WaitForSignal();
+}
+
+void SubstanceSystem::ServeTextureRequest()
+{
+    int32_t pending = 1;
+    if (!m_TextureRequestPending.compare_exchange_strong(pending, 0, std::memory_order_acq_rel))
+        return;
+    static const uint8_t kMissing[4] = {255, 0, 0, 255};
+    ImageView& image = *m_TextureRequestImage;
+    Object* object = m_TextureRequestTexture != 0 ? ResolveInstanceID(m_TextureRequestTexture) : nullptr;
+    Texture* texture = object != nullptr && object->IsDerivedFrom(*Texture::GetClassTypeRecord()) ? static_cast<Texture*>(object) : nullptr;
+    if (texture == nullptr)
+        FillColor(image, kMissing, 3);
+    else if (texture->CopyMipToImage(image, 2, true, 0))
+    {
+        if (texture->GetLightmapFormat() == 3)
+            ExpandPackedNormals(image);
+        // Textures keep their bottom row first; the kit reads the top row first.
+        FlipVertically(image);
+    }
+    else
+    {
+        const ProceduralMaterial* material = ResolveMaterial(m_TextureRequestMaterial, true);
+        const char* name = material != nullptr ? material->GetName() : "INVALID";
+        const Texture2D* plain = texture->IsDerivedFrom(*Texture2D::GetClassTypeRecord()) ? static_cast<const Texture2D*>(texture) : nullptr;
+        const bool inMemory = plain != nullptr ? plain->GetPixelData() != nullptr : texture->IsReadable();
+        ReportLogEntry(
+            FormatString(inMemory ? "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you should "
+                                    "switch it to RAW, then reimport the material"
+                                  : "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport",
+                name)
+                .c_str(),
+            0, __FILE__, __LINE__, kLogModeError, texture->GetInstanceID());
+        FillColor(image, kMissing, 3);
+    }
+    m_MainHandshake.Signal();
 }
 
 void SubstanceSystem::OnBudgetExceeded(void* userData)
@@ -388,10 +447,9 @@ void SubstanceSystem::InvalidateHandleUsers(KitHandle* handle)
             if (id != 0)
                 users.push_back(id);
     }
-    // The image inputs are read again from the material's own texture records at each
-    // computation, so resolving the users is all that is left to do here.
     for (int32_t id : users)
-        ResolveMaterial(id, true);
+        if (ProceduralMaterial* material = ResolveMaterial(id, true))
+            material->GetData().ReleaseInputImages();
 }
 
 void SubstanceSystem::ForgetHolder(SubstanceHandleHolder* holder)
@@ -458,6 +516,8 @@ void SubstanceSystem::UpdateStep(bool skipAnimation)
         m_WakeThread.Signal();
     }
 
+    ServeTextureRequest();
+
     if (!m_WaitingForCompletion && !skipAnimation && IsWorldPlaying())
         AnimateMaterials();
 
@@ -513,24 +573,35 @@ void SubstanceSystem::AnimateMaterials()
 
 void SubstanceSystem::IntegrateFinishedOutputs()
 {
-    const size_t count = m_FinishedOutputs.size() < kSubstanceMaterialsPerUpdate ? m_FinishedOutputs.size()
-                                                                                 : kSubstanceMaterialsPerUpdate;
-    if (count == 0)
+    if (m_FinishedOutputs.empty())
         return;
+    // One flat list, ordered by material and then arrival, keeps its storage between frames: a
+    // map of lists allocated a node and a list for every material that finished. Answers arrive
+    // mostly in material order, so the sort runs only when one came out of order.
+    if (!m_FinishedOutputsSorted)
+    {
+        std::sort(m_FinishedOutputs.begin(), m_FinishedOutputs.end(), [](const FinishedOutput& a, const FinishedOutput& b) {
+            return a.materialID != b.materialID ? a.materialID < b.materialID : a.sequence < b.sequence;
+        });
+        m_FinishedOutputsSorted = true;
+    }
     // Counted before the last output is counted off, so another thread's IsBusy never sees every
     // counter at 0 between the last upload and its fence.
     m_PendingFences.fetch_add(1, std::memory_order_acq_rel);
-    for (size_t n = 0; n < count; ++n)
+    size_t first = 0;
+    for (size_t n = 0; n < kSubstanceMaterialsPerUpdate && first < m_FinishedOutputs.size(); ++n)
     {
-        auto entry = m_FinishedOutputs.begin();
-        dynamic_array<FinishedOutput>& outputs = entry->second;
-        if (ProceduralMaterial* material = ResolveMaterial(entry->first, false))
+        const int32_t materialID = m_FinishedOutputs[first].materialID;
+        size_t end = first;
+        while (end < m_FinishedOutputs.size() && m_FinishedOutputs[end].materialID == materialID)
+            ++end;
+        if (ProceduralMaterial* material = ResolveMaterial(materialID, false))
         {
-            for (FinishedOutput& output : outputs)
+            for (size_t i = first; i < end; ++i)
             {
                 m_PendingOutputs.fetch_sub(1, std::memory_order_acq_rel);
-                if (ProceduralTexture* texture = FindTexture(output.textureID))
-                    texture->UploadSubstanceTexture(output.texture);
+                if (ProceduralTexture* texture = FindTexture(m_FinishedOutputs[i].textureID))
+                    texture->UploadSubstanceTexture(m_FinishedOutputs[i].texture);
             }
             ProceduralMaterialData& data = material->GetData();
             if ((data.m_Flags & kProceduralLinked) != 0)
@@ -542,11 +613,13 @@ void SubstanceSystem::IntegrateFinishedOutputs()
             material->FinishRebuild();
         }
         else
-            m_PendingOutputs.fetch_sub(int32_t(outputs.size()), std::memory_order_acq_rel);
-        for (FinishedOutput& output : outputs)
-            OnFree(output.texture.buffer);
-        m_FinishedOutputs.erase(entry);
+            m_PendingOutputs.fetch_sub(int32_t(end - first), std::memory_order_acq_rel);
+        for (size_t i = first; i < end; ++i)
+            OnFree(m_FinishedOutputs[i].texture.buffer);
+        first = end;
     }
+    std::move(m_FinishedOutputs.begin() + first, m_FinishedOutputs.end(), m_FinishedOutputs.begin());
+    m_FinishedOutputs.resize_uninitialized(m_FinishedOutputs.size() - first);
     if (m_PendingOutputs.load(std::memory_order_acquire) != 0)
     {
         m_PendingFences.fetch_sub(1, std::memory_order_acq_rel);
@@ -643,9 +716,13 @@ void SubstanceSystem::DispatchSome(dynamic_array<SubstanceCommand>& commands, bo
             case kSubstanceOutput:
             {
                 FinishedOutput output;
+                output.materialID = command.materialID;
                 output.textureID = command.textureID;
+                output.sequence = m_FinishedSequence++;
                 output.texture = command.texture;
-                m_FinishedOutputs[command.materialID].push_back(output);
+                if (!m_FinishedOutputs.empty() && m_FinishedOutputs.back().materialID > output.materialID)
+                    m_FinishedOutputsSorted = false;
+                m_FinishedOutputs.push_back(output);
                 m_PendingOutputs.fetch_add(1, std::memory_order_acq_rel);
                 break;
             }
@@ -751,6 +828,7 @@ void SubstanceSystem::Compute(ProceduralMaterialData* data)
     m_CurrentData = data;
     m_CurrentOutputs.clear();
     m_Computation.ClearPostedErrors();
+    m_Computation.ClearHandleUsers();
     const bool settled = m_Computation.StartComputation(*data, m_CurrentOutputs);
     const int32_t materialID = data->m_MaterialID;
     TakeToMainLock();
@@ -761,6 +839,14 @@ void SubstanceSystem::Compute(ProceduralMaterialData* data)
         command.materialID = error.materialID;
         command.code = error.code;
         command.message = error.message;
+        PushToMainLocked(command);
+    }
+    for (const SubstanceHandleUser& user : m_Computation.GetHandleUsers())
+    {
+        SubstanceCommand command;
+        command.kind = kSubstanceAddHandleUser;
+        command.handle = user.handle;
+        command.materialID = user.materialID;
         PushToMainLocked(command);
     }
     SubstanceCommand apply;

@@ -103,13 +103,23 @@ public:
 private:
     struct FinishedOutput
     {
+        int32_t materialID = 0;
         int32_t textureID = 0;
+        /// Arrival order, which the outputs of one material keep.
+        uint32_t sequence = 0;
         SubstanceTexture texture;
     };
 
     static void* ProcessingLoop(void* userData);
     static void OnOutputCompleted(KitHandle* handle, uint32_t outputIndex, void* userData);
     static void OnBudgetExceeded(void* userData);
+    static void OnImageInputRequest(KitHandle* handle, uint32_t inputIndex, const KitImageRequest* request, void* userData);
+    static void RequestTextureInputOf(void* user, int32_t materialID, int32_t textureID, ImageView* image);
+    /// Processing thread: blocks until the main thread has copied the texture into `image`.
+    void RequestTextureInput(int32_t materialID, int32_t textureID, ImageView* image);
+    /// Main thread, once an Update: copies a requested texture (or the missing colour) and lets
+    /// the processing thread go on.
+    void ServeTextureRequest();
 
     void PushToProcessing(const SubstanceCommand& command);
     /// Processing thread; the caller holds the spin flag.
@@ -150,10 +160,19 @@ private:
     dynamic_array<ProceduralMaterialData*> m_LinkQueue{kMemSubstance};
     ProceduralMaterialData* m_CurrentData = nullptr;
     dynamic_array<SubstanceCachedTexture> m_CurrentOutputs{kMemSubstance};
-    std::map<int32_t, dynamic_array<FinishedOutput>> m_FinishedOutputs;
+    /// By material instance ID, then arrival (once sorted).
+    dynamic_array<FinishedOutput> m_FinishedOutputs{kMemSubstance};
+    bool m_FinishedOutputsSorted = true;
+    uint32_t m_FinishedSequence = 0;
     std::atomic<int32_t> m_PendingOutputs{0};
     std::atomic<int32_t> m_PendingFences{0};
     std::atomic<int32_t> m_ProcessingEnabled{1};
+    // The texture-input request: written by the processing thread before it raises the pending
+    // flag, read by the main thread once it has taken the flag down.
+    int32_t m_TextureRequestMaterial = 0;
+    int32_t m_TextureRequestTexture = 0;
+    ImageView* m_TextureRequestImage = nullptr;
+    std::atomic<int32_t> m_TextureRequestPending{0};
     dynamic_array<int32_t> m_AnimatedMaterials{kMemSubstance};
     /// The handle users are written by the main thread and forgotten by the last holder release,
     /// which may run on the processing thread: hence the lock.

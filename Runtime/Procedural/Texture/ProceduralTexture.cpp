@@ -31,7 +31,9 @@ constexpr int32_t kARGB32 = 5;
 // The device's code for "ARGB 32 bit" in linear space: the placeholder goes straight to the
 // device, past the format tables.
 constexpr int32_t kPlaceholderDeviceFormat = 85;
-constexpr uint8_t kPlaceholderTexel[4] = {255, 0, 0, 255};
+// Opaque red, the colour of a texture the player could not make, in that format's byte order
+// (alpha first): the bytes 255, 0, 0, 255 read as alpha, red, green, blue would show opaque blue.
+constexpr uint8_t kPlaceholderTexel[4] = {255, 255, 0, 0};
 constexpr const char* kNotAccessible = "Texture data not accessible.";
 
 int32_t EngineFormatOfOutputFormat(int32_t format)

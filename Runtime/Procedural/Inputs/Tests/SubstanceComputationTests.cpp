@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Runtime/Bundles/Cache.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Procedural/Archive/SubstancePackageData.h"
@@ -228,4 +231,177 @@ TEST_F(SubstanceComputationTest, ABrokenRecordIsSettledWithoutComputing)
     EXPECT_TRUE(computation.StartComputation(data, outputs));
     EXPECT_TRUE(outputs.empty());
     EXPECT_EQ(g_KitStarts, 0);
+}
+
+namespace
+{
+// Stands for the main thread: fills the image the processing thread asks for with a pattern whose
+// channels differ, and counts the asks.
+struct TextureFeed
+{
+    int calls = 0;
+    int32_t textureID = 0;
+};
+
+uint8_t FedChannel(size_t pixel, size_t channel)
+{
+    return uint8_t((pixel * 13 + channel * 50 + 7) % 256);
+}
+
+void FeedTexture(void* user, int32_t, int32_t textureID, ImageView* image)
+{
+    TextureFeed& feed = *static_cast<TextureFeed*>(user);
+    ++feed.calls;
+    feed.textureID = textureID;
+    const size_t bytes = image->format == kTexFormatRGBA32 ? 4 : 3;
+    for (size_t p = 0; p < size_t(image->width) * size_t(image->height); ++p)
+        for (size_t c = 0; c < bytes; ++c)
+            static_cast<uint8_t*>(image->data)[p * bytes + c] = FedChannel(p, c);
+}
+
+KitImageRequest RequestOf(uint8_t format, uint32_t width = 4, uint32_t height = 2)
+{
+    KitImageRequest request;
+    request.texture.width = uint16_t(width);
+    request.texture.height = uint16_t(height);
+    request.texture.pixelFormat = format;
+    request.width = width;
+    request.height = height;
+    request.pixelFormat = format;
+    request.mipCount = 1;
+    return request;
+}
+
+// A number input at index 0, then the image input at index 3 whose texture is `textureID`.
+void AddImageInput(ProceduralMaterialData& data, int32_t textureID)
+{
+    SubstanceInput number;
+    number.name.assign("amount");
+    number.internalType = 0;
+    number.internalIndex = 0;
+    data.m_Inputs.push_back(std::move(number));
+    SubstanceInput image;
+    image.name.assign("picture");
+    image.internalType = kSubstanceInternalImage;
+    image.internalIndex = 3;
+    data.m_Inputs.push_back(std::move(image));
+    data.m_TextureInputs.push_back(SubstanceTextureInputRecord(textureID));
+}
+}
+
+TEST_F(SubstanceComputationTest, AnImageRequestFetchesTheTextureAndConvertsItToTheFormatAsked)
+{
+    struct Case
+    {
+        uint8_t format;
+        uint32_t bytesPerPixel;
+    };
+    for (const Case& c : {Case{0, 4}, Case{8, 3}, Case{12, 1}, Case{16, 8}, Case{24, 6}, Case{28, 2}})
+    {
+        SCOPED_TRACE(int(c.format));
+        SubstanceComputation computation(m_Budget, nullptr);
+        TextureFeed feed;
+        computation.SetTextureRequester(&FeedTexture, &feed);
+        ProceduralMaterialData data;
+        AddImageInput(data, 55);
+        computation.ApplyTextureInput(data, 3, RequestOf(c.format));
+        EXPECT_TRUE(computation.GetPostedErrors().empty());
+        ASSERT_EQ(feed.calls, 1);
+        EXPECT_EQ(feed.textureID, 55);
+        const SubstanceTextureInputRecord& record = data.m_TextureInputs[0];
+        EXPECT_EQ(record.kitTexture.width, 4);
+        EXPECT_EQ(record.kitTexture.height, 2);
+        EXPECT_EQ(record.kitTexture.pixelFormat, c.format);
+        EXPECT_EQ(record.requestSize[0], 4u);
+        ASSERT_NE(record.kitTexture.buffer, nullptr);
+        const bool wide = (c.format & 16) != 0;
+        const bool grey = (c.format & ~16) == 12;
+        const uint32_t channels = c.bytesPerPixel / (wide ? 2 : 1);
+        for (size_t p = 0; p < 8; ++p)
+            for (uint32_t k = 0; k < channels; ++k)
+            {
+                const uint32_t sum = uint32_t(FedChannel(p, 0)) + FedChannel(p, 1) + FedChannel(p, 2);
+                uint32_t expected = FedChannel(p, k);
+                if (grey)
+                    expected = wide ? sum * 256 / 3 : sum / 3;
+                else if (wide)
+                    expected *= 257;
+                const uint32_t got = wide ? static_cast<const uint16_t*>(record.kitTexture.buffer)[p * channels + k]
+                                          : static_cast<const uint8_t*>(record.kitTexture.buffer)[p * channels + k];
+                EXPECT_EQ(got, expected) << "pixel " << p << " channel " << k;
+            }
+    }
+}
+
+TEST_F(SubstanceComputationTest, AnImageRequestWithoutTextureGivesBlackAndOneItCannotServeIsReported)
+{
+    {
+        SCOPED_TRACE("no texture");
+        SubstanceComputation computation(m_Budget, nullptr);
+        TextureFeed feed;
+        computation.SetTextureRequester(&FeedTexture, &feed);
+        ProceduralMaterialData data;
+        AddImageInput(data, 0);
+        for (uint8_t format : {uint8_t(0), uint8_t(12), uint8_t(24)})
+        {
+            computation.ApplyTextureInput(data, 3, RequestOf(format));
+            const SubstanceTextureInputRecord& record = data.m_TextureInputs[0];
+            ASSERT_NE(record.kitTexture.buffer, nullptr);
+            const size_t bytes = size_t(8) * GetKitImageFormatBytes(format);
+            EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(record.kitTexture.buffer),
+                          static_cast<const uint8_t*>(record.kitTexture.buffer) + bytes),
+                std::vector<uint8_t>(bytes, 0))
+                << int(format);
+        }
+        EXPECT_EQ(feed.calls, 0) << "the main thread is not asked for nothing";
+    }
+    struct Case
+    {
+        const char* what;
+        uint32_t index;
+        bool record;
+        KitImageRequest request;
+        const char* posted;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"an index no input has", 2, true, RequestOf(0), "Failed to push Substance texture input : unexpected error", nullptr},
+        {"an input without its record", 3, false, RequestOf(0), "Failed to push Substance texture input : unexpected error", nullptr},
+        {"a block format", 3, true, RequestOf(1), nullptr, "Failed to push Substance texture input : unsupported format 1 for input picture"},
+        {"a format past 28", 3, true, RequestOf(32), nullptr, "Failed to push Substance texture input : unsupported format 32 for input picture"},
+        {"a side of 0", 3, true, RequestOf(0, 0, 2), "Failed to push Substance texture input : unexpected error", nullptr},
+        {"a side past the kit's largest", 3, true, RequestOf(0, 1u << 20, 1u << 20), "Failed to push Substance texture input : unexpected error",
+            nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SubstanceComputation computation(m_Budget, nullptr);
+        TextureFeed feed;
+        computation.SetTextureRequester(&FeedTexture, &feed);
+        ProceduralMaterialData data;
+        AddImageInput(data, 55);
+        if (!c.record)
+            data.m_TextureInputs.clear();
+        LogCapture log;
+        computation.ApplyTextureInput(data, c.index, c.request);
+        EXPECT_EQ(feed.calls, 0);
+        if (c.posted != nullptr)
+        {
+            ASSERT_EQ(computation.GetPostedErrors().size(), 1u);
+            EXPECT_STREQ(computation.GetPostedErrors()[0].message, c.posted);
+        }
+        else
+        {
+            EXPECT_TRUE(computation.GetPostedErrors().empty());
+        }
+        if (c.logged != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+        if (c.record)
+        {
+            EXPECT_EQ(data.m_TextureInputs[0].kitTexture.buffer, nullptr) << "the kit is given nothing";
+        }
+    }
 }

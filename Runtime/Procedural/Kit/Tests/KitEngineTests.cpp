@@ -335,3 +335,143 @@ TEST_F(KitEngine, NodeImagesAreKeptBetweenStartsWithinTheBudget)
     KitSetResources(m_Handle, 0, &idle, nullptr, 0);
     EXPECT_EQ(m_Observed.liveBlocks, 0);
 }
+
+namespace
+{
+// What the image-input callback saw and what it hands the kit: it points the input's texture at
+// `pixels` described as `given`.
+struct ImageFeed
+{
+    std::vector<KitImageRequest> requests;
+    std::vector<uint32_t> inputIndices;
+    SubstanceTexture* target = nullptr;
+    SubstanceTexture given;
+    std::vector<uint8_t> pixels;
+};
+ImageFeed* g_Feed = nullptr;
+
+void FeedImage(KitHandle*, uint32_t inputIndex, const KitImageRequest* request, void*)
+{
+    g_Feed->requests.push_back(*request);
+    g_Feed->inputIndices.push_back(inputIndex);
+    *g_Feed->target = g_Feed->given;
+    g_Feed->target->buffer = g_Feed->pixels.empty() ? nullptr : g_Feed->pixels.data();
+}
+
+// 4 x 2 texels: a tint input first, so the image input's index is not 0, then the image and a
+// node reading it in `format`, straight to one output.
+KitGraph ImageGraph(uint32_t format)
+{
+    KitGraph graph;
+    graph.inputs.push_back(kittest::MakeInput(1, "$outputsize", kKitValueInt2, 2, 1));
+    graph.inputs.push_back(kittest::MakeInput(2, "tint", kKitValueFloat4, 1, 1, 1, 1));
+    graph.inputs.push_back(kittest::MakeInput(3, "picture", kKitValueImage, 0));
+    KitNode node = kittest::MakeNode(10, kKitNodeImage, {}, {0.0f, float(format)});
+    node.parameters[0].inputUid = 3;
+    graph.nodes.push_back(node);
+    graph.outputs.push_back(kittest::MakeOutput(100, kKitUsageDiffuse, 10));
+    return graph;
+}
+}
+
+TEST_F(KitEngine, AnImageNodeAsksForItsImageAndReadsEachFormatTopRowFirst)
+{
+    struct Case
+    {
+        uint32_t format;
+        uint32_t channels;
+        bool wide;
+    };
+    const Case cases[] = {{0, 4, false}, {8, 3, false}, {12, 1, false}, {16, 4, true}, {24, 3, true}, {28, 1, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        ImageFeed feed;
+        g_Feed = &feed;
+        KitSetCallback(m_Context, kKitCallbackImageInput, reinterpret_cast<void*>(&FeedImage));
+        if (m_Handle != nullptr)
+            KitReleaseHandle(m_Handle);
+        m_Handle = nullptr;
+        Open(ImageGraph(c.format));
+        // Each texel's channels differ, so a swapped row, channel or byte order shows.
+        const uint32_t texels = 8;
+        std::vector<uint8_t> expected(texels * 4);
+        feed.pixels.assign(texels * c.channels * (c.wide ? 2 : 1), 0);
+        for (uint32_t t = 0; t < texels; ++t)
+        {
+            for (uint32_t k = 0; k < c.channels; ++k)
+            {
+                const uint8_t value = uint8_t(20 * t + 5 * k + 3);
+                if (c.wide)
+                {
+                    const uint16_t word = uint16_t(value * 257);
+                    std::memcpy(&feed.pixels[(t * c.channels + k) * 2], &word, 2);
+                }
+                else
+                    feed.pixels[t * c.channels + k] = value;
+            }
+            for (uint32_t k = 0; k < 4; ++k)
+                expected[t * 4 + k] = k == 3 && c.channels != 4 ? 255 : uint8_t(20 * t + 5 * (c.channels == 1 ? 0 : k) + 3);
+        }
+        SubstanceTexture input;
+        feed.target = &input;
+        feed.given.width = 4;
+        feed.given.height = 2;
+        feed.given.pixelFormat = uint8_t(c.format);
+        ASSERT_EQ(kKitOk, KitSetInput(m_Handle, 0, 2, kKitValueImage, &input, nullptr));
+        SubstanceTexture texture = Compute(m_Outputs[0]);
+        ASSERT_EQ(feed.requests.size(), 1u);
+        EXPECT_EQ(feed.inputIndices[0], 2u) << "the index KitGetInputDesc gives the image";
+        EXPECT_EQ(feed.requests[0].width, 4u);
+        EXPECT_EQ(feed.requests[0].height, 2u);
+        EXPECT_EQ(feed.requests[0].pixelFormat, c.format);
+        EXPECT_EQ(feed.requests[0].texture.buffer, nullptr);
+        EXPECT_EQ(feed.requests[0].texture.width, 4);
+        ASSERT_NE(texture.buffer, nullptr);
+        const uint8_t* bytes = static_cast<const uint8_t*>(texture.buffer);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + expected.size()), expected);
+        Free(texture);
+        g_Feed = nullptr;
+    }
+}
+
+TEST_F(KitEngine, AnImageThatIsMissingOrOfAnotherSizeOrFormatReadsAsTransparentBlack)
+{
+    ImageFeed feed;
+    g_Feed = &feed;
+    KitSetCallback(m_Context, kKitCallbackImageInput, reinterpret_cast<void*>(&FeedImage));
+    Open(ImageGraph(0));
+    const std::vector<uint8_t> black(8 * 4, 0);
+    {
+        SCOPED_TRACE("no texture given");
+        feed.target = &feed.given;
+        SubstanceTexture texture = Compute(m_Outputs[0]);
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(texture.buffer), static_cast<uint8_t*>(texture.buffer) + 32), black);
+        Free(texture);
+    }
+    struct Case
+    {
+        const char* what;
+        uint16_t width, height;
+        uint8_t format;
+        bool buffer;
+    };
+    // Each would read past the 32 bytes the callback gives if the kit trusted it.
+    const Case cases[] = {{"wider", 8, 2, 0, true}, {"taller", 4, 4, 0, true}, {"16 bits a channel", 4, 2, 16, true},
+        {"no buffer", 4, 2, 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SubstanceTexture input;
+        feed.target = &input;
+        feed.given.width = c.width;
+        feed.given.height = c.height;
+        feed.given.pixelFormat = c.format;
+        feed.pixels.assign(c.buffer ? 32 : 0, 200);
+        ASSERT_EQ(kKitOk, KitSetInput(m_Handle, 0, 2, kKitValueImage, &input, nullptr));
+        SubstanceTexture texture = Compute(m_Outputs[0]);
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(texture.buffer), static_cast<uint8_t*>(texture.buffer) + 32), black);
+        Free(texture);
+    }
+    g_Feed = nullptr;
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -81,6 +82,35 @@ TEST(KitGraph, EveryShortenedPackageIsRefused)
     }
 }
 
+namespace
+{
+constexpr uint32_t kImageInput = 40, kImageNode = 41;
+
+// An image input and an image node reading it in `format`, after the graph's own.
+void AddImage(KitGraph& graph, float format)
+{
+    graph.inputs.push_back(kittest::MakeInput(kImageInput, "picture", kKitValueImage, 0.0f));
+    KitNode node = kittest::MakeNode(kImageNode, kKitNodeImage, {}, {0.0f, format});
+    node.parameters[0].inputUid = kImageInput;
+    graph.nodes.push_back(node);
+}
+}
+
+TEST(KitGraph, AnImageInputAndItsNodeReadBack)
+{
+    KitGraph graph = kittest::MakeThreeOutputGraph();
+    AddImage(graph, 28.0f);
+    dynamic_array<uint8_t> bytes(kMemSubstance);
+    WriteProceduralPackage(graph, bytes);
+    KitGraph read;
+    const char* error = nullptr;
+    ASSERT_TRUE(ReadKitGraph(bytes.data(), bytes.size(), KitGraphForm::kPackage, read, error)) << error;
+    EXPECT_EQ(read.inputs.back().type, kKitValueImage);
+    EXPECT_EQ(read.nodes.back().kind, kKitNodeImage);
+    EXPECT_EQ(read.nodes.back().parameters[0].inputUid, kImageInput);
+    EXPECT_EQ(read.nodes.back().parameters[1].value, 28.0f);
+}
+
 TEST(KitGraph, DamagedPackagesAreRefusedWithTheirFault)
 {
     // Offsets in the three-output package: the header is 20 bytes, the first input ("$outputsize",
@@ -97,7 +127,7 @@ TEST(KitGraph, DamagedPackagesAreRefusedWithTheirFault)
         {"version 2", nullptr, [](auto& b) { PutU32At(b, 4, 2); }, "unknown format version"},
         {"a huge input count", nullptr, [](auto& b) { PutU32At(b, 8, 0xFFFFFFFFu); }, "counts larger than the data"},
         {"a huge node count", nullptr, [](auto& b) { PutU32At(b, 12, 0x7FFFFFFFu); }, "counts larger than the data"},
-        {"an unknown value type", nullptr, [](auto& b) { b[24] = 5; }, "input of an unknown value type"},
+        {"an unknown value type", nullptr, [](auto& b) { b[24] = 6; }, "input of an unknown value type"},
         {"an input UID of 0", [](KitGraph& g) { g.inputs[0].uid = 0; }, nullptr, "input UID is 0 or used twice"},
         {"a node UID an input has", [](KitGraph& g) { g.nodes[0].uid = kittest::kSeedInput; }, nullptr, "node UID is 0 or used twice"},
         {"an unknown node kind", [](KitGraph& g) { g.nodes[0].kind = kKitNodeKindCount; }, nullptr, "node of an unknown kind"},
@@ -111,6 +141,20 @@ TEST(KitGraph, DamagedPackagesAreRefusedWithTheirFault)
             "node parameter bound to no input"},
         {"a component past w", [](KitGraph& g) { g.nodes[3].parameters[0].component = 4; }, nullptr,
             "node parameter of a component past w"},
+        {"a number bound to an image", [](KitGraph& g) { AddImage(g, 0); g.nodes[3].parameters[0].inputUid = kImageInput; }, nullptr,
+            "node parameter bound to an image, or an image node without its image"},
+        {"an image node bound to a number", [](KitGraph& g) { AddImage(g, 0); g.nodes.back().parameters[0].inputUid = kittest::kTintInput; },
+            nullptr, "node parameter bound to an image, or an image node without its image"},
+        {"an image node bound to nothing", [](KitGraph& g) { AddImage(g, 0); g.nodes.back().parameters[0].inputUid = 0; },
+            nullptr, "node parameter bound to an image, or an image node without its image"},
+        {"an image node of a block format", [](KitGraph& g) { AddImage(g, 1); }, nullptr,
+            "image node of a pixel format the kit does not read"},
+        {"an image node of a fractional format", [](KitGraph& g) { AddImage(g, 8.5f); }, nullptr,
+            "image node of a pixel format the kit does not read"},
+        {"an image node of a NaN format", [](KitGraph& g) { AddImage(g, std::nanf("")); }, nullptr,
+            "image node of a pixel format the kit does not read"},
+        {"an image node of a bound format", [](KitGraph& g) { AddImage(g, 0); g.nodes.back().parameters[1].inputUid = kittest::kSeedInput; },
+            nullptr, "image node of a pixel format the kit does not read"},
         {"an output of no node", [](KitGraph& g) { g.outputs[0].nodeUid = 999; }, nullptr, "output of no node"},
         {"an output UID used twice", [](KitGraph& g) { g.outputs[1].uid = kittest::kDiffuseOutput; }, nullptr,
             "output UID is 0 or used twice"},

@@ -556,14 +556,14 @@ TEST_F(ProceduralMaterialTest, TextureInputsSetTheirRecordAndValueByTheirPositio
     ProceduralTexture* picture = MakeOutput("Picture", 50);
 
     material->SetProceduralTexture("second", picture);
-    EXPECT_EQ(material->GetData().m_TextureInputs[0], 0);
-    EXPECT_EQ(material->GetData().m_TextureInputs[1], picture->GetInstanceID());
+    EXPECT_EQ(material->GetData().m_TextureInputs[0].textureID, 0);
+    EXPECT_EQ(material->GetData().m_TextureInputs[1].textureID, picture->GetInstanceID());
     EXPECT_EQ(material->GetProceduralTexture("second"), picture);
     EXPECT_EQ(material->GetProceduralTexture("first"), nullptr);
     material->SetProceduralTexture("number", picture);  // not a texture input
     EXPECT_EQ(material->GetData().m_Inputs[1].value.texture, 0);
     material->SetProceduralTexture("second", nullptr);
-    EXPECT_EQ(material->GetData().m_TextureInputs[1], 0);
+    EXPECT_EQ(material->GetData().m_TextureInputs[1].textureID, 0);
     EXPECT_EQ(material->GetProceduralTexture("second"), nullptr);
 }
 

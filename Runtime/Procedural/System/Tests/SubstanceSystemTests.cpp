@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,8 @@
 #include "Runtime/Procedural/System/SubstanceSystem.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/ScratchFolderRemoval.h"
 
 namespace
@@ -115,7 +118,7 @@ protected:
     /// A material of the graph as loading leaves it, one RAW RGBA output texture per graph output;
     /// ApplyLoadedState queues it.
     ProceduralMaterial* MakeMaterial(SubstanceArchive* archive, const KitGraph& graph, bool readable, uint32_t flags = 0,
-        int32_t behaviour = 1)
+        int32_t behaviour = 1, int32_t imageTexture = 0)
     {
         ProceduralMaterial* material =
             static_cast<ProceduralMaterial*>(CreateObjectOfType(ProceduralMaterial::GetClassTypeRecord()));
@@ -148,6 +151,11 @@ protected:
             // The tint alters the diffuse only.
             if (in.uid == kittest::kTintInput)
                 input.alteredTexturesUID.push_back(kittest::kDiffuseOutput);
+            if (in.type == kKitValueImage)
+            {
+                input.type = kSubstanceInputTypeTexture;
+                input.value.texture = imageTexture;
+            }
             data.m_Inputs.push_back(std::move(input));
         }
         material->ApplyLoadedState(0);
@@ -245,6 +253,157 @@ TEST_F(SubstanceSystemProcessingConcurrency, FortyOneMaterialsAreIntegratedForty
     EXPECT_EQ(m_System->GetPendingCommands(), 0);
 }
 
+namespace
+{
+// 32 x 32: an image input read in `format` straight to one output.
+KitGraph ImageInputGraph(uint32_t format)
+{
+    KitGraph graph;
+    graph.inputs.push_back(kittest::MakeInput(1, "$outputsize", kKitValueInt2, 5, 5));
+    graph.inputs.push_back(kittest::MakeInput(2, "picture", kKitValueImage, 0));
+    KitNode node = kittest::MakeNode(10, kKitNodeImage, {}, {0.0f, float(format)});
+    node.parameters[0].inputUid = 2;
+    graph.nodes.push_back(node);
+    graph.outputs.push_back(kittest::MakeOutput(100, kKitUsageDiffuse, 10));
+    return graph;
+}
+}
+
+TEST_F(SubstanceSystemProcessingConcurrency, AnImageInputIsCopiedFromItsTextureOnTheMainThreadTopRowFirstInTheFormatAsked)
+{
+    // Every texel differs in each channel, so a missing flip, a channel swap or a wrong grey
+    // formula shows.
+    Texture2D* picture = MakeTexture2D();
+    ASSERT_TRUE(picture->Resize(int32_t(kSystemSide), int32_t(kSystemSide), kTexFormatRGBA32, false));
+    std::vector<uint8_t> raw(kSystemSide * kSystemSide * 4);
+    for (size_t t = 0; t < kSystemSide * kSystemSide; ++t)
+        for (size_t c = 0; c < 4; ++c)
+            raw[t * 4 + c] = uint8_t((t * 7 + c * 61) % 251);
+    ASSERT_TRUE(picture->LoadRawTextureData(raw.data(), raw.size()));
+
+    struct Case
+    {
+        uint32_t format;
+        const char* what;
+        bool packedNormals;
+    };
+    for (const Case& c : {Case{0, "RGBA", false}, Case{12, "grey", false}, Case{24, "RGB at 16 bits", false},
+             Case{0, "a packed normal map", true}})
+    {
+        SCOPED_TRACE(c.what);
+        picture->StoreLightmapFormat(c.packedNormals ? 3 : 0);
+        const KitGraph graph = ImageInputGraph(c.format);
+        LogCapture log;
+        ProceduralMaterial* material = MakeMaterial(MakeArchive(graph), graph, true, 0, 1, picture->GetInstanceID());
+        m_System->WaitForAll();
+        ASSERT_FALSE(material->IsBroken());
+        std::vector<ColorRGBA32> pixels(kSystemSide * kSystemSide);
+        ASSERT_TRUE(Output(*material, 0)->GetPixels32(pixels.data(), pixels.size()));
+        int worst = 0;
+        for (uint32_t y = 0; y < kSystemSide; ++y)
+            for (uint32_t x = 0; x < kSystemSide; ++x)
+            {
+                // The texture's rows are stored bottom first; the kit's output top first.
+                const uint8_t* source = &raw[(size_t(kSystemSide - 1 - y) * kSystemSide + x) * 4];
+                int expected[3] = {source[0], source[1], source[2]};
+                if (c.format == 12)
+                    expected[0] = expected[1] = expected[2] = (source[0] + source[1] + source[2]) / 3;
+                if (c.packedNormals)
+                {
+                    // x in alpha, y in green; z rebuilt so the normal has length 1.
+                    const double nx = 2.0 * source[3] / 255.0 - 1.0, ny = 2.0 * source[1] / 255.0 - 1.0;
+                    const double square = 1.0 - nx * nx - ny * ny;
+                    expected[0] = source[3];
+                    expected[2] = int(std::min(255.0, (square < 0.0 ? 0.0 : std::sqrt(square)) * 255.0));
+                }
+                const uint8_t* got = reinterpret_cast<const uint8_t*>(&pixels[size_t(y) * kSystemSide + x]);
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(int(got[k]) - expected[k]));
+            }
+        EXPECT_LE(worst, 1);
+        EXPECT_FALSE(log.Contains("Texture input")) << "a readable texture logs nothing";
+        EXPECT_FALSE(log.Contains("Material(Mat) Error Code"));
+    }
+}
+
+TEST_F(SubstanceSystemProcessingConcurrency, AnImageInputWithoutReadablePixelsGivesTheMissingColourAndSaysWhy)
+{
+    Texture2D* stripped = MakeTexture2D();
+    ASSERT_TRUE(stripped->Resize(int32_t(kSystemSide), int32_t(kSystemSide), kTexFormatRGBA32, false));
+    stripped->ReleasePixelDataAndDeviceTextures();
+    // Destroyed after its material took its ID and before the computation.
+    Texture2D* destroyed = MakeTexture2D();
+    ASSERT_TRUE(destroyed->Resize(int32_t(kSystemSide), int32_t(kSystemSide), kTexFormatRGBA32, false));
+    const int32_t destroyedID = destroyed->GetInstanceID();
+
+    struct Case
+    {
+        const char* what;
+        int32_t texture;
+        std::vector<uint8_t> pixel;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no texture: black", 0, {0, 0, 0, 0}, nullptr},
+        {"a texture that no longer exists", destroyedID, {255, 0, 0, 255}, nullptr},
+        {"a texture without pixels in memory", stripped->GetInstanceID(), {255, 0, 0, 255},
+            "ProceduralMaterial(Mat): Unexpected error (Texture input is not in RAM), try a reimport"},
+    };
+    const KitGraph graph = ImageInputGraph(0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        ProceduralMaterial* material = MakeMaterial(MakeArchive(graph), graph, true, 0, 1, c.texture);
+        if (c.texture == destroyedID)
+        {
+            Forget(destroyed);
+            DestroyObjectInstance(destroyed);
+        }
+        m_System->WaitForAll();
+        std::vector<ColorRGBA32> pixels(kSystemSide * kSystemSide);
+        ASSERT_TRUE(Output(*material, 0)->GetPixels32(pixels.data(), pixels.size()));
+        for (size_t i : {size_t(0), pixels.size() - 1})
+        {
+            const uint8_t* got = reinterpret_cast<const uint8_t*>(&pixels[i]);
+            EXPECT_EQ(std::vector<uint8_t>(got, got + 4), c.pixel);
+        }
+        if (c.error != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.error));
+        }
+        else
+        {
+            EXPECT_FALSE(log.Contains("ProceduralMaterial(Mat)"));
+        }
+    }
+}
+
+TEST_F(SubstanceSystemProcessingConcurrency, AMaterialRecordsTheLoadCountItWasMadeUnder)
+{
+    // The preload thread counts the loads it starts (through the preload step's services); a
+    // material made afterwards, on any thread, records the count.
+    const ProceduralMaterialServices* services = GetProceduralMaterialServices();
+    ASSERT_NE(services, nullptr);
+    auto make = [&] {
+        ProceduralMaterial* material = static_cast<ProceduralMaterial*>(CreateObjectOfType(ProceduralMaterial::GetClassTypeRecord()));
+        m_Objects.push_back(material);
+        return material;
+    };
+    const uint32_t loads = m_System->GetLoadCount();
+    ProceduralMaterial* before = make();
+    ProceduralMaterial* during = nullptr;
+    std::thread preload([&] {
+        services->m_CountLoad();
+        services->m_CountLoad();
+        during = make();
+    });
+    preload.join();
+    EXPECT_EQ(m_System->GetLoadCount(), loads + 2);
+    EXPECT_EQ(before->GetLoadCounter(), loads);
+    EXPECT_EQ(during->GetLoadCounter(), loads + 2);
+}
+
 TEST_F(SubstanceSystemProcessingConcurrency, AnswersBeyondOneFramesShareWaitForTheNextFrameAndNoneIsLost)
 {
     SubstanceArchive* archive = MakeArchive(m_Graph);
@@ -330,7 +489,8 @@ TEST_F(SubstanceSystemProcessingConcurrency, APackageTheKitRefusesBreaksItsMater
     for (size_t o = 0; o < 3; ++o)
         EXPECT_EQ(Output(*material, o)->GetUploadState(), kProceduralPlaceholderUploaded) << o;
     ASSERT_FALSE(m_Fences.uploads.empty());
-    EXPECT_EQ(m_Fences.uploads.back().bytes, (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Opaque red in the placeholder's device byte order (alpha first).
+    EXPECT_EQ(m_Fences.uploads.back().bytes, (std::vector<uint8_t>{255, 255, 0, 0}));
 }
 
 TEST_F(SubstanceSystemProcessingConcurrency, ErrorsOfTheProcessingThreadAreLoggedWithTheMaterialsName)

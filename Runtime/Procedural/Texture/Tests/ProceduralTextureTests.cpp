@@ -13,6 +13,8 @@
 #include "Runtime/Procedural/Material/ProceduralMaterial.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
@@ -80,7 +82,14 @@ TEST_F(ProceduralTextureTest, ATextureLoadedWithoutBakedPixelsShowsTheRedPlaceho
     EXPECT_EQ(upload.width, 1);
     EXPECT_EQ(upload.height, 1);
     EXPECT_EQ(upload.format, 85);
-    EXPECT_EQ(upload.bytes, (std::vector<uint8_t>{255, 0, 0, 255}));
+    // The device format keeps alpha first; read through the image converter as RGBA the texel
+    // is opaque red, as the missing-texture colour is everywhere else.
+    ASSERT_EQ(upload.bytes.size(), 4u);
+    std::vector<uint8_t> source = upload.bytes;
+    uint8_t rgba[4] = {};
+    CopyConverted(MakeImageView(1, 1, 4, kTexFormatARGB32, source.data()), MakeImageView(1, 1, 4, kTexFormatRGBA32, rgba),
+        kImageCopyNoScale);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
     EXPECT_EQ(texture->GetUploadState(), kProceduralPlaceholderUploaded);
     EXPECT_NE(texture->GetFlags() & kProceduralTextureOnDevice, 0u);
     EXPECT_EQ(Texture::LookupByTextureID(texture->GetOwnTextureID()), texture);
