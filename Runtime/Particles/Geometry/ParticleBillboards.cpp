@@ -289,6 +289,7 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
             WriteQuad(out + slot * 4u, job, particles, i, positions, units);
             continue;
         }
+        Vector3f shift(0.0f, 0.0f, 0.0f);
         if (job.onPreparedAxes)
         {
             const float phi = angle + kQuarterTurn;
@@ -299,6 +300,19 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
             // Camera space back to world: the alignment's columns as scaled above.
             offset0 = matrixRight * d1.x + matrixUp * d1.y + matrixForward * d1.z;
             offset1 = matrixRight * d2.x + matrixUp * d2.y + matrixForward * d2.z;
+            if (job.extended)
+            {
+                // A camera-space shift by the whole (unlimited, living or not) sizes, which leaves
+                // the normals alone.
+                const float ex = job.pivot.x * sx + spriteShiftX;
+                const float ey = job.pivot.y * sy + spriteShiftY;
+                const float ez = job.pivot.z * sx;
+                const float ct = std::cos(angle);
+                const float st = std::sin(angle);
+                const Vector3f p = job.verticalAxes ? Vector3f(ex * ct + ey * st, ey * ct - ex * st, ez)
+                                                    : Vector3f(ex, ez * ct - ey * st, ez * st + ey * ct);
+                shift = matrixRight * p.x + matrixUp * p.y + matrixForward * p.z;
+            }
         }
         else
         {
@@ -312,7 +326,8 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
         const Vector3f unit1 = UnitOrZero(offset1);
         const Vector3f units[4] = {unit0, unit1, unit0 * -1.0f, unit1 * -1.0f};
 
-        const Vector3f positions[4] = {centre + offsets[0], centre + offsets[1], centre + offsets[2], centre + offsets[3]};
+        const Vector3f at = centre + shift;
+        const Vector3f positions[4] = {at + offsets[0], at + offsets[1], at + offsets[2], at + offsets[3]};
         WriteQuad(out + slot * 4u, job, particles, i, positions, units);
     }
 }
@@ -332,6 +347,9 @@ void GenerateParticleStretchedBillboards(ParticleBillboardVertex* out, const Par
     const Vector3f scale(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y);
     const Vector3f cameraTerm = job.stretch.cameraVelocity * (job.stretch.cameraVelocityScale * job.emitterScale.x);
     const float lengthTerm = job.stretch.lengthScale * job.emitterScale.x;
+    const float sideShift = job.extended ? 2.0f * job.pivot.x : 0.0f;
+    const float lengthShift = job.extended ? 2.0f * job.pivot.y : 0.0f;
+    const bool sprites = job.extended && UsesSprites(job.sheet);
 
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; ++slot)
@@ -345,22 +363,39 @@ void GenerateParticleStretchedBillboards(ParticleBillboardVertex* out, const Par
         const Vector3f motion = simulationToCamera.MultiplyVector3(velocity) - cameraTerm;
         const float depth = job.depthRow[0] * position.x + job.depthRow[1] * position.y + job.depthRow[2] * position.z + job.depthRow[3];
 
-        const float sx = sizeX[i];
-        const float sy = sizeY[i];
+        float sx = sizeX[i];
+        float sy = sizeY[i];
+        if (sprites)
+        {
+            // The sprite's size only: a stretched quad keeps its head at the particle.
+            const float* sprite = SpriteOf(job.sheet, job.sheet.frames[i]);
+            sx *= sprite[6];
+            sy *= sprite[7];
+        }
         const float halfWidth = particles.agePercent[i] < 100.0f ? HalfSizeScale(job, depth, sx, sy) * sx : 0.0f;
         const float squaredLength = SqrMagnitude(motion);
         const float inverseLength = squaredLength > kDegenerateSquaredLength ? 1.0f / std::sqrt(squaredLength) : 0.0f;
         const float stretch = inverseLength * (lengthTerm * sy) + job.stretch.velocityScale;
-        const Vector3f tail = head - motion * stretch;
+        // The lengthwise pivot moves the head along the motion by lengths of the particle's size.
+        const Vector3f shiftedHead = head + motion * (inverseLength * (lengthShift * sy));
+        Vector3f tail = shiftedHead - motion * stretch;
 
         // Across the motion as the camera sees it: the x-y part of tail × head.
-        const Vector3f across(tail.y * head.z - tail.z * head.y, tail.z * head.x - tail.x * head.z, 0.0f);
+        const Vector3f across(tail.y * shiftedHead.z - tail.z * shiftedHead.y, tail.z * shiftedHead.x - tail.x * shiftedHead.z, 0.0f);
         const Vector3f side = UnitOrZero(across) * halfWidth;
         // The camera's axes, each world component scaled as the emitter scales it (x, z, y).
         const Vector3f offset = job.alignment.MultiplyVector3(side);
         const Vector3f scaledOffset(offset.x * scale.x, offset.y * scale.y, offset.z * scale.z);
+        Vector3f worldHead = world;
+        if (job.extended)
+        {
+            // The sideways pivot in widths: `side` already holds half of one.
+            worldHead = job.alignment.MultiplyPoint3(shiftedHead + side * sideShift);
+            tail = tail + side * sideShift;
+        }
         const Vector3f worldTail = job.alignment.MultiplyPoint3(tail);
-        const Vector3f positions[4] = {world + scaledOffset, worldTail + scaledOffset, worldTail - scaledOffset, world - scaledOffset};
+        const Vector3f positions[4] = {worldHead + scaledOffset, worldTail + scaledOffset, worldTail - scaledOffset,
+            worldHead - scaledOffset};
         const Vector3f bend = UnitOrZero(scaledOffset);
         const Vector3f units[4] = {bend, bend, -bend, -bend};
         WriteQuad(out + slot * 4u, job, particles, i, positions, units);

@@ -454,6 +454,7 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, ParticleSy
     if (entry.renderMode == kRenderModeHorizontal || entry.renderMode == kRenderModeVertical)
     {
         job.onPreparedAxes = true;
+        job.verticalAxes = entry.renderMode == kRenderModeVertical;
         job.quadAxisA = frame.axisA;
         job.quadAxisB = frame.axisB;
     }

@@ -610,6 +610,31 @@ TEST_F(ParticleGeometryJobsTest, OnlyFlatBillboardsWithThreeStoredAnglesTurnByTh
     EXPECT_NEAR(quad[0].position.z, particles.position.z[0] - half, 1e-5f);
 }
 
+// Horizontal and vertical quads lay a pivot out differently, so the job tells them apart; a pivot
+// past the threshold takes every render mode to the extended path.
+TEST_F(ParticleGeometryJobsTest, ThePivotLayoutFollowsTheRenderMode)
+{
+    ParticleSystem& system = MakeSystem(4);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    renderer.SetPivot(Vector3f(0.5f, 0.0f, 0.0f));
+    struct Case
+    {
+        uint16_t renderMode;
+        bool prepared;
+        bool vertical;
+    };
+    const Case cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}};
+    for (const Case& c : cases)
+    {
+        renderer.SetRenderMode(c.renderMode);
+        ParticleSystemGeometryJob entry;
+        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
+        EXPECT_EQ(entry.billboard.onPreparedAxes, c.prepared) << "mode " << c.renderMode;
+        EXPECT_EQ(entry.billboard.verticalAxes, c.vertical) << "mode " << c.renderMode;
+        EXPECT_TRUE(entry.billboard.extended) << "mode " << c.renderMode;
+    }
+}
+
 TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByTheWholeEntriesOfItsTable)
 {
     ParticleSystem& system = MakeSystem(4);
