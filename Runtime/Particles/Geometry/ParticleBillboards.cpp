@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Geometry/ParticleBillboards.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -139,6 +141,204 @@ void WriteQuad(ParticleBillboardVertex* out, const ParticleBillboardJob& job, co
         vertex.uv[1] = uv[corner][1];
     }
 }
+
+// One odd polynomial in turns gives both: cos a = P(0.25 - |x - round(x)|) with x = a / 2π, and
+// sin a the same of x - 0.25. Turns past 2^23 are whole already (and would overflow the rounding).
+[[gnu::always_inline]] inline __m128 QuarterTurnPolynomial(__m128 x)
+{
+    const __m128 signMask = _mm_set1_ps(-0.0f);
+    const __m128 magnitude = _mm_andnot_ps(signMask, x);
+    const __m128 whole = _mm_cmpge_ps(magnitude, _mm_set1_ps(8388608.0f));
+    const __m128 nearest = _mm_or_ps(_mm_and_ps(whole, x), _mm_andnot_ps(whole, _mm_cvtepi32_ps(_mm_cvtps_epi32(x))));
+    const __m128 y = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(signMask, _mm_sub_ps(x, nearest)));
+    const __m128 y2 = _mm_mul_ps(y, y);
+    __m128 p = _mm_add_ps(_mm_set1_ps(-76.56862f), _mm_mul_ps(y2, _mm_set1_ps(39.657032f)));
+    p = _mm_add_ps(_mm_set1_ps(81.60182f), _mm_mul_ps(y2, p));
+    p = _mm_add_ps(_mm_set1_ps(-41.34166f), _mm_mul_ps(y2, p));
+    p = _mm_add_ps(_mm_set1_ps(6.283185f), _mm_mul_ps(y2, p));
+    return _mm_mul_ps(y, p);
+}
+
+[[gnu::always_inline]] inline void SinCos4(__m128 angle, __m128& sine, __m128& cosine)
+{
+    const __m128 turns = _mm_mul_ps(angle, _mm_set1_ps(0.15915494f));
+    cosine = QuarterTurnPolynomial(turns);
+    sine = QuarterTurnPolynomial(_mm_sub_ps(turns, _mm_set1_ps(0.25f)));
+}
+
+struct Lanes3
+{
+    __m128 x, y, z;
+};
+
+[[gnu::always_inline]] inline Lanes3 Scale3(const Vector3f& axis, __m128 k)
+{
+    return {_mm_mul_ps(_mm_set1_ps(axis.x), k), _mm_mul_ps(_mm_set1_ps(axis.y), k), _mm_mul_ps(_mm_set1_ps(axis.z), k)};
+}
+
+[[gnu::always_inline]] inline Lanes3 Add3(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+
+// The unit vector, zero where the squared length is not above 1e-30 (NaN included): the estimate
+// of the reciprocal root, kept finite, refined by one Newton step (a division would be the
+// loop's longest chain).
+[[gnu::always_inline]] inline Lanes3 UnitOrZero4(const Lanes3& v)
+{
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+    const __m128 usable = _mm_cmpgt_ps(squared, _mm_set1_ps(kDegenerateSquaredLength));
+    const __m128 estimate = _mm_min_ps(_mm_mul_ps(_mm_rsqrt_ps(squared), _mm_set1_ps(0.99999982f)), _mm_set1_ps(3.40282347e38f));
+    const __m128 refined = _mm_mul_ps(_mm_mul_ps(estimate, _mm_set1_ps(0.5f)),
+        _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(_mm_mul_ps(squared, estimate), estimate)));
+    const __m128 inverse = _mm_and_ps(usable, refined);
+    return {_mm_and_ps(usable, _mm_mul_ps(v.x, inverse)), _mm_and_ps(usable, _mm_mul_ps(v.y, inverse)),
+        _mm_and_ps(usable, _mm_mul_ps(v.z, inverse))};
+}
+
+[[gnu::always_inline]] inline Lanes3 Sub3(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+
+// One corner of four particles' quads, lane k into particle k's vertex `corner`: two transposes
+// give each vertex its first eight floats, its last (v) follows.
+[[gnu::always_inline]] inline void StoreCorners4(ParticleBillboardVertex* group, uint32_t corner, const Lanes3& position,
+    const Lanes3& normal, __m128 color, __m128 u, __m128 v)
+{
+    __m128 a0 = position.x, a1 = position.y, a2 = position.z, a3 = normal.x;
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    __m128 b0 = normal.y, b1 = normal.z, b2 = color, b3 = u;
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    float* vertex = reinterpret_cast<float*>(group + corner);
+    constexpr size_t kParticleFloats = 4u * sizeof(ParticleBillboardVertex) / sizeof(float);
+    _mm_storeu_ps(vertex, a0);
+    _mm_storeu_ps(vertex + 4, b0);
+    _mm_store_ss(vertex + 8, v);
+    _mm_storeu_ps(vertex + kParticleFloats, a1);
+    _mm_storeu_ps(vertex + kParticleFloats + 4, b1);
+    _mm_store_ss(vertex + kParticleFloats + 8, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_storeu_ps(vertex + 2 * kParticleFloats, a2);
+    _mm_storeu_ps(vertex + 2 * kParticleFloats + 4, b2);
+    _mm_store_ss(vertex + 2 * kParticleFloats + 8, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_storeu_ps(vertex + 3 * kParticleFloats, a3);
+    _mm_storeu_ps(vertex + 3 * kParticleFloats + 4, b3);
+    _mm_store_ss(vertex + 3 * kParticleFloats + 8, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
+// Lane values of four slots: straight from the storage where the slots are four particles in a
+// row, else one at a time (an order array, or the last group repeating the last particle).
+[[gnu::always_inline]] inline __m128 Fetch4(const float* values, const uint32_t (&index)[4], bool inRow)
+{
+    if (inRow)
+        return _mm_loadu_ps(values + index[0]);
+    return _mm_setr_ps(values[index[0]], values[index[1]], values[index[2]], values[index[3]]);
+}
+
+// View, world and local billboards turned by one angle, four particles a step: the common case,
+// whose corners, normals and sizes are the one-particle path's formulas lane by lane.
+void GenerateMatrixBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
+    const ParticleSystemParticles& particles, const Vector3f& right, const Vector3f& up)
+{
+    const uint32_t count = uint32_t(particles.GetParticleCount());
+    const float* sizeX = SizeXOf(particles);
+    const float* sizeY = SizeYOf(particles);
+    const Matrix4x4f& m = job.simulationToWorld;
+    const bool plainTexture = job.sheet.frames == nullptr && !(job.sheet.flipU > 0.0f) && !(job.sheet.flipV > 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const Lanes3 normal = {_mm_set1_ps(job.fixedNormal.x), _mm_set1_ps(job.fixedNormal.y), _mm_set1_ps(job.fixedNormal.z)};
+    const uint32_t slots = (count + 3u) & ~3u;
+    for (uint32_t slot = 0; slot < slots; slot += 4u)
+    {
+        uint32_t index[4];
+        for (uint32_t k = 0; k < 4; ++k)
+            index[k] = job.order != nullptr ? job.order[slot + k].index : std::min(slot + k, count - 1u);
+        const bool inRow = job.order == nullptr && slot + 4u <= count;
+        const __m128 px = Fetch4(particles.position.x.data(), index, inRow);
+        const __m128 py = Fetch4(particles.position.y.data(), index, inRow);
+        const __m128 pz = Fetch4(particles.position.z.data(), index, inRow);
+        const Lanes3 centre = {
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Get(0, 0)), px), _mm_mul_ps(_mm_set1_ps(m.Get(0, 1)), py)),
+                           _mm_mul_ps(_mm_set1_ps(m.Get(0, 2)), pz)),
+                _mm_set1_ps(m.Get(0, 3))),
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Get(1, 0)), px), _mm_mul_ps(_mm_set1_ps(m.Get(1, 1)), py)),
+                           _mm_mul_ps(_mm_set1_ps(m.Get(1, 2)), pz)),
+                _mm_set1_ps(m.Get(1, 3))),
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Get(2, 0)), px), _mm_mul_ps(_mm_set1_ps(m.Get(2, 1)), py)),
+                           _mm_mul_ps(_mm_set1_ps(m.Get(2, 2)), pz)),
+                _mm_set1_ps(m.Get(2, 3)))};
+        const __m128 depth = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(job.depthRow[0]), px),
+                                                     _mm_mul_ps(_mm_set1_ps(job.depthRow[1]), py)),
+                                            _mm_mul_ps(_mm_set1_ps(job.depthRow[2]), pz)),
+            _mm_set1_ps(job.depthRow[3]));
+
+        // The size step: the larger size limited on screen, the factor taking both sizes to halves.
+        const __m128 sx = Fetch4(sizeX, index, inRow);
+        const __m128 sy = Fetch4(sizeY, index, inRow);
+        const __m128 larger = _mm_max_ps(_mm_set1_ps(kMinimumSize), _mm_max_ps(sy, sx));
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(job.minSizePerDepth), depth), _mm_set1_ps(job.minSizeFixed));
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(job.maxSizePerDepth), depth), _mm_set1_ps(job.maxSizeFixed));
+        __m128 halfSize = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(lo, larger), half));
+        const __m128 limited = _mm_cmpge_ps(hi, zero);
+        halfSize = _mm_or_ps(_mm_and_ps(limited, _mm_min_ps(_mm_mul_ps(hi, half), halfSize)), _mm_andnot_ps(limited, halfSize));
+        const __m128 q = _mm_div_ps(halfSize, larger);
+        const __m128 alive = _mm_cmplt_ps(Fetch4(particles.agePercent.data(), index, inRow), _mm_set1_ps(100.0f));
+        const __m128 hx = _mm_and_ps(alive, _mm_mul_ps(sx, q));
+        const __m128 hy = _mm_and_ps(alive, _mm_mul_ps(sy, q));
+
+        __m128 sine;
+        __m128 cosine;
+        SinCos4(Fetch4(particles.rotation.z.data(), index, inRow), sine, cosine);
+        const __m128 a = _mm_mul_ps(sine, hx);
+        const __m128 b = _mm_mul_ps(cosine, hy);
+        const Lanes3 offset0 = Add3(Scale3(right, _mm_sub_ps(a, b)), Scale3(up, _mm_add_ps(a, b)));
+        const Lanes3 offset1 = Add3(Scale3(right, _mm_add_ps(a, b)), Scale3(up, _mm_sub_ps(b, a)));
+        const Lanes3 unit0 = UnitOrZero4(offset0);
+        const Lanes3 unit1 = UnitOrZero4(offset1);
+
+        // Corner 0 is centre + offset0, 1 centre + offset1, and 2 and 3 their mirror images, bent
+        // the other way.
+        const __m128 weight = _mm_set1_ps(job.radialWeight);
+        const Lanes3 bend0 = {_mm_mul_ps(unit0.x, weight), _mm_mul_ps(unit0.y, weight), _mm_mul_ps(unit0.z, weight)};
+        const Lanes3 bend1 = {_mm_mul_ps(unit1.x, weight), _mm_mul_ps(unit1.y, weight), _mm_mul_ps(unit1.z, weight)};
+        __m128 color;
+        if (job.colors == nullptr && inRow)
+            color = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(particles.color.data() + slot)));
+        else
+        {
+            alignas(16) uint32_t colors[4];
+            for (uint32_t k = 0; k < 4; ++k)
+                colors[k] = job.colors != nullptr ? job.colors[index[k]] : particles.color[index[k]].ToPacked();
+            color = _mm_load_ps(reinterpret_cast<const float*>(colors));
+        }
+        ParticleBillboardVertex* group = out + slot * 4u;
+        const __m128 one = _mm_set1_ps(1.0f);
+        if (plainTexture)
+        {
+            StoreCorners4(group, 0, Add3(centre, offset0), Add3(normal, bend0), color, zero, one);
+            StoreCorners4(group, 1, Add3(centre, offset1), Add3(normal, bend1), color, one, one);
+            StoreCorners4(group, 2, Sub3(centre, offset0), Sub3(normal, bend0), color, one, zero);
+            StoreCorners4(group, 3, Sub3(centre, offset1), Sub3(normal, bend1), color, zero, zero);
+            continue;
+        }
+        alignas(16) float uv[4][2][4];
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            float corners[4][2];
+            GetParticleSheetCorners(job.sheet, particles, index[k], false, corners);
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                uv[corner][0][k] = corners[corner][0];
+                uv[corner][1][k] = corners[corner][1];
+            }
+        }
+        StoreCorners4(group, 0, Add3(centre, offset0), Add3(normal, bend0), color, _mm_load_ps(uv[0][0]), _mm_load_ps(uv[0][1]));
+        StoreCorners4(group, 1, Add3(centre, offset1), Add3(normal, bend1), color, _mm_load_ps(uv[1][0]), _mm_load_ps(uv[1][1]));
+        StoreCorners4(group, 2, Sub3(centre, offset0), Sub3(normal, bend0), color, _mm_load_ps(uv[2][0]), _mm_load_ps(uv[2][1]));
+        StoreCorners4(group, 3, Sub3(centre, offset1), Sub3(normal, bend1), color, _mm_load_ps(uv[3][0]), _mm_load_ps(uv[3][1]));
+    }
+}
 } // namespace
 
 void GetParticleSheetCorners(const ParticleBillboardSheet& sheet, const ParticleSystemParticles& particles, uint32_t i,
@@ -208,6 +408,11 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
     // The x and y angles exist only while the storage keeps them.
     const bool threeAngles = job.rotation3D && particles.UsesRotation3D();
     const bool sprites = UsesSprites(job.sheet);
+    if (job.alignmentMode == kParticleBillboardAlignMatrix && !job.extended && !threeAngles && !job.onPreparedAxes)
+    {
+        GenerateMatrixBillboards4(out, job, particles, matrixRight, matrixUp);
+        return;
+    }
 
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; ++slot)
