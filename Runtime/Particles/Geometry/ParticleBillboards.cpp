@@ -171,9 +171,14 @@ struct Lanes3
     __m128 x, y, z;
 };
 
-[[gnu::always_inline]] inline Lanes3 Scale3(const Vector3f& axis, __m128 k)
+[[gnu::always_inline]] inline Lanes3 Broadcast3(const Vector3f& v)
 {
-    return {_mm_mul_ps(_mm_set1_ps(axis.x), k), _mm_mul_ps(_mm_set1_ps(axis.y), k), _mm_mul_ps(_mm_set1_ps(axis.z), k)};
+    return {_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z)};
+}
+
+[[gnu::always_inline]] inline Lanes3 Scale3(const Lanes3& axis, __m128 k)
+{
+    return {_mm_mul_ps(axis.x, k), _mm_mul_ps(axis.y, k), _mm_mul_ps(axis.z, k)};
 }
 
 [[gnu::always_inline]] inline Lanes3 Add3(const Lanes3& a, const Lanes3& b)
@@ -247,69 +252,80 @@ void GenerateMatrixBillboards4(ParticleBillboardVertex* out, const ParticleBillb
     const bool plainTexture = job.sheet.frames == nullptr && !(job.sheet.flipU > 0.0f) && !(job.sheet.flipV > 0.0f);
     const __m128 zero = _mm_setzero_ps();
     const __m128 half = _mm_set1_ps(0.5f);
-    const Lanes3 normal = {_mm_set1_ps(job.fixedNormal.x), _mm_set1_ps(job.fixedNormal.y), _mm_set1_ps(job.fixedNormal.z)};
+    const Lanes3 normal = Broadcast3(job.fixedNormal);
+    // Everything the loop reads of the job, taken once: the vertex stores could alias it.
+    const Lanes3 right4 = Broadcast3(right);
+    const Lanes3 up4 = Broadcast3(up);
+    const __m128 weight = _mm_set1_ps(job.radialWeight);
+    const __m128 mx[4] = {_mm_set1_ps(m.Get(0, 0)), _mm_set1_ps(m.Get(0, 1)), _mm_set1_ps(m.Get(0, 2)), _mm_set1_ps(m.Get(0, 3))};
+    const __m128 my[4] = {_mm_set1_ps(m.Get(1, 0)), _mm_set1_ps(m.Get(1, 1)), _mm_set1_ps(m.Get(1, 2)), _mm_set1_ps(m.Get(1, 3))};
+    const __m128 mz[4] = {_mm_set1_ps(m.Get(2, 0)), _mm_set1_ps(m.Get(2, 1)), _mm_set1_ps(m.Get(2, 2)), _mm_set1_ps(m.Get(2, 3))};
+    const __m128 dr[4] = {_mm_set1_ps(job.depthRow[0]), _mm_set1_ps(job.depthRow[1]), _mm_set1_ps(job.depthRow[2]), _mm_set1_ps(job.depthRow[3])};
+    const __m128 minPerDepth = _mm_set1_ps(job.minSizePerDepth);
+    const __m128 minFixed = _mm_set1_ps(job.minSizeFixed);
+    const __m128 maxPerDepth = _mm_set1_ps(job.maxSizePerDepth);
+    const __m128 maxFixed = _mm_set1_ps(job.maxSizeFixed);
+    const ParticleSortEntry* const order = job.order;
+    const uint32_t* const tints = job.colors;
+    const ColorRGBA32* const storedColors = particles.color.data();
+    const float* const positionX = particles.position.x.data();
+    const float* const positionY = particles.position.y.data();
+    const float* const positionZ = particles.position.z.data();
+    const float* const ages = particles.agePercent.data();
+    const float* const angles = particles.rotation.z.data();
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; slot += 4u)
     {
-        uint32_t index[4];
-        for (uint32_t k = 0; k < 4; ++k)
-            index[k] = job.order != nullptr ? job.order[slot + k].index : std::min(slot + k, count - 1u);
-        const bool inRow = job.order == nullptr && slot + 4u <= count;
-        const __m128 px = Fetch4(particles.position.x.data(), index, inRow);
-        const __m128 py = Fetch4(particles.position.y.data(), index, inRow);
-        const __m128 pz = Fetch4(particles.position.z.data(), index, inRow);
-        const Lanes3 centre = {
-            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Get(0, 0)), px), _mm_mul_ps(_mm_set1_ps(m.Get(0, 1)), py)),
-                           _mm_mul_ps(_mm_set1_ps(m.Get(0, 2)), pz)),
-                _mm_set1_ps(m.Get(0, 3))),
-            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Get(1, 0)), px), _mm_mul_ps(_mm_set1_ps(m.Get(1, 1)), py)),
-                           _mm_mul_ps(_mm_set1_ps(m.Get(1, 2)), pz)),
-                _mm_set1_ps(m.Get(1, 3))),
-            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Get(2, 0)), px), _mm_mul_ps(_mm_set1_ps(m.Get(2, 1)), py)),
-                           _mm_mul_ps(_mm_set1_ps(m.Get(2, 2)), pz)),
-                _mm_set1_ps(m.Get(2, 3)))};
-        const __m128 depth = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(job.depthRow[0]), px),
-                                                     _mm_mul_ps(_mm_set1_ps(job.depthRow[1]), py)),
-                                            _mm_mul_ps(_mm_set1_ps(job.depthRow[2]), pz)),
-            _mm_set1_ps(job.depthRow[3]));
+        const bool inRow = order == nullptr && slot + 4u <= count;
+        uint32_t index[4] = {slot, slot + 1u, slot + 2u, slot + 3u};
+        if (!inRow)
+            for (uint32_t k = 0; k < 4; ++k)
+                index[k] = order != nullptr ? order[slot + k].index : std::min(slot + k, count - 1u);
+        const __m128 px = Fetch4(positionX, index, inRow);
+        const __m128 py = Fetch4(positionY, index, inRow);
+        const __m128 pz = Fetch4(positionZ, index, inRow);
+        const Lanes3 centre = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(mx[0], px), _mm_mul_ps(mx[1], py)), _mm_mul_ps(mx[2], pz)), mx[3]),
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(my[0], px), _mm_mul_ps(my[1], py)), _mm_mul_ps(my[2], pz)), my[3]),
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(mz[0], px), _mm_mul_ps(mz[1], py)), _mm_mul_ps(mz[2], pz)), mz[3])};
+        const __m128 depth =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dr[0], px), _mm_mul_ps(dr[1], py)), _mm_mul_ps(dr[2], pz)), dr[3]);
 
         // The size step: the larger size limited on screen, the factor taking both sizes to halves.
         const __m128 sx = Fetch4(sizeX, index, inRow);
         const __m128 sy = Fetch4(sizeY, index, inRow);
         const __m128 larger = _mm_max_ps(_mm_set1_ps(kMinimumSize), _mm_max_ps(sy, sx));
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(job.minSizePerDepth), depth), _mm_set1_ps(job.minSizeFixed));
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(job.maxSizePerDepth), depth), _mm_set1_ps(job.maxSizeFixed));
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(minPerDepth, depth), minFixed);
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(maxPerDepth, depth), maxFixed);
         __m128 halfSize = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(lo, larger), half));
         const __m128 limited = _mm_cmpge_ps(hi, zero);
         halfSize = _mm_or_ps(_mm_and_ps(limited, _mm_min_ps(_mm_mul_ps(hi, half), halfSize)), _mm_andnot_ps(limited, halfSize));
         const __m128 q = _mm_div_ps(halfSize, larger);
-        const __m128 alive = _mm_cmplt_ps(Fetch4(particles.agePercent.data(), index, inRow), _mm_set1_ps(100.0f));
+        const __m128 alive = _mm_cmplt_ps(Fetch4(ages, index, inRow), _mm_set1_ps(100.0f));
         const __m128 hx = _mm_and_ps(alive, _mm_mul_ps(sx, q));
         const __m128 hy = _mm_and_ps(alive, _mm_mul_ps(sy, q));
 
         __m128 sine;
         __m128 cosine;
-        SinCos4(Fetch4(particles.rotation.z.data(), index, inRow), sine, cosine);
+        SinCos4(Fetch4(angles, index, inRow), sine, cosine);
         const __m128 a = _mm_mul_ps(sine, hx);
         const __m128 b = _mm_mul_ps(cosine, hy);
-        const Lanes3 offset0 = Add3(Scale3(right, _mm_sub_ps(a, b)), Scale3(up, _mm_add_ps(a, b)));
-        const Lanes3 offset1 = Add3(Scale3(right, _mm_add_ps(a, b)), Scale3(up, _mm_sub_ps(b, a)));
+        const Lanes3 offset0 = Add3(Scale3(right4, _mm_sub_ps(a, b)), Scale3(up4, _mm_add_ps(a, b)));
+        const Lanes3 offset1 = Add3(Scale3(right4, _mm_add_ps(a, b)), Scale3(up4, _mm_sub_ps(b, a)));
         const Lanes3 unit0 = UnitOrZero4(offset0);
         const Lanes3 unit1 = UnitOrZero4(offset1);
 
         // Corner 0 is centre + offset0, 1 centre + offset1, and 2 and 3 their mirror images, bent
         // the other way.
-        const __m128 weight = _mm_set1_ps(job.radialWeight);
         const Lanes3 bend0 = {_mm_mul_ps(unit0.x, weight), _mm_mul_ps(unit0.y, weight), _mm_mul_ps(unit0.z, weight)};
         const Lanes3 bend1 = {_mm_mul_ps(unit1.x, weight), _mm_mul_ps(unit1.y, weight), _mm_mul_ps(unit1.z, weight)};
         __m128 color;
-        if (job.colors == nullptr && inRow)
-            color = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(particles.color.data() + slot)));
+        if (tints == nullptr && inRow)
+            color = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(storedColors + slot)));
         else
         {
             alignas(16) uint32_t colors[4];
             for (uint32_t k = 0; k < 4; ++k)
-                colors[k] = job.colors != nullptr ? job.colors[index[k]] : particles.color[index[k]].ToPacked();
+                colors[k] = tints != nullptr ? tints[index[k]] : storedColors[index[k]].ToPacked();
             color = _mm_load_ps(reinterpret_cast<const float*>(colors));
         }
         ParticleBillboardVertex* group = out + slot * 4u;
