@@ -231,6 +231,23 @@ struct Lanes3
     _mm_store_ss(vertex + 3 * kParticleFloats + 8, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
+[[gnu::always_inline]] inline Lanes3 Cross3(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)), _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+        _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+
+// The unit vector, or `fallback` where the squared length is not above 1e-30 (NaN included),
+// divided by the exact root as the one-particle frames are.
+[[gnu::always_inline]] inline Lanes3 UnitOr4(const Lanes3& v, const Lanes3& fallback)
+{
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+    const __m128 usable = _mm_cmpgt_ps(squared, _mm_set1_ps(kDegenerateSquaredLength));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squared));
+    auto pick = [&](__m128 value, __m128 other) { return _mm_or_ps(_mm_and_ps(usable, value), _mm_andnot_ps(usable, other)); };
+    return {pick(_mm_mul_ps(v.x, inverse), fallback.x), pick(_mm_mul_ps(v.y, inverse), fallback.y), pick(_mm_mul_ps(v.z, inverse), fallback.z)};
+}
+
 // Lane values of four slots: straight from the storage where the slots are four particles in a
 // row, else one at a time (an order array, or the last group repeating the last particle).
 [[gnu::always_inline]] inline __m128 Fetch4(const float* values, const uint32_t (&index)[4], bool inRow)
@@ -240,9 +257,11 @@ struct Lanes3
     return _mm_setr_ps(values[index[0]], values[index[1]], values[index[2]], values[index[3]]);
 }
 
-// View, world and local billboards turned by one angle, four particles a step: the common case,
-// whose corners, normals and sizes are the one-particle path's formulas lane by lane.
-void GenerateMatrixBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
+// Billboards turned by one angle, four particles a step: the common case, whose corners, normals
+// and sizes are the one-particle path's formulas lane by lane. The quad's axes are the alignment's
+// (view, world, local), or each particle's frame towards the camera or across its motion.
+template<ParticleBillboardAlignment kAlignment>
+void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
     const ParticleSystemParticles& particles, const Vector3f& right, const Vector3f& up)
 {
     const uint32_t count = uint32_t(particles.GetParticleCount());
@@ -273,6 +292,18 @@ void GenerateMatrixBillboards4(ParticleBillboardVertex* out, const ParticleBillb
     const float* const positionZ = particles.position.z.data();
     const float* const ages = particles.agePercent.data();
     const float* const angles = particles.rotation.z.data();
+    const float* const velocityX = particles.velocity.x.data();
+    const float* const velocityY = particles.velocity.y.data();
+    const float* const velocityZ = particles.velocity.z.data();
+    const float* const extraVelocityX = particles.moduleVelocity.x.data();
+    const float* const extraVelocityY = particles.moduleVelocity.y.data();
+    const float* const extraVelocityZ = particles.moduleVelocity.z.data();
+    const Lanes3 cameraPosition = Broadcast3(job.cameraPosition);
+    const Lanes3 cameraUp = Broadcast3(job.cameraUp);
+    const Lanes3 unitX = Broadcast3(Vector3f(1.0f, 0.0f, 0.0f));
+    const Lanes3 unitZ = Broadcast3(Vector3f(0.0f, 0.0f, 1.0f));
+    const __m128 scaleX = _mm_set1_ps(job.emitterScale.x);
+    const __m128 scaleY = _mm_set1_ps(job.emitterScale.y);
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; slot += 4u)
     {
@@ -309,8 +340,35 @@ void GenerateMatrixBillboards4(ParticleBillboardVertex* out, const ParticleBillb
         SinCos4(Fetch4(angles, index, inRow), sine, cosine);
         const __m128 a = _mm_mul_ps(sine, hx);
         const __m128 b = _mm_mul_ps(cosine, hy);
-        const Lanes3 offset0 = Add3(Scale3(right4, _mm_sub_ps(a, b)), Scale3(up4, _mm_add_ps(a, b)));
-        const Lanes3 offset1 = Add3(Scale3(right4, _mm_add_ps(a, b)), Scale3(up4, _mm_sub_ps(b, a)));
+        Lanes3 quadRight = right4;
+        Lanes3 quadUp = up4;
+        if constexpr (kAlignment != kParticleBillboardAlignMatrix)
+        {
+            Lanes3 normalAxis;
+            Lanes3 rightDirection;
+            if constexpr (kAlignment == kParticleBillboardAlignFacing)
+            {
+                normalAxis = UnitOr4(Sub3(centre, cameraPosition), unitZ);
+                rightDirection = Cross3(cameraUp, normalAxis);
+            }
+            else
+            {
+                const __m128 vx = _mm_add_ps(Fetch4(velocityX, index, inRow), Fetch4(extraVelocityX, index, inRow));
+                const __m128 vy = _mm_add_ps(Fetch4(velocityY, index, inRow), Fetch4(extraVelocityY, index, inRow));
+                const __m128 vz = _mm_add_ps(Fetch4(velocityZ, index, inRow), Fetch4(extraVelocityZ, index, inRow));
+                const Lanes3 world = {_mm_add_ps(_mm_add_ps(_mm_mul_ps(mx[0], vx), _mm_mul_ps(mx[1], vy)), _mm_mul_ps(mx[2], vz)),
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(my[0], vx), _mm_mul_ps(my[1], vy)), _mm_mul_ps(my[2], vz)),
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(mz[0], vx), _mm_mul_ps(mz[1], vy)), _mm_mul_ps(mz[2], vz))};
+                normalAxis = UnitOr4(world, unitZ);
+                rightDirection = {_mm_sub_ps(zero, normalAxis.y), normalAxis.x, zero};
+            }
+            const Lanes3 axisRight = UnitOr4(rightDirection, unitX);
+            const Lanes3 axisUp = Cross3(normalAxis, axisRight);
+            quadRight = Scale3(axisRight, scaleX);
+            quadUp = Scale3(axisUp, scaleY);
+        }
+        const Lanes3 offset0 = Add3(Scale3(quadRight, _mm_sub_ps(a, b)), Scale3(quadUp, _mm_add_ps(a, b)));
+        const Lanes3 offset1 = Add3(Scale3(quadRight, _mm_add_ps(a, b)), Scale3(quadUp, _mm_sub_ps(b, a)));
         const Lanes3 unit0 = UnitOrZero4(offset0);
         const Lanes3 unit1 = UnitOrZero4(offset1);
 
@@ -424,9 +482,14 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
     // The x and y angles exist only while the storage keeps them.
     const bool threeAngles = job.rotation3D && particles.UsesRotation3D();
     const bool sprites = UsesSprites(job.sheet);
-    if (job.alignmentMode == kParticleBillboardAlignMatrix && !job.extended && !threeAngles && !job.onPreparedAxes)
+    if (!job.extended && !threeAngles && !job.onPreparedAxes)
     {
-        GenerateMatrixBillboards4(out, job, particles, matrixRight, matrixUp);
+        if (job.alignmentMode == kParticleBillboardAlignFacing)
+            GenerateBillboards4<kParticleBillboardAlignFacing>(out, job, particles, matrixRight, matrixUp);
+        else if (job.alignmentMode == kParticleBillboardAlignVelocity)
+            GenerateBillboards4<kParticleBillboardAlignVelocity>(out, job, particles, matrixRight, matrixUp);
+        else
+            GenerateBillboards4<kParticleBillboardAlignMatrix>(out, job, particles, matrixRight, matrixUp);
         return;
     }
 
