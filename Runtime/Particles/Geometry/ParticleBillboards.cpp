@@ -186,6 +186,14 @@ struct Lanes3
     return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
 }
 
+// 1 / sqrt(s): the estimate, kept finite, then one Newton step.
+[[gnu::always_inline]] inline __m128 RefinedReciprocalRoot4(__m128 squared)
+{
+    const __m128 estimate = _mm_min_ps(_mm_mul_ps(_mm_rsqrt_ps(squared), _mm_set1_ps(0.99999982f)), _mm_set1_ps(3.40282347e38f));
+    return _mm_mul_ps(_mm_mul_ps(estimate, _mm_set1_ps(0.5f)),
+        _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(_mm_mul_ps(squared, estimate), estimate)));
+}
+
 // The unit vector, zero where the squared length is not above 1e-30 (NaN included): the estimate
 // of the reciprocal root, kept finite, refined by one Newton step (a division would be the
 // loop's longest chain).
@@ -193,10 +201,7 @@ struct Lanes3
 {
     const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
     const __m128 usable = _mm_cmpgt_ps(squared, _mm_set1_ps(kDegenerateSquaredLength));
-    const __m128 estimate = _mm_min_ps(_mm_mul_ps(_mm_rsqrt_ps(squared), _mm_set1_ps(0.99999982f)), _mm_set1_ps(3.40282347e38f));
-    const __m128 refined = _mm_mul_ps(_mm_mul_ps(estimate, _mm_set1_ps(0.5f)),
-        _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(_mm_mul_ps(squared, estimate), estimate)));
-    const __m128 inverse = _mm_and_ps(usable, refined);
+    const __m128 inverse = _mm_and_ps(usable, RefinedReciprocalRoot4(squared));
     return {_mm_and_ps(usable, _mm_mul_ps(v.x, inverse)), _mm_and_ps(usable, _mm_mul_ps(v.y, inverse)),
         _mm_and_ps(usable, _mm_mul_ps(v.z, inverse))};
 }
@@ -237,13 +242,13 @@ struct Lanes3
         _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
 }
 
-// The unit vector, or `fallback` where the squared length is not above 1e-30 (NaN included),
-// divided by the exact root as the one-particle frames are.
+// The unit vector, or `fallback` where the squared length is not above 1e-30 (NaN included), by
+// the refined reciprocal-root estimate.
 [[gnu::always_inline]] inline Lanes3 UnitOr4(const Lanes3& v, const Lanes3& fallback)
 {
     const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
     const __m128 usable = _mm_cmpgt_ps(squared, _mm_set1_ps(kDegenerateSquaredLength));
-    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squared));
+    const __m128 inverse = RefinedReciprocalRoot4(squared);
     auto pick = [&](__m128 value, __m128 other) { return _mm_or_ps(_mm_and_ps(usable, value), _mm_andnot_ps(usable, other)); };
     return {pick(_mm_mul_ps(v.x, inverse), fallback.x), pick(_mm_mul_ps(v.y, inverse), fallback.y), pick(_mm_mul_ps(v.z, inverse), fallback.z)};
 }
