@@ -657,22 +657,39 @@ TEST_F(ParticleBillboardsTest, TheExtendedPathWithoutPivotDrawsThePlainQuads)
         p.position.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 2000u) * 10.0f;
         p.rotation.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 3000u) * 6.2831855f;
         p.size.x[i] = 0.1f + GetParticleRandomValue(seed, uint32_t(i) + 4000u);
+        p.velocity.x[i] = GetParticleRandomValue(seed, uint32_t(i) + 5000u) * 2.0f - 1.0f;
+        p.velocity.y[i] = GetParticleRandomValue(seed, uint32_t(i) + 6000u) * 2.0f - 1.0f;
+        p.velocity.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 7000u) * 2.0f - 1.0f;
+        p.moduleVelocity.x[i] = 0.25f;
+        p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
     }
-    ParticleBillboardJob job;
-    job.alignment.SetTR(Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f(0.6f, 0.0f, 0.8f), 0.7f));
-    job.emitterScale = Vector3f(1.0f, 2.0f, 0.5f);
-    job.radialWeight = 0.70710677f;
-    const std::vector<ParticleBillboardVertex> plain = Generate(job);
-    job.extended = true;
-    const std::vector<ParticleBillboardVertex> extended = Generate(job);
-    for (size_t v = 0; v < 4000; ++v)
+    // Particle 3 at rest and on the camera, so that both frames fall back.
+    p.velocity.x[3] = -0.25f;
+    p.velocity.y[3] = p.velocity.z[3] = 0.0f;
+    const ParticleBillboardAlignment alignments[] = {
+        kParticleBillboardAlignMatrix, kParticleBillboardAlignFacing, kParticleBillboardAlignVelocity};
+    for (const ParticleBillboardAlignment alignment : alignments)
     {
-        for (int k = 0; k < 3; ++k)
+        ParticleBillboardJob job;
+        job.alignmentMode = alignment;
+        job.alignment.SetTR(Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f(0.6f, 0.0f, 0.8f), 0.7f));
+        job.simulationToWorld.SetTR(Vector3f(0.5f, 0, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.4f));
+        job.cameraPosition = job.simulationToWorld.MultiplyPoint3(Vector3f(p.position.x[3], p.position.y[3], p.position.z[3]));
+        job.cameraUp = Vector3f(0.1f, 1.0f, 0.2f);
+        job.emitterScale = Vector3f(1.0f, 2.0f, 0.5f);
+        job.radialWeight = 0.70710677f;
+        const std::vector<ParticleBillboardVertex> plain = Generate(job);
+        job.extended = true;
+        const std::vector<ParticleBillboardVertex> extended = Generate(job);
+        for (size_t v = 0; v < 4000; ++v)
         {
-            EXPECT_NEAR(extended[v].position[k], plain[v].position[k], 1e-5f) << "vertex " << v;
-            EXPECT_NEAR(extended[v].normal[k], plain[v].normal[k], 1e-5f) << "vertex " << v;
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(extended[v].position[k], plain[v].position[k], 1e-5f) << "alignment " << int(alignment) << " vertex " << v;
+                EXPECT_NEAR(extended[v].normal[k], plain[v].normal[k], 1e-5f) << "alignment " << int(alignment) << " vertex " << v;
+            }
+            EXPECT_EQ(extended[v].uv[0], plain[v].uv[0]);
         }
-        EXPECT_EQ(extended[v].uv[0], plain[v].uv[0]);
     }
 }
 
