@@ -253,6 +253,17 @@ struct Lanes3
     return {pick(_mm_mul_ps(v.x, inverse), fallback.x), pick(_mm_mul_ps(v.y, inverse), fallback.y), pick(_mm_mul_ps(v.z, inverse), fallback.z)};
 }
 
+// The unit vector, zero where the squared length is not above 1e-30 (NaN included), divided by the
+// exact root: stretched quads keep the one-particle path's bytes.
+[[gnu::always_inline]] inline Lanes3 UnitOr4Exact(const Lanes3& v)
+{
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+    const __m128 usable = _mm_cmpgt_ps(squared, _mm_set1_ps(kDegenerateSquaredLength));
+    const __m128 inverse = _mm_and_ps(usable, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squared)));
+    return {_mm_and_ps(usable, _mm_mul_ps(v.x, inverse)), _mm_and_ps(usable, _mm_mul_ps(v.y, inverse)),
+        _mm_and_ps(usable, _mm_mul_ps(v.z, inverse))};
+}
+
 // Lane values of four slots: straight from the storage where the slots are four particles in a
 // row, else one at a time (an order array, or the last group repeating the last particle).
 [[gnu::always_inline]] inline __m128 Fetch4(const float* values, const uint32_t (&index)[4], bool inRow)
@@ -260,6 +271,47 @@ struct Lanes3
     if (inRow)
         return _mm_loadu_ps(values + index[0]);
     return _mm_setr_ps(values[index[0]], values[index[1]], values[index[2]], values[index[3]]);
+}
+
+// Four particles' quads out to their vertices: positions and normals per corner, each particle's
+// colour and texture corners.
+[[gnu::always_inline]] inline void StoreQuads4(ParticleBillboardVertex* group, const ParticleBillboardJob& job,
+    const ParticleSystemParticles& particles, const uint32_t (&index)[4], bool inRow, bool plainTexture,
+    const Lanes3 (&positions)[4], const Lanes3 (&normals)[4])
+{
+    __m128 color;
+    if (job.colors == nullptr && inRow)
+        color = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(particles.color.data() + index[0])));
+    else
+    {
+        alignas(16) uint32_t colors[4];
+        for (uint32_t k = 0; k < 4; ++k)
+            colors[k] = job.colors != nullptr ? job.colors[index[k]] : particles.color[index[k]].ToPacked();
+        color = _mm_load_ps(reinterpret_cast<const float*>(colors));
+    }
+    if (plainTexture)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps(1.0f);
+        StoreCorners4(group, 0, positions[0], normals[0], color, zero, one);
+        StoreCorners4(group, 1, positions[1], normals[1], color, one, one);
+        StoreCorners4(group, 2, positions[2], normals[2], color, one, zero);
+        StoreCorners4(group, 3, positions[3], normals[3], color, zero, zero);
+        return;
+    }
+    alignas(16) float uv[4][2][4];
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        float corners[4][2];
+        GetParticleSheetCorners(job.sheet, particles, index[k], false, corners);
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            uv[corner][0][k] = corners[corner][0];
+            uv[corner][1][k] = corners[corner][1];
+        }
+    }
+    for (uint32_t corner = 0; corner < 4; ++corner)
+        StoreCorners4(group, corner, positions[corner], normals[corner], color, _mm_load_ps(uv[corner][0]), _mm_load_ps(uv[corner][1]));
 }
 
 // Billboards turned by one angle, four particles a step: the common case, whose corners, normals
@@ -290,8 +342,6 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
     const __m128 maxPerDepth = _mm_set1_ps(job.maxSizePerDepth);
     const __m128 maxFixed = _mm_set1_ps(job.maxSizeFixed);
     const ParticleSortEntry* const order = job.order;
-    const uint32_t* const tints = job.colors;
-    const ColorRGBA32* const storedColors = particles.color.data();
     const float* const positionX = particles.position.x.data();
     const float* const positionY = particles.position.y.data();
     const float* const positionZ = particles.position.z.data();
@@ -381,41 +431,108 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
         // the other way.
         const Lanes3 bend0 = {_mm_mul_ps(unit0.x, weight), _mm_mul_ps(unit0.y, weight), _mm_mul_ps(unit0.z, weight)};
         const Lanes3 bend1 = {_mm_mul_ps(unit1.x, weight), _mm_mul_ps(unit1.y, weight), _mm_mul_ps(unit1.z, weight)};
-        __m128 color;
-        if (tints == nullptr && inRow)
-            color = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(storedColors + slot)));
-        else
-        {
-            alignas(16) uint32_t colors[4];
+        const Lanes3 positions[4] = {Add3(centre, offset0), Add3(centre, offset1), Sub3(centre, offset0), Sub3(centre, offset1)};
+        const Lanes3 normals[4] = {Add3(normal, bend0), Add3(normal, bend1), Sub3(normal, bend0), Sub3(normal, bend1)};
+        StoreQuads4(out + slot * 4u, job, particles, index, inRow, plainTexture, positions, normals);
+    }
+}
+// One row of a matrix, each entry in all four lanes.
+struct MatrixRow4
+{
+    __m128 c[4];
+};
+
+// Stretched quads of the plain path four particles a step, lane by lane the one-particle formulas.
+void GenerateStretchedBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
+    const ParticleSystemParticles& particles, const Matrix4x4f& worldToCamera, const Matrix4x4f& simulationToCamera)
+{
+    const uint32_t count = uint32_t(particles.GetParticleCount());
+    const float* sizeX = SizeXOf(particles);
+    const float* sizeY = SizeYOf(particles);
+    const bool plainTexture = job.sheet.frames == nullptr && !(job.sheet.flipU > 0.0f) && !(job.sheet.flipV > 0.0f);
+    auto rows = [](const Matrix4x4f& m, int r) {
+        return MatrixRow4{{_mm_set1_ps(m.Get(r, 0)), _mm_set1_ps(m.Get(r, 1)), _mm_set1_ps(m.Get(r, 2)), _mm_set1_ps(m.Get(r, 3))}};
+    };
+    auto point = [](const MatrixRow4* m, const Lanes3& p) {
+        Lanes3 out;
+        __m128* lanes[3] = {&out.x, &out.y, &out.z};
+        for (int r = 0; r < 3; ++r)
+            *lanes[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[r].c[0], p.x), _mm_mul_ps(m[r].c[1], p.y)), _mm_mul_ps(m[r].c[2], p.z)), m[r].c[3]);
+        return out;
+    };
+    auto vector = [](const MatrixRow4* m, const Lanes3& v) {
+        Lanes3 out;
+        __m128* lanes[3] = {&out.x, &out.y, &out.z};
+        for (int r = 0; r < 3; ++r)
+            *lanes[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[r].c[0], v.x), _mm_mul_ps(m[r].c[1], v.y)), _mm_mul_ps(m[r].c[2], v.z));
+        return out;
+    };
+    // Everything the loop reads of the job, taken once: the vertex stores could alias it.
+    const MatrixRow4 toWorld[3] = {rows(job.simulationToWorld, 0), rows(job.simulationToWorld, 1), rows(job.simulationToWorld, 2)};
+    const MatrixRow4 toCamera[3] = {rows(worldToCamera, 0), rows(worldToCamera, 1), rows(worldToCamera, 2)};
+    const MatrixRow4 motionToCamera[3] = {rows(simulationToCamera, 0), rows(simulationToCamera, 1), rows(simulationToCamera, 2)};
+    const MatrixRow4 fromCamera[3] = {rows(job.alignment, 0), rows(job.alignment, 1), rows(job.alignment, 2)};
+    const __m128 dr[4] = {_mm_set1_ps(job.depthRow[0]), _mm_set1_ps(job.depthRow[1]), _mm_set1_ps(job.depthRow[2]), _mm_set1_ps(job.depthRow[3])};
+    const Lanes3 cameraTerm = Broadcast3(job.stretch.cameraVelocity * (job.stretch.cameraVelocityScale * job.emitterScale.x));
+    const __m128 lengthTerm = _mm_set1_ps(job.stretch.lengthScale * job.emitterScale.x);
+    const __m128 velocityScale = _mm_set1_ps(job.stretch.velocityScale);
+    const Lanes3 scale = Broadcast3(Vector3f(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y));
+    const Lanes3 normal = Broadcast3(job.fixedNormal);
+    const __m128 weight = _mm_set1_ps(job.radialWeight);
+    const __m128 minPerDepth = _mm_set1_ps(job.minSizePerDepth);
+    const __m128 minFixed = _mm_set1_ps(job.minSizeFixed);
+    const __m128 maxPerDepth = _mm_set1_ps(job.maxSizePerDepth);
+    const __m128 maxFixed = _mm_set1_ps(job.maxSizeFixed);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const ParticleSortEntry* const order = job.order;
+    const uint32_t slots = (count + 3u) & ~3u;
+    for (uint32_t slot = 0; slot < slots; slot += 4u)
+    {
+        const bool inRow = order == nullptr && slot + 4u <= count;
+        uint32_t index[4] = {slot, slot + 1u, slot + 2u, slot + 3u};
+        if (!inRow)
             for (uint32_t k = 0; k < 4; ++k)
-                colors[k] = tints != nullptr ? tints[index[k]] : storedColors[index[k]].ToPacked();
-            color = _mm_load_ps(reinterpret_cast<const float*>(colors));
-        }
-        ParticleBillboardVertex* group = out + slot * 4u;
-        const __m128 one = _mm_set1_ps(1.0f);
-        if (plainTexture)
-        {
-            StoreCorners4(group, 0, Add3(centre, offset0), Add3(normal, bend0), color, zero, one);
-            StoreCorners4(group, 1, Add3(centre, offset1), Add3(normal, bend1), color, one, one);
-            StoreCorners4(group, 2, Sub3(centre, offset0), Sub3(normal, bend0), color, one, zero);
-            StoreCorners4(group, 3, Sub3(centre, offset1), Sub3(normal, bend1), color, zero, zero);
-            continue;
-        }
-        alignas(16) float uv[4][2][4];
-        for (uint32_t k = 0; k < 4; ++k)
-        {
-            float corners[4][2];
-            GetParticleSheetCorners(job.sheet, particles, index[k], false, corners);
-            for (int corner = 0; corner < 4; ++corner)
-            {
-                uv[corner][0][k] = corners[corner][0];
-                uv[corner][1][k] = corners[corner][1];
-            }
-        }
-        StoreCorners4(group, 0, Add3(centre, offset0), Add3(normal, bend0), color, _mm_load_ps(uv[0][0]), _mm_load_ps(uv[0][1]));
-        StoreCorners4(group, 1, Add3(centre, offset1), Add3(normal, bend1), color, _mm_load_ps(uv[1][0]), _mm_load_ps(uv[1][1]));
-        StoreCorners4(group, 2, Sub3(centre, offset0), Sub3(normal, bend0), color, _mm_load_ps(uv[2][0]), _mm_load_ps(uv[2][1]));
-        StoreCorners4(group, 3, Sub3(centre, offset1), Sub3(normal, bend1), color, _mm_load_ps(uv[3][0]), _mm_load_ps(uv[3][1]));
+                index[k] = order != nullptr ? order[slot + k].index : std::min(slot + k, count - 1u);
+        const Lanes3 position = {Fetch4(particles.position.x.data(), index, inRow), Fetch4(particles.position.y.data(), index, inRow),
+            Fetch4(particles.position.z.data(), index, inRow)};
+        const Lanes3 world = point(toWorld, position);
+        const Lanes3 head = point(toCamera, world);
+        const Lanes3 velocity = {
+            _mm_add_ps(Fetch4(particles.velocity.x.data(), index, inRow), Fetch4(particles.moduleVelocity.x.data(), index, inRow)),
+            _mm_add_ps(Fetch4(particles.velocity.y.data(), index, inRow), Fetch4(particles.moduleVelocity.y.data(), index, inRow)),
+            _mm_add_ps(Fetch4(particles.velocity.z.data(), index, inRow), Fetch4(particles.moduleVelocity.z.data(), index, inRow))};
+        const Lanes3 motion = Sub3(vector(motionToCamera, velocity), cameraTerm);
+        const __m128 depth = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr[0], position.x), _mm_mul_ps(dr[1], position.y)), _mm_mul_ps(dr[2], position.z)), dr[3]);
+
+        const __m128 sx = Fetch4(sizeX, index, inRow);
+        const __m128 sy = Fetch4(sizeY, index, inRow);
+        const __m128 larger = _mm_max_ps(_mm_set1_ps(kMinimumSize), _mm_max_ps(sy, sx));
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(minPerDepth, depth), minFixed);
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(maxPerDepth, depth), maxFixed);
+        __m128 halfSize = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(lo, larger), half));
+        const __m128 limited = _mm_cmpge_ps(hi, zero);
+        halfSize = _mm_or_ps(_mm_and_ps(limited, _mm_min_ps(_mm_mul_ps(hi, half), halfSize)), _mm_andnot_ps(limited, halfSize));
+        const __m128 alive = _mm_cmplt_ps(Fetch4(particles.agePercent.data(), index, inRow), _mm_set1_ps(100.0f));
+        const __m128 halfWidth = _mm_and_ps(alive, _mm_mul_ps(_mm_div_ps(halfSize, larger), sx));
+
+        const __m128 squaredLength =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(motion.x, motion.x), _mm_mul_ps(motion.y, motion.y)), _mm_mul_ps(motion.z, motion.z));
+        const __m128 moving = _mm_cmpgt_ps(squaredLength, _mm_set1_ps(kDegenerateSquaredLength));
+        const __m128 inverseLength = _mm_and_ps(moving, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squaredLength)));
+        const __m128 stretch = _mm_add_ps(_mm_mul_ps(inverseLength, _mm_mul_ps(lengthTerm, sy)), velocityScale);
+        const Lanes3 tail = Sub3(head, Scale3(motion, stretch));
+        const Lanes3 across = {_mm_sub_ps(_mm_mul_ps(tail.y, head.z), _mm_mul_ps(tail.z, head.y)),
+            _mm_sub_ps(_mm_mul_ps(tail.z, head.x), _mm_mul_ps(tail.x, head.z)), zero};
+        const Lanes3 side = Scale3(UnitOr4Exact(across), halfWidth);
+        const Lanes3 offset = vector(fromCamera, side);
+        const Lanes3 scaledOffset = {_mm_mul_ps(offset.x, scale.x), _mm_mul_ps(offset.y, scale.y), _mm_mul_ps(offset.z, scale.z)};
+        const Lanes3 worldTail = point(fromCamera, tail);
+        const Lanes3 bend = Scale3(UnitOr4Exact(scaledOffset), weight);
+        const Lanes3 positions[4] = {Add3(world, scaledOffset), Add3(worldTail, scaledOffset), Sub3(worldTail, scaledOffset), Sub3(world, scaledOffset)};
+        const Lanes3 normals[4] = {Add3(normal, bend), Add3(normal, bend), Sub3(normal, bend), Sub3(normal, bend)};
+        StoreQuads4(out + slot * 4u, job, particles, index, inRow, plainTexture, positions, normals);
     }
 }
 } // namespace
@@ -635,6 +752,11 @@ void GenerateParticleStretchedBillboards(ParticleBillboardVertex* out, const Par
     MultiplyMatrices4x4(worldToCamera, job.simulationToWorld, simulationToCamera);
     const Vector3f scale(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y);
     const Vector3f cameraTerm = job.stretch.cameraVelocity * (job.stretch.cameraVelocityScale * job.emitterScale.x);
+    if (!job.extended)
+    {
+        GenerateStretchedBillboards4(out, job, particles, worldToCamera, simulationToCamera);
+        return;
+    }
     const float lengthTerm = job.stretch.lengthScale * job.emitterScale.x;
     const float sideShift = job.extended ? 2.0f * job.pivot.x : 0.0f;
     const float lengthShift = job.extended ? 2.0f * job.pivot.y : 0.0f;

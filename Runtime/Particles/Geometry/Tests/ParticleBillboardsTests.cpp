@@ -595,6 +595,8 @@ TEST_F(ParticleStretchedBillboardsTest, TheExtendedPathWithoutPivotDrawsThePlain
     job.alignment.SetTR(Vector3f(1, 2, -3), AxisAngleToQuaternion(Vector3f(0.6f, 0.0f, 0.8f), 0.7f));
     job.emitterScale = Vector3f(1.5f, 2.0f, 0.5f);
     job.stretch = {{0.3f, -0.2f, 0.1f}, 0.5f, 2.0f, 0.4f};
+    job.fixedNormal = Vector3f(0.0f, 0.0f, 0.5f);
+    job.radialWeight = 1.0f;
     const size_t vertices = GetParticleBillboardVertexCount(1000);
     std::vector<ParticleBillboardVertex> plain(vertices);
     std::vector<ParticleBillboardVertex> extended(vertices);
@@ -603,7 +605,10 @@ TEST_F(ParticleStretchedBillboardsTest, TheExtendedPathWithoutPivotDrawsThePlain
     GenerateParticleStretchedBillboards(extended.data(), job, p);
     for (size_t v = 0; v < vertices; ++v)
         for (int k = 0; k < 3; ++k)
+        {
             EXPECT_NEAR(extended[v].position[k], plain[v].position[k], 1e-4f) << "vertex " << v;
+            EXPECT_NEAR(extended[v].normal[k], plain[v].normal[k], 1e-5f) << "vertex " << v;
+        }
 }
 
 TEST(ParticleBillboardPath, ThePivotTakesTheExtendedPathOnlyPastItsThreshold)
