@@ -264,6 +264,43 @@ struct Lanes3
         _mm_and_ps(usable, _mm_mul_ps(v.z, inverse))};
 }
 
+// The screen limits of the size step, in all four lanes.
+struct SizeLimits4
+{
+    explicit SizeLimits4(const ParticleBillboardJob& job)
+        : minPerDepth(_mm_set1_ps(job.minSizePerDepth))
+        , minFixed(_mm_set1_ps(job.minSizeFixed))
+        , maxPerDepth(_mm_set1_ps(job.maxSizePerDepth))
+        , maxFixed(_mm_set1_ps(job.maxSizeFixed))
+    {
+    }
+    __m128 minPerDepth, minFixed, maxPerDepth, maxFixed;
+};
+
+// HalfSizeScale lane by lane (the same operand order, so NaN sizes pick alike).
+[[gnu::always_inline]] inline __m128 HalfSizeScale4(const SizeLimits4& limits, __m128 depth, __m128 sx, __m128 sy)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 larger = _mm_max_ps(_mm_set1_ps(kMinimumSize), _mm_max_ps(sy, sx));
+    const __m128 lo = _mm_add_ps(_mm_mul_ps(limits.minPerDepth, depth), limits.minFixed);
+    const __m128 hi = _mm_add_ps(_mm_mul_ps(limits.maxPerDepth, depth), limits.maxFixed);
+    __m128 halfSize = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(lo, larger), half));
+    const __m128 limited = _mm_cmpge_ps(hi, zero);
+    halfSize = _mm_or_ps(_mm_and_ps(limited, _mm_min_ps(_mm_mul_ps(hi, half), halfSize)), _mm_andnot_ps(limited, halfSize));
+    return _mm_div_ps(halfSize, larger);
+}
+
+// The particles of the group of four slots from `slot`: the order array's, or the storage's with
+// the last group repeating the last particle. True when they are four in a row of the storage.
+[[gnu::always_inline]] inline bool GroupIndices(uint32_t slot, uint32_t count, const ParticleSortEntry* order, uint32_t (&index)[4])
+{
+    const bool inRow = order == nullptr && slot + 4u <= count;
+    for (uint32_t k = 0; k < 4; ++k)
+        index[k] = inRow ? slot + k : (order != nullptr ? order[slot + k].index : std::min(slot + k, count - 1u));
+    return inRow;
+}
+
 // Lane values of four slots: straight from the storage where the slots are four particles in a
 // row, else one at a time (an order array, or the last group repeating the last particle).
 [[gnu::always_inline]] inline __m128 Fetch4(const float* values, const uint32_t (&index)[4], bool inRow)
@@ -327,7 +364,6 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
     const Matrix4x4f& m = job.simulationToWorld;
     const bool plainTexture = job.sheet.frames == nullptr && !(job.sheet.flipU > 0.0f) && !(job.sheet.flipV > 0.0f);
     const __m128 zero = _mm_setzero_ps();
-    const __m128 half = _mm_set1_ps(0.5f);
     const Lanes3 normal = Broadcast3(job.fixedNormal);
     // Everything the loop reads of the job, taken once: the vertex stores could alias it.
     const Lanes3 right4 = Broadcast3(right);
@@ -337,10 +373,7 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
     const __m128 my[4] = {_mm_set1_ps(m.Get(1, 0)), _mm_set1_ps(m.Get(1, 1)), _mm_set1_ps(m.Get(1, 2)), _mm_set1_ps(m.Get(1, 3))};
     const __m128 mz[4] = {_mm_set1_ps(m.Get(2, 0)), _mm_set1_ps(m.Get(2, 1)), _mm_set1_ps(m.Get(2, 2)), _mm_set1_ps(m.Get(2, 3))};
     const __m128 dr[4] = {_mm_set1_ps(job.depthRow[0]), _mm_set1_ps(job.depthRow[1]), _mm_set1_ps(job.depthRow[2]), _mm_set1_ps(job.depthRow[3])};
-    const __m128 minPerDepth = _mm_set1_ps(job.minSizePerDepth);
-    const __m128 minFixed = _mm_set1_ps(job.minSizeFixed);
-    const __m128 maxPerDepth = _mm_set1_ps(job.maxSizePerDepth);
-    const __m128 maxFixed = _mm_set1_ps(job.maxSizeFixed);
+    const SizeLimits4 limits(job);
     const ParticleSortEntry* const order = job.order;
     const float* const positionX = particles.position.x.data();
     const float* const positionY = particles.position.y.data();
@@ -362,11 +395,8 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; slot += 4u)
     {
-        const bool inRow = order == nullptr && slot + 4u <= count;
-        uint32_t index[4] = {slot, slot + 1u, slot + 2u, slot + 3u};
-        if (!inRow)
-            for (uint32_t k = 0; k < 4; ++k)
-                index[k] = order != nullptr ? order[slot + k].index : std::min(slot + k, count - 1u);
+        uint32_t index[4];
+        const bool inRow = GroupIndices(slot, count, order, index);
         const __m128 px = Fetch4(positionX, index, inRow);
         const __m128 py = Fetch4(positionY, index, inRow);
         const __m128 pz = Fetch4(positionZ, index, inRow);
@@ -379,13 +409,7 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
         // The size step: the larger size limited on screen, the factor taking both sizes to halves.
         const __m128 sx = Fetch4(sizeX, index, inRow);
         const __m128 sy = Fetch4(sizeY, index, inRow);
-        const __m128 larger = _mm_max_ps(_mm_set1_ps(kMinimumSize), _mm_max_ps(sy, sx));
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(minPerDepth, depth), minFixed);
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(maxPerDepth, depth), maxFixed);
-        __m128 halfSize = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(lo, larger), half));
-        const __m128 limited = _mm_cmpge_ps(hi, zero);
-        halfSize = _mm_or_ps(_mm_and_ps(limited, _mm_min_ps(_mm_mul_ps(hi, half), halfSize)), _mm_andnot_ps(limited, halfSize));
-        const __m128 q = _mm_div_ps(halfSize, larger);
+        const __m128 q = HalfSizeScale4(limits, depth, sx, sy);
         const __m128 alive = _mm_cmplt_ps(Fetch4(ages, index, inRow), _mm_set1_ps(100.0f));
         const __m128 hx = _mm_and_ps(alive, _mm_mul_ps(sx, q));
         const __m128 hy = _mm_and_ps(alive, _mm_mul_ps(sy, q));
@@ -479,21 +503,14 @@ void GenerateStretchedBillboards4(ParticleBillboardVertex* out, const ParticleBi
     const Lanes3 scale = Broadcast3(Vector3f(job.emitterScale.x, job.emitterScale.z, job.emitterScale.y));
     const Lanes3 normal = Broadcast3(job.fixedNormal);
     const __m128 weight = _mm_set1_ps(job.radialWeight);
-    const __m128 minPerDepth = _mm_set1_ps(job.minSizePerDepth);
-    const __m128 minFixed = _mm_set1_ps(job.minSizeFixed);
-    const __m128 maxPerDepth = _mm_set1_ps(job.maxSizePerDepth);
-    const __m128 maxFixed = _mm_set1_ps(job.maxSizeFixed);
+    const SizeLimits4 limits(job);
     const __m128 zero = _mm_setzero_ps();
-    const __m128 half = _mm_set1_ps(0.5f);
     const ParticleSortEntry* const order = job.order;
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; slot += 4u)
     {
-        const bool inRow = order == nullptr && slot + 4u <= count;
-        uint32_t index[4] = {slot, slot + 1u, slot + 2u, slot + 3u};
-        if (!inRow)
-            for (uint32_t k = 0; k < 4; ++k)
-                index[k] = order != nullptr ? order[slot + k].index : std::min(slot + k, count - 1u);
+        uint32_t index[4];
+        const bool inRow = GroupIndices(slot, count, order, index);
         const Lanes3 position = {Fetch4(particles.position.x.data(), index, inRow), Fetch4(particles.position.y.data(), index, inRow),
             Fetch4(particles.position.z.data(), index, inRow)};
         const Lanes3 world = point(toWorld, position);
@@ -508,14 +525,9 @@ void GenerateStretchedBillboards4(ParticleBillboardVertex* out, const ParticleBi
 
         const __m128 sx = Fetch4(sizeX, index, inRow);
         const __m128 sy = Fetch4(sizeY, index, inRow);
-        const __m128 larger = _mm_max_ps(_mm_set1_ps(kMinimumSize), _mm_max_ps(sy, sx));
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(minPerDepth, depth), minFixed);
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(maxPerDepth, depth), maxFixed);
-        __m128 halfSize = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(lo, larger), half));
-        const __m128 limited = _mm_cmpge_ps(hi, zero);
-        halfSize = _mm_or_ps(_mm_and_ps(limited, _mm_min_ps(_mm_mul_ps(hi, half), halfSize)), _mm_andnot_ps(limited, halfSize));
+        const __m128 q = HalfSizeScale4(limits, depth, sx, sy);
         const __m128 alive = _mm_cmplt_ps(Fetch4(particles.agePercent.data(), index, inRow), _mm_set1_ps(100.0f));
-        const __m128 halfWidth = _mm_and_ps(alive, _mm_mul_ps(_mm_div_ps(halfSize, larger), sx));
+        const __m128 halfWidth = _mm_and_ps(alive, _mm_mul_ps(q, sx));
 
         const __m128 squaredLength =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(motion.x, motion.x), _mm_mul_ps(motion.y, motion.y)), _mm_mul_ps(motion.z, motion.z));
