@@ -532,6 +532,8 @@ void GenerateStretchedBillboards4(ParticleBillboardVertex* out, const ParticleBi
         const __m128 squaredLength =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(motion.x, motion.x), _mm_mul_ps(motion.y, motion.y)), _mm_mul_ps(motion.z, motion.z));
         const __m128 moving = _mm_cmpgt_ps(squaredLength, _mm_set1_ps(kDegenerateSquaredLength));
+        // The exact root, not the bare estimate: an estimate's 1e-4 error would move the tail by as
+        // much, and the quads would no longer match the one-particle path.
         const __m128 inverseLength = _mm_and_ps(moving, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squaredLength)));
         const __m128 stretch = _mm_add_ps(_mm_mul_ps(inverseLength, _mm_mul_ps(lengthTerm, sy)), velocityScale);
         const Lanes3 tail = Sub3(head, Scale3(motion, stretch));
