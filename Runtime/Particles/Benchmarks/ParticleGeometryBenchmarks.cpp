@@ -4,7 +4,7 @@
 // - a STREAM-like copy of the same vertex bytes ("BM_BillboardStreamPeer", aim: at most 2);
 // - a plain scalar loop that writes the same quads with the library's sine and cosine
 //   ("BM_BillboardScalarPeer", aim: at most 1/3);
-// for view-aligned, camera-facing and stretched billboards; and a camera batch of 64 systems of
+// for view-aligned, camera-facing, stretched and extended billboards; and a camera batch of 64 systems of
 // 20,000 particles on 1, 3 and 7 workers (one job per system), in real time, with the main
 // thread's allocation calls per frame after warm-up (aim 0 outside "TempJobAlloc"); and the
 // scheduling of 1,000 small systems against the line renderers' preparation of 1,000 lines.
@@ -186,6 +186,19 @@ void BM_BillboardStretched(benchmark::State& state)
     }));
 }
 BENCHMARK(BM_BillboardStretched)->Unit(benchmark::kMicrosecond);
+
+// The extended path through a renderer pivot: the quads shifted off their particles.
+void BM_BillboardExtended(benchmark::State& state)
+{
+    BillboardBenchData data;
+    data.job.extended = true;
+    data.job.pivot = Vector3f(0.25f, -0.5f, 0.1f);
+    SetBillboardRatios(state, TimeBillboardPasses(state, [&] {
+        GenerateParticleBillboards(data.vertices.data(), data.job, *data.particles);
+        benchmark::DoNotOptimize(data.vertices.data());
+    }));
+}
+BENCHMARK(BM_BillboardExtended)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 // 64 systems of 20,000 particles in one camera batch on the null device: one job per system (and

@@ -90,6 +90,9 @@ struct ParticleBillboardJob
     /// Horizontal and vertical billboards: quads spanned by two prepared camera-space axes
     /// (ComputeParticleBillboardFrame), with `alignment` the camera's matrix taking them back.
     bool onPreparedAxes = false;
+    /// On prepared axes, the extended path's pivot: horizontal quads turn its y and z with the
+    /// particle, vertical ones its x and y.
+    bool verticalAxes = false;
     Vector3f quadAxisA{0.0f, 0.0f, 0.0f};
     Vector3f quadAxisB{0.0f, 0.0f, 0.0f};
     /// Facing: the camera's world position and its (not necessarily unit) up axis.
@@ -111,7 +114,8 @@ struct ParticleBillboardJob
     Vector3f fixedNormal{0.0f, 0.0f, 0.0f};
     float radialWeight = 0.0f;
     /// The extended path: quads of their own width and height shifted off their particle by the
-    /// renderer's pivot (x and z in widths, y in heights), turned with the particle.
+    /// renderer's pivot (x and z in widths, y in heights), turned with the particle. Stretched
+    /// quads shift sideways by x widths and along their motion by y lengths of the particle.
     bool extended = false;
     Vector3f pivot{0.0f, 0.0f, 0.0f};
     /// Billboards of render mode 0 turned by all three of the particle's angles (y, then x, then z,
@@ -149,6 +153,8 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
 
 /// Stretched particles: the head at the particle, the tail behind it along its motion relative to
 /// the camera, the width across that motion in the camera's x-y plane; `alignment` is the camera's
-/// matrix. A particle at rest with no length scale, or moving with the camera, has no area.
+/// matrix. A particle at rest with no length scale, or moving with the camera, has no area. On the
+/// extended path a sprite scales the particle's sizes (its pivot is not applied) and the renderer's
+/// pivot shifts the quad (its z does nothing).
 void GenerateParticleStretchedBillboards(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
     const ParticleSystemParticles& particles);

@@ -454,12 +454,16 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, ParticleSy
     if (entry.renderMode == kRenderModeHorizontal || entry.renderMode == kRenderModeVertical)
     {
         job.onPreparedAxes = true;
+        job.verticalAxes = entry.renderMode == kRenderModeVertical;
         job.quadAxisA = frame.axisA;
         job.quadAxisB = frame.axisB;
     }
 
     // The sprite records are rebuilt before the sheet below reads them: the job keeps a pointer
-    // into them, so nothing may change them again until it has run.
+    // into them, so nothing may change them again until it has run. An earlier camera's jobs may
+    // still be reading them, so a rebuild waits for the geometry already handed to the device.
+    if (modules.uv.GetEnabled() && modules.uv.mode == 1)
+        GetParticleSystemManager().WaitForGeometry();
     system.GetModules().uv.PrepareSprites(renderer);
     if (modules.uv.GetEnabled())
     {

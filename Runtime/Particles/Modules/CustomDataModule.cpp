@@ -122,6 +122,32 @@ void Stream4(float* destination, const float values[4])
 {
     _mm_stream_ps(destination, _mm_loadu_ps(values));
 }
+
+// One component from a curve's closed form, its coefficients held in registers for the whole run
+// (the streamed stores could alias the curve): the operations of OptimizedPolyCurve::Evaluate4.
+void WriteClosedFormStream(const OptimizedPolyCurve& curve, const float* ages, float* destination, size_t begin, size_t end)
+{
+    const __m128 split = _mm_set1_ps(curve.split);
+    const __m128 a0 = _mm_set1_ps(curve.segments[0].a), b0 = _mm_set1_ps(curve.segments[0].b);
+    const __m128 c0 = _mm_set1_ps(curve.segments[0].c), d0 = _mm_set1_ps(curve.segments[0].d);
+    const __m128 a1 = _mm_set1_ps(curve.segments[1].a), b1 = _mm_set1_ps(curve.segments[1].b);
+    const __m128 c1 = _mm_set1_ps(curve.segments[1].c), d1 = _mm_set1_ps(curve.segments[1].d);
+    const __m128 percent = _mm_set1_ps(0.01f);
+    for (size_t first = begin; first < end; first += 4)
+    {
+        const __m128 time = _mm_mul_ps(_mm_loadu_ps(ages + first), percent);
+        const __m128 local = _mm_sub_ps(time, split);
+        __m128 v0 = _mm_add_ps(_mm_mul_ps(a0, time), b0);
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), c0);
+        v0 = _mm_add_ps(_mm_mul_ps(v0, time), d0);
+        __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, local), b1);
+        v1 = _mm_add_ps(_mm_mul_ps(v1, local), c1);
+        v1 = _mm_add_ps(_mm_mul_ps(v1, local), d1);
+        const __m128 after = _mm_cmpgt_ps(time, split);
+        _mm_stream_ps(destination + first, _mm_or_ps(_mm_and_ps(after, v1), _mm_andnot_ps(after, v0)));
+    }
+    _mm_sfence();
+}
 } // namespace
 
 ColorRGBAf EvaluateCustomDataGradient(const Gradient& gradient, float x)
@@ -203,6 +229,11 @@ void CustomDataModule::Update(ParticleSystemParticles& p, size_t begin, size_t e
                 const OptimizedPolyCurve* closed =
                     curveMode == kMinMaxCurveCurve && curve.IsOptimized() && curve.GetMaxCurve() != nullptr ? &curve.GetMaxCurve()->optimized : nullptr;
                 const __m128 scalar = _mm_set1_ps(curve.GetScalar());
+                if (closed != nullptr)
+                {
+                    WriteClosedFormStream(*closed, p.agePercent.data(), components[c], begin, end);
+                    continue;
+                }
                 for (size_t first = begin; first < end; first += 4)
                 {
                     if (constant)

@@ -384,6 +384,73 @@ TEST_F(ParticleBillboardsTest, HorizontalQuadsLieFlatWhateverTheCameraAndVertica
     }
 }
 
+// The extended path on prepared axes adds one camera-space shift to every corner: horizontal quads
+// keep the pivot's x and turn its (y, z) with the particle, vertical ones turn its (x, y) the other
+// way and keep z. The shift measures the whole stored sizes, so a dead particle sits on it.
+TEST_F(ParticleBillboardsTest, HorizontalAndVerticalPivotsShiftTheQuadInTheirOwnLayouts)
+{
+    const float quarter = float(M_PI / 2);
+    struct Case
+    {
+        const char* what;
+        uint16_t mode;
+        Vector3f pivot;
+        float angle;
+        float age;
+        Vector3f emitterScale;
+        Vector3f shift;
+    };
+    // A size-2 particle: one size unit of pivot is 2.
+    const Case cases[] = {
+        {"horizontal x unturned", 2, {0.5f, 0, 0}, quarter, 0.0f, {1, 1, 1}, {1, 0, 0}},
+        {"horizontal y along z", 2, {0, 0.5f, 0}, 0.0f, 0.0f, {1, 1, 1}, {0, 0, 1}},
+        {"horizontal y turned", 2, {0, 0.5f, 0}, quarter, 0.0f, {1, 1, 1}, {0, -1, 0}},
+        {"horizontal z in widths", 2, {0, 0, 0.5f}, 0.0f, 0.0f, {1, 1, 1}, {0, 1, 0}},
+        {"horizontal z turned", 2, {0, 0, 0.5f}, quarter, 0.0f, {1, 1, 1}, {0, 0, 1}},
+        {"vertical x turned the other way", 2 + 1, {0.5f, 0, 0}, quarter, 0.0f, {1, 1, 1}, {0, -1, 0}},
+        {"vertical y turned", 2 + 1, {0, 0.5f, 0}, quarter, 0.0f, {1, 1, 1}, {1, 0, 0}},
+        {"vertical z unturned", 2 + 1, {0, 0, 0.5f}, quarter, 0.0f, {1, 1, 1}, {0, 0, 1}},
+        {"a dead particle on its pivot", 2, {0.5f, 0, 0}, 0.0f, 100.0f, {1, 1, 1}, {1, 0, 0}},
+        {"the emitter's scale scales the shift", 2, {0.5f, 0, 0}, 0.0f, 0.0f, {2, 1, 1}, {2, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Make(1);
+        m_Particles->position.x[0] = 3.0f;
+        m_Particles->rotation.z[0] = c.angle;
+        m_Particles->agePercent[0] = c.age;
+        ParticleBillboardJob job = PreparedAxesJob(c.mode, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+        job.verticalAxes = c.mode == 3;
+        job.emitterScale = c.emitterScale;
+        job.radialWeight = 0.5f;
+        job.pivot = c.pivot;
+        const std::vector<ParticleBillboardVertex> plain = Generate(job);
+        job.extended = true;
+        const std::vector<ParticleBillboardVertex> shifted = Generate(job);
+        for (size_t v = 0; v < 4; ++v)
+        {
+            EXPECT_NEAR(shifted[v].position.x, plain[v].position.x + c.shift.x, 1e-5f) << c.what << " corner " << v;
+            EXPECT_NEAR(shifted[v].position.y, plain[v].position.y + c.shift.y, 1e-5f) << c.what << " corner " << v;
+            EXPECT_NEAR(shifted[v].position.z, plain[v].position.z + c.shift.z, 1e-5f) << c.what << " corner " << v;
+            EXPECT_EQ(std::memcmp(&shifted[v].normal, &plain[v].normal, sizeof(Vector3f)), 0) << c.what << ": the pivot bends no normal";
+        }
+    }
+
+    // A sprite half as high whose pivot is half its height below its centre: the quad is 2 by 1,
+    // shifted by the sprite's pivot in the sprite's height (along the horizontal quad's B, +z).
+    Make(1);
+    const float sprite[kParticleSpriteFloats] = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f};
+    float frame = 0.0f;
+    ParticleBillboardJob job = PreparedAxesJob(2, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    job.extended = true;
+    job.sheet.sprites = sprite;
+    job.sheet.spriteCount = 1;
+    job.sheet.frames = &frame;
+    const float k = float(1.0 / std::sqrt(2.0));
+    ExpectCorners(Generate(job), 0,
+        {{-k, 0, 0.5f + 0.5f * k}, {k, 0, 0.5f + 0.5f * k}, {k, 0, 0.5f - 0.5f * k}, {-k, 0, 0.5f - 0.5f * k}}, "sprite");
+}
+
 namespace
 {
 // One particle of size 1 ten units in front of a camera at the origin looking down -z, moving
@@ -456,6 +523,94 @@ TEST_F(ParticleStretchedBillboardsTest, NoScalesOrACameraMovingAlongCollapseTheQ
     }
 }
 
+// The extended stretched quad: the pivot's x moves it sideways by widths (towards corners 0 and 1),
+// its y along the motion by lengths of the particle, its z not at all; a sprite scales the sizes
+// but its pivot is not applied. Length scale 2 of a size-1 particle: the tail 2 behind the head.
+TEST_F(ParticleStretchedBillboardsTest, TheExtendedPathShiftsByThePivotAndScalesBySprites)
+{
+    const float sprite[kParticleSpriteFloats] = {0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 2.0f, 0.5f};
+    float frame = 0.0f;
+    struct Case
+    {
+        const char* what;
+        Vector3f pivot;
+        bool sprite;
+        float age;
+        float corners[4][3];
+    };
+    const Case cases[] = {
+        {"no pivot", {0, 0, 0}, false, 0.0f, {{0, -0.5f, -10}, {-2, -0.5f, -10}, {-2, 0.5f, -10}, {0, 0.5f, -10}}},
+        {"half a width sideways", {0.5f, 0, 0}, false, 0.0f, {{0, -1, -10}, {-2, -1, -10}, {-2, 0, -10}, {0, 0, -10}}},
+        {"a size forward", {0, 0.5f, 0}, false, 0.0f, {{1, -0.5f, -10}, {-1, -0.5f, -10}, {-1, 0.5f, -10}, {1, 0.5f, -10}}},
+        {"z does nothing", {0, 0, 5}, false, 0.0f, {{0, -0.5f, -10}, {-2, -0.5f, -10}, {-2, 0.5f, -10}, {0, 0.5f, -10}}},
+        {"twice as wide, half as long, the sprite's pivot ignored", {0, 0, 0}, true, 0.0f,
+            {{0, -1, -10}, {-1, -1, -10}, {-1, 1, -10}, {0, 1, -10}}},
+        {"a dead particle is a line, shifted forward", {0, 0.5f, 0}, false, 100.0f,
+            {{1, 0, -10}, {-1, 0, -10}, {-1, 0, -10}, {1, 0, -10}}},
+    };
+    for (const Case& c : cases)
+    {
+        Make(1);
+        m_Particles->position.z[0] = -10.0f;
+        m_Particles->size.x[0] = 1.0f;
+        m_Particles->agePercent[0] = c.age;
+        m_Particles->velocity.x[0] = 1.0f;
+        m_Particles->velocity.y[0] = m_Particles->velocity.z[0] = 0.0f;
+        m_Particles->moduleVelocity.x[0] = m_Particles->moduleVelocity.y[0] = m_Particles->moduleVelocity.z[0] = 0.0f;
+        ParticleBillboardJob job;
+        job.extended = true;
+        job.pivot = c.pivot;
+        if (c.sprite)
+        {
+            job.sheet.sprites = sprite;
+            job.sheet.spriteCount = 1;
+            job.sheet.frames = &frame;
+        }
+        std::vector<ParticleBillboardVertex> v(GetParticleBillboardVertexCount(1));
+        GenerateParticleStretchedBillboards(v.data(), job, *m_Particles);
+        ExpectCorners(v, 0, c.corners, c.what);
+        ExpectUVs(v, 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, c.what);
+    }
+}
+
+// With no pivot the extended stretched path places the plain path's corners, on a turned, moving
+// camera and a scaled emitter over seeded particles.
+TEST_F(ParticleStretchedBillboardsTest, TheExtendedPathWithoutPivotDrawsThePlainQuads)
+{
+    ParticleSystemParticles& p = Make(1000);
+    const uint32_t seed = 777u;
+    for (size_t i = 0; i < 1000; ++i)
+    {
+        const uint32_t n = uint32_t(i);
+        p.position.x[i] = GetParticleRandomValue(seed, n) * 10.0f - 5.0f;
+        p.position.y[i] = GetParticleRandomValue(seed, n + 1000u) * 10.0f - 5.0f;
+        p.position.z[i] = GetParticleRandomValue(seed, n + 2000u) * 10.0f + 2.0f;
+        p.velocity.x[i] = GetParticleRandomValue(seed, n + 3000u) * 4.0f - 2.0f;
+        p.velocity.y[i] = GetParticleRandomValue(seed, n + 4000u) * 4.0f - 2.0f;
+        p.velocity.z[i] = GetParticleRandomValue(seed, n + 5000u) * 4.0f - 2.0f;
+        p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
+        p.size.x[i] = 0.1f + GetParticleRandomValue(seed, n + 6000u);
+    }
+    ParticleBillboardJob job;
+    job.alignment.SetTR(Vector3f(1, 2, -3), AxisAngleToQuaternion(Vector3f(0.6f, 0.0f, 0.8f), 0.7f));
+    job.emitterScale = Vector3f(1.5f, 2.0f, 0.5f);
+    job.stretch = {{0.3f, -0.2f, 0.1f}, 0.5f, 2.0f, 0.4f};
+    job.fixedNormal = Vector3f(0.0f, 0.0f, 0.5f);
+    job.radialWeight = 1.0f;
+    const size_t vertices = GetParticleBillboardVertexCount(1000);
+    std::vector<ParticleBillboardVertex> plain(vertices);
+    std::vector<ParticleBillboardVertex> extended(vertices);
+    GenerateParticleStretchedBillboards(plain.data(), job, p);
+    job.extended = true;
+    GenerateParticleStretchedBillboards(extended.data(), job, p);
+    for (size_t v = 0; v < vertices; ++v)
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(extended[v].position[k], plain[v].position[k], 1e-4f) << "vertex " << v;
+            EXPECT_NEAR(extended[v].normal[k], plain[v].normal[k], 1e-5f) << "vertex " << v;
+        }
+}
+
 TEST(ParticleBillboardPath, ThePivotTakesTheExtendedPathOnlyPastItsThreshold)
 {
     EXPECT_FALSE(UsesExtendedBillboardPath(Vector3f(0.003f, 0.0f, 0.0f), false, false));
@@ -507,22 +662,39 @@ TEST_F(ParticleBillboardsTest, TheExtendedPathWithoutPivotDrawsThePlainQuads)
         p.position.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 2000u) * 10.0f;
         p.rotation.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 3000u) * 6.2831855f;
         p.size.x[i] = 0.1f + GetParticleRandomValue(seed, uint32_t(i) + 4000u);
+        p.velocity.x[i] = GetParticleRandomValue(seed, uint32_t(i) + 5000u) * 2.0f - 1.0f;
+        p.velocity.y[i] = GetParticleRandomValue(seed, uint32_t(i) + 6000u) * 2.0f - 1.0f;
+        p.velocity.z[i] = GetParticleRandomValue(seed, uint32_t(i) + 7000u) * 2.0f - 1.0f;
+        p.moduleVelocity.x[i] = 0.25f;
+        p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
     }
-    ParticleBillboardJob job;
-    job.alignment.SetTR(Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f(0.6f, 0.0f, 0.8f), 0.7f));
-    job.emitterScale = Vector3f(1.0f, 2.0f, 0.5f);
-    job.radialWeight = 0.70710677f;
-    const std::vector<ParticleBillboardVertex> plain = Generate(job);
-    job.extended = true;
-    const std::vector<ParticleBillboardVertex> extended = Generate(job);
-    for (size_t v = 0; v < 4000; ++v)
+    // Particle 3 at rest and on the camera, so that both frames fall back.
+    p.velocity.x[3] = -0.25f;
+    p.velocity.y[3] = p.velocity.z[3] = 0.0f;
+    const ParticleBillboardAlignment alignments[] = {
+        kParticleBillboardAlignMatrix, kParticleBillboardAlignFacing, kParticleBillboardAlignVelocity};
+    for (const ParticleBillboardAlignment alignment : alignments)
     {
-        for (int k = 0; k < 3; ++k)
+        ParticleBillboardJob job;
+        job.alignmentMode = alignment;
+        job.alignment.SetTR(Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f(0.6f, 0.0f, 0.8f), 0.7f));
+        job.simulationToWorld.SetTR(Vector3f(0.5f, 0, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.4f));
+        job.cameraPosition = job.simulationToWorld.MultiplyPoint3(Vector3f(p.position.x[3], p.position.y[3], p.position.z[3]));
+        job.cameraUp = Vector3f(0.1f, 1.0f, 0.2f);
+        job.emitterScale = Vector3f(1.0f, 2.0f, 0.5f);
+        job.radialWeight = 0.70710677f;
+        const std::vector<ParticleBillboardVertex> plain = Generate(job);
+        job.extended = true;
+        const std::vector<ParticleBillboardVertex> extended = Generate(job);
+        for (size_t v = 0; v < 4000; ++v)
         {
-            EXPECT_NEAR(extended[v].position[k], plain[v].position[k], 1e-5f) << "vertex " << v;
-            EXPECT_NEAR(extended[v].normal[k], plain[v].normal[k], 1e-5f) << "vertex " << v;
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(extended[v].position[k], plain[v].position[k], 1e-5f) << "alignment " << int(alignment) << " vertex " << v;
+                EXPECT_NEAR(extended[v].normal[k], plain[v].normal[k], 1e-5f) << "alignment " << int(alignment) << " vertex " << v;
+            }
+            EXPECT_EQ(extended[v].uv[0], plain[v].uv[0]);
         }
-        EXPECT_EQ(extended[v].uv[0], plain[v].uv[0]);
     }
 }
 

@@ -610,6 +610,31 @@ TEST_F(ParticleGeometryJobsTest, OnlyFlatBillboardsWithThreeStoredAnglesTurnByTh
     EXPECT_NEAR(quad[0].position.z, particles.position.z[0] - half, 1e-5f);
 }
 
+// Horizontal and vertical quads lay a pivot out differently, so the job tells them apart; a pivot
+// past the threshold takes every render mode to the extended path.
+TEST_F(ParticleGeometryJobsTest, ThePivotLayoutFollowsTheRenderMode)
+{
+    ParticleSystem& system = MakeSystem(4);
+    ParticleSystemRenderer& renderer = RendererOf(system);
+    renderer.SetPivot(Vector3f(0.5f, 0.0f, 0.0f));
+    struct Case
+    {
+        uint16_t renderMode;
+        bool prepared;
+        bool vertical;
+    };
+    const Case cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}};
+    for (const Case& c : cases)
+    {
+        renderer.SetRenderMode(c.renderMode);
+        ParticleSystemGeometryJob entry;
+        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
+        EXPECT_EQ(entry.billboard.onPreparedAxes, c.prepared) << "mode " << c.renderMode;
+        EXPECT_EQ(entry.billboard.verticalAxes, c.vertical) << "mode " << c.renderMode;
+        EXPECT_TRUE(entry.billboard.extended) << "mode " << c.renderMode;
+    }
+}
+
 TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByTheWholeEntriesOfItsTable)
 {
     ParticleSystem& system = MakeSystem(4);
@@ -649,12 +674,15 @@ struct SpriteRecordsCall
     const UVModule* module = nullptr;
     const ParticleSystemRenderer* renderer = nullptr;
     int calls = 0;
+    /// The geometry fence still outstanding when the builder ran.
+    uint32_t pendingFence = 0;
 };
 SpriteRecordsCall g_SpriteRecordsCall;
 
 void RecordSpriteRecordsCall(UVModule& module, const ParticleSystemRenderer& renderer)
 {
     ++g_SpriteRecordsCall.calls;
+    g_SpriteRecordsCall.pendingFence = GetParticleSystemManager().geometryGfxFence[0];
     g_SpriteRecordsCall.module = &module;
     g_SpriteRecordsCall.renderer = &renderer;
     module.spriteRecords.resize_initialized(3 * kParticleSpriteFloats, 0.25f);
@@ -700,6 +728,26 @@ TEST_F(ParticleGeometryJobsTest, TheRendererHasTheTextureSheetRebuildItsSpriteRe
     ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
     SyncParticleGeometryJobs();
     EXPECT_EQ(g_SpriteRecordsCall.calls, 1);
+
+    // A second camera's set-up would rebuild the records under the first camera's jobs: the
+    // geometry handed out before is waited for first, and only where records are rebuilt.
+    g_SpriteRecordsCall = SpriteRecordsCall();
+    GetParticleSystemManager().SetGeometryGfxFence(0, 7u);
+    {
+        ParticleSystemGeometryJob second;
+        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, second);
+    }
+    EXPECT_EQ(g_SpriteRecordsCall.calls, 1);
+    EXPECT_EQ(g_SpriteRecordsCall.pendingFence, 0u) << "the records were rebuilt while earlier geometry was pending";
+    uv.mode = 0;
+    GetParticleSystemManager().SetGeometryGfxFence(0, 7u);
+    {
+        ParticleSystemGeometryJob grid;
+        SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, grid);
+    }
+    EXPECT_EQ(GetParticleSystemManager().geometryGfxFence[0], 7u) << "a grid sheet rebuilds nothing and waits for nothing";
+    SyncParticleGeometryJobs();
+    uv.mode = 1;
 
     // With no builder installed the records stay as they are.
     SetParticleSpriteRecordsHook(nullptr);

@@ -270,6 +270,37 @@ TEST_F(ParticleTrailGenerationTest, WidthFollowsSizeAndTheEmittersScale)
     }
 }
 
+// A trail that takes its particle's colour takes the colour the particle shows now: its stored
+// colour through the system's colour over lifetime (black to white, grey at half its life).
+TEST_F(ParticleTrailGenerationTest, AnInheritedColourIsTheParticlesCurrentColour)
+{
+    SetHistory(0, 0, {Vector3f(-1, 0, 0)});
+    particles->color[0] = ColorRGBA32(255, 255, 255, 255);
+    job.inheritParticleColor = true;
+    modules.color.gradient.SetMode(kMinMaxGradientGradient);
+    Gradient& g = *modules.color.gradient.GetMaxGradient();
+    g.m_NumColorKeys = 2;
+    g.m_Keys[0] = ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f};
+    g.m_Keys[1] = ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
+    g.m_ColorTimes[0] = 0;
+    g.m_ColorTimes[1] = 65535;
+    g.m_Mode = kGradientModeBlend;
+    struct Case
+    {
+        bool moduleOn;
+        uint8_t red;
+    };
+    const Case cases[] = {{false, 255}, {true, 128}};
+    for (const Case& c : cases)
+    {
+        modules.color.SetEnabled(c.moduleOn);
+        const std::vector<LineVertex> v = Generate();
+        ASSERT_FALSE(v.empty());
+        EXPECT_EQ(v[0].color[0], c.red) << "colour over lifetime " << (c.moduleOn ? "on" : "off");
+        EXPECT_EQ(v[0].color[3], 255);
+    }
+}
+
 // The colour over lifetime tints the particle's colour at its normalised age; a start lifetime of
 // 0 reads the gradient at age 0.
 TEST_F(ParticleTrailGenerationTest, ColourOverLifetimeAtTheParticlesAge)

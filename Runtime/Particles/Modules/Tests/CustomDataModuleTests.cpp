@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -103,6 +105,32 @@ TEST_F(CustomDataModuleTest, VectorStreamsEqualTheCurvesAtEachAgeWithTheirOwnCon
     EXPECT_EQ(p.customData[0].x[8], 2.5f);
     EXPECT_EQ(p.customData[0].x[11], 2.5f) << "the block of the last particle is written whole";
     EXPECT_EQ(p.customData[0].x[12], mark);
+}
+
+// A three-key curve has two segments: each particle's value is the segment of its own age, on both
+// sides of the split and on it, for a count that leaves a part-filled last block.
+TEST_F(CustomDataModuleTest, ACurveOfTwoSegmentsGivesEachParticleItsOwnSegmentsValue)
+{
+    CustomDataModule& m = Module();
+    m.mode[0] = kCustomDataVector;
+    m.vectorComponentCount[0] = 1;
+    MinMaxCurve& curve = m.EditVector(0, 0);
+    curve.Reset(kMinMaxCurveCurve, 3.0f);
+    const AnimationCurveFloat::KeyframeType keys[3] = {{0.0f, 0.0f, 0.0f, 3.0f}, {0.4f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.2f, -1.0f, 0.0f}};
+    curve.EditMaxCurve().SetKeys(keys, 3);
+    curve.RefreshOptimizedFlag();
+    ASSERT_TRUE(curve.IsOptimized());
+    ParticleSystemParticles& p = Make(1003);
+    for (size_t i = 0; i < 1003; ++i)
+        p.agePercent[i] = float(i % 101) * 0.99f;
+    p.agePercent[5] = 40.0f;
+    p.FillTail();
+    m.Update(p, 0, 1003);
+    for (size_t i = 0; i < 1003; ++i)
+    {
+        const float want = curve.Evaluate(p.agePercent[i] * 0.01f, 0.0f);
+        ASSERT_NEAR(p.customData[0].x[i], want, 1e-5f * std::max(1.0f, std::abs(want))) << i << " at age " << p.agePercent[i];
+    }
 }
 
 TEST_F(CustomDataModuleTest, ColourStreamsFromGradientsUnclampedAndDisabledStreamsUntouched)

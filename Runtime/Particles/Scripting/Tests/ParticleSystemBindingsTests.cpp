@@ -24,6 +24,7 @@
 #include "Runtime/Particles/Streams/ParticleVertexStreams.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Particles/Storage/ParticleEmitParameters.h"
@@ -297,6 +298,70 @@ TEST_F(ParticleSystemBindingsTest, MeshSlotsFollowTheScriptsArray)
     EXPECT_EQ(GetScriptingArrayElementObject(out, 1), Wrap(*meshes[1]));
     for (Mesh* mesh : meshes)
         DestroyObjectInstance(mesh);
+}
+
+// A script's particle record shows the colour the system draws it in: its stored colour through
+// colour over lifetime and then colour by speed, each only while it is on.
+TEST_F(ParticleSystemBindingsTest, TheCurrentColourOfARecordGoesThroughTheColourModulesThatAreOn)
+{
+    ParticleSystem& system = SystemOf(Node("Fx", true));
+    const Obj self = Wrap(system);
+    const auto getCurrentColor = BoundIn<void(Obj, const ParticleRecord*, ColorRGBA32*)>("ParticleSystem/Particle", "INTERNAL_CALL_GetCurrentColor");
+    ParticleSystemModules& modules = system.GetModules();
+    // Black to white over the life; red by speed: full red at speed 0, none from speed 1 on.
+    modules.color.gradient.SetMode(kMinMaxGradientGradient);
+    Gradient& life = *modules.color.gradient.GetMaxGradient();
+    life.m_NumColorKeys = 2;
+    life.m_Keys[0] = ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f};
+    life.m_Keys[1] = ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
+    life.m_ColorTimes[0] = 0;
+    life.m_ColorTimes[1] = 65535;
+    life.m_Mode = kGradientModeBlend;
+    modules.colorBySpeed.gradient.SetMode(kMinMaxGradientGradient);
+    Gradient& speed = *modules.colorBySpeed.gradient.GetMaxGradient();
+    speed.m_NumColorKeys = 2;
+    speed.m_Keys[0] = ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
+    speed.m_Keys[1] = ColorRGBAf{0.0f, 1.0f, 1.0f, 1.0f};
+    speed.m_ColorTimes[0] = 0;
+    speed.m_ColorTimes[1] = 65535;
+    speed.m_Mode = kGradientModeBlend;
+    modules.colorBySpeed.range = Vector2f(0.0f, 1.0f);
+
+    ParticleRecord record{};
+    record.color = ColorRGBA32(255, 255, 255, 255).ToPacked();
+    record.startLifetime = 2.0f;
+    record.remainingLifetime = 1.0f;
+    struct Case
+    {
+        bool overLifetime;
+        bool bySpeed;
+        float speed;
+        uint8_t red;
+        uint8_t green;
+    };
+    const Case cases[] = {
+        {false, false, 0.0f, 255, 255},
+        {true, false, 0.0f, 128, 128},
+        {false, true, 2.0f, 0, 255},
+        {true, true, 2.0f, 0, 128},
+        {true, true, 0.0f, 128, 128},
+    };
+    for (const Case& c : cases)
+    {
+        modules.color.SetEnabled(c.overLifetime);
+        modules.colorBySpeed.SetEnabled(c.bySpeed);
+        record.velocity[0] = c.speed;
+        ColorRGBA32 color;
+        getCurrentColor(self, &record, &color);
+        EXPECT_EQ(color.r, c.red) << c.overLifetime << c.bySpeed << " speed " << c.speed;
+        EXPECT_EQ(color.g, c.green) << c.overLifetime << c.bySpeed << " speed " << c.speed;
+        EXPECT_EQ(color.a, 255);
+    }
+    EXPECT_EQ(CatchManagedText([&] {
+        ColorRGBA32 color;
+        getCurrentColor(self, nullptr, &color);
+    }),
+        "System.NullReferenceException: (null)");
 }
 
 // A module value made by script has no system: its switch's setter refuses it with the module
