@@ -27,6 +27,7 @@
 #include "Runtime/Networking/Legacy/NetworkMessageInfo.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
@@ -116,12 +117,23 @@ struct FloatRun
 
 void FetchTransform(const Transform& transform, FloatRun& run)
 {
-    const Vector3f position = transform.GetLocalPosition();
-    const Quaternionf rotation = transform.GetLocalRotation();
-    const Vector3f scale = transform.GetLocalScale();
-    const float values[kTransformValues] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z,
-        rotation.w, scale.x, scale.y, scale.z};
-    memcpy(run.values, values, sizeof(values));
+    // The pose is copied from the transform's block in one piece: the three getters returned their
+    // vectors in registers that the compiler spilled and reloaded wider than it stored, a stall that
+    // cost more than the whole comparison. A transform without a block yet gets one from them.
+    const TransformHierarchy* hierarchy = transform.GetHierarchy();
+    TransformTRS pose;
+    if (hierarchy != nullptr)
+        pose = hierarchy->localTRS[transform.GetHierarchyIndex()];
+    else
+    {
+        pose.position = transform.GetLocalPosition();
+        pose.rotation = transform.GetLocalRotation();
+        pose.scale = transform.GetLocalScale();
+    }
+    float* values = run.values;
+    memcpy(values, &pose.position, 3 * sizeof(float));
+    memcpy(values + 3, &pose.rotation, 4 * sizeof(float));
+    memcpy(values + 7, &pose.scale, 3 * sizeof(float));
     run.deltas = kTransformDeltas;
     run.count = kTransformValues;
 }

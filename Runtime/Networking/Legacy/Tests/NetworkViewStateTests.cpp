@@ -649,7 +649,12 @@ TEST_F(NetworkViewStateTest, ADeltaUpdateIsPackedExactlyWhenAValueMovedPastItsTh
     StateSide& side = MakeSide(0);
     GameObject& bodyObject = CreateGameObject("Body", {"Transform"});
     NetworkView* bodyView = AddView(side, bodyObject, StateTestRigidbody::GetClassTypeRecord());
-    Transform& transform = *side.gameObject->GetTransform();
+    // A child, so that its pose is not the first of its block's slots.
+    GameObject& childObject = CreateGameObject("Child", {"Transform"});
+    ASSERT_TRUE(childObject.GetTransform()->SetParent(side.gameObject->GetTransform(), 0));
+    NetworkView* childView = AddView(side, childObject, nullptr);
+    Transform& transform = *childObject.GetTransform();
+    ASSERT_NE(transform.GetHierarchyIndex(), 0);
 
     constexpr float kPosition = 1e-5f;
     constexpr float kRotation = 1e-4f;
@@ -682,7 +687,7 @@ TEST_F(NetworkViewStateTest, ADeltaUpdateIsPackedExactlyWhenAValueMovedPastItsTh
         std::function<void(size_t, float)> move;
     };
     const Kind kinds[] = {
-        {"transform", side.view, 10, transformDeltas, transformValues,
+        {"transform", childView, 10, transformDeltas, transformValues,
             [&](size_t index, float by) {
                 float v[10];
                 transformValues(v);
@@ -770,6 +775,7 @@ TEST_F(NetworkViewStateTest, ADeltaUpdateIsPackedExactlyWhenAValueMovedPastItsTh
             }
         }
     }
+    DestroyObject(&childObject);
     DestroyObject(&bodyObject);
 }
 
