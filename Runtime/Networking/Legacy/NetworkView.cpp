@@ -190,6 +190,7 @@ Component* NetworkView::GetObserved() const
     m_ObservedCache = observed;
     m_ObservedCacheID = m_Observed;
     m_ObservedCacheEraseCount = eraseCount;
+    m_ObservedCacheKind = -1;
     return observed;
 }
 

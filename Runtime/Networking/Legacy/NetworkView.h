@@ -149,6 +149,8 @@ private:
     /// A call needs a connection and the view's group enabled for sending.
     bool CheckCanSend(const char* name) const;
     void LeaveManagerLists();
+    /// The synchronised kind of `observed`, the component GetObserved just gave.
+    int32_t SynchronisedKindOf(const Component* observed) const;
 
     NetworkViewID m_ViewID;
     int32_t m_Observed = 0;
@@ -158,6 +160,9 @@ private:
     mutable Component* m_ObservedCache = nullptr;
     mutable int32_t m_ObservedCacheID = 0;
     mutable uint64_t m_ObservedCacheEraseCount = 0;
+    /// The synchronised kind of the cached component once found (-1 before), so that a send need
+    /// not ask its class.
+    mutable int8_t m_ObservedCacheKind = -1;
     NetKit::SystemAddress m_OwnerAddress;
     int32_t m_Group = 0;
     int32_t m_StateSynchronization = kNetworkStateSyncReliableDeltaCompressed;

@@ -237,6 +237,18 @@ void WriteStateHeader(NetKit::BitStream& stream, uint64_t time, uint8_t messageI
 }
 }
 
+int32_t NetworkView::SynchronisedKindOf(const Component* observed) const
+{
+    const bool cached = observed != nullptr && observed == m_ObservedCache;
+    if (cached && m_ObservedCacheKind >= 0)
+        return m_ObservedCacheKind;
+    const ObservedKind kind = KindOf(observed);
+    // An unsupported class is asked again: its record may register later.
+    if (cached && kind != kObservedUnsupported)
+        m_ObservedCacheKind = static_cast<int8_t>(kind);
+    return kind;
+}
+
 void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast)
 {
     NetworkManager* manager = GetManager();
@@ -322,7 +334,7 @@ bool NetworkView::PackState(NetKit::BitStream& kitStream, dynamic_array<uint8_t>
     BitStream stream = newState != nullptr ? BitStream(kitStream, *newState, savedState, savedSize, false)
                                            : BitStream(kitStream, false);
     Component* observed = GetObserved();
-    const ObservedKind kind = KindOf(observed);
+    const ObservedKind kind = static_cast<ObservedKind>(SynchronisedKindOf(observed));
     FloatRun run;
     if (kind == kObservedTransform)
         FetchTransform(static_cast<const Transform&>(*observed), run);

@@ -779,4 +779,40 @@ TEST_F(NetworkViewStateTest, ADeltaUpdateIsPackedExactlyWhenAValueMovedPastItsTh
     DestroyObject(&bodyObject);
 }
 
+// The view remembers what it observes between sends: another observed component, or the same one
+// destroyed, must be packed as what it is now.
+TEST_F(NetworkViewStateTest, APackFollowsTheObservedComponentItIsGivenOrLoses)
+{
+    StateSide& side = MakeSide(0);
+    Component* body = static_cast<Component*>(CreateObjectOfType(StateTestRigidbody::GetClassTypeRecord()));
+    side.gameObject->AppendComponent(*body);
+    NetKit::BitStream stream;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        size_t stateBytes;
+    };
+    const Step steps[] = {
+        {"the transform", [] {}, 10 * sizeof(float)},
+        {"a rigid body", [&] { side.view->SetObserved(body); }, 13 * sizeof(float)},
+        {"the transform again", [&] { side.view->SetObserved(side.gameObject->GetTransform()); }, 10 * sizeof(float)},
+        {"the rigid body, then destroyed", [&] {
+             side.view->SetObserved(body);
+             dynamic_array<uint8_t> state(kMemNetwork);
+             side.view->PackState(stream, &state, nullptr, 0, 128);
+             DestroyObject(body);
+         },
+            0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        dynamic_array<uint8_t> state(kMemNetwork);
+        side.view->PackState(stream, &state, nullptr, 0, 128);
+        EXPECT_EQ(state.size(), step.stateBytes);
+    }
+}
+
 } // namespace
