@@ -361,31 +361,37 @@ struct StateScene
     std::vector<dynamic_array<uint8_t>> fresh;
 };
 
-// One frame's reliable delta states of every view, each packed against its last sent state.
+// One frame's reliable delta states of every view, each packed against its last sent state; as
+// the send does, a packed update replaces the saved state and an unchanged one sends nothing.
 void BM_ViewStateDeltaPack(benchmark::State& state)
 {
     StateScene scene;
     NetKit::BitStream stream;
     int frame = 0;
     size_t bits = 0;
+    size_t sent = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         scene.MoveTenth(frame++);
         state.ResumeTiming();
         bits = 0;
+        sent = 0;
         for (int i = 0; i < kStateViews; ++i)
         {
             dynamic_array<uint8_t>& fresh = scene.fresh[size_t(i)];
             dynamic_array<uint8_t>& saved = scene.saved[size_t(i)];
             fresh.clear();
-            scene.views[size_t(i)]->PackState(stream, &fresh, saved.data(), saved.size(), 127);
+            if (!scene.views[size_t(i)]->PackState(stream, &fresh, saved.data(), saved.size(), 127))
+                continue;
             bits += stream.GetNumberOfBitsUsed();
+            ++sent;
             saved.swap(fresh);
         }
         benchmark::DoNotOptimize(bits);
     }
-    state.counters["bits per frame"] = double(bits);
+    state.counters["bits sent per frame"] = double(bits);
+    state.counters["updates per frame"] = double(sent);
 }
 
 // The peer: a memcpy of every view's raw state (local position, rotation and scale) per frame.

@@ -225,6 +225,22 @@ void BitStream::Serialize(float* values, const float* maximumDeltas, size_t coun
         SerializeScalar(values[i], maximumDeltas[i]);
 }
 
+bool BitStream::WouldSendNothing(const float* values, const float* maximumDeltas, size_t count) const
+{
+    if (m_Reading || m_NewState == nullptr || m_SavedPosition > m_SavedSize ||
+        m_SavedSize - m_SavedPosition < count * sizeof(float))
+        return false;
+    const uint8_t* saved = m_SavedState + m_SavedPosition;
+    for (size_t i = 0; i < count; ++i)
+    {
+        float old;
+        memcpy(&old, saved + i * sizeof(float), sizeof(float));
+        if (!IsUnchanged(values[i], old, maximumDeltas[i]))
+            return false;
+    }
+    return true;
+}
+
 // Every view sends this each frame: the flag and value bits gather in one word and reach the kit
 // stream 32 at a time, and the new state grows once, rather than a stream call and a resize per value.
 void BitStream::WriteDeltaFloats(const float* values, const float* maximumDeltas, size_t count)

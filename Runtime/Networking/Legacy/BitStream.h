@@ -45,6 +45,9 @@ public:
     void Serialize(Quaternionf& value, float maximumDelta = 0.0f);
     /// A run of floats, each with its own closeness; the same bits as one Serialize per value.
     void Serialize(float* values, const float* maximumDeltas, size_t count);
+    /// Whether a delta write of the run here would send none of its values: each lies within its
+    /// closeness of the saved one. False when the saved state does not hold the whole run.
+    bool WouldSendNothing(const float* values, const float* maximumDeltas, size_t count) const;
     void Serialize(NetworkViewID& value);
     /// At most 4095 bytes travel; a longer text is cut.
     void Serialize(core::string& value);

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -180,7 +181,17 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(NetworkView)
 
 Component* NetworkView::GetObserved() const
 {
-    return static_cast<Component*>(ResolveReferenceOfClass(m_Observed, Component::GetClassTypeRecord()));
+    // The count is read before the lookup, so that an erase while it runs makes the entry stale.
+    const uint64_t eraseCount = GetInstanceIDMapEraseCount();
+    if (m_ObservedCache != nullptr && m_ObservedCacheID == m_Observed && m_ObservedCacheEraseCount == eraseCount)
+        return m_ObservedCache;
+    Component* observed = static_cast<Component*>(ResolveReferenceOfClass(m_Observed, Component::GetClassTypeRecord()));
+    // A miss is not kept: the object may be loaded or registered later without an erase.
+    m_ObservedCache = observed;
+    m_ObservedCacheID = m_Observed;
+    m_ObservedCacheEraseCount = eraseCount;
+    m_ObservedCacheKind = -1;
+    return observed;
 }
 
 void NetworkView::SetObserved(Component* component)

@@ -72,6 +72,7 @@ public:
 
     const NetworkViewID& GetViewID() const { return m_ViewID; }
     void SetViewID(const NetworkViewID& viewID);
+    /// The live component "m_Observed" names, or null. Main thread.
     Component* GetObserved() const;
     void SetObserved(Component* component);
     int32_t GetStateSynchronization() const { return m_StateSynchronization; }
@@ -121,7 +122,9 @@ public:
     /// The server's send: to every player but the view's owner.
     void SendToAllButOwner() { SendState(m_OwnerAddress, true); }
     /// Writes the header and the observed component's state into `stream` (reset first), delta
-    /// compressed when `newState` is given; whether some value went into it.
+    /// compressed when `newState` is given; whether some value went into it. A delta update whose
+    /// transform or rigid body lies within every closeness of the saved state is found out before
+    /// anything is written: the result is false and the stream and `newState` stay empty.
     bool PackState(NetKit::BitStream& stream, dynamic_array<uint8_t>* newState, const uint8_t* savedState, size_t savedSize,
         uint8_t messageID);
     /// Reads a state (the stream after the view ID) into the observed component. A message that
@@ -146,9 +149,20 @@ private:
     /// A call needs a connection and the view's group enabled for sending.
     bool CheckCanSend(const char* name) const;
     void LeaveManagerLists();
+    /// The synchronised kind of `observed`, the component GetObserved just gave.
+    int32_t SynchronisedKindOf(const Component* observed) const;
 
     NetworkViewID m_ViewID;
     int32_t m_Observed = 0;
+    /// The last resolved observed component, trusted only while "m_Observed" names it and no
+    /// instance ID has left the object map since (so it cannot have been destroyed): every view
+    /// resolves its component each send.
+    mutable Component* m_ObservedCache = nullptr;
+    mutable int32_t m_ObservedCacheID = 0;
+    mutable uint64_t m_ObservedCacheEraseCount = 0;
+    /// The synchronised kind of the cached component once found (-1 before), so that a send need
+    /// not ask its class.
+    mutable int8_t m_ObservedCacheKind = -1;
     NetKit::SystemAddress m_OwnerAddress;
     int32_t m_Group = 0;
     int32_t m_StateSynchronization = kNetworkStateSyncReliableDeltaCompressed;

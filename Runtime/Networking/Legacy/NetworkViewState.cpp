@@ -27,6 +27,7 @@
 #include "Runtime/Networking/Legacy/NetworkMessageInfo.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
@@ -96,42 +97,72 @@ ObservedKind KindOf(const Component* observed)
     return kObservedUnsupported;
 }
 
-void SerializeRigidbody(BitStream& stream, Component& body)
+constexpr size_t kTransformValues = 10;
+constexpr size_t kRigidbodyValues = 13;
+constexpr float kTransformDeltas[kTransformValues] = {kPositionDelta, kPositionDelta, kPositionDelta, kRotationDelta,
+    kRotationDelta, kRotationDelta, kRotationDelta, kPositionDelta, kPositionDelta, kPositionDelta};
+constexpr float kRigidbodyDeltas[kRigidbodyValues] = {kPositionDelta, kPositionDelta, kPositionDelta, kRotationDelta,
+    kRotationDelta, kRotationDelta, kRotationDelta, kVelocityDelta, kVelocityDelta, kVelocityDelta, kVelocityDelta,
+    kVelocityDelta, kVelocityDelta};
+
+// A transform's or a rigid body's values as one run of floats, so that a delta write gathers all
+// their bits at once and an unchanged one is seen before anything is written. Reading starts from
+// the component's own values too, so that nothing unread is ever applied.
+struct FloatRun
 {
-    PhysicsModuleInterface& physics = GetPhysicsModuleInterface();
-    // Reading starts from the body's own values too, so that nothing unread is ever applied.
-    PhysicsRigidbodyState state;
-    physics.GetRigidbodyState(body, state);
-    float values[13] = {state.position[0], state.position[1], state.position[2], state.rotation[0], state.rotation[1],
-        state.rotation[2], state.rotation[3], state.velocity[0], state.velocity[1], state.velocity[2],
-        state.angularVelocity[0], state.angularVelocity[1], state.angularVelocity[2]};
-    static constexpr float kDeltas[13] = {kPositionDelta, kPositionDelta, kPositionDelta, kRotationDelta, kRotationDelta,
-        kRotationDelta, kRotationDelta, kVelocityDelta, kVelocityDelta, kVelocityDelta, kVelocityDelta, kVelocityDelta,
-        kVelocityDelta};
-    stream.Serialize(values, kDeltas, 13);
-    if (stream.IsWriting() || !stream.IsValid())
-        return;
-    memcpy(state.position, values, sizeof(state.position));
-    memcpy(state.rotation, values + 3, sizeof(state.rotation));
-    memcpy(state.velocity, values + 7, sizeof(state.velocity));
-    memcpy(state.angularVelocity, values + 10, sizeof(state.angularVelocity));
-    physics.SetRigidbodyState(body, state);
+    float values[kRigidbodyValues];
+    const float* deltas = nullptr;
+    size_t count = 0;
+};
+
+void FetchTransform(const Transform& transform, FloatRun& run)
+{
+    // The pose is copied from the transform's block in one piece: the three getters returned their
+    // vectors in registers that the compiler spilled and reloaded wider than it stored, a stall that
+    // cost more than the whole comparison. A transform without a block yet gets one from them.
+    const TransformHierarchy* hierarchy = transform.GetHierarchy();
+    TransformTRS pose;
+    if (hierarchy != nullptr)
+        pose = hierarchy->localTRS[transform.GetHierarchyIndex()];
+    else
+    {
+        pose.position = transform.GetLocalPosition();
+        pose.rotation = transform.GetLocalRotation();
+        pose.scale = transform.GetLocalScale();
+    }
+    float* values = run.values;
+    memcpy(values, &pose.position, 3 * sizeof(float));
+    memcpy(values + 3, &pose.rotation, 4 * sizeof(float));
+    memcpy(values + 7, &pose.scale, 3 * sizeof(float));
+    run.deltas = kTransformDeltas;
+    run.count = kTransformValues;
 }
 
-void SerializeTransform(BitStream& stream, Transform& transform)
+void FetchRigidbody(Component& body, PhysicsRigidbodyState& state, FloatRun& run)
 {
-    const Vector3f position = transform.GetLocalPosition();
-    const Quaternionf rotation = transform.GetLocalRotation();
-    const Vector3f scale = transform.GetLocalScale();
-    // One run, so that a delta write gathers all ten values' bits at once.
-    float values[10] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w, scale.x,
-        scale.y, scale.z};
-    static constexpr float kDeltas[10] = {kPositionDelta, kPositionDelta, kPositionDelta, kRotationDelta, kRotationDelta,
-        kRotationDelta, kRotationDelta, kPositionDelta, kPositionDelta, kPositionDelta};
-    stream.Serialize(values, kDeltas, 10);
-    if (stream.IsReading() && stream.IsValid())
-        transform.SetLocalPositionRotationScale(Vector3f(values[0], values[1], values[2]),
-            Quaternionf(values[3], values[4], values[5], values[6]), Vector3f(values[7], values[8], values[9]));
+    GetPhysicsModuleInterface().GetRigidbodyState(body, state);
+    const float values[kRigidbodyValues] = {state.position[0], state.position[1], state.position[2], state.rotation[0],
+        state.rotation[1], state.rotation[2], state.rotation[3], state.velocity[0], state.velocity[1], state.velocity[2],
+        state.angularVelocity[0], state.angularVelocity[1], state.angularVelocity[2]};
+    memcpy(run.values, values, sizeof(values));
+    run.deltas = kRigidbodyDeltas;
+    run.count = kRigidbodyValues;
+}
+
+void ApplyTransform(Transform& transform, const FloatRun& run)
+{
+    const float* values = run.values;
+    transform.SetLocalPositionRotationScale(Vector3f(values[0], values[1], values[2]),
+        Quaternionf(values[3], values[4], values[5], values[6]), Vector3f(values[7], values[8], values[9]));
+}
+
+void ApplyRigidbody(Component& body, PhysicsRigidbodyState& state, const FloatRun& run)
+{
+    memcpy(state.position, run.values, sizeof(state.position));
+    memcpy(state.rotation, run.values + 3, sizeof(state.rotation));
+    memcpy(state.velocity, run.values + 7, sizeof(state.velocity));
+    memcpy(state.angularVelocity, run.values + 10, sizeof(state.angularVelocity));
+    GetPhysicsModuleInterface().SetRigidbodyState(body, state);
 }
 
 void SerializeAnimationStates(BitStream& stream, Component& animation, AnimationStateSyncRecord* records, int32_t count)
@@ -204,6 +235,18 @@ void WriteStateHeader(NetKit::BitStream& stream, uint64_t time, uint8_t messageI
     header[9] = messageID;
     stream.WriteBytes(header, sizeof(header));
 }
+}
+
+int32_t NetworkView::SynchronisedKindOf(const Component* observed) const
+{
+    const bool cached = observed != nullptr && observed == m_ObservedCache;
+    if (cached && m_ObservedCacheKind >= 0)
+        return m_ObservedCacheKind;
+    const ObservedKind kind = KindOf(observed);
+    // An unsupported class is asked again: its record may register later.
+    if (cached && kind != kObservedUnsupported)
+        m_ObservedCacheKind = static_cast<int8_t>(kind);
+    return kind;
 }
 
 void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast)
@@ -288,23 +331,34 @@ bool NetworkView::PackState(NetKit::BitStream& kitStream, dynamic_array<uint8_t>
     size_t savedSize, uint8_t messageID)
 {
     kitStream.Reset();
-    WriteStateHeader(kitStream, NetKit::GetTime(), messageID);
-    m_ViewID.Write(kitStream);
-
     BitStream stream = newState != nullptr ? BitStream(kitStream, *newState, savedState, savedSize, false)
                                            : BitStream(kitStream, false);
+    Component* observed = GetObserved();
+    const ObservedKind kind = static_cast<ObservedKind>(SynchronisedKindOf(observed));
+    FloatRun run;
+    if (kind == kObservedTransform)
+        FetchTransform(static_cast<const Transform&>(*observed), run);
+    else if (kind == kObservedRigidbody)
+    {
+        PhysicsRigidbodyState body;
+        FetchRigidbody(*observed, body, run);
+    }
+    // Most views of a frame have not moved: such an update is never sent, so it is not packed and
+    // needs no time stamp (reading the clock costs more than comparing the values).
+    if (run.count != 0 && savedState != nullptr && stream.WouldSendNothing(run.values, run.deltas, run.count))
+        return false;
+
+    WriteStateHeader(kitStream, NetKit::GetTime(), messageID);
+    m_ViewID.Write(kitStream);
     NetworkMessageInfo info;
     info.viewID = m_ViewID;
-    Component* observed = GetObserved();
-    switch (KindOf(observed))
+    switch (kind)
     {
         case kObservedNone:
             return false;
         case kObservedRigidbody:
-            SerializeRigidbody(stream, *observed);
-            break;
         case kObservedTransform:
-            SerializeTransform(stream, static_cast<Transform&>(*observed));
+            stream.Serialize(run.values, run.deltas, run.count);
             break;
         case kObservedAnimation:
             SerializeAnimation(stream, *observed);
@@ -354,11 +408,24 @@ void NetworkView::ReceiveState(NetKit::BitStream& kitStream, const NetworkMessag
                 kLogModeLog, *this);
             break;
         case kObservedRigidbody:
-            SerializeRigidbody(stream, *observed);
+        {
+            FloatRun run;
+            PhysicsRigidbodyState body;
+            FetchRigidbody(*observed, body, run);
+            stream.Serialize(run.values, run.deltas, run.count);
+            if (stream.IsValid())
+                ApplyRigidbody(*observed, body, run);
             break;
+        }
         case kObservedTransform:
-            SerializeTransform(stream, static_cast<Transform&>(*observed));
+        {
+            FloatRun run;
+            FetchTransform(static_cast<const Transform&>(*observed), run);
+            stream.Serialize(run.values, run.deltas, run.count);
+            if (stream.IsValid())
+                ApplyTransform(static_cast<Transform&>(*observed), run);
             break;
+        }
         case kObservedAnimation:
             SerializeAnimation(stream, *observed);
             break;

@@ -21,6 +21,7 @@
 #include "Tools/NetworkServers/ProxyRole.h"
 #include "Runtime/Networking/Kit/MessageIdentifiers.h"
 #include "Runtime/Networking/Kit/Peer.h"
+#include "Runtime/Networking/Legacy/BitStream.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
@@ -641,4 +642,177 @@ TEST_F(NetworkViewStateTest, UnsupportedOrMissingObservedComponentsSendOnlyTheHe
     EXPECT_TRUE(HasStateEntry(log, "Receiving state for an object whose network view exists but the observed object no longer exists",
         kLogModeLog));
 }
+// A delta update is packed only when some value moved past its closeness; when it is, its bits and
+// kept state are those of a plain one-value-at-a-time write after the usual header.
+TEST_F(NetworkViewStateTest, ADeltaUpdateIsPackedExactlyWhenAValueMovedPastItsThreshold)
+{
+    StateSide& side = MakeSide(0);
+    GameObject& bodyObject = CreateGameObject("Body", {"Transform"});
+    NetworkView* bodyView = AddView(side, bodyObject, StateTestRigidbody::GetClassTypeRecord());
+    // A child, so that its pose is not the first of its block's slots.
+    GameObject& childObject = CreateGameObject("Child", {"Transform"});
+    ASSERT_TRUE(childObject.GetTransform()->SetParent(side.gameObject->GetTransform(), 0));
+    NetworkView* childView = AddView(side, childObject, nullptr);
+    Transform& transform = *childObject.GetTransform();
+    ASSERT_NE(transform.GetHierarchyIndex(), 0);
+
+    constexpr float kPosition = 1e-5f;
+    constexpr float kRotation = 1e-4f;
+    const float transformDeltas[10] = {kPosition, kPosition, kPosition, kRotation, kRotation, kRotation, kRotation, kPosition,
+        kPosition, kPosition};
+    const float bodyDeltas[13] = {kPosition, kPosition, kPosition, kRotation, kRotation, kRotation, kRotation, kPosition,
+        kPosition, kPosition, kPosition, kPosition, kPosition};
+    auto transformValues = [&](float* values) {
+        const Vector3f p = transform.GetLocalPosition();
+        const Quaternionf q = transform.GetLocalRotation();
+        const Vector3f s = transform.GetLocalScale();
+        const float all[10] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
+        std::copy(all, all + 10, values);
+    };
+    PhysicsRigidbodyState& body = m_Physics.bodies[bodyView->GetObserved()];
+    auto bodyValues = [&](float* values) {
+        std::copy(body.position, body.position + 3, values);
+        std::copy(body.rotation, body.rotation + 4, values + 3);
+        std::copy(body.velocity, body.velocity + 3, values + 7);
+        std::copy(body.angularVelocity, body.angularVelocity + 3, values + 10);
+    };
+
+    struct Kind
+    {
+        const char* name;
+        NetworkView* view;
+        size_t count;
+        const float* deltas;
+        std::function<void(float*)> values;
+        std::function<void(size_t, float)> move;
+    };
+    const Kind kinds[] = {
+        {"transform", childView, 10, transformDeltas, transformValues,
+            [&](size_t index, float by) {
+                float v[10];
+                transformValues(v);
+                if (index >= 3 && index < 7)
+                {
+                    // The transform keeps its rotation normalised, so near the identity a move of w
+                    // alone would vanish: w's row moves z, and each row renormalises as the transform does.
+                    v[index == 6 ? 5 : index] += by;
+                    const float length = std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5] + v[6] * v[6]);
+                    transform.SetLocalPositionRotationScale(transform.GetLocalPosition(),
+                        Quaternionf(v[3] / length, v[4] / length, v[5] / length, v[6] / length), transform.GetLocalScale());
+                    return;
+                }
+                v[index] += by;
+                transform.SetLocalPositionRotationScale(Vector3f(v[0], v[1], v[2]), Quaternionf(v[3], v[4], v[5], v[6]),
+                    Vector3f(v[7], v[8], v[9]));
+            }},
+        {"rigid body", bodyView, 13, bodyDeltas, bodyValues,
+            [&](size_t index, float by) {
+                float* fields[13] = {&body.position[0], &body.position[1], &body.position[2], &body.rotation[0], &body.rotation[1],
+                    &body.rotation[2], &body.rotation[3], &body.velocity[0], &body.velocity[1], &body.velocity[2],
+                    &body.angularVelocity[0], &body.angularVelocity[1], &body.angularVelocity[2]};
+                *fields[index] += by;
+            }},
+    };
+    transform.SetLocalPositionRotationScale(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+        Vector3f(1.5f, 2.5f, 0.75f));
+    const float bodyStart[13] = {1.0f, -2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.25f, -0.5f, 4.0f, 1.0f, 0.5f, -0.25f};
+    body = PhysicsRigidbodyState();
+    std::copy(bodyStart, bodyStart + 3, body.position);
+    std::copy(bodyStart + 3, bodyStart + 7, body.rotation);
+    std::copy(bodyStart + 7, bodyStart + 10, body.velocity);
+    std::copy(bodyStart + 10, bodyStart + 13, body.angularVelocity);
+
+    NetKit::BitStream packed;
+    for (const Kind& kind : kinds)
+    {
+        // The saved state: the full state's, as the first send keeps it.
+        dynamic_array<uint8_t> saved(kMemNetwork);
+        kind.view->PackState(packed, &saved, nullptr, 0, 128);
+        ASSERT_EQ(saved.size(), kind.count * sizeof(float)) << kind.name;
+        for (size_t index = 0; index < kind.count; ++index)
+        {
+            // Half the closeness stays unsent; twice it is sent.
+            for (const float factor : {0.5f, 2.0f})
+            {
+                const bool expectSent = factor > 1.0f;
+                kind.move(index, kind.deltas[index] * factor);
+                dynamic_array<uint8_t> fresh(kMemNetwork);
+                const uint64_t before = NetKit::GetTime();
+                const bool changed = kind.view->PackState(packed, &fresh, saved.data(), saved.size(), 127);
+                const uint64_t after = NetKit::GetTime();
+                SCOPED_TRACE(testing::Message() << kind.name << " value " << index << " moved by " << factor << " of its closeness");
+                ASSERT_EQ(changed, expectSent);
+                if (!changed)
+                {
+                    EXPECT_EQ(packed.GetNumberOfBitsUsed(), 0u) << "an unchanged update writes nothing";
+                    continue;
+                }
+                // The same message written one value at a time.
+                ASSERT_GE(packed.GetNumberOfBytesUsed(), 9u);
+                uint64_t stamp = 0;
+                for (int i = 1; i <= 8; ++i)
+                    stamp = (stamp << 8) | packed.GetData()[i];
+                EXPECT_GE(stamp, before);
+                EXPECT_LE(stamp, after);
+                NetKit::BitStream expected;
+                expected.Write(static_cast<uint8_t>(NetKit::ID_TIMESTAMP));
+                expected.Write(static_cast<uint32_t>(stamp >> 32));
+                expected.Write(static_cast<uint32_t>(stamp));
+                expected.Write(static_cast<uint8_t>(127));
+                kind.view->GetViewID().Write(expected);
+                dynamic_array<uint8_t> expectedState(kMemNetwork);
+                BitStream reference(expected, expectedState, saved.data(), saved.size(), false);
+                float values[13];
+                kind.values(values);
+                for (size_t i = 0; i < kind.count; ++i)
+                    reference.Serialize(values[i], kind.deltas[i]);
+                ASSERT_EQ(packed.GetNumberOfBitsUsed(), expected.GetNumberOfBitsUsed());
+                EXPECT_EQ(std::vector<uint8_t>(packed.GetData(), packed.GetData() + packed.GetNumberOfBytesUsed()),
+                    std::vector<uint8_t>(expected.GetData(), expected.GetData() + expected.GetNumberOfBytesUsed()));
+                EXPECT_EQ(std::vector<uint8_t>(fresh.begin(), fresh.end()),
+                    std::vector<uint8_t>(expectedState.begin(), expectedState.end()));
+                saved.swap(fresh);
+            }
+        }
+    }
+    DestroyObject(&childObject);
+    DestroyObject(&bodyObject);
+}
+
+// The view remembers what it observes between sends: another observed component, or the same one
+// destroyed, must be packed as what it is now.
+TEST_F(NetworkViewStateTest, APackFollowsTheObservedComponentItIsGivenOrLoses)
+{
+    StateSide& side = MakeSide(0);
+    Component* body = static_cast<Component*>(CreateObjectOfType(StateTestRigidbody::GetClassTypeRecord()));
+    side.gameObject->AppendComponent(*body);
+    NetKit::BitStream stream;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        size_t stateBytes;
+    };
+    const Step steps[] = {
+        {"the transform", [] {}, 10 * sizeof(float)},
+        {"a rigid body", [&] { side.view->SetObserved(body); }, 13 * sizeof(float)},
+        {"the transform again", [&] { side.view->SetObserved(side.gameObject->GetTransform()); }, 10 * sizeof(float)},
+        {"the rigid body, then destroyed", [&] {
+             side.view->SetObserved(body);
+             dynamic_array<uint8_t> state(kMemNetwork);
+             side.view->PackState(stream, &state, nullptr, 0, 128);
+             DestroyObject(body);
+         },
+            0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        dynamic_array<uint8_t> state(kMemNetwork);
+        side.view->PackState(stream, &state, nullptr, 0, 128);
+        EXPECT_EQ(state.size(), step.stateBytes);
+    }
+}
+
 } // namespace
