@@ -63,7 +63,10 @@ bool LinuxConnectPlatformServices::GetFrameDrawCounts(int32_t& drawCalls, int32_
     GfxDevice* device = GetGfxDeviceOrMainDevice();
     if (device == nullptr)
         return false;
-    const GfxDeviceStatCounters& counters = device->GetFrameStats().GetCounters();
+    // The current counts are reset before the performance reports' frame hook reads them, at the
+    // start of a frame (deferred present) or at the end of the last (immediate present): the
+    // finished frame's are the saved copy the reset kept.
+    const GfxDeviceStatCounters& counters = device->GetSavedFrameStats().GetCounters();
     drawCalls = counters.m_DrawCalls;
     batches = counters.m_Batches;
     return true;

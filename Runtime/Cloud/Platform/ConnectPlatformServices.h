@@ -107,8 +107,8 @@ public:
         (void)facts;
         return false;
     }
-    /// The draw calls and batches the graphics device counted in the current frame; false (and
-    /// both left) without a device.
+    /// The draw calls and batches the graphics device counted in the last finished frame; false
+    /// (and both left) without a device.
     virtual bool GetFrameDrawCounts(int32_t& drawCalls, int32_t& batches) const
     {
         (void)drawCalls;

@@ -222,10 +222,29 @@ int32_t GfxDeviceFrameServices::GetPresentMode() const
     return device != nullptr ? device->GetPresentTiming() : 0;
 }
 
+void GfxDeviceFrameServices::SaveFrameStats()
+{
+    GfxDevice* device = FrameGfxDevice();
+    if (device == nullptr)
+        return;
+    // Ending a collection that never began would add the whole clock to the frame time.
+    if (device->GetFrameStats().IsTiming())
+        device->EndFrameStats();
+    // A client's own record counts no draws: the device behind it does, on the worker thread.
+    device->SynchronizeFrameStats();
+    device->SaveFrameStats();
+}
+
 void GfxDeviceFrameServices::ResetFrameStats()
 {
     if (GfxDevice* device = FrameGfxDevice())
         device->ResetFrameStats();
+}
+
+void GfxDeviceFrameServices::BeginFrameStats()
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->BeginFrameStats();
 }
 
 void GfxDeviceFrameServices::EndOfFrameUpkeep()

@@ -66,7 +66,11 @@ public:
     /// PresentFrameWithBlit with the screen's blit value.
     void Present(int32_t lowResolutionBlit) override;
     int32_t GetPresentMode() const override;
+    /// Ends the collection when it runs, brings a threaded client's counts from the device that
+    /// executes its draws, then saves.
+    void SaveFrameStats() override;
     void ResetFrameStats() override;
+    void BeginFrameStats() override;
     /// The geometry jobs are synced; a device that advances its own frames ends its render jobs.
     void EndOfFrameUpkeep() override;
     /// A device that advances its own frames ends the main thread's transient geometry frame and

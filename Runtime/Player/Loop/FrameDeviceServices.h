@@ -26,7 +26,13 @@ public:
     virtual void Present(int32_t lowResolutionBlit) { (void)lowResolutionBlit; }
     /// 0: presents deferred, at the start of the next frame; 1: presents at the frame's end.
     virtual int32_t GetPresentMode() const { return 0; }
+    /// Keeps the statistics of the frame that has just finished in the device's saved copy, for
+    /// readers during the next frame: the reset that follows clears only the current ones.
+    virtual void SaveFrameStats() {}
     virtual void ResetFrameStats() {}
+    /// Starts collecting the next frame's statistics: the devices count draws only while they
+    /// are collected.
+    virtual void BeginFrameStats() {}
     /// The device's own upkeep when a frame has been rendered.
     virtual void EndOfFrameUpkeep() {}
     /// Whether the device wants the frame counter handed to it.

@@ -77,6 +77,16 @@ void RenderDisplayOverlay(int32_t displayIndex)
     DrawSoftwareCursor(displayIndex);
     device.SetSRGBWrite(sRGBWrite);
 }
+
+// The frame that has just been rendered is kept before the reset, because its readers (the
+// performance reports' frame hook) run early in the next frame, after the reset and before the
+// next render; then the next frame's collection starts, without which no draw is counted.
+void RestartFrameStats(FrameDeviceServices& device)
+{
+    device.SaveFrameStats();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+}
 } // namespace
 
 FrameLimit ChooseFrameLimit(int32_t vSyncCount, float cap, int32_t maxDeviceVSyncCount, bool xrDevicePresent, bool xrDevicePacesFrames)
@@ -152,7 +162,7 @@ void PlayerLoopFrameStatsEarly()
 {
     FrameDeviceServices& device = GetFrameDeviceServices();
     if (device.HasDevice() && device.GetPresentMode() == 0)
-        device.ResetFrameStats();
+        RestartFrameStats(device);
 }
 
 void PlayerLoopWebStreams()
@@ -413,7 +423,7 @@ void PlayerLoopFrameStatsLate()
 {
     FrameDeviceServices& device = GetFrameDeviceServices();
     if (device.HasDevice() && device.GetPresentMode() == 1)
-        device.ResetFrameStats();
+        RestartFrameStats(device);
 }
 
 void PlayerLoopInvokeOnBeforeRender()

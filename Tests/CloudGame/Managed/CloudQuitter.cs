@@ -6,7 +6,10 @@
 // Each change of the analytics session's state is logged with what the handler was given. After
 // two seconds it throws the same exception from three frames in a row, as a broken game would.
 // Each pause and resume of the player is logged; run with "-cloud-game-stay" (a windowed run whose
-// test pauses it) it never quits by itself.
+// test pauses it) it never quits by itself. Its scene draws: a camera made at run time, drawing
+// straight to the screen (a multisampled or HDR target would add a draw of its own, the resolve),
+// looks at three cubes, each with a material of its own so that none is batched with another;
+// once they have been on screen for 200 frames that is logged ("CloudGame|drawn|...").
 using System.Threading;
 using QueltEngine;
 using QueltEngine.Advertisements;
@@ -20,6 +23,10 @@ public class CloudQuitter : MonoBehaviour
     int m_Throws;
     bool m_Staying;
     int m_MainThread;
+    const int kCubes = 3;
+    const int kDrawnFrames = 200;
+    int m_FirstFrame = -1;
+    bool m_Drawn;
 
     void Awake()
     {
@@ -29,6 +36,22 @@ public class CloudQuitter : MonoBehaviour
         AnalyticsSessionInfo.sessionStateChanged += OnSessionStateChanged;
         LogConnectSettings();
         SendTypedEvent();
+        MakeDrawnScene();
+    }
+
+    static void MakeDrawnScene()
+    {
+        Camera camera = new GameObject("Cloud Camera").AddComponent<Camera>();
+        camera.clearFlags = CameraClearFlags.SolidColor;
+        camera.backgroundColor = Color.black;
+        camera.allowMSAA = false;
+        camera.allowHDR = false;
+        for (int i = 0; i < kCubes; ++i)
+        {
+            GameObject cube = GameObject.CreatePrimitive(PrimitiveType.Cube);
+            cube.transform.position = new Vector3(2.0f * (i - 1), 0.0f, 5.0f);
+            cube.GetComponent<Renderer>().material.color = new Color(0.3f * (i + 1), 0.5f, 0.2f, 1.0f);
+        }
     }
 
     // One custom event with a parameter of every kind a script can add, in an order the engine
@@ -107,6 +130,13 @@ public class CloudQuitter : MonoBehaviour
 
     void Update()
     {
+        if (m_FirstFrame < 0)
+            m_FirstFrame = Time.frameCount;
+        if (!m_Drawn && Time.frameCount - m_FirstFrame >= kDrawnFrames)
+        {
+            m_Drawn = true;
+            Debug.Log("CloudGame|drawn|" + kCubes + " cubes|" + kDrawnFrames + " frames");
+        }
         if (m_Throws < 3 && Time.realtimeSinceStartup >= 2.0f)
         {
             ++m_Throws;

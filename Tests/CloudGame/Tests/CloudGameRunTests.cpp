@@ -415,8 +415,10 @@ TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndA
             case kRunning:
                 if (window == 0 && (window = desktop.FindWindowOfProcess(player)) != 0)
                     desktop.SetInputFocus(window);
-                // The script's three throws come first, so that the pause has a repetition to report.
+                // The script's three throws come first, so that the pause has a repetition to report,
+                // and its cubes have been drawn long enough for the draw averages to settle.
                 if (window != 0 && log.find("CloudGame|throw|3") != std::string::npos &&
+                    log.find("CloudGame|drawn|3 cubes|200 frames") != std::string::npos &&
                     (appRunningBeforePause = received("analytics.appRunning.v1")) >= 2)
                 {
                     desktop.SetInputFocus(0);
@@ -473,8 +475,8 @@ TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndA
     // One pause, one rendering summary, though the game quit without resuming: it went with the
     // stop's batch, which the quit posts or keeps in the data folder for the next run (each kept
     // line may carry its dispatch flags as a "(n)" prefix). Read member by member: stamped within
-    // the run, the 120 bins as base64 of little-endian words, and the draw counts of a scene that
-    // draws nothing. The bins are the drop peak's counts, or the current ones when no frame was
+    // the run, the 120 bins as base64 of little-endian words, and the draw counts of the scene's
+    // cubes. The bins are the drop peak's counts, or the current ones when no frame was
     // dropped, as in an optimised player that keeps its target rate throughout: either way some
     // frames came before the pause.
     std::vector<ordered_json> summaries;
@@ -511,6 +513,14 @@ TEST(CloudGameWindowedRunTest, APauseOfThePlayersWindowSendsTheRenderingInfoAndA
     EXPECT_GT(weights, 0u) << rendering.dump();
     for (const char* count : {"frame_drops", "draw_calls", "batches"})
         EXPECT_TRUE(rendering[count].is_number_unsigned()) << count << " in " << rendering.dump();
-    EXPECT_EQ(rendering["draw_calls"], 0) << rendering.dump();
-    EXPECT_EQ(rendering["batches"], 0) << rendering.dump();
+    // The scene draws its three cubes every frame, one draw call and one batch each; the frame
+    // hook reads the frame rendered last. The reports keep a running average in single precision
+    // and send it truncated, so 200 frames of 3 settle where the test's own average does (just
+    // below 3, so 2 is sent).
+    float average = 0.0f;
+    for (int frame = 0; frame < 200; ++frame)
+        average = average * 0.899999976f + 3.0f * 0.100000024f;
+    const uint32_t settled = uint32_t(average);
+    EXPECT_EQ(rendering["draw_calls"], settled) << rendering.dump();
+    EXPECT_EQ(rendering["batches"], settled) << rendering.dump();
 }

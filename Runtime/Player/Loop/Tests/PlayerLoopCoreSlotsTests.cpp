@@ -205,6 +205,31 @@ TEST_F(PlayerLoopCoreSlotsTest, FrameStatisticsAreResetEarlyForDeferredAndLateFo
     }
 }
 
+// The performance reports read the device's counts at the before-fixed-steps entry, which runs
+// after the reset in both modes and before the frame renders: what they read is the copy the reset
+// kept of the frame rendered last, and a collection runs through every render, as the devices
+// count draws only then.
+TEST_F(PlayerLoopCoreSlotsTest, TheFrameStatisticsResetKeepsTheRenderedFrameForTheNextFramesReadersAndStartsTheNextCollection)
+{
+    SetPlayerLoopEntry(38, &RecordHook<38>);
+    struct Case
+    {
+        int32_t presentMode;
+        const char* frame;
+    };
+    const Case cases[] = {
+        {0, "save stats, stats, start stats, hook 38, cameras 0"},
+        {1, "hook 38, cameras 0, save stats, stats, start stats"},
+    };
+    for (const Case& testCase : cases)
+    {
+        device.presentMode = testCase.presentMode;
+        EXPECT_EQ(Join(Only(RunFrame(), {"save stats", "stats", "start stats", "hook 38", "cameras 0"})), testCase.frame)
+            << "present mode " << testCase.presentMode;
+    }
+    SetPlayerLoopEntry(38, nullptr);
+}
+
 TEST_F(PlayerLoopCoreSlotsTest, EveryActiveDisplayGetsItsCamerasAndOverlaysTwiceInStereoThenTheCamerasFinishOnce)
 {
     SetPlayerLoopDisplayEntry(kPlayerLoopHookCanvasOverlay, &RecordDisplayHook<kPlayerLoopHookCanvasOverlay>);

@@ -48,7 +48,9 @@ public:
     }
     void Present(int32_t lowResolutionBlit) override { Add("present " + std::to_string(lowResolutionBlit)); }
     int32_t GetPresentMode() const override { return presentMode; }
+    void SaveFrameStats() override { Add("save stats"); }
     void ResetFrameStats() override { Add("stats"); }
+    void BeginFrameStats() override { Add("start stats"); }
     void EndOfFrameUpkeep() override { Add("upkeep"); }
     bool WantsFrameNumbers() const override { return wantsFrameNumbers; }
     void SetFrameNumber(uint64_t frameNumber) override { Add("frame number " + std::to_string(frameNumber)); }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogOnce.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
 #include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/Textures/TextureIdMap.h"
 #include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
@@ -33,6 +35,8 @@
 #include "Runtime/GfxDevice/opengles/Buffers/VertexAttributeBindingGLES.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLTestFixture.h"
+#include "Runtime/GfxDevice/Services/GfxDevicePlayerServices.h"
+#include "Runtime/Player/Loop/PlayerLoopCoreSlots.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 namespace
@@ -622,6 +626,48 @@ TEST_F(GLBufferDeviceTest, IndexedAndDirectDrawsFromBuffersReachThePixelsAndCoun
     m_Device->DrawBuffers(nullptr, &stream, 1, &direct, 1, nullptr, 0b101);
     m_Device->DrawNullGeometryIndexed(kTriangles, nullptr, 3, 1, 0);
     EXPECT_EQ(draws.Count(), 0);
+}
+
+// The player's frame: its statistics reset comes first (this device presents deferred), the
+// performance reports read the counts early in the frame, the render draws later. The reader gets
+// the frame rendered last, which the reset kept, and the draws are counted without anyone else
+// starting the collection.
+TEST_F(GLBufferDeviceTest, ThePlayerLoopsResetKeepsEachRenderedFramesDrawCountsForTheNextFramesReader)
+{
+    UseAttributeProgram();
+    const ColoredTriangles triangles = MakeRedThenColoredTriangles(0, 255, 0);
+    DrawBuffersRange ranges[2];
+    for (DrawBuffersRange& range : ranges)
+    {
+        range.m_Topology = kTriangles;
+        range.m_IndexCount = 3;
+        range.m_VertexCount = 3;
+    }
+    GfxDeviceFrameServices services;
+    SetFrameDeviceServices(&services);
+    GfxDevice* const previous = GetGfxDevice();
+    SetThreadGfxDevice(m_Device);
+    ASSERT_EQ(services.GetPresentMode(), 0);
+
+    // Draw calls per frame; each call draws two ranges, so twice as many batches.
+    const int32_t calls[] = {2, 0, 3, 1};
+    std::vector<std::pair<int32_t, int32_t>> read;
+    for (int32_t frameCalls : calls)
+    {
+        PlayerLoopFrameStatsEarly();
+        const GfxDeviceStatCounters& kept = m_Device->GetSavedFrameStats().GetCounters();
+        read.emplace_back(kept.m_DrawCalls, kept.m_Batches);
+        for (int32_t call = 0; call < frameCalls; ++call)
+            m_Device->DrawBuffers(triangles.indexBuffer, &triangles.stream, 1, ranges, 2, triangles.declaration, 0b101);
+        PlayerLoopFrameStatsLate();
+    }
+    PlayerLoopFrameStatsEarly();
+    read.emplace_back(m_Device->GetSavedFrameStats().GetCounters().m_DrawCalls, m_Device->GetSavedFrameStats().GetCounters().m_Batches);
+    EXPECT_EQ(read, (std::vector<std::pair<int32_t, int32_t>> {{0, 0}, {2, 4}, {0, 0}, {3, 6}, {1, 2}}));
+    EXPECT_TRUE(m_Device->GetFrameStats().IsTiming()) << "the next frame is collected";
+
+    SetThreadGfxDevice(previous);
+    SetFrameDeviceServices(nullptr);
 }
 
 // The uniform buffer a draw reads is the one its preparation made current: a change while the GPU

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -22,7 +23,9 @@
 #include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/Geometry/VertexStreamSource.h"
 #include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/Services/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
@@ -55,6 +58,7 @@
 #include "Runtime/GfxDevice/vulkan/Context/VulkanCoreDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Loop/PlayerLoopCoreSlots.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/GfxDevice/vulkan/Pipelines/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/Memory/VKConstantBufferSet.h"
@@ -1221,6 +1225,68 @@ TEST_F(GfxDeviceVKOperationsTest, ABufferDrawFeedsAChannelTheMeshLacksFromTheDef
     m_Device->SetShadersThreadable(none, PreparedShaderValues());
     m_Device->FinishRendering();
 }
+// The player's frame: its statistics reset comes at the frame's start or end, as the device's
+// present mode says, the performance reports read the counts early in the frame, the render draws
+// later. Either way the reader gets the frame rendered last, which the reset kept, and the draws
+// are counted without anyone else starting the collection.
+TEST_F(GfxDeviceVKOperationsTest, ThePlayerLoopsResetKeepsEachRenderedFramesDrawCountsForTheNextFramesReader)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "PositionColor.vert", "VertexColor.frag");
+    ASSERT_NE(program, nullptr);
+    program->m_InputChannelMask = 0x5;
+    program->m_InputLocations[0] = 0;
+    program->m_InputLocations[2] = 1;
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const uint16_t indices[] = {0, 1, 2};
+    GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
+    GfxBuffer* indexBuffer = MakeBuffer(sizeof(indices), 0x02, 0, indices);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indexBuffer, nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+    RenderSurface* target = MakeColorTarget(121, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+    VertexStreamSource stream;
+    stream.m_Buffer = vertices;
+    stream.m_Stride = 16;
+    DrawBuffersRange ranges[2];
+    for (DrawBuffersRange& range : ranges)
+        range.m_IndexCount = 3;
+
+    GfxDeviceFrameServices services;
+    SetFrameDeviceServices(&services);
+    GfxDevice* const previous = GetGfxDevice();
+    SetThreadGfxDevice(m_Device.get());
+    // Draw calls per frame; each call draws two ranges: two draw calls, one batch.
+    const int32_t calls[] = {2, 0, 3, 1};
+    std::vector<std::pair<int32_t, int32_t>> read;
+    for (int32_t frameCalls : calls)
+    {
+        PlayerLoopFrameStatsEarly();
+        const GfxDeviceStatCounters& kept = m_Device->GetSavedFrameStats().GetCounters();
+        read.emplace_back(kept.m_DrawCalls, kept.m_Batches);
+        for (int32_t call = 0; call < frameCalls; ++call)
+            m_Device->DrawBuffers(indexBuffer, &stream, 1, ranges, 2, declaration, 0x5);
+        PlayerLoopFrameStatsLate();
+    }
+    PlayerLoopFrameStatsEarly();
+    read.emplace_back(m_Device->GetSavedFrameStats().GetCounters().m_DrawCalls, m_Device->GetSavedFrameStats().GetCounters().m_Batches);
+    EXPECT_EQ(read, (std::vector<std::pair<int32_t, int32_t>> {{0, 0}, {4, 2}, {0, 0}, {6, 3}, {2, 1}}));
+    EXPECT_TRUE(m_Device->GetFrameStats().IsTiming()) << "the next frame is collected";
+    SetThreadGfxDevice(previous);
+    SetFrameDeviceServices(nullptr);
+
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
+}
+
 TEST_F(GfxDeviceVKOperationsTest, GenerateMipsFillsTheLowerLevelsOfAMipmappedRenderTexture)
 {
     RenderSurface* target = m_Device->CreateRenderColorSurface(130, 8, 8, 1, 1, 2, 0, kVKSurfaceMipmapped);
