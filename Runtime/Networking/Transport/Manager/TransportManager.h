@@ -28,6 +28,8 @@
 #include "Runtime/Networking/Transport/Threads/WorkerPool.h"
 
 class NetworkHost;
+class ThreadsafeLinearAllocator;
+class WebSocketHost;
 
 class TransportManager : public MultiplayerTransport, private ReactorOwner, private WorkerOwner
 {
@@ -63,6 +65,11 @@ public:
 
     /// A new host's id, or -1 with the reason reported.
     int32_t AddHost(const HostTopology& topology, const char* address, uint16_t port);
+    /// The websocket host (id 65534) on `address` (null: every interface) and `port` (0: none,
+    /// only outgoing connections), or -1 with the reason reported. One at a time.
+    int32_t AddWebSocketHost(const HostTopology& topology, const char* address, uint16_t port);
+    /// The websocket host, or null. Script thread.
+    WebSocketHost* GetWebSocketHost() const { return m_WebSocketHost; }
     /// Starts a host's removal; it is destroyed once the reactor and every worker let go of it.
     bool RemoveHost(int32_t hostId);
     /// The host is usable, else the reason reported (a failed host is removed on the way).
@@ -156,12 +163,17 @@ private:
     // ReactorOwner
     uint32_t GetHostSlotCount() const override { return m_Table.GetUsedCount(); }
     ReactorHostSlot& GetHostSlot(uint32_t index) override { return m_Table.GetSlot(index); }
-    bool HasHosts() const override { return m_Table.GetLiveHosts() > 0; }
+    bool HasHosts() const override
+    {
+        return m_Table.GetLiveHosts() > 0 || m_ReactorWebSocket.load(std::memory_order_acquire) != nullptr;
+    }
     void WakeWorkers() override { m_Workers.WakeAll(); }
     void DropReactorHold(uint32_t index) override { m_Table.DropReactorHold(index); }
     ReceiveMonitor& Monitor() override { return m_Monitor; }
     /// A host whose socket failed in the pass is marked failed; the next check of its id removes it.
     void OnPassEnd() override;
+    void ServiceWebSocket() override;
+    void DestroyWebSocketHost();
 
     // WorkerOwner: datagrams and host removals reach the workers; script requests run on the
     // script thread under the host's service lock.
@@ -198,4 +210,10 @@ private:
     uint32_t m_ReceiveCursor = 0;
     /// Kept, with its socket, from the first start until the manager goes.
     OwnedDiscovery* m_Discovery = nullptr;
+    /// The websocket host as the script thread owns it, and as the reactor serves it: the
+    /// reactor lets go of it (clearing its view) before the host is destroyed.
+    WebSocketHost* m_WebSocketHost = nullptr;
+    std::atomic<WebSocketHost*> m_ReactorWebSocket{nullptr};
+    /// Websocket message data, made with the first websocket host and kept until the manager goes.
+    ThreadsafeLinearAllocator* m_WebSocketAllocator = nullptr;
 };
