@@ -12,6 +12,7 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Networking/Transport/Host/ConnectionState.h"

@@ -58,7 +58,9 @@ protected:
     void SetUp() override
     {
         if (GetParam().tls)
+        {
             ASSERT_TRUE(m_Certificate.ok);
+        }
         m_Port = FindFreeTcpPort();
         ASSERT_NE(m_Port, 0);
     }
@@ -175,7 +177,9 @@ TEST_P(WebSocketExchange, ARawClientExchangesAThousandMessagesInOrder)
         ASSERT_EQ(events[1 + i].data, messages[i]) << i;
         ASSERT_TRUE(server.Get().Send(kWs, accepted, uint8_t(i % 7), messages[i].data(), uint32_t(messages[i].size()), &error));
         if (i % 200 == 199)
+        {
             ASSERT_TRUE(ServiceUntil(client, [&] { return client.Get(connection).received.size() >= i + 1; }));
+        }
     }
     RawWebSocketClient::Connection& peer = client.Get(connection);
     ASSERT_TRUE(ServiceUntil(client, [&] { return peer.received.size() >= messages.size(); }));
