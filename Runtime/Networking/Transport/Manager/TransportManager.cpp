@@ -10,7 +10,6 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
-#include "Runtime/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Networking/Sockets/BroadcastAddresses.h"
 #include "Runtime/Networking/Sockets/Socket.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
@@ -57,8 +56,7 @@ struct TransportManager::OwnedDiscovery
 TransportManager::TransportManager(const GlobalConfig* config, TransportClock clock, const InterfaceQueries& interfaces)
     : m_Global(config != nullptr ? GlobalConfig::CopyValidated(*config) : GlobalConfig::CopyValidated(GlobalConfig()))
     , m_Clock(clock)
-    // A limit of 0 leaves the pool without one.
-    , m_ReceivePool(m_Global.m_MaxPacketSize, m_Global.m_ReactorMaximumReceivedMessages != 0 ? m_Global.m_ReactorMaximumReceivedMessages : 0xFFFFFFFFu)
+    , m_Pools(m_Global)
     , m_Table(uint8_t(m_Global.m_MaxHosts), WorkerCount(m_Global), &TransportManager::DestroyHost, this)
     , m_Workers(*this, m_Global)
     , m_Reactor(*this, m_Global, clock)
@@ -81,8 +79,6 @@ TransportManager::~TransportManager()
     // No reactor serves it any more: it goes without the stop handshake.
     m_ReactorWebSocket.store(nullptr, std::memory_order_release);
     DestroyWebSocketHost();
-    if (m_WebSocketAllocator != nullptr)
-        DeleteZnet(m_WebSocketAllocator);
     m_Reactor.SetBroadcast(nullptr, nullptr, 0);
     if (m_Discovery != nullptr)
     {
@@ -156,7 +152,11 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
     }
     if (!m_Table.HasRoomForHost())
         return -1;
-    NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock, &m_ReceivePool);
+    HostSharedPools pools;
+    pools.received = &m_Pools.received;
+    pools.messages = &m_Pools.messages;
+    pools.packets = &m_Pools.packets;
+    NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock, pools);
     if (host == nullptr)
         return -1;
     if (!host->Init(address, port))
@@ -191,9 +191,7 @@ int32_t TransportManager::AddWebSocketHost(const HostTopology& topology, const c
         ReportError("maximum hosts connections cannot be 0");
         return -1;
     }
-    if (m_WebSocketAllocator == nullptr)
-        m_WebSocketAllocator = NewZnet<ThreadsafeLinearAllocator>(17 + size_t(m_Global.m_MaxPacketSize) * 128 + 176, 32, "web socket allocator");
-    WebSocketHost* host = m_WebSocketAllocator != nullptr ? NewZnet<WebSocketHost>(topology, m_Global.m_MaxPacketSize, *m_WebSocketAllocator, m_Clock) : nullptr;
+    WebSocketHost* host = NewZnet<WebSocketHost>(topology, m_Pools.largestMessageSize, m_Pools.webSocket, m_Clock);
     if (host == nullptr || !host->Start(address, port))
     {
         DeleteZnet(host);

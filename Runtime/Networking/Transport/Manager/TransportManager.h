@@ -22,13 +22,13 @@
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Host/TransportStatistics.h"
 #include "Runtime/Networking/Transport/Manager/HostTable.h"
+#include "Runtime/Networking/Transport/Manager/TransportPools.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Threads/BroadcastDiscovery.h"
 #include "Runtime/Networking/Transport/Threads/Reactor.h"
 #include "Runtime/Networking/Transport/Threads/WorkerPool.h"
 
 class NetworkHost;
-class ThreadsafeLinearAllocator;
 class WebSocketHost;
 
 class TransportManager : public MultiplayerTransport, private ReactorOwner, private WorkerOwner
@@ -136,7 +136,8 @@ public:
     int32_t GetBroadcastAddressCount() const { return m_BroadcastAddressCount; }
     const uint32_t* GetBroadcastAddresses() const { return m_BroadcastAddresses; }
     HostTable& GetHostTable() { return m_Table; }
-    const PacketBufferPool& GetReceivePool() const { return m_ReceivePool; }
+    const PacketBufferPool& GetReceivePool() const { return m_Pools.received; }
+    const TransportPools& GetPools() const { return m_Pools; }
     WorkerPool& GetWorkerPool() { return m_Workers; }
     Reactor& GetReactor() { return m_Reactor; }
 
@@ -192,9 +193,9 @@ private:
     GlobalConfig m_Global;
     TransportClock m_Clock;
     ReceiveMonitor m_Monitor;
-    /// Every host's received datagrams; before the table, so that it outlives the hosts and the
-    /// buffers still queued to workers when a host goes.
-    PacketBufferPool m_ReceivePool;
+    /// Every host's buffers; before the table, so that they outlive the hosts and the buffers
+    /// still queued to workers when a host goes.
+    TransportPools m_Pools;
     /// Every host's sends, kept beyond the hosts that made them; before the table, which the
     /// hosts that add to it go with.
     OutgoingCounters m_Outgoing;
@@ -214,6 +215,4 @@ private:
     /// reactor lets go of it (clearing its view) before the host is destroyed.
     WebSocketHost* m_WebSocketHost = nullptr;
     std::atomic<WebSocketHost*> m_ReactorWebSocket{nullptr};
-    /// Websocket message data, made with the first websocket host and kept until the manager goes.
-    ThreadsafeLinearAllocator* m_WebSocketAllocator = nullptr;
 };

@@ -106,11 +106,11 @@ struct WebSocketHost::Connection
     bool assemblyTooLong = false;
 };
 
-WebSocketHost::WebSocketHost(const HostTopology& topology, uint16_t maxPacketSize, BaseAllocator& allocator, TransportClock clock)
+WebSocketHost::WebSocketHost(const HostTopology& topology, uint32_t largestMessageSize, BaseAllocator& allocator, TransportClock clock)
     : m_Allocator(allocator)
     , m_Clock(clock)
     , m_Topology(CompileHostTopology(topology))
-    , m_MaxMessageSize(uint32_t(maxPacketSize) * 128u)
+    , m_MaxMessageSize(largestMessageSize)
     , m_MaxConnections(m_Topology.m_MaxDefaultConnections)
     , m_DisconnectTimeout(m_Topology.m_DefaultConfig.m_Config.m_DisconnectTimeout)
     , m_PingTimeout(m_Topology.m_DefaultConfig.m_Config.m_PingTimeout)

@@ -46,9 +46,9 @@ public:
         kDisconnectedUnread = 3,
     };
 
-    /// Messages of up to MaxPacketSize x 128 bytes; their data comes from `allocator`, which
-    /// outlives the host. No libwebsockets call yet.
-    WebSocketHost(const HostTopology& topology, uint16_t maxPacketSize, BaseAllocator& allocator, TransportClock clock);
+    /// Messages of up to `largestMessageSize` bytes (the pools' MaxPacketSize x 128); their data
+    /// comes from `allocator`, which outlives the host. No libwebsockets call yet.
+    WebSocketHost(const HostTopology& topology, uint32_t largestMessageSize, BaseAllocator& allocator, TransportClock clock);
     ~WebSocketHost();
     WebSocketHost(const WebSocketHost&) = delete;
     WebSocketHost& operator=(const WebSocketHost&) = delete;
