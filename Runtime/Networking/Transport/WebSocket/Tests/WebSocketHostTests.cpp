@@ -321,6 +321,36 @@ TEST(WebSocketHost, MessagesAtAndBeyondTheLargestSize)
     EXPECT_EQ(server.Get().GetWebSocketHost()->GetOutgoingInUse(), 0);
 }
 
+TEST(WebSocketHost, MessagesSentJustBeforeADisconnectArriveAheadOfTheClose)
+{
+    const uint16_t port = FindFreeTcpPort();
+    WebSocketManager server;
+    WebSocketManager client;
+    ASSERT_EQ(server.Get().AddWebSocketHost(WebSocketTopology(4), "127.0.0.1", port), kWs);
+    ASSERT_EQ(client.Get().AddWebSocketHost(WebSocketTopology(4), nullptr, 0), kWs);
+    uint8_t error = 0;
+    const uint16_t connection = client.Get().Connect(kWs, "127.0.0.1", port, 0, &error);
+    std::vector<WebSocketEvent> serverEvents, clientEvents;
+    ASSERT_TRUE(client.WaitForEvents(clientEvents, 1));
+    ASSERT_TRUE(server.WaitForEvents(serverEvents, 1));
+    const auto messages = SeededMessages(5, 50, 500);
+    for (const std::vector<uint8_t>& message : messages)
+        ASSERT_TRUE(client.Get().Send(kWs, connection, 1, message.data(), uint32_t(message.size()), &error));
+    ASSERT_TRUE(client.Get().Disconnect(kWs, connection, &error));
+    // Sent after the Disconnect: dropped.
+    EXPECT_TRUE(client.Get().Send(kWs, connection, 1, messages[0].data(), uint32_t(messages[0].size()), &error));
+    ASSERT_TRUE(server.WaitForEvents(serverEvents, 2 + messages.size()));
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        ASSERT_EQ(serverEvents[1 + i].type, kTransportEventData) << i;
+        ASSERT_EQ(serverEvents[1 + i].data, messages[i]) << i;
+    }
+    EXPECT_EQ(serverEvents.back().type, kTransportEventDisconnect);
+    ASSERT_TRUE(client.WaitForEvents(clientEvents, 2));
+    EXPECT_EQ(clientEvents[1].type, kTransportEventDisconnect);
+    EXPECT_EQ(client.Get().GetWebSocketHost()->GetOutgoingInUse(), 0);
+}
+
 TEST(WebSocketHost, ATooSmallBufferGivesError7AndTheSameMessageNextTime)
 {
     const uint16_t port = FindFreeTcpPort();
