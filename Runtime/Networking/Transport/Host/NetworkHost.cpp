@@ -400,8 +400,8 @@ void NetworkHost::SendRefusal(const PacketBuffer& datagram, uint16_t receiverId,
     out->m_AddressLength = datagram.m_AddressLength;
     if (out->m_Length == 0)
         out->Release();
-    else
-        m_Processor->Enqueue(out);
+    else if (!m_Processor->Enqueue(out))
+        out->Release();
 }
 
 void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)
