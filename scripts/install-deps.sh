@@ -68,6 +68,8 @@ packages=(
   iputils-ping
   # The networking kit layer carries its peers' traffic over ENet.
   libenet-dev
+  # The transport's websocket host (its TLS through OpenSSL).
+  libwebsockets-dev
   # The JSON transfers build their documents with RapidJSON (header only).
   rapidjson-dev
   # Tests only: an independent JSON reader that reads back every text the JSON writer produces.

@@ -373,6 +373,33 @@ int32_t NetworkTransport_AddHostWrapperWithoutIp(ScriptingObjectPtr topology, in
     return AddHostOf(topology, nullptr, port);
 }
 
+int32_t AddWebSocketHostOf(ScriptingObjectPtr topologyWrapper, const char* address, int32_t port)
+{
+    TransportManager& manager = ManagerOrRaise();
+    const HostTopology* topology = RecordOf<HostTopology>(topologyWrapper);
+    if (topology == nullptr)
+        RaiseNullReferenceExceptionMessage("topology is not defined");
+    if (port < 0 || port > 0xFFFF)
+    {
+        char message[64];
+        snprintf(message, sizeof(message), "port %d is out of range: it must lie in 0 to 65535", port);
+        ReportError(message);
+        return -1;
+    }
+    return manager.AddWebSocketHost(*topology, address, static_cast<uint16_t>(port));
+}
+
+int32_t NetworkTransport_AddWsHostWrapper(ScriptingObjectPtr topology, ScriptingStringPtr ip, int32_t port)
+{
+    const core::string address = ScriptingStringToUTF8(ip);
+    return AddWebSocketHostOf(topology, address.empty() ? nullptr : address.c_str(), port);
+}
+
+int32_t NetworkTransport_AddWsHostWrapperWithoutIp(ScriptingObjectPtr topology, int32_t port)
+{
+    return AddWebSocketHostOf(topology, nullptr, port);
+}
+
 bool NetworkTransport_RemoveHost(int32_t hostId)
 {
     return ManagerOrRaise().RemoveHost(hostId);
@@ -495,7 +522,7 @@ int32_t NetworkTransport_ReceiveRelayEventFromHost(int32_t hostId, uint8_t* erro
 bool NetworkTransport_Disconnect(int32_t hostId, int32_t connectionId, uint8_t* error)
 {
     TransportManager& manager = ManagerOrRaise();
-    if (!manager.CheckHost(hostId, true))
+    if (!manager.CheckHost(hostId, hostId != kWebSocketHostId))
     {
         *error = kTransportWrongHost;
         return false;
@@ -534,7 +561,7 @@ bool WithConnection(int32_t hostId, int32_t connectionId, uint8_t* error, Operat
 bool QueueMessage(int32_t hostId, int32_t connectionId, int32_t channelId, ScriptingArrayPtr buffer, int32_t size, bool sendNow, uint8_t* error)
 {
     TransportManager& manager = ManagerOrRaise();
-    if (!manager.CheckHost(hostId, true))
+    if (!manager.CheckHost(hostId, hostId != kWebSocketHostId))
     {
         *error = kTransportWrongHost;
         return false;
@@ -546,6 +573,23 @@ bool QueueMessage(int32_t hostId, int32_t connectionId, int32_t channelId, Scrip
     }
     if (!MessageSizeAccepted(size, error))
         return false;
+    if (hostId == kWebSocketHostId)
+    {
+        // The websocket host sends at once; its connection ids are checked when the reactor takes
+        // the message.
+        if (!ConnectionIdFits(connectionId))
+        {
+            *error = kTransportWrongConnection;
+            return false;
+        }
+        if (!ChannelIdFits(channelId))
+        {
+            *error = kTransportWrongChannel;
+            return false;
+        }
+        return manager.Send(hostId, static_cast<uint16_t>(connectionId), static_cast<uint8_t>(channelId), BufferBytes(buffer),
+            static_cast<uint32_t>(size), error);
+    }
     WithConnection(hostId, connectionId, error, [&](NetworkHost& host, uint16_t id) {
         *error = ChannelIdFits(channelId) ? host.Send(id, static_cast<uint8_t>(channelId), BufferBytes(buffer), static_cast<uint32_t>(size))
                                           : uint8_t(kTransportWrongChannel);

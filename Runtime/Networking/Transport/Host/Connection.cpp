@@ -348,6 +348,9 @@ bool Connection::SendPacket(uint32_t now)
     }
     memcpy(packet->m_Address, m_PeerAddress, m_PeerAddressLength);
     packet->m_AddressLength = m_PeerAddressLength;
+    // Once queued the packet is the reactor's: it may be sent, freed and handed to another host's
+    // worker before this line's next statement.
+    const uint32_t length = packet->m_Length;
     if (!m_Host.Processor().Enqueue(packet))
     {
         PrintConsole("Error: Socket output queue is full\n");
@@ -358,10 +361,10 @@ bool Connection::SendPacket(uint32_t now)
     m_Bandwidth.ChargePacket();
     const uint32_t overhead = m_Host.Processor().GetFamily() == AF_INET6 ? 48u : 28u;
     ++m_Counters.packetsSent;
-    m_Counters.packetBytes += packet->m_Length;
-    m_Counters.fullBytes += packet->m_Length + overhead;
+    m_Counters.packetBytes += length;
+    m_Counters.fullBytes += length + overhead;
     if (OutgoingCounters* shared = m_Host.SharedOutgoingCounters())
-        shared->CountPacket(packet->m_Length, overhead);
+        shared->CountPacket(length, overhead);
     m_Packet = nullptr;
     if (const int32_t asked = m_Sendable.exchange(0))
         m_Host.Global().m_ReadyForSend(m_Host.GetHostId(), m_Id, 1, asked);

@@ -46,8 +46,11 @@ bool Connection::SendSystemPacket(const uint8_t* bytes, size_t length)
     packet->m_Length = uint32_t(prefix + length);
     memcpy(packet->m_Address, m_PeerAddress, m_PeerAddressLength);
     packet->m_AddressLength = m_PeerAddressLength;
-    // A full output queue drops the packet; the timers send the next one.
-    return m_Host.Processor().Enqueue(packet);
+    // A full output queue drops the packet (its buffer goes back); the timers send the next one.
+    if (m_Host.Processor().Enqueue(packet))
+        return true;
+    packet->Release();
+    return false;
 }
 
 void Connection::ResetRelayLink()

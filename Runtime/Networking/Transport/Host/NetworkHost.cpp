@@ -67,20 +67,24 @@ uint32_t HostPoolLimit(uint16_t size)
 }
 }
 
-NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock, PacketBufferPool* sharedReceivePool)
+NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock, HostSharedPools shared)
     : m_Global(GlobalConfig::CopyValidated(global))
     , m_Topology(HostCompileTopology(topology, m_Global))
     , m_Clock(clock)
-    , m_ReceivePool(m_Global.m_MaxPacketSize, sharedReceivePool != nullptr ? 0u : HostPoolLimit(topology.m_ReceivedPoolSize))
-    , m_SendPool(m_Topology.m_LargestPacketSize, HostPoolLimit(topology.m_SentMessagePoolSize))
+    , m_ReceivePool(m_Global.m_MaxPacketSize, shared.received != nullptr ? 0u : HostPoolLimit(topology.m_ReceivedPoolSize))
+    , m_SendPool(m_Topology.m_LargestPacketSize, shared.messages != nullptr ? 0u : HostPoolLimit(topology.m_SentMessagePoolSize))
     // Every queued datagram and one packet in construction per connection; a message queue that
     // fills the message pool must still find a packet to leave in.
     , m_PacketPool(m_Topology.m_LargestPacketSize,
-          m_Global.m_ReactorMaximumSentMessages != 0 ? uint32_t(m_Global.m_ReactorMaximumSentMessages) + m_Topology.m_ConnectionCount : 0xFFFFFFFFu)
+          shared.packets != nullptr                ? 0u
+              : m_Global.m_ReactorMaximumSentMessages != 0 ? uint32_t(m_Global.m_ReactorMaximumSentMessages) + m_Topology.m_ConnectionCount
+                                                           : 0xFFFFFFFFu)
     , m_ReceivedRecords(HostPoolLimit(topology.m_ReceivedPoolSize))
     , m_SentRecords(HostPoolLimit(topology.m_SentMessagePoolSize))
     , m_Wheel(m_Global, clock.Now())
-    , m_SharedReceivePool(sharedReceivePool)
+    , m_SharedReceivePool(shared.received)
+    , m_SendPoolInUse(shared.messages != nullptr ? shared.messages : &m_SendPool)
+    , m_PacketPoolInUse(shared.packets != nullptr ? shared.packets : &m_PacketPool)
 {
     m_Monitor.Reset(clock.Now());
     const uint32_t seed = uint32_t(time(nullptr));
@@ -383,7 +387,7 @@ void NetworkHost::SendRefusal(const PacketBuffer& datagram, uint16_t receiverId,
     packet.header.receiverConnectionId = receiverId;
     packet.revision = revision;
     packet.reason = reason;
-    PacketBuffer* out = m_PacketPool.Take();
+    PacketBuffer* out = m_PacketPoolInUse->Take();
     if (out == nullptr)
         return;
     // A refusal of a request that came through the relay goes back through it, to the requester's slot.
@@ -396,8 +400,8 @@ void NetworkHost::SendRefusal(const PacketBuffer& datagram, uint16_t receiverId,
     out->m_AddressLength = datagram.m_AddressLength;
     if (out->m_Length == 0)
         out->Release();
-    else
-        m_Processor->Enqueue(out);
+    else if (!m_Processor->Enqueue(out))
+        out->Release();
 }
 
 void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)

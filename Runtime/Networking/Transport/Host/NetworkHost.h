@@ -49,12 +49,20 @@ struct HostCounters
 
 struct OutgoingCounters;
 
+/// The pools a manager's hosts share; a null pool is the host's own, sized by its topology.
+struct HostSharedPools
+{
+    PacketBufferPool* received = nullptr;
+    PacketBufferPool* messages = nullptr;
+    PacketBufferPool* packets = nullptr;
+};
+
 class NetworkHost : public DatagramRouter, public ReactorHost
 {
 public:
     /// Received datagrams come from `sharedReceivePool` when one is given (a manager's, which
     /// outlives the host and so the buffers still queued to workers), else from the host's own.
-    NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock, PacketBufferPool* sharedReceivePool = nullptr);
+    NetworkHost(const GlobalConfig& global, const HostTopology& topology, TransportClock clock, HostSharedPools shared = HostSharedPools());
     ~NetworkHost() override;
     NetworkHost(const NetworkHost&) = delete;
     NetworkHost& operator=(const NetworkHost&) = delete;
@@ -179,16 +187,16 @@ public:
     uint32_t GetReceivedRecordsInUse() const { return m_ReceivedRecords.GetInUse(); }
     /// Records of messages queued to send or kept for resending (the outgoing queue size).
     uint32_t GetSentRecordsInUse() const { return m_SentRecords.GetInUse(); }
-    /// A shared receive pool is the manager's to count.
+    /// Buffers out of the host's own pools; shared pools are the manager's to count.
     uint32_t GetPacketsInUse() const { return m_SendPool.GetInUse() + m_ReceivePool.GetInUse() + m_PacketPool.GetInUse(); }
 
     // For the connections of this host.
     uint32_t Now() const { return m_Clock.Now(); }
     TimerWheel& Wheel() { return m_Wheel; }
     /// Buffers of queued messages and of the sent items kept for resending.
-    PacketBufferPool& SendPool() { return m_SendPool; }
+    PacketBufferPool& SendPool() { return *m_SendPoolInUse; }
     /// Buffers of the packets being built and waiting in the output queue.
-    PacketBufferPool& PacketPool() { return m_PacketPool; }
+    PacketBufferPool& PacketPool() { return *m_PacketPoolInUse; }
     /// At most ReceivedPoolSize records (no limit for 0).
     NetMessagePool& ReceivedRecords() { return m_ReceivedRecords; }
     /// At most SentMessagePoolSize records (no limit for 0).
@@ -261,6 +269,8 @@ private:
     uint32_t m_BroadcastVersion = 0;
     uint32_t m_BroadcastSubversion = 0;
     PacketBufferPool* m_SharedReceivePool = nullptr;
+    PacketBufferPool* m_SendPoolInUse = nullptr;
+    PacketBufferPool* m_PacketPoolInUse = nullptr;
     DatagramRouter* m_HandOff = nullptr;
     OutgoingCounters* m_SharedOutgoing = nullptr;
     uint8_t m_ServingWorker = 0;

@@ -80,7 +80,9 @@ void RelayRegistration::SendToRelay(const uint8_t* bytes, size_t length)
     packet->m_Length = uint32_t(length);
     memcpy(packet->m_Address, m_Address, m_AddressLength);
     packet->m_AddressLength = m_AddressLength;
-    m_Host.Processor().Enqueue(packet);
+    // A full output queue drops it; the next tick sends another.
+    if (!m_Host.Processor().Enqueue(packet))
+        packet->Release();
 }
 
 void RelayRegistration::Tick(uint32_t now)

@@ -16,6 +16,7 @@
 #include "Runtime/Networking/Transport/Host/ConnectionState.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
+#include "Runtime/Networking/Transport/WebSocket/WebSocketHost.h"
 
 namespace
 {
@@ -55,8 +56,7 @@ struct TransportManager::OwnedDiscovery
 TransportManager::TransportManager(const GlobalConfig* config, TransportClock clock, const InterfaceQueries& interfaces)
     : m_Global(config != nullptr ? GlobalConfig::CopyValidated(*config) : GlobalConfig::CopyValidated(GlobalConfig()))
     , m_Clock(clock)
-    // A limit of 0 leaves the pool without one.
-    , m_ReceivePool(m_Global.m_MaxPacketSize, m_Global.m_ReactorMaximumReceivedMessages != 0 ? m_Global.m_ReactorMaximumReceivedMessages : 0xFFFFFFFFu)
+    , m_Pools(m_Global)
     , m_Table(uint8_t(m_Global.m_MaxHosts), WorkerCount(m_Global), &TransportManager::DestroyHost, this)
     , m_Workers(*this, m_Global)
     , m_Reactor(*this, m_Global, clock)
@@ -76,6 +76,9 @@ TransportManager::~TransportManager()
     if (m_Reactor.GetModel() != kPollReactor)
         m_Reactor.Stop();
     m_Workers.Stop();
+    // No reactor serves it any more: it goes without the stop handshake.
+    m_ReactorWebSocket.store(nullptr, std::memory_order_release);
+    DestroyWebSocketHost();
     m_Reactor.SetBroadcast(nullptr, nullptr, 0);
     if (m_Discovery != nullptr)
     {
@@ -149,7 +152,11 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
     }
     if (!m_Table.HasRoomForHost())
         return -1;
-    NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock, &m_ReceivePool);
+    HostSharedPools pools;
+    pools.received = &m_Pools.received;
+    pools.messages = &m_Pools.messages;
+    pools.packets = &m_Pools.packets;
+    NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock, pools);
     if (host == nullptr)
         return -1;
     if (!host->Init(address, port))
@@ -171,11 +178,72 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
     return hostId;
 }
 
-bool TransportManager::RemoveHost(int32_t hostId)
+int32_t TransportManager::AddWebSocketHost(const HostTopology& topology, const char* address, uint16_t port)
 {
     MutexAutoLock lock(m_Table.GetMutex());
+    if (m_WebSocketHost != nullptr)
+    {
+        ReportError("web socket server has been already existed");
+        return -1;
+    }
+    if (uint32_t(topology.m_MaxDefaultConnections) + topology.GetSpecialConnectionConfigCount() == 0)
+    {
+        ReportError("maximum hosts connections cannot be 0");
+        return -1;
+    }
+    WebSocketHost* host = NewZnet<WebSocketHost>(topology, m_Pools.largestMessageSize, m_Pools.webSocket, m_Clock);
+    if (host == nullptr || !host->Start(address, port))
+    {
+        DeleteZnet(host);
+        ReportError("Cannot initialize web socket server");
+        return -1;
+    }
+    m_WebSocketHost = host;
+    m_ReactorWebSocket.store(host, std::memory_order_seq_cst);
+    m_Reactor.Wake();
+    return kWebSocketHostId;
+}
+
+void TransportManager::DestroyWebSocketHost()
+{
+    DeleteZnet(m_WebSocketHost);
+    m_WebSocketHost = nullptr;
+}
+
+void TransportManager::ServiceWebSocket()
+{
+    WebSocketHost* host = m_ReactorWebSocket.load(std::memory_order_acquire);
+    if (host == nullptr)
+        return;
+    if (host->IsStopRequested())
+    {
+        m_ReactorWebSocket.store(nullptr, std::memory_order_release);
+        host->AcknowledgeStop();
+        return;
+    }
+    host->Service();
+}
+
+bool TransportManager::RemoveHost(int32_t hostId)
+{
     if (hostId == kWebSocketHostId)
+    {
+        if (m_WebSocketHost == nullptr)
+            return true;
+        // Without the table's lock: the reactor may need it before it reaches the host again.
+        if (m_Reactor.GetModel() != kPollReactor && m_Reactor.IsThreadRunning())
+        {
+            m_Reactor.Wake();
+            m_WebSocketHost->RequestStop();
+        }
+        else
+            m_ReactorWebSocket.store(nullptr, std::memory_order_release);
+        MutexAutoLock lock(m_Table.GetMutex());
+        DestroyWebSocketHost();
+        m_Reactor.SleepIfIdle();
         return true;
+    }
+    MutexAutoLock lock(m_Table.GetMutex());
     uint8_t generation = 0;
     if (!m_Table.RequestRemoval(hostId, &generation))
         return false;
@@ -201,7 +269,7 @@ bool TransportManager::CheckHost(int32_t hostId, bool refuseWebSocket)
     MutexAutoLock lock(m_Table.GetMutex());
     const bool inTable = hostId >= 0 && uint32_t(hostId) < m_Table.GetUsedCount();
     const bool failed = inTable && m_Table.GetSlot(uint32_t(hostId)).state.load(std::memory_order_acquire) == kHostSlotFailed;
-    if (m_Table.CheckHost(hostId, false, refuseWebSocket))
+    if (m_Table.CheckHost(hostId, m_WebSocketHost != nullptr, refuseWebSocket))
         return true;
     // The check put the failed host into removal: the workers must let go of it too.
     if (failed && m_Table.GetSlot(uint32_t(hostId)).state.load(std::memory_order_acquire) == kHostSlotRemoving)
@@ -337,6 +405,15 @@ uint8_t TransportManager::Receive(int32_t* hostId, uint16_t* connectionId, uint8
 {
     *error = kTransportOk;
     *receivedSize = 0;
+    if (m_WebSocketHost != nullptr)
+    {
+        const uint8_t result = m_WebSocketHost->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
+        if (result != kTransportEventNothing)
+        {
+            *hostId = kWebSocketHostId;
+            return result;
+        }
+    }
     const uint32_t used = m_Table.GetUsedCount();
     if (m_ReceiveCursor >= used)
         m_ReceiveCursor = 0;
@@ -367,6 +444,8 @@ uint8_t TransportManager::ReceiveFromHost(int32_t hostId, uint16_t* connectionId
         *error = kTransportWrongHost;
         return kTransportEventNothing;
     }
+    if (hostId == kWebSocketHostId)
+        return m_WebSocketHost->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
     NetworkHost* host = GetHost(hostId);
     MutexAutoLock serviceLock(host->GetServiceLock());
     return host->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
@@ -465,10 +544,20 @@ void TransportManager::ServeHosts(Worker& worker)
 uint16_t TransportManager::Connect(int32_t hostId, const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error)
 {
     *error = kTransportOk;
-    if (!CheckHost(hostId, true))
+    if (!CheckHost(hostId, hostId != kWebSocketHostId))
     {
         *error = kTransportWrongHost;
         return 0;
+    }
+    if (hostId == kWebSocketHostId)
+    {
+        if (exceptionId != 0)
+        {
+            ReportError("Web socket doesn't support exception connections");
+            *error = kTransportWrongConnection;
+            return 0;
+        }
+        return m_WebSocketHost->Connect(address, port, error);
     }
     NetworkHost* host = GetHost(hostId);
     MutexAutoLock serviceLock(host->GetServiceLock());
@@ -486,6 +575,8 @@ bool TransportManager::Disconnect(int32_t hostId, uint16_t connectionId, uint8_t
         *error = kTransportWrongHost;
         return false;
     }
+    if (hostId == kWebSocketHostId)
+        return m_WebSocketHost->Disconnect(connectionId, error);
     NetworkHost* host = GetHost(hostId);
     MutexAutoLock serviceLock(host->GetServiceLock());
     *error = host->Disconnect(connectionId);
@@ -502,6 +593,8 @@ bool TransportManager::Send(int32_t hostId, uint16_t connectionId, uint8_t chann
         *error = kTransportWrongHost;
         return false;
     }
+    if (hostId == kWebSocketHostId)
+        return m_WebSocketHost->Send(connectionId, channelId, data, size, error);
     NetworkHost* host = GetHost(hostId);
     MutexAutoLock serviceLock(host->GetServiceLock());
     *error = host->Send(connectionId, channelId, data, size);

@@ -22,12 +22,14 @@
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 #include "Runtime/Networking/Transport/Host/TransportStatistics.h"
 #include "Runtime/Networking/Transport/Manager/HostTable.h"
+#include "Runtime/Networking/Transport/Manager/TransportPools.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Threads/BroadcastDiscovery.h"
 #include "Runtime/Networking/Transport/Threads/Reactor.h"
 #include "Runtime/Networking/Transport/Threads/WorkerPool.h"
 
 class NetworkHost;
+class WebSocketHost;
 
 class TransportManager : public MultiplayerTransport, private ReactorOwner, private WorkerOwner
 {
@@ -63,6 +65,11 @@ public:
 
     /// A new host's id, or -1 with the reason reported.
     int32_t AddHost(const HostTopology& topology, const char* address, uint16_t port);
+    /// The websocket host (id 65534) on `address` (null: every interface) and `port` (0: none,
+    /// only outgoing connections), or -1 with the reason reported. One at a time.
+    int32_t AddWebSocketHost(const HostTopology& topology, const char* address, uint16_t port);
+    /// The websocket host, or null. Script thread.
+    WebSocketHost* GetWebSocketHost() const { return m_WebSocketHost; }
     /// Starts a host's removal; it is destroyed once the reactor and every worker let go of it.
     bool RemoveHost(int32_t hostId);
     /// The host is usable, else the reason reported (a failed host is removed on the way).
@@ -129,7 +136,8 @@ public:
     int32_t GetBroadcastAddressCount() const { return m_BroadcastAddressCount; }
     const uint32_t* GetBroadcastAddresses() const { return m_BroadcastAddresses; }
     HostTable& GetHostTable() { return m_Table; }
-    const PacketBufferPool& GetReceivePool() const { return m_ReceivePool; }
+    const PacketBufferPool& GetReceivePool() const { return m_Pools.received; }
+    const TransportPools& GetPools() const { return m_Pools; }
     WorkerPool& GetWorkerPool() { return m_Workers; }
     Reactor& GetReactor() { return m_Reactor; }
 
@@ -156,12 +164,17 @@ private:
     // ReactorOwner
     uint32_t GetHostSlotCount() const override { return m_Table.GetUsedCount(); }
     ReactorHostSlot& GetHostSlot(uint32_t index) override { return m_Table.GetSlot(index); }
-    bool HasHosts() const override { return m_Table.GetLiveHosts() > 0; }
+    bool HasHosts() const override
+    {
+        return m_Table.GetLiveHosts() > 0 || m_ReactorWebSocket.load(std::memory_order_acquire) != nullptr;
+    }
     void WakeWorkers() override { m_Workers.WakeAll(); }
     void DropReactorHold(uint32_t index) override { m_Table.DropReactorHold(index); }
     ReceiveMonitor& Monitor() override { return m_Monitor; }
     /// A host whose socket failed in the pass is marked failed; the next check of its id removes it.
     void OnPassEnd() override;
+    void ServiceWebSocket() override;
+    void DestroyWebSocketHost();
 
     // WorkerOwner: datagrams and host removals reach the workers; script requests run on the
     // script thread under the host's service lock.
@@ -180,9 +193,9 @@ private:
     GlobalConfig m_Global;
     TransportClock m_Clock;
     ReceiveMonitor m_Monitor;
-    /// Every host's received datagrams; before the table, so that it outlives the hosts and the
-    /// buffers still queued to workers when a host goes.
-    PacketBufferPool m_ReceivePool;
+    /// Every host's buffers; before the table, so that they outlive the hosts and the buffers
+    /// still queued to workers when a host goes.
+    TransportPools m_Pools;
     /// Every host's sends, kept beyond the hosts that made them; before the table, which the
     /// hosts that add to it go with.
     OutgoingCounters m_Outgoing;
@@ -198,4 +211,8 @@ private:
     uint32_t m_ReceiveCursor = 0;
     /// Kept, with its socket, from the first start until the manager goes.
     OwnedDiscovery* m_Discovery = nullptr;
+    /// The websocket host as the script thread owns it, and as the reactor serves it: the
+    /// reactor lets go of it (clearing its view) before the host is destroyed.
+    WebSocketHost* m_WebSocketHost = nullptr;
+    std::atomic<WebSocketHost*> m_ReactorWebSocket{nullptr};
 };

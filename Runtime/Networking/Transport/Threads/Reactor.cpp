@@ -134,6 +134,7 @@ void Reactor::Pass()
         case kPollReactor: PolledStep(); break;
         default: EpollStep(); break;
     }
+    m_Owner.ServiceWebSocket();
     SendBroadcast();
     HostUpkeep();
     m_Owner.OnPassEnd();

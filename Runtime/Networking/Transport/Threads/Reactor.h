@@ -49,6 +49,7 @@ public:
     void Pass();
 
     ReactorModel GetModel() const { return m_Model; }
+    bool IsThreadRunning() const { return m_Thread.IsRunning(); }
     bool IsAwake() const { return m_Awake.load(std::memory_order_acquire); }
     int GetEpollDescriptor() const { return m_Epoll; }
     uint64_t GetPassCount() const { return m_Passes.load(std::memory_order_relaxed); }

@@ -63,4 +63,6 @@ public:
     virtual ReceiveMonitor& Monitor() = 0;
     /// The end of each pass, on the reactor's thread.
     virtual void OnPassEnd() {}
+    /// Once a pass, on the reactor's thread: the websocket host's service step.
+    virtual void ServiceWebSocket() {}
 };

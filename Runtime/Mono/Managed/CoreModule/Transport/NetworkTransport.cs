@@ -29,6 +29,16 @@ namespace QueltEngine.Networking
             return AddHostWrapperWithoutIp(topology, 0, 0, 0);
         }
 
+        public static int AddWebsocketHost(HostTopologyInternal topology, int port, string ip)
+        {
+            return ip == null ? AddWsHostWrapperWithoutIp(topology, port) : AddWsHostWrapper(topology, ip, port);
+        }
+
+        public static int AddWebsocketHost(HostTopologyInternal topology, int port)
+        {
+            return AddWsHostWrapperWithoutIp(topology, port);
+        }
+
         public static bool Send(int hostId, int connectionId, int channelId, byte[] buffer, int size, out byte error)
         {
             return SendWrapper(hostId, connectionId, channelId, buffer, size, out error);

@@ -526,6 +526,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Cannot send message of 0 bytes length", 1},
         {"Max message size cannot be greater than 65527", 1},
         {"Invalid sockaddr object", 2},
+        {"web socket server has been already existed", 1},
+        {"web socket host doesn't exist", 1},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;

@@ -1,7 +1,8 @@
 // The transport's calls as a game makes them: the configuration records and their refusals, every
 // manager call refused before Init, then two hosts of one started transport on 127.0.0.1 that
 // connect, exchange a message and disconnect, the error bytes of bad ids and buffer sizes, the
-// simulator's refusal, and Shutdown. A NetworkIdentity is a component a game adds.
+// simulator's refusal, the websocket host connected to itself, and Shutdown. A NetworkIdentity is a
+// component a game adds.
 using System;
 using System.Diagnostics;
 using System.Runtime.InteropServices;
@@ -20,6 +21,7 @@ public class NetworkTransportChecks : CheckGroup
     const int DataEvent = 0;
     const int DisconnectEvent = 2;
     const int NothingEvent = 3;
+    const int WebSocketHost = 65534;
 
     public override string Name { get { return "NetworkTransport"; } }
 
@@ -185,6 +187,8 @@ public class NetworkTransportChecks : CheckGroup
         CheckBadIds(client, toServer, reliable);
         CheckEndPoints(client, serverPort, server, buffer);
 
+        CheckWebSocketHost(topology, buffer);
+
         Check.Equal(0, NetworkTransport.ConnectWithSimulator(client, "127.0.0.1", serverPort, 0, out error,
             new ConnectionSimulatorConfig(0, 0, 0, 0, 0.0f)), "the player has no network simulation");
         Check.True(NetworkTransport.GetMaxPacketSize() > 0, "the largest packet");
@@ -201,6 +205,46 @@ public class NetworkTransportChecks : CheckGroup
         Check.Equal(false, NetworkTransport.IsStarted, "stopped by Shutdown");
         Check.Throws<NullReferenceException>(() => NetworkTransport.Disconnect(server, toClient, out error), NoManager, "a call after Shutdown");
         NetworkTransport.Shutdown();
+    }
+
+    // The websocket host connects to itself on 127.0.0.1: its outgoing and its accepted side are two
+    // connections of host 65534, and a message crosses between them.
+    static void CheckWebSocketHost(HostTopologyInternal topology, byte[] buffer)
+    {
+        System.Random random = new System.Random();
+        int port = random.Next(20000, 60000);
+        Check.Equal(WebSocketHost, NetworkTransport.AddWebsocketHost(topology, port, "127.0.0.1"), "the websocket host's id");
+        Check.Equal(-1, NetworkTransport.AddWebsocketHost(topology, 0), "one websocket host at a time");
+        byte error;
+        int outgoing = NetworkTransport.Connect(WebSocketHost, "ws://127.0.0.1", port, 0, out error);
+        Check.Equal((byte)0, error, "a websocket connect's error");
+        Check.True(outgoing > 0, "a websocket connection id");
+        int connectionId, channelId, received;
+        int accepted = 0;
+        for (int side = 0; side < 2; ++side)
+        {
+            Check.Equal(ConnectEvent, NextEvent(WebSocketHost, out connectionId, out channelId, buffer, out received, out error),
+                "a websocket connect event");
+            if (connectionId != outgoing)
+                accepted = connectionId;
+        }
+        Check.True(accepted > 0, "the accepted side's connection");
+        Check.Equal(true, NetworkTransport.Send(WebSocketHost, outgoing, 2, new byte[] { 7, 8, 9 }, 3, out error), "a websocket send");
+        Check.Equal(DataEvent, NextEvent(WebSocketHost, out connectionId, out channelId, buffer, out received, out error), "the websocket message");
+        Check.Equal(accepted, connectionId, "arrives on the accepted side");
+        Check.Equal(2, channelId, "on its channel");
+        Check.Equal(3, received, "whole");
+        Check.Equal(9, buffer[2], "the websocket message's last byte");
+        Check.Equal(true, NetworkTransport.Disconnect(WebSocketHost, outgoing, out error), "a websocket disconnect");
+        for (int side = 0; side < 2; ++side)
+        {
+            Check.Equal(DisconnectEvent, NextEvent(WebSocketHost, out connectionId, out channelId, buffer, out received, out error),
+                "a websocket disconnect event");
+        }
+        Check.Equal(true, NetworkTransport.RemoveHost(WebSocketHost), "the websocket host goes");
+        Check.Equal(NothingEvent, NetworkTransport.ReceiveFromHost(WebSocketHost, out connectionId, out channelId, buffer, buffer.Length,
+            out received, out error), "nothing from a removed websocket host");
+        Check.Equal((byte)1, error, "a removed websocket host is a bad host");
     }
 
     static void CheckBadIds(int host, int connection, byte channel)
