@@ -26,6 +26,9 @@
 //                                               straight segments
 //       size3D / rotation3D                     separate start values per axis
 //       color color R G B A | colors R G B A R G B A      floats from 0 to 1
+//       color gradients R G B A R G B A R G B A R G B A   random between two gradients, each
+//                                               blended from its first colour at time 0 to its
+//                                               second at 1
 //       burst TIME COUNT CYCLES INTERVAL        up to 8, a constant count
 //     end
 //
@@ -44,6 +47,7 @@
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -132,8 +136,11 @@ struct ParticleTableSystem
     bool size3D = false;
     bool rotation3D = false;
     bool twoColors = false;
+    bool twoGradients = false;
     double minColor[4] = {1, 1, 1, 1};
     double maxColor[4] = {1, 1, 1, 1};
+    // The two gradients' colours at times 0 and 1 (alpha 1 throughout), blended between them.
+    double gradientColors[4][4] = {};
     std::vector<ParticleTableBurst> bursts;
 };
 
@@ -349,6 +356,19 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             (kind == "size3D" ? system.size3D : system.rotation3D) = true;
             continue;
         }
+        if (kind == "color" && fields.size() == 18 && fields[1] == "gradients")
+        {
+            for (int g = 0; g < 4; ++g)
+            {
+                if (!ParticleTableNumbers(fields, size_t(2 + 4 * g), 4, nullptr, system.gradientColors[g]))
+                {
+                    error = where + "two gradients are color gradients R G B A R G B A R G B A R G B A";
+                    return false;
+                }
+            }
+            system.twoGradients = true;
+            continue;
+        }
         if (kind == "color")
         {
             const bool two = fields.size() == 10 && fields[1] == "colors";
@@ -356,7 +376,7 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
                 !ParticleTableNumbers(fields, 2, 4, nullptr, two ? system.minColor : system.maxColor) ||
                 (two && !ParticleTableNumbers(fields, 6, 4, nullptr, system.maxColor)))
             {
-                error = where + "a colour is color color R G B A or color colors R G B A R G B A";
+                error = where + "a colour is color color R G B A, color colors R G B A R G B A or color gradients and four colours";
                 return false;
             }
             system.twoColors = two;
@@ -574,9 +594,24 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     initial.rotation3D = entry.rotation3D;
     const ColorRGBAf minColor(float(entry.minColor[0]), float(entry.minColor[1]), float(entry.minColor[2]), float(entry.minColor[3]));
     const ColorRGBAf maxColor(float(entry.maxColor[0]), float(entry.maxColor[1]), float(entry.maxColor[2]), float(entry.maxColor[3]));
-    initial.startColor.Reset(entry.twoColors ? kMinMaxGradientTwoColors : kMinMaxGradientColor);
+    initial.startColor.Reset(entry.twoGradients ? kMinMaxGradientTwoGradients
+                                                : entry.twoColors ? kMinMaxGradientTwoColors : kMinMaxGradientColor);
     initial.startColor.SetMinColor(minColor);
     initial.startColor.SetMaxColor(maxColor);
+    if (entry.twoGradients)
+    {
+        const GradientAlphaKey opaque[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+        Gradient* gradients[2] = {initial.startColor.GetMinGradient(), initial.startColor.GetMaxGradient()};
+        for (int g = 0; g < 2; ++g)
+        {
+            const double* a = entry.gradientColors[2 * g];
+            const double* b = entry.gradientColors[2 * g + 1];
+            const GradientColorKey keys[2] = {{ColorRGBAf(float(a[0]), float(a[1]), float(a[2]), float(a[3])), 0.0f},
+                {ColorRGBAf(float(b[0]), float(b[1]), float(b[2]), float(b[3])), 1.0f}};
+            gradients[g]->SetKeys(keys, 2, opaque, 2);
+            gradients[g]->m_Mode = kGradientModeBlend;
+        }
+    }
     modules.emission.burstCount = int32_t(entry.bursts.size());
     for (size_t b = 0; b < entry.bursts.size(); ++b)
     {

@@ -187,8 +187,10 @@ struct ModelSystem
     ModelCurve lifetime = Constant(5), speed = Constant(5), size = Constant(1), sizeY = Constant(1), sizeZ = Constant(1);
     ModelCurve rotation = Constant(0), rotationX = Constant(0), rotationY = Constant(0), gravity = Constant(0);
     float rate = 10.0f;
-    bool size3D = false, rotation3D = false, twoColors = false;
+    bool size3D = false, rotation3D = false, twoColors = false, twoGradients = false;
     float minColor[4] = {1, 1, 1, 1}, maxColor[4] = {1, 1, 1, 1};
+    // The lower gradient from [0] at time 0 to [1] at 1, the upper from [2] to [3].
+    float gradients[4][4] = {};
     std::vector<ModelBurst> bursts;
 };
 
@@ -205,6 +207,16 @@ struct ModelParticle
 uint8_t ToByte(float channel)
 {
     return uint8_t(std::min(1.0f, std::max(0.0f, channel)) * 255.0f + 0.5f);
+}
+
+// A blend gradient of two keys at times 0 and 1 (as 16-bit fractions, 0 and 65535) at time t, in 8 bits.
+void GradientBytes(const float from[4], const float to[4], float t, uint8_t out[4])
+{
+    const float at = std::min(65535.0f, std::max(0.0f, t * 65535.0f));
+    const float f = std::min(1.0f, at / std::max(65535.0f, 0.000001f));
+    for (int c = 0; c < 3; ++c)
+        out[c] = ToByte(from[c] + (to[c] - from[c]) * f);
+    out[3] = 255;
 }
 
 // The bursts of the window [t0, t1): first firings in [t0, t1), one repeat at most in (t0, t1].
@@ -321,9 +333,14 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                     lo[c] = ToByte(system.minColor[c]);
                     hi[c] = ToByte(system.maxColor[c]);
                 }
+                if (system.twoGradients)
+                {
+                    GradientBytes(system.gradients[0], system.gradients[1], float(t), lo);
+                    GradientBytes(system.gradients[2], system.gradients[3], float(t), hi);
+                }
                 const int step8 = int(r * 255.0f);
                 for (int c = 0; c < 4; ++c)
-                    p.color[c] = system.twoColors ? uint8_t((lo[c] + ((step8 * (int(hi[c]) - int(lo[c])) + 128) >> 8)) & 0xFF) : hi[c];
+                    p.color[c] = system.twoColors || system.twoGradients ? uint8_t((lo[c] + ((step8 * (int(hi[c]) - int(lo[c])) + 128) >> 8)) & 0xFF) : hi[c];
                 const double speed = system.speed.Evaluate(t, ParticleValue(seed, kModelStartSpeedKey));
                 for (int a = 0; a < 3; ++a)
                     p.velocity[a] = system.direction[a] * speed;
@@ -342,7 +359,8 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
 }
 
 // The scene: three systems apart on the screen, of start values random between two constants and
-// between two curves, curves and constants, random colours between two, 3D sizes and rotations,
+// between two curves, curves and constants, random colours between two colours and between two
+// gradients, 3D sizes and rotations,
 // the modifier 0.5 of the physics gravity, rate 40 and three bursts with repeats.
 std::vector<ModelSystem> ModelSystems()
 {
@@ -376,7 +394,10 @@ std::vector<ModelSystem> ModelSystems()
     b.rotation = Curves(2, {{0, 0}, {1, 1}}, {{0, 1}, {1, -1}});
     b.gravity = Curve(1, {{0, 0.25}, {1, 0.75}});
     b.rate = 30;
-    std::copy_n(std::begin({0.9f, 0.9f, 0.3f, 1.0f}), 4, b.maxColor);
+    // Over the cycle of 2 s the second lived: halfway along both gradients at the end.
+    b.twoGradients = true;
+    const float gradients[4][4] = {{1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.4f, 1.0f, 1.0f}, {0.8f, 1.0f, 0.2f, 1.0f}};
+    std::memcpy(b.gradients, gradients, sizeof(gradients));
 
     ModelSystem& c = systems[2];
     c.name = "ThreeD";
@@ -425,12 +446,22 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
             out << "  size3D\n";
         if (s.rotation3D)
             out << "  rotation3D\n";
-        out << "  color " << (s.twoColors ? "colors" : "color");
-        if (s.twoColors)
-            for (float v : s.minColor)
+        if (s.twoGradients)
+        {
+            out << "  color gradients";
+            for (const auto& colour : s.gradients)
+                for (float v : colour)
+                    out << " " << v;
+        }
+        else
+        {
+            out << "  color " << (s.twoColors ? "colors" : "color");
+            if (s.twoColors)
+                for (float v : s.minColor)
+                    out << " " << v;
+            for (float v : s.maxColor)
                 out << " " << v;
-        for (float v : s.maxColor)
-            out << " " << v;
+        }
         out << "\n";
         for (const ModelBurst& burst : s.bursts)
             out << "  burst " << burst.time << " " << burst.count << " " << burst.cycles << " " << burst.interval << "\n";
@@ -572,6 +603,7 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
             "table line 11: a burst is"},
         {"negative-burst", good + "burst 0.1 -3 1 0.1\nend\n", "table line 3: a burst is"},
         {"colour-shape", good + "color colors 1 1 1 1\nend\n", "table line 3: a colour is"},
+        {"gradient-colour", good + "color gradients 1 1 1 1 1 1 1 1 1 1 1 1 1 inf 1 1\nend\n", "table line 3: two gradients are"},
         {"unknown-setting", good + "noise 1\nend\n", "table line 3: no setting noise"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
