@@ -9,7 +9,7 @@
 //                   [--skin cpu|gpu]                                        (scene "skinning")
 //                   [--xr-view eyes|distortion|splash]                      (scene "xr")
 //                   [--clock T1,T2,...]                                     (scenes "splash", "xr" splash)
-//                   [--table FILE]                                          (scenes "sample-game", "physics-scene")
+//                   [--table FILE]                                          (scenes "sample-game", "physics-scene", "particles")
 //                   [--poses FILE]                                          (scene "physics-scene")
 //                   [--particles FILE]                                      (scene "particles")
 //                   [--reference-frames N]                                  (GL "sample-game", "sample-game-lit")
@@ -78,6 +78,7 @@
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 extern const GfxScene kSceneParticleRecords;
+extern const GfxScene kSceneParticleTable;
 
 namespace
 {
@@ -97,6 +98,8 @@ void PrintUsage()
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "       physics-scene: --table FILE (the physics game writer's exported table) --poses FILE (the bodies' poses)\n"
         "       particles: [--particles FILE] (draws the particle records a game's probe read back, by the harness's own path)\n"
+        "       particles: --table FILE --particles FILE (builds and draws the table's systems, compares their storage with the\n"
+        "                  records and draws those as the reference)\n"
         "       text-ui-frame: [--table FILE] (a game's frame: its GUI window, quads and lines of text)\n"
         "       sample-game, sample-game-lit on GL: [--reference-frames N] (the frame drawn N more times, timed)\n"
         "       srp: [--job-workers N] (the job queue's workers while the pipeline renders; 0, the default, makes none)\n"
@@ -136,9 +139,12 @@ bool ParseSceneClockTimes(const std::string& text, std::vector<double>& times)
     return !times.empty();
 }
 
-// "particles" given records to draw is the scene that draws them by the harness's own path alone.
+// "particles" given a set-up table builds its systems and checks them against the records; given
+// records alone it draws them by the harness's own path alone.
 const GfxScene* FindHarnessScene(const HarnessOptions& options)
 {
+    if (options.scene == "particles" && !options.table.empty())
+        return &kSceneParticleTable;
     if (options.scene == "particles" && !options.particles.empty())
         return &kSceneParticleRecords;
     return FindGfxScene(options.scene);

@@ -2,7 +2,7 @@
 // sample game's particle level, drawn without the engine's particle renderer from the records its
 // probe script read back and wrote (Tests/SampleGame/Managed/ParticleProbe.cs): each particle's
 // quad worked out in double precision from its position, velocity, size and rotation and the
-// camera by the view-aligned billboard and the stretched formulas, drawn as the sample-game scene
+// camera by the view-aligned billboard (S wide, H tall when given, else S) and the stretched formulas, drawn as the sample-game scene
 // draws its table (raw GL or the harness's own Vulkan path, its CPU rasterization, edge mask and
 // check pixels; see SceneSampleGame.cpp for what lands in --out), over the camera's black. A
 // system on the particle fixture shader ("Test/ParticleUnlit", a white texture times the vertex
@@ -13,7 +13,7 @@
 // The file holds one record a line (the probe's log lines):
 //
 //     ps camera pos=X Y Z fov=F near=N far=R       once, first: a perspective camera looking along +z
-//     ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=DEGREES color=R G B A
+//     ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=DEGREES color=R G B A [sizeY=H]
 //     ps renderer SYSTEM count=N mode=Billboard|Stretch lengthScale=L velocityScale=V shader=Test/ParticleUnlit|none
 //
 // A system's particles (I counting from 0) come before its renderer line, whose count they must
@@ -31,6 +31,7 @@
 
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Tests/GfxScene/GfxSceneParticleRecords.h"
 #include "Tests/GfxScene/GfxSceneSampleGameDraws.h"
 #include "Tests/GfxScene/GfxSceneSampleGameTable.h"
 
@@ -43,38 +44,6 @@ constexpr const char* kParticleRecordsShader = "Test/ParticleUnlit";
 // Past these a record is no particle of a game a test could draw: refused rather than rasterized.
 constexpr double kParticleRecordsLargest = 1e6;
 constexpr size_t kParticleRecordsMostParticles = 100000;
-
-using ParticleVector = std::array<double, 3>;
-
-struct ParticleRecord
-{
-    ParticleVector position {};
-    ParticleVector velocity {};
-    double size = 0;
-    double rotationDegrees = 0;
-    /// 0..255 each.
-    double color[4] = {};
-};
-
-struct ParticleRecordsSystem
-{
-    std::string name;
-    bool stretched = false;
-    /// Drawn in each particle's colour (the particle shader) or in the error colour (no material).
-    bool vertexColors = false;
-    double lengthScale = 0;
-    double velocityScale = 0;
-    std::vector<ParticleRecord> particles;
-};
-
-struct ParticleRecords
-{
-    ParticleVector cameraPosition {};
-    double fieldOfView = 60;
-    double nearClip = 0.3;
-    double farClip = 1000;
-    std::vector<ParticleRecordsSystem> systems;
-};
 
 // The fields of `line` split at spaces, each "key=" prefix checked and taken off.
 class ParticleRecordFields
@@ -123,6 +92,8 @@ public:
 private:
     std::vector<std::string> m_Fields;
 };
+
+} // namespace
 
 bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std::string& error)
 {
@@ -182,12 +153,14 @@ bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std:
             ParticleRecord particle;
             double index = 0;
             ParticleVector color {};
-            if (fields.Count() != 16 || !fields.Number(3, "", index) || !fields.Vector(4, "pos=", particle.position) ||
+            // A particle of 3D size may name its height apart from its width.
+            const bool hasHeight = fields.Count() == 17 && fields.Number(16, "sizeY=", particle.sizeY);
+            if ((fields.Count() != 16 && !hasHeight) || !fields.Number(3, "", index) || !fields.Vector(4, "pos=", particle.position) ||
                 !fields.Vector(7, "vel=", particle.velocity) || !fields.Number(10, "size=", particle.size) ||
                 !fields.Number(11, "rot=", particle.rotationDegrees) || !fields.Vector(12, "color=", color) ||
                 !fields.Number(15, "", particle.color[3]))
             {
-                error = where + "a particle record is ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=R color=R G B A";
+                error = where + "a particle record is ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=R color=R G B A [sizeY=H]";
                 return false;
             }
             if (!open.particles.empty() && open.name != fields.At(2))
@@ -200,7 +173,9 @@ bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std:
                 error = where + "particle " + fields.At(3) + " where " + std::to_string(open.particles.size()) + " comes next";
                 return false;
             }
-            if (particle.size < 0.0)
+            if (!hasHeight)
+                particle.sizeY = particle.size;
+            if (particle.size < 0.0 || particle.sizeY < 0.0)
             {
                 error = where + "a negative size";
                 return false;
@@ -284,6 +259,8 @@ bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std:
     return true;
 }
 
+namespace
+{
 ParticleVector Minus(const ParticleVector& a, const ParticleVector& b)
 {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -298,6 +275,7 @@ std::array<ParticleVector, 4> ParticleRecordCorners(const ParticleRecordsSystem&
     const ParticleVector& camera)
 {
     const double half = 0.5 * particle.size;
+    const double halfHeight = 0.5 * particle.sizeY;
     const ParticleVector& centre = particle.position;
     std::array<ParticleVector, 4> corners;
     if (!system.stretched)
@@ -307,7 +285,7 @@ std::array<ParticleVector, 4> ParticleRecordCorners(const ParticleRecordsSystem&
         const double signs[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
         for (int k = 0; k < 4; ++k)
         {
-            const double a = signs[k][0] * half, b = signs[k][1] * half;
+            const double a = signs[k][0] * half, b = signs[k][1] * halfHeight;
             corners[size_t(k)] = {centre[0] + a * c + b * s, centre[1] + b * c - a * s, centre[2]};
         }
         return corners;
@@ -331,7 +309,11 @@ std::array<ParticleVector, 4> ParticleRecordCorners(const ParticleRecordsSystem&
 
 // The table of the sample-game scenes: the camera's node, and each particle's quad a mesh of its
 // own in world space under one root node, in the error colour.
-void BuildParticleRecordsTable(const ParticleRecords& records, SampleGameTable& table)
+// With `inDrawOrder` each quad is slid along the rays from the camera through its corners (which
+// leaves its picture unchanged) to a depth that falls with its place in the file, so that where
+// quads overlap the one drawn last shows, as it does in a renderer that draws them in order
+// without a depth test.
+void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder, SampleGameTable& table)
 {
     table.fieldOfView = records.fieldOfView;
     table.nearClip = records.nearClip;
@@ -353,6 +335,12 @@ void BuildParticleRecordsTable(const ParticleRecords& records, SampleGameTable& 
         camera.position[i] = records.cameraPosition[size_t(i)];
     table.nodes.push_back(camera);
     table.cameraNode = 0;
+    size_t total = 0;
+    for (const ParticleRecordsSystem& system : records.systems)
+        total += system.particles.size();
+    const double nearest = records.nearClip + 0.05 * (records.farClip - records.nearClip);
+    const double farthest = records.nearClip + 0.5 * (records.farClip - records.nearClip);
+    size_t drawn = 0;
     for (const ParticleRecordsSystem& system : records.systems)
     {
         for (size_t p = 0; p < system.particles.size(); ++p)
@@ -363,11 +351,18 @@ void BuildParticleRecordsTable(const ParticleRecords& records, SampleGameTable& 
             table.nodes.push_back(node);
             SampleGameTableMesh mesh;
             mesh.node = node.index;
-            for (const ParticleVector& corner : ParticleRecordCorners(system, system.particles[p], records.cameraPosition))
+            const ParticleRecord& particle = system.particles[p];
+            const double depth = particle.position[2] - records.cameraPosition[2];
+            double slide = 1.0;
+            if (inDrawOrder && depth > 0.0)
+                slide = (farthest - (farthest - nearest) * double(drawn) / double(std::max<size_t>(total, 1))) / depth;
+            ++drawn;
+            for (const ParticleVector& corner : ParticleRecordCorners(system, particle, records.cameraPosition))
             {
                 SampleGameTableVertex vertex;
                 for (int axis = 0; axis < 3; ++axis)
-                    vertex.position[axis] = corner[size_t(axis)];
+                    vertex.position[axis] = records.cameraPosition[size_t(axis)] +
+                        (corner[size_t(axis)] - records.cameraPosition[size_t(axis)]) * slide;
                 mesh.vertices.push_back(vertex);
             }
             mesh.indices = {0, 1, 2, 0, 2, 3};
@@ -389,8 +384,6 @@ ParticleRecordsState g_ParticleRecords;
 
 bool RunParticleRecords(GfxSceneContext& context)
 {
-    ParticleRecordsState& state = g_ParticleRecords;
-    state = ParticleRecordsState();
     if (context.deviceName != "glcore" && context.deviceName != "vulkan")
     {
         context.Log("particles: --particles draws on glcore and vulkan only\n");
@@ -403,7 +396,15 @@ bool RunParticleRecords(GfxSceneContext& context)
         context.Log("particles: %s\n", error.c_str());
         return false;
     }
-    BuildParticleRecordsTable(records, state.table);
+    return PrepareParticleRecordsReference(context, records, false);
+}
+} // namespace
+
+bool PrepareParticleRecordsReference(GfxSceneContext& context, const ParticleRecords& records, bool inDrawOrder)
+{
+    ParticleRecordsState& state = g_ParticleRecords;
+    state = ParticleRecordsState();
+    BuildParticleRecordsTable(records, inDrawOrder, state.table);
     ProjectSampleGameTable(state.table, context.width, context.height, state.clip);
     state.vertices = SampleGameGPUVertices(state.clip, false);
     const ComparedImage edges = SampleGameEdgeMask(state.clip);
@@ -418,6 +419,11 @@ bool RunParticleRecords(GfxSceneContext& context)
         return false;
     }
     return true;
+}
+
+void ReleaseParticleRecordsReference()
+{
+    g_ParticleRecords = ParticleRecordsState();
 }
 
 bool DrawParticleRecordsGL(GfxSceneContext& context, ComparedImage& image)
@@ -437,7 +443,6 @@ bool RasterizedParticleRecords(GfxSceneContext&, ComparedImage& image)
     image = g_ParticleRecords.rasterized;
     return !image.rgba.empty();
 }
-} // namespace
 
 // Not in the scene table: the harness picks it for "particles" when --particles names a file.
 extern const GfxScene kSceneParticleRecords;

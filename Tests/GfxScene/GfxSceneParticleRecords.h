@@ -1,0 +1,60 @@
+#pragma once
+// The particle records the "particles" scene draws by the harness's own path (the records file's
+// form is described in SceneParticleRecords.cpp): read from a file, and made into the scene's
+// reference (the table of quads, its CPU rasterization, edge mask and check pixels) for the GL
+// and Vulkan reference draws below.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+
+struct GfxSceneContext;
+
+using ParticleVector = std::array<double, 3>;
+
+struct ParticleRecord
+{
+    ParticleVector position {};
+    ParticleVector velocity {};
+    double size = 0;
+    /// The billboard's height: the size unless the record names one.
+    double sizeY = 0;
+    double rotationDegrees = 0;
+    /// 0..255 each.
+    double color[4] = {};
+};
+
+struct ParticleRecordsSystem
+{
+    std::string name;
+    bool stretched = false;
+    /// Drawn in each particle's colour (the particle shader) or in the error colour (no material).
+    bool vertexColors = false;
+    double lengthScale = 0;
+    double velocityScale = 0;
+    std::vector<ParticleRecord> particles;
+};
+
+struct ParticleRecords
+{
+    ParticleVector cameraPosition {};
+    double fieldOfView = 60;
+    double nearClip = 0.3;
+    double farClip = 1000;
+    std::vector<ParticleRecordsSystem> systems;
+};
+
+/// False with `error` naming the line when the file is missing or a record is refused.
+bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std::string& error);
+
+/// Makes the reference of `records` and writes "edges.png" and "checks.txt" into the scene's
+/// folder. With `inDrawOrder` overlapping quads show the one later in the records (a renderer
+/// drawing them in order); otherwise the nearest. False (logged) when a file was not written.
+bool PrepareParticleRecordsReference(GfxSceneContext& context, const ParticleRecords& records, bool inDrawOrder);
+/// The prepared reference drawn by raw GL, by the harness's own Vulkan path, and rasterized.
+bool DrawParticleRecordsGL(GfxSceneContext& context, ComparedImage& image);
+bool DrawParticleRecordsVulkan(GfxSceneContext& context, ComparedImage& image);
+bool RasterizedParticleRecords(GfxSceneContext& context, ComparedImage& image);
+/// Forgets the prepared reference.
+void ReleaseParticleRecordsReference();

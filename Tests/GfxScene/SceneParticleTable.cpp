@@ -1,0 +1,865 @@
+// Scene "particles" with --table SETUP --particles EXPECTED (GL core and Vulkan): particle systems
+// built from a set-up table that a test writes, simulated by the engine in world space for 60
+// updates of 1/60 s each with the 3D physics module's gravity, and drawn through the camera's
+// particle batch and the particle render nodes as view-aligned billboards with the particle
+// fixture shader ("Test/ParticleUnlit": each quad in its particle's colour, drawn in order without
+// a depth test). The systems' storage is read back and compared with EXPECTED, the particle
+// records a test's own model of the systems wrote (the form of SceneParticleRecords.cpp): the same
+// count per system, positions within 1e-4, sizes (width and height) and rotations (in radians) within 1e-5, colour
+// bytes equal. "readback.txt" in --out holds the storage in that form. The reference is EXPECTED's
+// quads drawn by raw GL or the harness's own Vulkan path, later records over earlier ones where
+// they overlap, as the renderer draws them; the systems must stand apart on the screen, since the
+// renderer's order between systems is its own.
+//
+// The table holds one setting a line, '#' starting a comment:
+//
+//     camera pos=X Y Z fov=F near=N far=R      once, first: a perspective camera looking along +z
+//     gravity X Y Z                             the physics scene's gravity
+//     system NAME seed=S pos=X Y Z dir=X Y Z     a system emitting along the unit direction
+//       duration D                              its cycle (looping)
+//       CURVE MODE ...                          lifetime, speed, size, sizeY, sizeZ, rotation,
+//                                               rotationX, rotationY (radians), gravity (the
+//                                               modifier) or rate (over time); MODE is one of
+//                                               constant V, constants MIN MAX, curve SCALAR KEYS,
+//                                               curves SCALAR N KEYS (N keys of the lower curve
+//                                               first); KEYS are TIME VALUE pairs joined by
+//                                               straight segments
+//       size3D / rotation3D                     separate start values per axis
+//       color color R G B A | colors R G B A R G B A      floats from 0 to 1
+//       color gradients R G B A R G B A R G B A R G B A   random between two gradients, each
+//                                               blended from its first colour at time 0 to its
+//                                               second at 1
+//       burst TIME COUNT CYCLES INTERVAL        up to 8, a constant count
+//     end
+//
+// The table is untrusted: a line of another kind or shape, a number that is no finite number or
+// out of range, a curve of fewer than two keys or keys out of order, a ninth burst or a second
+// system of one name is refused with its line.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Manager/PhysicsModuleService.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Tests/GfxScene/GfxSceneParticleRecords.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/GfxSceneCubeObjects.h"
+#include "Tests/ShaderFixtures/ParticleUnlitFixtureShader.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr double kParticleTablePi = 3.14159265358979323846;
+constexpr int kParticleTableUpdates = 60;
+constexpr float kParticleTableStep = 1.0f / 60.0f;
+constexpr float kParticleTableBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr uint32_t kParticleTableLayer = 0;
+constexpr uint32_t kParticleTableSolidColor = 2;
+constexpr int64_t kParticleTableShaderPathID = 1;
+constexpr const char* kParticleTableShaderFile = "particleshader.assets";
+// Past these a setting is no particle system a test could mean: refused rather than simulated.
+constexpr double kParticleTableLargest = 1e5;
+constexpr int kParticleTableMostKeys = 16;
+constexpr int kParticleTableMostSystems = 8;
+constexpr double kParticleTablePositionTolerance = 1e-4;
+constexpr double kParticleTableSizeTolerance = 1e-5;
+constexpr size_t kParticleTableMostDifferencesLogged = 12;
+
+struct ParticleTableCurve
+{
+    int16_t mode = kMinMaxCurveScalar;
+    double scalar = 1.0;
+    double minScalar = 0.0;
+    std::vector<std::pair<double, double>> minKeys;
+    std::vector<std::pair<double, double>> maxKeys;
+    bool given = false;
+};
+
+struct ParticleTableBurst
+{
+    double time = 0;
+    double count = 0;
+    double cycles = 1;
+    double interval = 0.01;
+};
+
+struct ParticleTableSystem
+{
+    std::string name;
+    uint32_t seed = 0;
+    double position[3] = {};
+    double direction[3] = {0, 0, 1};
+    double duration = 5.0;
+    // lifetime, speed, size, sizeY, sizeZ, rotation, rotationX, rotationY, gravity, rate
+    ParticleTableCurve curves[10];
+    bool size3D = false;
+    bool rotation3D = false;
+    bool twoColors = false;
+    bool twoGradients = false;
+    double minColor[4] = {1, 1, 1, 1};
+    double maxColor[4] = {1, 1, 1, 1};
+    // The two gradients' colours at times 0 and 1 (alpha 1 throughout), blended between them.
+    double gradientColors[4][4] = {};
+    std::vector<ParticleTableBurst> bursts;
+};
+
+constexpr const char* kParticleTableCurveNames[10] = {
+    "lifetime", "speed", "size", "sizeY", "sizeZ", "rotation", "rotationX", "rotationY", "gravity", "rate"};
+
+struct ParticleTable
+{
+    double cameraPosition[3] = {};
+    double fieldOfView = 60;
+    double nearClip = 0.3;
+    double farClip = 100;
+    double gravity[3] = {0, -9.81, 0};
+    std::vector<ParticleTableSystem> systems;
+};
+
+bool ParticleTableNumber(const std::string& text, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out) && std::fabs(out) <= kParticleTableLargest;
+}
+
+// Fields `first` on after the prefixes (the first field's `prefix` taken off), as numbers.
+bool ParticleTableNumbers(const std::vector<std::string>& fields, size_t first, size_t count, const char* prefix, double* out)
+{
+    if (first + count > fields.size())
+        return false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::string field = fields[first + i];
+        if (i == 0 && prefix != nullptr)
+        {
+            const std::string key(prefix);
+            if (field.compare(0, key.size(), key) != 0)
+                return false;
+            field = field.substr(key.size());
+        }
+        if (!ParticleTableNumber(field, out[i]))
+            return false;
+    }
+    return true;
+}
+
+bool ParticleTableKeys(const std::vector<std::string>& fields, size_t first, size_t count, std::vector<std::pair<double, double>>& keys)
+{
+    if (count < 2 || count > size_t(kParticleTableMostKeys) || first + 2 * count > fields.size())
+        return false;
+    for (size_t k = 0; k < count; ++k)
+    {
+        double pair[2];
+        if (!ParticleTableNumbers(fields, first + 2 * k, 2, nullptr, pair) || pair[0] < 0.0 || pair[0] > 1.0 ||
+            (!keys.empty() && !(pair[0] > keys.back().first)))
+            return false;
+        keys.emplace_back(pair[0], pair[1]);
+    }
+    return true;
+}
+
+bool ParticleTableCurveLine(const std::vector<std::string>& fields, ParticleTableCurve& curve)
+{
+    if (fields.size() < 3)
+        return false;
+    const std::string& mode = fields[1];
+    curve.given = true;
+    if (mode == "constant")
+    {
+        curve.mode = kMinMaxCurveScalar;
+        return fields.size() == 3 && ParticleTableNumbers(fields, 2, 1, nullptr, &curve.scalar);
+    }
+    if (mode == "constants")
+    {
+        curve.mode = kMinMaxCurveTwoScalars;
+        double pair[2];
+        if (fields.size() != 4 || !ParticleTableNumbers(fields, 2, 2, nullptr, pair))
+            return false;
+        curve.minScalar = pair[0];
+        curve.scalar = pair[1];
+        return true;
+    }
+    if (mode == "curve")
+    {
+        curve.mode = kMinMaxCurveCurve;
+        return fields.size() % 2 == 1 && ParticleTableNumbers(fields, 2, 1, nullptr, &curve.scalar) &&
+            ParticleTableKeys(fields, 3, (fields.size() - 3) / 2, curve.maxKeys);
+    }
+    if (mode == "curves")
+    {
+        curve.mode = kMinMaxCurveTwoCurves;
+        double lower = 0;
+        if (fields.size() < 4 || !ParticleTableNumbers(fields, 2, 1, nullptr, &curve.scalar) ||
+            !ParticleTableNumbers(fields, 3, 1, nullptr, &lower) || lower != std::floor(lower) || lower < 2 || fields.size() % 2 != 0)
+            return false;
+        const size_t minCount = size_t(lower);
+        const size_t total = (fields.size() - 4) / 2;
+        return total > minCount && ParticleTableKeys(fields, 4, minCount, curve.minKeys) &&
+            ParticleTableKeys(fields, 4 + 2 * minCount, total - minCount, curve.maxKeys);
+    }
+    return false;
+}
+
+bool ReadParticleTable(const std::string& path, ParticleTable& table, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        error = "cannot read the set-up table " + path;
+        return false;
+    }
+    bool haveCamera = false;
+    bool open = false;
+    std::set<std::string> names;
+    size_t number = 0;
+    for (std::string line; std::getline(file, line);)
+    {
+        ++number;
+        const std::string where = "table line " + std::to_string(number) + ": ";
+        const size_t comment = line.find('#');
+        if (comment != std::string::npos)
+            line.resize(comment);
+        std::vector<std::string> fields;
+        std::istringstream stream(line);
+        for (std::string field; stream >> field;)
+            fields.push_back(field);
+        if (fields.empty())
+            continue;
+        const std::string& kind = fields[0];
+        if (kind == "camera")
+        {
+            if (haveCamera || !table.systems.empty())
+            {
+                error = where + "the camera comes once, before every system";
+                return false;
+            }
+            if (fields.size() != 7 || !ParticleTableNumbers(fields, 1, 3, "pos=", table.cameraPosition) ||
+                !ParticleTableNumbers(fields, 4, 1, "fov=", &table.fieldOfView) || !ParticleTableNumbers(fields, 5, 1, "near=", &table.nearClip) ||
+                !ParticleTableNumbers(fields, 6, 1, "far=", &table.farClip) || !(table.fieldOfView > 0 && table.fieldOfView < 180) ||
+                !(table.nearClip > 0 && table.farClip > table.nearClip))
+            {
+                error = where + "a camera is camera pos=X Y Z fov=F near=N far=R with 0 < F < 180 and 0 < N < R";
+                return false;
+            }
+            haveCamera = true;
+            continue;
+        }
+        if (!haveCamera)
+        {
+            error = where + "the camera line comes first";
+            return false;
+        }
+        if (kind == "gravity" && !open)
+        {
+            if (fields.size() != 4 || !ParticleTableNumbers(fields, 1, 3, nullptr, table.gravity))
+            {
+                error = where + "the gravity is gravity X Y Z";
+                return false;
+            }
+            continue;
+        }
+        if (kind == "system")
+        {
+            ParticleTableSystem system;
+            if (open || fields.size() != 9 || fields[2].compare(0, 5, "seed=") != 0 ||
+                !ParticleTableNumbers(fields, 3, 3, "pos=", system.position) || !ParticleTableNumbers(fields, 6, 3, "dir=", system.direction))
+            {
+                error = where + "a system is system NAME seed=S pos=X Y Z dir=X Y Z, after the end of the one before";
+                return false;
+            }
+            const std::string seedText = fields[2].substr(5);
+            const bool digits = !seedText.empty() && seedText.size() <= 10 &&
+                seedText.find_first_not_of("0123456789") == std::string::npos;
+            const unsigned long long wholeSeed = digits ? std::strtoull(seedText.c_str(), nullptr, 10) : ~0ull;
+            const double length = std::sqrt(system.direction[0] * system.direction[0] + system.direction[1] * system.direction[1] +
+                system.direction[2] * system.direction[2]);
+            if (wholeSeed > 0xFFFFFFFFull || std::fabs(length - 1.0) > 1e-6)
+            {
+                error = where + "a seed is a whole number below 2^32 and a direction has unit length";
+                return false;
+            }
+            if (!names.insert(fields[1]).second || table.systems.size() >= size_t(kParticleTableMostSystems))
+            {
+                error = where + "a second system " + fields[1] + " or more than " + std::to_string(kParticleTableMostSystems) + " systems";
+                return false;
+            }
+            system.name = fields[1];
+            system.seed = uint32_t(wholeSeed);
+            table.systems.push_back(system);
+            open = true;
+            continue;
+        }
+        if (!open)
+        {
+            error = where + "no setting " + kind + " outside a system";
+            return false;
+        }
+        ParticleTableSystem& system = table.systems.back();
+        if (kind == "end" && fields.size() == 1)
+        {
+            open = false;
+            continue;
+        }
+        if (kind == "duration")
+        {
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.duration) || system.duration < 0.1)
+            {
+                error = where + "a duration is duration D of at least 0.1";
+                return false;
+            }
+            continue;
+        }
+        if ((kind == "size3D" || kind == "rotation3D") && fields.size() == 1)
+        {
+            (kind == "size3D" ? system.size3D : system.rotation3D) = true;
+            continue;
+        }
+        if (kind == "color" && fields.size() == 18 && fields[1] == "gradients")
+        {
+            for (int g = 0; g < 4; ++g)
+            {
+                if (!ParticleTableNumbers(fields, size_t(2 + 4 * g), 4, nullptr, system.gradientColors[g]))
+                {
+                    error = where + "two gradients are color gradients R G B A R G B A R G B A R G B A";
+                    return false;
+                }
+            }
+            system.twoGradients = true;
+            continue;
+        }
+        if (kind == "color")
+        {
+            const bool two = fields.size() == 10 && fields[1] == "colors";
+            if (!(two || (fields.size() == 6 && fields[1] == "color")) ||
+                !ParticleTableNumbers(fields, 2, 4, nullptr, two ? system.minColor : system.maxColor) ||
+                (two && !ParticleTableNumbers(fields, 6, 4, nullptr, system.maxColor)))
+            {
+                error = where + "a colour is color color R G B A, color colors R G B A R G B A or color gradients and four colours";
+                return false;
+            }
+            system.twoColors = two;
+            continue;
+        }
+        if (kind == "burst")
+        {
+            ParticleTableBurst burst;
+            double values[4];
+            if (fields.size() != 5 || !ParticleTableNumbers(fields, 1, 4, nullptr, values) || values[1] < 0 || values[2] < 0 ||
+                values[2] != std::floor(values[2]) || values[3] < 0.01 || system.bursts.size() >= size_t(EmissionModule::kMaxBursts))
+            {
+                error = where + "a burst is burst TIME COUNT CYCLES INTERVAL (COUNT and CYCLES at least 0, INTERVAL at least 0.01), "
+                    "8 at most";
+                return false;
+            }
+            burst.time = values[0];
+            burst.count = values[1];
+            burst.cycles = values[2];
+            burst.interval = values[3];
+            system.bursts.push_back(burst);
+            continue;
+        }
+        bool known = false;
+        for (int c = 0; c < 10 && !known; ++c)
+        {
+            if (kind != kParticleTableCurveNames[c])
+                continue;
+            known = true;
+            if (!ParticleTableCurveLine(fields, system.curves[c]))
+            {
+                error = where + "a value is " + kind +
+                    " constant V, constants MIN MAX, curve SCALAR T V T V ... or curves SCALAR N T V ... (2 to 16 keys each, "
+                    "times from 0 to 1 rising)";
+                return false;
+            }
+        }
+        if (!known)
+        {
+            error = where + "no setting " + kind;
+            return false;
+        }
+    }
+    if (!haveCamera)
+    {
+        error = "the table holds no camera line";
+        return false;
+    }
+    if (open)
+    {
+        error = "the system " + table.systems.back().name + " has no end line";
+        return false;
+    }
+    return true;
+}
+
+// The keys joined by straight segments: each key's slopes those of the segments beside it.
+void SetParticleTableKeys(AnimationCurveFloat& curve, const std::vector<std::pair<double, double>>& keys)
+{
+    curve.GetKeys().clear();
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        Keyframe<float> key(float(keys[k].first), float(keys[k].second));
+        const auto slope = [&keys](size_t a) {
+            return float((keys[a + 1].second - keys[a].second) / (keys[a + 1].first - keys[a].first));
+        };
+        key.inSlope = k > 0 ? slope(k - 1) : slope(0);
+        key.outSlope = k + 1 < keys.size() ? slope(k) : slope(k - 1);
+        curve.GetKeys().push_back(key);
+    }
+    curve.InvalidateCache();
+}
+
+void SetParticleTableCurve(MinMaxCurve& target, const ParticleTableCurve& curve)
+{
+    target.Reset(curve.mode, float(curve.scalar));
+    target.SetMinScalar(float(curve.minScalar));
+    if (curve.mode == kMinMaxCurveCurve || curve.mode == kMinMaxCurveTwoCurves)
+        SetParticleTableKeys(target.GetMaxCurve()->curve, curve.maxKeys);
+    if (curve.mode == kMinMaxCurveTwoCurves)
+        SetParticleTableKeys(target.GetMinCurve()->curve, curve.minKeys);
+    target.RefreshOptimizedFlag();
+}
+
+struct ParticleTableState
+{
+    SceneShaderData data;
+    SceneRendererObjectModel objectModel;
+    Camera* camera = nullptr;
+    std::vector<GameObject*> systems;
+    Shader* shader = nullptr;
+    std::string shaderPath;
+    Material* material = nullptr;
+    Texture2D* white = nullptr;
+    PhysicsManager* physics = nullptr;
+    bool physicsStarted = false;
+    bool ownPhysicsService = false;
+    bool classInitialized = false;
+    std::vector<uint8_t> frame;
+} s_ParticleTable;
+
+ParticleSystem* TableSystemOf(GameObject* gameObject)
+{
+    return static_cast<ParticleSystem*>(FindComponentOfType(*gameObject, *ParticleSystem::GetClassTypeRecord()));
+}
+
+ParticleSystemRenderer* TableRendererOf(GameObject* gameObject)
+{
+    return static_cast<ParticleSystemRenderer*>(FindComponentOfType(*gameObject, *ParticleSystemRenderer::GetClassTypeRecord()));
+}
+
+void FillParticleTableWhite(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
+{
+    texel[0] = texel[1] = texel[2] = texel[3] = 255;
+}
+
+// The fixture shader written into a file of the scene's folder by the project's writer and loaded
+// from it as a game's shader is.
+bool LoadParticleTableShader(GfxSceneContext& context)
+{
+    SerializedFileFixture fixture;
+    std::string error;
+    if (!AddParticleUnlitFixtureShader(fixture, kParticleTableShaderPathID, error))
+    {
+        context.Log("particles: the particle shader was not made: %s\n", error.c_str());
+        return false;
+    }
+    const std::string path = context.outFolder + "/" + kParticleTableShaderFile;
+    StoredObjectManager* manager = GetStoredObjectManager();
+    if (!WriteSerializedFileToPath(fixture, core::string(path.c_str())) || manager == nullptr)
+    {
+        context.Log("particles: %s was not written\n", path.c_str());
+        return false;
+    }
+    s_ParticleTable.shaderPath = path;
+    const int32_t instanceID = manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), kParticleTableShaderPathID);
+    s_ParticleTable.shader = dynamic_cast<Shader*>(LoadObjectForInstanceID(instanceID));
+    if (s_ParticleTable.shader == nullptr || !s_ParticleTable.shader->IsSupported())
+    {
+        context.Log("particles: %s did not load as a supported shader\n", kParticleUnlitFixtureShaderName);
+        return false;
+    }
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    s_ParticleTable.material = MakeGfxSceneColorMaterial(*s_ParticleTable.shader, white);
+    // The harness makes no built-in white of its own: the material is given one.
+    s_ParticleTable.white = CreateBuiltinTexture2D("ParticleTableWhite", 4, 4, kTexFormatRGBA32, &FillParticleTableWhite, 0, false);
+    if (s_ParticleTable.material == nullptr || s_ParticleTable.white == nullptr)
+    {
+        context.Log("particles: the particle material or its texture could not be made\n");
+        return false;
+    }
+    s_ParticleTable.material->SetTexture(PropertyNameToId("_MainTex"), s_ParticleTable.white);
+    return true;
+}
+
+bool StartParticleTablePhysics(GfxSceneContext& context, const ParticleTable& table)
+{
+    InitializePhysics();
+    s_ParticleTable.physicsStarted = true;
+    s_ParticleTable.physics = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
+    if (s_ParticleTable.physics == nullptr || !SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, s_ParticleTable.physics))
+    {
+        context.Log("particles: the physics manager could not be installed\n");
+        return false;
+    }
+    s_ParticleTable.physics->Reset();
+    // The particles ask the physics module's published interface for the scene's gravity.
+    s_ParticleTable.ownPhysicsService = !GetPhysicsModuleInterface().IsModulePresent();
+    if (s_ParticleTable.ownPhysicsService)
+        CreatePhysicsModuleInterface();
+    s_ParticleTable.physics->SetGravity(Vector3f(float(table.gravity[0]), float(table.gravity[1]), float(table.gravity[2])));
+    return true;
+}
+
+GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTableSystem& entry)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name.c_str(), false, 0, {"Transform", "ParticleSystem"});
+    ParticleSystem* system = TableSystemOf(&gameObject);
+    ParticleSystemRenderer* renderer = TableRendererOf(&gameObject);
+    if (system == nullptr || renderer == nullptr)
+    {
+        context.Log("particles: the ParticleSystem or its renderer did not attach\n");
+        DestroyGameObject(gameObject);
+        return nullptr;
+    }
+    Transform& transform = *gameObject.GetTransform();
+    transform.SetPosition(Vector3f(float(entry.position[0]), float(entry.position[1]), float(entry.position[2])));
+    // The turn that takes the transform's z (the emission direction) onto the table's direction.
+    const double* d = entry.direction;
+    const double axis[3] = {-d[1], d[0], 0.0};
+    const double axisLength = std::hypot(axis[0], axis[1]);
+    const double angle = std::atan2(axisLength, d[2]);
+    if (axisLength > 1e-12)
+        transform.SetRotation(AxisAngleToQuaternion(
+            Vector3f(float(axis[0] / axisLength), float(axis[1] / axisLength), 0.0f), float(angle)));
+    else if (d[2] < 0.0)
+        transform.SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), float(kParticleTablePi)));
+
+    ParticleSystemReadOnlyState& settings = system->GetReadOnlyState();
+    settings.moveWithTransform = kParticleSimulationWorld;
+    settings.looping = true;
+    settings.playOnAwake = false;
+    settings.lengthInSec = float(entry.duration);
+    system->SetRandomSeed(entry.seed);
+    ParticleSystemModules& modules = system->GetModules();
+    modules.shape.SetEnabled(false);
+    InitialModule& initial = modules.initial;
+    MinMaxCurve* targets[10] = {&initial.startLifetime, &initial.startSpeed, &initial.startSize, &initial.startSizeY,
+        &initial.startSizeZ, &initial.startRotation, &initial.startRotationX, &initial.startRotationY, &initial.gravityModifier,
+        &modules.emission.rateOverTime};
+    for (int c = 0; c < 10; ++c)
+        if (entry.curves[c].given)
+            SetParticleTableCurve(*targets[c], entry.curves[c]);
+    initial.size3D = entry.size3D;
+    initial.rotation3D = entry.rotation3D;
+    const ColorRGBAf minColor(float(entry.minColor[0]), float(entry.minColor[1]), float(entry.minColor[2]), float(entry.minColor[3]));
+    const ColorRGBAf maxColor(float(entry.maxColor[0]), float(entry.maxColor[1]), float(entry.maxColor[2]), float(entry.maxColor[3]));
+    initial.startColor.Reset(entry.twoGradients ? kMinMaxGradientTwoGradients
+                                                : entry.twoColors ? kMinMaxGradientTwoColors : kMinMaxGradientColor);
+    initial.startColor.SetMinColor(minColor);
+    initial.startColor.SetMaxColor(maxColor);
+    if (entry.twoGradients)
+    {
+        const GradientAlphaKey opaque[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+        Gradient* gradients[2] = {initial.startColor.GetMinGradient(), initial.startColor.GetMaxGradient()};
+        for (int g = 0; g < 2; ++g)
+        {
+            const double* a = entry.gradientColors[2 * g];
+            const double* b = entry.gradientColors[2 * g + 1];
+            const GradientColorKey keys[2] = {{ColorRGBAf(float(a[0]), float(a[1]), float(a[2]), float(a[3])), 0.0f},
+                {ColorRGBAf(float(b[0]), float(b[1]), float(b[2]), float(b[3])), 1.0f}};
+            gradients[g]->SetKeys(keys, 2, opaque, 2);
+            gradients[g]->m_Mode = kGradientModeBlend;
+        }
+    }
+    modules.emission.burstCount = int32_t(entry.bursts.size());
+    for (size_t b = 0; b < entry.bursts.size(); ++b)
+    {
+        ParticleBurst& burst = modules.emission.bursts[b];
+        burst.Reset();
+        burst.time = float(entry.bursts[b].time);
+        burst.countCurve.Reset(kMinMaxCurveScalar, float(entry.bursts[b].count));
+        burst.cycleCount = uint32_t(entry.bursts[b].cycles);
+        burst.repeatInterval = float(entry.bursts[b].interval);
+    }
+    renderer->SetRenderMode(0);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(s_ParticleTable.material->GetInstanceID(), 0);
+    gameObject.Activate();
+    system->Play();
+    for (int update = 0; update < kParticleTableUpdates; ++update)
+        system->UpdateImmediate(false, false, 0, kParticleTableStep);
+    // Held where it stands for the frame, as a system a script simulated is.
+    system->Pause();
+    return &gameObject;
+}
+
+// The storage in the records' form, in storage order (the order the renderer draws).
+ParticleRecords ReadBackParticleTable(const ParticleTable& table)
+{
+    ParticleRecords records;
+    for (int i = 0; i < 3; ++i)
+        records.cameraPosition[size_t(i)] = table.cameraPosition[i];
+    records.fieldOfView = table.fieldOfView;
+    records.nearClip = table.nearClip;
+    records.farClip = table.farClip;
+    for (size_t s = 0; s < s_ParticleTable.systems.size(); ++s)
+    {
+        const ParticleSystemParticles& p = TableSystemOf(s_ParticleTable.systems[s])->GetParticles();
+        ParticleRecordsSystem system;
+        system.name = table.systems[s].name;
+        system.vertexColors = true;
+        system.lengthScale = 1.0;
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        {
+            ParticleRecord record;
+            record.position = {p.position.x[i], p.position.y[i], p.position.z[i]};
+            record.velocity = {p.velocity.x[i], p.velocity.y[i], p.velocity.z[i]};
+            record.size = p.UsesCurrentSize() ? p.currentSize.x[i] : p.size.x[i];
+            record.sizeY = !p.UsesSize3D() ? record.size : p.UsesCurrentSize() ? p.currentSize.y[i] : p.size.y[i];
+            record.rotationDegrees = double(p.rotation.z[i]) * 180.0 / kParticleTablePi;
+            const ColorRGBA32 c = p.color[i];
+            record.color[0] = c.r;
+            record.color[1] = c.g;
+            record.color[2] = c.b;
+            record.color[3] = c.a;
+            system.particles.push_back(record);
+        }
+        records.systems.push_back(system);
+    }
+    return records;
+}
+
+bool WriteParticleRecordsFile(const std::string& path, const ParticleRecords& records)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const ParticleVector& camera = records.cameraPosition;
+    std::fprintf(file, "ps camera pos=%.9g %.9g %.9g fov=%.9g near=%.9g far=%.9g\n", camera[0], camera[1], camera[2], records.fieldOfView,
+        records.nearClip, records.farClip);
+    for (const ParticleRecordsSystem& system : records.systems)
+    {
+        for (size_t i = 0; i < system.particles.size(); ++i)
+        {
+            const ParticleRecord& r = system.particles[i];
+            std::fprintf(file, "ps particle %s %zu pos=%.9g %.9g %.9g vel=%.9g %.9g %.9g size=%.9g rot=%.9g color=%d %d %d %d sizeY=%.9g\n",
+                system.name.c_str(), i, r.position[0], r.position[1], r.position[2], r.velocity[0], r.velocity[1], r.velocity[2], r.size,
+                r.rotationDegrees, int(r.color[0]), int(r.color[1]), int(r.color[2]), int(r.color[3]), r.sizeY);
+        }
+        std::fprintf(file, "ps renderer %s count=%zu mode=Billboard lengthScale=1 velocityScale=0 shader=%s\n", system.name.c_str(),
+            system.particles.size(), kParticleUnlitFixtureShaderName);
+    }
+    return std::fclose(file) == 0;
+}
+
+// Every difference beyond the tolerances logged (the first few in full), with the count of them.
+size_t CompareParticleTableRecords(GfxSceneContext& context, const ParticleRecords& got, const ParticleRecords& expected)
+{
+    size_t differences = 0;
+    const auto report = [&](const std::string& what) {
+        if (++differences <= kParticleTableMostDifferencesLogged)
+            context.Log("particles: read-back differs: %s\n", what.c_str());
+    };
+    if (got.systems.size() != expected.systems.size())
+        report("the table builds " + std::to_string(got.systems.size()) + " systems, the expected records hold " +
+            std::to_string(expected.systems.size()));
+    for (size_t s = 0; s < std::min(got.systems.size(), expected.systems.size()); ++s)
+    {
+        const ParticleRecordsSystem& a = got.systems[s];
+        const ParticleRecordsSystem& b = expected.systems[s];
+        context.Log("particles: %s holds %zu particles, %zu expected\n", a.name.c_str(), a.particles.size(), b.particles.size());
+        if (a.name != b.name || a.particles.size() != b.particles.size())
+        {
+            report("system " + std::to_string(s) + ": " + a.name + " of " + std::to_string(a.particles.size()) + " particles, expected " +
+                b.name + " of " + std::to_string(b.particles.size()));
+            continue;
+        }
+        for (size_t i = 0; i < a.particles.size(); ++i)
+        {
+            const ParticleRecord& x = a.particles[i];
+            const ParticleRecord& y = b.particles[i];
+            char text[256];
+            for (int k = 0; k < 3; ++k)
+            {
+                if (!(std::fabs(x.position[size_t(k)] - y.position[size_t(k)]) <= kParticleTablePositionTolerance))
+                {
+                    std::snprintf(text, sizeof(text), "%s %zu position %c %.9g, expected %.9g", a.name.c_str(), i, "xyz"[k],
+                        x.position[size_t(k)], y.position[size_t(k)]);
+                    report(text);
+                }
+            }
+            if (!(std::fabs(x.size - y.size) <= kParticleTableSizeTolerance) || !(std::fabs(x.sizeY - y.sizeY) <= kParticleTableSizeTolerance))
+            {
+                std::snprintf(text, sizeof(text), "%s %zu size %.9g by %.9g, expected %.9g by %.9g", a.name.c_str(), i, x.size, x.sizeY,
+                    y.size, y.sizeY);
+                report(text);
+            }
+            const double toRadians = kParticleTablePi / 180.0;
+            if (!(std::fabs(x.rotationDegrees - y.rotationDegrees) * toRadians <= kParticleTableSizeTolerance))
+            {
+                std::snprintf(text, sizeof(text), "%s %zu rotation %.9g, expected %.9g (radians)", a.name.c_str(), i,
+                    x.rotationDegrees * toRadians, y.rotationDegrees * toRadians);
+                report(text);
+            }
+            if (!std::equal(std::begin(x.color), std::end(x.color), std::begin(y.color)))
+            {
+                std::snprintf(text, sizeof(text), "%s %zu colour %g %g %g %g, expected %g %g %g %g", a.name.c_str(), i, x.color[0],
+                    x.color[1], x.color[2], x.color[3], y.color[0], y.color[1], y.color[2], y.color[3]);
+                report(text);
+            }
+        }
+    }
+    return differences;
+}
+
+bool RunParticleTable(GfxSceneContext& context)
+{
+    ParticleTableState& scene = s_ParticleTable;
+    const bool vulkan = context.deviceName == "vulkan";
+    ParticleTable table;
+    ParticleRecords expected;
+    std::string error;
+    if (context.particlesPath.empty())
+    {
+        context.Log("particles: --table needs --particles FILE, the records the systems must give\n");
+        return false;
+    }
+    if (!ReadParticleTable(context.tablePath, table, error) || !ReadParticleRecords(context.particlesPath, expected, error))
+    {
+        context.Log("particles: %s\n", error.c_str());
+        return false;
+    }
+    if (StartGfxSceneCubeScene(context, "particles", scene.data, scene.objectModel) == nullptr)
+        return false;
+    ParticleSystem::InitializeClass();
+    scene.classInitialized = true;
+    if (!StartParticleTablePhysics(context, table) || !LoadParticleTableShader(context))
+        return false;
+
+    GfxSceneCubeView view = {{{table.cameraPosition[0], table.cameraPosition[1], table.cameraPosition[2]}, {0.0, 1.0, 0.0}, 0.0, 1.0},
+        float(table.fieldOfView)};
+    scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kParticleTableSolidColor, kParticleTableLayer, kParticleTableBackground, view,
+        float(table.nearClip), float(table.farClip));
+    scene.camera->GetGameObjectPtr()->Activate();
+    for (const ParticleTableSystem& entry : table.systems)
+    {
+        GameObject* gameObject = MakeParticleTableSystem(context, entry);
+        if (gameObject == nullptr)
+            return false;
+        scene.systems.push_back(gameObject);
+    }
+
+    const ParticleRecords got = ReadBackParticleTable(table);
+    if (!WriteParticleRecordsFile(context.outFolder + "/readback.txt", got))
+    {
+        context.Log("particles: cannot write readback.txt into %s\n", context.outFolder.c_str());
+        return false;
+    }
+    const size_t differences = CompareParticleTableRecords(context, got, expected);
+    if (differences == 0)
+        context.Log("particles: the read-back equals the expected records\n");
+    else
+        context.Log("particles: the read-back differs from the expected records in %zu values\n", differences);
+    if (!PrepareParticleRecordsReference(context, expected, true))
+        return false;
+
+    DispatchTransformChanges(GetRendererRegistry());
+    GfxDevice& device = *context.device;
+    BeginSceneBackBufferFrame(context, device);
+    GetRenderManager()->RenderCameras(0);
+    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    const bool ended = EndSceneFrame(context, device, vulkan, "particles", scene.frame);
+    device.FinishRendering();
+    return ended;
+}
+
+bool ReadParticleTableResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_ParticleTable.frame, context.width, context.height);
+    return true;
+}
+
+void FinishParticleTable(GfxSceneContext&)
+{
+    ParticleTableState& scene = s_ParticleTable;
+    for (GameObject* gameObject : scene.systems)
+        DestroyGameObject(*gameObject);
+    if (scene.camera != nullptr)
+        DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    if (scene.material != nullptr)
+        DestroyObjectInstance(scene.material);
+    if (scene.white != nullptr)
+        DestroyObjectInstance(scene.white);
+    if (scene.shader != nullptr)
+        DestroyObjectInstance(scene.shader);
+    if (StoredObjectManager* manager = GetStoredObjectManager(); manager != nullptr && !scene.shaderPath.empty())
+        manager->UnloadStream(core::string(scene.shaderPath.c_str()), true);
+    for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
+        if (Material* material = GetBlitMaterial(kind))
+            DestroyObjectInstance(material);
+    ForgetBlitMaterials();
+    if (scene.classInitialized)
+        ParticleSystem::CleanupClass();
+    if (scene.physicsStarted)
+    {
+        if (scene.ownPhysicsService)
+            DestroyPhysicsModuleInterface();
+        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
+        if (scene.physics != nullptr)
+            DestroyObjectInstance(scene.physics);
+        CleanupPhysics();
+    }
+    ReleaseParticleRecordsReference();
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
+    s_ParticleTable = ParticleTableState();
+}
+} // namespace
+
+// Not in the scene table: the harness picks it for "particles" when --table names a set-up.
+extern const GfxScene kSceneParticleTable;
+const GfxScene kSceneParticleTable = {"particles",
+    "particle systems built from a set-up table (--table FILE), simulated and drawn by the engine as billboards, their storage "
+    "compared with the expected records (--particles FILE), which raw GL or the harness's own Vulkan path draws as the reference",
+    &RunParticleTable, &ReadParticleTableResult, &DrawParticleRecordsGL, &FinishParticleTable, &DrawParticleRecordsVulkan, false,
+    false};
