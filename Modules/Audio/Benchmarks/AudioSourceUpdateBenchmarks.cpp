@@ -1,5 +1,5 @@
-// The frame update of 1000 playing 3D sources (each source's record from the scene and its
-// settings, handed to its channel) against the same math over plain arrays in one flat loop: the
+// The manager's frame update of 1000 playing 3D sources (each source's record from the scene and
+// its settings, handed to its channel) against the same math over plain arrays in one flat loop: the
 // distance, the logarithmic rolloff, the Doppler pitch and the pan and gain values each channel
 // gets. The sources' run counts the heap allocations per update after warm-up.
 #include <benchmark/benchmark.h>
@@ -65,14 +65,12 @@ void BM_AudioSourceUpdate(benchmark::State& state)
         playing += source->IsPlaying() ? 1 : 0;
     if (playing != sources.size())
         state.SkipWithError("not every source plays");
-    for (AudioSource* source : sources)
-        source->FrameUpdateHook();
+    manager->UpdateSources();
     const uint64_t before = GetThreadAllocationCount();
     int64_t updates = 0;
     for (auto _ : state)
     {
-        for (AudioSource* source : sources)
-            source->FrameUpdateHook();
+        manager->UpdateSources();
         ++updates;
     }
     state.counters["allocations"] = static_cast<double>(GetThreadAllocationCount() - before) / static_cast<double>(updates);

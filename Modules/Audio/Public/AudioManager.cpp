@@ -29,6 +29,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
@@ -677,11 +678,7 @@ void AudioManager::Update()
         AddAudioSource(*source);
         source->StartScheduled(now);
     }
-    for (size_t index = 0; index < m_Sources.size(); ++index)
-    {
-        m_Sources[index]->DropEndedOneShots();
-        m_Sources[index]->FrameUpdateHook();
-    }
+    UpdateSources();
     QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->update());
     if (m_ResetPending)
     {
@@ -779,14 +776,45 @@ void AudioManager::ScheduleSource(AudioSource& source)
 
 void AudioManager::AddAudioSource(AudioSource& source)
 {
-    if (!IsListed(m_Sources, source))
-        m_Sources.push_back(&source);
+    if (IsListed(m_Sources, source))
+        return;
+    m_Sources.push_back(&source);
+    SourceUpdateSlot slot;
+    slot.source = &source;
+    m_SourceSlots.push_back(slot);
 }
 
 void AudioManager::RemoveAudioSource(AudioSource& source)
 {
     RemoveFromOrderedList(m_ScheduledSources, source);
     RemoveFromOrderedList(m_Sources, source);
+    size_t kept = 0;
+    for (size_t index = 0; index < m_SourceSlots.size(); ++index)
+    {
+        if (m_SourceSlots[index].source != &source)
+            m_SourceSlots[kept++] = m_SourceSlots[index];
+    }
+    m_SourceSlots.resize_uninitialized(kept);
+}
+
+void AudioManager::UpdateSources()
+{
+    for (SourceUpdateSlot& slot : m_SourceSlots)
+    {
+        const Transform* transform = GetTransformOfObject(slot.source);
+        slot.hasPosition = transform != nullptr;
+        if (slot.hasPosition)
+            slot.position = transform->GetPosition();
+    }
+    // An update can end a one-shot and so change the list: a slot serves only the source it was
+    // gathered for, and any other reads its own Transform.
+    for (size_t index = 0; index < m_Sources.size(); ++index)
+    {
+        AudioSource* source = m_Sources[index];
+        source->DropEndedOneShots();
+        const bool gathered = index < m_SourceSlots.size() && m_SourceSlots[index].source == source;
+        source->FrameUpdateHook(gathered && m_SourceSlots[index].hasPosition ? &m_SourceSlots[index].position : nullptr);
+    }
 }
 
 bool AudioManager::HasAudioSource(const AudioSource& source) const

@@ -119,6 +119,17 @@ public:
     void AddAudioSource(AudioSource& source);
     /// The source is on the list of sources with something playing.
     bool HasAudioSource(const AudioSource& source) const;
+    /// One frame's update of the listed sources: their world positions are gathered first, in
+    /// one pass over a dense array kept in step with the list, then each source updates.
+    void UpdateSources();
+    /// The listed source `index` and the source of the dense update array's slot `index`, null
+    /// past their ends: slot and list agree index for index (what the update's gather relies on).
+    const AudioSource* GetListedSource(size_t index) const { return index < m_Sources.size() ? m_Sources[index] : nullptr; }
+    const AudioSource* GetSourceOfUpdateSlot(size_t index) const
+    {
+        return index < m_SourceSlots.size() ? m_SourceSlots[index].source : nullptr;
+    }
+    size_t GetListedSourceCount() const { return m_Sources.size(); }
     bool IsSourceScheduled(const AudioSource& source) const;
     /// The listener and player pause spans so far, in DSP samples.
     uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }
@@ -232,6 +243,15 @@ private:
     dynamic_array<AudioListener*> m_Listeners{kMemAudio};
     dynamic_array<AudioSource*> m_ScheduledSources{kMemAudio};
     dynamic_array<AudioSource*> m_Sources{kMemAudio};
+    // Index for index beside m_Sources. The Transforms of 1,000 sources are scattered objects: read
+    // in a tight pass of their own, their cache misses overlap instead of stalling every update.
+    struct SourceUpdateSlot
+    {
+        AudioSource* source = nullptr;
+        Vector3f position;
+        bool hasPosition = false;
+    };
+    dynamic_array<SourceUpdateSlot> m_SourceSlots{kMemAudio};
     float m_RolloffScale = 1.0f;
     bool m_IsPaused = false;
     bool m_IsPausedByPlayer = false;

@@ -221,13 +221,15 @@ public:
     };
     /// The manager's per-frame and per-fixed-step calls: each updates only in its velocity mode
     /// (automatic resolves once: fixed under a Rigidbody, else per frame).
-    void FrameUpdateHook();
+    /// `worldPosition`, when given, is the Transform's world position read for this update
+    /// already (the manager gathers them for all its sources in one pass).
+    void FrameUpdateHook(const Vector3f* worldPosition = nullptr);
     void FixedUpdateHook();
     /// The record from the scene and the settings; a non-finite position counts as the listener's
     /// own (distance 0, attenuation 1) for that update, so nothing that is not a number reaches the kit.
-    void UpdateCache();
+    void UpdateCache(const Vector3f* worldPosition = nullptr);
     /// The record on the main channel and every one-shot, and a low-pass beside the source.
-    void UpdateChannels();
+    void UpdateChannels(const Vector3f* worldPosition = nullptr);
     const Cache& GetCache() const { return m_Cache; }
     /// The reverb send in millibels of a reverb-zone mix x (0 to 1.1).
     static int32_t ReverbZoneMixToRoom(float mix);

@@ -66,7 +66,7 @@ float AudioSource::ComputeDopplerPitch(float spatialBlend, float dopplerFactor, 
     return std::isfinite(pitch) ? pitch : 1.0f;
 }
 
-void AudioSource::FrameUpdateHook()
+void AudioSource::FrameUpdateHook(const Vector3f* worldPosition)
 {
     if (m_VelocityUpdateMode == 0)
     {
@@ -76,7 +76,7 @@ void AudioSource::FrameUpdateHook()
         m_VelocityUpdateMode = carried ? 1 : 2;
     }
     if (m_VelocityUpdateMode == 2 && IsAddedToManager())
-        UpdateChannels();
+        UpdateChannels(worldPosition);
 }
 
 void AudioSource::FixedUpdateHook()
@@ -87,11 +87,11 @@ void AudioSource::FixedUpdateHook()
         UpdateChannels();
 }
 
-void AudioSource::UpdateCache()
+void AudioSource::UpdateCache(const Vector3f* worldPosition)
 {
     const AudioManager* manager = GetAudioManagerPtr();
-    const Transform* transform = GetTransformOfObject(this);
-    const Vector3f position = transform != nullptr ? transform->GetPosition() : m_Cache.position;
+    const Transform* transform = worldPosition != nullptr ? nullptr : GetTransformOfObject(this);
+    const Vector3f position = worldPosition != nullptr ? *worldPosition : transform != nullptr ? transform->GetPosition() : m_Cache.position;
     const TimeManager* time = GetTimeManager();
     const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 1.0f;
     Vector3f velocity = (position - m_Cache.position) * inverseDelta;
@@ -149,6 +149,8 @@ void AudioSource::UpdateCache()
     m_Cache.dopplerLevel = m_DopplerLevel;
     if (m_SpatializerData != nullptr || m_AmbisonicData != nullptr)
     {
+        if (worldPosition != nullptr)
+            transform = GetTransformOfObject(this);
         const Matrix4x4f sourceMatrix = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
         m_Cache.sourceMatrix = sourceMatrix;
         m_Cache.listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix() : sourceMatrix;
@@ -204,9 +206,9 @@ void AudioSource::UpdateCache()
     m_Cache.priority = m_Priority;
 }
 
-void AudioSource::UpdateChannels()
+void AudioSource::UpdateChannels(const Vector3f* worldPosition)
 {
-    UpdateCache();
+    UpdateCache(worldPosition);
     // A source whose every channel is virtual (or that has none) needs no effects running.
     bool allVirtual = ApplyToChannel(m_Channel, 1.0f);
     for (OneShot* oneShot : m_OneShots)
