@@ -241,6 +241,21 @@ TEST_F(LightCullingTest, ShadowsAreVisibleOnlyWithinTheShadowDistance)
 // one light at a time.
 TEST_F(LightCullingTest, SeededLightsKeepTheBytesOfEveryRecord)
 {
+    // A camera turned and moved off the origin, so that every element of its matrix takes part.
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, kTestAspect, kTestNear, kTestFar);
+    const Quaternionf turn = NormalizeSafe(Quaternionf(0.1f, 0.3f, -0.05f, 0.9f));
+    const Vector3f eye(3.0f, 2.0f, 5.0f);
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTRS(eye, turn, Vector3f(1.0f, 1.0f, 1.0f));
+    Matrix4x4f worldToCamera;
+    ASSERT_TRUE(cameraToWorld.Invert(worldToCamera));
+    const Vector3f forward = RotateVectorByQuat(turn, Vector3f(0.0f, 0.0f, -1.0f));
+    m_Camera.m_DepthPlane = Plane(forward, -Dot(forward, eye));
+    m_Camera.m_WorldToClip[0] = projection * worldToCamera;
+    m_Camera.m_WorldToClip[1] = m_Camera.m_WorldToClip[0];
+    ExtractProjectionPlanes(m_Camera.m_WorldToClip[0], m_Parameters.m_CullingPlanes);
+
     uint32_t state = 17;
     const auto next = [&] {
         state = state * 1664525u + 1013904223u;
@@ -253,7 +268,7 @@ TEST_F(LightCullingTest, SeededLightsKeepTheBytesOfEveryRecord)
         const float y = 100.0f * next() - 50.0f;
         const float z = -130.0f * next() + 12.0f;
         const float range = 0.2f + 14.0f * next();
-        const Vector3f position(x, y, z);
+        const Vector3f position = cameraToWorld.MultiplyPoint3(Vector3f(x, y, z));
         if (i % 3 == 0)
         {
             const float ax = next() - 0.5f;
@@ -317,7 +332,7 @@ TEST_F(LightCullingTest, SeededLightsKeepTheBytesOfEveryRecord)
         put(uint64_t(m_Results.m_ShadowCullingData.size()));
         return CityHash64(bytes.data(), bytes.size());
     };
-    EXPECT_EQ(fingerprint(), 0x86d2e79feb6ca878ull) << "one eye";
+    EXPECT_EQ(fingerprint(), 0x40e87eba2aa299d8ull) << "one eye";
     const uint64_t* counts = m_Results.m_VisibleLights.m_KindCounts;
     EXPECT_GT(counts[1], 20u);
     EXPECT_GT(counts[2], 40u);
@@ -325,8 +340,9 @@ TEST_F(LightCullingTest, SeededLightsKeepTheBytesOfEveryRecord)
 
     // The second eye sees a wider view.
     m_Camera.m_Stereo = 1;
-    m_Camera.m_WorldToClip[1].SetPerspective(75.0f, kTestAspect, kTestNear, kTestFar);
-    EXPECT_EQ(fingerprint(), 0x62392195b2baa733ull) << "two eyes";
+    projection.SetPerspective(75.0f, kTestAspect, kTestNear, kTestFar);
+    m_Camera.m_WorldToClip[1] = projection * worldToCamera;
+    EXPECT_EQ(fingerprint(), 0xc798c111f4a1289full) << "two eyes";
 }
 
 struct MainLightCase
