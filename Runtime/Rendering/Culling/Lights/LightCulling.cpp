@@ -37,6 +37,15 @@ bool IsFiniteVector(const Vector3f& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+/// The body of DistanceOutsidePlanes, inlined into the per-light loop.
+inline float OutsidePlanes(const Vector3f& point, const Plane* planes, int32_t planeCount)
+{
+    float outside = 0.0f;
+    for (int32_t i = 0; i < planeCount; ++i)
+        outside = std::max(outside, -planes[i].GetDistanceToPoint(point));
+    return outside;
+}
+
 /// The light's world position: the fourth column of its light-to-world matrix.
 Vector3f GetLightPosition(const SharedLightData& light)
 {
@@ -95,6 +104,8 @@ struct LocalLightCullingJob
     int32_t m_FirstLocalRecord = 0;
     int32_t m_LightCount = 0;
     SharedLightData** m_Lights = nullptr;
+    /// The lights' types, read by the completion's grouping without going back to each light.
+    uint8_t* m_Types = nullptr;
     /// The light's index in the light manager's list.
     int32_t* m_ManagerIndices = nullptr;
     Vector4f* m_Spheres = nullptr;
@@ -124,7 +135,7 @@ void CullLocalLightsJob(void* userData, uint32_t jobIndex)
     {
         job.m_RectMasks[i] = 0;
         const Vector4f& sphere = job.m_Spheres[i];
-        const float g = DistanceOutsidePlanes(Vector3f(sphere.x, sphere.y, sphere.z), job.m_Planes, job.m_PlaneCount);
+        const float g = OutsidePlanes(Vector3f(sphere.x, sphere.y, sphere.z), job.m_Planes, job.m_PlaneCount);
         const float r = sphere.w;
         if (g < r)
         {
@@ -256,10 +267,11 @@ void BuildLocalActiveLights(void* userData)
         for (int32_t r = 0; r < job.m_RangeCount; ++r)
         {
             const int32_t* visible = job.m_Visible + job.m_Ranges[r].m_Start;
-            for (int32_t k = 0; k < job.m_VisibleCounts[r]; ++k)
+            const int32_t visibleCount = job.m_VisibleCounts[r];
+            for (int32_t k = 0; k < visibleCount; ++k)
             {
                 const int32_t i = visible[k];
-                if (job.m_Lights[i]->m_Type != types[t])
+                if (job.m_Types[i] != types[t])
                     continue;
                 if (job.m_RectMasks[i] == 0)
                 {
@@ -280,10 +292,11 @@ void BuildLocalActiveLights(void* userData)
         for (int32_t r = 0; r < job.m_RangeCount; ++r)
         {
             const int64_t start = job.m_Ranges[r].m_Start;
-            for (int32_t k = 0; k < job.m_NearCounts[r]; ++k)
+            const int32_t nearCount = job.m_NearCounts[r];
+            for (int32_t k = 0; k < nearCount; ++k)
             {
                 const int32_t i = job.m_Near[start + k];
-                if (job.m_Lights[i]->m_Type != types[t])
+                if (job.m_Types[i] != types[t])
                     continue;
                 SetupActiveLight(job, i, false, job.m_NearFades[start + k], AppendRecord(results, count, job.m_ManagerIndices[i]));
                 ++offScreen;
@@ -292,7 +305,7 @@ void BuildLocalActiveLights(void* userData)
         for (int32_t k = 0; k < movedCount; ++k)
         {
             const int32_t i = moved[k];
-            if (job.m_Lights[i]->m_Type != types[t])
+            if (job.m_Types[i] != types[t])
                 continue;
             SetupActiveLight(job, i, false, 1.0f, AppendRecord(results, count, job.m_ManagerIndices[i]));
             ++offScreen;
@@ -407,10 +420,7 @@ int32_t FindMainDirectionalLightIndex(const SharedLightData* const* lights, int3
 
 float DistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int32_t planeCount)
 {
-    float outside = 0.0f;
-    for (int32_t i = 0; i < planeCount; ++i)
-        outside = std::max(outside, -planes[i].GetDistanceToPoint(point));
-    return outside;
+    return OutsidePlanes(point, planes, planeCount);
 }
 
 uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const SharedLightData& light, float outRects[2][4])
@@ -578,13 +588,14 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     }
 
     const size_t n = local.size();
-    size_t bytes = sizeof(LocalLightCullingJob) + 16 * 10;
+    size_t bytes = sizeof(LocalLightCullingJob) + 16 * 11;
     bytes += n * (sizeof(SharedLightData*) + sizeof(int32_t) + sizeof(Vector4f) + sizeof(uint8_t) + 3 * sizeof(int32_t) +
-        sizeof(float) + sizeof(float[2][4]) + sizeof(uint8_t));
+        sizeof(float) + sizeof(float[2][4]) + 2 * sizeof(uint8_t));
     uint8_t* block = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc));
     LocalLightCullingJob* job = new (block) LocalLightCullingJob();
     uint8_t* cursor = block + sizeof(LocalLightCullingJob);
     job->m_Lights = CarveLightArray<SharedLightData*>(cursor, n);
+    job->m_Types = CarveLightArray<uint8_t>(cursor, n);
     job->m_ManagerIndices = CarveLightArray<int32_t>(cursor, n);
     job->m_Spheres = CarveLightArray<Vector4f>(cursor, n);
     job->m_OccluderFlags = CarveLightArray<uint8_t>(cursor, n);
@@ -608,6 +619,7 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     {
         SharedLightData* light = lights[local[k]];
         job->m_Lights[k] = light;
+        job->m_Types[k] = static_cast<uint8_t>(light->m_Type);
         job->m_ManagerIndices[k] = local[k];
         const Vector3f position = GetLightPosition(*light);
         const float radius = light->m_Type == kLightSpot ? light->m_Range * light->spotInverseCosine : light->m_Range;
