@@ -392,7 +392,7 @@ TEST_F(CrowdUpdateTest, StoppingDistanceEndsTheSteeringShortOfTheTarget)
 
 // Sixty agents of every avoidance quality crossing a 24 x 24 floor with two walls, each with a
 // gap, between them: every frame's positions, velocities, corners and move states byte for byte.
-// The fingerprint was taken when the corner funnel worked every portal out afresh at each restart.
+// The fingerprint was taken when each corner portal looked its polygon up three times over.
 TEST_F(CrowdUpdateTest, ASeededCrowdKeepsEveryFrameByteForByte)
 {
     std::vector<int> holes;

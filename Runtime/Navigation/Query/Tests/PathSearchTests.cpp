@@ -322,7 +322,7 @@ TEST_F(PathSearchTest, AConnectionCostsItsOverrideOrItsAreaAndTheSearchWeighsIt)
 
 // Seeded searches over three by three tiles of 1 m quads with seeded holes, on a surface turned
 // and moved off the origin: each query's status, node count, corridor and corners, byte for byte.
-// The fingerprint was taken when the funnel worked every portal out afresh at each restart.
+// The fingerprint was taken when each portal looked its polygon up three times over.
 TEST_F(PathSearchTest, SeededQueriesKeepTheirCorridorsAndCornersByteForByte)
 {
     uint32_t state = 29;
