@@ -75,28 +75,6 @@ struct CornerOutput
     }
 };
 
-// The world-space portal of a polygon's link: its edge, or the part of it the link spans.
-NavStatus PolygonPortal(const TileSlot& tile, const TilePolygon& polygon, const PolyLink& link, Vector3f& outLeft,
-    Vector3f& outRight)
-{
-    if (link.edgeIndex >= polygon.vertexCount)
-        return kNavFailed | kNavBadArgument;
-    const int j = link.edgeIndex;
-    const float* a = tile.vertices + size_t(polygon.vertexIndices[j]) * 3;
-    const float* b = tile.vertices + size_t(polygon.vertexIndices[(j + 1) % polygon.vertexCount]) * 3;
-    Vector3f left(a[0], a[1], a[2]);
-    Vector3f right(b[0], b[1], b[2]);
-    if (link.borderSide != 0xFF && (link.spanStart != 0 || link.spanEnd != kFullSpanEnd))
-    {
-        const Vector3f edgeStart = left;
-        left = LerpPoint(edgeStart, right, SpanFraction(link.spanStart));
-        right = LerpPoint(edgeStart, right, SpanFraction(link.spanEnd));
-    }
-    outLeft = NavTileWorldPoint(tile, left);
-    outRight = NavTileWorldPoint(tile, right);
-    return kNavSucceeded;
-}
-
 uint8_t FlagOfEntry(NavRef ref)
 {
     return NavRefKind(ref) == kNavRefKindConnection ? kNavCornerConnection : uint8_t(0);
@@ -168,6 +146,28 @@ NavStatus NavQuery::SharedPortal(NavRef fromRef, NavRef toRef, Vector3f& outLeft
     if (link == nullptr)
         return connection ? kNavFailed : (kNavFailed | kNavBadArgument);
     return PortalOfLink(fromRef, *link, toRef, outLeft, outRight);
+}
+
+// The world-space portal of a polygon's link: its edge, or the part of it the link spans.
+NavStatus NavQuery::PolygonPortal(const TileSlot& tile, const TilePolygon& polygon, const PolyLink& link, Vector3f& outLeft,
+    Vector3f& outRight)
+{
+    if (link.edgeIndex >= polygon.vertexCount)
+        return kNavFailed | kNavBadArgument;
+    const int j = link.edgeIndex;
+    const float* a = tile.vertices + size_t(polygon.vertexIndices[j]) * 3;
+    const float* b = tile.vertices + size_t(polygon.vertexIndices[(j + 1) % polygon.vertexCount]) * 3;
+    Vector3f left(a[0], a[1], a[2]);
+    Vector3f right(b[0], b[1], b[2]);
+    if (link.borderSide != 0xFF && (link.spanStart != 0 || link.spanEnd != kFullSpanEnd))
+    {
+        const Vector3f edgeStart = left;
+        left = LerpPoint(edgeStart, right, SpanFraction(link.spanStart));
+        right = LerpPoint(edgeStart, right, SpanFraction(link.spanEnd));
+    }
+    outLeft = NavTileWorldPoint(tile, left);
+    outRight = NavTileWorldPoint(tile, right);
+    return kNavSucceeded;
 }
 
 NavStatus NavQuery::PortalOfLink(NavRef fromRef, const PolyLink& link, NavRef toRef, Vector3f& outLeft,
