@@ -90,16 +90,6 @@ void FillDirectionalRecord(SharedLightData& light, VisibleLight& out)
     }
 }
 
-/// What a spot or point light's record takes from its volume and the camera's depth, worked out
-/// by the culling jobs for every light that gets a record.
-struct LightRecordGeometry
-{
-    AABB m_WorldBounds;
-    float m_Closest;
-    uint8_t m_CrossesNearPlane;
-    uint8_t m_CrossesFarPlane;
-};
-
 /// The culling block of the view's spot and point lights, one allocation under "TempJobAlloc"
 /// freed by the completion step.
 struct LocalLightCullingJob
@@ -127,125 +117,11 @@ struct LocalLightCullingJob
     float* m_NearFades = nullptr;
     float (*m_Rects)[2][4] = nullptr;
     uint8_t* m_RectMasks = nullptr;
-    LightRecordGeometry* m_Geometry = nullptr;
     JobRange m_Ranges[kMaxJobRanges];
     int32_t m_VisibleCounts[kMaxJobRanges] = {};
     int32_t m_NearCounts[kMaxJobRanges] = {};
     int32_t m_RangeCount = 0;
 };
-
-/// CalculateLightScreenRect with a spot light's pyramid given (`pyramid`, unread for a point light).
-uint32_t CalculateVolumeScreenRect(const LightCullingCamera& camera, const SharedLightData& light, const Vector3f* pyramid,
-    float outRects[2][4])
-{
-    // The volume's distinct corners: most lights lie wholly past the near plane, and their bounds
-    // come from these alone; the faces to clip are laid out only for a volume the plane cuts.
-    Vector3f corners[8];
-    int32_t cornerCount = 0;
-    const bool spot = light.m_Type == kLightSpot;
-    if (spot)
-    {
-        std::copy(pyramid, pyramid + 5, corners);
-        cornerCount = 5;
-    }
-    else
-    {
-        const Vector3f c = GetLightPosition(light);
-        const float r = light.m_Range;
-        const Vector3f corner[8] = {c + Vector3f(-r, -r, -r), c + Vector3f(r, -r, -r), c + Vector3f(r, r, -r),
-            c + Vector3f(-r, r, -r), c + Vector3f(-r, -r, r), c + Vector3f(r, -r, r), c + Vector3f(r, r, r),
-            c + Vector3f(-r, r, r)};
-        std::copy(corner, corner + 8, corners);
-        cornerCount = 8;
-    }
-    Vector3f vertices[24];
-    uint8_t faceCounts[6];
-    int32_t faceCount = 0;
-    const auto layOutFaces = [&] {
-        if (faceCount != 0)
-            return;
-        if (spot)
-        {
-            const Vector3f* p = corners;
-            const Vector3f faces[16] = {p[1], p[2], p[3], p[4], p[0], p[1], p[2], p[0], p[2], p[3], p[0], p[3], p[4], p[0], p[4], p[1]};
-            std::copy(faces, faces + 16, vertices);
-            const uint8_t counts[5] = {4, 3, 3, 3, 3};
-            std::copy(counts, counts + 5, faceCounts);
-            faceCount = 5;
-            return;
-        }
-        const int32_t quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
-        for (int32_t f = 0; f < 6; ++f)
-        {
-            for (int32_t v = 0; v < 4; ++v)
-                vertices[f * 4 + v] = corners[quads[f][v]];
-            faceCounts[f] = 4;
-        }
-        faceCount = 6;
-    };
-    // What lies in front of the near plane is what the camera can see of the volume.
-    const Plane nearPlane(camera.m_DepthPlane.m_Normal, camera.m_DepthPlane.m_Distance - camera.m_NearClip);
-    uint32_t mask = 0;
-    const int32_t eyes = camera.m_Stereo != 0 ? 2 : 1;
-    for (int32_t eye = 0; eye < 2; ++eye)
-    {
-        float* rect = outRects[eye];
-        rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
-        if (eye >= eyes)
-            continue;
-        MinMaxAABB box(Vector3f(kLightCullingInfinity, kLightCullingInfinity, kLightCullingInfinity),
-            Vector3f(-kLightCullingInfinity, -kLightCullingInfinity, -kLightCullingInfinity));
-        if (!CalculateProjectedBoundsOfPointsInFront(corners, cornerCount, nearPlane, camera.m_WorldToClip[eye], box))
-        {
-            layOutFaces();
-            CalculateProjectedBoundsOfClippedFaces(vertices, faceCounts, faceCount, nearPlane, camera.m_WorldToClip[eye], box);
-        }
-        const float minX = box.m_Min.x, minY = box.m_Min.y, maxX = box.m_Max.x, maxY = box.m_Max.y;
-        // Written as "not less" so that a NaN corner gives an empty rectangle.
-        if (!(minX < maxX) || !(minY < maxY))
-            continue;
-        rect[0] = (1.0f + minX) * 0.5f;
-        rect[1] = (1.0f + minY) * 0.5f;
-        rect[2] = (maxX - minX) * 0.5f;
-        rect[3] = (maxY - minY) * 0.5f;
-        mask |= 1u << eye;
-    }
-    return mask;
-}
-
-/// A spot light's pyramid is passed in (`pyramid`), worked out once for its rectangle too.
-void ComputeRecordGeometry(const LightCullingCamera& camera, const SharedLightData& light, const Vector4f& sphere,
-    const Vector3f* pyramid, LightRecordGeometry& out)
-{
-    const Vector3f centre(sphere.x, sphere.y, sphere.z);
-    const float radius = sphere.w;
-    const float depth = camera.m_DepthPlane.GetDistanceToPoint(centre);
-    if (light.m_Type == kLightSpot)
-    {
-        const Vector3f* points = pyramid;
-        float minDepth = camera.m_DepthPlane.GetDistanceToPoint(points[0]);
-        float maxDepth = minDepth;
-        MinMaxAABB box(points[0], points[0]);
-        for (int32_t p = 1; p < 5; ++p)
-        {
-            const float d = camera.m_DepthPlane.GetDistanceToPoint(points[p]);
-            minDepth = std::min(minDepth, d);
-            maxDepth = std::max(maxDepth, d);
-            box.Encapsulate(points[p]);
-        }
-        out.m_CrossesNearPlane = minDepth <= 1.001f * camera.m_NearClip ? 1 : 0;
-        out.m_CrossesFarPlane = 0.999f * camera.m_FarClip <= maxDepth ? 1 : 0;
-        out.m_Closest = std::max(depth - radius, minDepth);
-        out.m_WorldBounds = AABB(box.GetCenter(), box.GetExtent());
-    }
-    else
-    {
-        out.m_WorldBounds = AABB(centre, Vector3f(radius, radius, radius));
-        out.m_CrossesNearPlane = depth - 1.27f * radius <= 1.001f * camera.m_NearClip ? 1 : 0;
-        out.m_CrossesFarPlane = 0.999f * camera.m_FarClip <= depth + 1.27f * radius ? 1 : 0;
-        out.m_Closest = depth - radius;
-    }
-}
 
 void CullLocalLightsJob(void* userData, uint32_t jobIndex)
 {
@@ -261,19 +137,12 @@ void CullLocalLightsJob(void* userData, uint32_t jobIndex)
         const Vector4f& sphere = job.m_Spheres[i];
         const float g = OutsidePlanes(Vector3f(sphere.x, sphere.y, sphere.z), job.m_Planes, job.m_PlaneCount);
         const float r = sphere.w;
-        if (!(g < 2.0f * r))
-            continue;
-        const SharedLightData& light = *job.m_Lights[i];
-        Vector3f pyramid[5];
-        if (job.m_Types[i] == kLightSpot)
-            CalculateSpotLightPyramid(light.localToWorld, pyramid, light.m_Range, light.spotCotangent);
-        ComputeRecordGeometry(job.m_Camera, light, sphere, pyramid, job.m_Geometry[i]);
         if (g < r)
         {
             job.m_Visible[start + visibleCount++] = i;
-            job.m_RectMasks[i] = static_cast<uint8_t>(CalculateVolumeScreenRect(job.m_Camera, light, pyramid, job.m_Rects[i]));
+            job.m_RectMasks[i] = static_cast<uint8_t>(CalculateLightScreenRect(job.m_Camera, *job.m_Lights[i], job.m_Rects[i]));
         }
-        else
+        else if (g < 2.0f * r)
         {
             job.m_Near[start + nearCount] = i;
             job.m_NearFades[start + nearCount] = 1.0f - (g - r) / r;
@@ -302,6 +171,7 @@ void SetupActiveLight(const LocalLightCullingJob& job, int32_t lightIndex, bool 
     SharedLightData& light = *job.m_Lights[lightIndex];
     const LightCullingCamera& camera = job.m_Camera;
     const Vector4f& sphere = job.m_Spheres[lightIndex];
+    const Vector3f centre(sphere.x, sphere.y, sphere.z);
     const float radius = sphere.w;
 
     // Defaulted where it lies: a default made on the stack and copied over was read back before
@@ -323,15 +193,38 @@ void SetupActiveLight(const LocalLightCullingJob& job, int32_t lightIndex, bool 
     out.m_Range = light.m_Range;
     out.m_OnScreen = onScreen ? 1 : 0;
 
-    const LightRecordGeometry& geometry = job.m_Geometry[lightIndex];
-    out.m_WorldBounds = geometry.m_WorldBounds;
-    out.m_CrossesNearPlane = geometry.m_CrossesNearPlane;
-    out.m_CrossesFarPlane = geometry.m_CrossesFarPlane;
-    const float closest = geometry.m_Closest;
-    if (light.m_Type == kLightSpot && closest > camera.m_FarClip)
+    const float depth = camera.m_DepthPlane.GetDistanceToPoint(centre);
+    float closest;
+    if (light.m_Type == kLightSpot)
     {
-        out.m_OnScreen = 0;
-        std::memset(out.m_ScreenRects, 0, sizeof(out.m_ScreenRects));
+        Vector3f points[5];
+        CalculateSpotLightPyramid(light.localToWorld, points, light.m_Range, light.spotCotangent);
+        float minDepth = camera.m_DepthPlane.GetDistanceToPoint(points[0]);
+        float maxDepth = minDepth;
+        MinMaxAABB box(points[0], points[0]);
+        for (int32_t p = 1; p < 5; ++p)
+        {
+            const float d = camera.m_DepthPlane.GetDistanceToPoint(points[p]);
+            minDepth = std::min(minDepth, d);
+            maxDepth = std::max(maxDepth, d);
+            box.Encapsulate(points[p]);
+        }
+        out.m_CrossesNearPlane = minDepth <= 1.001f * camera.m_NearClip ? 1 : 0;
+        out.m_CrossesFarPlane = 0.999f * camera.m_FarClip <= maxDepth ? 1 : 0;
+        closest = std::max(depth - radius, minDepth);
+        if (closest > camera.m_FarClip)
+        {
+            out.m_OnScreen = 0;
+            std::memset(out.m_ScreenRects, 0, sizeof(out.m_ScreenRects));
+        }
+        out.m_WorldBounds = AABB(box.GetCenter(), box.GetExtent());
+    }
+    else
+    {
+        out.m_WorldBounds = AABB(centre, Vector3f(radius, radius, radius));
+        out.m_CrossesNearPlane = depth - 1.27f * radius <= 1.001f * camera.m_NearClip ? 1 : 0;
+        out.m_CrossesFarPlane = 0.999f * camera.m_FarClip <= depth + 1.27f * radius ? 1 : 0;
+        closest = depth - radius;
     }
     out.m_OffScreen = out.m_OnScreen != 0 ? 0 : 1;
     out.m_ShadowFlags[0] = closest < camera.m_ShadowDistance && camera.m_ShadowsPossible != 0 && out.m_OnScreen != 0 ? 1 : 0;
@@ -532,10 +425,79 @@ float DistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int32_t 
 
 uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const SharedLightData& light, float outRects[2][4])
 {
-    Vector3f pyramid[5];
-    if (light.m_Type == kLightSpot)
-        CalculateSpotLightPyramid(light.localToWorld, pyramid, light.m_Range, light.spotCotangent);
-    return CalculateVolumeScreenRect(camera, light, pyramid, outRects);
+    // The volume's distinct corners: most lights lie wholly past the near plane, and their bounds
+    // come from these alone; the faces to clip are laid out only for a volume the plane cuts.
+    Vector3f corners[8];
+    int32_t cornerCount = 0;
+    const bool spot = light.m_Type == kLightSpot;
+    if (spot)
+    {
+        CalculateSpotLightPyramid(light.localToWorld, corners, light.m_Range, light.spotCotangent);
+        cornerCount = 5;
+    }
+    else
+    {
+        const Vector3f c = GetLightPosition(light);
+        const float r = light.m_Range;
+        const Vector3f corner[8] = {c + Vector3f(-r, -r, -r), c + Vector3f(r, -r, -r), c + Vector3f(r, r, -r),
+            c + Vector3f(-r, r, -r), c + Vector3f(-r, -r, r), c + Vector3f(r, -r, r), c + Vector3f(r, r, r),
+            c + Vector3f(-r, r, r)};
+        std::copy(corner, corner + 8, corners);
+        cornerCount = 8;
+    }
+    Vector3f vertices[24];
+    uint8_t faceCounts[6];
+    int32_t faceCount = 0;
+    const auto layOutFaces = [&] {
+        if (faceCount != 0)
+            return;
+        if (spot)
+        {
+            const Vector3f* p = corners;
+            const Vector3f faces[16] = {p[1], p[2], p[3], p[4], p[0], p[1], p[2], p[0], p[2], p[3], p[0], p[3], p[4], p[0], p[4], p[1]};
+            std::copy(faces, faces + 16, vertices);
+            const uint8_t counts[5] = {4, 3, 3, 3, 3};
+            std::copy(counts, counts + 5, faceCounts);
+            faceCount = 5;
+            return;
+        }
+        const int32_t quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+        for (int32_t f = 0; f < 6; ++f)
+        {
+            for (int32_t v = 0; v < 4; ++v)
+                vertices[f * 4 + v] = corners[quads[f][v]];
+            faceCounts[f] = 4;
+        }
+        faceCount = 6;
+    };
+    // What lies in front of the near plane is what the camera can see of the volume.
+    const Plane nearPlane(camera.m_DepthPlane.m_Normal, camera.m_DepthPlane.m_Distance - camera.m_NearClip);
+    uint32_t mask = 0;
+    const int32_t eyes = camera.m_Stereo != 0 ? 2 : 1;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        float* rect = outRects[eye];
+        rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+        if (eye >= eyes)
+            continue;
+        MinMaxAABB box(Vector3f(kLightCullingInfinity, kLightCullingInfinity, kLightCullingInfinity),
+            Vector3f(-kLightCullingInfinity, -kLightCullingInfinity, -kLightCullingInfinity));
+        if (!CalculateProjectedBoundsOfPointsInFront(corners, cornerCount, nearPlane, camera.m_WorldToClip[eye], box))
+        {
+            layOutFaces();
+            CalculateProjectedBoundsOfClippedFaces(vertices, faceCounts, faceCount, nearPlane, camera.m_WorldToClip[eye], box);
+        }
+        const float minX = box.m_Min.x, minY = box.m_Min.y, maxX = box.m_Max.x, maxY = box.m_Max.y;
+        // Written as "not less" so that a NaN corner gives an empty rectangle.
+        if (!(minX < maxX) || !(minY < maxY))
+            continue;
+        rect[0] = (1.0f + minX) * 0.5f;
+        rect[1] = (1.0f + minY) * 0.5f;
+        rect[2] = (maxX - minX) * 0.5f;
+        rect[3] = (maxY - minY) * 0.5f;
+        mask |= 1u << eye;
+    }
+    return mask;
 }
 
 void CullLights(const LightCullingCamera& camera, const CullingParameters& parameters,
@@ -564,9 +526,9 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     if (managerCount > 0)
     {
         const size_t slots = static_cast<size_t>(managerCount);
-        size_t bytes = sizeof(LocalLightCullingJob) + 16 * 12;
+        size_t bytes = sizeof(LocalLightCullingJob) + 16 * 11;
         bytes += slots * (sizeof(SharedLightData*) + sizeof(int32_t) + sizeof(Vector4f) + sizeof(uint8_t) +
-            3 * sizeof(int32_t) + sizeof(float) + sizeof(float[2][4]) + 2 * sizeof(uint8_t) + sizeof(LightRecordGeometry));
+            3 * sizeof(int32_t) + sizeof(float) + sizeof(float[2][4]) + 2 * sizeof(uint8_t));
         uint8_t* block = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc));
         job = new (block) LocalLightCullingJob();
         uint8_t* cursor = block + sizeof(LocalLightCullingJob);
@@ -581,7 +543,6 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
         job->m_NearFades = CarveLightArray<float>(cursor, slots);
         job->m_Rects = CarveLightArray<float[2][4]>(cursor, slots);
         job->m_RectMasks = CarveLightArray<uint8_t>(cursor, slots);
-        job->m_Geometry = CarveLightArray<LightRecordGeometry>(cursor, slots);
     }
     size_t n = 0;
     for (int32_t i = 0; i < managerCount; ++i)
