@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/ConvexClipping.h"
 #include "Runtime/Math/Geometry/Plane.h"
@@ -75,18 +77,38 @@ bool CalculateProjectedBoundsOfPointsInFront(const Vector3f* points, int count, 
 {
     // Min and max of values that are all numbers do not depend on their order or repeats, so the
     // corners give the bounds of the faces' vertices bit for bit; anything else takes the clipping.
-    MinMaxAABB grown = box;
+    // A corner's four rows are worked out side by side: column by column, the same products and
+    // sums in the same order as LightScreenBoundsProject, and minps / maxps pick as Min and Max do.
+    const __m128 column0 = _mm_loadu_ps(matrix.m_Data);
+    const __m128 column1 = _mm_loadu_ps(matrix.m_Data + 4);
+    const __m128 column2 = _mm_loadu_ps(matrix.m_Data + 8);
+    const __m128 column3 = _mm_loadu_ps(matrix.m_Data + 12);
+    __m128 low = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
+    __m128 high = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
     for (int i = 0; i < count; ++i)
     {
-        const float distance = plane.GetDistanceToPoint(points[i]);
+        const Vector3f& p = points[i];
+        const float distance = plane.GetDistanceToPoint(p);
         if (!(distance >= 0.0f) || !std::isfinite(distance))
             return false;
-        const Vector3f projected = LightScreenBoundsProject(matrix, points[i]);
-        if (std::isnan(projected.x) || std::isnan(projected.y) || std::isnan(projected.z))
+        const __m128 rows = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column0, _mm_set1_ps(p.x)),
+                                                                _mm_mul_ps(column1, _mm_set1_ps(p.y))),
+                                                     _mm_mul_ps(column2, _mm_set1_ps(p.z))),
+                                          column3);
+        const float w = _mm_cvtss_f32(_mm_shuffle_ps(rows, rows, _MM_SHUFFLE(3, 3, 3, 3)));
+        __m128 projected = _mm_setzero_ps();
+        if (std::fabs(w) > 1e-7f)
+            projected = _mm_mul_ps(rows, _mm_set1_ps(1.0f / w));
+        if ((_mm_movemask_ps(_mm_cmpunord_ps(projected, projected)) & 7) != 0)
             return false;
-        grown.m_Min = Min(grown.m_Min, projected);
-        grown.m_Max = Max(grown.m_Max, projected);
+        low = _mm_min_ps(low, projected);
+        high = _mm_max_ps(high, projected);
     }
+    alignas(16) float lowLanes[4];
+    alignas(16) float highLanes[4];
+    _mm_store_ps(lowLanes, low);
+    _mm_store_ps(highLanes, high);
+    MinMaxAABB grown(Vector3f(lowLanes[0], lowLanes[1], lowLanes[2]), Vector3f(highLanes[0], highLanes[1], highLanes[2]));
     ClampLightScreenBounds(grown);
     box = grown;
     return true;

@@ -123,6 +123,22 @@ NavStatus NavQuery::SharedPortal(NavRef fromRef, NavRef toRef, Vector3f& outLeft
 {
     if (m_Store == nullptr)
         return kNavFailed | kNavBadArgument;
+    if (NavRefKind(fromRef) == kNavRefKindPolygon && NavRefKind(toRef) == kNavRefKindPolygon)
+    {
+        // The corridor's common case, walked for every portal of every corner search: the
+        // polygon is resolved once for its liveness, its links and its edge.
+        const TileSlot* tile = nullptr;
+        const TilePolygon* polygon = nullptr;
+        if (NavFailed(m_Store->ResolveRef(fromRef, &tile, &polygon)) || !m_Store->IsLiveRef(toRef))
+            return kNavFailed | kNavBadArgument;
+        for (const PolyLink* link = m_Store->LinkAt(tile->polyLinkHeads[NavRefIndex(fromRef)]); link != nullptr;
+             link = m_Store->LinkAt(link->nextLink))
+        {
+            if (link->target == toRef)
+                return PolygonPortal(*tile, *polygon, *link, outLeft, outRight);
+        }
+        return kNavFailed | kNavBadArgument;
+    }
     const bool connection = NavRefKind(fromRef) == kNavRefKindConnection || NavRefKind(toRef) == kNavRefKindConnection;
     if (!connection && (!m_Store->IsLiveRef(fromRef) || !m_Store->IsLiveRef(toRef)))
         return kNavFailed | kNavBadArgument;
@@ -130,6 +146,28 @@ NavStatus NavQuery::SharedPortal(NavRef fromRef, NavRef toRef, Vector3f& outLeft
     if (link == nullptr)
         return connection ? kNavFailed : (kNavFailed | kNavBadArgument);
     return PortalOfLink(fromRef, *link, toRef, outLeft, outRight);
+}
+
+// The world-space portal of a polygon's link: its edge, or the part of it the link spans.
+NavStatus NavQuery::PolygonPortal(const TileSlot& tile, const TilePolygon& polygon, const PolyLink& link, Vector3f& outLeft,
+    Vector3f& outRight)
+{
+    if (link.edgeIndex >= polygon.vertexCount)
+        return kNavFailed | kNavBadArgument;
+    const int j = link.edgeIndex;
+    const float* a = tile.vertices + size_t(polygon.vertexIndices[j]) * 3;
+    const float* b = tile.vertices + size_t(polygon.vertexIndices[(j + 1) % polygon.vertexCount]) * 3;
+    Vector3f left(a[0], a[1], a[2]);
+    Vector3f right(b[0], b[1], b[2]);
+    if (link.borderSide != 0xFF && (link.spanStart != 0 || link.spanEnd != kFullSpanEnd))
+    {
+        const Vector3f edgeStart = left;
+        left = LerpPoint(edgeStart, right, SpanFraction(link.spanStart));
+        right = LerpPoint(edgeStart, right, SpanFraction(link.spanEnd));
+    }
+    outLeft = NavTileWorldPoint(tile, left);
+    outRight = NavTileWorldPoint(tile, right);
+    return kNavSucceeded;
 }
 
 NavStatus NavQuery::PortalOfLink(NavRef fromRef, const PolyLink& link, NavRef toRef, Vector3f& outLeft,
@@ -153,22 +191,9 @@ NavStatus NavQuery::PortalOfLink(NavRef fromRef, const PolyLink& link, NavRef to
     }
     const TileSlot* tile = nullptr;
     const TilePolygon* polygon = nullptr;
-    if (NavFailed(m_Store->ResolveRef(fromRef, &tile, &polygon)) || link.edgeIndex >= polygon->vertexCount)
+    if (NavFailed(m_Store->ResolveRef(fromRef, &tile, &polygon)))
         return kNavFailed | kNavBadArgument;
-    const int j = link.edgeIndex;
-    const float* a = tile->vertices + size_t(polygon->vertexIndices[j]) * 3;
-    const float* b = tile->vertices + size_t(polygon->vertexIndices[(j + 1) % polygon->vertexCount]) * 3;
-    Vector3f left(a[0], a[1], a[2]);
-    Vector3f right(b[0], b[1], b[2]);
-    if (link.borderSide != 0xFF && (link.spanStart != 0 || link.spanEnd != kFullSpanEnd))
-    {
-        const Vector3f edgeStart = left;
-        left = LerpPoint(edgeStart, right, SpanFraction(link.spanStart));
-        right = LerpPoint(edgeStart, right, SpanFraction(link.spanEnd));
-    }
-    outLeft = NavTileWorldPoint(*tile, left);
-    outRight = NavTileWorldPoint(*tile, right);
-    return kNavSucceeded;
+    return PolygonPortal(*tile, *polygon, link, outLeft, outRight);
 }
 
 NavStatus NavQuery::CornerPath(const Vector3f& startPos, const Vector3f& endPos, const NavRef* path, int pathSize,
@@ -191,9 +216,10 @@ NavStatus NavQuery::CornerPath(const Vector3f& startPos, const Vector3f& endPos,
         Vector3f side1, side2; // relative to the apex
         int side1Index = -1;
         int side2Index = -1;
+        // The apex's frame changes only at a corner.
+        const TileSlot* frame = FrameOf(*m_Store, path[apexIndex]);
         for (int i = 1; i <= pathSize; ++i)
         {
-            const TileSlot* frame = FrameOf(*m_Store, path[apexIndex]);
             const Vector3f apex = ToFrame(frame, apexWorld);
             Vector3f left = endPos;
             Vector3f right = endPos;
@@ -230,6 +256,7 @@ NavStatus NavQuery::CornerPath(const Vector3f& startPos, const Vector3f& endPos,
                 }
                 apexWorld = corner;
                 apexIndex = cornerIndex;
+                frame = FrameOf(*m_Store, path[apexIndex]);
                 side1 = side2 = Vector3f();
                 side1Index = side2Index = apexIndex;
                 i = apexIndex;

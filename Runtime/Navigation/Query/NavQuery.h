@@ -170,10 +170,15 @@ private:
 
     void DestroyPools();
     float CostOfRef(NavRef ref, const NavAreaFilter& filter) const;
-    void ExpandPathLink(SearchNode& current, float currentCost, NavRef parentRef, const PolyLink& link);
+    /// `currentPolygon` (with its tile): the current node's polygon when it is one, else null.
+    void ExpandPathLink(SearchNode& current, const TileSlot* currentTile, const TilePolygon* currentPolygon,
+        float currentCost, NavRef parentRef, const PolyLink& link);
     /// SharedPortal for a link already found: `link` is fromRef's link to toRef.
     NavStatus PortalOfLink(NavRef fromRef, const PolyLink& link, NavRef toRef, Vector3f& outLeft,
         Vector3f& outRight) const;
+    /// PortalOfLink for a polygon already resolved, to a neighbour that is a polygon too.
+    static NavStatus PolygonPortal(const TileSlot& tile, const TilePolygon& polygon, const PolyLink& link,
+        Vector3f& outLeft, Vector3f& outRight);
     int ReverseSearchChain(SearchNode* last);
     NavStatus NearestConnectionEnd(NavRef ref, const Vector3f& point, Vector3f& outClosest) const;
 

@@ -129,16 +129,24 @@ NavStatus NavQuery::StepPathSearch(int maxIterations, int* outDoneIterations)
         }
         const SearchNode* parent = ParentOf(*m_MainNodePool, *current);
         const NavRef parentRef = parent != nullptr ? parent->ref : 0;
+        // A polygon is resolved once for its liveness, its cost, its links and its portals.
+        const TileSlot* currentTile = nullptr;
+        const TilePolygon* currentPolygon = nullptr;
+        const bool polygon = NavRefKind(current->ref) == kNavRefKindPolygon;
+        const bool live = polygon ? !NavFailed(m_Store->ResolveRef(current->ref, &currentTile, &currentPolygon))
+                                  : m_Store->IsLiveRef(current->ref);
         // A tile or connection removed between slices ends the search rather than reading it.
-        if (!m_Store->IsLiveRef(current->ref) || (parentRef != 0 && !m_Store->IsLiveRef(parentRef)))
+        if (!live || (parentRef != 0 && !m_Store->IsLiveRef(parentRef)))
         {
             m_Search.status = kNavFailed;
             break;
         }
-        const float currentCost = CostOfRef(current->ref, *m_Search.filter);
-        for (const PolyLink* link = m_Store->LinkHeadOf(current->ref); link != nullptr;
-             link = m_Store->LinkAt(link->nextLink))
-            ExpandPathLink(*current, currentCost, parentRef, *link);
+        const float currentCost =
+            polygon ? m_Search.filter->AreaCost(currentPolygon->area) : CostOfRef(current->ref, *m_Search.filter);
+        const PolyLink* head = polygon ? m_Store->LinkAt(currentTile->polyLinkHeads[NavRefIndex(current->ref)])
+                                       : m_Store->LinkHeadOf(current->ref);
+        for (const PolyLink* link = head; link != nullptr; link = m_Store->LinkAt(link->nextLink))
+            ExpandPathLink(*current, currentTile, currentPolygon, currentCost, parentRef, *link);
     }
     if ((m_Search.status & kNavRunning) != 0 && m_OpenQueue->Empty())
         m_Search.status = kNavSucceeded | (m_Search.status & kSearchDetailMask);
@@ -147,7 +155,8 @@ NavStatus NavQuery::StepPathSearch(int maxIterations, int* outDoneIterations)
     return m_Search.status;
 }
 
-void NavQuery::ExpandPathLink(SearchNode& current, float currentCost, NavRef parentRef, const PolyLink& link)
+void NavQuery::ExpandPathLink(SearchNode& current, const TileSlot* currentTile, const TilePolygon* currentPolygon,
+    float currentCost, NavRef parentRef, const PolyLink& link)
 {
     const NavAreaFilter& filter = *m_Search.filter;
     const NavRef neighbourRef = link.target;
@@ -184,7 +193,10 @@ void NavQuery::ExpandPathLink(SearchNode& current, float currentCost, NavRef par
     if (!seen)
     {
         Vector3f left, right;
-        if (NavFailed(PortalOfLink(current.ref, link, neighbourRef, left, right)))
+        const NavStatus portal = currentPolygon != nullptr && record == nullptr
+            ? PolygonPortal(*currentTile, *currentPolygon, link, left, right)
+            : PortalOfLink(current.ref, link, neighbourRef, left, right);
+        if (NavFailed(portal))
             return;
         const Vector3f d = right - left;
         const float lengthSqr = SqrMagnitude(d);

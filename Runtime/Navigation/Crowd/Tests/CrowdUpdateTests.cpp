@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Navigation/Crowd/Tests/CrowdWorld.h"
 
 TEST(CrowdUpdateJobsTest, OneJobPerTenAgentsAtMostSixteenAndFourPerThread)
@@ -387,4 +388,67 @@ TEST_F(CrowdUpdateTest, StoppingDistanceEndsTheSteeringShortOfTheTarget)
     EXPECT_EQ(Magnitude(Agent(handle).velocity), 0.0f);
     EXPECT_GT(Agent(handle).position.x, 12.5f - 2.0f);
     EXPECT_LT(Agent(handle).position.x, 12.5f - 2.0f + 1.0f);
+}
+
+// Sixty agents of every avoidance quality crossing a 24 x 24 floor with two walls, each with a
+// gap, between them: every frame's positions, velocities, corners and move states byte for byte.
+// The fingerprint was taken when each corner portal looked its polygon up three times over.
+TEST_F(CrowdUpdateTest, ASeededCrowdKeepsEveryFrameByteForByte)
+{
+    std::vector<int> holes;
+    for (int z = 0; z < 24; ++z)
+    {
+        if (z < 10 || z > 12)
+            holes.push_back(8 + z * 24);
+        if (z < 3 || z > 5)
+            holes.push_back(15 + z * 24);
+    }
+    Floor(24, holes);
+    uint32_t seed = 4321u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    std::vector<CrowdHandle> handles;
+    for (int i = 0; i < 60; ++i)
+    {
+        CrowdAgentParams params = Walker();
+        params.obstacleAvoidanceType = uint8_t(i % 5);
+        params.priority = uint8_t(40 + i % 3 * 5);
+        const bool west = (i & 1) == 0;
+        const float startX = west ? 1.0f + 5.0f * next() : 18.0f + 5.0f * next();
+        const float startZ = 1.0f + 22.0f * next();
+        const CrowdHandle handle = Add(Vector3f(startX, 0, startZ), params);
+        const float targetX = west ? 18.0f + 5.0f * next() : 1.0f + 5.0f * next();
+        const float targetZ = 1.0f + 22.0f * next();
+        m_Crowd->RequestMoveTarget(handle, Vector3f(targetX, 0, targetZ));
+        handles.push_back(handle);
+    }
+    std::vector<uint8_t> bytes;
+    const auto put = [&bytes](const auto& value) {
+        const auto* b = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), b, b + sizeof(value));
+    };
+    int turning = 0;
+    for (int frame = 0; frame < 150; ++frame)
+    {
+        m_Crowd->Update(0.04f);
+        for (CrowdHandle handle : handles)
+        {
+            const CrowdAgent& agent = *m_Crowd->GetAgent(handle);
+            put(agent.position);
+            put(agent.velocity);
+            put(agent.moveState);
+            put(agent.cornerCount);
+            for (int32_t c = 0; c < agent.cornerCount; ++c)
+            {
+                put(agent.cornerPositions[c]);
+                put(agent.cornerFlags[c]);
+                put(agent.cornerRefs[c]);
+            }
+            turning += agent.cornerCount > 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(turning, 1000) << "the agents' corridors turn corners";
+    EXPECT_EQ(CityHash64(bytes.data(), bytes.size()), 0x901b69e64027f9edull);
 }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Navigation/Query/SearchNodePool.h"
 #include "Runtime/Navigation/Query/Tests/NavQueryWorld.h"
 
@@ -316,4 +318,100 @@ TEST_F(PathSearchTest, AConnectionCostsItsOverrideOrItsAreaAndTheSearchWeighsIt)
     ASSERT_EQ(Store().SetNavLinkCostOverride(link, -1.0f), kNavSucceeded);
     result = RunSearch(query, a, b, QuadCentre(grid, 0, 0), QuadCentre(grid, 3, 0), filter);
     EXPECT_TRUE(uses(result));
+}
+
+// Seeded searches over three by three tiles of 1 m quads with seeded holes, on a surface turned
+// and moved off the origin: each query's status, node count, corridor and corners, byte for byte.
+// The fingerprint was taken when each portal looked its polygon up three times over.
+TEST_F(PathSearchTest, SeededQueriesKeepTheirCorridorsAndCornersByteForByte)
+{
+    uint32_t state = 29;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    NavMeshBuildSettings settings;
+    settings.cellSize = 0.5f;
+    settings.tileSize = 16;
+    const int32_t surface = Store().CreateSurface(9, settings, Vector3f(5.0f, 1.0f, -3.0f),
+        NormalizeSafe(Quaternionf(0.0f, 0.38f, 0.0f, 0.92f)));
+    std::vector<NavTestGrid> grids;
+    std::vector<NavRef> tiles;
+    for (int t = 0; t < 9; ++t)
+    {
+        NavTestGrid grid;
+        grid.tileX = t % 3;
+        grid.tileY = t / 3;
+        grid.quadsPerSide = 8;
+        grid.cellsPerTile = 16;
+        grid.cellSize = 0.5f;
+        for (int q = 0; q < 64; ++q)
+        {
+            if (next() % 4 == 0)
+                grid.holes.push_back(q);
+        }
+        tiles.push_back(Attach(MakeGridTile(grid), surface));
+        grids.push_back(grid);
+    }
+    const TileSlot* frame = nullptr;
+    ASSERT_EQ(Store().ResolveRef(tiles[0], &frame, nullptr), kNavSucceeded);
+    const auto pick = [&](NavRef& ref, Vector3f& position) {
+        for (;;)
+        {
+            const int t = int(next() % 9);
+            const int x = int(next() % 8);
+            const int z = int(next() % 8);
+            const int polygon = GridPolygonIndex(grids[size_t(t)], x, z);
+            if (polygon < 0)
+                continue;
+            ref = tiles[size_t(t)] | NavRef(polygon);
+            const float u = float(next() % 1000) / 1000.0f;
+            const float v = float(next() % 1000) / 1000.0f;
+            const Vector3f local(float(t % 3 * 8 + x) + 0.1f + 0.8f * u, 0.0f, float(t / 3 * 8 + z) + 0.1f + 0.8f * v);
+            position = NavTileWorldPoint(*frame, local);
+            return;
+        }
+    };
+    NavQuery& query = NewQuery(4096);
+    const NavAreaFilter filter;
+    std::vector<uint8_t> bytes;
+    const auto put = [&bytes](const auto& value) {
+        const auto* b = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), b, b + sizeof(value));
+    };
+    int withCorners = 0;
+    for (int q = 0; q < 120; ++q)
+    {
+        NavRef startRef = 0, endRef = 0;
+        Vector3f start, end;
+        pick(startRef, start);
+        pick(endRef, end);
+        NavStatus status = query.BeginPathSearch(startRef, endRef, start, end, filter);
+        while ((status & kNavRunning) != 0)
+            status = query.StepPathSearch(7);
+        put(status);
+        put(query.MainNodePool()->NodeCount());
+        int count = 0;
+        put(query.SealPathSearch(&count));
+        NavRef path[128];
+        put(query.TakeCorridor(path, &count, 128));
+        put(count);
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(path), reinterpret_cast<const uint8_t*>(path + count));
+        Vector3f corners[16];
+        uint8_t flags[16];
+        NavRef refs[16];
+        int cornerCount = 0;
+        // Sixteen corners at most: a long corridor is cut short, as a crowd agent's is.
+        put(query.CornerPath(start, end, path, count, corners, flags, refs, &cornerCount, 16));
+        put(cornerCount);
+        for (int c = 0; c < cornerCount; ++c)
+        {
+            put(corners[c]);
+            put(flags[c]);
+            put(refs[c]);
+        }
+        withCorners += cornerCount > 2 ? 1 : 0;
+    }
+    EXPECT_GT(withCorners, 40) << "most corridors turn corners";
+    EXPECT_EQ(CityHash64(bytes.data(), bytes.size()), 0x31a8c9ac5f5c7c38ull);
 }

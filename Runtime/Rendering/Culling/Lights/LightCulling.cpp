@@ -37,6 +37,15 @@ bool IsFiniteVector(const Vector3f& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+/// The body of DistanceOutsidePlanes, inlined into the per-light loop.
+inline float OutsidePlanes(const Vector3f& point, const Plane* planes, int32_t planeCount)
+{
+    float outside = 0.0f;
+    for (int32_t i = 0; i < planeCount; ++i)
+        outside = std::max(outside, -planes[i].GetDistanceToPoint(point));
+    return outside;
+}
+
 /// The light's world position: the fourth column of its light-to-world matrix.
 Vector3f GetLightPosition(const SharedLightData& light)
 {
@@ -95,6 +104,8 @@ struct LocalLightCullingJob
     int32_t m_FirstLocalRecord = 0;
     int32_t m_LightCount = 0;
     SharedLightData** m_Lights = nullptr;
+    /// The lights' types, read by the completion's grouping without going back to each light.
+    uint8_t* m_Types = nullptr;
     /// The light's index in the light manager's list.
     int32_t* m_ManagerIndices = nullptr;
     Vector4f* m_Spheres = nullptr;
@@ -124,7 +135,7 @@ void CullLocalLightsJob(void* userData, uint32_t jobIndex)
     {
         job.m_RectMasks[i] = 0;
         const Vector4f& sphere = job.m_Spheres[i];
-        const float g = DistanceOutsidePlanes(Vector3f(sphere.x, sphere.y, sphere.z), job.m_Planes, job.m_PlaneCount);
+        const float g = OutsidePlanes(Vector3f(sphere.x, sphere.y, sphere.z), job.m_Planes, job.m_PlaneCount);
         const float r = sphere.w;
         if (g < r)
         {
@@ -256,10 +267,11 @@ void BuildLocalActiveLights(void* userData)
         for (int32_t r = 0; r < job.m_RangeCount; ++r)
         {
             const int32_t* visible = job.m_Visible + job.m_Ranges[r].m_Start;
-            for (int32_t k = 0; k < job.m_VisibleCounts[r]; ++k)
+            const int32_t visibleCount = job.m_VisibleCounts[r];
+            for (int32_t k = 0; k < visibleCount; ++k)
             {
                 const int32_t i = visible[k];
-                if (job.m_Lights[i]->m_Type != types[t])
+                if (job.m_Types[i] != types[t])
                     continue;
                 if (job.m_RectMasks[i] == 0)
                 {
@@ -280,10 +292,11 @@ void BuildLocalActiveLights(void* userData)
         for (int32_t r = 0; r < job.m_RangeCount; ++r)
         {
             const int64_t start = job.m_Ranges[r].m_Start;
-            for (int32_t k = 0; k < job.m_NearCounts[r]; ++k)
+            const int32_t nearCount = job.m_NearCounts[r];
+            for (int32_t k = 0; k < nearCount; ++k)
             {
                 const int32_t i = job.m_Near[start + k];
-                if (job.m_Lights[i]->m_Type != types[t])
+                if (job.m_Types[i] != types[t])
                     continue;
                 SetupActiveLight(job, i, false, job.m_NearFades[start + k], AppendRecord(results, count, job.m_ManagerIndices[i]));
                 ++offScreen;
@@ -292,7 +305,7 @@ void BuildLocalActiveLights(void* userData)
         for (int32_t k = 0; k < movedCount; ++k)
         {
             const int32_t i = moved[k];
-            if (job.m_Lights[i]->m_Type != types[t])
+            if (job.m_Types[i] != types[t])
                 continue;
             SetupActiveLight(job, i, false, 1.0f, AppendRecord(results, count, job.m_ManagerIndices[i]));
             ++offScreen;
@@ -407,10 +420,7 @@ int32_t FindMainDirectionalLightIndex(const SharedLightData* const* lights, int3
 
 float DistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int32_t planeCount)
 {
-    float outside = 0.0f;
-    for (int32_t i = 0; i < planeCount; ++i)
-        outside = std::max(outside, -planes[i].GetDistanceToPoint(point));
-    return outside;
+    return OutsidePlanes(point, planes, planeCount);
 }
 
 uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const SharedLightData& light, float outRects[2][4])
@@ -507,12 +517,34 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     if (managerCount > 0)
         std::memset(results.m_LightVisibleFlags.data(), 0, static_cast<size_t>(managerCount));
 
-    // Gather: the directional lights by index, the local ones with their spheres. Per-frame
-    // arrays, sized once for every light, so that culling a view adds no heap traffic.
+    // Gather: the directional lights by index, the local ones with their spheres straight into
+    // the job block, while each light's lines are at hand. Per-frame arrays, sized once for every
+    // light, so that culling a view adds no heap traffic.
     dynamic_array<int32_t> directional(kMemTempJobAlloc);
-    dynamic_array<int32_t> local(kMemTempJobAlloc);
     directional.reserve(static_cast<size_t>(managerCount));
-    local.reserve(static_cast<size_t>(managerCount));
+    LocalLightCullingJob* job = nullptr;
+    if (managerCount > 0)
+    {
+        const size_t slots = static_cast<size_t>(managerCount);
+        size_t bytes = sizeof(LocalLightCullingJob) + 16 * 11;
+        bytes += slots * (sizeof(SharedLightData*) + sizeof(int32_t) + sizeof(Vector4f) + sizeof(uint8_t) +
+            3 * sizeof(int32_t) + sizeof(float) + sizeof(float[2][4]) + 2 * sizeof(uint8_t));
+        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc));
+        job = new (block) LocalLightCullingJob();
+        uint8_t* cursor = block + sizeof(LocalLightCullingJob);
+        job->m_Lights = CarveLightArray<SharedLightData*>(cursor, slots);
+        job->m_Types = CarveLightArray<uint8_t>(cursor, slots);
+        job->m_ManagerIndices = CarveLightArray<int32_t>(cursor, slots);
+        job->m_Spheres = CarveLightArray<Vector4f>(cursor, slots);
+        job->m_OccluderFlags = CarveLightArray<uint8_t>(cursor, slots);
+        job->m_Visible = CarveLightArray<int32_t>(cursor, slots);
+        // The near list has room for the visible lights that turn out to have no rectangle.
+        job->m_Near = CarveLightArray<int32_t>(cursor, 2 * slots);
+        job->m_NearFades = CarveLightArray<float>(cursor, slots);
+        job->m_Rects = CarveLightArray<float[2][4]>(cursor, slots);
+        job->m_RectMasks = CarveLightArray<uint8_t>(cursor, slots);
+    }
+    size_t n = 0;
     for (int32_t i = 0; i < managerCount; ++i)
     {
         SharedLightData* light = lights[i];
@@ -532,12 +564,20 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
         else if (light->m_Type == kLightSpot || light->m_Type == kLightPoint)
         {
             // A light whose transform is not finite has no place to be culled at.
-            if (IsFiniteVector(GetLightPosition(*light)))
-                local.push_back(i);
+            const Vector3f position = GetLightPosition(*light);
+            if (!IsFiniteVector(position))
+                continue;
+            job->m_Lights[n] = light;
+            job->m_Types[n] = static_cast<uint8_t>(light->m_Type);
+            job->m_ManagerIndices[n] = i;
+            const float radius = light->m_Type == kLightSpot ? light->m_Range * light->spotInverseCosine : light->m_Range;
+            job->m_Spheres[n] = Vector4f(position.x, position.y, position.z, radius);
+            job->m_OccluderFlags[n] = light->m_Shadows.m_Type != 0 && light->m_Shadows.m_Strength >= 1.0f ? 1 : 0;
+            ++n;
         }
     }
 
-    const size_t capacity = directional.size() + local.size();
+    const size_t capacity = directional.size() + n;
     list.m_Lights.resize_uninitialized(capacity);
     results.m_VisibleLightIndexMap.resize_uninitialized(capacity);
     results.m_ShadowCullingData.resize_uninitialized(0);
@@ -571,29 +611,16 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
         list.m_TrailingFlags[1] = bit3;
     }
 
-    if (local.empty())
+    if (n == 0)
     {
+        if (job != nullptr)
+        {
+            job->~LocalLightCullingJob();
+            FreeMemory(job, kMemTempJobAlloc);
+        }
         FinishLightList(results, count);
         return;
     }
-
-    const size_t n = local.size();
-    size_t bytes = sizeof(LocalLightCullingJob) + 16 * 10;
-    bytes += n * (sizeof(SharedLightData*) + sizeof(int32_t) + sizeof(Vector4f) + sizeof(uint8_t) + 3 * sizeof(int32_t) +
-        sizeof(float) + sizeof(float[2][4]) + sizeof(uint8_t));
-    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc));
-    LocalLightCullingJob* job = new (block) LocalLightCullingJob();
-    uint8_t* cursor = block + sizeof(LocalLightCullingJob);
-    job->m_Lights = CarveLightArray<SharedLightData*>(cursor, n);
-    job->m_ManagerIndices = CarveLightArray<int32_t>(cursor, n);
-    job->m_Spheres = CarveLightArray<Vector4f>(cursor, n);
-    job->m_OccluderFlags = CarveLightArray<uint8_t>(cursor, n);
-    job->m_Visible = CarveLightArray<int32_t>(cursor, n);
-    // The near list has room for the visible lights that turn out to have no rectangle.
-    job->m_Near = CarveLightArray<int32_t>(cursor, 2 * n);
-    job->m_NearFades = CarveLightArray<float>(cursor, n);
-    job->m_Rects = CarveLightArray<float[2][4]>(cursor, n);
-    job->m_RectMasks = CarveLightArray<uint8_t>(cursor, n);
 
     job->m_Camera = camera;
     job->m_PlaneCount = GetClampedCullingPlaneCount(parameters);
@@ -604,16 +631,6 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     job->m_Occlusion = occlusion.IsModulePresent() && results.m_Output.m_UseOcclusion != 0 ? &occlusion : nullptr;
     job->m_FirstLocalRecord = static_cast<int32_t>(count);
     job->m_LightCount = static_cast<int32_t>(n);
-    for (size_t k = 0; k < n; ++k)
-    {
-        SharedLightData* light = lights[local[k]];
-        job->m_Lights[k] = light;
-        job->m_ManagerIndices[k] = local[k];
-        const Vector3f position = GetLightPosition(*light);
-        const float radius = light->m_Type == kLightSpot ? light->m_Range * light->spotInverseCosine : light->m_Range;
-        job->m_Spheres[k] = Vector4f(position.x, position.y, position.z, radius);
-        job->m_OccluderFlags[k] = light->m_Shadows.m_Type != 0 && light->m_Shadows.m_Strength >= 1.0f ? 1 : 0;
-    }
     job->m_RangeCount = CalculateJobRanges(job->m_Ranges, static_cast<int64_t>(n), kMinLightsPerCullingJob);
     ScheduleJobForEach(results.m_LightCullingFence, &CullLocalLightsJob, job, static_cast<uint32_t>(job->m_RangeCount),
         &BuildLocalActiveLights);
