@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Particles/Modules/Shape/ShapeMeshSource.h"
 #include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Player/Geometry/BoneWeights4.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
+#include "Runtime/Rendering/Skinning/SkinMeshInfo.h"
 
 namespace
 {
@@ -107,6 +110,48 @@ uint32_t PickTriangleByArea(const ShapeMeshSource& source, float u)
             return uint32_t(j);
     }
     return 0;
+}
+// The skin of one sampled vertex, after its blend shapes: the weighted sum M of its bones' matrices
+// (by column) applied to the position as a point and to the normal by its upper 3x3, not
+// normalised. The record's bone indices were checked against its bones when it was made.
+void SkinSampledVertex(const SkinMeshInfo& skin, uint32_t vertex, float positions[12], float normals[12], int lane)
+{
+    const Matrix4x4f* matrices = skin.skinMatrices;
+    float m[16];
+    if (skin.bonesPerVertex == 1)
+    {
+        const int32_t bone = static_cast<const int32_t*>(skin.boneWeights)[vertex];
+        std::memcpy(m, matrices[bone].m_Data, sizeof(m));
+    }
+    else if (skin.bonesPerVertex == 2)
+    {
+        const BoneWeights2& weights = static_cast<const BoneWeights2*>(skin.boneWeights)[vertex];
+        const float* a = matrices[weights.boneIndex[0]].m_Data;
+        const float* b = matrices[weights.boneIndex[1]].m_Data;
+        for (int e = 0; e < 16; ++e)
+            m[e] = weights.weight[0] * a[e] + weights.weight[1] * b[e];
+    }
+    else
+    {
+        const BoneWeights4& weights = static_cast<const BoneWeights4*>(skin.boneWeights)[vertex];
+        const float* a = matrices[weights.boneIndex[0]].m_Data;
+        const float* b = matrices[weights.boneIndex[1]].m_Data;
+        const float* c = matrices[weights.boneIndex[2]].m_Data;
+        const float* d = matrices[weights.boneIndex[3]].m_Data;
+        for (int e = 0; e < 16; ++e)
+            m[e] = weights.weight[0] * a[e] + weights.weight[1] * b[e] + weights.weight[2] * c[e] + weights.weight[3] * d[e];
+    }
+    const float x = positions[lane];
+    const float y = positions[4 + lane];
+    const float z = positions[8 + lane];
+    const float nx = normals[lane];
+    const float ny = normals[4 + lane];
+    const float nz = normals[8 + lane];
+    for (int row = 0; row < 3; ++row)
+    {
+        positions[4 * row + lane] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
+        normals[4 * row + lane] = m[row] * nx + m[4 + row] * ny + m[8 + row] * nz;
+    }
 }
 } // namespace
 
@@ -212,47 +257,76 @@ bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, floa
         }
     }
 
-    for (int lane = 0; lane < 4; ++lane)
+    const SkinMeshInfo* skin = source.GetSkinning();
+    // A record of another vertex count than the geometry held is not indexed by these vertices.
+    if (skin != nullptr && skin->vertexCount != int32_t(vertexCount))
+        skin = nullptr;
+    const bool blendShapes = skin != nullptr && skin->blendShapeCount > 0 && skin->blendShapeData != nullptr;
+    const bool skinned = skin != nullptr && skin->boneCount > 0 && skin->boneWeights != nullptr && skin->skinMatrices != nullptr &&
+        (skin->bonesPerVertex == 1 || skin->bonesPerVertex == 2 || skin->bonesPerVertex == 4);
+
+    // A vertex placement reads the one corner it drew, the others the three corners in order.
+    int32_t vertexCorner[4] = {0, 0, 0, 0};
+    if (placementMode == 0)
+        for (int lane = 0; lane < 4; ++lane)
+            vertexCorner[lane] = w[lane][0] != 0.0f ? 0 : (w[lane][1] != 0.0f ? 1 : 2);
+    const int cornerCount = placementMode == 0 ? 1 : 3;
+    float p[3][4] = {};
+    float n[3][4] = {};
+    uint32_t blended[4] = {0, 0, 0, 0};
+    for (int c = 0; c < cornerCount; ++c)
     {
-        const ShapeTriangle& t = triangles[picked[lane]];
-        float p[3] = {0.0f, 0.0f, 0.0f};
-        float n[3] = {0.0f, 0.0f, 0.0f};
-        uint32_t blended = 0;
-        for (int corner = 0; corner < 3; ++corner)
+        int32_t vertex[4];
+        float cp[12];
+        float cn[12];
+        for (int lane = 0; lane < 4; ++lane)
         {
-            const float weight = w[lane][corner];
-            if (placementMode == 0 && weight == 0.0f)
-                continue;
-            const uint32_t v = vertexOf(t.index[corner]);
-            float cp[3];
-            float cn[3];
-            positions.Read3(v, cp);
-            normals.Read3(v, cn);
+            const int corner = placementMode == 0 ? vertexCorner[lane] : c;
+            vertex[lane] = int32_t(vertexOf(triangles[picked[lane]].index[corner]));
+            float read[3];
+            positions.Read3(uint32_t(vertex[lane]), read);
+            for (int axis = 0; axis < 3; ++axis)
+                cp[4 * axis + lane] = read[axis];
+            normals.Read3(uint32_t(vertex[lane]), read);
+            for (int axis = 0; axis < 3; ++axis)
+                cn[4 * axis + lane] = read[axis];
+        }
+        if (blendShapes)
+            ApplyBlendShapesToVertices(*skin, vertex, cp, cn);
+        if (skinned)
+            for (int lane = 0; lane < 4; ++lane)
+                SkinSampledVertex(*skin, uint32_t(vertex[lane]), cp, cn, lane);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float weight = placementMode == 0 ? 1.0f : w[lane][c];
             for (int axis = 0; axis < 3; ++axis)
             {
-                p[axis] += weight * cp[axis];
-                n[axis] += weight * cn[axis];
+                p[axis][lane] += weight * cp[4 * axis + lane];
+                n[axis][lane] += weight * cn[4 * axis + lane];
             }
-            if (colors.data != nullptr)
+            if (colors.data != nullptr && placementMode != 0)
             {
-                const uint32_t c = colors.ReadColor(v, swapped);
+                const uint32_t color = colors.ReadColor(uint32_t(vertex[lane]), swapped);
                 const uint32_t factor = uint32_t(weight * 255.0f);
                 for (int channel = 0; channel < 4; ++channel)
                 {
                     const uint32_t shift = 8u * uint32_t(channel);
-                    const uint32_t sum = ((blended >> shift) & 0xFFu) + ScaleChannel((c >> shift) & 0xFFu, factor);
-                    blended = (blended & ~(0xFFu << shift)) | ((sum > 255u ? 255u : sum) << shift);
+                    const uint32_t sum = ((blended[lane] >> shift) & 0xFFu) + ScaleChannel((color >> shift) & 0xFFu, factor);
+                    blended[lane] = (blended[lane] & ~(0xFFu << shift)) | ((sum > 255u ? 255u : sum) << shift);
                 }
             }
+            // A vertex carries its own colour unscaled.
+            else if (colors.data != nullptr)
+                blended[lane] = colors.ReadColor(uint32_t(vertex[lane]), swapped);
         }
-        // A vertex carries its own colour unscaled.
-        if (colors.data != nullptr && placementMode == 0)
-            blended = colors.ReadColor(vertexOf(t.index[w[lane][0] != 0.0f ? 0 : (w[lane][1] != 0.0f ? 1 : 2)]), swapped);
-        out.color[lane] = colors.data != nullptr ? blended : subMeshColor(t);
+    }
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        out.color[lane] = colors.data != nullptr ? blended[lane] : subMeshColor(triangles[picked[lane]]);
         for (int axis = 0; axis < 3; ++axis)
         {
-            out.p[axis][lane] = p[axis] + n[axis] * normalOffset;
-            out.n[axis][lane] = n[axis];
+            out.p[axis][lane] = p[axis][lane] + n[axis][lane] * normalOffset;
+            out.n[axis][lane] = n[axis][lane];
         }
     }
     return true;

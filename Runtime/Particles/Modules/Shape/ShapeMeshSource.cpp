@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/TriangleArea.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Rendering/Core/TriangleStrips.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Skinning/SkinMeshInfo.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 
 namespace
@@ -310,10 +314,24 @@ void ShapeMeshSource::Acquire(ShapeModule& shape)
     m_Geometry = m_CachedMesh->AcquireSharedGeometry();
     m_ColorsSwapped = (m_CachedMesh->GetFlags() & kMeshColorsSwizzled) != 0;
     UpdateSubMeshColors(shape);
+    if (shape.type != ShapeModule::kShapeSkinnedMeshRenderer)
+        return;
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(ResolveRenderer(shape));
+    // A renderer whose own cache trails its mesh reference would pose another mesh than the tables'.
+    if (renderer == nullptr || renderer->GetCachedMesh() != m_CachedMesh)
+        return;
+    // The emitter frame of a renderer shape is the renderer's own Transform: the pose is taken back
+    // into it, so that a skin at its bind pose samples as the mesh itself.
+    Matrix4x4f worldToRenderer = Matrix4x4f::identity;
+    if (GameObject* owner = renderer->GetGameObjectPtr(); owner != nullptr && owner->GetTransform() != nullptr)
+        worldToRenderer = owner->GetTransform()->GetWorldToLocalMatrix();
+    m_Skinning = renderer->CreateSkinMeshInfoForSampling(worldToRenderer);
 }
 
 void ShapeMeshSource::Release()
 {
+    ReleaseSkinMeshInfo(m_Skinning);
+    m_Skinning = nullptr;
     if (m_Geometry == nullptr)
         return;
     m_Geometry->Release();

@@ -14,6 +14,7 @@
 
 class ShapeModule;
 struct SharedMeshGeometry;
+struct SkinMeshInfo;
 
 /// One triangle of a used sub-mesh: its area, its three vertex indices in stored order, and the
 /// ordinal of its sub-mesh among the used ones (its index in the colour table).
@@ -61,9 +62,10 @@ public:
     /// The mesh went away: nothing is cached (the tables stay until the next build).
     void Forget() { m_CachedMesh = nullptr; }
     /// Before an emission: drops a stale cache, resolves when nothing is cached, and holds the
-    /// mesh's geometry and the sub-mesh colours. Nothing for other types or when already held.
+    /// mesh's geometry and the sub-mesh colours, and for a skinned renderer the record of its
+    /// current pose and blend shapes. Nothing for other types or when already held.
     void Acquire(ShapeModule& shape);
-    /// After an emission: lets go of the geometry.
+    /// After an emission: lets go of the geometry and the pose record.
     void Release();
     /// Leaves the mesh's list of users (before the owner is destroyed).
     void Unlink() { m_UserNode.Unlink(); }
@@ -72,6 +74,9 @@ public:
 
     const Mesh* GetCachedMesh() const { return m_CachedMesh; }
     const SharedMeshGeometry* GetGeometry() const { return m_Geometry; }
+    /// The skinned renderer's pose record held for this emission, in the renderer's local space;
+    /// null for the other types or without one.
+    const SkinMeshInfo* GetSkinning() const { return m_Skinning; }
     bool ColorsSwapped() const { return m_ColorsSwapped; }
     const AABB& GetLocalBounds() const { return m_LocalBounds; }
     const dynamic_array<ShapeTriangle>& GetTriangles() const { return m_Triangles; }
@@ -88,6 +93,7 @@ private:
     Mesh* m_CachedMesh = nullptr;
     AABB m_LocalBounds = AABB::zero;
     SharedMeshGeometry* m_Geometry = nullptr;
+    SkinMeshInfo* m_Skinning = nullptr;
     bool m_ColorsSwapped = false;
     dynamic_array<ShapeTriangle> m_Triangles;
     float m_TotalArea = 0.0f;
