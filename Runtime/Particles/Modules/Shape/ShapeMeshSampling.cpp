@@ -75,42 +75,6 @@ uint8_t ScaleChannel(uint32_t c, uint32_t s)
     return uint8_t((x + (x >> 8)) >> 8);
 }
 
-// The sorted triangle whose running area first reaches `target`, walked from the lookup entry
-// nearest to `u`; a walk off either end takes triangle 0.
-uint32_t PickTriangleByArea(const ShapeMeshSource& source, float u)
-{
-    const dynamic_array<ShapeTriangle>& triangles = source.GetTriangles();
-    const dynamic_array<ShapeAreaLookupEntry>& lookup = source.GetAreaLookup();
-    const float target = u * source.GetTotalArea();
-    float acc = 0.0f;
-    int64_t j = 0;
-    if (!lookup.empty())
-    {
-        const int64_t e = int64_t(lookup.size());
-        int64_t start = int64_t(std::nearbyint(u * float(e)));
-        start = start < 0 ? 0 : (start > e - 1 ? e - 1 : start);
-        acc = lookup[size_t(start)].areaBefore;
-        j = lookup[size_t(start)].triangleIndex;
-    }
-    const int64_t n = int64_t(triangles.size());
-    if (target >= acc)
-    {
-        for (; j < n; ++j)
-        {
-            acc += triangles[size_t(j)].area;
-            if (acc >= target)
-                return uint32_t(j);
-        }
-        return 0;
-    }
-    for (--j; j >= 0; --j)
-    {
-        acc -= triangles[size_t(j)].area;
-        if (acc < target)
-            return uint32_t(j);
-    }
-    return 0;
-}
 // The skin of one sampled vertex, after its blend shapes: the weighted sum M of its bones' matrices
 // (by column) applied to the position as a point and to the normal by its upper 3x3, not
 // normalised. The record's bone indices were checked against its bones when it was made.
@@ -153,7 +117,116 @@ void SkinSampledVertex(const SkinMeshInfo& skin, uint32_t vertex, float position
         normals[4 * row + lane] = m[row] * nx + m[4 + row] * ny + m[8 + row] * nz;
     }
 }
+
+// The first of `count` rising sums at or above `target` (>= start), from the bucket the target falls
+// in; `count` when none. A bucket's position is never past the answer: its sums before it lie below
+// the bucket's start, which is not above the target.
+uint32_t FindSumUp(const float* sums, const uint32_t* buckets, uint32_t count, float start, float width, float target)
+{
+    if (count == 0)
+        return 0;
+    uint32_t b = 0;
+    if (width > 0.0f)
+    {
+        const float q = (target - start) / width;
+        b = q < float(count) ? uint32_t(q) : count - 1;
+        while (b > 0 && target < ShapeAreaBucketUp(start, b, width))
+            --b;
+    }
+    uint32_t m = buckets[b];
+    while (m < count && sums[m] < target)
+        ++m;
+    return m;
+}
+
+// The first of `count` falling sums below `target` (< start), as above.
+uint32_t FindSumDown(const float* sums, const uint32_t* buckets, uint32_t count, float start, float width, float target)
+{
+    if (count == 0)
+        return 0;
+    uint32_t b = 0;
+    if (width > 0.0f)
+    {
+        const float q = (start - target) / width;
+        b = q < float(count) ? uint32_t(q) : count - 1;
+        while (b > 0 && ShapeAreaBucketDown(start, b, width) < target)
+            --b;
+    }
+    uint32_t m = buckets[b];
+    while (m < count && sums[m] >= target)
+        ++m;
+    return m;
+}
 } // namespace
+
+uint32_t PickShapeTriangleByArea(const ShapeMeshSource& source, float u)
+{
+    const dynamic_array<ShapeTriangle>& triangles = source.GetTriangles();
+    const dynamic_array<ShapeAreaLookupEntry>& lookup = source.GetAreaLookup();
+    const dynamic_array<ShapeAreaWalkSums>& walks = source.GetAreaWalks();
+    const float target = u * source.GetTotalArea();
+    float acc = 0.0f;
+    int64_t j = 0;
+    size_t start = 0;
+    if (!lookup.empty())
+    {
+        const int64_t e = int64_t(lookup.size());
+        int64_t nearest = int64_t(std::nearbyint(u * float(e)));
+        nearest = nearest < 0 ? 0 : (nearest > e - 1 ? e - 1 : nearest);
+        start = size_t(nearest);
+        acc = lookup[start].areaBefore;
+        j = lookup[start].triangleIndex;
+    }
+    const int64_t n = int64_t(triangles.size());
+    const bool searched = walks.size() == lookup.size() && !walks.empty();
+    if (target >= acc)
+    {
+        if (searched)
+        {
+            // The first stored sum at or above the target is where the walk would stop.
+            const ShapeAreaWalkSums& walk = walks[start];
+            const float* sums = source.GetAreaWalkSums().data() + walk.upFirst;
+            const uint32_t found = FindSumUp(sums, source.GetAreaWalkBuckets().data() + walk.upFirst, walk.upCount, acc,
+                walk.upWidth, target);
+            if (found != walk.upCount)
+                return uint32_t(j + found);
+            if (walk.upCount != 0)
+            {
+                acc = sums[walk.upCount - 1];
+                j += walk.upCount;
+            }
+        }
+        for (; j < n; ++j)
+        {
+            acc += triangles[size_t(j)].area;
+            if (acc >= target)
+                return uint32_t(j);
+        }
+        return 0;
+    }
+    if (searched)
+    {
+        // Going down the sums fall; the first one below the target is where the walk would stop.
+        const ShapeAreaWalkSums& walk = walks[start];
+        const float* sums = source.GetAreaWalkSums().data() + walk.downFirst;
+        const uint32_t found = FindSumDown(sums, source.GetAreaWalkBuckets().data() + walk.downFirst, walk.downCount, acc,
+            walk.downWidth, target);
+        if (found != walk.downCount)
+            return uint32_t(j - 1 - found);
+        if (walk.downCount != 0)
+        {
+            acc = sums[walk.downCount - 1];
+            j -= walk.downCount;
+        }
+    }
+    for (--j; j >= 0; --j)
+    {
+        acc -= triangles[size_t(j)].area;
+        if (acc < target)
+            return uint32_t(j);
+    }
+    return 0;
+}
 
 void ShapeEdgeWeights(float u, float w[3])
 {
@@ -227,7 +300,7 @@ bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, floa
         float u[4];
         DrawParticleRandom4(random, words, u);
         for (int lane = 0; lane < 4; ++lane)
-            picked[lane] = PickTriangleByArea(source, u[lane]);
+            picked[lane] = PickShapeTriangleByArea(source, u[lane]);
         if (placementMode == 1)
         {
             float e[4];
