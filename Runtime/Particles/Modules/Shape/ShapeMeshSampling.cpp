@@ -171,7 +171,7 @@ uint32_t PickShapeTriangleByArea(const ShapeMeshSource& source, float u)
     if (!lookup.empty())
     {
         const int64_t e = int64_t(lookup.size());
-        int64_t nearest = int64_t(std::nearbyint(u * float(e)));
+        int64_t nearest = int64_t(ParticleNearest(u * float(e)));
         nearest = nearest < 0 ? 0 : (nearest > e - 1 ? e - 1 : nearest);
         start = size_t(nearest);
         acc = lookup[start].areaBefore;
