@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Particles/Modules/Shape/ShapeMeshSource.h"
@@ -344,63 +345,94 @@ bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, floa
         for (int lane = 0; lane < 4; ++lane)
             vertexCorner[lane] = w[lane][0] != 0.0f ? 0 : (w[lane][1] != 0.0f ? 1 : 2);
     const int cornerCount = placementMode == 0 ? 1 : 3;
-    float p[3][4] = {};
-    float n[3][4] = {};
+    // The sums are kept in registers and stored whole: the emission reads each output as one
+    // vector, which four single stores could not hand over without a stall.
+    __m128 p[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 n[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     uint32_t blended[4] = {0, 0, 0, 0};
     for (int c = 0; c < cornerCount; ++c)
     {
         int32_t vertex[4];
-        float cp[12];
-        float cn[12];
         for (int lane = 0; lane < 4; ++lane)
         {
             const int corner = placementMode == 0 ? vertexCorner[lane] : c;
             vertex[lane] = int32_t(vertexOf(triangles[picked[lane]].index[corner]));
-            float read[3];
-            positions.Read3(uint32_t(vertex[lane]), read);
-            for (int axis = 0; axis < 3; ++axis)
-                cp[4 * axis + lane] = read[axis];
-            normals.Read3(uint32_t(vertex[lane]), read);
-            for (int axis = 0; axis < 3; ++axis)
-                cn[4 * axis + lane] = read[axis];
         }
-        if (blendShapes)
-            ApplyBlendShapesToVertices(*skin, vertex, cp, cn);
-        if (skinned)
+        __m128 cp[3];
+        __m128 cn[3];
+        if (blendShapes || skinned)
+        {
+            float lanesP[12];
+            float lanesN[12];
             for (int lane = 0; lane < 4; ++lane)
-                SkinSampledVertex(*skin, uint32_t(vertex[lane]), cp, cn, lane);
+            {
+                float read[3];
+                positions.Read3(uint32_t(vertex[lane]), read);
+                for (int axis = 0; axis < 3; ++axis)
+                    lanesP[4 * axis + lane] = read[axis];
+                normals.Read3(uint32_t(vertex[lane]), read);
+                for (int axis = 0; axis < 3; ++axis)
+                    lanesN[4 * axis + lane] = read[axis];
+            }
+            if (blendShapes)
+                ApplyBlendShapesToVertices(*skin, vertex, lanesP, lanesN);
+            if (skinned)
+                for (int lane = 0; lane < 4; ++lane)
+                    SkinSampledVertex(*skin, uint32_t(vertex[lane]), lanesP, lanesN, lane);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                cp[axis] = _mm_loadu_ps(lanesP + 4 * axis);
+                cn[axis] = _mm_loadu_ps(lanesN + 4 * axis);
+            }
+        }
+        else
+        {
+            float read[4][6];
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                positions.Read3(uint32_t(vertex[lane]), read[lane]);
+                normals.Read3(uint32_t(vertex[lane]), read[lane] + 3);
+            }
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                cp[axis] = _mm_setr_ps(read[0][axis], read[1][axis], read[2][axis], read[3][axis]);
+                cn[axis] = _mm_setr_ps(read[0][3 + axis], read[1][3 + axis], read[2][3 + axis], read[3][3 + axis]);
+            }
+        }
+        const __m128 weight =
+            placementMode == 0 ? _mm_set1_ps(1.0f) : _mm_setr_ps(w[0][c], w[1][c], w[2][c], w[3][c]);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            p[axis] = _mm_add_ps(p[axis], _mm_mul_ps(weight, cp[axis]));
+            n[axis] = _mm_add_ps(n[axis], _mm_mul_ps(weight, cn[axis]));
+        }
+        if (colors.data == nullptr)
+            continue;
         for (int lane = 0; lane < 4; ++lane)
         {
-            const float weight = placementMode == 0 ? 1.0f : w[lane][c];
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                p[axis][lane] += weight * cp[4 * axis + lane];
-                n[axis][lane] += weight * cn[4 * axis + lane];
-            }
-            if (colors.data != nullptr && placementMode != 0)
-            {
-                const uint32_t color = colors.ReadColor(uint32_t(vertex[lane]), swapped);
-                const uint32_t factor = uint32_t(weight * 255.0f);
-                for (int channel = 0; channel < 4; ++channel)
-                {
-                    const uint32_t shift = 8u * uint32_t(channel);
-                    const uint32_t sum = ((blended[lane] >> shift) & 0xFFu) + ScaleChannel((color >> shift) & 0xFFu, factor);
-                    blended[lane] = (blended[lane] & ~(0xFFu << shift)) | ((sum > 255u ? 255u : sum) << shift);
-                }
-            }
+            const uint32_t color = colors.ReadColor(uint32_t(vertex[lane]), swapped);
             // A vertex carries its own colour unscaled.
-            else if (colors.data != nullptr)
-                blended[lane] = colors.ReadColor(uint32_t(vertex[lane]), swapped);
+            if (placementMode == 0)
+            {
+                blended[lane] = color;
+                continue;
+            }
+            const uint32_t factor = uint32_t(w[lane][c] * 255.0f);
+            for (int channel = 0; channel < 4; ++channel)
+            {
+                const uint32_t shift = 8u * uint32_t(channel);
+                const uint32_t sum = ((blended[lane] >> shift) & 0xFFu) + ScaleChannel((color >> shift) & 0xFFu, factor);
+                blended[lane] = (blended[lane] & ~(0xFFu << shift)) | ((sum > 255u ? 255u : sum) << shift);
+            }
         }
     }
     for (int lane = 0; lane < 4; ++lane)
-    {
         out.color[lane] = colors.data != nullptr ? blended[lane] : subMeshColor(triangles[picked[lane]]);
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            out.p[axis][lane] = p[axis][lane] + n[axis][lane] * normalOffset;
-            out.n[axis][lane] = n[axis][lane];
-        }
+    const __m128 offset = _mm_set1_ps(normalOffset);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        _mm_storeu_ps(out.p[axis], _mm_add_ps(p[axis], _mm_mul_ps(n[axis], offset)));
+        _mm_storeu_ps(out.n[axis], n[axis]);
     }
     return true;
 }
