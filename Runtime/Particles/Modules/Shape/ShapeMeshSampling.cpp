@@ -315,19 +315,21 @@ bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, floa
             float u2[4];
             DrawParticleRandom4(random, words, u1);
             DrawParticleRandom4(random, words, u2);
+            // A pair past the diagonal is mirrored back into the triangle; selected, not branched
+            // on, since every other draw is past it.
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 a0 = _mm_loadu_ps(u1);
+            const __m128 b0 = _mm_loadu_ps(u2);
+            const __m128 mirror = _mm_cmpgt_ps(_mm_add_ps(a0, b0), one);
+            const __m128 a = _mm_or_ps(_mm_and_ps(mirror, _mm_sub_ps(one, a0)), _mm_andnot_ps(mirror, a0));
+            const __m128 b = _mm_or_ps(_mm_and_ps(mirror, _mm_sub_ps(one, b0)), _mm_andnot_ps(mirror, b0));
+            float weights[3][4];
+            _mm_storeu_ps(weights[0], a);
+            _mm_storeu_ps(weights[1], b);
+            _mm_storeu_ps(weights[2], _mm_sub_ps(_mm_sub_ps(one, a), b));
             for (int lane = 0; lane < 4; ++lane)
-            {
-                float a = u1[lane];
-                float b = u2[lane];
-                if (a + b > 1.0f)
-                {
-                    a = 1.0f - a;
-                    b = 1.0f - b;
-                }
-                w[lane][0] = a;
-                w[lane][1] = b;
-                w[lane][2] = 1.0f - a - b;
-            }
+                for (int corner = 0; corner < 3; ++corner)
+                    w[lane][corner] = weights[corner][lane];
         }
     }
 
