@@ -232,6 +232,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinMeshInfoForDraw(uint32_t flags, Jo
 
 SkinMeshInfo* SkinnedMeshRenderer::CreateSkinMeshInfoForSampling(const Matrix4x4f& root)
 {
+    // Leaves the renderer's own refresh state alone: a reader of the pose must not make a renderer
+    // that just became visible miss its first skinning.
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
         return nullptr;
@@ -241,25 +243,33 @@ SkinMeshInfo* SkinnedMeshRenderer::CreateSkinMeshInfoForSampling(const Matrix4x4
     const int32_t meshChannels = int32_t(mesh->GetGeometry().m_Shapes.channels.size());
     if (blendShapeCount > meshChannels)
         blendShapeCount = meshChannels;
-    const bool bonesAvailable = boneCount > 0 && !geometry.m_Skin.empty() &&
-        (!m_Bones.empty() || !GetBoneSkeletonIndices().empty());
+    const uint32_t vertexCount = geometry.m_VertexData.GetVertexCount();
+    // A skin shorter than the vertices, or one naming a bone the mesh has no bind pose for, would be
+    // read out of bounds by a sampler: such a record carries no skinning, only the blend shapes.
+    const bool bonesAvailable = boneCount > 0 && geometry.m_Skin.size() >= vertexCount &&
+        (!m_Bones.empty() || !GetBoneSkeletonIndices().empty()) && mesh->CheckBoneIndices(boneCount);
 
     SkinMeshInfo* info = CreateSkinMeshInfo(boneCount, blendShapeCount, blendShapeCount == 0);
     if (info == nullptr)
         return nullptr;
     info->boneCount = boneCount;
     info->blendShapeCount = blendShapeCount;
-    info->vertexCount = int32_t(geometry.m_VertexData.GetVertexCount());
+    info->vertexCount = int32_t(vertexCount);
     info->gpuSkinning = false;
+    // The blend-shape normal deltas stay off (hasNormals false): samplers take the normals as the
+    // skin leaves them.
     if (bonesAvailable)
     {
-        info->bonesPerVertex = GetEffectiveQuality();
+        const int32_t quality = GetEffectiveQuality();
+        info->bonesPerVertex = quality == 1 || quality == 2 ? quality : 4;
         info->boneWeights = mesh->GetSkinForBoneCount(info->bonesPerVertex);
-        if (!SkinnedMeshUpdateSystem::CalculateSkinMatrices(*this, root, geometry.m_BindPoses.data(), info->skinMatrices,
+        // Bones that cannot be posed skin nothing; the blend shapes still apply.
+        if (info->boneWeights == nullptr ||
+            !SkinnedMeshUpdateSystem::CalculateSkinMatrices(*this, root, geometry.m_BindPoses.data(), info->skinMatrices,
                 boneCount))
         {
-            ReleaseSkinMeshInfo(info);
-            return nullptr;
+            info->bonesPerVertex = 0;
+            info->boneWeights = nullptr;
         }
     }
     if (blendShapeCount > 0)
@@ -267,5 +277,7 @@ SkinMeshInfo* SkinnedMeshRenderer::CreateSkinMeshInfoForSampling(const Matrix4x4
         std::memcpy(info->blendShapeWeights, m_BlendShapeWeights.data(), size_t(blendShapeCount) * sizeof(float));
         info->blendShapeData = &geometry.m_Shapes;
     }
+    // The skin and the blend shapes live in the geometry: the record keeps it while it is read.
+    info->sharedGeometry = mesh->AcquireSharedGeometry();
     return info;
 }

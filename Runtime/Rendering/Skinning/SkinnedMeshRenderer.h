@@ -154,6 +154,11 @@ public:
     void SubmitSkinning(SkinMeshInfo& info, bool lastGpu, GfxDevice& device, GeometryJobData* records, uint32_t& count);
     uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context) override;
     void KeepPreviousFrameTransform() override;
+    /// A record of the current pose for reading single vertices (the particle shape module): skin
+    /// matrices `root` × bone × bind pose, the blend-shape weights, no normal deltas, the geometry
+    /// held; no skinning (bonesPerVertex 0) when the skin is short, names a bone past the bind
+    /// poses or the bones cannot be posed. Touches no per-frame state of the renderer. Null without
+    /// a mesh. Main thread.
     SkinMeshInfo* CreateSkinMeshInfoForSampling(const Matrix4x4f& root);
 
     // Animator binding and cloth hand-off.

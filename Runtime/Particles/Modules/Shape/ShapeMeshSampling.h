@@ -20,6 +20,11 @@ struct ShapeMeshSample4
 /// runs from corner 0 to 1, on to 2 and back to 0.
 void ShapeEdgeWeights(float u, float w[3]);
 
+/// The sorted triangle whose running area first reaches u × the total area, walked from the
+/// lookup entry nearest to u (up while the sum is below the target, else down); a walk off either
+/// end takes triangle 0.
+uint32_t PickShapeTriangleByArea(const ShapeMeshSource& source, float u);
+
 /// (c × s) / 255 rounded, per channel of two packed 8-bit colours.
 uint32_t MultiplyColors32(uint32_t c, uint32_t s);
 

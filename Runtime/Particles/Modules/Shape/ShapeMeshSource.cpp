@@ -1,11 +1,15 @@
 #include "Runtime/Particles/Modules/Shape/ShapeMeshSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/TriangleArea.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Rendering/Core/TriangleStrips.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -13,6 +17,7 @@
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Skinning/SkinMeshInfo.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 
 namespace
@@ -94,6 +99,9 @@ ShapeMeshSource::ShapeMeshSource(Object* owner)
     : m_Triangles(kMemParticles)
     , m_AreaLookup(kMemParticles)
     , m_SubMeshColors(kMemParticles)
+    , m_AreaWalks(kMemParticles)
+    , m_AreaWalkSums(kMemParticles)
+    , m_AreaWalkBuckets(kMemParticles)
 {
     m_UserNode.m_Target = owner;
 }
@@ -109,6 +117,9 @@ void ShapeMeshSource::EmptyTables()
     m_Triangles.resize_uninitialized(0);
     m_AreaLookup.resize_uninitialized(0);
     m_SubMeshColors.resize_uninitialized(0);
+    m_AreaWalks.resize_uninitialized(0);
+    m_AreaWalkSums.resize_uninitialized(0);
+    m_AreaWalkBuckets.resize_uninitialized(0);
     m_TotalArea = 0.0f;
 }
 
@@ -241,6 +252,9 @@ void ShapeMeshSource::BuildTriangleTable(const ShapeModule& shape)
         UpdateSubMeshColors(shape);
     std::sort(m_Triangles.begin(), m_Triangles.end(), [](const ShapeTriangle& a, const ShapeTriangle& b) { return a.area > b.area; });
 
+    m_AreaWalks.resize_uninitialized(0);
+    m_AreaWalkSums.resize_uninitialized(0);
+    m_AreaWalkBuckets.resize_uninitialized(0);
     if (shape.placementMode == ShapeModule::kPlacementVertex)
         return;
     const size_t n = std::min<size_t>(total, kMaxAreaLookup);
@@ -257,6 +271,89 @@ void ShapeMeshSource::BuildTriangleTable(const ShapeModule& shape)
             ++i;
         }
         m_AreaLookup[j] = ShapeAreaLookupEntry{sum, uint32_t(i)};
+    }
+    BuildAreaWalks();
+}
+
+void ShapeMeshSource::BuildAreaWalks()
+{
+    const size_t total = m_Triangles.size();
+    const size_t entries = m_AreaLookup.size();
+    if (entries == 0 || !std::isfinite(m_TotalArea))
+        return;
+    for (const ShapeTriangle& triangle : m_Triangles)
+        if (!std::isfinite(triangle.area))
+            return;
+    // Without the sums the walks are taken step by step.
+    const auto fail = [this] {
+        m_AreaWalks.resize_uninitialized(0);
+        m_AreaWalkSums.resize_uninitialized(0);
+        m_AreaWalkBuckets.resize_uninitialized(0);
+    };
+    if (!m_AreaWalks.resize_uninitialized(entries))
+        return fail();
+    m_AreaWalkSums.reserve(total + 2 * entries);
+    // A draw u starts at the entry nearest to u × entries, so entry k sees targets of about
+    // (k ± 1/2) / entries of the total; the margin covers the rounding of u × entries and of the
+    // target. A target past the stored sums still finds its triangle: the walk goes on step by step.
+    const double total64 = double(m_TotalArea);
+    const double margin = 1e-5 * total64;
+    for (size_t k = 0; k < entries; ++k)
+    {
+        const ShapeAreaLookupEntry& entry = m_AreaLookup[k];
+        const double high = k + 1 == entries ? INFINITY : (double(k) + 0.5) / double(entries) * total64 + margin;
+        const double low = k == 0 ? -INFINITY : (double(k) - 0.5) / double(entries) * total64 - margin;
+        ShapeAreaWalkSums& walk = m_AreaWalks[k];
+        walk.upFirst = uint32_t(m_AreaWalkSums.size());
+        float acc = entry.areaBefore;
+        for (size_t j = entry.triangleIndex; j < total; ++j)
+        {
+            acc += m_Triangles[j].area;
+            if (!m_AreaWalkSums.push_back(acc))
+                return fail();
+            if (double(acc) >= high)
+                break;
+        }
+        walk.upCount = uint32_t(m_AreaWalkSums.size()) - walk.upFirst;
+        walk.downFirst = uint32_t(m_AreaWalkSums.size());
+        acc = entry.areaBefore;
+        for (size_t j = entry.triangleIndex; j-- > 0;)
+        {
+            acc -= m_Triangles[j].area;
+            if (!m_AreaWalkSums.push_back(acc))
+                return fail();
+            if (double(acc) < low)
+                break;
+        }
+        walk.downCount = uint32_t(m_AreaWalkSums.size()) - walk.downFirst;
+    }
+    if (!m_AreaWalkBuckets.resize_uninitialized(m_AreaWalkSums.size()))
+        return fail();
+    const float* sums = m_AreaWalkSums.data();
+    for (size_t k = 0; k < entries; ++k)
+    {
+        ShapeAreaWalkSums& walk = m_AreaWalks[k];
+        const float start = m_AreaLookup[k].areaBefore;
+        // The span of a run over its count; 0 (one bucket for all) for an empty or flat run.
+        const auto width = [](float span, uint32_t count) { return count != 0 && span > 0.0f ? span / float(count) : 0.0f; };
+        walk.upWidth = walk.upCount != 0 ? width(sums[walk.upFirst + walk.upCount - 1] - start, walk.upCount) : 0.0f;
+        walk.downWidth = walk.downCount != 0 ? width(start - sums[walk.downFirst + walk.downCount - 1], walk.downCount) : 0.0f;
+        uint32_t m = 0;
+        for (uint32_t b = 0; b < walk.upCount; ++b)
+        {
+            const float low = ShapeAreaBucketUp(start, b, walk.upWidth);
+            while (m < walk.upCount && sums[walk.upFirst + m] < low)
+                ++m;
+            m_AreaWalkBuckets[walk.upFirst + b] = m;
+        }
+        m = 0;
+        for (uint32_t b = 0; b < walk.downCount; ++b)
+        {
+            const float high = ShapeAreaBucketDown(start, b, walk.downWidth);
+            while (m < walk.downCount && sums[walk.downFirst + m] >= high)
+                ++m;
+            m_AreaWalkBuckets[walk.downFirst + b] = m;
+        }
     }
 }
 
@@ -310,10 +407,24 @@ void ShapeMeshSource::Acquire(ShapeModule& shape)
     m_Geometry = m_CachedMesh->AcquireSharedGeometry();
     m_ColorsSwapped = (m_CachedMesh->GetFlags() & kMeshColorsSwizzled) != 0;
     UpdateSubMeshColors(shape);
+    if (shape.type != ShapeModule::kShapeSkinnedMeshRenderer)
+        return;
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(ResolveRenderer(shape));
+    // A renderer whose own cache trails its mesh reference would pose another mesh than the tables'.
+    if (renderer == nullptr || renderer->GetCachedMesh() != m_CachedMesh)
+        return;
+    // The emitter frame of a renderer shape is the renderer's own Transform: the pose is taken back
+    // into it, so that a skin at its bind pose samples as the mesh itself.
+    Matrix4x4f worldToRenderer = Matrix4x4f::identity;
+    if (GameObject* owner = renderer->GetGameObjectPtr(); owner != nullptr && owner->GetTransform() != nullptr)
+        worldToRenderer = owner->GetTransform()->GetWorldToLocalMatrix();
+    m_Skinning = renderer->CreateSkinMeshInfoForSampling(worldToRenderer);
 }
 
 void ShapeMeshSource::Release()
 {
+    ReleaseSkinMeshInfo(m_Skinning);
+    m_Skinning = nullptr;
     if (m_Geometry == nullptr)
         return;
     m_Geometry->Release();

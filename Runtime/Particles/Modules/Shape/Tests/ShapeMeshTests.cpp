@@ -420,6 +420,86 @@ TEST_F(ShapeMeshTest, TrianglesArePickedByTheirShareOfTheArea)
     }
 }
 
+TEST_F(ShapeMeshTest, TheAreaSearchPicksTheTriangleOfTheStepByStepWalkForEveryDraw)
+{
+    // The walk as it is taken one triangle at a time from the nearest lookup entry.
+    const auto walk = [](const ShapeMeshSource& source, float u) -> uint32_t {
+        const auto& triangles = source.GetTriangles();
+        const auto& lookup = source.GetAreaLookup();
+        const float target = u * source.GetTotalArea();
+        const int64_t e = int64_t(lookup.size());
+        int64_t start = int64_t(std::nearbyint(u * float(e)));
+        start = start < 0 ? 0 : (start > e - 1 ? e - 1 : start);
+        float acc = lookup[size_t(start)].areaBefore;
+        int64_t j = lookup[size_t(start)].triangleIndex;
+        if (target >= acc)
+        {
+            for (; j < int64_t(triangles.size()); ++j)
+                if ((acc += triangles[size_t(j)].area) >= target)
+                    return uint32_t(j);
+            return 0;
+        }
+        for (--j; j >= 0; --j)
+            if ((acc -= triangles[size_t(j)].area) < target)
+                return uint32_t(j);
+        return 0;
+    };
+    const struct
+    {
+        const char* name;
+        uint32_t triangles;
+        // Leg lengths of triangle t.
+        float (*leg)(uint32_t t);
+        bool searched;
+    } rows[] = {
+        {"1,000 triangles of spread areas", 1000, [](uint32_t t) { return 0.05f + float((t * 37u) % 101u) * 0.013f; }, true},
+        {"1,000 triangles of a few equal areas", 1000, [](uint32_t t) { return 0.5f + float(t % 3u); }, true},
+        {"three triangles, one huge", 3, [](uint32_t t) { return t == 1 ? 100.0f : 0.01f; }, true},
+        {"zero areas", 60, [](uint32_t) { return 0.0f; }, true},
+        {"a non-finite area: step by step", 60, [](uint32_t t) { return t == 7 ? INFINITY : 1.0f; }, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<Vector3f> points;
+        SubMeshDescription description;
+        for (uint32_t t = 0; t < row.triangles; ++t)
+            AddTriangle(points, description.indices, 3.0f * float(t), row.leg(t), 1.0f);
+        Mesh& mesh = MakeMesh(points, {description});
+        for (int32_t placement : {ShapeModule::kPlacementEdge, ShapeModule::kPlacementTriangle})
+        {
+            ShapeModule shape;
+            shape.type = ShapeModule::kShapeMesh;
+            shape.mesh = mesh.GetInstanceID();
+            shape.placementMode = placement;
+            shape.meshSource.Resolve(shape);
+            const ShapeMeshSource& source = shape.meshSource;
+            ASSERT_EQ(source.GetTriangles().size(), row.triangles);
+            EXPECT_EQ(!source.GetAreaWalks().empty(), row.searched);
+            // A sweep, both ends, and the draws around each entry's switch-over and stored sum.
+            std::vector<float> draws = {0.0f, 1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(0.0f, 1.0f)};
+            for (int i = 0; i <= 20000; ++i)
+                draws.push_back(float(i) / 20000.0f);
+            const float e = float(source.GetAreaLookup().size());
+            for (size_t k = 0; k < source.GetAreaLookup().size(); ++k)
+            {
+                const float edge = (float(k) + 0.5f) / e;
+                const float before = source.GetAreaLookup()[k].areaBefore / source.GetTotalArea();
+                for (float d : {edge, before})
+                    for (float x : {std::nextafter(d, 0.0f), d, std::nextafter(d, 2.0f)})
+                        if (x >= 0.0f && x <= 1.0f)
+                            draws.push_back(x);
+            }
+            size_t mismatches = 0;
+            for (float u : draws)
+                if (PickShapeTriangleByArea(source, u) != walk(source, u) && ++mismatches <= 5)
+                    ADD_FAILURE() << "u = " << u << ": " << PickShapeTriangleByArea(source, u) << " instead of " << walk(source, u);
+            EXPECT_EQ(mismatches, 0u);
+            shape.meshSource.Clear();
+        }
+    }
+}
+
 TEST_F(ShapeMeshTest, ASubEmitterWithAMeshShapeEmitsOnItsMeshFromItsParentsUpdate)
 {
     // The child's triangle spans x and y in 0..2 at z = 0; the parent sits at the origin and its
