@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>  // two triangles a register, on every x86-64
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector2.h"
@@ -115,6 +117,129 @@ TriangleTangentContribution ComputeTriangleTangentContributions(const Vector3f& 
         contribution.m_Corners[corner].m_Bitangent = bitangent * angles[corner];
     }
     return contribution;
+}
+
+namespace
+{
+// A triangle's edges, texture determinant and unit edges do not depend on each other across
+// triangles, but one at a time every divide and root waits for the last: two triangles a register,
+// with the scalar code's guards as selects, keep several of those chains in flight. Each operation
+// is the one the scalar code does on each lane (IEEE rounds them alike), so the bits agree.
+struct TangentLanes3
+{
+    __m128d x, y, z;
+};
+
+__m128d TangentLanesLoad(const float* values)
+{
+    double two;
+    std::memcpy(&two, values, sizeof(two));
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(&two)));
+}
+
+TangentLanes3 TangentLanesLoad3(const float* x, const float* y, const float* z)
+{
+    return {TangentLanesLoad(x), TangentLanesLoad(y), TangentLanesLoad(z)};
+}
+
+TangentLanes3 TangentLanesSub(const TangentLanes3& a, const TangentLanes3& b)
+{
+    return {_mm_sub_pd(a.x, b.x), _mm_sub_pd(a.y, b.y), _mm_sub_pd(a.z, b.z)};
+}
+
+TangentLanes3 TangentLanesScale(const TangentLanes3& a, __m128d s)
+{
+    return {_mm_mul_pd(a.x, s), _mm_mul_pd(a.y, s), _mm_mul_pd(a.z, s)};
+}
+
+TangentLanes3 TangentLanesNegate(const TangentLanes3& a)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    return {_mm_xor_pd(a.x, sign), _mm_xor_pd(a.y, sign), _mm_xor_pd(a.z, sign)};
+}
+
+// x * x + y * y + z * z, summed left to right as Vector3dDot does.
+__m128d TangentLanesDot(const TangentLanes3& a, const TangentLanes3& b)
+{
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a.x, b.x), _mm_mul_pd(a.y, b.y)), _mm_mul_pd(a.z, b.z));
+}
+
+// Vector3dDivideOrZero: a / length where length > 1e-10 (false for NaN), else +0.
+TangentLanes3 TangentLanesDivideOrZero(const TangentLanes3& a, __m128d length)
+{
+    const __m128d keep = _mm_cmpgt_pd(length, _mm_set1_pd(1e-10));
+    return {_mm_and_pd(keep, _mm_div_pd(a.x, length)), _mm_and_pd(keep, _mm_div_pd(a.y, length)),
+            _mm_and_pd(keep, _mm_div_pd(a.z, length))};
+}
+
+TangentLanes3 TangentLanesNormalizeOrZero(const TangentLanes3& a)
+{
+    return TangentLanesDivideOrZero(a, _mm_sqrt_pd(TangentLanesDot(a, a)));
+}
+
+void TangentLanesStore(const TangentLanes3& a, double* x, double* y, double* z)
+{
+    _mm_storeu_pd(x, a.x);
+    _mm_storeu_pd(y, a.y);
+    _mm_storeu_pd(z, a.z);
+}
+} // namespace
+
+void ComputeTriangleTangentBatch(TriangleTangentBatch& batch, int count)
+{
+    // An odd count's last lane repeats its last triangle, so that the unread lane computes from set values.
+    if ((count & 1) != 0 && count < TriangleTangentBatch::kCapacity)
+    {
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            batch.px[corner][count] = batch.px[corner][count - 1];
+            batch.py[corner][count] = batch.py[corner][count - 1];
+            batch.pz[corner][count] = batch.pz[corner][count - 1];
+            batch.u[corner][count] = batch.u[corner][count - 1];
+            batch.v[corner][count] = batch.v[corner][count - 1];
+        }
+    }
+    double dots[3][TriangleTangentBatch::kCapacity];
+    for (int i = 0; i < count; i += 2)
+    {
+        const TangentLanes3 q0 = TangentLanesLoad3(&batch.px[0][i], &batch.py[0][i], &batch.pz[0][i]);
+        const TangentLanes3 q1 = TangentLanesLoad3(&batch.px[1][i], &batch.py[1][i], &batch.pz[1][i]);
+        const TangentLanes3 q2 = TangentLanesLoad3(&batch.px[2][i], &batch.py[2][i], &batch.pz[2][i]);
+        const TangentLanes3 e1 = TangentLanesSub(q1, q0);
+        const TangentLanes3 e2 = TangentLanesSub(q2, q0);
+        const __m128d u0 = TangentLanesLoad(&batch.u[0][i]), v0 = TangentLanesLoad(&batch.v[0][i]);
+        const __m128d s1 = _mm_sub_pd(TangentLanesLoad(&batch.u[1][i]), u0);
+        const __m128d t1 = _mm_sub_pd(TangentLanesLoad(&batch.v[1][i]), v0);
+        const __m128d s2 = _mm_sub_pd(TangentLanesLoad(&batch.u[2][i]), u0);
+        const __m128d t2 = _mm_sub_pd(TangentLanesLoad(&batch.v[2][i]), v0);
+        const __m128d det = _mm_sub_pd(_mm_mul_pd(s1, t2), _mm_mul_pd(s2, t1));
+        const __m128d area = _mm_andnot_pd(_mm_set1_pd(-0.0), det);
+        const __m128d weighted = _mm_cmpge_pd(area, _mm_set1_pd(1e-8));
+
+        const TangentLanes3 tangentDirection = TangentLanesSub(TangentLanesScale(e1, t2), TangentLanesScale(e2, t1));
+        const TangentLanes3 bitangentDirection = TangentLanesSub(TangentLanesScale(e2, s1), TangentLanesScale(e1, s2));
+        const TangentLanes3 tangentQuotient = {_mm_div_pd(tangentDirection.x, det), _mm_div_pd(tangentDirection.y, det),
+                                               _mm_div_pd(tangentDirection.z, det)};
+        const TangentLanes3 bitangentQuotient = {_mm_div_pd(bitangentDirection.x, det), _mm_div_pd(bitangentDirection.y, det),
+                                                 _mm_div_pd(bitangentDirection.z, det)};
+        const TangentLanes3 tangent = TangentLanesScale(TangentLanesNormalizeOrZero(tangentQuotient), area);
+        const TangentLanes3 bitangent = TangentLanesScale(TangentLanesNormalizeOrZero(bitangentQuotient), area);
+        TangentLanesStore({_mm_and_pd(weighted, tangent.x), _mm_and_pd(weighted, tangent.y), _mm_and_pd(weighted, tangent.z)},
+                          &batch.tangentX[i], &batch.tangentY[i], &batch.tangentZ[i]);
+        TangentLanesStore(
+            {_mm_and_pd(weighted, bitangent.x), _mm_and_pd(weighted, bitangent.y), _mm_and_pd(weighted, bitangent.z)},
+            &batch.bitangentX[i], &batch.bitangentY[i], &batch.bitangentZ[i]);
+
+        const TangentLanes3 unit01 = TangentLanesNormalizeOrZero(e1);
+        const TangentLanes3 unit02 = TangentLanesNormalizeOrZero(e2);
+        const TangentLanes3 unit12 = TangentLanesNormalizeOrZero(TangentLanesSub(q2, q1));
+        _mm_storeu_pd(&dots[0][i], TangentLanesDot(unit01, unit02));
+        _mm_storeu_pd(&dots[1][i], TangentLanesDot(unit12, TangentLanesNegate(unit01)));
+        _mm_storeu_pd(&dots[2][i], TangentLanesDot(TangentLanesNegate(unit02), TangentLanesNegate(unit12)));
+    }
+    for (int corner = 0; corner < 3; ++corner)
+        for (int i = 0; i < count; ++i)
+            batch.angle[corner][i] = std::acos(std::clamp(dots[corner][i], -1.0, 1.0));
 }
 
 Vector4f FinalizeVertexTangent(const Vector3d& tangentSum, const Vector3d& bitangentSum, const Vector3f& normal)

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "Runtime/Math/Geometry/MeshTangents.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -206,4 +209,80 @@ TEST(MeshTangents, TangentFramesTurnZeroLengthTextureDirectionsIntoNonFiniteValu
         EXPECT_FALSE(std::isfinite(frames[vertex].Get(0, 0)));
         EXPECT_FALSE(std::isfinite(frames[vertex].Get(0, 1)));
     }
+}
+
+// The batch against one triangle at a time, double for double: seeded triangles, then the rows the
+// guards decide (collinear and coincident texture corners, zero-length edges, a point triangle, a
+// NaN and an infinite coordinate, a texture area just either side of the weighting threshold), in
+// every batch length so that each lane and the repeated odd lane are used.
+TEST(MeshTangents, TriangleBatchGivesTheBitsOfOneTriangleAtATime)
+{
+    struct Triangle
+    {
+        Vector3f p[3];
+        Vector2f w[3];
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<Triangle> triangles = {
+        {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1, 1), Vector2f(2, 2)}},
+        {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(0, 0), Vector2f(0, 1)}},
+        {{Vector3f(1, 2, 3), Vector3f(1, 2, 3), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}},
+        {{Vector3f(1, 2, 3), Vector3f(1, 2, 3), Vector3f(1, 2, 3)}, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}},
+        {{Vector3f(nan, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}},
+        {{Vector3f(0, 0, 0), Vector3f(inf, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}},
+        {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1e-4f, 0), Vector2f(0, 1.0001e-4f)}},
+        {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1e-4f, 0), Vector2f(0, 0.9999e-4f)}},
+        {{Vector3f(0, 0, 0), Vector3f(1e-12f, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(-1, 0), Vector2f(0, 1)}},
+    };
+    uint32_t state = 5;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(int32_t(state >> 8) % 20000 - 10000) * 0.0013f;
+    };
+    for (int t = 0; t < 200; ++t)
+    {
+        Triangle triangle;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float x = next(), y = next(), z = next();
+            triangle.p[k] = Vector3f(x, y, z);
+            const float u = next(), v = next();
+            triangle.w[k] = Vector2f(u, v);
+        }
+        triangles.push_back(triangle);
+    }
+    for (int length = 1; length <= TriangleTangentBatch::kCapacity; ++length)
+        for (size_t first = 0; first + length <= triangles.size(); first += length)
+        {
+            TriangleTangentBatch batch;
+            std::memset(&batch, 0, sizeof(batch));
+            for (int i = 0; i < length; ++i)
+                for (int k = 0; k < 3; ++k)
+                {
+                    const Triangle& triangle = triangles[first + i];
+                    batch.px[k][i] = triangle.p[k].x;
+                    batch.py[k][i] = triangle.p[k].y;
+                    batch.pz[k][i] = triangle.p[k].z;
+                    batch.u[k][i] = triangle.w[k].x;
+                    batch.v[k][i] = triangle.w[k].y;
+                }
+            ComputeTriangleTangentBatch(batch, length);
+            for (int i = 0; i < length; ++i)
+            {
+                const Triangle& triangle = triangles[first + i];
+                const TriangleTangentContribution expected = ComputeTriangleTangentContributions(
+                    triangle.p[0], triangle.p[1], triangle.p[2], triangle.w[0], triangle.w[1], triangle.w[2]);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double angle = batch.angle[k][i];
+                    const double got[6] = {batch.tangentX[i] * angle, batch.tangentY[i] * angle, batch.tangentZ[i] * angle,
+                                           batch.bitangentX[i] * angle, batch.bitangentY[i] * angle, batch.bitangentZ[i] * angle};
+                    const Vector3d& t = expected.m_Corners[k].m_Tangent;
+                    const Vector3d& b = expected.m_Corners[k].m_Bitangent;
+                    const double want[6] = {t.x, t.y, t.z, b.x, b.y, b.z};
+                    EXPECT_EQ(0, std::memcmp(got, want, sizeof(got)))
+                        << "triangle " << first + i << ", corner " << k << ", batch of " << length;
+                }
+            }
+        }
 }
