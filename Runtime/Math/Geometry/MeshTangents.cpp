@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>  // two triangles a register, on every x86-64
+#include <immintrin.h>  // two triangles a register on every x86-64, four with 256-bit registers
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector2.h"
@@ -185,61 +185,185 @@ void TangentLanesStore(const TangentLanes3& a, double* x, double* y, double* z)
 }
 } // namespace
 
-void ComputeTriangleTangentBatch(TriangleTangentBatch& batch, int count)
+namespace
 {
-    // An odd count's last lane repeats its last triangle, so that the unread lane computes from set values.
-    if ((count & 1) != 0 && count < TriangleTangentBatch::kCapacity)
+// The two-lane body for triangles i and i + 1; writes their outputs and the dots the angles come from.
+void TangentBatchTwoLanes(TriangleTangentBatch& batch, int i, double (&dots)[3][TriangleTangentBatch::kCapacity])
+{
+    const TangentLanes3 q0 = TangentLanesLoad3(&batch.px[0][i], &batch.py[0][i], &batch.pz[0][i]);
+    const TangentLanes3 q1 = TangentLanesLoad3(&batch.px[1][i], &batch.py[1][i], &batch.pz[1][i]);
+    const TangentLanes3 q2 = TangentLanesLoad3(&batch.px[2][i], &batch.py[2][i], &batch.pz[2][i]);
+    const TangentLanes3 e1 = TangentLanesSub(q1, q0);
+    const TangentLanes3 e2 = TangentLanesSub(q2, q0);
+    const __m128d u0 = TangentLanesLoad(&batch.u[0][i]), v0 = TangentLanesLoad(&batch.v[0][i]);
+    const __m128d s1 = _mm_sub_pd(TangentLanesLoad(&batch.u[1][i]), u0);
+    const __m128d t1 = _mm_sub_pd(TangentLanesLoad(&batch.v[1][i]), v0);
+    const __m128d s2 = _mm_sub_pd(TangentLanesLoad(&batch.u[2][i]), u0);
+    const __m128d t2 = _mm_sub_pd(TangentLanesLoad(&batch.v[2][i]), v0);
+    const __m128d det = _mm_sub_pd(_mm_mul_pd(s1, t2), _mm_mul_pd(s2, t1));
+    const __m128d area = _mm_andnot_pd(_mm_set1_pd(-0.0), det);
+    const __m128d weighted = _mm_cmpge_pd(area, _mm_set1_pd(1e-8));
+
+    const TangentLanes3 tangentDirection = TangentLanesSub(TangentLanesScale(e1, t2), TangentLanesScale(e2, t1));
+    const TangentLanes3 bitangentDirection = TangentLanesSub(TangentLanesScale(e2, s1), TangentLanesScale(e1, s2));
+    const TangentLanes3 tangentQuotient = {_mm_div_pd(tangentDirection.x, det), _mm_div_pd(tangentDirection.y, det),
+                                           _mm_div_pd(tangentDirection.z, det)};
+    const TangentLanes3 bitangentQuotient = {_mm_div_pd(bitangentDirection.x, det), _mm_div_pd(bitangentDirection.y, det),
+                                             _mm_div_pd(bitangentDirection.z, det)};
+    const TangentLanes3 tangent = TangentLanesScale(TangentLanesNormalizeOrZero(tangentQuotient), area);
+    const TangentLanes3 bitangent = TangentLanesScale(TangentLanesNormalizeOrZero(bitangentQuotient), area);
+    TangentLanesStore({_mm_and_pd(weighted, tangent.x), _mm_and_pd(weighted, tangent.y), _mm_and_pd(weighted, tangent.z)},
+                      &batch.tangentX[i], &batch.tangentY[i], &batch.tangentZ[i]);
+    TangentLanesStore({_mm_and_pd(weighted, bitangent.x), _mm_and_pd(weighted, bitangent.y), _mm_and_pd(weighted, bitangent.z)},
+                      &batch.bitangentX[i], &batch.bitangentY[i], &batch.bitangentZ[i]);
+
+    const TangentLanes3 unit01 = TangentLanesNormalizeOrZero(e1);
+    const TangentLanes3 unit02 = TangentLanesNormalizeOrZero(e2);
+    const TangentLanes3 unit12 = TangentLanesNormalizeOrZero(TangentLanesSub(q2, q1));
+    _mm_storeu_pd(&dots[0][i], TangentLanesDot(unit01, unit02));
+    _mm_storeu_pd(&dots[1][i], TangentLanesDot(unit12, TangentLanesNegate(unit01)));
+    _mm_storeu_pd(&dots[2][i], TangentLanesDot(TangentLanesNegate(unit02), TangentLanesNegate(unit12)));
+}
+
+// The same body four lanes wide, for processors with 256-bit registers, whose divider takes four
+// doubles in about the time it takes two: the divides and roots bound the batch.
+#define QUELT_TANGENT_FOUR_LANES __attribute__((always_inline, target("avx"))) inline
+struct TangentQuad3
+{
+    __m256d x, y, z;
+};
+
+QUELT_TANGENT_FOUR_LANES __m256d TangentQuadLoad(const float* values)
+{
+    return _mm256_cvtps_pd(_mm_loadu_ps(values));
+}
+
+QUELT_TANGENT_FOUR_LANES TangentQuad3 TangentQuadLoad3(const float* x, const float* y, const float* z)
+{
+    return {TangentQuadLoad(x), TangentQuadLoad(y), TangentQuadLoad(z)};
+}
+
+QUELT_TANGENT_FOUR_LANES TangentQuad3 TangentQuadSub(const TangentQuad3& a, const TangentQuad3& b)
+{
+    return {_mm256_sub_pd(a.x, b.x), _mm256_sub_pd(a.y, b.y), _mm256_sub_pd(a.z, b.z)};
+}
+
+QUELT_TANGENT_FOUR_LANES TangentQuad3 TangentQuadScale(const TangentQuad3& a, __m256d s)
+{
+    return {_mm256_mul_pd(a.x, s), _mm256_mul_pd(a.y, s), _mm256_mul_pd(a.z, s)};
+}
+
+QUELT_TANGENT_FOUR_LANES TangentQuad3 TangentQuadNegate(const TangentQuad3& a)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    return {_mm256_xor_pd(a.x, sign), _mm256_xor_pd(a.y, sign), _mm256_xor_pd(a.z, sign)};
+}
+
+QUELT_TANGENT_FOUR_LANES __m256d TangentQuadDot(const TangentQuad3& a, const TangentQuad3& b)
+{
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a.x, b.x), _mm256_mul_pd(a.y, b.y)), _mm256_mul_pd(a.z, b.z));
+}
+
+QUELT_TANGENT_FOUR_LANES TangentQuad3 TangentQuadNormalizeOrZero(const TangentQuad3& a)
+{
+    const __m256d length = _mm256_sqrt_pd(TangentQuadDot(a, a));
+    const __m256d keep = _mm256_cmp_pd(length, _mm256_set1_pd(1e-10), _CMP_GT_OQ);
+    return {_mm256_and_pd(keep, _mm256_div_pd(a.x, length)), _mm256_and_pd(keep, _mm256_div_pd(a.y, length)),
+            _mm256_and_pd(keep, _mm256_div_pd(a.z, length))};
+}
+
+QUELT_TANGENT_FOUR_LANES TangentQuad3 TangentQuadDivide(const TangentQuad3& a, __m256d s)
+{
+    return {_mm256_div_pd(a.x, s), _mm256_div_pd(a.y, s), _mm256_div_pd(a.z, s)};
+}
+
+QUELT_TANGENT_FOUR_LANES void TangentQuadStoreWeighted(const TangentQuad3& a, __m256d keep, double* x, double* y, double* z)
+{
+    _mm256_storeu_pd(x, _mm256_and_pd(keep, a.x));
+    _mm256_storeu_pd(y, _mm256_and_pd(keep, a.y));
+    _mm256_storeu_pd(z, _mm256_and_pd(keep, a.z));
+}
+
+__attribute__((target("avx"))) void TangentBatchFourLanes(TriangleTangentBatch& batch, int count,
+                                                          double (&dots)[3][TriangleTangentBatch::kCapacity])
+{
+    for (int i = 0; i < count; i += 4)
     {
+        const TangentQuad3 q0 = TangentQuadLoad3(&batch.px[0][i], &batch.py[0][i], &batch.pz[0][i]);
+        const TangentQuad3 q1 = TangentQuadLoad3(&batch.px[1][i], &batch.py[1][i], &batch.pz[1][i]);
+        const TangentQuad3 q2 = TangentQuadLoad3(&batch.px[2][i], &batch.py[2][i], &batch.pz[2][i]);
+        const TangentQuad3 e1 = TangentQuadSub(q1, q0);
+        const TangentQuad3 e2 = TangentQuadSub(q2, q0);
+        const __m256d u0 = TangentQuadLoad(&batch.u[0][i]), v0 = TangentQuadLoad(&batch.v[0][i]);
+        const __m256d s1 = _mm256_sub_pd(TangentQuadLoad(&batch.u[1][i]), u0);
+        const __m256d t1 = _mm256_sub_pd(TangentQuadLoad(&batch.v[1][i]), v0);
+        const __m256d s2 = _mm256_sub_pd(TangentQuadLoad(&batch.u[2][i]), u0);
+        const __m256d t2 = _mm256_sub_pd(TangentQuadLoad(&batch.v[2][i]), v0);
+        const __m256d det = _mm256_sub_pd(_mm256_mul_pd(s1, t2), _mm256_mul_pd(s2, t1));
+        const __m256d area = _mm256_andnot_pd(_mm256_set1_pd(-0.0), det);
+        const __m256d weighted = _mm256_cmp_pd(area, _mm256_set1_pd(1e-8), _CMP_GE_OQ);
+
+        const TangentQuad3 tangentQuotient = TangentQuadDivide(TangentQuadSub(TangentQuadScale(e1, t2), TangentQuadScale(e2, t1)), det);
+        const TangentQuad3 bitangentQuotient =
+            TangentQuadDivide(TangentQuadSub(TangentQuadScale(e2, s1), TangentQuadScale(e1, s2)), det);
+        TangentQuadStoreWeighted(TangentQuadScale(TangentQuadNormalizeOrZero(tangentQuotient), area), weighted, &batch.tangentX[i],
+                                 &batch.tangentY[i], &batch.tangentZ[i]);
+        TangentQuadStoreWeighted(TangentQuadScale(TangentQuadNormalizeOrZero(bitangentQuotient), area), weighted,
+                                 &batch.bitangentX[i], &batch.bitangentY[i], &batch.bitangentZ[i]);
+
+        const TangentQuad3 unit01 = TangentQuadNormalizeOrZero(e1);
+        const TangentQuad3 unit02 = TangentQuadNormalizeOrZero(e2);
+        const TangentQuad3 unit12 = TangentQuadNormalizeOrZero(TangentQuadSub(q2, q1));
+        _mm256_storeu_pd(&dots[0][i], TangentQuadDot(unit01, unit02));
+        _mm256_storeu_pd(&dots[1][i], TangentQuadDot(unit12, TangentQuadNegate(unit01)));
+        _mm256_storeu_pd(&dots[2][i], TangentQuadDot(TangentQuadNegate(unit02), TangentQuadNegate(unit12)));
+    }
+}
+#undef QUELT_TANGENT_FOUR_LANES
+
+void TangentBatch(TriangleTangentBatch& batch, int count, bool fourLanes)
+{
+    // The lanes past `count` up to the register width repeat the last triangle, so that the unread
+    // lanes compute from set values.
+    const int width = fourLanes ? 4 : 2;
+    const int filled = (count + width - 1) / width * width;
+    for (int lane = count; lane < filled; ++lane)
         for (int corner = 0; corner < 3; ++corner)
         {
-            batch.px[corner][count] = batch.px[corner][count - 1];
-            batch.py[corner][count] = batch.py[corner][count - 1];
-            batch.pz[corner][count] = batch.pz[corner][count - 1];
-            batch.u[corner][count] = batch.u[corner][count - 1];
-            batch.v[corner][count] = batch.v[corner][count - 1];
+            batch.px[corner][lane] = batch.px[corner][count - 1];
+            batch.py[corner][lane] = batch.py[corner][count - 1];
+            batch.pz[corner][lane] = batch.pz[corner][count - 1];
+            batch.u[corner][lane] = batch.u[corner][count - 1];
+            batch.v[corner][lane] = batch.v[corner][count - 1];
         }
-    }
     double dots[3][TriangleTangentBatch::kCapacity];
-    for (int i = 0; i < count; i += 2)
-    {
-        const TangentLanes3 q0 = TangentLanesLoad3(&batch.px[0][i], &batch.py[0][i], &batch.pz[0][i]);
-        const TangentLanes3 q1 = TangentLanesLoad3(&batch.px[1][i], &batch.py[1][i], &batch.pz[1][i]);
-        const TangentLanes3 q2 = TangentLanesLoad3(&batch.px[2][i], &batch.py[2][i], &batch.pz[2][i]);
-        const TangentLanes3 e1 = TangentLanesSub(q1, q0);
-        const TangentLanes3 e2 = TangentLanesSub(q2, q0);
-        const __m128d u0 = TangentLanesLoad(&batch.u[0][i]), v0 = TangentLanesLoad(&batch.v[0][i]);
-        const __m128d s1 = _mm_sub_pd(TangentLanesLoad(&batch.u[1][i]), u0);
-        const __m128d t1 = _mm_sub_pd(TangentLanesLoad(&batch.v[1][i]), v0);
-        const __m128d s2 = _mm_sub_pd(TangentLanesLoad(&batch.u[2][i]), u0);
-        const __m128d t2 = _mm_sub_pd(TangentLanesLoad(&batch.v[2][i]), v0);
-        const __m128d det = _mm_sub_pd(_mm_mul_pd(s1, t2), _mm_mul_pd(s2, t1));
-        const __m128d area = _mm_andnot_pd(_mm_set1_pd(-0.0), det);
-        const __m128d weighted = _mm_cmpge_pd(area, _mm_set1_pd(1e-8));
-
-        const TangentLanes3 tangentDirection = TangentLanesSub(TangentLanesScale(e1, t2), TangentLanesScale(e2, t1));
-        const TangentLanes3 bitangentDirection = TangentLanesSub(TangentLanesScale(e2, s1), TangentLanesScale(e1, s2));
-        const TangentLanes3 tangentQuotient = {_mm_div_pd(tangentDirection.x, det), _mm_div_pd(tangentDirection.y, det),
-                                               _mm_div_pd(tangentDirection.z, det)};
-        const TangentLanes3 bitangentQuotient = {_mm_div_pd(bitangentDirection.x, det), _mm_div_pd(bitangentDirection.y, det),
-                                                 _mm_div_pd(bitangentDirection.z, det)};
-        const TangentLanes3 tangent = TangentLanesScale(TangentLanesNormalizeOrZero(tangentQuotient), area);
-        const TangentLanes3 bitangent = TangentLanesScale(TangentLanesNormalizeOrZero(bitangentQuotient), area);
-        TangentLanesStore({_mm_and_pd(weighted, tangent.x), _mm_and_pd(weighted, tangent.y), _mm_and_pd(weighted, tangent.z)},
-                          &batch.tangentX[i], &batch.tangentY[i], &batch.tangentZ[i]);
-        TangentLanesStore(
-            {_mm_and_pd(weighted, bitangent.x), _mm_and_pd(weighted, bitangent.y), _mm_and_pd(weighted, bitangent.z)},
-            &batch.bitangentX[i], &batch.bitangentY[i], &batch.bitangentZ[i]);
-
-        const TangentLanes3 unit01 = TangentLanesNormalizeOrZero(e1);
-        const TangentLanes3 unit02 = TangentLanesNormalizeOrZero(e2);
-        const TangentLanes3 unit12 = TangentLanesNormalizeOrZero(TangentLanesSub(q2, q1));
-        _mm_storeu_pd(&dots[0][i], TangentLanesDot(unit01, unit02));
-        _mm_storeu_pd(&dots[1][i], TangentLanesDot(unit12, TangentLanesNegate(unit01)));
-        _mm_storeu_pd(&dots[2][i], TangentLanesDot(TangentLanesNegate(unit02), TangentLanesNegate(unit12)));
-    }
+    if (fourLanes)
+        TangentBatchFourLanes(batch, count, dots);
+    else
+        for (int i = 0; i < count; i += 2)
+            TangentBatchTwoLanes(batch, i, dots);
     for (int corner = 0; corner < 3; ++corner)
         for (int i = 0; i < count; ++i)
             batch.angle[corner][i] = std::acos(std::clamp(dots[corner][i], -1.0, 1.0));
+}
+} // namespace
+
+bool TriangleTangentBatchHasFourLanes()
+{
+    static const bool hasFourLanes = __builtin_cpu_supports("avx");
+    return hasFourLanes;
+}
+
+void ComputeTriangleTangentBatch(TriangleTangentBatch& batch, int count)
+{
+    if (count > 0)
+        TangentBatch(batch, count, TriangleTangentBatchHasFourLanes());
+}
+
+void ComputeTriangleTangentBatchTwoLanes(TriangleTangentBatch& batch, int count)
+{
+    if (count > 0)
+        TangentBatch(batch, count, false);
 }
 
 Vector4f FinalizeVertexTangent(const Vector3d& tangentSum, const Vector3d& bitangentSum, const Vector3f& normal)

@@ -48,8 +48,12 @@ struct TriangleTangentBatch
 };
 
 /// Fills the outputs of the first `count` (at most kCapacity) triangles of `batch`, bit for bit those
-/// of ComputeTriangleTangentContributions, two triangles to a register.
+/// of ComputeTriangleTangentContributions: four triangles to a register where the processor has
+/// 256-bit registers (TriangleTangentBatchHasFourLanes), else two. Inputs past `count` may change.
 void ComputeTriangleTangentBatch(TriangleTangentBatch& batch, int count);
+/// The same, always two triangles to a register (what processors without 256-bit registers run).
+void ComputeTriangleTangentBatchTwoLanes(TriangleTangentBatch& batch, int count);
+bool TriangleTangentBatchHasFourLanes();
 
 /// Tangent (x, y, z) orthogonal to the normal and handedness w = +1 or -1 from a vertex's accumulated sums;
 /// sums too small or parallel to the normal fall back to the coordinate axes least aligned with it.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Math/Geometry/MeshTangents.h"
@@ -251,38 +252,46 @@ TEST(MeshTangents, TriangleBatchGivesTheBitsOfOneTriangleAtATime)
         }
         triangles.push_back(triangle);
     }
-    for (int length = 1; length <= TriangleTangentBatch::kCapacity; ++length)
-        for (size_t first = 0; first + length <= triangles.size(); first += length)
-        {
-            TriangleTangentBatch batch;
-            std::memset(&batch, 0, sizeof(batch));
-            for (int i = 0; i < length; ++i)
-                for (int k = 0; k < 3; ++k)
+    using BatchForm = void (*)(TriangleTangentBatch&, int);
+    std::vector<std::pair<const char*, BatchForm>> forms = {{"two lanes", &ComputeTriangleTangentBatchTwoLanes}};
+    if (TriangleTangentBatchHasFourLanes())
+        forms.emplace_back("four lanes", &ComputeTriangleTangentBatch);
+    for (const auto& [formName, form] : forms)
+    {
+        for (int length = 1; length <= TriangleTangentBatch::kCapacity; ++length)
+            for (size_t first = 0; first + length <= triangles.size(); first += length)
+            {
+                SCOPED_TRACE(formName);
+                TriangleTangentBatch batch;
+                std::memset(&batch, 0, sizeof(batch));
+                for (int i = 0; i < length; ++i)
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        const Triangle& triangle = triangles[first + i];
+                        batch.px[k][i] = triangle.p[k].x;
+                        batch.py[k][i] = triangle.p[k].y;
+                        batch.pz[k][i] = triangle.p[k].z;
+                        batch.u[k][i] = triangle.w[k].x;
+                        batch.v[k][i] = triangle.w[k].y;
+                    }
+                form(batch, length);
+                for (int i = 0; i < length; ++i)
                 {
                     const Triangle& triangle = triangles[first + i];
-                    batch.px[k][i] = triangle.p[k].x;
-                    batch.py[k][i] = triangle.p[k].y;
-                    batch.pz[k][i] = triangle.p[k].z;
-                    batch.u[k][i] = triangle.w[k].x;
-                    batch.v[k][i] = triangle.w[k].y;
-                }
-            ComputeTriangleTangentBatch(batch, length);
-            for (int i = 0; i < length; ++i)
-            {
-                const Triangle& triangle = triangles[first + i];
-                const TriangleTangentContribution expected = ComputeTriangleTangentContributions(
-                    triangle.p[0], triangle.p[1], triangle.p[2], triangle.w[0], triangle.w[1], triangle.w[2]);
-                for (int k = 0; k < 3; ++k)
-                {
-                    const double angle = batch.angle[k][i];
-                    const double got[6] = {batch.tangentX[i] * angle, batch.tangentY[i] * angle, batch.tangentZ[i] * angle,
-                                           batch.bitangentX[i] * angle, batch.bitangentY[i] * angle, batch.bitangentZ[i] * angle};
-                    const Vector3d& t = expected.m_Corners[k].m_Tangent;
-                    const Vector3d& b = expected.m_Corners[k].m_Bitangent;
-                    const double want[6] = {t.x, t.y, t.z, b.x, b.y, b.z};
-                    EXPECT_EQ(0, std::memcmp(got, want, sizeof(got)))
-                        << "triangle " << first + i << ", corner " << k << ", batch of " << length;
+                    const TriangleTangentContribution expected = ComputeTriangleTangentContributions(
+                        triangle.p[0], triangle.p[1], triangle.p[2], triangle.w[0], triangle.w[1], triangle.w[2]);
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        const double angle = batch.angle[k][i];
+                        const double got[6] = {batch.tangentX[i] * angle, batch.tangentY[i] * angle, batch.tangentZ[i] * angle,
+                                               batch.bitangentX[i] * angle, batch.bitangentY[i] * angle, batch.bitangentZ[i] * angle};
+                        const Vector3d& t = expected.m_Corners[k].m_Tangent;
+                        const Vector3d& b = expected.m_Corners[k].m_Bitangent;
+                        const double want[6] = {t.x, t.y, t.z, b.x, b.y, b.z};
+                        EXPECT_EQ(0, std::memcmp(got, want, sizeof(got)))
+                            << "triangle " << first + i << ", corner " << k << ", batch of " << length;
+                    }
                 }
             }
-        }
+    }
 }
