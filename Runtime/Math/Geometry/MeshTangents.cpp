@@ -392,6 +392,101 @@ Vector4f FinalizeVertexTangent(const Vector3d& tangentSum, const Vector3d& bitan
     return Vector4f(tangent.x, tangent.y, tangent.z, handedness);
 }
 
+namespace
+{
+Vector3f FinalizeReadNormal(const uint8_t* normals, size_t normalStride, size_t vertex)
+{
+    const uint8_t* value = normals + vertex * normalStride;
+    float x, y, z;
+    std::memcpy(&x, value, sizeof(float));
+    std::memcpy(&y, value + sizeof(float), sizeof(float));
+    std::memcpy(&z, value + 2 * sizeof(float), sizeof(float));
+    return Vector3f(x, y, z);
+}
+
+__attribute__((always_inline, target("avx"))) inline __m256d FinalizeDot(__m256d ax, __m256d ay, __m256d az, __m256d cx,
+                                                                          __m256d cy, __m256d cz)
+{
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ax, cx), _mm256_mul_pd(ay, cy)), _mm256_mul_pd(az, cz));
+}
+
+// Four vertices' double steps in one register each; a vertex whose sums take the axis fallback is
+// finished by FinalizeVertexTangent itself.
+__attribute__((target("avx"))) void FinalizeFourLanes(const TangentCornerContribution* sums, const uint8_t* normals,
+                                                      size_t normalStride, uint8_t* tangents, size_t tangentStride, size_t first)
+{
+    const TangentCornerContribution* s = sums + first;
+    Vector3f normal[4];
+    for (int lane = 0; lane < 4; ++lane)
+        normal[lane] = FinalizeReadNormal(normals, normalStride, first + lane);
+    const __m256d nx = _mm256_set_pd(normal[3].x, normal[2].x, normal[1].x, normal[0].x);
+    const __m256d ny = _mm256_set_pd(normal[3].y, normal[2].y, normal[1].y, normal[0].y);
+    const __m256d nz = _mm256_set_pd(normal[3].z, normal[2].z, normal[1].z, normal[0].z);
+    const __m256d tx = _mm256_set_pd(s[3].m_Tangent.x, s[2].m_Tangent.x, s[1].m_Tangent.x, s[0].m_Tangent.x);
+    const __m256d ty = _mm256_set_pd(s[3].m_Tangent.y, s[2].m_Tangent.y, s[1].m_Tangent.y, s[0].m_Tangent.y);
+    const __m256d tz = _mm256_set_pd(s[3].m_Tangent.z, s[2].m_Tangent.z, s[1].m_Tangent.z, s[0].m_Tangent.z);
+    const __m256d bx = _mm256_set_pd(s[3].m_Bitangent.x, s[2].m_Bitangent.x, s[1].m_Bitangent.x, s[0].m_Bitangent.x);
+    const __m256d by = _mm256_set_pd(s[3].m_Bitangent.y, s[2].m_Bitangent.y, s[1].m_Bitangent.y, s[0].m_Bitangent.y);
+    const __m256d bz = _mm256_set_pd(s[3].m_Bitangent.z, s[2].m_Bitangent.z, s[1].m_Bitangent.z, s[0].m_Bitangent.z);
+    const __m256d nDotT = FinalizeDot(nx, ny, nz, tx, ty, tz);
+    const __m256d dx = _mm256_sub_pd(tx, _mm256_mul_pd(nx, nDotT));
+    const __m256d dy = _mm256_sub_pd(ty, _mm256_mul_pd(ny, nDotT));
+    const __m256d dz = _mm256_sub_pd(tz, _mm256_mul_pd(nz, nDotT));
+    const __m256d dLength = _mm256_sqrt_pd(FinalizeDot(dx, dy, dz, dx, dy, dz));
+    const __m256d dKeep = _mm256_cmp_pd(dLength, _mm256_set1_pd(1e-10), _CMP_GT_OQ);
+    const __m256d ux = _mm256_and_pd(dKeep, _mm256_div_pd(dx, dLength));
+    const __m256d uy = _mm256_and_pd(dKeep, _mm256_div_pd(dy, dLength));
+    const __m256d uz = _mm256_and_pd(dKeep, _mm256_div_pd(dz, dLength));
+    const __m256d nDotB = FinalizeDot(nx, ny, nz, bx, by, bz);
+    const __m256d along = _mm256_mul_pd(FinalizeDot(bx, by, bz, ux, uy, uz), dLength);
+    const __m256d rx = _mm256_sub_pd(_mm256_sub_pd(bx, _mm256_mul_pd(nx, nDotB)), _mm256_mul_pd(ux, along));
+    const __m256d ry = _mm256_sub_pd(_mm256_sub_pd(by, _mm256_mul_pd(ny, nDotB)), _mm256_mul_pd(uy, along));
+    const __m256d rz = _mm256_sub_pd(_mm256_sub_pd(bz, _mm256_mul_pd(nz, nDotB)), _mm256_mul_pd(uz, along));
+    const __m256d restLength = _mm256_sqrt_pd(FinalizeDot(rx, ry, rz, rx, ry, rz));
+    // restLength > 1e-6 also means > 1e-10, so the rest's own divide needs no select here.
+    const __m256d framed = _mm256_and_pd(_mm256_cmp_pd(dLength, _mm256_set1_pd(1e-6), _CMP_GT_OQ),
+                                         _mm256_cmp_pd(restLength, _mm256_set1_pd(1e-6), _CMP_GT_OQ));
+    alignas(16) float tangent[3][4], bitangent[3][4];
+    _mm_store_ps(tangent[0], _mm256_cvtpd_ps(ux));
+    _mm_store_ps(tangent[1], _mm256_cvtpd_ps(uy));
+    _mm_store_ps(tangent[2], _mm256_cvtpd_ps(uz));
+    _mm_store_ps(bitangent[0], _mm256_cvtpd_ps(_mm256_div_pd(rx, restLength)));
+    _mm_store_ps(bitangent[1], _mm256_cvtpd_ps(_mm256_div_pd(ry, restLength)));
+    _mm_store_ps(bitangent[2], _mm256_cvtpd_ps(_mm256_div_pd(rz, restLength)));
+    const int framedLanes = _mm256_movemask_pd(framed);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        Vector4f result;
+        if ((framedLanes & (1 << lane)) != 0)
+        {
+            const Vector3f t(tangent[0][lane], tangent[1][lane], tangent[2][lane]);
+            const Vector3f b(bitangent[0][lane], bitangent[1][lane], bitangent[2][lane]);
+            const float handedness = Dot(Cross(normal[lane], t), b) > 0.0f ? 1.0f : -1.0f;
+            result = Vector4f(t.x, t.y, t.z, handedness);
+        }
+        else
+        {
+            result = FinalizeVertexTangent(s[lane].m_Tangent, s[lane].m_Bitangent, normal[lane]);
+        }
+        std::memcpy(tangents + (first + lane) * tangentStride, &result, sizeof(result));
+    }
+}
+} // namespace
+
+void FinalizeVertexTangents(const TangentCornerContribution* sums, const uint8_t* normals, size_t normalStride,
+                            uint8_t* tangents, size_t tangentStride, size_t count)
+{
+    size_t v = 0;
+    if (TriangleTangentBatchHasFourLanes())
+        for (; v + 4 <= count; v += 4)
+            FinalizeFourLanes(sums, normals, normalStride, tangents, tangentStride, v);
+    for (; v < count; ++v)
+    {
+        const Vector4f tangent = FinalizeVertexTangent(sums[v].m_Tangent, sums[v].m_Bitangent, FinalizeReadNormal(normals, normalStride, v));
+        std::memcpy(tangents + v * tangentStride, &tangent, sizeof(tangent));
+    }
+}
+
 void ComputeTangentFrames(const Vector3f* positions, const Vector2f* texCoords, const Vector3f* normals, Matrix3x3f* frames,
                           int vertexCount, const uint32_t* indices, int triangleCount)
 {

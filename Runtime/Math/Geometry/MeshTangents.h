@@ -59,6 +59,12 @@ bool TriangleTangentBatchHasFourLanes();
 /// sums too small or parallel to the normal fall back to the coordinate axes least aligned with it.
 Vector4f FinalizeVertexTangent(const Vector3d& tangentSum, const Vector3d& bitangentSum, const Vector3f& normal);
 
+/// FinalizeVertexTangent for `count` vertices, the same bits: vertex v's sums are sums[v], its normal
+/// the three floats at normals + v * normalStride, and its tangent is written as four floats at
+/// tangents + v * tangentStride. Four vertices to a register where the processor has 256-bit registers.
+void FinalizeVertexTangents(const TangentCornerContribution* sums, const uint8_t* normals, size_t normalStride,
+                            uint8_t* tangents, size_t tangentStride, size_t count);
+
 /// One frame per vertex (columns tangent, bitangent, normal) from unweighted float sums over the triangles.
 /// Triangles whose texture determinant is below 1e-6 in magnitude, or that name a vertex at or beyond
 /// vertexCount, are skipped. `frames` holds vertexCount matrices; `indices` holds 3 * triangleCount entries.

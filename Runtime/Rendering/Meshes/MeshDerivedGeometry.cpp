@@ -212,12 +212,7 @@ void Mesh::RecalculateTangents()
             }
             if (batched != 0)
                 addBatch();
-            for (uint32_t v = 0; v < vertexCount; ++v)
-            {
-                const Vector4f tangent =
-                    FinalizeVertexTangent(sums[v].m_Tangent, sums[v].m_Bitangent, BoundsBoxReadVector3(normals, v));
-                std::memcpy(tangents + size_t(v) * tangentStride, &tangent, sizeof(tangent));
-            }
+            FinalizeVertexTangents(sums.data(), normals.data, normals.stride, tangents, tangentStride, vertexCount);
         }
     }
     MarkDataChanged(VertexChannelBit(kVertexChannelTangent), false);

@@ -295,3 +295,48 @@ TEST(MeshTangents, TriangleBatchGivesTheBitsOfOneTriangleAtATime)
             }
     }
 }
+
+// The run of vertices against one vertex at a time, byte for byte, through padded channels: seeded
+// sums, then sums the fallback decides (zero, along the normal, a bitangent along the tangent, just
+// either side of the 1e-6 lengths, NaN), so that the four-lane form meets both outcomes in one register.
+TEST(MeshTangents, FinalizedRunGivesTheBytesOfOneVertexAtATime)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<TangentCornerContribution> sums = {
+        {Vector3d(0, 0, 0), Vector3d(0, 0, 0)},
+        {Vector3d(0, 0, 2), Vector3d(0, 1, 0)},
+        {Vector3d(1, 0, 0), Vector3d(3, 0, 0)},
+        // Sums along y: the fallback's tangent is the x axis, so either outcome shows.
+        {Vector3d(0, 1.01e-6, 0), Vector3d(1, 0, 0)},
+        {Vector3d(0, 0.99e-6, 0), Vector3d(1, 0, 0)},
+        {Vector3d(0, 1, 0), Vector3d(1.01e-6, 0, 0)},
+        {Vector3d(0, 1, 0), Vector3d(0.99e-6, 0, 0)},
+        {Vector3d(nan, 0, 0), Vector3d(0, 1, 0)},
+        {Vector3d(1, 0, 0), Vector3d(0, -1, 0)},
+    };
+    std::vector<Vector3f> normals(sums.size(), Vector3f(0, 0, 1));
+    uint32_t state = 23;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(int32_t(state >> 8) % 20000 - 10000) * 0.0007;
+    };
+    for (int v = 0; v < 203; ++v)
+    {
+        const double tx = next(), ty = next(), tz = next(), bx = next(), by = next(), bz = next();
+        sums.push_back({Vector3d(tx, ty, tz), Vector3d(bx, by, bz)});
+        const float nx = float(next()), ny = float(next()), nz = float(next());
+        normals.push_back(NormalizeSafe(Vector3f(nx, ny, nz), Vector3f(0, 1, 0)));
+    }
+    // Normals 20 bytes apart and tangents 24, as in an interleaved vertex.
+    constexpr size_t kNormalStride = 20, kTangentStride = 24;
+    std::vector<uint8_t> normalBytes(normals.size() * kNormalStride), tangentBytes(sums.size() * kTangentStride, 0xee);
+    for (size_t v = 0; v < normals.size(); ++v)
+        std::memcpy(normalBytes.data() + v * kNormalStride, &normals[v], sizeof(Vector3f));
+    FinalizeVertexTangents(sums.data(), normalBytes.data(), kNormalStride, tangentBytes.data(), kTangentStride, sums.size());
+    for (size_t v = 0; v < sums.size(); ++v)
+    {
+        const Vector4f expected = FinalizeVertexTangent(sums[v].m_Tangent, sums[v].m_Bitangent, normals[v]);
+        EXPECT_EQ(0, std::memcmp(tangentBytes.data() + v * kTangentStride, &expected, sizeof(expected))) << "vertex " << v;
+        EXPECT_EQ(tangentBytes[v * kTangentStride + sizeof(Vector4f)], 0xee) << "vertex " << v << ": past its tangent";
+    }
+}
