@@ -394,6 +394,49 @@ Vector4f FinalizeVertexTangent(const Vector3d& tangentSum, const Vector3d& bitan
 
 namespace
 {
+// A corner's six sums lie together (tangent x, y, z, bitangent x, y, z): one four-lane and one
+// two-lane add for them, in place of six dependent scalar ones on a vertex the next triangle
+// may share.
+static_assert(sizeof(TangentCornerContribution) == 6 * sizeof(double));
+
+__attribute__((target("avx"))) void AddBatchFourLanes(const TriangleTangentBatch& batch, int count, const uint32_t (*corners)[3],
+                                                      TangentCornerContribution* sums)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const __m256d first = _mm256_set_pd(batch.bitangentX[i], batch.tangentZ[i], batch.tangentY[i], batch.tangentX[i]);
+        const __m128d rest = _mm_set_pd(batch.bitangentZ[i], batch.bitangentY[i]);
+        for (int k = 0; k < 3; ++k)
+        {
+            double* sum = &sums[corners[i][k]].m_Tangent.x;
+            const double angle = batch.angle[k][i];
+            _mm256_storeu_pd(sum, _mm256_add_pd(_mm256_loadu_pd(sum), _mm256_mul_pd(first, _mm256_set1_pd(angle))));
+            _mm_storeu_pd(sum + 4, _mm_add_pd(_mm_loadu_pd(sum + 4), _mm_mul_pd(rest, _mm_set1_pd(angle))));
+        }
+    }
+}
+} // namespace
+
+void AddTriangleTangentBatch(const TriangleTangentBatch& batch, int count, const uint32_t (*corners)[3],
+                             TangentCornerContribution* sums)
+{
+    if (TriangleTangentBatchHasFourLanes())
+    {
+        AddBatchFourLanes(batch, count, corners, sums);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            TangentCornerContribution& sum = sums[corners[i][k]];
+            const double angle = batch.angle[k][i];
+            sum.m_Tangent += Vector3d(batch.tangentX[i] * angle, batch.tangentY[i] * angle, batch.tangentZ[i] * angle);
+            sum.m_Bitangent += Vector3d(batch.bitangentX[i] * angle, batch.bitangentY[i] * angle, batch.bitangentZ[i] * angle);
+        }
+}
+
+namespace
+{
 Vector3f FinalizeReadNormal(const uint8_t* normals, size_t normalStride, size_t vertex)
 {
     const uint8_t* value = normals + vertex * normalStride;

@@ -51,6 +51,11 @@ struct TriangleTangentBatch
 /// of ComputeTriangleTangentContributions: four triangles to a register where the processor has
 /// 256-bit registers (TriangleTangentBatchHasFourLanes), else two. Inputs past `count` may change.
 void ComputeTriangleTangentBatch(TriangleTangentBatch& batch, int count);
+/// Adds the first `count` triangles of a computed `batch` to the sums of their corners' vertices
+/// (corners[i] names triangle i's three), in triangle and corner order, each product and sum
+/// rounded as `sum += contribution` of ComputeTriangleTangentContributions' corners rounds it.
+void AddTriangleTangentBatch(const TriangleTangentBatch& batch, int count, const uint32_t (*corners)[3],
+                             TangentCornerContribution* sums);
 /// The same, always two triangles to a register (what processors without 256-bit registers run).
 void ComputeTriangleTangentBatchTwoLanes(TriangleTangentBatch& batch, int count);
 bool TriangleTangentBatchHasFourLanes();

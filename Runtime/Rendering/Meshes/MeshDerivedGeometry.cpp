@@ -177,15 +177,7 @@ void Mesh::RecalculateTangents()
             int batched = 0;
             const auto addBatch = [&] {
                 ComputeTriangleTangentBatch(batch, batched);
-                for (int i = 0; i < batched; ++i)
-                    for (int k = 0; k < 3; ++k)
-                    {
-                        TangentCornerContribution& sum = sums[batchCorners[i][k]];
-                        const double angle = batch.angle[k][i];
-                        sum.m_Tangent += Vector3d(batch.tangentX[i] * angle, batch.tangentY[i] * angle, batch.tangentZ[i] * angle);
-                        sum.m_Bitangent +=
-                            Vector3d(batch.bitangentX[i] * angle, batch.bitangentY[i] * angle, batch.bitangentZ[i] * angle);
-                    }
+                AddTriangleTangentBatch(batch, batched, batchCorners, sums.data());
                 batched = 0;
             };
             const uint32_t* corners = triangles.data();
