@@ -288,8 +288,13 @@ TEST(MeshTangents, TriangleBatchGivesTheBitsOfOneTriangleAtATime)
                         const Vector3d& t = expected.m_Corners[k].m_Tangent;
                         const Vector3d& b = expected.m_Corners[k].m_Bitangent;
                         const double want[6] = {t.x, t.y, t.z, b.x, b.y, b.z};
-                        EXPECT_EQ(0, std::memcmp(got, want, sizeof(got)))
-                            << "triangle " << first + i << ", corner " << k << ", batch of " << length;
+                        // A NaN's sign is the compiler's to choose (g++ may negate a product for
+                        // a product of a negation), so NaNs match NaNs; every other value bit for bit.
+                        for (int c = 0; c < 6; ++c)
+                            EXPECT_TRUE((std::isnan(got[c]) && std::isnan(want[c])) ||
+                                        std::memcmp(&got[c], &want[c], sizeof(double)) == 0)
+                                << "triangle " << first + i << ", corner " << k << ", value " << c << ", batch of "
+                                << length << ": " << got[c] << " against " << want[c];
                     }
                 }
             }
