@@ -170,27 +170,41 @@ void Mesh::RecalculateTangents()
         {
             dynamic_array<TangentCornerContribution> sums(kMemTempAlloc);
             sums.resize_initialized(vertexCount, TangentCornerContribution());
-            for (size_t t = 0; t + 3 <= triangles.size(); t += 3)
+            // Triangles go through the contributions a batch at a time; each batch adds to the sums
+            // in triangle order and corner order, as one triangle at a time did.
+            TriangleTangentBatch batch;
+            uint32_t batchCorners[TriangleTangentBatch::kCapacity][3];
+            int batched = 0;
+            const auto addBatch = [&] {
+                ComputeTriangleTangentBatch(batch, batched);
+                AddTriangleTangentBatch(batch, batched, batchCorners, sums.data());
+                batched = 0;
+            };
+            const uint32_t* corners = triangles.data();
+            const size_t cornerCount = triangles.size();
+            for (size_t t = 0; t + 3 <= cornerCount; t += 3)
             {
-                const uint32_t corner[3] = {triangles[t], triangles[t + 1], triangles[t + 2]};
-                if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
+                const uint32_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
+                if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
                     continue;
-                const TriangleTangentContribution contribution = ComputeTriangleTangentContributions(
-                    BoundsBoxReadVector3(positions, corner[0]), BoundsBoxReadVector3(positions, corner[1]),
-                    BoundsBoxReadVector3(positions, corner[2]), TangentAccumulatorReadVector2(uvs, corner[0]),
-                    TangentAccumulatorReadVector2(uvs, corner[1]), TangentAccumulatorReadVector2(uvs, corner[2]));
+                const uint32_t corner[3] = {a, b, c};
                 for (int k = 0; k < 3; ++k)
                 {
-                    sums[corner[k]].m_Tangent += contribution.m_Corners[k].m_Tangent;
-                    sums[corner[k]].m_Bitangent += contribution.m_Corners[k].m_Bitangent;
+                    const Vector3f position = BoundsBoxReadVector3(positions, corner[k]);
+                    const Vector2f uv = TangentAccumulatorReadVector2(uvs, corner[k]);
+                    batch.px[k][batched] = position.x;
+                    batch.py[k][batched] = position.y;
+                    batch.pz[k][batched] = position.z;
+                    batch.u[k][batched] = uv.x;
+                    batch.v[k][batched] = uv.y;
+                    batchCorners[batched][k] = corner[k];
                 }
+                if (++batched == TriangleTangentBatch::kCapacity)
+                    addBatch();
             }
-            for (uint32_t v = 0; v < vertexCount; ++v)
-            {
-                const Vector4f tangent =
-                    FinalizeVertexTangent(sums[v].m_Tangent, sums[v].m_Bitangent, BoundsBoxReadVector3(normals, v));
-                std::memcpy(tangents + size_t(v) * tangentStride, &tangent, sizeof(tangent));
-            }
+            if (batched != 0)
+                addBatch();
+            FinalizeVertexTangents(sums.data(), normals.data, normals.stride, tangents, tangentStride, vertexCount);
         }
     }
     MarkDataChanged(VertexChannelBit(kVertexChannelTangent), false);

@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Math/Geometry/MeshTangents.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -205,5 +209,139 @@ TEST(MeshTangents, TangentFramesTurnZeroLengthTextureDirectionsIntoNonFiniteValu
         SCOPED_TRACE(vertex);
         EXPECT_FALSE(std::isfinite(frames[vertex].Get(0, 0)));
         EXPECT_FALSE(std::isfinite(frames[vertex].Get(0, 1)));
+    }
+}
+
+// The batch against one triangle at a time, double for double: seeded triangles, then the rows the
+// guards decide (collinear and coincident texture corners, zero-length edges, a point triangle, a
+// NaN and an infinite coordinate, a texture area just either side of the weighting threshold), in
+// every batch length so that each lane and the repeated odd lane are used.
+TEST(MeshTangents, TriangleBatchGivesTheBitsOfOneTriangleAtATime)
+{
+    struct Triangle
+    {
+        Vector3f p[3];
+        Vector2f w[3];
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<Triangle> triangles = {
+        {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1, 1), Vector2f(2, 2)}},
+        {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(0, 0), Vector2f(0, 1)}},
+        {{Vector3f(1, 2, 3), Vector3f(1, 2, 3), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}},
+        {{Vector3f(1, 2, 3), Vector3f(1, 2, 3), Vector3f(1, 2, 3)}, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}},
+        {{Vector3f(nan, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}},
+        {{Vector3f(0, 0, 0), Vector3f(inf, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)}},
+        {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1e-4f, 0), Vector2f(0, 1.0001e-4f)}},
+        {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(1e-4f, 0), Vector2f(0, 0.9999e-4f)}},
+        {{Vector3f(0, 0, 0), Vector3f(1e-12f, 0, 0), Vector3f(0, 1, 0)}, {Vector2f(0, 0), Vector2f(-1, 0), Vector2f(0, 1)}},
+    };
+    uint32_t state = 5;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(int32_t(state >> 8) % 20000 - 10000) * 0.0013f;
+    };
+    for (int t = 0; t < 200; ++t)
+    {
+        Triangle triangle;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float x = next(), y = next(), z = next();
+            triangle.p[k] = Vector3f(x, y, z);
+            const float u = next(), v = next();
+            triangle.w[k] = Vector2f(u, v);
+        }
+        triangles.push_back(triangle);
+    }
+    using BatchForm = void (*)(TriangleTangentBatch&, int);
+    std::vector<std::pair<const char*, BatchForm>> forms = {{"two lanes", &ComputeTriangleTangentBatchTwoLanes}};
+    if (TriangleTangentBatchHasFourLanes())
+        forms.emplace_back("four lanes", &ComputeTriangleTangentBatch);
+    for (const auto& [formName, form] : forms)
+    {
+        for (int length = 1; length <= TriangleTangentBatch::kCapacity; ++length)
+            for (size_t first = 0; first + length <= triangles.size(); first += length)
+            {
+                SCOPED_TRACE(formName);
+                TriangleTangentBatch batch;
+                std::memset(&batch, 0, sizeof(batch));
+                for (int i = 0; i < length; ++i)
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        const Triangle& triangle = triangles[first + i];
+                        batch.px[k][i] = triangle.p[k].x;
+                        batch.py[k][i] = triangle.p[k].y;
+                        batch.pz[k][i] = triangle.p[k].z;
+                        batch.u[k][i] = triangle.w[k].x;
+                        batch.v[k][i] = triangle.w[k].y;
+                    }
+                form(batch, length);
+                for (int i = 0; i < length; ++i)
+                {
+                    const Triangle& triangle = triangles[first + i];
+                    const TriangleTangentContribution expected = ComputeTriangleTangentContributions(
+                        triangle.p[0], triangle.p[1], triangle.p[2], triangle.w[0], triangle.w[1], triangle.w[2]);
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        const double angle = batch.angle[k][i];
+                        const double got[6] = {batch.tangentX[i] * angle, batch.tangentY[i] * angle, batch.tangentZ[i] * angle,
+                                               batch.bitangentX[i] * angle, batch.bitangentY[i] * angle, batch.bitangentZ[i] * angle};
+                        const Vector3d& t = expected.m_Corners[k].m_Tangent;
+                        const Vector3d& b = expected.m_Corners[k].m_Bitangent;
+                        const double want[6] = {t.x, t.y, t.z, b.x, b.y, b.z};
+                        // A NaN's sign is the compiler's to choose (g++ may negate a product for
+                        // a product of a negation), so NaNs match NaNs; every other value bit for bit.
+                        for (int c = 0; c < 6; ++c)
+                            EXPECT_TRUE((std::isnan(got[c]) && std::isnan(want[c])) ||
+                                        std::memcmp(&got[c], &want[c], sizeof(double)) == 0)
+                                << "triangle " << first + i << ", corner " << k << ", value " << c << ", batch of "
+                                << length << ": " << got[c] << " against " << want[c];
+                    }
+                }
+            }
+    }
+}
+
+// The run of vertices against one vertex at a time, byte for byte, through padded channels: seeded
+// sums, then sums the fallback decides (zero, along the normal, a bitangent along the tangent, just
+// either side of the 1e-6 lengths, NaN), so that the four-lane form meets both outcomes in one register.
+TEST(MeshTangents, FinalizedRunGivesTheBytesOfOneVertexAtATime)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<TangentCornerContribution> sums = {
+        {Vector3d(0, 0, 0), Vector3d(0, 0, 0)},
+        {Vector3d(0, 0, 2), Vector3d(0, 1, 0)},
+        {Vector3d(1, 0, 0), Vector3d(3, 0, 0)},
+        // Sums along y: the fallback's tangent is the x axis, so either outcome shows.
+        {Vector3d(0, 1.01e-6, 0), Vector3d(1, 0, 0)},
+        {Vector3d(0, 0.99e-6, 0), Vector3d(1, 0, 0)},
+        {Vector3d(0, 1, 0), Vector3d(1.01e-6, 0, 0)},
+        {Vector3d(0, 1, 0), Vector3d(0.99e-6, 0, 0)},
+        {Vector3d(nan, 0, 0), Vector3d(0, 1, 0)},
+        {Vector3d(1, 0, 0), Vector3d(0, -1, 0)},
+    };
+    std::vector<Vector3f> normals(sums.size(), Vector3f(0, 0, 1));
+    uint32_t state = 23;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(int32_t(state >> 8) % 20000 - 10000) * 0.0007;
+    };
+    for (int v = 0; v < 203; ++v)
+    {
+        const double tx = next(), ty = next(), tz = next(), bx = next(), by = next(), bz = next();
+        sums.push_back({Vector3d(tx, ty, tz), Vector3d(bx, by, bz)});
+        const float nx = float(next()), ny = float(next()), nz = float(next());
+        normals.push_back(NormalizeSafe(Vector3f(nx, ny, nz), Vector3f(0, 1, 0)));
+    }
+    // Normals 20 bytes apart and tangents 24, as in an interleaved vertex.
+    constexpr size_t kNormalStride = 20, kTangentStride = 24;
+    std::vector<uint8_t> normalBytes(normals.size() * kNormalStride), tangentBytes(sums.size() * kTangentStride, 0xee);
+    for (size_t v = 0; v < normals.size(); ++v)
+        std::memcpy(normalBytes.data() + v * kNormalStride, &normals[v], sizeof(Vector3f));
+    FinalizeVertexTangents(sums.data(), normalBytes.data(), kNormalStride, tangentBytes.data(), kTangentStride, sums.size());
+    for (size_t v = 0; v < sums.size(); ++v)
+    {
+        const Vector4f expected = FinalizeVertexTangent(sums[v].m_Tangent, sums[v].m_Bitangent, normals[v]);
+        EXPECT_EQ(0, std::memcmp(tangentBytes.data() + v * kTangentStride, &expected, sizeof(expected))) << "vertex " << v;
+        EXPECT_EQ(tangentBytes[v * kTangentStride + sizeof(Vector4f)], 0xee) << "vertex " << v << ": past its tangent";
     }
 }

@@ -275,6 +275,68 @@ TEST_F(MeshDerivedGeometryTest, CurvedGridNormalsAndTangentsKeepTheirBytes)
     EXPECT_EQ(tangentHash, 0x55c3e6a29dad0608ull);
 }
 
+// Seeded triangle soups whose triangles share vertices in every order, byte for byte: slivers,
+// mirrored and collinear texture triangles, coincident corners and a vertex named twice by one
+// triangle all reach the accumulators. The fingerprints were taken from one triangle at a time.
+TEST_F(MeshDerivedGeometryTest, SeededTriangleSoupTangentsKeepTheirBytes)
+{
+    struct SoupCase
+    {
+        const char* name;
+        int degenerateEvery;  // every n-th triangle repeats a corner or collapses its uvs; 0 for none
+        uint64_t fingerprint;
+    };
+    const SoupCase cases[] = {
+        {"random soup", 0, 0xec403035ab9f559full},
+        {"with degenerate triangles", 3, 0xbebfbbc889718e8eull},
+    };
+    for (const SoupCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        uint32_t state = 91;
+        const auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return float(int32_t(state >> 8) % 20000 - 10000) * 0.001f;
+        };
+        std::vector<Vector3f> positions;
+        std::vector<Vector2f> uvs;
+        for (int v = 0; v < 200; ++v)
+        {
+            const float x = next(), y = next(), z = next();
+            positions.emplace_back(x, y, z);
+            const float u = next(), w = next();
+            uvs.emplace_back(u, w);
+        }
+        std::vector<uint32_t> triangles;
+        for (int t = 0; t < 600; ++t)
+        {
+            uint32_t corner[3];
+            for (uint32_t& c : corner)
+            {
+                state = state * 1664525u + 1013904223u;
+                c = (state >> 8) % 200;
+            }
+            if (row.degenerateEvery != 0 && t % row.degenerateEvery == 0)
+            {
+                switch ((t / row.degenerateEvery) % 3)
+                {
+                case 0: corner[2] = corner[0]; break;
+                case 1: uvs[corner[1]] = uvs[corner[0]]; break;
+                default: positions[corner[2]] = positions[corner[1]]; break;
+                }
+            }
+            triangles.insert(triangles.end(), corner, corner + 3);
+        }
+        Mesh* mesh = MakeTriangles(positions, triangles, uvs);
+        mesh->RecalculateNormals();
+        mesh->RecalculateTangents();
+        std::vector<Vector4f> tangents;
+        for (uint32_t v = 0; v < positions.size(); ++v)
+            tangents.push_back(ReadTangent(*mesh, v));
+        EXPECT_EQ(CityHash64(tangents.data(), tangents.size() * sizeof(Vector4f)), row.fingerprint);
+    }
+}
+
 // Sub-mesh bounds over seeded positions with both zeros on every axis, and with an infinite and
 // a NaN coordinate (the library rules), byte for byte: the fingerprints were taken when the
 // bounds were gathered one coordinate at a time.
