@@ -68,6 +68,32 @@ protected:
         p.FillTail();
     }
 
+    // 37 seeded particles (a tail past the last full block) with 3D sizes and module velocities,
+    // some crossing y = 0 within a step of 0.02 s.
+    void FillSeeded()
+    {
+        std::vector<ParticleSpec> specs;
+        uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        for (int32_t i = 0; i < 37; ++i)
+            specs.push_back(ParticleSpec{{next() * 2 - 1, next() * 1.2f - 0.2f, next() * 2 - 1}, {next() * 6 - 3, next() * 60 - 30, next() * 6 - 3},
+                0.1f + next()});
+        Fill(specs);
+        ParticleSystemParticles& p = *m_Particles;
+        p.EnableSize3D();
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        {
+            p.size.y[i] = p.size.x[i] * (0.5f + next());
+            p.size.z[i] = p.size.x[i] * (0.5f + next());
+            p.moduleVelocity.x[i] = next() - 0.5f;
+            p.moduleVelocity.y[i] = next() - 0.5f;
+        }
+        p.FillTail();
+    }
+
     // Planes given directly (normal, distance, ID), as the main thread would have built them.
     void SetPlanes(std::initializer_list<CollisionPlane> planes)
     {
@@ -586,26 +612,8 @@ TEST_F(CollisionStepTest, TheWorldStepSendsAndAppliesTheSameNumbersAsBefore)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<ParticleSpec> specs;
-        uint32_t seed = 12345;
-        const auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return float(seed >> 8) / float(1u << 24);
-        };
-        for (int32_t i = 0; i < 37; ++i)
-            specs.push_back(ParticleSpec{{next() * 2 - 1, next() * 1.2f - 0.2f, next() * 2 - 1}, {next() * 6 - 3, next() * 60 - 30, next() * 6 - 3},
-                0.1f + next()});
-        Fill(specs);
+        FillSeeded();
         ParticleSystemParticles& p = *m_Particles;
-        p.EnableSize3D();
-        for (size_t i = 0; i < p.GetParticleCount(); ++i)
-        {
-            p.size.y[i] = p.size.x[i] * (0.5f + next());
-            p.size.z[i] = p.size.x[i] * (0.5f + next());
-            p.moduleVelocity.x[i] = next() - 0.5f;
-            p.moduleVelocity.y[i] = next() - 0.5f;
-        }
-        p.FillTail();
         ParticleSystemReadOnlyState settings;
         ParticleSystemState state;
         settings.moveWithTransform = kParticleSimulationWorld;
@@ -636,5 +644,99 @@ TEST_F(CollisionStepTest, TheWorldStepSendsAndAppliesTheSameNumbersAsBefore)
         for (const dynamic_array<float>* values : {&p.position.x, &p.position.y, &p.position.z, &p.velocity.x, &p.velocity.y, &p.velocity.z})
             hash = HashBytes(hash, values->data(), p.GetParticleCount() * sizeof(float));
         EXPECT_EQ(hash, c.expected) << std::hex << hash;
+    }
+}
+
+namespace
+{
+// Hashes every byte of every trigger block it is sent, empty lanes included; a lane whose
+// segment ends below y = 0 is inside.
+class FingerprintTriggers : public PhysicsQueryInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void TestParticleTriggers(PhysicsParticleTriggerBlock* blocks, uint32_t blockCount, Component* const*, int32_t colliderCount) override
+    {
+        hash = HashBytes(hash, blocks, blockCount * sizeof(PhysicsParticleTriggerBlock));
+        hash = HashBytes(hash, &colliderCount, sizeof(colliderCount));
+        for (uint32_t b = 0; b < blockCount; ++b)
+        {
+            for (int32_t lane = 0; lane < 4; ++lane)
+                blocks[b].result[lane] = blocks[b].endY[lane] < 0.0f ? 1 : 0;
+        }
+    }
+    uint64_t hash = 14695981039346656037ull;
+};
+} // namespace
+
+// The trigger pass's blocks and what it makes of the answers (the four lists, the kills, the
+// inside flags), bit for bit as the pass computed them when this was written, over frames in
+// which particles enter and leave.
+TEST_F(CollisionStepTest, TheTriggerPassSendsAndListsTheSameAsBefore)
+{
+    struct Case
+    {
+        const char* name;
+        bool local;
+        size_t first;
+        int32_t inside, outside, enter, exit;
+        uint64_t expected;
+    };
+    constexpr int32_t kKill = TriggerModule::kActionKill;
+    constexpr int32_t kList = TriggerModule::kActionCallback;
+    const Case cases[] = {
+        {"world space, every list", false, 0, kList, kList, kList, kList, 16999200835729065562ull},
+        {"local space, from a start inside a block", true, 3, kList, 0, kList, kList, 778969235958731957ull},
+        {"world space, kills", false, 0, 0, kList, kKill, kKill, 4467628343116882022ull},
+        {"local space, inside kills", true, 0, kKill, 0, 0, kList, 4169522147938833211ull},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FillSeeded();
+        ParticleSystemParticles& p = *m_Particles;
+        ParticleSystemReadOnlyState settings;
+        ParticleSystemState state;
+        settings.moveWithTransform = kParticleSimulationWorld;
+        if (c.local)
+        {
+            settings.moveWithTransform = kParticleSimulationLocal;
+            state.localToWorld.SetTRS(Vector3f(0.5f, 0.25f, -1), AxisAngleToQuaternion(Vector3f(0.6f, 0, 0.8f), 0.4f), Vector3f(2, 0.5f, 1.5f));
+        }
+        auto modules = std::make_unique<ParticleSystemModules>();
+        TriggerModule& trigger = modules->trigger;
+        trigger.SetEnabled(true);
+        trigger.inside = c.inside, trigger.outside = c.outside, trigger.enter = c.enter, trigger.exit = c.exit;
+        trigger.radiusScale = 1.5f;
+        ParticleSystemUpdateContext context;
+        // A slot filled as the main thread would; the stand-in never looks at it.
+        context.triggerColliders[0] = reinterpret_cast<Component*>(&context);
+        context.triggerCollider3DCount = 1;
+        FingerprintTriggers physics;
+        PhysicsQueryInterface& previous = GetPhysicsQueryInterface();
+        SetPhysicsQueryInterface(&physics);
+        uint64_t hash = 0;
+        for (int32_t frame = 0; frame < 4; ++frame)
+        {
+            for (dynamic_array<uint32_t>& list : p.triggerParticleIndices)
+                list.clear();
+            trigger.Update(&context, settings, state, p, c.first, 0.02f);
+            hash = HashBytes(physics.hash, p.agePercent.data(), p.GetParticleCount() * sizeof(float));
+            for (const dynamic_array<uint32_t>& list : p.triggerParticleIndices)
+                hash = HashBytes(hash, list.data(), list.size() * sizeof(uint32_t));
+            for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            {
+                const bool in = p.triggerInsideFlags.GetBitCount() > i && p.triggerInsideFlags.Test(i);
+                hash = HashBytes(hash, &in, 1);
+                // Half of them move down through y = 0 and back, frame by frame.
+                p.position.y[i] += (frame % 2 == 0 ? -0.4f : 0.4f) * float(i % 2);
+            }
+            physics.hash = hash;
+        }
+        SetPhysicsQueryInterface(&previous);
+        EXPECT_EQ(hash, c.expected) << std::hex << hash;
+        // The next case starts from empty storage.
+        m_Particles->Release();
+        m_Particles = ParticleSystemParticles::Create(kMemParticles);
     }
 }
