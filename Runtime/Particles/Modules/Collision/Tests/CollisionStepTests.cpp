@@ -46,10 +46,14 @@ protected:
     }
     CollisionModule& m_Module() { return m_Modules->collision; }
 
-    void Fill(const std::vector<ParticleSpec>& specs)
+    // `slack` false: the storage holds exactly the particles, no slot past them.
+    void Fill(const std::vector<ParticleSpec>& specs, bool slack = true)
     {
         ParticleSystemParticles& p = *m_Particles;
-        p.ReserveForCount(specs.size());
+        if (slack)
+            p.ReserveForCount(specs.size());
+        else
+            p.Reserve(specs.size());
         p.Resize(specs.size());
         for (size_t i = 0; i < specs.size(); ++i)
         {
@@ -70,7 +74,7 @@ protected:
 
     // 37 seeded particles (a tail past the last full block) with 3D sizes and module velocities,
     // some crossing y = 0 within a step of 0.02 s.
-    void FillSeeded()
+    void FillSeeded(bool slack = true)
     {
         std::vector<ParticleSpec> specs;
         uint32_t seed = 12345;
@@ -81,7 +85,7 @@ protected:
         for (int32_t i = 0; i < 37; ++i)
             specs.push_back(ParticleSpec{{next() * 2 - 1, next() * 1.2f - 0.2f, next() * 2 - 1}, {next() * 6 - 3, next() * 60 - 30, next() * 6 - 3},
                 0.1f + next()});
-        Fill(specs);
+        Fill(specs, slack);
         ParticleSystemParticles& p = *m_Particles;
         p.EnableSize3D();
         for (size_t i = 0; i < p.GetParticleCount(); ++i)
@@ -601,19 +605,26 @@ TEST_F(CollisionStepTest, TheWorldStepSendsAndAppliesTheSameNumbersAsBefore)
         size_t first;
         uint64_t budget;
         uint64_t expected;
+        bool slack;
     };
     const Case cases[] = {
-        {"world space, every particle", false, 0, 0, 0, 11794586270338361177ull},
-        {"world space, from a start inside a block", false, 0, 3, 0, 4968971055025547419ull},
-        {"local space, every particle", true, 0, 0, 0, 11799550194075595709ull},
-        {"world space, a cached window", false, 1, 0, 10, 804530880486361952ull},
-        {"local space, a cached window", true, 2, 0, 10, 16196415539107543723ull},
+        {"world space, every particle", false, 0, 0, 0, 11794586270338361177ull, true},
+        // The last block cannot be read four lanes wide: the same numbers, no read past the storage.
+        {"world space, a storage without slack", false, 0, 0, 0, 11794586270338361177ull, false},
+        {"local space, a cached window, a storage without slack", true, 2, 0, 10, 16196415539107543723ull, false},
+        {"world space, from a start inside a block", false, 0, 3, 0, 4968971055025547419ull, true},
+        {"local space, every particle", true, 0, 0, 0, 11799550194075595709ull, true},
+        {"world space, a cached window", false, 1, 0, 10, 804530880486361952ull, true},
+        {"local space, a cached window", true, 2, 0, 10, 16196415539107543723ull, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        FillSeeded();
+        m_Particles->Release();
+        m_Particles = ParticleSystemParticles::Create(kMemParticles);
+        FillSeeded(c.slack);
         ParticleSystemParticles& p = *m_Particles;
+        ASSERT_EQ(p.GetCapacity() > p.GetParticleCount(), c.slack);
         ParticleSystemReadOnlyState settings;
         ParticleSystemState state;
         settings.moveWithTransform = kParticleSimulationWorld;
@@ -681,20 +692,23 @@ TEST_F(CollisionStepTest, TheTriggerPassSendsAndListsTheSameAsBefore)
         size_t first;
         int32_t inside, outside, enter, exit;
         uint64_t expected;
+        bool slack;
     };
     constexpr int32_t kKill = TriggerModule::kActionKill;
     constexpr int32_t kList = TriggerModule::kActionCallback;
     const Case cases[] = {
-        {"world space, every list", false, 0, kList, kList, kList, kList, 16999200835729065562ull},
-        {"local space, from a start inside a block", true, 3, kList, 0, kList, kList, 778969235958731957ull},
-        {"world space, kills", false, 0, 0, kList, kKill, kKill, 4467628343116882022ull},
-        {"local space, inside kills", true, 0, kKill, 0, 0, kList, 4169522147938833211ull},
+        {"world space, every list", false, 0, kList, kList, kList, kList, 16999200835729065562ull, true},
+        {"world space, every list, a storage without slack", false, 0, kList, kList, kList, kList, 16999200835729065562ull, false},
+        {"local space, from a start inside a block", true, 3, kList, 0, kList, kList, 778969235958731957ull, true},
+        {"world space, kills", false, 0, 0, kList, kKill, kKill, 4467628343116882022ull, true},
+        {"local space, inside kills", true, 0, kKill, 0, 0, kList, 4169522147938833211ull, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        FillSeeded();
+        FillSeeded(c.slack);
         ParticleSystemParticles& p = *m_Particles;
+        ASSERT_EQ(p.GetCapacity() > p.GetParticleCount(), c.slack);
         ParticleSystemReadOnlyState settings;
         ParticleSystemState state;
         settings.moveWithTransform = kParticleSimulationWorld;
