@@ -6,7 +6,8 @@
 #include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 
-namespace
+// Its own namespace: the library's files share compilation batches.
+namespace ParticleQueryBlockBuild
 {
 int32_t* LaneIndices(PhysicsParticleBlock& block)
 {
@@ -196,16 +197,16 @@ void BuildBlocksFor(const ParticleSystemParticles& p, const ParticleQuerySegment
     };
     kBuilds[(segments.alongMotion ? 4 : 0) + (segments.localToWorld == nullptr ? 2 : 0) + (p.UsesSize3D() ? 1 : 0)](p, segments, first, last, blocks);
 }
-} // namespace
+} // namespace ParticleQueryBlockBuild
 
 void BuildParticleQueryBlocks(const ParticleSystemParticles& p, const ParticleQuerySegments& segments, size_t first, size_t last,
     PhysicsParticleBlock* blocks)
 {
-    BuildBlocksFor(p, segments, first, last, blocks);
+    ParticleQueryBlockBuild::BuildBlocksFor(p, segments, first, last, blocks);
 }
 
 void BuildParticleQueryBlocks(const ParticleSystemParticles& p, const ParticleQuerySegments& segments, size_t first, size_t last,
     PhysicsParticleTriggerBlock* blocks)
 {
-    BuildBlocksFor(p, segments, first, last, blocks);
+    ParticleQueryBlockBuild::BuildBlocksFor(p, segments, first, last, blocks);
 }
