@@ -8,7 +8,7 @@
 // - the world step of 4,000 particles through a stand-in that answers at once against its call
 //   on the same blocks alone (aim: at most 1.5), with the number of queries a frame of medium
 //   quality makes ("queries", the budget);
-// and the heap allocations of a warm collision step with events ("allocations", aim 0).
+// and the heap allocations of each warm pass ("allocations", aim 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,6 +34,30 @@ void TimePasses(benchmark::State& state, Pass&& pass)
 {
     for (auto _ : state)
         pass();
+}
+
+uint64_t g_Allocations = 0;
+void CountAllocation(size_t, MemLabelIdentifier)
+{
+    ++g_Allocations;
+}
+
+// Times the pass after one warm-up call and reports its heap allocations a call ("allocations",
+// aim 0).
+template<typename Pass>
+void TimeWarmPasses(benchmark::State& state, Pass&& pass)
+{
+    pass();
+    uint64_t total = 0;
+    for (auto _ : state)
+    {
+        g_Allocations = 0;
+        SetAllocationCountHook(&CountAllocation);
+        pass();
+        SetAllocationCountHook(nullptr);
+        total += g_Allocations;
+    }
+    state.counters["allocations"] = double(total) / double(state.iterations());
 }
 
 struct ParticleDeleter
@@ -131,7 +155,7 @@ void BM_PlaneSearch(benchmark::State& state)
 BENCHMARK(BM_PlaneSearch)->Unit(benchmark::kMicrosecond);
 
 // Answers at once: a trigger lane is inside when it ends below y = 0, a world lane hits y = 0
-// when its segment crosses it. Counts its calls.
+// when its segment crosses it. Counts its calls and the particles the world calls ask about.
 class InstantPhysics : public PhysicsQueryInterface
 {
 public:
@@ -146,7 +170,10 @@ public:
             for (int32_t lane = 0; lane < 4; ++lane)
             {
                 const PhysicsParticleBlock& block = blocks[b];
-                if (block.index[lane] >= particleCount || !(block.startY[lane] > 0.0f && block.endY[lane] <= 0.0f))
+                if (block.index[lane] >= particleCount)
+                    continue;
+                ++asked;
+                if (!(block.startY[lane] > 0.0f && block.endY[lane] <= 0.0f))
                     continue;
                 PhysicsParticleCollisionEvent event = {};
                 event.particleIndex = block.index[lane];
@@ -167,6 +194,7 @@ public:
         }
     }
     int64_t calls = 0;
+    int64_t asked = 0;
 };
 
 constexpr size_t kQueryParticles = 4000;
@@ -233,7 +261,7 @@ void BM_TriggerPass(benchmark::State& state)
     // A collider slot filled as the main thread would; the stand-in never looks at it.
     bench.context.triggerColliders[0] = reinterpret_cast<Component*>(&bench);
     bench.context.triggerCollider3DCount = 1;
-    TimePasses(state, [&] {
+    TimeWarmPasses(state, [&] {
         for (dynamic_array<uint32_t>& list : p->triggerParticleIndices)
             list.clear();
         trigger.Update(&bench.context, bench.settings, bench.state, *p, 0, kStep);
@@ -274,14 +302,15 @@ void BM_WorldStep(benchmark::State& state)
     CollisionModule& collision = bench.modules->collision;
     collision.SetEnabled(true);
     collision.type = 1;
-    TimePasses(state, [&] {
+    TimeWarmPasses(state, [&] {
         collision.Update(&bench.context, bench.settings, bench.state, *p, 0, kStep);
         benchmark::DoNotOptimize(p->position.x.data());
     });
 }
 BENCHMARK(BM_WorldStep)->Unit(benchmark::kMicrosecond);
 
-// Medium quality with a budget of 256: the queries of one frame of one step are the budget.
+// Medium quality with a budget of 256: the particles the stand-in is asked about a frame of one
+// step ("queries", counted by the stand-in) are the budget.
 void BM_MediumQualityQueries(benchmark::State& state)
 {
     ParticlesHandle p = MakeParticles(kQueryParticles, 1.0f);
@@ -291,17 +320,21 @@ void BM_MediumQualityQueries(benchmark::State& state)
     collision.type = 1;
     collision.quality = 1;
     collision.PreparePlanes(bench.context);
-    int64_t queried = 0;
     int64_t frames = 0;
-    TimePasses(state, [&] {
+    int64_t asked = 0;
+    int64_t most = 0;
+    TimeWarmPasses(state, [&] {
         bench.state.raycastQuota = 256;
-        const uint64_t before = bench.state.collisionQueryStart;
+        const int64_t before = bench.physics.asked;
         collision.Update(&bench.context, bench.settings, bench.state, *p, 0, kStep);
-        const uint64_t start = before < kQueryParticles ? before : 0;
-        queried += int64_t(std::min<uint64_t>(start + 256, kQueryParticles) - start);
+        asked += bench.physics.asked - before;
+        most = std::max(most, bench.physics.asked - before);
         ++frames;
     });
-    state.counters["queries"] = double(queried) / double(frames);
+    // The window does not wrap within a frame: the frame that reaches the last particle asks only
+    // the rest (160 of 4,000), so the mean is 4,000 / 16 = 250 and the most is the budget.
+    state.counters["queries"] = double(asked) / double(frames);
+    state.counters["most queries"] = double(most);
 }
 BENCHMARK(BM_MediumQualityQueries)->Unit(benchmark::kMicrosecond);
 
@@ -311,11 +344,6 @@ const bool kRatios[] = {
     BenchmarkTimesReporter::RegisterCpuRatio("BM_WorldStep", "BM_WorldPeer"),
 };
 
-uint64_t g_Allocations = 0;
-void CountAllocation(size_t, MemLabelIdentifier)
-{
-    ++g_Allocations;
-}
 
 // Planes with events: a warm step (candidates, events and the value arrays kept) allocates nothing.
 void BM_CollisionAllocations(benchmark::State& state)
@@ -332,21 +360,10 @@ void BM_CollisionAllocations(benchmark::State& state)
     // Every particle reaches the floor plane: y at -10.
     for (size_t i = 0; i < kQueryParticles; ++i)
         p->position.y[i] = -10.0f;
-    const auto once = [&] {
+    TimeWarmPasses(state, [&] {
         p->collisionEvents.clear();
         collision.Update(&bench.context, bench.settings, bench.state, *p, 0, kStep);
-    };
-    once();
-    uint64_t total = 0;
-    for (auto _ : state)
-    {
-        g_Allocations = 0;
-        SetAllocationCountHook(&CountAllocation);
-        once();
-        SetAllocationCountHook(nullptr);
-        total += g_Allocations;
-    }
-    state.counters["allocations"] = double(total) / double(state.iterations());
+    });
     FreeCollisionPlanes(bench.context.collisionPlanes, bench.context.collisionPlaneCount);
 }
 BENCHMARK(BM_CollisionAllocations)->Unit(benchmark::kMicrosecond);

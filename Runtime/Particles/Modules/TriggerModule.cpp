@@ -7,7 +7,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
-#include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
+#include "Runtime/Particles/Modules/Collision/ParticleQueryBlocks.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -70,23 +70,6 @@ bool NeedsInsideFlags(const TriggerModule& module)
     return module.enter == TriggerModule::kActionCallback || module.exit == TriggerModule::kActionCallback
         || module.exit == TriggerModule::kActionKill;
 }
-
-// Frees the trigger blocks on every way out.
-class TriggerBlocks
-{
-public:
-    explicit TriggerBlocks(size_t count)
-        : m_Blocks(static_cast<PhysicsParticleTriggerBlock*>(AllocateMemory(sizeof(PhysicsParticleTriggerBlock) * count, 16, kMemTempAlloc)))
-    {
-    }
-    ~TriggerBlocks() { FreeMemory(m_Blocks, kMemTempAlloc); }
-    TriggerBlocks(const TriggerBlocks&) = delete;
-    TriggerBlocks& operator=(const TriggerBlocks&) = delete;
-    PhysicsParticleTriggerBlock* Get() { return m_Blocks; }
-
-private:
-    PhysicsParticleTriggerBlock* m_Blocks;
-};
 } // namespace
 
 void TriggerModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
@@ -156,7 +139,7 @@ void TriggerModule::GatherColliders(ParticleSystemUpdateContext& context) const
 }
 
 void TriggerModule::Update(const ParticleSystemUpdateContext* context, const ParticleSystemReadOnlyState& settings,
-    const ParticleSystemState& state, ParticleSystemParticles& p, size_t first, float deltaTime) const
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t first, float deltaTime)
 {
     const size_t count = p.GetParticleCount();
     p.triggerParticleIndices[kParticleTriggerInside].clear();
@@ -190,91 +173,45 @@ void TriggerModule::Update(const ParticleSystemUpdateContext* context, const Par
         return;
     }
 
-    const size_t n = count - first;
-    const size_t blockCount = (n + 3) / 4;
-    TriggerBlocks blocks(blockCount);
-    PhysicsParticleTriggerBlock* block = blocks.Get();
-    const bool world = settings.moveWithTransform == kParticleSimulationWorld;
-    const float radiusFactor = 0.5f * radiusScale;
-    for (size_t k = 0; k < blockCount; ++k)
-    {
-        PhysicsParticleTriggerBlock& b = block[k];
-        for (int32_t lane = 0; lane < 4; ++lane)
-        {
-            const size_t i = first + 4 * k + size_t(lane);
-            if (i >= count)
-            {
-                b.callerData[lane] = int32_t(count);
-                b.startX[lane] = b.startX[0];
-                b.startY[lane] = b.startY[0];
-                b.startZ[lane] = b.startZ[0];
-                b.endX[lane] = b.endX[0];
-                b.endY[lane] = b.endY[0];
-                b.endZ[lane] = b.endZ[0];
-                b.radius[lane] = b.radius[0];
-                b.result[lane] = 0;
-                continue;
-            }
-            Vector3f current(p.position.x[i], p.position.y[i], p.position.z[i]);
-            Vector3f previous = current
-                - Vector3f(p.velocity.x[i] + p.moduleVelocity.x[i], p.velocity.y[i] + p.moduleVelocity.y[i],
-                      p.velocity.z[i] + p.moduleVelocity.z[i])
-                    * deltaTime;
-            if (!world)
-            {
-                previous = state.localToWorld.MultiplyPoint3(previous);
-                current = state.localToWorld.MultiplyPoint3(current);
-            }
-            b.callerData[lane] = int32_t(i);
-            b.startX[lane] = previous.x;
-            b.startY[lane] = previous.y;
-            b.startZ[lane] = previous.z;
-            b.endX[lane] = current.x;
-            b.endY[lane] = current.y;
-            b.endZ[lane] = current.z;
-            b.radius[lane] = ParticleCollisionRadius(p, i, radiusFactor);
-            b.result[lane] = 0;
-        }
-    }
+    const size_t blockCount = (count - first + 3) / 4;
+    m_Blocks.resize_uninitialized(blockCount);
+    PhysicsParticleTriggerBlock* block = m_Blocks.data();
+    ParticleQuerySegments segments;
+    segments.deltaTime = deltaTime;
+    segments.localToWorld = settings.moveWithTransform == kParticleSimulationWorld ? nullptr : &state.localToWorld;
+    segments.radiusFactor = 0.5f * radiusScale;
+    BuildParticleQueryBlocks(p, segments, first, count, block);
     if (count3D != 0)
         GetPhysicsQueryInterface().TestParticleTriggers(block, uint32_t(blockCount), context->triggerColliders, count3D);
     if (count2D != 0)
         GetPhysics2DModuleInterface().QueryParticleTriggers(block, uint32_t(blockCount), context->triggerColliders + count3D, count2D);
 
-    const auto isInside = [block, first](size_t i) { return (block[(i - first) / 4].result[(i - first) % 4] & 1) != 0; };
-    const auto wasInside = [&p, flagged](size_t i) { return flagged && p.triggerInsideFlags.Test(i); };
-    const auto list = [&p](int32_t kind, size_t i) { p.triggerParticleIndices[kind].push_back(uint32_t(i)); };
+    // One walk: each list is still filled in particle order, and a particle's flag is read
+    // before its own update writes it.
+    dynamic_array<uint32_t>* lists = p.triggerParticleIndices;
     for (size_t i = first; i < count; ++i)
     {
-        if (inside == kActionCallback && isInside(i))
-            list(kParticleTriggerInside, i);
-    }
-    for (size_t i = first; i < count; ++i)
-    {
-        if (outside == kActionCallback && !isInside(i))
-            list(kParticleTriggerOutside, i);
-    }
-    for (size_t i = first; i < count; ++i)
-    {
-        if (enter == kActionCallback && isInside(i) && !wasInside(i))
-            list(kParticleTriggerEnter, i);
-    }
-    for (size_t i = first; i < count; ++i)
-    {
-        const bool leaving = !isInside(i) && wasInside(i);
-        if (exit == kActionCallback && leaving)
-            list(kParticleTriggerExit, i);
-    }
-    for (size_t i = first; i < count; ++i)
-    {
-        const bool in = isInside(i);
-        if (exit == kActionKill && !in && wasInside(i))
-            p.agePercent[i] = kKilledByTrigger;
-        if (flagged)
+        const bool in = (block[(i - first) / 4].result[(i - first) % 4] & 1) != 0;
+        const bool was = flagged && p.triggerInsideFlags.Test(i);
+        if (in)
+        {
+            if (inside == kActionCallback)
+                lists[kParticleTriggerInside].push_back(uint32_t(i));
+            if (enter == kActionCallback && !was)
+                lists[kParticleTriggerEnter].push_back(uint32_t(i));
+            if (inside == kActionKill || enter == kActionKill)
+                p.agePercent[i] = kKilledByTrigger;
+        }
+        else
+        {
+            if (outside == kActionCallback)
+                lists[kParticleTriggerOutside].push_back(uint32_t(i));
+            if (was && exit == kActionCallback)
+                lists[kParticleTriggerExit].push_back(uint32_t(i));
+            if ((was && exit == kActionKill) || outside == kActionKill)
+                p.agePercent[i] = kKilledByTrigger;
+        }
+        if (flagged && in != was)
             p.triggerInsideFlags.Assign(i, in);
-        if (in && (inside == kActionKill || enter == kActionKill))
-            p.agePercent[i] = kKilledByTrigger;
-        if (!in && outside == kActionKill)
-            p.agePercent[i] = kKilledByTrigger;
     }
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 #include <vector>
@@ -55,7 +57,7 @@ public:
     /// One step's tests and actions for particles `first` .. count - 1 moved over `deltaTime`.
     /// Null `context`: no colliders.
     void Update(const ParticleSystemUpdateContext* context, const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
-        ParticleSystemParticles& particles, size_t first, float deltaTime) const;
+        ParticleSystemParticles& particles, size_t first, float deltaTime);
 
     /// "TriggerModule.enabled" and "TriggerModule.radiusScale" (stored unclamped).
     static constexpr uint32_t kAnimatedPropertyCount = 2;
@@ -67,4 +69,8 @@ public:
     /// "enabled", then "collisionShape0" to "collisionShape5", "inside", "outside", "enter", "exit", "radiusScale".
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+private:
+    // The last step's blocks, kept so that a warm update allocates nothing.
+    dynamic_array<PhysicsParticleTriggerBlock> m_Blocks{kMemParticles};
 };

@@ -4,6 +4,7 @@
 
 #include "Runtime/Memory/Containers/CollisionVoxelCache.h"
 #include "Runtime/Particles/Modules/Collision/CollisionPlanes.h"
+#include "Runtime/Particles/Modules/Collision/ParticleQueryBlocks.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
@@ -25,18 +26,6 @@ Vector3f FromVoxelVector(const CollisionVoxelVector& v)
 Vector3f ReadTotalVelocity(const ParticleSystemParticles& p, size_t i)
 {
     return Vector3f(p.velocity.x[i] + p.moduleVelocity.x[i], p.velocity.y[i] + p.moduleVelocity.y[i], p.velocity.z[i] + p.moduleVelocity.z[i]);
-}
-
-void SetLane(PhysicsParticleBlock& block, int32_t lane, int32_t index, const Vector3f& start, const Vector3f& end, float radius)
-{
-    block.index[lane] = index;
-    block.startX[lane] = start.x;
-    block.startY[lane] = start.y;
-    block.startZ[lane] = start.z;
-    block.endX[lane] = end.x;
-    block.endY[lane] = end.y;
-    block.endZ[lane] = end.z;
-    block.radius[lane] = radius;
 }
 
 } // namespace
@@ -102,32 +91,13 @@ void QueryWorldCollisions(const ParticleSystemReadOnlyState& settings, ParticleS
         const size_t blockCount = (m + 3) / 4;
         scratch.blocks.resize_uninitialized(blockCount);
         PhysicsParticleBlock* block = scratch.blocks.data();
-        for (size_t k = 0; k < blockCount; ++k)
-        {
-            for (int32_t lane = 0; lane < 4; ++lane)
-            {
-                const size_t i = first + 4 * k + size_t(lane);
-                if (i >= last)
-                {
-                    // Empty lanes repeat lane 0 under the end index, which the physics skips.
-                    SetLane(block[k], lane, int32_t(last), Vector3f(block[k].startX[0], block[k].startY[0], block[k].startZ[0]),
-                        Vector3f(block[k].endX[0], block[k].endY[0], block[k].endZ[0]), block[k].radius[0]);
-                    continue;
-                }
-                const Vector3f x(p.position.x[i], p.position.y[i], p.position.z[i]);
-                const Vector3f x0 = x - ReadTotalVelocity(p, i) * deltaTime;
-                Vector3f end = x;
-                if (cached)
-                {
-                    const Vector3f along = x - x0;
-                    const float q = SqrMagnitude(along);
-                    const Vector3f unit = q > 1e-30f ? along * (1.0f / std::sqrt(q)) : Vector3f();
-                    end = x0 + unit * lookAhead;
-                }
-                SetLane(block[k], lane, int32_t(i), world ? x0 : state.localToWorld.MultiplyPoint3(x0),
-                    world ? end : state.localToWorld.MultiplyPoint3(end), ParticleCollisionRadius(p, i, parameters.radiusFactor));
-            }
-        }
+        ParticleQuerySegments segments;
+        segments.deltaTime = deltaTime;
+        segments.localToWorld = world ? nullptr : &state.localToWorld;
+        segments.alongMotion = cached;
+        segments.lookAhead = lookAhead;
+        segments.radiusFactor = parameters.radiusFactor;
+        BuildParticleQueryBlocks(p, segments, first, last, block);
         const float deltaTime4[4] = {deltaTime, deltaTime, deltaTime, deltaTime};
         dynamic_array<PhysicsParticleCollisionEvent>& hits = scratch.hits;
         hits.clear();

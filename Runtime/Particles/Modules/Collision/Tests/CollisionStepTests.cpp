@@ -46,10 +46,14 @@ protected:
     }
     CollisionModule& m_Module() { return m_Modules->collision; }
 
-    void Fill(const std::vector<ParticleSpec>& specs)
+    // `slack` false: the storage holds exactly the particles, no slot past them.
+    void Fill(const std::vector<ParticleSpec>& specs, bool slack = true)
     {
         ParticleSystemParticles& p = *m_Particles;
-        p.ReserveForCount(specs.size());
+        if (slack)
+            p.ReserveForCount(specs.size());
+        else
+            p.Reserve(specs.size());
         p.Resize(specs.size());
         for (size_t i = 0; i < specs.size(); ++i)
         {
@@ -64,6 +68,32 @@ protected:
             p.velocity.z[i] = specs[i].velocity.z;
             p.moduleVelocity.x[i] = p.moduleVelocity.y[i] = p.moduleVelocity.z[i] = 0.0f;
             p.size.x[i] = specs[i].size;
+        }
+        p.FillTail();
+    }
+
+    // 37 seeded particles (a tail past the last full block) with 3D sizes and module velocities,
+    // some crossing y = 0 within a step of 0.02 s.
+    void FillSeeded(bool slack = true)
+    {
+        std::vector<ParticleSpec> specs;
+        uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        for (int32_t i = 0; i < 37; ++i)
+            specs.push_back(ParticleSpec{{next() * 2 - 1, next() * 1.2f - 0.2f, next() * 2 - 1}, {next() * 6 - 3, next() * 60 - 30, next() * 6 - 3},
+                0.1f + next()});
+        Fill(specs, slack);
+        ParticleSystemParticles& p = *m_Particles;
+        p.EnableSize3D();
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        {
+            p.size.y[i] = p.size.x[i] * (0.5f + next());
+            p.size.z[i] = p.size.x[i] * (0.5f + next());
+            p.moduleVelocity.x[i] = next() - 0.5f;
+            p.moduleVelocity.y[i] = next() - 0.5f;
         }
         p.FillTail();
     }
@@ -510,4 +540,217 @@ TEST_F(CollisionStepTest, TheNormalRotationOrthonormalisesTheInverseTransform)
     degenerate.SetTRS(Vector3f(), Quaternionf(0, 0, 0, 1), Vector3f(0, 1, 1));
     const Vector3f kept = CollisionNormalRotation(degenerate).MultiplyVector3(Vector3f(0, 0, 1));
     EXPECT_FLOAT_EQ(kept.z, 1.0f);
+}
+
+namespace
+{
+uint64_t HashBytes(uint64_t hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Hashes every byte of every block it is sent, empty lanes included, and answers a tilted hit at
+// the start of each asked lane whose segment crosses y = 0, so that the answers' way back into
+// the simulation space and the response run too.
+class FingerprintWorld : public PhysicsQueryInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void CollideParticlesWithWorld(const float* deltaTime4, const PhysicsParticleBlock* blocks, uint32_t blockCount, int32_t particleCount,
+        const PhysicsParticleCollisionParameters&, dynamic_array<PhysicsParticleCollisionEvent>& events,
+        dynamic_array<PhysicsParticleForce>&) override
+    {
+        hash = HashBytes(hash, deltaTime4, 4 * sizeof(float));
+        hash = HashBytes(hash, blocks, blockCount * sizeof(PhysicsParticleBlock));
+        hash = HashBytes(hash, &particleCount, sizeof(particleCount));
+        for (uint32_t b = 0; b < blockCount; ++b)
+        {
+            const PhysicsParticleBlock& block = blocks[b];
+            for (int32_t lane = 0; lane < 4; ++lane)
+            {
+                if (block.index[lane] >= particleCount || !(block.startY[lane] > 0.0f && block.endY[lane] <= 0.0f))
+                    continue;
+                PhysicsParticleCollisionEvent event = {};
+                event.particleIndex = block.index[lane];
+                event.start[0] = block.startX[lane], event.start[1] = block.startY[lane], event.start[2] = block.startZ[lane];
+                event.direction[0] = block.endX[lane] - block.startX[lane];
+                event.direction[1] = block.endY[lane] - block.startY[lane];
+                event.direction[2] = block.endZ[lane] - block.startZ[lane];
+                event.normal[0] = 0.6f, event.normal[1] = 0.8f;
+                event.contact[0] = block.startX[lane], event.contact[1] = block.radius[lane], event.contact[2] = block.startZ[lane];
+                event.colliderInstanceID = event.bodyOrColliderInstanceID = 7 + block.index[lane] % 3;
+                events.push_back(event);
+                ++answered;
+            }
+        }
+    }
+    int64_t answered = 0;
+    uint64_t hash = 14695981039346656037ull;
+};
+} // namespace
+
+// The blocks the world step sends and what its answers do to the particles, bit for bit as the
+// step computed them when this was written: a rewrite of the block building or of the answers'
+// way back must give the same numbers in every lane, the empty ones included.
+TEST_F(CollisionStepTest, TheWorldStepSendsAndAppliesTheSameNumbersAsBefore)
+{
+    struct Case
+    {
+        const char* name;
+        bool local;
+        int32_t quality;
+        size_t first;
+        uint64_t budget;
+        uint64_t expected;
+        bool slack;
+    };
+    const Case cases[] = {
+        {"world space, every particle", false, 0, 0, 0, 11794586270338361177ull, true},
+        // The last block cannot be read four lanes wide: the same numbers, no read past the storage.
+        {"world space, a storage without slack", false, 0, 0, 0, 11794586270338361177ull, false},
+        {"local space, a cached window, a storage without slack", true, 2, 0, 10, 16196415539107543723ull, false},
+        {"world space, from a start inside a block", false, 0, 3, 0, 4968971055025547419ull, true},
+        {"local space, every particle", true, 0, 0, 0, 11799550194075595709ull, true},
+        {"world space, a cached window", false, 1, 0, 10, 804530880486361952ull, true},
+        {"local space, a cached window", true, 2, 0, 10, 16196415539107543723ull, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Particles->Release();
+        m_Particles = ParticleSystemParticles::Create(kMemParticles);
+        FillSeeded(c.slack);
+        ParticleSystemParticles& p = *m_Particles;
+        ASSERT_EQ(p.GetCapacity() > p.GetParticleCount(), c.slack);
+        ParticleSystemReadOnlyState settings;
+        ParticleSystemState state;
+        settings.moveWithTransform = kParticleSimulationWorld;
+        if (c.local)
+        {
+            settings.moveWithTransform = kParticleSimulationLocal;
+            state.localToWorld.SetTRS(Vector3f(0.5f, 0.25f, -1), AxisAngleToQuaternion(Vector3f(0.6f, 0, 0.8f), 0.4f), Vector3f(2, 0.5f, 1.5f));
+            state.localToWorld.Invert(state.worldToLocal);
+        }
+        auto modules = std::make_unique<ParticleSystemModules>();
+        CollisionModule& collision = modules->collision;
+        collision.SetEnabled(true);
+        FingerprintWorld world;
+        PhysicsQueryInterface& previous = GetPhysicsQueryInterface();
+        SetPhysicsQueryInterface(&world);
+        collision.type = 1;
+        collision.quality = c.quality;
+        collision.bounce.SetScalar(0.7f);
+        collision.PreparePlanes(m_Context);
+        for (int32_t frame = 0; frame < 3; ++frame)
+        {
+            state.raycastQuota = c.budget;
+            collision.Update(&m_Context, settings, state, p, c.first, 0.02f);
+        }
+        SetPhysicsQueryInterface(&previous);
+        EXPECT_GT(world.answered, 0) << "the answers' way back is part of the check";
+        uint64_t hash = world.hash;
+        for (const dynamic_array<float>* values : {&p.position.x, &p.position.y, &p.position.z, &p.velocity.x, &p.velocity.y, &p.velocity.z})
+            hash = HashBytes(hash, values->data(), p.GetParticleCount() * sizeof(float));
+        EXPECT_EQ(hash, c.expected) << std::hex << hash;
+    }
+}
+
+namespace
+{
+// Hashes every byte of every trigger block it is sent, empty lanes included; a lane whose
+// segment ends below y = 0 is inside.
+class FingerprintTriggers : public PhysicsQueryInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void TestParticleTriggers(PhysicsParticleTriggerBlock* blocks, uint32_t blockCount, Component* const*, int32_t colliderCount) override
+    {
+        hash = HashBytes(hash, blocks, blockCount * sizeof(PhysicsParticleTriggerBlock));
+        hash = HashBytes(hash, &colliderCount, sizeof(colliderCount));
+        for (uint32_t b = 0; b < blockCount; ++b)
+        {
+            for (int32_t lane = 0; lane < 4; ++lane)
+                blocks[b].result[lane] = blocks[b].endY[lane] < 0.0f ? 1 : 0;
+        }
+    }
+    uint64_t hash = 14695981039346656037ull;
+};
+} // namespace
+
+// The trigger pass's blocks and what it makes of the answers (the four lists, the kills, the
+// inside flags), bit for bit as the pass computed them when this was written, over frames in
+// which particles enter and leave.
+TEST_F(CollisionStepTest, TheTriggerPassSendsAndListsTheSameAsBefore)
+{
+    struct Case
+    {
+        const char* name;
+        bool local;
+        size_t first;
+        int32_t inside, outside, enter, exit;
+        uint64_t expected;
+        bool slack;
+    };
+    constexpr int32_t kKill = TriggerModule::kActionKill;
+    constexpr int32_t kList = TriggerModule::kActionCallback;
+    const Case cases[] = {
+        {"world space, every list", false, 0, kList, kList, kList, kList, 16999200835729065562ull, true},
+        {"world space, every list, a storage without slack", false, 0, kList, kList, kList, kList, 16999200835729065562ull, false},
+        {"local space, from a start inside a block", true, 3, kList, 0, kList, kList, 778969235958731957ull, true},
+        {"world space, kills", false, 0, 0, kList, kKill, kKill, 4467628343116882022ull, true},
+        {"local space, inside kills", true, 0, kKill, 0, 0, kList, 4169522147938833211ull, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FillSeeded(c.slack);
+        ParticleSystemParticles& p = *m_Particles;
+        ASSERT_EQ(p.GetCapacity() > p.GetParticleCount(), c.slack);
+        ParticleSystemReadOnlyState settings;
+        ParticleSystemState state;
+        settings.moveWithTransform = kParticleSimulationWorld;
+        if (c.local)
+        {
+            settings.moveWithTransform = kParticleSimulationLocal;
+            state.localToWorld.SetTRS(Vector3f(0.5f, 0.25f, -1), AxisAngleToQuaternion(Vector3f(0.6f, 0, 0.8f), 0.4f), Vector3f(2, 0.5f, 1.5f));
+        }
+        auto modules = std::make_unique<ParticleSystemModules>();
+        TriggerModule& trigger = modules->trigger;
+        trigger.SetEnabled(true);
+        trigger.inside = c.inside, trigger.outside = c.outside, trigger.enter = c.enter, trigger.exit = c.exit;
+        trigger.radiusScale = 1.5f;
+        ParticleSystemUpdateContext context;
+        // A slot filled as the main thread would; the stand-in never looks at it.
+        context.triggerColliders[0] = reinterpret_cast<Component*>(&context);
+        context.triggerCollider3DCount = 1;
+        FingerprintTriggers physics;
+        PhysicsQueryInterface& previous = GetPhysicsQueryInterface();
+        SetPhysicsQueryInterface(&physics);
+        uint64_t hash = 0;
+        for (int32_t frame = 0; frame < 4; ++frame)
+        {
+            for (dynamic_array<uint32_t>& list : p.triggerParticleIndices)
+                list.clear();
+            trigger.Update(&context, settings, state, p, c.first, 0.02f);
+            hash = HashBytes(physics.hash, p.agePercent.data(), p.GetParticleCount() * sizeof(float));
+            for (const dynamic_array<uint32_t>& list : p.triggerParticleIndices)
+                hash = HashBytes(hash, list.data(), list.size() * sizeof(uint32_t));
+            for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            {
+                const bool in = p.triggerInsideFlags.GetBitCount() > i && p.triggerInsideFlags.Test(i);
+                hash = HashBytes(hash, &in, 1);
+                // Half of them move down through y = 0 and back, frame by frame.
+                p.position.y[i] += (frame % 2 == 0 ? -0.4f : 0.4f) * float(i % 2);
+            }
+            physics.hash = hash;
+        }
+        SetPhysicsQueryInterface(&previous);
+        EXPECT_EQ(hash, c.expected) << std::hex << hash;
+        // The next case starts from empty storage.
+        m_Particles->Release();
+        m_Particles = ParticleSystemParticles::Create(kMemParticles);
+    }
 }
