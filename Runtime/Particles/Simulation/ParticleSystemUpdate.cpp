@@ -205,6 +205,9 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
     const float accumulator = state.emissionState.accumulator;
     const float interval = state.emissionState.particleSpacing;
     const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
+    // What reads sizes inside the step (collisions, lights, trails, the children that inherit
+    // them) sees the new particles at their ages, not at their start sizes.
+    const bool sizesEachStep = ParticleSizesNeededEachStep(modules);
     const size_t born = p.GetParticleCount();
     for (size_t block = first; block < born; block += 4)
     {
@@ -239,6 +242,8 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
                 }
             }
         }
+        if (sizesEachStep)
+            UpdateParticleCurrentSizes(p, modules, block, blockEnd);
     }
     KillDeadParticles(p, first);
     const ParticleSystemUpdateContext* context = state.updateContext;
