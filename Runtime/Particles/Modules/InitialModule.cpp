@@ -741,7 +741,7 @@ void InitialModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, 
 }
 
 void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& p,
-    size_t begin, size_t end, float step, bool resetAngularVelocity) const
+    size_t begin, size_t end, const float steps[4], bool resetAngularVelocity) const
 {
     const float normalizedTime = state.time / settings.lengthInSec;
     const float times[4] = {normalizedTime, normalizedTime, normalizedTime, normalizedTime};
@@ -758,22 +758,32 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
                 const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
                 float modifier[4];
                 gravityModifier.Evaluate4(times, ones, modifier);
-                Vector3f d = g * (modifier[0] * step);
-                if (local)
-                    d = state.worldToLocal.MultiplyVector3(d);
+                Vector3f d[4];
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    d[lane] = g * (modifier[0] * steps[lane]);
+                    if (local)
+                        d[lane] = state.worldToLocal.MultiplyVector3(d[lane]);
+                }
                 for (size_t i = begin; i < end; ++i)
                 {
-                    p.velocity.x[i] += d.x;
-                    p.velocity.y[i] += d.y;
-                    p.velocity.z[i] += d.z;
+                    const Vector3f& add = d[(i - begin) & 3];
+                    p.velocity.x[i] += add.x;
+                    p.velocity.y[i] += add.y;
+                    p.velocity.z[i] += add.z;
                 }
             }
         }
         else
         {
-            Vector3f g = GetGravity() * step;
-            if (local)
-                g = state.worldToLocal.MultiplyVector3(g);
+            const Vector3f gravity = GetGravity();
+            Vector3f g[4];
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                g[lane] = gravity * steps[lane];
+                if (local)
+                    g[lane] = state.worldToLocal.MultiplyVector3(g[lane]);
+            }
             for (size_t first = begin; first < end; first += 4)
             {
                 const size_t lanes = end - first < 4 ? end - first : 4;
@@ -785,9 +795,9 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
                 for (size_t lane = 0; lane < lanes; ++lane)
                 {
                     const size_t i = first + lane;
-                    p.velocity.x[i] += g.x * modifier[lane];
-                    p.velocity.y[i] += g.y * modifier[lane];
-                    p.velocity.z[i] += g.z * modifier[lane];
+                    p.velocity.x[i] += g[lane].x * modifier[lane];
+                    p.velocity.y[i] += g[lane].y * modifier[lane];
+                    p.velocity.z[i] += g[lane].z * modifier[lane];
                 }
             }
         }

@@ -107,7 +107,16 @@ public:
     /// the simulation space, then their module velocities cleared, and their angular velocities
     /// too with `resetAngularVelocity`.
     void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
-        size_t begin, size_t end, float step, bool resetAngularVelocity) const;
+        size_t begin, size_t end, float step, bool resetAngularVelocity) const
+    {
+        const float steps[4] = {step, step, step, step};
+        Update(settings, state, particles, begin, end, steps, resetAngularVelocity);
+    }
+    /// The same step with its own length for each lane of a four-particle block (lane = the
+    /// particle's offset from `begin`, modulo 4): new particles age over their shares of the
+    /// step they were born in.
+    void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+        size_t begin, size_t end, const float steps[4], bool resetAngularVelocity) const;
     /// Brings loaded values into range (NaN to the lower bound): the scalars of the lifetime
     /// [0.05, 100000], the speed and
     /// the gravity modifier [-100000, 100000], the sizes [0, 100000], a negative

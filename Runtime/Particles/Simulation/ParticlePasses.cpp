@@ -86,8 +86,10 @@ void KillDeadParticles(ParticleSystemParticles& p, size_t first, bool keepTrails
         p.Resize(count);
 }
 
-void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
-    const ParticleSystemState& state, ParticleSystemParticles& p, size_t begin, size_t end, float step)
+namespace
+{
+void RunParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t begin, size_t end, const float steps[4], bool systemStep)
 {
     if (begin >= end)
         return;
@@ -108,13 +110,20 @@ void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSy
         modules.velocity.Update(settings, state, p, begin, end);
     }
     if (modules.noise.GetEnabled())
-        modules.noise.Update(settings.lengthInSec, settings.randomSeed, p, begin, end, step, state.time, true);
+    {
+        if (systemStep)
+            modules.noise.Update(settings.lengthInSec, settings.randomSeed, p, begin, end, steps[0], state.time, true);
+        else
+        {
+            for (size_t i = begin; i < end; ++i)
+                modules.noise.Update(settings.lengthInSec, settings.randomSeed, p, i, i + 1, steps[(i - begin) & 3], state.time, false);
+        }
+    }
     const bool winds = modules.externalForces.GetEnabled() && state.updateContext != nullptr;
     const bool velocities = modules.inheritVelocity.GetEnabled() || modules.force.GetEnabled() || winds ||
         modules.clampVelocity.GetEnabled();
     if (velocities || modules.customData.GetEnabled())
         fillPadding();
-    const float steps[4] = {step, step, step, step};
     if (modules.inheritVelocity.GetEnabled())
         modules.inheritVelocity.Update(settings, state, p, begin, end);
     if (modules.force.GetEnabled())
@@ -127,4 +136,18 @@ void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSy
         modules.rotationBySpeed.Update(p, flip, begin, end);
     if (modules.customData.GetEnabled())
         modules.customData.Update(p, begin, end);
+}
+}
+
+void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t begin, size_t end, float step)
+{
+    const float steps[4] = {step, step, step, step};
+    RunParticleModulePasses(modules, settings, state, p, begin, end, steps, true);
+}
+
+void UpdateNewParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& p, size_t begin, size_t end, const float steps[4])
+{
+    RunParticleModulePasses(modules, settings, state, p, begin, end, steps, false);
 }

@@ -31,3 +31,9 @@ void KillDeadParticles(ParticleSystemParticles& particles, size_t first, bool ke
 /// may run into the padding, which is filled from the last particle first.
 void UpdateParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
     const ParticleSystemState& state, ParticleSystemParticles& particles, size_t begin, size_t end, float step);
+
+/// The same passes over one block of at most four new particles [begin, end), each lane aged by
+/// its own share of the step it was born in (`steps[k]` for particle begin + k). The noise scroll
+/// stays where the system's step left it.
+void UpdateNewParticleModulePasses(ParticleSystemModules& modules, const ParticleSystemReadOnlyState& settings,
+    const ParticleSystemState& state, ParticleSystemParticles& particles, size_t begin, size_t end, const float steps[4]);

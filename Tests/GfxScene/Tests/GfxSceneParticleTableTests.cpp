@@ -525,11 +525,7 @@ std::string ReadText(const std::string& path)
 }
 } // namespace
 
-// Disabled while the engine's emission batch leaves out the module chain over each new particle's
-// share of its step: a rate particle born part of a step before its end misses the gravity of that
-// share, and ends up to 0.05 units a second too fast and 0.04 units too high after a second. With
-// that share left out of the model as well, every count, value, frame and device agrees.
-TEST_F(GfxSceneParticleTableTest, DISABLED_GLAndVulkanSystemsBuiltFromTheTableGiveTheModelsParticlesAndPicture)
+TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheModelsParticlesAndPicture)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";

@@ -271,6 +271,39 @@ TEST_F(ParticleSubEmitterEmissionTest, NewParentsEmitTheirBirthChildrenOverTheSh
     EXPECT_EQ(m_Child->GetParticles().GetParticleCount(), expected);
 }
 
+TEST_F(ParticleSubEmitterEmissionTest, NewParentsHandTheirBirthChildrenTheSizeOverLifetimeAtTheirAge)
+{
+    m_Target = ParticleUpdateTarget{m_Child, kSubEmitterBirth, int32_t(kSubEmitterInheritSize)};
+    m_Context.deathCount = 0;
+    m_Context.birthCount = 1;
+    EmissionModule& rate = m_Child->GetModules().emission;
+    rate.burstCount = 0;
+    rate.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    ParticleSystemModules& modules = m_Parent->GetModules();
+    modules.sub.SetEnabled(true);
+    ParticleSubEmitterEntry entry;
+    entry.type = kSubEmitterBirth;
+    entry.properties = int32_t(kSubEmitterInheritSize);
+    modules.sub.subEmitters.push_back(entry);
+    // Twice the start size (1) all life long.
+    modules.size.SetEnabled(true);
+    modules.size.curve.Reset(kMinMaxCurveScalar, 2.0f);
+    ParticleSystemParticles& parents = m_Parent->GetParticles();
+    parents.Resize(0);
+    parents.EnableCurrentSize();
+    ParticleSystemState& state = m_Parent->GetState();
+    state.updateContext = &m_Context;
+    state.emissionState.particleSpacing = 0.25f;
+    state.emissionState.accumulator = 0.5f;
+    EmitParticleBatch(*m_Parent, 4, 4, 1.0f, 0.25f, 0.0f);
+    state.updateContext = nullptr;
+    ASSERT_EQ(parents.GetParticleCount(), 4u);
+    const ParticleSystemParticles& children = m_Child->GetParticles();
+    ASSERT_EQ(children.GetParticleCount(), 3u);
+    for (size_t i = 0; i < children.GetParticleCount(); ++i)
+        EXPECT_FLOAT_EQ(children.size.x[i], 2.0f) << i;
+}
+
 TEST_F(ParticleSubEmitterEmissionTest, ABirthSubEmitterEmitsFromItsParentsInTheUpdate)
 {
     // A playing parent of one burst of 3 with a birth child of 20 a second: after 0.5 s of fixed

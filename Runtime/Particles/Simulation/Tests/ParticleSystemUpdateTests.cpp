@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -94,6 +96,92 @@ TEST_F(ParticleSystemUpdateTest, RateParticlesAreSpreadOverTheWindowAndBurstsBor
         EXPECT_NEAR(p.position.z[i], 5.0f * ages[i], 1e-5f);
         EXPECT_NEAR(p.velocity.z[i], 5.0f, 1e-5f);
     }
+}
+
+namespace
+{
+// Gravity (0, -6, 0) from a physics module, so no warning about its absence.
+class FixedGravityPhysics : public PhysicsModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    bool GetGravity(Vector3f& outGravity) override
+    {
+        outGravity = Vector3f(0.0f, -6.0f, 0.0f);
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(ParticleSystemUpdateTest, RateParticlesLiveTheirShareOfTheStepThroughTheModules)
+{
+    // What each module does to a particle over its birth share a, with the start velocity (0, 0, 5)
+    // and a step that changes the velocity first and then moves by it: gravity and force add to the
+    // velocity, velocity over lifetime adds a module velocity.
+    struct Case
+    {
+        const char* name;
+        void (*enable)(ParticleSystemModules&);
+        Vector3f (*velocity)(float a);
+        Vector3f (*moduleVelocity)(float a);
+    };
+    const Case cases[] = {
+        {"gravity modifier 0.5", [](ParticleSystemModules& m) { m.initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.5f); },
+            [](float a) { return Vector3f(0.0f, -3.0f * a, 5.0f); }, [](float) { return Vector3f(); }},
+        {"random gravity modifier 0.5..0.5",
+            [](ParticleSystemModules& m) {
+                m.initial.gravityModifier.Reset(kMinMaxCurveTwoScalars, 0.5f);
+                m.initial.gravityModifier.SetMinScalar(0.5f);
+            },
+            [](float a) { return Vector3f(0.0f, -3.0f * a, 5.0f); }, [](float) { return Vector3f(); }},
+        {"force (0, -4, 0)",
+            [](ParticleSystemModules& m) {
+                m.force.SetEnabled(true);
+                m.force.y.Reset(kMinMaxCurveScalar, -4.0f);
+            },
+            [](float a) { return Vector3f(0.0f, -4.0f * a, 5.0f); }, [](float) { return Vector3f(); }},
+        {"velocity over lifetime (2, 0, 0)",
+            [](ParticleSystemModules& m) {
+                m.velocity.SetEnabled(true);
+                m.velocity.x.Reset(kMinMaxCurveScalar, 2.0f);
+            },
+            [](float) { return Vector3f(0.0f, 0.0f, 5.0f); }, [](float) { return Vector3f(2.0f, 0.0f, 0.0f); }},
+    };
+    FixedGravityPhysics physics;
+    SetPhysicsModuleInterface(&physics);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_System->Clear();
+        ParticleSystemModules& modules = m_System->GetModules();
+        modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.force.SetEnabled(false);
+        modules.velocity.SetEnabled(false);
+        c.enable(modules);
+        ParticleSystemState& state = m_System->GetState();
+        state.emissionState.accumulator = 0.5f;
+        state.emissionState.particleSpacing = 0.25f;
+        // Five rate particles (the second block holds one) and a burst one.
+        EmitParticleBatch(*m_System, 5, 6, 1.0f, 0.1f, 0.0f);
+        const ParticleSystemParticles& p = m_System->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 6u);
+        const float ages[6] = {0.0125f, 0.0375f, 0.0625f, 0.0875f, 0.1f, 0.0f};
+        for (size_t i = 0; i < 6; ++i)
+        {
+            SCOPED_TRACE(i);
+            const float a = ages[i];
+            const Vector3f v = c.velocity(a);
+            const Vector3f mv = c.moduleVelocity(a);
+            EXPECT_NEAR(p.velocity.x[i], v.x, 1e-6f);
+            EXPECT_NEAR(p.velocity.y[i], v.y, 1e-6f);
+            EXPECT_NEAR(p.velocity.z[i], v.z, 1e-5f);
+            EXPECT_NEAR(p.position.x[i], (v.x + mv.x) * a, 1e-6f);
+            EXPECT_NEAR(p.position.y[i], (v.y + mv.y) * a, 1e-6f);
+            EXPECT_NEAR(p.position.z[i], (v.z + mv.z) * a, 1e-5f);
+            EXPECT_NEAR(p.agePercent[i], a * 100.0f / 5.0f, 1e-4f);
+        }
+    }
+    SetPhysicsModuleInterface(nullptr);
 }
 
 TEST_F(ParticleSystemUpdateTest, AWorldSpaceBatchIsPlacedBackAlongTheEmittersPath)
