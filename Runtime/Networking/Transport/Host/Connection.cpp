@@ -132,6 +132,7 @@ void Connection::Reset()
     }
     m_QueueTail = nullptr;
     m_QueueCount = 0;
+    ReleaseBlockRecords();
     if (m_PendingStates != nullptr)
         memset(m_PendingStates, 0, sizeof(NetMessage*) * GetChannelCount());
     m_Sent.ReleaseAll(*this);
@@ -802,11 +803,12 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
     const uint8_t countdownBefore = m_AckCountdown;
     m_Parsing = &datagram;
     m_ParseClosed = false;
-    m_BlockMessagesKept = 0;
     const uint8_t highestChannel = uint8_t(GetChannelCount() - 1);
     const UserPacketParseResult result = m_Revision == kProtocolRevision0 ? ParseUserPacketBodyRevision0(body, length, highestChannel, *this)
                                                                           : ParseUserPacketBodyRevision2(body, length, highestChannel, *this);
     m_Parsing = nullptr;
+    // A parse stopped inside an accepted block leaves records it did not use.
+    ReleaseBlockRecords();
     if (result == kUserPacketMalformed || result == kUserPacketUnknownChannel || m_ParseClosed)
     {
         Close(kTransportBadMessage);
@@ -832,26 +834,71 @@ bool Connection::OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t
         ++m_Counters.droppedForOverflow;
         return false;
     }
-    if (!m_Received.Accept(sequence))
-        return false;
-    m_BlockMessagesKept = messages;
-    return true;
-}
-
-bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length)
-{
-    // The messages of an accepted reliable block were promised room before it was acknowledged.
-    const bool promised = m_BlockMessagesKept != 0;
-    if (promised)
-        --m_BlockMessagesKept;
-    else if (m_Host.DropForOverflow(1))
+    // Room in the queue is not memory: the records are taken now, while the block can still be
+    // refused unacknowledged.
+    if (!ReserveBlockRecords(messages))
     {
         ++m_Counters.droppedForOverflow;
         return false;
     }
-    NetMessage* message = m_Host.ReceivedRecords().TakeBeyondLimit();
-    if (message == nullptr)
+    if (!m_Received.Accept(sequence))
+    {
+        ReleaseBlockRecords();
         return false;
+    }
+    return true;
+}
+
+bool Connection::ReserveBlockRecords(uint16_t count)
+{
+    ReleaseBlockRecords();
+    for (uint16_t i = 0; i < count; ++i)
+    {
+        NetMessage* record = m_Host.ReceivedRecords().TakeBeyondLimit();
+        if (record == nullptr)
+        {
+            ReleaseBlockRecords();
+            return false;
+        }
+        record->m_Next = m_BlockRecords;
+        m_BlockRecords = record;
+    }
+    return true;
+}
+
+void Connection::ReleaseBlockRecords()
+{
+    while (NetMessage* record = m_BlockRecords)
+    {
+        m_BlockRecords = record->m_Next;
+        record->m_Next = nullptr;
+        NetMessagePool::ReleaseToOwner(record);
+    }
+}
+
+bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length)
+{
+    // The messages of an accepted reliable block had their room and records before it was acknowledged.
+    NetMessage* message = m_BlockRecords;
+    if (message != nullptr)
+    {
+        m_BlockRecords = message->m_Next;
+        message->m_Next = nullptr;
+    }
+    else
+    {
+        if (m_Host.DropForOverflow(1))
+        {
+            ++m_Counters.droppedForOverflow;
+            return false;
+        }
+        message = m_Host.ReceivedRecords().TakeBeyondLimit();
+        if (message == nullptr)
+        {
+            ++m_Counters.droppedForOverflow;
+            return false;
+        }
+    }
     m_Parsing->AddReference();
     message->m_Buffer = m_Parsing;
     message->m_Data = data;

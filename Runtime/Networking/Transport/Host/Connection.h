@@ -281,8 +281,13 @@ private:
     /// The datagram being parsed, for the messages that point into it.
     PacketBuffer* m_Parsing = nullptr;
     bool m_ParseClosed = false;
-    /// Messages still to come of the reliable block just accepted, whose room was checked.
-    uint16_t m_BlockMessagesKept = 0;
+    /// Records taken for the messages still to come of the reliable block just accepted, linked
+    /// through m_Next: they are taken before the block is acknowledged, so that no allocation
+    /// can fail once it is.
+    NetMessage* m_BlockRecords = nullptr;
+    /// Takes `count` records into m_BlockRecords; false (none kept) when memory is short.
+    bool ReserveBlockRecords(uint16_t count);
+    void ReleaseBlockRecords();
     /// Set by the API thread, exchanged to 0 by the next packet sent.
     std::atomic<int32_t> m_Sendable{0};
     ConnectionCounters m_Counters;
