@@ -946,6 +946,45 @@ bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data
     return true;
 }
 
+namespace
+{
+// The bytes of a combined part's length field, as ForEachCombinedPart reads them.
+size_t CombinedPartFieldSize(uint16_t length, bool revision0, bool wide)
+{
+    if (revision0)
+        return wide ? 2 : 1;
+    return LengthFieldSize(length);
+}
+}
+
+bool Connection::TakeCombinedPart(NetMessage& message, const uint8_t** data, uint16_t* length, uint32_t limit)
+{
+    const bool revision0 = m_Revision == kProtocolRevision0;
+    const bool wide = m_Config.m_Config.m_MaxCombinedReliableMessageSize >= 256;
+    const uint8_t* first = nullptr;
+    uint16_t firstLength = 0;
+    bool taken = false;
+    // The record was checked whole when it arrived; only its first part is read.
+    ForEachCombinedPart(message.m_Data, message.m_Length, revision0, wide, [&](const uint8_t* part, uint16_t partLength) {
+        if (taken)
+            return;
+        first = part;
+        firstLength = partLength;
+        taken = true;
+    });
+    if (!taken)
+        return false;
+    *data = first;
+    *length = firstLength;
+    if (firstLength <= limit)
+    {
+        const uint8_t* rest = first + firstLength;
+        message.m_Length -= uint32_t(rest - message.m_Data);
+        message.m_Data = rest;
+    }
+    return true;
+}
+
 void Connection::Deliver(NetMessage* message)
 {
     // The session of the delivery: a message still queued when the slot gets a new one is stale.
@@ -962,10 +1001,24 @@ void Connection::Deliver(NetMessage* message)
     // one's parts may be dropped like any unreliable message.
     const bool kept = message->m_ChannelId < GetChannelCount() && (m_Channels[message->m_ChannelId].m_Qos->kind & kQosReliable) != 0;
     const bool valid = ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [](const uint8_t*, uint16_t) {});
+    bool keepRest = false;
     if (valid)
     {
         ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [&](const uint8_t* data, uint16_t length) {
+            if (keepRest)
+                return;
             NetMessage* part = kept || m_Host.HasRoomForReceived(1) ? m_Host.ReceivedRecords().TakeBeyondLimit() : nullptr;
+            if (part == nullptr && kept)
+            {
+                // Memory ran out after the parts were acknowledged: the rest, from this part's
+                // length field on, stays in the combined record, which the application is then
+                // handed one part at a time.
+                const uint8_t* rest = data - CombinedPartFieldSize(length, revision0, wide);
+                message->m_Length -= uint32_t(rest - message->m_Data);
+                message->m_Data = rest;
+                keepRest = true;
+                return;
+            }
             if (part == nullptr)
             {
                 ++m_Counters.droppedForOverflow;
@@ -986,6 +1039,11 @@ void Connection::Deliver(NetMessage* message)
     {
         PrintConsole("Warning: this packet is not well formed. Possible hack attack, connection will be closed. \n");
         m_ParseClosed = true;
+    }
+    if (keepRest)
+    {
+        m_Host.PushReceived(message);
+        return;
     }
     NetMessagePool::ReleaseToOwner(message);
 }

@@ -176,6 +176,9 @@ public:
     bool OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t length) override;
     bool OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length) override;
     void Deliver(NetMessage* message) override;
+    /// For a combined record queued whole (its parts found no records): its first part. The
+    /// part is taken off the record when it fits in `limit` bytes; false when none is left.
+    bool TakeCombinedPart(NetMessage& message, const uint8_t** data, uint16_t* length, uint32_t limit);
     void DeliverStateToken(Channel& channel) override;
     void Release(NetMessage* message) override;
     void OnItemAcknowledged(void* item) override;
