@@ -132,6 +132,7 @@ void Connection::Reset()
     }
     m_QueueTail = nullptr;
     m_QueueCount = 0;
+    ReleaseBlockRecords();
     if (m_PendingStates != nullptr)
         memset(m_PendingStates, 0, sizeof(NetMessage*) * GetChannelCount());
     m_Sent.ReleaseAll(*this);
@@ -802,11 +803,12 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
     const uint8_t countdownBefore = m_AckCountdown;
     m_Parsing = &datagram;
     m_ParseClosed = false;
-    m_BlockMessagesKept = 0;
     const uint8_t highestChannel = uint8_t(GetChannelCount() - 1);
     const UserPacketParseResult result = m_Revision == kProtocolRevision0 ? ParseUserPacketBodyRevision0(body, length, highestChannel, *this)
                                                                           : ParseUserPacketBodyRevision2(body, length, highestChannel, *this);
     m_Parsing = nullptr;
+    // A parse stopped inside an accepted block leaves records it did not use.
+    ReleaseBlockRecords();
     if (result == kUserPacketMalformed || result == kUserPacketUnknownChannel || m_ParseClosed)
     {
         Close(kTransportBadMessage);
@@ -832,26 +834,71 @@ bool Connection::OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t
         ++m_Counters.droppedForOverflow;
         return false;
     }
-    if (!m_Received.Accept(sequence))
-        return false;
-    m_BlockMessagesKept = messages;
-    return true;
-}
-
-bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length)
-{
-    // The messages of an accepted reliable block were promised room before it was acknowledged.
-    const bool promised = m_BlockMessagesKept != 0;
-    if (promised)
-        --m_BlockMessagesKept;
-    else if (m_Host.DropForOverflow(1))
+    // Room in the queue is not memory: the records are taken now, while the block can still be
+    // refused unacknowledged.
+    if (!ReserveBlockRecords(messages))
     {
         ++m_Counters.droppedForOverflow;
         return false;
     }
-    NetMessage* message = m_Host.ReceivedRecords().TakeBeyondLimit();
-    if (message == nullptr)
+    if (!m_Received.Accept(sequence))
+    {
+        ReleaseBlockRecords();
         return false;
+    }
+    return true;
+}
+
+bool Connection::ReserveBlockRecords(uint16_t count)
+{
+    ReleaseBlockRecords();
+    for (uint16_t i = 0; i < count; ++i)
+    {
+        NetMessage* record = m_Host.ReceivedRecords().TakeBeyondLimit();
+        if (record == nullptr)
+        {
+            ReleaseBlockRecords();
+            return false;
+        }
+        record->m_Next = m_BlockRecords;
+        m_BlockRecords = record;
+    }
+    return true;
+}
+
+void Connection::ReleaseBlockRecords()
+{
+    while (NetMessage* record = m_BlockRecords)
+    {
+        m_BlockRecords = record->m_Next;
+        record->m_Next = nullptr;
+        NetMessagePool::ReleaseToOwner(record);
+    }
+}
+
+bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length)
+{
+    // The messages of an accepted reliable block had their room and records before it was acknowledged.
+    NetMessage* message = m_BlockRecords;
+    if (message != nullptr)
+    {
+        m_BlockRecords = message->m_Next;
+        message->m_Next = nullptr;
+    }
+    else
+    {
+        if (m_Host.DropForOverflow(1))
+        {
+            ++m_Counters.droppedForOverflow;
+            return false;
+        }
+        message = m_Host.ReceivedRecords().TakeBeyondLimit();
+        if (message == nullptr)
+        {
+            ++m_Counters.droppedForOverflow;
+            return false;
+        }
+    }
     m_Parsing->AddReference();
     message->m_Buffer = m_Parsing;
     message->m_Data = data;
@@ -899,6 +946,45 @@ bool Connection::OnMessage(uint8_t channelId, bool combined, const uint8_t* data
     return true;
 }
 
+namespace
+{
+// The bytes of a combined part's length field, as ForEachCombinedPart reads them.
+size_t CombinedPartFieldSize(uint16_t length, bool revision0, bool wide)
+{
+    if (revision0)
+        return wide ? 2 : 1;
+    return LengthFieldSize(length);
+}
+}
+
+bool Connection::TakeCombinedPart(NetMessage& message, const uint8_t** data, uint16_t* length, uint32_t limit)
+{
+    const bool revision0 = m_Revision == kProtocolRevision0;
+    const bool wide = m_Config.m_Config.m_MaxCombinedReliableMessageSize >= 256;
+    const uint8_t* first = nullptr;
+    uint16_t firstLength = 0;
+    bool taken = false;
+    // The record was checked whole when it arrived; only its first part is read.
+    ForEachCombinedPart(message.m_Data, message.m_Length, revision0, wide, [&](const uint8_t* part, uint16_t partLength) {
+        if (taken)
+            return;
+        first = part;
+        firstLength = partLength;
+        taken = true;
+    });
+    if (!taken)
+        return false;
+    *data = first;
+    *length = firstLength;
+    if (firstLength <= limit)
+    {
+        const uint8_t* rest = first + firstLength;
+        message.m_Length -= uint32_t(rest - message.m_Data);
+        message.m_Data = rest;
+    }
+    return true;
+}
+
 void Connection::Deliver(NetMessage* message)
 {
     // The session of the delivery: a message still queued when the slot gets a new one is stale.
@@ -915,10 +1001,24 @@ void Connection::Deliver(NetMessage* message)
     // one's parts may be dropped like any unreliable message.
     const bool kept = message->m_ChannelId < GetChannelCount() && (m_Channels[message->m_ChannelId].m_Qos->kind & kQosReliable) != 0;
     const bool valid = ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [](const uint8_t*, uint16_t) {});
+    bool keepRest = false;
     if (valid)
     {
         ForEachCombinedPart(message->m_Data, message->m_Length, revision0, wide, [&](const uint8_t* data, uint16_t length) {
+            if (keepRest)
+                return;
             NetMessage* part = kept || m_Host.HasRoomForReceived(1) ? m_Host.ReceivedRecords().TakeBeyondLimit() : nullptr;
+            if (part == nullptr && kept)
+            {
+                // Memory ran out after the parts were acknowledged: the rest, from this part's
+                // length field on, stays in the combined record, which the application is then
+                // handed one part at a time.
+                const uint8_t* rest = data - CombinedPartFieldSize(length, revision0, wide);
+                message->m_Length -= uint32_t(rest - message->m_Data);
+                message->m_Data = rest;
+                keepRest = true;
+                return;
+            }
             if (part == nullptr)
             {
                 ++m_Counters.droppedForOverflow;
@@ -939,6 +1039,11 @@ void Connection::Deliver(NetMessage* message)
     {
         PrintConsole("Warning: this packet is not well formed. Possible hack attack, connection will be closed. \n");
         m_ParseClosed = true;
+    }
+    if (keepRest)
+    {
+        m_Host.PushReceived(message);
+        return;
     }
     NetMessagePool::ReleaseToOwner(message);
 }

@@ -176,6 +176,9 @@ public:
     bool OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t length) override;
     bool OnMessage(uint8_t channelId, bool combined, const uint8_t* data, uint16_t length) override;
     void Deliver(NetMessage* message) override;
+    /// For a combined record queued whole (its parts found no records): its first part. The
+    /// part is taken off the record when it fits in `limit` bytes; false when none is left.
+    bool TakeCombinedPart(NetMessage& message, const uint8_t** data, uint16_t* length, uint32_t limit);
     void DeliverStateToken(Channel& channel) override;
     void Release(NetMessage* message) override;
     void OnItemAcknowledged(void* item) override;
@@ -281,8 +284,13 @@ private:
     /// The datagram being parsed, for the messages that point into it.
     PacketBuffer* m_Parsing = nullptr;
     bool m_ParseClosed = false;
-    /// Messages still to come of the reliable block just accepted, whose room was checked.
-    uint16_t m_BlockMessagesKept = 0;
+    /// Records taken for the messages still to come of the reliable block just accepted, linked
+    /// through m_Next: they are taken before the block is acknowledged, so that no allocation
+    /// can fail once it is.
+    NetMessage* m_BlockRecords = nullptr;
+    /// Takes `count` records into m_BlockRecords; false (none kept) when memory is short.
+    bool ReserveBlockRecords(uint16_t count);
+    void ReleaseBlockRecords();
     /// Set by the API thread, exchanged to 0 by the next packet sent.
     std::atomic<int32_t> m_Sendable{0};
     ConnectionCounters m_Counters;

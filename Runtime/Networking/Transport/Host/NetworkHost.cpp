@@ -785,6 +785,31 @@ uint8_t NetworkHost::Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t
             continue;
         }
         *channelId = message->m_ChannelId;
+        if (message->m_Combined)
+        {
+            // The rest of a combined message whose parts found no records when it arrived.
+            const uint8_t* part = nullptr;
+            uint16_t partLength = 0;
+            if (!connection->TakeCombinedPart(*message, &part, &partLength, bufferSize))
+            {
+                ReleaseReceived(message);
+                continue;
+            }
+            *receivedSize = partLength;
+            if (partLength > bufferSize)
+            {
+                *error = kTransportMessageTooLong;
+                m_Current = message;
+                return kTransportEventData;
+            }
+            if (partLength != 0)
+                memcpy(buffer, part, partLength);
+            if (message->m_Length != 0)
+                m_Current = message;
+            else
+                ReleaseReceived(message);
+            return kTransportEventData;
+        }
         *receivedSize = message->m_Length;
         if (message->m_Length > bufferSize)
         {

@@ -78,6 +78,12 @@ NetMessage* NetMessagePool::TakeBeyondLimit()
     return message;
 }
 
+void NetMessagePool::SetMayGrow(bool mayGrow)
+{
+    if (m_Storage != nullptr)
+        m_Storage->pool.SetMayGrow(mayGrow);
+}
+
 void NetMessagePool::Release(NetMessage* message)
 {
     if (message == nullptr)

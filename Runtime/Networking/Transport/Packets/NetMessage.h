@@ -62,6 +62,9 @@ public:
     static void ReleaseToOwner(NetMessage* message);
     uint32_t GetInUse() const { return m_InUse; }
     uint32_t GetLimit() const { return m_Limit; }
+    /// False: once the records already made are all out, taking one fails as when memory is short
+    /// (for the tests of that case). True by default.
+    void SetMayGrow(bool mayGrow);
 
 private:
     uint32_t m_Limit;

@@ -172,6 +172,134 @@ TEST(TransportHostDelivery, AReceiverOutOfRecordsLosesNoReliableMessage)
     }
 }
 
+// Memory running out while reliable messages come in: a receiver whose record pool can make no
+// more records must refuse the packets unacknowledged, so that every message comes again once
+// memory is back, never acknowledge a block and then find no record for its messages.
+TEST(TransportHostDelivery, AReceiverOutOfMemoryForRecordsLosesNoReliableMessage)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t revision;
+        uint8_t qos;
+    };
+    const Row rows[] = {
+        {"sequenced", 2, kQosTypeReliableSequenced},
+        {"plain", 2, kQosTypeReliable},
+        {"older revision, sequenced", 0, kQosTypeReliableSequenced},
+    };
+    constexpr uint32_t kMessages = 60;
+    constexpr size_t kSize = 200;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ConnectionConfig config = OneChannel(row.qos);
+        config.m_InitialBandwidth = 100000000;
+        TransportHostPair hosts(config, nullptr, row.revision);
+        // Take every record the pool has made and let it make no more.
+        NetMessagePool& records = hosts.b.ReceivedRecords();
+        records.SetMayGrow(false);
+        std::vector<NetMessage*> taken;
+        while (NetMessage* record = records.TakeBeyondLimit())
+            taken.push_back(record);
+        for (uint32_t i = 0; i < kMessages; ++i)
+        {
+            const Bytes payload = NumberedPayload(i, kSize);
+            ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+        }
+        for (int step = 0; step < 20; ++step)
+            hosts.Step();
+        EXPECT_TRUE(hosts.TakeReceivedByB().empty());
+        EXPECT_GT(hosts.B().GetCounters().droppedForOverflow, 0u) << "packets came while memory was out";
+        for (NetMessage* record : taken)
+            NetMessagePool::ReleaseToOwner(record);
+        records.SetMayGrow(true);
+
+        std::vector<uint32_t> numbers;
+        for (uint32_t step = 0; step < 5000 && numbers.size() < kMessages; ++step)
+        {
+            hosts.Step();
+            for (const Bytes& message : hosts.TakeReceivedByB())
+            {
+                EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
+                numbers.push_back(PayloadNumber(message));
+            }
+            ASSERT_TRUE(hosts.B().IsConnected());
+        }
+        if (row.qos == kQosTypeReliable)
+            std::sort(numbers.begin(), numbers.end());
+        std::vector<uint32_t> expected(kMessages);
+        for (uint32_t i = 0; i < kMessages; ++i)
+            expected[i] = i;
+        EXPECT_EQ(numbers, expected) << "every message once";
+        EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u);
+    }
+}
+
+// Memory running out between a combined reliable message and its parts: the message was
+// acknowledged with the record it came in, and its parts, finding no records of their own, must
+// still reach the application, in order and whole.
+TEST(TransportHostDelivery, CombinedReliablePartsArriveWhenMemoryRunsOutAfterTheirMessage)
+{
+    for (const uint32_t revision : {2u, 0u})
+    {
+        SCOPED_TRACE(revision);
+        constexpr uint32_t kMessages = 5;
+        constexpr size_t kSize = 20;
+        ConnectionConfig config = OneChannel(kQosTypeReliable);
+        config.m_InitialBandwidth = 100000000;
+        TransportHostPair hosts(config, nullptr, revision);
+        // One record left: the combined message gets it, its parts none.
+        NetMessagePool& records = hosts.b.ReceivedRecords();
+        std::vector<NetMessage*> taken{records.TakeBeyondLimit()};
+        ASSERT_NE(taken.back(), nullptr);
+        records.SetMayGrow(false);
+        while (NetMessage* record = records.TakeBeyondLimit())
+            taken.push_back(record);
+        NetMessagePool::ReleaseToOwner(taken.back());
+        taken.pop_back();
+        for (uint32_t i = 0; i < kMessages; ++i)
+        {
+            const Bytes payload = NumberedPayload(i, kSize);
+            ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+        }
+        std::vector<uint32_t> numbers;
+        for (uint32_t step = 0; step < 200 && numbers.size() < kMessages + 1; ++step)
+        {
+            hosts.Step();
+            // Through the application's call, which hands out a combined record part by part;
+            // a first buffer too small is refused without losing the part.
+            for (;;)
+            {
+                uint16_t connection = 0;
+                uint8_t channel = 0;
+                uint8_t error = kTransportOk;
+                uint32_t size = 0;
+                Bytes buffer(numbers.empty() ? kSize - 1 : 1500);
+                const uint8_t event = hosts.b.Receive(&connection, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
+                if (event == kTransportEventNothing)
+                    break;
+                if (event != kTransportEventData)
+                    continue;
+                if (error == kTransportMessageTooLong)
+                {
+                    EXPECT_EQ(size, kSize);
+                    numbers.push_back(~0u);
+                    continue;
+                }
+                buffer.resize(size);
+                EXPECT_EQ(buffer, NumberedPayload(PayloadNumber(buffer), kSize));
+                numbers.push_back(PayloadNumber(buffer));
+            }
+        }
+        EXPECT_EQ(numbers, (std::vector<uint32_t>{~0u, 0, 1, 2, 3, 4})) << "every part once, in order";
+        for (NetMessage* record : taken)
+            NetMessagePool::ReleaseToOwner(record);
+        records.SetMayGrow(true);
+        EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u);
+    }
+}
+
 // A receiver of few datagram buffers loses the first datagram: everything behind the gap is held
 // for ordering, and held messages must leave room to read the gap's resend.
 TEST(TransportHostDelivery, HeldMessagesLeaveBuffersForTheResendOfALostDatagram)
