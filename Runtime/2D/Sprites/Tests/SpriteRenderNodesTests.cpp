@@ -202,8 +202,12 @@ TEST_F(SpriteRenderNodesTest, InterleavedSpritesKeepOneReferenceANodeThroughEith
             EXPECT_EQ(held.sprite->GetRenderData().GetBuffers().GetRefCount(), 1 + held.nodes);
         }
         for (uint32_t i = 0, node = 0; i < std::size(order); ++i)
+        {
             if (order[i] != incomplete)
+            {
                 EXPECT_EQ(DataOf(node++).m_Geometry, &order[i]->GetRenderData().GetGeometry()) << "renderer " << i;
+            }
+        }
         m_Queue.Cleanup();
         for (Sprite* sprite : {a, b, incomplete})
         {
